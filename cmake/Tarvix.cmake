@@ -1,0 +1,58 @@
+# Build helpers shared by every folder.
+
+set(TARVIX_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+# tarvix_library(<target> [QT <components...>] [LINKS <targets...>])
+# One static library per subsystem folder; sources are the folder's *.cpp (and
+# any sub-folder listed in SUBDIRS).
+function(tarvix_library target)
+  cmake_parse_arguments(ARG "" "" "LINKS;SUBDIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${TARVIX_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# tarvix_tests(<folder> [GUI] [LINKS <targets...>] [LABELS <labels...>])
+# One GoogleTest executable per test folder, every TEST registered with CTest so
+# `ctest -j` runs them in parallel. GUI tests get a QApplication on the
+# offscreen platform, the others a QCoreApplication.
+function(tarvix_tests folder)
+  cmake_parse_arguments(ARG "GUI" "" "LINKS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  set(target test_${folder})
+  add_executable(${target} ${sources} ${ARG_EXTRA_SOURCES})
+  target_compile_options(${target} PRIVATE ${TARVIX_WARNINGS})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  if(ARG_GUI)
+    target_link_libraries(${target} PRIVATE tarvix_test_main_gui)
+  else()
+    target_link_libraries(${target} PRIVATE tarvix_test_main_core)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+    TARVIX_FIXTURES_DIR="${TARVIX_FIXTURES_DIR}"
+    TARVIX_BIN_DIR="${TARVIX_BIN_DIR}"
+    TARVIX_DRIVERS_DIR="${TARVIX_DRIVERS_DIR}")
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endfunction()
+
+# tarvix_benchmark(<name> <source> LINKS <targets...>)
+function(tarvix_benchmark name source)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE ${TARVIX_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,96 @@
+// Questions and messages to the user.
+//
+// Model code asks the user through this one interface and never includes a
+// widget header. The program installs an implementation that shows Qt
+// dialogs at start-up; tests install one with scripted answers.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+enum class TMsgDlgType
+{
+    mtWarning,
+    mtError,
+    mtInformation,
+    mtConfirmation,
+    mtCustom
+};
+
+// Buttons of a message dialog, combined as a bit set.
+enum TMsgDlgBtn : unsigned
+{
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
+    mbRetry = 1u << 5,
+    mbIgnore = 1u << 6,
+    mbAll = 1u << 7,
+    mbNoToAll = 1u << 8,
+    mbYesToAll = 1u << 9,
+    mbHelp = 1u << 10,
+};
+using TMsgDlgButtons = unsigned;
+constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
+constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
+constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
+constexpr TMsgDlgButtons mbAbortRetryIgnore = mbAbort | mbRetry | mbIgnore;
+
+// Results of a modal dialog.
+enum TModalResult : int
+{
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrAll = 8,
+    mrNoToAll = 9,
+    mrYesToAll = 10,
+};
+
+// What a file dialog shows and starts with.
+struct TFileDialogOptions
+{
+    QString Title;
+    QString InitialDir;
+    QString FileName;   // proposed file name
+    QString Filter;     // Qt filter text, e.g. "Project files (Config.Dat);;All files (*)"
+    QString DefaultExt; // added when the user types a name without one
+};
+
+class IPrompt
+{
+public:
+    virtual ~IPrompt();
+
+    // A message dialog; answers the TModalResult of the button pressed.
+    virtual int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+    // A plain message with an OK button.
+    virtual void ShowMessage(const QString& text) = 0;
+    // A one-line text question; false when cancelled. `value` holds the
+    // proposal on entry and the answer on return.
+    virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password = false) = 0;
+    virtual bool OpenFileDialog(const TFileDialogOptions& options, QString& fileName) = 0;
+    virtual bool SaveFileDialog(const TFileDialogOptions& options, QString& fileName) = 0;
+    virtual bool SelectFolder(const QString& caption, QString& folder) = 0;
+};
+
+// The installed prompt. Until one is installed, a quiet one answers every
+// question with its first button (Yes, OK, ...) and cancels every input.
+IPrompt& Prompt();
+// Installs a prompt (the caller keeps ownership) and answers the previous one;
+// nullptr restores the quiet default.
+IPrompt* InstallPrompt(IPrompt* prompt);
+
+// Short forms of the common calls.
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
+void ShowMessage(const QString& text);
+void ShowError(const QString& text); // error, OK

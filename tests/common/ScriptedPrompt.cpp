@@ -1,0 +1,141 @@
+#include "common/ScriptedPrompt.h"
+
+namespace tarvix::test {
+
+namespace {
+TScriptedPrompt* GCurrent = nullptr;
+
+class TResetPromptListener : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        delete GCurrent;
+        GCurrent = new TScriptedPrompt;
+        GCurrent->SetLenient(true);
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override
+    {
+        delete GCurrent;
+        GCurrent = nullptr;
+    }
+};
+} // namespace
+
+TScriptedPrompt::TScriptedPrompt() : FPrevious(InstallPrompt(this)) {}
+
+TScriptedPrompt::~TScriptedPrompt()
+{
+    InstallPrompt(FPrevious);
+}
+
+TScriptedPrompt& TScriptedPrompt::Answer(int modalResult)
+{
+    FAnswers.push_back(modalResult);
+    return *this;
+}
+
+TScriptedPrompt& TScriptedPrompt::AnswerText(std::optional<QString> text)
+{
+    FTexts.push_back(std::move(text));
+    return *this;
+}
+
+QStringList TScriptedPrompt::Texts() const
+{
+    QStringList texts;
+    for (const auto& record : FRecords)
+        texts << record.Text;
+    return texts;
+}
+
+int TScriptedPrompt::CountOf(TMsgDlgType type) const
+{
+    int count = 0;
+    for (const auto& record : FRecords)
+        if (record.Kind == TPromptRecord::Message && record.Type == type)
+            ++count;
+    return count;
+}
+
+void TScriptedPrompt::Clear()
+{
+    FAnswers.clear();
+    FTexts.clear();
+    FRecords.clear();
+}
+
+int TScriptedPrompt::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    FRecords.push_back({TPromptRecord::Message, text, type, buttons});
+    if (!FAnswers.empty()) {
+        const int answer = FAnswers.front();
+        FAnswers.pop_front();
+        return answer;
+    }
+    if (!FLenient)
+        ADD_FAILURE() << "Unexpected question: " << text.toStdString();
+    if (buttons & mbYes)
+        return mrYes;
+    if (buttons & mbOK)
+        return mrOk;
+    return mrCancel;
+}
+
+void TScriptedPrompt::ShowMessage(const QString& text)
+{
+    FRecords.push_back({TPromptRecord::Show, text});
+}
+
+bool TScriptedPrompt::NextText(TPromptRecord::TKind kind, const QString& text, QString& value)
+{
+    FRecords.push_back({kind, text});
+    if (FTexts.empty()) {
+        if (!FLenient)
+            ADD_FAILURE() << "Unexpected input request: " << text.toStdString();
+        return false;
+    }
+    auto answer = FTexts.front();
+    FTexts.pop_front();
+    if (!answer)
+        return false;
+    value = *answer;
+    return true;
+}
+
+bool TScriptedPrompt::InputQuery(const QString& caption, const QString& prompt, QString& value, bool)
+{
+    return NextText(TPromptRecord::Input, caption + QLatin1Char('|') + prompt, value);
+}
+
+bool TScriptedPrompt::OpenFileDialog(const TFileDialogOptions& options, QString& fileName)
+{
+    return NextText(TPromptRecord::OpenFile, options.Title, fileName);
+}
+
+bool TScriptedPrompt::SaveFileDialog(const TFileDialogOptions& options, QString& fileName)
+{
+    return NextText(TPromptRecord::SaveFile, options.Title, fileName);
+}
+
+bool TScriptedPrompt::SelectFolder(const QString& caption, QString& folder)
+{
+    return NextText(TPromptRecord::Folder, caption, folder);
+}
+
+void TScriptedPromptEnvironment::SetUp()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TResetPromptListener);
+}
+
+void TScriptedPromptEnvironment::TearDown() {}
+
+TScriptedPrompt& TestPrompt()
+{
+    if (!GCurrent) {
+        GCurrent = new TScriptedPrompt;
+        GCurrent->SetLenient(true);
+    }
+    return *GCurrent;
+}
+
+} // namespace tarvix::test

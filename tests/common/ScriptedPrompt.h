@@ -1,0 +1,84 @@
+// A prompt for tests: records every message and answers from a script.
+#pragma once
+
+#include "foundation/Prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+
+namespace tarvix::test {
+
+struct TPromptRecord
+{
+    enum TKind
+    {
+        Message,
+        Show,
+        Input,
+        OpenFile,
+        SaveFile,
+        Folder
+    };
+    TKind Kind;
+    QString Text;
+    TMsgDlgType Type = TMsgDlgType::mtInformation;
+    TMsgDlgButtons Buttons = 0;
+};
+
+class TScriptedPrompt : public IPrompt
+{
+public:
+    TScriptedPrompt();
+    ~TScriptedPrompt() override;
+
+    // Answers given in order to MessageDlg calls.
+    TScriptedPrompt& Answer(int modalResult);
+    // Answers given in order to InputQuery and the file and folder dialogs;
+    // std::nullopt cancels.
+    TScriptedPrompt& AnswerText(std::optional<QString> text);
+    // When the script runs out: true answers with the first button (or
+    // cancels inputs), false (the default) fails the test.
+    void SetLenient(bool lenient) { FLenient = lenient; }
+
+    const std::vector<TPromptRecord>& Records() const { return FRecords; }
+    QStringList Texts() const;
+    // Number of MessageDlg calls of the given type.
+    int CountOf(TMsgDlgType type) const;
+    void Clear();
+    bool ScriptUsedUp() const { return FAnswers.empty() && FTexts.empty(); }
+
+    int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+    void ShowMessage(const QString& text) override;
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) override;
+    bool OpenFileDialog(const TFileDialogOptions& options, QString& fileName) override;
+    bool SaveFileDialog(const TFileDialogOptions& options, QString& fileName) override;
+    bool SelectFolder(const QString& caption, QString& folder) override;
+
+private:
+    bool NextText(TPromptRecord::TKind kind, const QString& text, QString& value);
+
+    std::deque<int> FAnswers;
+    std::deque<std::optional<QString>> FTexts;
+    std::vector<TPromptRecord> FRecords;
+    bool FLenient = false;
+    IPrompt* FPrevious = nullptr;
+};
+
+// Installs a fresh lenient TScriptedPrompt for every test, reachable with
+// `TestPrompt()`; a test that expects questions scripts it.
+class TScriptedPromptEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// The prompt installed for the running test.
+TScriptedPrompt& TestPrompt();
+
+} // namespace tarvix::test

@@ -1,0 +1,47 @@
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <clocale>
+#include <stdexcept>
+
+namespace tarvix::test {
+
+QString FixturePath(const QString& relative)
+{
+    return QDir(QStringLiteral(TARVIX_FIXTURES_DIR)).filePath(relative);
+}
+
+QByteArray ReadFileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+TScopedLocale::TScopedLocale(const char* name)
+{
+    if (const char* current = std::setlocale(LC_ALL, nullptr))
+        FPrevious = current;
+    FActive = std::setlocale(LC_ALL, name) != nullptr;
+    if (FActive)
+        QLocale::setDefault(QLocale(QString::fromLatin1(name).section(QLatin1Char('.'), 0, 0)));
+}
+
+TScopedLocale::~TScopedLocale()
+{
+    std::setlocale(LC_ALL, FPrevious.isEmpty() ? "C" : FPrevious.constData());
+    QLocale::setDefault(QLocale::c());
+}
+
+} // namespace tarvix::test

@@ -1,0 +1,29 @@
+// Small helpers shared by the tests.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tarvix::test {
+
+// Path of a file under tests/fixtures.
+QString FixturePath(const QString& relative);
+QByteArray ReadFileBytes(const QString& path);
+void WriteFileBytes(const QString& path, const QByteArray& bytes);
+
+// Switches the C and Qt default locale for the lifetime of the object (e.g.
+// "de_DE.UTF-8", whose decimal separator is a comma); `Active()` is false
+// when the machine lacks that locale.
+class TScopedLocale
+{
+public:
+    explicit TScopedLocale(const char* name);
+    ~TScopedLocale();
+    bool Active() const { return FActive; }
+
+private:
+    QByteArray FPrevious;
+    bool FActive = false;
+};
+
+} // namespace tarvix::test
