@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 FORMAT=$(command -v clang-format || command -v clang-format-14)
-FILES=$(git ls-files '*.h' '*.cpp' '*.h.in')
+FILES=$(git ls-files --cached --others --exclude-standard '*.h' '*.cpp' '*.h.in')
 if [ "${1:-}" = "--check" ]; then
   # shellcheck disable=SC2086
   $FORMAT --dry-run --Werror $FILES
