@@ -266,7 +266,7 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file)
         throw fail(QStringLiteral("the file is too short for a table header (%1 bytes)").arg(file.size()));
     TDbfHeader header;
     header.Version = quint8(file[0]);
-    if ((header.Version & 0x07) != VersionLevel7)
+    if (header.Version != VersionLevel7 && header.Version != VersionLevel7Memo)
         throw fail(QStringLiteral("not a dBase level 7 table (version byte 0x%1)")
                        .arg(header.Version, 2, 16, QLatin1Char('0')));
     header.LastUpdate = QDate(1900 + quint8(file[1]), quint8(file[2]), quint8(file[3]));

@@ -37,6 +37,7 @@ enum TFieldType : char
 };
 
 constexpr quint8 VersionLevel7 = 0x04;
+constexpr quint8 VersionLevel7Memo = 0x8C; // with a memo file beside it
 constexpr int HeaderSize = 32;
 constexpr int LanguageNameSize = 32;
 constexpr int FieldsStart = 68; // header, language driver name, 4 reserved bytes
