@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/file.h>
 
@@ -103,7 +104,20 @@ void TDbf::Open()
         throw EDbfError(FTableName, QStringLiteral("cannot be opened: %1").arg(file->errorString()));
     if (!LockExclusive(*file))
         throw EDbfError(FTableName, QStringLiteral("cannot be opened: it is in use"));
-    const QByteArray content = file->readAll();
+    // Read no more than the header promises, so a large file of another kind
+    // is refused without being read whole.
+    QByteArray content = file->read(dbf::HeaderSize);
+    const quint8 version = content.isEmpty() ? 0 : quint8(content[0]);
+    if (content.size() == dbf::HeaderSize && (version == dbf::VersionLevel7 || version == dbf::VersionLevel7Memo)) {
+        const qint64 headerLength = quint8(content[8]) | (quint8(content[9]) << 8);
+        const qint64 recordLength = quint8(content[10]) | (quint8(content[11]) << 8);
+        const qint64 count = qint64(quint8(content[4])) | (qint64(quint8(content[5])) << 8) |
+                             (qint64(quint8(content[6])) << 16) | (qint64(quint8(content[7])) << 24);
+        const qint64 wanted =
+            std::min(file->size(), std::max<qint64>(headerLength, dbf::HeaderSize) + count * recordLength);
+        if (wanted > content.size())
+            content += file->read(wanted - content.size());
+    }
     if (file->error() != QFileDevice::NoError)
         throw EDbfError(FTableName, QStringLiteral("cannot be read: %1").arg(file->errorString()));
     TDbfHeader header;
