@@ -1,0 +1,124 @@
+// A dBase level 7 table file.
+//
+// `TDbf` is a table component: it may declare fields (the structure it gives
+// a file it creates) and is bound to a file by name. Open, it holds the file
+// exclusively (a second opener, in this process or another, fails), keeps
+// the records in memory and writes every change through to the file at once:
+// a failed write raises naming the file and leaves the table as it was.
+// Records are addressed by their physical number from 0; records marked
+// deleted stay readable until the file is rewritten. Fields are addressed by
+// position in the file's own order.
+#pragma once
+
+#include "platform/dbase/DbfError.h"
+#include "platform/dbase/DbfStructure.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+// One record's bytes, to read or to change before it is written.
+class TDbfRecord
+{
+public:
+    TDbfRecord() = default;
+
+    int FieldCount() const { return FLayout ? int(FLayout->Fields.size()) : 0; }
+    bool IsDeleted() const { return !FBytes.isEmpty() && FBytes[0] == dbf::RecordDeleted; }
+
+    // Field access by position; an index beyond the fields raises.
+    QVariant Value(int field) const;
+    bool IsNull(int field) const { return !Value(field).isValid(); }
+    QString Text(int field) const { return Value(field).toString(); }
+    bool Logical(int field) const { return Value(field).toBool(); }
+    qint32 Integer(int field) const { return Value(field).toInt(); }
+
+    // Raise when the value does not fit the field's type; the record is then
+    // unchanged.
+    void SetValue(int field, const QVariant& value);
+    void SetText(int field, const QString& text) { SetValue(field, text); }
+    void SetLogical(int field, bool value) { SetValue(field, value); }
+    void SetInteger(int field, qint32 value) { SetValue(field, value); }
+    void SetNull(int field) { SetValue(field, QVariant()); }
+
+    const QByteArray& Bytes() const { return FBytes; }
+
+private:
+    friend class TDbf;
+    TDbfRecord(std::shared_ptr<const TDbfLayout> layout, QByteArray bytes);
+    const TDbfFieldDef& CheckedField(int field) const;
+
+    std::shared_ptr<const TDbfLayout> FLayout;
+    QByteArray FBytes;
+};
+
+class TDbf
+{
+public:
+    // A component without declared fields opens any file with the file's own
+    // structure but cannot create one.
+    TDbf();
+    explicit TDbf(std::vector<TDbfFieldDef> fieldDefs);
+    ~TDbf();
+    TDbf(const TDbf&) = delete;
+    TDbf& operator=(const TDbf&) = delete;
+
+    const std::vector<TDbfFieldDef>& FieldDefs() const { return FFieldDefs; }
+
+    // Full path of the table file. Changing it closes the table.
+    void SetTableName(const QString& fileName);
+    const QString& TableName() const { return FTableName; }
+    // Language driver ID given to files this component creates.
+    void SetLanguageID(quint8 languageId) { FCreateLanguageID = languageId; }
+
+    // Creates the file empty with the declared fields, replacing a file of that
+    // name unless another opener holds it. The table stays closed.
+    void CreateTable();
+    // Opens the file exclusively. Raises for a missing, locked, unreadable or
+    // damaged file; nothing is written then.
+    void Open();
+    void Close();
+    bool Active() const { return FFile != nullptr; }
+
+    // Structure of the open file.
+    int FieldCount() const;
+    const TDbfFieldDef& Field(int field) const;
+    quint8 LanguageID() const { return FHeader.LanguageID; }
+    quint8 Version() const { return FHeader.Version; }
+
+    // Physical records, deleted ones included.
+    int RecordCount() const { return int(FHeader.RecordCount); }
+    bool IsDeleted(int record) const;
+    QVariant Value(int record, int field) const;
+    TDbfRecord Record(int record) const;
+    // A record to append: every field null, not deleted.
+    TDbfRecord NewRecord() const;
+
+    // Write through to the file. `record` must come from this open table.
+    void WriteRecord(int recordNumber, const TDbfRecord& record);
+    int AppendRecord(const TDbfRecord& record); // answers the new record's number
+    // Marks a record deleted; it stays readable.
+    void DeleteRecord(int recordNumber);
+
+private:
+    void CheckActive() const;
+    void CheckRecordNumber(int record) const;
+    void CheckRecordShape(const TDbfRecord& record) const;
+    const char* RecordData(int record) const;
+    void WriteAt(qint64 position, const QByteArray& bytes);
+    void StampDate();
+
+    std::vector<TDbfFieldDef> FFieldDefs;
+    QString FTableName;
+    quint8 FCreateLanguageID = 0;
+
+    std::unique_ptr<QFile> FFile;
+    TDbfHeader FHeader;
+    std::shared_ptr<const TDbfLayout> FLayout;
+    QByteArray FRecords; // every record, back to back
+    bool FDateStamped = false;
+};

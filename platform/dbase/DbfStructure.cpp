@@ -1,0 +1,519 @@
+#include "platform/dbase/DbfStructure.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace {
+
+// Code points of the bytes 0x80..0x9F in Windows 1252; the five bytes the code
+// page leaves unassigned keep their C1 code point so they survive a round trip.
+constexpr std::array<char16_t, 32> Cp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+quint16 GetWord(const QByteArray& bytes, int at)
+{
+    return quint16(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
+}
+
+quint32 GetLong(const QByteArray& bytes, int at)
+{
+    return quint32(quint8(bytes[at])) | (quint32(quint8(bytes[at + 1])) << 8) | (quint32(quint8(bytes[at + 2])) << 16) |
+           (quint32(quint8(bytes[at + 3])) << 24);
+}
+
+void PutWord(char* at, quint16 value)
+{
+    at[0] = char(value & 0xFF);
+    at[1] = char(value >> 8);
+}
+
+// Type codes of the field properties structure.
+quint8 PropertyTypeCode(char type)
+{
+    switch (type) {
+    case dbf::ftCharacter:
+        return 1;
+    case dbf::ftNumeric:
+        return 2;
+    case dbf::ftLogical:
+        return 4;
+    case dbf::ftDate:
+        return 5;
+    case dbf::ftFloat:
+        return 6;
+    case dbf::ftInteger:
+        return 11;
+    }
+    return 0;
+}
+
+enum TPropertyKind : quint8
+{
+    pkMinimum = 2,
+    pkMaximum = 3,
+    pkDefault = 4,
+};
+
+// Field names are 1..32 printable ASCII characters without blanks.
+bool IsFieldName(const QString& name)
+{
+    return !name.isEmpty() && name.size() <= dbf::FieldNameSize &&
+           std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+}
+
+// Checks one field's type and length; an empty text when they are usable.
+QString CheckField(const TDbfFieldDef& field)
+{
+    switch (field.Type) {
+    case dbf::ftCharacter:
+        if (field.Length < 1 || field.Length > 255)
+            return QStringLiteral("character field %1 has the impossible length %2").arg(field.Name).arg(field.Length);
+        return {};
+    case dbf::ftLogical:
+        if (field.Length != 1)
+            return QStringLiteral("logical field %1 has the length %2 instead of 1").arg(field.Name).arg(field.Length);
+        return {};
+    case dbf::ftInteger:
+        if (field.Length != 4)
+            return QStringLiteral("integer field %1 has the length %2 instead of 4").arg(field.Name).arg(field.Length);
+        return {};
+    case dbf::ftNumeric:
+    case dbf::ftFloat:
+        if (field.Length < 1 || field.Length > 20 || field.Decimals < 0 || field.Decimals >= field.Length)
+            return QStringLiteral("number field %1 has the impossible length %2.%3")
+                .arg(field.Name)
+                .arg(field.Length)
+                .arg(field.Decimals);
+        return {};
+    case dbf::ftDate:
+        if (field.Length != 8)
+            return QStringLiteral("date field %1 has the length %2 instead of 8").arg(field.Name).arg(field.Length);
+        return {};
+    }
+    const quint8 type = quint8(field.Type);
+    const QString typeText =
+        (type > 0x20 && type < 0x7F) ? QString(QChar(type)) : QStringLiteral("0x%1").arg(type, 2, 16, QLatin1Char('0'));
+    return QStringLiteral("field %1 has the type %2, which this program cannot read").arg(field.Name, typeText);
+}
+
+QString ValueText(const TDbfFieldDef& field, const QVariant& value)
+{
+    if (!value.isValid())
+        return {};
+    if (field.Type == dbf::ftLogical)
+        return value.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+    return value.toString();
+}
+
+[[noreturn]] void FailValue(const TDbfFieldDef& field, const QString& what)
+{
+    throw EDbfError(QString(), QStringLiteral("field %1: %2").arg(field.Name, what));
+}
+
+} // namespace
+
+QByteArray dbf::LanguageDriverName(quint8 languageId)
+{
+    // The language driver of dBase for Windows ANSI, United States.
+    if (languageId == LanguageWindowsAnsi)
+        return QByteArrayLiteral("DBWINUS0");
+    return {};
+}
+
+TDbfFieldDef TDbfFieldDef::Character(const QString& name, int length)
+{
+    TDbfFieldDef field;
+    field.Name = name;
+    field.Type = dbf::ftCharacter;
+    field.Length = length;
+    return field;
+}
+
+TDbfFieldDef TDbfFieldDef::Logical(const QString& name)
+{
+    TDbfFieldDef field;
+    field.Name = name;
+    field.Type = dbf::ftLogical;
+    field.Length = 1;
+    return field;
+}
+
+TDbfFieldDef TDbfFieldDef::Integer(const QString& name, std::optional<QString> defaultExpr,
+                                   std::optional<QString> maximumExpr)
+{
+    TDbfFieldDef field;
+    field.Name = name;
+    field.Type = dbf::ftInteger;
+    field.Length = 4;
+    field.DefaultExpr = std::move(defaultExpr);
+    field.MaximumExpr = std::move(maximumExpr);
+    return field;
+}
+
+TDbfLayout TDbfLayout::FromFields(std::vector<TDbfFieldDef> fields)
+{
+    TDbfLayout layout;
+    int offset = 1;
+    for (const TDbfFieldDef& field : fields) {
+        if (!IsFieldName(field.Name))
+            throw EDbfError(QString(), QStringLiteral("the field name '%1' cannot be stored").arg(field.Name));
+        const QString problem = CheckField(field);
+        if (!problem.isEmpty())
+            throw EDbfError(QString(), problem);
+        layout.Offsets.push_back(offset);
+        offset += field.Length;
+    }
+    if (offset > std::numeric_limits<quint16>::max())
+        throw EDbfError(QString(), QStringLiteral("the records would be longer than 65535 bytes"));
+    layout.RecordLength = offset;
+    layout.Fields = std::move(fields);
+    return layout;
+}
+
+QByteArray dbf::BuildHeader(const TDbfLayout& layout, quint8 languageId, const QDate& date, quint32 recordCount)
+{
+    struct TProperty
+    {
+        int FieldNumber; // from 1
+        TPropertyKind Kind;
+        const TDbfFieldDef* Field;
+        const QString* Text;
+    };
+    std::vector<TProperty> properties;
+    for (size_t i = 0; i < layout.Fields.size(); ++i) {
+        const TDbfFieldDef& field = layout.Fields[i];
+        const int number = int(i) + 1;
+        if (field.MinimumExpr)
+            properties.push_back({number, pkMinimum, &field, &*field.MinimumExpr});
+        if (field.MaximumExpr)
+            properties.push_back({number, pkMaximum, &field, &*field.MaximumExpr});
+        if (field.DefaultExpr)
+            properties.push_back({number, pkDefault, &field, &*field.DefaultExpr});
+    }
+
+    const int fieldCount = int(layout.Fields.size());
+    const int terminatorAt = FieldsStart + fieldCount * DescriptorSize;
+    int propertiesSize = 0;
+    if (!properties.empty()) {
+        propertiesSize = PropertiesHeaderSize + int(properties.size()) * PropertyDescriptorSize;
+        for (const TProperty& property : properties)
+            propertiesSize += property.Field->Length;
+    }
+    const int headerLength = terminatorAt + 1 + propertiesSize;
+    if (headerLength > std::numeric_limits<quint16>::max())
+        throw EDbfError(QString(), QStringLiteral("the table has too many fields"));
+
+    QByteArray header(headerLength, '\0');
+    char* data = header.data();
+    data[0] = char(VersionLevel7);
+    PutDate(data + 1, date);
+    PutRecordCount(data + 4, recordCount);
+    PutWord(data + 8, quint16(headerLength));
+    PutWord(data + 10, quint16(layout.RecordLength));
+    data[29] = char(languageId);
+    const QByteArray languageName = LanguageDriverName(languageId);
+    std::copy(languageName.begin(), languageName.end(), data + HeaderSize);
+
+    for (int i = 0; i < fieldCount; ++i) {
+        const TDbfFieldDef& field = layout.Fields[size_t(i)];
+        char* descriptor = data + FieldsStart + i * DescriptorSize;
+        const QByteArray name = field.Name.toLatin1();
+        std::copy(name.begin(), name.end(), descriptor);
+        descriptor[32] = field.Type;
+        descriptor[33] = char(field.Length);
+        descriptor[34] = char(field.Decimals);
+    }
+    data[terminatorAt] = DescriptorTerminator;
+
+    if (!properties.empty()) {
+        char* structure = data + terminatorAt + 1;
+        const int count = int(properties.size());
+        const int dataStart = PropertiesHeaderSize + count * PropertyDescriptorSize;
+        PutWord(structure + 0, quint16(count));
+        PutWord(structure + 2, quint16(PropertiesHeaderSize));
+        PutWord(structure + 4, 0);
+        PutWord(structure + 6, quint16(dataStart));
+        PutWord(structure + 8, 0);
+        PutWord(structure + 10, quint16(dataStart));
+        PutWord(structure + 12, quint16(dataStart));
+        PutWord(structure + 14, quint16(propertiesSize));
+        int dataAt = dataStart;
+        for (int i = 0; i < count; ++i) {
+            const TProperty& property = properties[size_t(i)];
+            char* descriptor = structure + PropertiesHeaderSize + i * PropertyDescriptorSize;
+            PutWord(descriptor + 2, quint16(property.FieldNumber));
+            descriptor[4] = char(property.Kind);
+            descriptor[5] = char(PropertyTypeCode(property.Field->Type));
+            PutWord(descriptor + 11, quint16(dataAt));
+            PutWord(descriptor + 13, quint16(property.Field->Length));
+            EncodeValue(*property.Field, structure + dataAt, *property.Text);
+            dataAt += property.Field->Length;
+        }
+    }
+    return header;
+}
+
+TDbfHeader dbf::ParseHeader(const QByteArray& file)
+{
+    auto fail = [](const QString& message) -> EDbfError { return EDbfError(QString(), message); };
+    if (file.size() < HeaderSize)
+        throw fail(QStringLiteral("the file is too short for a table header (%1 bytes)").arg(file.size()));
+    TDbfHeader header;
+    header.Version = quint8(file[0]);
+    if (header.Version != VersionLevel7 && header.Version != VersionLevel7Memo)
+        throw fail(QStringLiteral("not a dBase level 7 table (version byte 0x%1)")
+                       .arg(header.Version, 2, 16, QLatin1Char('0')));
+    header.LastUpdate = QDate(1900 + quint8(file[1]), quint8(file[2]), quint8(file[3]));
+    header.RecordCount = GetLong(file, 4);
+    header.HeaderLength = GetWord(file, 8);
+    const int recordLength = GetWord(file, 10);
+    header.LanguageID = quint8(file[29]);
+    if (header.HeaderLength < FieldsStart + 1 || header.HeaderLength > file.size())
+        throw fail(
+            QStringLiteral("the table header is truncated or its length (%1) is wrong").arg(header.HeaderLength));
+    header.LanguageName = file.mid(HeaderSize, LanguageNameSize);
+    header.LanguageName.truncate(int(qstrnlen(header.LanguageName.constData(), LanguageNameSize)));
+
+    std::vector<TDbfFieldDef> fields;
+    int at = FieldsStart;
+    for (;;) {
+        if (at >= header.HeaderLength)
+            throw fail(QStringLiteral("the field descriptor list has no terminator"));
+        if (file[at] == DescriptorTerminator)
+            break;
+        if (at + DescriptorSize > header.HeaderLength)
+            throw fail(QStringLiteral("the field descriptor list has no terminator"));
+        TDbfFieldDef field;
+        const char* descriptor = file.constData() + at;
+        field.Name = QString::fromLatin1(descriptor, int(qstrnlen(descriptor, FieldNameSize))).trimmed();
+        field.Type = descriptor[32];
+        field.Length = quint8(descriptor[33]);
+        field.Decimals = quint8(descriptor[34]);
+        if (!IsFieldName(field.Name))
+            throw fail(
+                QStringLiteral("the field descriptor list has no terminator or a damaged entry at byte %1").arg(at));
+        const QString problem = CheckField(field);
+        if (!problem.isEmpty())
+            throw fail(problem);
+        fields.push_back(std::move(field));
+        at += DescriptorSize;
+    }
+    const int terminatorAt = at;
+    if (fields.empty())
+        throw fail(QStringLiteral("the table has no fields"));
+
+    // Field properties: a structure of at least its own header after the
+    // terminator; a few stray bytes there are not one.
+    const int propertiesAt = terminatorAt + 1;
+    const int propertiesSize = header.HeaderLength - propertiesAt;
+    if (propertiesSize >= PropertiesHeaderSize) {
+        const QByteArray structure = file.mid(propertiesAt, propertiesSize);
+        const int count = GetWord(structure, 0);
+        const int start = GetWord(structure, 2);
+        if (count > 0 && (start < PropertiesHeaderSize || start + count * PropertyDescriptorSize > propertiesSize))
+            throw fail(QStringLiteral("the field properties are damaged"));
+        for (int i = 0; i < count; ++i) {
+            const int descriptor = start + i * PropertyDescriptorSize;
+            const int fieldNumber = GetWord(structure, descriptor + 2);
+            const quint8 kind = quint8(structure[descriptor + 4]);
+            const int dataAt = GetWord(structure, descriptor + 11);
+            const int width = GetWord(structure, descriptor + 13);
+            if (fieldNumber == 0 || (kind != pkMinimum && kind != pkMaximum && kind != pkDefault))
+                continue; // table-wide or kinds this layer does not use
+            if (fieldNumber > int(fields.size()))
+                throw fail(
+                    QStringLiteral("the field properties name field %1 of %2").arg(fieldNumber).arg(fields.size()));
+            TDbfFieldDef& field = fields[size_t(fieldNumber - 1)];
+            if (width != field.Length || dataAt < 0 || dataAt + width > propertiesSize)
+                throw fail(QStringLiteral("the field properties of %1 are damaged").arg(field.Name));
+            const QString text = ValueText(field, DecodeValue(field, structure.constData() + dataAt));
+            (kind == pkMinimum ? field.MinimumExpr : kind == pkMaximum ? field.MaximumExpr : field.DefaultExpr) = text;
+        }
+    }
+
+    header.Layout = TDbfLayout::FromFields(std::move(fields));
+    if (header.Layout.RecordLength != recordLength)
+        throw fail(QStringLiteral("the record length %1 disagrees with the fields (%2)")
+                       .arg(recordLength)
+                       .arg(header.Layout.RecordLength));
+    const qint64 needed = qint64(header.HeaderLength) + qint64(header.RecordCount) * recordLength;
+    if (needed > file.size())
+        throw fail(QStringLiteral("the record count %1 disagrees with the file size (%2 bytes)")
+                       .arg(header.RecordCount)
+                       .arg(file.size()));
+    return header;
+}
+
+void dbf::PutDate(char* at, const QDate& date)
+{
+    at[0] = char(qBound(0, date.year() - 1900, 255));
+    at[1] = char(date.month());
+    at[2] = char(date.day());
+}
+
+void dbf::PutRecordCount(char* at, quint32 count)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = char((count >> (8 * i)) & 0xFF);
+}
+
+QByteArray dbf::ToCodePage(const QString& text)
+{
+    static const QHash<char16_t, char> high = [] {
+        QHash<char16_t, char> map;
+        for (int i = 0; i < int(Cp1252High.size()); ++i)
+            map.insert(Cp1252High[size_t(i)], char(0x80 + i));
+        return map;
+    }();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t unicode = c.unicode();
+        if (unicode < 0x80 || (unicode >= 0xA0 && unicode <= 0xFF))
+            bytes.append(char(unicode));
+        else
+            bytes.append(high.value(unicode, '?'));
+    }
+    return bytes;
+}
+
+QString dbf::FromCodePage(const char* data, int size)
+{
+    QString text(size, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int i = 0; i < size; ++i) {
+        const quint8 byte = quint8(data[i]);
+        out[i] = (byte >= 0x80 && byte < 0xA0) ? QChar(Cp1252High[byte - 0x80]) : QChar(byte);
+    }
+    return text;
+}
+
+QVariant dbf::DecodeValue(const TDbfFieldDef& field, const char* data)
+{
+    switch (field.Type) {
+    case ftLogical:
+        switch (data[0]) {
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            return true;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            return false;
+        }
+        return {};
+    case ftInteger: {
+        quint32 raw = 0;
+        for (int i = 0; i < 4; ++i)
+            raw = (raw << 8) | quint8(data[i]);
+        if (raw == 0)
+            return {};
+        return qint32(raw ^ 0x80000000u);
+    }
+    case ftCharacter: {
+        int size = field.Length;
+        while (size > 0 && (data[size - 1] == ' ' || data[size - 1] == '\0'))
+            --size;
+        if (size == 0)
+            return {};
+        return FromCodePage(data, size);
+    }
+    default: {
+        const QString text = FromCodePage(data, field.Length).trimmed();
+        if (text.isEmpty())
+            return {};
+        return text;
+    }
+    }
+}
+
+void dbf::EncodeNull(const TDbfFieldDef& field, char* data)
+{
+    std::fill(data, data + field.Length, field.Type == ftInteger ? '\0' : ' ');
+}
+
+void dbf::EncodeValue(const TDbfFieldDef& field, char* data, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        EncodeNull(field, data);
+        return;
+    }
+    const bool isText = value.typeId() == QMetaType::QString;
+    switch (field.Type) {
+    case ftLogical: {
+        bool flag = false;
+        if (isText) {
+            const QString text = value.toString().trimmed().toUpper();
+            if (text.isEmpty()) {
+                EncodeNull(field, data);
+                return;
+            }
+            if (text == u"T" || text == u"Y" || text == u"TRUE" || text == u"YES")
+                flag = true;
+            else if (text == u"F" || text == u"N" || text == u"FALSE" || text == u"NO")
+                flag = false;
+            else
+                FailValue(field, QStringLiteral("'%1' is not a valid boolean value").arg(value.toString()));
+        } else {
+            flag = value.toBool();
+        }
+        data[0] = flag ? 'T' : 'F';
+        return;
+    }
+    case ftInteger: {
+        qint64 number = 0;
+        bool ok = true;
+        if (isText) {
+            const QString text = value.toString().trimmed();
+            if (text.isEmpty()) {
+                EncodeNull(field, data);
+                return;
+            }
+            number = text.toLongLong(&ok);
+        } else if (value.typeId() == QMetaType::Bool) {
+            number = value.toBool() ? 1 : 0;
+        } else if (value.typeId() == QMetaType::Double) {
+            const double real = value.toDouble();
+            ok = real == double(qint64(real));
+            number = qint64(real);
+        } else {
+            number = value.toLongLong(&ok);
+        }
+        if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+            FailValue(field, QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+        const quint32 raw = quint32(qint32(number)) ^ 0x80000000u;
+        for (int i = 0; i < 4; ++i)
+            data[i] = char((raw >> (8 * (3 - i))) & 0xFF);
+        return;
+    }
+    case ftCharacter: {
+        const QString text = value.typeId() == QMetaType::Bool
+                                 ? (value.toBool() ? QStringLiteral("True") : QStringLiteral("False"))
+                                 : value.toString();
+        const QByteArray bytes = ToCodePage(text).left(field.Length);
+        std::copy(bytes.begin(), bytes.end(), data);
+        std::fill(data + bytes.size(), data + field.Length, ' ');
+        return;
+    }
+    default: {
+        // Numbers right-aligned, dates left-aligned; neither may be cut.
+        const QByteArray bytes = ToCodePage(value.toString().trimmed());
+        if (bytes.size() > field.Length)
+            FailValue(field,
+                      QStringLiteral("'%1' does not fit into %2 characters").arg(value.toString()).arg(field.Length));
+        EncodeNull(field, data);
+        const int at = field.Type == ftDate ? 0 : field.Length - int(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), data + at);
+        return;
+    }
+    }
+}

@@ -1,0 +1,138 @@
+// The byte layout of dBase level 7 table files.
+//
+// A level 7 file starts with a 32-byte header (version byte 0x04, date of the
+// last update, record count, header and record lengths, language driver ID at
+// byte 29), then the 32-byte language driver name and 4 reserved bytes, then
+// one 48-byte descriptor per field and the terminator 0x0D. A table whose
+// fields carry properties (default, minimum, maximum) keeps them in the field
+// properties structure right after the terminator. Records follow the header:
+// a deletion byte (' ' or '*') and the fields' bytes, and the file ends with
+// 0x1A. Numbers in the header are little-endian.
+//
+// Everything here is a pure function from values to bytes and back; the table
+// component (Dbf.h) does the file work.
+#pragma once
+
+#include "platform/dbase/DbfError.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace dbf {
+
+// Field types this layer reads and writes.
+enum TFieldType : char
+{
+    ftCharacter = 'C', // text, space padded
+    ftLogical = 'L',   // 'T'/'F' (also 'Y'/'N'), blank or '?' is null
+    ftInteger = 'I',   // 32-bit signed, big-endian with the sign bit flipped; all zero is null
+    ftNumeric = 'N',   // number as right-aligned text
+    ftFloat = 'F',     // number as right-aligned text
+    ftDate = 'D',      // YYYYMMDD
+};
+
+constexpr quint8 VersionLevel7 = 0x04;
+constexpr quint8 VersionLevel7Memo = 0x8C; // with a memo file beside it
+constexpr int HeaderSize = 32;
+constexpr int LanguageNameSize = 32;
+constexpr int FieldsStart = 68; // header, language driver name, 4 reserved bytes
+constexpr int DescriptorSize = 48;
+constexpr int FieldNameSize = 32;
+constexpr char DescriptorTerminator = 0x0D;
+constexpr char EndOfFile = 0x1A;
+constexpr char RecordLive = ' ';
+constexpr char RecordDeleted = '*';
+constexpr int PropertiesHeaderSize = 16;
+constexpr int PropertyDescriptorSize = 15;
+
+// Language driver ID of Windows ANSI (code page 1252) and the name that goes
+// with it in the level 7 name area.
+constexpr quint8 LanguageWindowsAnsi = 3;
+QByteArray LanguageDriverName(quint8 languageId);
+
+} // namespace dbf
+
+// One field of a table: as declared for a new file, or as read from a file.
+struct TDbfFieldDef
+{
+    QString Name;
+    char Type = dbf::ftCharacter;
+    int Length = 0;
+    int Decimals = 0;
+    // Field properties: texts in the form the field takes ("0" for an
+    // integer default); none when absent.
+    std::optional<QString> DefaultExpr;
+    std::optional<QString> MinimumExpr;
+    std::optional<QString> MaximumExpr;
+
+    static TDbfFieldDef Character(const QString& name, int length);
+    static TDbfFieldDef Logical(const QString& name);
+    static TDbfFieldDef Integer(const QString& name, std::optional<QString> defaultExpr = std::nullopt,
+                                std::optional<QString> maximumExpr = std::nullopt);
+
+    bool operator==(const TDbfFieldDef&) const = default;
+};
+
+// Where the fields of a record lie.
+struct TDbfLayout
+{
+    std::vector<TDbfFieldDef> Fields;
+    std::vector<int> Offsets; // of each field within a record (after the deletion byte)
+    int RecordLength = 1;
+
+    // Raises when a declared field is unusable (empty or overlong name,
+    // unknown type, impossible length).
+    static TDbfLayout FromFields(std::vector<TDbfFieldDef> fields);
+};
+
+// What the header of a file says.
+struct TDbfHeader
+{
+    quint8 Version = dbf::VersionLevel7;
+    QDate LastUpdate;
+    quint32 RecordCount = 0;
+    int HeaderLength = 0;
+    quint8 LanguageID = 0;
+    QByteArray LanguageName;
+    TDbfLayout Layout;
+};
+
+namespace dbf {
+
+// The header of a file with the given fields and no records yet: everything
+// up to the first record (language driver name, descriptors, terminator and
+// field properties).
+QByteArray BuildHeader(const TDbfLayout& layout, quint8 languageId, const QDate& date, quint32 recordCount);
+
+// Reads the header of a whole file's bytes and checks it against the file's
+// size. Raises `EDbfError` without a file name for a file that is not a
+// level 7 table or is damaged: a truncated header, a descriptor list without
+// its terminator, a record length that disagrees with the fields, a record
+// count that the file's size cannot hold, broken field properties.
+TDbfHeader ParseHeader(const QByteArray& file);
+
+// The three header bytes of a date and the four of a record count.
+void PutDate(char* at, const QDate& date);
+void PutRecordCount(char* at, quint32 count);
+
+// Text in the tables' code page (Windows 1252). Characters it lacks become '?'.
+QByteArray ToCodePage(const QString& text);
+QString FromCodePage(const char* data, int size);
+
+// Field values. A null value is an invalid QVariant; otherwise character,
+// numeric, float and date fields give QString, logical fields bool and
+// integer fields int.
+QVariant DecodeValue(const TDbfFieldDef& field, const char* data);
+// Writes `value` into the field's bytes. Raises `EDbfError` (no file name)
+// when the value does not fit the field's type (a text that is no integer for
+// an integer field, say). Texts longer than a character field are cut.
+void EncodeValue(const TDbfFieldDef& field, char* data, const QVariant& value);
+// The bytes of a null value: spaces, or zeros for an integer field.
+void EncodeNull(const TDbfFieldDef& field, char* data);
+
+} // namespace dbf

@@ -1,0 +1,280 @@
+// Byte layout of level 7 files: field codecs, header building and the checks
+// that refuse damaged headers.
+#include "platform/dbase/DbfStructure.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+TDbfFieldDef NumberField(char type, int length)
+{
+    TDbfFieldDef field;
+    field.Name = QStringLiteral("N");
+    field.Type = type;
+    field.Length = length;
+    return field;
+}
+
+QByteArray Encode(const TDbfFieldDef& field, const QVariant& value)
+{
+    QByteArray bytes(field.Length, '#');
+    dbf::EncodeValue(field, bytes.data(), value);
+    return bytes;
+}
+
+TEST(DbfCodec, IntegerIsBigEndianWithTheSignBitFlipped)
+{
+    const TDbfFieldDef field = TDbfFieldDef::Integer(QStringLiteral("I"));
+    struct Case
+    {
+        QVariant value;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {0, QByteArray("\x80\x00\x00\x00", 4)},
+        {127, QByteArray("\x80\x00\x00\x7f", 4)},
+        {-1, QByteArray("\x7f\xff\xff\xff", 4)},
+        {0x01020304, QByteArray("\x81\x02\x03\x04", 4)},
+        {QStringLiteral(" 42 "), QByteArray("\x80\x00\x00\x2a", 4)},
+        {QVariant(), QByteArray(4, '\0')},
+        {QString(), QByteArray(4, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(Encode(field, c.value), c.bytes);
+        const QVariant back = dbf::DecodeValue(field, c.bytes.constData());
+        if (c.value.toString().trimmed().isEmpty())
+            EXPECT_FALSE(back.isValid()); // all zero bytes are null
+        else
+            EXPECT_EQ(back.toInt(), c.value.toString().trimmed().toInt());
+    }
+}
+
+TEST(DbfCodec, LogicalReadsEveryCommonLetterAndBlankAsNull)
+{
+    const TDbfFieldDef field = TDbfFieldDef::Logical(QStringLiteral("L"));
+    struct Case
+    {
+        char byte;
+        QVariant value;
+    };
+    const std::vector<Case> cases = {
+        {'T', true},  {'t', true},  {'Y', true},  {'y', true},       {'F', false},
+        {'f', false}, {'N', false}, {'n', false}, {' ', QVariant()}, {'?', QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.byte);
+        EXPECT_EQ(dbf::DecodeValue(field, &c.byte), c.value);
+    }
+    EXPECT_EQ(Encode(field, true), "T");
+    EXPECT_EQ(Encode(field, false), "F");
+    EXPECT_EQ(Encode(field, QStringLiteral("yes")), "T");
+    EXPECT_EQ(Encode(field, QStringLiteral("False")), "F");
+    EXPECT_EQ(Encode(field, QVariant()), " ");
+}
+
+TEST(DbfCodec, CharacterIsPaddedCutAndStoredInWindows1252)
+{
+    const TDbfFieldDef field = TDbfFieldDef::Character(QStringLiteral("C"), 6);
+    struct Case
+    {
+        QVariant value;
+        QByteArray bytes;
+        QVariant readBack;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("ab"), "ab    ", QStringLiteral("ab")},
+        {QStringLiteral(" ab"), " ab   ", QStringLiteral(" ab")}, // leading blanks are kept
+        {QStringLiteral("abcdefgh"), "abcdef", QStringLiteral("abcdef")},
+        {QStringLiteral("\u20ac5 caf\u00e9"),
+         "\x80"
+         "5 caf",
+         QStringLiteral("\u20ac5 caf")},
+        {QStringLiteral("\u00e9\u4e2d"), "\xe9?    ", QStringLiteral("\u00e9?")},
+        {QString(), "      ", QVariant()},
+        {true, "True  ", QStringLiteral("True")},
+        {12, "12    ", QStringLiteral("12")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(Encode(field, c.value), c.bytes);
+        EXPECT_EQ(dbf::DecodeValue(field, c.bytes.constData()), c.readBack);
+    }
+}
+
+TEST(DbfCodec, CodePageKeepsEveryByteOnARoundTrip)
+{
+    QByteArray all;
+    for (int i = 1; i < 256; ++i)
+        all.append(char(i));
+    EXPECT_EQ(dbf::ToCodePage(dbf::FromCodePage(all.constData(), int(all.size()))), all);
+}
+
+TEST(DbfCodec, RefusedValuesLeaveTheBytesAlone)
+{
+    struct Case
+    {
+        TDbfFieldDef field;
+        QVariant value;
+    };
+    const std::vector<Case> cases = {
+        {TDbfFieldDef::Integer(QStringLiteral("I")), QStringLiteral("12a")},
+        {TDbfFieldDef::Integer(QStringLiteral("I")), QStringLiteral("4294967296")},
+        {TDbfFieldDef::Integer(QStringLiteral("I")), 1.5},
+        {TDbfFieldDef::Logical(QStringLiteral("L")), QStringLiteral("maybe")},
+        {NumberField(dbf::ftNumeric, 3), QStringLiteral("12345")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        QByteArray bytes(c.field.Length, '#');
+        EXPECT_THROW(dbf::EncodeValue(c.field, bytes.data(), c.value), EDbfError);
+    }
+}
+
+TEST(DbfCodec, NumbersAreRightAlignedText)
+{
+    const TDbfFieldDef field = NumberField(dbf::ftNumeric, 6);
+    EXPECT_EQ(Encode(field, QStringLiteral("12.5")), "  12.5");
+    EXPECT_EQ(dbf::DecodeValue(field, "  12.5"), QStringLiteral("12.5"));
+    EXPECT_FALSE(dbf::DecodeValue(field, "      ").isValid());
+}
+
+// ---- header ----
+
+std::vector<TDbfFieldDef> SampleFields()
+{
+    return {TDbfFieldDef::Character(QStringLiteral("ID"), 25), TDbfFieldDef::Logical(QStringLiteral("DELETED")),
+            TDbfFieldDef::Integer(QStringLiteral("BROADCAST_ADDRESS"), QStringLiteral("0"), QStringLiteral("127")),
+            TDbfFieldDef::Character(QStringLiteral("PARENT_UNIT_ID"), 25)};
+}
+
+QByteArray SampleFile(quint32 records = 0)
+{
+    const TDbfLayout layout = TDbfLayout::FromFields(SampleFields());
+    QByteArray file = dbf::BuildHeader(layout, dbf::LanguageWindowsAnsi, QDate(2024, 5, 17), records);
+    file.append(QByteArray(int(records) * layout.RecordLength, ' '));
+    file.append(dbf::EndOfFile);
+    return file;
+}
+
+TEST(DbfHeader, BuildAndParseAgree)
+{
+    const QByteArray file = SampleFile(2);
+    EXPECT_EQ(quint8(file[0]), 0x04);
+    EXPECT_EQ(file.mid(1, 3), QByteArray("\x7c\x05\x11", 3));
+    EXPECT_EQ(quint8(file[29]), 3);
+    EXPECT_EQ(file.mid(32, 8), "DBWINUS0");
+    EXPECT_EQ(file[68 + 4 * 48], '\x0d');
+
+    const TDbfHeader header = dbf::ParseHeader(file);
+    EXPECT_EQ(header.LastUpdate, QDate(2024, 5, 17));
+    EXPECT_EQ(header.RecordCount, 2u);
+    EXPECT_EQ(header.LanguageID, 3);
+    EXPECT_EQ(header.LanguageName, "DBWINUS0");
+    EXPECT_EQ(header.Layout.Fields, SampleFields()); // names, types, sizes and properties
+    EXPECT_EQ(header.Layout.Offsets, (std::vector<int>{1, 26, 27, 31}));
+    EXPECT_EQ(header.Layout.RecordLength, 56);
+}
+
+TEST(DbfHeader, TablesWithoutPropertiesEndAtTheTerminator)
+{
+    const TDbfLayout layout = TDbfLayout::FromFields({TDbfFieldDef::Character(QStringLiteral("ID"), 25)});
+    const QByteArray header = dbf::BuildHeader(layout, 0, QDate(2024, 1, 1), 0);
+    EXPECT_EQ(header.size(), 68 + 48 + 1);
+    EXPECT_EQ(quint8(header[8]) | (quint8(header[9]) << 8), header.size());
+}
+
+TEST(DbfHeader, DamagedFilesAreRefused)
+{
+    // Every case starts from a good file of two records and damages it.
+    struct Case
+    {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+        const char* message;
+    };
+    auto putWord = [](QByteArray& file, int at, int value) {
+        file[at] = char(value & 0xFF);
+        file[at + 1] = char(value >> 8);
+    };
+    const int terminatorAt = 68 + 4 * 48;
+    const int properties = terminatorAt + 1;
+    const std::vector<Case> cases = {
+        {"empty file", [](QByteArray& f) { f.clear(); }, "too short for a table header"},
+        {"truncated header", [](QByteArray& f) { f.truncate(20); }, "too short for a table header"},
+        {"header cut after the fields", [&](QByteArray& f) { f.truncate(terminatorAt - 10); }, "header is truncated"},
+        {"level 3 file", [](QByteArray& f) { f[0] = 0x03; }, "not a dBase level 7 table (version byte 0x03)"},
+        {"text file", [](QByteArray& f) { f = QByteArray(200, 'x'); }, "not a dBase level 7 table"},
+        {"XML file", [](QByteArray& f) { f = "<?xml version=\"1.0\"?>" + QByteArray(300, ' '); },
+         "not a dBase level 7 table (version byte 0x3c)"},
+        {"level 4 file", [](QByteArray& f) { f[0] = char(0x8b); }, "version byte 0x8b"},
+        {"no terminator", [&](QByteArray& f) { f[terminatorAt] = 'X'; }, "field descriptor list has no terminator"},
+        {"header length short of the terminator", [&](QByteArray& f) { putWord(f, 8, terminatorAt - 48); },
+         "field descriptor list has no terminator"},
+        {"record count beyond the file", [](QByteArray& f) { f[4] = 3; },
+         "record count 3 disagrees with the file size"},
+        {"huge record count", [](QByteArray& f) { f[7] = 0x7f; }, "disagrees with the file size"},
+        {"record length", [](QByteArray& f) { f[10] = 55; }, "record length 55 disagrees with the fields (56)"},
+        {"integer of five bytes", [](QByteArray& f) { f[68 + 2 * 48 + 33] = 5; },
+         "integer field BROADCAST_ADDRESS has the length 5"},
+        {"unknown type", [](QByteArray& f) { f[68 + 48 + 32] = 'M'; }, "has the type M"},
+        {"zero-length text", [](QByteArray& f) { f[68 + 33] = 0; }, "character field ID has the impossible length 0"},
+        {"no fields", [](QByteArray& f) { f[68] = '\x0d'; }, "the table has no fields"},
+        {"property descriptors beyond the header", [&](QByteArray& f) { putWord(f, properties, 40); },
+         "field properties are damaged"},
+        {"property of a missing field", [&](QByteArray& f) { putWord(f, properties + 16 + 2, 9); },
+         "field properties name field 9 of 4"},
+        {"property data beyond the header", [&](QByteArray& f) { putWord(f, properties + 16 + 11, 400); },
+         "field properties of BROADCAST_ADDRESS are damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray file = SampleFile(2);
+        c.damage(file);
+        try {
+            dbf::ParseHeader(file);
+            ADD_FAILURE() << "accepted";
+        } catch (const EDbfError& error) {
+            EXPECT_TRUE(error.Message().contains(QLatin1String(c.message))) << error.what();
+        }
+    }
+}
+
+TEST(DbfHeader, ToleratesWhatHarmlessWritersLeave)
+{
+    // A missing end marker, bytes after it and stray padding after the
+    // terminator all still read.
+    QByteArray file = SampleFile(1);
+    file.chop(1);
+    EXPECT_EQ(dbf::ParseHeader(file).RecordCount, 1u);
+    file.append("\x1a garbage");
+    EXPECT_EQ(dbf::ParseHeader(file).RecordCount, 1u);
+
+    const TDbfLayout layout = TDbfLayout::FromFields({TDbfFieldDef::Character(QStringLiteral("ID"), 25)});
+    QByteArray padded = dbf::BuildHeader(layout, 0, QDate(2024, 1, 1), 0);
+    padded.append(QByteArray(3, '\0'));
+    padded[8] = char(padded.size());
+    EXPECT_EQ(dbf::ParseHeader(padded).Layout.Fields.size(), 1u);
+}
+
+TEST(DbfHeader, UnusableDeclarationsAreRefused)
+{
+    const std::vector<std::vector<TDbfFieldDef>> cases = {
+        {TDbfFieldDef::Character(QString(), 5)},
+        {TDbfFieldDef::Character(QStringLiteral("A_NAME_LONGER_THAN_THIRTYTWO_CHARS"), 5)},
+        {TDbfFieldDef::Character(QStringLiteral("\u00c4"), 5)},
+        {TDbfFieldDef::Character(QStringLiteral("C"), 0)},
+        {TDbfFieldDef::Character(QStringLiteral("C"), 256)},
+        {TDbfFieldDef::Integer(QStringLiteral("I"), QStringLiteral("zero"))},
+    };
+    for (const auto& fields : cases) {
+        EXPECT_THROW(dbf::BuildHeader(TDbfLayout::FromFields(fields), 3, QDate(2024, 1, 1), 0), EDbfError);
+    }
+}
+
+} // namespace

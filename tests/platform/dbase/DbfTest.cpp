@@ -1,0 +1,248 @@
+// The table component on real files: creating, exclusive opening, writing
+// through, deletion marks and the failures it must report.
+#include "platform/dbase/Dbf.h"
+
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+using tarvix::test::ReadFileBytes;
+using tarvix::test::WriteFileBytes;
+
+std::vector<TDbfFieldDef> Fields()
+{
+    return {TDbfFieldDef::Character(QStringLiteral("ID"), 25), TDbfFieldDef::Logical(QStringLiteral("DELETED")),
+            TDbfFieldDef::Character(QStringLiteral("NAME"), 10),
+            TDbfFieldDef::Integer(QStringLiteral("COUNT"), QStringLiteral("0"))};
+}
+
+class DbfTest : public ::testing::Test
+{
+protected:
+    QString Path(const QString& name = QStringLiteral("T.DBF")) const { return FDir.filePath(name); }
+
+    // Creates and opens a table with the sample fields.
+    void CreateAndOpen(TDbf& table, const QString& path)
+    {
+        table.SetTableName(path);
+        table.SetLanguageID(3);
+        table.CreateTable();
+        table.Open();
+    }
+
+    int AppendRow(TDbf& table, const QString& id, const QString& name, qint32 count)
+    {
+        TDbfRecord record = table.NewRecord();
+        record.SetText(0, id);
+        record.SetLogical(1, false);
+        record.SetText(2, name);
+        record.SetInteger(3, count);
+        return table.AppendRecord(record);
+    }
+
+    QTemporaryDir FDir;
+};
+
+TEST_F(DbfTest, RowsWrittenThroughSurviveAReopen)
+{
+    const QString path = Path();
+    {
+        TDbf table(Fields());
+        CreateAndOpen(table, path);
+        EXPECT_EQ(table.RecordCount(), 0);
+        EXPECT_EQ(AppendRow(table, QStringLiteral("A"), QStringLiteral("first"), 1), 0);
+        EXPECT_EQ(AppendRow(table, QStringLiteral("B"), QStringLiteral("second"), -5), 1);
+        TDbfRecord record = table.Record(0);
+        record.SetText(2, QStringLiteral("changed"));
+        record.SetNull(3);
+        table.WriteRecord(0, record);
+        table.DeleteRecord(1);
+
+        // Everything is on disk before the table is closed.
+        const QByteArray bytes = ReadFileBytes(path);
+        const int headerLength = quint8(bytes[8]) | (quint8(bytes[9]) << 8);
+        const int recordLength = 1 + 25 + 1 + 10 + 4;
+        EXPECT_EQ(bytes.size(), headerLength + 2 * recordLength + 1);
+        EXPECT_EQ(bytes[4], 2);
+        EXPECT_EQ(bytes[headerLength], ' ');
+        EXPECT_EQ(bytes[headerLength + recordLength], '*');
+        EXPECT_EQ(bytes.back(), '\x1a');
+    }
+    TDbf reader; // no declared fields: takes the file's own structure
+    reader.SetTableName(path);
+    reader.Open();
+    EXPECT_EQ(reader.FieldCount(), 4);
+    EXPECT_EQ(reader.LanguageID(), 3);
+    EXPECT_EQ(reader.Field(3).DefaultExpr, QStringLiteral("0"));
+    ASSERT_EQ(reader.RecordCount(), 2);
+    EXPECT_EQ(reader.Value(0, 0), QStringLiteral("A"));
+    EXPECT_EQ(reader.Value(0, 1), false);
+    EXPECT_EQ(reader.Value(0, 2), QStringLiteral("changed"));
+    EXPECT_FALSE(reader.Value(0, 3).isValid());
+    EXPECT_FALSE(reader.IsDeleted(0));
+    EXPECT_TRUE(reader.IsDeleted(1)); // marked, still readable
+    EXPECT_EQ(reader.Value(1, 2), QStringLiteral("second"));
+    EXPECT_EQ(reader.Value(1, 3), -5);
+}
+
+TEST_F(DbfTest, SecondOpenerIsRefusedUntilTheFirstCloses)
+{
+    TDbf first(Fields());
+    CreateAndOpen(first, Path());
+    AppendRow(first, QStringLiteral("A"), QStringLiteral("x"), 1);
+    const QByteArray before = ReadFileBytes(Path());
+
+    TDbf second;
+    second.SetTableName(Path());
+    try {
+        second.Open();
+        FAIL() << "opened twice";
+    } catch (const EDbfError& error) {
+        EXPECT_EQ(error.FileName(), Path());
+        EXPECT_TRUE(error.Message().contains(QLatin1String("in use")));
+        EXPECT_TRUE(error.Message().contains(Path()));
+    }
+    TDbf creator(Fields());
+    creator.SetTableName(Path());
+    EXPECT_THROW(creator.CreateTable(), EDbfError); // would wipe the open table
+    EXPECT_EQ(ReadFileBytes(Path()), before);
+
+    first.Close();
+    second.Open();
+    EXPECT_EQ(second.RecordCount(), 1);
+}
+
+TEST_F(DbfTest, OpenFailuresNameTheFileAndWriteNothing)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray content; // empty: no file at all
+        const char* message;
+    };
+    TDbf good(Fields());
+    CreateAndOpen(good, Path(QStringLiteral("good.dbf")));
+    AppendRow(good, QStringLiteral("A"), QStringLiteral("x"), 1);
+    good.Close();
+    const QByteArray valid = ReadFileBytes(Path(QStringLiteral("good.dbf")));
+    QByteArray countTooHigh = valid;
+    countTooHigh[4] = 9;
+    QByteArray noTerminator = valid;
+    noTerminator[68 + 4 * 48] = 0;
+
+    const std::vector<Case> cases = {
+        {"missing", QByteArray(), "does not exist"},
+        {"truncated header", valid.left(31), "too short for a table header"},
+        {"count beyond the size", countTooHigh, "record count 9 disagrees with the file size"},
+        {"no terminator", noTerminator, "field descriptor list has no terminator"},
+        {"not a table", QByteArray("PK\x03\x04 this is a zip archive, not a table"), "not a dBase level 7 table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Path(QStringLiteral("%1.dbf").arg(QString::fromLatin1(c.what).replace(' ', '_')));
+        if (!c.content.isEmpty())
+            WriteFileBytes(path, c.content);
+        TDbf table(Fields());
+        table.SetTableName(path);
+        try {
+            table.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EDbfError& error) {
+            EXPECT_EQ(error.FileName(), path);
+            EXPECT_TRUE(error.Message().contains(path)) << error.what();
+            EXPECT_TRUE(error.Message().contains(QLatin1String(c.message))) << error.what();
+        }
+        EXPECT_FALSE(table.Active());
+        if (c.content.isEmpty())
+            EXPECT_FALSE(QFile::exists(path));
+        else
+            EXPECT_EQ(ReadFileBytes(path), c.content);
+    }
+}
+
+TEST_F(DbfTest, ReadOnlyFileIsRefusedOnOpen)
+{
+    TDbf table(Fields());
+    CreateAndOpen(table, Path());
+    table.Close();
+    QFile::setPermissions(Path(), QFileDevice::ReadOwner);
+    if (QFile(Path()).open(QIODevice::ReadWrite))
+        GTEST_SKIP() << "running with rights that ignore file permissions";
+    try {
+        table.Open();
+        FAIL() << "opened a read-only file for writing";
+    } catch (const EDbfError& error) {
+        EXPECT_EQ(error.FileName(), Path());
+    }
+}
+
+TEST_F(DbfTest, FailedWriteRaisesWithTheFileNameAndKeepsTheTable)
+{
+    TDbf table(Fields());
+    CreateAndOpen(table, Path());
+    AppendRow(table, QStringLiteral("A"), QStringLiteral("kept"), 7);
+    const qint64 size = QFileInfo(Path()).size();
+
+    // Let the file grow no further, as on a full disk.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved = {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = rlim_t(size);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    try {
+        AppendRow(table, QStringLiteral("B"), QStringLiteral("lost"), 8);
+        ADD_FAILURE() << "a write beyond the limit passed silently";
+    } catch (const EDbfError& error) {
+        EXPECT_EQ(error.FileName(), Path());
+        EXPECT_TRUE(error.Message().contains(QLatin1String("cannot be written"))) << error.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(table.Value(0, 2), QStringLiteral("kept"));
+    table.Close();
+    table.Open();
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(table.Value(0, 2), QStringLiteral("kept"));
+}
+
+TEST_F(DbfTest, MisuseIsRefused)
+{
+    TDbf table(Fields());
+    CreateAndOpen(table, Path());
+    AppendRow(table, QStringLiteral("A"), QStringLiteral("x"), 1);
+
+    TDbf other(Fields());
+    CreateAndOpen(other, Path(QStringLiteral("other.dbf")));
+    EXPECT_THROW(table.AppendRecord(other.NewRecord()), EDbfError);
+    EXPECT_THROW(table.WriteRecord(0, other.NewRecord()), EDbfError);
+    EXPECT_THROW(table.Value(0, 4), EDbfError);
+    EXPECT_THROW(table.Value(1, 0), EDbfError);
+    EXPECT_THROW(table.Record(0).SetText(9, QStringLiteral("x")), EDbfError);
+
+    // A refused value leaves the record as it was.
+    TDbfRecord record = table.Record(0);
+    EXPECT_THROW(record.SetValue(3, QStringLiteral("many")), EDbfError);
+    EXPECT_EQ(record.Value(3), 1);
+
+    TDbf undeclared;
+    undeclared.SetTableName(Path(QStringLiteral("new.dbf")));
+    EXPECT_THROW(undeclared.CreateTable(), EDbfError);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("new.dbf"))));
+}
+
+} // namespace

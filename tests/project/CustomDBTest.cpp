@@ -1,0 +1,487 @@
+// The table wrapper base: live rows, keys, soft and layer deletion, copying,
+// the failures it reports, and the decimal texts.
+#include "project/CustomDBObject.h"
+#include "project/DatabaseModuleObject.h"
+#include "project/ProjectTables.h"
+
+#include "TableTestSupport.h"
+#include "foundation/TextConversions.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+
+namespace {
+
+using tarvix::test::ReadFileBytes;
+using tarvix::test::TChangeCounter;
+using tarvix::test::TTableFolder;
+using tarvix::test::WriteFileBytes;
+
+class CustomDBTest : public ::testing::Test
+{
+protected:
+    TTableFolder FFolder;
+    TDataBaseModule FModule;
+};
+
+QStringList LiveIDs(TCustomDB& table)
+{
+    QStringList ids;
+    for (int n = 0; table.GoToLiveRecord(n); ++n)
+        ids << table.GetFieldText(TCustomDB::FieldID);
+    return ids;
+}
+
+TEST_F(CustomDBTest, LiveRowsSkipDeadOnesAndKeepRowsOnlyTheLayerDeleted)
+{
+    TUpdateTimesDB table(FModule.UpdateTime_Table, false, FFolder.CopyFixture(QStringLiteral("UpdateTi.DBF")));
+    EXPECT_EQ(table.GetLiveCount(), 5);
+    EXPECT_EQ(LiveIDs(table), (QStringList{"99T1", "99T4", "99T5", "99T6", "99T8"}));
+    ASSERT_TRUE(table.GoToLiveRecord(3));
+    EXPECT_EQ(table.GetFieldText(TUpdateTimesDB::fUPDATETIME), "00:02:00:00");
+    EXPECT_FALSE(table.GoToLiveRecord(5));
+    EXPECT_FALSE(table.GoToLiveRecord(-1));
+    EXPECT_FALSE(table.HasCurrentRow());
+    EXPECT_THROW(table.GetFieldText(TUpdateTimesDB::fUNIT), EDatabaseError);
+
+    struct Case
+    {
+        QString id;
+        bool found;
+        QString updateTime;
+    };
+    const std::vector<Case> cases = {
+        {"99T1", true, "00:00:01:00"},
+        {"99T3", true, "00:00:03:00"}, // dead and deleted by the layer: still found
+        {"99T6", true, "00:01:00:00"}, // the first of two rows: the dead one
+        {"99T8", true, "-1"},
+        {"99t1", false, {}}, // keys are case-sensitive
+        {"99T", false, {}},
+        {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        EXPECT_EQ(table.LocateByID(c.id, false), c.found);
+        if (c.found) {
+            EXPECT_EQ(table.GetFieldText(TUpdateTimesDB::fUPDATETIME), c.updateTime);
+        }
+    }
+}
+
+TEST_F(CustomDBTest, AppendAndDeleteWriteThroughAndMarkTheProjectChanged)
+{
+    TChangeCounter changes;
+    const QString path = FFolder.Path(QStringLiteral("Address.DBF"));
+    {
+        TAddressDB table(FModule.Address_Table, true, path);
+        EXPECT_EQ(changes.Count(), 1);
+        EXPECT_EQ(ReadFileBytes(path)[29], 3);
+
+        table.AppendWithID(QStringLiteral("99A"));
+        table.AppendWithID(QStringLiteral("99B"));
+        table.AppendWithID(QStringLiteral("99C"));
+        EXPECT_EQ(changes.Count(), 4);
+        table.DeleteByID(QStringLiteral("99B"));
+        EXPECT_EQ(changes.Count(), 5);
+        table.DeleteByID(QStringLiteral("99X")); // unknown: nothing
+        EXPECT_EQ(changes.Count(), 5);
+        table.WriteRecord({QStringLiteral("99C"), QStringLiteral("U1"), QStringLiteral("7")});
+        EXPECT_EQ(changes.Count(), 5); // plain writes do not mark
+
+        EXPECT_EQ(LiveIDs(table), (QStringList{"99A", "99C"}));
+        ASSERT_TRUE(table.LocateByID(QStringLiteral("99B"), false));
+        EXPECT_TRUE(table.GetFieldBool(TCustomDB::FieldDeleted));
+    }
+    TDbf raw;
+    raw.SetTableName(path);
+    raw.Open();
+    ASSERT_EQ(raw.RecordCount(), 3);
+    EXPECT_FALSE(raw.IsDeleted(0));
+    EXPECT_TRUE(raw.IsDeleted(1)); // soft-deleted and marked in the layer
+    EXPECT_EQ(raw.Value(1, 1), true);
+    EXPECT_EQ(raw.Value(2, TAddressDB::fADDRESS), QStringLiteral("7"));
+}
+
+// Runs random appends, writes, deletions, revivals and key changes and holds
+// the wrapper's indexed answers against a walk of the raw rows after each.
+TEST_F(CustomDBTest, IndexAgreesWithAWalkOfTheRows)
+{
+    const QString path = FFolder.Path(QStringLiteral("UpdateTi.DBF"));
+    auto table = std::make_unique<TUpdateTimesDB>(FModule.UpdateTime_Table, true, path);
+
+    struct TRow
+    {
+        QString ID, Unit, IO, Time;
+        bool Live;
+        bool operator==(const TRow&) const = default;
+    };
+    auto walk = [&] {
+        std::vector<TRow> rows;
+        const TDbf& raw = table->Table();
+        for (int r = 0; r < raw.RecordCount(); ++r)
+            rows.push_back({raw.Value(r, 0).toString(), raw.Value(r, 2).toString(), raw.Value(r, 3).toString(),
+                            raw.Value(r, 4).toString(), !raw.Value(r, 1).toBool()});
+        return rows;
+    };
+    auto current = [&] {
+        return TRow{table->GetFieldText(0), table->GetFieldText(2), table->GetFieldText(3), table->GetFieldText(4),
+                    !table->GetFieldBool(1)};
+    };
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto anyID = [&] { return QStringLiteral("99R%1").arg(pick(30)); };
+    auto anyUnit = [&] { return QStringLiteral("U%1").arg(pick(3)); };
+    auto anyIO = [&] { return QStringLiteral("DIN%1").arg(pick(4)); };
+    int lastHit = 0; // the search start as the round-robin walk keeps it
+
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<TRow> rows = walk();
+        std::vector<TRow> live;
+        for (const TRow& row : rows)
+            if (row.Live)
+                live.push_back(row);
+        ASSERT_EQ(table->GetLiveCount(), int(live.size()));
+        for (int n = 0; n < int(live.size()); ++n) {
+            ASSERT_TRUE(table->GoToLiveRecord(n));
+            ASSERT_EQ(current(), live[size_t(n)]) << "live row " << n;
+        }
+        for (int i = 0; i < 30; ++i) {
+            const QString id = QStringLiteral("99R%1").arg(i);
+            const auto first = std::find_if(rows.begin(), rows.end(), [&](const TRow& r) { return r.ID == id; });
+            ASSERT_EQ(table->LocateByID(id, false), first != rows.end()) << id.toStdString();
+            if (first != rows.end()) {
+                ASSERT_EQ(current(), *first);
+            }
+        }
+    };
+
+    for (int step = 0; step < 3000; ++step) {
+        const int action = pick(100);
+        if (action < 35) {
+            table->WriteRecord({anyID(), anyUnit(), anyIO(), QString::number(step)});
+        } else if (action < 50) {
+            table->AppendWithID(anyID());
+        } else if (action < 62) {
+            table->DeleteByID(anyID());
+        } else if (action < 70) {
+            if (table->LocateByID(anyID(), true)) {
+                table->SetFieldBool(TCustomDB::FieldDeleted, false);
+                table->Post();
+            }
+        } else if (action < 80) {
+            if (table->EditLiveRecord(pick(std::max(1, table->GetLiveCount())), true)) {
+                table->SetFieldText(TCustomDB::FieldID, anyID());
+                table->SetFieldText(TUpdateTimesDB::fUNIT, anyUnit());
+                table->Post();
+            }
+        } else {
+            // The round-robin search as a walk would do it.
+            const QString unit = anyUnit(), io = anyIO();
+            std::vector<TRow> live;
+            for (const TRow& row : walk())
+                if (row.Live)
+                    live.push_back(row);
+            std::optional<TRow> expected;
+            int position = lastHit;
+            for (int i = 0; i < int(live.size()); ++i, ++position) {
+                if (position >= int(live.size()))
+                    position = 0;
+                if (live[size_t(position)].Unit == unit && live[size_t(position)].IO == io) {
+                    expected = live[size_t(position)];
+                    lastHit = position;
+                    break;
+                }
+            }
+            TUpdateTimesRecord found;
+            ASSERT_EQ(table->FindRecord(unit, io, found), expected.has_value()) << "step " << step;
+            if (expected) {
+                EXPECT_EQ(found.ID, expected->ID);
+                EXPECT_EQ(found.UPDATETIME, expected->Time) << "step " << step;
+            }
+        }
+        if (step % 10 == 0)
+            check("during");
+    }
+    check("after the run");
+    table.reset();
+    table = std::make_unique<TUpdateTimesDB>(FModule.UpdateTime_Table, false, path);
+    check("after reopening");
+}
+
+TEST_F(CustomDBTest, SecondWrapperOnAnOpenTableIsRefused)
+{
+    const QString path = FFolder.CopyFixture(QStringLiteral("UpdateTi.DBF"));
+    TUpdateTimesDB first(FModule.UpdateTime_Table, false, path);
+    try {
+        TUpdateTimesDB second(FModule.Dummy_Table, false, path);
+        FAIL() << "opened twice";
+    } catch (const EDatabaseError& error) {
+        EXPECT_EQ(error.FileName(), path);
+        EXPECT_TRUE(error.Message().contains(path));
+        EXPECT_TRUE(error.Message().contains(QLatin1String("in use")));
+    }
+    EXPECT_EQ(first.GetLiveCount(), 5);
+}
+
+TEST_F(CustomDBTest, BadFilesRaiseNamingTheFileAndWriteNothing)
+{
+    const QByteArray good = ReadFileBytes(tarvix::test::FixturePath(QStringLiteral("dbase/UpdateTi.DBF")));
+    QByteArray swappedKeys = ReadFileBytes(tarvix::test::FixturePath(QStringLiteral("dbase/UnitsOld.DBF")));
+    swappedKeys[68 + 32] = 'L'; // ID declared logical, one byte instead of 25
+    swappedKeys[68 + 33] = 1;
+    const int recordLength = (quint8(swappedKeys[10]) | (quint8(swappedKeys[11]) << 8)) - 24;
+    swappedKeys[10] = char(recordLength & 0xFF);
+    swappedKeys[11] = char(recordLength >> 8);
+    QByteArray noTerminator = good;
+    noTerminator[68 + 5 * 48] = ' ';
+    struct Case
+    {
+        const char* what;
+        QByteArray content;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"missing", {}, "does not exist"},
+        {"truncated header", good.left(40), "header is truncated"},
+        {"count beyond the size", good.left(good.size() - 100), "disagrees with the file size"},
+        {"no terminator", noTerminator, "no terminator"},
+        {"not a table", QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><Project Brand=\"x\"/>"),
+         "not a dBase level 7 table"},
+        {"not a project table", swappedKeys, "not a project table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = FFolder.Path(QString::fromLatin1(c.what).replace(' ', '_') + QStringLiteral(".DBF"));
+        if (!c.content.isEmpty())
+            WriteFileBytes(path, c.content);
+        try {
+            TUpdateTimesDB table(FModule.UpdateTime_Table, false, path);
+            ADD_FAILURE() << "opened";
+        } catch (const EDatabaseError& error) {
+            EXPECT_TRUE(error.Message().contains(path)) << error.what();
+            EXPECT_TRUE(error.Message().contains(QLatin1String(c.message))) << error.what();
+        }
+        EXPECT_FALSE(FModule.UpdateTime_Table.Active());
+        if (!c.content.isEmpty()) {
+            EXPECT_EQ(ReadFileBytes(path), c.content);
+        }
+    }
+}
+
+TEST_F(CustomDBTest, CopyIntoANewerStructureGoesByPositionAndFillsDefaults)
+{
+    TChangeCounter changes;
+    const QString oldPath = FFolder.CopyFixture(QStringLiteral("UnitsOld.DBF"));
+    TUnitsDB source(FModule.Dummy_Table, false, oldPath);
+    EXPECT_EQ(source.Table().FieldCount(), 14);
+    TUnitsDB target(FModule.Units_Table, true, FFolder.Path(QStringLiteral("NewTable.DBF")));
+    target.CopyRecordsFrom(source, FFolder.Folder());
+    EXPECT_EQ(changes.Count(), 1 + 2); // created, then one per copied row
+
+    EXPECT_EQ(LiveIDs(target), (QStringList{"99U1", "99U4"}));
+    EXPECT_EQ(target.Table().RecordCount(), 2); // the dead rows stay behind
+    ASSERT_TRUE(target.LocateByID(QStringLiteral("99U4"), false));
+    EXPECT_EQ(target.GetFieldText(TUnitsDB::fOUTPUTOFFS), "8");
+    EXPECT_TRUE(target.IsFieldNull(TUnitsDB::fBROADCAST_ADDRESS)); // beyond the source's fields
+    EXPECT_TRUE(target.IsFieldNull(TUnitsDB::fPARENT_UNIT_ID));
+    EXPECT_EQ(target.Table().LanguageID(), 3);
+
+    TUnitsRecord unit;
+    ASSERT_TRUE(target.ReadRecord(0, unit));
+    EXPECT_EQ(unit.NAME, "North");
+    EXPECT_EQ(unit.DINPARALYS, "0.50;0.50");
+    EXPECT_EQ(unit.BROADCAST_ADDRESS, 0);
+    EXPECT_EQ(unit.PARENT_UNIT_ID, "");
+}
+
+TEST_F(CustomDBTest, CopyFillsNullSourceValuesWithTheTargetDefaults)
+{
+    TUnitsDB source(FModule.Dummy_Table, false, FFolder.CopyFixture(QStringLiteral("UnitsRows.DBF")));
+    TUnitsDB target(FModule.Units_Table, true, FFolder.Path(QStringLiteral("NewTable.DBF")));
+    target.CopyRecordsFrom(source, FFolder.Folder());
+    EXPECT_EQ(LiveIDs(target), (QStringList{"990001", "990003"}));
+    ASSERT_TRUE(target.GoToLiveRecord(0));
+    EXPECT_FALSE(target.IsFieldNull(TUnitsDB::fBROADCAST_ADDRESS)); // the default expression "0"
+    EXPECT_EQ(target.GetFieldInteger(TUnitsDB::fBROADCAST_ADDRESS), 0);
+    EXPECT_TRUE(target.IsFieldNull(TUnitsDB::fPARENT_UNIT_ID)); // no default: stays empty
+    EXPECT_EQ(target.GetFieldText(TUnitsDB::fDINDEB), "12,5");  // copied as stored
+    ASSERT_TRUE(target.GoToLiveRecord(1));
+    EXPECT_EQ(target.GetFieldInteger(TUnitsDB::fBROADCAST_ADDRESS), 17);
+    EXPECT_EQ(target.GetFieldText(TUnitsDB::fPARENT_UNIT_ID), "990001");
+}
+
+TEST_F(CustomDBTest, CopyIntoANarrowerTableIsRefusedBeforeAnyRow)
+{
+    TUnitsDB source(FModule.Units_Table, false, FFolder.CopyFixture(QStringLiteral("UnitsRows.DBF")));
+    const QString narrowPath = FFolder.CopyFixture(QStringLiteral("UnitsOld.DBF"));
+    const QByteArray before = ReadFileBytes(narrowPath);
+    {
+        TUnitsDB narrow(FModule.Dummy_Table, false, narrowPath);
+        EXPECT_THROW(narrow.CopyRecordsFrom(source, FFolder.Folder()), EDatabaseError);
+        EXPECT_EQ(narrow.GetLiveCount(), 2);
+    }
+    EXPECT_EQ(ReadFileBytes(narrowPath), before);
+}
+
+TEST_F(CustomDBTest, FailedWriteRaisesWithTheFileNameAndLosesNoIndexEntry)
+{
+    const QString path = FFolder.Path(QStringLiteral("Address.DBF"));
+    TAddressDB table(FModule.Address_Table, true, path);
+    table.WriteRecord({QStringLiteral("99A"), QStringLiteral("U1"), QStringLiteral("5")});
+
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved = {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = rlim_t(QFileInfo(path).size());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (auto write : std::vector<std::function<void()>>{
+             [&] {
+                 table.WriteRecord({QStringLiteral("99B"), QStringLiteral("U1"), QStringLiteral("6")});
+             },
+             [&] { table.AppendWithID(QStringLiteral("99C")); },
+         }) {
+        try {
+            write();
+            ADD_FAILURE() << "a write beyond the limit passed silently";
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(error.FileName(), path);
+            EXPECT_TRUE(error.Message().contains(path)) << error.what();
+        }
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_FALSE(table.IsEditing());
+    EXPECT_EQ(LiveIDs(table), QStringList{"99A"});
+    EXPECT_FALSE(table.LocateByID(QStringLiteral("99B"), false));
+    table.WriteRecord({QStringLiteral("99B"), QStringLiteral("U1"), QStringLiteral("6")});
+    EXPECT_EQ(LiveIDs(table), (QStringList{"99A", "99B"}));
+}
+
+TEST_F(CustomDBTest, RowsAreChangedOnlyInEditModeAndDroppedWhenLeft)
+{
+    TAddressDB table(FModule.Address_Table, true, FFolder.Path(QStringLiteral("Address.DBF")));
+    table.WriteRecord({QStringLiteral("99A"), QStringLiteral("U1"), QStringLiteral("5")});
+    ASSERT_TRUE(table.LocateByID(QStringLiteral("99A"), false));
+    EXPECT_THROW(table.SetFieldText(TAddressDB::fADDRESS, QStringLiteral("9")), EDatabaseError);
+    EXPECT_THROW(table.Post(), EDatabaseError);
+
+    table.Edit();
+    table.SetFieldText(TAddressDB::fADDRESS, QStringLiteral("9"));
+    EXPECT_EQ(table.GetFieldText(TAddressDB::fADDRESS), "9"); // the edited copy
+    EXPECT_THROW(table.SetFieldText(7, QStringLiteral("x")), EDatabaseError);
+    table.GoToLiveRecord(0); // leaving the row drops the change
+    EXPECT_EQ(table.GetFieldText(TAddressDB::fADDRESS), "5");
+}
+
+// ---- Decimal texts ----
+
+TEST(DecimalTexts, FormatNumberTextReadsAnySeparator)
+{
+    struct Case
+    {
+        QString text;
+        int width;
+        int decimals;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"12,5", 8, 2, "12.50"},
+        {"12.5", 8, 2, "12.50"},
+        {"-3.25", 8, 2, "-3.25"},
+        {"", 8, 2, "0.00"},
+        {"1.2.3", 8, 2, "1.20"},
+        {"abc", 8, 2, "0.00"},
+        {".5", 8, 2, "0.50"},
+        {"5.", 8, 2, "5.00"},
+        {"-", 8, 2, "0.00"},
+        {"-0.001", 8, 2, "0.00"}, // no sign on a zero
+        {"0.125", 8, 2, "0.13"},  // halves round away from zero
+        {"2.675", 8, 2, "2.68"},
+        {"-2.675", 8, 2, "-2.68"},
+        {"9.999", 8, 2, "10.00"},
+        {"0.006", 8, 2, "0.01"},
+        {"0.004", 8, 2, "0.00"},
+        {"12.5", 8, 3, "12.500"},
+        {"0.25", 8, 3, "0.250"},
+        {"123456.789", 8, 3, "123456.790"}, // eight significant digits
+        {"1234567.89", 8, 2, "1234567.90"},
+        {"12345678", 8, 2, "12345678.00"},
+        {"123456789", 8, 2, "1.2345679E8"}, // more integer digits than the width
+        {"007.50", 8, 2, "7.50"},
+        {"1e5", 8, 2, "1.50"},   // 'e' ends the digits like any other character
+        {" 12.5", 8, 2, "0.12"}, // a blank ends them before the first digit
+        {"12.5", 8, 0, "13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(TCustomDB::FormatNumberText(c.text, c.width, c.decimals), c.expected);
+    }
+}
+
+TEST(DecimalTexts, NormaliseDecimalTextStoresInvariantText)
+{
+    struct Case
+    {
+        QString text;
+        QString expected; // empty: a conversion error
+    };
+    const std::vector<Case> cases = {
+        {"", "-1"},  {"0.5", "0.5"}, {"12.50", "12.5"}, {"-3", "-3"},  {" 7 ", "7"}, {"1e3", "1000"},
+        {"abc", {}}, {"1,5", {}},    {" ", {}},         {"1.2.3", {}}, {"INF", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        if (c.expected.isEmpty())
+            EXPECT_THROW(TCustomDB::NormaliseDecimalText(c.text), EConvertError);
+        else
+            EXPECT_EQ(TCustomDB::NormaliseDecimalText(c.text), c.expected);
+    }
+}
+
+TEST(DecimalTexts, ListsKeepTheirSeparators)
+{
+    struct Case
+    {
+        QString text;
+        QString stored;
+        QString read;
+    };
+    const std::vector<Case> cases = {
+        {"1;;2", "1;-1;2", "1.00;-1.00;2.00"},
+        {"0.5;0.5", "0.5;0.5", "0.50;0.50"},
+        {"1;", "1;", "1.00;"},
+        {";", "-1;", "-1.00;"},
+        {"", "", ""},
+        {"2.5", "2.5", "2.50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(TCustomDB::NormaliseDecimalList(c.text), c.stored);
+        EXPECT_EQ(TCustomDB::FormatDecimalList(c.stored), c.read);
+    }
+    EXPECT_THROW(TCustomDB::NormaliseDecimalList(QStringLiteral("1;x;2")), EConvertError);
+}
+
+TEST(DecimalTexts, UserLocaleGovernsEntryAndDisplayNotStorage)
+{
+    tarvix::test::TScopedLocale german("de_DE.UTF-8");
+    if (!german.Active())
+        GTEST_SKIP() << "no German locale on this machine";
+    EXPECT_EQ(TCustomDB::NormaliseDecimalText(QStringLiteral("12,5")), "12.5");
+    EXPECT_THROW(TCustomDB::NormaliseDecimalText(QStringLiteral("12.5")), EConvertError);
+    EXPECT_EQ(TCustomDB::FormatFixed8x2(QStringLiteral("12.5")), "12,50");
+    EXPECT_EQ(TCustomDB::FormatFixed8x2(QStringLiteral("12,5")), "12,50");
+    EXPECT_EQ(TCustomDB::NormaliseDecimalList(QStringLiteral("0,5;;1,25")), "0.5;-1;1.25");
+}
+
+} // namespace

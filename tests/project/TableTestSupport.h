@@ -1,0 +1,50 @@
+// Table files for the table tests: fixtures copied into a scratch folder
+// (tables are opened for writing), and the bytes of a file.
+#pragma once
+
+#include "common/TestSupport.h"
+#include "project/CustomDBObject.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace tarvix::test {
+
+class TTableFolder
+{
+public:
+    // A copy of tests/fixtures/dbase/<name> in the scratch folder.
+    QString CopyFixture(const QString& name, const QString& as = QString())
+    {
+        const QString target = Path(as.isEmpty() ? name : as);
+        QFile::remove(target);
+        if (!QFile::copy(FixturePath(QStringLiteral("dbase/") + name), target))
+            throw std::runtime_error("cannot copy fixture " + name.toStdString());
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return target;
+    }
+    QString Path(const QString& name) const { return FDir.filePath(name); }
+    QString Folder() const { return FDir.path() + QLatin1Char('/'); }
+
+private:
+    QTemporaryDir FDir;
+};
+
+// Counts the project-changed marks while it lives.
+class TChangeCounter
+{
+public:
+    TChangeCounter()
+    {
+        TCustomDB::OnMarkProjectChanged = [this] { ++FCount; };
+    }
+    ~TChangeCounter() { TCustomDB::OnMarkProjectChanged = nullptr; }
+    int Count() const { return FCount; }
+
+private:
+    int FCount = 0;
+};
+
+} // namespace tarvix::test
