@@ -39,7 +39,9 @@ int RoundHalfEven(double value)
 
 int CeilToInt(double value)
 {
-    return static_cast<int>(std::ceil(value));
+    // Products like 200 × 1.5 × 1.05 come out a hair above the whole number
+    // they stand for; that hair does not add a pixel.
+    return static_cast<int>(std::ceil(value - 1e-9));
 }
 
 bool FormBuxFixEnabled()

@@ -19,7 +19,8 @@ struct TDpiScale
 
 // Halves to the even neighbour.
 int RoundHalfEven(double value);
-// The smallest integer not below the value.
+// The smallest integer not below the value (ignoring an error of 1e-9 left
+// by floating-point products).
 int CeilToInt(double value);
 
 // Switches and factors; at program start both switches are on and every

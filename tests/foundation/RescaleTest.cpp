@@ -20,6 +20,7 @@ TEST_F(Rescale, RoundingHalvesToEven)
     EXPECT_EQ(CeilToInt(12.01), 13);
     EXPECT_EQ(CeilToInt(12.0), 12);
     EXPECT_EQ(CeilToInt(-1.5), -1);
+    EXPECT_EQ(CeilToInt(200 * 1.5 * 1.05), 315);
 }
 
 TEST_F(Rescale, PixelsFollowTheMainWindowsResolution)
