@@ -1,6 +1,8 @@
 #include "foundation/ComPorts.h"
 
 #include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -17,8 +19,10 @@ struct TFamily
 constexpr TFamily Families[] = {{"ttyS", 1}, {"ttyUSB", 101}, {"ttyACM", 201}};
 constexpr int FamilySize = 99;
 
+// The serial link code may ask from its own threads.
 struct TComPortState
 {
+    QMutex Lock;
     QMap<int, QString> Registered;
     TComPortDeviceQuery Query;
 };
@@ -33,7 +37,8 @@ TComPortState& State()
 
 QString ComPortDevicePath(int number)
 {
-    const TComPortState& state = State();
+    TComPortState& state = State();
+    const QMutexLocker locker(&state.Lock);
     const auto registered = state.Registered.constFind(number);
     if (registered != state.Registered.constEnd())
         return *registered;
@@ -48,7 +53,8 @@ int ComPortNumberOfDevice(const QString& devicePath)
 {
     if (devicePath.isEmpty())
         return 0;
-    const TComPortState& state = State();
+    TComPortState& state = State();
+    const QMutexLocker locker(&state.Lock);
     for (auto it = state.Registered.constBegin(); it != state.Registered.constEnd(); ++it)
         if (it.value() == devicePath)
             return it.key();
@@ -73,27 +79,33 @@ QString ComPortName(int number)
 
 void RegisterComPort(int number, const QString& devicePath)
 {
-    if (number >= 1 && number <= 65535)
-        State().Registered.insert(number, devicePath);
+    if (number < 1 || number > 65535)
+        return;
+    const QMutexLocker locker(&State().Lock);
+    State().Registered.insert(number, devicePath);
 }
 
 void UnregisterComPort(int number)
 {
+    const QMutexLocker locker(&State().Lock);
     State().Registered.remove(number);
 }
 
 void ClearRegisteredComPorts()
 {
+    const QMutexLocker locker(&State().Lock);
     State().Registered.clear();
 }
 
 QMap<int, QString> RegisteredComPorts()
 {
+    const QMutexLocker locker(&State().Lock);
     return State().Registered;
 }
 
 void SetComPortDeviceQuery(TComPortDeviceQuery query)
 {
+    const QMutexLocker locker(&State().Lock);
     State().Query = std::move(query);
 }
 
@@ -110,14 +122,18 @@ QStringList ScanDevComPorts(const QString& devFolder)
 
 QStringList PresentComPortNames()
 {
-    const TComPortState& state = State();
-    const QStringList devices = state.Query ? state.Query() : ScanDevComPorts();
+    TComPortDeviceQuery query;
+    {
+        const QMutexLocker locker(&State().Lock);
+        query = State().Query;
+    }
+    const QStringList devices = query ? query() : ScanDevComPorts();
     QStringList names;
     for (const QString& device : devices)
         if (const int number = ComPortNumberOfDevice(device))
             names.append(ComPortName(number));
-    for (auto it = state.Registered.constBegin(); it != state.Registered.constEnd(); ++it)
-        names.append(ComPortName(it.key()));
+    for (int number : RegisteredComPorts().keys())
+        names.append(ComPortName(number));
     return names;
 }
 
