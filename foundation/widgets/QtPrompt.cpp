@@ -10,7 +10,7 @@ namespace {
 
 const char* const ButtonProperty = "TarvixButton";
 
-struct TButtonSpec
+struct TButtonKind
 {
     TMsgDlgBtn Button;
     QMessageBox::StandardButton Standard; // NoButton: a button of our own
@@ -20,7 +20,7 @@ struct TButtonSpec
 };
 
 // In the order the buttons stand in the box.
-constexpr TButtonSpec ButtonSpecs[] = {
+constexpr TButtonKind ButtonKinds[] = {
     {mbYes, QMessageBox::Yes, nullptr, QMessageBox::YesRole, mrYes},
     {mbNo, QMessageBox::No, nullptr, QMessageBox::NoRole, mrNo},
     {mbOK, QMessageBox::Ok, nullptr, QMessageBox::AcceptRole, mrOk},
@@ -117,13 +117,13 @@ std::unique_ptr<QMessageBox> TQtPrompt::CreateMessageDialog(const QString& text,
     }
     if (!buttons)
         buttons = mbOK;
-    for (const TButtonSpec& spec : ButtonSpecs) {
-        if (!(buttons & spec.Button))
+    for (const TButtonKind& kind : ButtonKinds) {
+        if (!(buttons & kind.Button))
             continue;
-        QAbstractButton* button = spec.Standard != QMessageBox::NoButton
-                                      ? box->addButton(spec.Standard)
-                                      : box->addButton(QString::fromLatin1(spec.Text), spec.Role);
-        button->setProperty(ButtonProperty, unsigned(spec.Button));
+        QAbstractButton* button = kind.Standard != QMessageBox::NoButton
+                                      ? box->addButton(kind.Standard)
+                                      : box->addButton(QString::fromLatin1(kind.Text), kind.Role);
+        button->setProperty(ButtonProperty, unsigned(kind.Button));
     }
     for (TMsgDlgBtn wanted : {mbOK, mbYes, mbRetry})
         if (auto* button = qobject_cast<QPushButton*>(ButtonOf(*box, wanted))) {
@@ -144,9 +144,9 @@ int TQtPrompt::ModalResultOf(const QMessageBox& box)
     if (!clicked)
         return mrCancel;
     const unsigned button = clicked->property(ButtonProperty).toUInt();
-    for (const TButtonSpec& spec : ButtonSpecs)
-        if (spec.Button == button)
-            return spec.Result;
+    for (const TButtonKind& kind : ButtonKinds)
+        if (kind.Button == button)
+            return kind.Result;
     return mrCancel;
 }
 
