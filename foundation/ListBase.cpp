@@ -2,8 +2,7 @@
 
 EListError::EListError(qsizetype index)
     : Exception(QStringLiteral("List index out of bounds (%1)").arg(static_cast<qint64>(index)))
-{
-}
+{}
 
 Exception* TErrorListObject::Items(int index) const
 {

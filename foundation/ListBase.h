@@ -31,19 +31,16 @@ public:
 
 namespace listbase_detail {
 
-template <class Entry>
-struct TEntryTraits;
+template <class Entry> struct TEntryTraits;
 
-template <class T>
-struct TEntryTraits<std::unique_ptr<T>>
+template <class T> struct TEntryTraits<std::unique_ptr<T>>
 {
     using Item = T;
     static constexpr bool Owning = true;
     static T* Raw(const std::unique_ptr<T>& entry) { return entry.get(); }
 };
 
-template <class T>
-struct TEntryTraits<T*>
+template <class T> struct TEntryTraits<T*>
 {
     using Item = T;
     static constexpr bool Owning = false;
@@ -52,8 +49,7 @@ struct TEntryTraits<T*>
 
 } // namespace listbase_detail
 
-template <class Entry>
-class TListBase
+template <class Entry> class TListBase
 {
     using Traits = listbase_detail::TEntryTraits<Entry>;
 
@@ -127,9 +123,7 @@ public:
     // Within the list: an entry of class C is freed, any other entry is
     // removed and handed back (the caller now owns it). Outside the list:
     // nothing.
-    template <class C>
-    Entry DeleteAndFreeIfClass(int index)
-        requires Owning
+    template <class C> Entry DeleteAndFreeIfClass(int index) requires Owning
     {
         if (index < 0 || index >= Count())
             return nullptr;
@@ -139,17 +133,14 @@ public:
         return entry;
     }
     // Frees the entry at the index; nothing outside the list.
-    void DeleteAndFree(int index)
-        requires Owning
+    void DeleteAndFree(int index) requires Owning
     {
         if (index >= 0 && index < Count())
             Extract(index);
     }
     // Empties the list: entries of class C are freed, the others handed
     // back in their order.
-    template <class C>
-    std::vector<Entry> FreeAllOfClass()
-        requires Owning
+    template <class C> std::vector<Entry> FreeAllOfClass() requires Owning
     {
         std::vector<Entry> kept;
         while (!IsEmpty()) {
@@ -159,11 +150,7 @@ public:
         }
         return kept;
     }
-    void FreeAll()
-        requires Owning
-    {
-        Clear();
-    }
+    void FreeAll() requires Owning { Clear(); }
 
     // The entries from `first` on while the index is below Count and below
     // first + count.
@@ -221,8 +208,7 @@ private:
 };
 
 // A list that never holds an entry twice.
-template <class Entry>
-class TObjectBaseList : public TListBase<Entry>
+template <class Entry> class TObjectBaseList : public TListBase<Entry>
 {
     using Base = TListBase<Entry>;
 
@@ -267,8 +253,7 @@ private:
 // A most-recent-first list of references with a limit (10 at creation); it
 // never frees its entries. Entries used again move to the front; a user
 // that trims the list removes Last while IsOverLimit.
-template <class T>
-class TObjectList
+template <class T> class TObjectList
 {
 public:
     int Limit() const { return FLimit; }

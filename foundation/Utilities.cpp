@@ -317,8 +317,7 @@ TLongIntArray SortIndexes(int count, bool ascending, const std::function<int(int
 
 namespace {
 
-template <class Array, class Value>
-void ArrayInsert(Array& array, int index, const Value& value)
+template <class Array, class Value> void ArrayInsert(Array& array, int index, const Value& value)
 {
     if (index < 0)
         return;

@@ -94,8 +94,7 @@ QString DateTimeStampText(bool dateFirst, bool withDate, bool withTime, const QS
 // reversed. O(count log count).
 TLongIntArray SortIndexes(int count, bool ascending, const std::function<int(int a, int b)>& compare);
 
-template <class Values>
-TLongIntArray SortIndexesByValues(const Values& values, bool ascending)
+template <class Values> TLongIntArray SortIndexesByValues(const Values& values, bool ascending)
 {
     return SortIndexes(static_cast<int>(values.size()), ascending, [&values](int a, int b) {
         return values[a] < values[b] ? -1 : (values[b] < values[a] ? 1 : 0);
@@ -142,8 +141,7 @@ void TrimStringArray(TStringArray& array);
 TIntegerArray StringArrayToIntArray(const TStringArray& array);
 
 // One array of all elements in order.
-template <class T>
-QList<T*> ConcatObjectArrays(std::initializer_list<QList<T*>> arrays)
+template <class T> QList<T*> ConcatObjectArrays(std::initializer_list<QList<T*>> arrays)
 {
     QList<T*> all;
     for (const QList<T*>& array : arrays)
@@ -152,8 +150,7 @@ QList<T*> ConcatObjectArrays(std::initializer_list<QList<T*>> arrays)
 }
 
 // Frees the object and clears the variable.
-template <class T>
-void FreeObjectAndNil(std::unique_ptr<T>& variable)
+template <class T> void FreeObjectAndNil(std::unique_ptr<T>& variable)
 {
     std::unique_ptr<T> doomed = std::move(variable);
     doomed.reset();

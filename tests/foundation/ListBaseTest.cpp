@@ -33,8 +33,7 @@ QStringList Names(const QList<TRow*>& rows)
     return names;
 }
 
-template <class List>
-QStringList Names(const List& list)
+template <class List> QStringList Names(const List& list)
 {
     return Names(list.GetRange(0, list.Count()));
 }

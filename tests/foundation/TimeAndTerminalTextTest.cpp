@@ -14,8 +14,8 @@ TEST(TimeTexts, HoursMinutesSeconds)
         qint64 seconds;
         const char* text;
     };
-    for (const Case& c : {Case{3725, "01:02:05"}, Case{360000, "100:00:00"}, Case{0, "00:00:00"},
-                          Case{59, "00:00:59"}, Case{86399, "23:59:59"}, Case{3600LL * 100000, "100000:00:00"}}) {
+    for (const Case& c : {Case{3725, "01:02:05"}, Case{360000, "100:00:00"}, Case{0, "00:00:00"}, Case{59, "00:00:59"},
+                          Case{86399, "23:59:59"}, Case{3600LL * 100000, "100000:00:00"}}) {
         EXPECT_EQ(SecondsToHMSText(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
     }
     qint64 h = 0;
@@ -41,11 +41,10 @@ TEST(TerminalText, ControlCharacterNames)
 
 TEST(TerminalText, FindsThePromptAmongTheExpectedTexts)
 {
-    const QStringList prompts{QStringLiteral("login:"), QString(), QStringLiteral("Password:"),
-                              QStringLiteral("# ")};
+    const QStringList prompts{QStringLiteral("login:"), QString(), QStringLiteral("Password:"), QStringLiteral("# ")};
     EXPECT_EQ(IndexOfContainedText(QStringLiteral("\r\nN8 LOGIN: "), prompts, 3), 0); // case ignored
-    EXPECT_EQ(IndexOfContainedText(QStringLiteral("password:"), prompts, 3), 2);    // the empty one never matches
-    EXPECT_EQ(IndexOfContainedText(QStringLiteral("root@n8:~# "), prompts, 2), -1); // beyond the highest index
+    EXPECT_EQ(IndexOfContainedText(QStringLiteral("password:"), prompts, 3), 2);      // the empty one never matches
+    EXPECT_EQ(IndexOfContainedText(QStringLiteral("root@n8:~# "), prompts, 2), -1);   // beyond the highest index
     EXPECT_EQ(IndexOfContainedText(QStringLiteral("root@n8:~# "), prompts, 99), 3);
     EXPECT_EQ(IndexOfContainedText(QString(), prompts, 3), -1);
     EXPECT_EQ(IndexOfContainedText(QStringLiteral("x"), prompts, -1), -1);

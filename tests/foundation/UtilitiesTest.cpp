@@ -129,8 +129,8 @@ TEST(Hex, Nibbles)
         char c;
         int nibble;
     };
-    for (const Case& c : {Case{'0', 0}, Case{'9', 9}, Case{'A', 10}, Case{'f', 15}, Case{'F', 15}, Case{'g', 16},
-                          Case{'Z', 35}}) {
+    for (const Case& c :
+         {Case{'0', 0}, Case{'9', 9}, Case{'A', 10}, Case{'f', 15}, Case{'F', 15}, Case{'g', 16}, Case{'Z', 35}}) {
         EXPECT_EQ(HexCharToNibble(QLatin1Char(c.c)), c.nibble) << c.c;
         EXPECT_EQ(HexCharToHighNibble(QLatin1Char(c.c)), (c.nibble << 4) & 0xFF) << c.c;
     }
@@ -205,11 +205,11 @@ TEST(IndexSort, RunsAndEqualValues)
         {{3, 5, 3}, true, {0, 2, 1}},       // the prefix's 3 first
         {{}, true, {}},
         {{7}, false, {0}},
-        {{1, 1, 1}, true, {0, 1, 2}},            // no direction: never reversed
-        {{1, 1, 1}, false, {0, 1, 2}},           //
-        {{1, 2, 2, 3}, false, {3, 2, 1, 0}},     // a rising run against a descending sort
-        {{3, 2, 2, 1}, false, {0, 1, 2, 3}},     //
-        {{2, 1, 2, 1}, true, {1, 3, 0, 2}},      // runs 2,1 and 2,1
+        {{1, 1, 1}, true, {0, 1, 2}},        // no direction: never reversed
+        {{1, 1, 1}, false, {0, 1, 2}},       //
+        {{1, 2, 2, 3}, false, {3, 2, 1, 0}}, // a rising run against a descending sort
+        {{3, 2, 2, 1}, false, {0, 1, 2, 3}}, //
+        {{2, 1, 2, 1}, true, {1, 3, 0, 2}},  // runs 2,1 and 2,1
         {{4, 1, 3, 2, 5, 0}, true, {5, 1, 3, 2, 0, 4}},
     };
     for (const Case& c : cases) {
@@ -345,14 +345,10 @@ TEST(IntArrays, AddSorted)
         int index;
     };
     const Case cases[] = {
-        {{1, 3, 5}, 0, 4, {1, 3, 4, 5}, 2},
-        {{1, 3, 5}, 0, 3, {1, 3, 5}, 1}, // present: not added again
-        {{1, 3, 5}, 0, 9, {1, 3, 5, 9}, 3},
-        {{1, 3, 5}, 0, 0, {0, 1, 3, 5}, 0},
-        {{}, 0, 7, {7}, 0},
+        {{1, 3, 5}, 0, 4, {1, 3, 4, 5}, 2},  {{1, 3, 5}, 0, 3, {1, 3, 5}, 1}, // present: not added again
+        {{1, 3, 5}, 0, 9, {1, 3, 5, 9}, 3},  {{1, 3, 5}, 0, 0, {0, 1, 3, 5}, 0},  {{}, 0, 7, {7}, 0},
         {{1, 3, 5}, 2, 2, {1, 3, 2, 5}, 2}, // the walk starts at start
-        {{1, 3, 5}, 10, 2, {1, 3, 5, 2}, 3},
-        {{1, 3, 5}, -4, 2, {1, 2, 3, 5}, 1},
+        {{1, 3, 5}, 10, 2, {1, 3, 5, 2}, 3}, {{1, 3, 5}, -4, 2, {1, 2, 3, 5}, 1},
     };
     for (const Case& c : cases) {
         TIntegerArray array = c.before;
@@ -469,24 +465,17 @@ TEST(Splitting, Separators)
         QStringList parts;
     };
     const Case whitespace[] = {
-        {"a  b", {"a", "b"}},
-        {"a b ", {"a", "b", ""}},
-        {"  a", {"a"}},
-        {"", {""}},
-        {"   ", {""}},
-        {QStringLiteral("a\r\n\bb\tc"), {"a", "b\tc"}},
+        {"a  b", {"a", "b"}}, {"a b ", {"a", "b", ""}},
+        {"  a", {"a"}},       {"", {""}},
+        {"   ", {""}},        {QStringLiteral("a\r\n\bb\tc"), {"a", "b\tc"}},
     };
     for (const Case& c : whitespace)
         EXPECT_EQ(SplitOnWhitespace(c.text), c.parts) << c.text.toStdString();
     EXPECT_EQ(SplitOnChar(QStringLiteral(";;a;b;;c;"), QLatin1Char(';')), (QStringList{"a", "b", "c", ""}));
 
     const Case lines[] = {
-        {"a\r\nb\n", {"a", "b", ""}},
-        {"a\rb", {"a", "b"}},
-        {"a\n\rb", {"a", "", "b"}},
-        {"a\r\r\nb", {"a", "", "b"}},
-        {"", {""}},
-        {"x", {"x"}},
+        {"a\r\nb\n", {"a", "b", ""}}, {"a\rb", {"a", "b"}}, {"a\n\rb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}}, {"", {""}},           {"x", {"x"}},
     };
     for (const Case& c : lines)
         EXPECT_EQ(SplitLines(c.text), c.parts) << c.text.toStdString();
@@ -508,8 +497,8 @@ TEST(Splitting, DelimitedFields)
         {",a", {"", "a"}},
         {"a,,b", {"a", "", "b"}},
         {"\"say \"\"hi\"\"\",z", {"say \"hi\"", "z"}},
-        {"\"ab\"cd,e", {"abcd", "e"}},   // runs on unquoted after the closing quote
-        {"\"open,end", {"open,end"}},    // unclosed: to the end
+        {"\"ab\"cd,e", {"abcd", "e"}}, // runs on unquoted after the closing quote
+        {"\"open,end", {"open,end"}},  // unclosed: to the end
         {"\"\"", {""}},
         {" a , b ", {" a ", " b "}},
     };

@@ -55,9 +55,9 @@ TEST(VersionObj, Compare)
         const char* b;
         int result;
     };
-    for (const Case& c : {Case{"1.0", "1.0.0", -1}, Case{"1.0.0", "1.0", 1}, Case{"2.0", "10.0", -1},
-                          Case{"1.2.3.4", "1.2.3.4", 0}, Case{"1.10", "1.9", 1}, Case{"", "", 0},
-                          Case{"3", "2.9.9.9", 1}}) {
+    for (const Case& c :
+         {Case{"1.0", "1.0.0", -1}, Case{"1.0.0", "1.0", 1}, Case{"2.0", "10.0", -1}, Case{"1.2.3.4", "1.2.3.4", 0},
+          Case{"1.10", "1.9", 1}, Case{"", "", 0}, Case{"3", "2.9.9.9", 1}}) {
         TVersionObj a, b;
         a.Parse(QString::fromLatin1(c.a));
         b.Parse(QString::fromLatin1(c.b));
@@ -132,8 +132,8 @@ TEST(ProgramVersion, FileVersionSplitsIntoVersionAndBuild)
         const char* version;
         const char* build;
     };
-    for (const Case& c : {Case{"2.3.0.41", "2.3", "41"}, Case{"2.3.1.41", "2.3.1", "41"},
-                          Case{"1.0.0.1", "1.0", "1"}, Case{"4.5", "4.5", ""}}) {
+    for (const Case& c : {Case{"2.3.0.41", "2.3", "41"}, Case{"2.3.1.41", "2.3.1", "41"}, Case{"1.0.0.1", "1.0", "1"},
+                          Case{"4.5", "4.5", ""}}) {
         QString version, build;
         SplitFileVersion(QString::fromLatin1(c.fileVersion), version, build);
         EXPECT_EQ(version, QString::fromLatin1(c.version)) << c.fileVersion;
@@ -163,8 +163,8 @@ TEST(ProgramVersion, VersionStringsOnlyForTheProgramFile)
     QStringList names;
     for (const auto& entry : strings)
         names << entry.first;
-    EXPECT_EQ(names, (QStringList{"CompanyName", "FileDescription", "FileVersion", "InternalName",
-                                  "OriginalFilename", "ProductName", "ProductVersion"}));
+    EXPECT_EQ(names, (QStringList{"CompanyName", "FileDescription", "FileVersion", "InternalName", "OriginalFilename",
+                                  "ProductName", "ProductVersion"}));
     EXPECT_EQ(VersionInfoValue(strings, QStringLiteral("companyname")), QStringLiteral("KavroTech"));
     EXPECT_EQ(VersionInfoValue(strings, QStringLiteral("FileVersion")), GetProgramVersionText());
     EXPECT_EQ(VersionInfoValue(strings, QStringLiteral("LegalCopyright")), QString());
