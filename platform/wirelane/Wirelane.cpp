@@ -111,9 +111,7 @@ std::string PathOf(int port)
 {
     TPortState& state = State();
     const auto it = state.Paths.find(port);
-    if (it != state.Paths.end())
-        return it->second;
-    return "/dev/ttyS" + std::to_string(port - 1);
+    return it != state.Paths.end() ? it->second : std::string();
 }
 
 void CloseFd()
@@ -311,6 +309,8 @@ int OpenPort(int port, int baud)
     if (port < 1 || speed == 0)
         return 0;
     const std::string path = PathOf(port);
+    if (path.empty())
+        return 0;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return 0;

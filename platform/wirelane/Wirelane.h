@@ -66,9 +66,11 @@ WIRELANE_EXPORT int ReadFloatCmd(const char* address, char* reply, int capacity,
  * Each buffer holds `capacity` bytes. */
 WIRELANE_EXPORT int Version(char* major, char* minor, char* description, char* build, int capacity);
 
-/* Where COM `port` lives: the device path the program's COM port table
- * gives for that number. A NULL or empty path drops the entry. Without an
- * entry COM n is "/dev/ttyS" followed by n - 1. */
+/* Where COM `port` lives. Wirelane has no numbering of its own: the program
+ * hands it the device path of its COM port table (ComPortDevicePath) before
+ * it opens a port or has a driver library open one, so both always agree.
+ * OpenPort of a number without a path fails. A NULL or empty path drops the
+ * entry. */
 WIRELANE_EXPORT int SetPortPath(int port, const char* path);
 
 /* Function types for callers that look the calls up by name. */
