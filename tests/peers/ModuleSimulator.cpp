@@ -1,5 +1,6 @@
 #include "peers/ModuleSimulator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -138,7 +139,14 @@ void TModuleSimulator::OnCommandByte(char byte, TPeerClock::time_point at)
 {
     if (byte == '\r') {
         FCommand.clear();
-        SendLocked("O");
+        // Busy with a command (an erase): the prompt comes when it is done.
+        TPeerClock::time_point ready = at;
+        for (const auto& [when, reply] : FPending)
+            ready = std::max(ready, when);
+        if (ready > at)
+            FPending.push_back({ready, "O"});
+        else
+            SendLocked("O");
         return;
     }
     if (byte == '\n')

@@ -2,7 +2,8 @@
 // of S-record programming.
 //
 // Built in:
-// - CR is answered with the prompt 'O';
+// - CR is answered with the prompt 'O' (once a delayed reply is out, when
+//   the module is busy with a command);
 // - 'v' with the version reply (default "V1.79" CR);
 // - 'x' resets the module (counted);
 // - 'r' starts a memory read: the module echoes "SSSS CCCC" (start and byte
