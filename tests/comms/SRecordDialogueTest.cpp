@@ -128,17 +128,13 @@ TEST_F(SRecordDialogueTest, UploadKeepsThePacing)
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].Command, "U");
     ASSERT_EQ(uploads[0].Lines.size(), std::size_t(lines.size()));
-    for (int i = 0; i < lines.size(); ++i) {
-        SCOPED_TRACE(i);
-        const auto& line = uploads[0].Lines[std::size_t(i)];
-        EXPECT_EQ(QString::fromStdString(line.Text), lines[i]);
-        if (i + 1 == lines.size())
-            continue;
-        // 1.1 ms a character plus 100 ms, less what the peer's own
-        // scheduling can take off between its two time stamps.
-        const double minimumMs = 1.1 * double(lines[i].size()) + 100.0;
-        EXPECT_GE(line.MsToNextLine, minimumMs - 8.0);
-    }
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(QString::fromStdString(uploads[0].Lines[std::size_t(i)].Text), lines[i]);
+    // Every line but the last was followed by the next one no sooner than
+    // 1.1 ms a character plus 100 ms (a few ms allowed for the peer's own
+    // scheduling between its two time stamps).
+    EXPECT_EQ(Module.PacingShortfalls(8.0), std::vector<std::string>{});
+    EXPECT_GE(uploads[0].Lines[1].MsToNextLine, 1.1 * double(lines[1].size()) + 100.0 - 8.0);
 }
 
 TEST_F(SRecordDialogueTest, AWrongFinalByteReportsTheModulesReply)

@@ -82,6 +82,24 @@ std::vector<TModuleSimulator::TUpload> TModuleSimulator::Uploads() const
     return FUploads;
 }
 
+std::vector<std::string> TModuleSimulator::PacingShortfalls(double toleranceMs) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    std::vector<std::string> shortfalls;
+    for (const TUpload& upload : FUploads)
+        for (std::size_t i = 0; i < upload.Lines.size(); ++i) {
+            const TUploadLine& line = upload.Lines[i];
+            if (line.MsToNextLine < 0)
+                continue;
+            const double minimum = PerCharMs * double(line.Text.size()) + PerLineMs;
+            if (line.MsToNextLine < minimum - toleranceMs)
+                shortfalls.push_back(upload.Command + " line " + std::to_string(i + 1) + ": " +
+                                     std::to_string(line.MsToNextLine) + " ms, at least " + std::to_string(minimum) +
+                                     " ms");
+        }
+    return shortfalls;
+}
+
 std::vector<std::pair<unsigned, unsigned>> TModuleSimulator::MemoryReads() const
 {
     std::lock_guard<std::mutex> guard(FLock);
