@@ -335,7 +335,7 @@ TXMLNode TXMLBase::AddElementWithAttribute(TXMLNode node, const QString& element
 
 TXMLAttribute TXMLBase::AddAttribute(TXMLNode node, const QString& name)
 {
-    if (!node || node.type() != pugi::node_element)
+    if (!node || (node.type() != pugi::node_element && node.type() != pugi::node_declaration))
         return {};
     return node.append_attribute(name.toUtf8().constData());
 }
@@ -664,8 +664,13 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': %2 at character %3")
                            .arg(sourceName, QString::fromUtf8(result.description()))
                            .arg(QString::fromUtf8(utf8.left(result.offset)).size() + 1));
-    if (!parsed.document_element())
-        throw EXMLBase(QStringLiteral("Error loading XML file '%1': no root element").arg(sourceName));
+    int roots = 0;
+    for (TXMLNode child = parsed.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            ++roots;
+    if (roots != 1 || !parsed.document_element())
+        throw EXMLBase(QStringLiteral("Error loading XML file '%1': the document must hold exactly one root element")
+                           .arg(sourceName));
     FDocument.reset(parsed);
     FEncoding = decoded.Encoding;
 }
