@@ -43,8 +43,8 @@ long DecimalMagnitude(const std::string& plain)
     const std::size_t first = mantissa.find_first_of("123456789");
     if (first == std::string::npos)
         return 0;
-    const long position = first < integerEnd ? static_cast<long>(integerEnd - first) - 1
-                                              : -static_cast<long>(first - integerEnd);
+    const long position =
+        first < integerEnd ? static_cast<long>(integerEnd - first) - 1 : -static_cast<long>(first - integerEnd);
     return position + exponent;
 }
 

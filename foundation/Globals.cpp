@@ -2,6 +2,7 @@
 
 #include "foundation/Prompt.h"
 #include "foundation/TextConversions.h"
+#include "foundation/Utilities.h"
 
 #include <QLocale>
 #include <QMutex>
@@ -194,4 +195,9 @@ QString ParentFolderPath(const QString& path)
     while (pos >= 0 && !isSeparator(path.at(pos)))
         --pos;
     return pos < 0 ? QString() : path.left(pos + 1);
+}
+
+void FreeTimerAndNil(std::unique_ptr<QTimer>& timer)
+{
+    FreeObjectAndNil(timer);
 }

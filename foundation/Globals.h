@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -100,10 +101,5 @@ bool ByteArrayContains(const TByteArrayDynamic& array, quint8 value);
 // without a separator gives an empty text.
 QString ParentFolderPath(const QString& path);
 
-// Frees the object (a timer or any other) and clears the variable.
-template <class T>
-void FreeObjectAndNil(std::unique_ptr<T>& variable)
-{
-    std::unique_ptr<T> doomed = std::move(variable);
-    doomed.reset();
-}
+// Frees the timer when there is one and clears the variable.
+void FreeTimerAndNil(std::unique_ptr<QTimer>& timer);

@@ -57,9 +57,8 @@ bool TryParse(const QString& text, int bits, qint64& value)
     if (base == 16) {
         if (!ReadMagnitude(text, pos, 16, unsignedMax, magnitude))
             return false;
-        qint64 wrapped =
-            bits == 32 ? static_cast<qint64>(static_cast<qint32>(static_cast<quint32>(magnitude)))
-                       : static_cast<qint64>(magnitude);
+        qint64 wrapped = bits == 32 ? static_cast<qint64>(static_cast<qint32>(static_cast<quint32>(magnitude)))
+                                    : static_cast<qint64>(magnitude);
         value = negative ? -wrapped : wrapped;
         return true;
     }

@@ -26,16 +26,16 @@ const TFloatCase FloatCases[] = {
     {0.1 + 0.2, "0.3"}, // rounded to 15 significant digits
     {1.0 / 3, "0.333333333333333"},
     {2.0 / 3, "0.666666666666667"},
-    {123456789012345.0, "123456789012345"},          // 15 integer digits: still fixed
-    {999999999999999.0, "999999999999999"},          //
-    {1e15, "1E15"},                                  // 16 integer digits: scientific
-    {9999999999999999.0, "1E16"},                    // rounds up into the next decade
-    {1234567890123456789.0, "1.23456789012346E18"},  //
-    {0.0001, "0.0001"},                              // lowest fixed decade
-    {0.00012345, "0.00012345"},                      //
-    {0.00001, "1E-5"},                               //
-    {-0.0000015, "-1.5E-6"},                         //
-    {1.5e300, "1.5E300"},                            //
+    {123456789012345.0, "123456789012345"},         // 15 integer digits: still fixed
+    {999999999999999.0, "999999999999999"},         //
+    {1e15, "1E15"},                                 // 16 integer digits: scientific
+    {9999999999999999.0, "1E16"},                   // rounds up into the next decade
+    {1234567890123456789.0, "1.23456789012346E18"}, //
+    {0.0001, "0.0001"},                             // lowest fixed decade
+    {0.00012345, "0.00012345"},                     //
+    {0.00001, "1E-5"},                              //
+    {-0.0000015, "-1.5E-6"},                        //
+    {1.5e300, "1.5E300"},                           //
     {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
     {std::numeric_limits<double>::infinity(), "INF"},
     {-std::numeric_limits<double>::infinity(), "-INF"},
@@ -83,26 +83,13 @@ TEST(FloatText, Parsing)
         double value;
     };
     const Case cases[] = {
-        {"1234.5", true, 1234.5},
-        {"  -2.5  ", true, -2.5},
-        {"+3", true, 3},
-        {".5", true, 0.5},
-        {"5.", true, 5},
-        {"1E3", true, 1000},
-        {"1e-3", true, 0.001},
-        {"1.5E+2", true, 150},
+        {"1234.5", true, 1234.5}, {"  -2.5  ", true, -2.5}, {"+3", true, 3},       {".5", true, 0.5},
+        {"5.", true, 5},          {"1E3", true, 1000},      {"1e-3", true, 0.001}, {"1.5E+2", true, 150},
         {"1e-400", true, 0}, // below the smallest double: zero
         {"1e400", false, 0}, // above the largest: no number
-        {"1,234.5", false, 0},
-        {"1234,5", false, 0},
-        {"", false, 0},
-        {"-", false, 0},
-        {".", false, 0},
-        {"1e", false, 0},
-        {"1e+", false, 0},
-        {"1.2.3", false, 0},
-        {"12abc", false, 0},
-        {"0x10", false, 0},
+        {"1,234.5", false, 0},    {"1234,5", false, 0},     {"", false, 0},        {"-", false, 0},
+        {".", false, 0},          {"1e", false, 0},         {"1e+", false, 0},     {"1.2.3", false, 0},
+        {"12abc", false, 0},      {"0x10", false, 0},
     };
     for (const Case& c : cases) {
         double value = -99;
@@ -139,7 +126,8 @@ TEST(DateText, StoredAndFixedDateForms)
     EXPECT_EQ(dates.DateSeparator, QLatin1Char('-'));
     EXPECT_EQ(dates.DecimalSeparator, QLatin1Char('.'));
     EXPECT_EQ(dates.ThousandSeparator, QLatin1Char(','));
-    EXPECT_EQ(QLocale::c().toString(QDate(2024, 9, 1), dates.LongDateFormat), QStringLiteral("Sunday, 1 September 2024"));
+    EXPECT_EQ(QLocale::c().toString(QDate(2024, 9, 1), dates.LongDateFormat),
+              QStringLiteral("Sunday, 1 September 2024"));
     EXPECT_EQ(DateTimeToText(QDateTime(QDate(2024, 9, 1), QTime(23, 59, 59)), dates),
               QStringLiteral("1-Sep-2024 11:59:59 PM"));
 }

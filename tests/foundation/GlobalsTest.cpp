@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <deque>
 
 using tarvix::test::TestPrompt;
@@ -18,7 +20,8 @@ class TFixedIDSource
 public:
     TFixedIDSource(QDateTime now, std::deque<quint32> randoms)
     {
-        FPrevious = SetUniqueIDSource({[now] { return now; }, [this] {
+        FPrevious = SetUniqueIDSource({[now] { return now; },
+                                       [this] {
                                            const quint32 next = FRandoms.front();
                                            if (FRandoms.size() > 1)
                                                FRandoms.pop_front();
@@ -40,9 +43,20 @@ TEST(UniqueID, LayoutLeavesOutTheMinutes)
     TFixedIDSource source(Moment, {42});
     const QString id = MakeUniqueID(99);
     // prefix, year, month, day, hour, second, milliseconds, random
-    EXPECT_EQ(id, QStringLiteral("99" "2021" "03" "02" "10" "07" "0123" "000042"));
+    EXPECT_EQ(id, QStringLiteral("99"
+                                 "2021"
+                                 "03"
+                                 "02"
+                                 "10"
+                                 "07"
+                                 "0123"
+                                 "000042"));
     EXPECT_EQ(id.size(), 24);
-    EXPECT_EQ(FormatUniqueID(7, Moment, 999999), QStringLiteral("07" "2021030210" "07" "0123" "999999"));
+    EXPECT_EQ(FormatUniqueID(7, Moment, 999999), QStringLiteral("07"
+                                                                "2021030210"
+                                                                "07"
+                                                                "0123"
+                                                                "999999"));
 }
 
 TEST(UniqueID, RepeatedClockAndRandomStillGiveNewIdentifiers)
@@ -169,27 +183,21 @@ TEST(Paths, ParentFolder)
         const char* path;
         const char* parent;
     };
-    for (const Case& c : {Case{"C:\\A\\B\\", "C:\\A\\"}, Case{"C:\\A\\B", "C:\\A\\"}, Case{"C:", ""},
-                          Case{"", ""}, Case{"\\", ""}, Case{"/home/user/project/", "/home/user/"},
+    for (const Case& c : {Case{"C:\\A\\B\\", "C:\\A\\"}, Case{"C:\\A\\B", "C:\\A\\"}, Case{"C:", ""}, Case{"", ""},
+                          Case{"\\", ""}, Case{"/home/user/project/", "/home/user/"},
                           Case{"/home/user/project", "/home/user/"}, Case{"/top", "/"}, Case{"C:\\A\\\\", "C:\\A\\"}}) {
         EXPECT_EQ(ParentFolderPath(QString::fromLatin1(c.path)), QString::fromLatin1(c.parent)) << c.path;
     }
 }
 
-TEST(Objects, FreeObjectAndNilClearsTheVariable)
+TEST(Objects, FreeTimerAndNilClearsTheVariable)
 {
-    struct TCounted
-    {
-        int* Alive;
-        explicit TCounted(int* alive) : Alive(alive) { ++*Alive; }
-        ~TCounted() { --*Alive; }
-    };
-    int alive = 0;
-    auto object = std::make_unique<TCounted>(&alive);
-    FreeObjectAndNil(object);
-    EXPECT_EQ(alive, 0);
-    EXPECT_EQ(object, nullptr);
-    FreeObjectAndNil(object); // nothing to free
+    auto timer = std::make_unique<QTimer>();
+    QPointer<QTimer> watch(timer.get());
+    FreeTimerAndNil(timer);
+    EXPECT_EQ(timer, nullptr);
+    EXPECT_TRUE(watch.isNull());
+    FreeTimerAndNil(timer); // nothing to free
 }
 
 } // namespace
