@@ -4,6 +4,7 @@
 #include "foundation/FixedFormats.h"
 #include "foundation/Prompt.h"
 #include "foundation/TextConversions.h"
+#include "foundation/VersionObj.h"
 
 #include <QDir>
 #include <QFile>
@@ -731,10 +732,65 @@ void TXMLBase::StampDate()
     WriteDate(CurrentDateTime());
 }
 
+namespace {
+QString RootAttributeText(TXMLNode root, const QString& name)
+{
+    const TXMLAttribute attribute = TXMLBase::FindAttribute(root, name, false);
+    return attribute ? QString::fromUtf8(attribute.value()) : QString();
+}
+} // namespace
+
+QString TXMLBase::GetAppVersionText() const
+{
+    return FAppVersion ? FAppVersion->ToText() : QString();
+}
+
+QString TXMLBase::ReadAppVersionAttr() const
+{
+    return RootAttributeText(DocumentElement(), AppVersionAttrName);
+}
+
+void TXMLBase::SetAppVersion(const QString& text)
+{
+    if (FAppVersion)
+        FAppVersion->Parse(text);
+    if (StoresAppVersion())
+        WriteAppVersionAttr(text);
+}
+
+void TXMLBase::WriteAppVersionAttr(const QString& text)
+{
+    if (const TXMLNode root = DocumentElement())
+        SetAttribute(root, AppVersionAttrName, false, text);
+}
+
+QString TXMLBase::GetFileVersionText() const
+{
+    return FFileVersion ? FFileVersion->ToText() : QString();
+}
+
+QString TXMLBase::ReadFileVersionAttr() const
+{
+    return RootAttributeText(DocumentElement(), FileVersionAttrName);
+}
+
+void TXMLBase::SetFileVersion(const QString& text)
+{
+    if (FFileVersion)
+        FFileVersion->Parse(text);
+    if (StoresFileVersion())
+        WriteFileVersionAttr(text);
+}
+
+void TXMLBase::WriteFileVersionAttr(const QString& text)
+{
+    if (const TXMLNode root = DocumentElement())
+        SetAttribute(root, FileVersionAttrName, false, text);
+}
+
 QString TXMLBase::ReadBrandAttr() const
 {
-    const TXMLAttribute attribute = FindAttribute(DocumentElement(), BrandAttrName, false);
-    return attribute ? QString::fromUtf8(attribute.value()) : QString();
+    return RootAttributeText(DocumentElement(), BrandAttrName);
 }
 
 // ----- The held file ---------------------------------------------------------

@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+class TVersionObj;
+
 // Describes one element to find: by its name alone when `Attribute` is empty,
 // else by its name and a key attribute whose text is `Value`.
 struct TXMLTagDescription
@@ -88,6 +90,19 @@ public:
 
     virtual void WriteDate(const QDateTime& dateTime);
     virtual void AfterLoad() {}
+    // Dotted text of the version objects; empty without them.
+    virtual QString GetAppVersionText() const;
+    virtual QString ReadAppVersionAttr() const;
+    // Parses into the version object (when there is one) and, when the
+    // subclass stores the version, writes the unchanged text to the root.
+    virtual void SetAppVersion(const QString& text);
+    virtual void WriteAppVersionAttr(const QString& text);
+    virtual QString GetFileVersionText() const;
+    virtual QString ReadFileVersionAttr() const;
+    virtual void SetFileVersion(const QString& text);
+    virtual void WriteFileVersionAttr(const QString& text);
+    virtual bool StoresAppVersion() const { return false; }
+    virtual bool StoresFileVersion() const { return false; }
     virtual bool CheckVersions() { return true; }
     virtual void StampDate();
     virtual void StampVersions() {}
@@ -206,6 +221,9 @@ protected:
     // The time that `StampDate` writes; a seam for tests.
     virtual QDateTime CurrentDateTime() const;
     void SetStampDateOnSave(bool stamp) { FStampDateOnSave = stamp; }
+    // The versions of the root; a subclass that uses them creates both.
+    std::unique_ptr<TVersionObj> FAppVersion;
+    std::unique_ptr<TVersionObj> FFileVersion;
 
 private:
     void ReleaseStream();
