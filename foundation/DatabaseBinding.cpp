@@ -43,10 +43,94 @@ TIDOrValue FindIDOrValue(TXMLNode parent, const TFieldDynamic& field)
     return found;
 }
 
+// While a field list loads or saves its fields over one element, that
+// element's children are indexed by name, so that each field finds its
+// element without a walk over all of them (a walk per field would make large
+// objects quadratic). The index is built on first use; an element added by
+// anyone else is still found (a miss falls back to the walk), and every
+// removal of an element in this unit drops the indexes.
+class TChildIndexScope
+{
+public:
+    explicit TChildIndexScope(TXMLNode node) : FNode(node), FPrevious(Current) { Current = this; }
+    ~TChildIndexScope() { Current = FPrevious; }
+    TChildIndexScope(const TChildIndexScope&) = delete;
+    TChildIndexScope& operator=(const TChildIndexScope&) = delete;
+
+    static TChildIndexScope* For(TXMLNode node)
+    {
+        for (TChildIndexScope* scope = Current; scope; scope = scope->FPrevious)
+            if (scope->FNode == node)
+                return scope;
+        return nullptr;
+    }
+    static void ForgetAll()
+    {
+        for (TChildIndexScope* scope = Current; scope; scope = scope->FPrevious) {
+            scope->FIndex.clear();
+            scope->FBuilt = false;
+        }
+    }
+
+    // The first child element of that name (case ignored), appended when
+    // there is none.
+    TXMLNode FindOrAdd(const QString& name)
+    {
+        if (!FBuilt)
+            Build();
+        const QByteArray key = Key(name.toUtf8());
+        if (const auto found = FIndex.constFind(key); found != FIndex.constEnd())
+            return found.value();
+        TXMLNode element = TXMLBase::FindChildElement(FNode, name, false);
+        if (!element)
+            element = TXMLBase::AddElement(FNode, name);
+        FIndex.insert(key, element);
+        return element;
+    }
+
+private:
+    // Names that compare equal ignoring case give the same key.
+    static QByteArray Key(const QByteArray& utf8)
+    {
+        QByteArray key(utf8.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < utf8.size(); ++i) {
+            const char c = utf8[i];
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return QString::fromUtf8(utf8).toCaseFolded().toUtf8();
+            key[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+        }
+        return key;
+    }
+
+    void Build()
+    {
+        for (TXMLNode child = FNode.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            const QByteArray key = Key(QByteArray::fromRawData(child.name(), qstrlen(child.name())));
+            if (!FIndex.contains(key))
+                FIndex.insert(key, child);
+        }
+        FBuilt = true;
+    }
+
+    static inline thread_local TChildIndexScope* Current = nullptr;
+    TXMLNode FNode;
+    TChildIndexScope* FPrevious;
+    QHash<QByteArray, TXMLNode> FIndex;
+    bool FBuilt = false;
+};
+
+void DeleteNode(TXMLNode node)
+{
+    TChildIndexScope::ForgetAll();
+    TXMLBase::DeleteXMLNode(node);
+}
+
 void DeleteQuietly(TXMLNode node)
 {
     try {
-        TXMLBase::DeleteXMLNode(node);
+        DeleteNode(node);
     } catch (...) {
     }
 }
@@ -78,7 +162,7 @@ void TObjectBasic::DeleteDatabaseNode()
         return;
     TXMLNode node = FDatabaseNode;
     ClearDatabaseNode();
-    TXMLBase::DeleteXMLNode(node);
+    DeleteNode(node);
 }
 
 void TObjectBasic::LoadFromDatabaseNode(TXMLBase*, TXMLNode, bool, TXMLNode&) {}
@@ -108,7 +192,10 @@ TXMLNode TObjectBasic::FindOrAddDatabaseElement(TXMLBase* document, TXMLNode nod
 {
     if (!document || !node)
         return TXMLNode();
-    return TXMLBase::FindOrAddChildElement(FindOrAddDatabaseParentNode(document, node), FDatabaseElementName, false);
+    const TXMLNode parent = FindOrAddDatabaseParentNode(document, node);
+    if (TChildIndexScope* scope = TChildIndexScope::For(parent))
+        return scope->FindOrAdd(FDatabaseElementName);
+    return TXMLBase::FindOrAddChildElement(parent, FDatabaseElementName, false);
 }
 
 // ---- Fields ----------------------------------------------------------------------
@@ -204,6 +291,7 @@ void TFieldListDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, 
 {
     if (!document || !node || GetCount() == 0)
         return;
+    TChildIndexScope index(node);
     for (int i = 0; i < GetCount(); ++i) {
         TFieldDynamic* field = GetField(i);
         if (!field) {
@@ -225,16 +313,19 @@ void TFieldListDynamic::SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bo
 {
     if (!document || !node || GetCount() == 0)
         return;
-    for (int i = 0; i < GetCount(); ++i) {
-        TFieldDynamic* field = GetField(i);
-        if (!field) {
-            ShowError(QStringLiteral("Error saving database field ") + QString::number(i));
-            continue;
+    {
+        TChildIndexScope index(node);
+        for (int i = 0; i < GetCount(); ++i) {
+            TFieldDynamic* field = GetField(i);
+            if (!field) {
+                ShowError(QStringLiteral("Error saving database field ") + QString::number(i));
+                continue;
+            }
+            if (!field->GetInDatabase())
+                continue;
+            TXMLNode element;
+            field->SaveToDatabaseNode(document, node, deep, element);
         }
-        if (!field->GetInDatabase())
-            continue;
-        TXMLNode element;
-        field->SaveToDatabaseNode(document, node, deep, element);
     }
     if (!deep)
         SaveDocumentFile(document);
@@ -428,7 +519,7 @@ void TObjectListBase::RewriteItemElements(bool deep, const QString& elementName)
     if (!node || !deep)
         return;
     for (TXMLNode element : TXMLBase::FindChildElements(node, elementName, true))
-        TXMLBase::DeleteXMLNode(element);
+        DeleteNode(element);
     for (int i = 0; i < GetCount(); ++i) {
         TObjectBase* item = AsObjectBase(GetItem(i));
         if (!item)

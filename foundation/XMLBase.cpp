@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -616,11 +617,11 @@ TDecodedXML DecodeXML(const QByteArray& bytes, const QString& sourceName)
 class TByteWriter : public pugi::xml_writer
 {
 public:
-    void write(const void* data, size_t size) override
-    {
-        FBytes.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    }
-    QByteArray FBytes;
+    void write(const void* data, size_t size) override { FBytes.append(static_cast<const char*>(data), size); }
+    QByteArray Bytes() const { return QByteArray(FBytes.data(), static_cast<qsizetype>(FBytes.size())); }
+
+private:
+    std::string FBytes;
 };
 
 constexpr unsigned int ParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
@@ -694,15 +695,15 @@ QByteArray TXMLBase::SaveToBytes()
     const bool utf16 = FEncoding.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive);
     if (utf16) {
         FDocument.save(writer, "  ", flags | pugi::format_write_bom, pugi::encoding_utf16_le);
-        return writer.FBytes;
+        return writer.Bytes();
     }
     FDocument.save(writer, "  ", flags, pugi::encoding_utf8);
     if (FEncoding.isEmpty() || FEncoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
-        return writer.FBytes;
+        return writer.Bytes();
     QStringEncoder encoder(FEncoding.toLatin1().constData());
     if (!encoder.isValid())
         throw EXMLBase(QStringLiteral("Cannot write XML in the encoding '%1'").arg(FEncoding));
-    QByteArray encoded = encoder.encode(QString::fromUtf8(writer.FBytes));
+    QByteArray encoded = encoder.encode(QString::fromUtf8(writer.Bytes()));
     if (encoder.hasError())
         throw EXMLBase(
             QStringLiteral("The document holds characters that the encoding '%1' cannot hold").arg(FEncoding));
