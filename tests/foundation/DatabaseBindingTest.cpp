@@ -292,6 +292,52 @@ TEST(DatabaseBinding, IDOrValueRule)
     EXPECT_FALSE(element.child("Host")); // the rule creates nothing on load
 }
 
+// Fields over one element: the first element of a name wins, and an element
+// removed while the fields are saved is never handed to a later field.
+TEST(DatabaseBinding, FieldsFindTheirElementsWhileOthersChangeThem)
+{
+    class TTwoWays : public TObjectBase
+    {
+    public:
+        TTwoWays()
+        {
+            First = NewField<TFieldString>("First");
+            First->SetDatabaseElementName("Name");
+            Ref = NewField<TFieldIntegerID>("Ref");
+            Ref->SetDatabaseElementName("Val");
+            Ref->SetIDElementName("ValID");
+            Ref->SetRange(0, 100, 0);
+            Same = NewField<TFieldString>("Same");
+            Same->SetDatabaseElementName("VAL");
+            for (TFieldDynamic* field : {static_cast<TFieldDynamic*>(First), static_cast<TFieldDynamic*>(Ref),
+                                         static_cast<TFieldDynamic*>(Same)})
+                GetFieldList()->AddField(field);
+        }
+        TFieldString* First;
+        TFieldIntegerID* Ref;
+        TFieldString* Same;
+    };
+    TCountingDocument doc;
+    pugi::xml_node element = doc.DocumentElement().append_child("Obj");
+    pugi::xml_document source;
+    source.load_string("<x><NAME>first</NAME><Name>second</Name><Val>7</Val></x>");
+    for (pugi::xml_node child : source.document_element().children())
+        element.append_copy(child);
+
+    TTwoWays object;
+    TXMLNode none;
+    object.GetFieldList()->LoadFromDatabaseNode(&doc, element, true, none);
+    EXPECT_EQ(object.First->GetValue(), "first");
+    EXPECT_EQ(object.Ref->GetValue(), 7);
+    EXPECT_EQ(object.Same->GetValue(), "7");
+
+    // The ID replaces <Val>; the next field then makes a new element.
+    object.Ref->SetIDText("UNIT3");
+    object.Same->SetValue("after");
+    object.GetFieldList()->SaveToDatabaseNode(&doc, element, true, none);
+    EXPECT_EQ(Raw(element), "<Obj><NAME>first</NAME><Name>second</Name><ValID>UNIT3</ValID><VAL>after</VAL></Obj>");
+}
+
 TEST(DatabaseBinding, PerFieldHelpers)
 {
     TCountingDocument doc;
