@@ -322,7 +322,8 @@ TFieldDynamic* TFieldListDynamic::GetField(int index) const
 {
     if (index < 0 || index >= GetCount())
         return nullptr;
-    return AsFieldDynamic(GetItem(index));
+    // AddField is the only way in, so every entry is a field.
+    return static_cast<TFieldDynamic*>(GetItem(index));
 }
 
 TFieldDynamic* TFieldListDynamic::GetFieldChecked(int index, int& indexOut) const

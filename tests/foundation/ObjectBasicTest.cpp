@@ -319,6 +319,26 @@ TEST(Liveness, AnsweredFromTheRegistryWithoutReadingFreedObjects)
     EXPECT_EQ(other, nullptr);
 }
 
+// Many objects, freed in a scattered order, so that the registry grows and
+// closes the gaps its removals leave.
+TEST(Liveness, ManyObjectsFreedOutOfOrder)
+{
+    std::vector<std::unique_ptr<TObjectBasic>> objects;
+    for (int i = 0; i < 5000; ++i)
+        objects.push_back(std::make_unique<TObjectBasic>());
+    std::vector<const TObjectBasic*> freed;
+    for (std::size_t i = 0; i < objects.size(); i += (i % 7) + 1) {
+        freed.push_back(objects[i].get());
+        objects[i].reset();
+    }
+    int wrong = 0;
+    for (const auto& object : objects)
+        wrong += object && !TObjectBasic::IsValidObject(object.get());
+    for (const TObjectBasic* object : freed)
+        wrong += TObjectBasic::IsValidObject(object);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(Liveness, ClearOwnerReferenceClearsOnlyAVariableStillHoldingTheObject)
 {
     TObjectBasic object;
