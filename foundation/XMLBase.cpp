@@ -673,7 +673,7 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
     if (roots != 1 || !parsed.document_element())
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': the document must hold exactly one root element")
                            .arg(sourceName));
-    FDocument.reset(parsed);
+    FDocument = std::move(parsed);
     FEncoding = decoded.Encoding;
 }
 
@@ -700,7 +700,9 @@ QByteArray TXMLBase::SaveToBytes()
     FDocument.save(writer, "  ", flags, pugi::encoding_utf8);
     if (FEncoding.isEmpty() || FEncoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
         return writer.Bytes();
-    QStringEncoder encoder(FEncoding.toLatin1().constData());
+    const bool bom = FEncoding.startsWith(QLatin1String("UTF-32"), Qt::CaseInsensitive);
+    QStringEncoder encoder(FEncoding.toLatin1().constData(),
+                           bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     if (!encoder.isValid())
         throw EXMLBase(QStringLiteral("Cannot write XML in the encoding '%1'").arg(FEncoding));
     QByteArray encoded = encoder.encode(QString::fromUtf8(writer.Bytes()));
@@ -965,8 +967,18 @@ void TXMLBase::Load()
     }
 }
 
+namespace {
+// A document without a root element would make a file that no load accepts.
+void CheckSavable(const TXMLBase& document, const QString& path)
+{
+    if (document.IsEmpty())
+        RaiseCreateError(path, QStringLiteral("The document has no root element."));
+}
+} // namespace
+
 void TXMLBase::Save()
 {
+    CheckSavable(*this, FHeldFileName);
     if (FStampDateOnSave)
         StampDate();
     SetAutoIndent();
@@ -1003,6 +1015,7 @@ void TXMLBase::LoadFromFile(const QString& path)
 
 void TXMLBase::SaveToFile(const QString& path)
 {
+    CheckSavable(*this, path);
     const QByteArray bytes = SaveToBytes();
     const int existing = OpenAndLock(path, true);
     int replaced = -1;

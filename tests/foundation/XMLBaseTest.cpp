@@ -80,7 +80,21 @@ TEST_F(XMLDocument, DetectsTheEncoding)
         EXPECT_EQ(TXMLBase::GetNodeText(doc.DocumentElement()), name) << c.label;
         EXPECT_EQ(doc.Encoding(), c.encoding) << c.label;
         doc.CloseFile();
+        // Saved in the same encoding, it reads back the same.
+        TXMLBase again;
+        again.LoadFromBytes(doc.SaveToBytes());
+        EXPECT_EQ(again.Encoding(), c.encoding) << c.label;
+        EXPECT_EQ(TXMLBase::GetNodeText(again.DocumentElement()), name) << c.label;
     }
+    // UTF-32 files too, and a character an 8-bit encoding cannot hold is refused.
+    TXMLBase wide;
+    wide.LoadFromBytes(QStringEncoder(QStringConverter::Utf32LE, QStringConverter::Flag::WriteBom).encode(body));
+    EXPECT_EQ(wide.Encoding(), "UTF-32");
+    TXMLBase back;
+    back.LoadFromBytes(wide.SaveToBytes());
+    EXPECT_EQ(TXMLBase::GetNodeText(back.DocumentElement()), name);
+    back.SetEncoding("ISO-8859-1");
+    EXPECT_THROW(back.SaveToBytes(), EXMLBase);
 }
 
 TEST_F(XMLDocument, BadInputRaisesAndChangesNothing)
@@ -263,6 +277,13 @@ TEST_F(XMLDocument, SaveCreatesANewFileAndKeepsPermissions)
     ASSERT_EQ(::stat(QFile::encodeName(Path()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(Leftovers(), QStringList{"Config.Dat"});
+
+    // An empty document never replaces a file.
+    const QByteArray saved = ReadFileBytes(Path());
+    doc.Clear();
+    EXPECT_THROW(doc.Save(), EXMLBase);
+    EXPECT_THROW(doc.SaveToFile(Path()), EXMLBase);
+    EXPECT_EQ(ReadFileBytes(Path()), saved);
 }
 
 // A write that fails half-way (the disk is full, the folder read-only) leaves
