@@ -55,14 +55,16 @@ public:
     const pugi::xml_document& XML() const { return FDocument; }
     // The root element; a null node for an empty document.
     TXMLNode DocumentElement() const;
-    // Makes `element` the root, replacing any previous root element.
+    // A new root element of that name, replacing any previous one.
     TXMLNode SetDocumentElement(const QString& name);
     // Empties the document (no root element).
     void Clear();
     bool IsEmpty() const { return !DocumentElement(); }
 
-    // Encoding written into the declaration and used for saving: "UTF-16",
-    // "UTF-8" or "ISO-8859-1"; loading sets it to the encoding it detected.
+    // Encoding written into the declaration and used for saving ("UTF-16"
+    // with a byte-order mark, "UTF-8", or any 8-bit encoding by name);
+    // loading sets it to the encoding it detected. Saving raises `EXMLBase`
+    // for an unknown name or a character the encoding cannot hold.
     const QString& Encoding() const { return FEncoding; }
     void SetEncoding(const QString& encoding) { FEncoding = encoding; }
 
@@ -74,7 +76,8 @@ public:
     // Parses a file without holding it and without `AfterLoad`.
     void LoadFromFile(const QString& path);
     // Writes the document to a file (safely, through a temporary file),
-    // without holding it and without a date stamp.
+    // without holding it and without a date stamp. A document without a root
+    // element is never written.
     void SaveToFile(const QString& path);
     // Parses bytes in any supported encoding; raises `EXMLBase` on bad input.
     void LoadFromBytes(const QByteArray& bytes, const QString& sourceName = QString());
@@ -110,7 +113,14 @@ public:
 
     // ----- The held file ---------------------------------------------------
 
+    // Reads the held file (opening and locking `HeldFileName` first when it
+    // is not held), then `AfterLoad`. Any failure releases the file and
+    // passes on: bad data raises `EXMLBase` and leaves the document as it was.
     virtual void Load();
+    // Stamps the date (when the class asks for it) and writes the document:
+    // into a new file beside the held one, flushed to the disk, locked and
+    // renamed over it, so that a failure at any point leaves the previous
+    // file whole; the new file is then the held one. Raises `EXMLBase`.
     virtual void Save();
     // Save dialog; saves to the chosen file with `SaveToFile`. True when saved.
     virtual bool SaveAsWithDialog(QString& fileName, bool warnOnOverwrite);
