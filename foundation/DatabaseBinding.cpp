@@ -1,7 +1,141 @@
-// The database binding of model objects and fields to the project database
-// XML. These are the bodies the binding fills; until then each call keeps its
-// template behaviour (bind, forward, or nothing).
+// The database binding of model objects, fields and lists to the project
+// database XML (Config.Dat).
+//
+// An object is bound to one element, found or added under its parent's
+// element through its parent path; a field keeps its value as the text of an
+// element of its own, an ID field either an ID element or a value element; a
+// list keeps one element per item, or links items by a type element with an
+// "ID" attribute. `deep` loads and saves are parts of a whole-tree operation
+// and never write the file; single changes do.
 #include "foundation/ObjectListBase.h"
+
+#include "foundation/Prompt.h"
+
+#include <QHash>
+
+#include <exception>
+
+namespace {
+
+TXMLNode FindOrAddPath(TXMLNode node, const QList<TXMLTagDescription>& path)
+{
+    for (const TXMLTagDescription& step : path) {
+        if (!node)
+            break;
+        node = TXMLBase::FindOrAddChildByDescription(node, step, true, true);
+    }
+    return node;
+}
+
+// The ID element and the value element of an ID field under `parent`.
+struct TIDOrValue
+{
+    TXMLNode IDElement;
+    TXMLNode ValueElement;
+};
+
+TIDOrValue FindIDOrValue(TXMLNode parent, const TFieldDynamic& field)
+{
+    TIDOrValue found;
+    if (!field.GetIDElementName().isEmpty())
+        found.IDElement = TXMLBase::FindChildElement(parent, field.GetIDElementName(), false);
+    found.ValueElement = TXMLBase::FindChildElement(parent, field.GetDatabaseElementName(), false);
+    return found;
+}
+
+// While a field list loads or saves its fields over one element, that
+// element's children are indexed by name, so that each field finds its
+// element without a walk over all of them (a walk per field would make large
+// objects quadratic). The index is built on first use; an element added by
+// anyone else is still found (a miss falls back to the walk), and every
+// removal of an element in this unit drops the indexes.
+class TChildIndexScope
+{
+public:
+    explicit TChildIndexScope(TXMLNode node) : FNode(node), FPrevious(Current) { Current = this; }
+    ~TChildIndexScope() { Current = FPrevious; }
+    TChildIndexScope(const TChildIndexScope&) = delete;
+    TChildIndexScope& operator=(const TChildIndexScope&) = delete;
+
+    static TChildIndexScope* For(TXMLNode node)
+    {
+        for (TChildIndexScope* scope = Current; scope; scope = scope->FPrevious)
+            if (scope->FNode == node)
+                return scope;
+        return nullptr;
+    }
+    static void ForgetAll()
+    {
+        for (TChildIndexScope* scope = Current; scope; scope = scope->FPrevious) {
+            scope->FIndex.clear();
+            scope->FBuilt = false;
+        }
+    }
+
+    // The first child element of that name (case ignored), appended when
+    // there is none.
+    TXMLNode FindOrAdd(const QString& name)
+    {
+        if (!FBuilt)
+            Build();
+        const QByteArray key = Key(name.toUtf8());
+        if (const auto found = FIndex.constFind(key); found != FIndex.constEnd())
+            return found.value();
+        TXMLNode element = TXMLBase::FindChildElement(FNode, name, false);
+        if (!element)
+            element = TXMLBase::AddElement(FNode, name);
+        FIndex.insert(key, element);
+        return element;
+    }
+
+private:
+    // Names that compare equal ignoring case give the same key.
+    static QByteArray Key(const QByteArray& utf8)
+    {
+        QByteArray key(utf8.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < utf8.size(); ++i) {
+            const char c = utf8[i];
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return QString::fromUtf8(utf8).toCaseFolded().toUtf8();
+            key[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+        }
+        return key;
+    }
+
+    void Build()
+    {
+        for (TXMLNode child = FNode.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            const QByteArray key = Key(QByteArray::fromRawData(child.name(), qstrlen(child.name())));
+            if (!FIndex.contains(key))
+                FIndex.insert(key, child);
+        }
+        FBuilt = true;
+    }
+
+    static inline thread_local TChildIndexScope* Current = nullptr;
+    TXMLNode FNode;
+    TChildIndexScope* FPrevious;
+    QHash<QByteArray, TXMLNode> FIndex;
+    bool FBuilt = false;
+};
+
+void DeleteNode(TXMLNode node)
+{
+    TChildIndexScope::ForgetAll();
+    TXMLBase::DeleteXMLNode(node);
+}
+
+void DeleteQuietly(TXMLNode node)
+{
+    try {
+        DeleteNode(node);
+    } catch (...) {
+    }
+}
+
+} // namespace
 
 // ---- TObjectBasic ---------------------------------------------------------------
 
@@ -10,14 +144,26 @@ void TObjectBasic::BindDatabaseNode(TXMLBase* document, TXMLNode node)
     SetDatabaseBinding(document, node);
 }
 
-void TObjectBasic::BindDatabaseElement(TXMLBase*, TXMLNode) {}
+void TObjectBasic::BindDatabaseElement(TXMLBase* document, TXMLNode parentNode)
+{
+    if (!document || !parentNode)
+        return;
+    BindDatabaseNode(document, FindOrAddDatabaseElement(document, parentNode));
+}
 
 bool TObjectBasic::IsDatabaseBound() const
 {
     return FDocument && FDatabaseNode;
 }
 
-void TObjectBasic::DeleteDatabaseNode() {}
+void TObjectBasic::DeleteDatabaseNode()
+{
+    if (!IsDatabaseBound())
+        return;
+    TXMLNode node = FDatabaseNode;
+    ClearDatabaseNode();
+    DeleteNode(node);
+}
 
 void TObjectBasic::LoadFromDatabaseNode(TXMLBase*, TXMLNode, bool, TXMLNode&) {}
 
@@ -35,25 +181,89 @@ void TObjectBasic::SaveToDatabase(bool deep)
     SaveToDatabaseNode(FDocument, FDatabaseNode, deep, element);
 }
 
-TXMLNode TObjectBasic::FindOrAddDatabaseParentNode(TXMLBase*, TXMLNode node)
+TXMLNode TObjectBasic::FindOrAddDatabaseParentNode(TXMLBase* document, TXMLNode node)
 {
-    return node;
+    if (!document || !node)
+        return node;
+    return FindOrAddPath(node, FDatabaseParentPath);
 }
 
-TXMLNode TObjectBasic::FindOrAddDatabaseElement(TXMLBase*, TXMLNode)
+TXMLNode TObjectBasic::FindOrAddDatabaseElement(TXMLBase* document, TXMLNode node)
 {
-    return TXMLNode();
+    if (!document || !node)
+        return TXMLNode();
+    const TXMLNode parent = FindOrAddDatabaseParentNode(document, node);
+    if (TChildIndexScope* scope = TChildIndexScope::For(parent))
+        return scope->FindOrAdd(FDatabaseElementName);
+    return TXMLBase::FindOrAddChildElement(parent, FDatabaseElementName, false);
 }
 
 // ---- Fields ----------------------------------------------------------------------
 
-void TFieldDynamic::LoadFromDatabaseNode(TXMLBase*, TXMLNode, bool, TXMLNode&) {}
+void TFieldDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool, TXMLNode& element)
+{
+    if (!document || !node)
+        return;
+    element = FindOrAddDatabaseElement(document, node);
+    ReadDatabaseValue(document, element);
+    MarkSaved();
+}
 
-void TFieldDynamic::SaveToDatabaseNode(TXMLBase*, TXMLNode, bool, TXMLNode&) {}
+void TFieldDynamic::SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool, TXMLNode& element)
+{
+    if (!document || !node)
+        return;
+    element = FindOrAddDatabaseElement(document, node);
+    WriteDatabaseValue(document, element);
+    MarkSaved();
+}
 
-void TFieldDynamic::LoadFromDatabaseElement(TXMLBase*, TXMLNode, bool, TXMLNode&) {}
+void TFieldDynamic::LoadFromDatabaseElement(TXMLBase* document, TXMLNode node, bool, TXMLNode& element)
+{
+    if (!document || !node)
+        return;
+    const TIDOrValue found = FindIDOrValue(FindOrAddDatabaseParentNode(document, node), *this);
+    if (found.IDElement) {
+        // The ID replaces the value; the number is left as it was.
+        AssignIDText(TXMLBase::GetNodeText(found.IDElement));
+        element = found.IDElement;
+    } else if (found.ValueElement) {
+        AssignIDText(QString());
+        try {
+            ReadDatabaseValue(document, found.ValueElement);
+        } catch (const std::exception&) {
+            ResetToDefault();
+        }
+        element = found.ValueElement;
+    } else {
+        ResetToDefault();
+        element = TXMLNode();
+    }
+    MarkSaved();
+}
 
-void TFieldDynamic::SaveToDatabaseElement(TXMLBase*, TXMLNode, bool, TXMLNode&) {}
+void TFieldDynamic::SaveToDatabaseElement(TXMLBase* document, TXMLNode node, bool, TXMLNode& element)
+{
+    if (!document || !node)
+        return;
+    const TXMLNode parent = FindOrAddDatabaseParentNode(document, node);
+    TIDOrValue found = FindIDOrValue(parent, *this);
+    // Without an ID element name an ID cannot be kept: the value is stored.
+    if (!StoredIDText().trimmed().isEmpty() && !GetIDElementName().isEmpty()) {
+        if (!found.IDElement)
+            found.IDElement = TXMLBase::AddElement(parent, GetIDElementName());
+        TXMLBase::SetNodeText(found.IDElement, StoredIDText());
+        DeleteQuietly(found.ValueElement);
+        element = found.IDElement;
+    } else {
+        if (!found.ValueElement)
+            found.ValueElement = TXMLBase::AddElement(parent, GetDatabaseElementName());
+        WriteDatabaseValue(document, found.ValueElement);
+        DeleteQuietly(found.IDElement);
+        element = found.ValueElement;
+    }
+    MarkSaved();
+}
 
 void TFieldIPAddressID::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element)
 {
@@ -75,35 +285,281 @@ void TFieldIntegerID::SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool
     SaveToDatabaseElement(document, node, deep, element);
 }
 
+// ---- Field lists ------------------------------------------------------------------
+
+void TFieldListDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode&)
+{
+    if (!document || !node || GetCount() == 0)
+        return;
+    TChildIndexScope index(node);
+    for (int i = 0; i < GetCount(); ++i) {
+        TFieldDynamic* field = GetField(i);
+        if (!field) {
+            ShowError(QStringLiteral("Error loading database field ") + QString::number(i));
+            continue;
+        }
+        if (!field->GetInDatabase())
+            continue;
+        try {
+            TXMLNode element;
+            field->LoadFromDatabaseNode(document, node, deep, element);
+        } catch (const std::exception&) {
+            field->ResetToDefault();
+        }
+    }
+}
+
+void TFieldListDynamic::SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode&)
+{
+    if (!document || !node || GetCount() == 0)
+        return;
+    {
+        TChildIndexScope index(node);
+        for (int i = 0; i < GetCount(); ++i) {
+            TFieldDynamic* field = GetField(i);
+            if (!field) {
+                ShowError(QStringLiteral("Error saving database field ") + QString::number(i));
+                continue;
+            }
+            if (!field->GetInDatabase())
+                continue;
+            TXMLNode element;
+            field->SaveToDatabaseNode(document, node, deep, element);
+        }
+    }
+    if (!deep)
+        SaveDocumentFile(document);
+}
+
 // ---- Per-field helpers of TObjectBase -----------------------------------------------
 
+namespace {
+void BindToChild(TXMLNode node, TFieldDynamic* field)
+{
+    if (field)
+        field->SetBoundElement(TXMLBase::FindOrAddChildElement(node, field->GetDatabaseElementName(), false));
+}
+} // namespace
+
 void TObjectBase::BindIPAddressIDField(TXMLBase*, TXMLNode, TFieldIPAddressID*) {}
-void TObjectBase::BindStringField(TXMLBase*, TXMLNode, TFieldStringBase*) {}
-void TObjectBase::BindIntegerField(TXMLBase*, TXMLNode, TFieldInteger*) {}
-void TObjectBase::BindDoubleField(TXMLBase*, TXMLNode, TFieldDouble*) {}
-void TObjectBase::BindBooleanField(TXMLBase*, TXMLNode, TFieldBoolean*) {}
-void TObjectBase::WriteIPAddressIDField(TFieldIPAddressID*) {}
-void TObjectBase::WriteStringField(TFieldStringBase*) {}
-void TObjectBase::WriteIntegerField(TFieldInteger*) {}
-void TObjectBase::WriteIntegerFieldOrBlank(TFieldInteger*, bool) {}
-void TObjectBase::WriteDoubleField(TFieldDouble*) {}
-void TObjectBase::WriteBooleanField(TFieldBoolean*) {}
-void TObjectBase::ReadIPAddressIDField(TFieldIPAddressID*) {}
-void TObjectBase::ReadStringField(TFieldStringBase*) {}
-void TObjectBase::ReadIntegerField(TFieldInteger*) {}
-void TObjectBase::ReadIntegerFieldWithSpecial(TFieldInteger*, qint32) {}
-void TObjectBase::ReadDoubleField(TFieldDouble*) {}
-void TObjectBase::ReadBooleanField(TFieldBoolean*) {}
+
+void TObjectBase::BindStringField(TXMLBase*, TXMLNode node, TFieldStringBase* field)
+{
+    BindToChild(node, field);
+}
+
+void TObjectBase::BindIntegerField(TXMLBase*, TXMLNode node, TFieldInteger* field)
+{
+    BindToChild(node, field);
+}
+
+void TObjectBase::BindDoubleField(TXMLBase*, TXMLNode node, TFieldDouble* field)
+{
+    BindToChild(node, field);
+}
+
+void TObjectBase::BindBooleanField(TXMLBase*, TXMLNode node, TFieldBoolean* field)
+{
+    BindToChild(node, field);
+}
+
+void TObjectBase::WriteIPAddressIDField(TFieldIPAddressID* field)
+{
+    const TXMLNode node = GetDatabaseNode();
+    if (!field || !node)
+        return;
+    TIDOrValue found = FindIDOrValue(node, *field);
+    if (!field->GetIDText().trimmed().isEmpty() && !field->GetIDElementName().isEmpty()) {
+        if (!found.IDElement)
+            found.IDElement = TXMLBase::AddElement(node, field->GetIDElementName(), 0);
+        TXMLBase::SetNodeText(found.IDElement, field->GetIDText());
+        DeleteQuietly(found.ValueElement);
+    } else {
+        if (!found.ValueElement)
+            found.ValueElement = TXMLBase::AddElement(node, field->GetDatabaseElementName(), 0);
+        field->WriteDatabaseValue(GetDocument(), found.ValueElement);
+        DeleteQuietly(found.IDElement);
+    }
+}
+
+void TObjectBase::WriteStringField(TFieldStringBase* field)
+{
+    if (field)
+        TXMLBase::SetNodeText(field->GetBoundElement(), field->GetValue());
+}
+
+void TObjectBase::WriteIntegerField(TFieldInteger* field)
+{
+    if (field)
+        TXMLBase::SetNodeInteger(field->GetBoundElement(), field->GetValue());
+}
+
+void TObjectBase::WriteIntegerFieldOrBlank(TFieldInteger* field, bool blank)
+{
+    if (!field)
+        return;
+    if (blank)
+        TXMLBase::SetNodeText(field->GetBoundElement(), QString());
+    else
+        WriteIntegerField(field);
+}
+
+void TObjectBase::WriteDoubleField(TFieldDouble* field)
+{
+    if (field)
+        TXMLBase::SetNodeFloat(field->GetBoundElement(), field->GetValue());
+}
+
+void TObjectBase::WriteBooleanField(TFieldBoolean* field)
+{
+    if (field)
+        TXMLBase::SetNodeBoolean(field->GetBoundElement(), field->GetValue());
+}
+
+void TObjectBase::ReadIPAddressIDField(TFieldIPAddressID* field)
+{
+    const TXMLNode node = GetDatabaseNode();
+    if (!field || !node)
+        return;
+    const TIDOrValue found = FindIDOrValue(node, *field);
+    if (found.IDElement)
+        field->SetIDText(TXMLBase::GetNodeText(found.IDElement));
+    else if (found.ValueElement) {
+        field->SetIDText(QString());
+        try {
+            field->ReadDatabaseValue(GetDocument(), found.ValueElement);
+        } catch (const std::exception&) {
+            field->ResetToDefault();
+        }
+    } else
+        field->ResetToDefault();
+}
+
+void TObjectBase::ReadStringField(TFieldStringBase* field)
+{
+    if (field)
+        field->SetValue(TXMLBase::GetNodeText(field->GetBoundElement()));
+}
+
+void TObjectBase::ReadIntegerField(TFieldInteger* field)
+{
+    if (field)
+        field->SetValue(TXMLBase::GetNodeIntegerInRange(field->GetBoundElement(), field->GetRange()));
+}
+
+void TObjectBase::ReadIntegerFieldWithSpecial(TFieldInteger* field, qint32 special)
+{
+    if (field)
+        field->SetValue(TXMLBase::GetNodeIntegerWithSpecial(field->GetBoundElement(), field->GetRange(), special));
+}
+
+void TObjectBase::ReadDoubleField(TFieldDouble* field)
+{
+    if (field)
+        field->SetValue(TXMLBase::GetNodeFloatInRange(field->GetBoundElement(), field->GetRange()));
+}
+
+void TObjectBase::ReadBooleanField(TFieldBoolean* field)
+{
+    if (field)
+        field->SetValue(TXMLBase::ReadNodeBoolean(field->GetBoundElement(), field->GetDefault()));
+}
 
 // ---- Lists -------------------------------------------------------------------------
 
-void TObjectListBase::LoadItems(bool) {}
-void TObjectListBase::LoadItemsFromElements(bool, const QString&) {}
-void TObjectListBase::LoadItemFromElement(TXMLBase*, TXMLNode, bool) {}
-void TObjectListBase::SaveItems(bool) {}
-void TObjectListBase::RewriteItemElements(bool, const QString&) {}
-void TObjectListBase::BindItemsByID(TXMLBase*, TXMLNode) {}
+void TObjectListBase::LoadItems(bool deep)
+{
+    if (!IsDatabaseBound())
+        return;
+    for (int i = 0; i < GetCount(); ++i)
+        if (TObjectBase* item = AsObjectBase(GetItem(i)))
+            item->LoadFromDatabase(deep);
+}
 
-void TFieldListDynamic::LoadFromDatabaseNode(TXMLBase*, TXMLNode, bool, TXMLNode&) {}
+void TObjectListBase::SaveItems(bool deep)
+{
+    if (!IsDatabaseBound())
+        return;
+    for (int i = 0; i < GetCount(); ++i)
+        if (TObjectBase* item = AsObjectBase(GetItem(i)))
+            item->SaveToDatabase(deep);
+}
 
-void TFieldListDynamic::SaveToDatabaseNode(TXMLBase*, TXMLNode, bool, TXMLNode&) {}
+void TObjectListBase::LoadItemsFromElements(bool deep, const QString& elementName)
+{
+    const TXMLNode node = GetDatabaseNode();
+    if (!node || !deep)
+        return;
+    RefreshItems(nullptr);
+    while (GetCount() > 0) {
+        try {
+            Delete(GetCount() - 1).reset();
+        } catch (...) {
+        }
+    }
+    for (const TXMLNode& element : TXMLBase::FindChildElements(node, elementName, true))
+        LoadItemFromElement(GetDocument(), element, deep);
+}
+
+void TObjectListBase::LoadItemFromElement(TXMLBase* document, TXMLNode element, bool)
+{
+    std::unique_ptr<TObjectBase> created = CreateItem();
+    if (!created)
+        return;
+    TObjectBase* item = created.get();
+    Add(std::move(created));
+    item->BindDatabaseNode(document, element);
+    item->LoadFromDatabase(true);
+    NotifyItemChange(item, nullptr, GetCount() - 1, omItemAdded);
+}
+
+void TObjectListBase::RewriteItemElements(bool deep, const QString& elementName)
+{
+    const TXMLNode node = GetDatabaseNode();
+    if (!node || !deep)
+        return;
+    for (TXMLNode element : TXMLBase::FindChildElements(node, elementName, true))
+        DeleteNode(element);
+    for (int i = 0; i < GetCount(); ++i) {
+        TObjectBase* item = AsObjectBase(GetItem(i));
+        if (!item)
+            continue;
+        item->BindDatabaseNode(GetDocument(), TXMLBase::AddElement(node, elementName));
+        item->SaveToDatabase(true);
+    }
+}
+
+void TObjectListBase::BindItemsByID(TXMLBase* document, TXMLNode node)
+{
+    if (!document || !node)
+        return;
+    // One pass over the children instead of one search per item: element
+    // names compare ignoring case, IDs exactly, and the first element of a
+    // name and ID wins.
+    const auto key = [](const QString& name, const QString& id) { return name.toCaseFolded() + QChar(0) + id; };
+    QHash<QString, TXMLNode> byNameAndID;
+    for (TXMLNode child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (const TXMLAttribute id = TXMLBase::FindAttribute(child, QStringLiteral("ID"), false)) {
+            const QString childKey = key(QString::fromUtf8(child.name()), QString::fromUtf8(id.value()));
+            if (!byNameAndID.contains(childKey))
+                byNameAndID.insert(childKey, child);
+        }
+    }
+    for (int i = 0; i < GetCount(); ++i) {
+        TObjectBase* item = AsObjectBase(GetItem(i));
+        if (!item)
+            continue;
+        const QString typeName = item->GetElementTypeName();
+        if (typeName.isEmpty())
+            continue;
+        const QString itemKey = key(typeName, item->GetName());
+        TXMLNode element = byNameAndID.value(itemKey);
+        if (!element) {
+            element = TXMLBase::AddElementWithAttribute(node, typeName, -1, item->GetName(), QStringLiteral("ID"));
+            byNameAndID.insert(itemKey, element);
+        }
+        item->BindDatabaseNode(document, element);
+    }
+}

@@ -4,6 +4,7 @@
 #include "foundation/FixedFormats.h"
 #include "foundation/Prompt.h"
 #include "foundation/TextConversions.h"
+#include "foundation/VersionObj.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -335,7 +337,7 @@ TXMLNode TXMLBase::AddElementWithAttribute(TXMLNode node, const QString& element
 
 TXMLAttribute TXMLBase::AddAttribute(TXMLNode node, const QString& name)
 {
-    if (!node || node.type() != pugi::node_element)
+    if (!node || (node.type() != pugi::node_element && node.type() != pugi::node_declaration))
         return {};
     return node.append_attribute(name.toUtf8().constData());
 }
@@ -615,11 +617,11 @@ TDecodedXML DecodeXML(const QByteArray& bytes, const QString& sourceName)
 class TByteWriter : public pugi::xml_writer
 {
 public:
-    void write(const void* data, size_t size) override
-    {
-        FBytes.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    }
-    QByteArray FBytes;
+    void write(const void* data, size_t size) override { FBytes.append(static_cast<const char*>(data), size); }
+    QByteArray Bytes() const { return QByteArray(FBytes.data(), static_cast<qsizetype>(FBytes.size())); }
+
+private:
+    std::string FBytes;
 };
 
 constexpr unsigned int ParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
@@ -664,9 +666,14 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': %2 at character %3")
                            .arg(sourceName, QString::fromUtf8(result.description()))
                            .arg(QString::fromUtf8(utf8.left(result.offset)).size() + 1));
-    if (!parsed.document_element())
-        throw EXMLBase(QStringLiteral("Error loading XML file '%1': no root element").arg(sourceName));
-    FDocument.reset(parsed);
+    int roots = 0;
+    for (TXMLNode child = parsed.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            ++roots;
+    if (roots != 1 || !parsed.document_element())
+        throw EXMLBase(QStringLiteral("Error loading XML file '%1': the document must hold exactly one root element")
+                           .arg(sourceName));
+    FDocument = std::move(parsed);
     FEncoding = decoded.Encoding;
 }
 
@@ -688,15 +695,17 @@ QByteArray TXMLBase::SaveToBytes()
     const bool utf16 = FEncoding.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive);
     if (utf16) {
         FDocument.save(writer, "  ", flags | pugi::format_write_bom, pugi::encoding_utf16_le);
-        return writer.FBytes;
+        return writer.Bytes();
     }
     FDocument.save(writer, "  ", flags, pugi::encoding_utf8);
     if (FEncoding.isEmpty() || FEncoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
-        return writer.FBytes;
-    QStringEncoder encoder(FEncoding.toLatin1().constData());
+        return writer.Bytes();
+    const bool bom = FEncoding.startsWith(QLatin1String("UTF-32"), Qt::CaseInsensitive);
+    QStringEncoder encoder(FEncoding.toLatin1().constData(),
+                           bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     if (!encoder.isValid())
         throw EXMLBase(QStringLiteral("Cannot write XML in the encoding '%1'").arg(FEncoding));
-    QByteArray encoded = encoder.encode(QString::fromUtf8(writer.FBytes));
+    QByteArray encoded = encoder.encode(QString::fromUtf8(writer.Bytes()));
     if (encoder.hasError())
         throw EXMLBase(
             QStringLiteral("The document holds characters that the encoding '%1' cannot hold").arg(FEncoding));
@@ -726,10 +735,65 @@ void TXMLBase::StampDate()
     WriteDate(CurrentDateTime());
 }
 
+namespace {
+QString RootAttributeText(TXMLNode root, const QString& name)
+{
+    const TXMLAttribute attribute = TXMLBase::FindAttribute(root, name, false);
+    return attribute ? QString::fromUtf8(attribute.value()) : QString();
+}
+} // namespace
+
+QString TXMLBase::GetAppVersionText() const
+{
+    return FAppVersion ? FAppVersion->ToText() : QString();
+}
+
+QString TXMLBase::ReadAppVersionAttr() const
+{
+    return RootAttributeText(DocumentElement(), AppVersionAttrName);
+}
+
+void TXMLBase::SetAppVersion(const QString& text)
+{
+    if (FAppVersion)
+        FAppVersion->Parse(text);
+    if (StoresAppVersion())
+        WriteAppVersionAttr(text);
+}
+
+void TXMLBase::WriteAppVersionAttr(const QString& text)
+{
+    if (const TXMLNode root = DocumentElement())
+        SetAttribute(root, AppVersionAttrName, false, text);
+}
+
+QString TXMLBase::GetFileVersionText() const
+{
+    return FFileVersion ? FFileVersion->ToText() : QString();
+}
+
+QString TXMLBase::ReadFileVersionAttr() const
+{
+    return RootAttributeText(DocumentElement(), FileVersionAttrName);
+}
+
+void TXMLBase::SetFileVersion(const QString& text)
+{
+    if (FFileVersion)
+        FFileVersion->Parse(text);
+    if (StoresFileVersion())
+        WriteFileVersionAttr(text);
+}
+
+void TXMLBase::WriteFileVersionAttr(const QString& text)
+{
+    if (const TXMLNode root = DocumentElement())
+        SetAttribute(root, FileVersionAttrName, false, text);
+}
+
 QString TXMLBase::ReadBrandAttr() const
 {
-    const TXMLAttribute attribute = FindAttribute(DocumentElement(), BrandAttrName, false);
-    return attribute ? QString::fromUtf8(attribute.value()) : QString();
+    return RootAttributeText(DocumentElement(), BrandAttrName);
 }
 
 // ----- The held file ---------------------------------------------------------
@@ -903,8 +967,18 @@ void TXMLBase::Load()
     }
 }
 
+namespace {
+// A document without a root element would make a file that no load accepts.
+void CheckSavable(const TXMLBase& document, const QString& path)
+{
+    if (document.IsEmpty())
+        RaiseCreateError(path, QStringLiteral("The document has no root element."));
+}
+} // namespace
+
 void TXMLBase::Save()
 {
+    CheckSavable(*this, FHeldFileName);
     if (FStampDateOnSave)
         StampDate();
     SetAutoIndent();
@@ -941,6 +1015,7 @@ void TXMLBase::LoadFromFile(const QString& path)
 
 void TXMLBase::SaveToFile(const QString& path)
 {
+    CheckSavable(*this, path);
     const QByteArray bytes = SaveToBytes();
     const int existing = OpenAndLock(path, true);
     int replaced = -1;

@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+class TVersionObj;
+
 // Describes one element to find: by its name alone when `Attribute` is empty,
 // else by its name and a key attribute whose text is `Value`.
 struct TXMLTagDescription
@@ -53,14 +55,16 @@ public:
     const pugi::xml_document& XML() const { return FDocument; }
     // The root element; a null node for an empty document.
     TXMLNode DocumentElement() const;
-    // Makes `element` the root, replacing any previous root element.
+    // A new root element of that name, replacing any previous one.
     TXMLNode SetDocumentElement(const QString& name);
     // Empties the document (no root element).
     void Clear();
     bool IsEmpty() const { return !DocumentElement(); }
 
-    // Encoding written into the declaration and used for saving: "UTF-16",
-    // "UTF-8" or "ISO-8859-1"; loading sets it to the encoding it detected.
+    // Encoding written into the declaration and used for saving ("UTF-16"
+    // with a byte-order mark, "UTF-8", or any 8-bit encoding by name);
+    // loading sets it to the encoding it detected. Saving raises `EXMLBase`
+    // for an unknown name or a character the encoding cannot hold.
     const QString& Encoding() const { return FEncoding; }
     void SetEncoding(const QString& encoding) { FEncoding = encoding; }
 
@@ -72,7 +76,8 @@ public:
     // Parses a file without holding it and without `AfterLoad`.
     void LoadFromFile(const QString& path);
     // Writes the document to a file (safely, through a temporary file),
-    // without holding it and without a date stamp.
+    // without holding it and without a date stamp. A document without a root
+    // element is never written.
     void SaveToFile(const QString& path);
     // Parses bytes in any supported encoding; raises `EXMLBase` on bad input.
     void LoadFromBytes(const QByteArray& bytes, const QString& sourceName = QString());
@@ -88,6 +93,19 @@ public:
 
     virtual void WriteDate(const QDateTime& dateTime);
     virtual void AfterLoad() {}
+    // Dotted text of the version objects; empty without them.
+    virtual QString GetAppVersionText() const;
+    virtual QString ReadAppVersionAttr() const;
+    // Parses into the version object (when there is one) and, when the
+    // subclass stores the version, writes the unchanged text to the root.
+    virtual void SetAppVersion(const QString& text);
+    virtual void WriteAppVersionAttr(const QString& text);
+    virtual QString GetFileVersionText() const;
+    virtual QString ReadFileVersionAttr() const;
+    virtual void SetFileVersion(const QString& text);
+    virtual void WriteFileVersionAttr(const QString& text);
+    virtual bool StoresAppVersion() const { return false; }
+    virtual bool StoresFileVersion() const { return false; }
     virtual bool CheckVersions() { return true; }
     virtual void StampDate();
     virtual void StampVersions() {}
@@ -95,7 +113,14 @@ public:
 
     // ----- The held file ---------------------------------------------------
 
+    // Reads the held file (opening and locking `HeldFileName` first when it
+    // is not held), then `AfterLoad`. Any failure releases the file and
+    // passes on: bad data raises `EXMLBase` and leaves the document as it was.
     virtual void Load();
+    // Stamps the date (when the class asks for it) and writes the document:
+    // into a new file beside the held one, flushed to the disk, locked and
+    // renamed over it, so that a failure at any point leaves the previous
+    // file whole; the new file is then the held one. Raises `EXMLBase`.
     virtual void Save();
     // Save dialog; saves to the chosen file with `SaveToFile`. True when saved.
     virtual bool SaveAsWithDialog(QString& fileName, bool warnOnOverwrite);
@@ -206,6 +231,9 @@ protected:
     // The time that `StampDate` writes; a seam for tests.
     virtual QDateTime CurrentDateTime() const;
     void SetStampDateOnSave(bool stamp) { FStampDateOnSave = stamp; }
+    // The versions of the root; a subclass that uses them creates both.
+    std::unique_ptr<TVersionObj> FAppVersion;
+    std::unique_ptr<TVersionObj> FFileVersion;
 
 private:
     void ReleaseStream();

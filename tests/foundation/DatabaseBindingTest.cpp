@@ -1,0 +1,544 @@
+// Model objects, fields and lists bound to elements of the project database
+// XML: binding, loading, saving and deleting, the ID-or-value rule, item
+// elements and items linked by ID.
+#include "foundation/ObjectListBase.h"
+
+#include "ObjectTestSupport.h"
+#include "QtPrinters.h"
+#include "common/ScriptedPrompt.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using tarvix::test::TCountingDocument;
+using tarvix::test::TestPrompt;
+using tarvix::test::TRecordingView;
+
+std::string Raw(const TXMLNode& node)
+{
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+// A unit-like object that keeps its fields through its field list.
+class TFieldListUnit : public TObjectBase
+{
+public:
+    explicit TFieldListUnit(IObjectInterface* owner = nullptr) : TObjectBase(owner)
+    {
+        SetDatabaseElementName(QStringLiteral("Unit"));
+        Name = Add<TFieldString>("Name", "Name");
+        Address = Add<TFieldInteger>("Address", "Address");
+        Address->SetRange(1, 127, 5);
+        Address->ResetToDefault();
+        Gain = Add<TFieldDouble>("Gain", "Gain");
+        Gain->SetRange(0, 10, 1.5);
+        Gain->ResetToDefault();
+        Enabled = Add<TFieldBoolean>("Enabled", "Enabled");
+        Enabled->SetDefault(true);
+        Enabled->ResetToDefault();
+        Host = Add<TFieldIntegerHashID>("Host", "Host");
+        Host->SetIDElementName(QStringLiteral("HostID"));
+        Host->SetRange(-1, 127, -1);
+        Host->ResetToDefault();
+        Mask = Add<TFieldIPAddressMask>("Mask", "Mask");
+        Mask->AddDatabaseParentNodeDesc(QStringLiteral("Network"));
+        Mask->AddDatabaseParentNodeDesc(QStringLiteral("Port"), QStringLiteral("name"), QStringLiteral("LAN"));
+        Hidden = Add<TFieldString>("Hidden", "Hidden");
+        Hidden->SetInDatabase(false);
+    }
+
+    void BindDatabaseNode(TXMLBase* document, TXMLNode node) override
+    {
+        TObjectBase::BindDatabaseNode(document, node);
+        GetFieldList()->BindDatabaseNode(document, node);
+    }
+    void LoadFromDatabase(bool deep) override { GetFieldList()->LoadFromDatabase(deep); }
+    void SaveToDatabase(bool deep) override { GetFieldList()->SaveToDatabase(deep); }
+
+    TFieldString* Name;
+    TFieldInteger* Address;
+    TFieldDouble* Gain;
+    TFieldBoolean* Enabled;
+    TFieldIntegerHashID* Host;
+    TFieldIPAddressMask* Mask;
+    TFieldString* Hidden;
+
+private:
+    template <class T> T* Add(const char* name, const char* element)
+    {
+        T* field = NewField<T>(QString::fromLatin1(name));
+        field->SetDatabaseElementName(QString::fromLatin1(element));
+        GetFieldList()->AddField(field);
+        return field;
+    }
+};
+
+// An object that keeps each field as a direct child through the per-field
+// helpers.
+class TPerFieldObject : public TObjectBase
+{
+public:
+    explicit TPerFieldObject(IObjectInterface* owner = nullptr) : TObjectBase(owner)
+    {
+        Text = NewField<TFieldString>("Text");
+        Text->SetDatabaseElementName("Text");
+        Count = NewField<TFieldInteger>("Count");
+        Count->SetDatabaseElementName("Count");
+        Count->SetRange(0, 100, 10);
+        Count->ResetToDefault();
+        Ratio = NewField<TFieldDouble>("Ratio");
+        Ratio->SetDatabaseElementName("Ratio");
+        Ratio->SetRange(-1, 1, 0.5);
+        Ratio->ResetToDefault();
+        Flag = NewField<TFieldBoolean>("Flag");
+        Flag->SetDatabaseElementName("Flag");
+        Server = NewField<TFieldIPAddressID>("Server");
+        Server->SetDatabaseElementName("Server");
+        Server->SetIDElementName("ServerID");
+    }
+
+    void BindDatabaseNode(TXMLBase* document, TXMLNode node) override
+    {
+        TObjectBase::BindDatabaseNode(document, node);
+        if (!IsDatabaseBound())
+            return;
+        BindStringField(document, node, Text);
+        BindIntegerField(document, node, Count);
+        BindDoubleField(document, node, Ratio);
+        BindBooleanField(document, node, Flag);
+        BindIPAddressIDField(document, node, Server);
+    }
+    void LoadFromDatabase(bool) override
+    {
+        ReadStringField(Text);
+        ReadIntegerFieldWithSpecial(Count, -1);
+        ReadDoubleField(Ratio);
+        ReadBooleanField(Flag);
+        ReadIPAddressIDField(Server);
+    }
+    void SaveToDatabase(bool deep) override
+    {
+        WriteStringField(Text);
+        WriteIntegerFieldOrBlank(Count, Count->GetValue() < 0);
+        WriteDoubleField(Ratio);
+        WriteBooleanField(Flag);
+        WriteIPAddressIDField(Server);
+        if (!deep)
+            SaveDocumentFile(GetDocument());
+    }
+
+    TFieldString* Text;
+    TFieldInteger* Count;
+    TFieldDouble* Ratio;
+    TFieldBoolean* Flag;
+    TFieldIPAddressID* Server;
+};
+
+// A list that keeps its items as "tr" elements.
+class TUnitList : public TObjectListBase
+{
+public:
+    explicit TUnitList(IObjectInterface* owner = nullptr) : TObjectListBase(owner)
+    {
+        SetItemClass(&MakeObjectOfClass<TFieldListUnit>);
+        SetMaxCount(100);
+    }
+    void LoadFromDatabase(bool deep) override
+    {
+        if (IsDatabaseBound() && deep)
+            LoadItemsFromElements(true, QStringLiteral("tr"));
+    }
+    void SaveToDatabase(bool deep) override
+    {
+        if (!IsDatabaseBound())
+            return;
+        if (deep)
+            RewriteItemElements(true, QStringLiteral("tr"));
+        else
+            SaveDocumentFile(GetDocument());
+    }
+    TFieldListUnit* Unit(int index) const { return static_cast<TFieldListUnit*>(GetItem(index)); }
+};
+
+// An I/O point: linked to its element by type name and ID.
+class TIOPoint : public TObjectBase
+{
+public:
+    explicit TIOPoint(IObjectInterface* owner = nullptr, const QString& name = QString()) : TObjectBase(owner)
+    {
+        AssignName(name);
+    }
+    QString GetElementTypeName() const override { return QStringLiteral("IO"); }
+};
+
+class TIOList : public TObjectListBase
+{
+public:
+    using TObjectListBase::TObjectListBase;
+    TIOPoint* AddPoint(const QString& name)
+    {
+        auto point = std::make_unique<TIOPoint>(this, name);
+        TIOPoint* raw = point.get();
+        Add(std::move(point));
+        return raw;
+    }
+};
+
+TEST(DatabaseBinding, ObjectBindsUnderItsParentPath)
+{
+    TCountingDocument doc;
+    TFieldListUnit unit;
+    unit.AddDatabaseParentNodeDesc("Units");
+    unit.AddDatabaseParentNodeDesc("Group", "name", "North");
+    unit.BindDatabaseElement(nullptr, doc.DocumentElement());
+    EXPECT_FALSE(unit.IsDatabaseBound());
+
+    unit.BindDatabaseElement(&doc, doc.DocumentElement());
+    ASSERT_TRUE(unit.IsDatabaseBound());
+    EXPECT_EQ(Raw(doc.DocumentElement()), "<Root><Units><Group name=\"North\"><Unit/></Group></Units></Root>");
+
+    // Binding again finds the same elements (the own element ignoring case,
+    // path steps exactly).
+    unit.GetDatabaseNode().set_name("UNIT");
+    TFieldListUnit again;
+    again.SetDatabaseParentPath(unit.GetDatabaseParentPath());
+    again.BindDatabaseElement(&doc, doc.DocumentElement());
+    EXPECT_EQ(again.GetDatabaseNode(), unit.GetDatabaseNode());
+
+    unit.DeleteDatabaseNode();
+    EXPECT_FALSE(unit.IsDatabaseBound());
+    EXPECT_EQ(unit.GetDocument(), &doc);
+    EXPECT_EQ(Raw(doc.DocumentElement()), "<Root><Units><Group name=\"North\"/></Units></Root>");
+    unit.DeleteDatabaseNode(); // already gone: harmless
+}
+
+TEST(DatabaseBinding, FieldListLoadCreatesMissingElementsWithDefaults)
+{
+    TCountingDocument doc;
+    pugi::xml_node element = doc.DocumentElement().append_child("Unit");
+    element.append_child("Name").text().set("Pump");
+    element.append_child("Address").text().set("900"); // out of range
+    element.append_child("Gain").text().set("abc");    // unreadable float
+    TFieldListUnit unit;
+    unit.Name->SetValue("old");
+    unit.Address->SetValue(50);
+    unit.Gain->SetValue(7);
+    unit.Enabled->SetValue(false);
+    unit.Hidden->SetValue("kept");
+    unit.BindDatabaseNode(&doc, element);
+    unit.LoadFromDatabase(true);
+
+    EXPECT_EQ(unit.Name->GetValue(), "Pump");
+    EXPECT_EQ(unit.Address->GetValue(), 5);
+    EXPECT_EQ(unit.Gain->GetValue(), 1.5);
+    EXPECT_TRUE(unit.Enabled->GetValue()); // created empty: the default
+    EXPECT_EQ(unit.Host->GetValue(), -1);
+    EXPECT_EQ(unit.Mask->GetValue(), 0xFFFFFF00u);
+    EXPECT_EQ(unit.Hidden->GetValue(), "kept");
+    EXPECT_TRUE(unit.Name->GetSaved());
+    EXPECT_EQ(doc.Saves, 0);
+    EXPECT_EQ(Raw(element), "<Unit><Name>Pump</Name><Address>900</Address><Gain>abc</Gain><Enabled/>"
+                            "<Network><Port name=\"LAN\"><Mask/></Port></Network></Unit>");
+
+    unit.SaveToDatabase(true);
+    EXPECT_EQ(doc.Saves, 0);
+    EXPECT_EQ(Raw(element), "<Unit><Name>Pump</Name><Address>5</Address><Gain>1.5</Gain><Enabled>1</Enabled>"
+                            "<Network><Port name=\"LAN\"><Mask>255.255.255.0</Mask></Port></Network>"
+                            "<Host>-1</Host></Unit>");
+    // A single change saves the file.
+    unit.SaveToDatabase(false);
+    EXPECT_EQ(doc.Saves, 1);
+}
+
+TEST(DatabaseBinding, IDOrValueRule)
+{
+    TCountingDocument doc;
+    pugi::xml_node element = doc.DocumentElement().append_child("Unit");
+    TFieldListUnit unit;
+    unit.BindDatabaseNode(&doc, element);
+
+    unit.Host->SetIDText("UNIT7");
+    unit.SaveToDatabase(true);
+    unit.SaveToDatabase(true);
+    EXPECT_EQ(TXMLBase::FindChildElements(element, "HostID", true).size(), 1u);
+    EXPECT_FALSE(element.child("Host"));
+    EXPECT_STREQ(element.child("HostID").child_value(), "UNIT7");
+
+    unit.Host->SetIDText("#12");
+    unit.SaveToDatabase(true);
+    EXPECT_FALSE(element.child("HostID"));
+    EXPECT_STREQ(element.child("Host").child_value(), "12");
+
+    // Both elements present: the ID wins and the number stays as it was.
+    element.append_child("hostid").text().set("UNIT9");
+    unit.Host->SetValue(33);
+    unit.LoadFromDatabase(true);
+    EXPECT_EQ(unit.Host->GetIDText(), "UNIT9");
+    EXPECT_EQ(unit.Host->GetValue(), 33);
+
+    // Neither: the default.
+    TXMLNode id = element.child("hostid");
+    TXMLBase::DeleteXMLNode(id);
+    TXMLNode value = element.child("Host");
+    TXMLBase::DeleteXMLNode(value);
+    unit.LoadFromDatabase(true);
+    EXPECT_EQ(unit.Host->GetValue(), -1);
+    EXPECT_FALSE(unit.Host->HasIDText());
+    EXPECT_FALSE(element.child("Host")); // the rule creates nothing on load
+}
+
+// Fields over one element: the first element of a name wins, and an element
+// removed while the fields are saved is never handed to a later field.
+TEST(DatabaseBinding, FieldsFindTheirElementsWhileOthersChangeThem)
+{
+    class TTwoWays : public TObjectBase
+    {
+    public:
+        TTwoWays()
+        {
+            First = NewField<TFieldString>("First");
+            First->SetDatabaseElementName("Name");
+            Ref = NewField<TFieldIntegerID>("Ref");
+            Ref->SetDatabaseElementName("Val");
+            Ref->SetIDElementName("ValID");
+            Ref->SetRange(0, 100, 0);
+            Same = NewField<TFieldString>("Same");
+            Same->SetDatabaseElementName("VAL");
+            for (TFieldDynamic* field : {static_cast<TFieldDynamic*>(First), static_cast<TFieldDynamic*>(Ref),
+                                         static_cast<TFieldDynamic*>(Same)})
+                GetFieldList()->AddField(field);
+        }
+        TFieldString* First;
+        TFieldIntegerID* Ref;
+        TFieldString* Same;
+    };
+    TCountingDocument doc;
+    pugi::xml_node element = doc.DocumentElement().append_child("Obj");
+    pugi::xml_document source;
+    source.load_string("<x><NAME>first</NAME><Name>second</Name><Val>7</Val></x>");
+    for (pugi::xml_node child : source.document_element().children())
+        element.append_copy(child);
+
+    TTwoWays object;
+    TXMLNode none;
+    object.GetFieldList()->LoadFromDatabaseNode(&doc, element, true, none);
+    EXPECT_EQ(object.First->GetValue(), "first");
+    EXPECT_EQ(object.Ref->GetValue(), 7);
+    EXPECT_EQ(object.Same->GetValue(), "7");
+
+    // The ID replaces <Val>; the next field then makes a new element.
+    object.Ref->SetIDText("UNIT3");
+    object.Same->SetValue("after");
+    object.GetFieldList()->SaveToDatabaseNode(&doc, element, true, none);
+    EXPECT_EQ(Raw(element), "<Obj><NAME>first</NAME><Name>second</Name><ValID>UNIT3</ValID><VAL>after</VAL></Obj>");
+}
+
+TEST(DatabaseBinding, PerFieldHelpers)
+{
+    TCountingDocument doc;
+    pugi::xml_node element = doc.DocumentElement().append_child("Settings");
+    element.append_child("Keep").text().set("x");
+    TPerFieldObject object;
+    object.Text->SetValue("a < b");
+    object.Count->SetValue(-1);
+    object.Ratio->SetValue(0.25);
+    object.Flag->SetValue(true);
+    object.Server->SetValue(0x0A000001);
+    object.BindDatabaseNode(&doc, element);
+    object.SaveToDatabase(false);
+    EXPECT_EQ(doc.Saves, 1);
+    EXPECT_EQ(Raw(element), "<Settings><Server>10.0.0.1</Server><Keep>x</Keep><Text>a &lt; b</Text><Count></Count>"
+                            "<Ratio>0.25</Ratio><Flag>1</Flag></Settings>");
+
+    object.Server->SetIDText("GATEWAY");
+    object.SaveToDatabase(true);
+    EXPECT_EQ(doc.Saves, 1);
+    EXPECT_STREQ(element.first_child().name(), "ServerID");
+    EXPECT_FALSE(element.child("Server"));
+
+    struct Case
+    {
+        const char* count;
+        const char* ratio;
+        const char* flag;
+        qint32 expectedCount;
+        double expectedRatio;
+        bool expectedFlag;
+    };
+    const Case cases[] = {
+        {"42", "-0.5", "T", 42, -0.5, true}, {"101", "2", "false", 10, 0.5, false}, {"", "x", " 0 ", -1, 0.5, false},
+        {"-1", "1", "yes", -1, 1, false},    {"-7", "0", "-1", 10, 0, true},
+    };
+    for (const Case& c : cases) {
+        element.child("Count").text().set(c.count);
+        element.child("Ratio").text().set(c.ratio);
+        element.child("Flag").text().set(c.flag);
+        object.LoadFromDatabase(true);
+        EXPECT_EQ(object.Count->GetValue(), c.expectedCount) << c.count;
+        EXPECT_EQ(object.Ratio->GetValue(), c.expectedRatio) << c.ratio;
+        EXPECT_EQ(object.Flag->GetValue(), c.expectedFlag) << c.flag;
+    }
+    EXPECT_EQ(object.Server->GetIDText(), "GATEWAY");
+}
+
+TEST(DatabaseBinding, IPAddressIDFieldReadsIDThenValueThenDefault)
+{
+    TCountingDocument doc;
+    pugi::xml_node element = doc.DocumentElement().append_child("Settings");
+    TPerFieldObject object;
+    object.BindDatabaseNode(&doc, element);
+    struct Case
+    {
+        const char* xml;
+        const char* id;
+        quint32 address;
+    };
+    const Case cases[] = {
+        {"<serverid>GW</serverid><Server>10.0.0.9</Server>", "GW", 0x01020304},
+        {"<Server>10.0.0.9</Server>", "", 0x0A000009},
+        {"<Server>not an address</Server>", "", 0xC0A8017B},
+        {"", "OLD", 0xC0A8017B}, // the reset keeps the ID text
+    };
+    for (const Case& c : cases) {
+        element.remove_children();
+        pugi::xml_document source;
+        source.load_string((std::string("<x>") + c.xml + "</x>").c_str());
+        for (pugi::xml_node child : source.document_element().children())
+            element.append_copy(child);
+        object.Server->SetIDText("OLD");
+        object.Server->SetValue(0x01020304);
+        object.LoadFromDatabase(true);
+        EXPECT_EQ(object.Server->GetIDText(), c.id) << c.xml;
+        EXPECT_EQ(object.Server->GetValue(), c.address) << c.xml;
+    }
+}
+
+TEST(DatabaseBinding, ItemElementsMirrorTheList)
+{
+    TCountingDocument doc;
+    pugi::xml_node listElement = doc.DocumentElement().append_child("Units");
+    listElement.append_child("IDNumb").text().set("3");
+    for (int i = 0; i < 5; ++i)
+        listElement.append_child("tr").append_child("Name").text().set(("old" + std::to_string(i)).c_str());
+    listElement.append_child("Trailer");
+
+    TUnitList list;
+    list.BindDatabaseNode(&doc, listElement);
+    for (const char* name : {"a", "b", "c"}) {
+        auto unit = std::make_unique<TFieldListUnit>(&list);
+        unit->Name->SetValue(name);
+        list.Add(std::move(unit));
+    }
+    list.SaveToDatabase(true);
+    const TXMLNodeArray rows = TXMLBase::FindChildElements(listElement, "tr", true);
+    ASSERT_EQ(rows.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.Unit(i)->GetDatabaseNode(), rows[i]);
+        EXPECT_EQ(TXMLBase::GetNodeText(rows[i].child("Name")), list.Unit(i)->Name->GetValue());
+    }
+    EXPECT_STREQ(listElement.first_child().name(), "IDNumb");
+    EXPECT_TRUE(listElement.child("Trailer"));
+    EXPECT_EQ(doc.Saves, 0);
+
+    // Loading rebuilds the items from the elements, each bound and announced.
+    TRecordingView view;
+    TUnitList loaded;
+    loaded.AddObserver(&view);
+    loaded.Add(std::make_unique<TFieldListUnit>(&loaded)); // replaced by the load
+    loaded.BindDatabaseNode(&doc, listElement);
+    loaded.LoadFromDatabase(false);
+    EXPECT_EQ(loaded.GetCount(), 1);
+    loaded.LoadItemsFromElements(true, "TR"); // names compare exactly
+    EXPECT_EQ(loaded.GetCount(), 0);
+    loaded.LoadFromDatabase(true);
+    ASSERT_EQ(loaded.GetCount(), 3);
+    EXPECT_EQ(loaded.Unit(2)->Name->GetValue(), "c");
+    EXPECT_EQ(loaded.Unit(2)->GetDatabaseNode(), rows[2]);
+    EXPECT_EQ(view.CountOf(omItemAdded), 3);
+    EXPECT_EQ(view.Messages.back().Index, 2);
+}
+
+TEST(DatabaseBinding, AddingAndDeletingItemsKeepsTheDocumentInStep)
+{
+    TCountingDocument doc;
+    pugi::xml_node listElement = doc.DocumentElement().append_child("Units");
+    TUnitList list;
+    list.BindDatabaseNode(&doc, listElement);
+    auto unit = std::make_unique<TFieldListUnit>(&list);
+    unit->Name->SetValue("new");
+    TObjectBase* added = list.AddItem(std::move(unit), "tr", nullptr, true);
+    EXPECT_EQ(added->GetDatabaseNode(), listElement.child("tr"));
+    EXPECT_STREQ(listElement.child("tr").child("Name").child_value(), "new");
+    list.DeleteAt(0, true, true, nullptr);
+    EXPECT_FALSE(listElement.child("tr"));
+    EXPECT_GE(doc.Saves, 1);
+}
+
+TEST(DatabaseBinding, ItemsLinkedByID)
+{
+    TCountingDocument doc;
+    pugi::xml_node unitElement = doc.DocumentElement().append_child("Unit");
+    pugi::xml_document source;
+    source.load_string("<x><io id='X' n='first'/><IO ID='x' n='other case'/><io ID='X' n='second'/><Note/></x>");
+    for (pugi::xml_node child : source.document_element().children())
+        unitElement.append_copy(child);
+
+    TIOList list;
+    TIOPoint* x = list.AddPoint("X");
+    TIOPoint* y = list.AddPoint("Y");
+    list.Add(std::make_unique<TObjectBase>(&list)); // no type name: left alone
+    list.BindItemsByID(&doc, TXMLNode());
+    EXPECT_FALSE(x->IsDatabaseBound());
+
+    list.BindItemsByID(&doc, unitElement);
+    EXPECT_STREQ(x->GetDatabaseNode().attribute("n").value(), "first");
+    EXPECT_EQ(Raw(y->GetDatabaseNode()), "<IO ID=\"Y\"/>");
+    EXPECT_EQ(unitElement.last_child(), y->GetDatabaseNode());
+
+    // Binding again adds nothing.
+    list.BindItemsByID(&doc, unitElement);
+    EXPECT_EQ(TXMLBase::FindChildElements(unitElement, "io", false).size(), 4u);
+}
+
+TEST(DatabaseBinding, LinkingThousandsOfItemsFindsEach)
+{
+    TCountingDocument doc;
+    pugi::xml_node unitElement = doc.DocumentElement().append_child("Unit");
+    TIOList list;
+    for (int i = 0; i < 5000; ++i) {
+        const QString name = QStringLiteral("DIN%1").arg(i);
+        list.AddPoint(name);
+        if (i % 2 == 0)
+            TXMLBase::AddElementWithAttribute(unitElement, "IO", -1, name, "ID");
+    }
+    list.BindItemsByID(&doc, unitElement);
+    EXPECT_EQ(TXMLBase::FindChildElements(unitElement, "IO", true).size(), 5000u);
+    for (int i = 0; i < 5000; ++i) {
+        const TObjectBasic* item = list.GetItem(i);
+        EXPECT_EQ(QString::fromUtf8(item->GetDatabaseNode().attribute("ID").value()), item->GetName());
+    }
+}
+
+TEST(DatabaseBinding, CallsWithoutDocumentOrNodeDoNothing)
+{
+    TCountingDocument doc;
+    TFieldListUnit unit;
+    TXMLNode none;
+    unit.GetFieldList()->LoadFromDatabaseNode(&doc, TXMLNode(), true, none);
+    unit.GetFieldList()->SaveToDatabaseNode(nullptr, doc.DocumentElement(), false, none);
+    unit.SaveToDatabase(false);
+    unit.LoadFromDatabase(true);
+    TIOList list;
+    list.LoadItemsFromElements(true, "tr");
+    list.RewriteItemElements(true, "tr");
+    EXPECT_EQ(doc.Saves, 0);
+    EXPECT_EQ(Raw(doc.DocumentElement()), "<Root/>");
+    EXPECT_TRUE(TestPrompt().Records().empty());
+}
+
+} // namespace

@@ -1,0 +1,455 @@
+// The XML document held open and locked on its file: loading with encoding
+// detection, safe saving, the dialogs and bad input.
+#include "foundation/XMLBase.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/FixedFormats.h"
+
+#include "QtPrinters.h"
+#include "common/ScriptedPrompt.h"
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using tarvix::test::ReadFileBytes;
+using tarvix::test::TestPrompt;
+using tarvix::test::WriteFileBytes;
+
+QByteArray Utf16LE(const QString& text, bool bom = true)
+{
+    QStringEncoder encoder(QStringConverter::Utf16LE);
+    return (bom ? QByteArray("\xFF\xFE") : QByteArray()) + QByteArray(encoder.encode(text));
+}
+
+QByteArray Utf16BE(const QString& text)
+{
+    QStringEncoder encoder(QStringConverter::Utf16BE);
+    return QByteArray("\xFE\xFF") + QByteArray(encoder.encode(text));
+}
+
+class XMLDocument : public ::testing::Test
+{
+protected:
+    QString Path(const QString& name = QStringLiteral("Config.Dat")) const { return Dir.filePath(name); }
+    // Files in the folder other than the ones named.
+    QStringList Leftovers() const
+    {
+        return QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir Dir;
+};
+
+TEST_F(XMLDocument, DetectsTheEncoding)
+{
+    const QString name = QStringLiteral("Caf\u00e9 \u20ac");
+    struct Case
+    {
+        const char* label;
+        QByteArray bytes;
+        QString encoding;
+    };
+    const QString body = QStringLiteral("<r>") + name + QStringLiteral("</r>");
+    const std::vector<Case> cases = {
+        {"utf-8 without declaration", body.toUtf8(), "UTF-8"},
+        {"utf-8 with bom", QByteArray("\xEF\xBB\xBF") + body.toUtf8(), "UTF-8"},
+        {"utf-8 declared", ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body).toUtf8(), "UTF-8"},
+        {"utf-16 le with bom", Utf16LE("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body), "UTF-16"},
+        {"utf-16 le without bom", Utf16LE("<?xml version=\"1.0\"?>" + body, false), "UTF-16"},
+        {"utf-16 be with bom", Utf16BE(body), "UTF-16"},
+        {"utf-16 declared over 8-bit data", ("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body).toUtf8(), "UTF-8"},
+        {"windows-1252 declared", QByteArray("<?xml version='1.0' encoding='windows-1252'?><r>Caf\xE9 \x80</r>"),
+         "windows-1252"},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(Path(), c.bytes);
+        TXMLBase doc;
+        doc.SetFileNameIfClosed(Path());
+        doc.Load();
+        EXPECT_EQ(TXMLBase::GetNodeText(doc.DocumentElement()), name) << c.label;
+        EXPECT_EQ(doc.Encoding(), c.encoding) << c.label;
+        doc.CloseFile();
+        // Saved in the same encoding, it reads back the same.
+        TXMLBase again;
+        again.LoadFromBytes(doc.SaveToBytes());
+        EXPECT_EQ(again.Encoding(), c.encoding) << c.label;
+        EXPECT_EQ(TXMLBase::GetNodeText(again.DocumentElement()), name) << c.label;
+    }
+    // UTF-32 files too, and a character an 8-bit encoding cannot hold is refused.
+    TXMLBase wide;
+    wide.LoadFromBytes(QStringEncoder(QStringConverter::Utf32LE, QStringConverter::Flag::WriteBom).encode(body));
+    EXPECT_EQ(wide.Encoding(), "UTF-32");
+    TXMLBase back;
+    back.LoadFromBytes(wide.SaveToBytes());
+    EXPECT_EQ(TXMLBase::GetNodeText(back.DocumentElement()), name);
+    back.SetEncoding("ISO-8859-1");
+    EXPECT_THROW(back.SaveToBytes(), EXMLBase);
+}
+
+TEST_F(XMLDocument, BadInputRaisesAndChangesNothing)
+{
+    struct Case
+    {
+        const char* label;
+        QByteArray bytes;
+        const char* messagePart;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", QByteArray(), "Error loading XML file"},
+        {"not xml", QByteArray("PK\x03\x04 this is a zip"), "Error loading XML file"},
+        {"truncated", QByteArray("<?xml version=\"1.0\"?><Vexcon><DB><Units>"), "Error loading XML file"},
+        {"two roots", QByteArray("<a/><b/>"), "exactly one root element"},
+        {"invalid utf-8", QByteArray("<r>\xC3\x28</r>"), "not valid UTF-8"},
+        {"unknown encoding", QByteArray("<?xml version=\"1.0\" encoding=\"x-nothing\"?><r/>"), "unsupported encoding"},
+        {"odd utf-16", Utf16LE("<r/>").append('\x00').chopped(2).append("\x41"), "Error loading XML file"},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(Path(), c.bytes);
+        TXMLBase doc;
+        doc.SetFileNameIfClosed(Path());
+        try {
+            doc.Load();
+            ADD_FAILURE() << c.label << ": no exception";
+        } catch (const EXMLBase& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.messagePart))) << c.label << ": " << e.what();
+            EXPECT_TRUE(e.Message().contains(Path())) << c.label;
+        }
+        EXPECT_FALSE(doc.IsFileOpen()) << c.label;
+        EXPECT_EQ(ReadFileBytes(Path()), c.bytes) << c.label;
+    }
+}
+
+TEST_F(XMLDocument, EntitiesAndDTDsAreNeverResolved)
+{
+    WriteFileBytes(Path("secret.txt"), "SECRET");
+    const QString secretUrl = QStringLiteral("file://") + Path("secret.txt");
+    WriteFileBytes(Path(), ("<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY e SYSTEM \"" + secretUrl +
+                            "\">\n<!ENTITY big \"xxxxxxxxxx\">\n]>\n<r><a>&e;</a><b>&big;&big;</b><c>&amp;</c></r>")
+                               .toUtf8());
+    TXMLBase doc;
+    doc.SetFileNameIfClosed(Path());
+    doc.Load();
+    const TXMLNode root = doc.DocumentElement();
+    EXPECT_EQ(TXMLBase::GetNodeText(root.child("a")), "&e;");
+    EXPECT_EQ(TXMLBase::GetNodeText(root.child("b")), "&big;&big;");
+    EXPECT_EQ(TXMLBase::GetNodeText(root.child("c")), "&");
+    EXPECT_FALSE(doc.SaveToBytes().contains("SECRET"));
+
+    WriteFileBytes(Path("ext.xml"), ("<!DOCTYPE r SYSTEM \"" + secretUrl + "\"><r>&e;</r>").toUtf8());
+    TXMLBase external;
+    external.LoadFromFile(Path("ext.xml"));
+    EXPECT_EQ(TXMLBase::GetNodeText(external.DocumentElement()), "&e;");
+}
+
+TEST_F(XMLDocument, HeldFileIsLockedAgainstASecondDocument)
+{
+    WriteFileBytes(Path(), "<r/>");
+    TXMLBase first;
+    TXMLBase second;
+    first.SetFileNameIfClosed(Path());
+    second.SetFileNameIfClosed(Path());
+    first.Load();
+    EXPECT_TRUE(first.IsFileOpen());
+    first.SetFileNameIfClosed(Path("other")); // ignored while held
+    EXPECT_EQ(first.HeldFileName(), Path());
+
+    EXPECT_THROW(second.Load(), EXMLBase);
+    EXPECT_FALSE(second.IsFileOpen());
+    EXPECT_THROW(second.OpenFile(), EXMLBase);
+    EXPECT_THROW(second.Save(), EXMLBase);
+    EXPECT_EQ(ReadFileBytes(Path()), "<r/>");
+
+    // Saving moves the lock to the new file.
+    TXMLBase::SetNodeText(first.DocumentElement(), "saved");
+    first.Save();
+    EXPECT_THROW(second.Load(), EXMLBase);
+
+    first.CloseFile();
+    second.Load();
+    EXPECT_EQ(TXMLBase::GetNodeText(second.DocumentElement()), "saved");
+}
+
+TEST_F(XMLDocument, KeepFileOpenOffReleasesAfterLoadAndSave)
+{
+    WriteFileBytes(Path(), "<r/>");
+    TXMLBase doc;
+    doc.SetFileNameIfClosed(Path());
+    doc.SetKeepFileOpen(false);
+    doc.Load();
+    EXPECT_FALSE(doc.IsFileOpen());
+    doc.Save();
+    EXPECT_FALSE(doc.IsFileOpen());
+    TXMLBase other;
+    other.SetFileNameIfClosed(Path());
+    EXPECT_NO_THROW(other.Load());
+    EXPECT_THROW(doc.Load(), EXMLBase);
+}
+
+TEST_F(XMLDocument, MissingFileFailsToLoad)
+{
+    TXMLBase doc;
+    doc.SetFileNameIfClosed(Path("absent.xml"));
+    try {
+        doc.Load();
+        ADD_FAILURE() << "no exception";
+    } catch (const EXMLBase& e) {
+        EXPECT_TRUE(e.Message().startsWith("Cannot open file \"" + Path("absent.xml") + "\".")) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(Path("absent.xml")));
+}
+
+TEST_F(XMLDocument, SavesUtf16WithTwoBlankIndentInOrder)
+{
+    WriteFileBytes(Path(), "<?xml version=\"1.0\"?><Vexcon z=\"1\" a=\"2\"><DB><B/><A>x &lt; y</A>"
+                           "<val><![CDATA[c]]></val><!-- note --></DB></Vexcon>");
+    TXMLBase doc;
+    doc.SetFileNameIfClosed(Path());
+    doc.Load();
+    doc.SetEncoding("UTF-16");
+    doc.Save();
+    const QString expected = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+                                            "<Vexcon z=\"1\" a=\"2\">\n"
+                                            "  <DB>\n"
+                                            "    <B />\n"
+                                            "    <A>x &lt; y</A>\n"
+                                            "    <val><![CDATA[c]]></val>\n"
+                                            "    <!-- note -->\n"
+                                            "  </DB>\n"
+                                            "</Vexcon>\n");
+    EXPECT_EQ(ReadFileBytes(Path()), Utf16LE(expected));
+    EXPECT_FALSE(doc.Modified());
+
+    // A shorter document leaves no bytes of the longer one behind.
+    TXMLNode db = doc.DocumentElement().child("DB");
+    TXMLBase::DeleteXMLNode(db);
+    doc.Save();
+    EXPECT_EQ(ReadFileBytes(Path()), Utf16LE("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+                                             "<Vexcon z=\"1\" a=\"2\" />\n"));
+    // And it reads back as it was written.
+    doc.CloseFile();
+    TXMLBase again;
+    again.SetFileNameIfClosed(Path());
+    again.Load();
+    EXPECT_EQ(again.Encoding(), "UTF-16");
+    EXPECT_EQ(again.SaveToBytes(), ReadFileBytes(Path()));
+}
+
+TEST_F(XMLDocument, WhitespaceOnlyValuesSurviveARoundTrip)
+{
+    WriteFileBytes(Path(), "<r><Name> </Name><Note>  two  </Note></r>");
+    TXMLBase doc;
+    doc.SetFileNameIfClosed(Path());
+    doc.Load();
+    doc.Save();
+    doc.CloseFile();
+    TXMLBase again;
+    again.SetFileNameIfClosed(Path());
+    again.Load();
+    EXPECT_EQ(TXMLBase::GetNodeText(again.DocumentElement().child("Name")), " ");
+    EXPECT_EQ(TXMLBase::GetNodeText(again.DocumentElement().child("Note")), "  two  ");
+}
+
+TEST_F(XMLDocument, SaveCreatesANewFileAndKeepsPermissions)
+{
+    TXMLBase doc;
+    doc.SetDocumentElement("r");
+    doc.SetFileNameIfClosed(Path());
+    doc.Save();
+    EXPECT_TRUE(doc.IsFileOpen());
+    EXPECT_EQ(ReadFileBytes(Path()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r />\n");
+    doc.CloseFile();
+
+    ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0640), 0);
+    doc.Save();
+    struct stat info
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(Path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(Leftovers(), QStringList{"Config.Dat"});
+
+    // An empty document never replaces a file.
+    const QByteArray saved = ReadFileBytes(Path());
+    doc.Clear();
+    EXPECT_THROW(doc.Save(), EXMLBase);
+    EXPECT_THROW(doc.SaveToFile(Path()), EXMLBase);
+    EXPECT_EQ(ReadFileBytes(Path()), saved);
+}
+
+// A write that fails half-way (the disk is full, the folder read-only) leaves
+// the previous file as it was, raises, and keeps the document held.
+TEST_F(XMLDocument, FailedSaveLeavesThePreviousFileIntact)
+{
+    QByteArray original = "<?xml version=\"1.0\"?><r>";
+    for (int i = 0; i < 200; ++i)
+        original += "<unit n=\"" + QByteArray::number(i) + "\"/>";
+    original += "</r>";
+    WriteFileBytes(Path(), original);
+
+    TXMLBase doc;
+    doc.SetFileNameIfClosed(Path());
+    doc.Load();
+    for (int i = 0; i < 2000; ++i)
+        TXMLBase::AddElement(doc.DocumentElement(), "more");
+    doc.SetModified(true);
+
+    // The file-size limit makes every write beyond 1 KiB fail as a full disk does.
+    struct rlimit saved
+    {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    try {
+        doc.Save();
+        ADD_FAILURE() << "no exception";
+    } catch (const EXMLBase& e) {
+        EXPECT_TRUE(e.Message().startsWith("Cannot create file \"" + Path() + "\".")) << e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(ReadFileBytes(Path()), original);
+    EXPECT_EQ(Leftovers(), QStringList{"Config.Dat"});
+    EXPECT_TRUE(doc.Modified());
+    EXPECT_TRUE(doc.IsFileOpen());
+    TXMLBase other;
+    other.SetFileNameIfClosed(Path());
+    EXPECT_THROW(other.Load(), EXMLBase);
+
+    // Once writing works again the same document saves.
+    doc.Save();
+    EXPECT_FALSE(doc.Modified());
+    EXPECT_EQ(TXMLBase::FindChildElements(doc.DocumentElement(), "more", true).size(), 2000u);
+    EXPECT_GT(ReadFileBytes(Path()).size(), original.size());
+}
+
+TEST_F(XMLDocument, FailedSaveInAReadOnlyFolder)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    const QString folder = Dir.filePath("ro");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = folder + "/Config.Dat";
+    WriteFileBytes(path, "<r>old</r>");
+    TXMLBase doc;
+    doc.SetFileNameIfClosed(path);
+    doc.Load();
+    TXMLBase::SetNodeText(doc.DocumentElement(), "new");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    EXPECT_THROW(doc.Save(), EXMLBase);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(ReadFileBytes(path), "<r>old</r>");
+}
+
+TEST_F(XMLDocument, StampsTheDateAttribute)
+{
+    TXMLBase doc;
+    doc.WriteDate(QDateTime::currentDateTime()); // no root: nothing
+    EXPECT_TRUE(doc.IsEmpty());
+    TXMLNode root = doc.SetDocumentElement("r");
+    root.append_attribute("DATE").set_value("old");
+    const QDateTime moment(QDate(2024, 3, 5), QTime(13, 5, 7));
+    doc.WriteDate(moment);
+    EXPECT_EQ(QString::fromUtf8(root.attribute("DATE").value()), DateTimeToStoredText(moment));
+    EXPECT_FALSE(root.attribute("Date"));
+}
+
+TEST_F(XMLDocument, SaveAsDialog)
+{
+    TXMLBase doc;
+    doc.SetDocumentElement("r");
+    doc.SetFileName(Path("current.xml"));
+    WriteFileBytes(Path("taken.xml"), "<old/>");
+
+    QString fileName;
+    TestPrompt().AnswerText(std::nullopt);
+    EXPECT_FALSE(doc.SaveAsWithDialog(fileName, true));
+
+    // An existing other file: the warning, answered with Cancel.
+    TestPrompt().AnswerText(Path("taken.xml")).Answer(mrCancel);
+    EXPECT_FALSE(doc.SaveAsWithDialog(fileName, true));
+    EXPECT_EQ(TestPrompt().Records().back().Text,
+              "The file '" + Path("taken.xml") + "' already exists !\r\n\r\nOver write it ?");
+    EXPECT_EQ(TestPrompt().Records().back().Type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(ReadFileBytes(Path("taken.xml")), "<old/>");
+
+    TestPrompt().AnswerText(Path("taken.xml")).Answer(mrOk);
+    EXPECT_TRUE(doc.SaveAsWithDialog(fileName, true));
+    EXPECT_EQ(fileName, Path("taken.xml"));
+    EXPECT_EQ(doc.FileName(), Path("taken.xml"));
+    EXPECT_TRUE(ReadFileBytes(Path("taken.xml")).contains("<r"));
+    EXPECT_FALSE(doc.IsFileOpen());
+
+    // Saving again under the document's own name never warns.
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(false);
+    TestPrompt().AnswerText(Path("taken.xml"));
+    EXPECT_TRUE(doc.SaveAsWithDialog(fileName, true));
+    EXPECT_TRUE(TestPrompt().ScriptUsedUp());
+}
+
+TEST_F(XMLDocument, SelectFileDialog)
+{
+    WriteFileBytes(Path("exists.xml"), "<loaded/>");
+    TXMLBase doc;
+    doc.SetDocumentElement("r");
+    bool newFile = false;
+
+    QString fileName = Path("new.xml");
+    EXPECT_TRUE(doc.SelectFileWithDialog(fileName, true, false, newFile));
+    EXPECT_TRUE(newFile);
+    EXPECT_TRUE(doc.IsEmpty());
+    EXPECT_EQ(doc.FileName(), Path("new.xml"));
+
+    fileName.clear(); // the document's own name is proposed
+    TestPrompt().AnswerText(Path("exists.xml")).Answer(mrCancel);
+    EXPECT_FALSE(doc.SelectFileWithDialog(fileName, true, true, newFile));
+    EXPECT_EQ(TestPrompt().Records().back().Text,
+              "The file '" + Path("exists.xml") + "' already exists !\r\n\r\nUpdate configuration");
+
+    TestPrompt().AnswerText(Path("exists.xml")).Answer(mrOk);
+    EXPECT_TRUE(doc.SelectFileWithDialog(fileName, true, true, newFile));
+    EXPECT_FALSE(newFile);
+    EXPECT_EQ(fileName, Path("exists.xml"));
+    EXPECT_STREQ(doc.DocumentElement().name(), "loaded");
+
+    TestPrompt().AnswerText(std::nullopt);
+    EXPECT_FALSE(doc.SelectFileWithDialog(fileName, true, true, newFile));
+}
+
+TEST_F(XMLDocument, OpenDialog)
+{
+    WriteFileBytes(Path("exists.xml"), "<loaded/>");
+    TXMLBase doc;
+    QString fileName;
+    TestPrompt().AnswerText(std::nullopt);
+    EXPECT_FALSE(doc.OpenWithDialog(fileName));
+
+    TestPrompt().AnswerText(Path("gone.xml"));
+    try {
+        doc.OpenWithDialog(fileName);
+        ADD_FAILURE() << "no exception";
+    } catch (const EFileDoesNotExist& e) {
+        EXPECT_EQ(e.Message(), "File '" + Path("gone.xml") + "' does not exist");
+    }
+
+    TestPrompt().AnswerText(Path("exists.xml"));
+    EXPECT_TRUE(doc.OpenWithDialog(fileName));
+    EXPECT_EQ(fileName, Path("exists.xml"));
+    EXPECT_STREQ(doc.DocumentElement().name(), "loaded");
+    EXPECT_FALSE(doc.IsFileOpen());
+}
+
+} // namespace
