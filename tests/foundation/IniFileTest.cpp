@@ -1,0 +1,225 @@
+#include "foundation/IniFile.h"
+
+#include "QtPrinters.h"
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using tarvix::test::FixturePath;
+using tarvix::test::ReadFileBytes;
+using tarvix::test::WriteFileBytes;
+
+namespace {
+
+const QString NotThere = QStringLiteral("<default>");
+
+TIniFile Fixture()
+{
+    return TIniFile(FixturePath(QStringLiteral("settings/profile_rules.cpf")));
+}
+
+struct TReadCase
+{
+    const char* Section;
+    const char* Key;
+    QString Expected;
+};
+
+TEST(IniFileRead, ValuesFollowTheProfileRules)
+{
+    const TIniFile ini = Fixture();
+    ASSERT_TRUE(ini.ReadOk());
+    const TReadCase cases[] = {
+        {"APPLICATION", "BRANDSTR", QStringLiteral("Tarvix Configuration Utility")},
+        // names without regard to case or surrounding blanks
+        {"application", "brandstr", QStringLiteral("Tarvix Configuration Utility")},
+        {"  APPLICATION ", " BRANDSTR  ", QStringLiteral("Tarvix Configuration Utility")},
+        {"APPLICATION", "Spaced Key", QStringLiteral("padded value")},
+        {"WIN", "FormBuxFix", QStringLiteral("FALSE")},
+        // one pair of matching quotes goes, blanks inside stay
+        {"APPLICATION", "Quoted", QStringLiteral("  kept inside quotes  ")},
+        {"APPLICATION", "SingleQuoted", QStringLiteral("single")},
+        {"APPLICATION", "HalfQuoted", QStringLiteral("\"only one side")},
+        {"APPLICATION", "MixedQuotes", QStringLiteral("\"mixed'")},
+        // kept as written: commas, backslashes, ';' and '=' inside a value
+        {"APPLICATION", "Commas", QStringLiteral("one, two,three")},
+        {"APPLICATION", "Backslashes", QStringLiteral("C:\\Program Files\\Tarvix\\Logo.bmp")},
+        {"APPLICATION", "Semicolon", QStringLiteral("value ; not a comment")},
+        {"APPLICATION", "Equals", QStringLiteral("a=b=c")},
+        {"APPLICATION", "Empty", QString()},
+        {"APPLICATION", "Blank", QString()},
+        // a key without '=' gives the default; a comment is no key
+        {"APPLICATION", "NoEquals", NotThere},
+        {"APPLICATION", "; indented comment", NotThere},
+        // the first key and the first section of a name win
+        {"APPLICATION", "Duplicate", QStringLiteral("first")},
+        {"APPLICATION", "OnlyHere", NotThere},
+        {"NOSUCH", "BRANDSTR", NotThere},
+        {"APPLICATION", "NoSuchKey", NotThere},
+        // Windows-1252
+        {"MISC", "Currency", QString::fromUtf8("\u20AC caf\u00E9")},
+    };
+    for (const TReadCase& c : cases)
+        EXPECT_EQ(ini.ReadString(QLatin1String(c.Section), QLatin1String(c.Key), NotThere), c.Expected)
+            << c.Section << " / " << c.Key;
+}
+
+TEST(IniFileRead, IntegersAndListings)
+{
+    const TIniFile ini = Fixture();
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("APPLICATION"), QStringLiteral("Number"), -1), 42);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("APPLICATION"), QStringLiteral("Hex"), -1), 31);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("APPLICATION"), QStringLiteral("Commas"), -1), -1);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("APPLICATION"), QStringLiteral("Missing"), 7), 7);
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("APPLICATION"), QStringLiteral("Number"), false));
+
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("win")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("WINDOWS")));
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("APPLICATION"), QStringLiteral("empty")));
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("APPLICATION"), QStringLiteral("NoEquals")));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("APPLICATION"), QStringLiteral("OnlyHere")));
+
+    // Each section name once, as first written.
+    EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("APPLICATION"), QStringLiteral("Win"),
+                                               QStringLiteral("LISTS"), QStringLiteral("MISC")}));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("lists")),
+              (QStringList{QStringLiteral("X0"), QStringLiteral("X1"), QStringLiteral("X3"), QStringLiteral("Y1"),
+                           QStringLiteral("Z0"), QStringLiteral("Z1"), QStringLiteral("Z2")}));
+    const QStringList app = ini.ReadSection(QStringLiteral("APPLICATION"));
+    EXPECT_EQ(app.filter(QStringLiteral("Duplicate"), Qt::CaseInsensitive).size(), 1);
+    EXPECT_TRUE(
+        ini.ReadSectionValues(QStringLiteral("APPLICATION")).contains(QStringLiteral("Quoted=  kept inside quotes  ")));
+}
+
+TEST(IniFileRead, LongValuesAreCutAsByTheWindowsFunctions)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.ini"));
+    WriteFileBytes(path, "[S]\r\nLong=" + QByteArray(3000, 'x') + "\r\n");
+    EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("S"), QStringLiteral("Long"), QString()).size(),
+              TIniFile::MaxValueLength);
+}
+
+TEST(IniFileRead, MissingFileReadsEmptyAndLineEndsOfAnyKind)
+{
+    QTemporaryDir dir;
+    const TIniFile missing(dir.filePath(QStringLiteral("none.ini")));
+    EXPECT_TRUE(missing.ReadOk());
+    EXPECT_TRUE(missing.ReadSections().isEmpty());
+
+    const QString path = dir.filePath(QStringLiteral("ends.ini"));
+    WriteFileBytes(path, "[A]\nUnix=1\r[B]\rMac=2\r\n[C]\r\nDos=3");
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("Unix"), NotThere), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("B"), QStringLiteral("Mac"), NotThere), QStringLiteral("2"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("C"), QStringLiteral("Dos"), NotThere), QStringLiteral("3"));
+
+    WriteFileBytes(path, "\xEF\xBB\xBF[U]\r\nName=caf\xC3\xA9\r\n");
+    EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("U"), QStringLiteral("Name"), NotThere),
+              QString::fromUtf8("caf\u00E9"));
+}
+
+TEST(IniFileRead, Windows1252RoundTrip)
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    EXPECT_EQ(TIniFile::EncodeWindows1252(TIniFile::DecodeWindows1252(all)), all);
+    EXPECT_EQ(TIniFile::DecodeWindows1252("\x80\x9F"), QString::fromUtf8("\u20AC\u0178"));
+    EXPECT_EQ(TIniFile::EncodeWindows1252(QString::fromUtf8("\u4E2D")), QByteArray("?"));
+}
+
+// ---------------------------------------------------------------------------
+
+class IniFileWrite : public ::testing::Test
+{
+protected:
+    QString Write(const QByteArray& bytes)
+    {
+        const QString path = FDir.filePath(QStringLiteral("Project.ini"));
+        WriteFileBytes(path, bytes);
+        return path;
+    }
+    QTemporaryDir FDir;
+};
+
+TEST_F(IniFileWrite, ChangesOnlyTheLinesItTouches)
+{
+    const QString path = Write("; header comment\r\n"
+                               "[PROJECT_DETAILS]\r\n"
+                               "ProjectName = Old\r\n"
+                               "; keep me\r\n"
+                               "Other=x,y\\z\r\n"
+                               "\r\n"
+                               "[TEMPLATE]\r\n"
+                               "A=1\r\n");
+    TIniFile ini(path);
+    ini.WriteString(QStringLiteral("project_details"), QStringLiteral("PROJECTNAME"), QStringLiteral("New"));
+    ini.WriteString(QStringLiteral("PROJECT_DETAILS"), QStringLiteral("SystemAddress"), QStringLiteral("12"));
+    ini.WriteInteger(QStringLiteral("STAMP"), QStringLiteral("Count"), -3);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("; header comment\r\n"
+                                              "[PROJECT_DETAILS]\r\n"
+                                              "ProjectName=New\r\n"
+                                              "; keep me\r\n"
+                                              "Other=x,y\\z\r\n"
+                                              "SystemAddress=12\r\n"
+                                              "\r\n"
+                                              "[TEMPLATE]\r\n"
+                                              "A=1\r\n"
+                                              "[STAMP]\r\n"
+                                              "Count=-3\r\n"));
+    // A fresh reader sees what the writer wrote.
+    const TIniFile again(path);
+    EXPECT_EQ(again.ReadString(QStringLiteral("PROJECT_DETAILS"), QStringLiteral("ProjectName"), NotThere),
+              QStringLiteral("New"));
+    EXPECT_EQ(again.ReadInteger(QStringLiteral("STAMP"), QStringLiteral("Count"), 0), -3);
+}
+
+TEST_F(IniFileWrite, EraseSectionAndDeleteKey)
+{
+    const QString path = Write("[A]\r\nK=1\r\nL=2\r\n[TEMPLATE]\r\nX=1\r\n[B]\r\nM=3\r\n[template]\r\nY=2\r\n");
+    TIniFile ini(path);
+    ini.EraseSection(QStringLiteral("Template"));
+    ini.DeleteKey(QStringLiteral("a"), QStringLiteral("k"));
+    ini.DeleteKey(QStringLiteral("A"), QStringLiteral("NoSuchKey"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("TEMPLATE")));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("[A]\r\nL=2\r\n[B]\r\nM=3\r\n"));
+}
+
+TEST_F(IniFileWrite, ValueStaysOnItsLineAndCodePageIsKept)
+{
+    const QString path = Write("[S]\r\n");
+    TIniFile ini(path);
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("Note"), QStringLiteral("one\r\n[Evil]\nInjected=1"));
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("Money"), QString::fromUtf8("\u20AC5"));
+    const TIniFile again(path);
+    EXPECT_FALSE(again.SectionExists(QStringLiteral("Evil")));
+    EXPECT_EQ(again.ReadString(QStringLiteral("S"), QStringLiteral("Note"), NotThere),
+              QStringLiteral("one [Evil] Injected=1"));
+    EXPECT_TRUE(ReadFileBytes(path).contains("Money=\x80"
+                                             "5\r\n"));
+}
+
+TEST_F(IniFileWrite, UnwritablePlacesRaise)
+{
+    TIniFile nowhere(FDir.filePath(QStringLiteral("no/such/folder/Project.ini")));
+    EXPECT_THROW(nowhere.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("1")), EIniFileException);
+}
+
+TEST_F(IniFileWrite, ReadOnlyFileRaisesAndStaysWhole)
+{
+    const QByteArray before("[S]\r\nK=1\r\n");
+    const QString path = Write(before);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
+    if (QFileInfo(path).isWritable())
+        GTEST_SKIP() << "running with rights that ignore file permissions";
+    TIniFile ini(path);
+    EXPECT_THROW(ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("2")), EIniFileException);
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "peers/LegacyUnitSimulator.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace tarvix::peers {
+
+namespace {
+
+bool ParseHex(const std::string& text, std::size_t maxDigits, unsigned& value)
+{
+    if (text.empty() || text.size() > maxDigits)
+        return false;
+    value = 0;
+    for (const char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                       ? c - '0'
+                                                       : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
+    }
+    return true;
+}
+
+std::string Hex(unsigned value, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+} // namespace
+
+TLegacyUnitSimulator::TLegacyUnitSimulator()
+{
+    FAnswers["OZ"] = {};
+    FAnswers["O8"] = {};
+    Start();
+}
+
+TLegacyUnitSimulator::~TLegacyUnitSimulator()
+{
+    Stop();
+}
+
+void TLegacyUnitSimulator::SetByte(char space, unsigned address, std::uint8_t value)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FBytes[{space, address}] = value;
+}
+
+std::uint8_t TLegacyUnitSimulator::Byte(char space, unsigned address) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const auto it = FBytes.find({space, address});
+    return it == FBytes.end() ? 0 : it->second;
+}
+
+void TLegacyUnitSimulator::SetWord(char space, unsigned address, std::uint16_t value)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FWords[{space, address}] = value;
+}
+
+std::uint16_t TLegacyUnitSimulator::Word(char space, unsigned address) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    const auto it = FWords.find({space, address});
+    return it == FWords.end() ? 0 : it->second;
+}
+
+void TLegacyUnitSimulator::SetNumber(char space, unsigned address, const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FNumbers[{space, address}] = text;
+}
+
+void TLegacyUnitSimulator::RefuseRegister(char space, unsigned address)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FRefused.insert({space, address});
+}
+
+void TLegacyUnitSimulator::SetAnswer(const std::string& command, const std::vector<std::string>& lines)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FAnswers[command] = lines;
+}
+
+void TLegacyUnitSimulator::SetSilent(bool silent)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FSilent = silent;
+}
+
+void TLegacyUnitSimulator::SetRequireLogOn(bool required)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FRequireLogOn = required;
+}
+
+bool TLegacyUnitSimulator::IsLoggedOn() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FLoggedOn;
+}
+
+std::vector<std::string> TLegacyUnitSimulator::Requests() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FRequests;
+}
+
+void TLegacyUnitSimulator::ClearRequests()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FRequests.clear();
+}
+
+void TLegacyUnitSimulator::OnByte(char byte, TPeerClock::time_point /*at*/)
+{
+    if (byte == '\n')
+        return;
+    if (byte != '\r') {
+        FLine.push_back(byte);
+        return;
+    }
+    const std::string request = FLine;
+    FLine.clear();
+    FRequests.push_back(request);
+    if (!FSilent)
+        Handle(request);
+}
+
+void TLegacyUnitSimulator::Answer(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    SendLocked(text + ">");
+}
+
+void TLegacyUnitSimulator::Handle(const std::string& request)
+{
+    if (request.empty()) {
+        FLoggedOn = true;
+        Answer({});
+        return;
+    }
+    if (FRequireLogOn && !FLoggedOn) {
+        Answer({"?"});
+        return;
+    }
+    if (request.find(':') != std::string::npos) {
+        std::string line;
+        Answer({HandleRegister(request, line) ? line : "?"});
+        return;
+    }
+    const auto it = FAnswers.find(request);
+    Answer(it == FAnswers.end() ? std::vector<std::string>{"?"} : it->second);
+}
+
+// "<command>:<width><address>[=<value>]"; `line` gets the answer line.
+bool TLegacyUnitSimulator::HandleRegister(const std::string& request, std::string& line)
+{
+    const std::size_t colon = request.find(':');
+    const std::string command = request.substr(0, colon);
+    if (command.size() != 2 || colon + 2 > request.size())
+        return false;
+    const char space = command[1];
+    const char width = request[colon + 1];
+    const std::size_t equals = request.find('=');
+    const bool write = equals != std::string::npos;
+    if (command[0] != (write ? 'W' : 'R'))
+        return false;
+    const std::string addressText = request.substr(colon + 2, write ? equals - colon - 2 : std::string::npos);
+    unsigned address = 0;
+    if (!ParseHex(addressText, 4, address))
+        return false;
+    const TKey key{space, address};
+    if (FRefused.count(key))
+        return false;
+    if (write) {
+        unsigned value = 0;
+        if (!ParseHex(request.substr(equals + 1), width == 'B' ? 2 : 4, value))
+            return false;
+        if (width == 'B') {
+            FBytes[key] = static_cast<std::uint8_t>(value);
+            if (space == 'M' && address == 0 && value == 0)
+                FLoggedOn = false;
+        } else if (width == 'W') {
+            FWords[key] = static_cast<std::uint16_t>(value);
+        } else {
+            return false;
+        }
+        line = request;
+        return true;
+    }
+    std::string value;
+    if (width == 'B') {
+        const auto it = FBytes.find(key);
+        value = Hex(it == FBytes.end() ? 0 : it->second, 2);
+    } else if (width == 'W') {
+        const auto it = FWords.find(key);
+        value = Hex(it == FWords.end() ? 0 : it->second, 4);
+    } else if (width == 'F') {
+        const auto it = FNumbers.find(key);
+        value = it == FNumbers.end() ? "0" : it->second;
+    } else {
+        return false;
+    }
+    line = request + "=" + value;
+    return true;
+}
+
+} // namespace tarvix::peers

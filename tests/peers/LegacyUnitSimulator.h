@@ -1,0 +1,79 @@
+// A legacy unit as Wirelane sees it (platform/wirelane/PROTOCOL.md).
+//
+// The unit holds a register map: per register space (a letter: 'M' the
+// memory that ReadChar/ReadInt reach, 'E', 'C', 'Z', ... as the command
+// names it) a map of byte registers, one of 16-bit word registers and one of
+// number texts. A register never written reads as 0. Text commands ("ri",
+// "RV", "rv", ...) answer the lines a test gives them; "OZ" and "O8" are
+// accepted with an empty answer. Every request line is recorded.
+//
+//     TLegacyUnitSimulator unit;
+//     unit.SetAnswer("ri", {"ri 720R-MT"});
+//     unit.SetByte('E', 0x1A0, 0x5C);
+//     ... the program opens unit.SlavePath() ...
+//     EXPECT_EQ(unit.Byte('E', 0x1A1), 0x12);
+#pragma once
+
+#include "peers/PtyPeer.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvix::peers {
+
+class TLegacyUnitSimulator : public TPtyPeer
+{
+public:
+    TLegacyUnitSimulator();
+    ~TLegacyUnitSimulator() override;
+
+    // Register map.
+    void SetByte(char space, unsigned address, std::uint8_t value);
+    std::uint8_t Byte(char space, unsigned address) const;
+    void SetWord(char space, unsigned address, std::uint16_t value);
+    std::uint16_t Word(char space, unsigned address) const;
+    void SetNumber(char space, unsigned address, const std::string& text);
+    // Requests for this register (any width) are refused with "?".
+    void RefuseRegister(char space, unsigned address);
+
+    // The answer lines of a text command (the request line without its CR).
+    void SetAnswer(const std::string& command, const std::vector<std::string>& lines);
+
+    // Silent: the unit answers nothing at all (no unit attached).
+    void SetSilent(bool silent);
+    // With the log-on required, every request but the empty one is refused
+    // until the unit is logged on. Off by default.
+    void SetRequireLogOn(bool required);
+    bool IsLoggedOn() const;
+
+    // Every request line received, without its CR, in order.
+    std::vector<std::string> Requests() const;
+    void ClearRequests();
+
+protected:
+    void OnByte(char byte, TPeerClock::time_point at) override;
+
+private:
+    using TKey = std::pair<char, unsigned>;
+
+    void Handle(const std::string& request);
+    bool HandleRegister(const std::string& request, std::string& line);
+    void Answer(const std::vector<std::string>& lines);
+
+    std::string FLine;
+    std::vector<std::string> FRequests;
+    std::map<TKey, std::uint8_t> FBytes;
+    std::map<TKey, std::uint16_t> FWords;
+    std::map<TKey, std::string> FNumbers;
+    std::set<TKey> FRefused;
+    std::map<std::string, std::vector<std::string>> FAnswers;
+    bool FSilent = false;
+    bool FRequireLogOn = false;
+    bool FLoggedOn = false;
+};
+
+} // namespace tarvix::peers
