@@ -150,8 +150,8 @@ struct TEntryLog
     int Unmarked = 0;
     // The value the next ReadFromForm takes; a negative value makes it fail.
     int FormValue = 0;
-    // Entries whose index is listed here cannot be made while loading.
-    std::vector<int> Unmakeable;
+    // Entries whose first word is listed here cannot be made while loading.
+    std::vector<quint16> Unmakeable;
     bool Loading = false;
 };
 inline TEntryLog& EntryLog()
@@ -167,7 +167,7 @@ public:
     TTestEntry(TUserConfig& owner, int index) : TUserConfigEntry(owner, index)
     {
         const auto& unmakeable = EntryLog().Unmakeable;
-        if (EntryLog().Loading && std::find(unmakeable.begin(), unmakeable.end(), index) != unmakeable.end())
+        if (EntryLog().Loading && std::find(unmakeable.begin(), unmakeable.end(), GetWord(0)) != unmakeable.end())
             throw EUserConfigError(QStringLiteral("Entry %1 cannot be made").arg(index));
     }
     void MarkUsage() override { ++EntryLog().Marked; }
