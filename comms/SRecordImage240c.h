@@ -133,12 +133,14 @@ QString BuildRemoteSRecord(const T240cRemoteImage& remote); // with ModuleState(
 // A remote record read back; `localAddress` is the 240C's own address.
 T240cDecodedRemote DecodeRemoteSRecord(const QString& line, int localAddress);
 
-// Decodes read records into the builder (see Algorithms of the image: the
-// first line is the address record). Mapping records that duplicate a
-// location or a remote channel ask the user; Cancel raises ESRecError
-// "Loading Cancelled.". An EOutOfAddresses raised for one remote is shown
-// and the next remote is taken. Commits on success, discards on any
-// exception, which passes on.
+// Decodes read records into the builder. The first line is the address
+// record (its unit address is the remotes' local address). For each remote
+// record: the remote, then its input chain from its first input mapping
+// along the links, then every output mapping whose link names it. Mapping
+// records that duplicate a location or a remote channel ask the user;
+// Cancel raises ESRecError "Loading Cancelled.". An EOutOfAddresses raised
+// for one remote is shown and the next remote is taken. Commits on success,
+// discards on any exception, which passes on.
 void ApplyMappingRecords(const QStringList& lines, I240cImageBuilder& builder);
 
 // The mapping records of a decode in progress: keeps the locations and the

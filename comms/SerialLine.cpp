@@ -258,7 +258,11 @@ qint64 TSerialLine::Write(const char* data, qint64 count)
 
 void TSerialLine::PurgeOutput()
 {
-    if (FPort)
+    // Write hands every byte to the system before it returns (or drops what
+    // it could not hand over), so only bytes still queued here are dropped.
+    // The system's queue is left alone: on a pseudo-terminal flushing it
+    // would take back bytes the peer has not read yet.
+    if (FPort && FPort->bytesToWrite() > 0)
         FPort->clear(QSerialPort::Output);
 }
 

@@ -78,7 +78,8 @@ public:
     qint64 Read(char* buffer, qint64 count);
     // Bytes written, -1 when the line failed.
     qint64 Write(const char* data, qint64 count);
-    // Drop what waits to go out / what came in and was not read.
+    // Drop what still waits to go out (bytes a finished write handed over
+    // stay sent) / what came in and was not read.
     void PurgeOutput();
     void PurgeInput();
 

@@ -1,5 +1,6 @@
 #include "peers/ModuleSimulator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -81,6 +82,24 @@ std::vector<TModuleSimulator::TUpload> TModuleSimulator::Uploads() const
     return FUploads;
 }
 
+std::vector<std::string> TModuleSimulator::PacingShortfalls(double toleranceMs) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    std::vector<std::string> shortfalls;
+    for (const TUpload& upload : FUploads)
+        for (std::size_t i = 0; i < upload.Lines.size(); ++i) {
+            const TUploadLine& line = upload.Lines[i];
+            if (line.MsToNextLine < 0)
+                continue;
+            const double minimum = PerCharMs * double(line.Text.size()) + PerLineMs;
+            if (line.MsToNextLine < minimum - toleranceMs)
+                shortfalls.push_back(upload.Command + " line " + std::to_string(i + 1) + ": " +
+                                     std::to_string(line.MsToNextLine) + " ms, at least " + std::to_string(minimum) +
+                                     " ms");
+        }
+    return shortfalls;
+}
+
 std::vector<std::pair<unsigned, unsigned>> TModuleSimulator::MemoryReads() const
 {
     std::lock_guard<std::mutex> guard(FLock);
@@ -138,7 +157,14 @@ void TModuleSimulator::OnCommandByte(char byte, TPeerClock::time_point at)
 {
     if (byte == '\r') {
         FCommand.clear();
-        SendLocked("O");
+        // Busy with a command (an erase): the prompt comes when it is done.
+        TPeerClock::time_point ready = at;
+        for (const auto& [when, reply] : FPending)
+            ready = std::max(ready, when);
+        if (ready > at)
+            FPending.push_back({ready, "O"});
+        else
+            SendLocked("O");
         return;
     }
     if (byte == '\n')

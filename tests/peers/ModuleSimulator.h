@@ -2,7 +2,8 @@
 // of S-record programming.
 //
 // Built in:
-// - CR is answered with the prompt 'O';
+// - CR is answered with the prompt 'O' (once a delayed reply is out, when
+//   the module is busy with a command);
 // - 'v' with the version reply (default "V1.79" CR);
 // - 'x' resets the module (counted);
 // - 'r' starts a memory read: the module echoes "SSSS CCCC" (start and byte
@@ -57,6 +58,10 @@ public:
     void SetMemory(unsigned address, const std::vector<std::uint8_t>& bytes);
 
     std::vector<TUpload> Uploads() const;
+    // One text per uploaded line (but the last of an upload) that followed
+    // its successor sooner than 1.1 ms a character plus 100 ms, less
+    // `toleranceMs` for this peer's own scheduling; empty when all kept it.
+    std::vector<std::string> PacingShortfalls(double toleranceMs) const;
     // (start, count) of every memory read, in order.
     std::vector<std::pair<unsigned, unsigned>> MemoryReads() const;
     int ResetCount() const;
