@@ -1,0 +1,683 @@
+// Typed fields: limits and defaults, the configuration and database text
+// forms, ID texts, validation and edits from views.
+#include "foundation/FieldDynamic.h"
+
+#include "ObjectTestSupport.h"
+#include "QtPrinters.h"
+#include "common/TestSupport.h"
+#include "foundation/TextConversions.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using tarvix::test::TCountingDocument;
+using tarvix::test::TRecordingView;
+
+const TConfigVersion AnyVersion{0, 256};
+
+// One value node inside a document, filled with a text (or a CDATA section).
+struct TValueNode
+{
+    TValueNode() { Node = TXMLBase::AddElement(Document.DocumentElement(), QStringLiteral("val")); }
+    TXMLNode Set(const QString& text)
+    {
+        TXMLBase::SetNodeText(Node, text);
+        return Node;
+    }
+    TXMLNode SetCData(const QString& cdata, const QString& text)
+    {
+        TXMLBase::SetNodeText(Node, text);
+        Node.prepend_child(pugi::node_cdata).set_value(cdata.toUtf8().constData());
+        return Node;
+    }
+    QString Text() const { return TXMLBase::GetNodeText(Node); }
+    bool HasCData() const { return bool(TXMLBase::GetFirstCDataChild(Node)); }
+    TCountingDocument Document;
+    TXMLNode Node;
+};
+
+QString Utf16(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+TEST(FieldDynamic, ConstructionDefaults)
+{
+    TFieldInteger field(nullptr, QStringLiteral("Port"));
+    EXPECT_EQ(field.GetFieldName(), QStringLiteral("Port"));
+    EXPECT_EQ(field.GetCaption(), QStringLiteral("Port"));
+    field.SetCaption(QStringLiteral("Port number"));
+    EXPECT_EQ(field.GetCaption(), QStringLiteral("Port number"));
+    EXPECT_EQ(field.GetMinConfigVersion(), -1);
+    EXPECT_TRUE(field.GetTrackChanges());
+    EXPECT_TRUE(field.GetInConfig());
+    EXPECT_TRUE(field.GetInDatabase());
+    EXPECT_TRUE(field.GetValueInValChild());
+    EXPECT_EQ(field.GetValueTagDescription().Element, QStringLiteral("val"));
+    EXPECT_EQ(field.GetXMLTagName(), QStringLiteral("val"));
+    EXPECT_FALSE(field.HasIDText());
+    EXPECT_EQ(field.UnitText(), QString());
+    field.SetUnitText(QStringLiteral("ms"));
+    EXPECT_EQ(field.UnitText(), QStringLiteral("ms"));
+
+    EXPECT_EQ(TFieldIPAddress(nullptr, QStringLiteral("IP")).GetValue(), 0xC0A8017Bu);
+    EXPECT_EQ(TFieldIPAddressMask(nullptr, QStringLiteral("Mask")).GetValue(), 0xFFFFFF00u);
+    EXPECT_EQ(TFieldIPAddressID(nullptr, QStringLiteral("Gw")).GetValue(), 0xC0A8017Bu);
+    EXPECT_EQ(TFieldIntegerHashID(nullptr, QStringLiteral("Unit")).GetValue(), -1);
+}
+
+TEST(FieldDynamic, NumericPrefix)
+{
+    const struct
+    {
+        const char* text;
+        const char* prefix;
+    } cases[] = {{"12ab", "12"}, {"  42abc", "42"}, {"-5", "0"}, {"", "0"}, {"abc", "0"}, {"007", "007"}, {" 9 ", "9"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TFieldDynamic::NumericPrefix(QString::fromUtf8(c.text)), QString::fromUtf8(c.prefix)) << c.text;
+}
+
+TEST(FieldDynamic, ConfigurationVersions)
+{
+    TFieldInteger field(nullptr, QStringLiteral("F"));
+    EXPECT_TRUE(field.IsInConfigVersion({0, 0}));
+    field.SetMinConfigVersion(257);
+    EXPECT_FALSE(field.IsInConfigVersion({0, 256}));
+    EXPECT_TRUE(field.IsInConfigVersion({0, 257}));
+    EXPECT_TRUE(field.IsInConfigVersion({7, 258}));
+    field.SetInConfig(false);
+    EXPECT_FALSE(field.IsInConfigVersion({0, 258}));
+}
+
+TEST(FieldDynamic, ParentPathErrorNamesTheField)
+{
+    TFieldString field(nullptr, QStringLiteral("Name"));
+    try {
+        field.GetXMLConfigParentNodeDescAtIndex(0);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("TFieldString: GetXMLConfigParentNodeDescAtIndex index out of range\r\n"
+                                              "Field Name = 'Name'"));
+    }
+}
+
+TEST(FieldInteger, RangeAndReset)
+{
+    TFieldInteger field(nullptr, QStringLiteral("Address"));
+    EXPECT_EQ(field.GetValue(), 0);
+    EXPECT_EQ(field.GetRange(), (TIntRange{0, 0, 0}));
+    field.SetRange(1, 95, 51);
+    EXPECT_TRUE(field.ResetToDefault());
+    EXPECT_EQ(field.GetValue(), 51);
+    EXPECT_FALSE(field.ResetToDefault());
+    field.SetValue(500); // no range check on set
+    EXPECT_EQ(field.GetValue(), 500);
+}
+
+TEST(FieldInteger, ConfigurationRead)
+{
+    const struct
+    {
+        const char* text;
+        qint32 value;
+    } cases[] = {{"  42abc", 42}, {"-3", 0}, {"", 0}, {"200", 200}, {"12 34", 12}, {"x7", 0}};
+    for (const auto& c : cases) {
+        TValueNode node;
+        TFieldInteger field(nullptr, QStringLiteral("F"));
+        field.SetRange(1, 95, 51);
+        field.SetValue(9);
+        field.ReadConfigValue(&node.Document, node.Set(QString::fromUtf8(c.text)), AnyVersion);
+        EXPECT_EQ(field.GetValue(), c.value) << c.text;
+    }
+    TValueNode node;
+    TFieldInteger field(nullptr, QStringLiteral("F"));
+    field.ReadConfigValue(&node.Document, node.SetCData(QStringLiteral("17"), QStringLiteral("18")), AnyVersion);
+    EXPECT_EQ(field.GetValue(), 17);
+}
+
+TEST(FieldInteger, ConfigurationWrite)
+{
+    const auto plusOne = [](TFieldDynamic*, qint32 value) { return value + 1; };
+    const struct
+    {
+        qint32 value;
+        bool mapped;
+        bool writeDefault;
+        const char* text;
+    } cases[] = {
+        {0, false, false, "51"},    // below the minimum: the default
+        {200, false, false, "200"}, // above the maximum: unchanged
+        {10, false, false, "10"},   //
+        {10, true, false, "11"},    // mapped
+        {0, true, false, "51"},     // below the minimum: the default unmapped
+        {10, false, true, "51"},    // the default instead of the value
+        {10, true, true, "52"},     // the mapped default
+        {0, true, true, "51"},      // below the minimum wins over WriteDefault
+    };
+    for (const auto& c : cases) {
+        TValueNode node;
+        TFieldInteger field(nullptr, QStringLiteral("F"));
+        field.SetRange(1, 95, 51);
+        field.SetValue(c.value);
+        if (c.mapped)
+            field.SetOnMapValue(plusOne);
+        field.SetWriteDefault(c.writeDefault);
+        field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+        EXPECT_EQ(node.Text(), QString::fromUtf8(c.text)) << c.value << " mapped " << c.mapped;
+    }
+
+    TValueNode node;
+    TFieldInteger field(nullptr, QStringLiteral("F"));
+    field.SetOnBeforeWrite([&field](TFieldDynamic*) { field.SetValue(33); });
+    field.WriteValueToConfig(nullptr, node.Node, AnyVersion); // no document: nothing
+    EXPECT_EQ(field.GetValue(), 0);
+    field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+    EXPECT_EQ(node.Text(), QStringLiteral("33"));
+}
+
+TEST(FieldInteger, DatabaseTexts)
+{
+    const struct
+    {
+        const char* text;
+        qint32 value;
+    } cases[] = {{"abc", 51}, {"300", 51}, {"0", 51}, {"", 51}, {" 12 ", 12}, {"1", 1}, {"95", 95}, {"96", 51}};
+    for (const auto& c : cases) {
+        TValueNode node;
+        TFieldInteger field(nullptr, QStringLiteral("F"));
+        field.SetRange(1, 95, 51);
+        field.ReadDatabaseValue(&node.Document, node.Set(QString::fromUtf8(c.text)));
+        EXPECT_EQ(field.GetValue(), c.value) << c.text;
+    }
+    TValueNode node;
+    TFieldInteger field(nullptr, QStringLiteral("F"));
+    field.SetValue(-7);
+    field.WriteDatabaseValue(&node.Document, node.Node);
+    EXPECT_EQ(node.Text(), QStringLiteral("-7"));
+}
+
+TEST(FieldByte, TextsKeepTheLowEightBits)
+{
+    TValueNode node;
+    TFieldByte field(nullptr, QStringLiteral("B"));
+    field.ReadConfigValue(&node.Document, node.Set(QStringLiteral("300")), AnyVersion);
+    EXPECT_EQ(field.GetValue(), 44);
+    field.ReadConfigValue(&node.Document, node.Set(QStringLiteral("12x")), AnyVersion);
+    EXPECT_EQ(field.GetValue(), 12);
+    field.ReadDatabaseValue(&node.Document, node.Set(QStringLiteral("258")));
+    EXPECT_EQ(field.GetValue(), 2);
+    EXPECT_THROW(field.ReadDatabaseValue(&node.Document, node.Set(QStringLiteral("bad"))), EConvertError);
+    EXPECT_THROW(field.ReadDatabaseValue(&node.Document, node.Set(QString())), EConvertError);
+    EXPECT_EQ(field.GetValue(), 2);
+
+    field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+    EXPECT_EQ(node.Text(), QStringLiteral("2"));
+    field.SetRange(0, 255, 7);
+    EXPECT_TRUE(field.ResetToDefault());
+    EXPECT_EQ(field.GetValue(), 7);
+    EXPECT_FALSE(field.ResetToDefault());
+    field.WriteDatabaseValue(&node.Document, node.Node);
+    EXPECT_EQ(node.Text(), QStringLiteral("7"));
+}
+
+TEST(FieldBoolean, ConfigurationWordsAreExactDatabaseWordsIgnoreCase)
+{
+    const struct
+    {
+        const char* text;
+        std::optional<bool> config; // nullopt: the value is kept
+        bool database;              // the default is false
+    } cases[] = {
+        {"TRUE", true, true}, {"T", true, true},  {"1", true, true},       {"-1", true, true},  {" T ", true, true},
+        {"t", {}, true},      {"true", {}, true}, {"FALSE", false, false}, {"F", false, false}, {"0", false, false},
+        {"f", {}, false},     {"yes", {}, false}, {"", {}, false},
+    };
+    for (bool start : {false, true}) {
+        for (const auto& c : cases) {
+            TValueNode node;
+            TFieldBoolean field(nullptr, QStringLiteral("B"));
+            field.SetValue(start);
+            field.ReadConfigValue(&node.Document, node.Set(QString::fromUtf8(c.text)), AnyVersion);
+            EXPECT_EQ(field.GetValue(), c.config.value_or(start)) << "config '" << c.text << "' from " << start;
+            field.SetValue(start);
+            field.ReadDatabaseValue(&node.Document, node.Node);
+            EXPECT_EQ(field.GetValue(), c.database) << "database '" << c.text << "'";
+        }
+    }
+}
+
+TEST(FieldBoolean, WritesOneOrZeroAndResetsWithoutMark)
+{
+    TValueNode node;
+    TFieldBoolean field(nullptr, QStringLiteral("B"));
+    field.BindDatabaseNode(&node.Document, node.Node);
+    field.SetDefault(true);
+    EXPECT_TRUE(field.ResetToDefault());
+    EXPECT_FALSE(node.Document.Modified()); // a reset is no tracked change
+    field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+    EXPECT_EQ(node.Text(), QStringLiteral("1"));
+    field.SetValue(false);
+    EXPECT_TRUE(node.Document.Modified());
+    field.WriteDatabaseValue(&node.Document, node.Node);
+    EXPECT_EQ(node.Text(), QStringLiteral("0"));
+}
+
+TEST(FieldDouble, StoredNumberTextWhateverTheLocale)
+{
+    tarvix::test::TScopedLocale german("de_DE.UTF-8");
+    TValueNode node;
+    TFieldDouble field(nullptr, QStringLiteral("D"));
+    field.SetRange(0, 10, 2.5);
+    field.ReadConfigValue(&node.Document, node.Set(QStringLiteral("1234.5")), AnyVersion);
+    EXPECT_EQ(field.GetValue(), 1234.5); // the range is not applied
+    field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+    EXPECT_EQ(node.Text(), QStringLiteral("1234.5"));
+    field.SetWriteDefault(true);
+    field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+    EXPECT_EQ(node.Text(), QStringLiteral("2.5"));
+
+    field.ReadDatabaseValue(&node.Document, node.Set(QStringLiteral("-0.25")));
+    EXPECT_EQ(field.GetValue(), -0.25);
+    field.WriteDatabaseValue(&node.Document, node.Node);
+    EXPECT_EQ(node.Text(), QStringLiteral("-0.25"));
+    for (const char* bad : {"abc", "", "1,5"}) {
+        EXPECT_THROW(field.ReadDatabaseValue(&node.Document, node.Set(QString::fromUtf8(bad))), EConvertError) << bad;
+        EXPECT_THROW(field.ReadConfigValue(&node.Document, node.Node, AnyVersion), EConvertError) << bad;
+    }
+    EXPECT_EQ(field.GetValue(), -0.25);
+    EXPECT_TRUE(field.ResetToDefault());
+    EXPECT_EQ(field.GetValue(), 2.5);
+}
+
+TEST(FieldString, ConfigurationTexts)
+{
+    TValueNode node;
+    TFieldString field(nullptr, QStringLiteral("S"));
+    field.ReadConfigValue(&node.Document, node.SetCData(QStringLiteral("from cdata"), QStringLiteral("text")),
+                          AnyVersion);
+    EXPECT_EQ(field.GetValue(), QStringLiteral("from cdata"));
+
+    TValueNode plain;
+    field.SetValue(QStringLiteral("a < b"));
+    field.WriteValueToConfig(&plain.Document, plain.Node, AnyVersion);
+    EXPECT_EQ(plain.Text(), QStringLiteral("a < b"));
+    EXPECT_FALSE(plain.HasCData());
+
+    TValueNode cdata;
+    field.SetUseCData(true);
+    field.SetOnConfigText([](TFieldDynamic*, const QString& text, QString& output) { output = text + "!"; });
+    field.WriteValueToConfig(&cdata.Document, cdata.Node, AnyVersion);
+    EXPECT_TRUE(cdata.HasCData());
+    EXPECT_EQ(TXMLBase::GetCDataOrText(cdata.Node), QStringLiteral("a < b!"));
+
+    TValueNode ansi;
+    TFieldAnsiString ansiField(nullptr, QStringLiteral("A"));
+    ansiField.SetValue(QStringLiteral("key"));
+    ansiField.SetOnConfigText([](TFieldDynamic*, const QString&, QString& output) { output = "replaced"; });
+    ansiField.WriteValueToConfig(&ansi.Document, ansi.Node, AnyVersion);
+    EXPECT_EQ(ansi.Text(), QStringLiteral("key")); // ansi strings have no text hook
+}
+
+TEST(FieldString, DatabaseTexts)
+{
+    const struct
+    {
+        bool ansi;
+        bool hex;
+        bool expand;
+        QString value;
+        QString stored;
+    } writes[] = {
+        {false, false, false, QStringLiteral("Pump 1"), QStringLiteral("Pump 1")},
+        {false, true, false, Utf16(u"\u00e9a"), QStringLiteral("00E90061")},
+        {true, true, false, QString::fromLatin1("\xAB\x01z"), QStringLiteral("AB017A")},
+    };
+    for (const auto& c : writes) {
+        TValueNode node;
+        std::unique_ptr<TFieldStringBase> field;
+        if (c.ansi)
+            field = std::make_unique<TFieldAnsiString>(nullptr, QStringLiteral("S"));
+        else
+            field = std::make_unique<TFieldString>(nullptr, QStringLiteral("S"));
+        field->SetHexEncoded(c.hex);
+        field->SetValue(c.value);
+        field->WriteDatabaseValue(&node.Document, node.Node);
+        EXPECT_EQ(node.Text(), c.stored);
+        field->SetValue(QString());
+        field->ReadDatabaseValue(&node.Document, node.Node);
+        EXPECT_EQ(field->GetValue(), c.value) << c.stored.toStdString();
+    }
+
+    const struct
+    {
+        bool ansi;
+        bool hex;
+        bool expand;
+        QString stored;
+        QString value;
+    } reads[] = {
+        {false, true, false, QStringLiteral("00e9"), Utf16(u"\u00e9")},       // lower-case digits decode alike
+        {false, true, false, QStringLiteral("Pump"), QStringLiteral("Pump")}, // no hex form: taken unchanged
+        {false, true, false, QStringLiteral("00E"), QStringLiteral("00E")},
+        {true, true, false, QStringLiteral("ABC"), QStringLiteral("ABC")},
+        {true, true, false, QStringLiteral("zz"), QStringLiteral("zz")},
+        {false, false, true, QStringLiteral("a\nb"), QStringLiteral("a\r\nb")},
+        {false, true, true, QStringLiteral("000A0041"), QStringLiteral("\r\nA")},
+        {false, false, false, QStringLiteral("a\nb"), QStringLiteral("a\nb")},
+    };
+    for (const auto& c : reads) {
+        TValueNode node;
+        std::unique_ptr<TFieldStringBase> field;
+        if (c.ansi)
+            field = std::make_unique<TFieldAnsiString>(nullptr, QStringLiteral("S"));
+        else
+            field = std::make_unique<TFieldString>(nullptr, QStringLiteral("S"));
+        field->SetHexEncoded(c.hex);
+        field->SetExpandLineFeedsOnRead(c.expand);
+        field->ReadDatabaseValue(&node.Document, node.Set(c.stored));
+        EXPECT_EQ(field->GetValue(), c.value) << c.stored.toStdString();
+    }
+}
+
+TEST(FieldString, LengthLimits)
+{
+    TFieldString field(nullptr, QStringLiteral("Name"));
+    field.SetCaption(QStringLiteral("Unit Name"));
+    field.SetLengthLimits(1, 50);
+    const struct
+    {
+        int length;
+        const char* message; // nullptr: accepted
+    } cases[] = {
+        {0, "Unit Name: Minimum length is 1"}, {1, nullptr}, {50, nullptr}, {51, "Unit Name: Maximum length is 50"}};
+    for (const auto& c : cases) {
+        QString text(c.length, u'x');
+        if (!c.message) {
+            EXPECT_NO_THROW(field.Validate(text)) << c.length;
+            continue;
+        }
+        try {
+            field.Validate(text);
+            ADD_FAILURE() << "accepted " << c.length;
+        } catch (const EField& e) { // views catch the field base class
+            EXPECT_NE(dynamic_cast<const EStringFieldLength*>(&e), nullptr);
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+        }
+    }
+
+    QString longText(500, u'x');
+    field.SetLengthLimits(0, 0);
+    EXPECT_NO_THROW(field.Validate(longText));
+    field.SetLengthLimits(5, 2); // inconsistent limits check nothing
+    EXPECT_NO_THROW(field.Validate(longText));
+
+    field.SetLengthLimits(1, 50);
+    int validated = 0;
+    field.SetOnValidate([&validated](TFieldDynamic*, QString&) { ++validated; });
+    EXPECT_NO_THROW(field.Validate(longText)); // the hook alone decides
+    EXPECT_EQ(validated, 1);
+}
+
+TEST(FieldIPAddress, DottedTexts)
+{
+    TValueNode node;
+    TFieldIPAddress field(nullptr, QStringLiteral("IP"));
+    field.ReadConfigValue(&node.Document, node.Set(QStringLiteral("10.1.2.3")), AnyVersion);
+    EXPECT_EQ(field.GetValue(), 0x0A010203u);
+    field.ReadDatabaseValue(&node.Document, node.Set(QStringLiteral("255.255.255.254")));
+    EXPECT_EQ(field.GetValue(), 0xFFFFFFFEu);
+    field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+    EXPECT_EQ(node.Text(), QStringLiteral("255.255.255.254"));
+    for (const char* bad : {"192.168.1.256", "1.2.3", "abc"}) {
+        EXPECT_THROW(field.ReadDatabaseValue(&node.Document, node.Set(QString::fromUtf8(bad))), Exception) << bad;
+        EXPECT_THROW(field.ReadConfigValue(&node.Document, node.Node, AnyVersion), Exception) << bad;
+    }
+    EXPECT_EQ(field.GetValue(), 0xFFFFFFFEu);
+    EXPECT_TRUE(field.ResetToDefault());
+    field.WriteDatabaseValue(&node.Document, node.Node);
+    EXPECT_EQ(node.Text(), QStringLiteral("192.168.1.123"));
+}
+
+TEST(FieldIPAddressID, WritesTheAddressOfItsID)
+{
+    TValueNode node;
+    TFieldIPAddressID field(nullptr, QStringLiteral("Gateway"));
+    field.SetValue(0x0A000001);
+    field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+    EXPECT_EQ(node.Text(), QStringLiteral("10.0.0.1"));
+
+    field.SetIDText(QStringLiteral("UNIT7"));
+    try {
+        field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("TFieldIPAddressID: OnIPAddressIDLookup not set"));
+    }
+    QString asked;
+    field.SetOnIPAddressIDLookup([&asked](const QString& id) {
+        asked = id;
+        return 0xC0A80005u;
+    });
+    field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+    EXPECT_EQ(asked, QStringLiteral("UNIT7"));
+    EXPECT_EQ(node.Text(), QStringLiteral("192.168.0.5"));
+
+    EXPECT_TRUE(field.ResetToDefault());
+    EXPECT_EQ(field.GetIDText(), QStringLiteral("UNIT7")); // kept
+}
+
+TEST(FieldIntegerID, ResetRestoresValueAndIDText)
+{
+    TValueNode node;
+    TFieldIntegerID field(nullptr, QStringLiteral("Id"));
+    field.SetRange(1, 10, 5);
+    field.SetDefaultIDText(QStringLiteral("DEF"));
+    field.SetOnMapValue([](TFieldDynamic*, qint32 value) { return value * 100; });
+    field.SetValue(0);
+    field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+    EXPECT_EQ(node.Text(), QStringLiteral("0")); // no map, no range
+    EXPECT_TRUE(field.ResetToDefault());
+    EXPECT_EQ(field.GetValue(), 5);
+    EXPECT_EQ(field.GetIDText(), QStringLiteral("DEF"));
+    EXPECT_FALSE(field.ResetToDefault());
+}
+
+TEST(FieldIntegerHashID, IDTextForms)
+{
+    const struct
+    {
+        const char* set;
+        qint32 value;
+        const char* get;
+    } cases[] = {{"#12", 12, "#12"}, {"-1", -1, ""},  {"", -1, ""},        {"UNIT7", -1, "UNIT7"},
+                 {"# 5", 5, "#5"},   {"#0", 0, "#0"}, {"NONE", -1, "NONE"}};
+    for (const auto& c : cases) {
+        TFieldIntegerHashID field(nullptr, QStringLiteral("Unit"));
+        field.SetValue(3);
+        field.SetIDText(QString::fromUtf8(c.set));
+        EXPECT_EQ(field.GetValue(), c.value) << c.set;
+        EXPECT_EQ(field.GetIDText(), QString::fromUtf8(c.get)) << c.set;
+    }
+
+    TFieldIntegerHashID field(nullptr, QStringLiteral("Unit"));
+    field.SetLowestNumber(1);
+    field.SetValue(0);
+    EXPECT_EQ(field.GetIDText(), QString());
+    field.SetValue(1);
+    EXPECT_EQ(field.GetIDText(), QStringLiteral("#1"));
+}
+
+TEST(FieldIntegerHashID, ABadNumberMarksButChangesNothing)
+{
+    TValueNode node;
+    TFieldIntegerHashID field(nullptr, QStringLiteral("Unit"));
+    field.BindDatabaseNode(&node.Document, node.Node);
+    field.SetIDText(QStringLiteral("UNIT7"));
+    node.Document.SetModified(false);
+    EXPECT_THROW(field.SetIDText(QStringLiteral("#abc")), EConvertError);
+    EXPECT_EQ(field.GetIDText(), QStringLiteral("UNIT7"));
+    EXPECT_EQ(field.GetValue(), -1);
+    EXPECT_TRUE(node.Document.Modified());
+}
+
+TEST(FieldIntegerHashID, ConfigurationWriteAndReset)
+{
+    TValueNode node;
+    TFieldIntegerHashID field(nullptr, QStringLiteral("Unit"));
+    field.SetRange(1, 127, 0);
+    field.SetOnMapValue([](TFieldDynamic*, qint32 value) { return value + 1000; });
+    field.SetOnBeforeWrite([](TFieldDynamic*) { ADD_FAILURE() << "hash IDs have no before-write hook"; });
+    field.SetWriteDefault(true);
+    field.SetIDText(QStringLiteral("#12"));
+    field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+    EXPECT_EQ(node.Text(), QStringLiteral("1012"));
+    field.SetIDText(QStringLiteral("-1"));
+    field.WriteValueToConfig(&node.Document, node.Node, AnyVersion);
+    EXPECT_EQ(node.Text(), QStringLiteral("0"));
+
+    field.SetIDText(QStringLiteral("#12"));
+    EXPECT_TRUE(field.ResetToDefault());
+    EXPECT_EQ(field.GetValue(), -1);
+    EXPECT_FALSE(field.ResetToDefault());
+    field.SetDefaultIDText(QStringLiteral("#4"));
+    EXPECT_TRUE(field.ResetToDefault());
+    EXPECT_EQ(field.GetValue(), 4);
+}
+
+TEST(FieldSetters, MarkTheBoundDocumentOnlyOnChange)
+{
+    TValueNode node;
+    TFieldInteger integer(nullptr, QStringLiteral("I"));
+    TFieldString text(nullptr, QStringLiteral("S"));
+    TFieldIPAddress address(nullptr, QStringLiteral("A"));
+    TFieldIntegerID id(nullptr, QStringLiteral("D"));
+    integer.BindDatabaseNode(&node.Document, node.Node);
+    text.BindDatabaseNode(&node.Document, node.Node);
+    address.BindDatabaseNode(&node.Document, node.Node);
+    id.BindDatabaseNode(&node.Document, node.Node);
+    const std::function<void()> unchanged[] = {[&] { integer.SetValue(0); }, [&] { text.SetValue(QString()); },
+                                               [&] { address.SetValue(0xC0A8017B); }, [&] { id.SetIDText(QString()); }};
+    const std::function<void()> changed[] = {[&] { integer.SetValue(1); }, [&] { text.SetValue("x"); },
+                                             [&] { address.SetValue(0xFFFFFFFF); },
+                                             [&] { id.SetIDText(QStringLiteral("X")); }};
+    for (std::size_t i = 0; i < std::size(changed); ++i) {
+        node.Document.SetModified(false);
+        unchanged[i]();
+        EXPECT_FALSE(node.Document.Modified()) << i;
+        changed[i]();
+        EXPECT_TRUE(node.Document.Modified()) << i;
+    }
+}
+
+// ---- Edits from views ------------------------------------------------------------
+
+// An owner bound to a document whose database save also writes the file, as
+// the field-list way of storing fields does.
+class TSavingOwner : public TObjectBase
+{
+public:
+    explicit TSavingOwner(IObjectInterface* owner = nullptr) : TObjectBase(owner)
+    {
+        Name = NewField<TFieldString>(QStringLiteral("Name"));
+        Port = NewField<TFieldInteger>(QStringLiteral("Port"));
+        Key = NewField<TFieldAnsiString>(QStringLiteral("Key"));
+    }
+    void SaveToDatabase(bool deep) override
+    {
+        ++DatabaseSaves;
+        if (!deep)
+            SaveDocumentFile(GetDocument());
+    }
+    TFieldString* Name;
+    TFieldInteger* Port;
+    TFieldAnsiString* Key;
+    int DatabaseSaves = 0;
+};
+
+struct TEditFixture
+{
+    TEditFixture()
+    {
+        owner.BindDatabaseNode(&document, document.DocumentElement());
+        for (TObjectBasic* object :
+             std::initializer_list<TObjectBasic*>{&top, &owner, owner.Name, owner.Port, owner.Key}) {
+            object->AddObserver(&editor);
+            object->AddObserver(&other);
+        }
+    }
+    TCountingDocument document;
+    TObjectBase top;
+    TSavingOwner owner{&top};
+    TRecordingView editor, other;
+};
+
+TEST(FieldEdit, StringEditSavesOnceAndNotifiesAllButTheEditorUpTheChain)
+{
+    TEditFixture f;
+    f.owner.Name->SetFromEditor(&f.editor, QStringLiteral("Pump"));
+    EXPECT_EQ(f.owner.Name->GetValue(), QStringLiteral("Pump"));
+    EXPECT_EQ(f.owner.DatabaseSaves, 1);
+    EXPECT_EQ(f.document.Saves, 1); // one edit writes the file once
+    EXPECT_TRUE(f.editor.Messages.empty());
+    ASSERT_EQ(f.other.CountOf(omValueChanged), 3); // the field, its owner and the owner's owner
+    for (const TObjectMessage& message : f.other.Messages)
+        EXPECT_EQ(message.Sender, f.owner.Name);
+}
+
+TEST(FieldEdit, IntegerEditCommitsLikeAString)
+{
+    TEditFixture f;
+    f.owner.Port->SetValueFromEditor(&f.editor, 502);
+    EXPECT_EQ(f.owner.Port->GetValue(), 502);
+    EXPECT_EQ(f.document.Saves, 1);
+    EXPECT_EQ(f.other.CountOf(omValueChanged), 3);
+    EXPECT_TRUE(f.editor.Messages.empty());
+}
+
+TEST(FieldEdit, AnsiStringEditTellsOnlyItsOwnObservers)
+{
+    TEditFixture f;
+    f.owner.Key->SetFromEditor(&f.editor, QStringLiteral("secret"));
+    EXPECT_EQ(f.owner.Key->GetValue(), QStringLiteral("secret"));
+    EXPECT_EQ(f.document.Saves, 1);
+    ASSERT_EQ(f.other.Messages.size(), 1u);
+    EXPECT_EQ(f.other.Messages[0].Sender, f.owner.Key);
+    EXPECT_TRUE(f.editor.Messages.empty());
+
+    TFieldAnsiString orphan(nullptr, QStringLiteral("K"));
+    orphan.SetFromEditor(&f.editor, QStringLiteral("dropped"));
+    EXPECT_EQ(orphan.GetValue(), QString());
+}
+
+TEST(FieldEdit, RefusedOrTakenOverEditsNeitherSaveNorNotify)
+{
+    TEditFixture f;
+    f.owner.Name->SetLengthLimits(1, 4);
+    EXPECT_THROW(f.owner.Name->SetFromEditor(&f.editor, QStringLiteral("too long")), EStringFieldLength);
+    EXPECT_EQ(f.owner.Name->GetValue(), QString());
+
+    QString taken;
+    f.owner.Name->SetOnSetValue([&taken](TFieldDynamic*, const QString& text) { taken = text; });
+    f.owner.Name->SetFromEditor(&f.editor, QStringLiteral("Tank"));
+    EXPECT_EQ(taken, QStringLiteral("Tank"));
+    EXPECT_EQ(f.owner.Name->GetValue(), QString());
+    EXPECT_EQ(f.document.Saves, 0);
+    EXPECT_TRUE(f.other.Messages.empty());
+
+    TFieldString orphan(nullptr, QStringLiteral("S")); // no field-bearing owner: stored, nothing else
+    orphan.SetFromEditor(&f.editor, QStringLiteral("x"));
+    EXPECT_EQ(orphan.GetValue(), QStringLiteral("x"));
+}
+
+TEST(FieldEdit, AFailingFileSaveReachesTheEditorAndNobodyIsNotified)
+{
+    TEditFixture f;
+    f.document.FailSave = true;
+    EXPECT_THROW(f.owner.Name->SetFromEditor(&f.editor, QStringLiteral("Pump")), Exception);
+    EXPECT_TRUE(f.other.Messages.empty());
+}
+
+} // namespace

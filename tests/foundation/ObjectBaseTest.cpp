@@ -1,0 +1,450 @@
+// Field-bearing objects: owned fields, applying a change (save once, notify
+// the object and its owning list), reset through the field list, and the
+// views reached through their factories.
+#include "foundation/ObjectBase.h"
+
+#include "ObjectTestSupport.h"
+#include "QtPrinters.h"
+#include "foundation/ObjectListBase.h"
+#include "foundation/ViewFactories.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// The views' tree node, here only something to point at.
+class TTreeNode
+{
+public:
+    int Id = 0;
+};
+
+namespace {
+
+using tarvix::test::TCountingDocument;
+using tarvix::test::TRecordingView;
+
+// A model object whose database save also writes its file when not deep, as
+// the bindings do.
+class TSettings : public TObjectBase
+{
+public:
+    explicit TSettings(IObjectInterface* owner = nullptr) : TObjectBase(owner)
+    {
+        Port = NewField<TFieldInteger>(QStringLiteral("Port"));
+        Port->SetRange(1, 65535, 502);
+        Port->ResetToDefault();
+        Enabled = NewField<TFieldBoolean>(QStringLiteral("Enabled"));
+        Enabled->SetDefault(true);
+        Enabled->ResetToDefault();
+        Enabled->SetInConfig(false);
+        Spare = NewField<TFieldString>(QStringLiteral("Spare")); // owned, not listed
+        GetFieldList()->AddField(Port);
+        GetFieldList()->AddField(Enabled);
+    }
+    void SaveToDatabase(bool deep) override
+    {
+        DeepFlags.push_back(deep);
+        if (!deep)
+            SaveDocumentFile(GetDocument());
+    }
+    TFieldInteger* Port;
+    TFieldBoolean* Enabled;
+    TFieldString* Spare;
+    std::vector<bool> DeepFlags;
+};
+
+class TSettingsList : public TObjectListBase
+{
+public:
+    TSettingsList()
+    {
+        SetItemClass(&MakeObjectOfClass<TSettings>);
+        SetMaxCount(10);
+    }
+};
+
+TEST(ObjectBase, ConstructionDefaults)
+{
+    TObjectBase object;
+    ASSERT_NE(object.GetFieldList(), nullptr);
+    EXPECT_EQ(object.GetFieldList()->GetOwner(), nullptr);
+    EXPECT_EQ(object.GetFieldList()->GetFieldList(), nullptr);
+    EXPECT_FALSE(object.GetReadFieldsByName());
+    EXPECT_TRUE(object.GetReadFieldsByPosition());
+    EXPECT_EQ(object.GetElementTypeName(), QString());
+    TObjectListBase list;
+    EXPECT_TRUE(list.GetReadFieldsByName());
+    EXPECT_FALSE(list.GetReadFieldsByPosition());
+}
+
+TEST(ObjectBase, IndexInOwner)
+{
+    TSettingsList list;
+    list.Add(list.CreateItem());
+    list.Add(list.CreateItem());
+    EXPECT_EQ(AsObjectBase(list.GetItem(1))->IndexInOwner(), 1);
+    TObjectBase plainOwner;
+    EXPECT_EQ(TSettings(&plainOwner).IndexInOwner(), -1);
+    EXPECT_EQ(TSettings().IndexInOwner(), -1);
+}
+
+TEST(ObjectBase, FieldsAreOwnedByTheirObject)
+{
+    TFieldDynamic* port = nullptr;
+    TFieldDynamic* spare = nullptr;
+    {
+        TSettings settings;
+        port = settings.Port;
+        spare = settings.Spare;
+        EXPECT_TRUE(settings.OwnsField(port));
+        EXPECT_EQ(port->GetOwner(), &settings);
+    }
+    EXPECT_FALSE(TObjectBasic::IsValidObject(port));
+    EXPECT_FALSE(TObjectBasic::IsValidObject(spare)); // not listed, still freed
+}
+
+TEST(ObjectBase, FreeAllFieldsClearsOwnerReferences)
+{
+    TSettings settings;
+    TFieldInteger* port = settings.Port;
+    settings.Port->SetOwnerReference(settings.Port);
+    TFieldInteger outsider(&settings, QStringLiteral("Outsider")); // not owned by the object
+    settings.GetFieldList()->AddField(&outsider);
+
+    settings.GetFieldList()->FreeAllFields();
+    EXPECT_EQ(settings.GetFieldList()->GetCount(), 0);
+    EXPECT_EQ(settings.Port, nullptr);
+    EXPECT_FALSE(TObjectBasic::IsValidObject(port));
+    EXPECT_TRUE(outsider.IsValid());
+    EXPECT_TRUE(settings.Spare->IsValid());
+}
+
+struct TApplyFixture
+{
+    TApplyFixture()
+    {
+        list.BindDatabaseNode(&document, document.DocumentElement());
+        list.Add(list.CreateItem());
+        list.Add(list.CreateItem());
+        item = static_cast<TSettings*>(list.GetItem(1));
+        item->BindDatabaseNode(&document, document.DocumentElement());
+        for (TObjectBasic* object : {static_cast<TObjectBasic*>(&list), static_cast<TObjectBasic*>(item)}) {
+            object->AddObserver(&editor);
+            object->AddObserver(&other);
+        }
+        other.OnNotify = [this](const TObjectMessage&) { savesSeenByObservers.push_back(document.Saves); };
+    }
+    TCountingDocument document;
+    TSettingsList list;
+    TSettings* item = nullptr;
+    TRecordingView editor, other;
+    std::vector<int> savesSeenByObservers;
+};
+
+TEST(ApplyChange, SavesOnceThenTellsTheItemAndTheOwningList)
+{
+    TApplyFixture f;
+    f.item->ApplyChange(false, true, &f.editor);
+    EXPECT_EQ(f.item->DeepFlags, std::vector<bool>{false});
+    EXPECT_EQ(f.document.Saves, 1); // the save inside SaveToDatabase and the one after it make one
+    EXPECT_TRUE(f.editor.Messages.empty());
+    ASSERT_EQ(f.other.Messages.size(), 2u);
+    EXPECT_EQ(f.other.Messages[0].Code, omValueChanged);
+    EXPECT_EQ(f.other.Messages[0].Sender, f.item);
+    EXPECT_EQ(f.other.Messages[1].Code, omItemChanged);
+    EXPECT_EQ(f.other.Messages[1].Sender, &f.list);
+    EXPECT_EQ(f.other.Messages[1].Item, f.item);
+    EXPECT_EQ(f.other.Messages[1].Index, 1);
+    EXPECT_EQ(f.savesSeenByObservers, (std::vector<int>{1, 1})); // saved before anyone is told
+}
+
+TEST(ApplyChange, FileSavesByDeepAndSaveFile)
+{
+    const struct
+    {
+        bool saveIf;
+        bool deep;
+        bool saveFile;
+        int saves;
+    } cases[] = {
+        {false, false, false, 1},                          // ApplyChange(false): saved
+        {false, true, false, 0},                           // ApplyChange(true): a tree save, the caller writes the file
+        {true, true, true, 1},                             // SaveIf(true, save): saved whatever deep is
+        {true, true, false, 0},   {true, false, false, 1}, // the object's own database save still writes the file
+        {true, false, true, 1},
+    };
+    for (const auto& c : cases) {
+        TApplyFixture f;
+        if (c.saveIf)
+            f.item->ApplyChangeSaveIf(c.deep, false, c.saveFile, nullptr);
+        else
+            f.item->ApplyChange(c.deep, false, nullptr);
+        EXPECT_EQ(f.document.Saves, c.saves) << c.saveIf << c.deep << c.saveFile;
+        EXPECT_EQ(f.item->DeepFlags, std::vector<bool>{c.deep});
+        EXPECT_EQ(f.other.Messages.size(), 1u); // no owner notification asked
+    }
+}
+
+TEST(ApplyChange, WithoutDocumentOrListOwner)
+{
+    TRecordingView view;
+    TObjectBase owner;
+    TSettings settings(&owner);
+    settings.AddObserver(&view);
+    owner.AddObserver(&view);
+    settings.ApplyChange(false, true, nullptr);
+    ASSERT_EQ(view.Messages.size(), 2u); // 1125 here, 1527 on the owner with index -1
+    EXPECT_EQ(view.Messages[1].Code, omItemChanged);
+    EXPECT_EQ(view.Messages[1].Index, -1);
+}
+
+TEST(Reset, ThroughTheFieldListSavesEvenWhenNothingChanged)
+{
+    TCountingDocument document;
+    TSettings settings;
+    settings.BindDatabaseNode(&document, document.DocumentElement());
+    settings.GetFieldList()->BindDatabaseNode(&document, document.DocumentElement());
+    TRecordingView fieldListView, objectView;
+    settings.GetFieldList()->AddObserver(&fieldListView);
+    settings.AddObserver(&objectView);
+
+    settings.ResetToDefaults(true, nullptr);
+    EXPECT_EQ(document.Saves, 1);
+    EXPECT_EQ(fieldListView.CountOf(omValueChanged), 1);
+    EXPECT_EQ(fieldListView.CountOf(omItemChanged), 0); // the field list has no owner
+    EXPECT_TRUE(objectView.Messages.empty());
+
+    settings.Port->SetValue(1);
+    settings.Enabled->SetValue(false);
+    settings.Spare->SetValue(QStringLiteral("kept")); // not in the field list
+    settings.ResetConfigToDefaults(false, nullptr);
+    EXPECT_EQ(settings.Port->GetValue(), 502);
+    EXPECT_FALSE(settings.Enabled->GetValue()); // not a configuration field
+    settings.ResetToDefaults(false, nullptr);
+    EXPECT_TRUE(settings.Enabled->GetValue());
+    EXPECT_EQ(settings.Spare->GetValue(), QStringLiteral("kept"));
+    EXPECT_EQ(fieldListView.CountOf(omValueChanged), 3);
+}
+
+// ---- Views through their factories ------------------------------------------------
+
+class TFakeForm : public IViewForm
+{
+public:
+    TFakeForm(int result, bool raises, int* alive) : FResult(result), FRaises(raises), FAlive(alive) { ++*FAlive; }
+    ~TFakeForm() override { --*FAlive; }
+    int ShowModal() override
+    {
+        if (FRaises)
+            throw Exception(QStringLiteral("dialog failed"));
+        return FResult;
+    }
+
+private:
+    int FResult;
+    bool FRaises;
+    int* FAlive;
+};
+
+class TFakeFormClass : public TFormViewClass
+{
+public:
+    int Result = 1;
+    bool Raises = false;
+    mutable int Alive = 0;
+    mutable TObjectBasic* BoundObject = nullptr;
+    mutable TObjectBase* BoundItem = nullptr;
+    mutable TObjectListBase* BoundList = nullptr;
+    std::unique_ptr<IViewForm> CreateForObject(QObject*, TObjectBasic* object) const override
+    {
+        BoundObject = object;
+        return std::make_unique<TFakeForm>(Result, Raises, &Alive);
+    }
+    std::unique_ptr<IViewForm> CreateForListItem(QObject*, TObjectBase* item, TObjectListBase* list) const override
+    {
+        BoundItem = item;
+        BoundList = list;
+        return std::make_unique<TFakeForm>(Result, Raises, &Alive);
+    }
+};
+
+TEST(Views, EditModalShowsAndFreesTheForm)
+{
+    TSettings settings;
+    EXPECT_EQ(settings.EditModal(nullptr), 0); // no class: nothing shown
+    EXPECT_EQ(settings.EditModalWith(nullptr, {}), 0);
+
+    TFakeFormClass formClass;
+    formClass.Result = 2;
+    settings.SetEditFormClass(&formClass);
+    EXPECT_EQ(settings.EditModal(nullptr), 2);
+    EXPECT_EQ(formClass.BoundItem, &settings);
+    EXPECT_EQ(formClass.BoundList, nullptr);
+    EXPECT_EQ(formClass.Alive, 0);
+
+    formClass.Raises = true;
+    EXPECT_THROW(settings.EditModalWith(nullptr, {}), Exception);
+    EXPECT_EQ(formClass.Alive, 0); // freed also when showing raised
+
+    EXPECT_EQ(settings.CreateFormOfClass(nullptr, nullptr), nullptr);
+    auto form = settings.CreateFormOfClass(nullptr, &formClass);
+    EXPECT_NE(form, nullptr);
+    EXPECT_EQ(formClass.BoundObject, &settings);
+}
+
+class TFakeRowClass : public TListViewItemClass
+{
+public:
+    mutable std::vector<std::unique_ptr<TRecordingView>> Rows;
+    mutable int LastIndex = -2;
+    mutable TObjectBase* LastObject = nullptr;
+    IObjectObserver* CreateWithIndex(QObject*, int rowIndex, TObjectBase* object) const override
+    {
+        LastIndex = rowIndex;
+        LastObject = object;
+        Rows.push_back(std::make_unique<TRecordingView>());
+        return Rows.back().get();
+    }
+};
+
+class TFakeTreeItemClass : public TTreeViewItemClass
+{
+public:
+    mutable std::vector<std::unique_ptr<TRecordingView>> Items;
+    mutable TTreeNode* LastNode = nullptr;
+    IObjectObserver* CreateForNode(QObject*, TObjectBase*, TTreeNode* node) const override
+    {
+        LastNode = node;
+        Items.push_back(std::make_unique<TRecordingView>());
+        return Items.back().get();
+    }
+};
+
+class TFakeTree : public IViewTree
+{
+public:
+    std::vector<std::unique_ptr<TTreeNode>> Nodes;
+    std::vector<std::pair<TTreeNode*, TTreeNode*>> Children; // (parent, child)
+    std::vector<std::pair<TTreeNode*, IObjectObserver*>> Data;
+    TTreeNode* AddChildNode(TTreeNode* parent) override
+    {
+        Nodes.push_back(std::make_unique<TTreeNode>());
+        Nodes.back()->Id = static_cast<int>(Nodes.size());
+        Children.emplace_back(parent, Nodes.back().get());
+        return Nodes.back().get();
+    }
+    void SetNodeData(TTreeNode* node, IObjectObserver* item) override { Data.emplace_back(node, item); }
+};
+
+TEST(Views, TreeNodesAndListRows)
+{
+    TSettings settings;
+    TFakeTree tree;
+    TTreeNode* plain = settings.AddTreeNode(nullptr, &tree, nullptr);
+    ASSERT_EQ(tree.Data.size(), 1u);
+    EXPECT_EQ(tree.Data[0], (std::pair<TTreeNode*, IObjectObserver*>{plain, nullptr}));
+
+    TFakeTreeItemClass itemClass;
+    settings.SetTreeItemClass(&itemClass);
+    TTreeNode* node = settings.AddTreeNode(nullptr, &tree, plain);
+    EXPECT_EQ(tree.Children.back(), (std::pair<TTreeNode*, TTreeNode*>{plain, node}));
+    EXPECT_EQ(itemClass.LastNode, node);
+    ASSERT_EQ(itemClass.Items.size(), 1u);
+    EXPECT_EQ(itemClass.Items[0]->LoadViewCalls, 1);
+    EXPECT_EQ(tree.Data.back().second, itemClass.Items[0].get());
+    EXPECT_EQ(settings.AddTreeNode(nullptr, nullptr, nullptr), nullptr);
+
+    EXPECT_EQ(settings.CreateListItem(nullptr, 3), nullptr);
+    EXPECT_EQ(settings.CreateListDataItem(nullptr, 3), nullptr);
+    TFakeRowClass rows, dataRows;
+    settings.SetListItemClass(&rows);
+    settings.SetListDataItemClass(&dataRows);
+    EXPECT_NE(settings.CreateListItem(nullptr, 3), nullptr);
+    EXPECT_EQ(rows.LastIndex, 3);
+    EXPECT_EQ(rows.LastObject, &settings);
+    EXPECT_NE(settings.CreateListDataItem(nullptr, 4), nullptr);
+    EXPECT_EQ(dataRows.LastIndex, 4);
+    EXPECT_EQ(rows.Rows.size(), 1u);
+}
+
+class TFakeFrameClass : public TFrameViewClass
+{
+public:
+    mutable TObjectBasic* Object = nullptr;
+    mutable TObjectArray Objects;
+    mutable TObjectListBase* List = nullptr;
+    QWidget* CreateForObject(QWidget*, TObjectBasic* object) const override
+    {
+        Object = object;
+        return Frame();
+    }
+    QWidget* CreateForObjects(QWidget*, const TObjectArray& objects, TObjectListBase* list) const override
+    {
+        Objects = objects;
+        List = list;
+        return Frame();
+    }
+    // Never followed: only compared.
+    QWidget* Frame() const { return reinterpret_cast<QWidget*>(const_cast<TFakeFrameClass*>(this)); }
+};
+
+TEST(Views, FramesOfObjectsAndLists)
+{
+    TFakeFrameClass frameClass;
+    TSettingsList list;
+    list.Add(list.CreateItem());
+    EXPECT_EQ(list.CreateView(nullptr), nullptr);
+    EXPECT_EQ(list.CreateListView(nullptr), nullptr);
+    list.SetFrameClass(&frameClass);
+    EXPECT_EQ(list.CreateView(nullptr), frameClass.Frame());
+    EXPECT_EQ(frameClass.Object, &list);
+    list.SetListFrameClass(&frameClass);
+    EXPECT_EQ(list.CreateListView(nullptr), frameClass.Frame());
+    EXPECT_EQ(frameClass.Objects, list.GetItems());
+    EXPECT_EQ(frameClass.List, &list);
+
+    SetStringFieldFrameClass(&frameClass);
+    EXPECT_EQ(TFieldString(nullptr, QStringLiteral("S")).GetFrameClass(), &frameClass);
+    EXPECT_EQ(TFieldAnsiString(nullptr, QStringLiteral("A")).GetFrameClass(), &frameClass);
+    EXPECT_EQ(TFieldInteger(nullptr, QStringLiteral("I")).GetFrameClass(), nullptr);
+    SetStringFieldFrameClass(nullptr);
+}
+
+class TDeepObject : public TObjectBase
+{
+public:
+    std::vector<std::pair<IObjectInterface*, bool>> Added, Removed;
+    void AddObserverDeep(IObjectInterface* observer, bool recursive) override
+    {
+        Added.emplace_back(observer, recursive);
+    }
+    void RemoveObserverDeep(IObjectInterface* observer, bool recursive) override
+    {
+        Removed.emplace_back(observer, recursive);
+    }
+};
+
+TEST(Observers, DeepHelpersReachTheChild)
+{
+    TRecordingView view;
+    TObjectBase parent;
+    TDeepObject child;
+    parent.AddObserverToChild(&child, &view, true);
+    parent.RemoveObserverFromChild(&child, &view, false);
+    parent.AddObserverToChild(nullptr, &view, true);
+    EXPECT_EQ(child.Added, (std::vector<std::pair<IObjectInterface*, bool>>{{&view, true}}));
+    EXPECT_EQ(child.Removed, (std::vector<std::pair<IObjectInterface*, bool>>{{&view, false}}));
+
+    TObjectBase::AddObserverTo(&child, &view);
+    EXPECT_TRUE(child.HasObserver(&view));
+    TObjectBase::RemoveObserverFrom(&child, &view);
+    TObjectBase::AddObserverTo(nullptr, &view);
+    EXPECT_FALSE(child.HasObserver(&view));
+
+    child.AddObserver(&view);
+    child.Refresh(nullptr);
+    EXPECT_EQ(view.CountOf(omRefresh), 1);
+}
+
+} // namespace
