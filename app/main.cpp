@@ -1,17 +1,28 @@
-// Program entry.
-#include "foundation/ProgramVersion.h"
+// Program entry: no command-line argument is read.
+#include "app/TarvixProgram.h"
+#include "foundation/ConfigDBObject.h"
+#include "foundation/Prompt.h"
+#include "foundation/widgets/ControlUtilities.h"
+#include "foundation/widgets/QtPrompt.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tarvix Configuration Utility"));
-    window.setCentralWidget(new QLabel(QStringLiteral("Version " TARVIX_VERSION_TEXT)));
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    // The settings files are named after the program file.
+    InitSettingsFileNames(QCoreApplication::applicationFilePath());
+    TQtPrompt prompt;
+    InstallPrompt(&prompt);
+    InstallSerialPortInfoComPortQuery();
+
+    int exitCode = 0;
+    {
+        TTarvixProgram program;
+        exitCode = program.Start() ? QApplication::exec() : program.ExitCode();
+        program.Finish();
+    }
+    FreeAllConfigDBs();
+    InstallPrompt(nullptr);
+    return exitCode;
 }

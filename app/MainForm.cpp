@@ -1,0 +1,848 @@
+#include "app/MainForm.h"
+
+#include "app/BuiltInPictures.h"
+#include "app/SplashForm.h"
+#include "app/TarvixStartup.h"
+#include "foundation/ConfigDBObject.h"
+#include "foundation/Prompt.h"
+#include "foundation/Rescale.h"
+#include "foundation/TarvixRegistry.h"
+#include "foundation/VersionInfo.h"
+#include "foundation/widgets/ControlRescale.h"
+#include "foundation/widgets/ControlUtilities.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+TTheMainForm* GMainForm = nullptr;
+
+const QString Application = SettingsKeys::Application;
+
+// The window's size as laid out, before the saved placement is restored.
+constexpr int DesignWidth = 1000;
+constexpr int DesignHeight = 700;
+constexpr int DesignNavigatorWidth = 260;
+
+// Placement thresholds at 96 pixels per inch.
+constexpr int EdgeThresholdHorizontal = 200;
+constexpr int EdgeThresholdVertical = 400;
+constexpr int MinimumNavigatorWidth = 10;
+
+// Limits and default of RECENT_PROJECTS_MAX.
+constexpr int RecentProjectsMin = 4;
+constexpr int RecentProjectsLimit = 20;
+constexpr int RecentProjectsDefault = 6;
+
+TProgramValues& Values()
+{
+    static TProgramValues values;
+    return values;
+}
+
+QString Trimmed(const QString& key, const QString& defaultValue = QString())
+{
+    return ReadIniString(Application, key, defaultValue).trimmed();
+}
+
+// A colour of the settings: hexadecimal BBGGRR.
+bool ColourFromSetting(const QString& text, QColor& colour)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 16);
+    if (!ok)
+        return false;
+    colour = QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+    return true;
+}
+
+// Places a window so that its frame (not only its client area) takes the
+// rectangle, as the work area of a monitor is meant for the whole window.
+void SetFrameRect(QWidget* window, const QRect& frame)
+{
+    const QRect client = window->geometry();
+    const QRect outer = window->frameGeometry();
+    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                           outer.bottom() - client.bottom());
+    window->setGeometry(frame.marginsRemoved(margins));
+}
+
+QScrollArea* NewPageScrollBox(const QString& name, QWidget* parent)
+{
+    auto* box = new QScrollArea(parent);
+    box->setObjectName(name);
+    box->setFrameShape(QFrame::NoFrame);
+    box->setWidgetResizable(true);
+    return box;
+}
+
+} // namespace
+
+QString BuiltInApplicationTitle()
+{
+    return QStringLiteral("Tarvix Configuration Utility for Wireless I/O and Gateways");
+}
+
+TProgramValues& ProgramValues()
+{
+    return Values();
+}
+
+void ResetProgramValues()
+{
+    Values() = TProgramValues();
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    Values().ApplicationTitle = title;
+    QGuiApplication::setApplicationDisplayName(title);
+}
+
+int FindMonitorForForm(const QRect& window, const QList<QRect>& workAreas, bool edgeTests, int horizontal, int vertical)
+{
+    // Right and bottom edges are left + width and top + height.
+    const int windowLeft = window.left();
+    const int windowTop = window.top();
+    const int windowRight = window.left() + window.width();
+    for (int index = 0; index < workAreas.size(); ++index) {
+        const QRect& area = workAreas[index];
+        if (!window.intersects(area))
+            continue;
+        if (!edgeTests)
+            return index;
+        const int areaRight = area.left() + area.width();
+        const int areaBottom = area.top() + area.height();
+        if (windowTop >= area.top() && areaBottom - windowTop >= vertical && windowRight - area.left() >= horizontal &&
+            areaRight - windowLeft >= horizontal)
+            return index;
+    }
+    return -1;
+}
+
+TTheMainForm* TheMainForm()
+{
+    return GMainForm;
+}
+
+// ---------------------------------------------------------------------------
+
+TTheMainForm::TTheMainForm(QWidget* parent) : TForm_View(parent)
+{
+    GMainForm = this;
+    setObjectName(QStringLiteral("TheMainForm"));
+    // A main window, not a dialog: its own frame with minimise and maximise.
+    setWindowFlags(Qt::Window);
+    setAttribute(Qt::WA_QuitOnClose);
+    CreateMenus();
+    CreatePanes();
+    resize(DesignWidth, DesignHeight);
+    FormCreate();
+}
+
+TTheMainForm::~TTheMainForm()
+{
+    // FormDestroy.
+    try {
+        if (RegEntries)
+            RegEntries->RecentMenuItems = nullptr;
+        RegEntries.reset();
+    } catch (...) {
+    }
+    if (GMainForm == this)
+        GMainForm = nullptr;
+}
+
+void TTheMainForm::CreateMenus()
+{
+    MainMenu_Bar = new QMenuBar(this);
+    MainMenu_Bar->setObjectName(QStringLiteral("MainMenu"));
+    const auto named = [](QAction* action, const char* name) {
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+
+    File_Menu = MainMenu_Bar->addMenu(QStringLiteral("&File"));
+    NewProject_Menu = named(File_Menu->addAction(QStringLiteral("&New Project")), "NewProject_Menu");
+    Menu_NewTemplate =
+        named(File_Menu->addAction(QStringLiteral("Create New Project From &Template")), "Menu_NewTemplate");
+    Menu_TestTemplate =
+        named(File_Menu->addAction(QStringLiteral("Create Test Project From Template")), "Menu_TestTemplate");
+    Menu_FileBackupProjectPrompt =
+        named(File_Menu->addAction(QStringLiteral("Backup Project Prompt")), "Menu_FileBackupProjectPrompt");
+    Menu_FileBackupProjectPrompt->setCheckable(true);
+    OpenProject_Menu = named(File_Menu->addAction(QStringLiteral("&Open Project")), "OpenProject_Menu");
+    SaveAs_Menu = named(File_Menu->addAction(QStringLiteral("&Backup Project")), "SaveAs_Menu");
+    Restore_Menu = named(File_Menu->addAction(QStringLiteral("&Restore Project")), "Restore_Menu");
+    N6 = named(File_Menu->addSeparator(), "N6");
+    FileMenuSep2 = named(File_Menu->addSeparator(), "FileMenuSep2");
+    PrinterSetup_Menu = named(File_Menu->addAction(QStringLiteral("&Printer Setup")), "PrinterSetup_Menu");
+    Menu_FilePrint = named(File_Menu->addAction(QStringLiteral("Print")), "Menu_FilePrint");
+    Exit_Menu = named(File_Menu->addAction(QStringLiteral("E&xit")), "Exit_Menu");
+    Menu_FileDevDebug = named(File_Menu->addAction(QStringLiteral("Development Debug")), "Menu_FileDevDebug");
+    connect(Exit_Menu, &QAction::triggered, this, [this] { Exit_MenuClick(); });
+
+    View_Menu = MainMenu_Bar->addMenu(QStringLiteral("&View"));
+    TreeView_Menu = View_Menu->addMenu(QStringLiteral("Tree View"));
+    SortbyName_Menu = named(TreeView_Menu->addAction(QStringLiteral("Sort by &Name")), "SortbyName_Menu");
+    SortbyAddress_Menu = named(TreeView_Menu->addAction(QStringLiteral("Sort by &Address")), "SortbyAddress_Menu");
+    Menu_ShowAllUnits = named(TreeView_Menu->addAction(QStringLiteral("Show All Units")), "Menu_ShowAllUnits");
+    ExpandAll1 = named(TreeView_Menu->addAction(QStringLiteral("&Expand All")), "ExpandAll1");
+
+    Utilities_Menu = MainMenu_Bar->addMenu(QStringLiteral("&Utilities"));
+    AddressMap_Menu = named(Utilities_Menu->addAction(QStringLiteral("Address Map")), "AddressMap_Menu");
+    CompileSystem_Menu = named(Utilities_Menu->addAction(QStringLiteral("Compile System")), "CompileSystem_Menu");
+    SerialPortSetup_Menu = Utilities_Menu->addMenu(QStringLiteral("Serial Port Setup"));
+    DatabaseUtilities_Menu = Utilities_Menu->addMenu(QStringLiteral("Database Utilities"));
+    PackDatabases_Menu =
+        named(DatabaseUtilities_Menu->addAction(QStringLiteral("Pack all Databases")), "PackDatabases_Menu");
+    MenuItem_AdvancedSerialExpansionModuleAccess =
+        named(Utilities_Menu->addAction(QStringLiteral("Modbus Serial I/O Module")),
+              "MenuItem_AdvancedSerialExpansionModuleAccess");
+    const QString moduleHint = QStringLiteral("Configure Advanced Serial Expansion Module Features");
+    MenuItem_AdvancedSerialExpansionModuleAccess->setStatusTip(moduleHint);
+    MenuItem_AdvancedSerialExpansionModuleAccess->setToolTip(moduleHint);
+
+    UnitOptions_Menu = MainMenu_Bar->addMenu(QStringLiteral("Unit &Options"));
+    UnitOptions_NewUnit = named(UnitOptions_Menu->addAction(QStringLiteral("&New Unit")), "UnitOptions_NewUnit");
+    UnitOptions_LoadNew = named(UnitOptions_Menu->addAction(QStringLiteral("&Load into New")), "UnitOptions_LoadNew");
+    MenuItem_LoadUnitAddress =
+        named(UnitOptions_Menu->addAction(QStringLiteral("Load Unit &Address")), "MenuItem_LoadUnitAddress");
+    MenuItem_ReadUserType =
+        named(UnitOptions_Menu->addAction(QStringLiteral("Load &Protocol Type")), "MenuItem_ReadUserType");
+
+    Help_Menu = MainMenu_Bar->addMenu(QStringLiteral("&Help"));
+    HelpAbout_Menu = named(Help_Menu->addAction(QStringLiteral("About")), "HelpAbout_Menu");
+}
+
+void TTheMainForm::CreatePanes()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+
+    // The project navigator (its tree and the frames it shows) takes this pane.
+    Navigator_Pane = new QFrame(Splitter1);
+    Navigator_Pane->setObjectName(QStringLiteral("Navigator_Pane"));
+    Navigator_Pane->setFrameShape(QFrame::StyledPanel);
+    Navigator_Pane->setMinimumWidth(MinimumNavigatorWidth);
+    new QVBoxLayout(Navigator_Pane);
+
+    ScrollBox_PageControl = new QScrollArea(Splitter1);
+    ScrollBox_PageControl->setObjectName(QStringLiteral("ScrollBox_PageControl"));
+    ScrollBox_PageControl->setFrameShape(QFrame::NoFrame);
+    ScrollBox_PageControl->setWidgetResizable(true);
+    PageControl_Panels = new QStackedWidget;
+    PageControl_Panels->setObjectName(QStringLiteral("PageControl_Panels"));
+    ScrollBox_PageControl->setWidget(PageControl_Panels);
+
+    // The page table of the legacy tree nodes adds its pages here.
+    TabSheet_Main = CreateBlankPage();
+    TabSheet_Project = CreateProjectPage();
+    TabSheet_General = new QWidget;
+    TabSheet_General->setObjectName(QStringLiteral("TabSheet_General"));
+    ScrollBox_General = NewPageScrollBox(QStringLiteral("ScrollBox_General"), TabSheet_General);
+    (new QVBoxLayout(TabSheet_General))->addWidget(ScrollBox_General);
+    for (QWidget* sheet : {TabSheet_Main, TabSheet_Project, TabSheet_General}) {
+        sheet->layout()->setContentsMargins(0, 0, 0, 0);
+        PageControl_Panels->addWidget(sheet);
+    }
+    FPages = {Blank_ScrollBox, Project_ScrollBox, ScrollBox_General};
+
+    Splitter1->addWidget(Navigator_Pane);
+    Splitter1->addWidget(ScrollBox_PageControl);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({DesignNavigatorWidth, DesignWidth - DesignNavigatorWidth});
+    layout->addWidget(Splitter1, 1);
+
+    Main_StatusBar = new QStatusBar(this);
+    Main_StatusBar->setObjectName(QStringLiteral("Main_StatusBar"));
+    Main_StatusBar->setSizeGripEnabled(false);
+    for (int panel = 0; panel < 3; ++panel) {
+        StatusPanel[panel] = new QLabel(Main_StatusBar);
+        StatusPanel[panel]->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
+    }
+    StatusPanel[0]->setFixedWidth(150);
+    Main_StatusBar->addWidget(StatusPanel[0]);
+    Main_StatusBar->addWidget(StatusPanel[1], 1);
+    Main_StatusBar->addPermanentWidget(StatusPanel[2]);
+    layout->addWidget(Main_StatusBar);
+
+    SetMainMenu(MainMenu_Bar);
+}
+
+QWidget* TTheMainForm::CreateBlankPage()
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("TabSheet_Main"));
+    Blank_ScrollBox = NewPageScrollBox(QStringLiteral("Blank_ScrollBox"), sheet);
+    (new QVBoxLayout(sheet))->addWidget(Blank_ScrollBox);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("Blank_Content"));
+    auto* column = new QVBoxLayout(content);
+    column->setAlignment(Qt::AlignHCenter);
+    column->addStretch(1);
+
+    Image_MainLogo = new QLabel(content);
+    Image_MainLogo->setObjectName(QStringLiteral("Image_MainLogo"));
+    Image_MainLogo->setAlignment(Qt::AlignCenter);
+    Image_MainLogo->setPixmap(BuiltInLogo(QSize(300, 72)));
+    column->addWidget(Image_MainLogo, 0, Qt::AlignHCenter);
+
+    Title_Label = new QLabel(content);
+    Title_Label->setObjectName(QStringLiteral("Title_Label"));
+    Title_Label->setAlignment(Qt::AlignCenter);
+    Title_Label->setWordWrap(true);
+    QFont titleFont = Title_Label->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    titleFont.setBold(true);
+    Title_Label->setFont(titleFont);
+    column->addSpacing(12);
+    column->addWidget(Title_Label);
+    column->addSpacing(24);
+
+    const auto button = [content, column](const QString& caption, const char* name) {
+        auto* pushButton = new QPushButton(caption, content);
+        pushButton->setObjectName(QLatin1String(name));
+        pushButton->setAutoDefault(false);
+        pushButton->setMinimumWidth(220);
+        column->addWidget(pushButton, 0, Qt::AlignHCenter);
+        return pushButton;
+    };
+    OpenNewProject_BitBtn = button(QStringLiteral("Open New Project"), "OpenNewProject_BitBtn");
+    OpenExistingProject_BitBtn = button(QStringLiteral("Open Existing Project"), "OpenExistingProject_BitBtn");
+    OpenPreviousProject_BitBtn = button(QStringLiteral("Re-Open Previous Project"), "OpenPreviousProject_BitBtn");
+
+    PreviousProject_Label = new QLabel(content);
+    PreviousProject_Label->setObjectName(QStringLiteral("PreviousProject_Label"));
+    PreviousProject_Label->setAlignment(Qt::AlignCenter);
+    column->addWidget(PreviousProject_Label);
+
+    column->addSpacing(12);
+    ViewRawCfg_BitBtn = button(QStringLiteral("View Raw Config"), "ViewRawCfg_BitBtn");
+    ViewRawCfg_BitBtn->setVisible(false);
+    column->addStretch(2);
+
+    Blank_ScrollBox->setWidget(content);
+    return sheet;
+}
+
+QWidget* TTheMainForm::CreateProjectPage()
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("TabSheet_Project"));
+    Project_ScrollBox = NewPageScrollBox(QStringLiteral("Project_ScrollBox"), sheet);
+    (new QVBoxLayout(sheet))->addWidget(Project_ScrollBox);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+
+    Panel_ProjectInfoTop = new QFrame(content);
+    Panel_ProjectInfoTop->setObjectName(QStringLiteral("Panel_ProjectInfoTop"));
+    Panel_ProjectInfoTop->setFrameShape(QFrame::Panel);
+    Image_ProjectInfoLogoTop = new QLabel(Panel_ProjectInfoTop);
+    Image_ProjectInfoLogoTop->setObjectName(QStringLiteral("Image_ProjectInfoLogoTop"));
+    Image_ProjectInfoLogoTop->setPixmap(BuiltInLogo(QSize(200, 48)));
+    column->addWidget(Panel_ProjectInfoTop);
+
+    Panel_InfoBottom = new QFrame(content);
+    Panel_InfoBottom->setObjectName(QStringLiteral("Panel_InfoBottom"));
+    Panel_InfoBottom->setFrameShape(QFrame::Panel);
+    Image_ProjectInfoLogoBottom = new QLabel(Panel_InfoBottom);
+    Image_ProjectInfoLogoBottom->setObjectName(QStringLiteral("Image_ProjectInfoLogoBottom"));
+    Image_ProjectInfoLogoBottom->setPixmap(BuiltInLogo(QSize(200, 48)));
+    auto* bottom = new QVBoxLayout(Panel_InfoBottom);
+    bottom->addStretch(1);
+    bottom->addWidget(Image_ProjectInfoLogoBottom, 0, Qt::AlignRight | Qt::AlignBottom);
+    column->addWidget(Panel_InfoBottom, 1);
+
+    Project_ScrollBox->setWidget(content);
+    return sheet;
+}
+
+// ---- Create --------------------------------------------------------------------------
+
+void TTheMainForm::FormCreate()
+{
+    TProgramValues& values = Values();
+    // 1. The main menu's opening re-reads the per-user settings.
+    OnInitMainMenu = [this](QObject*) { MainMenuOpened(); };
+    // 2-3. The navigator (left pane) and the page table of the legacy tree
+    // nodes (page control) are set up here once they exist.
+    // 4. The screen's resolution; window ghosting is a Windows matter.
+    try {
+        const TDpiScale scale = InitDpiScaleFactor(this);
+        ScreenPixelsPerInch = scale.ScreenPixelsPerInch;
+        DesignPixelsPerInch = scale.DesignPixelsPerInch;
+        DpiScaleFactor = scale.DpiScaleFactor;
+    } catch (...) {
+    }
+    // 5.
+    GetProgramVersionAndBuild(ProgramVersion, ProgramBuild);
+    // 6. Development settings: replacement settings files, test templates.
+    if (!ApplyDevelopmentSettingsFiles()) {
+        FTerminated = true;
+        return;
+    }
+    TDevIni* dev = DevIni();
+    if (dev && dev->IniFile())
+        values.TestTemplateFolder =
+            dev->ReadIniString(SettingsKeys::Development, QStringLiteral("TEST_TEMPLATES"), QString()).trimmed();
+    Menu_TestTemplate->setVisible(!values.TestTemplateFolder.isEmpty());
+    // 7.
+    const bool debugMenu = dev && dev->DebugMenu;
+    Menu_FileDevDebug->setVisible(debugMenu);
+    Menu_FilePrint->setVisible(debugMenu);
+    // 8.
+    values.ProgramFolder = ProgramFolder();
+    values.ProgramName = ProgramName();
+    PrefixSettingsFileNameWithProgramFolder();
+    // 9.
+    if (!ReadApplicationSettings()) {
+        FTerminated = true;
+        return;
+    }
+    // 10. This replaces the one-time rescale of the form base.
+    try {
+        RescaleForm(this);
+    } catch (...) {
+    }
+    Rescaled = true;
+    // 11. The recent-project items; their commands come with the project
+    // commands.
+    RecentProjectMenuItems.Items = BuildRecentProjectMenu(File_Menu, FileMenuSep2, nullptr, nullptr, RecentProjectsMax);
+    // 12. Per-user settings.
+    RegEntries = std::make_unique<TTarvixRegEntries>();
+    RegEntries->MaxRecentProjects = static_cast<int>(RecentProjectMenuItems.Items.size());
+    RegEntries->ProductKey =
+        MakeRegistryProductKey(values.RegistryKeyOverride, values.ProductString, ProgramVersion, ProgramBuild);
+    RegEntries->RecentMenuItems = &RecentProjectMenuItems;
+    RegEntries->OnRecentProjectsChanged = [this](TTarvixRegEntries&) { UpdateRecentProjectHints(); };
+    // 14. Logos.
+    LoadLogo(QStringLiteral("MainLogo"), Image_MainLogo);
+    LoadLogo(QStringLiteral("ProjectInfoLogoBottom"), Image_ProjectInfoLogoBottom);
+    Panel_ProjectInfoTop->setFrameShape(QFrame::NoFrame);
+    Panel_InfoBottom->setFrameShape(QFrame::NoFrame);
+    if (LoadLogo(QStringLiteral("ProjectInfoLogoTop"), Image_ProjectInfoLogoTop)) {
+        Image_ProjectInfoLogoTop->adjustSize();
+        Image_ProjectInfoLogoTop->move(10, 10);
+        Panel_ProjectInfoTop->setFixedHeight(Image_ProjectInfoLogoTop->height() + 20);
+        Panel_ProjectInfoTop->setVisible(true);
+    } else {
+        Panel_ProjectInfoTop->setVisible(false);
+    }
+}
+
+bool TTheMainForm::LoadLogo(const QString& key, QLabel* image)
+{
+    try {
+        const QString value = ReadIniString(Application, key, QString()).trimmed();
+        if (value.isEmpty())
+            return true;
+        QString file = value;
+        if (!QFileInfo(file).isFile())
+            file = QDir(Values().ProgramFolder).filePath(value);
+        QPixmap picture;
+        if (!QFileInfo(file).isFile() || !picture.load(file))
+            return false;
+        image->setPixmap(picture);
+        image->adjustSize();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TTheMainForm::ReadApplicationSettings()
+{
+    TProgramValues& values = Values();
+    // 1-2.
+    try {
+        CreateConfigDBs();
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+        return false;
+    }
+    if (!ConfigDB()->IniFileExists()) {
+        MessageDlg(values.ApplicationTitle + QStringLiteral("\n\nINI file :'") + ConfigDB()->GetFileName() +
+                       QStringLiteral("' is missing!\n\nClosing application"),
+                   TMsgDlgType::mtError, mbOK);
+        return false;
+    }
+    // 3. The backup prompt switch: hidden and marked unless the settings say.
+    const QString backupPrompt = Trimmed(QStringLiteral("BackupProjectPrompt"), QStringLiteral("ON")).toUpper();
+    Menu_FileBackupProjectPrompt->setVisible(false);
+    Menu_FileBackupProjectPrompt->setChecked(true);
+    if (backupPrompt == QLatin1String("OFF")) {
+        Menu_FileBackupProjectPrompt->setChecked(false);
+    } else if (backupPrompt == QLatin1String("INITON")) {
+        Menu_FileBackupProjectPrompt->setVisible(true);
+    } else if (backupPrompt == QLatin1String("INITOFF")) {
+        Menu_FileBackupProjectPrompt->setVisible(true);
+        Menu_FileBackupProjectPrompt->setChecked(false);
+    }
+    // 4.
+    const QString moduleText = Trimmed(QStringLiteral("AdvancedRBXText"));
+    if (moduleText.length() > 2)
+        MenuItem_AdvancedSerialExpansionModuleAccess->setText(moduleText);
+    // 5.
+    const QString title = Trimmed(QStringLiteral("TITLE"));
+    const QString brand = Trimmed(QStringLiteral("BRAND"));
+    const QString productString = Trimmed(QStringLiteral("BRANDSTR"));
+    values.VersionTextVariant = ReadIniString(Application, QStringLiteral("VER_TEXT_VARIANT"), QString());
+    // 6.
+    const QString templates = Trimmed(QStringLiteral("TEMPLATES"));
+    if (!templates.isEmpty())
+        values.TemplateFolder = QDir(values.ProgramFolder).filePath(templates);
+    Menu_NewTemplate->setVisible(!templates.isEmpty());
+    // 7.
+    values.RegistryKeyOverride = Trimmed(QStringLiteral("REGISTRY_KEY"));
+    // 8.
+    const QString colourText = Trimmed(QStringLiteral("Color"));
+    QColor colour;
+    if (!colourText.isEmpty() && ColourFromSetting(colourText, colour)) {
+        QPalette palette = Title_Label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        Title_Label->setPalette(palette);
+    }
+    // 9.
+    if (title.length() > 3)
+        SetApplicationTitle(title);
+    if (!productString.isEmpty())
+        values.ProductString = productString;
+    if (!brand.isEmpty())
+        values.BrandText = brand;
+    // 10.
+    bool numeric = false;
+    const int recentMax = Trimmed(QStringLiteral("RECENT_PROJECTS_MAX"), QStringLiteral("6")).toInt(&numeric);
+    RecentProjectsMax = numeric ? qBound(RecentProjectsMin, recentMax, RecentProjectsLimit) : RecentProjectsDefault;
+    // 11. Rescaling switches, from the extra window settings when present.
+    const auto readSwitch = [](const TINIBase& file, const QString& key, bool current) {
+        bool value = current;
+        file.ReadIniBool(SettingsKeys::Win, key, current, value);
+        return value;
+    };
+    TConfigDB_ETC* extra = ConfigDBETC();
+    const bool useExtra = extra && extra->FileExists() && extra->Open();
+    const TINIBase& windowSettings = useExtra ? static_cast<const TINIBase&>(*extra) : *ConfigDB();
+    SetFormBuxFixEnabled(readSwitch(windowSettings, QStringLiteral("FormBuxFix"), FormBuxFixEnabled()));
+    SetFrameScaleEnabled(readSwitch(windowSettings, QStringLiteral("FrameScale"), FrameScaleEnabled()));
+    if (useExtra)
+        extra->Close();
+    // 12. The icon beside the program.
+    const QString iconBase = QDir(values.ProgramFolder).filePath(values.ProgramName);
+    for (const QString& ending : {QStringLiteral(".ICO"), QStringLiteral(".ico")}) {
+        if (QFileInfo(iconBase + ending).isFile()) {
+            const QIcon icon(iconBase + ending);
+            if (!icon.isNull()) {
+                setWindowIcon(icon);
+                QApplication::setWindowIcon(icon);
+            }
+            break;
+        }
+    }
+    // 13. Feature switches.
+    ReadIniBool(Application, QStringLiteral("LoadUnitProtocolSupport"), true, LoadUnitProtocolSupport);
+    ReadIniBool(Application, QStringLiteral("LoadUnitAddressSupport"), true, LoadUnitAddressSupport);
+    ReadIniBool(Application, QStringLiteral("Version1ProtocolSupport"), true, Version1ProtocolSupport);
+    ReadIniBool(Application, QStringLiteral("RepeaterSupport"), true, RepeaterSupport);
+    MenuItem_LoadUnitAddress->setVisible(LoadUnitAddressSupport);
+    MenuItem_ReadUserType->setVisible(LoadUnitProtocolSupport);
+    MenuItem_AdvancedSerialExpansionModuleAccess->setVisible(Version1ProtocolSupport);
+    return true;
+}
+
+void TTheMainForm::ReloadApplicationSettings()
+{
+    if (!ReadApplicationSettings()) {
+        EndProgram();
+        return;
+    }
+    FormShow();
+}
+
+void TTheMainForm::EndProgram()
+{
+    FTerminated = true;
+    hide();
+    QCoreApplication::exit(1);
+}
+
+// ---- Show and activate ------------------------------------------------------------------
+
+void TTheMainForm::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous() && !FTerminated)
+        FormShow();
+    TForm_View::showEvent(event);
+}
+
+void TTheMainForm::FormShow()
+{
+    TProgramValues& values = Values();
+    // 1.
+    Title_Label->setText(values.ApplicationTitle);
+    setWindowTitle(values.ApplicationTitle);
+    // 2.
+    RestoreWindowPlacement();
+    ShowPreviousProject();
+    // 3. Production mode: a number other than 0.
+    values.ProductionMode = false;
+    try {
+        bool numeric = false;
+        const int production =
+            ReadRequiredIniString(QStringLiteral("Production"), SettingsKeys::Misc).trimmed().toInt(&numeric);
+        values.ProductionMode = numeric && production != 0;
+    } catch (const Exception&) {
+    }
+    ViewRawCfg_BitBtn->setVisible(values.ProductionMode);
+    ViewRawCfg_BitBtn->setEnabled(values.ProductionMode);
+    // 4. First show.
+    if (!values.FirstShow) {
+        values.FirstShow = true;
+        if (!values.ProductionMode && Splash) {
+            Splash->Timer_Close->start();
+            Splash->ImageName = values.ProgramName + QStringLiteral("_Splash");
+            Splash->show();
+            Splash->repaint();
+        }
+        StatusPanel[0]->setText(QStringLiteral(" Comm Port ") + QString::number(RegEntries ? RegEntries->ComPort : 0) +
+                                QStringLiteral(" Selected"));
+        TarvixStartup();
+        // The legacy frames are created here once they exist.
+    }
+    // 5.
+    EntriesSettled = true;
+    ShowBlankPage();
+    values.ProjectOpen = false;
+    StatusPanel[2]->setText(QStringLiteral(" Version: ") + ProgramVersion + QStringLiteral(" Build: ") + ProgramBuild +
+                            u' ' + values.VersionTextVariant);
+}
+
+void TTheMainForm::changeEvent(QEvent* event)
+{
+    TForm_View::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TTheMainForm::FormActivate()
+{
+    if (!Splash)
+        return;
+    if (Splash->isVisible()) {
+        if (!SplashActivated) {
+            raise();
+            Splash->raise();
+            Splash->activateWindow();
+            SplashActivated = true;
+        } else {
+            Splash->close();
+        }
+    } else if (Splash->ShownOnce) {
+        Splash->show();
+        if (Splash->isVisible())
+            Splash->close();
+        Splash->ShownOnce = false;
+    }
+}
+
+// ---- Pages ---------------------------------------------------------------------------------
+
+void TTheMainForm::ShowPage(QScrollArea* page)
+{
+    for (QScrollArea* box : FPages) {
+        box->setVisible(box == page);
+        box->setEnabled(box == page);
+    }
+}
+
+void TTheMainForm::ShowBlankPage()
+{
+    PageControl_Panels->setCurrentWidget(TabSheet_Main);
+    ShowPage(Blank_ScrollBox);
+}
+
+// ---- Placement --------------------------------------------------------------------------
+
+int TTheMainForm::FindMonitorForForm(bool edgeTests, int horizontal, int vertical) const
+{
+    QList<QRect> workAreas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        workAreas.append(screen->availableGeometry());
+    return ::FindMonitorForForm(frameGeometry(), workAreas, edgeTests, horizontal, vertical);
+}
+
+void TTheMainForm::RestoreWindowPlacement()
+{
+    try {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (RegEntries && RegEntries->ReadSettings()) {
+            move(RegEntries->Left, RegEntries->Top);
+            resize(RegEntries->Width, RegEntries->Height);
+            int monitor =
+                FindMonitorForForm(true, ScalePixels(EdgeThresholdHorizontal), ScalePixels(EdgeThresholdVertical));
+            if (monitor < 0) {
+                monitor = FindMonitorForForm(true, 0, 0);
+                // A saved place on a monitor that has gone: the work area of a
+                // monitor it still overlaps, else of the one it is on.
+                const QScreen* target = monitor >= 0 ? screens.value(monitor) : screen();
+                if (target)
+                    SetFrameRect(this, target->availableGeometry());
+            }
+            if (monitor >= 0)
+                Monitor = screens.value(monitor);
+            const int navigatorWidth =
+                RegEntries->Splitter != 0 ? RegEntries->Splitter : ScalePixels(MinimumNavigatorWidth);
+            const QList<int> sizes = Splitter1->sizes();
+            const int total = sizes.value(0) + sizes.value(1);
+            Splitter1->setSizes({navigatorWidth, std::max(1, total - navigatorWidth)});
+        } else if (!screens.isEmpty()) {
+            // Shrunk to the first monitor's work area, centred, top-left inside.
+            SetFrameRect(this, FitRectToWorkArea(frameGeometry(), screens.first()->availableGeometry()));
+        }
+        Values().WorkingFolder = RegEntries && RegEntries->RecentProjectCount() > 0 ? RegEntries->RecentProjectFolder(0)
+                                                                                    : QDir::currentPath();
+    } catch (...) {
+    }
+}
+
+void TTheMainForm::SaveWindowPlacement()
+{
+    if (!RegEntries)
+        return;
+    RegEntries->Width = width();
+    RegEntries->Height = height();
+    RegEntries->Left = x();
+    RegEntries->Top = y();
+    RegEntries->Splitter = Splitter1->sizes().value(0);
+    RegEntries->WriteSettings();
+}
+
+void TTheMainForm::MainMenuOpened()
+{
+    if (!RegEntries)
+        return;
+    const qint32 port = RegEntries->ComPort;
+    RegEntries->ReadSettings();
+    RegEntries->ComPort = port;
+}
+
+void TTheMainForm::ShowPreviousProject()
+{
+    try {
+        if (!RegEntries) {
+            PreviousProject_Label->clear();
+            OpenPreviousProject_BitBtn->setEnabled(false);
+            return;
+        }
+        PreviousProject_Label->setText(RegEntries->RecentProjectName(0));
+        OpenPreviousProject_BitBtn->setEnabled(!RegEntries->RecentProjectLocation(0).isEmpty());
+    } catch (...) {
+        PreviousProject_Label->clear();
+        OpenPreviousProject_BitBtn->setEnabled(false);
+    }
+}
+
+void TTheMainForm::UpdateRecentProjectHints()
+{
+    for (QMenu* item : RecentProjectMenuItems.Items) {
+        if (!item || !item->menuAction()->isVisible())
+            continue;
+        const QList<QAction*> children = item->actions();
+        const QString folder = item->menuAction()->statusTip();
+        if (children.size() > 0) {
+            children[0]->setStatusTip(folder);
+            children[0]->setToolTip(folder);
+        }
+        if (children.size() > 1) {
+            const QString parentFolder = ParentFolderPath(folder);
+            children[1]->setStatusTip(parentFolder);
+            children[1]->setToolTip(parentFolder);
+        }
+    }
+    ShowPreviousProject();
+}
+
+// ---- Close -------------------------------------------------------------------------------
+
+bool TTheMainForm::FormCloseProjectSave()
+{
+    // The project tree moves its selection here so that the current page
+    // applies or asks about its pending entries.
+    return EntriesSettled;
+}
+
+bool TTheMainForm::FormClose()
+{
+    if (FTerminated || !Values().ProjectOpen)
+        return true;
+    if (!FormCloseProjectSave())
+        return false;
+    try {
+        SaveWindowPlacement();
+    } catch (...) {
+    }
+    // The backup offer and closing the project follow here.
+    return true;
+}
+
+void TTheMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!FormClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (Splash)
+        Splash->close();
+    // The program ends with its main window.
+    QCoreApplication::exit(FTerminated ? 1 : 0);
+}
+
+void TTheMainForm::Exit_MenuClick()
+{
+    close();
+}
+
+void TTheMainForm::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        QWidget::keyPressEvent(event);
+        return;
+    default:
+        TForm_View::keyPressEvent(event);
+    }
+}
+
+void TTheMainForm::reject()
+{
+    close();
+}

@@ -1,0 +1,246 @@
+// The main window: one instance for the life of the program.
+//
+// Start-up and shut-down live here: reading the application settings, the
+// development settings and the per-user settings, the recent-projects menu,
+// the logos, the splash, the blank page and the window placement that is
+// saved and restored on the right monitor. The project, tree, unit, mapping,
+// backup and utility commands build on the state set up here.
+//
+// Layout: the project navigator's pane on the left, a splitter, and on the
+// right a scroll box holding the page control, whose pages show the legacy
+// tree nodes; menus on top, a status bar of three panels below.
+#pragma once
+
+#include "foundation/widgets/RecentProjectMenu.h"
+#include "views/FormView.h"
+
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QScreen;
+class QScrollArea;
+class QSplitter;
+class QStackedWidget;
+class QStatusBar;
+class TSplash_Form;
+class TTarvixRegEntries;
+
+// The title the program has unless the settings give another (key TITLE).
+QString BuiltInApplicationTitle();
+
+// Program-wide values of the main window's unit, one set for the process.
+struct TProgramValues
+{
+    // Key BRAND; kept by the project when its file is stamped.
+    QString BrandText = QStringLiteral("Kavro");
+    // Key BRANDSTR; names the per-user settings key and is written into
+    // Project.ini as the application name.
+    QString ProductString = QStringLiteral("Tarvix Configuration Utility");
+    // Key VER_TEXT_VARIANT: shown after the build number.
+    QString VersionTextVariant;
+    QString ApplicationTitle = BuiltInApplicationTitle();
+    // The program's folder and its file name without ending.
+    QString ProgramFolder;
+    QString ProgramName;
+    // Program folder + "/" + key TEMPLATES; empty without templates.
+    QString TemplateFolder;
+    // Key TEST_TEMPLATES of the development settings.
+    QString TestTemplateFolder;
+    // Key REGISTRY_KEY.
+    QString RegistryKeyOverride;
+    // Start folder of the project dialogs.
+    QString WorkingFolder;
+    // A project is open and its tree built.
+    bool ProjectOpen = false;
+    // Key Production of MISC: no splash, "View Raw Config" shown.
+    bool ProductionMode = false;
+    // True after the main window's first show.
+    bool FirstShow = false;
+    // Comma-separated unit names that mapping edits ask to reprogram.
+    QString UnitsToReprogram;
+};
+TProgramValues& ProgramValues();
+// Back to the values at program start (tests).
+void ResetProgramValues();
+// Sets the application title: the program's values and the title Qt gives
+// message boxes.
+void SetApplicationTitle(const QString& title);
+
+// Index of the first work area that the window may stay on, or -1. A work
+// area qualifies when it intersects the window and, with the edge tests on,
+// the window's top is not above the area's top, the area's bottom lies at
+// least `vertical` below the window's top, the window's right edge lies at
+// least `horizontal` right of the area's left edge and the area's right edge
+// at least `horizontal` right of the window's left edge.
+int FindMonitorForForm(const QRect& window, const QList<QRect>& workAreas, bool edgeTests, int horizontal,
+                       int vertical);
+
+class TTheMainForm : public TForm_View
+{
+    Q_OBJECT
+public:
+    explicit TTheMainForm(QWidget* parent = nullptr);
+    // Frees the per-user settings.
+    ~TTheMainForm() override;
+
+    // The program must end: the settings file is missing or a development
+    // override was not confirmed. A constructed window is then not shown.
+    bool Terminated() const { return FTerminated; }
+
+    // ---- Menus --------------------------------------------------------------------
+    QMenuBar* MainMenu_Bar = nullptr;
+    QMenu* File_Menu = nullptr;
+    QAction* NewProject_Menu = nullptr;
+    QAction* Menu_NewTemplate = nullptr;
+    QAction* Menu_TestTemplate = nullptr;
+    QAction* Menu_FileBackupProjectPrompt = nullptr;
+    QAction* OpenProject_Menu = nullptr;
+    QAction* SaveAs_Menu = nullptr;
+    QAction* Restore_Menu = nullptr;
+    QAction* N6 = nullptr;
+    // The recent-project items are inserted before this separator.
+    QAction* FileMenuSep2 = nullptr;
+    QAction* PrinterSetup_Menu = nullptr;
+    QAction* Menu_FilePrint = nullptr;
+    QAction* Exit_Menu = nullptr;
+    QAction* Menu_FileDevDebug = nullptr;
+    QMenu* View_Menu = nullptr;
+    QMenu* TreeView_Menu = nullptr;
+    QAction* SortbyName_Menu = nullptr;
+    QAction* SortbyAddress_Menu = nullptr;
+    QAction* Menu_ShowAllUnits = nullptr;
+    QAction* ExpandAll1 = nullptr;
+    QMenu* Utilities_Menu = nullptr;
+    QAction* AddressMap_Menu = nullptr;
+    QAction* CompileSystem_Menu = nullptr;
+    QMenu* SerialPortSetup_Menu = nullptr;
+    QMenu* DatabaseUtilities_Menu = nullptr;
+    QAction* PackDatabases_Menu = nullptr;
+    QAction* MenuItem_AdvancedSerialExpansionModuleAccess = nullptr;
+    QMenu* UnitOptions_Menu = nullptr;
+    QAction* UnitOptions_NewUnit = nullptr;
+    QAction* UnitOptions_LoadNew = nullptr;
+    QAction* MenuItem_LoadUnitAddress = nullptr;
+    QAction* MenuItem_ReadUserType = nullptr;
+    QMenu* Help_Menu = nullptr;
+    QAction* HelpAbout_Menu = nullptr;
+
+    // ---- Panes and pages ---------------------------------------------------------
+    // Left: the project navigator's place (its tree and frames come with the
+    // navigator).
+    QFrame* Navigator_Pane = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QScrollArea* ScrollBox_PageControl = nullptr;
+    QStackedWidget* PageControl_Panels = nullptr;
+    // The main (blank) page: logo, title and the project buttons.
+    QWidget* TabSheet_Main = nullptr;
+    QScrollArea* Blank_ScrollBox = nullptr;
+    QLabel* Image_MainLogo = nullptr;
+    QLabel* Title_Label = nullptr;
+    QPushButton* OpenNewProject_BitBtn = nullptr;
+    QPushButton* OpenExistingProject_BitBtn = nullptr;
+    QPushButton* OpenPreviousProject_BitBtn = nullptr;
+    QLabel* PreviousProject_Label = nullptr;
+    QPushButton* ViewRawCfg_BitBtn = nullptr;
+    // The project page with its two logo panels.
+    QWidget* TabSheet_Project = nullptr;
+    QScrollArea* Project_ScrollBox = nullptr;
+    QFrame* Panel_ProjectInfoTop = nullptr;
+    QLabel* Image_ProjectInfoLogoTop = nullptr;
+    QFrame* Panel_InfoBottom = nullptr;
+    QLabel* Image_ProjectInfoLogoBottom = nullptr;
+    // The page that hosts frames (the navigator's and the legacy frames).
+    QWidget* TabSheet_General = nullptr;
+    QScrollArea* ScrollBox_General = nullptr;
+
+    QStatusBar* Main_StatusBar = nullptr;
+    // Panel 0: the COM port, 1: the current hint, 2: the version.
+    QLabel* StatusPanel[3] = {nullptr, nullptr, nullptr};
+
+    // ---- State ---------------------------------------------------------------------
+    // Per-user settings and the recent-project list.
+    std::unique_ptr<TTarvixRegEntries> RegEntries;
+    TRecentProjectMenuItems RecentProjectMenuItems;
+    // Key RECENT_PROJECTS_MAX, 4..20.
+    int RecentProjectsMax = 6;
+    bool LoadUnitProtocolSupport = true;
+    bool LoadUnitAddressSupport = true;
+    bool Version1ProtocolSupport = true;
+    bool RepeaterSupport = true;
+    QString ProgramVersion;
+    QString ProgramBuild;
+    // False while a typed entry on a legacy page is not yet applied.
+    bool EntriesSettled = false;
+    // The monitor the window was placed on.
+    QPointer<QScreen> Monitor;
+    // The splash window (created by the program after this window).
+    QPointer<TSplash_Form> Splash;
+    // Set at the first activation while the splash shows.
+    bool SplashActivated = false;
+
+    // ---- Start-up and shut-down ---------------------------------------------------
+    // The create handler, run by the constructor.
+    void FormCreate();
+    // At the first show and after every project close.
+    void FormShow();
+    void FormActivate();
+    // True when the window may close.
+    bool FormClose();
+    void Exit_MenuClick();
+    // Reads the application settings into the window; false when the file is
+    // missing (the error is shown and the program must end).
+    bool ReadApplicationSettings();
+    // ReadApplicationSettings, then FormShow; ends the program when the
+    // settings file is gone.
+    void ReloadApplicationSettings();
+    // Lets the current page apply its entries; false while one is unsettled.
+    bool FormCloseProjectSave();
+    void RestoreWindowPlacement();
+    void SaveWindowPlacement();
+    void ShowPreviousProject();
+    // Bound to OnInitMainMenu: reads the per-user settings again, keeping the
+    // COM port in use.
+    void MainMenuOpened();
+    // The monitor (index in the screens' order) the window may stay on, or -1.
+    int FindMonitorForForm(bool edgeTests, int horizontal, int vertical) const;
+    // Loads the picture named by a key of APPLICATION into the label: empty
+    // keeps the built-in picture; a file path, else a name in the program
+    // folder. True when the label shows a picture.
+    bool LoadLogo(const QString& key, QLabel* image);
+    // Recent list changed: the sub-items' hints, then ShowPreviousProject.
+    void UpdateRecentProjectHints();
+    // Shows one page's scroll box and hides the others.
+    void ShowPage(QScrollArea* page);
+    void ShowBlankPage();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Esc and Enter are the pages' keys, not the dialog's.
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    void CreateMenus();
+    void CreatePanes();
+    QWidget* CreateBlankPage();
+    QWidget* CreateProjectPage();
+    void EndProgram();
+
+    QList<QScrollArea*> FPages;
+    bool FTerminated = false;
+};
+
+// The main window; nullptr while none exists.
+TTheMainForm* TheMainForm();

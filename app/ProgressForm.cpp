@@ -1,0 +1,115 @@
+#include "app/ProgressForm.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TTheProgress_Form::TTheProgress_Form() : QDialog(nullptr)
+{
+    setObjectName(QStringLiteral("TheProgress_Form"));
+    setWindowTitle(QStringLiteral("Progress"));
+    setModal(false);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Main_Label = new QLabel(MainText(), Panel1);
+    Main_Label->setObjectName(QStringLiteral("Main_Label"));
+    Sub_Label = new QLabel(SubText(), Panel1);
+    Sub_Label->setObjectName(QStringLiteral("Sub_Label"));
+    ProgressBar = new QProgressBar(Panel1);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, MaxPosition);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    auto* texts = new QVBoxLayout(Panel1);
+    texts->addWidget(Main_Label);
+    texts->addWidget(Sub_Label);
+    texts->addWidget(ProgressBar);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Cancel_BitBtn = new QPushButton(QStringLiteral("Cancel"), Panel2);
+    Cancel_BitBtn->setObjectName(QStringLiteral("Cancel_BitBtn"));
+    Cancel_BitBtn->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout(Panel2);
+    buttons->addStretch();
+    buttons->addWidget(Cancel_BitBtn);
+    buttons->addStretch();
+    connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { Cancel_BitBtnClick(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Panel1);
+    layout->addWidget(Panel2);
+    resize(380, 140);
+}
+
+TTheProgress_Form::~TTheProgress_Form() = default;
+
+void TTheProgress_Form::Cancel_BitBtnClick()
+{
+    RequestCancel();
+}
+
+void TTheProgress_Form::reject()
+{
+    Cancel_BitBtnClick();
+}
+
+void TTheProgress_Form::DoShow()
+{
+    show();
+    raise();
+}
+
+void TTheProgress_Form::DoClose()
+{
+    hide();
+}
+
+void TTheProgress_Form::DoUpdate()
+{
+    Main_Label->setText(MainText());
+    Sub_Label->setText(SubText());
+    ProgressBar->setValue(Position());
+    if (isVisible()) {
+        Main_Label->repaint();
+        Sub_Label->repaint();
+        ProgressBar->repaint();
+    }
+}
+
+void TTheProgress_Form::DoProcessEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void TTheProgress_Form::DoBeginRun()
+{
+    QList<QPointer<QWidget>> disabled;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible() || !window->isEnabled())
+            continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+            continue;
+        window->setEnabled(false);
+        disabled.append(window);
+    }
+    FDisabledWindows.append(disabled);
+    // A window that owns this one must not take it down with it.
+    setEnabled(true);
+}
+
+void TTheProgress_Form::DoEndRun()
+{
+    if (FDisabledWindows.isEmpty())
+        return;
+    const QList<QPointer<QWidget>> disabled = FDisabledWindows.takeLast();
+    for (auto it = disabled.crbegin(); it != disabled.crend(); ++it)
+        if (*it)
+            (*it)->setEnabled(true);
+}

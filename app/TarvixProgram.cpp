@@ -1,0 +1,35 @@
+#include "app/TarvixProgram.h"
+
+#include "app/MainForm.h"
+#include "app/SplashForm.h"
+#include "app/TarvixStartup.h"
+
+TTarvixProgram::TTarvixProgram() = default;
+
+TTarvixProgram::~TTarvixProgram()
+{
+    Finish();
+}
+
+bool TTarvixProgram::Start()
+{
+    SetApplicationTitle(BuiltInApplicationTitle());
+    // Window ghosting is switched off on Windows only; there is nothing to do here.
+    FMainForm = std::make_unique<TTheMainForm>();
+    if (FMainForm->Terminated()) {
+        FExitCode = 1;
+        return false;
+    }
+    FSplash = std::make_unique<TSplash_Form>();
+    FMainForm->Splash = FSplash.get();
+    // The error balloon of the view frames is created here once it exists.
+    FMainForm->show();
+    return true;
+}
+
+void TTarvixProgram::Finish()
+{
+    FMainForm.reset();
+    FSplash.reset();
+    FreeStartupForms();
+}

@@ -1,0 +1,54 @@
+#include "app/TarvixStartup.h"
+
+#include "app/ProgressForm.h"
+
+#include <memory>
+
+namespace {
+
+struct TStartupForms
+{
+    bool Created = false;
+    std::unique_ptr<TTheProgress_Form> Progress;
+};
+
+TStartupForms& Forms()
+{
+    static TStartupForms forms;
+    return forms;
+}
+
+} // namespace
+
+void TarvixStartup()
+{
+    TStartupForms& forms = Forms();
+    if (forms.Created)
+        return;
+    forms.Created = true;
+    // The legacy dialogs and the 720R-MT forms are created here, in this order,
+    // as their units are added: the serial expansion module tool and its pulsed
+    // output form, the about box, the per-I/O setting dialogs, the compile and
+    // mapping dialogs, the project table module, the address picker, the poll
+    // and comms-fail mapping dialogs, the project location, unit type, unit
+    // details and read-inputs dialogs, the image, linker, radio and analogue
+    // dialogs, the password, socket and comms windows, then the progress form,
+    // then the block sensitivity, wizard, loopback, fieldbus master, comms
+    // filter, 720R-MT, unit detail, report viewer, value and unit list forms.
+    forms.Progress = std::make_unique<TTheProgress_Form>();
+    InstallProgress(forms.Progress.get());
+}
+
+void FreeStartupForms()
+{
+    TStartupForms& forms = Forms();
+    if (forms.Progress && &TheProgress() == forms.Progress.get())
+        InstallProgress(nullptr);
+    forms.Progress.reset();
+    forms.Created = false;
+}
+
+TTheProgress_Form* TheProgress_Form()
+{
+    return Forms().Progress.get();
+}

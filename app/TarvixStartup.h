@@ -1,0 +1,15 @@
+// The long-lived forms created once at the main window's first show and kept
+// until the program ends, each reached through one global reference.
+#pragma once
+
+class TTheProgress_Form;
+
+// Creates the forms (once; a second call does nothing) and installs the
+// progress form as the program's progress display.
+void TarvixStartup();
+// Frees them again (program end, tests); the windowless progress display
+// takes over.
+void FreeStartupForms();
+
+// The progress form; nullptr before TarvixStartup.
+TTheProgress_Form* TheProgress_Form();

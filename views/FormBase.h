@@ -1,0 +1,130 @@
+// The base of the main window and of every dialog of the object model.
+//
+// `TForm_Base` rescales the form once for the screen's pixel density, carries
+// the busy flag that long operations set, gives forms unique object names on
+// demand and turns the opening of its main menu into an event.
+//
+// Creation: `FormCreate` runs the hook `BeforeRescale` and the one-time
+// rescale. A concrete form may call it at the end of its constructor, once its
+// controls exist (an exception from the rescale then reaches the caller);
+// otherwise it runs by itself when the form is polished, just before it is
+// first shown, and exceptions there are dropped.
+#pragma once
+
+#include "foundation/Exceptions.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QMenu;
+class QMenuBar;
+
+// A second component of the same name under one owner.
+class EComponentError : public Exception
+{
+public:
+    using Exception::Exception;
+    static EComponentError DuplicateName(const QString& name)
+    {
+        return EComponentError(QStringLiteral("A component named ") + name + QStringLiteral(" already exists"));
+    }
+};
+
+// The window frame of a form, as forms are laid out: single and sizeable
+// frames are rescaled with their controls, the others are not.
+enum class TFormBorderStyle
+{
+    bsNone,
+    bsSingle,
+    bsSizeable,
+    bsDialog,
+    bsToolWindow,
+    bsSizeToolWin
+};
+
+// The name counter shared by all forms: the prefix (default "FormView_")
+// followed by the counter, which then advances. Attempts that fail advance it
+// too, so numbers in names need not be consecutive.
+QString NextFormViewName(const QString& prefix = QString());
+// The value the next name gets.
+qint64 FormViewNameCounter();
+
+class TForm_Base : public QDialog
+{
+    Q_OBJECT
+public:
+    // `owner` becomes the parent: a dialog is centred on it.
+    explicit TForm_Base(QWidget* owner = nullptr);
+    ~TForm_Base() override;
+
+    // A long operation runs in this form; change handlers ignore programmatic
+    // changes while it is set, and windows that run a transfer refuse to close.
+    bool Busy = false;
+    // The one-time rescale has been done.
+    bool Rescaled = false;
+    // Fired with the main menu as sender when one of its menus is about to
+    // open; other menus are ignored.
+    std::function<void(QObject* sender)> OnInitMainMenu;
+    // Filled by InitDpiScaleFactor, only for the main window.
+    qint32 ScreenPixelsPerInch = 96;
+    qint32 DesignPixelsPerInch = 96;
+    double DpiScaleFactor = 1.0;
+
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    // bsNone also takes the frame off the window.
+    void SetBorderStyle(TFormBorderStyle style);
+
+    // The menu bar whose menus fire OnInitMainMenu (it is placed at the top of
+    // the form when the form has a layout); nullptr removes it.
+    void SetMainMenu(QMenuBar* menu);
+    QMenuBar* MainMenu() const { return FMainMenu; }
+
+    // ---- Creation and rescaling -----------------------------------------------
+    void FormCreate();
+    // With a single or sizeable frame: rescale the form with its controls.
+    virtual bool ScaleWithControls();
+    // Asked only when ScaleWithControls answers false: rescale the client area
+    // alone. The base repeats the frame test, so only a form that overrides one
+    // of the two gets here.
+    virtual bool ScaleClientOnly();
+    // Runs first in FormCreate; nothing here.
+    virtual void BeforeRescale();
+    // At most once in the form's life: marks the form rescaled even when the
+    // rescale raises (the exception goes on).
+    virtual void RescaleOnce();
+
+    // ---- Names ------------------------------------------------------------------
+    // The current object name, "_" and the next form name number.
+    virtual QString MakeUniqueName();
+    // Gives the form a name no other child of its owner has; after the first
+    // attempt at most 100 more are made, then EComponentError.
+    void AssignUniqueName();
+    virtual bool CanLeave();
+
+    // ---- Busy flag ---------------------------------------------------------------
+    // Sets Busy around the call and restores its former value afterwards, also
+    // when the call raises; calls nest.
+    void RunBusy(const std::function<void()>& procedure);
+    void SetBusy(bool value) { Busy = value; }
+    // When busy, lets all pending window events through; clears Busy in any case.
+    void ProcessMessagesIfBusy();
+
+    // The main menu's opening (also reached from its menus' aboutToShow).
+    void InitMenu(QMenu* menu);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void MainMenuAboutToShow();
+
+private:
+    void WatchMenu(QMenu* menu);
+
+    QMenuBar* FMainMenu = nullptr;
+    TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
+    bool FCreated = false;
+};
