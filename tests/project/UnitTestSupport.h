@@ -108,6 +108,10 @@ public:
     QMap<QString, QString> RadioModels;
     bool ConfirmDeleteAnswer = true;
     QStringList Calls;
+    // Model messages the list received.
+    std::vector<TObjectMessage> Received;
+
+    void HandleMessage(TObjectMessage message, IObjectInterface*) override { Received.push_back(message); }
 
     void Add(TUnitBase* unit) { Units.append(unit); }
     QList<TUnit*> LegacyUnits() const
