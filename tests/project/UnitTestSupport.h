@@ -263,6 +263,102 @@ public:
     }
 };
 
+// Dialogs of the main window with scripted answers.
+class TFakeUnitDialogs : public IUnitDialogs
+{
+public:
+    bool PickAnswer = false;
+    int PickedAddress = 0;
+    int LastPickMode = -1;
+    int LastPickCount = -1;
+    bool LastPickNewUnit = false;
+    bool NumberAnswer = false;
+    int Number = 0;
+    bool MonitorAnswer = true;
+    int SelectorResult = mrOk;
+
+    bool PickUnitAddress(TUnit*, int mode, int count, bool newUnit, int& address) override
+    {
+        LastPickMode = mode;
+        LastPickCount = count;
+        LastPickNewUnit = newUnit;
+        address = PickedAddress;
+        return PickAnswer;
+    }
+    bool InputNumber(const QString&, const QString&, int& value, int, int) override
+    {
+        value = Number;
+        return NumberAnswer;
+    }
+    bool CloseCommsMonitorForDelete() override { return MonitorAnswer; }
+    int ShowBroadcastUnitSelector(QObject*, TUnitBase*) override { return SelectorResult; }
+};
+
+// A legacy I/O list that records what it is asked; I/O names by address.
+class TFakeIOList : public ILegacyIOList
+{
+public:
+    QStringList* Log = nullptr;
+    QMap<int, QString> Names;
+
+    void DeleteAll() override { Record(QStringLiteral("io.DeleteAll")); }
+    void CopyToUnit(const QString& unitID) override { Record(QStringLiteral("io.CopyToUnit ") + unitID); }
+    void RefreshParalysis() override { Record(QStringLiteral("io.RefreshParalysis")); }
+    QString GetIONameAtAddress(int address) const override { return Names.value(address); }
+
+private:
+    void Record(const QString& call)
+    {
+        if (Log)
+            Log->append(call);
+    }
+};
+
+// A mapping list that records what it is asked.
+class TFakeMapList : public IUnitMapList
+{
+public:
+    QStringList* Log = nullptr;
+    bool GatewayImage = false;
+    bool PlainList = true;
+    bool GatewayDestination = false;
+    QString UnknownRouteUnit;
+    QList<const TUnit*> Referenced;
+
+    bool IsGatewayImage() const override { return GatewayImage; }
+    bool IsPlainMappingList() const override { return PlainList; }
+    void DeleteAllMappings(bool release) override
+    {
+        Record(QStringLiteral("maps.DeleteAllMappings ") + (release ? QStringLiteral("release") : QString()));
+    }
+    void CopyMappingsFromUnit(const QString& unitID) override { Record(QStringLiteral("maps.Copy ") + unitID); }
+    bool HasGatewayDestination() const override { return GatewayDestination; }
+    bool ReferencesUnit(const TUnit* unit) const override { return Referenced.contains(unit); }
+    void RemoveReferencesToUnit(const TUnit* unit) override
+    {
+        Referenced.removeAll(unit);
+        Record(QStringLiteral("maps.RemoveReferences"));
+    }
+    void ResolveAllUnitRefs() override { Record(QStringLiteral("maps.Resolve")); }
+    void MarkOutputsInUse() override { Record(QStringLiteral("maps.MarkOutputsInUse")); }
+    QString FindUnknownRouteUnit() const override { return UnknownRouteUnit; }
+    void RenameGatewayConfigFiles(quint16 word) override
+    {
+        Record(QStringLiteral("maps.Rename ") + QString::number(word, 16));
+    }
+    void ChangeGatewayConfig(int protocolType) override
+    {
+        Record(QStringLiteral("maps.ChangeGatewayConfig ") + QString::number(protocolType));
+    }
+
+private:
+    void Record(const QString& call) const
+    {
+        if (Log)
+            Log->append(call);
+    }
+};
+
 // The settings file of a test: the given text in a scratch folder, made the
 // program's application settings while the object lives.
 class TScopedSettings
@@ -298,6 +394,17 @@ protected:
     {
         TFakeAddresses::AllocateFrom = 1;
         UnitHooks().CreateAddressList = [](TUnit& unit) { return std::make_unique<TFakeAddresses>(unit); };
+        UnitHooks().CreateLegacyIOList = [this](TUnit&, bool) {
+            auto list = std::make_unique<TFakeIOList>();
+            list->Log = &Log;
+            return list;
+        };
+        UnitHooks().MapsClass = [this](TUnit&) {
+            auto list = std::make_unique<TFakeMapList>();
+            list->Log = &Log;
+            return list;
+        };
+        InstallUnitDialogs(&Dialogs);
         SetTheUnitList(&List);
     }
     void TearDown() override
@@ -327,7 +434,13 @@ protected:
         return *holder;
     }
 
+    static TFakeMapList* MapsOf(const TUnit& unit) { return dynamic_cast<TFakeMapList*>(unit.GetMaps()); }
+    static TFakeIOList* IOOf(const TUnit& unit) { return dynamic_cast<TFakeIOList*>(unit.GetInputOutputs()); }
+
     TFakeUnitList List;
+    TFakeUnitDialogs Dialogs;
+    // What the fake I/O and mapping lists were asked, in order.
+    QStringList Log;
 };
 
 } // namespace tarvix::test
