@@ -140,6 +140,12 @@ IUnitList* TUnitBase::GetUnitList() const
     return GetUnits();
 }
 
+TProject* TUnitBase::GetProject() const
+{
+    const IUnitList* list = GetUnitList();
+    return list ? list->GetProject() : nullptr;
+}
+
 int TUnitBase::GetSystemAddress() const
 {
     const IUnitList* list = GetUnitList();

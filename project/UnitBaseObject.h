@@ -87,6 +87,8 @@ public:
     // The unit list the unit works with: its owner here; legacy units, which
     // have none, use the project's.
     virtual IUnitList* GetUnitList() const;
+    // The unit list's project; nil outside one.
+    TProject* GetProject() const;
     int GetSystemAddress() const;
     // The unit's own SystemAddress field; 0 without it.
     int GetOwnSystemAddress() const;

@@ -22,6 +22,7 @@
 #include <memory>
 
 class TObjectBasic;
+class TProject;
 class TUnitBase;
 class TUnit;
 class IPickerComboBox;
@@ -40,6 +41,8 @@ public:
     virtual ~IUnitList();
 
     // ---- The project the list belongs to --------------------------------------
+    // Nil while the list belongs to no project folder.
+    virtual TProject* GetProject() const = 0;
     virtual bool HasProject() const = 0;
     // The project's system address; -1 without a project.
     virtual int GetSystemAddress() const = 0;

@@ -249,13 +249,20 @@ void TUnit::SaveToDatabase(bool deep)
 }
 
 namespace {
-// Stores the text and saves the row: always, or only when it differs.
+// Stores the text and saves the row: always, or only when it differs. A
+// value the row refuses (no number where it keeps one) is not kept.
 template <class Save> void StoreText(QString& field, const QString& text, bool onlyChanged, Save save)
 {
     if (onlyChanged && field == text)
         return;
+    const QString previous = field;
     field = text;
-    save();
+    try {
+        save();
+    } catch (const EConvertError&) {
+        field = previous;
+        throw;
+    }
 }
 } // namespace
 
@@ -565,6 +572,36 @@ bool TUnit::SupportsSecondaryByFirmware() const
 bool TUnit::ReadConnectedUnitDetails(bool, bool)
 {
     return false;
+}
+
+bool TUnit::HasLimitedAddresses() const
+{
+    return false;
+}
+
+bool TUnit::ReadFirmwareVersion()
+{
+    return false;
+}
+
+bool TUnit::ReadAddressRegisters()
+{
+    return false;
+}
+
+bool TUnit::CheckProjectAddresses()
+{
+    return false;
+}
+
+bool TUnit::CheckBroadcastSupport()
+{
+    return false;
+}
+
+bool TUnit::IsConnectedAddressVirtual() const
+{
+    return FConnected.UnitAddress > 95;
 }
 
 bool TUnit::IsBroadcastGroup() const

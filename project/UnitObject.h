@@ -248,6 +248,14 @@ public:
     virtual bool SupportsBroadcastByFirmware() const;
     virtual bool SupportsSecondaryByFirmware() const;
     virtual bool ReadConnectedUnitDetails(bool loading, bool newUnit);
+    // Address registers of the model classes; false here.
+    virtual bool HasLimitedAddresses() const;
+    virtual bool ReadFirmwareVersion();
+    virtual bool ReadAddressRegisters();
+    virtual bool CheckProjectAddresses();
+    virtual bool CheckBroadcastSupport();
+    // The connected unit's address is above 95.
+    virtual bool IsConnectedAddressVirtual() const;
 
     // ---- Kinds ----------------------------------------------------------------------------------------
     virtual bool IsBroadcastGroup() const;

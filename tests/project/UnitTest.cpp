@@ -3,6 +3,8 @@
 // deletion.
 #include "UnitTestSupport.h"
 
+#include "foundation/ObjectTestSupport.h"
+
 #include "foundation/Progress.h"
 #include "project/ProjectObject.h"
 #include "project/ProjectTables.h"
@@ -471,6 +473,26 @@ TEST_F(ProjectUnit, SettersWriteThroughToTheRow)
     EXPECT_EQ(row.PARENT_UNIT_ID, QStringLiteral("host"));
     EXPECT_EQ(row.NAME, QStringLiteral("Renamed"));
     EXPECT_EQ(UnitsDB()->GetLiveCount(), 1);
+
+    // A value the row refuses is kept neither in the row nor in the unit.
+    EXPECT_THROW(unit.SetSampleTime(QStringLiteral("soon")), EConvertError);
+    EXPECT_THROW(unit.SetDinDebounce(QStringLiteral("1,2,3")), EConvertError);
+    EXPECT_EQ(unit.GetSampleTime(), QStringLiteral("30"));
+    EXPECT_EQ(unit.GetDinDebounce(), QStringLiteral("0.75"));
+    EXPECT_EQ(Row(0).SAMPLETIME.toDouble(), 30);
+
+    // The broadcast address through the number dialog.
+    TRecordingView view;
+    unit.AddObserver(&view);
+    Dialogs.Number = 17;
+    unit.EditBroadcastAddress();
+    EXPECT_EQ(unit.GetBroadcastAddress(), 9);
+    Dialogs.NumberAnswer = true;
+    unit.EditBroadcastAddress();
+    EXPECT_EQ(unit.GetBroadcastAddress(), 17);
+    EXPECT_EQ(Row(0).BROADCAST_ADDRESS, 17);
+    EXPECT_EQ(view.CountOf(omBroadcastAddressChanged), 1);
+    unit.RemoveObserver(&view);
 }
 
 TEST_F(ProjectUnit, RowSaveAlsoWritesTheBoundElement)

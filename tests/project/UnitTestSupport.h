@@ -123,6 +123,8 @@ public:
         return units;
     }
 
+    TProject* ProjectFolder = nullptr;
+    TProject* GetProject() const override { return ProjectFolder; }
     bool HasProject() const override { return Project; }
     int GetSystemAddress() const override { return Project ? SystemAddress : -1; }
     bool GetModuleSecurityCode(QByteArray& code) const override
