@@ -44,6 +44,8 @@ QString ParalysisList(int count)
 
 TUnit::TUnit() : TUnitBase(TLegacyUnit{}) {}
 
+TUnit::TUnit(IObjectInterface* owner) : TUnitBase(owner) {}
+
 TUnit::~TUnit() = default;
 
 void TUnit::Create(const TUnitCreateParams& params)
@@ -317,6 +319,10 @@ IUnitList* TUnit::GetUnitList() const
 
 void TUnit::SetUnitName(const QString& name)
 {
+    if (GetDataInProjectXML()) {
+        TUnitBase::SetUnitName(name);
+        return;
+    }
     if (name == GetUnitName())
         return;
     TUnitBase::SetUnitName(name);
@@ -325,12 +331,18 @@ void TUnit::SetUnitName(const QString& name)
 
 QString TUnit::GetTypeName() const
 {
+    if (GetDataInProjectXML())
+        return TUnitBase::GetTypeName();
     const IUnitList* list = GetUnitList();
     return list ? list->TranslateTypeName(GetStoredTypeName(), HasRadioAddress()) : GetStoredTypeName();
 }
 
 void TUnit::SetAddressText(const QString& text)
 {
+    if (GetDataInProjectXML()) {
+        TUnitBase::SetAddressText(text);
+        return;
+    }
     if (text == GetAddressText())
         return;
     TUnitBase::SetAddressText(text);
@@ -341,6 +353,10 @@ void TUnit::SetAddressText(const QString& text)
 
 void TUnit::SetBroadcastAddress(int address)
 {
+    if (GetDataInProjectXML()) {
+        TUnitBase::SetBroadcastAddress(address);
+        return;
+    }
     if (address == GetBroadcastAddress())
         return;
     AssignBroadcastAddress(address);

@@ -137,7 +137,11 @@ class TUnit : public TUnitBase
 public:
     static const QString UnitTypesSection; // "Unit_Types"
 
+    // A legacy unit: no owner, no framework fields.
     TUnit();
+    // The framework constructor of the N8 classes: with the owner, the
+    // framework fields and the network information (see CreateWithOwner).
+    explicit TUnit(IObjectInterface* owner);
     ~TUnit() override;
 
     // Makes the unit new or loads it from its row. A failed or cancelled

@@ -770,6 +770,46 @@ TEST_F(UnitBase, ConfirmAndDeleteFreesTheUnit)
               QStringLiteral("Are you sure you want to delete unit 'Doomed' from this project?"));
 }
 
+// A unit of the newer generation: a project unit whose data lives in the
+// project XML.
+class TXMLUnit : public TUnit
+{
+public:
+    explicit TXMLUnit(IObjectInterface* owner) : TUnit(owner)
+    {
+        SetDataInProjectXML(true);
+        SetTreeNodeIsView(true);
+    }
+    bool UsesDriverLibrary() const override { return false; }
+    bool HasUnitDetails() const override { return false; }
+};
+
+TEST_F(UnitBase, UnitsKeptInTheProjectXMLUseTheBaseOperations)
+{
+    auto unit = TUnitBase::CreateWithOwner<TXMLUnit>(&List);
+    ASSERT_NE(unit->GetNoteField(), nullptr);
+    ASSERT_NE(unit->GetNetworkInformation(), nullptr);
+    EXPECT_EQ(unit->GetUnits(), &List);
+    TCountingProject document;
+    unit->SetName(QStringLiteral("xml-id"));
+    unit->SetUnitName(QStringLiteral("Node"));
+    unit->BindToXMLByID(&document);
+    unit->SaveToDatabase(false);
+    EXPECT_EQ(document.Saves, 1);
+    EXPECT_EQ(QString::fromUtf8(unit->GetUnitElement().attribute("name").value()), QStringLiteral("Node"));
+
+    // No picker, no reprogramming warning: the base answers.
+    EXPECT_TRUE(unit->CanChangeAddress(5));
+    EXPECT_EQ(unit->PickNewAddress(5), -1);
+    unit->SetAddress(7, true);
+    EXPECT_EQ(unit->GetAddressText(), QStringLiteral("7"));
+    unit->SetTypeName(QStringLiteral("N8"));
+    List.RadioModels.insert(QStringLiteral("N8"), QStringLiteral("Translated"));
+    EXPECT_EQ(unit->GetTypeName(), QStringLiteral("N8"));
+    EXPECT_EQ(document.Saves, 1);
+    EXPECT_TRUE(TestPrompt().Records().empty());
+}
+
 TEST_F(UnitBase, ChangeAddressAsksThePicker)
 {
     // The base picks nothing: no change.
