@@ -1,5 +1,7 @@
 #include "legacy/LegacyIOTables.h"
 
+#include "project/ProjectObject.h"
+
 // ---- TSensitivitysDB ----
 
 TSensitivitysDB::TSensitivitysDB(TDbf& table, bool createFile, const QString& fileName)
@@ -171,3 +173,19 @@ void TPulsedOutputsDB::WriteRow(const TPulsedOutputRow& row)
         SetFieldBool(fENABLE, row.ENABLE);
     });
 }
+
+// ---- Registration with the project ----
+
+void RegisterLegacyTableWrapperClasses()
+{
+    SetTableWrapperClass(TProjectTable::Sensitivity, &MakeTableWrapper<TSensitivitysDB>);
+    SetTableWrapperClass(TProjectTable::PulsedIn, &MakeTableWrapper<TPulsedInputsDB>);
+    SetTableWrapperClass(TProjectTable::Setpoints, &MakeTableWrapper<TSetpointsDB>);
+    SetTableWrapperClass(TProjectTable::Dio, &MakeTableWrapper<TDigitalInputOutputDB>);
+    SetTableWrapperClass(TProjectTable::PulsedOut, &MakeTableWrapper<TPulsedOutputsDB>);
+}
+
+namespace {
+// Wherever these wrappers are linked in, the project uses them.
+const bool LegacyTablesRegistered = (RegisterLegacyTableWrapperClasses(), true);
+} // namespace

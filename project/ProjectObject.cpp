@@ -60,12 +60,9 @@ constexpr std::array<TProjectTable, ProjectTableCount> AllTables = {
     TProjectTable::Mapping,   TProjectTable::Rmts240c,    TProjectTable::Maps240c,
 };
 
-std::array<TTableWrapperClass, ProjectTableCount> WrapperClasses = [] {
-    std::array<TTableWrapperClass, ProjectTableCount> classes{};
-    for (size_t i = 0; i < classes.size(); ++i)
-        classes[i] = TableInfos[i].DefaultClass;
-    return classes;
-}();
+// Registered classes; empty entries take the default. Constant-initialised,
+// so a registration made while other files initialise is never lost.
+std::array<TTableWrapperClass, ProjectTableCount> WrapperClasses{};
 
 std::array<std::unique_ptr<TCustomDB>, ProjectTableCount> Wrappers;
 // The project that opened the wrappers; only it closes them.
@@ -173,14 +170,15 @@ TDbf& ProjectTableComponent(TProjectTable table)
 
 TTableWrapperClass SetTableWrapperClass(TProjectTable table, TTableWrapperClass wrapperClass)
 {
-    const TTableWrapperClass previous = WrapperClasses[IndexOf(table)];
-    WrapperClasses[IndexOf(table)] = wrapperClass ? wrapperClass : TableInfos[IndexOf(table)].DefaultClass;
+    const TTableWrapperClass previous = GetTableWrapperClass(table);
+    WrapperClasses[IndexOf(table)] = wrapperClass;
     return previous;
 }
 
 TTableWrapperClass GetTableWrapperClass(TProjectTable table)
 {
-    return WrapperClasses[IndexOf(table)];
+    const TTableWrapperClass registered = WrapperClasses[IndexOf(table)];
+    return registered ? registered : TableInfos[IndexOf(table)].DefaultClass;
 }
 
 TDataBaseModule& DataBaseModule()

@@ -1,0 +1,672 @@
+// The project folder: creating, opening with its checks and questions,
+// upgrading and packing the tables, the project file's keys and the
+// commands' handling of failures.
+#include "project/ProjectObject.h"
+
+#include "ProjectTestSupport.h"
+#include "comms/VVComm.h"
+#include "foundation/VersionObj.h"
+#include "foundation/XMLProject.h"
+#include "legacy/LegacyIOTables.h"
+#include "project/DatabaseModuleObject.h"
+#include "project/ProjectTables.h"
+
+#include <QDate>
+#include <QDir>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace {
+
+using namespace tarvix::test;
+
+class ProjectFolderTest : public TProjectTestBase
+{
+protected:
+    // Opens the project as the Open command does, with `answers` for the
+    // questions; the project on success.
+    std::unique_ptr<TProject> OpenWith(std::initializer_list<int> answers, TOpenProjectOptions options = {})
+    {
+        for (const int answer : answers)
+            TestPrompt().Answer(answer);
+        TProjectCommandResult opened = OpenProjectFolder(IniPath(), options);
+        EXPECT_TRUE(TestPrompt().ScriptUsedUp());
+        return std::move(opened.Project);
+    }
+
+    QStringList Questions() const
+    {
+        QStringList texts;
+        for (const TPromptRecord& record : TestPrompt().Records())
+            texts << record.Text;
+        return texts;
+    }
+
+    // Appends a plain row with that ID and unit to a table without a row
+    // writer of its own here.
+    static void AppendUnitRow(TProjectTable table, const QString& id, const QString& unit)
+    {
+        TCustomDB* wrapper = GetTableWrapper(table);
+        ASSERT_NE(wrapper, nullptr);
+        wrapper->Append();
+        wrapper->SetFieldText(TCustomDB::FieldID, id);
+        wrapper->SetFieldBool(TCustomDB::FieldDeleted, false);
+        wrapper->SetFieldText(2, unit);
+        wrapper->Post();
+    }
+};
+
+TEST_F(ProjectFolderTest, NewProjectClosedAndReopenedKeepsIniTablesAndConfigDat)
+{
+    {
+        TProjectCommandResult created = CreateProjectFolder(IniPath(), QStringLiteral("Pump Station"));
+        ASSERT_TRUE(created.Project);
+        TProject& project = *created.Project;
+        EXPECT_FALSE(project.GetBackedUp());
+        EXPECT_EQ(project.GetName(), QStringLiteral("Pump Station"));
+
+        UnitsDB()->WriteRecord({QStringLiteral("99U1"), QStringLiteral("Reservoir"), QStringLiteral("12"),
+                                QStringLiteral("360-K"), QStringLiteral("0.5"), QStringLiteral("1"),
+                                QStringLiteral("2.25"), QStringLiteral("3"), QStringLiteral("1;2"), QString(),
+                                QStringLiteral("10"), QStringLiteral("4"), QStringLiteral("0"), 7,
+                                QStringLiteral("99U0")});
+        AddressDB()->WriteRecord({QStringLiteral("99A1"), QStringLiteral("99U1"), QStringLiteral("12")});
+        UpdateTimesDB()->WriteRecord(
+            {QStringLiteral("99T1"), QStringLiteral("99U1"), QStringLiteral("DIN1"), QStringLiteral("00:00:01:00")});
+        MappingsDB()->WriteRecord({QStringLiteral("99M1"), QStringLiteral("M1"), QStringLiteral("IO"),
+                                   QStringLiteral("99U1"), QStringLiteral("DIN1"), true, QStringLiteral("#5"),
+                                   QStringLiteral("DOT1"), QStringLiteral("-1"), QStringLiteral("-1"),
+                                   QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1")});
+        Rmts240cDB()->WriteRecord({0, QStringLiteral("99R1"), QStringLiteral("#1"), QStringLiteral("#2"),
+                                   QStringLiteral("#3"), QStringLiteral("-1"), QStringLiteral("-1"),
+                                   QStringLiteral("-1"), QStringLiteral("-1"), true, false, true});
+        Maps240cDB()->WriteRecord({0, QStringLiteral("99P1"), QStringLiteral("P1"), QStringLiteral("DIN"),
+                                   QStringLiteral("99R1"), QStringLiteral("DIN3"), QStringLiteral("100"),
+                                   QStringLiteral("-1")});
+        for (const TProjectTable table : {TProjectTable::PulsedIn, TProjectTable::PulsedOut, TProjectTable::Sensitivity,
+                                          TProjectTable::Setpoints, TProjectTable::Dio})
+            AppendUnitRow(table, QStringLiteral("99X") + ProjectTableFileName(table), QStringLiteral("99U1"));
+
+        project.SetXMLName(QStringLiteral("Pump Station Ω"));
+        project.SetXMLSystemAddress(4321);
+        project.ESecEn()->SetValue(true);
+        project.ESecCode()->SetValue(QStringLiteral("K3y\x01"));
+        project.SaveToDatabase(false);
+    }
+    EXPECT_EQ(UnitsDB(), nullptr) << "closing the project frees the wrappers";
+
+    // Project.ini as the profile rules store it: backslashes kept.
+    const QString ini = QString::fromLatin1(ReadFileBytes(IniPath()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("BACKUP=c:\\Config\\Backup\r\n"))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("RESTORE=c:\\Config\\Restore\r\n")));
+    EXPECT_EQ(ReadDetail(QStringLiteral("NAME")), QStringLiteral("Pump Station"));
+    EXPECT_EQ(ReadDetail(QStringLiteral("CompiledStatus")), QStringLiteral("0"));
+    EXPECT_EQ(ReadDetail(QStringLiteral("VERSION")), QStringLiteral("2.3"));
+    EXPECT_EQ(ReadDetail(QStringLiteral("BUILD")), QStringLiteral("41"));
+    const int systemAddress = ReadDetail(QStringLiteral("SystemAddress")).toInt();
+    EXPECT_GE(systemAddress, 1);
+    EXPECT_LE(systemAddress, 32000);
+    EXPECT_EQ(ReadFileBytes(Path(QStringLiteral("Config.Dat"))).left(2), QByteArray("\xFF\xFE"));
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("UserCfg.bin"))));
+
+    std::unique_ptr<TProject> project = OpenWith({});
+    ASSERT_TRUE(project);
+    EXPECT_TRUE(project->GetBackedUp());
+    EXPECT_EQ(project->GetProjectName(), QStringLiteral("Pump Station"));
+    EXPECT_EQ(project->GetSystemAddress(), systemAddress);
+    EXPECT_EQ(project->GetBackupPath(), QStringLiteral("c:\\Config\\Backup"));
+    EXPECT_EQ(project->GetRestorePath(), QStringLiteral("c:\\Config\\Restore"));
+    EXPECT_FALSE(project->GetCompiledStatus());
+    EXPECT_EQ(project->GetVersion().ToText(), QStringLiteral("2.3.0.41"));
+    EXPECT_EQ(project->GetFolder(), Folder());
+    EXPECT_NE(project->GetPasswordConfig(), nullptr);
+    EXPECT_NE(project->GetEncryptConfig(), nullptr);
+
+    TUnitsRecord unit;
+    ASSERT_TRUE(UnitsDB()->ReadRecord(0, unit));
+    EXPECT_EQ(unit.NAME, QStringLiteral("Reservoir"));
+    EXPECT_EQ(unit.BROADCAST_ADDRESS, 7);
+    EXPECT_EQ(unit.PARENT_UNIT_ID, QStringLiteral("99U0"));
+    TAddressRecord address;
+    ASSERT_TRUE(AddressDB()->ReadRecord(0, address));
+    EXPECT_EQ(address.ADDRESS, QStringLiteral("12"));
+    TUpdateTimesRecord time;
+    EXPECT_TRUE(UpdateTimesDB()->FindRecord(QStringLiteral("99U1"), QStringLiteral("DIN1"), time));
+    TMappingsRecord mapping;
+    ASSERT_TRUE(MappingsDB()->ReadRecord(0, mapping));
+    EXPECT_TRUE(mapping.INVERSEFRM);
+    EXPECT_EQ(mapping.TOADDR, QStringLiteral("#5"));
+    TRmts240cRecord remote;
+    ASSERT_TRUE(Rmts240cDB()->ReadRecord(0, remote));
+    EXPECT_TRUE(remote.NO_ACK);
+    TMaps240cRecord image;
+    ASSERT_TRUE(Maps240cDB()->ReadRecord(0, image));
+    EXPECT_EQ(image.IMAGELCN, QStringLiteral("100"));
+    for (const TProjectTable table : {TProjectTable::PulsedIn, TProjectTable::PulsedOut, TProjectTable::Sensitivity,
+                                      TProjectTable::Setpoints, TProjectTable::Dio}) {
+        TCustomDB* wrapper = GetTableWrapper(table);
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_TRUE(wrapper->LocateByID(QStringLiteral("99X") + ProjectTableFileName(table), false))
+            << ProjectTableFileName(table).toStdString();
+    }
+
+    project->LoadFromDatabase(false);
+    EXPECT_EQ(project->GetXMLName(), QStringLiteral("Pump Station Ω"));
+    EXPECT_EQ(project->GetXMLSystemAddress(), 4321);
+    EXPECT_TRUE(project->ESecEn()->GetValue());
+    EXPECT_EQ(project->ESecCode()->GetValue(), QStringLiteral("K3y\x01"));
+    EXPECT_TRUE(TestPrompt().Records().empty()) << Questions().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ProjectFolderTest, ProgramBuildAgainstProjectVersionAsksTheRightQuestions)
+{
+    // The project says 2.3 build 41; OK to the version question, No to the
+    // backup offer.
+    const QString upgrade = QStringLiteral(
+        "The selected project was created using a previous version of configuration software (V2.3 Build 41).\r\n\r\n"
+        "Upgrade the project?\r\n\r\n    Warning: The upgraded project may not be compatible with previous "
+        "versions of configuration software.");
+    const QString later = QStringLiteral(
+        "The selected project was created using a later version of configuration software (V2.3 Build 41).\r\n\r\n"
+        "  Attempt to open the project anyway?");
+    struct Case
+    {
+        const char* program;
+        std::initializer_list<int> answers;
+        std::optional<QString> question; // the version question, when one is asked
+        bool backupOffered;
+    };
+    const Case cases[] = {
+        {"2.3.0.41", {}, std::nullopt, false},
+        {"2.3.0.42", {mrOk, mrNo}, upgrade, true},
+        {"2.3.0.40", {mrOk, mrNo}, later, true},
+    };
+    ProgramVersion = QStringLiteral("2.3.0.41");
+    MakeProject();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        TestPrompt().Clear();
+        ProgramVersion = QString::fromLatin1(c.program);
+        std::unique_ptr<TProject> project = OpenWith(c.answers);
+        ASSERT_TRUE(project);
+        const QStringList asked = Questions();
+        if (!c.question) {
+            EXPECT_TRUE(asked.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 2);
+        EXPECT_EQ(asked[0], *c.question);
+        EXPECT_TRUE(asked[1].startsWith(QStringLiteral("It is recommended that the project be backed up")));
+        EXPECT_TRUE(asked[1].endsWith(QStringLiteral("Backup project?")));
+        EXPECT_EQ(TestPrompt().Records()[1].Buttons, mbYesNoCancel);
+    }
+    // The project file still says 2.3/41: opening stamps nothing by itself.
+    EXPECT_EQ(ReadDetail(QStringLiteral("BUILD")), QStringLiteral("41"));
+}
+
+TEST_F(ProjectFolderTest, DecliningAVersionQuestionOrTheBackupStopsTheOpenQuietly)
+{
+    MakeProject();
+    struct Case
+    {
+        const char* program;
+        std::initializer_list<int> answers;
+        TOpenProjectOptions options;
+        int questions;
+    };
+    const Case cases[] = {
+        {"2.3.0.42", {mrCancel}, {}, 1},                // no upgrade
+        {"2.3.0.42", {mrOk, mrCancel}, {}, 2},          // backup question cancelled
+        {"2.3.0.40", {mrCancel}, {}, 1},                // later version refused
+        {"2.3.0.40", {mrOk, mrCancel}, {}, 2},          // backup of a newer project cancelled
+        {"2.3.0.42", {mrOk}, {false, false, false}, 1}, // no backup offered: upgrade only
+        {"2.3.0.42", {}, {true, true, false}, 0},       // quiet: no question at all
+        {"2.3.0.40", {mrOk}, {true, true, true}, 1},    // quiet still asks about a later version
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.program << " " << c.questions);
+        TestPrompt().Clear();
+        ProgramVersion = QString::fromLatin1(c.program);
+        for (const int answer : c.answers)
+            TestPrompt().Answer(answer);
+        const TProjectCommandResult opened = OpenProjectFolder(IniPath(), c.options);
+        EXPECT_EQ(TestPrompt().Records().size(), size_t(c.questions));
+        EXPECT_FALSE(opened.ErrorShown);
+        const bool declined = c.answers.size() > 0 && *(c.answers.end() - 1) == mrCancel;
+        EXPECT_EQ(opened.Project == nullptr, declined);
+        EXPECT_EQ(UnitsDB() != nullptr, !declined) << "a declined open leaves no table open";
+    }
+}
+
+TEST_F(ProjectFolderTest, BackupBeforeUpgradeRunsTheMainWindowBackupWithADatedName)
+{
+    MakeProject(QStringLiteral("Dam"));
+    ProgramVersion = QStringLiteral("2.3.0.42");
+    for (const bool written : {true, false}) {
+        Backups.clear();
+        BackupResult = written;
+        std::unique_ptr<TProject> project = OpenWith({mrOk, mrYes});
+        EXPECT_EQ(project != nullptr, written) << "the backup's result is the answer";
+        ASSERT_EQ(Backups.size(), 1u);
+        EXPECT_EQ(Backups[0].Folder, Folder());
+        EXPECT_EQ(Backups[0].StartFolder, Folder());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Dam \\d{8} \\d{6}$")).match(Backups[0].FileName).hasMatch())
+            << Backups[0].FileName.toStdString();
+    }
+}
+
+TEST_F(ProjectFolderTest, UnparsableVersionAsksFirstThenComparesWhatParsed)
+{
+    MakeProject();
+    WriteDetail(QStringLiteral("VERSION"), QStringLiteral("2.x"));
+    // "2" then build 41 as the fourth part: 2.0.0.41, lower than 2.3.0.41.
+    std::unique_ptr<TProject> project = OpenWith({mrOk, mrOk, mrNo});
+    ASSERT_TRUE(project);
+    const QStringList asked = Questions();
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[0], QStringLiteral("There is a file version error in the project file\r\nContinue to load ?"));
+    EXPECT_EQ(TestPrompt().Records()[0].Type, TMsgDlgType::mtError);
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("previous version of configuration software (V2.x Build 41).")));
+    EXPECT_EQ(project->GetVersion().ToText(), QStringLiteral("2.0.0.41"));
+
+    TestPrompt().Clear();
+    EXPECT_FALSE(OpenWith({mrCancel})) << "Cancel to the version error stops the open";
+}
+
+TEST_F(ProjectFolderTest, ProjectOfAnotherApplicationIsWarnedAboutUnlessQuiet)
+{
+    MakeProject();
+    WriteDetail(QStringLiteral("APPLICATION_NAME"), QStringLiteral("Other Utility"));
+    EXPECT_FALSE(OpenWith({mrCancel}));
+    ASSERT_EQ(Questions().size(), 1);
+    EXPECT_EQ(Questions()[0], QStringLiteral("This project has been modified by 'Other Utility'\r\n\r\nLoading this "
+                                             "project with this application (Tarvix Configuration Utility) is NOT "
+                                             "recommended !!!!\r\n\r\nContinue to load ?"));
+    TestPrompt().Clear();
+    EXPECT_TRUE(OpenWith({}, {true, true, false})) << "quiet";
+
+    // The same product in other case and with blanks is no other application.
+    WriteDetail(QStringLiteral("APPLICATION_NAME"), QStringLiteral("  tarvix configuration UTILITY "));
+    TestPrompt().Clear();
+    EXPECT_TRUE(OpenWith({}));
+}
+
+TEST_F(ProjectFolderTest, TemplateOpensAsANewProject)
+{
+    MakeProject();
+    {
+        TIniFile ini(IniPath());
+        ini.WriteString(TProject::TemplateSection, QStringLiteral("Anything"), QStringLiteral("1"));
+    }
+    WriteDetail(QStringLiteral("APPLICATION_NAME"), QStringLiteral("Other Utility"));
+    WriteDetail(QStringLiteral("SystemAddress"), QStringLiteral("0"));
+
+    // Older template: no name warning, no upgrade question, no backup.
+    ProgramVersion = QStringLiteral("2.3.0.42");
+    std::unique_ptr<TProject> project = OpenWith({}, {false, true, true});
+    ASSERT_TRUE(project);
+    EXPECT_TRUE(project->GetIsTemplate());
+    EXPECT_FALSE(TIniFile(IniPath()).SectionExists(TProject::TemplateSection));
+    const int address = ReadDetail(QStringLiteral("SystemAddress")).toInt();
+    EXPECT_GE(address, 1);
+    EXPECT_LE(address, 32000);
+    EXPECT_EQ(project->GetSystemAddress(), address);
+    project.reset();
+
+    // A template of a later program is still asked about.
+    {
+        TIniFile ini(IniPath());
+        ini.WriteString(TProject::TemplateSection, QStringLiteral("Anything"), QStringLiteral("1"));
+    }
+    ProgramVersion = QStringLiteral("2.3.0.40");
+    TestPrompt().Clear();
+    EXPECT_TRUE(OpenWith({mrOk}, {false, true, true}));
+    ASSERT_EQ(Questions().size(), 1);
+    EXPECT_TRUE(Questions()[0].contains(QStringLiteral("later version")));
+}
+
+TEST_F(ProjectFolderTest, ReadOnlyProjectFilesRefuseTheOpen)
+{
+    MakeProject();
+    const QString message = QStringLiteral("There are read-only configuration files in the project directory '") +
+                            Folder() +
+                            QStringLiteral("'\r\nPlease change the file attributes before attempting to load this "
+                                           "project");
+    // Without Senscfg.bin the project opens.
+    ASSERT_FALSE(QFileInfo::exists(Path(QStringLiteral("Senscfg.bin"))));
+    EXPECT_TRUE(OpenWith({}));
+
+    for (const char* name : {"Senscfg.bin", "Project.ini", "Units.DBF", "Maps240c.DBF"}) {
+        SCOPED_TRACE(name);
+        const QString path = Path(QString::fromLatin1(name));
+        if (!QFileInfo::exists(path))
+            WriteFileBytes(path, QByteArray());
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+        TProject project;
+        try {
+            project.Open(IniPath(), true, false, false);
+            ADD_FAILURE() << "opened";
+        } catch (const EProject& error) {
+            EXPECT_EQ(error.Message(), message);
+        }
+        EXPECT_EQ(UnitsDB(), nullptr);
+
+        // The command shows it.
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrOk);
+        const TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
+        EXPECT_FALSE(opened.Project);
+        EXPECT_TRUE(opened.ErrorShown);
+        ASSERT_EQ(Questions().size(), 1);
+        EXPECT_EQ(Questions()[0], message);
+        EXPECT_EQ(TestPrompt().Records()[0].Type, TMsgDlgType::mtError);
+
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+TEST_F(ProjectFolderTest, MissingOrUnreadableProjectFilesFail)
+{
+    {
+        TProject project;
+        try {
+            project.Open(IniPath(), true, false, false);
+            ADD_FAILURE() << "opened";
+        } catch (const EProject& error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("File does not exist"));
+        }
+    }
+    MakeProject();
+    // A system address that is no integer: shown in a warning by Open itself.
+    WriteDetail(QStringLiteral("SystemAddress"), QStringLiteral("twelve"));
+    TestPrompt().Answer(mrOk);
+    const TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
+    EXPECT_FALSE(opened.Project);
+    EXPECT_FALSE(opened.ErrorShown);
+    ASSERT_EQ(Questions().size(), 1);
+    EXPECT_EQ(Questions()[0], QStringLiteral("'twelve' is not a valid integer value"));
+    EXPECT_EQ(TestPrompt().Records()[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(TestPrompt().Records()[0].Buttons, mbOKCancel);
+}
+
+TEST_F(ProjectFolderTest, BrokenConfigDatFreesTheHalfOpenProject)
+{
+    MakeProject();
+    WriteFileBytes(Path(QStringLiteral("Config.Dat")), QByteArray("<Other><DB/></Other>"));
+    TestPrompt().Answer(mrOk);
+    const TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
+    EXPECT_FALSE(opened.Project);
+    EXPECT_TRUE(opened.ErrorShown);
+    ASSERT_EQ(Questions().size(), 1);
+    EXPECT_EQ(Questions()[0], QStringLiteral("Error loading project file '") + Path(QStringLiteral("Config.Dat")) +
+                                  QStringLiteral("'"));
+    for (int i = 0; i < ProjectTableCount; ++i)
+        EXPECT_EQ(GetTableWrapper(TProjectTable(i)), nullptr) << i;
+    // Nothing stayed locked: the tables open again.
+    TDbf units;
+    units.SetTableName(Path(QStringLiteral("Units.DBF")));
+    EXPECT_NO_THROW(units.Open());
+}
+
+TEST_F(ProjectFolderTest, PasswordIsAskedThroughThePrompt)
+{
+    MakeProject();
+    TPasswordConfig(Folder()).SetValue(QStringLiteral("s3cret"));
+    struct Case
+    {
+        std::optional<QString> entered;
+        bool opens;
+        int messages; // the error box of a wrong password
+    };
+    const Case cases[] = {
+        {QStringLiteral("s3cret"), true, 0}, {QStringLiteral("S3CRET"), false, 1}, {std::nullopt, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entered.value_or(QStringLiteral("<cancel>")).toStdString());
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(c.entered);
+        if (c.messages)
+            TestPrompt().Answer(mrOk);
+        const TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
+        EXPECT_EQ(opened.Project != nullptr, c.opens);
+        EXPECT_FALSE(opened.ErrorShown);
+        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(TestPrompt().Records().back().Text,
+                      QStringLiteral("Incorrect Password. Unable to open Project."));
+        }
+    }
+}
+
+TEST_F(ProjectFolderTest, OlderTablesAreUpgradedByPositionAndMissingOnesCreated)
+{
+    MakeProject();
+    for (const char* name : {"Units.DBF", "Rmts240c.DBF", "Maps240c.DBF"})
+        QFile::remove(Path(QString::fromLatin1(name)));
+    QFile::copy(FixturePath(QStringLiteral("dbase/UnitsOld.DBF")), Path(QStringLiteral("Units.DBF")));
+    QFile::setPermissions(Path(QStringLiteral("Units.DBF")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    int oldLive = 0;
+    {
+        TDataBaseModule module;
+        TCustomDB old(module.Dummy_Table, false, Path(QStringLiteral("Units.DBF")));
+        ASSERT_LT(old.Table().FieldCount(), int(TDataBaseModule::UnitsFields().size()));
+        oldLive = old.GetLiveCount();
+        ASSERT_GT(oldLive, 0);
+    }
+
+    std::unique_ptr<TProject> project = OpenWith({});
+    ASSERT_TRUE(project);
+    ASSERT_NE(UnitsDB(), nullptr);
+    EXPECT_EQ(UnitsDB()->Table().FieldCount(), int(TDataBaseModule::UnitsFields().size()));
+    EXPECT_EQ(UnitsDB()->GetLiveCount(), oldLive);
+    TUnitsRecord unit;
+    ASSERT_TRUE(UnitsDB()->ReadRecord(0, unit));
+    EXPECT_EQ(unit.BROADCAST_ADDRESS, 0) << "the new field takes its default";
+    EXPECT_TRUE(unit.PARENT_UNIT_ID.isEmpty());
+    EXPECT_EQ(Rmts240cDB()->GetLiveCount(), 0);
+    EXPECT_EQ(Maps240cDB()->GetLiveCount(), 0);
+    const QStringList files = Files();
+    EXPECT_FALSE(files.contains(QStringLiteral("NewTable.DBF")));
+    EXPECT_FALSE(files.contains(QStringLiteral("OldTable.DBF")));
+}
+
+TEST_F(ProjectFolderTest, OlderPulsedInputTableIsUpgradedThroughItsOwnWrapper)
+{
+    RegisterLegacyTableWrapperClasses();
+    MakeProject();
+    QFile::remove(Path(QStringLiteral("PulsedIn.DBF")));
+    QFile::copy(FixturePath(QStringLiteral("dbase/PulsedInOld.DBF")), Path(QStringLiteral("PulsedIn.DBF")));
+    QFile::setPermissions(Path(QStringLiteral("PulsedIn.DBF")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    std::unique_ptr<TProject> project = OpenWith({});
+    ASSERT_TRUE(project);
+    auto* pulsed = GetTableWrapperAs<TPulsedInputsDB>(TProjectTable::PulsedIn);
+    ASSERT_NE(pulsed, nullptr);
+    EXPECT_EQ(pulsed->GetLiveCount(), 3);
+    TPulsedInputRow row;
+    ASSERT_TRUE(pulsed->FindByUnitAndNumber(QStringLiteral("U1"), QStringLiteral("1"), row));
+    EXPECT_EQ(row.DIV10, QStringLiteral("10")) << "a logical divider becomes its number";
+    ASSERT_TRUE(pulsed->FindByUnitAndNumber(QStringLiteral("U1"), QStringLiteral("2"), row));
+    EXPECT_EQ(row.DIV10, QStringLiteral("1"));
+    EXPECT_NE(GetTableWrapperAs<TSensitivitysDB>(TProjectTable::Sensitivity), nullptr);
+    EXPECT_NE(GetTableWrapperAs<TSetpointsDB>(TProjectTable::Setpoints), nullptr);
+    EXPECT_NE(GetTableWrapperAs<TDigitalInputOutputDB>(TProjectTable::Dio), nullptr);
+    EXPECT_NE(GetTableWrapperAs<TPulsedOutputsDB>(TProjectTable::PulsedOut), nullptr);
+}
+
+TEST_F(ProjectFolderTest, UpgradeInterruptedAfterTheRenameAsideStillOpens)
+{
+    MakeProject();
+    // The state a crash leaves between the two renames: the old table put
+    // aside, the new one not yet in its place.
+    ASSERT_TRUE(QFile::remove(Path(QStringLiteral("Units.DBF"))));
+    QFile::copy(FixturePath(QStringLiteral("dbase/UnitsOld.DBF")), Path(QStringLiteral("OldTable.DBF")));
+    QFile::setPermissions(Path(QStringLiteral("OldTable.DBF")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        TDataBaseModule module;
+        TUnitsDB half(module.Units_Table, true, Path(QStringLiteral("NewTable.DBF")));
+    }
+
+    std::unique_ptr<TProject> project = OpenWith({});
+    ASSERT_TRUE(project);
+    EXPECT_GT(UnitsDB()->GetLiveCount(), 0) << "the old rows are back";
+    EXPECT_EQ(UnitsDB()->Table().FieldCount(), int(TDataBaseModule::UnitsFields().size()));
+    EXPECT_FALSE(Files().contains(QStringLiteral("OldTable.DBF")));
+    EXPECT_FALSE(Files().contains(QStringLiteral("NewTable.DBF")));
+    project.reset();
+
+    // A swap that finished but for removing the old file: the stale copy goes.
+    QFile::copy(FixturePath(QStringLiteral("dbase/UnitsOld.DBF")), Path(QStringLiteral("OldTable.DBF")));
+    QFile::setPermissions(Path(QStringLiteral("OldTable.DBF")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    project = OpenWith({});
+    ASSERT_TRUE(project);
+    EXPECT_FALSE(Files().contains(QStringLiteral("OldTable.DBF")));
+}
+
+TEST_F(ProjectFolderTest, PackDropsDeadRowsAndLeavesEveryTableOpen)
+{
+    MakeProject();
+    std::unique_ptr<TProject> project = OpenWith({});
+    ASSERT_TRUE(project);
+    for (int i = 0; i < 6; ++i)
+        AddressDB()->WriteRecord({QStringLiteral("99A%1").arg(i), QStringLiteral("99U1"), QString::number(i)});
+    AddressDB()->DeleteByID(QStringLiteral("99A1"));
+    AddressDB()->DeleteByID(QStringLiteral("99A4"));
+    ASSERT_EQ(AddressDB()->Table().RecordCount(), 6);
+
+    TestPrompt().Answer(mrOk);
+    EXPECT_TRUE(project->PackAllTables());
+    EXPECT_EQ(Questions(), QStringList{QStringLiteral("Database Pack complete.")});
+    for (int i = 0; i < ProjectTableCount; ++i)
+        EXPECT_NE(GetTableWrapper(TProjectTable(i)), nullptr) << i;
+    EXPECT_EQ(AddressDB()->Table().RecordCount(), 4);
+    TAddressRecord row;
+    ASSERT_TRUE(AddressDB()->ReadRecord(3, row));
+    EXPECT_EQ(row.ID, QStringLiteral("99A5"));
+    EXPECT_FALSE(Files().contains(QStringLiteral("OldTable.DBF")));
+    EXPECT_FALSE(Files().contains(QStringLiteral("NewTable.DBF")));
+}
+
+TEST_F(ProjectFolderTest, FailedPackReportsAndReopensTheTable)
+{
+    MakeProject();
+    std::unique_ptr<TProject> project = OpenWith({});
+    ASSERT_TRUE(project);
+    MappingsDB()->WriteRecord({QStringLiteral("99M1"), QStringLiteral("M1"), QStringLiteral("IO"),
+                               QStringLiteral("99U1"), QStringLiteral("DIN1"), false, QStringLiteral("#5"),
+                               QStringLiteral("DOT1"), QString(), QString(), QString(), QString(), QString()});
+    // Something in the way of the rename-aside: the first table's packing
+    // fails after its wrapper was freed.
+    ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("OldTable.DBF")));
+    TestPrompt().Answer(mrOk);
+    EXPECT_TRUE(project->PackAllTables());
+    ASSERT_EQ(Questions().size(), 1);
+    EXPECT_TRUE(Questions()[0].contains(QStringLiteral("interrupted table upgrade"))) << Questions()[0].toStdString();
+    for (int i = 0; i < ProjectTableCount; ++i)
+        EXPECT_NE(GetTableWrapper(TProjectTable(i)), nullptr) << i;
+    TMappingsRecord mapping;
+    EXPECT_TRUE(MappingsDB()->ReadRecord(0, mapping));
+    EXPECT_EQ(mapping.ID, QStringLiteral("99M1"));
+}
+
+TEST_F(ProjectFolderTest, SettingsKeepTheirValueAndReportAFailedWrite)
+{
+    MakeProject();
+    std::unique_ptr<TProject> project = OpenWith({});
+    ASSERT_TRUE(project);
+
+    // The same name changes nothing.
+    ASSERT_TRUE(project->GetBackedUp());
+    project->SetName(QStringLiteral("Pump Station"));
+    EXPECT_TRUE(project->GetBackedUp());
+
+    project->SetName(QStringLiteral("North"));
+    project->SetBackupDir(QStringLiteral("d:\\Backups\\North"));
+    project->SetSystemAddress(77);
+    EXPECT_FALSE(project->GetBackedUp());
+    EXPECT_EQ(ReadDetail(QStringLiteral("NAME")), QStringLiteral("North"));
+    EXPECT_EQ(ReadDetail(QStringLiteral("BACKUP_DIR")), QStringLiteral("d:\\Backups\\North"));
+    EXPECT_EQ(ReadDetail(QStringLiteral("SystemAddress")), QStringLiteral("77"));
+
+    // Project.ini cannot be written: a folder stands in its place.
+    project->SetBackedUp(true);
+    const QString ini = IniPath();
+    ASSERT_TRUE(QFile::rename(ini, Path(QStringLiteral("Project.bak"))));
+    ASSERT_TRUE(QDir(Folder()).mkpath(QStringLiteral("Project.ini/x")));
+    for (int i = 0; i < 3; ++i)
+        TestPrompt().Answer(mrOk);
+    project->SetName(QStringLiteral("South"));
+    project->SetBackupDir(QStringLiteral("e:\\"));
+    project->SetSystemAddress(78);
+    EXPECT_EQ(project->GetName(), QStringLiteral("South"));
+    EXPECT_EQ(project->GetBackupDir(), QStringLiteral("e:\\"));
+    EXPECT_EQ(project->GetSystemAddress(), 78);
+    EXPECT_FALSE(project->GetBackedUp());
+    ASSERT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 3);
+    EXPECT_TRUE(Questions()[0].startsWith(QStringLiteral("The project setting NAME could not be saved.")));
+    EXPECT_TRUE(Questions()[2].startsWith(QStringLiteral("The project setting SystemAddress could not be saved.")));
+}
+
+TEST_F(ProjectFolderTest, StampRecordsTheProgramThatOpenedTheProject)
+{
+    MakeProject();
+    ProgramVersion = QStringLiteral("2.4.1.7");
+    std::unique_ptr<TProject> project = OpenWith({mrOk, mrNo});
+    ASSERT_TRUE(project);
+    project->StampProjectFile();
+    EXPECT_EQ(ReadDetail(QStringLiteral("VERSION")), QStringLiteral("2.4.1"));
+    EXPECT_EQ(ReadDetail(QStringLiteral("BUILD")), QStringLiteral("7"));
+    EXPECT_EQ(ReadDetail(QStringLiteral("APPLICATION_NAME")), QStringLiteral("Tarvix Configuration Utility"));
+    EXPECT_TRUE(ReadDetail(QStringLiteral("LAST_OPENED")).contains(QString::number(QDate::currentDate().year())));
+    EXPECT_EQ(project->GetStampTitle(), QStringLiteral("Wireless I/O Configuration"));
+    EXPECT_EQ(project->GetStampBrand(), QStringLiteral("Kavro"));
+    EXPECT_EQ(project->GetApplicationName(), QStringLiteral("Tarvix Configuration Utility"));
+    EXPECT_FALSE(project->GetBackedUp());
+
+    // Reopened by that program: no question.
+    project.reset();
+    TestPrompt().Clear();
+    EXPECT_TRUE(OpenWith({}));
+}
+
+TEST_F(ProjectFolderTest, NewProjectInAFolderThatCannotHoldItIsReported)
+{
+    TestPrompt().Answer(mrOk);
+    const TProjectCommandResult created =
+        CreateProjectFolder(Path(QStringLiteral("missing/Project.ini")), QStringLiteral("X"));
+    EXPECT_FALSE(created.Project);
+    EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1);
+    EXPECT_EQ(UnitsDB(), nullptr);
+}
+
+TEST_F(ProjectFolderTest, SerialLinkTakesTheSelectedPortAt9600Baud)
+{
+    TProject project;
+    std::unique_ptr<TVVComm> link;
+    TestPrompt().Answer(mrOk);
+    EXPECT_FALSE(project.CreateSerialLink(link));
+    EXPECT_FALSE(link);
+    EXPECT_EQ(Questions(), QStringList{QStringLiteral("The Specified Com Port was unable to be opened.")});
+
+    CommPort = 3;
+    ASSERT_TRUE(project.CreateSerialLink(link));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->GetCommPort(), 3);
+    EXPECT_EQ(link->GetBaudIndex(), 3);
+    EXPECT_EQ(link->GetDataBitsIndex(), 4);
+    EXPECT_EQ(link->GetParity(), 0);
+    EXPECT_EQ(link->GetStopBits(), 0);
+    EXPECT_FALSE(link->IsOpen());
+}
+
+TEST_F(ProjectFolderTest, ParentFolderIsTheFolderThatHoldsTheProject)
+{
+    MakeProject();
+    std::unique_ptr<TProject> project = OpenWith({});
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->GetParentFolder(),
+              QFileInfo(Folder() + QStringLiteral("..")).canonicalFilePath() + QLatin1Char('/'));
+}
+
+} // namespace
