@@ -320,8 +320,9 @@ void TPasswordConfig::EncodeRecord(quint16& usedLength, QByteArray& valueBytes) 
 
 void TPasswordConfig::SetValue(const QString& text)
 {
-    QByteArray salt(SaltLength, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), SaltLength / 4);
+    quint32 random[SaltLength / 4];
+    QRandomGenerator::system()->fillRange(random);
+    const QByteArray salt(reinterpret_cast<const char*>(random), SaltLength);
     const quint32 iterations = GHashIterations;
     QByteArray password = PasswordBytes(text);
     QByteArray key = DeriveKey(password, salt, iterations);

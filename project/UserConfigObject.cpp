@@ -374,6 +374,7 @@ bool TUserConfig::ChangeType(quint16 newType)
     FTypeWord = newType;
     if (file.FindRecord(FUnitWord, FTypeWord)) {
         file.Commit();
+        MarkProjectChanged();
         return false;
     }
     WriteRecord(file);

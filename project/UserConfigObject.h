@@ -353,6 +353,8 @@ public:
     IUserConfigUnit* GetUnit() const { return FUnit; }
     IUserConfigMap* GetMap() const { return FMap; }
     IUserConfigListView* GetListView() const { return FListView; }
+    // The view the entries show in; entries remove their rows from it when
+    // they are freed, so whoever sets it clears it before the view goes.
     void SetListView(IUserConfigListView* listView) { FListView = listView; }
     TUserConfigEntries* GetEntries() const { return FEntries.get(); }
     bool IsBare() const { return FBare; }
