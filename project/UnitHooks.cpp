@@ -1,0 +1,44 @@
+#include "project/UnitHooks.h"
+
+IUnitNetwork::~IUnitNetwork() = default;
+IUnitNetworkInformation::~IUnitNetworkInformation() = default;
+IUnitMappingContainer::~IUnitMappingContainer() = default;
+IConnectionPasswords::~IConnectionPasswords() = default;
+IUnitLoadForm::~IUnitLoadForm() = default;
+ILegacyIOList::~ILegacyIOList() = default;
+IUnitMapList::~IUnitMapList() = default;
+IUnitDialogs::~IUnitDialogs() = default;
+
+namespace {
+
+class TCancellingDialogs : public IUnitDialogs
+{
+public:
+    bool PickUnitAddress(TUnit*, int, int, bool, int&) override { return false; }
+    bool InputNumber(const QString&, const QString&, int&, int, int) override { return false; }
+    bool CloseCommsMonitorForDelete() override { return true; }
+    int ShowBroadcastUnitSelector(QObject*, TUnitBase*) override { return 2; }
+};
+
+TCancellingDialogs GDefaultDialogs;
+IUnitDialogs* GDialogs = nullptr;
+
+} // namespace
+
+IUnitDialogs& UnitDialogs()
+{
+    return GDialogs ? *GDialogs : GDefaultDialogs;
+}
+
+IUnitDialogs* InstallUnitDialogs(IUnitDialogs* dialogs)
+{
+    IUnitDialogs* previous = GDialogs;
+    GDialogs = dialogs;
+    return previous;
+}
+
+TUnitHooks& UnitHooks()
+{
+    static TUnitHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,207 @@
+// What the units need of the subsystems built on them.
+//
+// The unit base and the project unit call on objects that later subsystems
+// define: the network interfaces, mapping container, configuration document
+// and connection history of N8 units, the legacy I/O and mapping lists, the
+// model factory, the tree of the views and the dialogs of the main window.
+// They reach each through a small interface declared here; the subsystem that
+// defines the object implements the interface and installs its factory in
+// UnitHooks() (or its dialogs with InstallUnitDialogs) when the program
+// starts. Without a factory the unit simply has no such object, and without
+// installed dialogs every question is answered as cancelled.
+#pragma once
+
+#include "foundation/ViewFactories.h"
+#include "foundation/XMLBase.h"
+#include "project/UnitListInterface.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class IObjectInterface;
+class TUnitBase;
+class TUnit;
+
+// ---- N8 units --------------------------------------------------------------------
+
+// One IP interface of a unit.
+class IUnitNetwork
+{
+public:
+    virtual ~IUnitNetwork();
+    virtual QString GetName() const = 0;
+    // First octet most significant.
+    virtual quint32 GetIPAddress() const = 0;
+};
+
+// The unit's list of network interfaces; the radio interface is "IPRadio0".
+class IUnitNetworkInformation
+{
+public:
+    virtual ~IUnitNetworkInformation();
+    virtual int Count() const = 0;
+    virtual IUnitNetwork* Network(int index) const = 0;
+    virtual IUnitNetwork* FindByName(const QString& name) const = 0;
+};
+
+// The N8 mapping container as the unit base uses it; the container is also a
+// TObjectBasic, which handles the model messages 1205 and 1574 and reads and
+// writes the unit configuration XML.
+class IUnitMappingContainer
+{
+public:
+    virtual ~IUnitMappingContainer();
+    virtual void UpdateMeshDestinationsFromUnit() = 0;
+    virtual void UpdateMeshDestinationsFromProject() = 0;
+    virtual int CountUnresolvedDestinations() const = 0;
+    // 0 nothing to do, 2 no translation, else the dialog's result.
+    virtual int SelectDestinationDevices(QObject* owner) = 0;
+    virtual void AddTreeNodes(QObject* itemOwner, IViewTree* tree, TTreeNode* unitNode) = 0;
+};
+
+// The passwords the connection history remembers.
+class IConnectionPasswords
+{
+public:
+    virtual ~IConnectionPasswords();
+    virtual QString GetLastProgrammedPassword() const = 0;
+    virtual void SetLastProgrammedPassword(const QString& password) = 0;
+    virtual QString GetLastSuccessfulPassword() const = 0;
+    virtual void SetLastSuccessfulPassword(const QString& password) = 0;
+};
+
+// The device information of a unit configuration file's root element.
+struct TDeviceInfoRec
+{
+    QString DeviceName;
+    QString ConfigVersionText;
+    QString RadioIPAddressText;
+    // Major version in the high byte, minor in the low byte.
+    quint16 ConfigVersion = 0;
+    bool VersionValid = false;
+};
+
+// The document of an N8 unit's configuration file.
+class TUnitConfigDocument : public TXMLBase
+{
+public:
+    // The root element's device information for the unit's product text.
+    virtual TDeviceInfoRec ReadDeviceInfo(const QString& productText) const = 0;
+};
+
+// A load or program form of a unit: it is told the unit to compare with and
+// loads its view before it is shown.
+class IUnitLoadForm
+{
+public:
+    virtual ~IUnitLoadForm();
+    virtual void SetConnectedUnit(TUnitBase* unit) = 0;
+    virtual void LoadView() = 0;
+};
+
+// ---- Legacy units ----------------------------------------------------------------
+
+// A legacy unit's I/O list as the unit uses it.
+class ILegacyIOList
+{
+public:
+    virtual ~ILegacyIOList();
+    // Deletes every I/O object with its row.
+    virtual void DeleteAll() = 0;
+    // Copies the list's rows for another unit ID.
+    virtual void CopyToUnit(const QString& unitID) = 0;
+    // Digital inputs and pulse counts re-read their paralysis from the unit.
+    virtual void RefreshParalysis() = 0;
+    // The I/O name at an I/O address, inputs left out; empty when none.
+    virtual QString GetIONameAtAddress(int address) const = 0;
+};
+
+// A legacy unit's mapping list as the unit uses it.
+class IUnitMapList
+{
+public:
+    virtual ~IUnitMapList();
+    // The 240C register image list.
+    virtual bool IsGatewayImage() const = 0;
+    // A plain mapping list (or one derived from it), whose mappings a copy
+    // of the unit takes over.
+    virtual bool IsPlainMappingList() const = 0;
+    virtual void DeleteAllMappings(bool releaseGatewayLinks) = 0;
+    virtual void CopyMappingsFromUnit(const QString& unitID) = 0;
+    // Some mapping ends in a 240C gateway.
+    virtual bool HasGatewayDestination() const = 0;
+    virtual bool ReferencesUnit(const TUnit* unit) const = 0;
+    virtual void RemoveReferencesToUnit(const TUnit* unit) = 0;
+    virtual void ResolveAllUnitRefs() = 0;
+    // Every mapping registers its destination output as in use.
+    virtual void MarkOutputsInUse() = 0;
+    // The unit ID of the first hop of a route that names no known unit;
+    // empty when none.
+    virtual QString FindUnknownRouteUnit() const = 0;
+    // 240C image lists: re-key the gateway images to the address word.
+    virtual void RenameGatewayConfigFiles(quint16 addressWord) = 0;
+    // 240C image lists: replace the gateway image by one of the protocol type.
+    virtual void ChangeGatewayConfig(int protocolType) = 0;
+};
+
+using TMapListClass = std::function<std::unique_ptr<IUnitMapList>(TUnit& unit)>;
+
+// ---- Views and dialogs -------------------------------------------------------------
+
+// The project tree as units build their branch of it.
+class IProjectTree : public IViewTree
+{
+public:
+    // A new untitled node in front of `before`.
+    virtual TTreeNode* InsertNodeBefore(TTreeNode* before) = 0;
+    virtual void SetNodeCaption(TTreeNode* node, const QString& caption) = 0;
+};
+
+// The dialogs of the main window the units open.
+class IUnitDialogs
+{
+public:
+    virtual ~IUnitDialogs();
+    // The address picker: mode 0 any, 1 radio, 2 serial; `count` addresses
+    // from the picked base; true on OK with the base in `address`.
+    virtual bool PickUnitAddress(TUnit* unit, int mode, int count, bool newUnit, int& address) = 0;
+    // A whole number in minimum..maximum; true on OK.
+    virtual bool InputNumber(const QString& title, const QString& prompt, int& value, int minimum, int maximum) = 0;
+    // The communications monitor closes before a unit is deleted ("Monitor
+    // Comms Form will be closed. Continue?"); false keeps the unit.
+    virtual bool CloseCommsMonitorForDelete() = 0;
+    // The broadcast unit selector shown modally; its modal result.
+    virtual int ShowBroadcastUnitSelector(QObject* owner, TUnitBase* unit) = 0;
+};
+
+// The dialogs installed by the main window; until then one that cancels
+// every question (and lets a deletion go on).
+IUnitDialogs& UnitDialogs();
+// Installs dialogs (the caller keeps them) and answers the previous ones;
+// nullptr restores the default.
+IUnitDialogs* InstallUnitDialogs(IUnitDialogs* dialogs);
+
+// ---- Factories ------------------------------------------------------------------------
+
+struct TUnitHooks
+{
+    std::function<std::unique_ptr<IUnitNetworkInformation>(TUnitBase& unit)> CreateNetworkInformation;
+    std::function<std::unique_ptr<TUnitConfigDocument>(QObject* owner)> CreateConfigDocument;
+    // The model factory: a unit of the class for the type name, not yet
+    // created as new or loaded.
+    std::function<std::unique_ptr<TUnitBase>(const QString& typeName, IObjectInterface* owner)> CreateUnitOfType;
+    // A legacy unit's address list, loaded from the unit's Address rows.
+    std::function<std::unique_ptr<IUnitAddresses>(TUnit& unit)> CreateAddressList;
+    std::function<std::unique_ptr<ILegacyIOList>(TUnit& unit, bool newUnit)> CreateLegacyIOList;
+    // The plain mapping list class.
+    TMapListClass MapsClass;
+    // The tree item of a unit node whose item is a view, and the list row of
+    // units.
+    const TTreeViewItemClass* UnitTreeNodeClass = nullptr;
+    const TListViewItemClass* UnitListRowClass = nullptr;
+};
+
+TUnitHooks& UnitHooks();

@@ -1,0 +1,875 @@
+// The project unit: creation and loading with its Units row, the unit type's
+// capabilities, the setters, outputs in use, protocol types, copy and
+// deletion.
+#include "UnitTestSupport.h"
+
+#include "foundation/ObjectTestSupport.h"
+
+#include "foundation/Progress.h"
+#include "project/ProjectObject.h"
+#include "project/ProjectTables.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace tarvix::test;
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// Unit types of the tests: RADIO with outputs, TXONLY without, PAIR on two
+// addresses, GATE a gateway.
+const QByteArray TypeSettings = R"([Unit_Types]
+RADIO=RAD
+TXONLY=TXO
+PAIR=PAI
+GATE=240C
+NODRIVER=NOD
+BROKEN=BRK
+SUBS=SUB
+
+[PROTOCOL_TYPES]
+Df1 Protocol=DF1
+Comli=COMLI
+Allen Bradley=DF1
+
+[RAD]
+Num_Din=4
+Num_Din_Inv=0
+Num_Dot=4
+Num_Dio=0
+Num_Ain=2
+Num_Aot=1
+AinDebounce=1
+DinDebounce=1
+Num_Pin=2
+Num_Pot=0
+Pin_Sensitivities=1
+Fast_Pins=1
+Shaft_Encoder=0
+Pots_Always_Enabled=0
+Batt_Volts=Battery Volts
+Batt_COS=1
+Solar=0
+Solar_COS=0
+Batt_Low=Low Battery
+Mains=Mains Fail
+NumbSetPoints=2
+Off_Update=1
+Ain_Sleep=1
+Number_Tx=1
+Din_Paralysis=1
+Pin_Paralysis=1
+Sample_Time=1
+Warm_Time=1
+Output_Offset=0
+240-C=0
+Low_Address=1
+High_Address=95
+IO_Width=8
+Numb_SandF=5
+Allow_Invert_Map=1
+Allow_Block_Maps=0
+Num_OPChannels=8
+Num_Din_Paralysis=3
+Num_Pin_Paralysis=0
+Driver=T240_1.dll
+Numb_Addr=1
+
+[TXO]
+Num_Din=2
+Num_Din_Inv=0
+Num_Dot=0
+Num_Dio=0
+Num_Ain=2
+Num_Aot=0
+AinDebounce=1
+DinDebounce=1
+Num_Pin=0
+Num_Pot=0
+Pin_Sensitivities=0
+Fast_Pins=0
+Shaft_Encoder=0
+Pots_Always_Enabled=0
+Batt_Volts=0
+Batt_COS=0
+Solar=0
+Solar_COS=0
+Batt_Low=0
+Mains=0
+NumbSetPoints=0
+Off_Update=0
+Ain_Sleep=0
+Number_Tx=1
+Din_Paralysis=1
+Pin_Paralysis=0
+Sample_Time=0
+Warm_Time=0
+Output_Offset=1
+240-C=0
+Low_Address=1
+High_Address=95
+IO_Width=8
+Numb_SandF=5
+Allow_Invert_Map=0
+Allow_Block_Maps=0
+Num_OPChannels=0
+Num_Din_Paralysis=2
+Num_Pin_Paralysis=2
+Driver=T240_2.dll
+
+[PAI]
+Num_Din=0
+Num_Din_Inv=0
+Num_Dot=8
+Num_Dio=0
+Num_Ain=0
+Num_Aot=0
+AinDebounce=0
+DinDebounce=0
+Num_Pin=0
+Num_Pot=0
+Pin_Sensitivities=0
+Fast_Pins=0
+Shaft_Encoder=0
+Pots_Always_Enabled=0
+Batt_Volts=0
+Batt_COS=0
+Solar=0
+Solar_COS=0
+Batt_Low=0
+Mains=0
+NumbSetPoints=0
+Off_Update=0
+Ain_Sleep=0
+Number_Tx=0
+Din_Paralysis=0
+Pin_Paralysis=0
+Sample_Time=0
+Warm_Time=0
+Output_Offset=0
+240-C=0
+Low_Address=1
+High_Address=95
+IO_Width=8
+Numb_SandF=5
+Allow_Invert_Map=0
+Allow_Block_Maps=0
+Num_OPChannels=8
+Num_Din_Paralysis=0
+Num_Pin_Paralysis=0
+Driver=T240_4.dll
+Numb_Addr=x
+
+[240C]
+Num_Din=0
+Num_Din_Inv=0
+Num_Dot=0
+Num_Dio=0
+Num_Ain=0
+Num_Aot=0
+AinDebounce=0
+DinDebounce=0
+Num_Pin=0
+Num_Pot=0
+Pin_Sensitivities=0
+Fast_Pins=0
+Shaft_Encoder=0
+Pots_Always_Enabled=0
+Batt_Volts=0
+Batt_COS=0
+Solar=0
+Solar_COS=0
+Batt_Low=0
+Mains=0
+NumbSetPoints=0
+Off_Update=0
+Ain_Sleep=0
+Number_Tx=0
+Din_Paralysis=0
+Pin_Paralysis=0
+Sample_Time=0
+Warm_Time=0
+Output_Offset=0
+240-C=1
+Low_Address=1
+High_Address=95
+IO_Width=8
+Numb_SandF=4
+Allow_Invert_Map=0
+Allow_Block_Maps=1
+Num_OPChannels=256
+Num_Din_Paralysis=0
+Num_Pin_Paralysis=0
+Numb_Addr=2
+
+[NOD]
+Num_Din=1
+Num_Din_Inv=0
+Num_Dot=1
+Num_Dio=0
+Num_Ain=0
+Num_Aot=0
+AinDebounce=0
+DinDebounce=0
+Num_Pin=0
+Num_Pot=0
+Pin_Sensitivities=0
+Fast_Pins=0
+Shaft_Encoder=0
+Pots_Always_Enabled=0
+Batt_Volts=0
+Batt_COS=0
+Solar=0
+Solar_COS=0
+Batt_Low=0
+Mains=0
+NumbSetPoints=0
+Off_Update=0
+Ain_Sleep=0
+Number_Tx=0
+Din_Paralysis=0
+Pin_Paralysis=0
+Sample_Time=0
+Warm_Time=0
+Output_Offset=0
+240-C=0
+Low_Address=1
+High_Address=95
+IO_Width=8
+Numb_SandF=5
+Allow_Invert_Map=0
+Allow_Block_Maps=0
+Num_OPChannels=1
+Num_Din_Paralysis=0
+Num_Pin_Paralysis=0
+Driver=
+Numb_Addr=3
+
+[BRK]
+Num_Din=6
+Num_Din_Inv=0
+Num_Dot=2
+Num_Dio=
+Num_Ain=9
+
+[SUB]
+SSection=SUBLISTS
+
+[SUBLISTS]
+S0=Channel,Gain
+S1="A,B",C
+S2=
+S3=never
+)";
+
+class ProjectUnit : public TUnitTest
+{
+protected:
+    void SetUp() override
+    {
+        TUnitTest::SetUp();
+        Settings = std::make_unique<TScopedSettings>(TypeSettings);
+        TProjectCommandResult created =
+            CreateProjectFolder(QDir(Folder.path()).filePath(QStringLiteral("Project.ini")), QStringLiteral("Test"));
+        Project = std::move(created.Project);
+        ASSERT_TRUE(Project);
+        ASSERT_NE(UnitsDB(), nullptr);
+        TestPrompt().Clear();
+    }
+    void TearDown() override
+    {
+        Units.clear();
+        Project.reset();
+        TUnitTest::TearDown();
+    }
+
+    // A new unit of the type; `answer` to the manual-address question.
+    TTestUnit& NewUnit(const QString& type, int answer, bool skip = false)
+    {
+        if (!skip)
+            TestPrompt().Answer(answer);
+        auto unit = std::make_unique<TTestUnit>();
+        TUnitCreateParams params;
+        params.TypeName = type;
+        params.SkipAddressChoice = skip;
+        params.AddressMode = 1;
+        unit->Create(params);
+        List.Add(unit.get());
+        Units.push_back(std::move(unit));
+        return *Units.back();
+    }
+    static TUnitsRecord Row(int index)
+    {
+        TUnitsRecord record;
+        EXPECT_TRUE(UnitsDB()->ReadRecord(index, record));
+        return record;
+    }
+    static TUnitsRecord RowOf(const TUnit& unit)
+    {
+        TUnitsRecord record;
+        for (int i = 0; i < UnitsDB()->GetLiveCount(); ++i)
+            if (UnitsDB()->ReadRecord(i, record) && record.ID == unit.GetUnitID())
+                return record;
+        ADD_FAILURE() << "no row for " << unit.GetUnitID().toStdString();
+        return TUnitsRecord();
+    }
+    // The unit element of that ID in Config.Dat as written to the disk.
+    TXMLNode StoredUnitElement(TXMLBase& copy, const QString& id) const
+    {
+        copy.LoadFromFile(QDir(Folder.path()).filePath(QStringLiteral("Config.Dat")));
+        const QByteArray query = "//Unit[@ID='" + id.toUtf8() + "']";
+        return copy.XML().select_node(query.constData()).node();
+    }
+
+    QTemporaryDir Folder;
+    std::unique_ptr<TScopedSettings> Settings;
+    std::unique_ptr<TProject> Project;
+    std::vector<std::unique_ptr<TTestUnit>> Units;
+};
+
+// ---- Creation -----------------------------------------------------------------------------
+
+TEST_F(ProjectUnit, NewUnitRowDefaultsAndParalysisLists)
+{
+    TFakeAddresses::AllocateFrom = 12;
+    TTestUnit& unit = NewUnit(QStringLiteral("RADIO"), mrNo);
+    EXPECT_TRUE(unit.IsNewUnit());
+    EXPECT_FALSE(unit.GetCapabilityFailure());
+    EXPECT_EQ(unit.GetUnitID().size(), 24);
+    EXPECT_TRUE(unit.GetUnitID().startsWith(QStringLiteral("99")));
+    EXPECT_EQ(unit.GetDinParalysis(), QStringLiteral("0.5;0.5;0.5"));
+    EXPECT_EQ(unit.GetPinParalysis(), QString());
+    EXPECT_EQ(unit.GetUnitName(), QStringLiteral("RADIO#12"));
+    EXPECT_EQ(unit.GetAddressText(), QStringLiteral("12"));
+    EXPECT_EQ(FakeAddressesOf(unit)->Addresses, QList<int>({12}));
+
+    ASSERT_EQ(UnitsDB()->GetLiveCount(), 1);
+    const TUnitsRecord row = Row(0);
+    EXPECT_EQ(row.ID, unit.GetUnitID());
+    EXPECT_EQ(row.NAME, QStringLiteral("RADIO#12"));
+    EXPECT_EQ(row.ADDRESS, QStringLiteral("12"));
+    EXPECT_EQ(row.TYPE, QStringLiteral("RADIO"));
+    EXPECT_EQ(row.DINDEB.toDouble(), 0.52);
+    EXPECT_EQ(row.AINDEB.toDouble(), 0.52);
+    EXPECT_EQ(row.AINSLEEP.toDouble(), -1);
+    EXPECT_EQ(row.NUMTX, QStringLiteral("1"));
+    EXPECT_EQ(row.DINPARALYS.split(QLatin1Char(';')).size(), 3);
+    EXPECT_EQ(row.PINPARALYS, QString());
+    EXPECT_EQ(row.SAMPLETIME.toDouble(), 60);
+    EXPECT_EQ(row.WARMUPTIME.toDouble(), 10);
+    EXPECT_EQ(row.OUTPUTOFFS, QStringLiteral("0"));
+    EXPECT_EQ(row.BROADCAST_ADDRESS, 0);
+    EXPECT_EQ(row.PARENT_UNIT_ID, QString());
+
+    // Loading the row gives the same unit.
+    TTestUnit loaded;
+    TUnitCreateParams params;
+    params.NewUnit = false;
+    params.RowIndex = 0;
+    loaded.Create(params);
+    EXPECT_FALSE(loaded.IsNewUnit());
+    EXPECT_EQ(loaded.GetUnitID(), unit.GetUnitID());
+    EXPECT_EQ(loaded.GetUnitName(), QStringLiteral("RADIO#12"));
+    EXPECT_EQ(loaded.GetStoredTypeName(), QStringLiteral("RADIO"));
+    EXPECT_EQ(loaded.Capabilities().Num_Din_Paralysis, 3);
+    EXPECT_EQ(loaded.GetProtocolTypeIndex(), 0xFFFF);
+    EXPECT_NE(IOOf(loaded), nullptr);
+    EXPECT_NE(MapsOf(loaded), nullptr);
+    EXPECT_EQ(TheProgress().SubText(), QStringLiteral("Creating Objects"));
+}
+
+TEST_F(ProjectUnit, ManualAddressOfATransmitOnlyUnitGetsASecondaryAddress)
+{
+    std::unique_ptr<TTestUnit> a, b, c;
+    Place(a, QStringLiteral("A"), {12}, false, QStringLiteral("0"));
+    Place(b, QStringLiteral("B"), {12}, false, QStringLiteral("8"));
+    Place(c, QStringLiteral("C"), {12}, false, QStringLiteral("16"));
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 12;
+    TTestUnit& unit = NewUnit(QStringLiteral("TXONLY"), mrYes);
+    EXPECT_EQ(Dialogs.LastPickMode, 1);
+    EXPECT_EQ(Dialogs.LastPickCount, 1);
+    EXPECT_TRUE(Dialogs.LastPickNewUnit);
+    EXPECT_EQ(unit.GetOutputOffsetText(), QStringLiteral("24"));
+    EXPECT_EQ(unit.GetSecondaryAddress(), 3);
+    EXPECT_EQ(unit.GetUnitName(), QStringLiteral("TXONLY#12_3"));
+    EXPECT_EQ(unit.GetAddressWord(), 0x030C);
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Unit created with Secondary Address = 3.")));
+    EXPECT_EQ(RowOf(unit).NAME, QStringLiteral("TXONLY#12_3"));
+    EXPECT_EQ(RowOf(unit).OUTPUTOFFS, QStringLiteral("24"));
+}
+
+TEST_F(ProjectUnit, RefusedCreationRemovesTheRow)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Answer;
+        bool PickOK;
+    };
+    const TCase cases[] = {{"cancelled question", mrCancel, false}, {"cancelled picker", mrYes, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs.PickAnswer = c.PickOK;
+        EXPECT_THROW(NewUnit(QStringLiteral("RADIO"), c.Answer), EUnitException);
+        EXPECT_EQ(UnitsDB()->GetLiveCount(), 0);
+    }
+
+    // An exception on the way passes on as it is, after the row is removed.
+    UnitHooks().CreateAddressList = [](TUnit& unit) {
+        class TFull : public TFakeAddresses
+        {
+        public:
+            using TFakeAddresses::TFakeAddresses;
+            void AllocateAddresses(int) override
+            {
+                throw EOutOfAddresses(QStringLiteral("No suitable unit address available"));
+            }
+        };
+        return std::make_unique<TFull>(unit);
+    };
+    try {
+        NewUnit(QStringLiteral("RADIO"), mrNo);
+        ADD_FAILURE() << "no exception";
+    } catch (const EOutOfAddresses& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("No suitable unit address available"));
+    }
+    EXPECT_EQ(UnitsDB()->GetLiveCount(), 0);
+
+    // Skipping the question leaves the unit without address.
+    TTestUnit& unit = NewUnit(QStringLiteral("RADIO"), 0, true);
+    EXPECT_EQ(unit.GetAddressText(), QStringLiteral("-1"));
+    EXPECT_EQ(unit.GetUnitName(), QStringLiteral("RADIO#-1"));
+    EXPECT_EQ(UnitsDB()->GetLiveCount(), 1);
+}
+
+TEST_F(ProjectUnit, SettersWriteThroughToTheRow)
+{
+    TTestUnit& unit = NewUnit(QStringLiteral("RADIO"), mrNo);
+    unit.SetDinDebounce(QStringLiteral("0.75"));
+    unit.SetAinDebounce(QStringLiteral("1.5"));
+    unit.SetNumTx(QStringLiteral("3"));
+    unit.SetDinParalysis(QStringLiteral("1;2"));
+    unit.SetPinParalysis(QStringLiteral("4"));
+    unit.SetSampleTime(QStringLiteral("30"));
+    unit.SetWarmUpTime(QStringLiteral("5"));
+    unit.SetOutputOffset(QStringLiteral("16"));
+    unit.SetBroadcastAddress(9);
+    unit.SetParentUnitID(QStringLiteral("host"));
+    unit.SetUnitName(QStringLiteral("Renamed"));
+
+    const TUnitsRecord row = Row(0);
+    EXPECT_EQ(row.DINDEB.toDouble(), 0.75);
+    EXPECT_EQ(row.AINDEB.toDouble(), 1.5);
+    EXPECT_EQ(row.NUMTX, QStringLiteral("3"));
+    EXPECT_EQ(row.DINPARALYS.split(QLatin1Char(';')).size(), 2);
+    EXPECT_EQ(row.PINPARALYS.toDouble(), 4);
+    EXPECT_EQ(row.SAMPLETIME.toDouble(), 30);
+    EXPECT_EQ(row.WARMUPTIME.toDouble(), 5);
+    EXPECT_EQ(row.OUTPUTOFFS, QStringLiteral("16"));
+    EXPECT_EQ(row.BROADCAST_ADDRESS, 9);
+    EXPECT_EQ(row.PARENT_UNIT_ID, QStringLiteral("host"));
+    EXPECT_EQ(row.NAME, QStringLiteral("Renamed"));
+    EXPECT_EQ(UnitsDB()->GetLiveCount(), 1);
+
+    // A value the row refuses is kept neither in the row nor in the unit.
+    EXPECT_THROW(unit.SetSampleTime(QStringLiteral("soon")), EConvertError);
+    EXPECT_THROW(unit.SetDinDebounce(QStringLiteral("1,2,3")), EConvertError);
+    EXPECT_EQ(unit.GetSampleTime(), QStringLiteral("30"));
+    EXPECT_EQ(unit.GetDinDebounce(), QStringLiteral("0.75"));
+    EXPECT_EQ(Row(0).SAMPLETIME.toDouble(), 30);
+
+    // The broadcast address through the number dialog.
+    TRecordingView view;
+    unit.AddObserver(&view);
+    Dialogs.Number = 17;
+    unit.EditBroadcastAddress();
+    EXPECT_EQ(unit.GetBroadcastAddress(), 9);
+    Dialogs.NumberAnswer = true;
+    unit.EditBroadcastAddress();
+    EXPECT_EQ(unit.GetBroadcastAddress(), 17);
+    EXPECT_EQ(Row(0).BROADCAST_ADDRESS, 17);
+    EXPECT_EQ(view.CountOf(omBroadcastAddressChanged), 1);
+    unit.RemoveObserver(&view);
+}
+
+TEST_F(ProjectUnit, RowSaveAlsoWritesTheBoundElement)
+{
+    TTestUnit& unit = NewUnit(QStringLiteral("RADIO"), mrNo);
+    unit.BindToXMLByID(Project->GetDocument());
+    unit.SetUnitName(QStringLiteral("Tank"));
+    const TXMLNode element = unit.GetUnitElement();
+    ASSERT_TRUE(element);
+    EXPECT_EQ(QString::fromUtf8(element.attribute("name").value()), QStringLiteral("Tank"));
+    EXPECT_EQ(QString::fromUtf8(element.attribute("Type").value()), QStringLiteral("RADIO"));
+    // The file was written: a fresh read of Config.Dat holds the element.
+    TXMLBase copy;
+    const TXMLNode stored = StoredUnitElement(copy, unit.GetUnitID());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(QString::fromUtf8(stored.attribute("name").value()), QStringLiteral("Tank"));
+}
+
+// ---- Capabilities ------------------------------------------------------------------------------
+
+TEST_F(ProjectUnit, CapabilityReading)
+{
+    struct TCase
+    {
+        const char* Type;
+        bool Failure;
+        int NumbAddr;
+        QString Driver;
+        bool DriverMessage;
+    };
+    const TCase cases[] = {
+        {"RADIO", false, 1, QStringLiteral("T240_1.dll"), false},
+        // Words after the first are not part of the key.
+        {"RADIO (Remote)", false, 1, QStringLiteral("T240_1.dll"), false},
+        // Numb_Addr missing or no number: 1.
+        {"TXONLY", false, 1, QStringLiteral("T240_2.dll"), false},
+        {"PAIR", false, 1, QStringLiteral("T240_4.dll"), false},
+        // A gateway reads no driver.
+        {"GATE", false, 2, QString(), false},
+        {"NODRIVER", false, 3, QString(), true},
+        {"BROKEN", true, 1, QString(), false},
+        {"UNKNOWN", true, 1, QString(), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        TestPrompt().Clear();
+        TTestUnit unit;
+        unit.SetTypeName(QString::fromLatin1(c.Type));
+        unit.LoadTypeCapabilities();
+        EXPECT_EQ(unit.GetCapabilityFailure(), c.Failure);
+        EXPECT_EQ(unit.Capabilities().Numb_Addr, c.NumbAddr);
+        EXPECT_EQ(unit.Capabilities().Driver, c.Driver);
+        EXPECT_EQ(TestPrompt().Texts().contains(QStringLiteral("No programming driver was found for this unit type.")),
+                  c.DriverMessage);
+    }
+
+    // Reading stops at the first bad key: the keys before it keep their values.
+    TTestUnit broken;
+    broken.SetTypeName(QStringLiteral("BROKEN"));
+    broken.MutableCapabilities().Num_Ain = 77;
+    broken.LoadTypeCapabilities();
+    EXPECT_EQ(broken.Capabilities().Num_Din, 6);
+    EXPECT_EQ(broken.Capabilities().Num_Dot, 2);
+    EXPECT_EQ(broken.Capabilities().Num_Ain, 77);
+
+    TTestUnit radio;
+    radio.SetTypeName(QStringLiteral("RADIO"));
+    radio.LoadTypeCapabilities();
+    const TUnitTypeCapabilities& c = radio.Capabilities();
+    EXPECT_EQ(radio.GetModelCode(), QStringLiteral("RAD"));
+    EXPECT_EQ(c.Num_Din, 4);
+    EXPECT_EQ(c.Num_Aot, 1);
+    EXPECT_TRUE(c.AinDebounce);
+    EXPECT_TRUE(c.Pin_Sensitivities);
+    EXPECT_EQ(c.Batt_Volts, QStringLiteral("Battery Volts"));
+    EXPECT_EQ(c.Solar, QStringLiteral("0"));
+    EXPECT_TRUE(c.Off_Update);
+    EXPECT_FALSE(c.Output_Offset);
+    EXPECT_FALSE(c.Is240C);
+    EXPECT_EQ(c.Numb_SandF, 5);
+    EXPECT_EQ(c.Num_OPChannels, 8);
+    EXPECT_FALSE(radio.HasNoOutputs());
+}
+
+TEST_F(ProjectUnit, UnitSubSections)
+{
+    TTestUnit unit;
+    unit.SetTypeName(QStringLiteral("SUBS"));
+    const QList<QStringList> lists = unit.GetUnitSubSections();
+    ASSERT_EQ(lists.size(), 2);
+    EXPECT_EQ(lists[0], QStringList({QStringLiteral("Channel"), QStringLiteral("Gain")}));
+    EXPECT_EQ(lists[1], QStringList({QStringLiteral("A,B"), QStringLiteral("C")}));
+    TTestUnit radio;
+    radio.SetTypeName(QStringLiteral("RADIO"));
+    EXPECT_TRUE(radio.GetUnitSubSections().isEmpty());
+    TTestUnit unknown;
+    unknown.SetTypeName(QStringLiteral("UNKNOWN"));
+    EXPECT_TRUE(unknown.GetUnitSubSections().isEmpty());
+}
+
+TEST(ShippedSettings, EveryUnitTypeReadsItsCapabilities)
+{
+    TScopedSettings settings(ShippedSettingsPath());
+    const QStringList types = ConfigDB()->ReadSection(TUnit::UnitTypesSection);
+    ASSERT_FALSE(types.isEmpty());
+    for (const QString& type : types) {
+        SCOPED_TRACE(type.toStdString());
+        TestPrompt().Clear();
+        TTestUnit unit;
+        unit.SetTypeName(type);
+        unit.LoadTypeCapabilities();
+        EXPECT_FALSE(unit.GetCapabilityFailure());
+        EXPECT_TRUE(TestPrompt().Records().empty());
+        EXPECT_GE(unit.Capabilities().Numb_Addr, 1);
+        EXPECT_EQ(unit.IsType240C(), unit.Capabilities().Driver.isEmpty());
+    }
+}
+
+// ---- Protocol types ----------------------------------------------------------------------------
+
+TEST_F(ProjectUnit, ProtocolTypes)
+{
+    TTestUnit unit;
+    const struct
+    {
+        quint16 Index;
+        const char* Code;
+    } codes[] = {{0, "COMLI"}, {3, "DF1"}, {12, "PROFIBUS_MSTR"}, {13, ""}, {0xFFFF, ""}};
+    for (const auto& c : codes) {
+        unit.SetProtocolType(c.Index);
+        EXPECT_EQ(unit.GetProtocolTypeCode(), QString::fromLatin1(c.Code)) << c.Index;
+    }
+
+    List.ProtocolTypes = ConfigDB()->ReadSection(QStringLiteral("PROTOCOL_TYPES"));
+    unit.SetProtocolType(3);
+    EXPECT_EQ(unit.GetProtocolTypeName(), QStringLiteral("Allen Bradley"));
+    unit.SetProtocolType(0);
+    EXPECT_EQ(unit.GetProtocolTypeName(), QStringLiteral("Comli"));
+    unit.SetProtocolType(5);
+    EXPECT_EQ(unit.GetProtocolTypeName(), QString());
+}
+
+TEST_F(ProjectUnit, ChangeProtocolTypeOfAGateway)
+{
+    TTestUnit& gateway = NewUnit(QStringLiteral("GATE"), mrNo);
+    MapsOf(gateway)->GatewayImage = true;
+    gateway.SetProtocolType(1);
+    Log.clear();
+    TestPrompt().Clear();
+
+    TestPrompt().Answer(mrCancel);
+    gateway.ChangeProtocolType(3);
+    EXPECT_EQ(gateway.GetProtocolTypeIndex(), 1);
+    gateway.ChangeProtocolType(1); // the same type asks nothing
+    TestPrompt().Answer(mrOk);
+    gateway.ChangeProtocolType(3);
+    EXPECT_EQ(gateway.GetProtocolTypeIndex(), 3);
+    EXPECT_EQ(Log, QStringList(QStringLiteral("maps.ChangeGatewayConfig 3")));
+    EXPECT_EQ(TestPrompt().Records().size(), 2u);
+}
+
+// ---- Outputs in use ------------------------------------------------------------------------------
+
+TEST_F(ProjectUnit, OutputsInUseAreCounted)
+{
+    TTestUnit& unit = NewUnit(QStringLiteral("RADIO"), mrNo);
+    for (const char* name : {"DOT2", "AOT1", "DOT2", "DOT3"})
+        unit.AddOutputInUse(QString::fromLatin1(name));
+    EXPECT_EQ(unit.GetOutputInUseCount(QStringLiteral("DOT2")), 2);
+    unit.RemoveOutputInUse(QStringLiteral("DOT2"));
+    EXPECT_TRUE(unit.IsOutputInUse(QStringLiteral("DOT2")));
+    unit.RemoveOutputInUse(QStringLiteral("DOT2"));
+    EXPECT_FALSE(unit.IsOutputInUse(QStringLiteral("DOT2")));
+    unit.RemoveOutputInUse(QStringLiteral("POT9"));
+    EXPECT_EQ(unit.GetOutputsInUse(), QStringList({QStringLiteral("AOT1"), QStringLiteral("DOT3")}));
+    EXPECT_EQ(unit.IndexOfOutputInUse(QStringLiteral("DOT3")), 1);
+    EXPECT_EQ(unit.GetOutputInUseCount(QStringLiteral("POT9")), 0);
+
+    // The I/O list names the outputs at addresses; references and short
+    // texts are no output names.
+    IOOf(unit)->Names = {
+        {1, QStringLiteral("DOT1")}, {2, QStringLiteral("#2")}, {3, QStringLiteral("X")}, {4, QStringLiteral("AOT1")}};
+    unit.UpdateOutputsInUse(1, 5, true);
+    EXPECT_EQ(unit.GetOutputsInUse(),
+              QStringList({QStringLiteral("AOT1"), QStringLiteral("DOT3"), QStringLiteral("DOT1")}));
+    EXPECT_EQ(unit.GetOutputInUseCount(QStringLiteral("AOT1")), 2);
+    unit.UpdateOutputsInUse(1, 5, false);
+    EXPECT_EQ(unit.GetOutputsInUse(), QStringList({QStringLiteral("AOT1"), QStringLiteral("DOT3")}));
+
+    TTestUnit& gateway = NewUnit(QStringLiteral("GATE"), mrNo);
+    gateway.AddOutputInUse(QStringLiteral("DOT1"));
+    EXPECT_FALSE(gateway.IsOutputInUse(QStringLiteral("DOT1")));
+    EXPECT_TRUE(gateway.GetOutputsInUse().isEmpty());
+}
+
+// ---- Copy -----------------------------------------------------------------------------------------
+
+class TOtherModel : public TTestUnit
+{};
+
+TEST_F(ProjectUnit, CopyTakesTheOtherUnitsSettings)
+{
+    TTestUnit& source = NewUnit(QStringLiteral("RADIO"), mrNo);
+    source.SetNumTx(QStringLiteral("4"));
+    source.SetDinDebounce(QStringLiteral("0.25"));
+    source.SetSampleTime(QStringLiteral("15"));
+    TTestUnit& target = NewUnit(QStringLiteral("RADIO"), mrNo);
+    Log.clear();
+
+    target.CopyFrom(&source);
+    EXPECT_EQ(target.GetNumTx(), QStringLiteral("4"));
+    EXPECT_EQ(target.GetDinDebounce(), QStringLiteral("0.25"));
+    EXPECT_EQ(target.GetSampleTime(), QStringLiteral("15"));
+    EXPECT_EQ(Log,
+              QStringList({QStringLiteral("io.DeleteAll"), QStringLiteral("io.CopyToUnit ") + target.GetUnitID(),
+                           QStringLiteral("io.RefreshParalysis"), QStringLiteral("maps.Copy ") + source.GetUnitID()}));
+
+    // Not copied: another class, the copy flag off, a list that is no
+    // plain mapping list.
+    Log.clear();
+    TOtherModel other;
+    other.CreateIOAndMaps(false);
+    target.CopyFrom(&other);
+    target.MutableCommands().Copy = false;
+    target.CopyFrom(&source);
+    target.MutableCommands().Copy = true;
+    MapsOf(source)->PlainList = false;
+    target.CopyFrom(&source);
+    EXPECT_TRUE(Log.isEmpty());
+}
+
+TEST_F(ProjectUnit, CopyTakesAFreeOutputOffset)
+{
+    TFakeAddresses::AllocateFrom = 20;
+    TTestUnit& source = NewUnit(QStringLiteral("TXONLY"), mrNo);
+    TFakeAddresses::AllocateFrom = 21;
+    TTestUnit& target = NewUnit(QStringLiteral("TXONLY"), mrNo);
+    ASSERT_EQ(target.GetOutputOffsetText(), QStringLiteral("0"));
+    source.MutableCapabilities().Output_Offset = true;
+    source.SetOutputOffset(QStringLiteral("16"));
+
+    target.CopyFrom(&source);
+    EXPECT_EQ(target.GetOutputOffsetText(), QStringLiteral("16"));
+    EXPECT_EQ(target.GetUnitName(), QStringLiteral("TXONLY#21_2"));
+
+    // An offset whose secondary address another unit at the address uses
+    // stays where it was.
+    std::unique_ptr<TTestUnit> holder;
+    Place(holder, QStringLiteral("Holder"), {21}, false, QStringLiteral("24"));
+    source.SetOutputOffset(QStringLiteral("24"));
+    target.CopyFrom(&source);
+    EXPECT_EQ(target.GetOutputOffsetText(), QStringLiteral("16"));
+}
+
+// ---- Deletion --------------------------------------------------------------------------------------
+
+TEST_F(ProjectUnit, DeleteRecordsRemovesEveryPart)
+{
+    TTestUnit& unit = NewUnit(QStringLiteral("RADIO"), mrNo);
+    unit.BindToXMLByID(Project->GetDocument());
+    unit.SaveToDatabase(false);
+    TXMLBase before;
+    ASSERT_TRUE(StoredUnitElement(before, unit.GetUnitID()));
+    Log.clear();
+    unit.DeleteUnit();
+    EXPECT_EQ(Log, QStringList({QStringLiteral("maps.DeleteAllMappings release"), QStringLiteral("io.DeleteAll")}));
+    EXPECT_TRUE(FakeAddressesOf(unit)->Addresses.isEmpty());
+    EXPECT_EQ(UnitsDB()->GetLiveCount(), 0);
+    EXPECT_FALSE(unit.GetUnitElement());
+    TXMLBase copy;
+    EXPECT_FALSE(StoredUnitElement(copy, unit.GetUnitID()));
+}
+
+TEST_F(ProjectUnit, ConfirmAndDelete)
+{
+    std::unique_ptr<TTestUnit> host, child;
+    Place(host, QStringLiteral("Host"), {10}, true);
+    Place(child, QStringLiteral("Child"), {100}, false);
+    child->SetParentUnitID(host->GetUnitID());
+
+    // A host of serial units is not deleted.
+    EXPECT_FALSE(host->ConfirmAndDelete());
+    ASSERT_EQ(TestPrompt().Records().size(), 1u);
+    EXPECT_EQ(TestPrompt().Records()[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(TestPrompt().Records()[0].Text,
+              QStringLiteral("The unit configuration 'Host' contains a number of serial unit configurations") + CRLF +
+                  QStringLiteral("The serial unit configurations it contains must be removed (moved or deleted) "
+                                 "first before the unit configuration can be deleted"));
+
+    TTestUnit& unit = NewUnit(QStringLiteral("RADIO"), mrNo);
+    const int rows = UnitsDB()->GetLiveCount();
+    TestPrompt().Answer(mrNo);
+    EXPECT_FALSE(unit.ConfirmAndDelete());
+    Dialogs.MonitorAnswer = false;
+    TestPrompt().Answer(mrYes);
+    EXPECT_FALSE(unit.ConfirmAndDelete());
+    Dialogs.MonitorAnswer = true;
+    List.ConfirmDeleteAnswer = false;
+    TestPrompt().Answer(mrYes);
+    EXPECT_FALSE(unit.ConfirmAndDelete());
+    EXPECT_FALSE(List.Calls.contains(QStringLiteral("DeleteUnitByID")));
+    EXPECT_EQ(TestPrompt().Records().back().Text, QStringLiteral("Are you sure you wish to Delete the Unit '") +
+                                                      unit.GetUnitName() +
+                                                      QStringLiteral("' and all of its settings?"));
+
+    List.ConfirmDeleteAnswer = true;
+    TestPrompt().Answer(mrYes);
+    EXPECT_TRUE(unit.ConfirmAndDelete());
+    EXPECT_TRUE(List.Calls.contains(QStringLiteral("DeleteUnitByID")));
+    EXPECT_EQ(UnitsDB()->GetLiveCount(), rows - 1);
+}
+
+// ---- Broadcast groups and helpers --------------------------------------------------------------------
+
+TEST_F(ProjectUnit, SelectBroadcastGroup)
+{
+    std::unique_ptr<TTestUnit> member, group;
+    Place(member, QStringLiteral("Member"), {5}, true);
+    EXPECT_EQ(member->SelectBroadcastGroup(nullptr), mrCancel);
+
+    member->SetBroadcastGroupClass([](const TUnitBase* unit) { return unit && unit->GetUnitName() == "Group"; });
+    // No groups: the user must choose Ignore to go on.
+    TestPrompt().Answer(mrCancel);
+    EXPECT_EQ(member->SelectBroadcastGroup(nullptr), mrCancel);
+    TestPrompt().Answer(mrIgnore);
+    EXPECT_EQ(member->SelectBroadcastGroup(nullptr), mrOk);
+
+    Place(group, QStringLiteral("Group"), {40}, true);
+    EXPECT_EQ(member->GetBroadcastGroups(), QList<TUnitBase*>({group.get()}));
+    EXPECT_TRUE(member->IsOfBroadcastGroupClass(group.get()));
+    member->SetBroadcastAddressRef(QStringLiteral("#40"));
+    TestPrompt().Answer(mrCancel);
+    EXPECT_EQ(member->SelectBroadcastGroup(nullptr), mrCancel);
+    TestPrompt().Answer(mrOk);
+    Dialogs.SelectorResult = 5;
+    EXPECT_EQ(member->SelectBroadcastGroup(nullptr), 5);
+    EXPECT_EQ(TestPrompt().Records().back().Text,
+              QStringLiteral("This will change the address on which this unit listens for broadcasts messages."));
+}
+
+TEST_F(ProjectUnit, OwnersAndSortOrders)
+{
+    std::unique_ptr<TTestUnit> a, b;
+    Place(a, QStringLiteral("b-unit"), {9}, true);
+    Place(b, QStringLiteral("A-unit"), {30}, true);
+    TObjectBasic plain;
+    EXPECT_LT(TUnit::CompareUnitsByAddress(a.get(), b.get()), 0);
+    EXPECT_GT(TUnit::CompareUnitsByName(a.get(), b.get()), 0); // case-sensitive: 'b' after 'A'
+    EXPECT_EQ(TUnit::CompareUnitsByAddress(a.get(), &plain), 0);
+
+    TObjectBasic inner(a.get());
+    TObjectBasic deeper(&inner);
+    EXPECT_EQ(TUnit::FindOwningUnit(&deeper), a.get());
+    EXPECT_EQ(TUnit::FindOwningUnit(&plain), nullptr);
+    EXPECT_EQ(TUnit::AsUnit(&plain), nullptr);
+}
+
+TEST_F(ProjectUnit, GatewayAddressChangeRekeysItsImages)
+{
+    TFakeAddresses::AllocateFrom = 30;
+    TTestUnit& gateway = NewUnit(QStringLiteral("GATE"), mrNo);
+    Log.clear();
+    gateway.SetAddressText(QStringLiteral("32"));
+    gateway.SetAddressText(QStringLiteral("32"));
+    // A gateway has no outputs: its secondary address (0) is in the high byte.
+    EXPECT_EQ(Log, QStringList(QStringLiteral("maps.Rename 20")));
+    EXPECT_EQ(Row(0).ADDRESS, QStringLiteral("32"));
+
+    gateway.MarkMappedOutputs();
+    gateway.ResolveMappingRefs();
+    EXPECT_EQ(Log.mid(1), QStringList({QStringLiteral("maps.MarkOutputsInUse"), QStringLiteral("maps.Resolve")}));
+    TTestUnit& radio = NewUnit(QStringLiteral("RADIO"), mrNo);
+    EXPECT_FALSE(gateway.HasMappingsTo(&radio));
+    MapsOf(gateway)->Referenced = {&radio};
+    EXPECT_TRUE(gateway.HasMappingsTo(&radio));
+    gateway.DeleteMappingsTo(&radio);
+    EXPECT_FALSE(gateway.HasMappingsTo(&radio));
+}
+
+} // namespace
