@@ -1,5 +1,6 @@
 // Program entry: no command-line argument is read.
 #include "app/TarvixProgram.h"
+#include "comms/VVCommModuleLink.h"
 #include "foundation/ConfigDBObject.h"
 #include "foundation/Prompt.h"
 #include "foundation/widgets/ControlUtilities.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     TQtPrompt prompt;
     InstallPrompt(&prompt);
     InstallSerialPortInfoComPortQuery();
+    InstallCommsModuleLinks();
 
     int exitCode = 0;
     {

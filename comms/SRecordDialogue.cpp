@@ -82,17 +82,6 @@ void StepLine()
 
 } // namespace
 
-bool TModuleFirmwareState::FirmwareAtLeast(int hundredths) const
-{
-    return ModuleFirmwareVersion + 1e-9 >= hundredths / 100.0;
-}
-
-TModuleFirmwareState& ModuleState()
-{
-    static TModuleFirmwareState state;
-    return state;
-}
-
 void QueryModuleVersion(TVVComm& port)
 {
     TModuleFirmwareState& state = ModuleState();

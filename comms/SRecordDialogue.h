@@ -9,27 +9,15 @@
 #pragma once
 
 #include "comms/SRecord.h"
+#include "foundation/ModuleLink.h"
 
 #include <QString>
 #include <QStringList>
 
 class TVVComm;
 
-// What the last version query found out about the connected module; one set
-// for the whole program.
-struct TModuleFirmwareState
-{
-    QString ModuleVersionText;        // the raw reply
-    double ModuleFirmwareVersion = 0; // 0 when unreadable
-    bool ModuleIsT240C = true;        // the reply names "T240C"
-    bool ModuleNewStyle = false;      // a T240C, or firmware 1.32 or later
-
-    // Firmware of at least `hundredths` / 100 (1.79 is 179).
-    bool FirmwareAtLeast(int hundredths) const;
-};
-TModuleFirmwareState& ModuleState();
-
-// Sends "v" and keeps what the module says in ModuleState().
+// Sends "v" and keeps what the module says in ModuleState() (the
+// foundation's record of the connected module).
 void QueryModuleVersion(TVVComm& port);
 // CR to the module; true when `expected` comes back within `timeoutMs`.
 bool WaitForModuleByte(TVVComm& port, int timeoutMs, char expected);

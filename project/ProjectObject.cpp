@@ -1,10 +1,10 @@
 #include "project/ProjectObject.h"
 
-#include "comms/VVComm.h"
 #include "foundation/ConfigDBObject.h"
 #include "foundation/FixedFormats.h"
 #include "foundation/Globals.h"
 #include "foundation/IniFile.h"
+#include "foundation/ModuleLink.h"
 #include "foundation/Prompt.h"
 #include "foundation/TextConversions.h"
 #include "foundation/Utilities.h"
@@ -568,21 +568,16 @@ void TProject::LoadEncryptionRecord()
     FEncryptConfig = std::make_unique<TEncryptConfig>(FFolder);
 }
 
-bool TProject::CreateSerialLink(std::unique_ptr<TVVComm>& link) const
+bool TProject::CreateSerialLink(std::unique_ptr<IModuleLink>& link) const
 {
     link.reset();
     const int port = GetCommPort();
-    if (port < 1 || port > 65535) {
+    if (port >= 1 && port <= 65535)
+        link = CreateModuleLink(port);
+    if (!link) {
         MessageDlg(QStringLiteral("The Specified Com Port was unable to be opened."), TMsgDlgType::mtError, mbOK);
         return false;
     }
-    auto created = std::make_unique<TVVComm>();
-    created->SetCommPort(port);
-    created->SetBaudIndex(3);     // 9600
-    created->SetDataBitsIndex(4); // 8
-    created->SetParity(0);        // none
-    created->SetStopBits(0);      // 1
-    link = std::move(created);
     return true;
 }
 

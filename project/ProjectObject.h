@@ -37,7 +37,7 @@ class TDataBaseModule;
 class TEncryptConfig;
 class TPasswordConfig;
 class TVersionObj;
-class TVVComm;
+class IModuleLink;
 class TUnitsDB;
 class TAddressDB;
 class TUpdateTimesDB;
@@ -187,10 +187,11 @@ public:
     bool CheckPassword();
     // Loads the security code record of UserCfg.bin.
     void LoadEncryptionRecord();
-    // A serial port object for the selected COM port at 9600 baud, 8 data
-    // bits, no parity, 1 stop bit, not opened. A port outside 1..65535 is
-    // refused with a message; `link` is then empty.
-    bool CreateSerialLink(std::unique_ptr<TVVComm>& link) const;
+    // A link to the module on the selected COM port at 9600 baud, 8 data
+    // bits, no parity, 1 stop bit, not opened, from the installed module
+    // link factory. A port outside 1..65535, or no link made, is refused
+    // with a message; `link` is then empty.
+    bool CreateSerialLink(std::unique_ptr<IModuleLink>& link) const;
 
     // The COM port selected in the main window (asked on every call).
     int GetCommPort() const;

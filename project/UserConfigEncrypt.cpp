@@ -1,7 +1,6 @@
 #include "project/UserConfigEncrypt.h"
 
-#include "comms/SRecord.h"
-#include "comms/SRecordDialogue.h"
+#include "foundation/ModuleLink.h"
 #include "foundation/Prompt.h"
 #include "project/CustomDBObject.h"
 #include "project/UserConfigBinFile.h"
@@ -262,9 +261,9 @@ QString TEncryptConfig::ToSRecord() const
     return WordsToSRecord(GetWords(), CodeAddress);
 }
 
-bool TEncryptConfig::ReadFromModule(TVVComm& link)
+bool TEncryptConfig::ReadFromModule(IModuleLink& link)
 {
-    const TWordArrayDynamic words = SRecordToWords(ReadMemorySRecord(link, 'r', StateAddress, 2));
+    const TWordArrayDynamic words = SRecordToWords(link.ReadMemorySRecord('r', StateAddress, 2));
     if (words.isEmpty())
         throw ESRecError(QStringLiteral("Invalid S-Record Read"));
     CheckModuleEncryption(words[0]);

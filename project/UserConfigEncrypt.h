@@ -29,7 +29,7 @@
 #include <QByteArray>
 #include <QString>
 
-class TVVComm;
+class IModuleLink;
 
 // The security-code calls of a unit's driver library.
 class ISecurityCodeDriver
@@ -131,7 +131,7 @@ public:
     QString ToSRecord() const;
     // Reads the module's state word at 0xFFF8 with 'r' and checks it; true.
     // Errors of the read pass to the caller.
-    bool ReadFromModule(TVVComm& link);
+    bool ReadFromModule(IModuleLink& link);
 };
 
 // The project password.

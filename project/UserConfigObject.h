@@ -37,7 +37,7 @@
 #include <memory>
 #include <vector>
 
-class TVVComm;
+class IModuleLink;
 // A node of the views' tree and a row of a list view; the model only passes
 // them along.
 class TTreeNode;
@@ -152,7 +152,7 @@ public:
     virtual ~IUserConfigMap();
     virtual IUserConfigUnit* GetGatewayUnit() const = 0;
     // The serial link of the gateway's transfers; nullptr when it has none.
-    virtual TVVComm* GetSerialLink() const = 0;
+    virtual IModuleLink* GetSerialLink() const = 0;
     // Checks the register number in `text` (or lets the user pick one in
     // the register dialog) for a run of `runLength` registers of the usage
     // mode; on success `text` holds the chosen number.
@@ -450,10 +450,10 @@ public:
     void BuildSRecordList(QStringList& list);
 
     // The serial link of the owning 240C map; nullptr without one.
-    TVVComm* GetComm() const;
+    IModuleLink* GetComm() const;
     // Clears the link and waits for the module's ready character 'O';
     // ESRecError "Unable to Communicate with Module" when it does not come.
-    static void WaitModuleReady(TVVComm& link);
+    static void WaitModuleReady(IModuleLink& link);
     virtual void WriteToModule();
     virtual void SendSRecords(const QStringList& records);
     // The header as the module holds it.
@@ -468,7 +468,7 @@ public:
 
     // The project's serial link (set up, not open); installed by the
     // project. nullptr when it cannot be made (the maker says why).
-    static std::function<std::unique_ptr<TVVComm>()> OnCreateSerialLink;
+    static std::function<std::unique_ptr<IModuleLink>()> OnCreateSerialLink;
 
 protected:
     // Frees every entry object (after its UnmarkUsage).
@@ -477,7 +477,7 @@ protected:
 private:
     void InitForUnit(IUserConfigUnit* unit, bool bare, const TUserConfigSetup& setup);
     void SetCount(quint16 count);
-    TVVComm& RequireComm() const;
+    IModuleLink& RequireComm() const;
     [[noreturn]] void RaiseIncorrectEntry() const;
     // A stored record that does not add up: no entries, count 0, and the
     // error; the image is not marked modified, so the record stays.

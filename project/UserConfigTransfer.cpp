@@ -2,11 +2,10 @@
 // back over the S-record dialogue.
 #include "project/UserConfigObject.h"
 
-#include "comms/SRecord.h"
-#include "comms/SRecordDialogue.h"
-#include "comms/VVComm.h"
+#include "foundation/ModuleLink.h"
 #include "foundation/Progress.h"
 #include "foundation/Prompt.h"
+#include "foundation/SRecordText.h"
 
 namespace {
 
@@ -21,13 +20,13 @@ const QString UnableToCommunicate = QStringLiteral("Unable to Communicate with M
 class TLinkCloser
 {
 public:
-    explicit TLinkCloser(TVVComm& link) : FLink(link) {}
+    explicit TLinkCloser(IModuleLink& link) : FLink(link) {}
     ~TLinkCloser() { FLink.Close(); }
     TLinkCloser(const TLinkCloser&) = delete;
     TLinkCloser& operator=(const TLinkCloser&) = delete;
 
 private:
-    TVVComm& FLink;
+    IModuleLink& FLink;
 };
 
 } // namespace
@@ -163,25 +162,25 @@ void TUserConfig::BuildSRecordList(QStringList& list)
 
 // ---- TUserConfig: module transfer ----
 
-std::function<std::unique_ptr<TVVComm>()> TUserConfig::OnCreateSerialLink;
+std::function<std::unique_ptr<IModuleLink>()> TUserConfig::OnCreateSerialLink;
 
-TVVComm* TUserConfig::GetComm() const
+IModuleLink* TUserConfig::GetComm() const
 {
     return FMap != nullptr ? FMap->GetSerialLink() : nullptr;
 }
 
-TVVComm& TUserConfig::RequireComm() const
+IModuleLink& TUserConfig::RequireComm() const
 {
-    TVVComm* link = GetComm();
+    IModuleLink* link = GetComm();
     if (link == nullptr)
         throw ESRecError(UnableToCommunicate);
     return *link;
 }
 
-void TUserConfig::WaitModuleReady(TVVComm& link)
+void TUserConfig::WaitModuleReady(IModuleLink& link)
 {
     link.PurgeBuffers();
-    if (!WaitForModuleByte(link, ModuleReadyWaitMs, 'O'))
+    if (!link.WaitForModuleByte(ModuleReadyWaitMs, 'O'))
         throw ESRecError(UnableToCommunicate);
 }
 
@@ -194,16 +193,16 @@ void TUserConfig::WriteToModule()
 
 void TUserConfig::SendSRecords(const QStringList& records)
 {
-    TVVComm& link = RequireComm();
+    IModuleLink& link = RequireComm();
     TheProgress().ResetSteps(static_cast<int>(records.size()));
     if (!IsBlockMappingsOrSensConfig())
-        EraseModuleFlash(link, FEraseCommand);
-    UploadSRecords(link, records, FUploadCommand, 'O');
+        link.EraseModuleFlash(FEraseCommand);
+    link.UploadSRecords(records, FUploadCommand, 'O');
 }
 
 TWordArrayDynamic TUserConfig::ReadImageFromModule()
 {
-    const QString record = ReadMemorySRecord(RequireComm(), FReadCommand, FBaseAddress, FHeader.size());
+    const QString record = RequireComm().ReadMemorySRecord(FReadCommand, FBaseAddress, FHeader.size());
     return SRecordToWords(record);
 }
 
@@ -211,14 +210,14 @@ quint16 TUserConfig::ReadProtocolType()
 {
     // Word 5 lies in the first 12 bytes; a smaller header is read that far.
     const int bytes = std::max<int>(FHeader.size(), ProtocolTypeReadBytes);
-    const QString record = ReadMemorySRecord(RequireComm(), FReadCommand, FBaseAddress, bytes);
+    const QString record = RequireComm().ReadMemorySRecord(FReadCommand, FBaseAddress, bytes);
     return SRecordToWords(record).value(ProtocolTypeWord, NoProtocolType);
 }
 
 QString TUserConfig::GetConnectedProtocolName()
 {
     const QString unknown = ProtocolTypeName(-1);
-    std::unique_ptr<TVVComm> link = OnCreateSerialLink ? OnCreateSerialLink() : nullptr;
+    std::unique_ptr<IModuleLink> link = OnCreateSerialLink ? OnCreateSerialLink() : nullptr;
     if (!link)
         return unknown;
     try {
@@ -229,7 +228,7 @@ QString TUserConfig::GetConnectedProtocolName()
     }
     TLinkCloser closer(*link);
     WaitModuleReady(*link);
-    const QString record = ReadMemorySRecord(*link, 'r', DefaultBaseAddress, ProtocolTypeReadBytes);
+    const QString record = link->ReadMemorySRecord('r', DefaultBaseAddress, ProtocolTypeReadBytes);
     return ProtocolTypeName(SRecordToWords(record).value(ProtocolTypeWord, NoProtocolType));
 }
 
@@ -257,7 +256,7 @@ void TUserConfig::CheckModuleProtocolType(quint16 moduleType) const
 
 void TUserConfig::ReadFromModule()
 {
-    TVVComm& link = RequireComm();
+    IModuleLink& link = RequireComm();
     WaitModuleReady(link);
     const TWordArrayDynamic header = ReadImageFromModule();
     if (IsGatewayConfig())
@@ -268,7 +267,7 @@ void TUserConfig::ReadFromModule()
     if (count == 0xFFFF || count > FMaxCount)
         count = 0;
     const int size = FHeader.size() + int(count) * FEntrySize;
-    TWordArrayDynamic words = SRecordsToWords(ReadMemoryBlock(link, FReadCommand, size, FBaseAddress));
+    TWordArrayDynamic words = SRecordsToWords(link.ReadMemoryBlock(FReadCommand, size, FBaseAddress));
     if (IsGatewayConfig() && words.size() > ProtocolTypeWord)
         words[ProtocolTypeWord] = FTypeWord;
     SetFromWords(words, count);

@@ -78,7 +78,7 @@ class TFakeMap : public IUserConfigMap
 {
 public:
     TFakeUnit* Unit = nullptr;
-    TVVComm* Link = nullptr;
+    IModuleLink* Link = nullptr;
     bool Accept = true;
     QString Chosen; // the register the "dialog" picks; empty keeps the text
     int SelectedUsage = -1;
@@ -86,7 +86,7 @@ public:
     int LastUsageMode = 0;
 
     IUserConfigUnit* GetGatewayUnit() const override { return Unit; }
-    TVVComm* GetSerialLink() const override { return Link; }
+    IModuleLink* GetSerialLink() const override { return Link; }
     bool CheckRegisterControl(QString& text, int runLength, int usageMode) override
     {
         LastRunLength = runLength;

@@ -3,8 +3,8 @@
 // commands' handling of failures.
 #include "project/ProjectObject.h"
 
+#include "ModuleLinkTestSupport.h"
 #include "ProjectTestSupport.h"
-#include "comms/VVComm.h"
 #include "foundation/VersionObj.h"
 #include "foundation/XMLProject.h"
 #include "legacy/LegacyIOTables.h"
@@ -642,8 +642,9 @@ TEST_F(ProjectFolderTest, NewProjectInAFolderThatCannotHoldItIsReported)
 
 TEST_F(ProjectFolderTest, SerialLinkTakesTheSelectedPortAt9600Baud)
 {
+    TCommsModuleLinks commsLinks;
     TProject project;
-    std::unique_ptr<TVVComm> link;
+    std::unique_ptr<IModuleLink> link;
     TestPrompt().Answer(mrOk);
     EXPECT_FALSE(project.CreateSerialLink(link));
     EXPECT_FALSE(link);
@@ -653,11 +654,42 @@ TEST_F(ProjectFolderTest, SerialLinkTakesTheSelectedPortAt9600Baud)
     ASSERT_TRUE(project.CreateSerialLink(link));
     ASSERT_TRUE(link);
     EXPECT_EQ(link->GetCommPort(), 3);
-    EXPECT_EQ(link->GetBaudIndex(), 3);
-    EXPECT_EQ(link->GetDataBitsIndex(), 4);
-    EXPECT_EQ(link->GetParity(), 0);
-    EXPECT_EQ(link->GetStopBits(), 0);
+    const auto* serial = dynamic_cast<const TVVCommModuleLink*>(link.get());
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(serial->Comm().GetCommPort(), 3);
+    EXPECT_EQ(serial->Comm().GetBaudIndex(), 3);
+    EXPECT_EQ(serial->Comm().GetDataBitsIndex(), 4);
+    EXPECT_EQ(serial->Comm().GetParity(), 0);
+    EXPECT_EQ(serial->Comm().GetStopBits(), 0);
     EXPECT_FALSE(link->IsOpen());
+}
+
+TEST_F(ProjectFolderTest, SerialLinkIsRefusedBeyondThePortRangeOrWithoutCommunications)
+{
+    struct TCase
+    {
+        const char* What;
+        int Port;
+        bool Comms;
+    } cases[] = {
+        {"port beyond 65535", 65536, true},
+        {"no link maker installed", 3, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::optional<TCommsModuleLinks> commsLinks;
+        if (c.Comms)
+            commsLinks.emplace();
+        CommPort = c.Port;
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrOk);
+        TProject project;
+        std::unique_ptr<IModuleLink> link;
+        EXPECT_FALSE(project.CreateSerialLink(link));
+        EXPECT_FALSE(link);
+        EXPECT_EQ(Questions(), QStringList{QStringLiteral("The Specified Com Port was unable to be opened.")});
+        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1);
+    }
 }
 
 TEST_F(ProjectFolderTest, ParentFolderIsTheFolderThatHoldsTheProject)

@@ -2,12 +2,11 @@
 // pseudo-terminal, with the protocol-type check; the security state word.
 #include "ImageTestSupport.h"
 
+#include "ModuleLinkTestSupport.h"
 #include "common/ScriptedPrompt.h"
-#include "comms/SRecord.h"
-#include "comms/SRecordDialogue.h"
-#include "comms/VVComm.h"
 #include "foundation/ComPorts.h"
 #include "foundation/Progress.h"
+#include "foundation/SRecordText.h"
 #include "peers/ModuleSimulator.h"
 #include "project/UserConfigEncrypt.h"
 
@@ -38,16 +37,14 @@ protected:
     ModuleTransfer()
     {
         RegisterComPort(SimulatedPort, QString::fromStdString(Module.SlavePath()));
-        Link.SetCommPort(SimulatedPort);
-        Link.SetBaudIndex(3);
-        Link.SetDataBitsIndex(4);
-        Link.Open();
+        Link = CreateModuleLink(SimulatedPort);
+        Link->Open();
         Map.Unit = &Unit;
-        Map.Link = &Link;
+        Map.Link = Link.get();
     }
     ~ModuleTransfer() override
     {
-        Link.Close();
+        Link->Close();
         UnregisterComPort(SimulatedPort);
     }
 
@@ -68,8 +65,9 @@ protected:
         Module.SetMemory(0x4000, WordBytes(QList<quint16>{0xC003, count, 1, 2, 3, protocol} + entryWords));
     }
 
+    TCommsModuleLinks CommsLinks;
     TModuleSimulator Module;
-    TVVComm Link;
+    std::unique_ptr<IModuleLink> Link;
     TFakeMap Map;
 };
 
@@ -92,13 +90,10 @@ TEST_F(ModuleTransfer, WriteErasesThenUploadsHeaderAndEntries)
         module.AddCommand(c.Is240G ? "er" : "e", "O");
         module.AddUploadCommand("u", "O");
         RegisterComPort(SimulatedPort + 1, QString::fromStdString(module.SlavePath()));
-        TVVComm link;
-        link.SetCommPort(SimulatedPort + 1);
-        link.SetBaudIndex(3);
-        link.SetDataBitsIndex(4);
-        link.Open();
+        const std::unique_ptr<IModuleLink> link = CreateModuleLink(SimulatedPort + 1);
+        link->Open();
         Unit.Model240G = c.Is240G;
-        Map.Link = &link;
+        Map.Link = link.get();
         TTestImage image(&Map, 5);
         image.BlockMappings = c.BlockMappings;
         image.GetEntry(image.AppendEntry())->SetWord(0, 0x0102);
@@ -115,7 +110,7 @@ TEST_F(ModuleTransfer, WriteErasesThenUploadsHeaderAndEntries)
             EXPECT_EQ(QString::fromStdString(uploads[0].Lines[static_cast<std::size_t>(i)].Text), records[i]);
         EXPECT_EQ(TheProgress().StepCount(), 3);
         EXPECT_TRUE(module.PacingShortfalls(5).empty());
-        link.Close();
+        link->Close();
         image.SetModified(false);
     }
     UnregisterComPort(SimulatedPort + 1);
@@ -243,19 +238,15 @@ TEST_F(ModuleTransfer, ProtocolTypeAndConnectedProtocolName)
         {true, 13, "Unknown Protocol Type"},
         {false, 3, "Unknown Protocol Type"},
     };
-    Link.Close(); // the project's link takes the port
+    Link->Close(); // the project's link takes the port
     for (const TCase& c : cases) {
         ProgramImage(0, c.ModuleType, {});
         int made = 0;
-        TUserConfig::OnCreateSerialLink = [&]() -> std::unique_ptr<TVVComm> {
+        TUserConfig::OnCreateSerialLink = [&]() -> std::unique_ptr<IModuleLink> {
             ++made;
             if (!c.LinkMade)
                 return nullptr;
-            auto link = std::make_unique<TVVComm>();
-            link->SetCommPort(SimulatedPort);
-            link->SetBaudIndex(3);
-            link->SetDataBitsIndex(4);
-            return link;
+            return CreateModuleLink(SimulatedPort);
         };
         EXPECT_EQ(image.GetConnectedProtocolName(), QLatin1String(c.Name));
         EXPECT_EQ(made, 1);
@@ -302,7 +293,7 @@ TEST_F(ModuleTransfer, SecurityStateWordIsCheckedAgainstTheProject)
         Module.SetMemory(0xFFF8,
                          c.ModuleCode ? std::vector<std::uint8_t>{0, 0} : std::vector<std::uint8_t>{0xFF, 0xFF});
         TestPrompt().Clear();
-        EXPECT_TRUE(code.ReadFromModule(Link));
+        EXPECT_TRUE(code.ReadFromModule(*Link));
         EXPECT_EQ(static_cast<int>(TestPrompt().Records().size()), c.Warnings);
     }
     EXPECT_EQ(Module.MemoryReads().back(), (std::pair<unsigned, unsigned>{0xFFF8, 2}));

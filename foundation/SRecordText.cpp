@@ -1,4 +1,4 @@
-#include "comms/SRecord.h"
+#include "foundation/SRecordText.h"
 
 #include "foundation/TextConversions.h"
 

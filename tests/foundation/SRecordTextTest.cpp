@@ -1,5 +1,5 @@
 // S1 record text, checksums and the update-time word.
-#include "comms/SRecord.h"
+#include "foundation/SRecordText.h"
 
 #include "foundation/QtPrinters.h"
 #include "foundation/TextConversions.h"

@@ -1,4 +1,4 @@
-#include "comms/SRecordImage240c.h"
+#include "foundation/SRecordImage240c.h"
 
 #include "foundation/Prompt.h"
 #include "foundation/TextConversions.h"

@@ -17,8 +17,8 @@
 // objects and replaces the gateway's only when the whole image is decoded.
 #pragma once
 
-#include "comms/SRecord.h"
-#include "comms/SRecordDialogue.h"
+#include "foundation/ModuleLink.h"
+#include "foundation/SRecordText.h"
 
 #include <QList>
 #include <QSet>

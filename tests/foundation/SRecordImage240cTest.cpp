@@ -1,6 +1,6 @@
 // The 240C register image: building records and decoding a read image into
 // a builder that hands over only complete results.
-#include "comms/SRecordImage240c.h"
+#include "foundation/SRecordImage240c.h"
 
 #include "common/ScriptedPrompt.h"
 #include "foundation/QtPrinters.h"
