@@ -13,6 +13,7 @@
 #include "project/DatabaseModuleObject.h"
 #include "project/ProjectTables.h"
 #include "project/UserConfigEncrypt.h"
+#include "project/UserConfigObject.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -276,16 +277,32 @@ const QStringList& TProject::ProjectFileNames()
     return names;
 }
 
+namespace {
+// The project whose serial link configuration images use to reach a module.
+TProject* GLinkProject = nullptr;
+} // namespace
+
 TProject::TProject()
     : TProjectBase(QString()), FProjectName(NoProjectName),
       FVersion(std::make_unique<TVersionObj>(ProjectHost().GetProgramVersionText()))
 {
     SetKeepFileOpen(true);
     FCommPort = ProjectHost().GetCommPort();
+    GLinkProject = this;
+    TUserConfig::OnCreateSerialLink = [] {
+        std::unique_ptr<IModuleLink> link;
+        if (GLinkProject)
+            GLinkProject->CreateSerialLink(link);
+        return link;
+    };
 }
 
 TProject::~TProject()
 {
+    if (GLinkProject == this) {
+        GLinkProject = nullptr;
+        TUserConfig::OnCreateSerialLink = nullptr;
+    }
     FEncryptConfig.reset();
     FPasswordConfig.reset();
     try {

@@ -8,6 +8,7 @@
 #include "foundation/Progress.h"
 #include "foundation/SRecordText.h"
 #include "peers/ModuleSimulator.h"
+#include "project/ProjectObject.h"
 #include "project/UserConfigEncrypt.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,24 @@ TEST_F(ModuleTransfer, ProtocolTypeAndConnectedProtocolName)
     }
     TUserConfig::OnCreateSerialLink = nullptr;
     EXPECT_EQ(image.GetConnectedProtocolName(), QStringLiteral("Unknown Protocol Type"));
+    image.SetModified(false);
+}
+
+TEST_F(ModuleTransfer, TheOpenProjectLendsImagesItsSerialLink)
+{
+    ProgramImage(0, 3, {});
+    TTestImage image(&Map, 5);
+    Link->Close(); // the project's link takes the port
+    TProjectHost host;
+    host.GetCommPort = [] { return SimulatedPort; };
+    const TProjectHost previous = SetProjectHost(host);
+    {
+        TProject project;
+        EXPECT_EQ(image.GetConnectedProtocolName(), QStringLiteral("DF1 (Allen Bradley)"));
+    }
+    // Without an open project there is no link to ask.
+    EXPECT_EQ(image.GetConnectedProtocolName(), QStringLiteral("Unknown Protocol Type"));
+    SetProjectHost(previous);
     image.SetModified(false);
 }
 
