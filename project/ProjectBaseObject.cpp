@@ -7,7 +7,7 @@
 
 namespace {
 
-TUnitListClass UnitListClass = nullptr;
+TUnitListClass UnitListClass = &CreateProjectUnitList;
 
 const QString Utf16 = QStringLiteral("UTF-16");
 const QString SystemAddressName = QStringLiteral("SystemAddress");
@@ -24,6 +24,8 @@ template <class F> void Quietly(F&& step) noexcept
 } // namespace
 
 IProjectUnitList::~IProjectUnitList() = default;
+
+void IProjectUnitList::MarkMappedOutputs() {}
 
 TUnitListClass SetUnitListClass(TUnitListClass unitListClass)
 {

@@ -10,8 +10,9 @@
 // written in UTF-16.
 //
 // The unit list is created through the class registered with
-// `SetUnitListClass`; without one the project has no unit list and every
-// step that would reach it is passed over.
+// `SetUnitListClass` (the project's own TUnits unless another is
+// registered); without one the project has no unit list and every step that
+// would reach it is passed over.
 #pragma once
 
 #include "foundation/ObjectBase.h"
@@ -43,11 +44,17 @@ public:
     // Loads the project's units from its open tables and Config.Dat, with
     // their I/O, addresses and mappings (after the tables are open).
     virtual void Load() = 0;
+    // After an opened project's load: every mapping of every unit registers
+    // its destination output as in use. Nothing here.
+    virtual void MarkMappedOutputs();
 };
 
 // The constructor of the unit list: a new list for that project.
 using TUnitListClass = std::unique_ptr<IProjectUnitList> (*)(TProjectBase& project);
-// Registers the unit list class (nullptr: none) and answers the previous one.
+// The project's own unit list (TUnits).
+std::unique_ptr<IProjectUnitList> CreateProjectUnitList(TProjectBase& project);
+// Registers the unit list class (nullptr: none) and answers the previous one;
+// the project's own list is registered from the start.
 TUnitListClass SetUnitListClass(TUnitListClass unitListClass);
 TUnitListClass GetUnitListClass();
 

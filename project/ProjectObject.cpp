@@ -114,6 +114,10 @@ TProjectHost DefaultHost()
         MessageDlg(QStringLiteral("Incorrect Password. Unable to open Project."), TMsgDlgType::mtError, mbOK);
         return false;
     };
+    host.AddCompileLine = [](const QString&) {};
+    host.AddCompileError = [](const QString&) {};
+    host.ClearCompiledFlag = [] {};
+    host.ReloadMappings = [] {};
     return host;
 }
 
@@ -254,6 +258,10 @@ TProjectHost SetProjectHost(TProjectHost host)
     take(host.GetApplicationTitle, defaults.GetApplicationTitle);
     take(host.BackupProject, defaults.BackupProject);
     take(host.VerifyPassword, defaults.VerifyPassword);
+    take(host.AddCompileLine, defaults.AddCompileLine);
+    take(host.AddCompileError, defaults.AddCompileError);
+    take(host.ClearCompiledFlag, defaults.ClearCompiledFlag);
+    take(host.ReloadMappings, defaults.ReloadMappings);
     Host() = std::move(host);
     return previous;
 }
@@ -831,8 +839,10 @@ TProjectCommandResult OpenProjectFolder(const QString& iniFileName, const TOpenP
         if (!project.Open(iniFileName, options.OfferBackup, options.Quiet, options.NoBackupPrompt))
             return false;
         project.OpenTables();
-        if (IProjectUnitList* units = project.GetUnits())
+        if (IProjectUnitList* units = project.GetUnits()) {
             units->Load();
+            units->MarkMappedOutputs();
+        }
         return true;
     });
 }

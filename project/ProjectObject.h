@@ -105,7 +105,8 @@ void FreeTableWrapper(TProjectTable table);
 // The program installs its own answers; until then (and for every member
 // left empty) the defaults answer: no COM port, the program's own version,
 // the product string, brand word and title of the application settings, no
-// backup, and the password asked through the prompt service.
+// backup, the password asked through the prompt service, and no compile
+// window or mapping reload (nothing happens).
 struct TProjectHost
 {
     // The COM port selected in the main window; 0 when none.
@@ -123,6 +124,15 @@ struct TProjectHost
     // The password form in its verify mode: true only after the entered
     // password matched.
     std::function<bool(TPasswordConfig& password)> VerifyPassword;
+    // The compile window: a line of its output, an error line (shown as
+    // "* * * text * * *" and counted), and the clearing of its compiled flag
+    // after a unit was added.
+    std::function<void(const QString& text)> AddCompileLine;
+    std::function<void(const QString& text)> AddCompileError;
+    std::function<void()> ClearCompiledFlag;
+    // Rebuilds every unit's mapping list and tree nodes and reloads the
+    // mapping tables, after "#" references in the tables were renamed.
+    std::function<void()> ReloadMappings;
 };
 
 // The host in force, every member set.

@@ -7,6 +7,21 @@ IConnectionPasswords::~IConnectionPasswords() = default;
 IUnitLoadForm::~IUnitLoadForm() = default;
 ILegacyIOList::~ILegacyIOList() = default;
 IUnitMapList::~IUnitMapList() = default;
+
+bool IUnitMapList::ReferencesAddress(int) const
+{
+    return false;
+}
+
+bool IUnitMapList::RemoteTakesChannels(const QString&, int)
+{
+    return true;
+}
+
+bool IUnitMapList::HasMappingWithPath(const QString&, const QStringList&) const
+{
+    return false;
+}
 IUnitDialogs::~IUnitDialogs() = default;
 
 namespace {

@@ -24,6 +24,7 @@ class QObject;
 class IObjectInterface;
 class TUnitBase;
 class TUnit;
+class TUnits;
 
 // ---- N8 units --------------------------------------------------------------------
 
@@ -117,6 +118,9 @@ public:
     virtual void RefreshParalysis() = 0;
     // The I/O name at an I/O address, inputs left out; empty when none.
     virtual QString GetIONameAtAddress(int address) const = 0;
+    // The unit's part of the compile check: problems go to the compile
+    // window. Nothing here.
+    virtual void CheckDatabaseErrors() {}
 };
 
 // A legacy unit's mapping list as the unit uses it.
@@ -145,6 +149,19 @@ public:
     virtual void RenameGatewayConfigFiles(quint16 addressWord) = 0;
     // 240C image lists: replace the gateway image by one of the protocol type.
     virtual void ChangeGatewayConfig(int protocolType) = 0;
+
+    // Answers of the lists that keep such mappings; none here.
+    // Some mapping names the unit address (as its destination or on its
+    // route).
+    virtual bool ReferencesAddress(int address) const;
+    // 240C image lists: the remote of the address reference ("#" and the
+    // address), when there is one, takes the output channel count; false
+    // only when a remote exists and cannot take that many.
+    virtual bool RemoteTakesChannels(const QString& remoteReference, int channelCount);
+    // A mapping to the destination reference along the repeater path.
+    virtual bool HasMappingWithPath(const QString& destination, const QStringList& path) const;
+    // The list's part of the compile check.
+    virtual void CheckCompile() {}
 };
 
 using TMapListClass = std::function<std::unique_ptr<IUnitMapList>(TUnit& unit)>;
@@ -186,6 +203,9 @@ IUnitDialogs* InstallUnitDialogs(IUnitDialogs* dialogs);
 
 // ---- Factories ------------------------------------------------------------------------
 
+// The project's address list of a unit (TAddresses), loaded from its rows.
+std::unique_ptr<IUnitAddresses> CreateUnitAddresses(TUnit& unit);
+
 struct TUnitHooks
 {
     std::function<std::unique_ptr<IUnitNetworkInformation>(TUnitBase& unit)> CreateNetworkInformation;
@@ -193,15 +213,29 @@ struct TUnitHooks
     // The model factory: a unit of the class for the type name, not yet
     // created as new or loaded.
     std::function<std::unique_ptr<TUnitBase>(const QString& typeName, IObjectInterface* owner)> CreateUnitOfType;
-    // A legacy unit's address list, loaded from the unit's Address rows.
-    std::function<std::unique_ptr<IUnitAddresses>(TUnit& unit)> CreateAddressList;
+    // A legacy unit's address list, loaded from the unit's Address rows;
+    // the project's own address list (TAddresses) unless replaced.
+    std::function<std::unique_ptr<IUnitAddresses>(TUnit& unit)> CreateAddressList = &CreateUnitAddresses;
     std::function<std::unique_ptr<ILegacyIOList>(TUnit& unit, bool newUnit)> CreateLegacyIOList;
     // The plain mapping list class.
     TMapListClass MapsClass;
+    // The step of the project load that reads the Rmts240c, Maps240c and
+    // Mapping rows into the units' mapping lists; the legacy mapping model
+    // fills it. It advances the unit list's mapping progress once per
+    // Maps240c and Mapping row (TUnits::StepMappingLoad).
+    std::function<void(TUnits& units)> LoadMappingRows;
+    // The model factory's unit type code of a model text (0 for unknown) and
+    // its radio and serial node type tests; without them every model is
+    // neither, and so listed as both radio and serial model.
+    std::function<int(const QString& model)> UnitTypeCodeForModel;
+    std::function<bool(int code)> IsRadioNodeTypeCode;
+    std::function<bool(int code)> IsSerialNodeTypeCode;
     // The tree item of a unit node whose item is a view, and the list row of
     // units.
     const TTreeViewItemClass* UnitTreeNodeClass = nullptr;
     const TListViewItemClass* UnitListRowClass = nullptr;
+    // The frame that shows the project's unit list (the destination list).
+    const TFrameViewClass* UnitListFrameClass = nullptr;
 };
 
 TUnitHooks& UnitHooks();

@@ -28,6 +28,7 @@ class TUnit;
 class IPickerComboBox;
 class IPickerListView;
 class IPickerEdit;
+class IAddressMapView;
 
 // One bit per unit address 0..255.
 using TUnitAddressSet = std::bitset<256>;
@@ -194,4 +195,21 @@ public:
     // Renumbers the addresses from the base; raises EAddressError when the
     // unit list refuses the block.
     virtual void SetBaseAddress(int baseAddress) = 0;
+    // Appends one address with a new row (a gateway takes one for a remote).
+    virtual void AddAddress(int address) = 0;
+    // Gateways: every address after the first with that text goes, with its
+    // row. Nothing for other units.
+    virtual void RemoveAddressText(const QString& text) = 0;
+    // The address texts joined by ", ".
+    virtual QString AddressListText() const = 0;
+    // The compile check of the addresses; problems go to the compile window.
+    virtual void CompileCheck() = 0;
+    // Marks the held addresses in a map of rows 1..127 with the unit's name
+    // and the normal (below 96) or virtual picture; a row another unit took
+    // already shows "ERROR" and the conflict picture.
+    virtual void MarkInAddressMapView(IAddressMapView& view, int normalImage, int virtualImage, int freeImage,
+                                      int conflictImage) const = 0;
+    // Puts the unit into the rows of its addresses (row = address - offset);
+    // true when it holds any address.
+    virtual bool AddToAddressMapRows(IAddressMapView& view, int offset) const = 0;
 };

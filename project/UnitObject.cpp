@@ -863,6 +863,27 @@ bool TUnit::HasMappingsTo(TUnit* unit) const
     return FMaps && FMaps->ReferencesUnit(unit);
 }
 
+bool TUnit::HasMappingWithPath(const QString& destination, const QStringList& path) const
+{
+    return FMaps && FMaps->HasMappingWithPath(destination, path);
+}
+
+bool TUnit::ResolveIOReference(const QString&, bool, int&, int&) const
+{
+    return false;
+}
+
+void TUnit::Compile()
+{
+    ProjectHost().AddCompileLine(QStringLiteral("Compiling Unit: ") + GetUnitName());
+    if (FInputOutputs)
+        FInputOutputs->CheckDatabaseErrors();
+    if (FMaps)
+        FMaps->CheckCompile();
+    if (FAddresses)
+        FAddresses->CompileCheck();
+}
+
 // ---- Copy ----------------------------------------------------------------------------------------------------------
 
 void TUnit::CopyFrom(TUnit* other)

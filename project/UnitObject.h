@@ -338,6 +338,10 @@ public:
     // Serial units: the radio unit at its secondary address, or the first hop
     // of a route that names no known unit.
     virtual TUnit* GetHostUnit() const;
+    // The child-unit list as the unit list links hosts while loading.
+    void AddChildUnit(TUnit* unit);
+    void RemoveChildUnit(TUnit* unit);
+    void ClearChildUnits() { FChildUnits.clear(); }
 
     // ---- Address checks --------------------------------------------------------------------------------------
     // 1..127, 1..95 for radio units with outputs, 96..127 for serial units;
@@ -356,6 +360,22 @@ public:
     int FindOverlapWith(int baseAddress, const TUnit* other) const;
     bool HoldsAddress(int address) const;
     int FindAddressInBlock(int start, int count) const;
+    // The source addresses of the unit's legacy incoming mappings (N8 units
+    // keep them); none here.
+    virtual QList<int> GetIncomingSourceAddresses() const;
+    // Those addresses and the unit's own address (when in 0..255), as a set
+    // and as an ascending list.
+    TUnitAddressSet GetUsedAddressSet() const;
+    QList<int> GetUsedAddressList() const;
+    // The address map helpers: the address list marks the unit's addresses
+    // in a map of rows 1..127, or puts the unit into the rows of its
+    // addresses: the radio map (offset 1), or the virtual map of a host
+    // (offset 96) when the unit is a serial unit of that host or has a radio
+    // address.
+    void ShowAddressesInMap(IAddressMapView& view, int normalImage, int virtualImage, int freeImage,
+                            int conflictImage) const;
+    bool AddToRadioAddressMap(IAddressMapView& view) const;
+    bool AddToAddressMap(IAddressMapView& view, const QString& parentID) const;
     // Deletes the addresses beyond Numb_Addr and allocates them again from
     // the address text.
     void TrimAddresses();
@@ -382,6 +402,13 @@ public:
     virtual void ReplaceMappingUnit(TUnit* oldUnit, const QString& oldReference, const QString& newReference);
     virtual void DeleteMappingsTo(TUnit* unit);
     virtual bool HasMappingsTo(TUnit* unit) const;
+    virtual bool HasMappingWithPath(const QString& destination, const QStringList& path) const;
+    // The unit address and I/O number that serve an I/O reference of this
+    // unit; the model classes answer, false here.
+    virtual bool ResolveIOReference(const QString& ioText, bool flag, int& unitAddress, int& ioNumber) const;
+    // The unit's part of the compile check: the line "Compiling Unit: " and
+    // the name, then the checks of its I/O list, mapping list and addresses.
+    virtual void Compile();
 
     // ---- Copy
     // ---------------------------------------------------------------------------------------------------------- Takes

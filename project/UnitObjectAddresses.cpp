@@ -6,6 +6,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/TextConversions.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -210,6 +211,17 @@ TUnit* TUnit::GetHostUnit() const
     return hop && hop->HasPlainRadioAddress() ? hop : nullptr;
 }
 
+void TUnit::AddChildUnit(TUnit* unit)
+{
+    if (unit && !FChildUnits.contains(unit))
+        FChildUnits.append(unit);
+}
+
+void TUnit::RemoveChildUnit(TUnit* unit)
+{
+    FChildUnits.removeAll(unit);
+}
+
 // ---- Address checks ---------------------------------------------------------------------------------
 
 bool TUnit::CheckAddressRange(int address, QString& message, bool wholeBlock) const
@@ -292,6 +304,53 @@ bool TUnit::HoldsAddress(int address) const
 int TUnit::FindAddressInBlock(int start, int count) const
 {
     return FAddresses ? FAddresses->FindConflict(start, count) : -1;
+}
+
+QList<int> TUnit::GetIncomingSourceAddresses() const
+{
+    return {};
+}
+
+TUnitAddressSet TUnit::GetUsedAddressSet() const
+{
+    TUnitAddressSet set;
+    for (int address : GetUsedAddressList())
+        set.set(address);
+    return set;
+}
+
+QList<int> TUnit::GetUsedAddressList() const
+{
+    QList<int> addresses;
+    for (int address : GetIncomingSourceAddresses())
+        if (address >= 0 && address < 256 && !addresses.contains(address))
+            addresses.append(address);
+    const int own = GetAddress();
+    if (own >= 0 && own < 256 && !addresses.contains(own))
+        addresses.append(own);
+    std::sort(addresses.begin(), addresses.end());
+    return addresses;
+}
+
+void TUnit::ShowAddressesInMap(IAddressMapView& view, int normalImage, int virtualImage, int freeImage,
+                               int conflictImage) const
+{
+    if (FAddresses)
+        FAddresses->MarkInAddressMapView(view, normalImage, virtualImage, freeImage, conflictImage);
+}
+
+bool TUnit::AddToRadioAddressMap(IAddressMapView& view) const
+{
+    return FAddresses && FAddresses->AddToAddressMapRows(view, 1);
+}
+
+bool TUnit::AddToAddressMap(IAddressMapView& view, const QString& parentID) const
+{
+    if (!FAddresses)
+        return false;
+    if ((HasVirtualAddress() && FParentUnitID == parentID) || HasRadioAddress())
+        return FAddresses->AddToAddressMapRows(view, 96);
+    return false;
 }
 
 void TUnit::TrimAddresses()

@@ -276,6 +276,9 @@ protected:
         Project = std::move(created.Project);
         ASSERT_TRUE(Project);
         ASSERT_NE(UnitsDB(), nullptr);
+        // The project made its own unit list the program's; these tests
+        // work with the stand-in.
+        SetTheUnitList(&List);
         TestPrompt().Clear();
     }
     void TearDown() override

@@ -83,6 +83,25 @@ public:
             Addresses[i] = baseAddress + i;
         FUnit.SetAddressText(QString::number(baseAddress));
     }
+    void AddAddress(int address) override { Addresses.append(address); }
+    void RemoveAddressText(const QString& text) override
+    {
+        for (qsizetype i = Addresses.size() - 1; i >= 1; --i)
+            if (QString::number(Addresses.at(i)) == text)
+                Addresses.removeAt(i);
+    }
+    QString AddressListText() const override
+    {
+        QStringList texts;
+        for (int address : Addresses)
+            texts.append(QString::number(address));
+        return texts.join(QStringLiteral(", "));
+    }
+    void CompileCheck() override { ++CompileChecks; }
+    void MarkInAddressMapView(IAddressMapView&, int, int, int, int) const override {}
+    bool AddToAddressMapRows(IAddressMapView&, int) const override { return !Addresses.isEmpty(); }
+
+    int CompileChecks = 0;
 
 private:
     TUnit& FUnit;
