@@ -20,9 +20,10 @@ const QString UnitElementName = QStringLiteral("Unit");
 constexpr quint32 DefaultRadioNetwork = 0xC0A86400u; // 192.168.100.0
 constexpr quint32 DefaultRadioNetMask = 0xFFFFFF00u; // 255.255.255.0
 
-TFieldIPAddress* MakeIPField(TObjectBase& owner, TFieldIPAddress* field, quint32 defaultValue)
+TFieldIPAddress* MakeIPField(TObjectBase& owner, const QString& name, quint32 defaultValue)
 {
-    field->SetDatabaseElementName(field->GetName());
+    auto* field = owner.NewField<TFieldIPAddress>(name);
+    field->SetDatabaseElementName(name);
     field->SetDefault(defaultValue);
     field->ResetToDefault();
     owner.GetFieldList()->AddField(field);
@@ -34,10 +35,8 @@ TFieldIPAddress* MakeIPField(TObjectBase& owner, TFieldIPAddress* field, quint32
 TUnitsBase::TUnitsBase(TProjectBase& project) : TObjectListBase(nullptr), FProject(project)
 {
     SetListFrameClass(UnitHooks().UnitListFrameClass);
-    FDefRadIPNetAddr =
-        MakeIPField(*this, NewField<TFieldIPAddress>(QStringLiteral("DefRadIPNetAddr")), DefaultRadioNetwork);
-    FDefRadIPNetMask =
-        MakeIPField(*this, NewField<TFieldIPAddress>(QStringLiteral("DefRadIPNetMask")), DefaultRadioNetMask);
+    FDefRadIPNetAddr = MakeIPField(*this, QStringLiteral("DefRadIPNetAddr"), DefaultRadioNetwork);
+    FDefRadIPNetMask = MakeIPField(*this, QStringLiteral("DefRadIPNetMask"), DefaultRadioNetMask);
 }
 
 TUnitsBase::~TUnitsBase()

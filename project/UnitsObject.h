@@ -204,6 +204,7 @@ public:
 
     static TUnits* AsUnits(IObjectInterface* object);
     static TUnits* AsUnits(IUnitList* list);
+    static TUnits* AsUnits(IProjectUnitList* list);
 
     // The units that are project units, in list order.
     QList<TUnit*> Units() const;

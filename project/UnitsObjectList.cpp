@@ -165,6 +165,11 @@ TUnits* TUnits::AsUnits(IUnitList* list)
     return dynamic_cast<TUnits*>(list);
 }
 
+TUnits* TUnits::AsUnits(IProjectUnitList* list)
+{
+    return dynamic_cast<TUnits*>(list);
+}
+
 QList<TUnit*> TUnits::Units() const
 {
     return GetItemsOfClass<TUnit>();

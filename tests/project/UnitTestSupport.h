@@ -345,6 +345,12 @@ public:
     bool GatewayDestination = false;
     QString UnknownRouteUnit;
     QList<const TUnit*> Referenced;
+    // Unit addresses the mappings name; the output channels the gateway's
+    // remote at an address reference takes at most; destinations with their
+    // repeater paths.
+    QList<int> ReferencedAddresses;
+    QMap<QString, int> RemoteChannelLimits;
+    QList<QPair<QString, QStringList>> Paths;
 
     bool IsGatewayImage() const override { return GatewayImage; }
     bool IsPlainMappingList() const override { return PlainList; }
@@ -371,6 +377,16 @@ public:
     {
         Record(QStringLiteral("maps.ChangeGatewayConfig ") + QString::number(protocolType));
     }
+    bool ReferencesAddress(int address) const override { return ReferencedAddresses.contains(address); }
+    bool RemoteTakesChannels(const QString& remote, int channels) override
+    {
+        return !RemoteChannelLimits.contains(remote) || channels <= RemoteChannelLimits.value(remote);
+    }
+    bool HasMappingWithPath(const QString& destination, const QStringList& path) const override
+    {
+        return Paths.contains(qMakePair(destination, path));
+    }
+    void CheckCompile() override { Record(QStringLiteral("maps.CheckCompile")); }
 
 private:
     void Record(const QString& call) const

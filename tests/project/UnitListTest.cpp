@@ -1,0 +1,544 @@
+// The project's unit list: the load of a project made through the model, the
+// hosts of serial units, unit types, lookups, adding and deleting units, the
+// binding to the project XML file and the check of a connected unit.
+#include "UnitListTestSupport.h"
+
+#include "foundation/ObjectTestSupport.h"
+
+#include "foundation/FieldDynamic.h"
+#include "foundation/XMLProject.h"
+
+#include <deque>
+
+using namespace tarvix::test;
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+using UnitList = TUnitListTest;
+
+// A unit of the newer generation, with the framework fields (its note) and
+// network interfaces.
+class TFrameworkUnit : public TUnit
+{
+public:
+    explicit TFrameworkUnit(IObjectInterface* owner) : TUnit(owner) { SetDataInProjectXML(true); }
+    bool UsesDriverLibrary() const override { return false; }
+    bool HasUnitDetails() const override { return false; }
+};
+
+class TNetwork : public IUnitNetwork
+{
+public:
+    TNetwork(QString name, quint32 address) : FName(std::move(name)), FAddress(address) {}
+    QString GetName() const override { return FName; }
+    quint32 GetIPAddress() const override { return FAddress; }
+
+private:
+    QString FName;
+    quint32 FAddress;
+};
+
+class TNetworks : public IUnitNetworkInformation
+{
+public:
+    std::vector<std::unique_ptr<TNetwork>> Items;
+    int Count() const override { return int(Items.size()); }
+    IUnitNetwork* Network(int index) const override { return Items.at(std::size_t(index)).get(); }
+    IUnitNetwork* FindByName(const QString& name) const override
+    {
+        for (const auto& item : Items)
+            if (item->GetName() == name)
+                return item.get();
+        return nullptr;
+    }
+};
+
+// A unit that receives mappings from other units' addresses.
+class TIncomingUnit : public TTestUnit
+{
+public:
+    QList<int> Sources;
+    QList<int> GetIncomingSourceAddresses() const override { return Sources; }
+};
+
+QString MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+// ---- The load ----------------------------------------------------------------------------------------
+
+TEST_F(UnitList, ProjectBuiltFromTheModelLoadsWithItsUnitsHostsAndOrphans)
+{
+    TUnit* host10 = Add(QStringLiteral("RADIO"), 10);
+    TUnit* host20 = Add(QStringLiteral("RADIO"), 20);
+    ASSERT_TRUE(host10 && host20);
+    TUnit* serialA = Add(QStringLiteral("RADIO"), 100, host10);
+    TUnit* serialB = Add(QStringLiteral("RADIO"), 100, host20);
+    TUnit* lost = Add(QStringLiteral("RADIO"), 101, host10);
+    TUnit* pair = AddAutomatic(QStringLiteral("PAIR"));
+    ASSERT_TRUE(serialA && serialB && lost && pair);
+    EXPECT_EQ(serialA->GetParentUnitID(), host10->GetUnitID());
+    EXPECT_EQ(AddressesOf(pair), QStringList({"2", "3"}));
+    // The host of this one goes missing.
+    lost->SetParentUnitID(QStringLiteral("99GONE"));
+    lost->SaveUnitRow();
+    MappingsDB()->WriteRecord({QStringLiteral("99M1"), QStringLiteral("M1"), QStringLiteral("IO"), host10->GetUnitID(),
+                               QStringLiteral("DIN1"), false, QStringLiteral("#100"), QStringLiteral("DOT1"),
+                               QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
+                               QStringLiteral("-1")});
+    const QStringList ids = {host10->GetUnitID(),  host20->GetUnitID(), serialA->GetUnitID(),
+                             serialB->GetUnitID(), lost->GetUnitID(),   pair->GetUnitID()};
+    EXPECT_TRUE(TestPrompt().ScriptUsedUp());
+
+    Log.clear();
+    MappingLoads = 0;
+    Reopen();
+    EXPECT_EQ(TheUnitList(), Units);
+    ASSERT_EQ(Units->GetCount(), 6);
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(Units->UnitItem(i)->GetUnitID(), ids[i]) << "in row order";
+    TUnit* h10 = Units->FindByID(ids[0]);
+    TUnit* h20 = Units->FindByID(ids[1]);
+    TUnit* a = Units->FindByID(ids[2]);
+    TUnit* b = Units->FindByID(ids[3]);
+    TUnit* orphan = Units->FindByID(ids[4]);
+    EXPECT_EQ(h10->GetChildUnits(), QList<TUnit*>({a}));
+    EXPECT_EQ(h20->GetChildUnits(), QList<TUnit*>({b}));
+    // Serial units take their host's address as secondary address, in the
+    // row too.
+    EXPECT_EQ(a->GetSecondaryAddress(), 10);
+    EXPECT_EQ(RowOf(a).OUTPUTOFFS, QStringLiteral("80"));
+    EXPECT_EQ(b->GetSecondaryAddress(), 20);
+    EXPECT_EQ(Units->GetOrphanVirtualUnits(), QList<TUnit*>({orphan}));
+    EXPECT_TRUE(orphan->GetParentUnitID().isEmpty());
+    EXPECT_TRUE(RowOf(orphan).PARENT_UNIT_ID.isEmpty());
+    EXPECT_EQ(AddressesOf(Units->FindByID(ids[5])), QStringList({"2", "3"}));
+
+    // Mapping rows are the legacy model's to load; the list counts them,
+    // then every unit resolves its routes and marks its outputs.
+    EXPECT_EQ(MappingLoads, 1);
+    EXPECT_EQ(LoadTotals, std::make_pair(1, 0));
+    EXPECT_EQ(Log.count(QStringLiteral("maps.Resolve")), 6);
+    EXPECT_EQ(Log.count(QStringLiteral("maps.MarkOutputsInUse")), 6);
+    EXPECT_LT(Log.lastIndexOf(QStringLiteral("maps.Resolve")), Log.indexOf(QStringLiteral("maps.MarkOutputsInUse")));
+    // Lookups by address see the reopened address lists.
+    EXPECT_EQ(Units->ListUnitsOwningAddress(100), QList<TUnit*>({a, b}));
+    EXPECT_EQ(Units->FindByAddressAndSecondary(QStringLiteral("100"), 20), b);
+}
+
+TEST_F(UnitList, SerialUnitWithoutHostFindsItInAnOlderProjectOnly)
+{
+    TUnit* host = Add(QStringLiteral("RADIO"), 10);
+    TUnit* serial = Add(QStringLiteral("RADIO"), 100, host);
+    ASSERT_TRUE(host && serial);
+    serial->SetParentUnitID(QString());
+    serial->SetOutputOffset(QStringLiteral("80"));
+    const QString hostID = host->GetUnitID();
+    const QString serialID = serial->GetUnitID();
+
+    const struct
+    {
+        const char* Version;
+        const char* Build;
+        bool Hosted;
+    } cases[] = {{"1.40", "205", false}, {"2.3", "41", false}, {"1.39", "999", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Version);
+        Project.reset();
+        WriteDetail(QStringLiteral("VERSION"), QString::fromLatin1(c.Version));
+        WriteDetail(QStringLiteral("BUILD"), QString::fromLatin1(c.Build));
+        Reopen({false, true, true});
+        TUnit* unit = Units->FindByID(serialID);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->GetParentUnitID(), c.Hosted ? hostID : QString());
+        EXPECT_EQ(RowOf(unit).PARENT_UNIT_ID, c.Hosted ? hostID : QString());
+        EXPECT_EQ(Units->GetOrphanVirtualUnits().size(), c.Hosted ? 0 : 1);
+        EXPECT_EQ(Units->FindByID(hostID)->GetChildUnits().size(), c.Hosted ? 1 : 0);
+    }
+}
+
+TEST_F(UnitList, EmptyProjectAndProjectWithoutModelFactory)
+{
+    EXPECT_EQ(Units->GetCount(), 0);
+    EXPECT_EQ(LoadTotals, std::make_pair(0, 0));
+    Add(QStringLiteral("RADIO"), 10);
+    // Without the model factory no unit is made and the rows stay.
+    UnitHooks().CreateUnitOfType = nullptr;
+    Reopen();
+    EXPECT_EQ(Units->GetCount(), 0);
+    EXPECT_EQ(UnitsDB()->GetLiveCount(), 1);
+    EXPECT_EQ(AddressDB()->GetLiveCount(), 1);
+}
+
+// ---- Unit types ----------------------------------------------------------------------------------------
+
+TEST_F(UnitList, UnitTypesAndTranslations)
+{
+    EXPECT_TRUE(Units->HasUnitTypes());
+    EXPECT_EQ(Units->GetUnitTypes(),
+              QStringList({"NONE", "RADIO", "TXONLY", "OTHER", "PAIR", "GATE", "RXONLY"}) + ConfiguredModelNames);
+    EXPECT_EQ(Units->GetProtocolTypes(), QStringList({"Comli", "DF1 (Allen Bradley)"}));
+
+    EXPECT_EQ(Units->TranslateUnitType(QStringLiteral(" 240r-mt ")), QStringLiteral("240R-MT"));
+    EXPECT_EQ(Units->TranslateUnitType(QStringLiteral("pair UNIT")), QStringLiteral("PAIR"));
+    // The serial translation is searched first.
+    EXPECT_EQ(Units->TranslateUnitType(QStringLiteral("Serial Unit")), QStringLiteral("RADIO"));
+    EXPECT_EQ(MessageOf([this] { Units->TranslateUnitType(QStringLiteral("Gizmo")); }),
+              QStringLiteral("Gizmo is not recognised as an available unit type!") + CRLF +
+                  QStringLiteral("Please contact the application vender"));
+
+    const struct
+    {
+        const char* Type;
+        bool Radio;
+        const char* Model;
+    } names[] = {{"RADIO", true, "RADIO UNIT"},
+                 {" radio ", false, "SERIAL UNIT"},
+                 {"GATE", true, "GATE"},
+                 {"PAIR", false, "PAIR"},
+                 {"Nothing", true, "Nothing"}};
+    for (const auto& n : names)
+        EXPECT_EQ(Units->TranslateTypeName(QString::fromLatin1(n.Type), n.Radio), QString::fromLatin1(n.Model))
+            << n.Type;
+
+    // Without the model factory's node kinds every model is both.
+    EXPECT_EQ(Units->GetRadioModels(), QStringList({"RADIO UNIT", "PAIR UNIT", "TX ONLY"}));
+    EXPECT_EQ(Units->GetSerialModels(), QStringList({"SERIAL UNIT", "240R-MT"}));
+    // RADIO is both kinds, PAIR and 240R-MT radio only, TXONLY serial only;
+    // a test that fails leaves its entry out.
+    UnitHooks().UnitTypeCodeForModel = [](const QString& model) {
+        if (model == QLatin1String("TX ONLY") || model == QLatin1String("TXONLY"))
+            return 23;
+        if (model == QLatin1String("GATE"))
+            throw Exception(QStringLiteral("no code"));
+        return model == QLatin1String("RADIO") ? 1 : 9;
+    };
+    UnitHooks().IsRadioNodeTypeCode = [](int code) { return code <= 22; };
+    UnitHooks().IsSerialNodeTypeCode = [](int code) { return code <= 4 || code >= 23; };
+    Units->BuildModelLists();
+    EXPECT_EQ(Units->GetRadioModels(), QStringList({"RADIO UNIT", "PAIR UNIT"}));
+    EXPECT_EQ(Units->GetSerialModels(), QStringList({"SERIAL UNIT"}));
+
+    SetConfigDB(nullptr);
+    Units->LoadUnitTypes();
+    EXPECT_FALSE(Units->HasUnitTypes());
+    EXPECT_TRUE(Units->GetUnitTypes().isEmpty());
+    EXPECT_FALSE(Units->HasProtocolTypes());
+}
+
+// ---- Lookups ---------------------------------------------------------------------------------------------
+
+TEST_F(UnitList, LookupsByNameIDAddressAndReference)
+{
+    TUnit* radio = Add(QStringLiteral("RADIO"), 5);
+    TUnit* gate = Add(QStringLiteral("GATE"), 6);
+    TUnit* pair = Add(QStringLiteral("PAIR"), 8);
+    ASSERT_TRUE(radio && gate && pair);
+    radio->SetUnitName(QStringLiteral("Pump"));
+    gate->SetUnitName(QStringLiteral("Pump (1)"));
+
+    EXPECT_EQ(Units->FindByName(QStringLiteral("Pump (1)")), gate);
+    EXPECT_EQ(Units->UniqueName(QStringLiteral("Pump"), nullptr), QStringLiteral("Pump (2)"));
+    EXPECT_EQ(Units->UniqueName(QStringLiteral("Pump"), radio), QStringLiteral("Pump"));
+    EXPECT_EQ(Units->UniqueName(QStringLiteral("Tank"), nullptr), QStringLiteral("Tank"));
+
+    // An address reference finds only gateways.
+    EXPECT_EQ(Units->FindByRef(QStringLiteral("#5")), nullptr);
+    EXPECT_EQ(Units->FindByRef(QStringLiteral("#6")), gate);
+    EXPECT_EQ(Units->FindByRef(radio->GetUnitID()), radio);
+    EXPECT_EQ(Units->FindByRef(QStringLiteral("-1")), nullptr);
+    EXPECT_EQ(Units->FindByRef(QString()), nullptr);
+
+    EXPECT_EQ(Units->FindByAddress(9), pair);
+    EXPECT_EQ(Units->FindByAddressText(QStringLiteral("x")), nullptr);
+    EXPECT_EQ(Units->ListUnitsWithAddressValue(9), QList<TUnit*>());
+    EXPECT_EQ(Units->ListUnitsWithAddressValue(8), QList<TUnit*>({pair}));
+    EXPECT_EQ(Units->CountUnitsOwningAddress(9), 1);
+    EXPECT_EQ(Units->IndexOfID(gate->GetUnitID()), 1);
+    EXPECT_EQ(Units->IndexOfID(QStringLiteral("-1")), -1);
+    EXPECT_EQ(Units->FindPlainRadioUnitByAddress(5), radio);
+    EXPECT_EQ(Units->FindPlainRadioUnitByAddress(6), nullptr) << "a gateway has no outputs";
+    TUnitAddressSet set;
+    set.set(9);
+    EXPECT_EQ(Units->FindOtherUnitUsingAddresses(radio, set), pair);
+    EXPECT_EQ(Units->FindOtherUnitUsingAddresses(pair, set), nullptr);
+
+    // The same answers from the index a lookup scope keeps, also after an
+    // address changed.
+    TUnitLookupScope scope(*Units);
+    EXPECT_EQ(Units->FindByID(pair->GetUnitID()), pair);
+    EXPECT_EQ(Units->FindByAddress(9), pair);
+    pair->GetAddresses()->AddAddress(40);
+    EXPECT_EQ(Units->FindByAddress(40), pair);
+    EXPECT_EQ(Units->FindByID(QStringLiteral("nobody")), nullptr);
+}
+
+// ---- Adding and deleting -----------------------------------------------------------------------------------
+
+TEST_F(UnitList, AddedUnitHasItsRowsAndElementAndDeclinedOneLeavesNothing)
+{
+    int cleared = 0;
+    TProjectHost host = ProjectHost();
+    host.ClearCompiledFlag = [&cleared] { ++cleared; };
+    const TProjectHost previous = SetProjectHost(host);
+
+    TUnit* unit = Add(QStringLiteral("RADIO"), 12);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(unit->GetUnitName(), QStringLiteral("RADIO UNIT#12"));
+    EXPECT_EQ(RowOf(unit).ADDRESS, QStringLiteral("12"));
+    EXPECT_EQ(AddressRowsOf(unit->GetUnitID()), QStringList({"12"}));
+    EXPECT_EQ(QString::fromUtf8(unit->GetUnitElement().attribute("ID").value()), unit->GetUnitID());
+    EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(
+                                       ReadFileBytes(Path(QStringLiteral("Config.Dat"))).mid(2).constData()))
+                    .contains(unit->GetUnitID()))
+        << "the file was written";
+
+    // Declining the address question: no unit, no row.
+    TestPrompt().Answer(mrCancel);
+    EXPECT_EQ(Units->AddUnit(1, QStringLiteral("RADIO"), 0xFFFF), nullptr);
+    EXPECT_EQ(cleared, 2);
+    EXPECT_EQ(Units->GetCount(), 1);
+    EXPECT_EQ(UnitsDB()->GetLiveCount(), 1);
+    EXPECT_EQ(AddressDB()->GetLiveCount(), 1);
+    EXPECT_EQ(Units->AddUnitUnder(1, QStringLiteral("RADIO"), nullptr, 0xFFFF), nullptr);
+
+    // Silently: no question, no address yet, no element.
+    TUnit* silent = Units->AddUnitSilently(2, QStringLiteral("RADIO"), QString(), 0xFFFF);
+    ASSERT_NE(silent, nullptr);
+    EXPECT_FALSE(silent->GetUnitElement());
+    EXPECT_EQ(silent->GetAddresses()->Count(), 0);
+
+    TestPrompt().Answer(mrOk);
+    Units->DeleteUnitByID(QStringLiteral("nobody"));
+    EXPECT_EQ(TestPrompt().Texts().last(), QStringLiteral("An Error Occured.  Unit was not deleted!"));
+    Units->DeleteUnitByID(unit->GetUnitID());
+    EXPECT_EQ(Units->GetCount(), 1);
+    EXPECT_EQ(UnitsDB()->GetLiveCount(), 1);
+    EXPECT_EQ(AddressDB()->GetLiveCount(), 0);
+    SetProjectHost(previous);
+}
+
+TEST_F(UnitList, ConfirmDeleteAsksOnceThenDeletesEveryMappingToTheUnit)
+{
+    TUnit* target = Add(QStringLiteral("RADIO"), 10);
+    TUnit* a = Add(QStringLiteral("RADIO"), 11);
+    TUnit* b = Add(QStringLiteral("RADIO"), 12);
+    ASSERT_TRUE(target && a && b);
+    const struct
+    {
+        std::vector<int> Answers;
+        bool Result;
+    } cases[] = {{{mrCancel}, false}, {{mrOk, mrNo}, false}, {{mrOk, mrYes}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answers.size());
+        MapsOf(a)->Referenced = {target};
+        MapsOf(b)->Referenced = {target};
+        TestPrompt().Clear();
+        Log.clear();
+        for (int answer : c.Answers)
+            TestPrompt().Answer(answer);
+        EXPECT_EQ(Units->ConfirmDeleteUnit(target), c.Result);
+        EXPECT_EQ(int(TestPrompt().Records().size()), int(c.Answers.size()));
+        EXPECT_EQ(MapsOf(a)->Referenced.isEmpty(), c.Result);
+        EXPECT_EQ(MapsOf(b)->Referenced.isEmpty(), c.Result) << "deleted without a second question";
+        EXPECT_EQ(Log.contains(QStringLiteral("maps.DeleteAllMappings release")), c.Result);
+    }
+    // Nothing refers to the unit: nothing is asked.
+    TestPrompt().Clear();
+    EXPECT_TRUE(Units->ConfirmDeleteUnit(a));
+    EXPECT_TRUE(TestPrompt().Records().empty());
+}
+
+// ---- The project XML file ---------------------------------------------------------------------------------
+
+TEST_F(UnitList, UnitsKeptInTheProjectXMLAddReplaceAndLoad)
+{
+    TRecordingView view;
+    Units->AddObserver(&view);
+    std::vector<TFrameworkUnit*> made;
+    for (const char* id : {"n1", "n2", "n3"}) {
+        auto unit = TUnitBase::CreateWithOwner<TFrameworkUnit>(Units);
+        unit->SetName(QString::fromLatin1(id));
+        unit->SetUnitName(QStringLiteral("Node ") + QString::fromLatin1(id));
+        unit->SetTypeName(QStringLiteral("RADIO"));
+        made.push_back(unit.get());
+        Units->TUnitsBase::AddUnit(std::move(unit));
+    }
+    EXPECT_EQ(view.CountOf(omItemAdded), 3);
+    EXPECT_THROW(Units->TUnitsBase::AddUnit(TUnitBase::CreateWithOwner<TUnitBase>(Units)), ENotAUnit);
+    EXPECT_EQ(Units->GetCount(), 3);
+
+    made[1]->SetNoteValue(QStringLiteral("old note"));
+    std::unique_ptr<TUnitBase> replacement = TUnitBase::CreateWithOwner<TFrameworkUnit>(Units);
+    replacement->SetNoteValue(QStringLiteral("new note"));
+    TUnitBase* placed = replacement.get();
+    TRecordingView oldView;
+    made[1]->AddObserver(&oldView);
+    std::unique_ptr<TObjectBasic> old = Units->ReplaceUnit(made[1], replacement);
+    ASSERT_EQ(old.get(), made[1]);
+    EXPECT_EQ(replacement, nullptr);
+    EXPECT_EQ(Units->UnitAt(1), placed);
+    EXPECT_EQ(placed->GetUnitID(), QStringLiteral("n2"));
+    EXPECT_EQ(placed->GetNote(), QStringLiteral("old note") + CRLF + QStringLiteral("new note"));
+    const TXMLNodeArray elements =
+        TXMLBase::FindChildElements(Project->GetXMLProject()->UnitsNode(), QStringLiteral("Unit"), true);
+    ASSERT_EQ(elements.size(), 3);
+    EXPECT_EQ(elements[1], placed->GetUnitElement()) << "where the old element stood";
+    EXPECT_STREQ(elements[1].attribute("ID").value(), "n2");
+    ASSERT_EQ(view.CountOf(omUnitReplaced), 1);
+    EXPECT_EQ(view.Messages.back().Item, placed);
+    EXPECT_EQ(view.Messages.back().ResultObject(), made[1]);
+    ASSERT_EQ(oldView.CountOf(omUnitReplacedBy), 1);
+    EXPECT_EQ(oldView.Messages.back().Item, placed);
+    // Not in the list: nothing replaced, the unit stays with the caller.
+    std::unique_ptr<TUnitBase> stranger = TUnitBase::CreateWithOwner<TFrameworkUnit>(Units);
+    EXPECT_EQ(Units->ReplaceUnit(made[1], stranger), nullptr);
+    EXPECT_NE(stranger, nullptr);
+
+    // The deep XML load makes the units of the Unit elements again.
+    Units->SetIDNumb(42);
+    Units->DefRadIPNetAddr()->SetValue(0x0A000000u);
+    Units->SaveToDatabase(false);
+    UnitHooks().CreateUnitOfType = [](const QString&, IObjectInterface* owner) -> std::unique_ptr<TUnitBase> {
+        return TUnitBase::CreateWithOwner<TFrameworkUnit>(owner);
+    };
+    TUnits fresh(*Project);
+    fresh.BindToProjectDocument();
+    fresh.LoadFromDatabase(true);
+    EXPECT_EQ(fresh.GetIDNumb(), 42);
+    EXPECT_EQ(fresh.GetDefRadIPNetAddr(), 0x0A000000u);
+    EXPECT_EQ(fresh.GetDefRadIPNetMask(), 0xFFFFFF00u);
+    ASSERT_EQ(fresh.GetCount(), 3);
+    EXPECT_EQ(fresh.UnitAt(1)->GetUnitElement(), placed->GetUnitElement());
+    EXPECT_EQ(fresh.UnitAt(1)->GetNote(), placed->GetNote());
+    Units->RemoveObserver(&view);
+}
+
+TEST_F(UnitList, AddressChangeOfAUnitIsAnsweredToEveryUnitAndObserver)
+{
+    TUnit* a = Add(QStringLiteral("RADIO"), 5);
+    TUnit* b = Add(QStringLiteral("RADIO"), 6);
+    ASSERT_TRUE(a && b);
+    TRecordingView view;
+    Units->AddObserver(&view);
+    TObjectMessage message = InitObjectMessage(omUnitAddressesChanged, b);
+    Units->HandleMessage(message, nullptr);
+    ASSERT_EQ(view.CountOf(omUnitListAddressesChanged), 1);
+    EXPECT_EQ(view.Messages.back().Item, b);
+    EXPECT_EQ(view.Messages.back().Index, 1);
+    // Not one of the list's units, or another code: nothing.
+    TTestUnit stranger;
+    Units->HandleMessage(InitObjectMessage(omUnitAddressesChanged, &stranger), nullptr);
+    Units->HandleMessage(InitObjectMessage(omValueChanged, a), nullptr);
+    EXPECT_EQ(view.Messages.size(), 1u);
+    Units->RemoveObserver(&view);
+}
+
+TEST_F(UnitList, FreeRadioIPAddress)
+{
+    // The interfaces of the units made next, in order.
+    std::deque<std::vector<quint32>> pending;
+    UnitHooks().CreateNetworkInformation = [&pending](TUnitBase&) -> std::unique_ptr<IUnitNetworkInformation> {
+        auto networks = std::make_unique<TNetworks>();
+        for (quint32 address : pending.front())
+            networks->Items.push_back(std::make_unique<TNetwork>(QStringLiteral("IPRadio0"), address));
+        pending.pop_front();
+        return networks;
+    };
+    const quint32 net = 0xC0A86400u;
+    pending = {{net + 3, net + 1}, {net + 2}, {net + 4}};
+    TUnitBase* asking = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        auto unit = TUnitBase::CreateWithOwner<TFrameworkUnit>(Units);
+        asking = unit.get();
+        Units->Add(std::move(unit));
+    }
+    EXPECT_EQ(Units->NetworkDevices().size(), 4);
+    EXPECT_EQ(Units->NetworksWithAddress(net + 2, nullptr).size(), 1);
+    EXPECT_TRUE(Units->NetworksWithAddress(net + 4, asking).isEmpty());
+
+    const struct
+    {
+        bool Asking;
+        const char* Interface;
+        quint32 Low;
+        quint32 High;
+        quint32 Free;
+    } cases[] = {
+        // The asking interface holds the highest address: passed over.
+        {true, "IPRadio0", net, net + 254, net + 4},
+        {false, "IPRadio0", net, net + 254, net + 5},
+        // Another interface of the asking unit counts as used.
+        {true, "IPRadio1", net + 2, net + 254, net + 5},
+        {false, "IPRadio0", net + 4, net + 254, net + 5},
+        // The top of the range is a candidate; the low bound is not.
+        {false, "IPRadio0", net + 4, net + 5, net + 5},
+        {false, "IPRadio0", 0xFFFFFFFDu, 0xFFFFFFFFu, 0xFFFFFFFEu},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            Units->FindFreeIPAddress(c.Asking ? asking : nullptr, QString::fromLatin1(c.Interface), c.Low, c.High),
+            c.Free)
+            << c.Interface << " " << c.Low - net;
+    EXPECT_EQ(MessageOf([&] { Units->FindFreeIPAddress(nullptr, QStringLiteral("IPRadio0"), net, net + 4); }),
+              QStringLiteral("No more available Radio IP Addresses"));
+    EXPECT_EQ(MessageOf([&] { Units->FindFreeIPAddress(nullptr, QStringLiteral("IPRadio0"), net + 5, net + 5); }),
+              QStringLiteral("No more available Radio IP Addresses"));
+}
+
+TEST_F(UnitList, ConnectedUnitCheck)
+{
+    TUnit* projectUnit = Add(QStringLiteral("RADIO"), 10);
+    TUnit* neighbour = Add(QStringLiteral("RADIO"), 11);
+    ASSERT_TRUE(projectUnit && neighbour);
+    const int systemAddress = Project->GetSystemAddress();
+
+    TIncomingUnit connected;
+    connected.SetUnitName(QStringLiteral("Module"));
+    connected.SetAddressText(QStringLiteral("11"));
+    EXPECT_EQ(MessageOf([&] { Units->CheckConnectedUnit(projectUnit, &connected); }),
+              QStringLiteral("The connected unit 'Module' requires the address 11 and the existing unit "
+                             "configuration '") +
+                  neighbour->GetUnitName() + QStringLiteral("' uses this address"));
+    connected.SetAddressText(QStringLiteral("10"));
+    connected.Sources = {12, 11};
+    EXPECT_EQ(MessageOf([&] { Units->CheckConnectedUnit(projectUnit, &connected); }),
+              QStringLiteral("The connected unit 'Module' requires the addresses 10, 11, 12 and the existing unit "
+                             "configuration '") +
+                  neighbour->GetUnitName() + QStringLiteral("' uses one of these addresses"));
+    // The project unit itself is left out.
+    connected.Sources = {};
+    connected.SetAddressText(QStringLiteral("13"));
+    EXPECT_EQ(MessageOf([&] { Units->CheckConnectedUnit(projectUnit, &connected); }),
+              QStringLiteral("The Unit addresses are not equal") + CRLF + CRLF + QLatin1Char('\'') +
+                  projectUnit->GetUnitName() + QStringLiteral("' Address = 10") + CRLF +
+                  QStringLiteral("Connected Unit 'Module' Address = 13"));
+
+    // Equal addresses and another system address: warned and noted.
+    auto framework = TUnitBase::CreateWithOwner<TFrameworkUnit>(nullptr);
+    framework->SetUnitName(QStringLiteral("Node"));
+    framework->SetAddressText(QStringLiteral("10"));
+    framework->GetSystemAddressField()->SetValue(systemAddress + 1);
+    TestPrompt().Answer(mrOk);
+    Units->CheckConnectedUnit(projectUnit, framework.get());
+    EXPECT_EQ(TestPrompt().Texts().last(),
+              QStringLiteral("System Address is different to the system address in this project.") + CRLF + CRLF +
+                  QStringLiteral("The system address information has been added to the unit notes"));
+    EXPECT_EQ(framework->GetNote(), QStringLiteral("Original System Address = ") + QString::number(systemAddress + 1));
+    framework->GetSystemAddressField()->SetValue(systemAddress);
+    framework->SetNoteValue(QString());
+    TestPrompt().Clear();
+    Units->CheckConnectedUnit(projectUnit, framework.get());
+    EXPECT_TRUE(TestPrompt().Records().empty());
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// A project with its own unit list (TUnits) whose units the tests make
+// through the model: unit types in a scratch settings file, a model factory
+// of test unit classes, mapping lists that the tests script, and the dialogs
+// of the main window with scripted answers.
+#pragma once
+
+#include "ProjectTestSupport.h"
+#include "UnitTestSupport.h"
+
+#include "project/AddressesObject.h"
+#include "project/ProjectTables.h"
+#include "project/UnitsObject.h"
+
+#include <map>
+
+namespace tarvix::test {
+
+// A unit type section with every key the units read.
+inline QByteArray UnitTypeSection(const QByteArray& section, int digitalOutputs, int addressCount, bool gateway,
+                                  int outputChannels = 8)
+{
+    QByteArray text = "[" + section + "]\n";
+    const auto key = [&text](const char* name, const QByteArray& value) {
+        text += name + QByteArray("=") + value + "\n";
+    };
+    for (const char* name : {"Num_Din", "Num_Din_Inv"})
+        key(name, "0");
+    key("Num_Dot", QByteArray::number(digitalOutputs));
+    for (const char* name : {"Num_Dio",
+                             "Num_Ain",
+                             "Num_Aot",
+                             "AinDebounce",
+                             "DinDebounce",
+                             "Num_Pin",
+                             "Num_Pot",
+                             "Pin_Sensitivities",
+                             "Fast_Pins",
+                             "Shaft_Encoder",
+                             "Pots_Always_Enabled",
+                             "Batt_Volts",
+                             "Batt_COS",
+                             "Solar",
+                             "Solar_COS",
+                             "Batt_Low",
+                             "Mains",
+                             "NumbSetPoints",
+                             "Off_Update",
+                             "Ain_Sleep",
+                             "Number_Tx",
+                             "Din_Paralysis",
+                             "Pin_Paralysis",
+                             "Sample_Time",
+                             "Warm_Time",
+                             "Output_Offset"})
+        key(name, "0");
+    key("240-C", gateway ? "1" : "0");
+    key("Low_Address", "1");
+    key("High_Address", "127");
+    key("IO_Width", "8");
+    key("Numb_SandF", "5");
+    key("Allow_Invert_Map", "0");
+    key("Allow_Block_Maps", "0");
+    key("Num_OPChannels", QByteArray::number(outputChannels));
+    key("Num_Din_Paralysis", "0");
+    key("Num_Pin_Paralysis", "0");
+    if (!gateway)
+        key("Driver", "T240_1.dll");
+    key("Numb_Addr", QByteArray::number(addressCount));
+    return text + "\n";
+}
+
+// RADIO: outputs, one address; TXONLY and OTHER: no outputs (OTHER is
+// another class); PAIR: two addresses; GATE: a 240C gateway; RXONLY: a
+// receive-only unit with outputs.
+inline QByteArray UnitListSettings()
+{
+    return "[Unit_Types]\n"
+           "RADIO=RAD\nTXONLY=TXO\nOTHER=TXO\nPAIR=PAI\nGATE=240C\nRXONLY=RAD\n\n"
+           "[UNIT_TYPE_TRANSLATION_RADIO]\nRADIO=Radio Unit\nPAIR= pair unit \nGATE=\nTXONLY=TX Only\n\n"
+           "[UNIT_TYPE_TRANSLATION_SERIAL]\nRADIO=Serial Unit\n240R-MT= 240r-mt \n\n"
+           "[PROTOCOL_TYPES]\nComli=COMLI\nDF1 (Allen Bradley)=DF1\n\n" +
+           UnitTypeSection("RAD", 4, 1, false) + UnitTypeSection("TXO", 0, 1, false) +
+           UnitTypeSection("PAI", 8, 2, false) + UnitTypeSection("240C", 0, 1, true, 16);
+}
+
+class TOtherClassUnit : public TTestUnit
+{};
+
+class TReceiveOnlyTestUnit : public TTestUnit
+{
+public:
+    bool IsReceiveOnly() const override { return true; }
+};
+
+// The model factory of the tests.
+inline std::unique_ptr<TUnitBase> MakeTestUnitOfType(const QString& type, IObjectInterface*)
+{
+    if (type == QLatin1String("OTHER"))
+        return std::make_unique<TOtherClassUnit>();
+    if (type == QLatin1String("RXONLY"))
+        return std::make_unique<TReceiveOnlyTestUnit>();
+    return std::make_unique<TTestUnit>();
+}
+
+class TUnitListTest : public TProjectTestBase
+{
+protected:
+    void SetUp() override
+    {
+        FSettings = std::make_unique<TScopedSettings>(UnitListSettings());
+        UnitHooks().CreateUnitOfType = &MakeTestUnitOfType;
+        UnitHooks().MapsClass = [this](TUnit&) {
+            auto list = std::make_unique<TFakeMapList>();
+            list->Log = &Log;
+            return list;
+        };
+        UnitHooks().LoadMappingRows = [this](TUnits& units) {
+            ++MappingLoads;
+            LoadTotals = {units.GetMappingLoadTotal(), units.GetMappingLoadCount()};
+        };
+        InstallUnitDialogs(&Dialogs);
+        TProjectHost host = ProjectHost();
+        host.AddCompileLine = [this](const QString& text) { Compile.append(text); };
+        host.AddCompileError = [this](const QString& text) { Compile.append(QStringLiteral("* ") + text); };
+        host.ReloadMappings = [this] { ++Reloads; };
+        FPreviousHost = SetProjectHost(host);
+        TProjectCommandResult created = CreateProjectFolder(IniPath(), QStringLiteral("Units"));
+        Project = std::move(created.Project);
+        ASSERT_TRUE(Project);
+        Units = TUnits::AsUnits(Project->GetUnits());
+        ASSERT_NE(Units, nullptr);
+        TestPrompt().Clear();
+    }
+    void TearDown() override
+    {
+        Project.reset();
+        SetProjectHost(FPreviousHost);
+        UnitHooks() = TUnitHooks();
+        InstallUnitDialogs(nullptr);
+        FSettings.reset();
+    }
+
+    // A new unit of the type at the picked address (under the host for a
+    // serial unit), through the list's add commands.
+    TTestUnit* Add(const QString& type, int address, TUnit* host = nullptr)
+    {
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = address;
+        TestPrompt().Answer(mrYes);
+        // Units without outputs are told their secondary address.
+        if (type == QLatin1String("TXONLY") || type == QLatin1String("OTHER") || type == QLatin1String("GATE"))
+            TestPrompt().Answer(mrOk);
+        TUnit* unit = host ? Units->AddUnitUnder(Units->GetCount(), type, host, 0xFFFF)
+                           : Units->AddUnit(Units->GetCount(), type, 0xFFFF);
+        return dynamic_cast<TTestUnit*>(unit);
+    }
+    // A new unit at the first free block (the automatic choice).
+    TTestUnit* AddAutomatic(const QString& type)
+    {
+        TestPrompt().Answer(mrNo);
+        if (type == QLatin1String("TXONLY") || type == QLatin1String("OTHER") || type == QLatin1String("GATE"))
+            TestPrompt().Answer(mrOk);
+        return dynamic_cast<TTestUnit*>(Units->AddUnit(Units->GetCount(), type, 0xFFFF));
+    }
+    // Closes the project and opens it again with the given options.
+    void Reopen(TOpenProjectOptions options = {})
+    {
+        Project.reset();
+        Units = nullptr;
+        TProjectCommandResult opened = OpenProjectFolder(IniPath(), options);
+        Project = std::move(opened.Project);
+        ASSERT_TRUE(Project) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+        Units = TUnits::AsUnits(Project->GetUnits());
+        ASSERT_NE(Units, nullptr);
+    }
+    TUnit* ByName(const QString& name) const { return dynamic_cast<TUnit*>(Units->FindByName(name)); }
+    static TFakeMapList* MapsOf(const TUnit* unit) { return dynamic_cast<TFakeMapList*>(unit->GetMaps()); }
+    static QStringList AddressesOf(const TUnit* unit)
+    {
+        QStringList texts;
+        for (int i = 0; unit->GetAddresses() && i < unit->GetAddresses()->Count(); ++i)
+            texts.append(unit->GetAddresses()->AddressText(i));
+        return texts;
+    }
+    static TUnitsRecord RowOf(const TUnit* unit)
+    {
+        for (int i = 0; i < UnitsDB()->GetLiveCount(); ++i) {
+            TUnitsRecord record;
+            if (UnitsDB()->ReadRecord(i, record) && record.ID == unit->GetUnitID())
+                return record;
+        }
+        return {};
+    }
+    // The ADDRESS texts of the unit's live Address rows, in table order.
+    static QStringList AddressRowsOf(const QString& unitID)
+    {
+        QStringList texts;
+        for (int i = 0; i < AddressDB()->GetLiveCount(); ++i) {
+            TAddressRecord record;
+            if (AddressDB()->ReadRecord(i, record) && record.UNIT == unitID)
+                texts.append(record.ADDRESS);
+        }
+        return texts;
+    }
+
+    std::unique_ptr<TProject> Project;
+    TUnits* Units = nullptr;
+    TFakeUnitDialogs Dialogs;
+    QStringList Log;
+    QStringList Compile;
+    int Reloads = 0;
+    int MappingLoads = 0;
+    std::pair<int, int> LoadTotals{-1, -1};
+
+private:
+    std::unique_ptr<TScopedSettings> FSettings;
+    TProjectHost FPreviousHost;
+};
+
+} // namespace tarvix::test
