@@ -218,3 +218,76 @@ private:
 };
 
 } // namespace tarvix::test
+
+namespace tarvix::test {
+
+// A unit list of a project without folder or tables; its units are placed
+// directly, with the project's own address lists (no rows are written).
+class TPlacedUnitsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UnitHooks().MapsClass = [](TUnit&) { return std::make_unique<TFakeMapList>(); };
+        Project = std::make_unique<TProjectBase>(QStringLiteral("Routes"));
+        Units = TUnits::AsUnits(Project->GetUnits());
+        ASSERT_NE(Units, nullptr);
+        ASSERT_EQ(TheUnitList(), Units);
+    }
+    void TearDown() override
+    {
+        Project.reset();
+        UnitHooks() = TUnitHooks();
+    }
+
+    // A unit of class T named `name` (ID name + "-id") at the addresses (the
+    // first is its address text); a serial unit names its host and takes the
+    // host's address as secondary address.
+    template <class T = TTestUnit>
+    T* Place(const QString& name, QList<int> addresses, bool outputs = true, TUnit* host = nullptr)
+    {
+        auto unit = std::make_unique<T>();
+        unit->SetName(name + QStringLiteral("-id"));
+        unit->SetUnitName(name);
+        unit->SetOutputs(outputs);
+        unit->SetAddressCount(1);
+        unit->CreateIOAndMaps(false);
+        unit->SetAddresses(std::make_unique<TAddresses>(*unit));
+        for (int address : addresses)
+            unit->GetAddresses()->AddAddress(address);
+        unit->SetAddressText(QString::number(addresses.value(0, -1)));
+        if (host) {
+            unit->SetParentUnitID(host->GetUnitID());
+            unit->SetOffsetFromSecondaryAddress(host->GetAddress());
+        }
+        T* placed = unit.get();
+        Units->Add(std::move(unit));
+        Units->InvalidateLookups();
+        return placed;
+    }
+    static TFakeMapList* MapsOf(const TUnit* unit) { return dynamic_cast<TFakeMapList*>(unit->GetMaps()); }
+
+    std::unique_ptr<TProjectBase> Project;
+    TUnits* Units = nullptr;
+};
+
+// A 240C gateway without outputs.
+class TGatewayTestUnit : public TTestUnit
+{
+public:
+    TGatewayTestUnit() { MutableCapabilities().Is240C = true; }
+};
+
+// Units that take no I/O mappings.
+class TNoIOMappingsUnit : public TTestUnit
+{
+public:
+    bool SupportsIOMappings() const override { return false; }
+};
+class TNoIOMappingsGateway : public TGatewayTestUnit
+{
+public:
+    bool SupportsIOMappings() const override { return false; }
+};
+
+} // namespace tarvix::test

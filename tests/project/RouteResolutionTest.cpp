@@ -1,0 +1,277 @@
+// Mapping routes: "#" references resolved to the units the radio network
+// means, incoming routes, and the unit a radio message reached.
+#include "UnitListTestSupport.h"
+
+using namespace tarvix::test;
+
+namespace {
+
+constexpr int CommsFail = 0;
+constexpr int Startup = 1;
+constexpr int IO = 2;
+constexpr int IP = 3;
+constexpr int OP = 4;
+
+// Two radio hosts, 10 and 20, each with a serial unit at 100.
+class RouteResolution : public TPlacedUnitsTest
+{
+protected:
+    void SetUp() override
+    {
+        TPlacedUnitsTest::SetUp();
+        Host10 = Place(QStringLiteral("Host10"), {10});
+        Host20 = Place(QStringLiteral("Host20"), {20});
+        SerialA = Place(QStringLiteral("SerialA"), {100}, true, Host10);
+        SerialB = Place(QStringLiteral("SerialB"), {100}, true, Host20);
+    }
+
+    // The route resolved from the source; the five repeaters and the
+    // destination as they end.
+    QStringList Resolve(const TUnit* source, QStringList repeaters, const QString& destination, int kind = IO,
+                        bool allowNoOutputs = false)
+    {
+        while (repeaters.size() < 5)
+            repeaters.append(QStringLiteral("-1"));
+        QString d = destination;
+        TUnitLookupScope scope(*Units);
+        Units->ResolveMappingUnitRefs(source, repeaters[0], allowNoOutputs, kind, d, repeaters[4], repeaters[3],
+                                      repeaters[2], repeaters[1]);
+        return repeaters + QStringList{d};
+    }
+
+    TTestUnit* Host10 = nullptr;
+    TTestUnit* Host20 = nullptr;
+    TTestUnit* SerialA = nullptr;
+    TTestUnit* SerialB = nullptr;
+};
+
+const QString None = QStringLiteral("-1");
+
+TEST_F(RouteResolution, VirtualDestinationBelongsToTheLastHop)
+{
+    const QString a = SerialA->GetUnitID();
+    const QString b = SerialB->GetUnitID();
+    const QString r = Host20->GetUnitID();
+    EXPECT_EQ(Resolve(Host10, {}, QStringLiteral("#100")).last(), a);
+    EXPECT_EQ(Resolve(Host10, {QStringLiteral("#20")}, QStringLiteral("#100")),
+              QStringList({r, None, None, None, None, b}));
+    EXPECT_EQ(Resolve(Host10, {r}, QStringLiteral("#100")).last(), b);
+    EXPECT_EQ(Resolve(Host20, {}, QStringLiteral("#100")).last(), b);
+    // A repeater after a serial hop is seen from that hop: its host's serial
+    // unit, or a plain radio unit.
+    EXPECT_EQ(Resolve(Host10, {QStringLiteral("#20"), QStringLiteral("#100")}, QStringLiteral("#10")),
+              QStringList({r, b, None, None, None, Host10->GetUnitID()}));
+    // Comms-fail routes keep their repeaters, so the destination has no hop
+    // it could be seen from.
+    EXPECT_EQ(Resolve(Host10, {QStringLiteral("#20")}, QStringLiteral("#100"), CommsFail),
+              QStringList({QStringLiteral("#20"), None, None, None, None, QStringLiteral("#100")}));
+    // No source: nothing is resolved.
+    EXPECT_EQ(Resolve(nullptr, {}, QStringLiteral("#100")).last(), QStringLiteral("#100"));
+    // A virtual address no host serves, an invalid one, an ID.
+    EXPECT_EQ(Resolve(Host10, {}, QStringLiteral("#101")).last(), QStringLiteral("#101"));
+    EXPECT_EQ(Resolve(Host10, {QStringLiteral("#x")}, QStringLiteral("#x")),
+              QStringList({None, None, None, None, None, QStringLiteral("#x")}));
+    EXPECT_EQ(Resolve(Host10, {}, QStringLiteral("SomeID")).last(), QStringLiteral("SomeID"));
+}
+
+TEST_F(RouteResolution, SeenFromASerialUnit)
+{
+    QString reference;
+    // A radio address means the radio unit; a virtual one the unit of the
+    // viewer's host, else a radio unit at that address with secondary
+    // address 0.
+    Units->ResolveAddressAsSeenFrom(SerialA, QStringLiteral("20"), reference, false, false);
+    EXPECT_EQ(reference, Host20->GetUnitID());
+    Units->ResolveAddressAsSeenFrom(SerialA, QStringLiteral("100"), reference, false, false);
+    EXPECT_EQ(reference, SerialA->GetUnitID());
+    Units->ResolveAddressAsSeenFrom(SerialB, QStringLiteral("100"), reference, false, false);
+    EXPECT_EQ(reference, SerialB->GetUnitID());
+    TTestUnit* orphan = Place(QStringLiteral("Orphan"), {101});
+    Units->ResolveAddressAsSeenFrom(orphan, QStringLiteral("100"), reference, false, false);
+    EXPECT_EQ(reference, QStringLiteral("#100")) << "no host: nothing";
+    Units->ResolveAddressAsSeenFrom(orphan, QStringLiteral("-1"), reference, false, false);
+    EXPECT_EQ(reference, None);
+    Units->ResolveAddressAsSeenFrom(orphan, QStringLiteral("abc"), reference, false, false);
+    EXPECT_EQ(reference, None);
+    Units->ResolveAddressAsSeenFrom(nullptr, QStringLiteral("abc"), reference, false, false);
+    EXPECT_EQ(reference, QStringLiteral("#abc"));
+}
+
+TEST_F(RouteResolution, ReceiveOnlyUnitsAndUnitsWithoutOutputs)
+{
+    TTestUnit* receiver = Place<TReceiveOnlyTestUnit>(QStringLiteral("Receiver"), {7});
+    TTestUnit* sender = Place(QStringLiteral("Sender"), {30}, false);
+    TTestUnit* gate = Place<TGatewayTestUnit>(QStringLiteral("Gate"), {40}, false);
+    TTestUnit* closedGate = Place<TNoIOMappingsGateway>(QStringLiteral("ClosedGate"), {41}, false);
+    TTestUnit* closed = Place<TNoIOMappingsUnit>(QStringLiteral("Closed"), {42});
+
+    // A receive-only repeater cannot relay; as a destination it resolves.
+    EXPECT_EQ(Resolve(Host10, {QStringLiteral("#7")}, QStringLiteral("#20")).first(), QStringLiteral("#7"));
+    EXPECT_EQ(Resolve(Host10, {}, QStringLiteral("#7")).last(), receiver->GetUnitID());
+
+    const struct
+    {
+        const char* Destination;
+        int Kind;
+        bool AllowNoOutputs;
+        const TUnit* Unit; // nil: the reference stays
+    } cases[] = {
+        {"#30", IO, false, nullptr},        {"#30", IO, true, nullptr},
+        {"#30", CommsFail, false, nullptr}, {"#30", CommsFail, true, sender},
+        {"#30", Startup, true, nullptr},    {"#40", Startup, false, nullptr},
+        {"#40", Startup, true, gate},       {"#40", IO, true, gate},
+        {"#41", OP, true, nullptr},         {"#41", IO, true, nullptr},
+        {"#41", Startup, true, closedGate}, {"#42", IO, false, nullptr},
+        {"#42", OP, false, nullptr},        {"#42", IP, false, closed},
+        {"#99", IO, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString destination = QString::fromLatin1(c.Destination);
+        EXPECT_EQ(Resolve(Host10, {}, destination, c.Kind, c.AllowNoOutputs).last(),
+                  c.Unit ? c.Unit->GetUnitID() : destination)
+            << c.Destination << " kind " << c.Kind << " allow " << c.AllowNoOutputs;
+    }
+}
+
+TEST_F(RouteResolution, HashReferencesToUniqueUnits)
+{
+    TTestUnit* receiver = Place<TReceiveOnlyTestUnit>(QStringLiteral("Receiver"), {7});
+    Place(QStringLiteral("Sender"), {30}, false);
+    TTestUnit* pair = Place(QStringLiteral("Pair"), {50, 51});
+    (void)receiver;
+    const struct
+    {
+        const char* Reference;
+        bool ForIO;
+        const TUnit* Unit; // nil: the reference stays
+    } cases[] = {
+        {"#10", true, Host10},   {"#10", false, nullptr}, // no block mappings
+        {"#7", true, nullptr},                            // receive-only
+        {"#30", true, nullptr},                           // no outputs
+        {"#100", true, nullptr},                          // two serial units, no radio address
+        {"#50", true, pair},     {"#51", true, nullptr},  // not the unit's own address
+        {"#0", true, nullptr},   {"#x", true, nullptr},   {"Host10-id", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        QString result;
+        const QString reference = QString::fromLatin1(c.Reference);
+        Units->HashRefToUniqueUnitID(reference, c.ForIO, result);
+        EXPECT_EQ(result, c.Unit ? c.Unit->GetUnitID() : reference) << c.Reference << " " << c.ForIO;
+    }
+}
+
+TEST_F(RouteResolution, DestinationLeavesTheCallersTextsAndListRoutesSeeFromTheSource)
+{
+    const QString r1 = QStringLiteral("#20");
+    const QString destination = QStringLiteral("#100");
+    EXPECT_EQ(Units->ResolveMappingDestination(Host10, r1, false, IO, destination, None, None, None, None), SerialB);
+    EXPECT_EQ(r1, QStringLiteral("#20"));
+    EXPECT_EQ(destination, QStringLiteral("#100"));
+    EXPECT_EQ(Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#55"), None, None, None, None),
+              nullptr);
+
+    // Each repeater of a list is seen from the source.
+    QStringList repeaters = {QStringLiteral("#20"), QStringLiteral("#100")};
+    QString d = QStringLiteral("#10");
+    Units->ResolveRepeaterListRefs(Host10, repeaters, false, IO, d);
+    EXPECT_EQ(repeaters, QStringList({Host20->GetUnitID(), SerialA->GetUnitID()}));
+    EXPECT_EQ(d, Host10->GetUnitID());
+    repeaters = {QStringLiteral("#20"), None};
+    d = QStringLiteral("#100");
+    Units->ResolveRepeaterListRefs(Host10, repeaters, false, IO, d);
+    EXPECT_EQ(d, SerialB->GetUnitID()) << "the last hop that is on the route";
+}
+
+TEST_F(RouteResolution, IncomingRoutesFindTheirSource)
+{
+    TTestUnit* receiver = Place<TReceiveOnlyTestUnit>(QStringLiteral("Receiver"), {7});
+    TTestUnit* target = Place(QStringLiteral("Target"), {50});
+    const struct
+    {
+        const char* Source;
+        const char* Repeater;
+        const TUnit* Unit; // nil: the source reference stays
+    } cases[] = {
+        {"#10", "-1", Host10},    // the one unit at 10
+        {"#100", "#20", SerialB}, // two units at 100: the one the first hop hosts
+        {"#100", "-1", nullptr},  // the first hop is the destination, which hosts none
+        {"#7", "-1", nullptr},    // a receive-only unit sends nothing
+        {"Host20-id", "-1", Host20}, {"#66", "-1", nullptr},
+    };
+    for (const auto& c : cases) {
+        QString source = QString::fromLatin1(c.Source);
+        QString r1 = QString::fromLatin1(c.Repeater), r2 = None, r3 = None, r4 = None, r5 = None;
+        Units->ResolveIncomingRouteRefs(source, r1, false, IO, target, r5, r4, r3, r2);
+        EXPECT_EQ(source, c.Unit ? c.Unit->GetUnitID() : QString::fromLatin1(c.Source)) << c.Source;
+
+        QString listSource = QString::fromLatin1(c.Source);
+        QStringList list = {QString::fromLatin1(c.Repeater)};
+        Units->ResolveIncomingRouteListRefs(listSource, list, false, IO, target);
+        EXPECT_EQ(listSource, source) << "list form, " << c.Source;
+    }
+    // The host of the source is the destination itself.
+    TTestUnit* ownSerial = Place(QStringLiteral("OwnSerial"), {101}, true, target);
+    Place(QStringLiteral("OtherSerial"), {101}, true, Host10);
+    QString source = QStringLiteral("#101");
+    QStringList none;
+    Units->ResolveIncomingRouteListRefs(source, none, false, IO, target);
+    EXPECT_EQ(source, ownSerial->GetUnitID());
+    (void)receiver;
+}
+
+TEST_F(RouteResolution, DestinationUnitOfARadioMessage)
+{
+    TTestUnit* quiet = Place(QStringLiteral("Quiet"), {30}, false);
+    Place(QStringLiteral("TwinA"), {12}, false);
+    Place(QStringLiteral("TwinB"), {12}, false);
+    (void)quiet;
+    const struct
+    {
+        int Source;
+        QList<int> Repeaters;
+        int Destination;
+        const TUnit* Unit;
+    } cases[] = {
+        {10, {}, 100, SerialA},      {20, {}, 100, SerialB}, {10, {20}, 100, SerialB},
+        {20, {5, 10}, 100, SerialA}, {30, {}, 100, nullptr}, {1, {}, 10, Host10},
+        {10, {}, 30, nullptr},       {10, {}, 12, nullptr},  {10, {}, 99, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Units->FindDestinationUnit(c.Source, c.Repeaters, c.Destination), c.Unit)
+            << c.Source << " -> " << c.Destination;
+}
+
+TEST_F(RouteResolution, EndpointsAndSharedSerialAddresses)
+{
+    const struct
+    {
+        const char* Unit;
+        const char* IO;
+        bool Result;
+        int Address;
+        int Number;
+    } cases[] = {{"#10", "#3", true, 10, 3},
+                 {"#x", "#3", true, -1, 3},
+                 {"#10", "DIN1", false, 0, 0},
+                 {"Host10-id", "DIN1", false, 0, 0},
+                 {"Nobody", "#3", false, 0, 0}};
+    for (const auto& c : cases) {
+        int address = 0, number = 0;
+        EXPECT_EQ(Units->GetRefEndpoint(QString::fromLatin1(c.Unit), QString::fromLatin1(c.IO), address, number, false),
+                  c.Result)
+            << c.Unit << " " << c.IO;
+        if (c.Result) {
+            EXPECT_EQ(address, c.Address);
+            EXPECT_EQ(number, c.Number);
+        }
+    }
+
+    MapsOf(SerialB)->Paths = {{QStringLiteral("Dest"), QStringList({QStringLiteral("R")})}};
+    EXPECT_EQ(Units->FindUnitSharingAddressWithMapping(SerialA, QStringLiteral("Dest"), {QStringLiteral("R")}),
+              SerialB);
+    EXPECT_EQ(Units->FindUnitSharingAddressWithMapping(SerialB, QStringLiteral("Dest"), {QStringLiteral("R")}),
+              nullptr);
+    EXPECT_EQ(Units->FindUnitSharingAddressWithMapping(SerialA, QStringLiteral("Dest"), {}), nullptr);
+}
+
+} // namespace
