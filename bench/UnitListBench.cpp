@@ -1,0 +1,258 @@
+// Opening a project loads its units: a project of 127 units (95 radio units,
+// 32 serial units on four hosts), each with its Units row, its Address row,
+// its Unit element in Config.Dat and 8 mappings whose routes are resolved
+// when the project opens. The mapping rows are read by a stand-in of the
+// legacy mapping model that keeps each row's route and resolves it through
+// the unit list, as the real one does.
+//
+// The argument is the number of units: the time should grow in step with it.
+#include "foundation/ConfigDBObject.h"
+#include "foundation/Prompt.h"
+#include "foundation/XMLProject.h"
+#include "project/ProjectObject.h"
+#include "project/ProjectTables.h"
+#include "project/UnitObject.h"
+#include "project/UnitsObject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int MappingsPerUnit = 8;
+constexpr int FirstSerialAddress = 96;
+
+class TBenchUnit : public TUnit
+{
+public:
+    bool UsesDriverLibrary() const override { return true; }
+    bool HasUnitDetails() const override { return false; }
+};
+
+// The routes of a unit's mappings, resolved again on every resolution.
+class TBenchMaps : public IUnitMapList
+{
+public:
+    explicit TBenchMaps(TUnit& unit) : FUnit(unit) {}
+
+    struct TRoute
+    {
+        QString Destination;
+        QStringList Repeaters;
+    };
+    std::vector<TRoute> Routes;
+
+    bool IsGatewayImage() const override { return false; }
+    bool IsPlainMappingList() const override { return true; }
+    void DeleteAllMappings(bool) override { Routes.clear(); }
+    void CopyMappingsFromUnit(const QString&) override {}
+    bool HasGatewayDestination() const override { return false; }
+    bool ReferencesUnit(const TUnit*) const override { return false; }
+    void RemoveReferencesToUnit(const TUnit*) override {}
+    void ResolveAllUnitRefs() override
+    {
+        const TUnits* units = TUnits::AsUnits(TheUnitList());
+        for (TRoute& route : Routes) {
+            QStringList& r = route.Repeaters;
+            units->ResolveMappingUnitRefs(&FUnit, r[0], false, 2, route.Destination, r[4], r[3], r[2], r[1]);
+        }
+    }
+    void MarkOutputsInUse() override {}
+    QString FindUnknownRouteUnit() const override { return QString(); }
+    void RenameGatewayConfigFiles(quint16) override {}
+    void ChangeGatewayConfig(int) override {}
+
+private:
+    TUnit& FUnit;
+};
+
+// Every Mapping row goes to the unit of its FRMADDR.
+void LoadMappingRows(TUnits& units)
+{
+    TMappingsDB* table = MappingsDB();
+    for (int row = 0; row < table->GetLiveCount(); ++row) {
+        TMappingsRecord record;
+        if (!table->ReadRecord(row, record))
+            continue;
+        if (TUnit* unit = units.FindByID(record.FRMADDR))
+            if (auto* maps = dynamic_cast<TBenchMaps*>(unit->GetMaps()))
+                maps->Routes.push_back(
+                    {record.TOADDR, {record.SANDF1, record.SANDF2, record.SANDF3, record.SANDF4, record.SANDF5}});
+        units.StepMappingLoad();
+    }
+}
+
+QByteArray Settings()
+{
+    QByteArray text = "[Unit_Types]\nRADIO=RAD\n\n[UNIT_TYPE_TRANSLATION_RADIO]\nRADIO=Radio\n\n[RAD]\n";
+    for (const char* key : {"Num_Din",
+                            "Num_Din_Inv",
+                            "Num_Dio",
+                            "Num_Ain",
+                            "Num_Aot",
+                            "AinDebounce",
+                            "DinDebounce",
+                            "Num_Pin",
+                            "Num_Pot",
+                            "Pin_Sensitivities",
+                            "Fast_Pins",
+                            "Shaft_Encoder",
+                            "Pots_Always_Enabled",
+                            "Batt_Volts",
+                            "Batt_COS",
+                            "Solar",
+                            "Solar_COS",
+                            "Batt_Low",
+                            "Mains",
+                            "NumbSetPoints",
+                            "Off_Update",
+                            "Ain_Sleep",
+                            "Number_Tx",
+                            "Din_Paralysis",
+                            "Pin_Paralysis",
+                            "Sample_Time",
+                            "Warm_Time",
+                            "Output_Offset",
+                            "240-C",
+                            "Allow_Invert_Map",
+                            "Allow_Block_Maps",
+                            "Num_Din_Paralysis",
+                            "Num_Pin_Paralysis"})
+        text += QByteArray(key) + "=0\n";
+    return text + "Num_Dot=4\nLow_Address=1\nHigh_Address=127\nIO_Width=8\nNumb_SandF=5\nNum_OPChannels=8\n"
+                  "Driver=T240_1.dll\nNumb_Addr=1\n";
+}
+
+QString UnitID(int n)
+{
+    return QStringLiteral("99UNIT%1").arg(n, 18, 10, QLatin1Char('0'));
+}
+
+// Unit n (1..count) of the project: radio units at addresses 1..95, then
+// serial units at 96.. on the hosts 1..4 in turn.
+void FillProject(TProject& project, int count)
+{
+    TXMLProject& document = *project.GetXMLProject();
+    const int radioCount = std::min(count, FirstSerialAddress - 1);
+    for (int n = 1; n <= count; ++n) {
+        const bool serial = n > radioCount;
+        const int address = serial ? FirstSerialAddress + (n - radioCount - 1) / 4 : n;
+        const int host = serial ? (n - radioCount - 1) % 4 + 1 : 0;
+        TUnitsRecord row;
+        row.ID = UnitID(n);
+        row.NAME = QStringLiteral("Unit ") + QString::number(n);
+        row.ADDRESS = QString::number(address);
+        row.TYPE = QStringLiteral("RADIO");
+        row.DINDEB = row.AINDEB = QStringLiteral("0.5");
+        row.AINSLEEP = QStringLiteral("-1");
+        row.NUMTX = QStringLiteral("1");
+        row.SAMPLETIME = QStringLiteral("60");
+        row.WARMUPTIME = QStringLiteral("10");
+        row.OUTPUTOFFS = QString::number(host * 8);
+        row.PARENT_UNIT_ID = serial ? UnitID(host) : QString();
+        UnitsDB()->WriteRecord(row);
+        AddressDB()->WriteRecord({row.ID + QStringLiteral("A"), row.ID, row.ADDRESS});
+        for (int m = 1; m <= MappingsPerUnit; ++m) {
+            // Routes by address: to the next radio unit, half of them through
+            // a repeater, some to a serial unit of the unit's host.
+            const int next = n % radioCount + 1;
+            const QString repeater = m % 2 ? QStringLiteral("#%1").arg((n + 1) % radioCount + 1) : QStringLiteral("-1");
+            const QString destination = m == 8 ? QStringLiteral("#96") : QStringLiteral("#%1").arg(next);
+            MappingsDB()->WriteRecord({row.ID + QStringLiteral("M%1").arg(m), QStringLiteral("M%1").arg(m),
+                                       QStringLiteral("IO"), row.ID, QStringLiteral("DIN%1").arg(m), false, destination,
+                                       QStringLiteral("DOT%1").arg(m), repeater, QStringLiteral("-1"),
+                                       QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1")});
+        }
+        TProjectUnitNodes parts;
+        const TXMLNode element = TXMLProject::AddUnitElement(document.UnitsNode());
+        TXMLProject::GetUnitNodeParts(element, parts);
+        parts.Type.set_value("RADIO");
+        parts.Name.set_value(row.NAME.toUtf8().constData());
+        parts.ID.set_value(row.ID.toUtf8().constData());
+    }
+    project.SaveToDatabase(false);
+}
+
+struct TScratch
+{
+    QTemporaryDir Dir;
+    QString Ini() const { return Dir.filePath(QStringLiteral("Project.ini")); }
+};
+
+void BM_OpenProjectWithUnits(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    TScratch scratch;
+    {
+        TProjectCommandResult created = CreateProjectFolder(scratch.Ini(), QStringLiteral("Bench"));
+        FillProject(*created.Project, count);
+    }
+    int loaded = 0;
+    int mappings = 0;
+    int resolved = 0;
+    for (auto _ : state) {
+        TProjectCommandResult opened = OpenProjectFolder(scratch.Ini(), {});
+        if (!opened.Project) {
+            state.SkipWithError("the project did not open");
+            break;
+        }
+        const TUnits* units = TUnits::AsUnits(opened.Project->GetUnits());
+        loaded = units->GetCount();
+        mappings = resolved = 0;
+        for (const TUnit* unit : units->Units()) {
+            for (const TBenchMaps::TRoute& route : dynamic_cast<const TBenchMaps*>(unit->GetMaps())->Routes) {
+                ++mappings;
+                resolved += units->FindByID(route.Destination) ? 1 : 0;
+            }
+        }
+        opened.Project.reset();
+    }
+    if (loaded != count)
+        state.SkipWithError("not every unit was loaded");
+    state.counters["units"] = loaded;
+    state.counters["mappings"] = mappings;
+    state.counters["resolved"] = resolved;
+}
+BENCHMARK(BM_OpenProjectWithUnits)->Arg(32)->Arg(64)->Arg(127)->Unit(benchmark::kMillisecond);
+
+// Counts what would have been shown.
+class TCountingPrompt final : public IPrompt
+{
+public:
+    int MessageDlg(const QString&, TMsgDlgType, TMsgDlgButtons) override { return ++Shown, mrOk; }
+    void ShowMessage(const QString&) override { ++Shown; }
+    bool InputQuery(const QString&, const QString&, QString&, bool) override { return false; }
+    bool OpenFileDialog(const TFileDialogOptions&, QString&) override { return false; }
+    bool SaveFileDialog(const TFileDialogOptions&, QString&) override { return false; }
+    bool SelectFolder(const QString&, QString&) override { return false; }
+    int Shown = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TCountingPrompt prompt;
+    InstallPrompt(&prompt);
+    QTemporaryDir settingsDir;
+    const QString settings = settingsDir.filePath(QStringLiteral("Bench.cpf"));
+    QFile file(settings);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Settings()) < 0)
+        return 1;
+    file.close();
+    SetConfigDB(std::make_unique<TConfigDB>(settings));
+    UnitHooks().CreateUnitOfType = [](const QString&, IObjectInterface*) -> std::unique_ptr<TUnitBase> {
+        return std::make_unique<TBenchUnit>();
+    };
+    UnitHooks().MapsClass = [](TUnit& unit) { return std::make_unique<TBenchMaps>(unit); };
+    UnitHooks().LoadMappingRows = &LoadMappingRows;
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    SetConfigDB(nullptr);
+    return 0;
+}
