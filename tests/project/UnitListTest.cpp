@@ -6,7 +6,9 @@
 #include "foundation/ObjectTestSupport.h"
 
 #include "foundation/FieldDynamic.h"
+#include "foundation/Progress.h"
 #include "foundation/XMLProject.h"
+#include "project/UserConfigObject.h"
 
 #include <deque>
 
@@ -176,6 +178,27 @@ TEST_F(UnitList, EmptyProjectAndProjectWithoutModelFactory)
     EXPECT_EQ(Units->GetCount(), 0);
     EXPECT_EQ(UnitsDB()->GetLiveCount(), 1);
     EXPECT_EQ(AddressDB()->GetLiveCount(), 1);
+}
+
+TEST_F(UnitList, CancelWhileTheUnitsLoadEndsSilently)
+{
+    Add(QStringLiteral("RADIO"), 1);
+    Add(QStringLiteral("RADIO"), 2);
+    int made = 0;
+    UnitHooks().CreateUnitOfType = [&made](const QString& type, IObjectInterface* owner) {
+        if (++made == 1)
+            TheProgress().RequestCancel();
+        return MakeTestUnitOfType(type, owner);
+    };
+    Project.reset();
+    Units = nullptr;
+    TestPrompt().Clear();
+    const TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
+    EXPECT_FALSE(opened.Project);
+    EXPECT_FALSE(opened.ErrorShown);
+    EXPECT_TRUE(TestPrompt().Records().empty());
+    EXPECT_EQ(made, 1) << "the load stopped after the first unit";
+    EXPECT_EQ(TheUnitList(), nullptr);
 }
 
 // ---- Unit types ----------------------------------------------------------------------------------------
@@ -539,6 +562,36 @@ TEST_F(UnitList, ConnectedUnitCheck)
     TestPrompt().Clear();
     Units->CheckConnectedUnit(projectUnit, framework.get());
     EXPECT_TRUE(TestPrompt().Records().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The shipped settings: every unit type has a model text, and every protocol
+// type names a section whose UserType is its protocol type number.
+TEST(ShippedUnitTypes, TranslationsAndProtocolTypesAreComplete)
+{
+    TScopedSettings settings(ShippedSettingsPath());
+    TProjectBase project(QStringLiteral("Shipped"));
+    TUnits* units = TUnits::AsUnits(project.GetUnits());
+    ASSERT_NE(units, nullptr);
+    units->LoadUnitTypes();
+    units->BuildModelLists();
+    ASSERT_TRUE(units->HasUnitTypes());
+    for (const QString& type : units->GetUnitTypes().mid(1)) {
+        const bool radio = units->GetRadioModels().contains(type);
+        const bool serial = units->GetSerialModels().contains(type);
+        EXPECT_TRUE(radio || serial) << type.toStdString();
+        EXPECT_EQ(units->TranslateUnitType(type), type);
+    }
+    ASSERT_EQ(units->GetProtocolTypes().size(), int(ProtocolTypeCodes().size()));
+    for (int index = 0; index < units->GetProtocolTypes().size(); ++index) {
+        const QString name = units->GetProtocolTypes().at(index);
+        const QString code = ReadRequiredIniString(name, TUnits::ProtocolTypesSection);
+        EXPECT_EQ(code, ProtocolTypeCodes().at(index)) << name.toStdString();
+        EXPECT_EQ(ReadRequiredIniString(QStringLiteral("UserType"), code), QString::number(index));
+    }
 }
 
 } // namespace
