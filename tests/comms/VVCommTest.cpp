@@ -198,16 +198,18 @@ TEST_F(VVCommTest, LogOnTextGoesOutSlowlyWithoutEchoCheck)
 {
     ASSERT_TRUE(Comm.Open());
     const QByteArray text = QByteArrayLiteral("KAVRO\r");
+    const auto started = tarvix::peers::TPeerClock::now();
     ASSERT_TRUE(Comm.SendCommand(text, QByteArray()));
     ASSERT_EQ(PeerGot(std::size_t(text.size())), text.toStdString());
+    // A character can arrive late (the peer may be scheduled late) but never
+    // before it was sent: character i leaves no earlier than 50 ms × i after
+    // the start.
     const auto arrivals = Peer.Arrivals();
+    ASSERT_EQ(arrivals.size(), std::size_t(text.size()));
     for (std::size_t i = 1; i < arrivals.size(); ++i) {
-        const double gapMs = std::chrono::duration<double, std::milli>(arrivals[i].At - arrivals[i - 1].At).count();
-        // 50 ms, less what the peer's own scheduling can take off one gap.
-        EXPECT_GE(gapMs, 40.0) << "character " << i;
+        const double sinceStartMs = std::chrono::duration<double, std::milli>(arrivals[i].At - started).count();
+        EXPECT_GE(sinceStartMs, 50.0 * double(i) - 0.5) << "character " << i;
     }
-    const double totalMs = std::chrono::duration<double, std::milli>(arrivals.back().At - arrivals.front().At).count();
-    EXPECT_GE(totalMs, 50.0 * double(text.size() - 1) - 5.0);
 }
 
 TEST_F(VVCommTest, WaitForPromptNeedsAPromptAfterTheExpectedText)
