@@ -4,6 +4,7 @@
 #include "foundation/ConfigDBObject.h"
 #include "foundation/Prompt.h"
 #include "foundation/widgets/ControlUtilities.h"
+#include "foundation/widgets/Hourglass.h"
 #include "foundation/widgets/QtPrompt.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     TQtPrompt prompt;
     InstallPrompt(&prompt);
     InstallSerialPortInfoComPortQuery();
+    InstallQtHourglass();
     InstallCommsModuleLinks();
 
     int exitCode = 0;

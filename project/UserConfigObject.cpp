@@ -1,6 +1,7 @@
 #include "project/UserConfigObject.h"
 
 #include "foundation/ConfigDBObject.h"
+#include "foundation/Hourglass.h"
 #include "foundation/Prompt.h"
 #include "project/CustomDBObject.h"
 
@@ -683,6 +684,7 @@ void TUserConfig::DeleteSelectedEntries()
         return;
     if (MessageDlg(QStringLiteral("Delete the selected Mappings?"), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
         return;
+    THourglass hourglass;
     // Every round removes one row; the bound keeps a view that fails to do
     // so from holding us here.
     for (int guard = FCount + 1; guard > 0 && FListView->FirstSelectedRow() != nullptr; --guard)

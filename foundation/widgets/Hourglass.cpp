@@ -3,28 +3,14 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-namespace {
-
-// The screen cursor is the application's override cursor. The hourglass is
-// pushed on top of whatever override was shown, so taking it away again
-// shows exactly the cursor from before.
-bool GHourglassPushed = false;
-
-} // namespace
-
-void BeginHourglass()
+void InstallQtHourglass()
 {
-    const QCursor* current = QGuiApplication::overrideCursor();
-    if (current && current->shape() == Qt::WaitCursor)
-        return;
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    GHourglassPushed = true;
-}
-
-void EndHourglass()
-{
-    if (!GHourglassPushed)
-        return;
-    QGuiApplication::restoreOverrideCursor();
-    GHourglassPushed = false;
+    THourglassDisplay display;
+    display.IsShowing = [] {
+        const QCursor* current = QGuiApplication::overrideCursor();
+        return current && current->shape() == Qt::WaitCursor;
+    };
+    display.Show = [] { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); };
+    display.Restore = [] { QGuiApplication::restoreOverrideCursor(); };
+    InstallHourglassDisplay(std::move(display));
 }

@@ -1,19 +1,9 @@
-// The hourglass cursor around long steps.
+// The hourglass on the screen: the application's override cursor.
 #pragma once
 
-// Shows the hourglass, remembering the cursor shown before; when the
-// hourglass shows already, nothing changes.
-void BeginHourglass();
-// Shows the remembered cursor again. Calls do not nest: the first
-// EndHourglass ends the hourglass.
-void EndHourglass();
+#include "foundation/Hourglass.h"
 
-// Begins the hourglass for the lifetime of the object.
-class THourglass
-{
-public:
-    THourglass() { BeginHourglass(); }
-    ~THourglass() { EndHourglass(); }
-    THourglass(const THourglass&) = delete;
-    THourglass& operator=(const THourglass&) = delete;
-};
+// Makes BeginHourglass/EndHourglass change the screen cursor. The hourglass
+// is pushed on top of whatever override cursor was shown, so taking it away
+// again shows exactly the cursor from before.
+void InstallQtHourglass();

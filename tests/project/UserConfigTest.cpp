@@ -1,9 +1,11 @@
 // Configuration images: construction, entries, records, page and editing.
 #include "ImageTestSupport.h"
+#include "foundation/Hourglass.h"
 
 #include "TableTestSupport.h"
 #include "common/ScriptedPrompt.h"
 #include "foundation/ConfigDBObject.h"
+#include "foundation/Hourglass.h"
 
 #include <gtest/gtest.h>
 
@@ -427,6 +429,12 @@ TEST_F(UserConfigPage, EditingAddsOrChangesTheSelectedEntry)
 
 TEST_F(UserConfigPage, DeletingSelectedEntriesAsksFirst)
 {
+    int shown = 0;
+    int restored = 0;
+    THourglassDisplay display;
+    display.Show = [&] { ++shown; };
+    display.Restore = [&] { ++restored; };
+    const THourglassDisplay previous = InstallHourglassDisplay(display);
     for (const int answer : {mrNo, mrYes}) {
         TTestImage image(&Unit, 5);
         image.SetListView(&View);
@@ -440,6 +448,9 @@ TEST_F(UserConfigPage, DeletingSelectedEntriesAsksFirst)
         TestPrompt().Answer(answer);
         image.DeleteSelectedEntries();
         EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Delete the selected Mappings?")});
+        // The hourglass shows while the rows go, and only then.
+        EXPECT_EQ(shown, answer == mrYes ? 1 : 0);
+        EXPECT_EQ(restored, shown);
         if (answer == mrNo) {
             EXPECT_EQ(image.GetCount(), 3);
             EXPECT_EQ(View.Count(), 3);
@@ -455,6 +466,7 @@ TEST_F(UserConfigPage, DeletingSelectedEntriesAsksFirst)
     none.SetListView(&View);
     none.DeleteSelectedEntries(); // nothing selected: no question
     EXPECT_EQ(TestPrompt().Records().size(), 1u);
+    InstallHourglassDisplay(previous);
 }
 
 TEST_F(UserConfigPage, PickedLocationSetsTheDirectionWhileAdding)

@@ -27,6 +27,7 @@ std::optional<Qt::CursorShape> ScreenCursor()
 
 TEST(Hourglass, CallsDoNotNest)
 {
+    InstallQtHourglass();
     ASSERT_EQ(ScreenCursor(), std::nullopt);
     BeginHourglass();
     EXPECT_EQ(ScreenCursor(), Qt::WaitCursor);
