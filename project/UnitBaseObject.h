@@ -2,7 +2,9 @@
 // identity, its unit list, its element in the project XML file, the unit
 // configuration XML file of the N8 generation with the questions asked
 // before a configuration is loaded or written, the model messages about
-// addresses and networks, its node in the project tree and its deletion.
+// addresses and networks, its registers (restriction tables, register
+// lookups through its I/O list, the I/O selector), its node in the project
+// tree and its deletion.
 //
 // Most operations are virtual and do the minimum here; the project unit
 // (TUnit) and the N8 classes override them.
