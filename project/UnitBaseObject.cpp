@@ -853,6 +853,170 @@ std::unique_ptr<TUnitBase> TUnitBase::CreateCopy(IObjectInterface* owner) const
     return UnitHooks().CreateUnitOfType(FTypeName, owner);
 }
 
+// ---- I/O registers -------------------------------------------------------------------------
+
+TIORestrictionBuilder TUnitBase::GetIOGridRestrictions() const
+{
+    return &BuildGeneralIORange;
+}
+
+TIORestrictionBuilder TUnitBase::GetWriteRestrictions() const
+{
+    return &BuildModbusRegisterRanges;
+}
+
+TIORestrictionBuilder TUnitBase::GetReadRestrictions() const
+{
+    return &BuildModbusRegisterRanges;
+}
+
+TIORestrictionBuilder TUnitBase::GetSensitivityBlockRestrictions() const
+{
+    return &BuildGeneralIORange;
+}
+
+TIORestrictionBuilder TUnitBase::GetUpdateFailureRestrictions() const
+{
+    return &BuildGeneralIORange;
+}
+
+TIORestrictionBuilder TUnitBase::GetAuxRestrictions() const
+{
+    return &BuildGeneralIORange;
+}
+
+TIOAddressRestrictionRangeArray TUnitBase::GetIOAddressRestrictions() const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    if (!registers)
+        return {};
+    return FilterIORestrictionRanges(registers->GetAddressRanges(IORegisterListFull), BitDataTypes(),
+                                     ioDirectionOutput);
+}
+
+TIOAddressRestrictionRangeArray TUnitBase::GetIOAddressRestrictionsAll() const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    if (!registers)
+        return {};
+    return FilterIORestrictionRanges(registers->GetAddressRanges(IORegisterListFull), BitDataTypes(), ioDirectionAny);
+}
+
+IUnitIORegisters* TUnitBase::GetN8IORegisters() const
+{
+    return dynamic_cast<IUnitIORegisters*>(FN8IOList.get());
+}
+
+TIORegisterDescription TUnitBase::GetIORegisterByRef(const QString& reference) const
+{
+    if (IsHashRef(reference)) {
+        const int reg = HashRefToAddress(reference);
+        return reg >= 0 ? GetIORegisterDescription(reg) : TIORegisterDescription();
+    }
+    if (IsIDRef(reference))
+        return GetIORegisterByName(reference);
+    return {};
+}
+
+TIORegisterDescription TUnitBase::GetIORegisterByName(const QString&) const
+{
+    return {};
+}
+
+TIORegisterDescription TUnitBase::GetIORegisterDescription(int reg) const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    return registers ? registers->GetRegisterDescription(reg) : TIORegisterDescription();
+}
+
+TIORegisterDescriptionArray TUnitBase::GetIORegisterDescriptions(int subUnit, const TIOTypeBroadArray& kinds) const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    return registers ? registers->GetSubUnitRegisterDescriptions(subUnit, kinds) : TIORegisterDescriptionArray();
+}
+
+QString TUnitBase::GetIORegisterName(int address) const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    return registers ? registers->GetRegisterName(address) : QString();
+}
+
+QString TUnitBase::GetIODefaultRegisterName(int address) const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    return registers ? registers->GetDefaultRegisterName(address) : QString();
+}
+
+int TUnitBase::GetIORegisterCount(int address) const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    return registers ? registers->GetRegisterCount(address) : -1;
+}
+
+bool TUnitBase::GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    return registers && registers->FindAddressRange(reg, range);
+}
+
+// ---- I/O selector ----------------------------------------------------------------------------
+
+std::unique_ptr<IUnitIOSelectorForm> TUnitBase::CreateIOSelector(QObject* owner, int currentRegister,
+                                                                 const TDataTypeArray& dataTypes, int direction,
+                                                                 int list, int count)
+{
+    if (!UnitHooks().CreateIOSelectorForm)
+        return nullptr;
+    std::unique_ptr<IUnitIOSelectorForm> form = UnitHooks().CreateIOSelectorForm(owner, *this);
+    if (!form)
+        return nullptr;
+    form->SetIgnoreUsedRegisters(list != IORegisterListSecond);
+    form->SetAllowUsedRegisters(true);
+    form->AddPagesForUnitRanges(dataTypes, direction, list);
+    form->SetCurrentAddress(currentRegister);
+    form->SelectAddressAndCount(currentRegister, count);
+    return form;
+}
+
+std::unique_ptr<IUnitIOSelectorForm> TUnitBase::ShowIOSelector(QObject* owner, int currentRegister,
+                                                               const TDataTypeArray& dataTypes, int direction, int list,
+                                                               int count)
+{
+    return CreateIOSelector(owner, currentRegister, dataTypes, direction, list, count);
+}
+
+int TUnitBase::SelectIO(QObject* owner, int currentRegister, int direction, const TDataTypeArray& dataTypes, int list,
+                        int& reg, int count)
+{
+    std::unique_ptr<IUnitIOSelectorForm> form =
+        ShowIOSelector(owner, currentRegister, dataTypes, direction, list, count);
+    if (!form)
+        return mrCancel;
+    const int result = form->ShowModal();
+    if (result == mrOk)
+        reg = form->SelectedAddress();
+    return result;
+}
+
+int TUnitBase::SelectIOInRange(QObject* owner, int currentRegister, const TIOAddressRestrictionRange& range, int& reg,
+                               int count)
+{
+    if (!UnitHooks().CreateIOSelectorForm)
+        return 0;
+    std::unique_ptr<IUnitIOSelectorForm> form = UnitHooks().CreateIOSelectorForm(owner, *this);
+    if (!form)
+        return 0;
+    form->SetIgnoreUsedRegisters(false);
+    form->SetAllowUsedRegisters(true);
+    form->AddPagesForRanges({range});
+    form->SetCurrentAddress(currentRegister);
+    form->SelectAddressAndCount(currentRegister, count);
+    const int result = form->ShowModal();
+    if (result == mrOk)
+        reg = form->SelectedAddress();
+    return result;
+}
+
 // ---- Project tree ----------------------------------------------------------------------------------------
 
 TTreeNode* TUnitBase::InsertTreeNode(QObject* itemOwner, IProjectTree* tree, TTreeNode* before, TTreeNode* parent)

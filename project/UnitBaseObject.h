@@ -2,7 +2,9 @@
 // identity, its unit list, its element in the project XML file, the unit
 // configuration XML file of the N8 generation with the questions asked
 // before a configuration is loaded or written, the model messages about
-// addresses and networks, its node in the project tree and its deletion.
+// addresses and networks, its registers (restriction tables, register
+// lookups through its I/O list, the I/O selector), its node in the project
+// tree and its deletion.
 //
 // Most operations are virtual and do the minimum here; the project unit
 // (TUnit) and the N8 classes override them.
@@ -259,6 +261,63 @@ public:
     bool ConfirmReplaceWithConnected();
     // A new unit of the class the model factory gives for the type name.
     std::unique_ptr<TUnitBase> CreateCopy(IObjectInterface* owner) const;
+
+    // ---- I/O registers ---------------------------------------------------------------------------------
+    // The routines that fill the unit's restriction tables: its register
+    // map (the I/O grid), the registers a mapping may take values from
+    // (write) and put values into (read), and the ranges of sensitivity
+    // blocks, fail-safe blocks and further word-register choices. Here one
+    // "General IO" range, and the Modbus register spaces for write and read.
+    virtual TIORestrictionBuilder GetIOGridRestrictions() const;
+    virtual TIORestrictionBuilder GetWriteRestrictions() const;
+    virtual TIORestrictionBuilder GetReadRestrictions() const;
+    virtual TIORestrictionBuilder GetSensitivityBlockRestrictions() const;
+    virtual TIORestrictionBuilder GetUpdateFailureRestrictions() const;
+    virtual TIORestrictionBuilder GetAuxRestrictions() const;
+    // The bit ranges of the N8 I/O list's register map: of the output (or
+    // any) direction, or of every direction; empty without the list.
+    TIOAddressRestrictionRangeArray GetIOAddressRestrictions() const;
+    TIOAddressRestrictionRangeArray GetIOAddressRestrictionsAll() const;
+
+    // Register lookups, answered by the N8 I/O list; without it a cleared
+    // description, an empty array, empty text, -1 or false.
+    // "#n": the description of register n; an ID reference: by name;
+    // cleared otherwise.
+    virtual TIORegisterDescription GetIORegisterByRef(const QString& reference) const;
+    // Cleared here.
+    virtual TIORegisterDescription GetIORegisterByName(const QString& name) const;
+    virtual TIORegisterDescription GetIORegisterDescription(int reg) const;
+    // The registers of the broad kinds of a sub-unit (0 the unit itself),
+    // in the order of the kinds, with those of its RBX devices.
+    virtual TIORegisterDescriptionArray GetIORegisterDescriptions(int subUnit, const TIOTypeBroadArray& kinds) const;
+    virtual QString GetIORegisterName(int address) const;
+    virtual QString GetIODefaultRegisterName(int address) const;
+    virtual int GetIORegisterCount(int address) const;
+    // The restriction range that holds the register; false when none.
+    virtual bool GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) const;
+    // The N8 I/O list as the register lookups use it; nil without one.
+    IUnitIORegisters* GetN8IORegisters() const;
+
+    // ---- I/O selector ----------------------------------------------------------------------------------
+    // The unit's I/O selector with one page per range of the register list
+    // (IORegisterListFull, ...) whose data type is in the set and whose
+    // direction matches, the current register selected as a block of
+    // `count`. Registers in use are allowed, and ignored unless the second
+    // list is shown. Nil when no selector could be made.
+    std::unique_ptr<IUnitIOSelectorForm> CreateIOSelector(QObject* owner, int currentRegister,
+                                                          const TDataTypeArray& dataTypes, int direction, int list,
+                                                          int count);
+    std::unique_ptr<IUnitIOSelectorForm> ShowIOSelector(QObject* owner, int currentRegister,
+                                                        const TDataTypeArray& dataTypes, int direction, int list,
+                                                        int count);
+    // Shows the selector modally: its modal result, on OK (1) with the
+    // chosen register in `reg`; 2 when no selector could be made.
+    virtual int SelectIO(QObject* owner, int currentRegister, int direction, const TDataTypeArray& dataTypes, int list,
+                         int& reg, int count);
+    // The same with the one range as its page; registers in use are
+    // allowed but not ignored. 0 when no selector could be made.
+    virtual int SelectIOInRange(QObject* owner, int currentRegister, const TIOAddressRestrictionRange& range, int& reg,
+                                int count);
 
     // ---- Project tree ------------------------------------------------------------------------------------
     // The unit's node before `before`, or under `parent` without one, with

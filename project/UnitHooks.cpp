@@ -6,7 +6,38 @@ IUnitMappingContainer::~IUnitMappingContainer() = default;
 IConnectionPasswords::~IConnectionPasswords() = default;
 IUnitLoadForm::~IUnitLoadForm() = default;
 ILegacyIOList::~ILegacyIOList() = default;
+IUnitIORegisters::~IUnitIORegisters() = default;
 IUnitMapList::~IUnitMapList() = default;
+
+TIORegisterDescription ILegacyIOList::DescribeRegisterOfIOName(const QString&) const
+{
+    return {};
+}
+
+TIORegisterDescription ILegacyIOList::DescribeRegisterAtAddress(int) const
+{
+    return {};
+}
+
+TIORegisterDescriptionArray ILegacyIOList::GetRegisterDescriptions(const TIOTypeBroadArray&) const
+{
+    return {};
+}
+
+QString ILegacyIOList::GetCaptionAtAddress(int) const
+{
+    return {};
+}
+
+QString ILegacyIOList::GetCaptionAtAddress2(int) const
+{
+    return {};
+}
+
+int ILegacyIOList::GetImageIndexAtAddress(int) const
+{
+    return -1;
+}
 
 bool IUnitMapList::ReferencesAddress(int) const
 {

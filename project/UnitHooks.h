@@ -13,6 +13,7 @@
 
 #include "foundation/ViewFactories.h"
 #include "foundation/XMLBase.h"
+#include "project/IORegisterTypes.h"
 #include "project/UnitListInterface.h"
 
 #include <QString>
@@ -61,6 +62,37 @@ public:
     // 0 nothing to do, 2 no translation, else the dialog's result.
     virtual int SelectDestinationDevices(QObject* owner) = 0;
     virtual void AddTreeNodes(QObject* itemOwner, IViewTree* tree, TTreeNode* unitNode) = 0;
+};
+
+// The register lists of an N8 unit: its full register map, and a second
+// list of the same registers without the floating-point ranges.
+constexpr int IORegisterListFull = 0;
+constexpr int IORegisterListSecond = 1;
+
+// The N8 I/O list as the unit base asks it about registers; the list is also
+// a TObjectBasic, which reads and writes the unit configuration XML.
+class IUnitIORegisters
+{
+public:
+    virtual ~IUnitIORegisters();
+    // The register's description with the I/O point's name and the usage
+    // count applied; a register no range holds has type 31.
+    virtual TIORegisterDescription GetRegisterDescription(int address) const = 0;
+    // The descriptions of a sub-unit's registers of the kinds, in the order of
+    // the kinds, then those of the unit's RBX devices.
+    virtual TIORegisterDescriptionArray GetSubUnitRegisterDescriptions(int subUnit,
+                                                                       const TIOTypeBroadArray& kinds) const = 0;
+    // The point's name at the address, else the register's own; empty when
+    // none.
+    virtual QString GetRegisterName(int address) const = 0;
+    // The same without the point's name.
+    virtual QString GetDefaultRegisterName(int address) const = 0;
+    // The register count the lists and grids show for the address.
+    virtual int GetRegisterCount(int address) const = 0;
+    // The first range of the register map that holds the address.
+    virtual bool FindAddressRange(int address, TIOAddressRestrictionRange& range) const = 0;
+    // The ranges of one of the register lists (IORegisterListFull, ...).
+    virtual TIOAddressRestrictionRangeArray GetAddressRanges(int list) const = 0;
 };
 
 // The passwords the connection history remembers.
@@ -121,6 +153,23 @@ public:
     // The unit's part of the compile check: problems go to the compile
     // window. Nothing here.
     virtual void CheckDatabaseErrors() {}
+
+    // Register descriptions of the I/O points; the defaults answer as a list
+    // without I/O.
+    // The I/O whose I/O name is the text (a pin: the half of that name)
+    // describes itself; cleared when none.
+    virtual TIORegisterDescription DescribeRegisterOfIOName(const QString& name) const;
+    // The I/O at the address describes itself (a pin: the half at the
+    // address, the input half when both are); cleared when none.
+    virtual TIORegisterDescription DescribeRegisterAtAddress(int address) const;
+    // The descriptions of every I/O of the broad kinds, off points left out.
+    virtual TIORegisterDescriptionArray GetRegisterDescriptions(const TIOTypeBroadArray& kinds) const;
+    // The caption of the I/O at the address and its twin; empty for a pin
+    // or nothing.
+    virtual QString GetCaptionAtAddress(int address) const;
+    virtual QString GetCaptionAtAddress2(int address) const;
+    // The image index of the I/O at the address; -1 otherwise.
+    virtual int GetImageIndexAtAddress(int address) const;
 };
 
 // A legacy unit's mapping list as the unit uses it.
@@ -175,6 +224,29 @@ public:
     // A new untitled node in front of `before`.
     virtual TTreeNode* InsertNodeBefore(TTreeNode* before) = 0;
     virtual void SetNodeCaption(TTreeNode* node, const QString& caption) = 0;
+};
+
+// The "I/O Selector" dialog of a unit: one page per register range, on which
+// the user picks the first register of a block. Flags are set before pages
+// are added.
+class IUnitIOSelectorForm : public IViewForm
+{
+public:
+    // Registers in use do not make a selection invalid.
+    virtual void SetIgnoreUsedRegisters(bool ignore) = 0;
+    // A selection whose only fault is registers in use is acceptable.
+    virtual void SetAllowUsedRegisters(bool allow) = 0;
+    // One page per range of the unit's register list whose data type is in
+    // the set and whose direction matches.
+    virtual void AddPagesForUnitRanges(const TDataTypeArray& dataTypes, int direction, int list) = 0;
+    virtual void AddPagesForRanges(const TIOAddressRestrictionRangeArray& ranges) = 0;
+    // The register the edited object holds now (-1 none).
+    virtual void SetCurrentAddress(int address) = 0;
+    // Selects the block of `count` registers from the address on the page
+    // that holds it.
+    virtual void SelectAddressAndCount(int address, int count) = 0;
+    // The chosen first register; -1 when none.
+    virtual int SelectedAddress() const = 0;
 };
 
 // The dialogs of the main window the units open.
@@ -236,6 +308,8 @@ struct TUnitHooks
     const TListViewItemClass* UnitListRowClass = nullptr;
     // The frame that shows the project's unit list (the destination list).
     const TFrameViewClass* UnitListFrameClass = nullptr;
+    // The I/O selector of a unit, owned by the caller.
+    std::function<std::unique_ptr<IUnitIOSelectorForm>(QObject* owner, TUnitBase& unit)> CreateIOSelectorForm;
 };
 
 TUnitHooks& UnitHooks();

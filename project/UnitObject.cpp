@@ -766,6 +766,57 @@ QString TUnit::GetIODisplayName(const QString& ioText) const
     return ioText;
 }
 
+// ---- Register descriptions -------------------------------------------------------------------------------------
+
+TIORegisterDescription TUnit::GetIORegisterByName(const QString& name) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIORegisterByName(name);
+    return FInputOutputs ? FInputOutputs->DescribeRegisterOfIOName(name) : TIORegisterDescription();
+}
+
+TIORegisterDescription TUnit::GetIORegisterDescription(int reg) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIORegisterDescription(reg);
+    return FInputOutputs ? FInputOutputs->DescribeRegisterAtAddress(reg) : TIORegisterDescription();
+}
+
+TIORegisterDescriptionArray TUnit::GetIORegisterDescriptions(int subUnit, const TIOTypeBroadArray& kinds) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIORegisterDescriptions(subUnit, kinds);
+    return FInputOutputs ? FInputOutputs->GetRegisterDescriptions(kinds) : TIORegisterDescriptionArray();
+}
+
+QString TUnit::GetIORegisterName(int address) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIORegisterName(address);
+    return FInputOutputs ? FInputOutputs->GetCaptionAtAddress(address) : QString();
+}
+
+QString TUnit::GetIODefaultRegisterName(int address) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIODefaultRegisterName(address);
+    return FInputOutputs ? FInputOutputs->GetCaptionAtAddress2(address) : QString();
+}
+
+int TUnit::GetIORegisterCount(int address) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIORegisterCount(address);
+    return FInputOutputs ? FInputOutputs->GetImageIndexAtAddress(address) : -1;
+}
+
+bool TUnit::GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIORegisterRange(reg, range);
+    return false;
+}
+
 // ---- Outputs in use ---------------------------------------------------------------------------------------------
 
 int TUnit::IndexOfOutputInUse(const QString& name) const

@@ -301,6 +301,20 @@ public:
     // The text an I/O reference is shown with; the reference itself here.
     virtual QString GetIODisplayName(const QString& ioText) const;
 
+    // ---- Register descriptions -------------------------------------------------------------------------
+    // A unit with an N8 I/O list answers as the unit base; else the legacy
+    // I/O list answers (no register range); without either a cleared
+    // description, an empty array, empty text, -1 or false.
+    TIORegisterDescription GetIORegisterByName(const QString& name) const override;
+    TIORegisterDescription GetIORegisterDescription(int reg) const override;
+    // The legacy list's descriptions of the kinds (the sub-unit aside).
+    TIORegisterDescriptionArray GetIORegisterDescriptions(int subUnit, const TIOTypeBroadArray& kinds) const override;
+    QString GetIORegisterName(int address) const override;
+    QString GetIODefaultRegisterName(int address) const override;
+    // The legacy list's image index of the I/O at the address.
+    int GetIORegisterCount(int address) const override;
+    bool GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) const override;
+
     // ---- Secondary addresses and offsets ----------------------------------------------------------------
     virtual int SecondaryAddressToOffset(int secondary) const;
     virtual int OffsetToSecondaryAddress(int offset) const;
