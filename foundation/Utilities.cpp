@@ -19,43 +19,46 @@ QString IPAddressToText(TIPAddress address)
         .arg(address & 0xFF);
 }
 
-int ParseIPAddressText(const QString& text, TIPAddress& address)
+int ParseDottedNumbers(const QString& text, int maxCount, qint32 maxValue, QList<qint32>& numbers)
 {
-    TIPAddress result = 0;
-    int octets = 0;
+    qint64 number = 0; // stays small: it stops growing once above maxValue
     int digits = 0;
-    int number = 0; // stays small: more than three digits already exceed 255
 
-    // Stores the collected digits as the next octet; false when four are
-    // stored already, nothing was collected or the number is above 255.
-    auto storeOctet = [&]() {
-        if (octets >= 4 || digits == 0 || number > 255)
+    // Stores the collected digits as the next number; false when maxCount
+    // are stored already, nothing was collected or the number is too big.
+    auto storeNumber = [&]() {
+        if (numbers.size() >= maxCount || digits == 0 || number > maxValue)
             return false;
-        result |= static_cast<TIPAddress>(number) << (8 * (3 - octets));
-        ++octets;
-        digits = 0;
+        numbers.append(static_cast<qint32>(number));
         number = 0;
+        digits = 0;
         return true;
     };
 
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const int position = static_cast<int>(i) + 1;
         const QChar c = text.at(i);
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             ++digits;
-            if (number <= 255)
+            if (number <= maxValue)
                 number = number * 10 + (c.unicode() - u'0');
-        } else if (c == QLatin1Char('.')) {
-            if (!storeOctet())
-                return position;
-        } else {
-            return position;
+        } else if (c != QLatin1Char('.') || !storeNumber()) {
+            return static_cast<int>(i) + 1;
         }
     }
-    const int end = static_cast<int>(text.size()) + 1;
-    if (!storeOctet() || octets != 4)
-        return end;
-    address = result;
+    return storeNumber() ? 0 : static_cast<int>(text.size()) + 1;
+}
+
+int ParseIPAddressText(const QString& text, TIPAddress& address)
+{
+    QList<qint32> octets;
+    const int position = ParseDottedNumbers(text, 4, 255, octets);
+    if (position != 0)
+        return position;
+    if (octets.size() != 4)
+        return static_cast<int>(text.size()) + 1;
+    address = 0;
+    for (qint32 octet : octets)
+        address = address << 8 | static_cast<TIPAddress>(octet);
     return 0;
 }
 

@@ -38,6 +38,11 @@ TIPAddress TextToIPAddress(const QString& text);
 // length plus 1 for an error at the end, also when fewer than four octets
 // were given); `address` is only written on success.
 int ParseIPAddressText(const QString& text, TIPAddress& address);
+// Reads decimal numbers separated by '.': at most `maxCount` of them, each
+// at most `maxValue`. 0 when the whole text is read, else the 1-based
+// position of the first error (the length plus 1 for an error at the end);
+// the numbers read before an error are left in `numbers`.
+int ParseDottedNumbers(const QString& text, int maxCount, qint32 maxValue, QList<qint32>& numbers);
 // A mask of n leading one bits, n first clamped to 1..31.
 TIPAddress PrefixLengthToNetMask(int prefixLength);
 // Number of leading one bits; the negated count when one bits follow the

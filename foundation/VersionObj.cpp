@@ -1,41 +1,13 @@
 #include "foundation/VersionObj.h"
 
 #include "foundation/TextConversions.h"
+#include "foundation/Utilities.h"
 
 bool TVersionObj::Parse(const QString& text)
 {
     FParts.clear();
-    FErrorPos = 0;
-    qint64 number = 0;
-    int digits = 0;
-
-    // False when four parts exist already, nothing was collected or the
-    // number does not fit 32 bits.
-    auto storePart = [&]() {
-        if (FParts.size() >= MaxParts || digits == 0 || number > 0x7FFFFFFF)
-            return false;
-        FParts.append(static_cast<qint32>(number));
-        number = 0;
-        digits = 0;
-        return true;
-    };
-
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            ++digits;
-            if (number <= 0x7FFFFFFF)
-                number = number * 10 + (c.unicode() - u'0');
-        } else if (c != QLatin1Char('.') || !storePart()) {
-            FErrorPos = static_cast<int>(i) + 1;
-            return false;
-        }
-    }
-    if (!storePart()) {
-        FErrorPos = static_cast<int>(text.size()) + 1;
-        return false;
-    }
-    return true;
+    FErrorPos = ParseDottedNumbers(text, MaxParts, 0x7FFFFFFF, FParts);
+    return FErrorPos == 0;
 }
 
 QString TVersionObj::ToText() const
