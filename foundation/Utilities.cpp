@@ -454,12 +454,8 @@ bool SplitAtSeparator(const QString& text, const QString& separator, QString& le
 
 QString RemoveCharsInSet(const QString& text, const QString& set)
 {
-    QString result;
-    result.reserve(text.size());
-    for (QChar c : text) {
-        if (!set.contains(c))
-            result += c;
-    }
+    QString result = text;
+    result.removeIf([&set](QChar c) { return set.contains(c); });
     return result;
 }
 
@@ -475,12 +471,8 @@ bool IsInvalidFileNameChar(QChar c)
 
 QString RemoveInvalidFileNameChars(const QString& text)
 {
-    QString result;
-    result.reserve(text.size());
-    for (QChar c : text) {
-        if (!IsInvalidFileNameChar(c))
-            result += c;
-    }
+    QString result = text;
+    result.removeIf(IsInvalidFileNameChar);
     return result;
 }
 
@@ -513,22 +505,7 @@ int FirstNonAlphaNumPos(const QString& text)
 
 QString ExpandLineFeeds(const QString& text)
 {
-    QString result;
-    result.reserve(text.size() + text.size() / 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r')) {
-            // A CR on its own or before its LF: one CR LF either way.
-            result += QStringLiteral("\r\n");
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('\n')) {
-            result += QStringLiteral("\r\n");
-        } else {
-            result += c;
-        }
-    }
-    return result;
+    return SplitLines(text).join(QStringLiteral("\r\n"));
 }
 
 namespace {
