@@ -1,12 +1,13 @@
 #include "foundation/IniFile.h"
 
+#include "foundation/TextConversions.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 #include <array>
-#include <limits>
 
 namespace {
 
@@ -58,46 +59,6 @@ QString OneLine(const QString& text)
     result.replace(u'\r', u' ');
     result.replace(u'\n', u' ');
     return result;
-}
-
-bool ParseInteger(const QString& text, int& value)
-{
-    QString digits = TrimBlanks(text);
-    bool negative = false;
-    if (digits.startsWith(u'-') || digits.startsWith(u'+')) {
-        negative = digits.front() == u'-';
-        digits.remove(0, 1);
-    }
-    int base = 10;
-    if (digits.startsWith(u'$')) {
-        base = 16;
-        digits.remove(0, 1);
-    } else if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        digits.remove(0, 2);
-    }
-    if (digits.isEmpty())
-        return false;
-    for (QChar c : digits) {
-        const bool decimal = c >= u'0' && c <= u'9';
-        const bool hex = decimal || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (!(base == 16 ? hex : decimal))
-            return false;
-    }
-    bool ok = false;
-    const qlonglong magnitude = digits.toLongLong(&ok, base);
-    if (!ok)
-        return false;
-    const qlonglong signedValue = negative ? -magnitude : magnitude;
-    // Hexadecimal texts name a 32-bit pattern: $FFFFFFFF is -1.
-    if (base == 16 && !negative && signedValue <= 0xFFFFFFFFLL) {
-        value = static_cast<int>(static_cast<quint32>(signedValue));
-        return true;
-    }
-    if (signedValue < std::numeric_limits<int>::min() || signedValue > std::numeric_limits<int>::max())
-        return false;
-    value = static_cast<int>(signedValue);
-    return true;
 }
 
 } // namespace
@@ -243,9 +204,8 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
 {
-    const QString text = ReadString(section, key, QString());
-    int value = 0;
-    return ParseInteger(text, value) ? value : defaultValue;
+    qint32 value = 0;
+    return TryTextToInt(TrimBlanks(ReadString(section, key, QString())), value) ? value : defaultValue;
 }
 
 bool TIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
