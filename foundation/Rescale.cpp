@@ -8,8 +8,6 @@ struct TRescaleState
 {
     bool FormBuxFix = true;
     bool FrameScale = true;
-    double DialogFactor = 1.0;
-    int ScreenPpi = 96;
     TDpiScale Main;
 };
 
@@ -66,22 +64,12 @@ void SetFrameScaleEnabled(bool enabled)
 
 double DialogScaleFactor()
 {
-    return State().DialogFactor;
-}
-
-void SetDialogScaleFactor(double factor)
-{
-    State().DialogFactor = factor;
+    return State().Main.DpiScaleFactor;
 }
 
 int ScreenPixelsPerInch()
 {
-    return State().ScreenPpi;
-}
-
-void SetScreenPixelsPerInch(int pixelsPerInch)
-{
-    State().ScreenPpi = pixelsPerInch > 0 ? pixelsPerInch : 96;
+    return State().Main.ScreenPixelsPerInch;
 }
 
 const TDpiScale& MainDpiScale()
@@ -95,8 +83,6 @@ TDpiScale InitDpiScale(int screenPixelsPerInch)
     state.Main.ScreenPixelsPerInch = screenPixelsPerInch > 0 ? screenPixelsPerInch : 96;
     state.Main.DesignPixelsPerInch = 96;
     state.Main.DpiScaleFactor = double(state.Main.ScreenPixelsPerInch) / state.Main.DesignPixelsPerInch;
-    state.ScreenPpi = state.Main.ScreenPixelsPerInch;
-    state.DialogFactor = state.Main.DpiScaleFactor;
     return state.Main;
 }
 
@@ -117,7 +103,7 @@ int ScalePixels(int pixels, double factor, bool formBuxFixEnabled)
 
 int ScalePixelsByScreen(int pixels)
 {
-    return ScalePixelsByScreen(pixels, State().ScreenPpi);
+    return ScalePixelsByScreen(pixels, ScreenPixelsPerInch());
 }
 
 int ScalePixelsByScreen(int pixels, int screenPixelsPerInch)

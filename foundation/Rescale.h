@@ -31,10 +31,8 @@ bool FrameScaleEnabled();
 void SetFrameScaleEnabled(bool enabled);
 // The dialog scale factor: screen pixels per inch / 96 of the main window.
 double DialogScaleFactor();
-void SetDialogScaleFactor(double factor);
 // The pixels per inch of the screen (for ScalePixelsByScreen).
 int ScreenPixelsPerInch();
-void SetScreenPixelsPerInch(int pixelsPerInch);
 // The main window's values; its factor is the DPI factor of ScalePixels,
 // RescaleForm and RescaleFrame.
 const TDpiScale& MainDpiScale();
