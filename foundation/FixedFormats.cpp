@@ -236,8 +236,3 @@ TFormatSettings GetDateFormatSettings()
 {
     return StoredDateFormat;
 }
-
-TFormatSettings GetStoredNumberFormatSettings()
-{
-    return StoredNumberFormat;
-}

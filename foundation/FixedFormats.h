@@ -55,5 +55,3 @@ QString DateTimeToStoredText(const QDateTime& moment);
 // separator, short date "d-MMM-yyyy", long date "dddd, d MMMM yyyy", long
 // time "h:mm:ss AP". For callers that format dates themselves.
 TFormatSettings GetDateFormatSettings();
-// The stored-number formats (short date "d/MM/yyyy").
-TFormatSettings GetStoredNumberFormatSettings();
