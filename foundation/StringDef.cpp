@@ -23,19 +23,6 @@ const QString& EmptyText()
     return empty;
 }
 
-void Fill(TIOAddressGroupsTexts& texts, std::initializer_list<const char*> values, QList<QString*>& order)
-{
-    QString* fields[] = {&texts.DigitalOutputs,    &texts.DigitalInputs,       &texts.AnalogueInputs,
-                         &texts.AnalogueInputs32,  &texts.AnalogueInputsFloat, &texts.AnalogueOutputs,
-                         &texts.AnalogueOutputs32, &texts.AnalogueOutputsFloat};
-    int i = 0;
-    for (const char* value : values) {
-        *fields[i] = QString::fromUtf8(value);
-        order.append(fields[i]);
-        ++i;
-    }
-}
-
 // Assigns the texts in order to the fields and records the order.
 class TFiller
 {
@@ -51,30 +38,25 @@ private:
     QList<QString*>& FOrder;
 };
 
+// The fields of the address groups, in group order.
+constexpr QString TIOAddressGroupsTexts::*GroupFields[TIOAddressGroupsTexts::Count] = {
+    &TIOAddressGroupsTexts::DigitalOutputs,      &TIOAddressGroupsTexts::DigitalInputs,
+    &TIOAddressGroupsTexts::AnalogueInputs,      &TIOAddressGroupsTexts::AnalogueInputs32,
+    &TIOAddressGroupsTexts::AnalogueInputsFloat, &TIOAddressGroupsTexts::AnalogueOutputs,
+    &TIOAddressGroupsTexts::AnalogueOutputs32,   &TIOAddressGroupsTexts::AnalogueOutputsFloat};
+
+void Fill(TFiller& f, TIOAddressGroupsTexts& texts, std::initializer_list<const char*> values)
+{
+    int group = 0;
+    for (const char* value : values)
+        f(texts.*GroupFields[group++], value);
+}
+
 } // namespace
 
 const QString& TIOAddressGroupsTexts::operator[](int group) const
 {
-    switch (group) {
-    case 0:
-        return DigitalOutputs;
-    case 1:
-        return DigitalInputs;
-    case 2:
-        return AnalogueInputs;
-    case 3:
-        return AnalogueInputs32;
-    case 4:
-        return AnalogueInputsFloat;
-    case 5:
-        return AnalogueOutputs;
-    case 6:
-        return AnalogueOutputs32;
-    case 7:
-        return AnalogueOutputsFloat;
-    default:
-        return EmptyText();
-    }
+    return group >= 0 && group < Count ? this->*GroupFields[group] : EmptyText();
 }
 
 void InitAppStrings()
@@ -282,24 +264,21 @@ void InitAppStrings()
     f(ac.RemoteInternalName, "Remote Internal I/O Name");
     f(ac.RemoteIO, "Remote I/O");
 
-    Fill(s.IOAddressGroupNames,
+    Fill(f, s.IOAddressGroupNames,
          {"Digital Outputs", "Digital Inputs", "Analogue Inputs", "Analogue Inputs (32 Bit)",
           "Analogue Inputs (Floating Point)", "Analogue Outputs", "Analogue Outputs (32 Bit)",
-          "Analogue Outputs (Floating Point)"},
-         order);
+          "Analogue Outputs (Floating Point)"});
 
-    Fill(s.IOAddressGroupShortNames,
+    Fill(f, s.IOAddressGroupShortNames,
          {"Gen Digital O/P", "Gen Digital I/P", "Gen Analogue I/P", "Gen Analogue I/P (32 Bit)",
           "Gen Analogue I/P (Floating Point)", "Gen Analogue O/P", "Gen Analogue O/P (32 Bit)",
-          "Gen Analogue O/P (Floating Point)"},
-         order);
+          "Gen Analogue O/P (Floating Point)"});
 
-    Fill(s.IOAddressGroupDescriptions,
+    Fill(f, s.IOAddressGroupDescriptions,
          {"Output coils and bits storage", "Input bits, signals bits storage", "Analogue inputs and word storage",
           "Local pulsed inputs and 32 bit word spare", "Floating point values for local analogue inputs and spares",
           "Holding Registers (analogue/word outputs) and word storage", "Local Pulsed Output and 32 bit word spares",
-          "Local Analogue outputs and spare floating point values"},
-         order);
+          "Local Analogue outputs and spare floating point values"});
 
     f(s.FailSafeBlocks, "Fail Safe Blocks");
     f(s.Modbus, "Modbus");
