@@ -9,19 +9,28 @@ namespace {
 const QString Organisation = QStringLiteral("KavroTech");
 
 // A value kept as text; false for a missing value or one of another type.
-bool ReadText(const QSettings& store, const QString& key, QString& text)
+bool TextOf(const QVariant& value, QString& text)
 {
-    const QVariant value = store.value(key);
-    if (!value.isValid() || value.typeId() != QMetaType::QString)
+    if (value.typeId() != QMetaType::QString)
         return false;
     text = value.toString();
     return true;
 }
 
+// The same for a value that may be missing: it then reads as empty.
+bool OptionalTextOf(const QVariant& value, QString& text)
+{
+    if (!value.isValid()) {
+        text.clear();
+        return true;
+    }
+    return TextOf(value, text);
+}
+
 bool ReadInteger(const QSettings& store, const QString& key, qint32& target)
 {
     QString text;
-    if (!ReadText(store, key, text))
+    if (!TextOf(store.value(key), text))
         return false;
     static const QRegularExpression integer(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
     if (!integer.match(text).hasMatch())
@@ -128,10 +137,7 @@ bool TTarvixRegEntries::ReadSettings()
           std::pair{"Splitter", &Splitter}, std::pair{"ComPort", &ComPort}})
         if (!ReadInteger(*store, QLatin1String(name), *field))
             return false;
-    const QVariant backup = store->value(QStringLiteral("BackupPath"));
-    if (!backup.isValid())
-        BackupPath.clear();
-    else if (!ReadText(*store, QStringLiteral("BackupPath"), BackupPath))
+    if (!OptionalTextOf(store->value(QStringLiteral("BackupPath")), BackupPath))
         return false;
     store->endGroup();
     ReadRecentProjects();
@@ -175,10 +181,8 @@ bool TTarvixRegEntries::ReadRecentProjects()
                     continue;
                 QString location;
                 QString name;
-                const QVariant locationValue = store->value(key + QStringLiteral("/Location"));
-                const QVariant nameValue = store->value(key + QStringLiteral("/Name"));
-                if ((locationValue.isValid() && !ReadText(*store, key + QStringLiteral("/Location"), location)) ||
-                    (nameValue.isValid() && !ReadText(*store, key + QStringLiteral("/Name"), name))) {
+                if (!OptionalTextOf(store->value(key + QStringLiteral("/Location")), location) ||
+                    !OptionalTextOf(store->value(key + QStringLiteral("/Name")), name)) {
                     ok = false;
                     break;
                 }
