@@ -249,10 +249,7 @@ QString TTarvixRegEntries::RecentProjectFolder(int index) const
 
 void TTarvixRegEntries::RecentProjectsChanged()
 {
-    if (RecentMenuItems)
-        UpdateRecentProjectMenu();
-    else
-        HideRecentProjectMenuItems();
+    UpdateRecentProjectMenu();
     if (OnRecentProjectsChanged)
         OnRecentProjectsChanged(*this);
 }
