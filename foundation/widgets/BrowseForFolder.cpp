@@ -15,7 +15,6 @@ TBrowseForFolderDialog::TBrowseForFolderDialog(QWidget* owner, const QString& ti
     setOption(QFileDialog::ShowDirsOnly, true);
     if (!initialFolder.isEmpty())
         setDirectory(initialFolder);
-    // Queued, so that our answer comes after the dialog's own update of its buttons.
     // Queued, so that our answer comes after the dialog's own update of OK.
     connect(
         this, &QFileDialog::currentChanged, this, [this] { Revalidate(); }, Qt::QueuedConnection);
