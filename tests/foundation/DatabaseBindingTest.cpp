@@ -9,20 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace {
 
+using tarvix::test::Raw;
 using tarvix::test::TCountingDocument;
 using tarvix::test::TestPrompt;
 using tarvix::test::TRecordingView;
-
-std::string Raw(const TXMLNode& node)
-{
-    std::ostringstream out;
-    node.print(out, "", pugi::format_raw);
-    return out.str();
-}
 
 // Appends copies of the elements of an XML fragment under `element`.
 void AppendParsed(pugi::xml_node element, const std::string& fragment)
