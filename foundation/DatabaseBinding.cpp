@@ -135,6 +135,51 @@ void DeleteQuietly(TXMLNode node)
     }
 }
 
+// Loads an ID field from under `parent`: the ID element's text when there is
+// one (the number is left as it was), else the value element's value (an
+// unreadable one gives the default) with the ID cleared, else the default.
+// `setID` stores the ID text. Answers the element read, if any.
+template <class TSetID> TXMLNode LoadIDOrValue(TXMLBase* document, TXMLNode parent, TFieldDynamic& field, TSetID setID)
+{
+    const TIDOrValue found = FindIDOrValue(parent, field);
+    if (found.IDElement) {
+        setID(TXMLBase::GetNodeText(found.IDElement));
+        return found.IDElement;
+    }
+    if (found.ValueElement) {
+        setID(QString());
+        try {
+            field.ReadDatabaseValue(document, found.ValueElement);
+        } catch (const std::exception&) {
+            field.ResetToDefault();
+        }
+        return found.ValueElement;
+    }
+    field.ResetToDefault();
+    return TXMLNode();
+}
+
+// Stores an ID field under `parent`: the ID element when the field has an ID
+// text, else the value element; the other one is removed. A missing element
+// is added at `position` (-1: appended). Answers the element written.
+TXMLNode StoreIDOrValue(TXMLBase* document, TXMLNode parent, TFieldDynamic& field, const QString& idText, int position)
+{
+    TIDOrValue found = FindIDOrValue(parent, field);
+    // Without an ID element name an ID cannot be kept: the value is stored.
+    if (!idText.trimmed().isEmpty() && !field.GetIDElementName().isEmpty()) {
+        if (!found.IDElement)
+            found.IDElement = TXMLBase::AddElement(parent, field.GetIDElementName(), position);
+        TXMLBase::SetNodeText(found.IDElement, idText);
+        DeleteQuietly(found.ValueElement);
+        return found.IDElement;
+    }
+    if (!found.ValueElement)
+        found.ValueElement = TXMLBase::AddElement(parent, field.GetDatabaseElementName(), position);
+    field.WriteDatabaseValue(document, found.ValueElement);
+    DeleteQuietly(found.IDElement);
+    return found.ValueElement;
+}
+
 } // namespace
 
 // ---- TObjectBasic ---------------------------------------------------------------
@@ -222,23 +267,8 @@ void TFieldDynamic::LoadFromDatabaseElement(TXMLBase* document, TXMLNode node, b
 {
     if (!document || !node)
         return;
-    const TIDOrValue found = FindIDOrValue(FindOrAddDatabaseParentNode(document, node), *this);
-    if (found.IDElement) {
-        // The ID replaces the value; the number is left as it was.
-        AssignIDText(TXMLBase::GetNodeText(found.IDElement));
-        element = found.IDElement;
-    } else if (found.ValueElement) {
-        AssignIDText(QString());
-        try {
-            ReadDatabaseValue(document, found.ValueElement);
-        } catch (const std::exception&) {
-            ResetToDefault();
-        }
-        element = found.ValueElement;
-    } else {
-        ResetToDefault();
-        element = TXMLNode();
-    }
+    element = LoadIDOrValue(document, FindOrAddDatabaseParentNode(document, node), *this,
+                            [this](const QString& id) { AssignIDText(id); });
     MarkSaved();
 }
 
@@ -246,22 +276,7 @@ void TFieldDynamic::SaveToDatabaseElement(TXMLBase* document, TXMLNode node, boo
 {
     if (!document || !node)
         return;
-    const TXMLNode parent = FindOrAddDatabaseParentNode(document, node);
-    TIDOrValue found = FindIDOrValue(parent, *this);
-    // Without an ID element name an ID cannot be kept: the value is stored.
-    if (!StoredIDText().trimmed().isEmpty() && !GetIDElementName().isEmpty()) {
-        if (!found.IDElement)
-            found.IDElement = TXMLBase::AddElement(parent, GetIDElementName());
-        TXMLBase::SetNodeText(found.IDElement, StoredIDText());
-        DeleteQuietly(found.ValueElement);
-        element = found.IDElement;
-    } else {
-        if (!found.ValueElement)
-            found.ValueElement = TXMLBase::AddElement(parent, GetDatabaseElementName());
-        WriteDatabaseValue(document, found.ValueElement);
-        DeleteQuietly(found.IDElement);
-        element = found.ValueElement;
-    }
+    element = StoreIDOrValue(document, FindOrAddDatabaseParentNode(document, node), *this, StoredIDText(), -1);
     MarkSaved();
 }
 
@@ -368,18 +383,7 @@ void TObjectBase::WriteIPAddressIDField(TFieldIPAddressID* field)
     const TXMLNode node = GetDatabaseNode();
     if (!field || !node)
         return;
-    TIDOrValue found = FindIDOrValue(node, *field);
-    if (!field->GetIDText().trimmed().isEmpty() && !field->GetIDElementName().isEmpty()) {
-        if (!found.IDElement)
-            found.IDElement = TXMLBase::AddElement(node, field->GetIDElementName(), 0);
-        TXMLBase::SetNodeText(found.IDElement, field->GetIDText());
-        DeleteQuietly(found.ValueElement);
-    } else {
-        if (!found.ValueElement)
-            found.ValueElement = TXMLBase::AddElement(node, field->GetDatabaseElementName(), 0);
-        field->WriteDatabaseValue(GetDocument(), found.ValueElement);
-        DeleteQuietly(found.IDElement);
-    }
+    StoreIDOrValue(GetDocument(), node, *field, field->GetIDText(), 0);
 }
 
 void TObjectBase::WriteStringField(TFieldStringBase* field)
@@ -421,18 +425,7 @@ void TObjectBase::ReadIPAddressIDField(TFieldIPAddressID* field)
     const TXMLNode node = GetDatabaseNode();
     if (!field || !node)
         return;
-    const TIDOrValue found = FindIDOrValue(node, *field);
-    if (found.IDElement)
-        field->SetIDText(TXMLBase::GetNodeText(found.IDElement));
-    else if (found.ValueElement) {
-        field->SetIDText(QString());
-        try {
-            field->ReadDatabaseValue(GetDocument(), found.ValueElement);
-        } catch (const std::exception&) {
-            field->ResetToDefault();
-        }
-    } else
-        field->ResetToDefault();
+    LoadIDOrValue(GetDocument(), node, *field, [field](const QString& id) { field->SetIDText(id); });
 }
 
 void TObjectBase::ReadStringField(TFieldStringBase* field)

@@ -16,30 +16,6 @@ QString ConfigText(TXMLNode node)
     return TXMLBase::GetCDataOrText(node);
 }
 
-// Config booleans compare exactly as written; database booleans upper-cased.
-bool ParseBooleanWord(const QString& word, bool& value)
-{
-    static const QString trueWords[] = {QStringLiteral("TRUE"), QStringLiteral("T"), QStringLiteral("1"),
-                                        QStringLiteral("-1")};
-    static const QString falseWords[] = {QStringLiteral("FALSE"), QStringLiteral("F"), QStringLiteral("0")};
-    for (const QString& candidate : trueWords)
-        if (word == candidate) {
-            value = true;
-            return true;
-        }
-    for (const QString& candidate : falseWords)
-        if (word == candidate) {
-            value = false;
-            return true;
-        }
-    return false;
-}
-
-QString BooleanText(bool value)
-{
-    return value ? QStringLiteral("1") : QStringLiteral("0");
-}
-
 bool IsHexText(const QString& text, int digitsPerUnit)
 {
     if (text.size() % digitsPerUnit != 0)
@@ -233,11 +209,7 @@ void TFieldInteger::WriteDatabaseValue(TXMLBase*, TXMLNode element)
 
 void TFieldInteger::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 {
-    qint32 value = 0;
-    if (!TryTextToInt(TXMLBase::GetNodeText(element).trimmed(), value) || value < FRange.Minimum ||
-        value > FRange.Maximum)
-        value = FRange.Default;
-    SetValue(value);
+    SetValue(TXMLBase::GetNodeIntegerInRange(element, FRange));
 }
 
 bool TFieldInteger::ResetToDefault()
@@ -308,27 +280,23 @@ void TFieldBoolean::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfi
     if (!document || !node)
         return;
     BeforeWrite();
-    TXMLBase::SetNodeText(node, BooleanText(FValue));
+    TXMLBase::SetNodeBoolean(node, FValue);
 }
 
 void TFieldBoolean::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
 {
-    bool value = false;
-    if (ParseBooleanWord(ConfigText(node).trimmed(), value))
-        SetValue(value);
+    // A word that is no boolean keeps the value.
+    SetValue(TXMLBase::ReadConfigBoolean(node, FValue));
 }
 
 void TFieldBoolean::WriteDatabaseValue(TXMLBase*, TXMLNode element)
 {
-    TXMLBase::SetNodeText(element, BooleanText(FValue));
+    TXMLBase::SetNodeBoolean(element, FValue);
 }
 
 void TFieldBoolean::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 {
-    bool value = false;
-    if (!ParseBooleanWord(TXMLBase::GetNodeText(element).trimmed().toUpper(), value))
-        value = FDefault;
-    SetValue(value);
+    SetValue(TXMLBase::ReadNodeBoolean(element, FDefault));
 }
 
 bool TFieldBoolean::ResetToDefault()

@@ -112,15 +112,10 @@ int TObjectBase::IndexInOwner() const
 
 void TObjectBase::ApplyChange(bool deep, bool notifyOwner, IObjectInterface* skipObserver)
 {
-    ApplyChangeWith(deep, notifyOwner, !deep, skipObserver);
+    ApplyChangeSaveIf(deep, notifyOwner, !deep, skipObserver);
 }
 
 void TObjectBase::ApplyChangeSaveIf(bool deep, bool notifyOwner, bool saveFile, IObjectInterface* skipObserver)
-{
-    ApplyChangeWith(deep, notifyOwner, saveFile, skipObserver);
-}
-
-void TObjectBase::ApplyChangeWith(bool deep, bool notifyOwner, bool saveFile, IObjectInterface* skipObserver)
 {
     {
         TDocumentSaveBatch batch;

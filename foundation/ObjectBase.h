@@ -159,8 +159,6 @@ protected:
     friend class TFieldListDynamic;
 
 private:
-    void ApplyChangeWith(bool deep, bool notifyOwner, bool saveFile, IObjectInterface* skipObserver);
-
     std::unique_ptr<TFieldListDynamic> FFieldList;
     std::vector<std::unique_ptr<TFieldDynamic>> FOwnedFields;
     const TFormViewClass* FEditFormClass = nullptr;

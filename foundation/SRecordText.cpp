@@ -1,6 +1,7 @@
 #include "foundation/SRecordText.h"
 
 #include "foundation/TextConversions.h"
+#include "foundation/Utilities.h"
 
 #include <QStringList>
 
@@ -26,7 +27,7 @@ QString TwoDigits(qint64 value)
 
 QChar HexDigit(int value)
 {
-    return QLatin1Char("0123456789ABCDEF"[value & 0xF]);
+    return NibbleToHexChar(value);
 }
 
 void AppendHexByte(QString& text, quint8 value)

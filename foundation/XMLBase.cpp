@@ -918,6 +918,27 @@ int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existi
     return fd;
 }
 
+// Replaces `path` as ReplaceFileSafely does. `heldFd` is the locked
+// descriptor of the file when this document holds it; otherwise the existing
+// file (if any) must be free: taking it first keeps another holder's file from
+// being replaced under it. The old descriptor is closed once the new file
+// stands (a held one stays open on failure); answers the new one.
+int ReplaceLockedFile(const QString& path, const QByteArray& bytes, int heldFd)
+{
+    const int existing = heldFd >= 0 ? heldFd : OpenAndLock(path, true);
+    int replaced = -1;
+    try {
+        replaced = ReplaceFileSafely(path, bytes, existing);
+    } catch (...) {
+        if (heldFd < 0 && existing >= 0)
+            ::close(existing);
+        throw;
+    }
+    if (existing >= 0)
+        ::close(existing);
+    return replaced;
+}
+
 } // namespace
 
 void TXMLBase::SetFileNameIfClosed(const QString& path)
@@ -983,21 +1004,7 @@ void TXMLBase::Save()
         StampDate();
     SetAutoIndent();
     const QByteArray bytes = SaveToBytes();
-    // Without a held file, the existing file (if any) must be free: taking it
-    // first keeps another holder's file from being replaced under it.
-    const bool wasHeld = IsFileOpen();
-    const int existing = wasHeld ? FHeldFd : OpenAndLock(FHeldFileName, true);
-    int replaced = -1;
-    try {
-        replaced = ReplaceFileSafely(FHeldFileName, bytes, existing);
-    } catch (...) {
-        if (!wasHeld && existing >= 0)
-            ::close(existing);
-        throw;
-    }
-    if (existing >= 0)
-        ::close(existing);
-    FHeldFd = replaced;
+    FHeldFd = ReplaceLockedFile(FHeldFileName, bytes, FHeldFd);
     FModified = false;
     if (!FKeepFileOpen)
         ReleaseStream();
@@ -1016,19 +1023,7 @@ void TXMLBase::LoadFromFile(const QString& path)
 void TXMLBase::SaveToFile(const QString& path)
 {
     CheckSavable(*this, path);
-    const QByteArray bytes = SaveToBytes();
-    const int existing = OpenAndLock(path, true);
-    int replaced = -1;
-    try {
-        replaced = ReplaceFileSafely(path, bytes, existing);
-    } catch (...) {
-        if (existing >= 0)
-            ::close(existing);
-        throw;
-    }
-    if (existing >= 0)
-        ::close(existing);
-    ::close(replaced);
+    ::close(ReplaceLockedFile(path, SaveToBytes(), -1));
     FFileName = path;
     FModified = false;
 }

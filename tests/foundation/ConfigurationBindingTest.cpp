@@ -4,28 +4,21 @@
 
 #include "foundation/TextConversions.h"
 
+#include "ObjectTestSupport.h"
 #include "QtPrinters.h"
 #include "common/ScriptedPrompt.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace {
 
 using tarvix::test::FixturePath;
+using tarvix::test::Raw;
 using tarvix::test::ReadFileBytes;
 
 constexpr TConfigVersion V256{0, 256};
 constexpr TConfigVersion V257{0, 257};
-
-std::string Raw(const TXMLNode& node)
-{
-    std::ostringstream out;
-    node.print(out, "", pugi::format_raw);
-    return out.str();
-}
 
 // A group of settings read and written by name: group[@name=Server]/item[@name]/val.
 class TServerSettings : public TObjectBase

@@ -9,19 +9,20 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace {
 
+using tarvix::test::Raw;
 using tarvix::test::TCountingDocument;
 using tarvix::test::TestPrompt;
 using tarvix::test::TRecordingView;
 
-std::string Raw(const TXMLNode& node)
+// Appends copies of the elements of an XML fragment under `element`.
+void AppendParsed(pugi::xml_node element, const std::string& fragment)
 {
-    std::ostringstream out;
-    node.print(out, "", pugi::format_raw);
-    return out.str();
+    pugi::xml_document source;
+    source.load_string(("<x>" + fragment + "</x>").c_str());
+    for (pugi::xml_node child : source.document_element().children())
+        element.append_copy(child);
 }
 
 // A unit-like object that keeps its fields through its field list.
@@ -319,10 +320,7 @@ TEST(DatabaseBinding, FieldsFindTheirElementsWhileOthersChangeThem)
     };
     TCountingDocument doc;
     pugi::xml_node element = doc.DocumentElement().append_child("Obj");
-    pugi::xml_document source;
-    source.load_string("<x><NAME>first</NAME><Name>second</Name><Val>7</Val></x>");
-    for (pugi::xml_node child : source.document_element().children())
-        element.append_copy(child);
+    AppendParsed(element, "<NAME>first</NAME><Name>second</Name><Val>7</Val>");
 
     TTwoWays object;
     TXMLNode none;
@@ -406,10 +404,7 @@ TEST(DatabaseBinding, IPAddressIDFieldReadsIDThenValueThenDefault)
     };
     for (const Case& c : cases) {
         element.remove_children();
-        pugi::xml_document source;
-        source.load_string((std::string("<x>") + c.xml + "</x>").c_str());
-        for (pugi::xml_node child : source.document_element().children())
-            element.append_copy(child);
+        AppendParsed(element, c.xml);
         object.Server->SetIDText("OLD");
         object.Server->SetValue(0x01020304);
         object.LoadFromDatabase(true);
@@ -483,10 +478,7 @@ TEST(DatabaseBinding, ItemsLinkedByID)
 {
     TCountingDocument doc;
     pugi::xml_node unitElement = doc.DocumentElement().append_child("Unit");
-    pugi::xml_document source;
-    source.load_string("<x><io id='X' n='first'/><IO ID='x' n='other case'/><io ID='X' n='second'/><Note/></x>");
-    for (pugi::xml_node child : source.document_element().children())
-        unitElement.append_copy(child);
+    AppendParsed(unitElement, "<io id='X' n='first'/><IO ID='x' n='other case'/><io ID='X' n='second'/><Note/>");
 
     TIOList list;
     TIOPoint* x = list.AddPoint("X");

@@ -321,6 +321,14 @@ TEST(FieldString, ConfigurationTexts)
     EXPECT_EQ(ansi.Text(), QStringLiteral("key")); // ansi strings have no text hook
 }
 
+// A text field of either kind.
+std::unique_ptr<TFieldStringBase> MakeStringField(bool ansi)
+{
+    if (ansi)
+        return std::make_unique<TFieldAnsiString>(nullptr, QStringLiteral("S"));
+    return std::make_unique<TFieldString>(nullptr, QStringLiteral("S"));
+}
+
 TEST(FieldString, DatabaseTexts)
 {
     const struct
@@ -337,11 +345,7 @@ TEST(FieldString, DatabaseTexts)
     };
     for (const auto& c : writes) {
         TValueNode node;
-        std::unique_ptr<TFieldStringBase> field;
-        if (c.ansi)
-            field = std::make_unique<TFieldAnsiString>(nullptr, QStringLiteral("S"));
-        else
-            field = std::make_unique<TFieldString>(nullptr, QStringLiteral("S"));
+        const std::unique_ptr<TFieldStringBase> field = MakeStringField(c.ansi);
         field->SetHexEncoded(c.hex);
         field->SetValue(c.value);
         field->WriteDatabaseValue(&node.Document, node.Node);
@@ -370,11 +374,7 @@ TEST(FieldString, DatabaseTexts)
     };
     for (const auto& c : reads) {
         TValueNode node;
-        std::unique_ptr<TFieldStringBase> field;
-        if (c.ansi)
-            field = std::make_unique<TFieldAnsiString>(nullptr, QStringLiteral("S"));
-        else
-            field = std::make_unique<TFieldString>(nullptr, QStringLiteral("S"));
+        const std::unique_ptr<TFieldStringBase> field = MakeStringField(c.ansi);
         field->SetHexEncoded(c.hex);
         field->SetExpandLineFeedsOnRead(c.expand);
         field->ReadDatabaseValue(&node.Document, node.Set(c.stored));

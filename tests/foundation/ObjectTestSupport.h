@@ -1,12 +1,14 @@
 // Stand-ins for the object framework tests: a view that records what it is
-// told, a model object that records the messages it receives, and a document
-// that counts its saves instead of writing a file.
+// told, a model object that records the messages it receives, a document
+// that counts its saves instead of writing a file, and the raw text of a node.
 #pragma once
 
 #include "foundation/ObjectListBase.h"
 #include "foundation/ViewFactories.h"
 
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace tarvix::test {
@@ -100,5 +102,13 @@ public:
         SetModified(false);
     }
 };
+
+// The node as XML text without indentation or line breaks.
+inline std::string Raw(const TXMLNode& node)
+{
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw);
+    return out.str();
+}
 
 } // namespace tarvix::test

@@ -3,6 +3,7 @@
 #include "foundation/SRecordImage240c.h"
 
 #include "common/ScriptedPrompt.h"
+#include "common/TestSupport.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/TextConversions.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 using tarvix::test::TestPrompt;
+using tarvix::test::WriteFileBytes;
 
 namespace {
 
@@ -349,10 +351,7 @@ TEST(Image240c, SrecInfoAcceptsEveryRecordWeWrite)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("image.s19"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(lines.join(QLatin1Char('\n')).toLatin1() + '\n');
-    file.close();
+    WriteFileBytes(path, lines.join(QLatin1Char('\n')).toLatin1() + '\n');
     QProcess process;
     process.start(srecInfo, {path});
     ASSERT_TRUE(process.waitForFinished(10000));

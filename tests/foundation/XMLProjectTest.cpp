@@ -7,6 +7,7 @@
 #include "foundation/VersionInfo.h"
 #include "foundation/VersionObj.h"
 
+#include "ObjectTestSupport.h"
 #include "QtPrinters.h"
 #include "common/ScriptedPrompt.h"
 #include "common/TestSupport.h"
@@ -16,11 +17,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sstream>
-
 namespace {
 
 using tarvix::test::FixturePath;
+using tarvix::test::Raw;
 using tarvix::test::ReadFileBytes;
 using tarvix::test::TestPrompt;
 using tarvix::test::WriteFileBytes;
@@ -33,13 +33,6 @@ class TStillProject : public TXMLProject
 protected:
     QDateTime CurrentDateTime() const override { return FixedMoment; }
 };
-
-std::string Raw(const TXMLNode& node)
-{
-    std::ostringstream out;
-    node.print(out, "", pugi::format_raw);
-    return out.str();
-}
 
 class XMLProjectFile : public ::testing::Test
 {
