@@ -168,8 +168,7 @@ void TEncryptBase::SaveToFile()
         Scramble(bytes.data(), static_cast<int>(bytes.size()));
         TWordArrayDynamic payload;
         payload.append(used);
-        for (int i = 0; i < FSize; i += 2)
-            payload.append(static_cast<quint16>((quint8(bytes[i]) << 8) | quint8(bytes[i + 1])));
+        payload.append(BytesToWords(bytes));
         Wipe(bytes);
         file.AppendRecord(FKeyWord1, FKeyWord2, payload);
     } else {
@@ -208,8 +207,7 @@ TWordArrayDynamic TEncryptConfig::GetWords() const
         words.fill(0xFFFF, count);
         return words;
     }
-    for (int i = 0; i + 1 < GetSize(); i += 2)
-        words.append(static_cast<quint16>((quint8(FValue[i]) << 8) | quint8(FValue[i + 1])));
+    words = BytesToWords(FValue.left(GetSize()));
     words.append(0); // the state word: encryption on
     return words;
 }
@@ -298,9 +296,7 @@ void TPasswordConfig::DecodeRecord(quint16 usedLength, const QByteArray& valueBy
         FOlderForm = true;
         return;
     }
-    const quint32 iterations =
-        (quint32(quint8(valueBytes[IterationsAt])) << 24) | (quint32(quint8(valueBytes[IterationsAt + 1])) << 16) |
-        (quint32(quint8(valueBytes[IterationsAt + 2])) << 8) | quint32(quint8(valueBytes[IterationsAt + 3]));
+    const quint32 iterations = LongAt(valueBytes, IterationsAt);
     if (!valueBytes.startsWith(HashMagic) || quint8(valueBytes[8]) != HashVersion ||
         quint8(valueBytes[9]) != HashDigestSha256 || quint8(valueBytes[14]) != SaltLength ||
         quint8(valueBytes[15]) != KeyLength || iterations == 0 || iterations > MaxIterations)
@@ -331,10 +327,7 @@ void TPasswordConfig::SetValue(const QString& text)
     value.replace(0, HashMagic.size(), HashMagic);
     value[8] = static_cast<char>(HashVersion);
     value[9] = static_cast<char>(HashDigestSha256);
-    value[IterationsAt] = static_cast<char>(iterations >> 24);
-    value[IterationsAt + 1] = static_cast<char>(iterations >> 16);
-    value[IterationsAt + 2] = static_cast<char>(iterations >> 8);
-    value[IterationsAt + 3] = static_cast<char>(iterations);
+    PutLong(value, IterationsAt, iterations);
     value[14] = static_cast<char>(SaltLength);
     value[15] = static_cast<char>(KeyLength);
     value.replace(SaltAt, SaltLength, salt);
@@ -373,9 +366,7 @@ bool TPasswordConfig::Verify(const QString& text)
         }
         return match;
     }
-    const quint32 iterations =
-        (quint32(quint8(FValue[IterationsAt])) << 24) | (quint32(quint8(FValue[IterationsAt + 1])) << 16) |
-        (quint32(quint8(FValue[IterationsAt + 2])) << 8) | quint32(quint8(FValue[IterationsAt + 3]));
+    const quint32 iterations = LongAt(FValue, IterationsAt);
     QByteArray password = PasswordBytes(text);
     QByteArray key = DeriveKey(password, FValue.mid(SaltAt, SaltLength), iterations);
     Wipe(password);

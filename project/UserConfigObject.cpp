@@ -27,17 +27,6 @@ void MarkProjectChanged()
     }
 }
 
-quint16 WordAt(const QByteArray& bytes, int offset)
-{
-    return static_cast<quint16>((quint8(bytes[offset]) << 8) | quint8(bytes[offset + 1]));
-}
-
-void PutWord(QByteArray& bytes, int offset, quint16 value)
-{
-    bytes[offset] = static_cast<char>(value >> 8);
-    bytes[offset + 1] = static_cast<char>(value & 0xFF);
-}
-
 } // namespace
 
 // ---- TIObject ----
@@ -510,7 +499,7 @@ void TUserConfig::SetFromWords(const TWordArrayDynamic& words, quint16 count)
         PutWord(FHeader, 2 * n, words[n]);
     SetCount(count);
     for (qint64 i = headerWords; i < words.size(); ++i)
-        PutWord(FEntryStore, int(2 * (i - headerWords)), words[i]);
+        PutWord(FEntryStore, 2 * (i - headerWords), words[i]);
     if (!FEntries)
         return;
     for (int i = 0; i < FCount;) {
