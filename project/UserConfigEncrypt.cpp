@@ -2,7 +2,6 @@
 
 #include "foundation/ModuleLink.h"
 #include "foundation/Prompt.h"
-#include "project/CustomDBObject.h"
 #include "project/UserConfigBinFile.h"
 #include "project/UserConfigObject.h"
 
@@ -45,15 +44,6 @@ constexpr int KeyAt = 32;
 constexpr quint32 MaxIterations = 100000000;
 
 std::atomic<quint32> GHashIterations{TPasswordConfig::DefaultHashIterations};
-
-void MarkProjectChanged()
-{
-    try {
-        if (TCustomDB::OnMarkProjectChanged)
-            TCustomDB::OnMarkProjectChanged();
-    } catch (...) {
-    }
-}
 
 // The password as the hash sees it: its first 256 characters in UTF-8.
 QByteArray PasswordBytes(const QString& text)
@@ -157,7 +147,7 @@ void TEncryptBase::EncodeRecord(quint16& usedLength, QByteArray& valueBytes) con
 
 void TEncryptBase::SaveToFile()
 {
-    MarkProjectChanged();
+    MarkProjectChangedQuietly();
     TBinFile file(FFileName, TBinFile::fmOpenReadWrite);
     file.DeleteRecord(FKeyWord2, FKeyWord1);
     if (FEnabled) {

@@ -17,16 +17,6 @@ IUserConfigPage* GPage = nullptr;
     throw EUserConfigError(QStringLiteral("Abstract Error"));
 }
 
-void MarkProjectChanged()
-{
-    // The main window's mark; failures there never stop a save.
-    try {
-        if (TCustomDB::OnMarkProjectChanged)
-            TCustomDB::OnMarkProjectChanged();
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 // ---- TIObject ----
@@ -82,6 +72,15 @@ QString ProtocolTypeName(int number)
 }
 
 // ---- Seams ----
+
+void MarkProjectChangedQuietly()
+{
+    try {
+        if (TCustomDB::OnMarkProjectChanged)
+            TCustomDB::OnMarkProjectChanged();
+    } catch (...) {
+    }
+}
 
 IUserConfigUnit::~IUserConfigUnit() = default;
 IUserConfigMap::~IUserConfigMap() = default;
@@ -364,12 +363,12 @@ bool TUserConfig::ChangeType(quint16 newType)
     FTypeWord = newType;
     if (file.FindRecord(FUnitWord, FTypeWord)) {
         file.Commit();
-        MarkProjectChanged();
+        MarkProjectChangedQuietly();
         return false;
     }
     WriteRecord(file);
     file.Commit();
-    MarkProjectChanged();
+    MarkProjectChangedQuietly();
     return true;
 }
 
@@ -546,7 +545,7 @@ void TUserConfig::SaveToFile()
     file.Commit();
     FModified = false;
     FErased = false;
-    MarkProjectChanged();
+    MarkProjectChangedQuietly();
 }
 
 void TUserConfig::ImportWords(const TWordArrayDynamic& words)
