@@ -129,7 +129,7 @@ int IUnitList::RefToAddressNumber(const QString& reference) const
 QString IUnitList::IDToHashRef(const QString& id) const
 {
     if (const TUnit* unit = FindByID(id))
-        return QLatin1Char('#') + unit->GetAddressText();
+        return ::UnitAddressTextToHashRef(unit->GetAddressText());
     return id;
 }
 
@@ -158,7 +158,7 @@ bool IUnitList::RefToDisplayText(QString& reference) const
         return true;
     }
     if (addressText != QLatin1String("-1")) {
-        reference = QLatin1Char('#') + addressText;
+        reference = ::UnitAddressTextToHashRef(addressText);
         return true;
     }
     reference = QStringLiteral("-1");
