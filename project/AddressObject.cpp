@@ -15,11 +15,6 @@ namespace {
 constexpr int FirstLentPosition = 2;
 constexpr int FirstVirtualAddress = 96;
 
-QString HashRef(const QString& addressText)
-{
-    return QLatin1Char('#') + addressText;
-}
-
 } // namespace
 
 TAddress::TAddress(TAddresses& owner) : FOwner(&owner) {}
@@ -124,8 +119,8 @@ void TAddress::SetAddressText(const QString& text)
 
 void TAddress::RenameReferences(const QString& newText, const QString& oldText)
 {
-    const QString oldRef = HashRef(oldText);
-    const QString newRef = HashRef(newText);
+    const QString oldRef = UnitAddressTextToHashRef(oldText);
+    const QString newRef = UnitAddressTextToHashRef(newText);
     bool changed = false;
     if (TMappingsDB* mappings = MappingsDB())
         changed = mappings->RenameUnitReference(oldRef, newRef) || changed;

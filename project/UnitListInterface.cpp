@@ -129,7 +129,7 @@ int IUnitList::RefToAddressNumber(const QString& reference) const
 QString IUnitList::IDToHashRef(const QString& id) const
 {
     if (const TUnit* unit = FindByID(id))
-        return QLatin1Char('#') + unit->GetAddressText();
+        return ::UnitAddressTextToHashRef(unit->GetAddressText());
     return id;
 }
 
@@ -158,7 +158,7 @@ bool IUnitList::RefToDisplayText(QString& reference) const
         return true;
     }
     if (addressText != QLatin1String("-1")) {
-        reference = QLatin1Char('#') + addressText;
+        reference = ::UnitAddressTextToHashRef(addressText);
         return true;
     }
     reference = QStringLiteral("-1");
@@ -199,18 +199,28 @@ bool IUnitList::IsType240CRef(const QString& reference) const
 
 // ---- Route keys --------------------------------------------------------------------------
 
-quint64 IUnitList::PathKey(int firstAddress, int secondAddress, const QStringList& repeaters) const
+namespace {
+
+// The key with the repeaters' addresses in bytes 6, 5, ...; 0 when a
+// repeater gives no address.
+quint64 WithRepeaters(const IUnitList& list, quint64 key, const QStringList& repeaters)
 {
-    if (firstAddress < 1 || firstAddress > 127 || secondAddress < 1 || secondAddress > 127)
-        return 0;
-    quint64 key = ShiftToByte(firstAddress, 7) | ShiftToByte(secondAddress, 1);
     for (int i = 0; i < repeaters.size() && i < MaxRouteKeyRepeaters; ++i) {
         int address = 0;
-        if (!RefToAddress(repeaters.at(i), address))
+        if (!list.RefToAddress(repeaters.at(i), address))
             return 0;
         key |= ShiftToByte(address, 6 - i);
     }
     return key;
+}
+
+} // namespace
+
+quint64 IUnitList::PathKey(int firstAddress, int secondAddress, const QStringList& repeaters) const
+{
+    if (firstAddress < 1 || firstAddress > 127 || secondAddress < 1 || secondAddress > 127)
+        return 0;
+    return WithRepeaters(*this, ShiftToByte(firstAddress, 7) | ShiftToByte(secondAddress, 1), repeaters);
 }
 
 quint64 IUnitList::PathKeyFromUnit(const TUnitBase* unit, const QString& reference, const QStringList& repeaters) const
@@ -235,14 +245,7 @@ quint64 IUnitList::PathKeyFromRef(const QString& reference, const QStringList& r
     int address = 0;
     if (!RefToAddress(reference, address) || address < 1 || address > 127)
         return 0;
-    quint64 key = ShiftToByte(address, 7);
-    for (int i = 0; i < repeaters.size() && i < MaxRouteKeyRepeaters; ++i) {
-        int repeater = 0;
-        if (!RefToAddress(repeaters.at(i), repeater))
-            return 0;
-        key |= ShiftToByte(repeater, 6 - i);
-    }
-    return key;
+    return WithRepeaters(*this, ShiftToByte(address, 7), repeaters);
 }
 
 // ---- Pickers ------------------------------------------------------------------------------

@@ -103,7 +103,7 @@ bool TUnits::Check240CChannels(TUnit* unit, int count, QString& message, const Q
         for (TUnit* gateway : Units()) {
             if (!gateway->IsType240C() || !gateway->GetMaps())
                 continue;
-            if (gateway->GetMaps()->RemoteTakesChannels(QLatin1Char('#') + QString::number(address),
+            if (gateway->GetMaps()->RemoteTakesChannels(UnitAddressTextToHashRef(QString::number(address)),
                                                         unit->Capabilities().Num_OPChannels))
                 continue;
             message = QStringLiteral("The address: ") + QString::number(address) +

@@ -101,7 +101,9 @@ const TUnits::TLookupIndex* TUnits::Lookup() const
     if (!FLookup) {
         auto index = std::make_unique<TLookupIndex>();
         for (TUnit* unit : Units()) {
-            index->ByID.insert(unit->GetUnitID(), unit); // the last insert wins: go backwards below
+            const QString id = unit->GetUnitID();
+            if (!index->ByID.contains(id)) // the first unit of an ID wins
+                index->ByID.insert(id, unit);
             if (const IUnitAddresses* addresses = unit->GetAddresses()) {
                 for (int i = 0; i < addresses->Count(); ++i) {
                     qint32 number = 0;
@@ -113,10 +115,6 @@ const TUnits::TLookupIndex* TUnits::Lookup() const
                 }
             }
         }
-        // The first unit of an ID wins.
-        const QList<TUnit*> units = Units();
-        for (auto it = units.crbegin(); it != units.crend(); ++it)
-            index->ByID.insert((*it)->GetUnitID(), *it);
         FLookup = std::move(index);
     }
     return FLookup.get();

@@ -45,7 +45,7 @@ void TUnits::ResolveAddressAsSeenFrom(const TUnit* viewer, const QString& addres
         return;
     }
     if (!viewer) {
-        reference = QLatin1Char('#') + addressText;
+        reference = UnitAddressTextToHashRef(addressText);
         return;
     }
     qint32 address = 0;
@@ -76,7 +76,7 @@ void TUnits::ResolveAddressAsSeenFrom(const TUnit* viewer, const QString& addres
     }
     if (!target || (target->HasNoOutputs() && !(allowNoOutputs && allowReceiveOnly)) ||
         (target->IsReceiveOnly() && !allowReceiveOnly))
-        reference = QLatin1Char('#') + addressText;
+        reference = UnitAddressTextToHashRef(addressText);
     else
         reference = target->GetUnitID();
 }

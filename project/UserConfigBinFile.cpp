@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <QtEndian>
 
 namespace {
 
@@ -13,12 +14,6 @@ const QString WriteFailed = QStringLiteral("Stream write error");
 constexpr qint64 KeyBytes = 4;
 constexpr qint64 LengthBytes = 4;
 constexpr qint64 RecordHeadBytes = KeyBytes + LengthBytes;
-
-quint32 LongAt(const QByteArray& data, qint64 offset)
-{
-    const auto* p = reinterpret_cast<const uchar*>(data.constData()) + offset;
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
 
 } // namespace
 
@@ -68,6 +63,35 @@ void ReadLongBE(QIODevice& stream, quint32& value, int size)
     quint16 words[2] = {0, 0};
     ReadWordsBE(stream, words, 4);
     value = (quint32(words[0]) << 16) | words[1];
+}
+
+quint16 WordAt(const QByteArray& bytes, qsizetype offset)
+{
+    return qFromBigEndian<quint16>(bytes.constData() + offset);
+}
+
+quint32 LongAt(const QByteArray& bytes, qsizetype offset)
+{
+    return qFromBigEndian<quint32>(bytes.constData() + offset);
+}
+
+void PutWord(QByteArray& bytes, qsizetype offset, quint16 value)
+{
+    qToBigEndian(value, bytes.data() + offset);
+}
+
+void PutLong(QByteArray& bytes, qsizetype offset, quint32 value)
+{
+    qToBigEndian(value, bytes.data() + offset);
+}
+
+QList<quint16> BytesToWords(const QByteArray& bytes)
+{
+    QList<quint16> words;
+    words.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        words.append(WordAt(bytes, i));
+    return words;
 }
 
 // ---- TBinFile ----

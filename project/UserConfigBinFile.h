@@ -59,6 +59,19 @@ void WriteLongBE(QIODevice& stream, quint32 value, int size);
 // nothing and leaves the value alone.
 void ReadLongBE(QIODevice& stream, quint32& value, int size);
 
+// ---- Word helpers on bytes ----
+
+// The word (the 32-bit value) stored high byte first at `offset`; the bytes
+// must be there.
+quint16 WordAt(const QByteArray& bytes, qsizetype offset);
+quint32 LongAt(const QByteArray& bytes, qsizetype offset);
+// Stores the word (the 32-bit value) high byte first over the bytes at
+// `offset`; the bytes must be there.
+void PutWord(QByteArray& bytes, qsizetype offset, quint16 value);
+void PutLong(QByteArray& bytes, qsizetype offset, quint32 value);
+// The bytes as words, each high byte first; an odd last byte is dropped.
+QList<quint16> BytesToWords(const QByteArray& bytes);
+
 class TBinFile
 {
 public:

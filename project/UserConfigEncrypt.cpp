@@ -2,7 +2,6 @@
 
 #include "foundation/ModuleLink.h"
 #include "foundation/Prompt.h"
-#include "project/CustomDBObject.h"
 #include "project/UserConfigBinFile.h"
 #include "project/UserConfigObject.h"
 
@@ -45,15 +44,6 @@ constexpr int KeyAt = 32;
 constexpr quint32 MaxIterations = 100000000;
 
 std::atomic<quint32> GHashIterations{TPasswordConfig::DefaultHashIterations};
-
-void MarkProjectChanged()
-{
-    try {
-        if (TCustomDB::OnMarkProjectChanged)
-            TCustomDB::OnMarkProjectChanged();
-    } catch (...) {
-    }
-}
 
 // The password as the hash sees it: its first 256 characters in UTF-8.
 QByteArray PasswordBytes(const QString& text)
@@ -157,7 +147,7 @@ void TEncryptBase::EncodeRecord(quint16& usedLength, QByteArray& valueBytes) con
 
 void TEncryptBase::SaveToFile()
 {
-    MarkProjectChanged();
+    MarkProjectChangedQuietly();
     TBinFile file(FFileName, TBinFile::fmOpenReadWrite);
     file.DeleteRecord(FKeyWord2, FKeyWord1);
     if (FEnabled) {
@@ -168,8 +158,7 @@ void TEncryptBase::SaveToFile()
         Scramble(bytes.data(), static_cast<int>(bytes.size()));
         TWordArrayDynamic payload;
         payload.append(used);
-        for (int i = 0; i < FSize; i += 2)
-            payload.append(static_cast<quint16>((quint8(bytes[i]) << 8) | quint8(bytes[i + 1])));
+        payload.append(BytesToWords(bytes));
         Wipe(bytes);
         file.AppendRecord(FKeyWord1, FKeyWord2, payload);
     } else {
@@ -208,8 +197,7 @@ TWordArrayDynamic TEncryptConfig::GetWords() const
         words.fill(0xFFFF, count);
         return words;
     }
-    for (int i = 0; i + 1 < GetSize(); i += 2)
-        words.append(static_cast<quint16>((quint8(FValue[i]) << 8) | quint8(FValue[i + 1])));
+    words = BytesToWords(FValue.left(GetSize()));
     words.append(0); // the state word: encryption on
     return words;
 }
@@ -298,9 +286,7 @@ void TPasswordConfig::DecodeRecord(quint16 usedLength, const QByteArray& valueBy
         FOlderForm = true;
         return;
     }
-    const quint32 iterations =
-        (quint32(quint8(valueBytes[IterationsAt])) << 24) | (quint32(quint8(valueBytes[IterationsAt + 1])) << 16) |
-        (quint32(quint8(valueBytes[IterationsAt + 2])) << 8) | quint32(quint8(valueBytes[IterationsAt + 3]));
+    const quint32 iterations = LongAt(valueBytes, IterationsAt);
     if (!valueBytes.startsWith(HashMagic) || quint8(valueBytes[8]) != HashVersion ||
         quint8(valueBytes[9]) != HashDigestSha256 || quint8(valueBytes[14]) != SaltLength ||
         quint8(valueBytes[15]) != KeyLength || iterations == 0 || iterations > MaxIterations)
@@ -331,10 +317,7 @@ void TPasswordConfig::SetValue(const QString& text)
     value.replace(0, HashMagic.size(), HashMagic);
     value[8] = static_cast<char>(HashVersion);
     value[9] = static_cast<char>(HashDigestSha256);
-    value[IterationsAt] = static_cast<char>(iterations >> 24);
-    value[IterationsAt + 1] = static_cast<char>(iterations >> 16);
-    value[IterationsAt + 2] = static_cast<char>(iterations >> 8);
-    value[IterationsAt + 3] = static_cast<char>(iterations);
+    PutLong(value, IterationsAt, iterations);
     value[14] = static_cast<char>(SaltLength);
     value[15] = static_cast<char>(KeyLength);
     value.replace(SaltAt, SaltLength, salt);
@@ -373,9 +356,7 @@ bool TPasswordConfig::Verify(const QString& text)
         }
         return match;
     }
-    const quint32 iterations =
-        (quint32(quint8(FValue[IterationsAt])) << 24) | (quint32(quint8(FValue[IterationsAt + 1])) << 16) |
-        (quint32(quint8(FValue[IterationsAt + 2])) << 8) | quint32(quint8(FValue[IterationsAt + 3]));
+    const quint32 iterations = LongAt(FValue, IterationsAt);
     QByteArray password = PasswordBytes(text);
     QByteArray key = DeriveKey(password, FValue.mid(SaltAt, SaltLength), iterations);
     Wipe(password);

@@ -17,27 +17,6 @@ IUserConfigPage* GPage = nullptr;
     throw EUserConfigError(QStringLiteral("Abstract Error"));
 }
 
-void MarkProjectChanged()
-{
-    // The main window's mark; failures there never stop a save.
-    try {
-        if (TCustomDB::OnMarkProjectChanged)
-            TCustomDB::OnMarkProjectChanged();
-    } catch (...) {
-    }
-}
-
-quint16 WordAt(const QByteArray& bytes, int offset)
-{
-    return static_cast<quint16>((quint8(bytes[offset]) << 8) | quint8(bytes[offset + 1]));
-}
-
-void PutWord(QByteArray& bytes, int offset, quint16 value)
-{
-    bytes[offset] = static_cast<char>(value >> 8);
-    bytes[offset + 1] = static_cast<char>(value & 0xFF);
-}
-
 } // namespace
 
 // ---- TIObject ----
@@ -93,6 +72,15 @@ QString ProtocolTypeName(int number)
 }
 
 // ---- Seams ----
+
+void MarkProjectChangedQuietly()
+{
+    try {
+        if (TCustomDB::OnMarkProjectChanged)
+            TCustomDB::OnMarkProjectChanged();
+    } catch (...) {
+    }
+}
 
 IUserConfigUnit::~IUserConfigUnit() = default;
 IUserConfigMap::~IUserConfigMap() = default;
@@ -375,12 +363,12 @@ bool TUserConfig::ChangeType(quint16 newType)
     FTypeWord = newType;
     if (file.FindRecord(FUnitWord, FTypeWord)) {
         file.Commit();
-        MarkProjectChanged();
+        MarkProjectChangedQuietly();
         return false;
     }
     WriteRecord(file);
     file.Commit();
-    MarkProjectChanged();
+    MarkProjectChangedQuietly();
     return true;
 }
 
@@ -510,7 +498,7 @@ void TUserConfig::SetFromWords(const TWordArrayDynamic& words, quint16 count)
         PutWord(FHeader, 2 * n, words[n]);
     SetCount(count);
     for (qint64 i = headerWords; i < words.size(); ++i)
-        PutWord(FEntryStore, int(2 * (i - headerWords)), words[i]);
+        PutWord(FEntryStore, 2 * (i - headerWords), words[i]);
     if (!FEntries)
         return;
     for (int i = 0; i < FCount;) {
@@ -557,7 +545,7 @@ void TUserConfig::SaveToFile()
     file.Commit();
     FModified = false;
     FErased = false;
-    MarkProjectChanged();
+    MarkProjectChangedQuietly();
 }
 
 void TUserConfig::ImportWords(const TWordArrayDynamic& words)

@@ -97,12 +97,10 @@ QByteArray SRecordsToBlocks(const QStringList& records)
     int nextAddress = -1;     // where the current block goes on
     for (const QString& record : records) {
         const QByteArray bytes = SRecordToBytes(record);
-        const int address = (quint8(bytes[0]) << 8) | quint8(bytes[1]);
-        const int length = (quint8(bytes[2]) << 8) | quint8(bytes[3]);
+        const int address = WordAt(bytes, 0);
+        const int length = WordAt(bytes, 2);
         if (blockHead >= 0 && address == nextAddress) {
-            const int blockLength = ((quint8(blocks[blockHead + 2]) << 8) | quint8(blocks[blockHead + 3])) + length;
-            blocks[blockHead + 2] = static_cast<char>((blockLength >> 8) & 0xFF);
-            blocks[blockHead + 3] = static_cast<char>(blockLength & 0xFF);
+            PutWord(blocks, blockHead + 2, static_cast<quint16>(WordAt(blocks, blockHead + 2) + length));
             blocks.append(bytes.mid(4));
         } else {
             blockHead = blocks.size();

@@ -5,30 +5,20 @@
 
 #include "common/TestSupport.h"
 #include "foundation/TextConversions.h"
+#include "project/TableTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-
 namespace {
 
-using tarvix::test::FixturePath;
 using tarvix::test::ReadFileBytes;
 
 class LegacyIOTablesTest : public ::testing::Test
 {
 protected:
-    QString Path(const QString& name) const { return FDir.filePath(name); }
-    QString Fixture(const QString& name)
-    {
-        const QString target = Path(name);
-        QFile::copy(FixturePath(QStringLiteral("dbase/") + name), target);
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return target;
-    }
+    QString Path(const QString& name) const { return FFolder.Path(name); }
 
-    QTemporaryDir FDir;
+    tarvix::test::TTableFolder FFolder;
     TDataBaseModule FModule;
 };
 
@@ -198,10 +188,10 @@ TEST_F(LegacyIOTablesTest, ABadDecimalLeavesTheTableUntouched)
 
 TEST_F(LegacyIOTablesTest, OldPulsedInputTableWithLogicalDiv10Converts)
 {
-    TPulsedInputsDB old(FModule.Dummy_Table, false, Fixture(QStringLiteral("PulsedInOld.DBF")));
+    TPulsedInputsDB old(FModule.Dummy_Table, false, FFolder.CopyFixture(QStringLiteral("PulsedInOld.DBF")));
     EXPECT_EQ(old.Table().Field(TPulsedInputsDB::fDIV10).Type, dbf::ftLogical);
     TPulsedInputsDB upgraded(FModule.Pulsedin_Table, true, Path(QStringLiteral("NewTable.DBF")));
-    upgraded.CopyRecordsFrom(old, FDir.path());
+    upgraded.CopyRecordsFrom(old, FFolder.Folder());
 
     struct Case
     {

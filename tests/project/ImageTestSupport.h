@@ -3,6 +3,7 @@
 // small image class of the tests' own.
 #pragma once
 
+#include "TableTestSupport.h"
 #include "common/TestSupport.h"
 #include "project/UserConfigObject.h"
 
@@ -28,12 +29,7 @@ public:
     // tests/fixtures/images/<name> as a writable file of the folder.
     QString CopyFixture(const QString& name, const QString& as = QStringLiteral("UserCfg.bin")) const
     {
-        const QString target = Path(as);
-        QFile::remove(target);
-        if (!QFile::copy(FixturePath(QStringLiteral("images/") + name), target))
-            throw std::runtime_error("cannot copy fixture " + name.toStdString());
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return target;
+        return CopyWritableFixture(QStringLiteral("images/") + name, Path(as));
     }
     QByteArray Bytes(const QString& name = QStringLiteral("UserCfg.bin")) const { return ReadFileBytes(Path(name)); }
     void Write(const QByteArray& bytes, const QString& name = QStringLiteral("UserCfg.bin")) const

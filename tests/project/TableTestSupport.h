@@ -12,18 +12,24 @@
 
 namespace tarvix::test {
 
+// tests/fixtures/<fixture> copied to `target` (replacing it) and made
+// writable for its owner; answers the target.
+inline QString CopyWritableFixture(const QString& fixture, const QString& target)
+{
+    QFile::remove(target);
+    if (!QFile::copy(FixturePath(fixture), target))
+        throw std::runtime_error("cannot copy fixture " + fixture.toStdString());
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return target;
+}
+
 class TTableFolder
 {
 public:
     // A copy of tests/fixtures/dbase/<name> in the scratch folder.
     QString CopyFixture(const QString& name, const QString& as = QString())
     {
-        const QString target = Path(as.isEmpty() ? name : as);
-        QFile::remove(target);
-        if (!QFile::copy(FixturePath(QStringLiteral("dbase/") + name), target))
-            throw std::runtime_error("cannot copy fixture " + name.toStdString());
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return target;
+        return CopyWritableFixture(QStringLiteral("dbase/") + name, Path(as.isEmpty() ? name : as));
     }
     QString Path(const QString& name) const { return FDir.filePath(name); }
     QString Folder() const { return FDir.path() + QLatin1Char('/'); }

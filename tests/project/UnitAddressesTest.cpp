@@ -23,12 +23,6 @@ public:
     bool IsSerialExpansionUnit() const override { return true; }
 };
 
-class TReceiveOnlyUnit : public TTestUnit
-{
-public:
-    bool IsReceiveOnly() const override { return true; }
-};
-
 using UnitAddresses = TUnitTest;
 
 // ---- Secondary addresses ------------------------------------------------------------------
@@ -207,7 +201,7 @@ TEST_F(UnitAddresses, AddressClasses)
         EXPECT_EQ(unit.IsMappingEndpointOnly(), c.EndpointOnly || !c.Outputs);
         EXPECT_EQ(unit.HasSecondaryAddress(), !c.Outputs);
     }
-    TReceiveOnlyUnit receiver;
+    TReceiveOnlyTestUnit receiver;
     receiver.SetOutputs(true);
     receiver.SetAddressText(QStringLiteral("5"));
     EXPECT_FALSE(receiver.HasPlainRadioAddress());

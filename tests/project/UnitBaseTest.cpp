@@ -30,33 +30,6 @@ const QString CRLF = QStringLiteral("\r\n");
 
 // ---- Stand-ins ----------------------------------------------------------------------
 
-class TFakeNetwork : public IUnitNetwork
-{
-public:
-    TFakeNetwork(QString name, quint32 address) : FName(std::move(name)), FAddress(address) {}
-    QString GetName() const override { return FName; }
-    quint32 GetIPAddress() const override { return FAddress; }
-
-private:
-    QString FName;
-    quint32 FAddress;
-};
-
-class TFakeNetworks : public IUnitNetworkInformation
-{
-public:
-    std::vector<std::unique_ptr<TFakeNetwork>> Items;
-    int Count() const override { return int(Items.size()); }
-    IUnitNetwork* Network(int index) const override { return Items.at(index).get(); }
-    IUnitNetwork* FindByName(const QString& name) const override
-    {
-        for (const auto& item : Items)
-            if (item->GetName() == name)
-                return item.get();
-        return nullptr;
-    }
-};
-
 // A mapping container that records what it is asked.
 class TFakeContainer : public TObjectBasic, public IUnitMappingContainer
 {

@@ -30,33 +30,6 @@ public:
     bool HasUnitDetails() const override { return false; }
 };
 
-class TNetwork : public IUnitNetwork
-{
-public:
-    TNetwork(QString name, quint32 address) : FName(std::move(name)), FAddress(address) {}
-    QString GetName() const override { return FName; }
-    quint32 GetIPAddress() const override { return FAddress; }
-
-private:
-    QString FName;
-    quint32 FAddress;
-};
-
-class TNetworks : public IUnitNetworkInformation
-{
-public:
-    std::vector<std::unique_ptr<TNetwork>> Items;
-    int Count() const override { return int(Items.size()); }
-    IUnitNetwork* Network(int index) const override { return Items.at(std::size_t(index)).get(); }
-    IUnitNetwork* FindByName(const QString& name) const override
-    {
-        for (const auto& item : Items)
-            if (item->GetName() == name)
-                return item.get();
-        return nullptr;
-    }
-};
-
 // A unit that receives mappings from other units' addresses.
 class TIncomingUnit : public TTestUnit
 {
@@ -471,9 +444,9 @@ TEST_F(UnitList, FreeRadioIPAddress)
     // The interfaces of the units made next, in order.
     std::deque<std::vector<quint32>> pending;
     UnitHooks().CreateNetworkInformation = [&pending](TUnitBase&) -> std::unique_ptr<IUnitNetworkInformation> {
-        auto networks = std::make_unique<TNetworks>();
+        auto networks = std::make_unique<TFakeNetworks>();
         for (quint32 address : pending.front())
-            networks->Items.push_back(std::make_unique<TNetwork>(QStringLiteral("IPRadio0"), address));
+            networks->Items.push_back(std::make_unique<TFakeNetwork>(QStringLiteral("IPRadio0"), address));
         pending.pop_front();
         return networks;
     };

@@ -86,12 +86,6 @@ inline QByteArray UnitListSettings()
 class TOtherClassUnit : public TTestUnit
 {};
 
-class TReceiveOnlyTestUnit : public TTestUnit
-{
-public:
-    bool IsReceiveOnly() const override { return true; }
-};
-
 // The model factory of the tests.
 inline std::unique_ptr<TUnitBase> MakeTestUnitOfType(const QString& type, IObjectInterface*)
 {

@@ -34,6 +34,41 @@ public:
     void SetAddressCount(int count) { MutableCapabilities().Numb_Addr = count; }
 };
 
+// A unit that only receives.
+class TReceiveOnlyTestUnit : public TTestUnit
+{
+public:
+    bool IsReceiveOnly() const override { return true; }
+};
+
+// Network interfaces of a unit: a name and an IP address each.
+class TFakeNetwork : public IUnitNetwork
+{
+public:
+    TFakeNetwork(QString name, quint32 address) : FName(std::move(name)), FAddress(address) {}
+    QString GetName() const override { return FName; }
+    quint32 GetIPAddress() const override { return FAddress; }
+
+private:
+    QString FName;
+    quint32 FAddress;
+};
+
+class TFakeNetworks : public IUnitNetworkInformation
+{
+public:
+    std::vector<std::unique_ptr<TFakeNetwork>> Items;
+    int Count() const override { return int(Items.size()); }
+    IUnitNetwork* Network(int index) const override { return Items.at(std::size_t(index)).get(); }
+    IUnitNetwork* FindByName(const QString& name) const override
+    {
+        for (const auto& item : Items)
+            if (item->GetName() == name)
+                return item.get();
+        return nullptr;
+    }
+};
+
 // An address list over plain numbers; allocation takes the block from
 // `AllocateFrom`.
 class TFakeAddresses : public IUnitAddresses
