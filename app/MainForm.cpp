@@ -86,13 +86,25 @@ void SetFrameRect(QWidget* window, const QRect& frame)
     window->setGeometry(frame.marginsRemoved(margins));
 }
 
-QScrollArea* NewPageScrollBox(const QString& name, QWidget* parent)
+QScrollArea* NewScrollBox(const QString& name, QWidget* parent)
 {
     auto* box = new QScrollArea(parent);
     box->setObjectName(name);
     box->setFrameShape(QFrame::NoFrame);
     box->setWidgetResizable(true);
     return box;
+}
+
+// A page of the page control: a sheet filled by its scroll box.
+QWidget* NewPageSheet(const QString& sheetName, const QString& boxName, QScrollArea*& box)
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(sheetName);
+    box = NewScrollBox(boxName, sheet);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box);
+    return sheet;
 }
 
 } // namespace
@@ -251,10 +263,7 @@ void TTheMainForm::CreatePanes()
     Navigator_Pane->setMinimumWidth(MinimumNavigatorWidth);
     new QVBoxLayout(Navigator_Pane);
 
-    ScrollBox_PageControl = new QScrollArea(Splitter1);
-    ScrollBox_PageControl->setObjectName(QStringLiteral("ScrollBox_PageControl"));
-    ScrollBox_PageControl->setFrameShape(QFrame::NoFrame);
-    ScrollBox_PageControl->setWidgetResizable(true);
+    ScrollBox_PageControl = NewScrollBox(QStringLiteral("ScrollBox_PageControl"), Splitter1);
     PageControl_Panels = new QStackedWidget;
     PageControl_Panels->setObjectName(QStringLiteral("PageControl_Panels"));
     ScrollBox_PageControl->setWidget(PageControl_Panels);
@@ -262,14 +271,10 @@ void TTheMainForm::CreatePanes()
     // The page table of the legacy tree nodes adds its pages here.
     TabSheet_Main = CreateBlankPage();
     TabSheet_Project = CreateProjectPage();
-    TabSheet_General = new QWidget;
-    TabSheet_General->setObjectName(QStringLiteral("TabSheet_General"));
-    ScrollBox_General = NewPageScrollBox(QStringLiteral("ScrollBox_General"), TabSheet_General);
-    (new QVBoxLayout(TabSheet_General))->addWidget(ScrollBox_General);
-    for (QWidget* sheet : {TabSheet_Main, TabSheet_Project, TabSheet_General}) {
-        sheet->layout()->setContentsMargins(0, 0, 0, 0);
+    TabSheet_General =
+        NewPageSheet(QStringLiteral("TabSheet_General"), QStringLiteral("ScrollBox_General"), ScrollBox_General);
+    for (QWidget* sheet : {TabSheet_Main, TabSheet_Project, TabSheet_General})
         PageControl_Panels->addWidget(sheet);
-    }
     FPages = {Blank_ScrollBox, Project_ScrollBox, ScrollBox_General};
 
     Splitter1->addWidget(Navigator_Pane);
@@ -296,10 +301,7 @@ void TTheMainForm::CreatePanes()
 
 QWidget* TTheMainForm::CreateBlankPage()
 {
-    auto* sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("TabSheet_Main"));
-    Blank_ScrollBox = NewPageScrollBox(QStringLiteral("Blank_ScrollBox"), sheet);
-    (new QVBoxLayout(sheet))->addWidget(Blank_ScrollBox);
+    QWidget* sheet = NewPageSheet(QStringLiteral("TabSheet_Main"), QStringLiteral("Blank_ScrollBox"), Blank_ScrollBox);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("Blank_Content"));
@@ -353,10 +355,8 @@ QWidget* TTheMainForm::CreateBlankPage()
 
 QWidget* TTheMainForm::CreateProjectPage()
 {
-    auto* sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("TabSheet_Project"));
-    Project_ScrollBox = NewPageScrollBox(QStringLiteral("Project_ScrollBox"), sheet);
-    (new QVBoxLayout(sheet))->addWidget(Project_ScrollBox);
+    QWidget* sheet =
+        NewPageSheet(QStringLiteral("TabSheet_Project"), QStringLiteral("Project_ScrollBox"), Project_ScrollBox);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

@@ -5,8 +5,7 @@
 // pulsed outputs, 4 sensitivities, 2 set points, 4 digital I/O pins and 8
 // mappings; one 240C gateway route and image mapping per 8 units; and a Unit
 // element with a note in Config.Dat. About 5,600 table rows in all.
-#include "foundation/Prompt.h"
-#include "foundation/XMLProject.h"
+#include "bench/ProjectBenchSupport.h"
 #include "project/DatabaseModuleObject.h"
 #include "project/ProjectObject.h"
 #include "project/ProjectTables.h"
@@ -16,9 +15,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
+
+using namespace tarvix::bench;
 
 constexpr int UnitCount = 127;
 
@@ -38,7 +38,7 @@ void FillProject(TProject& project)
 {
     TXMLProject& document = *project.GetXMLProject();
     for (int u = 1; u <= UnitCount; ++u) {
-        const QString unit = QStringLiteral("99UNIT%1").arg(u, 18, 10, QLatin1Char('0'));
+        const QString unit = UnitID(u);
         const QString n = QString::number(u);
         UnitsDB()->WriteRecord({unit, QStringLiteral("Unit ") + n, n, QStringLiteral("360-K"), QStringLiteral("0.5"),
                                 QStringLiteral("1"), QStringLiteral("2.25"), QStringLiteral("3"), QStringLiteral("1;2"),
@@ -73,22 +73,11 @@ void FillProject(TProject& project)
             Maps240cDB()->WriteRecord({0, unit + QStringLiteral("G"), QStringLiteral("G") + n, QStringLiteral("DIN"),
                                        unit + QStringLiteral("R"), QStringLiteral("DIN1"), n, QStringLiteral("-1")});
         }
-        TProjectUnitNodes parts;
-        const TXMLNode element = TXMLProject::AddUnitElement(document.UnitsNode());
-        TXMLProject::GetUnitNodeParts(element, parts);
-        parts.Type.set_value("360-K");
-        parts.Name.set_value(("Unit " + n).toUtf8().constData());
-        parts.ID.set_value(unit.toUtf8().constData());
+        const TProjectUnitNodes parts = AppendUnitElement(document, "360-K", QStringLiteral("Unit ") + n, unit);
         TXMLBase::SetNodeText(parts.Note, QStringLiteral("Pump house ") + n);
     }
     project.SaveToDatabase(false);
 }
-
-struct TScratch
-{
-    QTemporaryDir Dir;
-    QString Ini() const { return Dir.filePath(QStringLiteral("Project.ini")); }
-};
 
 // A closed project of 127 units, made once.
 const TScratch& FilledProject()
@@ -138,23 +127,10 @@ BENCHMARK(BM_PackAllTables)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// Counts what would have been shown; the pack reports every round.
-class TCountingPrompt final : public IPrompt
-{
-public:
-    int MessageDlg(const QString&, TMsgDlgType, TMsgDlgButtons) override { return ++Shown, mrOk; }
-    void ShowMessage(const QString&) override { ++Shown; }
-    bool InputQuery(const QString&, const QString&, QString&, bool) override { return false; }
-    bool OpenFileDialog(const TFileDialogOptions&, QString&) override { return false; }
-    bool SaveFileDialog(const TFileDialogOptions&, QString&) override { return false; }
-    bool SelectFolder(const QString&, QString&) override { return false; }
-    int Shown = 0;
-};
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    TCountingPrompt prompt;
+    TQuietBenchPrompt prompt;
     InstallPrompt(&prompt);
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();

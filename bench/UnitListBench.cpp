@@ -6,9 +6,8 @@
 // the unit list, as the real one does.
 //
 // The argument is the number of units: the time should grow in step with it.
+#include "bench/ProjectBenchSupport.h"
 #include "foundation/ConfigDBObject.h"
-#include "foundation/Prompt.h"
-#include "foundation/XMLProject.h"
 #include "project/ProjectObject.h"
 #include "project/ProjectTables.h"
 #include "project/UnitObject.h"
@@ -21,6 +20,8 @@
 #include <QTemporaryDir>
 
 namespace {
+
+using namespace tarvix::bench;
 
 constexpr int MappingsPerUnit = 8;
 constexpr int FirstSerialAddress = 96;
@@ -126,11 +127,6 @@ QByteArray Settings()
                   "Driver=T240_1.dll\nNumb_Addr=1\n";
 }
 
-QString UnitID(int n)
-{
-    return QStringLiteral("99UNIT%1").arg(n, 18, 10, QLatin1Char('0'));
-}
-
 // Unit n (1..count) of the project: radio units at addresses 1..95, then
 // serial units at 96.. on the hosts 1..4 in turn.
 void FillProject(TProject& project, int count)
@@ -166,21 +162,10 @@ void FillProject(TProject& project, int count)
                                        QStringLiteral("DOT%1").arg(m), repeater, QStringLiteral("-1"),
                                        QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1")});
         }
-        TProjectUnitNodes parts;
-        const TXMLNode element = TXMLProject::AddUnitElement(document.UnitsNode());
-        TXMLProject::GetUnitNodeParts(element, parts);
-        parts.Type.set_value("RADIO");
-        parts.Name.set_value(row.NAME.toUtf8().constData());
-        parts.ID.set_value(row.ID.toUtf8().constData());
+        AppendUnitElement(document, "RADIO", row.NAME, row.ID);
     }
     project.SaveToDatabase(false);
 }
-
-struct TScratch
-{
-    QTemporaryDir Dir;
-    QString Ini() const { return Dir.filePath(QStringLiteral("Project.ini")); }
-};
 
 void BM_OpenProjectWithUnits(benchmark::State& state)
 {
@@ -218,25 +203,12 @@ void BM_OpenProjectWithUnits(benchmark::State& state)
 }
 BENCHMARK(BM_OpenProjectWithUnits)->Arg(32)->Arg(64)->Arg(127)->Unit(benchmark::kMillisecond);
 
-// Counts what would have been shown.
-class TCountingPrompt final : public IPrompt
-{
-public:
-    int MessageDlg(const QString&, TMsgDlgType, TMsgDlgButtons) override { return ++Shown, mrOk; }
-    void ShowMessage(const QString&) override { ++Shown; }
-    bool InputQuery(const QString&, const QString&, QString&, bool) override { return false; }
-    bool OpenFileDialog(const TFileDialogOptions&, QString&) override { return false; }
-    bool SaveFileDialog(const TFileDialogOptions&, QString&) override { return false; }
-    bool SelectFolder(const QString&, QString&) override { return false; }
-    int Shown = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    TCountingPrompt prompt;
+    TQuietBenchPrompt prompt;
     InstallPrompt(&prompt);
     QTemporaryDir settingsDir;
     const QString settings = settingsDir.filePath(QStringLiteral("Bench.cpf"));

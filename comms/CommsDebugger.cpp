@@ -10,20 +10,13 @@ TCommsDebugger::TCommsDebugger(const QString& fileName) : FFileName(fileName)
     FFile.setFileName(fileName);
     if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         throw EOpeningLogFileError(QStringLiteral("Unable to open log file ") + fileName);
-    FActive = true;
 }
 
-TCommsDebugger::~TCommsDebugger()
-{
-    if (FActive) {
-        FFile.flush();
-        FFile.close();
-    }
-}
+TCommsDebugger::~TCommsDebugger() = default; // the file flushes and closes itself
 
 void TCommsDebugger::Log(const QString& message)
 {
-    if (!FActive)
+    if (!IsActive())
         return;
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();

@@ -30,7 +30,7 @@ public:
     TCommsDebugger(const TCommsDebugger&) = delete;
     TCommsDebugger& operator=(const TCommsDebugger&) = delete;
 
-    bool IsActive() const { return FActive; }
+    bool IsActive() const { return FFile.isOpen(); }
     const QString& FileName() const { return FFileName; }
 
     void Log(const QString& message);
@@ -40,6 +40,5 @@ public:
 
 private:
     QString FFileName;
-    bool FActive = false;
     QFile FFile;
 };

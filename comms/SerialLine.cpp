@@ -14,6 +14,12 @@ namespace {
 constexpr qint32 BaudRates[] = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 31250, 38400, 57600, 76800, 115200};
 constexpr int UnboundedStepMs = 1000;
 
+// A wait in milliseconds as Qt's waits take it.
+int WaitMs(qint64 ms)
+{
+    return int(std::min<qint64>(ms, 0x7FFFFFFF));
+}
+
 int ErrnoOf(QSerialPort::SerialPortError error)
 {
     switch (error) {
@@ -148,6 +154,18 @@ void TSerialLine::Fail(int code)
         FPort->clearError();
 }
 
+bool TSerialLine::WaitSucceeded(bool ready)
+{
+    if (ready)
+        return true;
+    const QSerialPort::SerialPortError error = FPort->error();
+    FPort->clearError();
+    if (error == QSerialPort::TimeoutError || error == QSerialPort::NoError)
+        return true;
+    Fail(ErrnoOf(error));
+    return false;
+}
+
 qint64 TSerialLine::Read(char* buffer, qint64 count)
 {
     if (!FPort) {
@@ -200,14 +218,8 @@ qint64 TSerialLine::Read(char* buffer, qint64 count)
             if (bounded && wait <= 0)
                 return got;
         }
-        if (!FPort->waitForReadyRead(int(std::min<qint64>(wait, 0x7FFFFFFF)))) {
-            const QSerialPort::SerialPortError error = FPort->error();
-            FPort->clearError();
-            if (error != QSerialPort::TimeoutError && error != QSerialPort::NoError) {
-                Fail(ErrnoOf(error));
-                return got > 0 ? got : -1;
-            }
-        }
+        if (!WaitSucceeded(FPort->waitForReadyRead(WaitMs(wait))))
+            return got > 0 ? got : -1;
     }
 }
 
@@ -234,14 +246,8 @@ qint64 TSerialLine::Write(const char* data, qint64 count)
         const qint64 left = limit - clock.elapsed();
         if (left <= 0)
             break;
-        if (!FPort->waitForBytesWritten(int(std::min<qint64>(left, 0x7FFFFFFF)))) {
-            const QSerialPort::SerialPortError error = FPort->error();
-            FPort->clearError();
-            if (error != QSerialPort::TimeoutError && error != QSerialPort::NoError) {
-                Fail(ErrnoOf(error));
-                break;
-            }
-        }
+        if (!WaitSucceeded(FPort->waitForBytesWritten(WaitMs(left))))
+            break;
     }
     const qint64 pending = FPort->bytesToWrite();
     if (pending > 0) {

@@ -91,6 +91,9 @@ public:
 
 private:
     void Fail(int code);
+    // After a wait for the line that answered `ready`: false when the line
+    // failed (recorded by Fail); a wait that merely timed out is no failure.
+    bool WaitSucceeded(bool ready);
 
     std::unique_ptr<QSerialPort> FPort;
     TCommTimeouts FTimeouts;

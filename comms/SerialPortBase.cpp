@@ -152,7 +152,7 @@ bool TSerialPortBase::WriteRaw(const QByteArray& text)
     return false;
 }
 
-bool TSerialPortBase::ReadUntilText(const QByteArray& expected, bool readAll)
+bool TSerialPortBase::ReadUntil(const QByteArray& expected, bool readAll)
 {
     const qint64 size = readAll ? ReadBufferSize : expected.size() + 20;
     QByteArray accumulated;

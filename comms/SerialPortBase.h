@@ -39,6 +39,12 @@ public:
     // Reads up to 255 bytes, then drops what else came in; true when at least
     // one byte came.
     bool ReadBytes(QByteArray& bytes);
+    // Reads until the accumulated text holds `expected`: at most ten reads of
+    // `expected` + 20 bytes (255 in read-all mode). The tenth read fails
+    // whatever it brought, an empty `expected` fails after the first. The
+    // text goes to the receive-data handler (and the step log); what else
+    // came in is dropped.
+    bool ReadUntil(const QByteArray& expected, bool readAll);
 
     // The time-outs in force: read interval, read per byte, read constant,
     // write per byte, write constant (milliseconds).
@@ -70,9 +76,6 @@ protected:
     bool LineOpen() const { return FLine.IsOpen(); }
     bool HasStepLog() const { return FLog != nullptr; }
 
-    // Reads until the accumulated text holds `expected`: at most ten reads of
-    // `expected` + 20 bytes (255 in read-all mode); see the class docs.
-    bool ReadUntilText(const QByteArray& expected, bool readAll);
     // The time-outs in force (and those stored for the next Open).
     void UseTimeouts(const TCommTimeouts& timeouts);
     void SetReadTotalConstant(quint32 timeoutMs);

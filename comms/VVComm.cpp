@@ -89,11 +89,6 @@ bool TVVComm::SendCommand(const QByteArray& command, const QByteArray& expected)
     return WaitForPrompt(expected);
 }
 
-bool TVVComm::ReadUntil(const QByteArray& expected, bool readAll)
-{
-    return ReadUntilText(expected, readAll);
-}
-
 int TVVComm::ReadOneByte(char& byte)
 {
     const qint64 count = FLine.Read(&byte, 1);

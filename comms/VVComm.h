@@ -59,7 +59,6 @@ public:
     // SendLogOnText, any other by WriteEchoChecked; then, when `expected` is
     // not empty, WaitForPrompt of it.
     bool SendCommand(const QByteArray& command, const QByteArray& expected);
-    bool ReadUntil(const QByteArray& expected, bool readAll);
     // Up to 251 one-byte reads, each appended to the received text, until
     // the character comes.
     bool WaitForEcho(char c);

@@ -51,11 +51,6 @@ bool TVVComm2::WriteText(const QByteArray& text)
     return WriteRaw(text);
 }
 
-bool TVVComm2::ReadUntil(const QByteArray& expected, bool readAll)
-{
-    return ReadUntilText(expected, readAll);
-}
-
 void TVVComm2::SetControlLines(TRtsControl rts, TDtrControl dtr)
 {
     FRtsControl = rts;

@@ -110,7 +110,6 @@ public:
     bool SendAndWaitReply(const QByteArray& command, const QByteArray& expected, quint32 timeoutMs);
     // Writes the whole text, no purge; logs only when a step log exists.
     bool WriteText(const QByteArray& text);
-    bool ReadUntil(const QByteArray& expected, bool readAll);
 
     // The control-flags word, taken by the next Open.
     void SetControlLines(TRtsControl rts, TDtrControl dtr);

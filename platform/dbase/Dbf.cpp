@@ -109,10 +109,9 @@ void TDbf::Open()
     QByteArray content = file->read(dbf::HeaderSize);
     const quint8 version = content.isEmpty() ? 0 : quint8(content[0]);
     if (content.size() == dbf::HeaderSize && (version == dbf::VersionLevel7 || version == dbf::VersionLevel7Memo)) {
-        const qint64 headerLength = quint8(content[8]) | (quint8(content[9]) << 8);
-        const qint64 recordLength = quint8(content[10]) | (quint8(content[11]) << 8);
-        const qint64 count = qint64(quint8(content[4])) | (qint64(quint8(content[5])) << 8) |
-                             (qint64(quint8(content[6])) << 16) | (qint64(quint8(content[7])) << 24);
+        const qint64 headerLength = dbf::GetWord(content, 8);
+        const qint64 recordLength = dbf::GetWord(content, 10);
+        const qint64 count = dbf::GetLong(content, 4);
         const qint64 wanted =
             std::min(file->size(), std::max<qint64>(headerLength, dbf::HeaderSize) + count * recordLength);
         if (wanted > content.size())

@@ -16,17 +16,6 @@ constexpr std::array<char16_t, 32> Cp1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-quint16 GetWord(const QByteArray& bytes, int at)
-{
-    return quint16(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
-}
-
-quint32 GetLong(const QByteArray& bytes, int at)
-{
-    return quint32(quint8(bytes[at])) | (quint32(quint8(bytes[at + 1])) << 8) | (quint32(quint8(bytes[at + 2])) << 16) |
-           (quint32(quint8(bytes[at + 3])) << 24);
-}
-
 void PutWord(char* at, quint16 value)
 {
     at[0] = char(value & 0xFF);
@@ -348,6 +337,17 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file)
                        .arg(header.RecordCount)
                        .arg(file.size()));
     return header;
+}
+
+quint16 dbf::GetWord(const QByteArray& bytes, int at)
+{
+    return quint16(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
+}
+
+quint32 dbf::GetLong(const QByteArray& bytes, int at)
+{
+    return quint32(quint8(bytes[at])) | (quint32(quint8(bytes[at + 1])) << 8) | (quint32(quint8(bytes[at + 2])) << 16) |
+           (quint32(quint8(bytes[at + 3])) << 24);
 }
 
 void dbf::PutDate(char* at, const QDate& date)

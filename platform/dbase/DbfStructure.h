@@ -116,6 +116,9 @@ QByteArray BuildHeader(const TDbfLayout& layout, quint8 languageId, const QDate&
 // count that the file's size cannot hold, broken field properties.
 TDbfHeader ParseHeader(const QByteArray& file);
 
+// The header's little-endian numbers: two bytes and four bytes at `at`.
+quint16 GetWord(const QByteArray& bytes, int at);
+quint32 GetLong(const QByteArray& bytes, int at);
 // The three header bytes of a date and the four of a record count.
 void PutDate(char* at, const QDate& date);
 void PutRecordCount(char* at, quint32 count);

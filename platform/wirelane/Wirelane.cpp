@@ -367,7 +367,7 @@ int Read(const char* command, const char* expected, char* reply, int capacity)
     std::string rest;
     if (!reply || capacity < 1 || !AnswerAfter(command, expected, rest))
         return 0;
-    return Hand(rest.substr(0, rest.find_first_of("\r\n>")), reply, capacity) ? 1 : 0;
+    return Hand(FirstLine(rest), reply, capacity) ? 1 : 0;
 }
 
 int ReadAll(const char* command, const char* expected, char* reply, int capacity)
