@@ -5,7 +5,10 @@
 #include <QLocale>
 
 #include <clocale>
+#include <csignal>
+
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace tarvix::test {
 
@@ -42,6 +45,30 @@ TScopedLocale::~TScopedLocale()
 {
     std::setlocale(LC_ALL, FPrevious.isEmpty() ? "C" : FPrevious.constData());
     QLocale::setDefault(QLocale::c());
+}
+
+struct TScopedFileSizeLimit::TSaved
+{
+    struct sigaction Handler = {};
+    rlimit Limit = {};
+};
+
+TScopedFileSizeLimit::TScopedFileSizeLimit(long long bytes) : FSaved(new TSaved)
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &FSaved->Handler);
+    getrlimit(RLIMIT_FSIZE, &FSaved->Limit);
+    rlimit limited = FSaved->Limit;
+    limited.rlim_cur = rlim_t(bytes);
+    FActive = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+}
+
+TScopedFileSizeLimit::~TScopedFileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &FSaved->Limit);
+    sigaction(SIGXFSZ, &FSaved->Handler, nullptr);
+    delete FSaved;
 }
 
 } // namespace tarvix::test

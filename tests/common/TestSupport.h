@@ -26,4 +26,22 @@ private:
     bool FActive = false;
 };
 
+// Lets files grow no further than `bytes` for the lifetime of the object, as
+// a full disk does: writes beyond it fail (the size-limit signal is ignored).
+// `Active()` is false when the limit could not be set.
+class TScopedFileSizeLimit
+{
+public:
+    explicit TScopedFileSizeLimit(long long bytes);
+    ~TScopedFileSizeLimit();
+    TScopedFileSizeLimit(const TScopedFileSizeLimit&) = delete;
+    TScopedFileSizeLimit& operator=(const TScopedFileSizeLimit&) = delete;
+    bool Active() const { return FActive; }
+
+private:
+    struct TSaved;
+    TSaved* FSaved;
+    bool FActive = false;
+};
+
 } // namespace tarvix::test

@@ -16,8 +16,6 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -303,22 +301,17 @@ TEST_F(XMLDocument, FailedSaveLeavesThePreviousFileIntact)
         TXMLBase::AddElement(doc.DocumentElement(), "more");
     doc.SetModified(true);
 
-    // The file-size limit makes every write beyond 1 KiB fail as a full disk does.
-    struct rlimit saved
-    {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    try {
-        doc.Save();
-        ADD_FAILURE() << "no exception";
-    } catch (const EXMLBase& e) {
-        EXPECT_TRUE(e.Message().startsWith("Cannot create file \"" + Path() + "\".")) << e.what();
+    {
+        // The file-size limit makes every write beyond 1 KiB fail as a full disk does.
+        tarvix::test::TScopedFileSizeLimit full(1024);
+        ASSERT_TRUE(full.Active());
+        try {
+            doc.Save();
+            ADD_FAILURE() << "no exception";
+        } catch (const EXMLBase& e) {
+            EXPECT_TRUE(e.Message().startsWith("Cannot create file \"" + Path() + "\".")) << e.what();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(ReadFileBytes(Path()), original);
     EXPECT_EQ(Leftovers(), QStringList{"Config.Dat"});

@@ -11,9 +11,7 @@
 
 #include <QFileInfo>
 
-#include <csignal>
 #include <random>
-#include <sys/resource.h>
 
 namespace {
 
@@ -335,30 +333,24 @@ TEST_F(CustomDBTest, FailedWriteRaisesWithTheFileNameAndLosesNoIndexEntry)
     TAddressDB table(FModule.Address_Table, true, path);
     table.WriteRecord({QStringLiteral("99A"), QStringLiteral("U1"), QStringLiteral("5")});
 
-    struct sigaction ignore = {}, previous = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit saved = {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = rlim_t(QFileInfo(path).size());
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    for (auto write : std::vector<std::function<void()>>{
-             [&] {
-                 table.WriteRecord({QStringLiteral("99B"), QStringLiteral("U1"), QStringLiteral("6")});
-             },
-             [&] { table.AppendWithID(QStringLiteral("99C")); },
-         }) {
-        try {
-            write();
-            ADD_FAILURE() << "a write beyond the limit passed silently";
-        } catch (const EDatabaseError& error) {
-            EXPECT_EQ(error.FileName(), path);
-            EXPECT_TRUE(error.Message().contains(path)) << error.what();
+    {
+        tarvix::test::TScopedFileSizeLimit full(QFileInfo(path).size());
+        ASSERT_TRUE(full.Active());
+        for (auto write : std::vector<std::function<void()>>{
+                 [&] {
+                     table.WriteRecord({QStringLiteral("99B"), QStringLiteral("U1"), QStringLiteral("6")});
+                 },
+                 [&] { table.AppendWithID(QStringLiteral("99C")); },
+             }) {
+            try {
+                write();
+                ADD_FAILURE() << "a write beyond the limit passed silently";
+            } catch (const EDatabaseError& error) {
+                EXPECT_EQ(error.FileName(), path);
+                EXPECT_TRUE(error.Message().contains(path)) << error.what();
+            }
         }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
 
     EXPECT_FALSE(table.IsEditing());
     EXPECT_EQ(LiveIDs(table), QStringList{"99A"});

@@ -1,6 +1,5 @@
 // Configuration images: construction, entries, records, page and editing.
 #include "ImageTestSupport.h"
-#include "foundation/Hourglass.h"
 
 #include "TableTestSupport.h"
 #include "common/ScriptedPrompt.h"

@@ -11,9 +11,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 
 using tarvix::test::ReadFileBytes;
@@ -193,24 +190,18 @@ TEST_F(DbfTest, FailedWriteRaisesWithTheFileNameAndKeepsTheTable)
     AppendRow(table, QStringLiteral("A"), QStringLiteral("kept"), 7);
     const qint64 size = QFileInfo(Path()).size();
 
-    // Let the file grow no further, as on a full disk.
-    struct sigaction ignore = {}, previous = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit saved = {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = rlim_t(size);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    try {
-        AppendRow(table, QStringLiteral("B"), QStringLiteral("lost"), 8);
-        ADD_FAILURE() << "a write beyond the limit passed silently";
-    } catch (const EDbfError& error) {
-        EXPECT_EQ(error.FileName(), Path());
-        EXPECT_TRUE(error.Message().contains(QLatin1String("cannot be written"))) << error.what();
+    {
+        // Let the file grow no further, as on a full disk.
+        tarvix::test::TScopedFileSizeLimit full(size);
+        ASSERT_TRUE(full.Active());
+        try {
+            AppendRow(table, QStringLiteral("B"), QStringLiteral("lost"), 8);
+            ADD_FAILURE() << "a write beyond the limit passed silently";
+        } catch (const EDbfError& error) {
+            EXPECT_EQ(error.FileName(), Path());
+            EXPECT_TRUE(error.Message().contains(QLatin1String("cannot be written"))) << error.what();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
 
     EXPECT_EQ(table.RecordCount(), 1);
     EXPECT_EQ(table.Value(0, 2), QStringLiteral("kept"));
