@@ -8,7 +8,7 @@
 // change the model in the middle of an operation.
 #pragma once
 
-#include "foundation/Progress.h"
+#include "foundation/services/Progress.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "app/SplashForm.h"
 
 #include "app/BuiltInPictures.h"
-#include "foundation/ConfigDBObject.h"
+#include "foundation/settings/ConfigDBObject.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // Program entry: no command-line argument is read.
 #include "app/TarvixProgram.h"
 #include "comms/VVCommModuleLink.h"
-#include "foundation/ConfigDBObject.h"
-#include "foundation/Prompt.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/settings/ConfigDBObject.h"
 #include "foundation/widgets/ControlUtilities.h"
 #include "foundation/widgets/Hourglass.h"
 #include "foundation/widgets/QtPrompt.h"

@@ -1,6 +1,6 @@
 // The object framework under load: creating model objects with their fields,
 // and telling a change to the observers of an object.
-#include "foundation/ObjectListBase.h"
+#include "foundation/objects/ObjectListBase.h"
 
 #include <benchmark/benchmark.h>
 

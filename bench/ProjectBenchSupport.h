@@ -3,8 +3,8 @@
 // Config.Dat.
 #pragma once
 
-#include "foundation/Prompt.h"
-#include "foundation/XMLProject.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/xml/XMLProject.h"
 
 #include <QTemporaryDir>
 

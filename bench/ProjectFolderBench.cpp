@@ -6,9 +6,9 @@
 // mappings; one 240C gateway route and image mapping per 8 units; and a Unit
 // element with a note in Config.Dat. About 5,600 table rows in all.
 #include "bench/ProjectBenchSupport.h"
-#include "project/DatabaseModuleObject.h"
-#include "project/ProjectObject.h"
-#include "project/ProjectTables.h"
+#include "project/folder/DatabaseModuleObject.h"
+#include "project/folder/ProjectObject.h"
+#include "project/folder/ProjectTables.h"
 
 #include <benchmark/benchmark.h>
 

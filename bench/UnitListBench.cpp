@@ -7,11 +7,11 @@
 //
 // The argument is the number of units: the time should grow in step with it.
 #include "bench/ProjectBenchSupport.h"
-#include "foundation/ConfigDBObject.h"
-#include "project/ProjectObject.h"
-#include "project/ProjectTables.h"
-#include "project/UnitObject.h"
-#include "project/UnitsObject.h"
+#include "foundation/settings/ConfigDBObject.h"
+#include "project/folder/ProjectObject.h"
+#include "project/folder/ProjectTables.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
 
 #include <benchmark/benchmark.h>
 

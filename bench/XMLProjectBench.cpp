@@ -1,8 +1,8 @@
 // Saving and loading a project file of 127 units holding 20,000 fields bound
 // through their field lists: the time a user waits when a large project is
 // saved or opened.
-#include "foundation/ObjectListBase.h"
-#include "foundation/XMLProject.h"
+#include "foundation/objects/ObjectListBase.h"
+#include "foundation/xml/XMLProject.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Row access in project-sized tables: an UpdateTi table of 5,000 rows (100
 // units of 50 I/O points, one row in ten soft-deleted) and a Maps240c table
 // of 4,800 rows, as a large project holds them.
-#include "foundation/Globals.h"
-#include "project/DatabaseModuleObject.h"
-#include "project/ProjectTables.h"
+#include "foundation/core/Globals.h"
+#include "project/folder/DatabaseModuleObject.h"
+#include "project/folder/ProjectTables.h"
 
 #include <benchmark/benchmark.h>
 

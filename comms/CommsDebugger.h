@@ -1,7 +1,7 @@
 // The step log of the serial port classes and their four exceptions.
 #pragma once
 
-#include "foundation/Exceptions.h"
+#include "foundation/core/Exceptions.h"
 
 #include <QFile>
 #include <QString>

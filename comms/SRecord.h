@@ -3,4 +3,4 @@
 // dialogues and the code here keep including them by this name.
 #pragma once
 
-#include "foundation/SRecordText.h"
+#include "foundation/srecord/SRecordText.h"

@@ -1,9 +1,9 @@
 #include "comms/SRecordDialogue.h"
 
 #include "comms/VVComm.h"
-#include "foundation/FixedFormats.h"
-#include "foundation/Progress.h"
-#include "foundation/TextConversions.h"
+#include "foundation/services/Progress.h"
+#include "foundation/text/FixedFormats.h"
+#include "foundation/text/TextConversions.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "comms/SRecord.h"
-#include "foundation/ModuleLink.h"
+#include "foundation/services/ModuleLink.h"
 
 #include <QString>
 #include <QStringList>

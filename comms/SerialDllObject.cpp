@@ -1,7 +1,7 @@
 #include "comms/SerialDllObject.h"
 
-#include "foundation/ComPorts.h"
-#include "foundation/Prompt.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/settings/ComPorts.h"
 #include "platform/wirelane/WirelaneModule.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "comms/SerialPortBase.h"
 
-#include "foundation/ComPorts.h"
+#include "foundation/settings/ComPorts.h"
 
 TSerialPortBase::TSerialPortBase(const TCommTimeouts& timeouts) : FTimeouts(timeouts) {}
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "comms/VVComm.h"
-#include "foundation/ModuleLink.h"
+#include "foundation/services/ModuleLink.h"
 
 class TVVCommModuleLink final : public IModuleLink
 {

@@ -1,6 +1,6 @@
 #include "legacy/LegacyIOTables.h"
 
-#include "project/ProjectObject.h"
+#include "project/folder/ProjectObject.h"
 
 // ---- TSensitivitysDB ----
 

@@ -9,7 +9,7 @@
 // and read with two decimals; values are checked before the row is touched.
 #pragma once
 
-#include "project/CustomDBObject.h"
+#include "project/folder/CustomDBObject.h"
 
 // ---- sensitiv.DBF ----
 

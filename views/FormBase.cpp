@@ -1,6 +1,6 @@
 #include "views/FormBase.h"
 
-#include "foundation/Rescale.h"
+#include "foundation/core/Rescale.h"
 #include "foundation/widgets/ControlRescale.h"
 
 #include <QActionEvent>

@@ -11,7 +11,7 @@
 // first shown, and exceptions there are dropped.
 #pragma once
 
-#include "foundation/Exceptions.h"
+#include "foundation/core/Exceptions.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "views/FormView.h"
 
-#include "foundation/Prompt.h"
+#include "foundation/services/Prompt.h"
 
 TForm_View::TForm_View(QWidget* owner) : TForm_Base(owner)
 {

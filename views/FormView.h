@@ -11,9 +11,9 @@
 // form class gets one with TFormViewClassOf<TForm_X>.
 #pragma once
 
-#include "foundation/ObjectBase.h"
-#include "foundation/ObjectListBase.h"
-#include "foundation/ViewFactories.h"
+#include "foundation/objects/ObjectBase.h"
+#include "foundation/objects/ObjectListBase.h"
+#include "foundation/objects/ViewFactories.h"
 #include "views/FormBase.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 // the plain pages and panels, not every label or view derived from them).
 #pragma once
 
-#include "foundation/Rescale.h"
+#include "foundation/core/Rescale.h"
 
 #include <QList>
 

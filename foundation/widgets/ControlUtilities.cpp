@@ -1,7 +1,7 @@
 #include "foundation/widgets/ControlUtilities.h"
 
-#include "foundation/ComPorts.h"
-#include "foundation/Rescale.h"
+#include "foundation/core/Rescale.h"
+#include "foundation/settings/ComPorts.h"
 
 #include <QAction>
 #include <QComboBox>

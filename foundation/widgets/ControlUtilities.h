@@ -7,7 +7,7 @@
 // the roles below, so that copying an item copies all of it.
 #pragma once
 
-#include "foundation/Globals.h"
+#include "foundation/core/Globals.h"
 
 #include <QList>
 #include <QRect>

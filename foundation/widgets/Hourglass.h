@@ -1,7 +1,7 @@
 // The hourglass on the screen: the application's override cursor.
 #pragma once
 
-#include "foundation/Hourglass.h"
+#include "foundation/services/Hourglass.h"
 
 // Makes BeginHourglass/EndHourglass change the screen cursor. The hourglass
 // is pushed on top of whatever override cursor was shown, so taking it away

@@ -1,7 +1,7 @@
 // Questions and messages shown as Qt dialogs.
 #pragma once
 
-#include "foundation/Prompt.h"
+#include "foundation/services/Prompt.h"
 
 #include <QMessageBox>
 

@@ -1,7 +1,7 @@
 // The recent-project items of the File menu.
 #pragma once
 
-#include "foundation/TarvixRegistry.h"
+#include "foundation/settings/TarvixRegistry.h"
 
 #include <QList>
 

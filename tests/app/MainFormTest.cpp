@@ -6,8 +6,8 @@
 #include "app/SplashForm.h"
 #include "app/TarvixProgram.h"
 #include "common/ScriptedPrompt.h"
-#include "foundation/TarvixRegistry.h"
-#include "foundation/VersionInfo.h"
+#include "foundation/settings/TarvixRegistry.h"
+#include "foundation/text/VersionInfo.h"
 
 #include <QAction>
 #include <QFileInfo>

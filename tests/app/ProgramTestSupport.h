@@ -6,8 +6,8 @@
 #include "app/MainForm.h"
 #include "app/TarvixStartup.h"
 #include "common/TestSupport.h"
-#include "foundation/ConfigDBObject.h"
-#include "foundation/Rescale.h"
+#include "foundation/core/Rescale.h"
+#include "foundation/settings/ConfigDBObject.h"
 
 #include <gtest/gtest.h>
 

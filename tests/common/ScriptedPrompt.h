@@ -1,7 +1,7 @@
 // A prompt for tests: records every message and answers from a script.
 #pragma once
 
-#include "foundation/Prompt.h"
+#include "foundation/services/Prompt.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "comms/SRecordDialogue.h"
 #include "comms/VVComm.h"
 
-#include "foundation/ComPorts.h"
-#include "foundation/Progress.h"
 #include "foundation/QtPrinters.h"
+#include "foundation/services/Progress.h"
+#include "foundation/settings/ComPorts.h"
 #include "peers/ModuleSimulator.h"
 
 #include <gtest/gtest.h>

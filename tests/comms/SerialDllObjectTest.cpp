@@ -2,8 +2,8 @@
 #include "comms/SerialDllObject.h"
 
 #include "common/ScriptedPrompt.h"
-#include "foundation/ComPorts.h"
 #include "foundation/QtPrinters.h"
+#include "foundation/settings/ComPorts.h"
 #include "peers/LegacyUnitSimulator.h"
 #include "platform/wirelane/Wirelane.h"
 

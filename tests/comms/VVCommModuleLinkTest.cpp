@@ -2,7 +2,7 @@
 // I/O, against the simulated gateway module.
 #include "comms/VVCommModuleLink.h"
 
-#include "foundation/ComPorts.h"
+#include "foundation/settings/ComPorts.h"
 #include "peers/ModuleSimulator.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "comms/VVComm.h"
 #include "comms/VVComm2.h"
 
-#include "foundation/ComPorts.h"
 #include "foundation/QtPrinters.h"
+#include "foundation/settings/ComPorts.h"
 #include "peers/ScriptedPeer.h"
 
 #include <gtest/gtest.h>

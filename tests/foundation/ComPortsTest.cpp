@@ -1,4 +1,4 @@
-#include "foundation/ComPorts.h"
+#include "foundation/settings/ComPorts.h"
 
 #include "QtPrinters.h"
 #include "common/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "foundation/ConfigDBObject.h"
+#include "foundation/settings/ConfigDBObject.h"
 
 #include "QtPrinters.h"
 #include "common/ScriptedPrompt.h"

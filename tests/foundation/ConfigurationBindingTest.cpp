@@ -1,8 +1,8 @@
 // Model objects and lists read from and written to a unit configuration XML:
 // items in groups, table rows, CDATA, and the configuration-version filter.
-#include "foundation/ObjectListBase.h"
+#include "foundation/objects/ObjectListBase.h"
 
-#include "foundation/TextConversions.h"
+#include "foundation/text/TextConversions.h"
 
 #include "ObjectTestSupport.h"
 #include "QtPrinters.h"

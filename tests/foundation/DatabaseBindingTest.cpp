@@ -1,7 +1,7 @@
 // Model objects, fields and lists bound to elements of the project database
 // XML: binding, loading, saving and deleting, the ID-or-value rule, item
 // elements and items linked by ID.
-#include "foundation/ObjectListBase.h"
+#include "foundation/objects/ObjectListBase.h"
 
 #include "ObjectTestSupport.h"
 #include "QtPrinters.h"

@@ -1,4 +1,4 @@
-#include "foundation/Exceptions.h"
+#include "foundation/core/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Typed fields: limits and defaults, the configuration and database text
 // forms, ID texts, validation and edits from views.
-#include "foundation/FieldDynamic.h"
+#include "foundation/objects/FieldDynamic.h"
 
 #include "ObjectTestSupport.h"
 #include "QtPrinters.h"
 #include "common/TestSupport.h"
-#include "foundation/TextConversions.h"
+#include "foundation/text/TextConversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/FixedFormats.h"
+#include "foundation/text/FixedFormats.h"
 
 #include "QtPrinters.h"
 #include "common/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "foundation/Globals.h"
+#include "foundation/core/Globals.h"
 
 #include "QtPrinters.h"
 #include "common/ScriptedPrompt.h"

@@ -1,4 +1,4 @@
-#include "foundation/IniFile.h"
+#include "foundation/settings/IniFile.h"
 
 #include "QtPrinters.h"
 #include "common/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "foundation/ListBase.h"
+#include "foundation/objects/ListBase.h"
 
 #include "QtPrinters.h"
 

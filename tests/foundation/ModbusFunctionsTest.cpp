@@ -1,5 +1,5 @@
-#include "foundation/ModbusFunctions.h"
-#include "foundation/StringDef.h"
+#include "foundation/text/ModbusFunctions.h"
+#include "foundation/text/StringDef.h"
 
 #include "QtPrinters.h"
 

@@ -1,6 +1,6 @@
 // The module link factory that communications installs for the layers
 // before it.
-#include "foundation/ModuleLink.h"
+#include "foundation/services/ModuleLink.h"
 
 #include <gtest/gtest.h>
 

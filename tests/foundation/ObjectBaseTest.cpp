@@ -1,12 +1,12 @@
 // Field-bearing objects: owned fields, applying a change (save once, notify
 // the object and its owning list), reset through the field list, and the
 // views reached through their factories.
-#include "foundation/ObjectBase.h"
+#include "foundation/objects/ObjectBase.h"
 
 #include "ObjectTestSupport.h"
 #include "QtPrinters.h"
-#include "foundation/ObjectListBase.h"
-#include "foundation/ViewFactories.h"
+#include "foundation/objects/ObjectListBase.h"
+#include "foundation/objects/ViewFactories.h"
 
 #include <gtest/gtest.h>
 

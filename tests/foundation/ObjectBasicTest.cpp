@@ -1,6 +1,6 @@
 // The object root: observers and broadcasts, notification up the owner chain,
 // model-to-model messages, liveness and the XML tag helpers.
-#include "foundation/ObjectBasic.h"
+#include "foundation/objects/ObjectBasic.h"
 
 #include "ObjectTestSupport.h"
 #include "QtPrinters.h"

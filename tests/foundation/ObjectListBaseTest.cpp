@@ -1,7 +1,7 @@
 // Object lists and field lists: entries and ownership, the maximum count,
 // adding and deleting with their saves and notifications, confirmation,
 // and resets.
-#include "foundation/ObjectListBase.h"
+#include "foundation/objects/ObjectListBase.h"
 
 #include "ObjectTestSupport.h"
 #include "QtPrinters.h"

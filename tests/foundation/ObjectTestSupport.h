@@ -3,8 +3,8 @@
 // that counts its saves instead of writing a file, and the raw text of a node.
 #pragma once
 
-#include "foundation/ObjectListBase.h"
-#include "foundation/ViewFactories.h"
+#include "foundation/objects/ObjectListBase.h"
+#include "foundation/objects/ViewFactories.h"
 
 #include <functional>
 #include <sstream>

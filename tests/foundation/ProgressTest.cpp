@@ -1,4 +1,4 @@
-#include "foundation/Progress.h"
+#include "foundation/services/Progress.h"
 
 #include "common/ScriptedPrompt.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/Rescale.h"
+#include "foundation/core/Rescale.h"
 
 #include <gtest/gtest.h>
 

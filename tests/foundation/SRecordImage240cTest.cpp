@@ -1,11 +1,11 @@
 // The 240C register image: building records and decoding a read image into
 // a builder that hands over only complete results.
-#include "foundation/SRecordImage240c.h"
+#include "foundation/srecord/SRecordImage240c.h"
 
 #include "common/ScriptedPrompt.h"
 #include "common/TestSupport.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/TextConversions.h"
+#include "foundation/text/TextConversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // S1 record text, checksums and the update-time word.
-#include "foundation/SRecordText.h"
+#include "foundation/srecord/SRecordText.h"
 
 #include "foundation/QtPrinters.h"
-#include "foundation/TextConversions.h"
+#include "foundation/text/TextConversions.h"
 
 #include <gtest/gtest.h>
 

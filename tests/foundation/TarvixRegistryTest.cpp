@@ -1,4 +1,4 @@
-#include "foundation/TarvixRegistry.h"
+#include "foundation/settings/TarvixRegistry.h"
 
 #include "QtPrinters.h"
 #include "common/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "foundation/TextConversions.h"
+#include "foundation/text/TextConversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "foundation/TerminalText.h"
-#include "foundation/TimeFunctions.h"
+#include "foundation/text/TerminalText.h"
+#include "foundation/text/TimeFunctions.h"
 
 #include "QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/Utilities.h"
+#include "foundation/text/Utilities.h"
 
 #include "QtPrinters.h"
 

@@ -1,5 +1,5 @@
-#include "foundation/VersionInfo.h"
-#include "foundation/VersionObj.h"
+#include "foundation/text/VersionInfo.h"
+#include "foundation/text/VersionObj.h"
 
 #include "QtPrinters.h"
 

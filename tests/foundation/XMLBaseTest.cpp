@@ -1,9 +1,9 @@
 // The XML document held open and locked on its file: loading with encoding
 // detection, safe saving, the dialogs and bad input.
-#include "foundation/XMLBase.h"
+#include "foundation/xml/XMLBase.h"
 
-#include "foundation/Exceptions.h"
-#include "foundation/FixedFormats.h"
+#include "foundation/core/Exceptions.h"
+#include "foundation/text/FixedFormats.h"
 
 #include "QtPrinters.h"
 #include "common/ScriptedPrompt.h"

@@ -1,5 +1,5 @@
 // The node helpers on which model objects are bound to XML elements.
-#include "foundation/XMLBase.h"
+#include "foundation/xml/XMLBase.h"
 
 #include "QtPrinters.h"
 #include "common/TestSupport.h"

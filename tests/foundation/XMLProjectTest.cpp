@@ -1,11 +1,11 @@
 // The project's XML file: skeleton, checks after loading, version prompts and
 // stamping, and a byte-exact round trip of a UTF-16 file.
-#include "foundation/XMLProject.h"
+#include "foundation/xml/XMLProject.h"
 
-#include "foundation/Exceptions.h"
-#include "foundation/FixedFormats.h"
-#include "foundation/VersionInfo.h"
-#include "foundation/VersionObj.h"
+#include "foundation/core/Exceptions.h"
+#include "foundation/text/FixedFormats.h"
+#include "foundation/text/VersionInfo.h"
+#include "foundation/text/VersionObj.h"
 
 #include "ObjectTestSupport.h"
 #include "QtPrinters.h"

@@ -1,10 +1,10 @@
 // Rows of the legacy I/O tables: finding by unit and I/O key, writing by ID,
 // the rate-scale write and the copy of an older PulsedIn table.
 #include "legacy/LegacyIOTables.h"
-#include "project/DatabaseModuleObject.h"
+#include "project/folder/DatabaseModuleObject.h"
 
 #include "common/TestSupport.h"
-#include "foundation/TextConversions.h"
+#include "foundation/text/TextConversions.h"
 #include "project/TableTestSupport.h"
 
 #include <gtest/gtest.h>

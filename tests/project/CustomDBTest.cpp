@@ -1,11 +1,11 @@
 // The table wrapper base: live rows, keys, soft and layer deletion, copying,
 // the failures it reports, and the decimal texts.
-#include "project/CustomDBObject.h"
-#include "project/DatabaseModuleObject.h"
-#include "project/ProjectTables.h"
+#include "project/folder/CustomDBObject.h"
+#include "project/folder/DatabaseModuleObject.h"
+#include "project/folder/ProjectTables.h"
 
 #include "TableTestSupport.h"
-#include "foundation/TextConversions.h"
+#include "foundation/text/TextConversions.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "TableTestSupport.h"
 #include "common/TestSupport.h"
-#include "project/UserConfigObject.h"
+#include "project/images/UserConfigObject.h"
 
 #include <gtest/gtest.h>
 

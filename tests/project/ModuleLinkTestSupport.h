@@ -2,7 +2,7 @@
 #pragma once
 
 #include "comms/VVCommModuleLink.h"
-#include "foundation/ModuleLink.h"
+#include "foundation/services/ModuleLink.h"
 
 namespace tarvix::test {
 

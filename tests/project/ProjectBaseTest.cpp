@@ -1,11 +1,11 @@
 // The project's XML file as the project base writes and reads it, and the
 // seam through which the project reaches its unit list.
-#include "project/ProjectBaseObject.h"
+#include "project/folder/ProjectBaseObject.h"
 
 #include "ProjectTestSupport.h"
-#include "foundation/FieldDynamic.h"
-#include "foundation/ObjectListBase.h"
-#include "foundation/VersionInfo.h"
+#include "foundation/objects/FieldDynamic.h"
+#include "foundation/objects/ObjectListBase.h"
+#include "foundation/text/VersionInfo.h"
 
 #include <QTemporaryDir>
 

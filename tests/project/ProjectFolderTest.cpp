@@ -1,15 +1,15 @@
 // The project folder: creating, opening with its checks and questions,
 // upgrading and packing the tables, the project file's keys and the
 // commands' handling of failures.
-#include "project/ProjectObject.h"
+#include "project/folder/ProjectObject.h"
 
 #include "ModuleLinkTestSupport.h"
 #include "ProjectTestSupport.h"
-#include "foundation/VersionObj.h"
-#include "foundation/XMLProject.h"
+#include "foundation/text/VersionObj.h"
+#include "foundation/xml/XMLProject.h"
 #include "legacy/LegacyIOTables.h"
-#include "project/DatabaseModuleObject.h"
-#include "project/ProjectTables.h"
+#include "project/folder/DatabaseModuleObject.h"
+#include "project/folder/ProjectTables.h"
 
 #include <QDate>
 #include <QDir>

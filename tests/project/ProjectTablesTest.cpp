@@ -1,10 +1,10 @@
 // The project's table files and the row operations of the units, address,
 // update-time, mapping and 240C tables.
-#include "project/ProjectTables.h"
-#include "project/DatabaseModuleObject.h"
+#include "project/folder/ProjectTables.h"
+#include "project/folder/DatabaseModuleObject.h"
 
 #include "TableTestSupport.h"
-#include "foundation/TextConversions.h"
+#include "foundation/text/TextConversions.h"
 
 #include <gtest/gtest.h>
 

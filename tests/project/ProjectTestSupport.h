@@ -4,9 +4,9 @@
 
 #include "common/ScriptedPrompt.h"
 #include "common/TestSupport.h"
-#include "foundation/IniFile.h"
-#include "project/ProjectObject.h"
-#include "project/UserConfigEncrypt.h"
+#include "foundation/settings/IniFile.h"
+#include "project/folder/ProjectObject.h"
+#include "project/images/UserConfigEncrypt.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/TestSupport.h"
-#include "project/CustomDBObject.h"
+#include "project/folder/CustomDBObject.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "UnitTestSupport.h"
 
 #include "foundation/ObjectTestSupport.h"
-#include "foundation/StringDef.h"
-#include "foundation/XMLProject.h"
+#include "foundation/text/StringDef.h"
+#include "foundation/xml/XMLProject.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // I/O selector.
 #include "UnitTestSupport.h"
 
-#include "foundation/Prompt.h"
-#include "project/IORegisterTypes.h"
+#include "foundation/services/Prompt.h"
+#include "project/units/IORegisterTypes.h"
 
 using namespace tarvix::test;
 

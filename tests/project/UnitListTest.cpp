@@ -5,10 +5,10 @@
 
 #include "foundation/ObjectTestSupport.h"
 
-#include "foundation/FieldDynamic.h"
-#include "foundation/Progress.h"
-#include "foundation/XMLProject.h"
-#include "project/UserConfigObject.h"
+#include "foundation/objects/FieldDynamic.h"
+#include "foundation/services/Progress.h"
+#include "foundation/xml/XMLProject.h"
+#include "project/images/UserConfigObject.h"
 
 #include <deque>
 

@@ -7,9 +7,9 @@
 #include "ProjectTestSupport.h"
 #include "UnitTestSupport.h"
 
-#include "project/AddressesObject.h"
-#include "project/ProjectTables.h"
-#include "project/UnitsObject.h"
+#include "project/folder/ProjectTables.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/AddressesObject.h"
 
 #include <map>
 

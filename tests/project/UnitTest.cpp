@@ -5,9 +5,9 @@
 
 #include "foundation/ObjectTestSupport.h"
 
-#include "foundation/Progress.h"
-#include "project/ProjectObject.h"
-#include "project/ProjectTables.h"
+#include "foundation/services/Progress.h"
+#include "project/folder/ProjectObject.h"
+#include "project/folder/ProjectTables.h"
 
 #include <QDir>
 #include <QTemporaryDir>

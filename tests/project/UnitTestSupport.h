@@ -4,10 +4,10 @@
 
 #include "common/ScriptedPrompt.h"
 #include "common/TestSupport.h"
-#include "foundation/ConfigDBObject.h"
-#include "foundation/TextConversions.h"
-#include "project/UnitObject.h"
-#include "project/UnitsObject.h"
+#include "foundation/settings/ConfigDBObject.h"
+#include "foundation/text/TextConversions.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
 
 #include <gtest/gtest.h>
 

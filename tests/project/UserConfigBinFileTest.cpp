@@ -2,7 +2,7 @@
 // and rewrites that never lose the other records.
 #include "ImageTestSupport.h"
 
-#include "project/UserConfigBinFile.h"
+#include "project/images/UserConfigBinFile.h"
 
 #include <gtest/gtest.h>
 

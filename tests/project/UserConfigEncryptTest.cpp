@@ -3,7 +3,7 @@
 
 #include "TableTestSupport.h"
 #include "common/ScriptedPrompt.h"
-#include "project/UserConfigEncrypt.h"
+#include "project/images/UserConfigEncrypt.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 
 #include "ModuleLinkTestSupport.h"
 #include "common/ScriptedPrompt.h"
-#include "foundation/ComPorts.h"
-#include "foundation/Progress.h"
-#include "foundation/SRecordText.h"
+#include "foundation/services/Progress.h"
+#include "foundation/settings/ComPorts.h"
+#include "foundation/srecord/SRecordText.h"
 #include "peers/ModuleSimulator.h"
-#include "project/ProjectObject.h"
-#include "project/UserConfigEncrypt.h"
+#include "project/folder/ProjectObject.h"
+#include "project/images/UserConfigEncrypt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Images as S1 records and back: record text, words, address blocks.
 #include "ImageTestSupport.h"
 
-#include "project/UserConfigEncrypt.h"
+#include "project/images/UserConfigEncrypt.h"
 
 #include <gtest/gtest.h>
 

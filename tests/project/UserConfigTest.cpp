@@ -3,8 +3,8 @@
 
 #include "TableTestSupport.h"
 #include "common/ScriptedPrompt.h"
-#include "foundation/ConfigDBObject.h"
-#include "foundation/Hourglass.h"
+#include "foundation/services/Hourglass.h"
+#include "foundation/settings/ConfigDBObject.h"
 
 #include <gtest/gtest.h>
 

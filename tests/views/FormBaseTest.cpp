@@ -1,7 +1,7 @@
 // The form base: one-time rescale, unique names, the busy flag and the main
 // menu's opening.
 #include "views/FormBase.h"
-#include "foundation/Rescale.h"
+#include "foundation/core/Rescale.h"
 
 #include <gtest/gtest.h>
 

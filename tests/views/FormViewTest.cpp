@@ -1,7 +1,7 @@
 // The view form: what it is bound to, how model objects construct it, and
 // how notifications reach it.
 #include "views/FormView.h"
-#include "foundation/Prompt.h"
+#include "foundation/services/Prompt.h"
 
 #include <gtest/gtest.h>
 

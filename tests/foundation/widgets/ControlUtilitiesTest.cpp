@@ -1,6 +1,6 @@
 #include "foundation/widgets/ControlUtilities.h"
 
-#include "foundation/ComPorts.h"
+#include "foundation/settings/ComPorts.h"
 
 #include <gtest/gtest.h>
 

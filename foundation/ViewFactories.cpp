@@ -1,8 +1,0 @@
-#include "foundation/ViewFactories.h"
-
-IViewForm::~IViewForm() = default;
-TFrameViewClass::~TFrameViewClass() = default;
-TFormViewClass::~TFormViewClass() = default;
-TTreeViewItemClass::~TTreeViewItemClass() = default;
-TListViewItemClass::~TListViewItemClass() = default;
-IViewTree::~IViewTree() = default;

@@ -1,0 +1,242 @@
+// The configuration binding of model objects, fields and lists to a unit
+// configuration XML.
+//
+// A field lives at `group[@name]/item[@name]/val` (its parent path, its own
+// tag and its value tag); a list item is a row (`tr`) of value cells (`val`)
+// in field-list order. A field whose lowest configuration version lies above
+// the document's version is neither read nor written. Element and attribute
+// names compare exactly here, attribute values too.
+#include "foundation/objects/ObjectListBase.h"
+
+#include "foundation/services/Prompt.h"
+
+namespace {
+
+// The own tag of an object; an object without one is found as "val".
+TXMLTagDescription OwnTag(const TObjectBasic& object)
+{
+    TXMLTagDescription tag = object.GetXMLTagDescription();
+    if (tag.Element.isEmpty())
+        tag.Element = object.GetXMLTagName();
+    return tag;
+}
+
+} // namespace
+
+// ---- TObjectBasic ---------------------------------------------------------------
+
+TXMLNode TObjectBasic::FindXMLConfigParentNode(TXMLBase* document, TXMLNode node)
+{
+    if (!document || !node)
+        return node;
+    for (const TXMLTagDescription& step : FXMLConfigParentPath) {
+        node = TXMLBase::FindChildByDescription(node, step, true, true);
+        if (!node)
+            break;
+    }
+    return node;
+}
+
+TXMLNode TObjectBasic::FindOrAddXMLConfigParentNode(TXMLBase* document, TXMLNode node)
+{
+    if (!document || !node)
+        return node;
+    for (const TXMLTagDescription& step : FXMLConfigParentPath) {
+        node = TXMLBase::FindOrAddChildByDescription(node, step, true, true);
+        if (!node)
+            break;
+    }
+    return node;
+}
+
+TXMLNode TObjectBasic::FindOrAddConfigNode(TXMLBase* document, TXMLNode node)
+{
+    if (!document || !node)
+        return TXMLNode();
+    return TXMLBase::FindOrAddChildByDescription(FindOrAddXMLConfigParentNode(document, node), OwnTag(*this), true,
+                                                 true);
+}
+
+void TObjectBasic::BeforeReadConfiguration(TXMLBase*, TXMLNode) {}
+
+TXMLNode TObjectBasic::FindConfigNode(TXMLBase* document, TXMLNode parentNode)
+{
+    if (!document)
+        return TXMLNode();
+    if (!parentNode)
+        return document->DocumentElement();
+    return TXMLBase::FindChildByDescription(parentNode, FXMLTagDescription, true, true);
+}
+
+void TObjectBasic::LoadConfiguration(TXMLBase* document, TXMLNode node, TXMLNode& ownNode, bool deep,
+                                     TConfigVersion version)
+{
+    ownNode = FindConfigNode(document, FindXMLConfigParentNode(document, node));
+    if (!ownNode)
+        return;
+    BeforeReadConfiguration(document, ownNode);
+    ReadConfiguration(document, ownNode, deep, version);
+}
+
+void TObjectBasic::ReadConfiguration(TXMLBase*, TXMLNode, bool, TConfigVersion) {}
+
+void TObjectBasic::WriteToConfiguration(TXMLBase*, TXMLNode, bool, TConfigVersion, TXMLNode&) {}
+
+// ---- Fields ----------------------------------------------------------------------
+
+void TFieldDynamic::LoadConfiguration(TXMLBase* document, TXMLNode node, TXMLNode& ownNode, bool,
+                                      TConfigVersion version)
+{
+    if (!document || !node)
+        return;
+    ownNode = FindXMLConfigParentNode(document, node);
+    if (ownNode)
+        ownNode = TXMLBase::FindChildByDescription(ownNode, OwnTag(*this), true, true);
+    if (ownNode && GetValueInValChild())
+        ownNode = TXMLBase::FindChildByDescription(ownNode, GetValueTagDescription(), true, true);
+    // A missing node keeps the value.
+    if (ownNode)
+        ReadConfigValue(document, ownNode, version);
+}
+
+void TFieldDynamic::WriteToConfiguration(TXMLBase* document, TXMLNode node, bool, TConfigVersion version,
+                                         TXMLNode& ownNode)
+{
+    if (!document || !node)
+        return;
+    ownNode = FindOrAddConfigNode(document, node);
+    if (GetValueInValChild())
+        ownNode = TXMLBase::FindOrAddChildByDescription(ownNode, GetValueTagDescription(), true, true);
+    TXMLBase::RemoveCDataChildren(ownNode);
+    TXMLBase::RemoveTextChildren(ownNode);
+    WriteValueToConfig(document, ownNode, version);
+}
+
+void TFieldDynamic::AppendConfigValue(TXMLBase* document, TXMLNode row, bool, TConfigVersion version, TXMLNode& cell)
+{
+    if (!document || !row)
+        return;
+    cell = TXMLBase::AddElement(row, GetXMLTagName());
+    WriteValueToConfig(document, cell, version);
+}
+
+// ---- Objects and lists ---------------------------------------------------------------
+
+void TObjectBase::ReadConfiguration(TXMLBase* document, TXMLNode ownNode, bool deep, TConfigVersion version)
+{
+    if (!document || !ownNode || !FFieldList)
+        return;
+    if (GetReadFieldsByName())
+        FFieldList->ReadConfiguration(document, ownNode, deep, version);
+    if (GetReadFieldsByPosition())
+        FFieldList->ReadConfigRow(document, ownNode, version);
+}
+
+void TObjectListBase::ReadConfiguration(TXMLBase* document, TXMLNode ownNode, bool deep, TConfigVersion version)
+{
+    if (document && ownNode)
+        TObjectBase::ReadConfiguration(document, ownNode, deep, version);
+    if (deep && !GetSkipConfigRows())
+        ReadConfigRows(document, ownNode, true, version);
+}
+
+TXMLNode TObjectListBase::FindContainerConfigNode(TXMLBase* document, TXMLNode node)
+{
+    if (FContainerTagDescription.Element.isEmpty() || !document || !node)
+        return node;
+    return TXMLBase::FindChildByDescription(node, FContainerTagDescription, true, true);
+}
+
+void TObjectListBase::ReadItemFromConfigRow(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
+{
+    std::unique_ptr<TObjectBase> created = CreateItem();
+    if (!created)
+        return;
+    TObjectBase* item = created.get();
+    Add(std::move(created));
+    // The row is the item's node: positional fields take its cells.
+    item->ReadConfiguration(document, row, deep, version);
+}
+
+void TObjectListBase::ReadConfigRows(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version)
+{
+    if (!document || !node)
+        return;
+    const TXMLNode container = FindContainerConfigNode(document, node);
+    if (!container)
+        return;
+    for (const TXMLNode& row : TXMLBase::FindChildElements(container, GetItemTagName(), true))
+        ReadItemFromConfigRow(document, row, deep, version);
+}
+
+// ---- Field lists ------------------------------------------------------------------
+
+void TFieldListDynamic::ReadConfiguration(TXMLBase* document, TXMLNode ownNode, bool deep, TConfigVersion version)
+{
+    if (!document || !ownNode || GetCount() == 0)
+        return;
+    for (int i = 0; i < GetCount(); ++i) {
+        TFieldDynamic* field = GetField(i);
+        if (!field) {
+            ShowError(QStringLiteral("Error loading configuration field ") + QString::number(i));
+            continue;
+        }
+        if (!field->IsInConfigVersion(version))
+            continue;
+        TXMLNode fieldNode;
+        field->LoadConfiguration(document, ownNode, fieldNode, deep, version);
+    }
+}
+
+void TFieldListDynamic::WriteToConfiguration(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version,
+                                             TXMLNode&)
+{
+    if (!document || !node || GetCount() == 0)
+        return;
+    for (int i = 0; i < GetCount(); ++i) {
+        TFieldDynamic* field = GetField(i);
+        if (!field) {
+            ShowError(QStringLiteral("Error saving configuration field ") + QString::number(i));
+            continue;
+        }
+        if (!field->IsInConfigVersion(version))
+            continue;
+        TXMLNode fieldNode;
+        field->WriteToConfiguration(document, node, deep, version, fieldNode);
+    }
+}
+
+void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigVersion version)
+{
+    if (!document || !row || GetCount() == 0)
+        return;
+    const TXMLNodeArray cells = TXMLBase::FindChildElements(row, GetItemTagName(), true);
+    // A row written for another version (or damaged) is skipped whole.
+    if (CountConfigFields(version) != static_cast<int>(cells.size()))
+        return;
+    size_t next = 0;
+    for (int i = 0; i < GetCount() && next < cells.size(); ++i) {
+        TFieldDynamic* field = GetField(i);
+        if (field && field->IsInConfigVersion(version))
+            field->ReadConfigValue(document, cells[next++], version);
+    }
+}
+
+void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version,
+                                         TXMLNode& row)
+{
+    if (!document || !node || GetCount() == 0)
+        return;
+    row = TXMLBase::AddElement(node, GetXMLTagName());
+    for (int i = 0; i < GetCount(); ++i) {
+        TFieldDynamic* field = GetField(i);
+        if (!field) {
+            ShowError(QStringLiteral("Error saving configuration field ") + QString::number(i));
+            continue;
+        }
+        if (!field->IsInConfigVersion(version))
+            continue;
+        TXMLNode cell;
+        field->AppendConfigValue(document, row, deep, version, cell);
+    }
+}

@@ -1,0 +1,678 @@
+#include "foundation/objects/FieldDynamic.h"
+
+#include "foundation/objects/ObjectBase.h"
+#include "foundation/text/FixedFormats.h"
+#include "foundation/text/TextConversions.h"
+#include "foundation/text/Utilities.h"
+
+namespace {
+
+const TFrameViewClass* GStringFieldFrameClass = nullptr;
+
+// The text of a configuration value: the first CDATA section, else the first
+// text node, else empty.
+QString ConfigText(TXMLNode node)
+{
+    return TXMLBase::GetCDataOrText(node);
+}
+
+bool IsHexText(const QString& text, int digitsPerUnit)
+{
+    if (text.size() % digitsPerUnit != 0)
+        return false;
+    for (QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- TFieldDynamic ---------------------------------------------------------------
+
+TFieldDynamic::TFieldDynamic(IObjectInterface* owner, const QString& name)
+    : TObjectBasic(owner), FFieldName(name), FValueTagDescription(ValTagDescription)
+{
+    SetTrackChanges(true);
+}
+
+TFieldDynamic::~TFieldDynamic() = default;
+
+QString TFieldDynamic::GetCaption() const
+{
+    return FCaption.isEmpty() ? FFieldName : FCaption;
+}
+
+TFieldDynamic::THooks& TFieldDynamic::MutableHooks()
+{
+    if (!FHooks)
+        FHooks = std::make_unique<THooks>();
+    return *FHooks;
+}
+
+void TFieldDynamic::SetOnValidate(TValidateEvent handler)
+{
+    MutableHooks().OnValidate = std::move(handler);
+}
+
+void TFieldDynamic::SetOnSetValue(TSetValueEvent handler)
+{
+    MutableHooks().OnSetValue = std::move(handler);
+}
+
+void TFieldDynamic::SetOnConfigText(TConfigTextEvent handler)
+{
+    MutableHooks().OnConfigText = std::move(handler);
+}
+
+void TFieldDynamic::SetOnBeforeWrite(TBeforeWriteEvent handler)
+{
+    MutableHooks().OnBeforeWrite = std::move(handler);
+}
+
+void TFieldDynamic::BeforeWrite()
+{
+    if (FHooks && FHooks->OnBeforeWrite)
+        FHooks->OnBeforeWrite(this);
+}
+
+void TFieldDynamic::StoreIDText(const QString& text)
+{
+    MarkModified(text != FIDText);
+    FIDText = text;
+}
+
+bool TFieldDynamic::IsInConfigVersion(TConfigVersion version) const
+{
+    return FInConfig && (FMinConfigVersion == -1 || version.VersionNumber >= FMinConfigVersion);
+}
+
+QString TFieldDynamic::NumericPrefix(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype length = 0;
+    while (length < trimmed.size() && trimmed.at(length) >= u'0' && trimmed.at(length) <= u'9')
+        ++length;
+    return length == 0 ? QStringLiteral("0") : trimmed.left(length);
+}
+
+QString TFieldDynamic::GetUnitText() const
+{
+    return QString();
+}
+
+void TFieldDynamic::SetUnitText(const QString&) {}
+
+void TFieldDynamic::WriteValueToConfig(TXMLBase*, TXMLNode, TConfigVersion) {}
+
+void TFieldDynamic::ReadConfigValue(TXMLBase*, TXMLNode, TConfigVersion) {}
+
+void TFieldDynamic::WriteDatabaseValue(TXMLBase*, TXMLNode) {}
+
+void TFieldDynamic::ReadDatabaseValue(TXMLBase*, TXMLNode) {}
+
+bool TFieldDynamic::ResetToDefault()
+{
+    return false;
+}
+
+void TFieldDynamic::InitDefaults() {}
+
+void TFieldDynamic::Validate(QString& text)
+{
+    if (FHooks && FHooks->OnValidate)
+        FHooks->OnValidate(this, text);
+}
+
+void TFieldDynamic::SetFromEditor(IObjectInterface*, const QString& text)
+{
+    QString checked = text;
+    Validate(checked);
+}
+
+void TFieldDynamic::CommitEdit(IObjectInterface* editor)
+{
+    TObjectBase* owner = AsObjectBase(GetOwner());
+    if (!owner)
+        return;
+    TDocumentSaveBatch batch;
+    owner->SaveToDatabase(false);
+    SaveDocumentFile(owner->GetDocument());
+    batch.Commit();
+    Notify(this, omValueChanged, editor, true);
+}
+
+TXMLTagDescription TFieldDynamic::GetXMLConfigParentNodeDescAtIndex(int index) const
+{
+    if (index < 0 || index >= GetXMLConfigParentNodeDescCount())
+        throw Exception(ClassName() + QStringLiteral(": GetXMLConfigParentNodeDescAtIndex index out of range\r\n") +
+                        QStringLiteral("Field Name = '") + FFieldName + QStringLiteral("'"));
+    return GetXMLConfigParentPath().at(index);
+}
+
+// ---- TFieldInteger ---------------------------------------------------------------
+
+TFieldInteger::TFieldInteger(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name) {}
+
+void TFieldInteger::SetValue(qint32 value)
+{
+    MarkModified(value != FValue);
+    FValue = value;
+}
+
+void TFieldInteger::SetRange(qint32 minimum, qint32 maximum, qint32 defaultValue)
+{
+    FRange = TIntRange{minimum, maximum, defaultValue};
+}
+
+void TFieldInteger::SetOnMapValue(TMapValueEvent handler)
+{
+    MutableHooks().OnMapValue = std::move(handler);
+}
+
+qint32 TFieldInteger::MapValue(qint32 value)
+{
+    const THooks* hooks = Hooks();
+    return hooks && hooks->OnMapValue ? hooks->OnMapValue(this, value) : value;
+}
+
+void TFieldInteger::SetValueFromEditor(IObjectInterface* editor, qint32 value)
+{
+    SetValue(value);
+    CommitEdit(editor);
+}
+
+void TFieldInteger::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+{
+    if (!document || !node)
+        return;
+    BeforeWrite();
+    qint32 written;
+    if (FValue < FRange.Minimum)
+        written = FRange.Default;
+    else if (GetWriteDefault())
+        written = MapValue(FRange.Default);
+    else
+        written = MapValue(FValue);
+    TXMLBase::SetNodeText(node, QString::number(written));
+}
+
+void TFieldInteger::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
+{
+    SetValue(TextToInt(NumericPrefix(ConfigText(node))));
+}
+
+void TFieldInteger::WriteDatabaseValue(TXMLBase*, TXMLNode element)
+{
+    TXMLBase::SetNodeText(element, QString::number(FValue));
+}
+
+void TFieldInteger::ReadDatabaseValue(TXMLBase*, TXMLNode element)
+{
+    SetValue(TXMLBase::GetNodeIntegerInRange(element, FRange));
+}
+
+bool TFieldInteger::ResetToDefault()
+{
+    const bool changed = FValue != FRange.Default;
+    SetValue(FRange.Default);
+    return changed;
+}
+
+// ---- TFieldByte ------------------------------------------------------------------
+
+TFieldByte::TFieldByte(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name) {}
+
+void TFieldByte::SetValue(quint8 value)
+{
+    MarkModified(value != FValue);
+    FValue = value;
+}
+
+void TFieldByte::SetRange(qint32 minimum, qint32 maximum, qint32 defaultValue)
+{
+    FRange = TIntRange{minimum, maximum, defaultValue};
+}
+
+void TFieldByte::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+{
+    if (!document || !node)
+        return;
+    TXMLBase::SetNodeText(node, QString::number(FValue));
+}
+
+void TFieldByte::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
+{
+    SetValue(static_cast<quint8>(TextToInt(NumericPrefix(ConfigText(node))) & 0xFF));
+}
+
+void TFieldByte::WriteDatabaseValue(TXMLBase*, TXMLNode element)
+{
+    TXMLBase::SetNodeText(element, QString::number(FValue));
+}
+
+void TFieldByte::ReadDatabaseValue(TXMLBase*, TXMLNode element)
+{
+    SetValue(static_cast<quint8>(TextToInt(TXMLBase::GetNodeText(element)) & 0xFF));
+}
+
+bool TFieldByte::ResetToDefault()
+{
+    if (FValue == FRange.Default)
+        return false;
+    const quint8 previous = FValue;
+    SetValue(static_cast<quint8>(FRange.Default & 0xFF));
+    return FValue != previous;
+}
+
+// ---- TFieldBoolean ---------------------------------------------------------------
+
+TFieldBoolean::TFieldBoolean(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name) {}
+
+void TFieldBoolean::SetValue(bool value)
+{
+    MarkModified(value != FValue);
+    FValue = value;
+}
+
+void TFieldBoolean::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+{
+    if (!document || !node)
+        return;
+    BeforeWrite();
+    TXMLBase::SetNodeBoolean(node, FValue);
+}
+
+void TFieldBoolean::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
+{
+    // A word that is no boolean keeps the value.
+    SetValue(TXMLBase::ReadConfigBoolean(node, FValue));
+}
+
+void TFieldBoolean::WriteDatabaseValue(TXMLBase*, TXMLNode element)
+{
+    TXMLBase::SetNodeBoolean(element, FValue);
+}
+
+void TFieldBoolean::ReadDatabaseValue(TXMLBase*, TXMLNode element)
+{
+    SetValue(TXMLBase::ReadNodeBoolean(element, FDefault));
+}
+
+bool TFieldBoolean::ResetToDefault()
+{
+    const bool changed = FValue != FDefault;
+    FValue = FDefault;
+    return changed;
+}
+
+// ---- TFieldDouble ----------------------------------------------------------------
+
+TFieldDouble::TFieldDouble(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name) {}
+
+void TFieldDouble::SetValue(double value)
+{
+    MarkModified(value != FValue);
+    FValue = value;
+}
+
+void TFieldDouble::SetRange(double minimum, double maximum, double defaultValue)
+{
+    FRange = TFloatRange{minimum, maximum, defaultValue};
+}
+
+void TFieldDouble::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+{
+    if (!document || !node)
+        return;
+    TXMLBase::SetNodeText(node, FloatToStoredText(GetWriteDefault() ? FRange.Default : FValue));
+}
+
+void TFieldDouble::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
+{
+    SetValue(StoredTextToFloat(ConfigText(node)));
+}
+
+void TFieldDouble::WriteDatabaseValue(TXMLBase*, TXMLNode element)
+{
+    TXMLBase::SetNodeText(element, FloatToStoredText(FValue));
+}
+
+void TFieldDouble::ReadDatabaseValue(TXMLBase*, TXMLNode element)
+{
+    SetValue(StoredTextToFloat(TXMLBase::GetNodeText(element)));
+}
+
+bool TFieldDouble::ResetToDefault()
+{
+    const bool changed = FValue != FRange.Default;
+    FValue = FRange.Default;
+    return changed;
+}
+
+// ---- Text fields -----------------------------------------------------------------
+
+void SetStringFieldFrameClass(const TFrameViewClass* frameClass)
+{
+    GStringFieldFrameClass = frameClass;
+}
+
+const TFrameViewClass* GetStringFieldFrameClass()
+{
+    return GStringFieldFrameClass;
+}
+
+TFieldStringBase::TFieldStringBase(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name)
+{
+    SetFrameClass(GStringFieldFrameClass);
+}
+
+void TFieldStringBase::SetValue(const QString& value)
+{
+    MarkModified(value != FValue);
+    FValue = value;
+}
+
+void TFieldStringBase::SetLengthLimits(qint32 minLength, qint32 maxLength)
+{
+    FMinLength = minLength;
+    FMaxLength = maxLength;
+}
+
+void TFieldStringBase::Validate(QString& text)
+{
+    const THooks* hooks = Hooks();
+    if (hooks && hooks->OnValidate) {
+        hooks->OnValidate(this, text);
+        return;
+    }
+    if (FMaxLength <= 0 || FMinLength < 0 || FMaxLength < FMinLength)
+        return;
+    if (text.size() < FMinLength)
+        throw EStringFieldLength(GetCaption() + QStringLiteral(": Minimum length is ") + QString::number(FMinLength));
+    if (text.size() > FMaxLength)
+        throw EStringFieldLength(GetCaption() + QStringLiteral(": Maximum length is ") + QString::number(FMaxLength));
+}
+
+bool TFieldStringBase::ValidateForEdit(const QString& text)
+{
+    QString checked = text;
+    Validate(checked);
+    const THooks* hooks = Hooks();
+    if (hooks && hooks->OnSetValue) {
+        hooks->OnSetValue(this, text);
+        return false;
+    }
+    return true;
+}
+
+void TFieldStringBase::WriteConfigText(TXMLNode node, const QString& text) const
+{
+    if (GetUseCData())
+        TXMLBase::SetCDataText(node, text);
+    else
+        TXMLBase::SetNodeText(node, text);
+}
+
+void TFieldStringBase::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
+{
+    SetValue(ConfigText(node));
+}
+
+void TFieldStringBase::WriteDatabaseValue(TXMLBase*, TXMLNode element)
+{
+    TXMLBase::SetNodeText(element, GetHexEncoded() ? EncodeHex(FValue) : FValue);
+}
+
+void TFieldStringBase::ReadDatabaseValue(TXMLBase*, TXMLNode element)
+{
+    QString text = TXMLBase::GetNodeText(element);
+    if (GetHexEncoded()) {
+        QString decoded;
+        if (DecodeHex(text, decoded))
+            text = decoded;
+    }
+    if (FExpandLineFeedsOnRead)
+        text = ExpandLineFeeds(text);
+    SetValue(text);
+}
+
+bool TFieldStringBase::ResetToDefault()
+{
+    const bool changed = FValue != FDefault;
+    FValue = FDefault;
+    return changed;
+}
+
+TFieldString::TFieldString(IObjectInterface* owner, const QString& name) : TFieldStringBase(owner, name) {}
+
+void TFieldString::SetFromEditor(IObjectInterface* editor, const QString& text)
+{
+    if (!ValidateForEdit(text))
+        return;
+    SetValue(text);
+    CommitEdit(editor);
+}
+
+void TFieldString::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+{
+    if (!document || !node)
+        return;
+    BeforeWrite();
+    QString text = GetValue();
+    const THooks* hooks = Hooks();
+    if (hooks && hooks->OnConfigText) {
+        QString replaced;
+        hooks->OnConfigText(this, text, replaced);
+        text = replaced;
+    }
+    WriteConfigText(node, text);
+}
+
+QString TFieldString::EncodeHex(const QString& value) const
+{
+    return WideTextToHex(value);
+}
+
+bool TFieldString::DecodeHex(const QString& text, QString& value) const
+{
+    if (!IsHexText(text, 4))
+        return false;
+    value = HexToWideText(text);
+    return true;
+}
+
+TFieldAnsiString::TFieldAnsiString(IObjectInterface* owner, const QString& name) : TFieldStringBase(owner, name) {}
+
+void TFieldAnsiString::SetFromEditor(IObjectInterface* editor, const QString& text)
+{
+    if (!ValidateForEdit(text))
+        return;
+    TObjectBase* owner = AsObjectBase(GetOwner());
+    if (!owner)
+        return;
+    SetValue(text);
+    TDocumentSaveBatch batch;
+    owner->SaveToDatabase(false);
+    SaveDocumentFile(owner->GetDocument());
+    batch.Commit();
+    NotifyObservers(this, omValueChanged, editor);
+}
+
+void TFieldAnsiString::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+{
+    if (!document || !node)
+        return;
+    BeforeWrite();
+    WriteConfigText(node, GetValue());
+}
+
+QString TFieldAnsiString::EncodeHex(const QString& value) const
+{
+    return BytesToHexText(value.toLatin1());
+}
+
+bool TFieldAnsiString::DecodeHex(const QString& text, QString& value) const
+{
+    if (!IsHexText(text, 2))
+        return false;
+    value = QString::fromLatin1(HexTextToBytes(text));
+    return true;
+}
+
+// ---- IP address fields -------------------------------------------------------------
+
+TFieldIPAddress::TFieldIPAddress(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name)
+{
+    TFieldIPAddress::InitDefaults();
+    TFieldIPAddress::ResetToDefault();
+}
+
+void TFieldIPAddress::SetValue(quint32 value)
+{
+    MarkModified(value != FValue);
+    FValue = value;
+}
+
+void TFieldIPAddress::InitDefaults()
+{
+    FDefault = 0xC0A8017B; // 192.168.1.123
+}
+
+void TFieldIPAddress::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+{
+    if (!document || !node)
+        return;
+    TXMLBase::SetNodeText(node, IPAddressToText(FValue));
+}
+
+void TFieldIPAddress::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
+{
+    SetValue(TextToIPAddress(ConfigText(node)));
+}
+
+void TFieldIPAddress::WriteDatabaseValue(TXMLBase*, TXMLNode element)
+{
+    TXMLBase::SetNodeText(element, IPAddressToText(FValue));
+}
+
+void TFieldIPAddress::ReadDatabaseValue(TXMLBase*, TXMLNode element)
+{
+    SetValue(TextToIPAddress(TXMLBase::GetNodeText(element)));
+}
+
+bool TFieldIPAddress::ResetToDefault()
+{
+    const bool changed = FValue != FDefault;
+    SetValue(FDefault);
+    return changed;
+}
+
+TFieldIPAddressMask::TFieldIPAddressMask(IObjectInterface* owner, const QString& name) : TFieldIPAddress(owner, name)
+{
+    TFieldIPAddressMask::InitDefaults();
+    ResetToDefault();
+}
+
+void TFieldIPAddressMask::InitDefaults()
+{
+    SetDefault(0xFFFFFF00); // 255.255.255.0
+}
+
+TFieldIPAddressID::TFieldIPAddressID(IObjectInterface* owner, const QString& name) : TFieldIPAddress(owner, name) {}
+
+void TFieldIPAddressID::SetOnIPAddressIDLookup(TIPAddressIDLookupEvent handler)
+{
+    MutableHooks().OnIPAddressIDLookup = std::move(handler);
+}
+
+void TFieldIPAddressID::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version)
+{
+    if (!document || !node)
+        return;
+    if (!HasIDText()) {
+        TFieldIPAddress::WriteValueToConfig(document, node, version);
+        return;
+    }
+    const THooks* hooks = Hooks();
+    if (!hooks || !hooks->OnIPAddressIDLookup)
+        throw Exception(QStringLiteral("TFieldIPAddressID: OnIPAddressIDLookup not set"));
+    TXMLBase::SetNodeText(node, IPAddressToText(hooks->OnIPAddressIDLookup(StoredIDText())));
+}
+
+// ---- Integer ID fields ---------------------------------------------------------------
+
+TFieldIntegerID::TFieldIntegerID(IObjectInterface* owner, const QString& name) : TFieldInteger(owner, name) {}
+
+void TFieldIntegerID::SetIDText(const QString& text)
+{
+    StoreIDText(text);
+}
+
+QString TFieldIntegerID::GetIDText() const
+{
+    return StoredIDText();
+}
+
+void TFieldIntegerID::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+{
+    if (!document || !node)
+        return;
+    TXMLBase::SetNodeText(node, QString::number(GetValue()));
+}
+
+bool TFieldIntegerID::ResetToDefault()
+{
+    bool changed = TFieldInteger::ResetToDefault();
+    if (GetIDText() != FDefaultIDText) {
+        SetIDText(FDefaultIDText);
+        changed = true;
+    }
+    return changed;
+}
+
+TFieldIntegerHashID::TFieldIntegerHashID(IObjectInterface* owner, const QString& name) : TFieldIntegerID(owner, name)
+{
+    TFieldIntegerHashID::ResetToDefault();
+}
+
+void TFieldIntegerHashID::SetIDText(const QString& text)
+{
+    MarkModified(text != StoredIDText());
+    if (text.isEmpty() || text == QStringLiteral("-1")) {
+        SetValue(-1);
+        AssignIDText(QString());
+    } else if (text.startsWith(u'#')) {
+        const qint32 number = TextToInt(text.mid(1)); // raises before anything changes
+        SetValue(number);
+        AssignIDText(QString());
+    } else {
+        SetValue(-1);
+        AssignIDText(text);
+    }
+}
+
+QString TFieldIntegerHashID::GetIDText() const
+{
+    if (HasIDText())
+        return StoredIDText();
+    if (GetValue() < FLowestNumber)
+        return QString();
+    return QStringLiteral("#") + QString::number(GetValue());
+}
+
+void TFieldIntegerHashID::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+{
+    if (!document || !node)
+        return;
+    const qint32 written = GetValue() < GetRange().Minimum ? GetRange().Default : MapValue(GetValue());
+    TXMLBase::SetNodeText(node, QString::number(written));
+}
+
+bool TFieldIntegerHashID::ResetToDefault()
+{
+    if (GetIDText() == GetDefaultIDText())
+        return false;
+    SetIDText(GetDefaultIDText());
+    return true;
+}

@@ -1,0 +1,486 @@
+// Typed fields: one named, typed value of a model object with its default,
+// its limits, the element names under which it is stored in the project
+// database XML, the tag under which it is stored in a unit configuration XML,
+// the lowest configuration version that carries it, and hooks through which
+// its owner validates, maps or supplies values.
+//
+// A field is owned by the model object that created it (TObjectBase::NewField)
+// and listed in that object's field list. Views show fields and never own
+// them; an edit in a view comes back through SetFromEditor or
+// SetValueFromEditor, which validate, store, save and notify every observer but
+// the editing view.
+//
+// Text forms. Configuration texts are read with TXMLBase::GetCDataOrText,
+// database texts with TXMLBase::GetNodeText:
+//   integer   config: leading digit run of the trimmed text ("0" when none), no
+//             range check; database: trimmed text, the default when it is no
+//             integer or lies outside the range
+//   boolean   config: TRUE, T, 1, -1 / FALSE, F, 0 exactly as written, anything
+//             else keeps the value; database: the same upper-cased, anything
+//             else gives the default; written "1" / "0"
+//   double    stored-number text ('.' decimal) both ways; a bad text raises
+//   string    plain, or (HexEncoded, database only) four hex digits per UTF-16
+//             character; ansi strings two hex digits per byte
+//   IP        dotted text both ways; a bad text raises
+//
+// The database and configuration bindings fill LoadFromDatabaseNode,
+// SaveToDatabaseNode, LoadFromDatabaseElement, SaveToDatabaseElement,
+// LoadConfiguration, WriteToConfiguration and AppendConfigValue (in
+// DatabaseBinding.cpp and ConfigurationBinding.cpp).
+#pragma once
+
+#include "foundation/core/Exceptions.h"
+#include "foundation/core/Globals.h"
+#include "foundation/objects/ObjectBasic.h"
+
+#include <functional>
+#include <memory>
+
+class TFieldDynamic : public TObjectBasic
+{
+public:
+    // Validates a text entered for the field; raises to refuse it.
+    using TValidateEvent = std::function<void(TFieldDynamic* sender, QString& text)>;
+    // Takes over storing an edited text (the field then neither saves nor notifies).
+    using TSetValueEvent = std::function<void(TFieldDynamic* sender, const QString& text)>;
+    // String fields: replaces the text written to the configuration XML.
+    using TConfigTextEvent = std::function<void(TFieldDynamic* sender, const QString& text, QString& output)>;
+    // Called before the value is written to the configuration XML, so that the
+    // owner can refresh it.
+    using TBeforeWriteEvent = std::function<void(TFieldDynamic* sender)>;
+
+    // The field is not added to any list: its owner adds it to its field list
+    // and sets element names, tags, paths, limits and hooks afterwards.
+    TFieldDynamic(IObjectInterface* owner, const QString& name);
+    ~TFieldDynamic() override;
+
+    const QString& GetFieldName() const { return FFieldName; }
+    // The caption, or the field name when the caption is empty.
+    QString GetCaption() const;
+    void SetCaption(const QString& caption) { FCaption = caption; }
+
+    const QString& GetIDElementName() const { return FIDElementName; }
+    void SetIDElementName(const QString& name) { FIDElementName = name; }
+    bool HasIDText() const { return !FIDText.isEmpty(); }
+
+    qint32 GetMinConfigVersion() const { return FMinConfigVersion; }
+    void SetMinConfigVersion(qint32 version) { FMinConfigVersion = version; }
+    bool GetHexEncoded() const { return FHexEncoded; }
+    void SetHexEncoded(bool hex) { FHexEncoded = hex; }
+    bool GetInConfig() const { return FInConfig; }
+    void SetInConfig(bool inConfig) { FInConfig = inConfig; }
+    bool GetInDatabase() const { return FInDatabase; }
+    void SetInDatabase(bool inDatabase) { FInDatabase = inDatabase; }
+    bool GetUseCData() const { return FUseCData; }
+    void SetUseCData(bool useCData) { FUseCData = useCData; }
+    bool GetValueInValChild() const { return FValueInValChild; }
+    void SetValueInValChild(bool inValChild) { FValueInValChild = inValChild; }
+    bool GetReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool readOnly) { FReadOnly = readOnly; }
+    bool GetWriteDefault() const { return FWriteDefault; }
+    void SetWriteDefault(bool writeDefault) { FWriteDefault = writeDefault; }
+
+    // The tag of the child that carries the value in the configuration XML
+    // ("val" unless set).
+    const TXMLTagDescription& GetValueTagDescription() const { return FValueTagDescription; }
+    void SetValueTagDescription(const TXMLTagDescription& description) { FValueTagDescription = description; }
+
+    void SetOnValidate(TValidateEvent handler);
+    void SetOnSetValue(TSetValueEvent handler);
+    void SetOnConfigText(TConfigTextEvent handler);
+    void SetOnBeforeWrite(TBeforeWriteEvent handler);
+
+    // In the configuration, and carried by the version (MinConfigVersion -1 or
+    // not above the version's number).
+    bool IsInConfigVersion(TConfigVersion version) const;
+    // The trimmed text cut to its leading run of digits 0-9; "0" when the run
+    // is empty ("12ab" gives "12", "-5" gives "0").
+    static QString NumericPrefix(const QString& text);
+
+    QString UnitText() const { return GetUnitText(); }
+    virtual QString GetUnitText() const;
+    virtual void SetUnitText(const QString& text);
+
+    // Writes the value into a configuration node (a "val" child or a row cell).
+    virtual void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version);
+    // Reads the value from a configuration node.
+    virtual void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version);
+    // ID-or-value store and load (binding).
+    virtual void SaveToDatabaseElement(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element);
+    virtual void LoadFromDatabaseElement(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element);
+    // Writes the value as the text of a database element.
+    virtual void WriteDatabaseValue(TXMLBase* document, TXMLNode element);
+    // Reads the value from the text of a database element.
+    virtual void ReadDatabaseValue(TXMLBase* document, TXMLNode element);
+    // Sets the value to the default; whether it changed.
+    virtual bool ResetToDefault();
+    // Sets the default value; each field class runs it when it is constructed.
+    virtual void InitDefaults();
+    // Appends one value cell to a table row (binding).
+    virtual void AppendConfigValue(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version, TXMLNode& cell);
+    // Runs OnValidate when set; may change the text.
+    virtual void Validate(QString& text);
+    // A text entered in a view; here only validated.
+    virtual void SetFromEditor(IObjectInterface* editor, const QString& text);
+
+    // After a value was set from a view: when the owner is a TObjectBase, the
+    // owner writes itself to the database and its document is saved (once),
+    // then the field's observers and those of every TObjectBase owner up the
+    // chain learn of the change, all but the editing view.
+    void CommitEdit(IObjectInterface* editor);
+
+    // Step `index` of the configuration parent path; the message names the field.
+    TXMLTagDescription GetXMLConfigParentNodeDescAtIndex(int index) const override;
+
+    // Binding.
+    void LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
+    void SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
+    void LoadConfiguration(TXMLBase* document, TXMLNode node, TXMLNode& ownNode, bool deep,
+                           TConfigVersion version) override;
+    void WriteToConfiguration(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version,
+                              TXMLNode& ownNode) override;
+
+protected:
+    struct THooks
+    {
+        TValidateEvent OnValidate;
+        TSetValueEvent OnSetValue;
+        TConfigTextEvent OnConfigText;
+        TBeforeWriteEvent OnBeforeWrite;
+        std::function<qint32(TFieldDynamic* sender, qint32 value)> OnMapValue;
+        std::function<quint32(const QString& id)> OnIPAddressIDLookup;
+    };
+    // Hooks are rare: they live apart and only when one is set.
+    const THooks* Hooks() const { return FHooks.get(); }
+    THooks& MutableHooks();
+    // Calls OnBeforeWrite when set.
+    void BeforeWrite();
+
+    // The ID text as stored (ID fields).
+    const QString& StoredIDText() const { return FIDText; }
+    // Stores the ID text, marking the document modified when it differs.
+    void StoreIDText(const QString& text);
+    // Stores the ID text without a modification mark (database loads).
+    void AssignIDText(const QString& text) { FIDText = text; }
+
+    friend class TFieldListDynamic;
+
+private:
+    std::unique_ptr<THooks> FHooks;
+    QString FCaption;
+    QString FIDText;
+    QString FFieldName;
+    QString FIDElementName;
+    TXMLTagDescription FValueTagDescription;
+    qint32 FMinConfigVersion = -1;
+    bool FHexEncoded = false;
+    bool FInConfig = true;
+    bool FInDatabase = true;
+    bool FUseCData = false;
+    bool FValueInValChild = true;
+    bool FReadOnly = false;
+    bool FWriteDefault = false;
+};
+
+// A 32-bit signed value with a range, a unit text and a map applied when the
+// value is written to the configuration.
+class TFieldInteger : public TFieldDynamic
+{
+public:
+    using TMapValueEvent = std::function<qint32(TFieldDynamic* sender, qint32 value)>;
+
+    TFieldInteger(IObjectInterface* owner, const QString& name);
+
+    qint32 GetValue() const { return FValue; }
+    // Stores the value (no range check), marking the document modified when it
+    // changes.
+    void SetValue(qint32 value);
+    const TIntRange& GetRange() const { return FRange; }
+    void SetRange(qint32 minimum, qint32 maximum, qint32 defaultValue);
+    void SetRange(const TIntRange& range) { FRange = range; }
+    qint32 GetDefault() const { return FRange.Default; }
+    void SetOnMapValue(TMapValueEvent handler);
+    // OnMapValue of the value when set, else the value.
+    qint32 MapValue(qint32 value);
+    // A value entered in a view: SetValue, then CommitEdit.
+    void SetValueFromEditor(IObjectInterface* editor, qint32 value);
+
+    QString GetUnitText() const override { return FUnitText; }
+    void SetUnitText(const QString& text) override { FUnitText = text; }
+
+    // Below the minimum: the default unmapped; with WriteDefault: the mapped
+    // default; else the mapped value. A value above the maximum is written
+    // unchanged.
+    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    bool ResetToDefault() override;
+
+private:
+    qint32 FValue = 0;
+    TIntRange FRange;
+    QString FUnitText;
+};
+
+// An 8-bit unsigned value; of its range only the default is used.
+class TFieldByte : public TFieldDynamic
+{
+public:
+    TFieldByte(IObjectInterface* owner, const QString& name);
+
+    quint8 GetValue() const { return FValue; }
+    void SetValue(quint8 value);
+    const TIntRange& GetRange() const { return FRange; }
+    void SetRange(qint32 minimum, qint32 maximum, qint32 defaultValue);
+
+    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    // A text that is no integer raises EConvertError.
+    void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    bool ResetToDefault() override;
+
+private:
+    quint8 FValue = 0;
+    TIntRange FRange;
+};
+
+class TFieldBoolean : public TFieldDynamic
+{
+public:
+    TFieldBoolean(IObjectInterface* owner, const QString& name);
+
+    bool GetValue() const { return FValue; }
+    void SetValue(bool value);
+    bool GetDefault() const { return FDefault; }
+    void SetDefault(bool value) { FDefault = value; }
+
+    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    // Assigns the default directly (no modification mark).
+    bool ResetToDefault() override;
+
+private:
+    bool FValue = false;
+    bool FDefault = false;
+};
+
+class TFieldDouble : public TFieldDynamic
+{
+public:
+    TFieldDouble(IObjectInterface* owner, const QString& name);
+
+    double GetValue() const { return FValue; }
+    void SetValue(double value);
+    const TFloatRange& GetRange() const { return FRange; }
+    void SetRange(double minimum, double maximum, double defaultValue);
+    void SetRange(const TFloatRange& range) { FRange = range; }
+    double GetDefault() const { return FRange.Default; }
+
+    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    // A text that is no number raises EConvertError (both readers); the range
+    // is not applied.
+    void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    // Assigns the default directly (no modification mark).
+    bool ResetToDefault() override;
+
+private:
+    double FValue = 0;
+    TFloatRange FRange;
+};
+
+// The frame class string fields show themselves with; the views install it at
+// start-up (nil until then).
+void SetStringFieldFrameClass(const TFrameViewClass* frameClass);
+const TFrameViewClass* GetStringFieldFrameClass();
+
+// What the two text fields share: a text with a default and length limits.
+class TFieldStringBase : public TFieldDynamic
+{
+public:
+    TFieldStringBase(IObjectInterface* owner, const QString& name);
+
+    const QString& GetValue() const { return FValue; }
+    void SetValue(const QString& value);
+    const QString& GetDefault() const { return FDefault; }
+    void SetDefault(const QString& value) { FDefault = value; }
+    qint32 GetMinLength() const { return FMinLength; }
+    qint32 GetMaxLength() const { return FMaxLength; }
+    // Both 0 (the start): no check.
+    void SetLengthLimits(qint32 minLength, qint32 maxLength);
+    bool GetExpandLineFeedsOnRead() const { return FExpandLineFeedsOnRead; }
+    void SetExpandLineFeedsOnRead(bool expand) { FExpandLineFeedsOnRead = expand; }
+
+    // OnValidate alone decides when set; else, with MaxLength > 0, MinLength
+    // >= 0 and MaxLength >= MinLength, a text outside the limits raises
+    // EStringFieldLength ("<caption>: Minimum length is n" / "...: Maximum
+    // length is n").
+    void Validate(QString& text) override;
+
+    void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    // HexEncoded: the hex form; else the text.
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    // HexEncoded: the decoded hex form (a text that is no hex form is taken
+    // unchanged); else the text; then line feeds expanded when asked.
+    void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    // Assigns the default directly (no modification mark).
+    bool ResetToDefault() override;
+
+protected:
+    // The hex form of a value, and the value of a hex form (false when the
+    // text is no hex form).
+    virtual QString EncodeHex(const QString& value) const = 0;
+    virtual bool DecodeHex(const QString& text, QString& value) const = 0;
+    // Validate, then OnSetValue when set; false when OnSetValue took the text.
+    bool ValidateForEdit(const QString& text);
+    // The text as a CDATA section (UseCData) or a text node.
+    void WriteConfigText(TXMLNode node, const QString& text) const;
+
+private:
+    QString FValue;
+    QString FDefault;
+    qint32 FMinLength = 0;
+    qint32 FMaxLength = 0;
+    bool FExpandLineFeedsOnRead = false;
+};
+
+// A text; hex-encoded as four hex digits per UTF-16 character.
+class TFieldString : public TFieldStringBase
+{
+public:
+    TFieldString(IObjectInterface* owner, const QString& name);
+
+    // Validate; then OnSetValue when set, else SetValue and CommitEdit.
+    void SetFromEditor(IObjectInterface* editor, const QString& text) override;
+    // OnBeforeWrite; the value, replaced by OnConfigText when set.
+    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+
+protected:
+    QString EncodeHex(const QString& value) const override;
+    bool DecodeHex(const QString& text, QString& value) const override;
+};
+
+// A text stored as bytes: hex-encoded as two digits per byte (each character
+// one byte, Latin-1), and written to the configuration without OnConfigText.
+class TFieldAnsiString : public TFieldStringBase
+{
+public:
+    TFieldAnsiString(IObjectInterface* owner, const QString& name);
+
+    // Validate; then OnSetValue when set; else, only when the owner is a
+    // TObjectBase, SetValue, the owner writes itself and its file (once), and
+    // the field's own observers (not the owners') learn of it.
+    void SetFromEditor(IObjectInterface* editor, const QString& text) override;
+    // OnBeforeWrite; the value.
+    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+
+protected:
+    QString EncodeHex(const QString& value) const override;
+    bool DecodeHex(const QString& text, QString& value) const override;
+};
+
+// An IPv4 address, first octet in the most significant byte.
+class TFieldIPAddress : public TFieldDynamic
+{
+public:
+    TFieldIPAddress(IObjectInterface* owner, const QString& name);
+
+    quint32 GetValue() const { return FValue; }
+    void SetValue(quint32 value);
+    quint32 GetDefault() const { return FDefault; }
+    void SetDefault(quint32 value) { FDefault = value; }
+
+    // 192.168.1.123.
+    void InitDefaults() override;
+    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    // A text that is no dotted address raises.
+    void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    bool ResetToDefault() override;
+
+private:
+    quint32 FValue = 0;
+    quint32 FDefault = 0;
+};
+
+class TFieldIPAddressMask : public TFieldIPAddress
+{
+public:
+    TFieldIPAddressMask(IObjectInterface* owner, const QString& name);
+    // 255.255.255.0.
+    void InitDefaults() override;
+};
+
+// An IP address that may instead refer to an ID, resolved when it is written.
+class TFieldIPAddressID : public TFieldIPAddress
+{
+public:
+    using TIPAddressIDLookupEvent = std::function<quint32(const QString& id)>;
+
+    TFieldIPAddressID(IObjectInterface* owner, const QString& name);
+
+    const QString& GetIDText() const { return StoredIDText(); }
+    void SetIDText(const QString& text) { StoreIDText(text); }
+    void SetOnIPAddressIDLookup(TIPAddressIDLookupEvent handler);
+
+    // With an ID: the dotted address OnIPAddressIDLookup gives for it (raises
+    // Exception when the lookup is not set); without: the own address.
+    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    // ID element or value element (binding).
+    void LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
+    void SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
+};
+
+// An integer that may instead hold an ID text.
+class TFieldIntegerID : public TFieldInteger
+{
+public:
+    TFieldIntegerID(IObjectInterface* owner, const QString& name);
+
+    virtual void SetIDText(const QString& text);
+    virtual QString GetIDText() const;
+    const QString& GetDefaultIDText() const { return FDefaultIDText; }
+    void SetDefaultIDText(const QString& text) { FDefaultIDText = text; }
+
+    // The decimal value: no hook, no range, no map.
+    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    // The value to its default and the ID text to the default ID text.
+    bool ResetToDefault() override;
+    // ID element or value element (binding).
+    void LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
+    void SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
+
+private:
+    QString FDefaultIDText;
+};
+
+// The form of unit references: "#" and a number, an ID text, or none (-1).
+class TFieldIntegerHashID : public TFieldIntegerID
+{
+public:
+    TFieldIntegerHashID(IObjectInterface* owner, const QString& name);
+
+    qint32 GetLowestNumber() const { return FLowestNumber; }
+    void SetLowestNumber(qint32 number) { FLowestNumber = number; }
+
+    // Empty text or "-1": value -1, no ID; "#n": value n, no ID (a non-number
+    // after "#" raises EConvertError and changes nothing but the modification
+    // mark); any other text: value -1 and the text as ID.
+    void SetIDText(const QString& text) override;
+    // The ID when set; else empty below LowestNumber; else "#" and the value.
+    QString GetIDText() const override;
+
+    // The mapped value; below the minimum the default.
+    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    // Only the ID text goes back to the default ID text (an empty one gives -1).
+    bool ResetToDefault() override;
+
+private:
+    qint32 FLowestNumber = 0;
+};

@@ -1,0 +1,170 @@
+// The base of every model object that carries typed fields: its fields and
+// field list, the classes of the views that show it, the standard way of
+// applying a change (save, notify the object's observers, notify the owning
+// list) and reset to defaults through the field list.
+//
+// How a descendant is written:
+//  1. It creates its fields in its constructor with NewField<TField...>(name):
+//     the object owns them and frees them with itself.
+//  2. It adds the fields that take part in configuration rows or in the field
+//     list's database load and save to GetFieldList() with AddField, in the
+//     order of the configuration row.
+//  3. It sets each field's limits and default (then ResetToDefault), element
+//     names, tags and parent paths, flags and hooks, and its own tags, view
+//     classes and read switches.
+//  4. It overrides BindDatabaseNode, LoadFromDatabase and SaveToDatabase to
+//     bind, load and save its fields, through the field list or through the
+//     per-field helpers below.
+//
+// The database and configuration bindings fill the per-field helpers
+// (Bind/Write/Read...Field) and ReadConfiguration (in DatabaseBinding.cpp and
+// ConfigurationBinding.cpp).
+#pragma once
+
+#include "foundation/objects/FieldDynamic.h"
+#include "foundation/objects/ObjectBasic.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TFieldListDynamic;
+class TFormViewClass;
+class TTreeViewItemClass;
+class TListViewItemClass;
+class IViewTree;
+class TTreeNode;
+
+// The class of a model object, as lists create their items: a factory that
+// makes an object with the given owner.
+using TObjectClass = std::unique_ptr<TObjectBase> (*)(IObjectInterface* owner);
+
+template <class T> std::unique_ptr<TObjectBase> MakeObjectOfClass(IObjectInterface* owner)
+{
+    return std::make_unique<T>(owner);
+}
+
+class TObjectBase : public TObjectBasic
+{
+public:
+    explicit TObjectBase(IObjectInterface* owner = nullptr);
+    // Frees the field list, then the fields the object owns.
+    ~TObjectBase() override;
+
+    // ---- Fields -------------------------------------------------------------------
+    // The object's fields in configuration order; nil for a field list.
+    TFieldListDynamic* GetFieldList() const { return FFieldList.get(); }
+
+    // Creates a field owned by this object (not yet in the field list).
+    template <class TField> TField* NewField(const QString& name)
+    {
+        auto field = std::make_unique<TField>(this, name);
+        TField* created = field.get();
+        FOwnedFields.push_back(std::move(field));
+        return created;
+    }
+    bool OwnsField(const TFieldDynamic* field) const;
+
+    // ---- Read switches and view classes ----------------------------------------------
+    bool GetReadFieldsByName() const { return FReadFieldsByName; }
+    void SetReadFieldsByName(bool byName) { FReadFieldsByName = byName; }
+    bool GetReadFieldsByPosition() const { return FReadFieldsByPosition; }
+    void SetReadFieldsByPosition(bool byPosition) { FReadFieldsByPosition = byPosition; }
+
+    const TFormViewClass* GetEditFormClass() const { return FEditFormClass; }
+    void SetEditFormClass(const TFormViewClass* formClass) { FEditFormClass = formClass; }
+    const TTreeViewItemClass* GetTreeItemClass() const { return FTreeItemClass; }
+    void SetTreeItemClass(const TTreeViewItemClass* itemClass) { FTreeItemClass = itemClass; }
+    const TListViewItemClass* GetListDataItemClass() const { return FListDataItemClass; }
+    void SetListDataItemClass(const TListViewItemClass* itemClass) { FListDataItemClass = itemClass; }
+    const TListViewItemClass* GetListItemClass() const { return FListItemClass; }
+    void SetListItemClass(const TListViewItemClass* itemClass) { FListItemClass = itemClass; }
+
+    // ---- Virtual operations ----------------------------------------------------------
+    // Element name used when items are linked by ID in the database XML; empty here.
+    virtual QString GetElementTypeName() const;
+    // Add (remove) an observer to the object's sub-objects; nothing here.
+    virtual void AddObserverDeep(IObjectInterface* observer, bool recursive);
+    virtual void RemoveObserverDeep(IObjectInterface* observer, bool recursive);
+    virtual void AddObserverToChild(TObjectBase* child, IObjectInterface* observer, bool recursive);
+    virtual void RemoveObserverFromChild(TObjectBase* child, IObjectInterface* observer, bool recursive);
+    // Observers reload their display (1126).
+    virtual void Refresh(IObjectInterface* skipObserver);
+    // The edit form of the object's edit-form class, or nil.
+    virtual std::unique_ptr<IViewForm> CreateEditForm(QObject* formOwner);
+    // As EditModal; `extra` is for overrides.
+    virtual int EditModalWith(QObject* formOwner, const TObjectArray& extra);
+    // Shows the edit form modally and frees it (also when showing raises);
+    // the modal result, 0 without a form.
+    virtual int EditModal(QObject* formOwner);
+    virtual IObjectObserver* CreateTreeItem(QObject* itemOwner, IViewTree* tree, TTreeNode* node);
+    // Adds an untitled child node under `parentNode`, creates the tree item for
+    // it (LoadView when one was made) and makes the item the node's data.
+    virtual TTreeNode* AddTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode);
+    virtual IObjectObserver* CreateListDataItem(QObject* rowOwner, int rowIndex);
+    virtual IObjectObserver* CreateListItem(QObject* rowOwner, int rowIndex);
+    // Per-field database helpers (binding): each uses the field's bound element.
+    virtual void BindIPAddressIDField(TXMLBase* document, TXMLNode node, TFieldIPAddressID* field);
+    virtual void BindStringField(TXMLBase* document, TXMLNode node, TFieldStringBase* field);
+    virtual void BindIntegerField(TXMLBase* document, TXMLNode node, TFieldInteger* field);
+    virtual void BindDoubleField(TXMLBase* document, TXMLNode node, TFieldDouble* field);
+    virtual void BindBooleanField(TXMLBase* document, TXMLNode node, TFieldBoolean* field);
+    virtual void WriteIPAddressIDField(TFieldIPAddressID* field);
+    virtual void WriteStringField(TFieldStringBase* field);
+    virtual void WriteIntegerField(TFieldInteger* field);
+    virtual void WriteIntegerFieldOrBlank(TFieldInteger* field, bool blank);
+    virtual void WriteDoubleField(TFieldDouble* field);
+    virtual void WriteBooleanField(TFieldBoolean* field);
+    virtual void ReadIPAddressIDField(TFieldIPAddressID* field);
+    virtual void ReadStringField(TFieldStringBase* field);
+    virtual void ReadIntegerField(TFieldInteger* field);
+    virtual void ReadIntegerFieldWithSpecial(TFieldInteger* field, qint32 special);
+    virtual void ReadDoubleField(TFieldDouble* field);
+    virtual void ReadBooleanField(TFieldBoolean* field);
+    // Hooks to build a new document skeleton and to follow a loaded one.
+    virtual void InitNewDocument();
+    virtual void AttachLoadedDocument();
+
+    // ---- Changes ----------------------------------------------------------------------
+    // The index in the owning list, or -1 when the owner is no list.
+    int IndexInOwner() const;
+    // After a model operation changed the object: it writes itself to the
+    // database; without `deep` its document is saved (the file is written once
+    // for the whole change); its observers get 1125 (not the one to skip);
+    // with `notifyOwner` the owning list's observers get 1527 with this item
+    // and its index.
+    void ApplyChange(bool deep, bool notifyOwner, IObjectInterface* skipObserver);
+    // The same, saving the document when `saveFile` is set, whatever `deep` is.
+    void ApplyChangeSaveIf(bool deep, bool notifyOwner, bool saveFile, IObjectInterface* skipObserver);
+    static void AddObserverTo(TObjectBasic* object, IObjectInterface* observer);
+    static void RemoveObserverFrom(TObjectBasic* object, IObjectInterface* observer);
+    // Broadcasts on `list` a message with the code, Sender = list, Item, Index.
+    static void NotifyOwnerItemChange(TObjectBasic* list, TObjectBasic* item, IObjectInterface* skipObserver, int index,
+                                      int code);
+
+    // Forward to the field list.
+    void DoResetToDefaults(bool saveFile, IObjectInterface* skipObserver) override;
+    void DoResetConfigToDefaults(bool saveFile, IObjectInterface* skipObserver) override;
+    // Binding: reads the fields by name and/or by position.
+    void ReadConfiguration(TXMLBase* document, TXMLNode ownNode, bool deep, TConfigVersion version) override;
+
+protected:
+    // A field list has no field list of its own.
+    struct TWithoutFieldList
+    {};
+    TObjectBase(IObjectInterface* owner, TWithoutFieldList);
+
+    // Frees a field this object owns (after the field list dropped it).
+    void DestroyField(TFieldDynamic* field);
+    friend class TFieldListDynamic;
+
+private:
+    std::unique_ptr<TFieldListDynamic> FFieldList;
+    std::vector<std::unique_ptr<TFieldDynamic>> FOwnedFields;
+    const TFormViewClass* FEditFormClass = nullptr;
+    const TTreeViewItemClass* FTreeItemClass = nullptr;
+    const TListViewItemClass* FListDataItemClass = nullptr;
+    const TListViewItemClass* FListItemClass = nullptr;
+    bool FReadFieldsByName = false;
+    bool FReadFieldsByPosition = true;
+};

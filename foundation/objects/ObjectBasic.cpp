@@ -1,0 +1,465 @@
+#include "foundation/objects/ObjectBasic.h"
+
+#include "foundation/objects/FieldDynamic.h"
+#include "foundation/objects/ObjectBase.h"
+#include "foundation/objects/ObjectListBase.h"
+#include "foundation/objects/ViewFactories.h"
+
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <exception>
+#include <mutex>
+#include <typeinfo>
+
+namespace {
+
+// A set of addresses: open addressing with linear probing, Fibonacci
+// hashing and backward-shift deletion, kept at most half full. Every model
+// object and field enters and leaves it, so it must not allocate per entry.
+class TAddressSet
+{
+public:
+    void Insert(const void* address)
+    {
+        if ((FCount + 1) * 2 > FSlots.size())
+            Grow();
+        std::size_t slot = Home(Key(address));
+        while (FSlots[slot] != 0) {
+            if (FSlots[slot] == Key(address))
+                return;
+            slot = (slot + 1) & Mask();
+        }
+        FSlots[slot] = Key(address);
+        ++FCount;
+    }
+
+    bool Contains(const void* address) const { return Find(Key(address)) != NotFound; }
+
+    void Remove(const void* address)
+    {
+        std::size_t hole = Find(Key(address));
+        if (hole == NotFound)
+            return;
+        // Move back every later entry of the run that may not stay behind the hole.
+        for (std::size_t next = (hole + 1) & Mask(); FSlots[next] != 0; next = (next + 1) & Mask()) {
+            const std::size_t home = Home(FSlots[next]);
+            const bool homeBetween = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+            if (!homeBetween) {
+                FSlots[hole] = FSlots[next];
+                hole = next;
+            }
+        }
+        FSlots[hole] = 0;
+        --FCount;
+    }
+
+private:
+    static constexpr std::size_t NotFound = ~std::size_t(0);
+
+    static std::uintptr_t Key(const void* address) { return reinterpret_cast<std::uintptr_t>(address); }
+    std::size_t Mask() const { return FSlots.size() - 1; }
+    std::size_t Home(std::uintptr_t key) const
+    {
+        return static_cast<std::size_t>((std::uint64_t(key) * 0x9E3779B97F4A7C15ull) >> (64 - FBits));
+    }
+    std::size_t Find(std::uintptr_t key) const
+    {
+        if (FSlots.empty() || key == 0)
+            return NotFound;
+        for (std::size_t slot = Home(key); FSlots[slot] != 0; slot = (slot + 1) & Mask())
+            if (FSlots[slot] == key)
+                return slot;
+        return NotFound;
+    }
+    void Grow()
+    {
+        std::vector<std::uintptr_t> old(FSlots.size() ? FSlots.size() * 2 : 1024, 0);
+        old.swap(FSlots);
+        FBits = 0;
+        while ((std::size_t(1) << FBits) < FSlots.size())
+            ++FBits;
+        FCount = 0;
+        for (std::uintptr_t key : old)
+            if (key != 0)
+                Insert(reinterpret_cast<const void*>(key));
+    }
+
+    std::vector<std::uintptr_t> FSlots; // 0: empty; the size is a power of two
+    std::size_t FCount = 0;
+    int FBits = 0;
+};
+
+// Addresses of the objects alive now. Never destroyed, so that objects that
+// outlive static destruction can still leave it.
+struct TLiveObjects
+{
+    std::mutex Lock;
+    TAddressSet Objects;
+};
+
+TLiveObjects& LiveObjects()
+{
+    static auto* live = new TLiveObjects;
+    return *live;
+}
+
+const QString ValTag = QStringLiteral("val");
+
+} // namespace
+
+// The broadcasts running on an object, innermost first; the destructor marks
+// them so that a broadcast whose object an observer freed stops at once.
+struct TObjectBasic::TBroadcastGuard
+{
+    TBroadcastGuard* Outer = nullptr;
+    bool Destroyed = false;
+};
+
+TObjectMessage InitObjectMessage(int code, TObjectBasic* sender, int parameter)
+{
+    TObjectMessage message;
+    message.Code = code;
+    message.Sender = sender;
+    message.Parameter = parameter;
+    return message;
+}
+
+TObjectBasic::TObjectBasic(IObjectInterface* owner) : FOwner(owner)
+{
+    TLiveObjects& live = LiveObjects();
+    std::lock_guard lock(live.Lock);
+    live.Objects.Insert(this);
+}
+
+TObjectBasic::~TObjectBasic()
+{
+    for (TBroadcastGuard* guard = FBroadcastGuard; guard; guard = guard->Outer)
+        guard->Destroyed = true;
+    TLiveObjects& live = LiveObjects();
+    std::lock_guard lock(live.Lock);
+    live.Objects.Remove(this);
+}
+
+QString TObjectBasic::ClassName() const
+{
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    return name;
+}
+
+bool TObjectBasic::IsValidObject(const TObjectBasic* object)
+{
+    if (!object)
+        return false;
+    TLiveObjects& live = LiveObjects();
+    std::lock_guard lock(live.Lock);
+    return live.Objects.Contains(object);
+}
+
+void TObjectBasic::FreeIfValid(TObjectBasic* object)
+{
+    if (IsValidObject(object))
+        delete object;
+}
+
+void TObjectBasic::ClearOwnerReference()
+{
+    if (FOwnerReference && FClearOwnerReference && IsValid())
+        FClearOwnerReference(FOwnerReference, this);
+    FOwnerReference = nullptr;
+    FClearOwnerReference = nullptr;
+}
+
+void TObjectBasic::SetName(const QString&) {}
+
+void TObjectBasic::SetDescription(const QString&) {}
+
+QWidget* TObjectBasic::CreateView(QWidget* parent)
+{
+    return CreateViewOfClass(parent, FFrameClass);
+}
+
+QWidget* TObjectBasic::CreateViewOfClass(QWidget* parent, const TFrameViewClass* frameClass)
+{
+    return frameClass ? frameClass->CreateForObject(parent, this) : nullptr;
+}
+
+std::unique_ptr<IViewForm> TObjectBasic::CreateFormOfClass(QObject* owner, const TFormViewClass* formClass)
+{
+    return formClass ? formClass->CreateForObject(owner, this) : nullptr;
+}
+
+// ---- Observers -----------------------------------------------------------------
+
+void TObjectBasic::AddObserver(IObjectInterface* observer)
+{
+    if (!observer)
+        return;
+    FObservers.MoveToFront(observer);
+}
+
+void TObjectBasic::RemoveObserver(IObjectInterface* observer)
+{
+    FObservers.RemoveAll(observer);
+}
+
+bool TObjectBasic::HasObserver(const IObjectInterface* observer) const
+{
+    return FObservers.IndexOf(observer) >= 0;
+}
+
+void TObjectBasic::NotifyObservers(TObjectBasic* sender, int code, IObjectInterface* skipObserver)
+{
+    BroadcastMessage(InitObjectMessage(code, sender), skipObserver);
+}
+
+void TObjectBasic::BroadcastMessage(const TObjectMessage& message, IObjectInterface* skipObserver)
+{
+    const int count = FObservers.Count();
+    if (count == 0)
+        return;
+    QVarLengthArray<IObjectInterface*, 16> snapshot(count);
+    for (int i = 0; i < count; ++i)
+        snapshot[i] = FObservers.Items(i);
+    TBroadcastGuard guard;
+    guard.Outer = FBroadcastGuard;
+    FBroadcastGuard = &guard;
+    for (IObjectInterface* observer : snapshot) {
+        if (!observer || observer == skipObserver || !HasObserver(observer))
+            continue;
+        try {
+            if (IObjectObserver* view = observer->AsObjectObserver()) {
+                if (IObjectObserver::TNotifyHandler handler = view->GetNotifyHandler())
+                    handler(view, message);
+            } else if (IObjectMessageTarget* target = observer->AsMessageTarget()) {
+                if (TMessageDispatcher dispatcher = target->GetMessageDispatcher())
+                    dispatcher(target, message, skipObserver);
+            }
+        } catch (...) {
+            // One observer's failure never reaches the sender or the others.
+        }
+        if (guard.Destroyed)
+            return; // an observer freed this object: its members are gone
+    }
+    FBroadcastGuard = guard.Outer;
+}
+
+void TObjectBasic::Notify(TObjectBasic* sender, int code, IObjectInterface* skipObserver, bool propagate)
+{
+    NotifyObservers(sender, code, skipObserver);
+    if (!propagate)
+        return;
+    if (TObjectBase* owner = AsObjectBase(FOwner))
+        owner->Notify(sender, code, skipObserver, true);
+}
+
+// ---- Model-to-model messages -------------------------------------------------------
+
+void TObjectBasic::SendMessageTo(IObjectInterface* target, const TObjectMessage& message,
+                                 IObjectInterface* skipObserver)
+{
+    if (!target)
+        return;
+    try {
+        if (IObjectMessageTarget* receiver = target->AsMessageTarget())
+            if (TMessageDispatcher dispatcher = receiver->GetMessageDispatcher())
+                dispatcher(receiver, message, skipObserver);
+    } catch (...) {
+        // A receiver's failure never reaches the sender.
+    }
+}
+
+void TObjectBasic::DispatchMessage(IObjectMessageTarget* target, TObjectMessage message, IObjectInterface* skipObserver)
+{
+    if (TObjectBasic* object = target ? target->AsObjectBasic() : nullptr)
+        object->HandleMessage(message, skipObserver);
+}
+
+void TObjectBasic::HandleMessage(TObjectMessage, IObjectInterface*) {}
+
+void TObjectBasic::SendMessageToOwner(const TObjectMessage& message, IObjectInterface* skipObserver)
+{
+    if (FOwner)
+        SendMessageTo(FOwner, message, skipObserver);
+}
+
+void TObjectBasic::SendMessageToChildren(const TObjectMessage&, IObjectInterface*) {}
+
+// ---- Reset -----------------------------------------------------------------------
+
+void TObjectBasic::DoResetToDefaults(bool, IObjectInterface*) {}
+
+void TObjectBasic::DoResetConfigToDefaults(bool, IObjectInterface*) {}
+
+void TObjectBasic::ResetToDefaults(bool saveFile, IObjectInterface* skipObserver)
+{
+    TDocumentSaveBatch batch;
+    DoResetToDefaults(saveFile, skipObserver);
+    batch.Commit();
+}
+
+void TObjectBasic::ResetConfigToDefaults(bool saveFile, IObjectInterface* skipObserver)
+{
+    TDocumentSaveBatch batch;
+    DoResetConfigToDefaults(saveFile, skipObserver);
+    batch.Commit();
+}
+
+bool TObjectBasic::ResetItemToDefaults()
+{
+    return false;
+}
+
+// ---- Change tracking ------------------------------------------------------------------
+
+void TObjectBasic::MarkModified(bool changed)
+{
+    if (!changed || !FTrackChanges || !FDocument)
+        return;
+    FSaved = false;
+    try {
+        FDocument->SetModified(true);
+    } catch (...) {
+        // Marking never fails.
+    }
+}
+
+// ---- XML tags and paths ------------------------------------------------------------------
+
+void TObjectBasic::SetXMLTagDescription(const QString& element, const QString& attribute, const QString& value)
+{
+    FXMLTagDescription = TXMLTagDescription{element, attribute, value};
+}
+
+QString TObjectBasic::GetXMLTagName() const
+{
+    return FXMLTagDescription.Element.isEmpty() ? ValTag : FXMLTagDescription.Element;
+}
+
+void TObjectBasic::AddXMLConfigParentNodeDesc(const QString& element, const QString& attribute, const QString& value)
+{
+    FXMLConfigParentPath.append(TXMLTagDescription{element, attribute, value});
+}
+
+TXMLTagDescription TObjectBasic::GetXMLConfigParentNodeDescAtIndex(int index) const
+{
+    if (index < 0 || index >= FXMLConfigParentPath.size())
+        throw Exception(ClassName() + QStringLiteral(": GetXMLConfigParentNodeDescAtIndex index out of range"));
+    return FXMLConfigParentPath.at(index);
+}
+
+void TObjectBasic::AddDatabaseParentNodeDesc(const QString& element, const QString& attribute, const QString& value)
+{
+    FDatabaseParentPath.append(TXMLTagDescription{element, attribute, value});
+}
+
+// ---- Casts ------------------------------------------------------------------------------------
+
+TObjectBasic* AsObjectBasic(IObjectInterface* object)
+{
+    return object ? object->AsObjectBasic() : nullptr;
+}
+
+TObjectBase* AsObjectBase(IObjectInterface* object)
+{
+    return dynamic_cast<TObjectBase*>(AsObjectBasic(object));
+}
+
+TObjectListBase* AsObjectListBase(IObjectInterface* object)
+{
+    return dynamic_cast<TObjectListBase*>(AsObjectBasic(object));
+}
+
+TFieldDynamic* AsFieldDynamic(IObjectInterface* object)
+{
+    return dynamic_cast<TFieldDynamic*>(AsObjectBasic(object));
+}
+
+TFieldInteger* AsFieldInteger(IObjectInterface* object)
+{
+    return dynamic_cast<TFieldInteger*>(AsObjectBasic(object));
+}
+
+TFieldString* AsFieldString(IObjectInterface* object)
+{
+    return dynamic_cast<TFieldString*>(AsObjectBasic(object));
+}
+
+TFieldIntegerHashID* AsFieldIntegerHashID(IObjectInterface* object)
+{
+    return dynamic_cast<TFieldIntegerHashID*>(AsObjectBasic(object));
+}
+
+// ---- One file save per change -------------------------------------------------------------------
+
+namespace {
+
+struct TSaveBatchState
+{
+    int Depth = 0;
+    std::vector<TXMLBase*> Pending; // in the order first noted
+};
+
+thread_local TSaveBatchState SaveBatchState;
+
+// Takes the pending documents out of the state before writing them, so that
+// a save that starts a change of its own finds a clean state.
+std::vector<TXMLBase*> TakePending()
+{
+    std::vector<TXMLBase*> pending;
+    pending.swap(SaveBatchState.Pending);
+    return pending;
+}
+
+} // namespace
+
+TDocumentSaveBatch::TDocumentSaveBatch()
+{
+    ++SaveBatchState.Depth;
+}
+
+TDocumentSaveBatch::~TDocumentSaveBatch()
+{
+    if (FDone)
+        return;
+    if (--SaveBatchState.Depth > 0)
+        return;
+    for (TXMLBase* document : TakePending()) {
+        try {
+            document->Save();
+        } catch (...) {
+            // Another exception is already on its way to the caller.
+        }
+    }
+}
+
+void TDocumentSaveBatch::Commit()
+{
+    if (FDone)
+        return;
+    FDone = true;
+    if (--SaveBatchState.Depth > 0)
+        return;
+    for (TXMLBase* document : TakePending())
+        document->Save();
+}
+
+void SaveDocumentFile(TXMLBase* document)
+{
+    if (!document)
+        return;
+    if (SaveBatchState.Depth == 0) {
+        document->Save();
+        return;
+    }
+    std::vector<TXMLBase*>& pending = SaveBatchState.Pending;
+    if (std::find(pending.begin(), pending.end(), document) == pending.end())
+        pending.push_back(document);
+}

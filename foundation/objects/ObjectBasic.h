@@ -1,0 +1,388 @@
+// The root of every model object: identity, name and owner, observers and the
+// notification record, model-to-model messages, the XML tags and parent paths
+// by which an object is found in the project database XML and in a unit
+// configuration XML, and the helpers that create its view frame and forms.
+//
+// Everything here runs in the window thread (the live-object registry alone
+// is safe from any thread).
+//
+// Persistence seam. The database and configuration bindings fill the calls
+// marked "binding" below; their bodies live in DatabaseBinding.cpp and
+// ConfigurationBinding.cpp, not here. Whoever writes the project file inside
+// a model change saves it with SaveDocumentFile (below), so that one change
+// writes the file once.
+#pragma once
+
+#include "foundation/objects/ListBase.h"
+#include "foundation/xml/XMLBase.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+class IObjectObserver;
+class IObjectMessageTarget;
+class IViewForm;
+class TFrameViewClass;
+class TFormViewClass;
+class TObjectBasic;
+class TObjectBase;
+class TObjectListBase;
+class TFieldDynamic;
+class TFieldInteger;
+class TFieldString;
+class TFieldIntegerHashID;
+class QObject;
+class QWidget;
+
+// An array of model objects handed to views and dialogs (never owning).
+using TObjectArray = QList<TObjectBasic*>;
+
+// Message codes the framework sends itself. Other parts of the program define
+// further codes and send them through the same calls.
+constexpr int omValueChanged = 1125; // value or object changed
+constexpr int omRefresh = 1126;      // observers reload their display
+constexpr int omItemAdded = 1525;    // Sender = list, Item, Index
+constexpr int omItemChanged = 1527;  // Sender = owning list, Item = changed object, Index
+constexpr int omItemDeleted = 1528;  // Sender = list, Item = the freed object (compare only), Index
+
+// The notification record, passed by value: every receiver works on its own
+// copy.
+struct TObjectMessage
+{
+    int Code = 0;
+    TObjectBasic* Sender = nullptr; // the object that sends, or first sent, the message
+    int Parameter = 0;
+    // The list item concerned. For 1528 the item is already freed: compare
+    // the pointer, never use it.
+    TObjectBasic* Item = nullptr;
+    int Index = -1;
+    std::intptr_t Result = 0; // reply slot; some codes carry an object here
+
+    TObjectBasic* ResultObject() const { return reinterpret_cast<TObjectBasic*>(Result); }
+    void SetResultObject(TObjectBasic* object) { Result = reinterpret_cast<std::intptr_t>(object); }
+};
+
+// A message with the three given members; Item nil, Index -1, Result 0.
+TObjectMessage InitObjectMessage(int code, TObjectBasic* sender, int parameter = 0);
+
+// Anything that can sit in an observer list, own a model object, or be the
+// observer to skip: views (IObjectObserver) and message targets
+// (IObjectMessageTarget, among them every TObjectBasic). The As... calls
+// stand for the interface queries of the original design.
+class IObjectInterface
+{
+public:
+    virtual IObjectObserver* AsObjectObserver() { return nullptr; }
+    virtual IObjectMessageTarget* AsMessageTarget() { return nullptr; }
+    virtual TObjectBasic* AsObjectBasic() { return nullptr; }
+
+protected:
+    virtual ~IObjectInterface() = default;
+};
+
+// What a view implements to observe model objects. The framework calls only
+// GetNotifyHandler; the rest is for the views among themselves.
+class IObjectObserver : public IObjectInterface
+{
+public:
+    // Delivers a message to the observer's Notify (with its own copy).
+    using TNotifyHandler = void (*)(IObjectObserver* observer, TObjectMessage message);
+    // Delivers a message forwarded by another observer to NotifyFrom.
+    using TNotifyFromHandler = void (*)(IObjectObserver* observer, IObjectObserver* sender, TObjectMessage message);
+
+    IObjectObserver* AsObjectObserver() final { return this; }
+
+    virtual bool CanLeaveView() = 0;
+    virtual TNotifyFromHandler GetNotifyFromHandler() = 0;
+    virtual void NotifyFrom(IObjectObserver* sender, TObjectMessage message) = 0;
+    virtual void Notify(TObjectMessage message) = 0;
+    // May answer nullptr: the observer then gets nothing.
+    virtual TNotifyHandler GetNotifyHandler() = 0;
+    virtual void AttachToModel() = 0;
+    virtual void DetachFromModel() = 0;
+    virtual void LoadView() = 0;
+    virtual void RefreshView() = 0;
+};
+
+// What receives model-to-model messages: every TObjectBasic, and owners that
+// are no model object (a unit's list of network interfaces).
+class IObjectMessageTarget : public IObjectInterface
+{
+public:
+    using TMessageDispatcher = void (*)(IObjectMessageTarget* target, TObjectMessage message,
+                                        IObjectInterface* skipObserver);
+
+    IObjectMessageTarget* AsMessageTarget() final { return this; }
+
+    // May answer nullptr: the target then gets nothing.
+    virtual TMessageDispatcher GetMessageDispatcher() = 0;
+    virtual void HandleMessage(TObjectMessage message, IObjectInterface* skipObserver) = 0;
+};
+
+// The version of a unit configuration XML: which fields take part in it.
+struct TConfigVersion
+{
+    qint32 Reserved = 0;      // carried along, never read
+    qint32 VersionNumber = 0; // major * 256 + minor: 256 = 1.0, 257 = 1.1
+};
+using TConfigVersionRec = TConfigVersion;
+
+class TObjectBasic : public IObjectMessageTarget
+{
+public:
+    // The owner is a reference (never freed by this object); it may be nil.
+    explicit TObjectBasic(IObjectInterface* owner = nullptr);
+    // Does not remove the object from its owner's lists and tells nobody.
+    ~TObjectBasic() override;
+
+    TObjectBasic(const TObjectBasic&) = delete;
+    TObjectBasic& operator=(const TObjectBasic&) = delete;
+
+    TObjectBasic* AsObjectBasic() final { return this; }
+    // The class name, as error messages give it ("TFieldInteger").
+    QString ClassName() const;
+
+    // ---- Identity and lifetime ----------------------------------------------
+    // Whether an object is alive, answered from a registry of live objects:
+    // the pointer is only compared, never followed, so it may point to freed
+    // memory.
+    static bool IsValidObject(const TObjectBasic* object);
+    bool IsValid() const { return IsValidObject(this); }
+    // Frees the object only when it is alive.
+    static void FreeIfValid(TObjectBasic* object);
+
+    // Remembers the variable that holds this object in its owner, so that
+    // ClearOwnerReference can clear it (the field list does when it frees its
+    // fields).
+    template <class T> void SetOwnerReference(T*& variable)
+    {
+        static_assert(std::is_base_of_v<TObjectBasic, T>);
+        FOwnerReference = &variable;
+        FClearOwnerReference = [](void* slot, TObjectBasic* self) {
+            T*& held = *static_cast<T**>(slot);
+            if (held && static_cast<TObjectBasic*>(held) == self)
+                held = nullptr;
+        };
+    }
+    // Sets the remembered variable to nil when it still holds this object.
+    void ClearOwnerReference();
+
+    // ---- Name, owner, views -------------------------------------------------
+    virtual QString GetName() const { return FName; }
+    // Does nothing; descendants that keep their name here override it.
+    virtual void SetName(const QString& text);
+    IObjectInterface* GetOwner() const { return FOwner; }
+    // Takes a display text and does nothing with it.
+    void SetDescription(const QString& text);
+
+    const TFrameViewClass* GetFrameClass() const { return FFrameClass; }
+    void SetFrameClass(const TFrameViewClass* frameClass) { FFrameClass = frameClass; }
+    virtual QWidget* CreateView(QWidget* parent);
+    // The frame of that class for this object, or nil without a class.
+    virtual QWidget* CreateViewOfClass(QWidget* parent, const TFrameViewClass* frameClass);
+    // A form of that class bound to this object, or nil without a class.
+    std::unique_ptr<IViewForm> CreateFormOfClass(QObject* owner, const TFormViewClass* formClass);
+
+    // ---- Observers ------------------------------------------------------------
+    // Registers the observer once, at the front (most recent first).
+    void AddObserver(IObjectInterface* observer);
+    void RemoveObserver(IObjectInterface* observer);
+    bool HasObserver(const IObjectInterface* observer) const;
+    int ObserverCount() const { return FObservers.Count(); }
+    // Sends a message with the code and sender to every observer but the one
+    // to skip.
+    void NotifyObservers(TObjectBasic* sender, int code, IObjectInterface* skipObserver);
+    // Delivers the message to every observer registered when the broadcast
+    // starts, most recent first, except nil, the one to skip and any removed
+    // meanwhile. An exception from one observer is dropped and the next goes on.
+    void BroadcastMessage(const TObjectMessage& message, IObjectInterface* skipObserver);
+    // NotifyObservers, then, with `propagate`, the same on each owner up the
+    // chain while the owner is a TObjectBase. The sender stays the object where
+    // the change began.
+    virtual void Notify(TObjectBasic* sender, int code, IObjectInterface* skipObserver, bool propagate);
+
+    // ---- Model-to-model messages ----------------------------------------------
+    // Hands the message to the target's dispatcher; nothing for nil or a target
+    // without one. Exceptions on the way are dropped.
+    static void SendMessageTo(IObjectInterface* target, const TObjectMessage& message, IObjectInterface* skipObserver);
+    // Calls HandleMessage of a target that is a TObjectBasic.
+    static void DispatchMessage(IObjectMessageTarget* target, TObjectMessage message, IObjectInterface* skipObserver);
+    TMessageDispatcher GetMessageDispatcher() override { return &DispatchMessage; }
+    // Receives a model-to-model message; does nothing here.
+    void HandleMessage(TObjectMessage message, IObjectInterface* skipObserver) override;
+    virtual void SendMessageToOwner(const TObjectMessage& message, IObjectInterface* skipObserver);
+    // Does nothing here; lists send to every item.
+    virtual void SendMessageToChildren(const TObjectMessage& message, IObjectInterface* skipObserver);
+
+    // ---- Reset ----------------------------------------------------------------
+    virtual void DoResetToDefaults(bool saveFile, IObjectInterface* skipObserver);
+    virtual void DoResetConfigToDefaults(bool saveFile, IObjectInterface* skipObserver);
+    // Reset every value (resp. every configuration value) to its default and
+    // announce it; the project file is written at most once.
+    virtual void ResetToDefaults(bool saveFile, IObjectInterface* skipObserver);
+    virtual void ResetConfigToDefaults(bool saveFile, IObjectInterface* skipObserver);
+    // Reset as a list item; whether anything changed. False here.
+    virtual bool ResetItemToDefaults();
+
+    // ---- Change tracking ------------------------------------------------------
+    bool GetSaved() const { return FSaved; }
+    bool GetTrackChanges() const { return FTrackChanges; }
+    void SetTrackChanges(bool track) { FTrackChanges = track; }
+    // With a change, tracking on and a document: not saved, document modified.
+    void MarkModified(bool changed);
+    void MarkSaved() { FSaved = true; }
+
+    // ---- XML tags and paths ----------------------------------------------------
+    void SetXMLTagDescription(const QString& element, const QString& attribute = QString(),
+                              const QString& value = QString());
+    void AssignXMLTagDescription(const TXMLTagDescription& description) { FXMLTagDescription = description; }
+    const TXMLTagDescription& GetXMLTagDescription() const { return FXMLTagDescription; }
+    // The own tag element, or "val" when there is none.
+    virtual QString GetXMLTagName() const;
+
+    void AddXMLConfigParentNodeDesc(const QString& element, const QString& attribute = QString(),
+                                    const QString& value = QString());
+    int GetXMLConfigParentNodeDescCount() const { return static_cast<int>(FXMLConfigParentPath.size()); }
+    // Step `index` of the configuration parent path; raises Exception outside
+    // the path.
+    virtual TXMLTagDescription GetXMLConfigParentNodeDescAtIndex(int index) const;
+    const QList<TXMLTagDescription>& GetXMLConfigParentPath() const { return FXMLConfigParentPath; }
+    void SetXMLConfigParentPath(const QList<TXMLTagDescription>& path) { FXMLConfigParentPath = path; }
+
+    void AddDatabaseParentNodeDesc(const QString& element, const QString& attribute = QString(),
+                                   const QString& value = QString());
+    int GetDatabaseParentNodeDescCount() const { return static_cast<int>(FDatabaseParentPath.size()); }
+    const QList<TXMLTagDescription>& GetDatabaseParentPath() const { return FDatabaseParentPath; }
+    void SetDatabaseParentPath(const QList<TXMLTagDescription>& path) { FDatabaseParentPath = path; }
+
+    const QString& GetDatabaseElementName() const { return FDatabaseElementName; }
+    void SetDatabaseElementName(const QString& name) { FDatabaseElementName = name; }
+
+    // ---- Database binding (binding) ----------------------------------------------
+    TXMLBase* GetDocument() const { return FDocument; }
+    TXMLNode GetDatabaseNode() const { return FDatabaseNode; }
+    TXMLNode GetBoundElement() const { return FBoundElement; }
+    void SetBoundElement(TXMLNode element) { FBoundElement = element; }
+
+    virtual void BindDatabaseNode(TXMLBase* document, TXMLNode node);
+    virtual void BindDatabaseElement(TXMLBase* document, TXMLNode parentNode);
+    virtual bool IsDatabaseBound() const;
+    virtual void DeleteDatabaseNode();
+    virtual void LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element);
+    virtual void LoadFromDatabase(bool deep);
+    virtual void SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element);
+    virtual void SaveToDatabase(bool deep);
+    TXMLNode FindOrAddDatabaseParentNode(TXMLBase* document, TXMLNode node);
+    TXMLNode FindOrAddDatabaseElement(TXMLBase* document, TXMLNode node);
+
+    // ---- Configuration binding (binding) -----------------------------------------
+    virtual void BeforeReadConfiguration(TXMLBase* document, TXMLNode ownNode);
+    virtual TXMLNode FindConfigNode(TXMLBase* document, TXMLNode parentNode);
+    virtual void LoadConfiguration(TXMLBase* document, TXMLNode node, TXMLNode& ownNode, bool deep,
+                                   TConfigVersion version);
+    virtual void ReadConfiguration(TXMLBase* document, TXMLNode ownNode, bool deep, TConfigVersion version);
+    virtual void WriteToConfiguration(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version,
+                                      TXMLNode& ownNode);
+    TXMLNode FindXMLConfigParentNode(TXMLBase* document, TXMLNode node);
+    TXMLNode FindOrAddXMLConfigParentNode(TXMLBase* document, TXMLNode node);
+    TXMLNode FindOrAddConfigNode(TXMLBase* document, TXMLNode node);
+
+protected:
+    // Descendants that keep their name in the object set it here.
+    void AssignName(const QString& name) { FName = name; }
+    // For the bindings: the document and node this object is bound to.
+    void SetDatabaseBinding(TXMLBase* document, TXMLNode node)
+    {
+        FDocument = document;
+        FDatabaseNode = node;
+    }
+    void ClearDatabaseNode() { FDatabaseNode = TXMLNode(); }
+
+private:
+    struct TBroadcastGuard;
+
+    IObjectInterface* FOwner = nullptr;
+    QString FName;
+    const TFrameViewClass* FFrameClass = nullptr;
+    // Most recently added first; never owned and never trimmed.
+    TObjectList<IObjectInterface> FObservers;
+    TBroadcastGuard* FBroadcastGuard = nullptr;
+    void* FOwnerReference = nullptr;
+    void (*FClearOwnerReference)(void* slot, TObjectBasic* self) = nullptr;
+    bool FSaved = false;
+    bool FTrackChanges = false;
+    TXMLTagDescription FXMLTagDescription;
+    QList<TXMLTagDescription> FXMLConfigParentPath;
+    QList<TXMLTagDescription> FDatabaseParentPath;
+    TXMLBase* FDocument = nullptr;
+    TXMLNode FDatabaseNode;
+    TXMLNode FBoundElement;
+    QString FDatabaseElementName;
+};
+
+// ---- Type-testing casts: the object when it is of the class, else nil --------
+TObjectBasic* AsObjectBasic(IObjectInterface* object);
+TObjectBase* AsObjectBase(IObjectInterface* object);
+TObjectListBase* AsObjectListBase(IObjectInterface* object);
+TFieldDynamic* AsFieldDynamic(IObjectInterface* object);
+TFieldInteger* AsFieldInteger(IObjectInterface* object);
+TFieldString* AsFieldString(IObjectInterface* object);
+TFieldIntegerHashID* AsFieldIntegerHashID(IObjectInterface* object);
+inline TFieldDynamic* ToFieldDynamic(IObjectInterface* object)
+{
+    return AsFieldDynamic(object);
+}
+
+// ---- Freeing helpers ----------------------------------------------------------
+// Frees the object when it is alive and clears the variable in any case.
+template <class T> void FreeValidAndNil(T*& variable)
+{
+    T* object = variable;
+    variable = nullptr;
+    if (object)
+        TObjectBasic::FreeIfValid(object);
+}
+// Frees the object and clears the variable.
+template <class T> void SafeFreeAndNil(T*& variable)
+{
+    T* object = variable;
+    variable = nullptr;
+    delete object;
+}
+template <class T> void SafeFreeAndNil(std::unique_ptr<T>& variable)
+{
+    std::unique_ptr<T> object = std::move(variable);
+    object.reset();
+}
+
+// ---- One file save per change -------------------------------------------------
+// A change often runs through several calls that each write the project file
+// (an edit saves the object, which saves the file, and then saves the file
+// again; deleting all items saves after each). While a batch is open,
+// SaveDocumentFile only notes the document; when the outermost batch commits,
+// each noted document is written once. Batches nest.
+class TDocumentSaveBatch
+{
+public:
+    TDocumentSaveBatch();
+    // Without Commit (an exception is passing): the noted documents are still
+    // written, as the calls inside would have done, and failures are dropped.
+    ~TDocumentSaveBatch();
+    TDocumentSaveBatch(const TDocumentSaveBatch&) = delete;
+    TDocumentSaveBatch& operator=(const TDocumentSaveBatch&) = delete;
+
+    // The outermost batch writes the noted documents now; errors pass on.
+    void Commit();
+
+private:
+    bool FDone = false;
+};
+
+// Writes the document to its file now, or once at the end of the open batch.
+// Nothing for nil.
+void SaveDocumentFile(TXMLBase* document);

@@ -1,0 +1,406 @@
+#include "foundation/objects/ObjectListBase.h"
+
+#include "foundation/objects/ViewFactories.h"
+#include "foundation/services/Prompt.h"
+
+#include <exception>
+
+namespace {
+
+const QString TrTag = QStringLiteral("tr");
+const QString ValTag = QStringLiteral("val");
+
+} // namespace
+
+// ---- TObjectListBase ------------------------------------------------------------
+
+TObjectListBase::TObjectListBase(IObjectInterface* owner) : TObjectBase(owner), FItems(this)
+{
+    SetReadFieldsByName(true);
+    SetReadFieldsByPosition(false);
+}
+
+TObjectListBase::TObjectListBase(TFieldListKind)
+    : TObjectBase(nullptr, TWithoutFieldList()), FItems(this), FOwnsItems(false)
+{
+    SetReadFieldsByName(true);
+    SetReadFieldsByPosition(false);
+}
+
+TObjectListBase::~TObjectListBase()
+{
+    if (!FOwnsItems)
+        return;
+    while (!FItems.IsEmpty())
+        delete FItems.Extract(FItems.Count() - 1);
+}
+
+int TObjectListBase::Add(std::unique_ptr<TObjectBasic> item)
+{
+    if (!FOwnsItems)
+        throw Exception(ClassName() + QStringLiteral(": the list does not own its entries"));
+    return FItems.Add(item.release());
+}
+
+int TObjectListBase::AddReference(TObjectBasic* item)
+{
+    return FItems.Add(item);
+}
+
+std::unique_ptr<TObjectBasic> TObjectListBase::Delete(int index)
+{
+    TObjectBasic* removed = FItems.Extract(index);
+    return FOwnsItems ? std::unique_ptr<TObjectBasic>(removed) : nullptr;
+}
+
+TObjectBasic* TObjectListBase::GetItem(int index) const
+{
+    return FItems.Items(index);
+}
+
+std::unique_ptr<TObjectBasic> TObjectListBase::SetItem(int index, std::unique_ptr<TObjectBasic> item)
+{
+    if (!FOwnsItems)
+        throw Exception(ClassName() + QStringLiteral(": the list does not own its entries"));
+    return std::unique_ptr<TObjectBasic>(FItems.SetItem(index, item.release()));
+}
+
+int TObjectListBase::IndexOf(const TObjectBasic* item) const
+{
+    return FItems.IndexOf(item);
+}
+
+void TObjectListBase::SetContainerTagDescription(const QString& element, const QString& attribute, const QString& value)
+{
+    FContainerTagDescription = TXMLTagDescription{element, attribute, value};
+}
+
+int TObjectListBase::GetCount() const
+{
+    return FItems.Count();
+}
+
+int TObjectListBase::GetMaxCount() const
+{
+    return FItems.MaxCount();
+}
+
+QString TObjectListBase::GetContainerTagName() const
+{
+    return FContainerTagDescription.Element;
+}
+
+QString TObjectListBase::GetItemTagName() const
+{
+    return FItemTagName.isEmpty() ? TrTag : FItemTagName;
+}
+
+void TObjectListBase::SendMessageToItems(const TObjectMessage& message, IObjectInterface* skipObserver)
+{
+    // By index on the live list: a receiver may add or delete items.
+    for (int i = 0; i < FItems.Count(); ++i)
+        if (TObjectBasic* item = FItems.Items(i))
+            SendMessageTo(item, message, skipObserver);
+}
+
+void TObjectListBase::SendMessageToChildren(const TObjectMessage& message, IObjectInterface* skipObserver)
+{
+    SendMessageToItems(message, skipObserver);
+}
+
+void TObjectListBase::RemoveEntry(int index, bool saveFile, bool notify, IObjectInterface* skipObserver)
+{
+    TDocumentSaveBatch batch;
+    TObjectBasic* removed = FItems.Items(index);
+    std::exception_ptr failure;
+    {
+        std::unique_ptr<TObjectBasic> doomed(FOwnsItems ? removed : nullptr);
+        FItems.Extract(index);
+        try {
+            if (TObjectBase* object = AsObjectBase(removed))
+                object->DeleteDatabaseNode();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } // freed here, also when deleting its element raised
+    SaveToDatabase(false);
+    if (saveFile)
+        SaveDocumentFile(GetDocument());
+    batch.Commit();
+    if (notify)
+        NotifyItemChange(removed, skipObserver, index, omItemDeleted);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TObjectListBase::DeleteAt(int index, bool saveFile, bool notify, IObjectInterface* skipObserver)
+{
+    if (index < 0 || index >= FItems.Count())
+        return;
+    RemoveEntry(index, saveFile, notify, skipObserver);
+}
+
+void TObjectListBase::RefreshItems(IObjectInterface* skipObserver)
+{
+    for (int i = 0; i < FItems.Count(); ++i)
+        if (TObjectBase* item = AsObjectBase(FItems.Items(i)))
+            item->Refresh(skipObserver);
+}
+
+QWidget* TObjectListBase::CreateListView(QWidget* parent)
+{
+    return FListFrameClass ? FListFrameClass->CreateForObjects(parent, GetItems(), this) : nullptr;
+}
+
+void TObjectListBase::DeleteFromView(IObjectInterface* skipObserver, int index)
+{
+    if (index < 0 || index >= FItems.Count() || !FItems.Items(index))
+        return;
+    RemoveEntry(index, true, true, skipObserver);
+}
+
+void TObjectListBase::CheckCanAdd()
+{
+    if (IsFull())
+        throw Exception(QStringLiteral("Maximum of (") + QString::number(FItems.MaxCount()) +
+                        QStringLiteral(") items reached."));
+}
+
+int TObjectListBase::AddWithEditForm(QObject* formOwner, const TObjectArray&)
+{
+    CheckCanAdd();
+    std::unique_ptr<IViewForm> form = CreateItemEditForm(formOwner);
+    return form ? form->ShowModal() : 0;
+}
+
+std::unique_ptr<IViewForm> TObjectListBase::CreateItemEditForm(QObject* formOwner)
+{
+    return FItemEditFormClass ? FItemEditFormClass->CreateForListItem(formOwner, nullptr, this) : nullptr;
+}
+
+int TObjectListBase::DeleteWithConfirm(const TObjectArray&, TObjectBasic* item)
+{
+    const int index = item ? IndexOf(item) : -1;
+    if (index < 0)
+        return 0;
+    if (MessageDlg(QStringLiteral("Delete the selected item?"), TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
+        return 0;
+    DeleteFromView(nullptr, index);
+    return 1;
+}
+
+std::unique_ptr<TObjectBase> TObjectListBase::CreateItem()
+{
+    return FItemClass ? FItemClass(this) : nullptr;
+}
+
+TObjectBase* TObjectListBase::AddItem(std::unique_ptr<TObjectBase> item, const QString& elementName,
+                                      IObjectInterface* skipObserver, bool deep)
+{
+    if (!item)
+        return nullptr;
+    TObjectBase* added = item.get();
+    {
+        TDocumentSaveBatch batch;
+        if (IsDatabaseBound()) {
+            added->BindDatabaseNode(GetDocument(), TXMLBase::AddElement(GetDatabaseNode(), elementName));
+            added->SaveToDatabase(deep);
+        }
+        batch.Commit();
+    }
+    const int index = Add(std::move(item));
+    NotifyItemChange(added, skipObserver, index, omItemAdded);
+    return added;
+}
+
+void TObjectListBase::DeleteObject(TObjectBasic* item, bool saveFile, bool notify, IObjectInterface* skipObserver)
+{
+    const int index = item ? IndexOf(item) : -1;
+    if (index < 0)
+        return; // not ours: never free what the list does not hold
+    RemoveEntry(index, saveFile, notify, skipObserver);
+}
+
+void TObjectListBase::DeleteAllItems(bool saveFile, bool notify, IObjectInterface* skipObserver)
+{
+    TDocumentSaveBatch batch;
+    bool deleted = false;
+    while (FItems.Count() > 0) {
+        const int before = FItems.Count();
+        DeleteAt(0, false, notify, skipObserver);
+        if (FItems.Count() >= before)
+            break; // an override that keeps the entry would loop for ever
+        deleted = true;
+    }
+    if (saveFile && deleted)
+        SaveDocumentFile(GetDocument());
+    batch.Commit();
+}
+
+void TObjectListBase::ResetItemsInPlace(bool saveFile, IObjectInterface*)
+{
+    TDocumentSaveBatch batch;
+    bool changed = false;
+    for (int i = 0; i < FItems.Count(); ++i)
+        if (TObjectBase* item = AsObjectBase(FItems.Items(i)))
+            changed = item->ResetItemToDefaults() || changed;
+    if (saveFile && changed)
+        SaveDocumentFile(GetDocument());
+    batch.Commit();
+}
+
+void TObjectListBase::NotifyItemChange(TObjectBasic* item, IObjectInterface* skipObserver, int index, int code)
+{
+    NotifyOwnerItemChange(this, item, skipObserver, index, code);
+}
+
+void TObjectListBase::ResetItems(bool saveFile, IObjectInterface* skipObserver)
+{
+    if (FKeepItemsOnReset)
+        ResetItemsInPlace(saveFile, skipObserver);
+    else
+        DeleteAllItems(saveFile, true, skipObserver);
+    ApplyChangeSaveIf(false, true, saveFile, skipObserver);
+}
+
+void TObjectListBase::DoResetToDefaults(bool saveFile, IObjectInterface* skipObserver)
+{
+    TDocumentSaveBatch batch;
+    if (TFieldListDynamic* fields = GetFieldList())
+        fields->ResetAllFields();
+    ResetItems(saveFile, skipObserver);
+    batch.Commit();
+}
+
+void TObjectListBase::DoResetConfigToDefaults(bool saveFile, IObjectInterface* skipObserver)
+{
+    TDocumentSaveBatch batch;
+    if (TFieldListDynamic* fields = GetFieldList())
+        fields->ResetConfigFields();
+    ResetItems(saveFile, skipObserver);
+    batch.Commit();
+}
+
+// ---- TFieldListDynamic ------------------------------------------------------------
+
+TFieldListDynamic::TFieldListDynamic() : TObjectListBase(TFieldListKind()) {}
+
+int TFieldListDynamic::AddField(TFieldDynamic* field)
+{
+    if (!field || FieldByName(field->GetFieldName()))
+        return -1;
+    return AddReference(field);
+}
+
+TFieldDynamic* TFieldListDynamic::FindByName(const QString& name, int& index) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        TFieldDynamic* field = GetField(i);
+        if (field && field->GetFieldName() == name) {
+            index = i;
+            return field;
+        }
+    }
+    index = -1;
+    return nullptr;
+}
+
+TFieldDynamic* TFieldListDynamic::FieldByName(const QString& name) const
+{
+    int index = -1;
+    return FindByName(name, index);
+}
+
+int TFieldListDynamic::IndexOfName(const QString& name) const
+{
+    int index = -1;
+    FindByName(name, index);
+    return index;
+}
+
+TFieldDynamic* TFieldListDynamic::GetField(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    // AddField is the only way in, so every entry is a field.
+    return static_cast<TFieldDynamic*>(GetItem(index));
+}
+
+TFieldDynamic* TFieldListDynamic::GetFieldChecked(int index, int& indexOut) const
+{
+    TFieldDynamic* field = GetField(index);
+    indexOut = field ? index : -1;
+    return field;
+}
+
+bool TFieldListDynamic::ResetAllFields()
+{
+    bool changed = false;
+    for (int i = 0; i < GetCount(); ++i)
+        if (TFieldDynamic* field = GetField(i))
+            changed = field->ResetToDefault() || changed;
+    return changed;
+}
+
+bool TFieldListDynamic::ResetConfigFields()
+{
+    bool changed = false;
+    for (int i = 0; i < GetCount(); ++i)
+        if (TFieldDynamic* field = GetField(i); field && field->GetInConfig())
+            changed = field->ResetToDefault() || changed;
+    return changed;
+}
+
+int TFieldListDynamic::CountConfigFields(TConfigVersion version) const
+{
+    int count = 0;
+    for (int i = 0; i < GetCount(); ++i)
+        if (const TFieldDynamic* field = GetField(i); field && field->IsInConfigVersion(version))
+            ++count;
+    return count;
+}
+
+void TFieldListDynamic::FreeAllFields()
+{
+    const TObjectArray entries = GetItems();
+    while (GetCount() > 0)
+        Delete(GetCount() - 1);
+    for (TObjectBasic* entry : entries) {
+        TFieldDynamic* field = AsFieldDynamic(entry);
+        if (!field)
+            continue;
+        field->ClearOwnerReference();
+        if (TObjectBase* owner = AsObjectBase(field->GetOwner()))
+            owner->DestroyField(field);
+    }
+}
+
+QString TFieldListDynamic::GetXMLTagName() const
+{
+    const QString& element = GetXMLTagDescription().Element;
+    return element.isEmpty() ? TrTag : element;
+}
+
+QString TFieldListDynamic::GetContainerTagName() const
+{
+    const QString& element = GetContainerTagDescription().Element;
+    return element.isEmpty() ? TrTag : element;
+}
+
+QString TFieldListDynamic::GetItemTagName() const
+{
+    const QString& name = GetItemTagNameSetting();
+    return name.isEmpty() ? ValTag : name;
+}
+
+void TFieldListDynamic::DoResetToDefaults(bool saveFile, IObjectInterface* skipObserver)
+{
+    ResetAllFields();
+    ApplyChangeSaveIf(false, true, saveFile, skipObserver);
+}
+
+void TFieldListDynamic::DoResetConfigToDefaults(bool saveFile, IObjectInterface* skipObserver)
+{
+    ResetConfigFields();
+    ApplyChangeSaveIf(false, true, saveFile, skipObserver);
+}

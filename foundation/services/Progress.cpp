@@ -1,0 +1,174 @@
+#include "foundation/services/Progress.h"
+
+#include "foundation/services/Prompt.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+TProgress::TProgress() = default;
+TProgress::~TProgress() = default;
+
+void TProgress::Reset()
+{
+    FStepsDone = 0;
+    FStepCount = 0;
+    FSubText.clear();
+    FPosition = 0;
+    FCancelRequested = false;
+    if (!FShowing) {
+        FShowing = true;
+        DoShow();
+    }
+    DoUpdate();
+}
+
+void TProgress::ResetSteps(int stepCount)
+{
+    Reset();
+    FStepCount = stepCount;
+}
+
+void TProgress::CheckCancel()
+{
+    DoProcessEvents();
+    if (FCancelRequested) {
+        FCancelRequested = false;
+        throw ECancelProgress();
+    }
+}
+
+void TProgress::MoveTo(int position)
+{
+    FPosition = qBound(0, position, MaxPosition);
+    DoUpdate();
+}
+
+void TProgress::StepIt()
+{
+    if (FStepCount <= 0) {
+        MoveTo(FPosition + 1);
+        CheckCancel();
+        return;
+    }
+    ++FStepsDone;
+    // Halves round to even, as the bar always did.
+    const double exact = static_cast<double>(FStepsDone) * 100.0 / FStepCount;
+    const int position = qBound(0, static_cast<int>(std::nearbyint(exact)), MaxPosition);
+    if (position == FPosition)
+        return;
+    MoveTo(position);
+    CheckCancel();
+}
+
+void TProgress::StepBy(int amount)
+{
+    MoveTo(FPosition + amount);
+    CheckCancel();
+}
+
+void TProgress::StepMainText(const QString& text)
+{
+    FMainText = text;
+    DoUpdate();
+    StepIt();
+}
+
+void TProgress::StepSubText(const QString& text)
+{
+    FSubText = text;
+    DoUpdate();
+    StepIt();
+}
+
+void TProgress::SetPosition(int position)
+{
+    MoveTo(position);
+    CheckCancel();
+}
+
+void TProgress::SetMainText(const QString& text)
+{
+    FMainText = text;
+    DoUpdate();
+}
+
+void TProgress::SetSubText(const QString& text)
+{
+    FSubText = text;
+    DoUpdate();
+}
+
+void TProgress::SetTexts(const QString& mainText, const QString& subText)
+{
+    FMainText = mainText;
+    FSubText = subText;
+    DoUpdate();
+    CheckCancel();
+}
+
+void TProgress::CloseIfShowing()
+{
+    if (FShowing) {
+        FShowing = false;
+        DoClose();
+    }
+}
+
+void TProgress::DoShowError(const QString& message)
+{
+    ShowError(message);
+}
+
+void TProgress::RunWorker(const std::function<void()>& worker)
+{
+    struct TRunGuard
+    {
+        TProgress& Self;
+        explicit TRunGuard(TProgress& self) : Self(self) { Self.DoBeginRun(); }
+        ~TRunGuard()
+        {
+            Self.CloseIfShowing();
+            Self.DoProcessEvents();
+            Self.DoEndRun();
+        }
+    };
+    QString error;
+    bool failed = false;
+    {
+        TRunGuard guard(*this);
+        Reset();
+        try {
+            worker();
+        } catch (const ECancelProgress&) {
+            FCancelRequested = false;
+        } catch (const Exception& e) {
+            failed = true;
+            error = e.Message();
+        }
+    }
+    if (failed)
+        DoShowError(error);
+}
+
+namespace {
+TProgress* GProgress = nullptr;
+
+TProgress& Windowless()
+{
+    static TProgress progress;
+    return progress;
+}
+} // namespace
+
+TProgress& TheProgress()
+{
+    return GProgress ? *GProgress : Windowless();
+}
+
+TProgress* InstallProgress(TProgress* progress)
+{
+    TProgress* previous = GProgress;
+    GProgress = progress;
+    return previous;
+}

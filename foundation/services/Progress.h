@@ -1,0 +1,93 @@
+// Progress of long operations that run in the window thread.
+//
+// `TProgress` keeps the state of the program's one progress display: main
+// and sub text, a bar of 0..100, the step count that makes 100 % and the
+// user's cancel request. The progress form derives from it and only draws;
+// model code reaches the installed one through `TheProgress()` and never
+// includes a widget header. Cancelling is cooperative: the next step or
+// `CheckCancel` after the request raises the silent `ECancelProgress`.
+#pragma once
+
+#include "foundation/core/Exceptions.h"
+
+#include <QString>
+
+#include <functional>
+
+class TProgress
+{
+public:
+    TProgress();
+    virtual ~TProgress();
+
+    // Steps done := 0, step count := 0, sub text cleared, bar 0, cancel
+    // request cleared; shows the display when it is not showing. The main
+    // text stays.
+    void Reset();
+    // Reset, then set the number of steps that make 100 %.
+    void ResetSteps(int stepCount);
+    // Lets pending window messages through; raises ECancelProgress (and
+    // clears the request) once Cancel was requested.
+    void CheckCancel();
+    // One step: with a step count, the bar moves to round(done / count × 100)
+    // (halves to even) and the cancel check runs only when the bar moved;
+    // without one, the bar moves by one.
+    void StepIt();
+    void StepBy(int amount);
+    void StepMainText(const QString& text);
+    void StepSubText(const QString& text);
+    void SetPosition(int position);
+    // Texts only: no step, no cancel check.
+    void SetMainText(const QString& text);
+    void SetSubText(const QString& text);
+    // Both texts, then the cancel check.
+    void SetTexts(const QString& mainText, const QString& subText);
+    void CloseIfShowing();
+    void RequestCancel() { FCancelRequested = true; }
+
+    // Runs an operation under the display: Reset, the operation, close; a
+    // cancel ends silently, any other `Exception` is shown once as an error
+    // after the display closed. Anything else passes on.
+    void RunWorker(const std::function<void()>& worker);
+
+    bool IsShowing() const { return FShowing; }
+    bool IsCancelRequested() const { return FCancelRequested; }
+    int Position() const { return FPosition; }
+    const QString& MainText() const { return FMainText; }
+    const QString& SubText() const { return FSubText; }
+    int StepCount() const { return FStepCount; }
+    int StepsDone() const { return FStepsDone; }
+    // Callers that nest an operation save and restore the counters.
+    void SetStepCount(int stepCount) { FStepCount = stepCount; }
+    void SetStepsDone(int stepsDone) { FStepsDone = stepsDone; }
+
+    static constexpr int MaxPosition = 100;
+
+protected:
+    // Hooks for the form that draws the state.
+    virtual void DoShow() {}
+    virtual void DoClose() {}
+    virtual void DoUpdate() {}        // texts or position changed: repaint
+    virtual void DoProcessEvents() {} // let pending window messages through
+    virtual void DoBeginRun() {}      // RunWorker starts (e.g. disable other windows)
+    virtual void DoEndRun() {}        // RunWorker ends
+    virtual void DoShowError(const QString& message);
+
+private:
+    void MoveTo(int position);
+
+    QString FMainText = QStringLiteral("Loading");
+    QString FSubText = QStringLiteral("idle");
+    int FPosition = 0;
+    int FStepCount = 0;
+    int FStepsDone = 0;
+    bool FCancelRequested = false;
+    bool FShowing = false;
+};
+
+// The installed progress display; a windowless one until the program installs
+// its form.
+TProgress& TheProgress();
+// Installs a display (the caller keeps ownership); nullptr restores the
+// windowless one. Answers the previous one.
+TProgress* InstallProgress(TProgress* progress);

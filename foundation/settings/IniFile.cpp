@@ -1,0 +1,340 @@
+#include "foundation/settings/IniFile.h"
+
+#include "foundation/text/TextConversions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <array>
+
+namespace {
+
+// Characters 0x80..0x9F of Windows-1252; the five unassigned codes map to the
+// control characters of the same number, as Windows does.
+constexpr std::array<char16_t, 32> Cp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
+}
+
+// Trims the blanks the profile functions trim (not every Unicode space: a
+// no-break space belongs to the value).
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && IsBlank(text.at(first)))
+        ++first;
+    while (last > first && IsBlank(text.at(last - 1)))
+        --last;
+    return text.mid(first, last - first);
+}
+
+QString Fold(const QString& name)
+{
+    return TrimBlanks(name).toCaseFolded();
+}
+
+QString StripQuotes(const QString& value)
+{
+    if (value.size() >= 2) {
+        const QChar first = value.front();
+        if ((first == u'"' || first == u'\'') && value.back() == first)
+            return value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+// A value written must stay on its line.
+QString OneLine(const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    result.replace(u'\r', u' ');
+    result.replace(u'\n', u' ');
+    return result;
+}
+
+} // namespace
+
+TIniFile::TIniFile(const QString& fileName) : FFileName(fileName)
+{
+    Reload();
+}
+
+QString TIniFile::DecodeWindows1252(const QByteArray& bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        *out++ = (code >= 0x80 && code <= 0x9F) ? QChar(Cp1252High[code - 0x80]) : QChar(code);
+    }
+    return text;
+}
+
+QByteArray TIniFile::EncodeWindows1252(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            bytes.append(static_cast<char>(code));
+            continue;
+        }
+        char mapped = '?';
+        for (int i = 0; i < 32; ++i)
+            if (Cp1252High[i] == code) {
+                mapped = static_cast<char>(0x80 + i);
+                break;
+            }
+        bytes.append(mapped);
+    }
+    return bytes;
+}
+
+bool TIniFile::Reload()
+{
+    FLines.clear();
+    FEncoding = TEncoding::Windows1252;
+    FReadOk = true;
+    QFile file(FFileName);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            FReadOk = false;
+        } else {
+            const QByteArray bytes = file.readAll();
+            QString text;
+            if (bytes.startsWith("\xEF\xBB\xBF")) {
+                FEncoding = TEncoding::Utf8Bom;
+                text = QString::fromUtf8(bytes.mid(3));
+            } else if (bytes.startsWith("\xFF\xFE")) {
+                FEncoding = TEncoding::Utf16LeBom;
+                QStringDecoder decoder(QStringConverter::Utf16LE);
+                text = decoder(bytes.mid(2));
+            } else {
+                text = DecodeWindows1252(bytes);
+            }
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            text.replace(u'\r', u'\n');
+            FLines = text.split(u'\n');
+            // A final line end does not start another line.
+            if (!FLines.isEmpty() && FLines.back().isEmpty())
+                FLines.removeLast();
+        }
+    }
+    Parse();
+    return FReadOk;
+}
+
+void TIniFile::Parse()
+{
+    FSections.clear();
+    FSectionIndex.clear();
+    TSection* current = nullptr;
+    for (int i = 0; i < FLines.size(); ++i) {
+        const QString line = TrimBlanks(FLines.at(i));
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.lastIndexOf(u']');
+            if (close > 0) {
+                TSection section;
+                section.Name = TrimBlanks(line.mid(1, close - 1));
+                section.Line = i;
+                section.LastLine = i;
+                const QString folded = section.Name.toCaseFolded();
+                FSections.push_back(std::move(section));
+                // The first section of a name is the one that is read.
+                if (!FSectionIndex.contains(folded))
+                    FSectionIndex.insert(folded, static_cast<int>(FSections.size() - 1));
+                current = &FSections.back();
+                continue;
+            }
+        }
+        if (!current)
+            continue; // lines before the first section belong to none
+        current->LastLine = i;
+        TKeyLine key;
+        key.Line = i;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0) {
+            key.Name = line;
+        } else {
+            key.Name = TrimBlanks(line.left(equals));
+            key.Value = TrimBlanks(line.mid(equals + 1));
+            key.HasValue = true;
+        }
+        if (key.Name.isEmpty())
+            continue;
+        const QString folded = key.Name.toCaseFolded();
+        if (!current->KeyIndex.contains(folded))
+            current->KeyIndex.insert(folded, static_cast<int>(current->Keys.size()));
+        current->Keys.push_back(std::move(key));
+    }
+}
+
+const TIniFile::TSection* TIniFile::FindSection(const QString& section) const
+{
+    const auto found = FSectionIndex.constFind(Fold(section));
+    return found == FSectionIndex.constEnd() ? nullptr : &FSections[*found];
+}
+
+const TIniFile::TKeyLine* TIniFile::FindKey(const TSection& section, const QString& key)
+{
+    const auto found = section.KeyIndex.constFind(Fold(key));
+    return found == section.KeyIndex.constEnd() ? nullptr : &section.Keys[*found];
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const TSection* s = FindSection(section);
+    const TKeyLine* k = s ? FindKey(*s, key) : nullptr;
+    if (!k || !k->HasValue)
+        return defaultValue;
+    return StripQuotes(k->Value).left(MaxValueLength);
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    qint32 value = 0;
+    return TryTextToInt(TrimBlanks(ReadString(section, key, QString())), value) ? value : defaultValue;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool TIniFile::SectionExists(const QString& section) const
+{
+    return FindSection(section) != nullptr;
+}
+
+bool TIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    const TSection* s = FindSection(section);
+    return s && FindKey(*s, key);
+}
+
+QStringList TIniFile::ReadSections() const
+{
+    QStringList names;
+    for (const TSection& section : FSections)
+        if (FindSection(section.Name) == &section)
+            names.append(section.Name);
+    return names;
+}
+
+QStringList TIniFile::ReadSection(const QString& section) const
+{
+    QStringList names;
+    if (const TSection* s = FindSection(section))
+        for (const TKeyLine& key : s->Keys)
+            if (FindKey(*s, key.Name) == &key)
+                names.append(key.Name);
+    return names;
+}
+
+QStringList TIniFile::ReadSectionValues(const QString& section) const
+{
+    QStringList lines;
+    for (const QString& key : ReadSection(section))
+        lines.append(key + u'=' + ReadString(section, key, QString()));
+    return lines;
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const QString keyName = OneLine(TrimBlanks(key));
+    const QString text = OneLine(value);
+    if (const TSection* s = FindSection(section)) {
+        if (const TKeyLine* k = FindKey(*s, keyName)) {
+            FLines[k->Line] = k->Name + u'=' + text;
+        } else {
+            // After the section's last key or comment, before the blank lines
+            // that separate it from the next section.
+            FLines.insert(s->LastLine + 1, keyName + u'=' + text);
+        }
+    } else {
+        FLines.append(u'[' + OneLine(TrimBlanks(section)) + u']');
+        FLines.append(keyName + u'=' + text);
+    }
+    Parse();
+    Save();
+}
+
+void TIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniFile::EraseSection(const QString& section)
+{
+    const QString folded = Fold(section);
+    bool erased = false;
+    // From the last section back, so that earlier line numbers stay valid.
+    for (auto it = FSections.rbegin(); it != FSections.rend(); ++it) {
+        if (Fold(it->Name) != folded)
+            continue;
+        FLines.remove(it->Line, it->LastLine - it->Line + 1);
+        erased = true;
+    }
+    if (!erased)
+        return;
+    Parse();
+    Save();
+}
+
+void TIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    const TSection* s = FindSection(section);
+    const TKeyLine* k = s ? FindKey(*s, key) : nullptr;
+    if (!k)
+        return;
+    FLines.removeAt(k->Line);
+    Parse();
+    Save();
+}
+
+void TIniFile::Save()
+{
+    const QString failure = QStringLiteral("Unable to write to ") + FFileName;
+    const QFileInfo info(FFileName);
+    if (info.exists() && !info.isWritable())
+        throw EIniFileException(failure);
+    QString text = FLines.join(QLatin1String("\r\n"));
+    if (!FLines.isEmpty())
+        text += QLatin1String("\r\n");
+    QByteArray bytes;
+    switch (FEncoding) {
+    case TEncoding::Windows1252:
+        bytes = EncodeWindows1252(text);
+        break;
+    case TEncoding::Utf8Bom:
+        bytes = "\xEF\xBB\xBF" + text.toUtf8();
+        break;
+    case TEncoding::Utf16LeBom: {
+        QStringEncoder encoder(QStringConverter::Utf16LE);
+        bytes = QByteArray("\xFF\xFE", 2) + QByteArray(encoder(text));
+        break;
+    }
+    }
+    // Written beside the file and renamed over it, so that a failed write
+    // leaves the old file whole.
+    QSaveFile file(FFileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EIniFileException(failure);
+}

@@ -1,0 +1,276 @@
+#include "foundation/settings/TarvixRegistry.h"
+
+#include "foundation/core/Globals.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString Organisation = QStringLiteral("KavroTech");
+
+// A value kept as text; false for a missing value or one of another type.
+bool TextOf(const QVariant& value, QString& text)
+{
+    if (value.typeId() != QMetaType::QString)
+        return false;
+    text = value.toString();
+    return true;
+}
+
+// The same for a value that may be missing: it then reads as empty.
+bool OptionalTextOf(const QVariant& value, QString& text)
+{
+    if (!value.isValid()) {
+        text.clear();
+        return true;
+    }
+    return TextOf(value, text);
+}
+
+bool ReadInteger(const QSettings& store, const QString& key, qint32& target)
+{
+    QString text;
+    if (!TextOf(store.value(key), text))
+        return false;
+    static const QRegularExpression integer(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+    if (!integer.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        return false;
+    target = value;
+    return true;
+}
+
+// The folder part of a path, up to and including its last separator.
+QString FolderOf(const QString& path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return separator < 0 ? QString() : path.left(separator + 1);
+}
+
+} // namespace
+
+IRecentProjectMenu::~IRecentProjectMenu() = default;
+
+int MoveRecentProjectToTop(const QString& location, const QString& name, TProjectRegRecords& list,
+                           const QString& backupPath, int maximum)
+{
+    const QString wanted = location.trimmed().toUpper();
+    int found = -1;
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].Location.trimmed().toUpper() == wanted) {
+            found = i;
+            break;
+        }
+    int last = found;
+    if (found < 0) {
+        // An empty list always takes the entry, whatever the maximum.
+        if (list.size() < maximum || list.isEmpty())
+            list.append(TProjectRegRecord());
+        last = static_cast<int>(list.size()) - 1;
+    }
+    for (int i = last; i > 0; --i)
+        list[i] = list[i - 1];
+    list[0] = TProjectRegRecord{backupPath, location, name};
+    return found;
+}
+
+QString MakeRegistryProductKey(const QString& registryKey, const QString& productString, const QString& version,
+                               const QString& build)
+{
+    const QString key = registryKey.trimmed();
+    const QString product = Organisation + u'\\' + productString.trimmed();
+    if (key.isEmpty())
+        return product;
+    if (key.compare(QLatin1String("-V"), Qt::CaseInsensitive) == 0)
+        return product + u' ' + version + u'.' + build;
+    return key;
+}
+
+TRegistryLocation RegistryLocationOfProductKey(const QString& productKey)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\\\/]+"));
+    QStringList parts = productKey.split(separators, Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return {Organisation, QStringLiteral("Tarvix")};
+    const QString organisation = parts.takeFirst();
+    return {organisation, parts.join(u'/')};
+}
+
+// ---------------------------------------------------------------------------
+
+TTarvixRegEntries::TTarvixRegEntries() = default;
+
+TTarvixRegEntries::TTarvixRegEntries(const QString& storageFile) : FStorageFile(storageFile) {}
+
+TTarvixRegEntries::~TTarvixRegEntries() = default;
+
+QString TTarvixRegEntries::GetRootPath() const
+{
+    return SoftwareKey + u'\\' + ProductKey;
+}
+
+std::unique_ptr<QSettings> TTarvixRegEntries::OpenStore() const
+{
+    if (!FStorageFile.isEmpty())
+        return std::make_unique<QSettings>(FStorageFile, QSettings::NativeFormat);
+    const TRegistryLocation location = RegistryLocationOfProductKey(ProductKey);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, location.Organisation,
+                                       location.Application);
+}
+
+QString TTarvixRegEntries::StorageFileName() const
+{
+    return OpenStore()->fileName();
+}
+
+bool TTarvixRegEntries::ReadSettings()
+{
+    const std::unique_ptr<QSettings> store = OpenStore();
+    if (store->status() != QSettings::NoError)
+        return false;
+    store->beginGroup(SettingsKey);
+    for (auto [name, field] :
+         {std::pair{"Width", &Width}, std::pair{"Height", &Height}, std::pair{"Left", &Left}, std::pair{"Top", &Top},
+          std::pair{"Splitter", &Splitter}, std::pair{"ComPort", &ComPort}})
+        if (!ReadInteger(*store, QLatin1String(name), *field))
+            return false;
+    if (!OptionalTextOf(store->value(QStringLiteral("BackupPath")), BackupPath))
+        return false;
+    store->endGroup();
+    ReadRecentProjects();
+    return true;
+}
+
+bool TTarvixRegEntries::WriteSettings()
+{
+    {
+        const std::unique_ptr<QSettings> store = OpenStore();
+        if (store->status() != QSettings::NoError || !store->isWritable())
+            return false;
+        store->beginGroup(SettingsKey);
+        for (auto [name, value] :
+             {std::pair{"Width", Width}, std::pair{"Height", Height}, std::pair{"Left", Left}, std::pair{"Top", Top},
+              std::pair{"Splitter", Splitter}, std::pair{"ComPort", ComPort}})
+            store->setValue(QLatin1String(name), QString::number(value));
+        store->setValue(QStringLiteral("BackupPath"), BackupPath);
+        store->endGroup();
+        store->sync();
+        if (store->status() != QSettings::NoError)
+            return false;
+    }
+    return WriteRecentProjects();
+}
+
+bool TTarvixRegEntries::ReadRecentProjects()
+{
+    RecentProjects.clear();
+    bool ok = true;
+    {
+        const std::unique_ptr<QSettings> store = OpenStore();
+        if (store->status() != QSettings::NoError) {
+            ok = false;
+        } else {
+            store->beginGroup(ProjectsKey);
+            const QStringList present = store->childGroups();
+            for (int n = 0; n < MaxRecentProjects; ++n) {
+                const QString key = QStringLiteral("Project") + QString::number(n);
+                if (!present.contains(key))
+                    continue;
+                QString location;
+                QString name;
+                if (!OptionalTextOf(store->value(key + QStringLiteral("/Location")), location) ||
+                    !OptionalTextOf(store->value(key + QStringLiteral("/Name")), name)) {
+                    ok = false;
+                    break;
+                }
+                if (location.isEmpty() || name.isEmpty())
+                    break;
+                RecentProjects.resize(n + 1);
+                RecentProjects[n] = TProjectRegRecord{QString(), location, name};
+            }
+            store->endGroup();
+        }
+    }
+    RecentProjectsChanged();
+    return ok;
+}
+
+bool TTarvixRegEntries::WriteRecentProjects()
+{
+    const std::unique_ptr<QSettings> store = OpenStore();
+    store->remove(ProjectsKey);
+    for (int n = 0; n < RecentProjects.size(); ++n) {
+        const QString key = ProjectsKey + QStringLiteral("/Project") + QString::number(n);
+        store->setValue(key + QStringLiteral("/Location"), RecentProjects[n].Location);
+        store->setValue(key + QStringLiteral("/Name"), RecentProjects[n].Name);
+        store->setValue(key + QStringLiteral("/BackupPath"), RecentProjects[n].BackupPath);
+    }
+    store->sync();
+    return true;
+}
+
+void TTarvixRegEntries::AddRecentProject(const QString& location, const QString& name, const QString& backupPath)
+{
+    MoveRecentProjectToTop(location, name, RecentProjects, backupPath, MaxRecentProjects);
+    RecentProjectsChanged();
+}
+
+bool TTarvixRegEntries::RemoveRecentProject(int index)
+{
+    if (!InRange(index))
+        return false;
+    RecentProjects.removeAt(index);
+    RecentProjectsChanged();
+    return true;
+}
+
+QString TTarvixRegEntries::RecentProjectLocation(int index) const
+{
+    return InRange(index) ? RecentProjects[index].Location : QString();
+}
+
+QString TTarvixRegEntries::RecentProjectName(int index) const
+{
+    return InRange(index) ? RecentProjects[index].Name : QString();
+}
+
+QString TTarvixRegEntries::RecentProjectProjectFolder(int index) const
+{
+    return InRange(index) ? FolderOf(RecentProjects[index].Location) : QString();
+}
+
+QString TTarvixRegEntries::RecentProjectFolder(int index) const
+{
+    return InRange(index) ? ParentFolderPath(RecentProjectProjectFolder(index)) : QString();
+}
+
+void TTarvixRegEntries::RecentProjectsChanged()
+{
+    UpdateRecentProjectMenu();
+    if (OnRecentProjectsChanged)
+        OnRecentProjectsChanged(*this);
+}
+
+void TTarvixRegEntries::UpdateRecentProjectMenu()
+{
+    if (!RecentMenuItems)
+        return;
+    const int items = RecentMenuItems->ItemCount();
+    for (int i = 0; i < items; ++i) {
+        if (i < RecentProjectCount())
+            RecentMenuItems->ShowItem(i, RecentProjects[i].Name, RecentProjectProjectFolder(i));
+        else
+            RecentMenuItems->HideItem(i);
+    }
+}
+
+void TTarvixRegEntries::HideRecentProjectMenuItems()
+{
+    if (!RecentMenuItems)
+        return;
+    for (int i = 0; i < RecentMenuItems->ItemCount(); ++i)
+        RecentMenuItems->HideItem(i);
+}

@@ -1,0 +1,1099 @@
+#include "foundation/xml/XMLBase.h"
+
+#include "foundation/core/Exceptions.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/text/FixedFormats.h"
+#include "foundation/text/TextConversions.h"
+#include "foundation/text/VersionObj.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const TXMLTagDescription ValTagDescription{QStringLiteral("val"), QString(), QString()};
+
+namespace {
+
+inline unsigned char AsciiLower(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// Compares a pugixml name with a UTF-8 name; ASCII names (nearly all of them)
+// are compared without building QStrings.
+bool SameName(const char* a, const QByteArray& b, bool matchCase)
+{
+    if (matchCase)
+        return std::strcmp(a, b.constData()) == 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(a);
+    const auto* q = reinterpret_cast<const unsigned char*>(b.constData());
+    for (;; ++p, ++q) {
+        if (*p >= 0x80 || *q >= 0x80)
+            return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+        if (AsciiLower(*p) != AsciiLower(*q))
+            return false;
+        if (*p == 0)
+            return true;
+    }
+}
+
+int Sign(int value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+TXMLNode ChildAt(TXMLNode node, int index)
+{
+    TXMLNode child = node.first_child();
+    for (int i = 0; child && i < index; ++i)
+        child = child.next_sibling();
+    return child;
+}
+
+TXMLAttribute FindAttributeUtf8(TXMLNode node, const QByteArray& name, bool matchCase)
+{
+    for (TXMLAttribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
+        if (SameName(attribute.name(), name, matchCase))
+            return attribute;
+    return {};
+}
+
+TXMLNode FindElementFrom(TXMLNode child, const QByteArray& name, bool matchCase)
+{
+    for (; child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && SameName(child.name(), name, matchCase))
+            return child;
+    return {};
+}
+
+TXMLNode FindByAttributeFrom(TXMLNode child, const QByteArray& element, const QByteArray& attribute,
+                             const QByteArray& value, bool matchCaseAttribute, bool matchCaseElement)
+{
+    for (; child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element || !SameName(child.name(), element, matchCaseElement))
+            continue;
+        const TXMLAttribute found = FindAttributeUtf8(child, attribute, matchCaseAttribute);
+        if (found && std::strcmp(found.value(), value.constData()) == 0)
+            return child;
+    }
+    return {};
+}
+
+void RemoveChildrenOfType(TXMLNode node, pugi::xml_node_type type)
+{
+    TXMLNode child = node.first_child();
+    while (child) {
+        const TXMLNode next = child.next_sibling();
+        if (child.type() == type)
+            node.remove_child(child);
+        child = next;
+    }
+}
+
+bool ParseInteger(const QString& text, qint32& value)
+{
+    return TryTextToInt(text.trimmed(), value);
+}
+
+} // namespace
+
+// ----- Node toolkit ----------------------------------------------------------
+
+TXMLNode TXMLBase::FindChildOfType(TXMLNode node, int index, pugi::xml_node_type type)
+{
+    if (!node || index < 0)
+        return {};
+    for (TXMLNode child = ChildAt(node, index); child; child = child.next_sibling())
+        if (child.type() == type)
+            return child;
+    return {};
+}
+
+TXMLNode TXMLBase::GetTextChild(TXMLNode node, int index)
+{
+    return FindChildOfType(node, index, pugi::node_pcdata);
+}
+
+TXMLNode TXMLBase::GetFirstTextChild(TXMLNode node)
+{
+    return FindChildOfType(node, 0, pugi::node_pcdata);
+}
+
+TXMLNode TXMLBase::GetCDataChild(TXMLNode node, int index)
+{
+    return FindChildOfType(node, index, pugi::node_cdata);
+}
+
+TXMLNode TXMLBase::GetFirstCDataChild(TXMLNode node)
+{
+    return FindChildOfType(node, 0, pugi::node_cdata);
+}
+
+QString TXMLBase::GetNodeText(TXMLNode node)
+{
+    const TXMLNode text = GetFirstTextChild(node);
+    return text ? QString::fromUtf8(text.value()) : QString();
+}
+
+QString TXMLBase::GetCDataOrText(TXMLNode node)
+{
+    if (const TXMLNode cdata = GetFirstCDataChild(node))
+        return QString::fromUtf8(cdata.value());
+    return GetNodeText(node);
+}
+
+TXMLNode TXMLBase::SetNodeText(TXMLNode node, const QString& text)
+{
+    if (!node)
+        return {};
+    TXMLNode child = GetFirstTextChild(node);
+    if (!child)
+        child = node.append_child(pugi::node_pcdata);
+    child.set_value(text.toUtf8().constData());
+    return child;
+}
+
+TXMLNode TXMLBase::ReplaceNodeText(TXMLNode node, const QString& text)
+{
+    if (!node)
+        return {};
+    RemoveCDataChildren(node);
+    return SetNodeText(node, text);
+}
+
+bool TXMLBase::SetCDataText(TXMLNode node, const QString& text)
+{
+    if (!node)
+        return false;
+    TXMLNode child = GetFirstCDataChild(node);
+    if (!child)
+        child = node.append_child(pugi::node_cdata);
+    child.set_value(text.toUtf8().constData());
+    return true;
+}
+
+void TXMLBase::RemoveCDataChildren(TXMLNode node)
+{
+    if (node)
+        RemoveChildrenOfType(node, pugi::node_cdata);
+}
+
+void TXMLBase::RemoveTextChildren(TXMLNode node)
+{
+    if (node)
+        RemoveChildrenOfType(node, pugi::node_pcdata);
+}
+
+TXMLNode TXMLBase::SetValChildText(TXMLNode node, const QString& text)
+{
+    if (!node)
+        return {};
+    const TXMLNode val = FindOrAddChildElement(node, ValTagDescription.Element, true);
+    ReplaceNodeText(val, text);
+    return val;
+}
+
+TXMLNode TXMLBase::FindChildElement(TXMLNode node, const QString& name, bool matchCase, int startIndex)
+{
+    if (!node)
+        return {};
+    return FindElementFrom(ChildAt(node, qMax(0, startIndex)), name.toUtf8(), matchCase);
+}
+
+TXMLNodeArray TXMLBase::FindChildElements(TXMLNode node, const QString& name, bool matchCase, int startIndex)
+{
+    TXMLNodeArray result;
+    if (!node)
+        return result;
+    const QByteArray utf8 = name.toUtf8();
+    for (TXMLNode child = FindElementFrom(ChildAt(node, qMax(0, startIndex)), utf8, matchCase); child;
+         child = FindElementFrom(child.next_sibling(), utf8, matchCase))
+        result.push_back(child);
+    return result;
+}
+
+TXMLNode TXMLBase::FindNamedChild(TXMLNode node, const QString& element, const QString& value, bool matchCaseAttribute,
+                                  bool matchCaseElement, int startIndex)
+{
+    return FindChildByAttribute(node, element, QStringLiteral("name"), value, matchCaseAttribute, matchCaseElement,
+                                startIndex);
+}
+
+TXMLNode TXMLBase::FindChildByAttribute(TXMLNode node, const QString& element, const QString& attribute,
+                                        const QString& value, bool matchCaseAttribute, bool matchCaseElement,
+                                        int startIndex)
+{
+    if (!node)
+        return {};
+    return FindByAttributeFrom(ChildAt(node, qMax(0, startIndex)), element.toUtf8(), attribute.toUtf8(), value.toUtf8(),
+                               matchCaseAttribute, matchCaseElement);
+}
+
+TXMLNode TXMLBase::FindChildByDescription(TXMLNode node, const TXMLTagDescription& description, bool matchCaseAttribute,
+                                          bool matchCaseElement, int startIndex)
+{
+    if (!description.Attribute.isEmpty())
+        return FindChildByAttribute(node, description.Element, description.Attribute, description.Value,
+                                    matchCaseAttribute, matchCaseElement, startIndex);
+    return FindChildElement(node, description.Element, matchCaseElement, startIndex);
+}
+
+TXMLAttribute TXMLBase::FindAttribute(TXMLNode node, const QString& name, bool matchCase)
+{
+    if (!node)
+        return {};
+    return FindAttributeUtf8(node, name.toUtf8(), matchCase);
+}
+
+TXMLNode TXMLBase::FindOrAddChildElement(TXMLNode node, const QString& name, bool matchCase)
+{
+    if (!node)
+        return {};
+    if (const TXMLNode found = FindChildElement(node, name, matchCase))
+        return found;
+    return node.append_child(name.toUtf8().constData());
+}
+
+TXMLNode TXMLBase::FindOrAddNamedChild(TXMLNode node, const QString& element, const QString& value,
+                                       bool matchCaseAttribute, bool matchCaseElement)
+{
+    return FindOrAddChildByAttribute(node, element, QStringLiteral("name"), value, matchCaseAttribute,
+                                     matchCaseElement);
+}
+
+TXMLNode TXMLBase::FindOrAddChildByAttribute(TXMLNode node, const QString& element, const QString& attribute,
+                                             const QString& value, bool matchCaseAttribute, bool matchCaseElement)
+{
+    if (!node)
+        return {};
+    if (const TXMLNode found =
+            FindChildByAttribute(node, element, attribute, value, matchCaseAttribute, matchCaseElement))
+        return found;
+    return AddElementWithAttribute(node, element, -1, value, attribute);
+}
+
+TXMLNode TXMLBase::FindOrAddChildByDescription(TXMLNode node, const TXMLTagDescription& description,
+                                               bool matchCaseAttribute, bool matchCaseElement)
+{
+    if (!description.Attribute.isEmpty())
+        return FindOrAddChildByAttribute(node, description.Element, description.Attribute, description.Value,
+                                         matchCaseAttribute, matchCaseElement);
+    return FindOrAddChildElement(node, description.Element, matchCaseElement);
+}
+
+TXMLAttribute TXMLBase::FindOrAddAttribute(TXMLNode node, const QString& name, bool matchCase)
+{
+    if (!node)
+        return {};
+    if (const TXMLAttribute found = FindAttribute(node, name, matchCase))
+        return found;
+    return AddAttribute(node, name);
+}
+
+TXMLAttribute TXMLBase::SetAttribute(TXMLNode node, const QString& name, bool matchCase, const QString& value)
+{
+    TXMLAttribute attribute = FindOrAddAttribute(node, name, matchCase);
+    if (attribute)
+        attribute.set_value(value.toUtf8().constData());
+    return attribute;
+}
+
+TXMLNode TXMLBase::AddElement(TXMLNode node, const QString& name, int index)
+{
+    if (!node)
+        return {};
+    const QByteArray utf8 = name.toUtf8();
+    if (index >= 0)
+        if (const TXMLNode before = ChildAt(node, index))
+            return node.insert_child_before(utf8.constData(), before);
+    return node.append_child(utf8.constData());
+}
+
+TXMLNode TXMLBase::AddNamedElement(TXMLNode node, const QString& element, int index, const QString& value)
+{
+    return AddElementWithAttribute(node, element, index, value, QStringLiteral("name"));
+}
+
+TXMLNode TXMLBase::AddElementWithAttribute(TXMLNode node, const QString& element, int index, const QString& value,
+                                           const QString& attribute)
+{
+    TXMLNode added = AddElement(node, element, index);
+    if (added)
+        added.append_attribute(attribute.toUtf8().constData()).set_value(value.toUtf8().constData());
+    return added;
+}
+
+TXMLAttribute TXMLBase::AddAttribute(TXMLNode node, const QString& name)
+{
+    if (!node || (node.type() != pugi::node_element && node.type() != pugi::node_declaration))
+        return {};
+    return node.append_attribute(name.toUtf8().constData());
+}
+
+TXMLNode TXMLBase::CreateNamedElement(const QString& element, const QString& value)
+{
+    return AddNamedElement(FDetached, element, -1, value);
+}
+
+TXMLNode TXMLBase::InsertNode(TXMLNode parent, TXMLNode child, int index)
+{
+    if (!parent || !child)
+        return {};
+    TXMLNode placed;
+    const TXMLNode before = index >= 0 ? ChildAt(parent, index) : TXMLNode();
+    if (child.root() == parent.root())
+        placed = before ? parent.insert_move_before(child, before) : parent.append_move(child);
+    else {
+        placed = before ? parent.insert_copy_before(child, before) : parent.append_copy(child);
+        if (child.parent())
+            child.parent().remove_child(child);
+    }
+    return placed;
+}
+
+void TXMLBase::SetTableAttributes(TXMLNode node, int columns, int rows)
+{
+    if (!node)
+        return;
+    SetAttribute(node, QStringLiteral("lock"), true, QStringLiteral("replace"));
+    SetAttribute(node, QStringLiteral("ncols"), true, QString::number(columns));
+    SetAttribute(node, QStringLiteral("maxrows"), true, QString::number(rows));
+}
+
+int TXMLBase::CompareNodeWithDescription(TXMLNode node, const TXMLTagDescription& description, bool matchCaseValue,
+                                         bool matchCaseAttribute, bool matchCaseElement)
+{
+    if (!node)
+        return 1;
+    const int byName = QString::compare(QString::fromUtf8(node.name()), description.Element,
+                                        matchCaseElement ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    if (byName != 0)
+        return Sign(byName);
+    if (description.Attribute.isEmpty())
+        return 0;
+    const TXMLAttribute attribute = FindAttribute(node, description.Attribute, matchCaseAttribute);
+    if (!attribute)
+        return 1;
+    return Sign(QString::compare(QString::fromUtf8(attribute.value()), description.Value,
+                                 matchCaseValue ? Qt::CaseSensitive : Qt::CaseInsensitive));
+}
+
+int TXMLBase::CompareNodeWithAttribute(TXMLNode node, const QString& element, const QString& attribute,
+                                       const QString& value, bool matchCaseValue, bool matchCaseAttribute,
+                                       bool matchCaseElement)
+{
+    return CompareNodeWithDescription(node, {element, attribute, value}, matchCaseValue, matchCaseAttribute,
+                                      matchCaseElement);
+}
+
+int TXMLBase::CompareNamedNode(TXMLNode node, const QString& element, const QString& value, bool matchCaseValue,
+                               bool matchCaseAttribute, bool matchCaseElement)
+{
+    return CompareNodeWithAttribute(node, element, QStringLiteral("name"), value, matchCaseValue, matchCaseAttribute,
+                                    matchCaseElement);
+}
+
+QString TXMLBase::ReadDescribedValueText(TXMLNode node, const TXMLTagDescription& description)
+{
+    const TXMLNode described = FindChildByDescription(node, description, true, true);
+    const TXMLNode val = FindChildByDescription(described, ValTagDescription, true, true);
+    return val ? GetCDataOrText(val) : QString();
+}
+
+QString TXMLBase::ReadItemValueText(TXMLNode node, const QString& name)
+{
+    return ReadDescribedValueText(node, {QStringLiteral("item"), QStringLiteral("name"), name});
+}
+
+qint32 TXMLBase::ReadIntegerInRange(TXMLNode node, qint32 minimum, qint32 maximum, qint32 defaultValue)
+{
+    qint32 value = 0;
+    if (!ParseInteger(GetNodeText(node), value) || value < minimum || value > maximum)
+        return defaultValue;
+    return value;
+}
+
+qint32 TXMLBase::ReadIntegerWithSpecial(TXMLNode node, qint32 minimum, qint32 maximum, qint32 defaultValue,
+                                        qint32 special)
+{
+    qint32 value = 0;
+    if (!ParseInteger(GetNodeText(node), value))
+        return special;
+    if (value == special)
+        return value;
+    if (value < minimum || value > maximum)
+        return defaultValue;
+    return value;
+}
+
+double TXMLBase::ReadFloatInRange(TXMLNode node, double minimum, double maximum, double defaultValue)
+{
+    double value = 0;
+    if (!TryStoredTextToFloat(GetNodeText(node).trimmed(), value) || !(value >= minimum && value <= maximum))
+        return defaultValue;
+    return value;
+}
+
+qint32 TXMLBase::GetNodeIntegerInRange(TXMLNode node, const TIntRange& range)
+{
+    return ReadIntegerInRange(node, range.Minimum, range.Maximum, range.Default);
+}
+
+qint32 TXMLBase::GetNodeIntegerWithSpecial(TXMLNode node, const TIntRange& range, qint32 special)
+{
+    return ReadIntegerWithSpecial(node, range.Minimum, range.Maximum, range.Default, special);
+}
+
+double TXMLBase::GetNodeFloatInRange(TXMLNode node, const TFloatRange& range)
+{
+    return ReadFloatInRange(node, range.Minimum, range.Maximum, range.Default);
+}
+
+namespace {
+// Words of a stored boolean; anything else gives the caller's default.
+bool ReadBooleanWord(const QString& text, bool defaultValue)
+{
+    static const QString trueWords[] = {QStringLiteral("TRUE"), QStringLiteral("T"), QStringLiteral("1"),
+                                        QStringLiteral("-1")};
+    static const QString falseWords[] = {QStringLiteral("FALSE"), QStringLiteral("F"), QStringLiteral("0")};
+    for (const QString& word : trueWords)
+        if (text == word)
+            return true;
+    for (const QString& word : falseWords)
+        if (text == word)
+            return false;
+    return defaultValue;
+}
+} // namespace
+
+bool TXMLBase::ReadNodeBoolean(TXMLNode node, bool defaultValue)
+{
+    return ReadBooleanWord(GetNodeText(node).trimmed().toUpper(), defaultValue);
+}
+
+bool TXMLBase::ReadConfigBoolean(TXMLNode node, bool defaultValue)
+{
+    return ReadBooleanWord(GetCDataOrText(node).trimmed(), defaultValue);
+}
+
+TXMLNode TXMLBase::SetNodeInteger(TXMLNode node, qint32 value)
+{
+    return SetNodeText(node, QString::number(value));
+}
+
+TXMLNode TXMLBase::SetNodeFloat(TXMLNode node, double value)
+{
+    return SetNodeText(node, FloatToStoredText(value));
+}
+
+TXMLNode TXMLBase::SetNodeBoolean(TXMLNode node, bool value)
+{
+    return SetNodeText(node, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+int TXMLBase::IndexOfXMLNode(TXMLNode node)
+{
+    if (!node || !node.parent())
+        return -1;
+    int index = 0;
+    for (TXMLNode sibling = node.previous_sibling(); sibling; sibling = sibling.previous_sibling())
+        ++index;
+    return index;
+}
+
+void TXMLBase::DeleteXMLNode(TXMLNode& node)
+{
+    if (node) {
+        if (TXMLNode parent = node.parent())
+            parent.remove_child(node);
+    }
+    node = TXMLNode();
+}
+
+// ----- Encodings -------------------------------------------------------------
+
+namespace {
+
+// The text of an XML file and the encoding it was written in.
+struct TDecodedXML
+{
+    QString Text;
+    QString Encoding;
+};
+
+// The encoding named in the XML declaration of 8-bit data, or empty.
+QString DeclaredEncoding(const QByteArray& bytes)
+{
+    qsizetype start = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        start = 3;
+    if (bytes.mid(start, 5) != "<?xml")
+        return {};
+    const qsizetype end = bytes.indexOf("?>", start);
+    if (end < 0)
+        return {};
+    const QByteArray declaration = bytes.mid(start, end - start);
+    qsizetype pos = declaration.indexOf("encoding");
+    if (pos < 0)
+        return {};
+    pos += 8;
+    auto skipBlanks = [&] {
+        while (pos < declaration.size() && (declaration[pos] == ' ' || declaration[pos] == '\t' ||
+                                            declaration[pos] == '\r' || declaration[pos] == '\n'))
+            ++pos;
+    };
+    skipBlanks();
+    if (pos >= declaration.size() || declaration[pos] != '=')
+        return {};
+    ++pos;
+    skipBlanks();
+    if (pos >= declaration.size() || (declaration[pos] != '"' && declaration[pos] != '\''))
+        return {};
+    const char quote = declaration[pos++];
+    const qsizetype close = declaration.indexOf(quote, pos);
+    if (close < 0)
+        return {};
+    return QString::fromLatin1(declaration.mid(pos, close - pos)).trimmed();
+}
+
+bool IsUnicodeName(const QString& name)
+{
+    return name.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive) ||
+           name.startsWith(QLatin1String("UTF-32"), Qt::CaseInsensitive) ||
+           name.startsWith(QLatin1String("UCS-"), Qt::CaseInsensitive);
+}
+
+// Detects the encoding from a byte-order mark, the pattern of the first
+// characters or the declaration, and decodes the whole file; raises on data
+// that is not valid in the encoding found.
+TDecodedXML DecodeXML(const QByteArray& bytes, const QString& sourceName)
+{
+    QStringConverter::Encoding unicode = QStringConverter::Utf8;
+    QString name;
+    bool isUnicode = true;
+    if (bytes.startsWith(QByteArray("\x00\x00\xFE\xFF", 4))) {
+        unicode = QStringConverter::Utf32BE;
+        name = QStringLiteral("UTF-32");
+    } else if (bytes.startsWith(QByteArray("\xFF\xFE\x00\x00", 4))) {
+        unicode = QStringConverter::Utf32LE;
+        name = QStringLiteral("UTF-32");
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith(QByteArray("<\x00?\x00", 4))) {
+        unicode = QStringConverter::Utf16LE;
+        name = QStringLiteral("UTF-16");
+    } else if (bytes.startsWith("\xFE\xFF") || bytes.startsWith(QByteArray("\x00<\x00?", 4))) {
+        unicode = QStringConverter::Utf16BE;
+        name = QStringLiteral("UTF-16");
+    } else {
+        name = DeclaredEncoding(bytes);
+        if (name.isEmpty() || IsUnicodeName(name) || name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0) {
+            name = name.isEmpty() || IsUnicodeName(name) ? QStringLiteral("UTF-8") : name;
+            unicode = QStringConverter::Utf8;
+        } else
+            isUnicode = false;
+    }
+    QStringDecoder decoder = isUnicode ? QStringDecoder(unicode) : QStringDecoder(name.toLatin1().constData());
+    if (!decoder.isValid())
+        throw EXMLBase(QStringLiteral("Error loading XML file '%1': unsupported encoding '%2'").arg(sourceName, name));
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw EXMLBase(
+            QStringLiteral("Error loading XML file '%1': the data is not valid %2 text").arg(sourceName, name));
+    return {std::move(text), name};
+}
+
+// pugixml's answers collected into one byte array.
+class TByteWriter : public pugi::xml_writer
+{
+public:
+    void write(const void* data, size_t size) override { FBytes.append(static_cast<const char*>(data), size); }
+    QByteArray Bytes() const { return QByteArray(FBytes.data(), static_cast<qsizetype>(FBytes.size())); }
+
+private:
+    std::string FBytes;
+};
+
+constexpr unsigned int ParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
+                                      pugi::parse_pi | pugi::parse_ws_pcdata_single;
+
+} // namespace
+
+// ----- The document ----------------------------------------------------------
+
+TXMLBase::TXMLBase() = default;
+
+TXMLBase::~TXMLBase()
+{
+    ReleaseStream();
+}
+
+TXMLNode TXMLBase::DocumentElement() const
+{
+    return FDocument.document_element();
+}
+
+TXMLNode TXMLBase::SetDocumentElement(const QString& name)
+{
+    if (TXMLNode old = DocumentElement())
+        FDocument.remove_child(old);
+    return FDocument.append_child(name.toUtf8().constData());
+}
+
+void TXMLBase::Clear()
+{
+    FDocument.reset();
+}
+
+void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
+{
+    const TDecodedXML decoded = DecodeXML(bytes, sourceName);
+    const QByteArray utf8 = decoded.Text.toUtf8();
+    pugi::xml_document parsed;
+    const pugi::xml_parse_result result =
+        parsed.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), ParseOptions, pugi::encoding_utf8);
+    if (!result)
+        throw EXMLBase(QStringLiteral("Error loading XML file '%1': %2 at character %3")
+                           .arg(sourceName, QString::fromUtf8(result.description()))
+                           .arg(QString::fromUtf8(utf8.left(result.offset)).size() + 1));
+    int roots = 0;
+    for (TXMLNode child = parsed.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            ++roots;
+    if (roots != 1 || !parsed.document_element())
+        throw EXMLBase(QStringLiteral("Error loading XML file '%1': the document must hold exactly one root element")
+                           .arg(sourceName));
+    FDocument = std::move(parsed);
+    FEncoding = decoded.Encoding;
+}
+
+QByteArray TXMLBase::SaveToBytes()
+{
+    // The declaration names the encoding the bytes are written in.
+    TXMLNode declaration = FDocument.first_child();
+    if (declaration.type() != pugi::node_declaration) {
+        declaration = FDocument.prepend_child(pugi::node_declaration);
+        declaration.append_attribute("version").set_value("1.0");
+    }
+    if (FEncoding.isEmpty())
+        declaration.remove_attribute("encoding");
+    else
+        SetAttribute(declaration, QStringLiteral("encoding"), true, FEncoding);
+
+    TByteWriter writer;
+    const unsigned int flags = pugi::format_no_declaration | (FAutoIndent ? pugi::format_indent : pugi::format_raw);
+    const bool utf16 = FEncoding.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive);
+    if (utf16) {
+        FDocument.save(writer, "  ", flags | pugi::format_write_bom, pugi::encoding_utf16_le);
+        return writer.Bytes();
+    }
+    FDocument.save(writer, "  ", flags, pugi::encoding_utf8);
+    if (FEncoding.isEmpty() || FEncoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+        return writer.Bytes();
+    const bool bom = FEncoding.startsWith(QLatin1String("UTF-32"), Qt::CaseInsensitive);
+    QStringEncoder encoder(FEncoding.toLatin1().constData(),
+                           bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    if (!encoder.isValid())
+        throw EXMLBase(QStringLiteral("Cannot write XML in the encoding '%1'").arg(FEncoding));
+    QByteArray encoded = encoder.encode(QString::fromUtf8(writer.Bytes()));
+    if (encoder.hasError())
+        throw EXMLBase(
+            QStringLiteral("The document holds characters that the encoding '%1' cannot hold").arg(FEncoding));
+    return encoded;
+}
+
+void TXMLBase::SetAutoIndent()
+{
+    FAutoIndent = true;
+}
+
+// ----- Root attributes -------------------------------------------------------
+
+QDateTime TXMLBase::CurrentDateTime() const
+{
+    return QDateTime::currentDateTime();
+}
+
+void TXMLBase::WriteDate(const QDateTime& dateTime)
+{
+    if (const TXMLNode root = DocumentElement())
+        SetAttribute(root, DateAttrName, false, DateTimeToStoredText(dateTime));
+}
+
+void TXMLBase::StampDate()
+{
+    WriteDate(CurrentDateTime());
+}
+
+namespace {
+QString RootAttributeText(TXMLNode root, const QString& name)
+{
+    const TXMLAttribute attribute = TXMLBase::FindAttribute(root, name, false);
+    return attribute ? QString::fromUtf8(attribute.value()) : QString();
+}
+} // namespace
+
+QString TXMLBase::GetAppVersionText() const
+{
+    return FAppVersion ? FAppVersion->ToText() : QString();
+}
+
+QString TXMLBase::ReadAppVersionAttr() const
+{
+    return RootAttributeText(DocumentElement(), AppVersionAttrName);
+}
+
+void TXMLBase::SetAppVersion(const QString& text)
+{
+    if (FAppVersion)
+        FAppVersion->Parse(text);
+    if (StoresAppVersion())
+        WriteAppVersionAttr(text);
+}
+
+void TXMLBase::WriteAppVersionAttr(const QString& text)
+{
+    if (const TXMLNode root = DocumentElement())
+        SetAttribute(root, AppVersionAttrName, false, text);
+}
+
+QString TXMLBase::GetFileVersionText() const
+{
+    return FFileVersion ? FFileVersion->ToText() : QString();
+}
+
+QString TXMLBase::ReadFileVersionAttr() const
+{
+    return RootAttributeText(DocumentElement(), FileVersionAttrName);
+}
+
+void TXMLBase::SetFileVersion(const QString& text)
+{
+    if (FFileVersion)
+        FFileVersion->Parse(text);
+    if (StoresFileVersion())
+        WriteFileVersionAttr(text);
+}
+
+void TXMLBase::WriteFileVersionAttr(const QString& text)
+{
+    if (const TXMLNode root = DocumentElement())
+        SetAttribute(root, FileVersionAttrName, false, text);
+}
+
+QString TXMLBase::ReadBrandAttr() const
+{
+    return RootAttributeText(DocumentElement(), BrandAttrName);
+}
+
+// ----- The held file ---------------------------------------------------------
+
+namespace {
+
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void RaiseOpenError(const QString& path, const QString& reason)
+{
+    throw EXMLBase(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+[[noreturn]] void RaiseCreateError(const QString& path, const QString& reason)
+{
+    throw EXMLBase(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+const QString InUseText =
+    QStringLiteral("The process cannot access the file because it is being used by another process.");
+
+// Opens a file for reading and writing and takes an exclusive lock on it: a
+// second opener, in this process too, fails. Answers -1 for a missing file
+// when `missingOk`.
+int OpenAndLock(const QString& path, bool missingOk = false)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (missingOk && error == ENOENT)
+            return -1;
+        RaiseOpenError(path, ErrorText(error));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        RaiseOpenError(path, error == EWOULDBLOCK ? InUseText : ErrorText(error));
+    }
+    return fd;
+}
+
+QByteArray ReadAll(int fd, const QString& path)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EXMLBase(
+                QStringLiteral("Error reading file \"%1\". %2").arg(QDir::toNativeSeparators(path), ErrorText(errno)));
+        }
+        if (got == 0)
+            return bytes;
+        bytes.append(buffer, got);
+        offset += got;
+    }
+}
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t put = ::write(fd, data, static_cast<size_t>(left));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += put;
+        left -= put;
+    }
+    return true;
+}
+
+// Writes the bytes into a new file beside `target`, flushes it to the disk,
+// locks it and renames it over `target`, so that the target holds either the
+// old or the new document whatever happens. Answers the locked descriptor of
+// the new file. On failure the target is untouched and the new file is gone.
+int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existingFd)
+{
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    int fd = -1;
+    QByteArray tempName;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tempName = QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.tmp")
+                                         .arg(folder, info.fileName())
+                                         .arg(::getpid())
+                                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        fd = ::open(tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt > 100))
+            RaiseCreateError(target, ErrorText(errno));
+    }
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(tempName.constData());
+        RaiseCreateError(target, ErrorText(error));
+    };
+    struct stat old
+    {};
+    if (existingFd >= 0 && ::fstat(existingFd, &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
+        fail(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        fail(errno);
+    if (::rename(tempName.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
+        fail(errno);
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return fd;
+}
+
+// Replaces `path` as ReplaceFileSafely does. `heldFd` is the locked
+// descriptor of the file when this document holds it; otherwise the existing
+// file (if any) must be free: taking it first keeps another holder's file from
+// being replaced under it. The old descriptor is closed once the new file
+// stands (a held one stays open on failure); answers the new one.
+int ReplaceLockedFile(const QString& path, const QByteArray& bytes, int heldFd)
+{
+    const int existing = heldFd >= 0 ? heldFd : OpenAndLock(path, true);
+    int replaced = -1;
+    try {
+        replaced = ReplaceFileSafely(path, bytes, existing);
+    } catch (...) {
+        if (heldFd < 0 && existing >= 0)
+            ::close(existing);
+        throw;
+    }
+    if (existing >= 0)
+        ::close(existing);
+    return replaced;
+}
+
+} // namespace
+
+void TXMLBase::SetFileNameIfClosed(const QString& path)
+{
+    if (!IsFileOpen())
+        FHeldFileName = path;
+}
+
+void TXMLBase::SetKeepFileOpen(bool keep)
+{
+    if (!IsFileOpen())
+        FKeepFileOpen = keep;
+}
+
+void TXMLBase::OpenFile()
+{
+    if (!IsFileOpen())
+        FHeldFd = OpenAndLock(FHeldFileName);
+}
+
+void TXMLBase::ReleaseStream()
+{
+    if (FHeldFd >= 0) {
+        ::close(FHeldFd);
+        FHeldFd = -1;
+    }
+}
+
+void TXMLBase::CloseFile()
+{
+    ReleaseStream();
+}
+
+void TXMLBase::Load()
+{
+    try {
+        OpenFile();
+        LoadFromBytes(ReadAll(FHeldFd, FHeldFileName), FHeldFileName);
+        FModified = false;
+        if (!FKeepFileOpen)
+            ReleaseStream();
+        SetAutoIndent();
+        AfterLoad();
+    } catch (...) {
+        ReleaseStream();
+        throw;
+    }
+}
+
+namespace {
+// A document without a root element would make a file that no load accepts.
+void CheckSavable(const TXMLBase& document, const QString& path)
+{
+    if (document.IsEmpty())
+        RaiseCreateError(path, QStringLiteral("The document has no root element."));
+}
+} // namespace
+
+void TXMLBase::Save()
+{
+    CheckSavable(*this, FHeldFileName);
+    if (FStampDateOnSave)
+        StampDate();
+    SetAutoIndent();
+    const QByteArray bytes = SaveToBytes();
+    FHeldFd = ReplaceLockedFile(FHeldFileName, bytes, FHeldFd);
+    FModified = false;
+    if (!FKeepFileOpen)
+        ReleaseStream();
+}
+
+void TXMLBase::LoadFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        RaiseOpenError(path, file.errorString());
+    LoadFromBytes(file.readAll(), path);
+    FFileName = path;
+    FModified = false;
+}
+
+void TXMLBase::SaveToFile(const QString& path)
+{
+    CheckSavable(*this, path);
+    ::close(ReplaceLockedFile(path, SaveToBytes(), -1));
+    FFileName = path;
+    FModified = false;
+}
+
+// ----- Dialogs ---------------------------------------------------------------
+
+namespace {
+TFileDialogOptions DialogStartingAt(const QString& fileName)
+{
+    TFileDialogOptions options;
+    const QFileInfo info(fileName);
+    if (!fileName.isEmpty()) {
+        options.InitialDir = info.absolutePath();
+        options.FileName = info.fileName();
+    }
+    return options;
+}
+
+bool SamePath(const QString& a, const QString& b)
+{
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+} // namespace
+
+bool TXMLBase::SaveAsWithDialog(QString& fileName, bool warnOnOverwrite)
+{
+    TFileDialogOptions options;
+    options.FileName = fileName.isEmpty() ? FFileName : fileName;
+    QString chosen = options.FileName;
+    if (!Prompt().SaveFileDialog(options, chosen))
+        return false;
+    if (!SamePath(chosen, FFileName) && QFileInfo::exists(chosen) && warnOnOverwrite &&
+        MessageDlg(QStringLiteral("The file '") + chosen + QStringLiteral("' already exists !\r\n\r\nOver write it ?"),
+                   TMsgDlgType::mtWarning, mbOKCancel) != mrOk)
+        return false;
+    fileName = chosen;
+    FFileName = chosen;
+    SaveToFile(chosen);
+    return true;
+}
+
+bool TXMLBase::SelectFileWithDialog(QString& fileName, bool warnIfExisting, bool showDialog, bool& newFile)
+{
+    QString chosen = fileName.isEmpty() ? FFileName : fileName;
+    if (showDialog && !Prompt().SaveFileDialog(DialogStartingAt(chosen), chosen))
+        return false;
+    const bool exists = QFileInfo::exists(chosen);
+    newFile = !exists;
+    if (exists && !SamePath(chosen, FFileName) && warnIfExisting &&
+        MessageDlg(QStringLiteral("The file '") + chosen +
+                       QStringLiteral("' already exists !\r\n\r\nUpdate configuration"),
+                   TMsgDlgType::mtWarning, mbOKCancel) != mrOk)
+        return false;
+    if (newFile) {
+        Clear();
+        FFileName = chosen;
+    } else
+        LoadFromFile(chosen);
+    fileName = chosen;
+    return true;
+}
+
+bool TXMLBase::OpenWithDialog(QString& fileName)
+{
+    QString chosen = fileName.isEmpty() ? FFileName : fileName;
+    if (!Prompt().OpenFileDialog(DialogStartingAt(chosen), chosen))
+        return false;
+    if (!QFileInfo::exists(chosen))
+        throw EFileDoesNotExist(chosen);
+    LoadFromFile(chosen);
+    fileName = chosen;
+    return true;
+}

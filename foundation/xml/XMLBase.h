@@ -1,0 +1,254 @@
+// The XML document bound to one file on disk, and the node toolkit on which
+// model objects are bound to elements.
+//
+// The DOM is pugixml: it keeps element and attribute order and CDATA
+// sections, and it never loads external entities or a DTD, so a file that
+// declares entities gets them as plain text, never resolved.
+//
+// Node references are pugixml handles. A handle to a node removed from the
+// tree (or to any node of a document that was loaded again) must not be used;
+// `DeleteXMLNode` clears the handle it is given.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include "foundation/core/Globals.h"
+
+#include <pugixml.hpp>
+
+#include <memory>
+#include <vector>
+
+class TVersionObj;
+
+// Describes one element to find: by its name alone when `Attribute` is empty,
+// else by its name and a key attribute whose text is `Value`.
+struct TXMLTagDescription
+{
+    QString Element;
+    QString Attribute;
+    QString Value;
+
+    bool operator==(const TXMLTagDescription&) const = default;
+};
+
+// The value child of a configuration item: element "val", no key attribute.
+extern const TXMLTagDescription ValTagDescription;
+
+using TXMLNode = pugi::xml_node;
+using TXMLAttribute = pugi::xml_attribute;
+using TXMLNodeArray = std::vector<pugi::xml_node>;
+
+class TXMLBase
+{
+public:
+    TXMLBase();
+    virtual ~TXMLBase();
+    TXMLBase(const TXMLBase&) = delete;
+    TXMLBase& operator=(const TXMLBase&) = delete;
+
+    // ----- The document ---------------------------------------------------
+
+    pugi::xml_document& XML() { return FDocument; }
+    const pugi::xml_document& XML() const { return FDocument; }
+    // The root element; a null node for an empty document.
+    TXMLNode DocumentElement() const;
+    // A new root element of that name, replacing any previous one.
+    TXMLNode SetDocumentElement(const QString& name);
+    // Empties the document (no root element).
+    void Clear();
+    bool IsEmpty() const { return !DocumentElement(); }
+
+    // Encoding written into the declaration and used for saving ("UTF-16"
+    // with a byte-order mark, "UTF-8", or any 8-bit encoding by name);
+    // loading sets it to the encoding it detected. Saving raises `EXMLBase`
+    // for an unknown name or a character the encoding cannot hold.
+    const QString& Encoding() const { return FEncoding; }
+    void SetEncoding(const QString& encoding) { FEncoding = encoding; }
+
+    // The document's own file name: only the dialog operations and
+    // `LoadFromFile`/`SaveToFile` use it; `Load` and `Save` use the held file.
+    const QString& FileName() const { return FFileName; }
+    void SetFileName(const QString& fileName) { FFileName = fileName; }
+
+    // Parses a file without holding it and without `AfterLoad`.
+    void LoadFromFile(const QString& path);
+    // Writes the document to a file (safely, through a temporary file),
+    // without holding it and without a date stamp. A document without a root
+    // element is never written.
+    void SaveToFile(const QString& path);
+    // Parses bytes in any supported encoding; raises `EXMLBase` on bad input.
+    void LoadFromBytes(const QByteArray& bytes, const QString& sourceName = QString());
+    // The document as it would be written to its file.
+    QByteArray SaveToBytes();
+
+    // ----- Root attributes and versions ------------------------------------
+
+    QString AppVersionAttrName = QStringLiteral("SWV");
+    QString FileVersionAttrName = QStringLiteral("FV");
+    QString DateAttrName = QStringLiteral("Date");
+    QString BrandAttrName = QStringLiteral("Brand");
+
+    virtual void WriteDate(const QDateTime& dateTime);
+    virtual void AfterLoad() {}
+    // Dotted text of the version objects; empty without them.
+    virtual QString GetAppVersionText() const;
+    virtual QString ReadAppVersionAttr() const;
+    // Parses into the version object (when there is one) and, when the
+    // subclass stores the version, writes the unchanged text to the root.
+    virtual void SetAppVersion(const QString& text);
+    virtual void WriteAppVersionAttr(const QString& text);
+    virtual QString GetFileVersionText() const;
+    virtual QString ReadFileVersionAttr() const;
+    virtual void SetFileVersion(const QString& text);
+    virtual void WriteFileVersionAttr(const QString& text);
+    virtual bool StoresAppVersion() const { return false; }
+    virtual bool StoresFileVersion() const { return false; }
+    virtual bool CheckVersions() { return true; }
+    virtual void StampDate();
+    virtual void StampVersions() {}
+    QString ReadBrandAttr() const;
+
+    // ----- The held file ---------------------------------------------------
+
+    // Reads the held file (opening and locking `HeldFileName` first when it
+    // is not held), then `AfterLoad`. Any failure releases the file and
+    // passes on: bad data raises `EXMLBase` and leaves the document as it was.
+    virtual void Load();
+    // Stamps the date (when the class asks for it) and writes the document:
+    // into a new file beside the held one, flushed to the disk, locked and
+    // renamed over it, so that a failure at any point leaves the previous
+    // file whole; the new file is then the held one. Raises `EXMLBase`.
+    virtual void Save();
+    // Save dialog; saves to the chosen file with `SaveToFile`. True when saved.
+    virtual bool SaveAsWithDialog(QString& fileName, bool warnOnOverwrite);
+    // Binds the document to a chosen file that may not exist yet; an existing
+    // one is loaded with `LoadFromFile`. True when a file was chosen.
+    virtual bool SelectFileWithDialog(QString& fileName, bool warnIfExisting, bool showDialog, bool& newFile);
+    // Open dialog; loads the chosen file with `LoadFromFile`. True when loaded.
+    virtual bool OpenWithDialog(QString& fileName);
+    virtual void CloseFile();
+
+    void SetFileNameIfClosed(const QString& path);
+    const QString& HeldFileName() const { return FHeldFileName; }
+    void SetKeepFileOpen(bool keep);
+    bool KeepFileOpen() const { return FKeepFileOpen; }
+    // Opens and locks `HeldFileName` for reading and writing; a second opener
+    // of the same file (in this process too) fails.
+    void OpenFile();
+    bool IsFileOpen() const { return FHeldFd >= 0; }
+    void SetModified(bool modified) { FModified = modified; }
+    bool Modified() const { return FModified; }
+    void SetAutoIndent();
+    bool StampDateOnSave() const { return FStampDateOnSave; }
+
+    // ----- Node toolkit ------------------------------------------------------
+    // Every helper takes the parent node first and answers nothing, empty text
+    // or false when given no node. `matchCase` true compares names exactly,
+    // false ignores case. Attribute values are always compared exactly.
+    // Child indexes count every child node, whatever its type.
+
+    static TXMLNode FindChildOfType(TXMLNode node, int index, pugi::xml_node_type type);
+    static TXMLNode GetTextChild(TXMLNode node, int index);
+    static TXMLNode GetFirstTextChild(TXMLNode node);
+    static TXMLNode GetCDataChild(TXMLNode node, int index);
+    static TXMLNode GetFirstCDataChild(TXMLNode node);
+
+    static QString GetNodeText(TXMLNode node);
+    static QString GetCDataOrText(TXMLNode node);
+    static TXMLNode SetNodeText(TXMLNode node, const QString& text);
+    static TXMLNode ReplaceNodeText(TXMLNode node, const QString& text);
+    static bool SetCDataText(TXMLNode node, const QString& text);
+    static void RemoveCDataChildren(TXMLNode node);
+    static void RemoveTextChildren(TXMLNode node);
+    static TXMLNode SetValChildText(TXMLNode node, const QString& text);
+
+    static TXMLNode FindChildElement(TXMLNode node, const QString& name, bool matchCase, int startIndex = 0);
+    static TXMLNodeArray FindChildElements(TXMLNode node, const QString& name, bool matchCase, int startIndex = 0);
+    static TXMLNode FindNamedChild(TXMLNode node, const QString& element, const QString& value, bool matchCaseAttribute,
+                                   bool matchCaseElement, int startIndex = 0);
+    static TXMLNode FindChildByAttribute(TXMLNode node, const QString& element, const QString& attribute,
+                                         const QString& value, bool matchCaseAttribute, bool matchCaseElement,
+                                         int startIndex = 0);
+    static TXMLNode FindChildByDescription(TXMLNode node, const TXMLTagDescription& description,
+                                           bool matchCaseAttribute, bool matchCaseElement, int startIndex = 0);
+    static TXMLAttribute FindAttribute(TXMLNode node, const QString& name, bool matchCase);
+
+    static TXMLNode FindOrAddChildElement(TXMLNode node, const QString& name, bool matchCase);
+    static TXMLNode FindOrAddNamedChild(TXMLNode node, const QString& element, const QString& value,
+                                        bool matchCaseAttribute, bool matchCaseElement);
+    static TXMLNode FindOrAddChildByAttribute(TXMLNode node, const QString& element, const QString& attribute,
+                                              const QString& value, bool matchCaseAttribute, bool matchCaseElement);
+    static TXMLNode FindOrAddChildByDescription(TXMLNode node, const TXMLTagDescription& description,
+                                                bool matchCaseAttribute, bool matchCaseElement);
+    static TXMLAttribute FindOrAddAttribute(TXMLNode node, const QString& name, bool matchCase);
+    static TXMLAttribute SetAttribute(TXMLNode node, const QString& name, bool matchCase, const QString& value);
+
+    static TXMLNode AddElement(TXMLNode node, const QString& name, int index = -1);
+    static TXMLNode AddNamedElement(TXMLNode node, const QString& element, int index, const QString& value);
+    static TXMLNode AddElementWithAttribute(TXMLNode node, const QString& element, int index, const QString& value,
+                                            const QString& attribute);
+    static TXMLAttribute AddAttribute(TXMLNode node, const QString& name);
+    // A detached element with attribute "name": it lives in the document and
+    // is placed with `InsertNode`.
+    TXMLNode CreateNamedElement(const QString& element, const QString& value);
+    // Places a node made by `CreateNamedElement` (or moves any node of the
+    // same document) under `parent`, appended for a negative index; answers
+    // the placed node.
+    static TXMLNode InsertNode(TXMLNode parent, TXMLNode child, int index = -1);
+    static void SetTableAttributes(TXMLNode node, int columns, int rows);
+
+    static int CompareNodeWithDescription(TXMLNode node, const TXMLTagDescription& description, bool matchCaseValue,
+                                          bool matchCaseAttribute, bool matchCaseElement);
+    static int CompareNodeWithAttribute(TXMLNode node, const QString& element, const QString& attribute,
+                                        const QString& value, bool matchCaseValue, bool matchCaseAttribute,
+                                        bool matchCaseElement);
+    static int CompareNamedNode(TXMLNode node, const QString& element, const QString& value, bool matchCaseValue,
+                                bool matchCaseAttribute, bool matchCaseElement);
+
+    static QString ReadDescribedValueText(TXMLNode node, const TXMLTagDescription& description);
+    static QString ReadItemValueText(TXMLNode node, const QString& name);
+
+    static qint32 ReadIntegerInRange(TXMLNode node, qint32 minimum, qint32 maximum, qint32 defaultValue);
+    static qint32 GetNodeIntegerInRange(TXMLNode node, const TIntRange& range);
+    static qint32 ReadIntegerWithSpecial(TXMLNode node, qint32 minimum, qint32 maximum, qint32 defaultValue,
+                                         qint32 special);
+    static qint32 GetNodeIntegerWithSpecial(TXMLNode node, const TIntRange& range, qint32 special);
+    static double ReadFloatInRange(TXMLNode node, double minimum, double maximum, double defaultValue);
+    static double GetNodeFloatInRange(TXMLNode node, const TFloatRange& range);
+    static bool ReadNodeBoolean(TXMLNode node, bool defaultValue);
+    static bool ReadConfigBoolean(TXMLNode node, bool defaultValue);
+    static TXMLNode SetNodeInteger(TXMLNode node, qint32 value);
+    static TXMLNode SetNodeFloat(TXMLNode node, double value);
+    static TXMLNode SetNodeBoolean(TXMLNode node, bool value);
+
+    static int IndexOfXMLNode(TXMLNode node);
+    static void DeleteXMLNode(TXMLNode& node);
+
+protected:
+    // The time that `StampDate` writes; a seam for tests.
+    virtual QDateTime CurrentDateTime() const;
+    void SetStampDateOnSave(bool stamp) { FStampDateOnSave = stamp; }
+    // The versions of the root; a subclass that uses them creates both.
+    std::unique_ptr<TVersionObj> FAppVersion;
+    std::unique_ptr<TVersionObj> FFileVersion;
+
+private:
+    void ReleaseStream();
+    void ParseHeld();
+    void WriteHeld(const QByteArray& bytes);
+
+    pugi::xml_document FDocument;
+    // Holds elements made by `CreateNamedElement` until they are placed.
+    pugi::xml_document FDetached;
+    QString FEncoding = QStringLiteral("UTF-8");
+    QString FFileName;
+    QString FHeldFileName;
+    int FHeldFd = -1;
+    bool FKeepFileOpen = true;
+    bool FModified = false;
+    bool FStampDateOnSave = false;
+    bool FAutoIndent = false;
+};

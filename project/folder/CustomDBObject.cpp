@@ -1,0 +1,562 @@
+#include "project/folder/CustomDBObject.h"
+
+#include "foundation/text/FixedFormats.h"
+#include "foundation/text/TextConversions.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+[[noreturn]] void Rethrow(const EDbfError& error, const QString& fileName)
+{
+    const EDbfError named = error.FileName().isEmpty() ? error.WithFile(fileName) : error;
+    throw EDatabaseError(named.Message(), named.FileName());
+}
+
+// Runs a call into the table layer, turning its failure into the program's.
+template <class F> auto Translated(const QString& fileName, F&& call) -> decltype(call())
+{
+    try {
+        return call();
+    } catch (const EDbfError& error) {
+        Rethrow(error, fileName);
+    }
+}
+
+QChar UserDecimalSeparator()
+{
+    const QString separator = QLocale().decimalPoint();
+    return separator.isEmpty() ? QLatin1Char('.') : separator.at(0);
+}
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+void InsertSorted(std::vector<int>& rows, int record)
+{
+    rows.insert(std::lower_bound(rows.begin(), rows.end(), record), record);
+}
+
+void EraseSorted(std::vector<int>& rows, int record)
+{
+    const auto at = std::lower_bound(rows.begin(), rows.end(), record);
+    if (at != rows.end() && *at == record)
+        rows.erase(at);
+}
+
+// The decimal digits `digits` (no sign) with the decimal point after
+// `pointAt` of them, rounded half away from zero to at most `width`
+// significant digits and `decimals` decimals, in fixed notation; in
+// scientific notation when more integer digits remain than `width` allows.
+QString FormatDecimalDigits(bool negative, QString digits, int pointAt, int width, int decimals, QChar separator)
+{
+    // value = 0.digits × 10^exponent
+    int exponent = pointAt;
+    while (!digits.isEmpty() && digits.front() == QLatin1Char('0')) {
+        digits.remove(0, 1);
+        --exponent;
+    }
+    while (!digits.isEmpty() && digits.back() == QLatin1Char('0'))
+        digits.chop(1);
+
+    const int keep = std::min(width, exponent + decimals);
+    if (digits.isEmpty() || keep < 0) {
+        digits.clear();
+    } else if (keep < digits.size()) {
+        const bool up = digits.at(keep) >= QLatin1Char('5');
+        digits.truncate(keep);
+        if (up) {
+            int at = int(digits.size()) - 1;
+            while (at >= 0 && digits.at(at) == QLatin1Char('9'))
+                digits[at--] = QLatin1Char('0');
+            if (at >= 0) {
+                digits[at] = QChar(digits.at(at).unicode() + 1);
+            } else {
+                digits.prepend(QLatin1Char('1'));
+                ++exponent;
+            }
+        }
+        while (!digits.isEmpty() && digits.back() == QLatin1Char('0'))
+            digits.chop(1);
+    }
+
+    if (digits.isEmpty()) {
+        QString zero = QStringLiteral("0");
+        if (decimals > 0)
+            zero += separator + QString(decimals, QLatin1Char('0'));
+        return zero;
+    }
+    const QString sign = negative ? QStringLiteral("-") : QString();
+    if (exponent > width) {
+        QString mantissa = digits.left(1);
+        if (digits.size() > 1)
+            mantissa += separator + digits.mid(1);
+        return sign + mantissa + QLatin1Char('E') + QString::number(exponent - 1);
+    }
+    QString integerPart =
+        exponent > 0 ? digits.left(exponent).leftJustified(exponent, QLatin1Char('0')) : QStringLiteral("0");
+    QString fraction = exponent >= 0 ? digits.mid(exponent) : QString(-exponent, QLatin1Char('0')) + digits;
+    fraction = fraction.leftJustified(decimals, QLatin1Char('0'));
+    return decimals > 0 ? sign + integerPart + separator + fraction : sign + integerPart;
+}
+
+// Splits a ';' list and converts its pieces (see NormaliseDecimalList).
+QString ConvertList(const QString& text, QString (*convert)(const QString&))
+{
+    const QStringList pieces = text.split(QLatin1Char(';'));
+    QString result;
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+        result += convert(pieces.at(i)) + QLatin1Char(';');
+    if (!pieces.back().isEmpty())
+        result += convert(pieces.back());
+    return result;
+}
+
+} // namespace
+
+EDatabaseError::EDatabaseError(const QString& message, const QString& fileName)
+    : Exception(message), FFileName(fileName)
+{}
+
+std::function<void()> TCustomDB::OnMarkProjectChanged;
+
+void TCustomDB::MarkProjectChanged()
+{
+    if (OnMarkProjectChanged)
+        OnMarkProjectChanged();
+}
+
+TCustomDB::TCustomDB(TDbf& table, bool createFile, const QString& fileName, int keyFirst, int keySecond)
+    : FTable(&table), FKeyFirst(keyFirst), FKeySecond(keySecond)
+{
+    Translated(fileName, [&] {
+        table.Close();
+        table.SetTableName(fileName);
+        if (createFile) {
+            table.SetLanguageID(FLanguageID);
+            table.CreateTable();
+        }
+    });
+    if (createFile)
+        MarkProjectChanged();
+    Translated(fileName, [&] { table.Open(); });
+    try {
+        BuildIndex();
+    } catch (...) {
+        table.Close();
+        throw;
+    }
+}
+
+TCustomDB::~TCustomDB()
+{
+    Cancel();
+    FTable->Close();
+}
+
+void TCustomDB::Fail(const QString& message) const
+{
+    throw EDatabaseError(QStringLiteral("Table file '%1': %2").arg(FileName(), message), FileName());
+}
+
+// ---- Index ----
+
+TCustomDB::TRowKeys TCustomDB::KeysOf(const TDbfRecord& record) const
+{
+    return Translated(FileName(), [&] {
+        TRowKeys keys;
+        keys.ID = record.Text(FieldID);
+        keys.Live = !record.Logical(FieldDeleted);
+        if (FKeyFirst >= 0)
+            keys.Key = {record.Text(FKeyFirst), record.Text(FKeySecond)};
+        return keys;
+    });
+}
+
+TCustomDB::TRowKeys TCustomDB::KeysOfRow(int record) const
+{
+    return Translated(FileName(), [&] {
+        TRowKeys keys;
+        keys.ID = FTable->Value(record, FieldID).toString();
+        keys.Live = !FTable->Value(record, FieldDeleted).toBool();
+        if (FKeyFirst >= 0)
+            keys.Key = {FTable->Value(record, FKeyFirst).toString(), FTable->Value(record, FKeySecond).toString()};
+        return keys;
+    });
+}
+
+void TCustomDB::BuildIndex()
+{
+    if (FTable->FieldCount() < 2 || FTable->Field(FieldID).Type != dbf::ftCharacter ||
+        FTable->Field(FieldDeleted).Type != dbf::ftLogical)
+        Fail(QStringLiteral("not a project table: its first fields must be a text ID and a logical DELETED"));
+    FLiveRows.clear();
+    FFirstRowByID.clear();
+    FKeyRows.clear();
+    const int count = FTable->RecordCount();
+    for (int record = 0; record < count; ++record) {
+        const TRowKeys keys = KeysOfRow(record);
+        if (keys.Live) {
+            FLiveRows.push_back(record);
+            if (FKeyFirst >= 0)
+                FKeyRows[keys.Key].push_back(record);
+        }
+        if (!FFirstRowByID.contains(keys.ID))
+            FFirstRowByID.insert(keys.ID, record);
+    }
+}
+
+void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before, const TRowKeys& after)
+{
+    if (!before) { // appended: the highest record number
+        if (after.Live) {
+            FLiveRows.push_back(record);
+            if (FKeyFirst >= 0)
+                FKeyRows[after.Key].push_back(record);
+        }
+        if (!FFirstRowByID.contains(after.ID))
+            FFirstRowByID.insert(after.ID, record);
+        return;
+    }
+    if (before->Live != after.Live) {
+        if (after.Live)
+            InsertSorted(FLiveRows, record);
+        else
+            EraseSorted(FLiveRows, record);
+    }
+    if (FKeyFirst >= 0 && (before->Live != after.Live || before->Key != after.Key)) {
+        if (before->Live) {
+            const auto rows = FKeyRows.find(before->Key);
+            if (rows != FKeyRows.end()) {
+                EraseSorted(*rows, record);
+                if (rows->empty())
+                    FKeyRows.erase(rows);
+            }
+        }
+        if (after.Live)
+            InsertSorted(FKeyRows[after.Key], record);
+    }
+    if (before->ID != after.ID) {
+        const auto first = FFirstRowByID.find(before->ID);
+        if (first != FFirstRowByID.end() && *first == record) {
+            // The old ID may still be held further down.
+            int next = -1;
+            for (int row = record + 1; row < FTable->RecordCount() && next < 0; ++row) {
+                if (Translated(FileName(), [&] { return FTable->Value(row, FieldID).toString(); }) == before->ID)
+                    next = row;
+            }
+            if (next >= 0)
+                *first = next;
+            else
+                FFirstRowByID.erase(first);
+        }
+        const auto current = FFirstRowByID.find(after.ID);
+        if (current == FFirstRowByID.end() || *current > record)
+            FFirstRowByID.insert(after.ID, record);
+    }
+}
+
+// ---- Rows ----
+
+void TCustomDB::GoToRecord(int record)
+{
+    Cancel();
+    FCurrent = record;
+}
+
+bool TCustomDB::GoToLiveRecord(int n)
+{
+    if (n < 0 || n >= GetLiveCount()) {
+        GoToRecord(-1);
+        return false;
+    }
+    GoToRecord(FLiveRows[size_t(n)]);
+    return true;
+}
+
+bool TCustomDB::EditLiveRecord(int n, bool edit)
+{
+    if (!GoToLiveRecord(n))
+        return false;
+    if (edit)
+        Edit();
+    return true;
+}
+
+bool TCustomDB::LocateByID(const QString& id, bool edit)
+{
+    const auto found = FFirstRowByID.constFind(id);
+    if (found == FFirstRowByID.constEnd()) {
+        GoToRecord(-1);
+        return false;
+    }
+    GoToRecord(*found);
+    if (edit)
+        Edit();
+    return true;
+}
+
+void TCustomDB::AppendWithID(const QString& id)
+{
+    try {
+        Append();
+        SetFieldBool(FieldDeleted, false);
+        SetFieldText(FieldID, id);
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+    MarkProjectChanged();
+}
+
+void TCustomDB::DeleteByID(const QString& id)
+{
+    if (!LocateByID(id, true))
+        return;
+    const int record = FCurrent;
+    try {
+        SetFieldBool(FieldDeleted, true);
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+    Translated(FileName(), [&] { FTable->DeleteRecord(record); });
+    MarkProjectChanged();
+}
+
+void TCustomDB::CopyRecordsFrom(TCustomDB& source, const QString& projectFolder)
+{
+    Q_UNUSED(projectFolder);
+    CopyLiveRows(source, {});
+}
+
+void TCustomDB::CopyLiveRows(TCustomDB& source, const std::function<QVariant(int, const QVariant&)>& convert)
+{
+    const int fields = source.Table().FieldCount();
+    if (FTable->FieldCount() < fields)
+        Fail(QStringLiteral("cannot take the rows of '%1': it has %2 fields, the source has %3")
+                 .arg(source.FileName())
+                 .arg(FTable->FieldCount())
+                 .arg(fields));
+    const int count = source.GetLiveCount();
+    for (int i = 0; i < count; ++i) {
+        if (!source.GoToLiveRecord(i))
+            continue;
+        try {
+            Append();
+            for (int k = 0; k < fields; ++k) {
+                QVariant value = source.GetFieldValue(k);
+                if (!value.isValid())
+                    value = FTable->Field(k).DefaultExpr.value_or(QString());
+                else if (convert)
+                    value = convert(k, value);
+                SetFieldValue(k, value);
+            }
+            Post();
+        } catch (...) {
+            Cancel();
+            throw;
+        }
+        MarkProjectChanged();
+    }
+}
+
+// ---- The current row ----
+
+QVariant TCustomDB::GetFieldValue(int field) const
+{
+    if (FEditing)
+        return Translated(FileName(), [&] { return FBuffer.Value(field); });
+    if (FCurrent < 0)
+        Fail(QStringLiteral("there is no current row"));
+    return Translated(FileName(), [&] { return FTable->Value(FCurrent, field); });
+}
+
+void TCustomDB::Edit()
+{
+    if (FEditing && FBufferRecord >= 0 && FBufferRecord == FCurrent)
+        return;
+    if (FCurrent < 0)
+        Fail(QStringLiteral("there is no current row to edit"));
+    const int record = FCurrent;
+    Cancel();
+    FBuffer = Translated(FileName(), [&] { return FTable->Record(record); });
+    FBufferRecord = record;
+    FCurrent = record;
+    FEditing = true;
+}
+
+void TCustomDB::Append()
+{
+    Cancel();
+    FBuffer = Translated(FileName(), [&] { return FTable->NewRecord(); });
+    FBufferRecord = -1;
+    FCurrent = -1;
+    FEditing = true;
+}
+
+void TCustomDB::SetFieldValue(int field, const QVariant& value)
+{
+    if (!FEditing)
+        Fail(QStringLiteral("the table is not in edit mode"));
+    Translated(FileName(), [&] { FBuffer.SetValue(field, value); });
+}
+
+void TCustomDB::Post()
+{
+    if (!FEditing)
+        Fail(QStringLiteral("the table is not in edit mode"));
+    std::optional<TRowKeys> before;
+    if (FBufferRecord >= 0)
+        before = KeysOfRow(FBufferRecord);
+    const TRowKeys after = KeysOf(FBuffer);
+    int record = FBufferRecord;
+    try {
+        if (record >= 0)
+            FTable->WriteRecord(record, FBuffer);
+        else
+            record = FTable->AppendRecord(FBuffer);
+    } catch (const EDbfError& error) {
+        Cancel();
+        Rethrow(error, FileName());
+    }
+    IndexPostedRow(record, before, after);
+    FEditing = false;
+    FBuffer = TDbfRecord();
+    FBufferRecord = -1;
+    FCurrent = record;
+}
+
+void TCustomDB::Cancel()
+{
+    if (!FEditing)
+        return;
+    FEditing = false;
+    FBuffer = TDbfRecord();
+    FBufferRecord = -1;
+}
+
+void TCustomDB::WriteRowByID(const QString& id, const std::function<void()>& setColumns)
+{
+    try {
+        if (!LocateByID(id, true)) {
+            Append();
+            SetFieldBool(FieldDeleted, false);
+        }
+        SetFieldText(FieldID, id);
+        setColumns();
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+}
+
+// ---- Key search ----
+
+const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& second) const
+{
+    const auto rows = FKeyRows.constFind({first, second});
+    return rows == FKeyRows.constEnd() || rows->empty() ? nullptr : &*rows;
+}
+
+bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
+{
+    const std::vector<int>* rows = KeyRows(first, second);
+    if (!rows) {
+        GoToRecord(-1);
+        return false;
+    }
+    const int start = (FLastHit < 0 || FLastHit >= GetLiveCount()) ? 0 : FLastHit;
+    const int startRecord = FLiveRows[size_t(start)];
+    const auto at = std::lower_bound(rows->begin(), rows->end(), startRecord);
+    const int record = at != rows->end() ? *at : rows->front();
+    FLastHit = int(std::lower_bound(FLiveRows.begin(), FLiveRows.end(), record) - FLiveRows.begin());
+    GoToRecord(record);
+    return true;
+}
+
+bool TCustomDB::FirstLiveByKeys(const QString& first, const QString& second)
+{
+    const std::vector<int>* rows = KeyRows(first, second);
+    GoToRecord(rows ? rows->front() : -1);
+    return rows != nullptr;
+}
+
+bool TCustomDB::ReplaceInLiveRows(const std::vector<int>& fields, const QString& oldText, const QString& newText)
+{
+    bool changed = false;
+    const std::vector<int> rows = FLiveRows; // posting may not reorder them, but stay safe
+    for (const int record : rows) {
+        const bool holds = std::any_of(fields.begin(), fields.end(), [&](int field) {
+            return Translated(FileName(), [&] { return FTable->Value(record, field).toString(); }) == oldText;
+        });
+        if (!holds)
+            continue;
+        GoToRecord(record);
+        try {
+            Edit();
+            for (const int field : fields) {
+                if (GetFieldText(field) == oldText)
+                    SetFieldText(field, newText);
+            }
+            Post();
+        } catch (...) {
+            Cancel();
+            throw;
+        }
+        changed = true;
+    }
+    return changed;
+}
+
+// ---- Decimal texts ----
+
+QString TCustomDB::NormaliseDecimalText(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("-1");
+    double value = 0;
+    if (!TryGeneralTextToFloat(text, value, UserDecimalSeparator()) || !std::isfinite(value))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return FloatToTextInvariant(value);
+}
+
+QString TCustomDB::FormatNumberText(const QString& text, int width, int decimals)
+{
+    bool negative = false;
+    QString integerDigits;
+    qsizetype at = 0;
+    for (; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (c == QLatin1Char('-'))
+            negative = true;
+        else if (IsAsciiDigit(c))
+            integerDigits += c;
+        else
+            break;
+    }
+    ++at; // the character that ended the digits, whatever it is
+    QString fractionDigits;
+    for (; at < text.size() && IsAsciiDigit(text.at(at)); ++at)
+        fractionDigits += text.at(at);
+    return FormatDecimalDigits(negative, integerDigits + fractionDigits, int(integerDigits.size()), width,
+                               std::max(decimals, 0), UserDecimalSeparator());
+}
+
+QString TCustomDB::NormaliseDecimalList(const QString& text)
+{
+    return ConvertList(text, &TCustomDB::NormaliseDecimalText);
+}
+
+QString TCustomDB::FormatDecimalList(const QString& text)
+{
+    return ConvertList(text, &TCustomDB::FormatFixed8x2);
+}

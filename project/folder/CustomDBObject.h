@@ -1,0 +1,181 @@
+// One table of the project, bound to its table file.
+//
+// Every project table keeps its row key `ID` (text) in field 0 and its own
+// soft-delete flag `DELETED` (logical) in field 1. Rows whose `DELETED` is
+// false are live; position-based access counts live rows only, in physical
+// order, and rows that the table layer has marked deleted are still seen.
+// Fields are addressed by position, so a newer table structure only adds
+// fields at the end.
+//
+// The wrapper keeps an index of the live rows and of the first row of each
+// ID, updated on every post, so position and key access never walk the
+// table. Every posted row is written through to the file at once.
+#pragma once
+
+#include "foundation/core/Exceptions.h"
+#include "platform/dbase/Dbf.h"
+
+#include <QHash>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A failure of a project table: its file missing, in use or damaged, a write
+// that did not reach the disk, a field index beyond the table's fields, a
+// value a field cannot take. The message names the table file.
+class EDatabaseError : public Exception
+{
+public:
+    explicit EDatabaseError(const QString& message, const QString& fileName = QString());
+    const QString& FileName() const { return FFileName; }
+
+private:
+    QString FFileName;
+};
+
+class TCustomDB
+{
+public:
+    // Binds `table` to `fileName` (closing it first). With `createFile` the
+    // file is created empty with the table's declared fields and language
+    // driver ID 3 and the project is marked changed. Then the table is opened
+    // exclusively; a missing, locked or damaged file raises EDatabaseError.
+    TCustomDB(TDbf& table, bool createFile, const QString& fileName) : TCustomDB(table, createFile, fileName, -1, -1) {}
+    virtual ~TCustomDB();
+    TCustomDB(const TCustomDB&) = delete;
+    TCustomDB& operator=(const TCustomDB&) = delete;
+
+    TDbf& Table() const { return *FTable; }
+    const QString& FileName() const { return FTable->TableName(); }
+    quint8 LanguageID() const { return FLanguageID; }
+
+    // ---- Rows ----
+    int GetLiveCount() const { return int(FLiveRows.size()); }
+    // Makes the n-th live row (from 0) the current row; false when there are
+    // not more than n live rows (no row is current then).
+    bool GoToLiveRecord(int n);
+    bool EditLiveRecord(int n, bool edit);
+    // Makes the first row from the top whose ID equals `id` exactly the
+    // current row; dead rows count. False when there is none.
+    bool LocateByID(const QString& id, bool edit);
+    // Appends a live row with that ID, posts it and marks the project changed.
+    void AppendWithID(const QString& id);
+    // Sets the row's DELETED, posts, marks the row deleted in the table layer
+    // and marks the project changed. An unknown ID does nothing.
+    void DeleteByID(const QString& id);
+    // Appends every live row of `source`, in order, copying field k of the
+    // source into field k of this table; a null source value gives this
+    // field's default expression. Raises before writing anything when this
+    // table has fewer fields than the source. The project folder is for
+    // overrides that need it.
+    virtual void CopyRecordsFrom(TCustomDB& source, const QString& projectFolder);
+
+    // ---- The current row ----
+    bool HasCurrentRow() const { return FCurrent >= 0 || FEditing; }
+    bool IsEditing() const { return FEditing; }
+    QVariant GetFieldValue(int field) const;
+    QString GetFieldText(int field) const { return GetFieldValue(field).toString(); }
+    bool GetFieldBool(int field) const { return GetFieldValue(field).toBool(); }
+    qint32 GetFieldInteger(int field) const { return GetFieldValue(field).toInt(); }
+    bool IsFieldNull(int field) const { return !GetFieldValue(field).isValid(); }
+    // Edit mode: changes go into a copy of the row until `Post` writes it.
+    // Moving to another row, or a failure before the post, drops the copy.
+    void Edit();
+    void Append(); // a new row, every field null, written by `Post`
+    void SetFieldValue(int field, const QVariant& value);
+    void SetFieldText(int field, const QString& text) { SetFieldValue(field, text); }
+    void SetFieldBool(int field, bool value) { SetFieldValue(field, value); }
+    void SetFieldInteger(int field, qint32 value) { SetFieldValue(field, value); }
+    void Post();
+    void Cancel();
+
+    // ---- Decimal texts ----
+    // An empty text gives "-1"; otherwise the text is read as a number in the
+    // user's locale (EConvertError when it is none) and written with '.'.
+    static QString NormaliseDecimalText(const QString& text);
+    // Reads a stored decimal whatever separator it holds: digits and '-' up
+    // to the first other character, which is skipped, then fraction digits.
+    // Written with `decimals` decimals and the user's separator, rounded to
+    // `width` significant digits. Never fails.
+    static QString FormatNumberText(const QString& text, int width, int decimals);
+    static QString FormatFixed8x2(const QString& text) { return FormatNumberText(text, 8, 2); }
+    // Lists of decimals separated by ';': every piece followed by ';' is
+    // converted and kept with its ';'; a last piece is converted only when it
+    // is not empty ("1;;2" is stored as "1;-1;2").
+    static QString NormaliseDecimalList(const QString& text);
+    static QString FormatDecimalList(const QString& text);
+
+    void SetFieldDecimal(int field, const QString& text) { SetFieldText(field, NormaliseDecimalText(text)); }
+    QString GetFieldDecimal(int field) const { return FormatFixed8x2(GetFieldText(field)); }
+    void SetFieldList(int field, const QString& text) { SetFieldText(field, NormaliseDecimalList(text)); }
+    QString GetFieldList(int field) const { return FormatDecimalList(GetFieldText(field)); }
+
+    // The main window's MarkProjectChanged; installed by the program.
+    static std::function<void()> OnMarkProjectChanged;
+
+    static constexpr int FieldID = 0;
+    static constexpr int FieldDeleted = 1;
+
+protected:
+    // Also indexes the live rows by the two text columns `keyFirst` and
+    // `keySecond` (a unit and an I/O key) for `FindLiveByKeys`.
+    TCustomDB(TDbf& table, bool createFile, const QString& fileName, int keyFirst, int keySecond);
+
+    // The write of every wrapper: the row of that ID (dead or live) in edit
+    // mode, else a new live row; then `setColumns` and the post. Callers
+    // convert and check their values first; should anything still fail, the
+    // row is dropped unwritten.
+    void WriteRowByID(const QString& id, const std::function<void()>& setColumns);
+
+    // Search by the two key columns given at construction. Visits the live rows once each, starting at the last hit and
+    // going on from the first live row after the last: the first row whose two columns equal the texts becomes current
+    // and its position the last hit.
+    bool FindLiveByKeys(const QString& first, const QString& second);
+    // The first such live row from the top, made current; false when none.
+    bool FirstLiveByKeys(const QString& first, const QString& second);
+    int LastHit() const { return FLastHit; }
+
+    // In every live row, each of `fields` equal to `oldText` becomes
+    // `newText`; only changed rows are written. True when any changed.
+    bool ReplaceInLiveRows(const std::vector<int>& fields, const QString& oldText, const QString& newText);
+
+    // Copies the live rows of `source`; `convert` may change a non-null
+    // source value (field position, value) before it is stored.
+    void CopyLiveRows(TCustomDB& source, const std::function<QVariant(int, const QVariant&)>& convert);
+
+    static void MarkProjectChanged();
+
+private:
+    struct TRowKeys
+    {
+        QString ID;
+        bool Live = false;
+        QPair<QString, QString> Key;
+    };
+    TRowKeys KeysOf(const TDbfRecord& record) const;
+    TRowKeys KeysOfRow(int record) const;
+    void BuildIndex();
+    void IndexPostedRow(int record, const std::optional<TRowKeys>& before, const TRowKeys& after);
+    void GoToRecord(int record);
+    const std::vector<int>* KeyRows(const QString& first, const QString& second) const;
+    [[noreturn]] void Fail(const QString& message) const;
+
+    TDbf* FTable;
+    quint8 FLanguageID = 3;
+
+    int FCurrent = -1;      // record number of the current row; -1 none
+    bool FEditing = false;  // FBuffer holds a row not yet posted
+    int FBufferRecord = -1; // the row being edited; -1 for a new row
+    TDbfRecord FBuffer;
+
+    std::vector<int> FLiveRows;        // record numbers of the live rows, ascending
+    QHash<QString, int> FFirstRowByID; // first record holding each ID
+    int FKeyFirst = -1;
+    int FKeySecond = -1;
+    QHash<QPair<QString, QString>, std::vector<int>> FKeyRows; // live records by key, ascending
+    int FLastHit = 0;
+};

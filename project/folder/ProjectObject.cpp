@@ -1,0 +1,861 @@
+#include "project/folder/ProjectObject.h"
+
+#include "foundation/core/Globals.h"
+#include "foundation/services/ModuleLink.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/settings/ConfigDBObject.h"
+#include "foundation/settings/IniFile.h"
+#include "foundation/text/FixedFormats.h"
+#include "foundation/text/TextConversions.h"
+#include "foundation/text/Utilities.h"
+#include "foundation/text/VersionInfo.h"
+#include "foundation/text/VersionObj.h"
+#include "project/folder/DatabaseModuleObject.h"
+#include "project/folder/ProjectTables.h"
+#include "project/images/UserConfigEncrypt.h"
+#include "project/images/UserConfigObject.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+const QString LineBreak = QStringLiteral("\r\n");
+const QString TwoBreaks = QStringLiteral("\r\n\r\n");
+const QString ConfigDatName = QStringLiteral("Config.Dat");
+const QString NewTableName = QStringLiteral("NewTable.DBF");
+const QString OldTableName = QStringLiteral("OldTable.DBF");
+
+// ---- Tables ----
+
+struct TTableInfo
+{
+    const char* FileName;
+    TDbf TDataBaseModule::*Component;
+    TTableWrapperClass DefaultClass;
+};
+
+const std::array<TTableInfo, ProjectTableCount> TableInfos = {{
+    {"Units.DBF", &TDataBaseModule::Units_Table, &MakeTableWrapper<TUnitsDB>},
+    {"Address.DBF", &TDataBaseModule::Address_Table, &MakeTableWrapper<TAddressDB>},
+    {"UpdateTi.DBF", &TDataBaseModule::UpdateTime_Table, &MakeTableWrapper<TUpdateTimesDB>},
+    {"PulsedIn.DBF", &TDataBaseModule::Pulsedin_Table, &MakeTableWrapper<TCustomDB>},
+    {"Pulsedou.DBF", &TDataBaseModule::PulsedOut_Table, &MakeTableWrapper<TCustomDB>},
+    {"sensitiv.DBF", &TDataBaseModule::Sensitivity_Table, &MakeTableWrapper<TCustomDB>},
+    {"Setpoint.DBF", &TDataBaseModule::Setpoints_Table, &MakeTableWrapper<TCustomDB>},
+    {"Dio.DBF", &TDataBaseModule::Dio_Table, &MakeTableWrapper<TCustomDB>},
+    {"Mapping.DBF", &TDataBaseModule::Mapping_Table, &MakeTableWrapper<TMappingsDB>},
+    {"Rmts240c.DBF", &TDataBaseModule::Rmts240C_Table, &MakeTableWrapper<TRmts240cDB>},
+    {"Maps240c.DBF", &TDataBaseModule::Maps240C_Table, &MakeTableWrapper<TMaps240cDB>},
+}};
+
+constexpr std::array<TProjectTable, ProjectTableCount> AllTables = {
+    TProjectTable::Units,     TProjectTable::Address,     TProjectTable::UpdateTime, TProjectTable::PulsedIn,
+    TProjectTable::PulsedOut, TProjectTable::Sensitivity, TProjectTable::Setpoints,  TProjectTable::Dio,
+    TProjectTable::Mapping,   TProjectTable::Rmts240c,    TProjectTable::Maps240c,
+};
+
+// Registered classes; empty entries take the default. Constant-initialised,
+// so a registration made while other files initialise is never lost.
+std::array<TTableWrapperClass, ProjectTableCount> WrapperClasses{};
+
+std::array<std::unique_ptr<TCustomDB>, ProjectTableCount> Wrappers;
+// The project that opened the wrappers; only it closes them.
+const TProject* WrappersOwner = nullptr;
+
+size_t IndexOf(TProjectTable table)
+{
+    return static_cast<size_t>(table);
+}
+
+// ---- Host ----
+
+QString SettingText(const QString& key)
+{
+    try {
+        return ReadIniString(SettingsKeys::Application, key, QString()).trimmed();
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+TProjectHost DefaultHost()
+{
+    TProjectHost host;
+    host.GetCommPort = [] { return 0; };
+    host.GetProgramVersionText = [] { return ::GetProgramVersionText(); };
+    host.GetProductString = [] {
+        const QString product = SettingText(QStringLiteral("BRANDSTR"));
+        return product.isEmpty() ? QStringLiteral("Tarvix Configuration Utility") : product;
+    };
+    host.GetBrandWord = [] {
+        const QString brand = SettingText(QStringLiteral("BRAND"));
+        return brand.isEmpty() ? QStringLiteral("Kavro") : brand;
+    };
+    host.GetApplicationTitle = [] {
+        const QString title = SettingText(QStringLiteral("TITLE"));
+        return title.size() > 3 ? title : QStringLiteral("Wireless I/O and Gateway Configuration Utility");
+    };
+    host.BackupProject = [](const QString&, const QString&, const QString&) { return false; };
+    host.VerifyPassword = [](TPasswordConfig& password) {
+        // The password form's verify mode, through the prompt service.
+        QString entered;
+        if (!Prompt().InputQuery(QStringLiteral("Password Confirmation"), QStringLiteral("Confirm Password"), entered,
+                                 true))
+            return false;
+        if (password.Verify(entered))
+            return true;
+        MessageDlg(QStringLiteral("Incorrect Password. Unable to open Project."), TMsgDlgType::mtError, mbOK);
+        return false;
+    };
+    host.AddCompileLine = [](const QString&) {};
+    host.AddCompileError = [](const QString&) {};
+    host.ClearCompiledFlag = [] {};
+    host.ReloadMappings = [] {};
+    return host;
+}
+
+TProjectHost& Host()
+{
+    static TProjectHost host = DefaultHost();
+    return host;
+}
+
+QString MessageOf(const std::exception& error)
+{
+    if (const auto* own = dynamic_cast<const Exception*>(&error))
+        return own->Message();
+    return QString::fromUtf8(error.what());
+}
+
+// The dBase fields of a table file, for telling which table it is.
+QStringList FieldNamesOf(const QString& fileName)
+{
+    TDbf probe;
+    probe.SetTableName(fileName);
+    probe.Open();
+    QStringList names;
+    for (int i = 0; i < probe.FieldCount(); ++i)
+        names.append(probe.Field(i).Name.toUpper());
+    probe.Close();
+    return names;
+}
+
+bool StartsLike(const QStringList& names, const std::vector<TDbfFieldDef>& design)
+{
+    const size_t common = std::min(size_t(names.size()), design.size());
+    if (common < 3)
+        return false;
+    for (size_t i = 0; i < common; ++i) {
+        if (names.at(qsizetype(i)) != design[i].Name.toUpper())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Tables ----
+
+QString ProjectTableFileName(TProjectTable table)
+{
+    return QString::fromLatin1(TableInfos[IndexOf(table)].FileName);
+}
+
+TDbf& ProjectTableComponent(TProjectTable table)
+{
+    return DataBaseModule().*(TableInfos[IndexOf(table)].Component);
+}
+
+TTableWrapperClass SetTableWrapperClass(TProjectTable table, TTableWrapperClass wrapperClass)
+{
+    const TTableWrapperClass previous = GetTableWrapperClass(table);
+    WrapperClasses[IndexOf(table)] = wrapperClass;
+    return previous;
+}
+
+TTableWrapperClass GetTableWrapperClass(TProjectTable table)
+{
+    const TTableWrapperClass registered = WrapperClasses[IndexOf(table)];
+    return registered ? registered : TableInfos[IndexOf(table)].DefaultClass;
+}
+
+TDataBaseModule& DataBaseModule()
+{
+    static TDataBaseModule module;
+    return module;
+}
+
+TCustomDB* GetTableWrapper(TProjectTable table)
+{
+    return Wrappers[IndexOf(table)].get();
+}
+
+TUnitsDB* UnitsDB()
+{
+    return GetTableWrapperAs<TUnitsDB>(TProjectTable::Units);
+}
+
+TAddressDB* AddressDB()
+{
+    return GetTableWrapperAs<TAddressDB>(TProjectTable::Address);
+}
+
+TUpdateTimesDB* UpdateTimesDB()
+{
+    return GetTableWrapperAs<TUpdateTimesDB>(TProjectTable::UpdateTime);
+}
+
+TMappingsDB* MappingsDB()
+{
+    return GetTableWrapperAs<TMappingsDB>(TProjectTable::Mapping);
+}
+
+TRmts240cDB* Rmts240cDB()
+{
+    return GetTableWrapperAs<TRmts240cDB>(TProjectTable::Rmts240c);
+}
+
+TMaps240cDB* Maps240cDB()
+{
+    return GetTableWrapperAs<TMaps240cDB>(TProjectTable::Maps240c);
+}
+
+void FreeTableWrapper(TProjectTable table)
+{
+    std::unique_ptr<TCustomDB> wrapper = std::move(Wrappers[IndexOf(table)]);
+    try {
+        wrapper.reset();
+    } catch (...) {
+    }
+}
+
+// ---- Host ----
+
+const TProjectHost& ProjectHost()
+{
+    return Host();
+}
+
+TProjectHost SetProjectHost(TProjectHost host)
+{
+    const TProjectHost previous = Host();
+    const TProjectHost defaults = DefaultHost();
+    auto take = [](auto& member, const auto& fallback) {
+        if (!member)
+            member = fallback;
+    };
+    take(host.GetCommPort, defaults.GetCommPort);
+    take(host.GetProgramVersionText, defaults.GetProgramVersionText);
+    take(host.GetProductString, defaults.GetProductString);
+    take(host.GetBrandWord, defaults.GetBrandWord);
+    take(host.GetApplicationTitle, defaults.GetApplicationTitle);
+    take(host.BackupProject, defaults.BackupProject);
+    take(host.VerifyPassword, defaults.VerifyPassword);
+    take(host.AddCompileLine, defaults.AddCompileLine);
+    take(host.AddCompileError, defaults.AddCompileError);
+    take(host.ClearCompiledFlag, defaults.ClearCompiledFlag);
+    take(host.ReloadMappings, defaults.ReloadMappings);
+    Host() = std::move(host);
+    return previous;
+}
+
+// ---- TProject ----
+
+const QString TProject::DetailsSection = QStringLiteral("PROJECT_DETAILS");
+const QString TProject::TemplateSection = QStringLiteral("TEMPLATE");
+const QString TProject::NoProjectName = QStringLiteral("No Project Selected");
+
+const QStringList& TProject::ProjectFileNames()
+{
+    static const QStringList names = {
+        QStringLiteral("Project.ini"),  QStringLiteral("Address.DBF"),  QStringLiteral("Dio.DBF"),
+        QStringLiteral("Mapping.DBF"),  QStringLiteral("Maps240c.DBF"), QStringLiteral("PulsedIn.DBF"),
+        QStringLiteral("Pulsedou.DBF"), QStringLiteral("Rmts240c.DBF"), QStringLiteral("sensitiv.DBF"),
+        QStringLiteral("Setpoint.DBF"), QStringLiteral("Units.DBF"),    QStringLiteral("UpdateTi.DBF"),
+        QStringLiteral("UserCfg.bin"),  QStringLiteral("ExtCfg.bin"),   QStringLiteral("Mps720.bin"),
+        QStringLiteral("Senscfg.bin"),
+    };
+    return names;
+}
+
+namespace {
+// The project whose serial link configuration images use to reach a module.
+TProject* GLinkProject = nullptr;
+} // namespace
+
+TProject::TProject()
+    : TProjectBase(QString()), FProjectName(NoProjectName),
+      FVersion(std::make_unique<TVersionObj>(ProjectHost().GetProgramVersionText()))
+{
+    SetKeepFileOpen(true);
+    FCommPort = ProjectHost().GetCommPort();
+    GLinkProject = this;
+    TUserConfig::OnCreateSerialLink = [] {
+        std::unique_ptr<IModuleLink> link;
+        if (GLinkProject)
+            GLinkProject->CreateSerialLink(link);
+        return link;
+    };
+}
+
+TProject::~TProject()
+{
+    if (GLinkProject == this) {
+        GLinkProject = nullptr;
+        TUserConfig::OnCreateSerialLink = nullptr;
+    }
+    FEncryptConfig.reset();
+    FPasswordConfig.reset();
+    try {
+        CloseTables();
+    } catch (...) {
+    }
+    FVersion.reset();
+}
+
+TProject* TProject::AsProject(IObjectInterface* object)
+{
+    return dynamic_cast<TProject*>(object);
+}
+
+void TProject::SetFileNames(const QString& iniFileName)
+{
+    FIniFileName = iniFileName;
+    FFolder = QFileInfo(iniFileName).absolutePath() + QLatin1Char('/');
+}
+
+// ---- Open ----
+
+bool TProject::Open(const QString& iniFileName, bool offerBackup, bool quiet, bool noBackupPrompt)
+{
+    FIniFileName = iniFileName;
+    if (!QFileInfo(iniFileName).isFile())
+        throw EProject(QStringLiteral("File does not exist"));
+    SetFileNames(iniFileName);
+    for (const QString& name : ProjectFileNames()) {
+        if (IsProjectFileReadOnly(name))
+            throw EProject(QStringLiteral("There are read-only configuration files in the project directory '") +
+                           FFolder + QStringLiteral("'") + LineBreak +
+                           QStringLiteral("Please change the file attributes before attempting to load this project"));
+    }
+
+    try {
+        {
+            TIniFile ini(FIniFileName);
+            if (!ini.ReadOk())
+                throw EProject(QStringLiteral("Unable to read the project file '") + FIniFileName +
+                               QStringLiteral("'"));
+            FProjectName = ini.ReadString(DetailsSection, QStringLiteral("NAME"), QString());
+            FBackupDir = ini.ReadString(DetailsSection, QStringLiteral("BACKUP_DIR"), QString());
+            FApplicationName = ini.ReadString(DetailsSection, QStringLiteral("APPLICATION_NAME"), QString());
+            FStampTitle.clear();
+            FStampBrand.clear();
+            FBackupPath = ini.ReadString(DetailsSection, QStringLiteral("BACKUP"), QString());
+            FRestorePath = ini.ReadString(DetailsSection, QStringLiteral("RESTORE"), QString());
+            FCompiledStatus =
+                NumberTextToBool(ini.ReadString(DetailsSection, QStringLiteral("CompiledStatus"), QStringLiteral("0")));
+            FSystemAddress =
+                TextToInt(ini.ReadString(DetailsSection, QStringLiteral("SystemAddress"), QStringLiteral("1")));
+            FVersionText = ini.ReadString(DetailsSection, QStringLiteral("VERSION"), QString());
+            FBuildText = ini.ReadString(DetailsSection, QStringLiteral("BUILD"), QString());
+            FIsTemplate = ini.SectionExists(TemplateSection);
+
+            if (!CheckVersion(offerBackup, quiet, noBackupPrompt))
+                return false;
+
+            if (FIsTemplate) {
+                ini.EraseSection(TemplateSection);
+                NewRandomSystemAddress();
+            }
+        } // the project file is closed here
+
+        if (!CheckPassword())
+            return false;
+        LoadEncryptionRecord();
+        FBackedUp = true;
+        return true;
+    } catch (const ECancelProgress&) {
+        return false;
+    } catch (const EUserAbort&) {
+        return false;
+    } catch (const std::exception& error) {
+        MessageDlg(MessageOf(error), TMsgDlgType::mtWarning, mbOKCancel);
+        return false;
+    }
+}
+
+bool TProject::CheckVersion(bool offerBackup, bool quiet, bool noBackupPrompt)
+{
+    const TProjectHost& host = ProjectHost();
+    if (!FVersion->Parse(FVersionText)) {
+        if (MessageDlg(QStringLiteral("There is a file version error in the project file") + LineBreak +
+                           QStringLiteral("Continue to load ?"),
+                       TMsgDlgType::mtError, mbOKCancel) == mrCancel)
+            return false;
+    }
+
+    const QString product = host.GetProductString();
+    if (!quiet && !FIsTemplate) {
+        const QString application = FApplicationName.trimmed();
+        if (!application.isEmpty() && application.compare(product.trimmed(), Qt::CaseInsensitive) != 0) {
+            const QString text =
+                QStringLiteral("This project has been modified by '") + FApplicationName + QStringLiteral("'") +
+                TwoBreaks + QStringLiteral("Loading this project with this application (") + product +
+                QStringLiteral(") is NOT recommended !!!!") + TwoBreaks + QStringLiteral("Continue to load ?");
+            if (MessageDlg(text, TMsgDlgType::mtWarning, mbOKCancel) == mrCancel)
+                return false;
+        }
+    }
+
+    if (FVersion->PartCount() < 4)
+        FVersion->SetPartText(3, FBuildText);
+
+    const QString created =
+        QStringLiteral("(V") + FVersionText + QStringLiteral(" Build ") + FBuildText + QStringLiteral(").");
+    const int order = FVersion->CompareWithText(host.GetProgramVersionText());
+    if (order < 0) {
+        if (!quiet && !FIsTemplate) {
+            const QString text =
+                QStringLiteral("The selected project was created using a previous version of configuration "
+                               "software ") +
+                created + TwoBreaks + QStringLiteral("Upgrade the project?") + TwoBreaks +
+                QStringLiteral("    Warning: The upgraded project may not be compatible with previous versions of "
+                               "configuration software.");
+            if (MessageDlg(text, TMsgDlgType::mtWarning, mbOKCancel) != mrOk)
+                return false;
+            if (offerBackup && !noBackupPrompt &&
+                !ConfirmUpgradeBackup(QStringLiteral("GSD files will not be backed up!") + LineBreak))
+                return false;
+        }
+    } else if (order > 0) {
+        const QString text =
+            QStringLiteral("The selected project was created using a later version of configuration software ") +
+            created + TwoBreaks + QStringLiteral("  Attempt to open the project anyway?");
+        if (MessageDlg(text, TMsgDlgType::mtWarning, mbOKCancel) != mrOk)
+            return false;
+        if (offerBackup && !noBackupPrompt &&
+            !ConfirmUpgradeBackup(
+                QStringLiteral("Note: backups of newer projects versions can not be guaranteed to be complete!!") +
+                LineBreak))
+            return false;
+    }
+    return true;
+}
+
+bool TProject::ConfirmUpgradeBackup(const QString& extraText)
+{
+    const QString text =
+        QStringLiteral("It is recommended that the project be backed up prior to upgrading application versions.") +
+        LineBreak + QStringLiteral("This is best done using the application that last modified the project.") +
+        LineBreak +
+        QStringLiteral("Press cancel to backup the project manually or using another version of this application.") +
+        TwoBreaks + QStringLiteral("If this is not possible you may wish to use this version to backup the project") +
+        LineBreak + extraText + QStringLiteral("Backup project?");
+    const int answer = MessageDlg(text, TMsgDlgType::mtConfirmation, mbYesNoCancel);
+    if (answer == mrNo)
+        return true;
+    if (answer != mrYes)
+        return false;
+    if (FFolder.isEmpty())
+        return false;
+    const QString fileName = FProjectName + QLatin1Char(' ') +
+                             DateTimeStampText(true, true, true, QStringLiteral(" "), QDateTime::currentDateTime());
+    return ProjectHost().BackupProject(FFolder, FFolder, fileName);
+}
+
+// ---- Creating and stamping ----
+
+void TProject::WriteDetail(const QString& key, const QString& value)
+{
+    TIniFile ini(FIniFileName);
+    if (!ini.ReadOk())
+        throw EIniFileException(QStringLiteral("Unable to read ") + FIniFileName);
+    ini.WriteString(DetailsSection, key, value);
+}
+
+void TProject::WriteDetailReported(const QString& key, const QString& value)
+{
+    try {
+        WriteDetail(key, value);
+    } catch (const std::exception& error) {
+        ShowError(QStringLiteral("The project setting ") + key + QStringLiteral(" could not be saved.") + TwoBreaks +
+                  MessageOf(error));
+    }
+}
+
+bool TProject::CreateProjectFile(const QString& iniFileName)
+{
+    SetFileNames(iniFileName);
+    try {
+        WriteDetail(QStringLiteral("NAME"), QStringLiteral("New Project"));
+        FProjectName = QStringLiteral("New Project");
+        FBackupPath = QStringLiteral("c:\\Config\\Backup");
+        WriteDetail(QStringLiteral("BACKUP"), FBackupPath);
+        FRestorePath = QStringLiteral("c:\\Config\\Restore");
+        WriteDetail(QStringLiteral("RESTORE"), FRestorePath);
+        WriteDetail(QStringLiteral("CompiledStatus"), QStringLiteral("0"));
+        FCompiledStatus = false;
+        WriteDetail(QStringLiteral("SystemAddress"), QStringLiteral("1"));
+        FSystemAddress = 1;
+        QString version;
+        QString build;
+        SplitFileVersion(ProjectHost().GetProgramVersionText(), version, build);
+        WriteDetail(QStringLiteral("VERSION"), version);
+        WriteDetail(QStringLiteral("BUILD"), build);
+        NewRandomSystemAddress();
+        if (!CheckPassword())
+            return false;
+        LoadEncryptionRecord();
+        FBackedUp = false;
+        return true;
+    } catch (const ECancelProgress&) {
+        return false;
+    } catch (const EUserAbort&) {
+        return false;
+    } catch (const std::exception& error) {
+        ShowError(MessageOf(error));
+        return false;
+    }
+}
+
+void TProject::StampProjectFile()
+{
+    try {
+        const TProjectHost& host = ProjectHost();
+        QString version;
+        QString build;
+        SplitFileVersion(host.GetProgramVersionText(), version, build);
+        WriteDetail(QStringLiteral("VERSION"), version);
+        WriteDetail(QStringLiteral("BUILD"), build);
+        const QString product = host.GetProductString();
+        WriteDetail(QStringLiteral("APPLICATION_NAME"), product.trimmed());
+        WriteDetail(QStringLiteral("LAST_OPENED"), DateTimeToStoredText(QDateTime::currentDateTime()));
+        FStampTitle = host.GetApplicationTitle().trimmed();
+        FStampBrand = host.GetBrandWord();
+        FApplicationName = product;
+        FBackedUp = false;
+    } catch (const std::exception&) {
+    }
+}
+
+// ---- Settings ----
+
+void TProject::SetName(const QString& text)
+{
+    if (text == FProjectName)
+        return;
+    FProjectName = text;
+    WriteDetailReported(QStringLiteral("NAME"), text);
+    FBackedUp = false;
+}
+
+void TProject::SetBackupDir(const QString& text)
+{
+    if (text == FBackupDir)
+        return;
+    FBackupDir = text;
+    WriteDetailReported(QStringLiteral("BACKUP_DIR"), text);
+    FBackedUp = false;
+}
+
+void TProject::SetSystemAddress(qint32 address)
+{
+    FSystemAddress = address;
+    WriteDetailReported(QStringLiteral("SystemAddress"), QString::number(address));
+    FBackedUp = false;
+}
+
+void TProject::NewRandomSystemAddress()
+{
+    const double r = QRandomGenerator::global()->generateDouble();
+    SetSystemAddress(qint32(std::lround(r * 31999.0 + 1.0)));
+}
+
+bool TProject::CheckPassword()
+{
+    FPasswordConfig.reset();
+    FPasswordConfig = std::make_unique<TPasswordConfig>(FFolder);
+    if (!FPasswordConfig->GetEnabled())
+        return true;
+    return ProjectHost().VerifyPassword(*FPasswordConfig);
+}
+
+void TProject::LoadEncryptionRecord()
+{
+    FEncryptConfig.reset();
+    FEncryptConfig = std::make_unique<TEncryptConfig>(FFolder);
+}
+
+bool TProject::CreateSerialLink(std::unique_ptr<IModuleLink>& link) const
+{
+    link.reset();
+    const int port = GetCommPort();
+    if (port >= 1 && port <= 65535)
+        link = CreateModuleLink(port);
+    if (!link) {
+        MessageDlg(QStringLiteral("The Specified Com Port was unable to be opened."), TMsgDlgType::mtError, mbOK);
+        return false;
+    }
+    return true;
+}
+
+int TProject::GetCommPort() const
+{
+    return ProjectHost().GetCommPort();
+}
+
+QString TProject::GetParentFolder() const
+{
+    return ParentFolderPath(FFolder);
+}
+
+bool TProject::IsProjectFileReadOnly(const QString& fileName) const
+{
+    const QString path = FFolder + fileName;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    // The owner's write bit, as the file's attributes say, whatever the
+    // rights of the user who runs the program.
+    return !(QFile::permissions(path) & QFileDevice::WriteOwner) || !info.isWritable();
+}
+
+// ---- Tables ----
+
+void TProject::OpenTable(TProjectTable table, bool createFile)
+{
+    FreeTableWrapper(table);
+    Wrappers[IndexOf(table)] =
+        GetTableWrapperClass(table)(ProjectTableComponent(table), createFile, FFolder + ProjectTableFileName(table));
+    WrappersOwner = this;
+}
+
+void TProject::UpgradeTable(TProjectTable table)
+{
+    const QString tableFile = FFolder + ProjectTableFileName(table);
+    TDbf& design = ProjectTableComponent(table);
+    bool upgrade = false;
+    {
+        TCustomDB existing(DataBaseModule().Dummy_Table, false, tableFile);
+        const TDbf& found = existing.Table();
+        const std::vector<TDbfFieldDef>& fields = design.FieldDefs();
+        // A file with more fields than the design whose first fields match
+        // is used as it stands.
+        upgrade = int(fields.size()) > found.FieldCount();
+        for (int i = 0; !upgrade && i < found.FieldCount() && i < int(fields.size()); ++i)
+            upgrade = found.Field(i).Length != fields[size_t(i)].Length;
+        if (upgrade) {
+            std::unique_ptr<TCustomDB> fresh = GetTableWrapperClass(table)(design, true, FFolder + NewTableName);
+            fresh->CopyRecordsFrom(existing, FFolder);
+        }
+    }
+    if (upgrade)
+        SwapInNewTable(tableFile);
+}
+
+void TProject::SwapInNewTable(const QString& tableFile)
+{
+    // The old table is put aside, not deleted, until the new one has its
+    // name: a crash between the steps leaves both files, and the next open
+    // puts the old one back (RecoverInterruptedSwap).
+    const QString oldTable = FFolder + OldTableName;
+    const QString newTable = FFolder + NewTableName;
+    if (QFileInfo::exists(oldTable))
+        throw EDatabaseError(QStringLiteral("The project folder holds '") + oldTable +
+                                 QStringLiteral("', left by an interrupted table upgrade. Move it out of the folder "
+                                                "before the tables are upgraded or packed."),
+                             oldTable);
+    if (!QFile::rename(tableFile, oldTable))
+        throw EDatabaseError(QStringLiteral("Unable to rename '") + tableFile + QStringLiteral("' to '") + oldTable +
+                                 QStringLiteral("'"),
+                             tableFile);
+    if (!QFile::rename(newTable, tableFile)) {
+        QFile::rename(oldTable, tableFile);
+        throw EDatabaseError(QStringLiteral("Unable to rename '") + newTable + QStringLiteral("' to '") + tableFile +
+                                 QStringLiteral("'"),
+                             tableFile);
+    }
+    QFile::remove(oldTable);
+}
+
+void TProject::RecoverInterruptedSwap()
+{
+    const QString oldTable = FFolder + OldTableName;
+    if (!QFileInfo::exists(oldTable))
+        return;
+    QStringList names;
+    try {
+        names = FieldNamesOf(oldTable);
+    } catch (const std::exception&) {
+        return; // unreadable: left for the user
+    }
+    std::vector<TProjectTable> missing;
+    bool placed = false;
+    for (const TProjectTable table : AllTables) {
+        if (!StartsLike(names, ProjectTableComponent(table).FieldDefs()))
+            continue;
+        if (QFileInfo::exists(FFolder + ProjectTableFileName(table)))
+            placed = true;
+        else
+            missing.push_back(table);
+    }
+    if (missing.size() == 1) {
+        // The swap stopped after the old table was put aside: the old table
+        // is whole, so it goes back (an upgrade then runs again).
+        if (QFile::rename(oldTable, FFolder + ProjectTableFileName(missing.front())))
+            QFile::remove(FFolder + NewTableName);
+    } else if (missing.empty() && placed) {
+        // The swap finished but for removing the old file.
+        QFile::remove(oldTable);
+    }
+}
+
+void TProject::OpenTables()
+{
+    if (FFolder.isEmpty())
+        return;
+    RecoverInterruptedSwap();
+    UpgradeTable(TProjectTable::Units);
+    UpgradeTable(TProjectTable::PulsedIn);
+    for (const TProjectTable table : {TProjectTable::Units, TProjectTable::Address, TProjectTable::UpdateTime,
+                                      TProjectTable::PulsedIn, TProjectTable::PulsedOut, TProjectTable::Sensitivity,
+                                      TProjectTable::Setpoints, TProjectTable::Dio, TProjectTable::Mapping})
+        OpenTable(table, false);
+    const bool hasRemotes = QFileInfo::exists(FFolder + ProjectTableFileName(TProjectTable::Rmts240c));
+    if (hasRemotes)
+        UpgradeTable(TProjectTable::Rmts240c);
+    OpenTable(TProjectTable::Rmts240c, !hasRemotes);
+    OpenTable(TProjectTable::Maps240c, !QFileInfo::exists(FFolder + ProjectTableFileName(TProjectTable::Maps240c)));
+    OpenDocument(FFolder + ConfigDatName);
+    if (IProjectUnitList* units = GetUnits())
+        units->BindToProjectDocument();
+}
+
+void TProject::CreateTables()
+{
+    if (FFolder.isEmpty())
+        return;
+    for (const TProjectTable table : AllTables)
+        OpenTable(table, true);
+    NewDocument(FFolder + ConfigDatName);
+}
+
+void TProject::PackTable(TProjectTable table)
+{
+    const QString tableFile = FFolder + ProjectTableFileName(table);
+    FreeTableWrapper(table);
+    {
+        TCustomDB existing(DataBaseModule().Dummy_Table, false, tableFile);
+        std::unique_ptr<TCustomDB> fresh =
+            GetTableWrapperClass(table)(ProjectTableComponent(table), true, FFolder + NewTableName);
+        fresh->CopyRecordsFrom(existing, FFolder);
+    }
+    SwapInNewTable(tableFile);
+    OpenTable(table, false);
+}
+
+bool TProject::PackAllTables()
+{
+    if (FFolder.isEmpty())
+        return true;
+    try {
+        for (const TProjectTable table :
+             {TProjectTable::Mapping, TProjectTable::Dio, TProjectTable::Sensitivity, TProjectTable::Setpoints,
+              TProjectTable::PulsedOut, TProjectTable::PulsedIn, TProjectTable::UpdateTime, TProjectTable::Address,
+              TProjectTable::Units, TProjectTable::Rmts240c, TProjectTable::Maps240c})
+            PackTable(table);
+        MessageDlg(QStringLiteral("Database Pack complete."), TMsgDlgType::mtInformation, mbOK);
+        return true;
+    } catch (const std::exception& error) {
+        ShowError(MessageOf(error));
+    }
+    // The table whose packing failed lost its wrapper: open it again, from
+    // the old file when the swap stopped half way.
+    bool reopened = true;
+    RecoverInterruptedSwap();
+    for (const TProjectTable table : AllTables) {
+        if (GetTableWrapper(table))
+            continue;
+        try {
+            OpenTable(table, false);
+        } catch (const std::exception& error) {
+            ShowError(MessageOf(error));
+            reopened = false;
+        }
+    }
+    return reopened;
+}
+
+void TProject::CloseTables()
+{
+    if (WrappersOwner == this || WrappersOwner == nullptr) {
+        for (const TProjectTable table : AllTables)
+            FreeTableWrapper(table);
+        WrappersOwner = nullptr;
+    }
+    if (HasDocument())
+        FreeDocument();
+}
+
+// ---- The commands' calling order ----
+
+namespace {
+
+void ShowCommandFailure(std::unique_ptr<TProject>& project, const QString& message, TProjectCommandResult& result)
+{
+    project.reset();
+    ShowError(message);
+    result.ErrorShown = true;
+}
+
+template <class F> TProjectCommandResult RunProjectCommand(F&& steps)
+{
+    TProjectCommandResult result;
+    std::unique_ptr<TProject> project;
+    try {
+        project = std::make_unique<TProject>();
+        if (steps(*project))
+            result.Project = std::move(project);
+    } catch (const ECancelProgress&) {
+    } catch (const EUserAbort&) {
+    } catch (const std::exception& error) {
+        ShowCommandFailure(project, MessageOf(error), result);
+    }
+    return result;
+}
+
+} // namespace
+
+TProjectCommandResult OpenProjectFolder(const QString& iniFileName, const TOpenProjectOptions& options)
+{
+    return RunProjectCommand([&](TProject& project) {
+        if (!project.Open(iniFileName, options.OfferBackup, options.Quiet, options.NoBackupPrompt))
+            return false;
+        project.OpenTables();
+        if (IProjectUnitList* units = project.GetUnits()) {
+            units->Load();
+            units->MarkMappedOutputs();
+        }
+        return true;
+    });
+}
+
+TProjectCommandResult CreateProjectFolder(const QString& iniFileName, const QString& name)
+{
+    return RunProjectCommand([&](TProject& project) {
+        if (!project.CreateProjectFile(iniFileName))
+            return false;
+        project.SetName(name);
+        project.CreateTables();
+        if (IProjectUnitList* units = project.GetUnits())
+            units->Load();
+        return true;
+    });
+}

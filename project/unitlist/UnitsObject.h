@@ -1,0 +1,410 @@
+// Unit references: the text by which mapping data, the Address table and
+// several unit fields name a unit (or an I/O point) instead of pointing to it.
+//
+//   ID reference       any text that does not begin with "#": the unit whose ID
+//                      equals it (for I/O references an I/O name such as DIN1)
+//   address reference  "#" and a decimal number: a unit by its address
+//                      1..127, or an I/O number or register 0..65535
+//   none               empty after trimming, "-1" or "NONE"
+//
+// Two families of free routines test and convert them. The general family
+// takes numbers 0..65535 and serves I/O numbers and registers as well as
+// units; the unit family takes unit addresses 1..127 only. They differ at the
+// edges: a one-letter text is a unit ID reference but no general one, and "#"
+// alone is a unit address reference but no general one.
+//
+// Route keys pack the addresses of one mapping route into 64 bits, one byte
+// each: byte 7 the first address (usually the sender), bytes 6..2 the
+// repeaters in route order, byte 1 the second address (usually the
+// destination), byte 0 a number. A key of 0 means the route has none. The
+// conversions and keys that need the unit list are IUnitList's
+// (UnitListInterface.h).
+//
+// The project's unit list, TUnits, follows the reference helpers below.
+#pragma once
+
+#include "foundation/core/Exceptions.h"
+#include "project/folder/ProjectBaseObject.h"
+#include "project/unitlist/UnitAddressList.h"
+#include "project/unitlist/UnitsBaseObject.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TUnitBase;
+
+// ---- General family ---------------------------------------------------------
+
+// At least two characters, the first not "#".
+bool IsIDRef(const QString& text);
+// At least two characters, the first "#".
+bool IsHashRef(const QString& text);
+// After trimming: empty, "-1" or "NONE" (exact case).
+bool IsNoneRef(const QString& text);
+// "#" and the number for 0..65535; empty text otherwise.
+QString AddressToHashRef(int number);
+// The number of an IsHashRef text whose rest is an integer in 0..65535; -1
+// for anything else.
+int HashRefToAddress(const QString& text);
+// The text without its "#" for IsHashRef texts (not checked); "-1" otherwise.
+QString HashRefToAddressText(const QString& text);
+QString AddressTextToHashRef(const QString& text);
+// "#n" with n of at least 1 becomes "#" and n - 1; any other text stays.
+// Lists and reports show the 1-based I/O numbers of the tables with it.
+QString DecrementHashRef(const QString& text);
+// The text from its second character.
+QString StripHashRefPrefix(const QString& text);
+
+// ---- Unit family --------------------------------------------------------------
+
+// At least one character, the first not "#".
+bool IsUnitIDRef(const QString& text);
+// At least one character, the first "#".
+bool IsUnitHashRef(const QString& text);
+bool IsNoneUnitRef(const QString& text);
+// "#" and the number for 1..127; empty text for 0, negatives and 128 on.
+QString UnitAddressToHashRef(int address);
+QString UnitAddressTextToHashRef(const QString& text);
+// The address of an IsUnitHashRef text whose rest is an integer in 1..127;
+// -1 for anything else ("#" alone and "#0" included).
+int HashRefToUnitAddress(const QString& text);
+
+// ---- Route keys ------------------------------------------------------------------
+
+// The highest number of repeaters a route key holds; further ones are left
+// out of the key.
+constexpr int MaxRouteKeyRepeaters = 5;
+
+// The low 8 bits of the value, shifted left by 8 × byteIndex.
+quint64 ShiftToByte(qint64 value, int byteIndex);
+// First address in byte 7, the low byte of each repeater in bytes 6, 5, ...,
+// second address in byte 1 and the number in byte 0; 0 unless both addresses
+// lie in 1..127 and the number in 0..255.
+quint64 PathKeyFromNumbers(int firstAddress, const QList<int>& repeaters, int secondAddress, int number);
+
+// ---- Pickers of the legacy dialogs ----------------------------------------------
+//
+// The dialogs hand their combo boxes, list views and edits over these small
+// adapters, so the model needs no widget.
+
+class IPickerEdit
+{
+public:
+    virtual ~IPickerEdit();
+    virtual QString Text() const = 0;
+    virtual void SetText(const QString& text) = 0;
+};
+
+// A combo box whose items may carry units.
+class IPickerComboBox : public IPickerEdit
+{
+public:
+    virtual int Count() const = 0;
+    virtual QString ItemText(int index) const = 0;
+    // The unit the item carries; nil for items without one.
+    virtual TUnitBase* ItemUnit(int index) const = 0;
+    virtual void SetItemIndex(int index) = 0;
+};
+
+// A list view whose rows carry units or legacy I/O objects.
+class IPickerListView
+{
+public:
+    virtual ~IPickerListView();
+    virtual int Count() const = 0;
+    virtual QString Caption(int index) const = 0;
+    // The unit the row carries; nil for rows without one ("Unknown Unit",
+    // "All Units").
+    virtual TUnitBase* ItemUnit(int index) const = 0;
+    // The I/O name of the legacy I/O object the row carries; empty without one.
+    virtual QString ItemIOName(int index) const = 0;
+    virtual int ImageIndex(int index) const = 0;
+    // Selects the row and scrolls to it; -1 clears the selection.
+    virtual void SelectRow(int index) = 0;
+};
+
+// The image of rows that show an unknown unit; such rows never match a name.
+constexpr int UnknownUnitImageIndex = 14;
+
+// An I/O picker: an ID reference selects the first row whose I/O name equals
+// it and shows its caption in the edit (no such row: selection cleared, edit
+// emptied); an address reference clears the selection and shows its number
+// in the edit (empty for an invalid one); anything else clears both.
+void SelectHashRefInListView(const QString& ioReference, IPickerListView& view, IPickerEdit& edit);
+
+// ---- The project's unit list ------------------------------------------------------
+//
+// TUnits adds the legacy side to TUnitsBase: the unit types and protocol
+// types of the application settings, the load of the whole project from its
+// tables, adding and deleting units, lookups by ID, address and reference,
+// the address checks and the choice of free address blocks, the resolution
+// of mapping routes, the address map, and the operations that visit every
+// unit. The project owns the one list; while it lives, TheUnitList() points
+// to it.
+//
+// Lookups by ID and by address are answered from an index while a lookup
+// scope is open (TUnitLookupScope: the load holds one, and so does every
+// operation that visits all mappings); outside one they search the list.
+// Changes of the list or of an address list drop the index, which is built
+// again at the next lookup.
+
+class TMapping;
+class TProjectBase;
+class TUnitBase;
+class TUnit;
+class TUnits;
+
+// The model texts the program configures itself, after the settings' types.
+extern const QStringList ConfiguredModelNames;
+
+// Raised for a model text no translation names.
+class EUnitsUnknownUnitType : public Exception
+{
+public:
+    explicit EUnitsUnknownUnitType(const QString& modelText);
+};
+
+// A name=value line of a translation section.
+struct TUnitTypeTranslation
+{
+    QString Name;
+    QString Value;
+};
+
+// Lookups of the list answer from an index while an object of this class
+// lives (scopes nest).
+class TUnitLookupScope
+{
+public:
+    explicit TUnitLookupScope(TUnits& units);
+    ~TUnitLookupScope();
+    TUnitLookupScope(const TUnitLookupScope&) = delete;
+    TUnitLookupScope& operator=(const TUnitLookupScope&) = delete;
+
+private:
+    TUnits& FUnits;
+};
+
+class TUnits : public TUnitsBase, public IProjectUnitList
+{
+public:
+    static const QString UnitTypesSection;         // "UNIT_TYPES"
+    static const QString SerialTranslationSection; // "UNIT_TYPE_TRANSLATION_SERIAL"
+    static const QString RadioTranslationSection;  // "UNIT_TYPE_TRANSLATION_RADIO"
+    static const QString ProtocolTypesSection;     // "PROTOCOL_TYPES"
+    // Projects older than this have serial units without PARENT_UNIT_ID.
+    static const QString HostlessSerialUnitsVersion; // "1.40.0.205"
+
+    // Becomes the program's unit list (TheUnitList).
+    explicit TUnits(TProjectBase& project);
+    ~TUnits() override;
+
+    static TUnits* AsUnits(IObjectInterface* object);
+    static TUnits* AsUnits(IUnitList* list);
+    static TUnits* AsUnits(IProjectUnitList* list);
+
+    // The units that are project units, in list order.
+    QList<TUnit*> Units() const;
+    TUnit* UnitItem(int index) const;
+
+    // ---- IProjectUnitList -------------------------------------------------------------------
+    TObjectListBase* GetListObject() override { return this; }
+    void BindToProjectDocument() override { TUnitsBase::BindToProjectDocument(); }
+    void LoadUnitsFromDatabase(bool deep) override { LoadFromDatabase(deep); }
+    // The project load (see the source): the units from their rows, the unit
+    // types, the mappings, the hosts of serial units, the route references.
+    void Load() override;
+    // Every unit's mappings register their destination outputs as in use.
+    void MarkMappedOutputs() override;
+
+    // ---- Loading steps ------------------------------------------------------------------------
+    void LoadLegacyUnits();
+    void LoadAllMappings();
+    // One Maps240c or Mapping row loaded: the count up, the bar to
+    // count / total (rounded).
+    void StepMappingLoad();
+    int GetMappingLoadTotal() const { return FMappingLoadTotal; }
+    int GetMappingLoadCount() const { return FMappingLoadCount; }
+    // Links serial units to their hosts; in an older project a serial unit
+    // without PARENT_UNIT_ID gets its host from the host search.
+    void LinkVirtualUnits(bool olderProject);
+    const QList<TUnit*>& GetOrphanVirtualUnits() const { return FOrphanVirtualUnits; }
+
+    // ---- Unit types ------------------------------------------------------------------------------
+    // "NONE", the keys of UNIT_TYPES, then the configured models; the two
+    // translation sections; then the keys of PROTOCOL_TYPES. A list whose
+    // section cannot be read is none.
+    void LoadUnitTypes();
+    // The radio and serial models: the values of the translations, trimmed
+    // and upper-cased, of entries with a value whose model is of that kind
+    // or not of the other kind.
+    void BuildModelLists();
+    bool HasUnitTypes() const { return FHasUnitTypes; }
+    const QStringList& GetUnitTypes() const { return FUnitTypes; }
+    const QList<TUnitTypeTranslation>& GetSerialTranslation() const { return FSerialTranslation; }
+    const QList<TUnitTypeTranslation>& GetRadioTranslation() const { return FRadioTranslation; }
+    const QStringList& GetSerialModels() const { return FSerialModels; }
+    const QStringList& GetRadioModels() const { return FRadioModels; }
+    bool HasProtocolTypes() const { return FHasProtocolTypes; }
+    // The type name of a model text, searched in the serial, then the radio
+    // translation; raises EUnitsUnknownUnitType.
+    QString TranslateUnitType(const QString& modelText) const;
+    QString TranslateTypeName(const QString& typeName, bool radio) const override;
+    QStringList GetProtocolTypes() const override { return FProtocolTypes; }
+
+    // ---- Adding and deleting ------------------------------------------------------------------------
+    using TUnitsBase::AddUnit;
+    // A new unit of the model from the model factory (TUnit::Create with
+    // these arguments); raises what creation raises.
+    static std::unique_ptr<TUnit> CreateUnitForModel(bool newUnit, int rowIndex, const QString& model,
+                                                     const QString& parentID, int addressMode, bool skipAddressChoice,
+                                                     quint16 protocolTypeIndex);
+    // A new unit appended, bound to its element and saved; nil when its
+    // creation was refused (EUnitException) or declined.
+    TUnit* AddUnitEx(int rowIndex, const QString& model, const QString& parentID, int addressMode,
+                     quint16 protocolTypeIndex);
+    TUnit* AddUnit(int rowIndex, const QString& model, quint16 protocolTypeIndex);
+    TUnit* AddUnitUnder(int rowIndex, const QString& model, TUnit* parent, quint16 protocolTypeIndex);
+    // Without questions and without the XML binding.
+    TUnit* AddUnitSilently(int rowIndex, const QString& model, const QString& parentID, quint16 protocolTypeIndex);
+    // Through TUnitsBase::AddUnit (element, file, 1525).
+    TUnit* AddUnitToProject(bool newUnit, const QString& model, const QString& parentID, int addressMode,
+                            bool skipAddressChoice, quint16 protocolTypeIndex);
+    int IndexOfID(const QString& id) const;
+    void DeleteUnitByID(const QString& id) override;
+    bool ConfirmDeleteUnit(TUnit* unit) override;
+
+    // ---- Finding -----------------------------------------------------------------------------------------
+    TUnit* FindByID(const QString& id) const override;
+    TUnit* FindByAddress(int address) const override;
+    TUnit* FindByAddressAndSecondary(const QString& addressText, int secondaryAddress) const override;
+    TUnit* FindPlainRadioUnitByAddress(int address) const override;
+    QList<TUnit*> ListUnitsWithAddressValue(int address) const;
+    QList<TUnit*> ListUnitsOwningAddress(int address) const override;
+    int CountUnitsOwningAddress(int address) const;
+    QList<TUnit*> ListUnitsContainingAddress(int address) const override;
+    QList<TUnit*> ListChildUnits(const QString& parentID) const override;
+    QList<TUnit*> UnitsInBroadcastGroup(const TUnitBase* groupUnit) const;
+    // Clears the broadcast reference of every member; true when there was
+    // any (the file is written then).
+    bool ClearBroadcastGroup(const TUnitBase* groupUnit);
+    bool IsReceiveOnlyByAddress(int address) const;
+    TUnit* FindOtherUnitUsingAddresses(const TUnit* unit, const TUnitAddressSet& addresses) const;
+
+    // ---- Visiting every unit ----------------------------------------------------------------------------------
+    void ResolveAllMappingRefs();
+    void RenameDestinationAll(TMapping* mapping, const QString& text);
+    void ReplaceMappingUnitAll(TUnit* oldUnit, const QString& oldReference, const QString& newReference);
+    void CompileAll();
+    void LoadUserConfigsAll();
+    void AfterLoadAll();
+
+    // ---- The connected unit ----------------------------------------------------------------------------------
+    // Raises when the connected unit uses an address another unit uses;
+    // then the base's check.
+    void CheckConnectedUnit(TUnitBase* projectUnit, TUnitBase* connectedUnit) override;
+
+    // ---- Addresses (UnitsObjectAddresses.cpp) -------------------------------------------------------------------
+    // Whether the unit may take `count` addresses from the text, with that
+    // host; false with the message (empty when there is no unit).
+    bool CheckUnitAddress(TUnit* unit, TUnit* host, int count, const QString& addressText, QString& message) const;
+    bool CheckUnitAddressWithParent(TUnit* unit, int count, const QString& addressText, QString& message) const;
+    // The gateways' remotes at the addresses must take the unit's output
+    // channels.
+    bool Check240CChannels(TUnit* unit, int count, QString& message, const QString& addressText) const;
+    // Makes the radio unit the serial unit's host; false with the message.
+    bool ChangeHostUnit(TUnit* unit, TUnit* host, QString& message);
+    void UpdateChildParentAddress(TUnit* unit) override;
+    // The first free block of `count` addresses from `start` for the unit
+    // (even starts for units that need several); -1 when none.
+    void FindFreeAddressBlock(int& start, int count, TUnit* unit) const;
+
+    // ---- Route resolution (UnitsObjectRoutes.cpp) ----------------------------------------------------------------
+    // The reference of the unit at the address as the viewer sees it (a
+    // virtual address belongs to the viewer's host); "#" + the address when
+    // no unit fits, "-1" for "-1" or no number.
+    void ResolveAddressAsSeenFrom(const TUnit* viewer, const QString& addressText, QString& reference,
+                                  bool allowNoOutputs, bool allowReceiveOnly) const;
+    void ResolveAddressFromRef(const QString& viewerReference, const QString& addressText, QString& reference,
+                               bool allowNoOutputs, bool allowReceiveOnly) const;
+    // "#n" becomes the ID of the one unit at n, when that unit can relay and
+    // take the mapping kind; otherwise the reference stays.
+    void HashRefToUniqueUnitID(const QString& reference, bool forIOMappings, QString& result) const;
+    void HashRefsToUniqueUnitIDs(QString& r1, QString& r2, QString& r3, QString& r4, QString& r5,
+                                 bool forIOMappings) const;
+    void HashRefArrayToUniqueUnitIDs(QStringList& references, bool forIOMappings) const;
+    // Resolves the repeaters and the destination of a route from the source
+    // unit, in place. No unit is created: what cannot be resolved keeps its
+    // "#" form.
+    void ResolveMappingUnitRefs(const TUnit* source, QString& repeater1, bool allowNoOutputs, int kind,
+                                QString& destination, QString& repeater5, QString& repeater4, QString& repeater3,
+                                QString& repeater2) const;
+    // The destination unit of the route; the texts stay as they are.
+    TUnit* ResolveMappingDestination(const TUnit* source, const QString& repeater1, bool allowNoOutputs, int kind,
+                                     const QString& destination, const QString& repeater5, const QString& repeater4,
+                                     const QString& repeater3, const QString& repeater2) const;
+    void ResolveRepeaterListRefs(const TUnit* source, QStringList& repeaters, bool allowNoOutputs, int kind,
+                                 QString& destination) const;
+    // A route that ends in the unit, its source given by reference.
+    void ResolveIncomingRouteRefs(QString& sourceReference, QString& repeater1, bool ignored, int kind,
+                                  const TUnit* destination, QString& repeater5, QString& repeater4, QString& repeater3,
+                                  QString& repeater2) const;
+    void ResolveIncomingRouteListRefs(QString& sourceReference, QStringList& repeaters, bool ignored, int kind,
+                                      const TUnit* destination) const;
+    bool GetRefEndpoint(const QString& unitReference, const QString& ioText, int& unitAddress, int& ioNumber,
+                        bool flag) const;
+    // The unit a radio message to the destination address reached.
+    TUnit* FindDestinationUnit(int sourceAddress, const QList<int>& repeaterAddresses, int destinationAddress) const;
+    TUnit* FindUnitSharingAddressWithMapping(const TUnit* unit, const QString& destination,
+                                             const QStringList& path) const;
+
+    // ---- The address map (UnitsObjectAddressMap.cpp) -------------------------------------------------------------
+    TUnitAddressItemList& GetAddressMap() { return FAddressMap; }
+    // Every unit marks its addresses in a map of rows 1..127.
+    void MarkAddressesInListView(IAddressMapView& view, int normalImage, int virtualImage, int freeImage,
+                                 int conflictImage) const;
+    // Units with a radio address (and, when asked, a virtual one) join the
+    // rows of their addresses in a map of rows 1..127.
+    void AddUnitsToListView(IAddressMapView& view, bool includeVirtual) const;
+    // The serial units of the host join the rows of a map of rows 96..127.
+    void AddVirtualAddressesToListView(IAddressMapView& view, const QString& hostID) const;
+    // For each of the unit's Numb_Addr addresses from the base, an entry for
+    // every unit that holds it.
+    std::unique_ptr<TUnitAddressItemList> AddressItemsForUnit(const TUnit* unit, int baseAddress) const;
+    int CollectAddressItems(TUnitAddressItemList& items, int address, bool byAddressList, bool clearFirst) const;
+    int FillPlainRadioAddressList(TUnitAddressItemList& items) const;
+    int RefreshUnitAddressList();
+
+    // ---- The lookup index --------------------------------------------------------------------------------------
+    // Drops the index (units or addresses changed).
+    void InvalidateLookups();
+
+protected:
+    void UnitsChanged(TUnitBase* removed) override;
+
+private:
+    friend class TUnitLookupScope;
+    struct TLookupIndex;
+    // The index while a scope is open (built when first asked); nil outside.
+    const TLookupIndex* Lookup() const;
+    TUnit* AddCreated(std::unique_ptr<TUnit> unit);
+
+    int FMappingLoadTotal = 0;
+    int FMappingLoadCount = 0;
+    QStringList FUnitTypes;
+    bool FHasUnitTypes = false;
+    QList<TUnitTypeTranslation> FSerialTranslation;
+    QList<TUnitTypeTranslation> FRadioTranslation;
+    QStringList FSerialModels;
+    QStringList FRadioModels;
+    TUnitAddressItemList FAddressMap;
+    QList<TUnit*> FOrphanVirtualUnits;
+    QStringList FProtocolTypes;
+    bool FHasProtocolTypes = false;
+
+    int FLookupDepth = 0;
+    mutable std::unique_ptr<TLookupIndex> FLookup;
+};

@@ -1,0 +1,694 @@
+// The project's unit list: creation, the unit types, the project load,
+// adding, deleting and finding units, the visits of every unit and the check
+// of a connected unit. Address checks, route resolution and the address map
+// are in the other UnitsObject*.cpp files.
+#include "project/unitlist/UnitsObject.h"
+
+#include "foundation/services/Progress.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/settings/ConfigDBObject.h"
+#include "foundation/text/TextConversions.h"
+#include "foundation/text/Utilities.h"
+#include "foundation/text/VersionObj.h"
+#include "project/folder/ProjectObject.h"
+#include "project/folder/ProjectTables.h"
+#include "project/units/AddressesObject.h"
+#include "project/units/UnitObject.h"
+
+#include <QHash>
+
+#include <cmath>
+
+const QString TUnits::UnitTypesSection = QStringLiteral("UNIT_TYPES");
+const QString TUnits::SerialTranslationSection = QStringLiteral("UNIT_TYPE_TRANSLATION_SERIAL");
+const QString TUnits::RadioTranslationSection = QStringLiteral("UNIT_TYPE_TRANSLATION_RADIO");
+const QString TUnits::ProtocolTypesSection = QStringLiteral("PROTOCOL_TYPES");
+const QString TUnits::HostlessSerialUnitsVersion = QStringLiteral("1.40.0.205");
+
+const QStringList ConfiguredModelNames = {QStringLiteral("240R-MR"),       QStringLiteral("240R-MT"),
+                                          QStringLiteral("720R-MR"),       QStringLiteral("720R-MT"),
+                                          QStringLiteral("260S-11 (DIO)"), QStringLiteral("260S-12 (AIN)"),
+                                          QStringLiteral("260S-13 (AOT)"), QStringLiteral("260S-14 (IAO)")};
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QString Normalised(const QString& text)
+{
+    return text.trimmed().toUpper();
+}
+
+// The "name=value" lines as pairs (split at the first "=").
+QList<TUnitTypeTranslation> Translations(const QStringList& lines)
+{
+    QList<TUnitTypeTranslation> entries;
+    for (const QString& line : lines) {
+        const qsizetype separator = line.indexOf(QLatin1Char('='));
+        if (separator < 0)
+            entries.append({line, QString()});
+        else
+            entries.append({line.left(separator), line.mid(separator + 1)});
+    }
+    return entries;
+}
+
+// Steps of a list operation that go on after one failed.
+template <class F> void Quietly(F&& step) noexcept
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+EUnitsUnknownUnitType::EUnitsUnknownUnitType(const QString& modelText)
+    : Exception(modelText + QStringLiteral(" is not recognised as an available unit type!") + CRLF +
+                QStringLiteral("Please contact the application vender"))
+{}
+
+std::unique_ptr<IProjectUnitList> CreateProjectUnitList(TProjectBase& project)
+{
+    return std::make_unique<TUnits>(project);
+}
+
+// ---- The lookup index -------------------------------------------------------------------------------
+
+struct TUnits::TLookupIndex
+{
+    QHash<QString, TUnit*> ByID;
+    // The owners of each address, in list order.
+    QHash<int, QList<TUnit*>> ByAddress;
+};
+
+TUnitLookupScope::TUnitLookupScope(TUnits& units) : FUnits(units)
+{
+    ++FUnits.FLookupDepth;
+}
+
+TUnitLookupScope::~TUnitLookupScope()
+{
+    if (--FUnits.FLookupDepth == 0)
+        FUnits.FLookup.reset();
+}
+
+const TUnits::TLookupIndex* TUnits::Lookup() const
+{
+    if (FLookupDepth == 0)
+        return nullptr;
+    if (!FLookup) {
+        auto index = std::make_unique<TLookupIndex>();
+        for (TUnit* unit : Units()) {
+            const QString id = unit->GetUnitID();
+            if (!index->ByID.contains(id)) // the first unit of an ID wins
+                index->ByID.insert(id, unit);
+            if (const IUnitAddresses* addresses = unit->GetAddresses()) {
+                for (int i = 0; i < addresses->Count(); ++i) {
+                    qint32 number = 0;
+                    if (!TryTextToInt(addresses->AddressText(i).trimmed(), number))
+                        continue;
+                    QList<TUnit*>& owners = index->ByAddress[number];
+                    if (owners.isEmpty() || owners.last() != unit)
+                        owners.append(unit);
+                }
+            }
+        }
+        FLookup = std::move(index);
+    }
+    return FLookup.get();
+}
+
+void TUnits::InvalidateLookups()
+{
+    FLookup.reset();
+}
+
+void TUnits::UnitsChanged(TUnitBase* removed)
+{
+    InvalidateLookups();
+    TUnit* unit = dynamic_cast<TUnit*>(removed);
+    if (!unit)
+        return;
+    FOrphanVirtualUnits.removeAll(unit);
+    FAddressMap.RemoveUnit(unit);
+    for (TUnit* other : Units())
+        other->RemoveChildUnit(unit);
+}
+
+// ---- Creation -------------------------------------------------------------------------------------
+
+TUnits::TUnits(TProjectBase& project) : TUnitsBase(project)
+{
+    SetTheUnitList(this);
+}
+
+TUnits::~TUnits()
+{
+    FAddressMap.Clear();
+    FOrphanVirtualUnits.clear();
+    // The units go while the list is whole: they may still look at it.
+    while (GetCount() > 0)
+        Quietly([this] { Delete(GetCount() - 1).reset(); });
+}
+
+TUnits* TUnits::AsUnits(IObjectInterface* object)
+{
+    return dynamic_cast<TUnits*>(object);
+}
+
+TUnits* TUnits::AsUnits(IUnitList* list)
+{
+    return dynamic_cast<TUnits*>(list);
+}
+
+TUnits* TUnits::AsUnits(IProjectUnitList* list)
+{
+    return dynamic_cast<TUnits*>(list);
+}
+
+QList<TUnit*> TUnits::Units() const
+{
+    return GetItemsOfClass<TUnit>();
+}
+
+TUnit* TUnits::UnitItem(int index) const
+{
+    return TUnit::AsUnit(GetItem(index));
+}
+
+// ---- Unit types --------------------------------------------------------------------------------------
+
+void TUnits::LoadUnitTypes()
+{
+    FUnitTypes.clear();
+    FSerialTranslation.clear();
+    FRadioTranslation.clear();
+    FHasUnitTypes = false;
+    try {
+        const TConfigDB* settings = ConfigDB();
+        if (!settings)
+            throw EConfigDBException(QStringLiteral("No application settings"));
+        FUnitTypes.append(QStringLiteral("NONE"));
+        FSerialTranslation = Translations(settings->ReadSectionValues(SerialTranslationSection));
+        FRadioTranslation = Translations(settings->ReadSectionValues(RadioTranslationSection));
+        FUnitTypes.append(settings->ReadSection(UnitTypesSection));
+        FUnitTypes.append(ConfiguredModelNames);
+        FHasUnitTypes = true;
+    } catch (const std::exception&) {
+        FUnitTypes.clear();
+    }
+    FProtocolTypes.clear();
+    FHasProtocolTypes = false;
+    try {
+        if (const TConfigDB* settings = ConfigDB()) {
+            FProtocolTypes = settings->ReadSection(ProtocolTypesSection);
+            FHasProtocolTypes = true;
+        }
+    } catch (const std::exception&) {
+        FProtocolTypes.clear();
+    }
+}
+
+void TUnits::BuildModelLists()
+{
+    FRadioModels.clear();
+    FSerialModels.clear();
+    const TUnitHooks& hooks = UnitHooks();
+    // The node kind of a type name; raises what the model factory raises.
+    const auto kinds = [&hooks](const QString& name, bool& radio, bool& serial) {
+        const int code = hooks.UnitTypeCodeForModel ? hooks.UnitTypeCodeForModel(name) : 0;
+        radio = hooks.IsRadioNodeTypeCode && hooks.IsRadioNodeTypeCode(code);
+        serial = hooks.IsSerialNodeTypeCode && hooks.IsSerialNodeTypeCode(code);
+    };
+    for (const TUnitTypeTranslation& entry : FRadioTranslation) {
+        try {
+            bool radio = false, serial = false;
+            kinds(entry.Name, radio, serial);
+            if (!Normalised(entry.Value).isEmpty() && (radio || !serial))
+                FRadioModels.append(Normalised(entry.Value));
+        } catch (const std::exception&) {
+        }
+    }
+    for (const TUnitTypeTranslation& entry : FSerialTranslation) {
+        try {
+            bool radio = false, serial = false;
+            kinds(entry.Name, radio, serial);
+            if (!Normalised(entry.Value).isEmpty() && (serial || !radio))
+                FSerialModels.append(Normalised(entry.Value));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+QString TUnits::TranslateUnitType(const QString& modelText) const
+{
+    const QString wanted = Normalised(modelText);
+    for (const QList<TUnitTypeTranslation>* list : {&FSerialTranslation, &FRadioTranslation})
+        for (const TUnitTypeTranslation& entry : *list)
+            if (Normalised(entry.Value) == wanted)
+                return Normalised(entry.Name);
+    throw EUnitsUnknownUnitType(modelText);
+}
+
+QString TUnits::TranslateTypeName(const QString& typeName, bool radio) const
+{
+    const QString wanted = Normalised(typeName);
+    for (const TUnitTypeTranslation& entry : radio ? FRadioTranslation : FSerialTranslation) {
+        if (Normalised(entry.Name) != wanted)
+            continue;
+        const QString value = Normalised(entry.Value);
+        return value.isEmpty() ? typeName : value;
+    }
+    return typeName;
+}
+
+// ---- The project load -----------------------------------------------------------------------------------
+
+void TUnits::Load()
+{
+    TUnitLookupScope lookups(*this);
+    LoadLegacyUnits();
+    LoadUnitTypes();
+    BuildModelLists();
+    LoadAllMappings();
+    const TProject* project = GetProject();
+    LinkVirtualUnits(project && project->GetVersion().CompareWithText(HostlessSerialUnitsVersion) < 0);
+    ResolveAllMappingRefs();
+    AfterLoadAll();
+}
+
+void TUnits::LoadLegacyUnits()
+{
+    TUnitsDB* table = UnitsDB();
+    const int rows = table ? table->GetLiveCount() : 0;
+    const int step = rows > 0 ? 100 / rows : 100;
+    if (rows == 0)
+        return;
+    // Each unit's addresses come from one pass over the Address table.
+    TAddressRowIndex addressRows;
+    TProgress& progress = TheProgress();
+    for (int row = 0; row < rows; ++row) {
+        progress.CheckCancel();
+        TUnitsRecord record;
+        if (!table->ReadRecord(row, record))
+            continue;
+        progress.SetMainText(record.NAME);
+        // Without the model factory no unit can be made; its rows stay as
+        // they are.
+        if (!UnitHooks().CreateUnitOfType)
+            continue;
+        std::unique_ptr<TUnit> unit = CreateUnitForModel(false, row, record.TYPE, QString(), 0, false, 0xFFFF);
+        unit->BindToXMLByID(GetDocument());
+        unit->LoadFromDatabase(true);
+        Add(std::move(unit));
+        UnitsChanged(nullptr);
+        progress.StepBy(step);
+    }
+}
+
+void TUnits::LoadAllMappings()
+{
+    const TMappingsDB* mappings = MappingsDB();
+    const TMaps240cDB* images = Maps240cDB();
+    FMappingLoadTotal = (mappings ? mappings->GetLiveCount() : 0) + (images ? images->GetLiveCount() : 0);
+    FMappingLoadCount = 0;
+    TProgress& progress = TheProgress();
+    progress.SetPosition(0);
+    progress.SetTexts(QStringLiteral("Loading Mappings..."), QString());
+    if (UnitHooks().LoadMappingRows)
+        UnitHooks().LoadMappingRows(*this);
+    LoadUserConfigsAll();
+}
+
+void TUnits::StepMappingLoad()
+{
+    ++FMappingLoadCount;
+    const int position =
+        FMappingLoadTotal > 0 ? int(std::lround(double(FMappingLoadCount) / FMappingLoadTotal * 100.0)) : 100;
+    TheProgress().SetPosition(position);
+}
+
+void TUnits::LinkVirtualUnits(bool olderProject)
+{
+    FOrphanVirtualUnits.clear();
+    const QList<TUnit*> units = Units();
+    for (TUnit* unit : units)
+        unit->ClearChildUnits();
+    // Joins the unit to its host and gives it the host's address as its
+    // secondary address.
+    const auto join = [](TUnit* unit, TUnit* parent) {
+        parent->AddChildUnit(unit);
+        if (parent->GetAddress() != unit->GetSecondaryAddress())
+            unit->SetOffsetFromSecondaryAddress(parent->GetAddress());
+    };
+    for (TUnit* unit : units) {
+        if (!unit->HasVirtualAddress())
+            continue;
+        const QString parentID = unit->GetParentUnitID();
+        if (!parentID.isEmpty()) {
+            if (TUnit* parent = FindByID(parentID)) {
+                join(unit, parent);
+            } else {
+                FOrphanVirtualUnits.append(unit);
+                unit->SetParentUnitID(QString());
+                unit->SaveUnitRow();
+            }
+        } else if (olderProject) {
+            if (TUnit* host = unit->GetHostUnit()) {
+                unit->SetParentUnitID(host->GetUnitID());
+                unit->SaveUnitRow();
+                join(unit, host);
+            } else {
+                FOrphanVirtualUnits.append(unit);
+            }
+        } else {
+            FOrphanVirtualUnits.append(unit);
+        }
+    }
+}
+
+void TUnits::MarkMappedOutputs()
+{
+    for (TUnit* unit : Units())
+        unit->MarkMappedOutputs();
+}
+
+// ---- Adding and deleting -----------------------------------------------------------------------------------
+
+std::unique_ptr<TUnit> TUnits::CreateUnitForModel(bool newUnit, int rowIndex, const QString& model,
+                                                  const QString& parentID, int addressMode, bool skipAddressChoice,
+                                                  quint16 protocolTypeIndex)
+{
+    std::unique_ptr<TUnitBase> made;
+    if (UnitHooks().CreateUnitOfType)
+        made = UnitHooks().CreateUnitOfType(model, nullptr);
+    if (!dynamic_cast<TUnit*>(made.get()))
+        throw EUnitsUnknownUnitType(model);
+    std::unique_ptr<TUnit> unit(static_cast<TUnit*>(made.release()));
+    TUnitCreateParams params;
+    params.NewUnit = newUnit;
+    params.RowIndex = rowIndex;
+    params.TypeName = model;
+    params.ParentUnitID = parentID;
+    params.AddressMode = addressMode;
+    params.SkipAddressChoice = skipAddressChoice;
+    params.ProtocolTypeIndex = protocolTypeIndex;
+    unit->Create(params);
+    return unit;
+}
+
+TUnit* TUnits::AddCreated(std::unique_ptr<TUnit> unit)
+{
+    TUnit* added = unit.get();
+    Add(std::move(unit));
+    UnitsChanged(nullptr);
+    return added;
+}
+
+TUnit* TUnits::AddUnitEx(int rowIndex, const QString& model, const QString& parentID, int addressMode,
+                         quint16 protocolTypeIndex)
+{
+    TUnit* unit = nullptr;
+    try {
+        unit = AddCreated(CreateUnitForModel(true, rowIndex, model, parentID, addressMode, false, protocolTypeIndex));
+    } catch (const EUnitException&) {
+        // The unit showed why, or the user declined; nothing was kept.
+    }
+    ProjectHost().ClearCompiledFlag();
+    if (!unit)
+        return nullptr;
+    TDocumentSaveBatch batch;
+    unit->BindToXMLByID(GetDocument());
+    unit->SaveToDatabase(true);
+    SaveDocumentFile(GetDocument());
+    batch.Commit();
+    return unit;
+}
+
+TUnit* TUnits::AddUnit(int rowIndex, const QString& model, quint16 protocolTypeIndex)
+{
+    return AddUnitEx(rowIndex, model, QString(), 1, protocolTypeIndex);
+}
+
+TUnit* TUnits::AddUnitUnder(int rowIndex, const QString& model, TUnit* parent, quint16 protocolTypeIndex)
+{
+    if (!parent)
+        return nullptr;
+    return AddUnitEx(rowIndex, model, parent->GetUnitID(), 2, protocolTypeIndex);
+}
+
+TUnit* TUnits::AddUnitSilently(int rowIndex, const QString& model, const QString& parentID, quint16 protocolTypeIndex)
+{
+    TUnit* unit = nullptr;
+    try {
+        unit = AddCreated(
+            CreateUnitForModel(true, rowIndex, model, parentID, parentID.isEmpty() ? 1 : 2, true, protocolTypeIndex));
+    } catch (const EUnitException&) {
+    }
+    ProjectHost().ClearCompiledFlag();
+    return unit;
+}
+
+TUnit* TUnits::AddUnitToProject(bool newUnit, const QString& model, const QString& parentID, int addressMode,
+                                bool skipAddressChoice, quint16 protocolTypeIndex)
+{
+    std::unique_ptr<TUnit> unit =
+        CreateUnitForModel(newUnit, GetCount(), model, parentID, addressMode, skipAddressChoice, protocolTypeIndex);
+    TUnit* added = unit.get();
+    TUnitsBase::AddUnit(std::move(unit));
+    return IndexOf(added) >= 0 ? added : nullptr;
+}
+
+int TUnits::IndexOfID(const QString& id) const
+{
+    if (id == QLatin1String("-1"))
+        return -1;
+    for (int i = 0; i < GetCount(); ++i)
+        if (const TUnit* unit = UnitItem(i); unit && unit->GetUnitID() == id)
+            return i;
+    return -1;
+}
+
+void TUnits::DeleteUnitByID(const QString& id)
+{
+    TUnit* unit = FindByID(id);
+    if (!unit) {
+        MessageDlg(QStringLiteral("An Error Occured.  Unit was not deleted!"), TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    unit->DeleteUnit();
+    RemoveUnit(unit).reset();
+}
+
+bool TUnits::ConfirmDeleteUnit(TUnit* unit)
+{
+    if (!unit)
+        return true;
+    const IUnitAddresses* addresses = unit->GetAddresses();
+    const int addressCount = addresses ? addresses->Count() : 0;
+    bool answered = false;
+    for (int a = 0; a < addressCount; ++a) {
+        for (TUnit* other : Units()) {
+            if (other == unit || !other->HasMappingsTo(unit))
+                continue;
+            if (!answered) {
+                if (MessageDlg(QStringLiteral("This unit is used in one or more mappings. Delete all mappings that "
+                                              "use this unit?"),
+                               TMsgDlgType::mtWarning, mbOKCancel) != mrOk)
+                    return false;
+                if (MessageDlg(QStringLiteral("All units that have mappings to this unit will have to be "
+                                              "reprogrammed. Are you sure?"),
+                               TMsgDlgType::mtWarning, mbYesNo) != mrYes)
+                    return false;
+                answered = true;
+            }
+            other->DeleteMappingsTo(unit);
+        }
+        if (IUnitMapList* maps = unit->GetMaps())
+            maps->DeleteAllMappings(true);
+    }
+    return true;
+}
+
+// ---- Finding -------------------------------------------------------------------------------------------------
+
+TUnit* TUnits::FindByID(const QString& id) const
+{
+    if (const TLookupIndex* index = Lookup())
+        return index->ByID.value(id, nullptr);
+    for (int i = 0; i < GetCount(); ++i)
+        if (TUnit* unit = UnitItem(i); unit && unit->GetUnitID() == id)
+            return unit;
+    return nullptr;
+}
+
+QList<TUnit*> TUnits::ListUnitsOwningAddress(int address) const
+{
+    if (const TLookupIndex* index = Lookup())
+        return index->ByAddress.value(address);
+    QList<TUnit*> owners;
+    for (TUnit* unit : Units())
+        if (unit->HoldsAddress(address))
+            owners.append(unit);
+    return owners;
+}
+
+TUnit* TUnits::FindByAddress(int address) const
+{
+    const QList<TUnit*> owners = ListUnitsOwningAddress(address);
+    return owners.isEmpty() ? nullptr : owners.first();
+}
+
+TUnit* TUnits::FindByAddressAndSecondary(const QString& addressText, int secondaryAddress) const
+{
+    qint32 address = 0;
+    if (!TryTextToInt(addressText.trimmed(), address))
+        return nullptr;
+    for (TUnit* unit : ListUnitsOwningAddress(address))
+        if (unit->GetSecondaryAddress() == secondaryAddress)
+            return unit;
+    return nullptr;
+}
+
+TUnit* TUnits::FindPlainRadioUnitByAddress(int address) const
+{
+    const QString text = QString::number(address);
+    for (TUnit* unit : Units())
+        if (unit->HasPlainRadioAddress() && unit->GetAddressText() == text)
+            return unit;
+    return nullptr;
+}
+
+QList<TUnit*> TUnits::ListUnitsWithAddressValue(int address) const
+{
+    QList<TUnit*> found;
+    for (TUnit* unit : Units())
+        if (TextToIntDef(unit->GetAddressText().trimmed(), -1) == address)
+            found.append(unit);
+    return found;
+}
+
+int TUnits::CountUnitsOwningAddress(int address) const
+{
+    return int(ListUnitsOwningAddress(address).size());
+}
+
+QList<TUnit*> TUnits::ListUnitsContainingAddress(int address) const
+{
+    return ListUnitsOwningAddress(address);
+}
+
+QList<TUnit*> TUnits::ListChildUnits(const QString& parentID) const
+{
+    QList<TUnit*> children;
+    for (TUnit* unit : Units())
+        if (unit->GetParentUnitID() == parentID)
+            children.append(unit);
+    return children;
+}
+
+QList<TUnit*> TUnits::UnitsInBroadcastGroup(const TUnitBase* groupUnit) const
+{
+    QList<TUnit*> members;
+    if (!groupUnit)
+        return members;
+    for (TUnit* unit : Units())
+        if (unit->GetBroadcastAddressRef() == groupUnit->GetUnitID())
+            members.append(unit);
+    return members;
+}
+
+bool TUnits::ClearBroadcastGroup(const TUnitBase* groupUnit)
+{
+    const QList<TUnit*> members = UnitsInBroadcastGroup(groupUnit);
+    if (members.isEmpty())
+        return false;
+    TDocumentSaveBatch batch;
+    for (TUnit* unit : members)
+        unit->SetBroadcastAddressRefAndSave(QString());
+    SaveDocumentFile(GetDocument());
+    batch.Commit();
+    return true;
+}
+
+bool TUnits::IsReceiveOnlyByAddress(int address) const
+{
+    const TUnit* unit = FindByAddress(address);
+    return unit && unit->IsReceiveOnly();
+}
+
+TUnit* TUnits::FindOtherUnitUsingAddresses(const TUnit* unit, const TUnitAddressSet& addresses) const
+{
+    for (TUnit* other : Units())
+        if (other != unit && other->SharesAddressWith(addresses))
+            return other;
+    return nullptr;
+}
+
+// ---- Visiting every unit --------------------------------------------------------------------------------------
+
+void TUnits::ResolveAllMappingRefs()
+{
+    TUnitLookupScope lookups(*this);
+    for (TUnit* unit : Units())
+        unit->ResolveMappingRefs();
+}
+
+void TUnits::RenameDestinationAll(TMapping* mapping, const QString& text)
+{
+    for (TUnit* unit : Units())
+        unit->RenameMappingDestination(mapping, text);
+}
+
+void TUnits::ReplaceMappingUnitAll(TUnit* oldUnit, const QString& oldReference, const QString& newReference)
+{
+    for (TUnit* unit : Units())
+        unit->ReplaceMappingUnit(oldUnit, oldReference, newReference);
+}
+
+void TUnits::CompileAll()
+{
+    for (TUnit* unit : Units())
+        unit->Compile();
+}
+
+void TUnits::LoadUserConfigsAll()
+{
+    for (TUnit* unit : Units())
+        unit->LoadUserConfigs();
+}
+
+void TUnits::AfterLoadAll()
+{
+    for (TUnit* unit : Units())
+        unit->AfterLoadFromUnit(true);
+}
+
+// ---- The connected unit ------------------------------------------------------------------------------------------
+
+void TUnits::CheckConnectedUnit(TUnitBase* projectUnit, TUnitBase* connectedUnit)
+{
+    if (const TUnit* connected = dynamic_cast<TUnit*>(connectedUnit)) {
+        const TUnit* exclude = dynamic_cast<TUnit*>(projectUnit);
+        // The project unit is left out of the comparison, and so is the
+        // connected unit itself should it be listed.
+        for (TUnit* other : Units()) {
+            if (other == exclude || other == connected || !other->SharesAddressWith(connected->GetUsedAddressSet()))
+                continue;
+            const QList<int> used = connected->GetUsedAddressList();
+            const QString list = IntArrayToText(used);
+            if (used.size() < 2)
+                throw Exception(QStringLiteral("The connected unit '") + connected->GetUnitName() +
+                                QStringLiteral("' requires the address ") + list +
+                                QStringLiteral(" and the existing unit configuration '") + other->GetUnitName() +
+                                QStringLiteral("' uses this address"));
+            throw Exception(QStringLiteral("The connected unit '") + connected->GetUnitName() +
+                            QStringLiteral("' requires the addresses ") + list +
+                            QStringLiteral(" and the existing unit configuration '") + other->GetUnitName() +
+                            QStringLiteral("' uses one of these addresses"));
+        }
+    }
+    TUnitsBase::CheckConnectedUnit(projectUnit, connectedUnit);
+}

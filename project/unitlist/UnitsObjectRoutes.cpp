@@ -1,0 +1,312 @@
+// Mapping routes: "#" references replaced by the IDs of the project units
+// they stand for, as the radio network sees the addresses. A virtual address
+// 96..127 only means something relative to its host radio unit, so it is
+// resolved from the unit before it on the route. Nothing here creates a unit:
+// a reference that cannot be resolved keeps its "#" form.
+//
+// Mapping kinds: 0 CommsFail, 1 Startup, 2 IO, 3 IP, 4 OP, 5 other.
+#include "project/unitlist/UnitsObject.h"
+
+#include "foundation/text/TextConversions.h"
+#include "project/units/UnitObject.h"
+
+namespace {
+
+constexpr int KindCommsFail = 0;
+constexpr int KindIO = 2;
+constexpr int KindOP = 4;
+constexpr int FirstVirtualAddress = 96;
+constexpr int LastVirtualAddress = 127;
+const QString NoneRef = QStringLiteral("-1");
+
+bool IsRadioNumber(int address)
+{
+    return address >= 1 && address < FirstVirtualAddress;
+}
+
+// The unit address of a "#" reference as text; "-1" when it is none.
+QString HashAddressText(const QString& reference)
+{
+    return QString::number(HashRefToUnitAddress(reference));
+}
+
+bool IsOnRoute(const QString& reference)
+{
+    return !reference.isEmpty() && reference != NoneRef;
+}
+
+} // namespace
+
+void TUnits::ResolveAddressAsSeenFrom(const TUnit* viewer, const QString& addressText, QString& reference,
+                                      bool allowNoOutputs, bool allowReceiveOnly) const
+{
+    if (addressText == NoneRef) {
+        reference = NoneRef;
+        return;
+    }
+    if (!viewer) {
+        reference = UnitAddressTextToHashRef(addressText);
+        return;
+    }
+    qint32 address = 0;
+    if (!TryTextToInt(addressText, address)) {
+        reference = NoneRef;
+        return;
+    }
+    const TUnit* target = nullptr;
+    if (viewer->HasVirtualAddress()) {
+        if (IsRadioNumber(address)) {
+            target = FindByAddressAndSecondary(addressText, 0);
+        } else if (const int parentAddress = viewer->GetParentAddress(); parentAddress != 0) {
+            target = FindByAddressAndSecondary(addressText, parentAddress);
+            if (!target) {
+                const TUnit* radio = FindByAddressAndSecondary(addressText, 0);
+                if (radio && radio->HasRadioAddress() && radio->GetSecondaryAddress() == 0)
+                    target = radio;
+            }
+        }
+    } else if (viewer->HasRadioAddress()) {
+        if (IsRadioNumber(address)) {
+            target = FindByAddressAndSecondary(addressText, 0);
+        } else {
+            target = FindByAddressAndSecondary(addressText, viewer->GetAddress());
+            if (!target)
+                target = FindByAddressAndSecondary(addressText, 0);
+        }
+    }
+    if (!target || (target->HasNoOutputs() && !(allowNoOutputs && allowReceiveOnly)) ||
+        (target->IsReceiveOnly() && !allowReceiveOnly))
+        reference = UnitAddressTextToHashRef(addressText);
+    else
+        reference = target->GetUnitID();
+}
+
+void TUnits::ResolveAddressFromRef(const QString& viewerReference, const QString& addressText, QString& reference,
+                                   bool allowNoOutputs, bool allowReceiveOnly) const
+{
+    const TUnit* viewer = IsUnitIDRef(viewerReference) ? FindByID(viewerReference) : nullptr;
+    ResolveAddressAsSeenFrom(viewer, addressText, reference, allowNoOutputs, allowReceiveOnly);
+}
+
+void TUnits::HashRefToUniqueUnitID(const QString& reference, bool forIOMappings, QString& result) const
+{
+    result = reference;
+    if (!IsUnitHashRef(reference))
+        return;
+    const int address = HashRefToUnitAddress(reference);
+    if (address < 0)
+        return;
+    const QString text = QString::number(address);
+    const TUnit* found = nullptr;
+    int count = 0;
+    for (TUnit* unit : ListUnitsOwningAddress(address)) {
+        if (unit->GetAddressText() != text)
+            continue;
+        found = unit;
+        ++count;
+    }
+    if (count != 1 || !found->HasRadioAddress() || found->HasNoOutputs() || found->IsReceiveOnly() ||
+        found->IsBroadcastGroup())
+        return;
+    if (forIOMappings ? found->SupportsIOMappings() : found->SupportsBlockMappings())
+        result = found->GetUnitID();
+}
+
+void TUnits::HashRefsToUniqueUnitIDs(QString& r1, QString& r2, QString& r3, QString& r4, QString& r5,
+                                     bool forIOMappings) const
+{
+    for (QString* reference : {&r1, &r2, &r3, &r4, &r5})
+        HashRefToUniqueUnitID(*reference, forIOMappings, *reference);
+}
+
+void TUnits::HashRefArrayToUniqueUnitIDs(QStringList& references, bool forIOMappings) const
+{
+    for (QString& reference : references)
+        HashRefToUniqueUnitID(reference, forIOMappings, reference);
+}
+
+namespace {
+
+// The destination as the last hop of the route sees it (step 2 of both route
+// forms).
+template <class Units>
+void ResolveDestination(const Units& units, const QString& lastHop, bool allowNoOutputs, int kind, QString& destination)
+{
+    if (!IsUnitHashRef(destination))
+        return;
+    QString resolved;
+    units.ResolveAddressFromRef(lastHop, HashAddressText(destination), resolved, allowNoOutputs, true);
+    const TUnit* target = units.FindByID(resolved);
+    if (!target)
+        return;
+    if (!target->SupportsIOMappings() && (kind == KindIO || kind == KindOP))
+        return;
+    if (target->IsType240C() || kind == KindCommsFail || !target->HasNoOutputs())
+        destination = target->GetUnitID();
+}
+
+} // namespace
+
+void TUnits::ResolveMappingUnitRefs(const TUnit* source, QString& repeater1, bool allowNoOutputs, int kind,
+                                    QString& destination, QString& repeater5, QString& repeater4, QString& repeater3,
+                                    QString& repeater2) const
+{
+    QString* route[] = {&repeater1, &repeater2, &repeater3, &repeater4, &repeater5};
+    if (kind != KindCommsFail) {
+        HashRefsToUniqueUnitIDs(repeater1, repeater2, repeater3, repeater4, repeater5, true);
+        if (IsUnitHashRef(repeater1))
+            ResolveAddressAsSeenFrom(source, HashAddressText(repeater1), repeater1, false, false);
+        for (int i = 1; i < 5; ++i)
+            if (IsUnitHashRef(*route[i]))
+                ResolveAddressFromRef(*route[i - 1], HashAddressText(*route[i]), *route[i], false, false);
+    }
+    if (!IsUnitHashRef(destination))
+        return;
+    QString lastHop = source ? source->GetUnitID() : QString();
+    for (const QString* repeater : route)
+        if (IsOnRoute(*repeater))
+            lastHop = *repeater;
+    ResolveDestination(*this, lastHop, allowNoOutputs, kind, destination);
+}
+
+TUnit* TUnits::ResolveMappingDestination(const TUnit* source, const QString& repeater1, bool allowNoOutputs, int kind,
+                                         const QString& destination, const QString& repeater5, const QString& repeater4,
+                                         const QString& repeater3, const QString& repeater2) const
+{
+    QString r1 = repeater1, r2 = repeater2, r3 = repeater3, r4 = repeater4, r5 = repeater5;
+    QString resolved = destination;
+    ResolveMappingUnitRefs(source, r1, allowNoOutputs, kind, resolved, r5, r4, r3, r2);
+    return FindByID(resolved);
+}
+
+void TUnits::ResolveRepeaterListRefs(const TUnit* source, QStringList& repeaters, bool allowNoOutputs, int kind,
+                                     QString& destination) const
+{
+    if (kind != KindCommsFail) {
+        HashRefArrayToUniqueUnitIDs(repeaters, true);
+        for (QString& repeater : repeaters)
+            if (IsUnitHashRef(repeater))
+                ResolveAddressAsSeenFrom(source, HashAddressText(repeater), repeater, false, false);
+    }
+    if (!IsUnitHashRef(destination))
+        return;
+    QString lastHop = source ? source->GetUnitID() : QString();
+    for (const QString& repeater : repeaters)
+        if (IsOnRoute(repeater))
+            lastHop = repeater;
+    ResolveDestination(*this, lastHop, allowNoOutputs, kind, destination);
+}
+
+namespace {
+
+// The source of an incoming route: the unit of its ID, or the only unit at
+// its "#" address that can send. `owners` gets the units at the address.
+template <class Units>
+const TUnit* IncomingSource(const Units& units, const QString& sourceReference, QList<TUnit*>& owners, bool& listed)
+{
+    listed = false;
+    if (const TUnit* unit = units.FindByID(sourceReference))
+        return unit;
+    const int address = HashRefToUnitAddress(sourceReference);
+    if (!IsUnitHashRef(sourceReference) || address < 0)
+        return nullptr;
+    owners = units.ListUnitsOwningAddress(address);
+    listed = true;
+    if (owners.size() == 1 && !owners.first()->IsReceiveOnly() && !owners.first()->IsBroadcastGroup())
+        return owners.first();
+    return nullptr;
+}
+
+// Without a source unit: the owner hosted by the first hop names the source.
+void SourceFromFirstHop(const QList<TUnit*>& owners, const QString& firstHop, QString& sourceReference)
+{
+    if (IsNoneUnitRef(firstHop) || !IsUnitIDRef(firstHop))
+        return;
+    for (const TUnit* owner : owners) {
+        if (owner->GetParentUnitID() == firstHop) {
+            sourceReference = owner->GetUnitID();
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void TUnits::ResolveIncomingRouteRefs(QString& sourceReference, QString& repeater1, bool, int kind,
+                                      const TUnit* destination, QString& repeater5, QString& repeater4,
+                                      QString& repeater3, QString& repeater2) const
+{
+    HashRefsToUniqueUnitIDs(repeater1, repeater2, repeater3, repeater4, repeater5, true);
+    QList<TUnit*> owners;
+    bool listed = false;
+    const TUnit* source = IncomingSource(*this, sourceReference, owners, listed);
+    QString destinationCopy = destination ? destination->GetUnitID() : QString();
+    ResolveMappingUnitRefs(source, repeater1, false, kind, destinationCopy, repeater5, repeater4, repeater3, repeater2);
+    if (source) {
+        sourceReference = source->GetUnitID();
+    } else if (listed) {
+        const QString destinationID = destination ? destination->GetUnitID() : QString();
+        SourceFromFirstHop(owners, IsNoneUnitRef(repeater1) ? destinationID : repeater1, sourceReference);
+    }
+}
+
+void TUnits::ResolveIncomingRouteListRefs(QString& sourceReference, QStringList& repeaters, bool, int kind,
+                                          const TUnit* destination) const
+{
+    HashRefArrayToUniqueUnitIDs(repeaters, true);
+    QList<TUnit*> owners;
+    bool listed = false;
+    const TUnit* source = IncomingSource(*this, sourceReference, owners, listed);
+    QString destinationCopy = destination ? destination->GetUnitID() : QString();
+    ResolveRepeaterListRefs(source, repeaters, false, kind, destinationCopy);
+    if (source) {
+        sourceReference = source->GetUnitID();
+    } else if (listed) {
+        const QString destinationID = destination ? destination->GetUnitID() : QString();
+        const bool noFirst = repeaters.isEmpty() || IsNoneUnitRef(repeaters.first());
+        SourceFromFirstHop(owners, noFirst ? destinationID : repeaters.first(), sourceReference);
+    }
+}
+
+bool TUnits::GetRefEndpoint(const QString& unitReference, const QString& ioText, int& unitAddress, int& ioNumber,
+                            bool flag) const
+{
+    if (IsUnitIDRef(unitReference)) {
+        const TUnit* unit = FindByID(unitReference);
+        return unit && unit->ResolveIOReference(ioText, flag, unitAddress, ioNumber);
+    }
+    if (IsUnitHashRef(unitReference) && IsUnitHashRef(ioText)) {
+        unitAddress = HashRefToUnitAddress(unitReference);
+        ioNumber = HashRefToAddress(ioText);
+        return true;
+    }
+    return false;
+}
+
+TUnit* TUnits::FindDestinationUnit(int sourceAddress, const QList<int>& repeaterAddresses, int destinationAddress) const
+{
+    const QList<TUnit*> owners = ListUnitsOwningAddress(destinationAddress);
+    if (owners.isEmpty())
+        return nullptr;
+    if (owners.size() == 1)
+        return owners.first()->HasNoOutputs() ? nullptr : owners.first();
+    if (destinationAddress < FirstVirtualAddress || destinationAddress > LastVirtualAddress)
+        return nullptr;
+    const int lastHop = repeaterAddresses.isEmpty() ? sourceAddress : repeaterAddresses.last();
+    for (TUnit* owner : owners)
+        if (owner->GetParentAddress() == lastHop)
+            return owner;
+    return nullptr;
+}
+
+TUnit* TUnits::FindUnitSharingAddressWithMapping(const TUnit* unit, const QString& destination,
+                                                 const QStringList& path) const
+{
+    if (!unit)
+        return nullptr;
+    for (TUnit* other : Units())
+        if (other != unit && other->HasVirtualAddress() && other->GetAddressText() == unit->GetAddressText() &&
+            other->HasMappingWithPath(destination, path))
+            return other;
+    return nullptr;
+}

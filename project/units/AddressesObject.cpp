@@ -1,0 +1,306 @@
+#include "project/units/AddressesObject.h"
+
+#include "foundation/text/TextConversions.h"
+#include "project/folder/ProjectObject.h"
+#include "project/unitlist/UnitAddressList.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/AddressObject.h"
+#include "project/units/UnitObject.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int HighestUnitAddress = 127;
+constexpr int FirstVirtualAddress = 96;
+constexpr int FirstSerialSearchAddress = 96;
+
+TAddressRowIndex* GActiveRowIndex = nullptr;
+
+const QString ErrorText = QStringLiteral("ERROR");
+
+} // namespace
+
+ENoSuitableAddressAvailable::ENoSuitableAddressAvailable()
+    : EAddressError(QStringLiteral("No suitable unit address available"))
+{}
+
+std::unique_ptr<IUnitAddresses> CreateUnitAddresses(TUnit& unit)
+{
+    return std::make_unique<TAddresses>(unit);
+}
+
+// ---- The list ---------------------------------------------------------------------------
+
+TAddresses::TAddresses(TUnit& unit) : FUnit(unit)
+{
+    const QString unitID = unit.GetUnitID();
+    if (const TAddressRowIndex* index = TAddressRowIndex::Active()) {
+        for (const TAddressRecord& record : index->RowsOf(unitID))
+            FItems.push_back(std::make_unique<TAddress>(*this, record));
+        return;
+    }
+    TAddressDB* table = AddressDB();
+    if (!table)
+        return;
+    for (int row = 0; row < table->GetLiveCount(); ++row) {
+        TAddressRecord record;
+        if (table->ReadRecord(row, record) && record.UNIT == unitID)
+            FItems.push_back(std::make_unique<TAddress>(*this, record));
+    }
+}
+
+TAddresses::~TAddresses() = default;
+
+int TAddresses::IndexOf(const TAddress* address) const
+{
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].get() == address)
+            return int(i);
+    return -1;
+}
+
+TUnits* TAddresses::GetUnits() const
+{
+    return dynamic_cast<TUnits*>(FUnit.GetUnitList());
+}
+
+void TAddresses::AddressesChanged() const
+{
+    if (TUnits* units = GetUnits())
+        units->InvalidateLookups();
+}
+
+QString TAddresses::AddressText(int index) const
+{
+    return FItems.at(std::size_t(index))->GetAddressText();
+}
+
+void TAddresses::AppendNew(int address)
+{
+    FItems.emplace_back(TAddress::CreateNew(*this, address));
+    AddressesChanged();
+}
+
+void TAddresses::AllocateAddresses(int)
+{
+    TUnits* units = GetUnits();
+    if (!units)
+        return;
+    const int count = FUnit.Capabilities().Numb_Addr;
+    // A serial unit looks among the virtual addresses.
+    int start = FUnit.GetAddressMode() == 2 ? FirstSerialSearchAddress : 1;
+    for (;;) {
+        units->FindFreeAddressBlock(start, count, &FUnit);
+        if (start < 0 || start + count - 1 > HighestUnitAddress)
+            throw ENoSuitableAddressAvailable();
+        QString message;
+        if (units->CheckUnitAddress(&FUnit, FUnit.GetParentUnit(), 1, QString::number(start), message))
+            break;
+        ++start;
+        if (start + count - 1 > HighestUnitAddress)
+            throw ENoSuitableAddressAvailable();
+    }
+    for (int i = 0; i < count; ++i)
+        AppendNew(start + i);
+}
+
+void TAddresses::AddAddressesAt(int, int baseAddress)
+{
+    const int count = FUnit.Capabilities().Numb_Addr;
+    if (TUnits* units = GetUnits()) {
+        QString message;
+        if (!units->CheckUnitAddressWithParent(&FUnit, count, QString::number(baseAddress), message))
+            throw EAddressError(message);
+    }
+    for (int i = 0; i < count; ++i)
+        AppendNew(baseAddress + i);
+}
+
+void TAddresses::AddAddress(int address)
+{
+    AppendNew(address);
+}
+
+void TAddresses::DeleteAll()
+{
+    while (!FItems.empty()) {
+        FItems.back()->DeleteRecord();
+        FItems.pop_back();
+    }
+    AddressesChanged();
+}
+
+void TAddresses::RemoveAddressText(const QString& text)
+{
+    if (!FUnit.IsType240C())
+        return;
+    for (std::size_t i = FItems.size(); i-- > 1;) {
+        if (FItems[i]->GetAddressText() != text)
+            continue;
+        FItems[i]->DeleteRecord();
+        FItems.erase(FItems.begin() + std::ptrdiff_t(i));
+    }
+    AddressesChanged();
+}
+
+int TAddresses::IndexOfID(const QString& recordID) const
+{
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i]->GetRecordID() == recordID)
+            return int(i);
+    return -1;
+}
+
+int TAddresses::GetLowestAddress() const
+{
+    int lowest = HighestUnitAddress;
+    for (const auto& item : FItems)
+        lowest = std::min(lowest, TextToInt(item->GetAddressText().trimmed()));
+    return lowest;
+}
+
+QString TAddresses::GetLowestAddressText() const
+{
+    return QString::number(GetLowestAddress());
+}
+
+QString TAddresses::AddressListText() const
+{
+    QStringList texts;
+    for (const auto& item : FItems)
+        texts.append(item->GetAddressText());
+    return texts.join(QStringLiteral(", "));
+}
+
+bool TAddresses::ContainsAddress(int address) const
+{
+    int position = -1;
+    return IndexOfAddress(address, position);
+}
+
+bool TAddresses::IndexOfAddress(int address, int& position) const
+{
+    for (std::size_t i = 0; i < FItems.size(); ++i) {
+        int number = 0;
+        if (FItems[i]->GetAddressNumber(number) && number == address) {
+            position = int(i);
+            return true;
+        }
+    }
+    position = -1;
+    return false;
+}
+
+int TAddresses::FindConflict(int start, int count) const
+{
+    for (const auto& item : FItems) {
+        int number = 0;
+        if (item->GetAddressNumber(number) && number >= start && number <= start + count - 1)
+            return number;
+    }
+    return -1;
+}
+
+TUnitAddressSet TAddresses::GetAddressSet() const
+{
+    TUnitAddressSet set;
+    for (const auto& item : FItems) {
+        int number = 0;
+        if (item->GetAddressNumber(number) && number >= 0 && number < int(set.size()))
+            set.set(std::size_t(number));
+    }
+    return set;
+}
+
+void TAddresses::SetBaseAddress(int baseAddress)
+{
+    if (baseAddress == GetLowestAddress())
+        return;
+    if (TUnits* units = GetUnits()) {
+        QString message;
+        if (!units->CheckUnitAddressWithParent(&FUnit, Count(), QString::number(baseAddress), message))
+            throw EAddressError(message);
+    }
+    if (FItems.empty()) {
+        FUnit.SetAddressText(QString::number(baseAddress));
+        return;
+    }
+    for (std::size_t k = 0; k < FItems.size(); ++k) {
+        if (k == 0)
+            FUnit.SetAddressText(QString::number(baseAddress));
+        FItems[k]->SetAddressText(QString::number(baseAddress + int(k)));
+    }
+}
+
+void TAddresses::CompileCheck()
+{
+    const TProjectHost& host = ProjectHost();
+    if (Count() < FUnit.Capabilities().Numb_Addr && !FUnit.IsType240C())
+        host.AddCompileError(QStringLiteral("Not Enough Addresses for Unit: ") + FUnit.GetUnitName());
+    if (FUnit.NeedsSeveralAddresses() && GetLowestAddress() % 2 != 0)
+        host.AddCompileError(QStringLiteral("Unit ") + FUnit.GetUnitName() +
+                             QStringLiteral(" address does not start on an even address."));
+}
+
+void TAddresses::MarkInAddressMapView(IAddressMapView& view, int normalImage, int virtualImage, int freeImage,
+                                      int conflictImage) const
+{
+    for (const auto& item : FItems) {
+        int address = 0;
+        if (!item->GetAddressNumber(address))
+            continue;
+        const int row = address - 1;
+        if (row < 0 || row >= view.RowCount())
+            continue;
+        if (view.ImageIndex(row) == freeImage) {
+            if (view.SubItemCount(row) == 0)
+                view.AddSubItem(row, FUnit.GetUnitName());
+            else
+                view.SetSubItem(row, 0, FUnit.GetUnitName());
+            view.SetImageIndex(row, address < FirstVirtualAddress ? normalImage : virtualImage);
+        } else if (!FUnit.HasNoOutputs() && view.ImageIndex(row) != conflictImage) {
+            view.SetSubItem(row, 0, ErrorText);
+            view.SetImageIndex(row, conflictImage);
+        }
+    }
+}
+
+bool TAddresses::AddToAddressMapRows(IAddressMapView& view, int offset) const
+{
+    for (std::size_t i = 0; i < FItems.size(); ++i) {
+        int address = 0;
+        if (FItems[i]->GetAddressNumber(address))
+            AddToAddressMapRow(view, address - offset, address, &FUnit, int(i));
+    }
+    return !FItems.empty();
+}
+
+// ---- The load's index of Address rows -----------------------------------------------------
+
+TAddressRowIndex::TAddressRowIndex() : FPrevious(GActiveRowIndex)
+{
+    if (TAddressDB* table = AddressDB()) {
+        for (int row = 0; row < table->GetLiveCount(); ++row) {
+            TAddressRecord record;
+            if (table->ReadRecord(row, record))
+                FRows[record.UNIT].append(record);
+        }
+    }
+    GActiveRowIndex = this;
+}
+
+TAddressRowIndex::~TAddressRowIndex()
+{
+    GActiveRowIndex = FPrevious;
+}
+
+TAddressRowIndex* TAddressRowIndex::Active()
+{
+    return GActiveRowIndex;
+}
+
+QList<TAddressRecord> TAddressRowIndex::RowsOf(const QString& unitID) const
+{
+    return FRows.value(unitID);
+}

@@ -1,0 +1,119 @@
+// The address list of a legacy unit: its rows of the Address table as
+// TAddress objects, in table order.
+//
+// A unit occupies one or more consecutive unit addresses (Numb_Addr of its
+// type); a 240C gateway also holds addresses that it lends to its remotes.
+// The base address used everywhere is the lowest held address. The unit list
+// (TUnits) decides which blocks a unit may take; this list asks it, chooses a
+// free block, renumbers the unit's addresses and runs the compile check of
+// the addresses.
+#pragma once
+
+#include "foundation/core/Exceptions.h"
+#include "project/folder/ProjectTables.h"
+#include "project/units/UnitListInterface.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TAddress;
+class TUnit;
+class TUnits;
+
+// An address block the unit list refused, with its message.
+TARVIX_DECLARE_EXCEPTION(EAddressError, Exception)
+// No block of the unit's size is free.
+class ENoSuitableAddressAvailable : public EAddressError
+{
+public:
+    ENoSuitableAddressAvailable();
+};
+
+class TAddresses : public IUnitAddresses
+{
+public:
+    // Every live Address row of the unit's ID becomes an address, in table
+    // order.
+    explicit TAddresses(TUnit& unit);
+    ~TAddresses() override;
+
+    TUnit& GetUnit() const { return FUnit; }
+    TAddress* Item(int index) const { return FItems.at(std::size_t(index)).get(); }
+    int IndexOf(const TAddress* address) const;
+
+    // ---- IUnitAddresses ------------------------------------------------------------------
+    int Count() const override { return int(FItems.size()); }
+    QString AddressText(int index) const override;
+    // The first free block the unit list accepts: Numb_Addr new addresses.
+    // Raises ENoSuitableAddressAvailable. Nothing without a unit list.
+    void AllocateAddresses(int rowIndexBase) override;
+    // Numb_Addr new addresses from the base, once the unit list accepts the
+    // block (EAddressError with its message otherwise).
+    void AddAddressesAt(int rowIndexBase, int baseAddress) override;
+    // From the last to the first, each row deleted and the address freed.
+    void DeleteAll() override;
+    // The smallest address, starting from 127.
+    int GetLowestAddress() const override;
+    bool ContainsAddress(int address) const override;
+    int FindConflict(int start, int count) const override;
+    TUnitAddressSet GetAddressSet() const override;
+    // Nothing when the base is the lowest address already; else the unit list
+    // must accept the block, then the unit's address text and the addresses
+    // in list order take base, base + 1, ...
+    void SetBaseAddress(int baseAddress) override;
+    void AddAddress(int address) override;
+    // Gateways (240-C kind) only: every address from position 1 on with the
+    // text goes, with its row.
+    void RemoveAddressText(const QString& text) override;
+    QString AddressListText() const override;
+    // "Not Enough Addresses for Unit: " (not for gateways) and "Unit ... address
+    // does not start on an even address." go to the compile window.
+    void CompileCheck() override;
+    void MarkInAddressMapView(IAddressMapView& view, int normalImage, int virtualImage, int freeImage,
+                              int conflictImage) const override;
+    bool AddToAddressMapRows(IAddressMapView& view, int offset) const override;
+
+    // ---- Further lookups ------------------------------------------------------------------
+    int IndexOfID(const QString& recordID) const;
+    QString GetLowestAddressText() const;
+    // The position of the first address that is the number; false and -1
+    // when none.
+    bool IndexOfAddress(int address, int& position) const;
+
+    // The unit's unit list when it is the project's; nil otherwise.
+    TUnits* GetUnits() const;
+    // Tells the unit list that addresses changed (its lookups of addresses
+    // are rebuilt).
+    void AddressesChanged() const;
+
+private:
+    void AppendNew(int address);
+
+    TUnit& FUnit;
+    std::vector<std::unique_ptr<TAddress>> FItems;
+};
+
+// While it lives, the Address rows are read once, grouped by unit: address
+// lists made meanwhile take their rows from it instead of searching the
+// table. The project load holds one while it creates the units.
+class TAddressRowIndex
+{
+public:
+    TAddressRowIndex();
+    ~TAddressRowIndex();
+    TAddressRowIndex(const TAddressRowIndex&) = delete;
+    TAddressRowIndex& operator=(const TAddressRowIndex&) = delete;
+
+    // The index in force; nil when none.
+    static TAddressRowIndex* Active();
+    // The rows of the unit, in table order.
+    QList<TAddressRecord> RowsOf(const QString& unitID) const;
+
+private:
+    QHash<QString, QList<TAddressRecord>> FRows;
+    TAddressRowIndex* FPrevious;
+};

@@ -1,0 +1,1140 @@
+#include "project/units/UnitBaseObject.h"
+
+#include "foundation/objects/ObjectListBase.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/text/StringDef.h"
+#include "foundation/text/TextConversions.h"
+#include "foundation/text/Utilities.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+const QString RadioNetworkName = QStringLiteral("IPRadio0");
+// The program's default radio network.
+constexpr quint32 DefaultRadioNetAddress = 0xC0A86400u; // 192.168.100.0
+constexpr quint32 DefaultRadioNetMask = 0xFFFFFF00u;    // 255.255.255.0
+
+} // namespace
+
+// ---- Construction -------------------------------------------------------------------
+
+TUnitBase::TUnitBase(IObjectInterface* owner) : TObjectBase(owner)
+{
+    CreateFrameworkFields();
+    if (UnitHooks().CreateNetworkInformation)
+        FNetworkInformation = UnitHooks().CreateNetworkInformation(*this);
+    SetListItemClass(UnitHooks().UnitListRowClass);
+}
+
+TUnitBase::TUnitBase(TLegacyUnit) : TObjectBase(nullptr) {}
+
+TUnitBase::~TUnitBase() = default;
+
+void TUnitBase::CreateFrameworkFields()
+{
+    FSystemAddress = NewField<TFieldInteger>(QStringLiteral("SystemAddress"));
+    FSystemAddress->SetDatabaseElementName(QStringLiteral("SystemAddress"));
+    FSystemAddress->SetInDatabase(false);
+    FSystemAddress->SetOnBeforeWrite([this](TFieldDynamic*) {
+        const IUnitList* list = GetUnitList();
+        if (list && list->HasProject())
+            FSystemAddress->SetValue(list->GetSystemAddress());
+    });
+
+    FConfigVersion = NewField<TFieldString>(QStringLiteral("Config Version"));
+    FConfigVersion->SetDatabaseElementName(QStringLiteral("CfgVersion"));
+
+    FSecurityEnabled = NewField<TFieldBoolean>(QStringLiteral("ESecEn"));
+    FSecurityEnabled->SetDatabaseElementName(QStringLiteral("ESecEn"));
+    FSecurityEnabled->SetInDatabase(false);
+    FSecurityEnabled->SetOnBeforeWrite([this](TFieldDynamic*) {
+        const IUnitList* list = GetUnitList();
+        QByteArray code;
+        if (list && list->HasProject())
+            FSecurityEnabled->SetValue(list->GetModuleSecurityCode(code));
+    });
+
+    FSecurityCode = NewField<TFieldAnsiString>(QStringLiteral("ESecCode"));
+    FSecurityCode->SetDatabaseElementName(QStringLiteral("ESecCode"));
+    FSecurityCode->SetInDatabase(false);
+    FSecurityCode->SetOnBeforeWrite([this](TFieldDynamic*) {
+        const IUnitList* list = GetUnitList();
+        QByteArray code;
+        if (list && list->HasProject())
+            FSecurityCode->SetValue(list->GetModuleSecurityCode(code) ? BytesToHexText(code) : QString());
+    });
+
+    FProgrammed = NewField<TFieldBoolean>(QStringLiteral("Unit Programmed"));
+    FProgrammed->SetDatabaseElementName(QStringLiteral("Programmed"));
+    FProgrammed->SetInConfig(false);
+
+    FNote = NewField<TFieldString>(QStringLiteral("Unit Note"));
+    FNote->SetDatabaseElementName(QStringLiteral("Note"));
+    FNote->SetInConfig(false);
+}
+
+TUnitBase* TUnitBase::AsUnitBase(TObjectBasic* object)
+{
+    return dynamic_cast<TUnitBase*>(object);
+}
+
+// ---- Identity --------------------------------------------------------------------------
+
+void TUnitBase::SetName(const QString& id)
+{
+    AssignName(id);
+}
+
+void TUnitBase::SetUnitName(const QString& name)
+{
+    FUnitName = name;
+}
+
+QString TUnitBase::GetTypeName() const
+{
+    return FTypeName;
+}
+
+void TUnitBase::SetTypeName(const QString& typeName)
+{
+    FTypeName = typeName;
+}
+
+QString TUnitBase::GetAddressText() const
+{
+    return FAddressText;
+}
+
+void TUnitBase::SetAddressText(const QString& text)
+{
+    FAddressText = text;
+}
+
+int TUnitBase::GetAddress() const
+{
+    qint32 address = -1;
+    return TryTextToInt(GetAddressText().trimmed(), address) ? address : -1;
+}
+
+void TUnitBase::SetAddress(int address, bool)
+{
+    SetAddressText(QString::number(address));
+}
+
+void TUnitBase::SetBroadcastAddress(int) {}
+
+// ---- Context ------------------------------------------------------------------------------
+
+IUnitList* TUnitBase::GetUnits() const
+{
+    return dynamic_cast<IUnitList*>(GetOwner());
+}
+
+IUnitList* TUnitBase::GetUnitList() const
+{
+    return GetUnits();
+}
+
+TProject* TUnitBase::GetProject() const
+{
+    const IUnitList* list = GetUnitList();
+    return list ? list->GetProject() : nullptr;
+}
+
+int TUnitBase::GetSystemAddress() const
+{
+    const IUnitList* list = GetUnitList();
+    return list ? list->GetSystemAddress() : GetOwnSystemAddress();
+}
+
+int TUnitBase::GetOwnSystemAddress() const
+{
+    return FSystemAddress ? FSystemAddress->GetValue() : 0;
+}
+
+quint32 TUnitBase::GetDefaultRadioNetAddress() const
+{
+    const IUnitList* list = GetUnitList();
+    return list ? list->GetDefRadIPNetAddr() : DefaultRadioNetAddress;
+}
+
+quint32 TUnitBase::GetDefaultRadioNetMask() const
+{
+    const IUnitList* list = GetUnitList();
+    return list ? list->GetDefRadIPNetMask() : DefaultRadioNetMask;
+}
+
+QString TUnitBase::MakeUniqueName(const QString& name) const
+{
+    const IUnitList* list = GetUnitList();
+    return list ? list->UniqueName(name, this) : name;
+}
+
+QList<IUnitNetwork*> TUnitBase::GetNetworkList() const
+{
+    QList<IUnitNetwork*> networks;
+    if (!FNetworkInformation)
+        return networks;
+    for (int i = 0; i < FNetworkInformation->Count(); ++i)
+        if (IUnitNetwork* network = FNetworkInformation->Network(i))
+            networks.append(network);
+    return networks;
+}
+
+quint32 TUnitBase::AllocateRadioIPAddress(IUnitNetwork* network, quint32 low, quint32 high)
+{
+    if (!network)
+        return 0;
+    if (IUnitList* list = GetUnitList())
+        return list->FindFreeIPAddress(this, network->GetName(), low, high);
+    return network->GetIPAddress();
+}
+
+// ---- Fields -----------------------------------------------------------------------------------
+
+void TUnitBase::BroadcastToObservers(int code)
+{
+    NotifyObservers(this, code, nullptr);
+}
+
+bool TUnitBase::IsProgrammed() const
+{
+    return FProgrammed && FProgrammed->GetValue();
+}
+
+void TUnitBase::SetProgrammed(bool programmed)
+{
+    if (!FProgrammed)
+        return;
+    FProgrammed->SetValue(programmed);
+    TXMLNode element;
+    FProgrammed->SaveToDatabaseNode(GetDocument(), GetUnitElement(), true, element);
+    BroadcastToObservers(omUnitProgrammedChanged);
+    SaveDocumentFile(GetDocument());
+}
+
+QString TUnitBase::GetNote() const
+{
+    return FNote ? FNote->GetValue() : QString();
+}
+
+void TUnitBase::SetNote(const QString& note)
+{
+    if (!FNote)
+        return;
+    FNote->SetValue(note);
+    TXMLNode element;
+    FNote->SaveToDatabaseNode(GetDocument(), GetUnitElement(), true, element);
+    BroadcastToObservers(omUnitNoteChanged);
+    SaveDocumentFile(GetDocument());
+}
+
+void TUnitBase::SetNoteValue(const QString& note)
+{
+    if (FNote)
+        FNote->SetValue(note);
+}
+
+void TUnitBase::SetConfigVersionText(const QString& text)
+{
+    if (!FConfigVersion)
+        return;
+    FConfigVersion->SetValue(text);
+    SaveToDatabase(false);
+    BroadcastToObservers(omValueChanged);
+}
+
+void TUnitBase::SetNameChecked(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        throw EUnit_Name(EUnit_Name::TooShort);
+    if (const IUnitList* list = GetUnitList()) {
+        const TUnitBase* holder = list->FindByName(trimmed);
+        if (holder && holder != this)
+            throw EUnit_Name(EUnit_Name::Duplicate);
+    }
+    SetUnitName(trimmed);
+    SaveToDatabase(false);
+    BroadcastToObservers(omUnitNameChanged);
+}
+
+// ---- Broadcast address ----------------------------------------------------------------------------
+
+void TUnitBase::ChangeBroadcastAddress(int address)
+{
+    SetBroadcastAddress(address);
+    SaveToDatabase(false);
+    BroadcastToObservers(omBroadcastAddressChanged);
+}
+
+int TUnitBase::GetBroadcastFieldValue(TObjectBasic* object)
+{
+    const TUnitBase* unit = AsUnitBase(object);
+    const TFieldIntegerHashID* field = unit ? unit->GetBroadcastField() : nullptr;
+    return field ? field->GetValue() : -1;
+}
+
+TFieldIntegerHashID* TUnitBase::GetBroadcastField() const
+{
+    for (TFieldDynamic* field : FSubclassFields)
+        if (TFieldIntegerHashID* hashField = AsFieldIntegerHashID(field))
+            return hashField;
+    return nullptr;
+}
+
+QString TUnitBase::GetBroadcastAddressRef() const
+{
+    if (const TFieldIntegerHashID* field = GetBroadcastField())
+        return field->GetIDText();
+    return UnitAddressToHashRef(FBroadcastAddress);
+}
+
+void TUnitBase::SetBroadcastAddressRef(const QString& reference)
+{
+    if (TFieldIntegerHashID* field = GetBroadcastField()) {
+        field->SetIDText(reference);
+        return;
+    }
+    if (reference.isEmpty() || reference == QLatin1String("0") || reference == QLatin1String("-1"))
+        FBroadcastAddress = 0;
+    else if (reference.startsWith(QLatin1Char('#')))
+        FBroadcastAddress = HashRefToUnitAddress(reference);
+}
+
+void TUnitBase::SetBroadcastAddressRefAndSave(const QString& reference)
+{
+    SetBroadcastAddressRef(reference);
+    try {
+        SaveToDatabase(false);
+    } catch (const std::exception&) {
+        // The reference is set; the next save writes it.
+    }
+}
+
+void TUnitBase::EditBroadcastAddress()
+{
+    if (!GetUnitList())
+        return;
+    int address = GetBroadcastAddress();
+    if (UnitDialogs().InputNumber(QStringLiteral("Change Broadcast Address"), QStringLiteral("Broadcast Address"),
+                                  address, 0, 95))
+        ChangeBroadcastAddress(address);
+}
+
+// ---- Configuration versions ----------------------------------------------------------------------
+
+TConfigVersionRec TUnitBase::GetConfigVersion() const
+{
+    return FConfigVersionRec;
+}
+
+bool TUnitBase::IsConfigVersionSupported(qint32 versionWord) const
+{
+    return FSupportedConfigVersions.contains(versionWord);
+}
+
+bool TUnitBase::CheckFormatVersion(qint32 versionWord, QString& message) const
+{
+    if (IsConfigVersionSupported(versionWord))
+        return true;
+    message = QStringLiteral("This configuration/format version (") + VersionWordToText(quint16(versionWord)) +
+              QStringLiteral(") is not supported!") + CRLF + CRLF +
+              QStringLiteral("There may be another version of this software which will support it.");
+    return false;
+}
+
+// ---- Comparing configurations ---------------------------------------------------------------------
+
+QString TUnitBase::RadioAddressText() const
+{
+    const IUnitNetwork* radio = FNetworkInformation ? FNetworkInformation->FindByName(RadioNetworkName) : nullptr;
+    return radio ? IPAddressToText(radio->GetIPAddress()) : QString();
+}
+
+int TUnitBase::ConfirmConfigurationLoad(const TDeviceInfoRec& record)
+{
+    QString message;
+    if (record.VersionValid)
+        CheckFormatVersion(record.ConfigVersion, message);
+    else
+        message = QStringLiteral("There is an error in the configuration/format version information. ") + CRLF + CRLF +
+                  QStringLiteral("This configuration can not be loaded");
+    if (!message.isEmpty())
+        throw Exception(message);
+
+    QString lines;
+    const QString newName = MakeUniqueName(record.DeviceName);
+    if (!newName.isEmpty() && newName != GetUnitName())
+        lines += FormatChangeLine(QStringLiteral("Name: "), GetUnitName(), newName) + CRLF;
+    const bool hasRadio = FNetworkInformation && FNetworkInformation->FindByName(RadioNetworkName);
+    const QString radioAddress = RadioAddressText();
+    if (hasRadio && !record.RadioIPAddressText.isEmpty() && record.RadioIPAddressText != radioAddress)
+        lines += FormatChangeLine(QStringLiteral("Radio IP Address: "), radioAddress, record.RadioIPAddressText) + CRLF;
+
+    QString text;
+    if (!lines.isEmpty()) {
+        text = QStringLiteral("The configuration being loaded will change the following configuration value(s).") +
+               CRLF + CRLF + lines + CRLF + CRLF;
+        if (!record.ConfigVersionText.isEmpty())
+            text += QStringLiteral("Configuration version: ") + record.ConfigVersionText + CRLF + CRLF;
+        text += QStringLiteral("Continue with configuration load?");
+    } else {
+        if (!record.DeviceName.isEmpty())
+            return mrOk;
+        text = QStringLiteral("The configuration being loaded may be blank or unitialised.") + CRLF + CRLF +
+               QStringLiteral("The Device Name has not been Set.") + CRLF + CRLF +
+               QStringLiteral("Continue with Load ?");
+    }
+    return MessageDlg(text, TMsgDlgType::mtWarning, mbOKCancel);
+}
+
+int TUnitBase::ConfirmConfigurationUpdate(const TDeviceInfoRec& record)
+{
+    return ListConfigurationChanges(record, GetConfigVersion());
+}
+
+int TUnitBase::ListConfigurationChanges(const TDeviceInfoRec& record, TConfigVersionRec version)
+{
+    CheckMappingsForVersion(version);
+    QString lines;
+    if (!record.DeviceName.isEmpty() && record.DeviceName != GetUnitName())
+        lines += FormatChangeLine(QStringLiteral("Name: "), record.DeviceName, GetUnitName()) + CRLF;
+    const bool hasRadio = FNetworkInformation && FNetworkInformation->FindByName(RadioNetworkName);
+    const QString radioAddress = RadioAddressText();
+    if (hasRadio && record.RadioIPAddressText != radioAddress)
+        lines += FormatChangeLine(QStringLiteral("Radio IP Address: "), record.RadioIPAddressText, radioAddress) + CRLF;
+    if (lines.isEmpty())
+        return mrOk;
+    QString text =
+        QStringLiteral("This device configuration update will change the following configuration value(s).") + CRLF +
+        CRLF + lines;
+    if (!record.ConfigVersionText.isEmpty())
+        text += QStringLiteral("Current configuration version: ") + record.ConfigVersionText + CRLF + CRLF;
+    text += CRLF + CRLF + QStringLiteral("Continue with device configuration update?");
+    return MessageDlg(text, TMsgDlgType::mtWarning, mbOKCancel);
+}
+
+bool TUnitBase::CheckConfigurationFile(const TDeviceInfoRec&)
+{
+    return true;
+}
+
+bool TUnitBase::CheckConnectedDevice(const TDeviceInfoRec&)
+{
+    return true;
+}
+
+bool TUnitBase::CheckConfigurationVersion(const TDeviceInfoRec&)
+{
+    return true;
+}
+
+bool TUnitBase::CheckDeviceRecord(const TDeviceInfoRec&)
+{
+    return true;
+}
+
+void TUnitBase::CheckMappingsForVersion(TConfigVersionRec) {}
+
+// ---- Unit configuration files -----------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TUnitConfigDocument> NewConfigDocument(QObject* owner)
+{
+    if (!UnitHooks().CreateConfigDocument)
+        return nullptr;
+    return UnitHooks().CreateConfigDocument(owner);
+}
+
+QString FolderWithSeparator(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+} // namespace
+
+bool TUnitBase::LoadConfigurationFile(QObject* form, const QString& fileName, bool withDialog)
+{
+    QString chosen = fileName;
+    return LoadConfigurationFileAs(form, chosen, withDialog);
+}
+
+bool TUnitBase::LoadConfigurationFileAs(QObject* form, QString& chosen, bool withDialog)
+{
+    const QString fileName = chosen;
+    std::unique_ptr<TUnitConfigDocument> document = NewConfigDocument(form);
+    if (!document)
+        throw EUnitXMLConfigReadError(fileName, GetTypeName());
+    if (withDialog) {
+        if (!document->OpenWithDialog(chosen))
+            return false;
+    } else {
+        try {
+            document->LoadFromFile(fileName);
+        } catch (const std::exception&) {
+            throw EUnitXMLConfigReadError(fileName, GetTypeName());
+        }
+    }
+    const TXMLNode root = document->DocumentElement();
+    if (!root)
+        throw EUnitXMLConfigReadError(document->FileName().isEmpty() ? chosen : document->FileName(), GetTypeName());
+    const TDeviceInfoRec record = document->ReadDeviceInfo(GetTypeName());
+    if (!record.VersionValid)
+        throw EUnitXMLConfigReadError(QStringLiteral("Invalid configuration format version"));
+    if (!IsConfigVersionSupported(record.ConfigVersion))
+        throw EUnitXMLConfigReadError(QStringLiteral("Unsupported configuration version"));
+    TConfigVersionRec version;
+    version.VersionNumber = record.ConfigVersion;
+    ReadConfiguration(document.get(), root, true, version);
+    if (!document->FileName().isEmpty())
+        chosen = document->FileName();
+    return true;
+}
+
+bool TUnitBase::LoadConfigurationFileFrom(QObject* form, const QString& fileName, bool withDialog)
+{
+    QString chosen = fileName.isEmpty() ? FolderWithSeparator(GetLastConfigFolder()) : fileName;
+    if (!LoadConfigurationFileAs(form, chosen, withDialog))
+        return false;
+    SetLastConfigFolder(QFileInfo(chosen).absolutePath());
+    return true;
+}
+
+bool TUnitBase::SaveUnitConfigurationFile(QObject* form, const QString& fileName, TConfigVersionRec version)
+{
+    QString chosen = fileName;
+    return SaveUnitConfigurationFileAs(form, chosen, version);
+}
+
+bool TUnitBase::SaveUnitConfigurationFileAs(QObject* form, QString& chosen, TConfigVersionRec version)
+{
+    std::unique_ptr<TUnitConfigDocument> document = NewConfigDocument(form);
+    if (!document)
+        return false;
+    bool newFile = false;
+    if (!document->SelectFileWithDialog(chosen, false, true, newFile))
+        return false;
+    document->SetAutoIndent();
+    document->Clear();
+    TXMLNode root;
+    WriteToConfiguration(document.get(), TXMLNode(), true, version, root);
+    if (root)
+        document->SaveToFile(chosen);
+    return true;
+}
+
+bool TUnitBase::SaveUnitConfigurationFileTo(QObject* form, const QString& fileName, TConfigVersionRec version)
+{
+    QString chosen = fileName.isEmpty() ? FolderWithSeparator(GetLastConfigFolder()) : fileName;
+    if (!SaveUnitConfigurationFileAs(form, chosen, version))
+        return false;
+    SetLastConfigFolder(QFileInfo(chosen).absolutePath());
+    return true;
+}
+
+void TUnitBase::ReadConfigurationText(QObject* form, const QString& text, TConfigVersionRec version)
+{
+    std::unique_ptr<TUnitConfigDocument> document = NewConfigDocument(form);
+    if (!document)
+        throw EUnitXMLConfigReadError(QString());
+    document->LoadFromBytes(text.toUtf8());
+    ReadConfiguration(document.get(), document->DocumentElement(), true, version);
+}
+
+bool TUnitBase::WriteUnitConfigurationToStream(QObject* form, QByteArray& stream, TConfigVersionRec version)
+{
+    std::unique_ptr<TUnitConfigDocument> document = NewConfigDocument(form);
+    if (!document)
+        return false;
+    if (!stream.isEmpty())
+        document->LoadFromBytes(stream);
+    TXMLNode root;
+    WriteToConfiguration(document.get(), TXMLNode(), true, version, root);
+    if (root)
+        stream = document->SaveToBytes();
+    return true;
+}
+
+QString TUnitBase::GetLastConfigFolder()
+{
+    if (FLastConfigFolder.isEmpty())
+        if (const IUnitList* list = GetUnitList())
+            FLastConfigFolder = list->GetLastConfigFolder();
+    return FLastConfigFolder;
+}
+
+void TUnitBase::SetLastConfigFolder(const QString& folder)
+{
+    FLastConfigFolder = folder;
+    IUnitList* list = GetUnitList();
+    if (list && list->GetLastConfigFolder().isEmpty())
+        list->SetLastConfigFolder(folder);
+}
+
+bool TUnitBase::ReadConfigurationXML(TXMLBase*, TXMLNode& root)
+{
+    root = TXMLNode();
+    return false;
+}
+
+void TUnitBase::BuildConfigurationXML(TXMLBase* document, TXMLNode root, bool deep, TConfigVersionRec version)
+{
+    if (!deep)
+        return;
+    TXMLNode own;
+    if (FMappingContainer)
+        FMappingContainer->WriteToConfiguration(document, root, deep, version, own);
+    if (FN8IOList)
+        FN8IOList->WriteToConfiguration(document, root, deep, version, own);
+}
+
+void TUnitBase::ReadConfiguration(TXMLBase* document, TXMLNode ownNode, bool deep, TConfigVersion version)
+{
+    if (!document)
+        throw EUnitXMLConfigReadError(QString());
+    if (FMappingContainer) {
+        TXMLNode own;
+        FMappingContainer->LoadConfiguration(document, ownNode, own, deep, version);
+    }
+    if (FN8IOList)
+        FN8IOList->ReadConfiguration(document, ownNode, deep, version);
+}
+
+void TUnitBase::WriteToConfiguration(TXMLBase* document, TXMLNode, bool deep, TConfigVersion version, TXMLNode& ownNode)
+{
+    ownNode = TXMLNode();
+    TXMLNode root;
+    if (ReadConfigurationXML(document, root) && root) {
+        BuildConfigurationXML(document, root, deep, version);
+        ownNode = root;
+    }
+}
+
+// ---- Project XML binding ------------------------------------------------------------------------
+
+void TUnitBase::BindToXML(TXMLBase* document, TXMLNode unitElement)
+{
+    BindDatabaseNode(document, unitElement);
+    BindUnitNodeParts();
+    if (FConnectionHistory)
+        FConnectionHistory->BindDatabaseNode(document, unitElement);
+}
+
+void TUnitBase::BindToXMLByID(TXMLBase* document)
+{
+    const TXMLProject* project = TXMLProject::AsXMLProject(document);
+    if (!project || !project->UnitsNode())
+        return;
+    const TXMLNode element = TXMLBase::FindOrAddChildByAttribute(project->UnitsNode(), QStringLiteral("Unit"),
+                                                                 QStringLiteral("ID"), GetUnitID(), true, false);
+    BindToXML(document, element);
+}
+
+void TUnitBase::BindUnitNodeParts()
+{
+    FUnitNodeParts = TProjectUnitNodes();
+    TXMLProject::GetUnitNodeParts(GetUnitElement(), FUnitNodeParts);
+}
+
+void TUnitBase::LoadUnitNodeFields()
+{
+    const TXMLNode element = GetUnitElement();
+    TXMLNode found;
+    if (FNote)
+        FNote->LoadFromDatabaseNode(GetDocument(), element, true, found);
+    if (FProgrammed)
+        FProgrammed->LoadFromDatabaseNode(GetDocument(), element, true, found);
+}
+
+void TUnitBase::SaveUnitNodeFields()
+{
+    if (!GetUnitElement())
+        return;
+    if (!FUnitNodeParts.Type)
+        BindUnitNodeParts();
+    FUnitNodeParts.Type.set_value(GetTypeName().toUtf8().constData());
+    FUnitNodeParts.Name.set_value(GetUnitName().toUtf8().constData());
+    FUnitNodeParts.ID.set_value(GetUnitID().toUtf8().constData());
+    TXMLNode found;
+    if (FNote)
+        FNote->SaveToDatabaseNode(GetDocument(), GetUnitElement(), true, found);
+    if (FProgrammed)
+        FProgrammed->SaveToDatabaseNode(GetDocument(), GetUnitElement(), true, found);
+}
+
+void TUnitBase::LoadFromDatabase(bool deep)
+{
+    if (!TXMLProject::AsXMLProject(GetDocument()) || !GetUnitElement())
+        return;
+    LoadUnitNodeFields();
+    if (FConnectionHistory)
+        FConnectionHistory->LoadFromDatabase(deep);
+    TXMLNode found;
+    GetFieldList()->LoadFromDatabaseNode(GetDocument(), GetUnitElement(), deep, found);
+}
+
+void TUnitBase::SaveToDatabase(bool deep)
+{
+    if (!TXMLProject::AsXMLProject(GetDocument()) || !GetUnitElement())
+        return;
+    SaveUnitNodeFields();
+    if (FConnectionHistory)
+        FConnectionHistory->SaveToDatabase(true);
+    TXMLNode found;
+    GetFieldList()->SaveToDatabaseNode(GetDocument(), GetUnitElement(), true, found);
+    GetDocument()->SetModified(true);
+    if (!deep)
+        SaveDocumentFile(GetDocument());
+}
+
+// ---- Model messages ---------------------------------------------------------------------------------
+
+void TUnitBase::HandleMessage(TObjectMessage message, IObjectInterface* skipObserver)
+{
+    switch (message.Code) {
+    case omUnitAddressesChanged:
+        if (message.Sender && message.Sender != this) {
+            message.Sender = this;
+            SendMessageToOwner(message, skipObserver);
+            BroadcastMessage(message, skipObserver);
+        }
+        break;
+    case omUnitListAddressesChanged: {
+        const TObjectBasic* list = dynamic_cast<TObjectBasic*>(GetUnits());
+        if (list && message.Sender == list) {
+            if (FMappingContainer)
+                FMappingContainer->HandleMessage(message, skipObserver);
+            BroadcastMessage(message, skipObserver);
+        }
+        break;
+    }
+    case omRBXDescriptionChanged:
+        if (FRBXDescriptionList && message.Sender == FRBXDescriptionList.get() && FMappingContainer)
+            FMappingContainer->HandleMessage(message, skipObserver);
+        break;
+    default:
+        break;
+    }
+}
+
+void TUnitBase::NotifyAddressesChanged()
+{
+    SendMessageToOwner(InitObjectMessage(omUnitAddressesChanged, this), nullptr);
+}
+
+void TUnitBase::RefreshAddresses()
+{
+    RefreshMeshDestinations();
+    NotifyAddressesChanged();
+}
+
+void TUnitBase::RefreshMeshDestinations()
+{
+    auto* container = dynamic_cast<IUnitMappingContainer*>(FMappingContainer.get());
+    if (!container)
+        return;
+    container->UpdateMeshDestinationsFromUnit();
+    container->UpdateMeshDestinationsFromProject();
+    container->CountUnresolvedDestinations();
+}
+
+int TUnitBase::RefreshMeshDestinationsAfterLoad(QObject* owner, bool askForDevices)
+{
+    auto* container = dynamic_cast<IUnitMappingContainer*>(FMappingContainer.get());
+    if (!container)
+        return mrOk;
+    container->UpdateMeshDestinationsFromUnit();
+    container->UpdateMeshDestinationsFromProject();
+    return askForDevices ? container->SelectDestinationDevices(owner) : int(mrOk);
+}
+
+void TUnitBase::RestartExpiryTimer()
+{
+    if (FExpiryPeriod <= 0) {
+        FExpiryStart = QDateTime();
+        FExpiryEnd = QDateTime();
+        return;
+    }
+    FExpiryStart = QDateTime::currentDateTime();
+    FExpiryEnd = FExpiryStart.addSecs(FExpiryPeriod);
+    BroadcastToObservers(omExpiryTimerRestarted);
+}
+
+// ---- Forms ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<IViewForm> TUnitBase::CreateLoadForm(QObject* owner)
+{
+    return FLoadFormClass ? CreateFormOfClass(owner, FLoadFormClass) : nullptr;
+}
+
+std::unique_ptr<IViewForm> TUnitBase::CreateProgramForm(QObject* owner)
+{
+    return FProgramFormClass ? CreateFormOfClass(owner, FProgramFormClass) : nullptr;
+}
+
+int TUnitBase::ShowForm(std::unique_ptr<IViewForm> form, TUnitBase* connectedUnit)
+{
+    if (!form)
+        return 0;
+    if (auto* unitForm = dynamic_cast<IUnitLoadForm*>(form.get())) {
+        if (connectedUnit)
+            unitForm->SetConnectedUnit(connectedUnit);
+        unitForm->LoadView();
+    }
+    return form->ShowModal();
+}
+
+int TUnitBase::ShowLoadForm(QObject* owner, TUnitBase* connectedUnit)
+{
+    const int result = ShowForm(CreateLoadForm(owner), connectedUnit);
+    if (result == mrOk)
+        RefreshMeshDestinationsAfterLoad(owner, false);
+    return result;
+}
+
+int TUnitBase::ShowProgramForm(QObject* owner)
+{
+    const int result = ShowForm(CreateProgramForm(owner), nullptr);
+    if (result == mrOk)
+        AfterProgramForm();
+    return result;
+}
+
+void TUnitBase::AfterProgramForm() {}
+
+TUnitBase* TUnitBase::CreateFromConnectedUnit(QObject* owner, bool addToProject, std::unique_ptr<TUnitBase>* created)
+{
+    IUnitList* list = GetUnitList();
+    if (!list)
+        return nullptr;
+    std::unique_ptr<TUnitBase> copy = CreateCopy(dynamic_cast<IObjectInterface*>(list));
+    if (!dynamic_cast<TUnit*>(copy.get()))
+        throw EUnit(QStringLiteral("Not a TUnit"));
+    const auto* ourPasswords = dynamic_cast<IConnectionPasswords*>(FConnectionHistory.get());
+    auto* theirPasswords = dynamic_cast<IConnectionPasswords*>(copy->GetConnectionHistory());
+    if (ourPasswords && theirPasswords) {
+        theirPasswords->SetLastProgrammedPassword(ourPasswords->GetLastProgrammedPassword());
+        theirPasswords->SetLastSuccessfulPassword(ourPasswords->GetLastSuccessfulPassword());
+    }
+    if (copy->ShowLoadForm(owner, this) != mrOk)
+        return nullptr;
+    list->CheckConnectedUnit(this, copy.get());
+    TUnitBase* unit = copy.get();
+    if (addToProject) {
+        list->AddUnit(std::move(copy));
+        return unit;
+    }
+    if (!created)
+        return nullptr;
+    *created = std::move(copy);
+    return unit;
+}
+
+bool TUnitBase::ConfirmReplaceWithConnected()
+{
+    QString text = AppStrings().RBXQuestions.ReplaceWithModule;
+    text.replace(QStringLiteral("%s"), GetUnitName());
+    return MessageDlg(text, TMsgDlgType::mtWarning, mbYesNo) == mrYes;
+}
+
+std::unique_ptr<TUnitBase> TUnitBase::CreateCopy(IObjectInterface* owner) const
+{
+    if (!UnitHooks().CreateUnitOfType)
+        return nullptr;
+    return UnitHooks().CreateUnitOfType(FTypeName, owner);
+}
+
+// ---- I/O registers -------------------------------------------------------------------------
+
+TIORestrictionBuilder TUnitBase::GetIOGridRestrictions() const
+{
+    return &BuildGeneralIORange;
+}
+
+TIORestrictionBuilder TUnitBase::GetWriteRestrictions() const
+{
+    return &BuildModbusRegisterRanges;
+}
+
+TIORestrictionBuilder TUnitBase::GetReadRestrictions() const
+{
+    return &BuildModbusRegisterRanges;
+}
+
+TIORestrictionBuilder TUnitBase::GetSensitivityBlockRestrictions() const
+{
+    return &BuildGeneralIORange;
+}
+
+TIORestrictionBuilder TUnitBase::GetUpdateFailureRestrictions() const
+{
+    return &BuildGeneralIORange;
+}
+
+TIORestrictionBuilder TUnitBase::GetAuxRestrictions() const
+{
+    return &BuildGeneralIORange;
+}
+
+TIOAddressRestrictionRangeArray TUnitBase::GetIOAddressRestrictions() const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    if (!registers)
+        return {};
+    return FilterIORestrictionRanges(registers->GetAddressRanges(IORegisterListFull), BitDataTypes(),
+                                     ioDirectionOutput);
+}
+
+TIOAddressRestrictionRangeArray TUnitBase::GetIOAddressRestrictionsAll() const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    if (!registers)
+        return {};
+    return FilterIORestrictionRanges(registers->GetAddressRanges(IORegisterListFull), BitDataTypes(), ioDirectionAny);
+}
+
+IUnitIORegisters* TUnitBase::GetN8IORegisters() const
+{
+    return dynamic_cast<IUnitIORegisters*>(FN8IOList.get());
+}
+
+TIORegisterDescription TUnitBase::GetIORegisterByRef(const QString& reference) const
+{
+    if (IsHashRef(reference)) {
+        const int reg = HashRefToAddress(reference);
+        return reg >= 0 ? GetIORegisterDescription(reg) : TIORegisterDescription();
+    }
+    if (IsIDRef(reference))
+        return GetIORegisterByName(reference);
+    return {};
+}
+
+TIORegisterDescription TUnitBase::GetIORegisterByName(const QString&) const
+{
+    return {};
+}
+
+TIORegisterDescription TUnitBase::GetIORegisterDescription(int reg) const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    return registers ? registers->GetRegisterDescription(reg) : TIORegisterDescription();
+}
+
+TIORegisterDescriptionArray TUnitBase::GetIORegisterDescriptions(int subUnit, const TIOTypeBroadArray& kinds) const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    return registers ? registers->GetSubUnitRegisterDescriptions(subUnit, kinds) : TIORegisterDescriptionArray();
+}
+
+QString TUnitBase::GetIORegisterName(int address) const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    return registers ? registers->GetRegisterName(address) : QString();
+}
+
+QString TUnitBase::GetIODefaultRegisterName(int address) const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    return registers ? registers->GetDefaultRegisterName(address) : QString();
+}
+
+int TUnitBase::GetIORegisterCount(int address) const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    return registers ? registers->GetRegisterCount(address) : -1;
+}
+
+bool TUnitBase::GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) const
+{
+    const IUnitIORegisters* registers = GetN8IORegisters();
+    return registers && registers->FindAddressRange(reg, range);
+}
+
+// ---- I/O selector ----------------------------------------------------------------------------
+
+std::unique_ptr<IUnitIOSelectorForm> TUnitBase::CreateIOSelector(QObject* owner, int currentRegister,
+                                                                 const TDataTypeArray& dataTypes, int direction,
+                                                                 int list, int count)
+{
+    if (!UnitHooks().CreateIOSelectorForm)
+        return nullptr;
+    std::unique_ptr<IUnitIOSelectorForm> form = UnitHooks().CreateIOSelectorForm(owner, *this);
+    if (!form)
+        return nullptr;
+    form->SetIgnoreUsedRegisters(list != IORegisterListSecond);
+    form->SetAllowUsedRegisters(true);
+    form->AddPagesForUnitRanges(dataTypes, direction, list);
+    form->SetCurrentAddress(currentRegister);
+    form->SelectAddressAndCount(currentRegister, count);
+    return form;
+}
+
+std::unique_ptr<IUnitIOSelectorForm> TUnitBase::ShowIOSelector(QObject* owner, int currentRegister,
+                                                               const TDataTypeArray& dataTypes, int direction, int list,
+                                                               int count)
+{
+    return CreateIOSelector(owner, currentRegister, dataTypes, direction, list, count);
+}
+
+int TUnitBase::SelectIO(QObject* owner, int currentRegister, int direction, const TDataTypeArray& dataTypes, int list,
+                        int& reg, int count)
+{
+    std::unique_ptr<IUnitIOSelectorForm> form =
+        ShowIOSelector(owner, currentRegister, dataTypes, direction, list, count);
+    if (!form)
+        return mrCancel;
+    const int result = form->ShowModal();
+    if (result == mrOk)
+        reg = form->SelectedAddress();
+    return result;
+}
+
+int TUnitBase::SelectIOInRange(QObject* owner, int currentRegister, const TIOAddressRestrictionRange& range, int& reg,
+                               int count)
+{
+    if (!UnitHooks().CreateIOSelectorForm)
+        return 0;
+    std::unique_ptr<IUnitIOSelectorForm> form = UnitHooks().CreateIOSelectorForm(owner, *this);
+    if (!form)
+        return 0;
+    form->SetIgnoreUsedRegisters(false);
+    form->SetAllowUsedRegisters(true);
+    form->AddPagesForRanges({range});
+    form->SetCurrentAddress(currentRegister);
+    form->SelectAddressAndCount(currentRegister, count);
+    const int result = form->ShowModal();
+    if (result == mrOk)
+        reg = form->SelectedAddress();
+    return result;
+}
+
+// ---- Project tree ----------------------------------------------------------------------------------------
+
+TTreeNode* TUnitBase::InsertTreeNode(QObject* itemOwner, IProjectTree* tree, TTreeNode* before, TTreeNode* parent)
+{
+    if (!tree)
+        return nullptr;
+    TTreeNode* node = before ? tree->InsertNodeBefore(before) : tree->AddChildNode(parent);
+    AttachTreeNode(itemOwner, tree, node);
+    return node;
+}
+
+void TUnitBase::AttachTreeNode(QObject* itemOwner, IProjectTree* tree, TTreeNode* node)
+{
+    if (!tree || !node)
+        return;
+    tree->SetNodeCaption(node, GetUnitName());
+    IObjectObserver* item = nullptr;
+    if (const TTreeViewItemClass* itemClass = UnitHooks().UnitTreeNodeClass)
+        item = itemClass->CreateForNode(itemOwner, this, node);
+    if (item)
+        AddObserver(item);
+    tree->SetNodeData(node, item);
+    AddTreeChildNodes(itemOwner, tree, node);
+}
+
+void TUnitBase::AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* node)
+{
+    if (auto* container = dynamic_cast<IUnitMappingContainer*>(FMappingContainer.get()))
+        container->AddTreeNodes(itemOwner, tree, node);
+}
+
+// ---- Address changes and deletion ----------------------------------------------------------------------
+
+int TUnitBase::PickNewAddress(int)
+{
+    return -1;
+}
+
+bool TUnitBase::CanChangeAddress(int)
+{
+    return true;
+}
+
+bool TUnitBase::ChangeAddress(int address)
+{
+    if (!GetUnits() || !CanChangeAddress(address))
+        return false;
+    const int picked = PickNewAddress(address);
+    if (picked <= 0)
+        return false;
+    SetAddress(picked, false);
+    BroadcastToObservers(omValueChanged);
+    return true;
+}
+
+bool TUnitBase::ConfirmDelete()
+{
+    return true;
+}
+
+void TUnitBase::RefreshLegacyWriteMappings() {}
+
+bool TUnitBase::ConfirmAndDelete()
+{
+    IUnitList* list = GetUnitList();
+    if (!list)
+        return false;
+    if (MessageDlg(QStringLiteral("Are you sure you want to delete unit '") + GetUnitName() +
+                       QStringLiteral("' from this project?"),
+                   TMsgDlgType::mtWarning, mbYesNo) != mrYes ||
+        !ConfirmDelete())
+        return false;
+    // Holds the unit once the list let go of it, so that it is freed
+    // whatever happens below.
+    std::unique_ptr<TObjectBasic> held;
+    list->NotifyUnitDeleted(this);
+    RefreshLegacyWriteMappings();
+    held = list->RemoveUnit(this);
+    DeleteRecords();
+    BroadcastToObservers(omRefresh);
+    return true;
+}
+
+void TUnitBase::DeleteRecords()
+{
+    TXMLBase* document = GetDocument();
+    DeleteDatabaseNode();
+    SaveDocumentFile(document);
+}
+
+// ---- Slots the N8 classes fill -----------------------------------------------------------------------------
+
+void TUnitBase::OpenTelnetSession() {}
+
+int TUnitBase::ShowTerminal()
+{
+    return 1;
+}
+
+int TUnitBase::ShowCommsMonitor()
+{
+    return 0;
+}
+
+QWidget* TUnitBase::CreateUnitFrame(QWidget*)
+{
+    return nullptr;
+}
+
+QWidget* TUnitBase::CreateDetailsFrame(QWidget*)
+{
+    return nullptr;
+}
+
+void TUnitBase::ApplyDefaultRadioNetwork() {}
+
+void TUnitBase::ResetSensitivityBlocks() {}
+
+void TUnitBase::CreateChildObjects() {}
+
+void TUnitBase::FreeChildObjects() {}

@@ -1,0 +1,1009 @@
+// The project unit: creation and loading, the Units row, the unit type's
+// capabilities, the protocol type, outputs in use, copy and deletion. The
+// address rules are in UnitObjectAddresses.cpp.
+#include "project/units/UnitObject.h"
+
+#include "foundation/core/Globals.h"
+#include "foundation/services/Progress.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/settings/ConfigDBObject.h"
+#include "foundation/text/TextConversions.h"
+#include "project/folder/ProjectObject.h"
+#include "project/folder/ProjectTables.h"
+#include "project/images/UserConfigObject.h"
+#include "project/unitlist/UnitsObject.h"
+
+#include <typeinfo>
+
+const QString TUnit::UnitTypesSection = QStringLiteral("Unit_Types");
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// Type sections whose units are not programmed through a driver library.
+bool SectionUsesDriverLibrary(const QString& modelCode)
+{
+    static const QStringList withoutDriver = {QStringLiteral("720RMR"), QStringLiteral("720RMT"),
+                                              QStringLiteral("240C"), QStringLiteral("240G")};
+    return !withoutDriver.contains(modelCode);
+}
+
+// Count entries of "0.5" joined by ";"; empty for 0.
+QString ParalysisList(int count)
+{
+    QStringList entries;
+    for (int i = 0; i < count; ++i)
+        entries.append(QStringLiteral("0.5"));
+    return entries.join(QLatin1Char(';'));
+}
+
+} // namespace
+
+// ---- Construction -------------------------------------------------------------------------
+
+TUnit::TUnit() : TUnitBase(TLegacyUnit{}) {}
+
+TUnit::TUnit(IObjectInterface* owner) : TUnitBase(owner) {}
+
+TUnit::~TUnit() = default;
+
+void TUnit::Create(const TUnitCreateParams& params)
+{
+    SetProtocolType(params.ProtocolTypeIndex);
+    FAddressMode = params.AddressMode;
+    if (params.NewUnit)
+        CreateNew(params);
+    else
+        LoadFromRow(params);
+}
+
+void TUnit::CreateNew(const TUnitCreateParams& params)
+{
+    FNewUnit = true;
+    SetName(MakeUniqueID(99));
+    AssignTypeName(params.TypeName);
+    AssignAddressText(QStringLiteral("-1"));
+    FParentUnitID = params.ParentUnitID;
+    SaveUnitRow();
+    LoadTypeCapabilities();
+    BuildParalysisLists();
+
+    const auto removeRecords = [this] {
+        try {
+            DeleteUnit();
+        } catch (const std::exception&) {
+            // The failure that ended the creation is the one to report.
+        }
+    };
+    bool chosen = false;
+    try {
+        chosen = ChooseInitialAddress(params);
+    } catch (...) {
+        removeRecords();
+        throw;
+    }
+    if (!chosen) {
+        removeRecords();
+        throw EUnitException();
+    }
+    if (!CreateIOAndMaps(true)) {
+        removeRecords();
+        throw EUnitException();
+    }
+    RenameFromAddress();
+}
+
+void TUnit::LoadFromRow(const TUnitCreateParams& params)
+{
+    FNewUnit = false;
+    SetProtocolType(0xFFFF);
+    TheProgress().SetSubText(QStringLiteral("Loading Database"));
+    TUnitsRecord record;
+    if (TUnitsDB* table = UnitsDB(); table && table->ReadRecord(params.RowIndex, record))
+        ApplyRecord(record);
+    LoadTypeCapabilities();
+    if (UnitHooks().CreateAddressList)
+        FAddresses = UnitHooks().CreateAddressList(*this);
+    AfterLoad();
+    TheProgress().SetSubText(QStringLiteral("Creating Objects"));
+    CreateIOAndMaps(false);
+}
+
+void TUnit::BuildParalysisLists()
+{
+    FDinParalysis = ParalysisList(FCapabilities.Num_Din_Paralysis);
+    FPinParalysis = ParalysisList(FCapabilities.Num_Pin_Paralysis);
+}
+
+bool TUnit::ChooseInitialAddress(const TUnitCreateParams& params)
+{
+    if (UnitHooks().CreateAddressList)
+        FAddresses = UnitHooks().CreateAddressList(*this);
+    if (params.SkipAddressChoice)
+        return true;
+    int base = 0;
+    switch (MessageDlg(QStringLiteral("Do you wish to manually select the address?"), TMsgDlgType::mtConfirmation,
+                       mbYesNoCancel)) {
+    case mrYes:
+        if (!UnitDialogs().PickUnitAddress(this, FAddressMode, FCapabilities.Numb_Addr, true, base))
+            return false;
+        if (FAddresses)
+            FAddresses->AddAddressesAt(params.RowIndex, base);
+        break;
+    case mrNo:
+        if (FAddresses)
+            FAddresses->AllocateAddresses(params.RowIndex);
+        base = GetLowestAddress();
+        break;
+    default:
+        return false;
+    }
+    // The address goes in before the secondary address is chosen: the choice
+    // depends on the address class.
+    SetAddressText(QString::number(base));
+    if (HasSecondaryAddress())
+        AssignSecondaryAddress(base, true);
+    return true;
+}
+
+void TUnit::RenameFromAddress()
+{
+    const QString base = FAddresses && FAddresses->Count() > 0 ? QString::number(GetLowestAddress()) : GetAddressText();
+    SetUnitName(GetTypeName() + QLatin1Char('#') + base);
+    GetSecondaryAddressText(true);
+    SetAddressText(base);
+}
+
+TUnit* TUnit::AsUnit(TObjectBasic* object)
+{
+    return dynamic_cast<TUnit*>(object);
+}
+
+TUnit* TUnit::FindOwningUnit(TObjectBasic* object)
+{
+    for (int step = 0; object && step < 1000; ++step) {
+        if (TUnit* unit = AsUnit(object))
+            return unit;
+        object = ::AsObjectBasic(object->GetOwner());
+    }
+    return nullptr;
+}
+
+int TUnit::CompareUnitsByAddress(TObjectBasic* a, TObjectBasic* b)
+{
+    const TUnit* first = AsUnit(a);
+    const TUnit* second = AsUnit(b);
+    if (!first || !second)
+        return 0;
+    const int left = first->GetAddress();
+    const int right = second->GetAddress();
+    return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+int TUnit::CompareUnitsByName(TObjectBasic* a, TObjectBasic* b)
+{
+    const TUnit* first = AsUnit(a);
+    const TUnit* second = AsUnit(b);
+    if (!first || !second)
+        return 0;
+    return QString::compare(first->GetUnitName(), second->GetUnitName(), Qt::CaseSensitive);
+}
+
+// ---- The Units row -----------------------------------------------------------------------------
+
+void TUnit::ApplyRecord(const TUnitsRecord& record)
+{
+    SetName(record.ID);
+    AssignUnitName(record.NAME);
+    AssignAddressText(record.ADDRESS);
+    AssignTypeName(record.TYPE);
+    FDinDebounce = record.DINDEB;
+    FAinDebounce = record.AINDEB;
+    FAinSleep = record.AINSLEEP;
+    FNumTx = record.NUMTX;
+    FDinParalysis = record.DINPARALYS;
+    FPinParalysis = record.PINPARALYS;
+    FSampleTime = record.SAMPLETIME;
+    FWarmUpTime = record.WARMUPTIME;
+    FOutputOffset = record.OUTPUTOFFS;
+    AssignBroadcastAddress(record.BROADCAST_ADDRESS);
+    FParentUnitID = record.PARENT_UNIT_ID;
+}
+
+TUnitsRecord TUnit::MakeRecord() const
+{
+    TUnitsRecord record;
+    record.ID = GetUnitID();
+    record.NAME = GetUnitName();
+    record.ADDRESS = GetAddressText();
+    record.TYPE = GetStoredTypeName();
+    record.DINDEB = FDinDebounce;
+    record.AINDEB = FAinDebounce;
+    record.AINSLEEP = FAinSleep;
+    record.NUMTX = FNumTx;
+    record.DINPARALYS = FDinParalysis;
+    record.PINPARALYS = FPinParalysis;
+    record.SAMPLETIME = FSampleTime;
+    record.WARMUPTIME = FWarmUpTime;
+    record.OUTPUTOFFS = FOutputOffset;
+    record.BROADCAST_ADDRESS = GetBroadcastAddress();
+    record.PARENT_UNIT_ID = FParentUnitID;
+    return record;
+}
+
+void TUnit::SaveUnitRow()
+{
+    if (GetUnitID().isEmpty())
+        return;
+    if (TUnitsDB* table = UnitsDB())
+        table->WriteRecord(MakeRecord());
+    if (GetUnitElement())
+        TUnitBase::SaveToDatabase(false);
+}
+
+void TUnit::SaveToDatabase(bool deep)
+{
+    if (GetDataInProjectXML())
+        TUnitBase::SaveToDatabase(deep);
+    else
+        SaveUnitRow();
+}
+
+namespace {
+// Stores the text and saves the row: always, or only when it differs. A
+// value the row refuses (no number where it keeps one) is not kept.
+template <class Save> void StoreText(QString& field, const QString& text, bool onlyChanged, Save save)
+{
+    if (onlyChanged && field == text)
+        return;
+    const QString previous = field;
+    field = text;
+    try {
+        save();
+    } catch (const EConvertError&) {
+        field = previous;
+        throw;
+    }
+}
+} // namespace
+
+void TUnit::SetDinDebounce(const QString& text)
+{
+    StoreText(FDinDebounce, text, true, [this] { SaveUnitRow(); });
+}
+
+void TUnit::SetAinDebounce(const QString& text)
+{
+    StoreText(FAinDebounce, text, true, [this] { SaveUnitRow(); });
+}
+
+void TUnit::SetOutputOffset(const QString& text)
+{
+    StoreText(FOutputOffset, text, true, [this] { SaveUnitRow(); });
+}
+
+void TUnit::SetNumTx(const QString& text)
+{
+    StoreText(FNumTx, text, false, [this] { SaveUnitRow(); });
+}
+
+void TUnit::SetDinParalysis(const QString& text)
+{
+    StoreText(FDinParalysis, text, false, [this] { SaveUnitRow(); });
+}
+
+void TUnit::SetPinParalysis(const QString& text)
+{
+    StoreText(FPinParalysis, text, false, [this] { SaveUnitRow(); });
+}
+
+void TUnit::SetSampleTime(const QString& text)
+{
+    StoreText(FSampleTime, text, false, [this] { SaveUnitRow(); });
+}
+
+void TUnit::SetWarmUpTime(const QString& text)
+{
+    StoreText(FWarmUpTime, text, false, [this] { SaveUnitRow(); });
+}
+
+// ---- Overrides of the unit base ------------------------------------------------------------------
+
+IUnitList* TUnit::GetUnitList() const
+{
+    if (IUnitList* list = GetUnits())
+        return list;
+    return TheUnitList();
+}
+
+void TUnit::SetUnitName(const QString& name)
+{
+    if (GetDataInProjectXML()) {
+        TUnitBase::SetUnitName(name);
+        return;
+    }
+    if (name == GetUnitName())
+        return;
+    TUnitBase::SetUnitName(name);
+    SaveToDatabase(false);
+}
+
+QString TUnit::GetTypeName() const
+{
+    if (GetDataInProjectXML())
+        return TUnitBase::GetTypeName();
+    const IUnitList* list = GetUnitList();
+    return list ? list->TranslateTypeName(GetStoredTypeName(), HasRadioAddress()) : GetStoredTypeName();
+}
+
+void TUnit::SetAddressText(const QString& text)
+{
+    if (GetDataInProjectXML()) {
+        TUnitBase::SetAddressText(text);
+        return;
+    }
+    if (text == GetAddressText())
+        return;
+    TUnitBase::SetAddressText(text);
+    SaveToDatabase(false);
+    if (IsType240C() && FMaps)
+        FMaps->RenameGatewayConfigFiles(GetAddressWord());
+}
+
+void TUnit::SetBroadcastAddress(int address)
+{
+    if (GetDataInProjectXML()) {
+        TUnitBase::SetBroadcastAddress(address);
+        return;
+    }
+    if (address == GetBroadcastAddress())
+        return;
+    AssignBroadcastAddress(address);
+    SaveToDatabase(false);
+}
+
+bool TUnit::ConfirmAndDelete()
+{
+    if (GetDataInProjectXML())
+        return TUnitBase::ConfirmAndDelete();
+    if (HasPlainRadioAddress() && CollectChildUnits() > 0) {
+        MessageDlg(QStringLiteral("The unit configuration '") + GetUnitName() +
+                       QStringLiteral("' contains a number of serial unit configurations") + CRLF +
+                       QStringLiteral("The serial unit configurations it contains must be removed (moved or "
+                                      "deleted) first before the unit configuration can be deleted"),
+                   TMsgDlgType::mtError, mbOK);
+        return false;
+    }
+    if (MessageDlg(QStringLiteral("Are you sure you wish to Delete the Unit '") + GetUnitName() +
+                       QStringLiteral("' and all of its settings?"),
+                   TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+        return false;
+    IUnitList* list = GetUnitList();
+    if (!UnitDialogs().CloseCommsMonitorForDelete() || !list || !list->ConfirmDeleteUnit(this))
+        return false;
+    // Frees this unit.
+    list->DeleteUnitByID(GetUnitID());
+    return true;
+}
+
+void TUnit::DeleteRecords()
+{
+    if (GetDataInProjectXML()) {
+        TUnitBase::DeleteRecords();
+        return;
+    }
+    if (FMaps)
+        FMaps->DeleteAllMappings(true);
+    if (FAddresses)
+        FAddresses->DeleteAll();
+    if (FInputOutputs)
+        FInputOutputs->DeleteAll();
+    if (TUnitsDB* table = UnitsDB())
+        table->DeleteByID(GetUnitID());
+    try {
+        TUnitBase::DeleteRecords();
+    } catch (const std::exception&) {
+        // The rows are gone; the project file is written with its next save.
+    }
+}
+
+void TUnit::DeleteUnit()
+{
+    DeleteRecords();
+}
+
+// ---- Unit type ----------------------------------------------------------------------------------------
+
+void TUnit::LoadModelCode()
+{
+    const QString key = GetStoredTypeName().trimmed().section(QLatin1Char(' '), 0, 0);
+    FModelCode = ReadRequiredIniString(key, UnitTypesSection);
+}
+
+void TUnit::LoadTypeCapabilities()
+{
+    TUnitTypeCapabilities& c = FCapabilities;
+    try {
+        LoadModelCode();
+        const QString section = FModelCode;
+        const auto text = [&section](const char* key) {
+            return ReadRequiredIniString(QString::fromLatin1(key), section);
+        };
+        const auto number = [&text](const char* key) { return TextToInt(text(key)); };
+        const auto flag = [&text](const char* key) { return NumberTextToBool(text(key)); };
+
+        c.Num_Din = number("Num_Din");
+        c.Num_Din_Inv = number("Num_Din_Inv");
+        c.Num_Dot = number("Num_Dot");
+        c.Num_Dio = number("Num_Dio");
+        c.Num_Ain = number("Num_Ain");
+        c.Num_Aot = number("Num_Aot");
+        c.AinDebounce = flag("AinDebounce");
+        c.DinDebounce = flag("DinDebounce");
+        c.Num_Pin = number("Num_Pin");
+        c.Num_Pot = number("Num_Pot");
+        c.Pin_Sensitivities = flag("Pin_Sensitivities");
+        c.Fast_Pins = number("Fast_Pins");
+        c.Shaft_Encoder = flag("Shaft_Encoder");
+        c.Pots_Always_Enabled = flag("Pots_Always_Enabled");
+        c.Batt_Volts = text("Batt_Volts");
+        c.Batt_COS = flag("Batt_COS");
+        c.Solar = text("Solar");
+        c.Solar_COS = flag("Solar_COS");
+        c.Batt_Low = text("Batt_Low");
+        c.Mains = text("Mains");
+        c.NumbSetPoints = number("NumbSetPoints");
+        c.Off_Update = flag("Off_Update");
+        c.Ain_Sleep = flag("Ain_Sleep");
+        c.Number_Tx = flag("Number_Tx");
+        c.Din_Paralysis = flag("Din_Paralysis");
+        c.Pin_Paralysis = flag("Pin_Paralysis");
+        c.Sample_Time = flag("Sample_Time");
+        c.Warm_Time = flag("Warm_Time");
+        c.Output_Offset = flag("Output_Offset");
+        c.Is240C = flag("240-C");
+        c.Low_Address = number("Low_Address");
+        c.High_Address = number("High_Address");
+        c.IO_Width = number("IO_Width");
+        c.Numb_SandF = number("Numb_SandF");
+        c.Allow_Invert_Map = flag("Allow_Invert_Map");
+        c.Allow_Block_Maps = flag("Allow_Block_Maps");
+        c.Num_OPChannels = number("Num_OPChannels");
+        c.Num_Din_Paralysis = number("Num_Din_Paralysis");
+        c.Num_Pin_Paralysis = number("Num_Pin_Paralysis");
+        if (!c.Is240C && SectionUsesDriverLibrary(FModelCode)) {
+            c.Driver = ::ReadIniString(section, QStringLiteral("Driver"), QString()).trimmed();
+            if (c.Driver.isEmpty())
+                MessageDlg(QStringLiteral("No programming driver was found for this unit type."), TMsgDlgType::mtError,
+                           mbOK);
+        }
+        c.Numb_Addr = TextToIntDef(::ReadIniString(section, QStringLiteral("Numb_Addr"), QString()).trimmed(), 1);
+    } catch (const std::exception&) {
+        FCapabilityFailure = true;
+    }
+}
+
+QList<QStringList> TUnit::GetUnitSubSections()
+{
+    try {
+        if (FModelCode.isEmpty())
+            LoadModelCode();
+        const QString subSection = ::ReadIniString(FModelCode, QStringLiteral("SSection"), QString());
+        if (subSection.isEmpty() || !ConfigDB())
+            return {};
+        return ConfigDB()->ReadIniNumberedLists(subSection, QStringLiteral("S"));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+bool TUnit::IsModel720K() const
+{
+    return FModelCode == QLatin1String("720K");
+}
+
+bool TUnit::IsType240C() const
+{
+    return FCapabilities.Is240C;
+}
+
+// ---- Protocol type --------------------------------------------------------------------------------------
+
+void TUnit::SetProtocolType(quint16 index)
+{
+    FProtocolTypeIndex = index;
+    FProtocolTypeCode = index < ProtocolTypeCodes().size() ? ProtocolTypeCodes().at(index) : QString();
+}
+
+QString TUnit::GetProtocolTypeName() const
+{
+    QString found;
+    const IUnitList* list = GetUnitList();
+    if (!list)
+        return found;
+    try {
+        for (const QString& name : list->GetProtocolTypes())
+            if (ReadRequiredIniString(name, QStringLiteral("PROTOCOL_TYPES")) == FProtocolTypeCode)
+                found = name;
+    } catch (const std::exception&) {
+        // What was found so far stands.
+    }
+    return found;
+}
+
+void TUnit::ChangeProtocolType(quint16 index)
+{
+    if (index == FProtocolTypeIndex || !FMaps || !FMaps->IsGatewayImage())
+        return;
+    if (MessageDlg(QStringLiteral("Are you sure you want to change the Protocol Type (All Protocol-Specific "
+                                  "configuration will be lost)?"),
+                   TMsgDlgType::mtWarning, mbOKCancel) != mrOk)
+        return;
+    SetProtocolType(index);
+    FMaps->ChangeGatewayConfig(index);
+}
+
+// ---- Sub-objects ----------------------------------------------------------------------------------------
+
+TMapListClass TUnit::GetMapsClass() const
+{
+    return UnitHooks().MapsClass;
+}
+
+std::unique_ptr<ILegacyIOList> TUnit::CreateInputOutputs(bool newUnit)
+{
+    if (!UnitHooks().CreateLegacyIOList)
+        return nullptr;
+    return UnitHooks().CreateLegacyIOList(*this, newUnit);
+}
+
+bool TUnit::CreateIOAndMaps(bool newUnit)
+{
+    FInputOutputs = CreateInputOutputs(newUnit);
+    if (const TMapListClass mapsClass = GetMapsClass())
+        FMaps = mapsClass(*this);
+    return true;
+}
+
+void TUnit::AfterLoad() {}
+
+int TUnit::GetLowestAddress() const
+{
+    return FAddresses ? FAddresses->GetLowestAddress() : 127;
+}
+
+// ---- Flags and kinds ----------------------------------------------------------------------------------------
+
+bool TUnit::SupportsBroadcastByFirmware() const
+{
+    return !HasNoOutputs() && FConnected.BroadcastSupported;
+}
+
+bool TUnit::SupportsSecondaryByFirmware() const
+{
+    return FConnected.SecondarySupported;
+}
+
+bool TUnit::ReadConnectedUnitDetails(bool, bool)
+{
+    return false;
+}
+
+bool TUnit::HasLimitedAddresses() const
+{
+    return false;
+}
+
+bool TUnit::ReadFirmwareVersion()
+{
+    return false;
+}
+
+bool TUnit::ReadAddressRegisters()
+{
+    return false;
+}
+
+bool TUnit::CheckProjectAddresses()
+{
+    return false;
+}
+
+bool TUnit::CheckBroadcastSupport()
+{
+    return false;
+}
+
+bool TUnit::IsConnectedAddressVirtual() const
+{
+    return FConnected.UnitAddress > 95;
+}
+
+bool TUnit::IsBroadcastGroup() const
+{
+    return false;
+}
+
+bool TUnit::SupportsIOMappings() const
+{
+    return true;
+}
+
+bool TUnit::SupportsBlockMappings() const
+{
+    return false;
+}
+
+bool TUnit::IsMappingEndpointOnly() const
+{
+    return !IsBroadcastGroup() && (HasNoOutputs() || IsReceiveOnly());
+}
+
+bool TUnit::HasNoOutputs() const
+{
+    return FCapabilities.Num_Dot == 0 && FCapabilities.Num_Aot == 0 && FCapabilities.Num_Pot == 0 &&
+           FCapabilities.Num_Dio == 0;
+}
+
+bool TUnit::IsReceiveOnly() const
+{
+    return false;
+}
+
+bool TUnit::Is240G() const
+{
+    return FModelCode == QLatin1String("240G");
+}
+
+bool TUnit::IsSerialExpansionUnit() const
+{
+    return false;
+}
+
+bool TUnit::NeedsSeveralAddresses() const
+{
+    return FCapabilities.Numb_Addr > 1;
+}
+
+bool TUnit::HasSecondaryAddress() const
+{
+    return HasNoOutputs();
+}
+
+bool TUnit::SupportsBroadcastAddress() const
+{
+    return false;
+}
+
+bool TUnit::HasPlainRadioAddress() const
+{
+    return HasRadioAddress() && !HasVirtualAddress() && !HasNoOutputs() && !IsReceiveOnly();
+}
+
+bool TUnit::CanBePolled() const
+{
+    return HasPlainRadioAddress();
+}
+
+bool TUnit::CanSendComms() const
+{
+    return HasPlainRadioAddress();
+}
+
+bool TUnit::UsesOutputOffset() const
+{
+    return false;
+}
+
+bool TUnit::IONumbersFromOne() const
+{
+    return true;
+}
+
+bool TUnit::SupportsFeature(int) const
+{
+    return true;
+}
+
+bool TUnit::SupportsUpdateTimes() const
+{
+    return true;
+}
+
+bool TUnit::SupportsSensitivity() const
+{
+    return true;
+}
+
+bool TUnit::SupportsCommsFailTimes() const
+{
+    return false;
+}
+
+bool TUnit::AcceptModelText(const QString&) const
+{
+    return true;
+}
+
+bool TUnit::CanLoadIntoNode() const
+{
+    return true;
+}
+
+bool TUnit::AfterLoadFromUnit(bool)
+{
+    return true;
+}
+
+bool TUnit::ConfirmCopy()
+{
+    return true;
+}
+
+bool TUnit::CheckMappingDestinations()
+{
+    return true;
+}
+
+int TUnit::ToLocalRegister(int reg) const
+{
+    return reg;
+}
+
+QString TUnit::ToLocalRegisterText(const QString& reg) const
+{
+    return reg;
+}
+
+int TUnit::FromLocalRegister(int reg) const
+{
+    return reg;
+}
+
+QString TUnit::GetIODisplayName(const QString& ioText) const
+{
+    return ioText;
+}
+
+// ---- Register descriptions -------------------------------------------------------------------------------------
+
+TIORegisterDescription TUnit::GetIORegisterByName(const QString& name) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIORegisterByName(name);
+    return FInputOutputs ? FInputOutputs->DescribeRegisterOfIOName(name) : TIORegisterDescription();
+}
+
+TIORegisterDescription TUnit::GetIORegisterDescription(int reg) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIORegisterDescription(reg);
+    return FInputOutputs ? FInputOutputs->DescribeRegisterAtAddress(reg) : TIORegisterDescription();
+}
+
+TIORegisterDescriptionArray TUnit::GetIORegisterDescriptions(int subUnit, const TIOTypeBroadArray& kinds) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIORegisterDescriptions(subUnit, kinds);
+    return FInputOutputs ? FInputOutputs->GetRegisterDescriptions(kinds) : TIORegisterDescriptionArray();
+}
+
+QString TUnit::GetIORegisterName(int address) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIORegisterName(address);
+    return FInputOutputs ? FInputOutputs->GetCaptionAtAddress(address) : QString();
+}
+
+QString TUnit::GetIODefaultRegisterName(int address) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIODefaultRegisterName(address);
+    return FInputOutputs ? FInputOutputs->GetCaptionAtAddress2(address) : QString();
+}
+
+int TUnit::GetIORegisterCount(int address) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIORegisterCount(address);
+    return FInputOutputs ? FInputOutputs->GetImageIndexAtAddress(address) : -1;
+}
+
+bool TUnit::GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) const
+{
+    if (GetN8IOList())
+        return TUnitBase::GetIORegisterRange(reg, range);
+    return false;
+}
+
+// ---- Outputs in use ---------------------------------------------------------------------------------------------
+
+int TUnit::IndexOfOutputInUse(const QString& name) const
+{
+    return FOutputsInUse.indexOf(name);
+}
+
+int TUnit::GetOutputInUseCount(const QString& name) const
+{
+    const int index = IndexOfOutputInUse(name);
+    return index < 0 ? 0 : FOutputsInUseCounts.at(index);
+}
+
+void TUnit::AddOutputInUse(const QString& name)
+{
+    if (IsType240C())
+        return;
+    const int index = IndexOfOutputInUse(name);
+    if (index >= 0) {
+        ++FOutputsInUseCounts[index];
+        return;
+    }
+    FOutputsInUse.append(name);
+    FOutputsInUseCounts.append(1);
+}
+
+void TUnit::RemoveOutputInUse(const QString& name)
+{
+    const int index = IndexOfOutputInUse(name);
+    if (index < 0)
+        return;
+    if (--FOutputsInUseCounts[index] <= 0) {
+        FOutputsInUse.removeAt(index);
+        FOutputsInUseCounts.removeAt(index);
+    }
+}
+
+bool TUnit::IsOutputInUse(const QString& name) const
+{
+    return !IsType240C() && IndexOfOutputInUse(name) >= 0;
+}
+
+void TUnit::UpdateOutputsInUse(int firstAddress, int count, bool add)
+{
+    if (!FInputOutputs)
+        return;
+    for (int address = firstAddress; address < firstAddress + count; ++address) {
+        const QString name = FInputOutputs->GetIONameAtAddress(address);
+        if (!IsIDRef(name))
+            continue;
+        if (add)
+            AddOutputInUse(name);
+        else
+            RemoveOutputInUse(name);
+    }
+}
+
+// ---- Mapping list --------------------------------------------------------------------------------------------------
+
+void TUnit::MarkMappedOutputs()
+{
+    if (FMaps)
+        FMaps->MarkOutputsInUse();
+}
+
+void TUnit::LoadUserConfigs() {}
+
+void TUnit::MarkRegistersUsed(int, int) {}
+
+void TUnit::MarkRegistersFree(int, int) {}
+
+bool TUnit::HasGatewayMappings() const
+{
+    return FMaps && FMaps->HasGatewayDestination();
+}
+
+void TUnit::ResolveMappingRefs()
+{
+    if (FMaps)
+        FMaps->ResolveAllUnitRefs();
+}
+
+void TUnit::RenameMappingDestination(TMapping*, const QString&) {}
+
+void TUnit::ReplaceMappingUnit(TUnit*, const QString&, const QString&) {}
+
+void TUnit::DeleteMappingsTo(TUnit* unit)
+{
+    if (FMaps)
+        FMaps->RemoveReferencesToUnit(unit);
+}
+
+bool TUnit::HasMappingsTo(TUnit* unit) const
+{
+    return FMaps && FMaps->ReferencesUnit(unit);
+}
+
+bool TUnit::HasMappingWithPath(const QString& destination, const QStringList& path) const
+{
+    return FMaps && FMaps->HasMappingWithPath(destination, path);
+}
+
+bool TUnit::ResolveIOReference(const QString&, bool, int&, int&) const
+{
+    return false;
+}
+
+void TUnit::Compile()
+{
+    ProjectHost().AddCompileLine(QStringLiteral("Compiling Unit: ") + GetUnitName());
+    if (FInputOutputs)
+        FInputOutputs->CheckDatabaseErrors();
+    if (FMaps)
+        FMaps->CheckCompile();
+    if (FAddresses)
+        FAddresses->CompileCheck();
+}
+
+// ---- Copy ----------------------------------------------------------------------------------------------------------
+
+void TUnit::CopyFrom(TUnit* other)
+{
+    if (!FCommands.Copy || !other || typeid(*other) != typeid(*this) || !other->FMaps ||
+        !other->FMaps->IsPlainMappingList())
+        return;
+    if (FInputOutputs)
+        FInputOutputs->DeleteAll();
+    FInputOutputs.reset();
+    if (other->FInputOutputs)
+        other->FInputOutputs->CopyToUnit(GetUnitID());
+    FInputOutputs = CreateInputOutputs(false);
+
+    SetDinDebounce(other->FDinDebounce);
+    SetAinDebounce(other->FAinDebounce);
+    SetNumTx(other->FNumTx);
+    SetDinParalysis(other->FDinParalysis);
+    SetPinParalysis(other->FPinParalysis);
+    SetSampleTime(other->FSampleTime);
+    SetWarmUpTime(other->FWarmUpTime);
+    if (FInputOutputs)
+        FInputOutputs->RefreshParalysis();
+
+    if (other->FCapabilities.Output_Offset && other->FOutputOffset != FOutputOffset) {
+        const int wanted = MarkedSecondaryAddress(other->FOutputOffset);
+        bool taken = false;
+        if (const IUnitList* list = GetUnitList())
+            for (const TUnit* unit : list->ListUnitsContainingAddress(GetAddress()))
+                if (unit != this && wanted >= 0 && MarkedSecondaryAddress(unit->FOutputOffset) == wanted)
+                    taken = true;
+        if (!taken)
+            SetOutputOffset(other->FOutputOffset);
+        RenameFromAddress();
+    }
+    if (FMaps)
+        FMaps->CopyMappingsFromUnit(other->GetUnitID());
+}
+
+// ---- Broadcast groups
+// ------------------------------------------------------------------------------------------------
+
+QList<TUnitBase*> TUnit::GetBroadcastGroups() const
+{
+    const IUnitList* list = GetUnitList();
+    if (!FBroadcastGroupClass || !list)
+        return {};
+    return list->UnitsOfClassArray(FBroadcastGroupClass);
+}
+
+bool TUnit::IsOfBroadcastGroupClass(TObjectBasic* object) const
+{
+    return FBroadcastGroupClass && FBroadcastGroupClass(AsUnitBase(object));
+}
+
+int TUnit::SelectBroadcastGroup(QObject* owner)
+{
+    if (!FBroadcastGroupClass)
+        return mrCancel;
+    if (!IsNoneUnitRef(GetBroadcastAddressRef()) &&
+        MessageDlg(QStringLiteral("This will change the address on which this unit listens for broadcasts "
+                                  "messages."),
+                   TMsgDlgType::mtWarning, mbOKCancel) != mrOk)
+        return mrCancel;
+    if (GetBroadcastGroups().isEmpty() &&
+        MessageDlg(QStringLiteral("There are no broadcast groups to select from.") + CRLF + CRLF +
+                       QStringLiteral("Add a new broadcast group first if you wish to use this units broadcast "
+                                      "address configuartion"),
+                   TMsgDlgType::mtInformation, mbCancel | mbIgnore) != mrIgnore)
+        return mrCancel;
+    return UnitDialogs().ShowBroadcastUnitSelector(owner, this);
+}

@@ -1,0 +1,490 @@
+// The project unit: one row of the project's Units table, the capabilities
+// of its unit type from the application settings, its address list, legacy
+// I/O list and mapping list, and the rules of its addresses (address
+// classes, secondary addresses, hosts of serial units, range checks).
+//
+// Every legacy model class derives from TUnit, and so do the N8 classes; a
+// unit whose data lives in the project XML (an N8 unit) keeps the unit-base
+// behaviour of the operations both classes have.
+//
+// A unit comes to life in two steps: the model factory constructs the object
+// of the class for its type (a class sets capabilities of its own in its
+// constructor), then calls Create, which makes it a new unit (row appended,
+// addresses chosen, I/O and mappings created) or loads it from its row. A
+// class that must act after TUnit's part overrides Create and calls it first.
+//
+// Unit addresses: 1..95 radio addresses, 96..127 virtual addresses of serial
+// units hosted by a radio unit (named in PARENT_UNIT_ID). A unit without
+// outputs carries a secondary address, its output offset div 8 (0..31); its
+// 16-bit address word, address + secondary address × 256, keys its binary
+// configuration records.
+#pragma once
+
+#include "foundation/core/Exceptions.h"
+#include "project/units/UnitBaseObject.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TMapping;
+struct TUnitsRecord;
+
+// Raised without a message when the creation of a unit fails.
+TARVIX_DECLARE_EXCEPTION(EUnitException, Exception)
+// Raised with the messages of the secondary-address checks.
+TARVIX_DECLARE_EXCEPTION(EOutputOffsetError, Exception)
+
+// The capabilities of a unit type, keys of the type's settings section.
+struct TUnitTypeCapabilities
+{
+    int Num_Din = 0;
+    int Num_Din_Inv = 0;
+    int Num_Dot = 0;
+    int Num_Dio = 0;
+    int Num_Ain = 0;
+    int Num_Aot = 0;
+    bool AinDebounce = false;
+    bool DinDebounce = false;
+    int Num_Pin = 0;
+    int Num_Pot = 0;
+    bool Pin_Sensitivities = false;
+    int Fast_Pins = 0;
+    bool Shaft_Encoder = false;
+    bool Pots_Always_Enabled = false;
+    QString Batt_Volts;
+    bool Batt_COS = false;
+    QString Solar;
+    bool Solar_COS = false;
+    QString Batt_Low;
+    QString Mains;
+    int NumbSetPoints = 0;
+    bool Off_Update = false;
+    bool Ain_Sleep = false;
+    bool Number_Tx = false;
+    bool Din_Paralysis = false;
+    bool Pin_Paralysis = false;
+    bool Sample_Time = false;
+    bool Warm_Time = false;
+    bool Output_Offset = false;
+    // "240-C": a gateway with the 240C register image.
+    bool Is240C = false;
+    int Low_Address = 0;
+    int High_Address = 0;
+    int IO_Width = 0;
+    // Store-and-forward repeaters.
+    int Numb_SandF = 0;
+    bool Allow_Invert_Map = false;
+    bool Allow_Block_Maps = false;
+    int Num_OPChannels = 0;
+    int Num_Din_Paralysis = 0;
+    int Num_Pin_Paralysis = 0;
+    // The driver library's file name.
+    QString Driver;
+    // The addresses the unit occupies.
+    int Numb_Addr = 1;
+};
+
+// The commands of the main window a unit offers.
+struct TUnitCommands
+{
+    bool ProgramUnit = true;
+    bool LoadUnit = true;
+    bool FirmwareVersion = false;
+    bool ReadInputs = false;
+    bool ToneReversals = false;
+    bool Frequency = false;
+    bool TxPower = false;
+    bool AinCalibration = false;
+    bool UnitSummary = true;
+    bool MappingSummary = true;
+    bool Copy = true;
+    bool PulseDebounceLabel = false;
+};
+
+// What the model classes learn of the connected unit while programming or
+// reading it.
+struct TConnectedUnitDetails
+{
+    int SystemAddress = 0;
+    int UnitAddress = 0;
+    int SecondaryAddress = 0;
+    QString FirmwareVersion;
+    bool BroadcastSupported = false;
+    bool SecondarySupported = false;
+};
+
+// How a unit comes to life (the model factory's arguments).
+struct TUnitCreateParams
+{
+    bool NewUnit = true;
+    // The live row of the Units table a unit is loaded from.
+    int RowIndex = 0;
+    QString TypeName;
+    // The host of a serial unit.
+    QString ParentUnitID;
+    // The address picker's mode: 0 decided by the unit, 1 radio, 2 serial.
+    int AddressMode = 0;
+    // No address question (the addresses are chosen later).
+    bool SkipAddressChoice = false;
+    quint16 ProtocolTypeIndex = 0xFFFF;
+};
+
+class TUnit : public TUnitBase
+{
+public:
+    static const QString UnitTypesSection; // "Unit_Types"
+
+    // A legacy unit: no owner, no framework fields.
+    TUnit();
+    // The framework constructor of the N8 classes: with the owner, the
+    // framework fields and the network information (see CreateWithOwner).
+    explicit TUnit(IObjectInterface* owner);
+    ~TUnit() override;
+
+    // Makes the unit new or loads it from its row. A failed or cancelled
+    // creation removes the unit's records and raises EUnitException (or the
+    // exception that ended it).
+    virtual void Create(const TUnitCreateParams& params);
+
+    static TUnit* AsUnit(TObjectBasic* object);
+    // The first unit up the owner chain of an object (at most 1000 steps).
+    static TUnit* FindOwningUnit(TObjectBasic* object);
+    // Sort orders of unit lists; non-units compare equal.
+    static int CompareUnitsByAddress(TObjectBasic* a, TObjectBasic* b);
+    static int CompareUnitsByName(TObjectBasic* a, TObjectBasic* b);
+
+    // ---- The Units row --------------------------------------------------------------------
+    const QString& GetDinDebounce() const { return FDinDebounce; }
+    const QString& GetAinDebounce() const { return FAinDebounce; }
+    const QString& GetAinSleep() const { return FAinSleep; }
+    const QString& GetNumTx() const { return FNumTx; }
+    const QString& GetDinParalysis() const { return FDinParalysis; }
+    const QString& GetPinParalysis() const { return FPinParalysis; }
+    const QString& GetSampleTime() const { return FSampleTime; }
+    const QString& GetWarmUpTime() const { return FWarmUpTime; }
+    const QString& GetOutputOffsetText() const { return FOutputOffset; }
+    const QString& GetParentUnitID() const { return FParentUnitID; }
+    void SetParentUnitID(const QString& id) { FParentUnitID = id; }
+    // Store and save only when the text differs.
+    void SetDinDebounce(const QString& text);
+    void SetAinDebounce(const QString& text);
+    void SetOutputOffset(const QString& text);
+    // Store and save always.
+    void SetNumTx(const QString& text);
+    void SetDinParalysis(const QString& text);
+    void SetPinParalysis(const QString& text);
+    void SetSampleTime(const QString& text);
+    void SetWarmUpTime(const QString& text);
+    // Writes every column (a row for a new ID is appended); a unit bound to
+    // its project XML element saves that too. Nothing without a unit ID.
+    void SaveUnitRow();
+    // The row (legacy units); the unit-base save for units kept in XML.
+    void SaveToDatabase(bool deep) override;
+
+    // ---- Overrides of the unit base -----------------------------------------------------------
+    IUnitList* GetUnitList() const override;
+    void SetUnitName(const QString& name) override;
+    // The model text the unit list gives for the type (radio or serial).
+    QString GetTypeName() const override;
+    // The stored type name.
+    QString GetStoredTypeName() const { return TUnitBase::GetTypeName(); }
+    void SetAddressText(const QString& text) override;
+    void SetBroadcastAddress(int address) override;
+    void SetAddress(int address, bool assignSecondary) override;
+    int PickNewAddress(int current) override;
+    bool CanChangeAddress(int address) override;
+    bool ChangeAddress(int address) override;
+    bool ConfirmAndDelete() override;
+    void DeleteRecords() override;
+    void DeleteUnit();
+
+    // ---- Unit type ---------------------------------------------------------------------------
+    const TUnitTypeCapabilities& Capabilities() const { return FCapabilities; }
+    TUnitTypeCapabilities& MutableCapabilities() { return FCapabilities; }
+    bool GetCapabilityFailure() const { return FCapabilityFailure; }
+    const QString& GetModelCode() const { return FModelCode; }
+    // The model code: the first word of the type name looked up in the
+    // settings section "Unit_Types". Raises the settings error.
+    void LoadModelCode();
+    // Reads the type's settings section in its key order; a missing or bad
+    // value stops the reading and sets the capability failure.
+    virtual void LoadTypeCapabilities();
+    // Per key "S0", "S1", ... of the section that the type section's key
+    // "SSection" names, its comma-separated list; empty on any error.
+    QList<QStringList> GetUnitSubSections();
+    bool IsModel720K() const;
+    virtual bool IsType240C() const;
+
+    // ---- Protocol type -------------------------------------------------------------------------
+    quint16 GetProtocolTypeIndex() const { return FProtocolTypeIndex; }
+    // The code of the protocol type table ("COMLI", ...); empty from 13 on.
+    const QString& GetProtocolTypeCode() const { return FProtocolTypeCode; }
+    void SetProtocolType(quint16 index);
+    // The last name of the unit list's protocol types whose value in the
+    // settings section PROTOCOL_TYPES is the unit's code.
+    virtual QString GetProtocolTypeName() const;
+    void ChangeProtocolType(quint16 index);
+
+    // ---- Sub-objects ----------------------------------------------------------------------------
+    IUnitAddresses* GetAddresses() const { return FAddresses.get(); }
+    void SetAddresses(std::unique_ptr<IUnitAddresses> addresses) { FAddresses = std::move(addresses); }
+    ILegacyIOList* GetInputOutputs() const { return FInputOutputs.get(); }
+    IUnitMapList* GetMaps() const { return FMaps.get(); }
+    const QList<TUnit*>& GetChildUnits() const { return FChildUnits; }
+    virtual TMapListClass GetMapsClass() const;
+    virtual std::unique_ptr<ILegacyIOList> CreateInputOutputs(bool newUnit);
+    // The I/O list, then the mapping list; false refuses the unit.
+    virtual bool CreateIOAndMaps(bool newUnit);
+    virtual void AfterLoad();
+    // The lowest held address; 127 without addresses.
+    int GetLowestAddress() const;
+
+    // ---- Flags -----------------------------------------------------------------------------------
+    const TUnitCommands& Commands() const { return FCommands; }
+    TUnitCommands& MutableCommands() { return FCommands; }
+    const TConnectedUnitDetails& ConnectedUnit() const { return FConnected; }
+    TConnectedUnitDetails& MutableConnectedUnit() { return FConnected; }
+    bool IsNewUnit() const { return FNewUnit; }
+    int GetAddressMode() const { return FAddressMode; }
+    virtual bool SupportsBroadcastByFirmware() const;
+    virtual bool SupportsSecondaryByFirmware() const;
+    virtual bool ReadConnectedUnitDetails(bool loading, bool newUnit);
+    // Address registers of the model classes; false here.
+    virtual bool HasLimitedAddresses() const;
+    virtual bool ReadFirmwareVersion();
+    virtual bool ReadAddressRegisters();
+    virtual bool CheckProjectAddresses();
+    virtual bool CheckBroadcastSupport();
+    // The connected unit's address is above 95.
+    virtual bool IsConnectedAddressVirtual() const;
+
+    // ---- Kinds ----------------------------------------------------------------------------------------
+    virtual bool IsBroadcastGroup() const;
+    virtual bool SupportsIOMappings() const;
+    virtual bool SupportsBlockMappings() const;
+    virtual bool IsMappingEndpointOnly() const;
+    // No digital, analogue, pulsed or digital I/O outputs.
+    virtual bool HasNoOutputs() const;
+    virtual bool IsReceiveOnly() const;
+    virtual bool Is240G() const;
+    // The address text as a number in 1..95 (false for a text that is none).
+    virtual bool HasRadioAddress() const;
+    // The address text as a number in 96..127.
+    virtual bool HasVirtualAddress() const;
+    virtual bool IsSerialExpansionUnit() const;
+    virtual bool NeedsSeveralAddresses() const;
+    virtual bool HasUnitDetails() const = 0;
+    virtual bool HasSecondaryAddress() const;
+    virtual bool SupportsBroadcastAddress() const;
+    // A radio address, outputs, and not receive-only.
+    virtual bool HasPlainRadioAddress() const;
+    virtual bool CanBePolled() const;
+    virtual bool CanSendComms() const;
+    virtual bool UsesOutputOffset() const;
+    virtual bool IONumbersFromOne() const;
+    virtual bool UsesDriverLibrary() const = 0;
+    virtual bool SupportsFeature(int feature) const;
+    virtual bool SupportsUpdateTimes() const;
+    virtual bool SupportsSensitivity() const;
+    virtual bool SupportsCommsFailTimes() const;
+    virtual bool AcceptModelText(const QString& modelText) const;
+    virtual bool CanLoadIntoNode() const;
+    virtual bool AfterLoadFromUnit(bool loaded);
+    virtual bool ConfirmCopy();
+    virtual bool CheckMappingDestinations();
+    virtual int ToLocalRegister(int reg) const;
+    virtual QString ToLocalRegisterText(const QString& reg) const;
+    virtual int FromLocalRegister(int reg) const;
+    // The text an I/O reference is shown with; the reference itself here.
+    virtual QString GetIODisplayName(const QString& ioText) const;
+
+    // ---- Register descriptions -------------------------------------------------------------------------
+    // A unit with an N8 I/O list answers as the unit base; else the legacy
+    // I/O list answers (no register range); without either a cleared
+    // description, an empty array, empty text, -1 or false.
+    TIORegisterDescription GetIORegisterByName(const QString& name) const override;
+    TIORegisterDescription GetIORegisterDescription(int reg) const override;
+    // The legacy list's descriptions of the kinds (the sub-unit aside).
+    TIORegisterDescriptionArray GetIORegisterDescriptions(int subUnit, const TIOTypeBroadArray& kinds) const override;
+    QString GetIORegisterName(int address) const override;
+    QString GetIODefaultRegisterName(int address) const override;
+    // The legacy list's image index of the I/O at the address.
+    int GetIORegisterCount(int address) const override;
+    bool GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) const override;
+
+    // ---- Secondary addresses and offsets ----------------------------------------------------------------
+    virtual int SecondaryAddressToOffset(int secondary) const;
+    virtual int OffsetToSecondaryAddress(int offset) const;
+    // 31 without outputs, else 0.
+    virtual int GetMaxSecondaryAddress() const;
+    // OUTPUTOFFS as a number (0 when none) for units that use an offset.
+    int GetOutputOffset() const;
+    int GetPositiveOutputOffset() const;
+    int GetLastOutputRegister() const;
+    // OUTPUTOFFS div 8; 0 when it is no number.
+    int GetSecondaryAddress() const;
+    // The secondary address as text for units that carry one (empty for
+    // others); with `rename` an offset of 8 or more appends "_" and it to
+    // the unit's name.
+    QString GetSecondaryAddressText(bool rename);
+    void SetOffsetFromSecondaryAddress(int secondary);
+    // The lowest secondary address 0..31 that no other unit at the address
+    // uses; -1 when all are.
+    int FindFreeSecondaryAddress(int address) const;
+    int FindFreeSecondaryOffset(int address) const;
+    // Radio units: a free secondary address, told to the user; serial units:
+    // the host's address. Raises EOutputOffsetError.
+    void AssignSecondaryAddress(int address, bool creating);
+    // The address in the low byte; the secondary address in the high byte
+    // for units that carry one.
+    quint16 GetAddressWord() const;
+
+    // ---- Hosts and serial units ------------------------------------------------------------------------------
+    // Serial units: the unit PARENT_UNIT_ID names.
+    TUnit* GetParentUnit() const;
+    // The parent's address; 0 without parent.
+    int GetParentAddress() const;
+    // Radio units: the serial units PARENT_UNIT_ID names it as host.
+    int CollectChildUnits();
+    // Serial units: the radio unit at its secondary address, or the first hop
+    // of a route that names no known unit.
+    virtual TUnit* GetHostUnit() const;
+    // The child-unit list as the unit list links hosts while loading.
+    void AddChildUnit(TUnit* unit);
+    void RemoveChildUnit(TUnit* unit);
+    void ClearChildUnits() { FChildUnits.clear(); }
+
+    // ---- Address checks --------------------------------------------------------------------------------------
+    // 1..127, 1..95 for radio units with outputs, 96..127 for serial units;
+    // for a whole block the top less Numb_Addr - 1 and an even start for
+    // units that need several addresses.
+    virtual bool CheckAddressRange(int address, QString& message, bool wholeBlock) const;
+    virtual bool CheckAddressText(const QString& text, QString& message) const;
+    virtual bool CheckAddress(int address, QString& message) const;
+    virtual bool CheckBaseAddressText(const QString& text, QString& message) const;
+    virtual bool CheckBaseAddress(int address, QString& message) const;
+
+    // ---- The address list --------------------------------------------------------------------------------------
+    bool SharesAddressWith(const TUnitAddressSet& set) const;
+    // The first i in 0..Numb_Addr - 1 such that the other unit holds
+    // base + i; -1 when none.
+    int FindOverlapWith(int baseAddress, const TUnit* other) const;
+    bool HoldsAddress(int address) const;
+    int FindAddressInBlock(int start, int count) const;
+    // The source addresses of the unit's legacy incoming mappings (N8 units
+    // keep them); none here.
+    virtual QList<int> GetIncomingSourceAddresses() const;
+    // Those addresses and the unit's own address (when in 0..255), as a set
+    // and as an ascending list.
+    TUnitAddressSet GetUsedAddressSet() const;
+    QList<int> GetUsedAddressList() const;
+    // The address map helpers: the address list marks the unit's addresses
+    // in a map of rows 1..127, or puts the unit into the rows of its
+    // addresses: the radio map (offset 1), or the virtual map of a host
+    // (offset 96) when the unit is a serial unit of that host or has a radio
+    // address.
+    void ShowAddressesInMap(IAddressMapView& view, int normalImage, int virtualImage, int freeImage,
+                            int conflictImage) const;
+    bool AddToRadioAddressMap(IAddressMapView& view) const;
+    bool AddToAddressMap(IAddressMapView& view, const QString& parentID) const;
+    // Deletes the addresses beyond Numb_Addr and allocates them again from
+    // the address text.
+    void TrimAddresses();
+
+    // ---- Outputs in use ------------------------------------------------------------------------------------------
+    // The output I/O names mappings use as destinations, each counted once
+    // per mapping; not kept for 240-C units.
+    virtual void AddOutputInUse(const QString& name);
+    virtual void RemoveOutputInUse(const QString& name);
+    virtual bool IsOutputInUse(const QString& name) const;
+    int IndexOfOutputInUse(const QString& name) const;
+    int GetOutputInUseCount(const QString& name) const;
+    const QStringList& GetOutputsInUse() const { return FOutputsInUse; }
+    void UpdateOutputsInUse(int firstAddress, int count, bool add);
+
+    // ---- Mapping list ----------------------------------------------------------------------------------------------
+    virtual void MarkMappedOutputs();
+    virtual void LoadUserConfigs();
+    virtual void MarkRegistersUsed(int firstRegister, int count);
+    virtual void MarkRegistersFree(int firstRegister, int count);
+    virtual bool HasGatewayMappings() const;
+    virtual void ResolveMappingRefs();
+    virtual void RenameMappingDestination(TMapping* mapping, const QString& text);
+    virtual void ReplaceMappingUnit(TUnit* oldUnit, const QString& oldReference, const QString& newReference);
+    virtual void DeleteMappingsTo(TUnit* unit);
+    virtual bool HasMappingsTo(TUnit* unit) const;
+    virtual bool HasMappingWithPath(const QString& destination, const QStringList& path) const;
+    // The unit address and I/O number that serve an I/O reference of this
+    // unit; the model classes answer, false here.
+    virtual bool ResolveIOReference(const QString& ioText, bool flag, int& unitAddress, int& ioNumber) const;
+    // The unit's part of the compile check: the line "Compiling Unit: " and
+    // the name, then the checks of its I/O list, mapping list and addresses.
+    virtual void Compile();
+
+    // ---- Copy
+    // ---------------------------------------------------------------------------------------------------------- Takes
+    // over the I/O, the unit-wide settings, the output offset and the mappings of another unit of exactly this class.
+    virtual void CopyFrom(TUnit* other);
+
+    // ---- Broadcast groups
+    // -----------------------------------------------------------------------------------------------
+    const TUnitClassTest& GetBroadcastGroupClass() const { return FBroadcastGroupClass; }
+    void SetBroadcastGroupClass(TUnitClassTest groupClass) { FBroadcastGroupClass = std::move(groupClass); }
+    QList<TUnitBase*> GetBroadcastGroups() const;
+    bool IsOfBroadcastGroupClass(TObjectBasic* object) const;
+    // 2 when nothing was chosen; else the selector's modal result.
+    int SelectBroadcastGroup(QObject* owner);
+
+    // Name from the type name and the base address ("_" and the secondary
+    // address for units without outputs), then the address text.
+    void RenameFromAddress();
+
+protected:
+    // The steps of Create.
+    virtual void CreateNew(const TUnitCreateParams& params);
+    virtual void LoadFromRow(const TUnitCreateParams& params);
+    // False when the user cancelled the choice or the picker.
+    bool ChooseInitialAddress(const TUnitCreateParams& params);
+    void BuildParalysisLists();
+
+private:
+    // The secondary address a unit's OUTPUTOFFS marks as used: the offset
+    // div 8 for a multiple of 8 in 0..248, else -1.
+    static int MarkedSecondaryAddress(const QString& offsetText);
+    void ApplyRecord(const TUnitsRecord& record);
+    TUnitsRecord MakeRecord() const;
+
+    QString FDinDebounce = QStringLiteral("0.52");
+    QString FAinDebounce = QStringLiteral("0.52");
+    QString FAinSleep = QStringLiteral("-1");
+    QString FNumTx = QStringLiteral("1");
+    QString FDinParalysis = QStringLiteral("0.5");
+    QString FPinParalysis = QStringLiteral("0.5");
+    QString FSampleTime = QStringLiteral("60");
+    QString FWarmUpTime = QStringLiteral("10");
+    QString FOutputOffset = QStringLiteral("0");
+    QString FParentUnitID;
+
+    TUnitTypeCapabilities FCapabilities;
+    bool FCapabilityFailure = false;
+    QString FModelCode;
+    quint16 FProtocolTypeIndex = 0xFFFF;
+    QString FProtocolTypeCode;
+
+    std::unique_ptr<IUnitAddresses> FAddresses;
+    std::unique_ptr<ILegacyIOList> FInputOutputs;
+    std::unique_ptr<IUnitMapList> FMaps;
+    QList<TUnit*> FChildUnits;
+
+    QStringList FOutputsInUse;
+    QList<int> FOutputsInUseCounts;
+
+    TConnectedUnitDetails FConnected;
+    TUnitCommands FCommands;
+    bool FNewUnit = false;
+    int FAddressMode = 0;
+    TUnitClassTest FBroadcastGroupClass;
+};
