@@ -428,7 +428,7 @@ QString TBlockMapEntry720RMT::GetSourceInputCaption(int source) const
     const auto* list = dynamic_cast<const IUnitClassIOList*>(Image().GetOwnerUnit().GetInputOutputs());
     TUnitClassIO io;
     list->FindIOByAddress(GetSourceRegister(source), true, io);
-    return io.Name;
+    return io.Caption;
 }
 
 TUnit* TBlockMapEntry720RMT::DestinationUnit() const

@@ -231,6 +231,79 @@ QString SensitivityRawToText(quint16 word)
     return QString::number(w * 100.0 / 32768.0, 'f', 2);
 }
 
+// ---- Reading the tables back --------------------------------------------------------------------------------
+
+bool ReadChainTable(const TRegisterReader& read, const T720RMTTables& pointers, QByteArray& bytes)
+{
+    bytes.clear();
+    for (int reg = RegChains;; ++reg) {
+        if (reg == pointers.ScriptsPointer || reg == pointers.MappingsPointer || reg > RegLastConfiguration - 1)
+            return false;
+        quint8 byte = 0;
+        if (!read(reg, byte))
+            return false;
+        bytes.append(char(byte));
+        if (byte == 0)
+            return true;
+    }
+}
+
+bool ReadMappingTable(const TRegisterReader& read, int start, int stop, int limit, QByteArray& bytes)
+{
+    bytes.clear();
+    if (start < 0)
+        return true;
+    int position = 0; // within the record
+    int header = -1;  // the header's position once seen
+    int last = -1;    // the position of the record's last byte once known
+    quint8 previous = 0;
+    for (int reg = start;; ++reg) {
+        if (reg == stop || reg >= limit)
+            return false;
+        quint8 byte = 0;
+        if (!read(reg, byte))
+            return false;
+        bytes.append(char(byte));
+        if (header < 0) {
+            if ((byte & 0x80) == 0) {
+                if (position == 0)
+                    return false; // a record starts with a trigger
+                header = position;
+            } else if (position >= 1 && byte == previous) {
+                return position == 1; // the end marker, or a repeated trigger
+            }
+        } else if (position - header == 7) {
+            // The count byte: a single register, or the number of sources.
+            last = (byte & 0x80) != 0 ? position : position + byte;
+        }
+        previous = byte;
+        if (position == last) {
+            position = 0;
+            header = -1;
+            last = -1;
+        } else {
+            ++position;
+        }
+    }
+}
+
+bool ReadScriptTable(const TRegisterReader& read, int start, int stop, QByteArray& bytes)
+{
+    bytes.clear();
+    if (start < 0)
+        return true;
+    for (int reg = start;; ++reg) {
+        if (reg == stop || reg > RegLastConfiguration - 1)
+            return false;
+        quint8 byte = 0;
+        if (!read(reg, byte))
+            return false;
+        bytes.append(char(byte));
+        if (byte == 0)
+            return true;
+    }
+}
+
 // ---- T720RMTConfiguration ----------------------------------------------------------------------------------
 
 T720RMTConfiguration::T720RMTConfiguration()

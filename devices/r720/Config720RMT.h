@@ -161,6 +161,25 @@ T720RMTCompileEntry CompileEntryOf(const T720RMTDecompiledEntry& record);
 // "(w × 100 / 32768)" with two decimals; words above 0x8000 count as 0x8000.
 QString SensitivityRawToText(quint16 word);
 
+// ---- Reading the tables back ------------------------------------------------------------------------------
+
+// Reads one byte register of the unit; false when it cannot be read.
+using TRegisterReader = std::function<bool(int reg, quint8& byte)>;
+// The chain table from register 418 up to and with its 0. False when the
+// read reaches a pointer of the tables, passes 926, or a register cannot be
+// read.
+bool ReadChainTable(const TRegisterReader& read, const T720RMTTables& pointers, QByteArray& bytes);
+// The mapping records from `start` up to and with their end marker, record
+// by record: trigger bytes, the header (bit 7 clear), seven more bytes and
+// the sources of a block. False when a record starts with no trigger, two
+// equal triggers follow one another, the read reaches `stop` (the scripts
+// pointer; -1 none) or `limit`, or a register cannot be read.
+bool ReadMappingTable(const TRegisterReader& read, int start, int stop, int limit, QByteArray& bytes);
+// The script table from `start` up to and with its 0. False when the read
+// reaches `stop` (the mappings pointer; -1 none), passes 926, or a
+// register cannot be read.
+bool ReadScriptTable(const TRegisterReader& read, int start, int stop, QByteArray& bytes);
+
 // ---- The configuration of one unit -----------------------------------------------------------------------
 
 class T720RMTConfiguration

@@ -34,7 +34,9 @@ TARVIX_DECLARE_EXCEPTION(TUnitClassCreateObjectException, EUnitException)
 // One I/O object of a configured unit as the base looks it up.
 struct TUnitClassIO
 {
+    // The I/O name ("AIN9") and the caption the lists show.
     QString Name;
+    QString Caption;
     int Type = IOTypeNone;
     int Number = 0;
     // The I/O address and register; a digital I/O point answers with its

@@ -7,6 +7,8 @@
 #include "project/UnitListTestSupport.h"
 
 #include "devices/r720/Unit720RM.h"
+#include "devices/r720/Unit720RMR.h"
+#include "devices/r720/Unit720RMT.h"
 #include "foundation/services/Progress.h"
 #include "foundation/settings/ComPorts.h"
 #include "peers/R720UnitSimulator.h"
@@ -100,9 +102,9 @@ public:
     std::unique_ptr<ILegacyIOList> CreateInputOutputs(bool) override
     {
         auto list = std::make_unique<TPointIOList>();
-        list->Points = {{QStringLiteral("Digital Input 1"), 0, 1, 0, 1, 0, 0},
-                        {QStringLiteral("Analogue Input"), 4, 9, 8, 9, 0, 0},
-                        {QStringLiteral("DIO 3"), 23, 3, 3, 3, 40, 2}};
+        list->Points = {{QStringLiteral("Digital Input 1"), QString(), 0, 1, 0, 1, 0, 0},
+                        {QStringLiteral("Analogue Input"), QString(), 4, 9, 8, 9, 0, 0},
+                        {QStringLiteral("DIO 3"), QString(), 23, 3, 3, 3, 40, 2}};
         return list;
     }
     using TUnit720RM::ProgrammingFlag;
@@ -150,6 +152,8 @@ protected:
 
     virtual std::unique_ptr<TUnitBase> MakeUnit(const QString& type)
     {
+        if (std::unique_ptr<TUnit> unit = Create720RMUnit(type))
+            return unit;
         if (type == QLatin1String("PAIR"))
             return std::make_unique<TPairUnit720RM>();
         return std::make_unique<TTestUnit720RM>();

@@ -13,7 +13,7 @@ class Unit720RMSession : public TR720SessionTest
 protected:
     TTestUnit720RM* Open()
     {
-        auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+        auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
         EXPECT_TRUE(unit->OpenAndLogOn(SimulatorPort));
         Unit.ClearRequests();
         return unit;
@@ -22,7 +22,7 @@ protected:
 
 TEST_F(Unit720RMSession, IsExpectedModelIgnoresTheFamilyNumber)
 {
-    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
     struct
     {
         const char* Model;

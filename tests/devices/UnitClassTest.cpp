@@ -60,7 +60,7 @@ class UnitClassSession : public TR720SessionTest
 
 TEST_F(UnitClassSession, ARunResetsTheStepCountAndClosesThePort)
 {
-    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
     ASSERT_NE(unit, nullptr);
     TTestProgress progress;
     progress.Reset();
@@ -87,7 +87,7 @@ TEST_F(UnitClassSession, ARunResetsTheStepCountAndClosesThePort)
 
 TEST_F(UnitClassSession, AFailedOpenNeverRunsTheOperation)
 {
-    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
     CommPort = 250; // no such device
     TTestProgress progress;
     progress.Reset();
@@ -103,7 +103,7 @@ TEST_F(UnitClassSession, AFailedOpenNeverRunsTheOperation)
 
 TEST_F(UnitClassSession, LogOnFailuresNameTheirCause)
 {
-    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
     bool ran = false;
     Unit.SetModel("T720R-MR");
     EXPECT_FALSE(unit->RunOperation(false, 0, [&] { return ran = true; }));
@@ -120,7 +120,7 @@ TEST_F(UnitClassSession, LogOnFailuresNameTheirCause)
 
 TEST_F(UnitClassSession, AnExceptionInTheOperationStillClosesThePortAndTheDisplay)
 {
-    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
     TTestProgress progress;
     progress.Reset();
     EXPECT_THROW(unit->RunOperation(false, 3, []() -> bool { throw Exception(QStringLiteral("boom")); }), Exception);
@@ -130,7 +130,7 @@ TEST_F(UnitClassSession, AnExceptionInTheOperationStillClosesThePortAndTheDispla
 
 TEST_F(UnitClassSession, CancelEndsTheSessionAtTheNextStep)
 {
-    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
     TTestProgress progress;
     progress.Reset();
     progress.CancelAtText = QStringLiteral("Logging On");
@@ -143,7 +143,7 @@ TEST_F(UnitClassSession, CancelEndsTheSessionAtTheNextStep)
 
 TEST_F(UnitClassSession, IdentificationOverTheSerialComponent)
 {
-    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
     ASSERT_TRUE(unit->SetupCommPort(SimulatorPort));
     ASSERT_TRUE(unit->GetSerialComponent()->Open());
     EXPECT_TRUE(unit->IdentifyOnCommPort());
@@ -158,7 +158,7 @@ TEST_F(UnitClassSession, IdentificationOverTheSerialComponent)
 
 TEST_F(UnitClassSession, SetupCommPortRefusesPortsOutsideTheRange)
 {
-    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
     EXPECT_FALSE(unit->SetupCommPort(0));
     EXPECT_FALSE(unit->SetupCommPort(65536));
     EXPECT_EQ(TestPrompt().Texts(), QStringList(2, QStringLiteral("The Specified Com Port was unable to be opened.")));
@@ -170,7 +170,7 @@ TEST_F(UnitClassSession, SetupCommPortRefusesPortsOutsideTheRange)
 
 TEST_F(UnitClassSession, ExchangeOnCommPortStepsByTheRetriesAndReopensWirelane)
 {
-    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
     TTestProgress progress;
     progress.ResetSteps(100);
     ASSERT_TRUE(unit->OpenAndLogOn(SimulatorPort));
@@ -194,7 +194,7 @@ TEST_F(UnitClassSession, ExchangeOnCommPortStepsByTheRetriesAndReopensWirelane)
 
 TEST_F(UnitClassSession, ReadsAndWritesThroughTheRegisterSpaces)
 {
-    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
     Unit.SetRegisterReply(64, " 3E ");
     Unit.SetRegisterReply(65, "3G");
     Unit.SetWord(74, 0x1234);
@@ -221,7 +221,7 @@ TEST_F(UnitClassSession, ReadsAndWritesThroughTheRegisterSpaces)
 
 TEST_F(UnitClassSession, AddressClashOnTheSecondAddressIsReported)
 {
-    auto* other = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 13);
+    auto* other = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 13);
     ASSERT_NE(other, nullptr);
     auto* pair = AddUnit<TPairUnit720RM>(QStringLiteral("PAIR"), 20);
     ASSERT_NE(pair, nullptr);
@@ -244,7 +244,7 @@ TEST_F(UnitClassSession, AddressClashOnTheSecondAddressIsReported)
 
 TEST_F(UnitClassSession, ResolvesIOReferences)
 {
-    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
     int address = 0;
     int reg = 0;
     EXPECT_TRUE(unit->ResolveIOReference(QStringLiteral("#5"), false, address, reg));
@@ -268,7 +268,7 @@ TEST_F(UnitClassSession, ResolvesIOReferences)
 
 TEST_F(UnitClassSession, ConnectedAddressesAreCheckedBeforeProgramming)
 {
-    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("720R-MT"), 12);
+    auto* unit = AddUnit<TTestUnit720RM>(QStringLiteral("TEST"), 12);
     PlaceAddresses(4321, 12);
     ASSERT_TRUE(unit->OpenAndLogOn(SimulatorPort));
     EXPECT_TRUE(unit->ReadConnectedUnitDetails(false, false));
