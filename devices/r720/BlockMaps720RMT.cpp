@@ -78,7 +78,15 @@ quint16 FloatToFixed4_12(double value)
 
 // ---- Entry ------------------------------------------------------------------------------------------------
 
-TBlockMapEntry720RMT::TBlockMapEntry720RMT(TUserConfig& owner, int index) : TUserConfigEntry(owner, index) {}
+TBlockMapEntry720RMT::TBlockMapEntry720RMT(TUserConfig& owner, int index) : TUserConfigEntry(owner, index)
+{
+    // An entry read from a damaged file whose counts exceed the entry's
+    // room is refused (the image leaves it out and says so) rather than
+    // read past its fields.
+    if (Value16(EntrySourceCount) > MaxSources || GetByte(EntryRepeaterCount) > MaxRepeaters)
+        throw EUserConfigError(QStringLiteral("Block mapping ") + QString::number(index + 1) + QStringLiteral(" in ") +
+                               owner.GetFileName() + QStringLiteral(" is damaged and has been left out."));
+}
 
 TBlockMaps720RMT& TBlockMapEntry720RMT::Image() const
 {
@@ -1007,11 +1015,6 @@ void TBlockMaps720RMT::ClearEntries()
 {
     DeleteAllBlockMappings();
     TUserConfig::ClearEntries();
-}
-
-bool TBlockMaps720RMT::CheckEntryLimit(bool adding)
-{
-    return TUserConfig::CheckEntryLimit(adding);
 }
 
 void TBlockMaps720RMT::FillMappingReport(IMappingBlockReport& report, bool withRepeaters) const

@@ -85,6 +85,70 @@ public:
     virtual void AddSourceRow(const QString& caption, const QString& invert, const QString& destination) = 0;
 };
 
+// One input chosen in the block-mapping dialog.
+struct T720RMTMappingInput
+{
+    // The input's address (its input register) and, for a set point, its
+    // script kind (0 for other inputs).
+    int Address = 0;
+    int ScriptKind = 0;
+    bool Invert = false;
+    QString Caption;
+};
+
+// The fields of the block-mapping dialog ("Add/Edit Block Mapping") as the
+// image fills and reads them. The dialog resolves its unit choices into
+// references (an ID, or "#" and an address) before its OK runs the check.
+struct T720RMTMappingForm
+{
+    QString Name;
+    int TransmitCount = 3;
+    QString Delay = QStringLiteral("0");
+    bool TimerEnabled = true;
+    QString TimerDays = QStringLiteral("0");
+    QString TimerHours = QStringLiteral("0");
+    QString TimerMinutes = QStringLiteral("10");
+    QString TimerSeconds = QStringLiteral("0");
+    bool ParalysisEnabled = false;
+    QString ParalysisDays = QStringLiteral("0");
+    QString ParalysisHours = QStringLiteral("0");
+    QString ParalysisMinutes = QStringLiteral("0");
+    QString ParalysisSeconds = QStringLiteral("0");
+    QList<T720RMTMappingInput> Inputs;
+    bool ForceType1 = false;
+    bool ForceType1Visible = false;
+    // Empty: none given; with DestinationInvalid: a choice naming no unit.
+    QString DestinationUnit;
+    bool DestinationInvalid = false;
+    // Edit_DestIO, and the I/O name of the destination row selected (empty
+    // when none is).
+    QString DestinationIOText;
+    QString DestinationIOName;
+    QStringList Repeaters;
+    bool RepeatersVisible = true;
+    bool RepeaterGap = false;
+    // 1..5: the repeater combo whose choice is invalid; 0 none.
+    int InvalidRepeater = 0;
+
+    // What the check decided, for EditEntry.
+    bool Block = false;
+    int StartRegister = 0;
+    QString FinalIOText;
+    bool LastHopEndpointOnly = true;
+};
+
+// The dialog; it runs `validate` on OK and stays open while that answers
+// false. True when it closed with OK.
+class I720RMTMappingDialog
+{
+public:
+    virtual ~I720RMTMappingDialog();
+    virtual bool Run(T720RMTMappingForm& form, const std::function<bool(T720RMTMappingForm& form)>& validate) = 0;
+};
+
+I720RMTMappingDialog* MappingDialog720RMT();
+I720RMTMappingDialog* InstallMappingDialog720RMT(I720RMTMappingDialog* dialog);
+
 class TBlockMapEntry720RMT : public TUserConfigEntry
 {
 public:
@@ -323,7 +387,15 @@ public:
     void ApplyPageSettings() override {}
     void SetUpListColumns() override {}
     void UpdateEntryForm() override {}
+    // The limit, then the block-mapping dialog for a new entry (adding) or
+    // the selected one; false when nothing was stored.
     bool CheckEntryLimit(bool adding) override;
+    // The dialog's fields of an entry.
+    T720RMTMappingForm FormOf(const TBlockMapEntry720RMT& entry) const;
+    // The dialog's OK: false keeps it open (the message is shown).
+    bool ValidateMappingForm(T720RMTMappingForm& form);
+    // Stores the dialog's fields into a new entry or the given one.
+    TBlockMapEntry720RMT* StoreMappingForm(const T720RMTMappingForm& form, TBlockMapEntry720RMT* entry);
 
     void FillMappingReport(IMappingBlockReport& report, bool withRepeaters) const;
     // While the image is freed, entries leave their destinations alone.

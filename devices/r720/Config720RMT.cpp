@@ -304,6 +304,49 @@ bool ReadScriptTable(const TRegisterReader& read, int start, int stop, QByteArra
     }
 }
 
+QList<T720RMTCompileEntry> CompileEntriesOf(const TBlockMaps720RMT& image, const T720RMTRefResolver& resolver)
+{
+    QList<T720RMTCompileEntry> entries;
+    for (int i = 0; i < image.GetCount(); ++i) {
+        const TBlockMapEntry720RMT* e = image.Entry(i);
+        T720RMTCompileEntry entry;
+        entry.Name = e->GetName();
+        for (int k = 0; k < e->GetSourceCount(); ++k)
+            entry.Sources.append({e->GetRegItem(k, 0), e->IsSetPointTrigger(k), e->GetSetPointKind(k)});
+        for (int c = 0; c < e->GetRepeaterCount(); ++c) {
+            const int address = resolver.RepeaterAddress(e->GetRepeaterRef(c));
+            entry.Repeaters.append(address >= 1 && address <= 127 ? address : -1);
+        }
+        int address = 0;
+        int reg = 0;
+        entry.DestinationResolved = resolver.Destination(*e, address, reg);
+        entry.DestinationAddress = address;
+        entry.DestinationRegister = reg;
+        entry.Block = e->IsBlockMapping();
+        entry.ChainByte = e->GetChainByte();
+        entry.Timer = e->GetTimerCode();
+        entry.TimerFlags = e->GetTimerFlagBits();
+        entry.Delay = e->GetDelayByte();
+        entry.Paralysis = e->GetParalysisCode();
+        entries.append(entry);
+    }
+    return entries;
+}
+
+T720RMTRefResolver AddressRefResolver()
+{
+    T720RMTRefResolver resolver;
+    resolver.RepeaterAddress = [](const QString& reference) { return HashRefToUnitAddress(reference); };
+    resolver.Destination = [](const TBlockMapEntry720RMT& e, int& address, int& reg) {
+        if (!IsUnitHashRef(e.GetDestinationRef()) || !IsUnitHashRef(e.GetDestinationIO()))
+            return false;
+        address = HashRefToUnitAddress(e.GetDestinationRef());
+        reg = HashRefToAddress(e.GetDestinationIO());
+        return true;
+    };
+    return resolver;
+}
+
 // ---- T720RMTConfiguration ----------------------------------------------------------------------------------
 
 T720RMTConfiguration::T720RMTConfiguration()
@@ -338,43 +381,24 @@ bool T720RMTConfiguration::Compile(TBlockMaps720RMT& image)
     const TUnitClass& unit = image.GetOwnerUnit();
     const IUnitList* list = unit.GetUnitList();
     const auto* units = dynamic_cast<const TUnits*>(list);
-    QList<T720RMTCompileEntry> entries;
-    for (int i = 0; i < image.GetCount(); ++i) {
-        const TBlockMapEntry720RMT* e = image.Entry(i);
-        T720RMTCompileEntry entry;
-        entry.Name = e->GetName();
-        for (int k = 0; k < e->GetSourceCount(); ++k)
-            entry.Sources.append({e->GetRegItem(k, 0), e->IsSetPointTrigger(k), e->GetSetPointKind(k)});
-        for (int c = 0; c < e->GetRepeaterCount(); ++c) {
-            const QString reference = e->GetRepeaterRef(c);
-            int address = -1;
-            if (IsUnitIDRef(reference))
-                address = list ? list->RefToAddressNumber(reference) : -1;
-            else
-                address = HashRefToUnitAddress(reference);
-            entry.Repeaters.append(address >= 1 && address <= 127 ? address : -1);
-        }
-        QString destination = e->GetDestinationRef();
-        if (!e->IsBlockMapping() && IsUnitIDRef(destination) && e->GetVirtualDestination() != 0 && list)
+    T720RMTRefResolver resolver;
+    resolver.RepeaterAddress = [list](const QString& reference) {
+        if (IsUnitIDRef(reference))
+            return list ? list->RefToAddressNumber(reference) : -1;
+        return HashRefToUnitAddress(reference);
+    };
+    resolver.Destination = [list, units](const TBlockMapEntry720RMT& e, int& address, int& reg) {
+        QString destination = e.GetDestinationRef();
+        // A single register to a gateway goes to the address it gave the
+        // mapping.
+        if (!e.IsBlockMapping() && IsUnitIDRef(destination) && e.GetVirtualDestination() != 0 && list)
             if (const TUnit* target = list->FindByID(destination); target && target->IsType240C())
-                destination = UnitAddressToHashRef(e->GetVirtualDestination());
-        int address = 0;
-        int reg = 0;
-        entry.DestinationResolved =
-            units && units->GetRefEndpoint(destination, e->GetDestinationIO(), address, reg, true);
-        entry.DestinationAddress = address;
-        entry.DestinationRegister = reg;
-        entry.Block = e->IsBlockMapping();
-        entry.ChainByte = e->GetChainByte();
-        entry.Timer = e->GetTimerCode();
-        entry.TimerFlags = e->GetTimerFlagBits();
-        entry.Delay = e->GetDelayByte();
-        entry.Paralysis = e->GetParalysisCode();
-        entries.append(entry);
-    }
+                destination = UnitAddressToHashRef(e.GetVirtualDestination());
+        return units && units->GetRefEndpoint(destination, e.GetDestinationIO(), address, reg, true);
+    };
     QList<int> chainIndexes;
     try {
-        Tables = CompileBlockMappings(entries, &chainIndexes);
+        Tables = CompileBlockMappings(CompileEntriesOf(image, resolver), &chainIndexes);
     } catch (const E720RMTCompile& e) {
         ShowError(e.Message());
         return false;

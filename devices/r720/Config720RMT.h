@@ -141,6 +141,20 @@ struct T720RMTSettings
     QList<quint16> UnitTempSetPoints = QList<quint16>(2, 0);
 };
 
+// How the compiler finds units: the address of a repeater reference (-1
+// when it names no unit address), and the unit address and register of a
+// destination reference and I/O text (false when it cannot).
+struct T720RMTRefResolver
+{
+    std::function<int(const QString& reference)> RepeaterAddress;
+    std::function<bool(const TBlockMapEntry720RMT& entry, int& address, int& reg)> Destination;
+};
+
+// The compile entries of an image's entries.
+QList<T720RMTCompileEntry> CompileEntriesOf(const TBlockMaps720RMT& image, const T720RMTRefResolver& resolver);
+// A resolver of "#" references alone (no unit list).
+T720RMTRefResolver AddressRefResolver();
+
 // ---- Pure steps ---------------------------------------------------------------------------------------
 
 // The tables of the entries; their chain indexes come back in `chainIndexes`.

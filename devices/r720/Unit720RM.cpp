@@ -226,17 +226,20 @@ bool TUnit720RM::ReadStatusWords(QStringList& words)
     return true;
 }
 
+bool ParseVersionReply(const QString& reply, QString& firmware, quint16& hardware)
+{
+    qint32 revision = 0;
+    if (reply.size() < 10 || !reply.at(9).isDigit() || reply.at(9).digitValue() < 0 ||
+        !TryTextToInt(reply.mid(12, 2), revision))
+        return false;
+    firmware = reply.mid(2, 6);
+    hardware = quint16(reply.at(9).digitValue() * 256 + revision);
+    return true;
+}
+
 bool TUnit720RM::ParseFirmwareVersion()
 {
-    const QString& text = GetVersionReply();
-    qint32 hardware = 0;
-    qint32 revision = 0;
-    if (text.size() < 10 || !text.at(9).isDigit() || !TryTextToInt(text.mid(12, 2), revision))
-        return false;
-    hardware = text.at(9).digitValue();
-    FFirmwareVersion = text.mid(2, 6);
-    FHardwareWord = quint16(hardware * 256 + revision);
-    return true;
+    return ParseVersionReply(GetVersionReply(), FFirmwareVersion, FHardwareWord);
 }
 
 bool TUnit720RM::IsExpectedModel(const QString& expected)

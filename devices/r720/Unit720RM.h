@@ -41,6 +41,11 @@ constexpr quint8 EncryptionOff = 180;
 constexpr quint8 ValidateCommand = 15;
 } // namespace R720
 
+// The firmware version text (characters 3 to 8 of the version reply) and
+// the hardware word (the digit at character 10 × 256 + the number in
+// characters 13 and 14); false when the reply does not hold them.
+bool ParseVersionReply(const QString& reply, QString& firmware, quint16& hardware);
+
 // The memory states a load reads.
 enum class T720RMMemoryState : quint8
 {

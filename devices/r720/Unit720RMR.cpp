@@ -268,6 +268,38 @@ bool TUnit720RMR::LoadUnitStep(quint8 argument)
 
 // ---- Diagnostics -----------------------------------------------------------------------------------------
 
+bool ParseOutputsReply(const QString& reply, T720RMRDiagnostics& record)
+{
+    QStringList entries = SplitOnChar(reply, QLatin1Char(' '));
+    for (QString& entry : entries)
+        entry = entry.trimmed();
+    if (entries.size() < 6)
+        return false;
+    int analogue = 0;
+    if (!ParseRegisterReply(entries.at(0), analogue))
+        throw Exception(QStringLiteral("Read Ouputs: Invalid analogue value '") + entries.at(0) + QLatin1Char('\''));
+    record.Analogue = analogue;
+    for (int n = 1; n <= 3; ++n) {
+        const QString& entry = entries.at(n);
+        if (entry == QLatin1String("FFFF"))
+            record.Digital[n - 1] = 1;
+        else if (entry == QLatin1String("0000"))
+            record.Digital[n - 1] = 0;
+        else
+            throw Exception(QStringLiteral("Read Output: Invalid digital. 'Dot") + QString::number(n) +
+                            QStringLiteral("='") + entry + QLatin1Char('\''));
+    }
+    return true;
+}
+
+int ParseRssiReply(const QString& reply)
+{
+    qint32 rssi = 0;
+    if (!TryTextToInt(reply.trimmed(), rssi))
+        throw Exception(QStringLiteral("Read RSSI: Invalid RSSI '") + reply + QLatin1Char('\''));
+    return rssi;
+}
+
 bool TUnit720RMR::ReadOutputs(T720RMRDiagnostics& record, const std::function<void()>& progress)
 {
     record = T720RMRDiagnostics();
@@ -283,32 +315,14 @@ bool TUnit720RMR::ReadOutputs(T720RMRDiagnostics& record, const std::function<vo
         if (ReadStatusWords(record.Status)) {
             step();
             if (ReadReply(QStringLiteral("RR\r"), QStringLiteral("RR"), reply)) {
-                qint32 rssi = 0;
-                if (!TryTextToInt(reply.trimmed(), rssi))
-                    throw Exception(QStringLiteral("Read RSSI: Invalid RSSI '") + reply + QLatin1Char('\''));
-                record.Rssi = rssi;
+                record.Rssi = ParseRssiReply(reply);
                 step();
                 if (ReadReply(QStringLiteral("RO\r"), QStringLiteral("RO"), reply)) {
-                    QStringList entries = SplitOnChar(reply, QLatin1Char(' '));
-                    for (QString& entry : entries)
-                        entry = entry.trimmed();
-                    if (entries.size() >= 6) {
+                    T720RMRDiagnostics outputs;
+                    if (ParseOutputsReply(reply, outputs)) {
                         step();
-                        int analogue = 0;
-                        if (!ParseRegisterReply(entries.at(0), analogue))
-                            throw Exception(QStringLiteral("Read Ouputs: Invalid analogue value '") + entries.at(0) +
-                                            QLatin1Char('\''));
-                        record.Analogue = analogue;
-                        for (int n = 1; n <= 3; ++n) {
-                            const QString& entry = entries.at(n);
-                            if (entry == QLatin1String("FFFF"))
-                                record.Digital[n - 1] = 1;
-                            else if (entry == QLatin1String("0000"))
-                                record.Digital[n - 1] = 0;
-                            else
-                                throw Exception(QStringLiteral("Read Output: Invalid digital. 'Dot") +
-                                                QString::number(n) + QStringLiteral("='") + entry + QLatin1Char('\''));
-                        }
+                        record.Analogue = outputs.Analogue;
+                        record.Digital = outputs.Digital;
                         ok = true;
                     }
                 }

@@ -32,6 +32,14 @@ struct T720RMRDiagnostics
     std::array<int, 3> Digital{0, 0, 0};
 };
 
+// The outputs of an "RO" reply: its entries split at blanks; false for
+// fewer than six entries. A malformed analogue value or digital state
+// raises an Exception naming it.
+bool ParseOutputsReply(const QString& reply, T720RMRDiagnostics& record);
+// The radio signal strength of an "RR" reply; raises an Exception for a
+// reply that is no decimal number.
+int ParseRssiReply(const QString& reply);
+
 class TUnit720RMR : public TUnit720RM
 {
 public:
@@ -52,6 +60,7 @@ public:
     bool IsValidIORegister(int /*reg*/) const { return true; }
     bool IsValidMappingPath() const { return false; }
     // The output of that I/O name takes `count` registers from its own.
+    using TUnit::CheckMappingDestinations;
     bool CheckMappingDestinations(const QString& ioName, int count);
 
     // ---- Program and load ------------------------------------------------------------------------------

@@ -103,17 +103,142 @@ TEST_F(BlockMaps720RMT, ADamagedRecordIsReportedAndKept)
     EXPECT_EQ(ReadFileBytes(RecordFile()), file);
 }
 
+// An entry whose source count exceeds its 64 places is left out with a
+// message; the other entries load.
+TEST_F(BlockMaps720RMT, AnEntryWithImpossibleCountsIsLeftOut)
+{
+    TUnit720RMT* unit = NewUnit();
+    TBlockMaps720RMT& image = *unit->GetBlockMaps();
+    image.AddCompiledEntry(0, 0, false, QByteArray("\x14", 1), QByteArray("\x01", 1), 7, 0, 0, 0);
+    image.AddCompiledEntry(0, 0, false, QByteArray("\x15", 1), QByteArray("\x02", 1), 8, 0, 0, 0);
+    image.SaveToFile();
+    QByteArray file = ReadFileBytes(RecordFile());
+    // Entry 1's source count (bytes 101..102, the high half of word 50 and
+    // the low half of word 51), in the file's high-first words.
+    const int word51 = 8 + 448 + 2 * 51;
+    file[word51 + 1] = char(200);
+    WriteFileBytes(RecordFile(), file);
+    TestPrompt().Clear();
+    EXPECT_TRUE(image.LoadFromFile());
+    ASSERT_EQ(image.GetCount(), 1);
+    EXPECT_EQ(image.Entry(0)->GetDestinationRef(), QStringLiteral("#21"));
+    EXPECT_EQ(TestPrompt().Texts().size(), 1);
+    EXPECT_TRUE(TestPrompt().Texts().first().endsWith(QStringLiteral("is damaged and has been left out.")));
+}
+
+// A dialog that fills in a mapping of the input at register 8 to register
+// 40 of unit 20, as often as it is asked; its check's messages are shown.
+class TFakeMappingDialog : public I720RMTMappingDialog
+{
+public:
+    QList<T720RMTMappingForm> Entries;
+    int Runs = 0;
+    bool Run(T720RMTMappingForm& form, const std::function<bool(T720RMTMappingForm&)>& validate) override
+    {
+        ++Runs;
+        for (T720RMTMappingForm entry : Entries) {
+            if (validate(entry)) {
+                form = entry;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+T720RMTMappingForm SimpleForm()
+{
+    T720RMTMappingForm form;
+    form.Inputs = {{8, 0, false, QStringLiteral("Analogue Input")}};
+    form.DestinationUnit = QStringLiteral("#20");
+    form.DestinationIOText = QStringLiteral("40");
+    return form;
+}
+
 TEST_F(BlockMaps720RMT, SixteenthEntryIsRefused)
 {
     TUnit720RMT* unit = NewUnit();
     TBlockMaps720RMT& image = *unit->GetBlockMaps();
-    for (int i = 0; i < 15; ++i) {
+    TFakeMappingDialog dialog;
+    dialog.Entries = {SimpleForm()};
+    I720RMTMappingDialog* previous = InstallMappingDialog720RMT(&dialog);
+    for (int i = 0; i < 15; ++i)
         EXPECT_TRUE(image.CheckEntryLimit(true)) << i;
-        image.AddCompiledEntry(0, 0, false, QByteArray("\x14", 1), QByteArray("\x01", 1), quint16(i), 0, 0, 0);
-    }
+    EXPECT_EQ(image.GetCount(), 15);
     EXPECT_FALSE(image.CheckEntryLimit(true));
-    EXPECT_TRUE(image.CheckEntryLimit(false));
+    EXPECT_EQ(dialog.Runs, 15);
+    EXPECT_EQ(image.GetCount(), 15);
     EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("No more than 15 mappings allowed")});
+    InstallMappingDialog720RMT(previous);
+}
+
+TEST_F(BlockMaps720RMT, TheDialogsEntriesAreCheckedAndStored)
+{
+    TUnit720RMT* unit = NewUnit();
+    TBlockMaps720RMT& image = *unit->GetBlockMaps();
+    TFakeMappingDialog dialog;
+    I720RMTMappingDialog* previous = InstallMappingDialog720RMT(&dialog);
+    const auto with = [](const std::function<void(T720RMTMappingForm&)>& change) {
+        T720RMTMappingForm form = SimpleForm();
+        change(form);
+        return form;
+    };
+    dialog.Entries = {
+        with([](T720RMTMappingForm& f) { f.Delay = QStringLiteral("x"); }),
+        with([](T720RMTMappingForm& f) { f.TimerHours = QStringLiteral("1.5"); }),
+        with([](T720RMTMappingForm& f) {
+            f.ParalysisEnabled = true;
+            f.ParalysisSeconds = QStringLiteral("y");
+        }),
+        with([](T720RMTMappingForm& f) { f.Inputs.clear(); }),
+        with([](T720RMTMappingForm& f) { f.DestinationIOText.clear(); }),
+        with([](T720RMTMappingForm& f) { f.DestinationUnit.clear(); }),
+        with([](T720RMTMappingForm& f) { f.DestinationInvalid = true; }),
+        with([](T720RMTMappingForm& f) { f.RepeaterGap = true; }),
+        with([](T720RMTMappingForm& f) { f.InvalidRepeater = 2; }),
+        with([](T720RMTMappingForm& f) {
+            f.Inputs.append({13, 2, true, QStringLiteral("Thermocouple Setpoint")});
+            f.Repeaters = {QStringLiteral("#5")};
+            f.Delay = QStringLiteral("2.5");
+            f.TransmitCount = 8;
+        }),
+    };
+    EXPECT_TRUE(image.CheckEntryLimit(true));
+    EXPECT_EQ(
+        TestPrompt().Texts(),
+        (QStringList{QStringLiteral("Please enter a valid delay time"), QStringLiteral("Error in timer Hours field"),
+                     QStringLiteral("Error in Paralysis Seconds field"),
+                     QStringLiteral("Please add at least one input to the mapping"),
+                     QStringLiteral("Please add a destination output to the mapping"),
+                     QStringLiteral("Please add a destination unit to the mapping"),
+                     QStringLiteral("Please select a valid destination unit for the mapping"),
+                     QStringLiteral("There is a gap in the Repeater Path"),
+                     QStringLiteral("Invalid repeater selection for repeater 2")}));
+    ASSERT_EQ(image.GetCount(), 1);
+    const TBlockMapEntry720RMT* entry = image.Entry(0);
+    EXPECT_EQ(entry->GetName(), QStringLiteral("Analogue Input, Thermocouple Setpoint"));
+    EXPECT_TRUE(entry->IsBlockMapping());
+    EXPECT_EQ(entry->GetSourceCount(), 2);
+    EXPECT_EQ(entry->GetRegItem(1, 0), 0xCD);
+    EXPECT_EQ(entry->GetRegItem(1, 1), 0x0B);
+    EXPECT_EQ(entry->GetSetPointKind(1), 2);
+    EXPECT_EQ(entry->GetDelayByte(), 25);
+    EXPECT_EQ(entry->GetTimerText(), QStringLiteral("00:00:10:00"));
+    EXPECT_EQ(entry->GetParalysisCode(), 0);
+    EXPECT_EQ(entry->GetTransmitCountCode(), 7);
+    EXPECT_EQ(entry->GetDestinationIO(), QStringLiteral("#40"));
+    EXPECT_EQ(entry->GetDestinationRegister(), 40);
+    EXPECT_EQ(entry->GetRepeaterRefs(), QStringList{QStringLiteral("#5")});
+    // The form of the entry shows it again.
+    const T720RMTMappingForm form = image.FormOf(*entry);
+    EXPECT_EQ(form.Inputs.size(), 2);
+    EXPECT_EQ(form.Delay, QStringLiteral("2.5"));
+    EXPECT_EQ(form.TimerMinutes, QStringLiteral("10"));
+    EXPECT_EQ(form.DestinationIOText, QStringLiteral("40"));
+    EXPECT_EQ(form.TransmitCount, 8);
+    // It compiles.
+    EXPECT_TRUE(unit->GetConfiguration().Compile(image));
+    InstallMappingDialog720RMT(previous);
 }
 
 TEST_F(BlockMaps720RMT, EntriesKeepTheirFieldsInTheirBytes)
