@@ -55,6 +55,7 @@
 #pragma once
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/services/Seam.h"
 #include "project/images/UserConfigObject.h"
 
 #include <QList>
@@ -146,8 +147,10 @@ public:
     virtual bool Run(T720RMTMappingForm& form, const std::function<bool(T720RMTMappingForm& form)>& validate) = 0;
 };
 
+// Where the main window installs the dialog (it keeps it); nullptr, the
+// default, adds and edits nothing.
+TSeam<I720RMTMappingDialog*>& MappingDialog720RMTSeam();
 I720RMTMappingDialog* MappingDialog720RMT();
-I720RMTMappingDialog* InstallMappingDialog720RMT(I720RMTMappingDialog* dialog);
 
 class TBlockMapEntry720RMT : public TUserConfigEntry
 {

@@ -12,8 +12,6 @@
 
 namespace {
 
-I720RMTMappingDialog* GDialog = nullptr;
-
 bool IsInteger(const QString& text)
 {
     qint32 value = 0;
@@ -74,16 +72,15 @@ int RepeaterLimit(const TUnit& unit)
 
 I720RMTMappingDialog::~I720RMTMappingDialog() = default;
 
-I720RMTMappingDialog* MappingDialog720RMT()
+TSeam<I720RMTMappingDialog*>& MappingDialog720RMTSeam()
 {
-    return GDialog;
+    static TSeam<I720RMTMappingDialog*> seam;
+    return seam;
 }
 
-I720RMTMappingDialog* InstallMappingDialog720RMT(I720RMTMappingDialog* dialog)
+I720RMTMappingDialog* MappingDialog720RMT()
 {
-    I720RMTMappingDialog* previous = GDialog;
-    GDialog = dialog;
-    return previous;
+    return MappingDialog720RMTSeam().Get();
 }
 
 T720RMTMappingForm TBlockMaps720RMT::FormOf(const TBlockMapEntry720RMT& entry) const

@@ -2,14 +2,13 @@
 
 #include "devices/r720/BlockMaps720RMT.h"
 #include "devices/units/UnitClass.h"
+#include "foundation/core/Globals.h"
 #include "foundation/services/Prompt.h"
 #include "project/unitlist/UnitsObject.h"
 
 using namespace R720;
 
 namespace {
-
-const QString CRLF = QStringLiteral("\r\n");
 
 QString MappingLabel(int n, const QString& name)
 {

@@ -2,7 +2,7 @@
 
 #include "comms/VVComm2.h"
 #include "devices/r720/Codes720RM.h"
-#include "devices/r720/Unit720RMT.h"
+#include "foundation/core/Globals.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/TextConversions.h"
@@ -13,7 +13,6 @@ using namespace R720;
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
 // The reset-time registers of digital outputs 1..3.
 constexpr int DigitalResetTimeRegisters[3] = {98, 100, 102};
 constexpr int AnalogueResetTimeRegister = 96;
@@ -378,16 +377,4 @@ bool TUnit720RMR::WriteAnalogueOutput(int number, quint16 value)
 {
     return WriteOnSerialComponent("WA", number,
                                   QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper().toLatin1(), ">");
-}
-
-// ---- Model factory -----------------------------------------------------------------------------------------
-
-std::unique_ptr<TUnit> Create720RMUnit(const QString& model)
-{
-    const QString text = model.trimmed().toUpper();
-    if (text == QLatin1String("720R-MT") || text == QLatin1String("240R-MT"))
-        return std::make_unique<TUnit720RMT>();
-    if (text == QLatin1String("720R-MR") || text == QLatin1String("240R-MR"))
-        return std::make_unique<TUnit720RMR>();
-    return nullptr;
 }

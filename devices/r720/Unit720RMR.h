@@ -88,7 +88,3 @@ private:
     bool WriteOnSerialComponent(const QByteArray& command, int number, const QByteArray& value,
                                 const QByteArray& valueReply);
 };
-
-// The 720R-M unit class of a model text ("720R-MT", "240R-MT", "720R-MR",
-// "240R-MR"); nullptr for any other. For the model factory.
-std::unique_ptr<TUnit> Create720RMUnit(const QString& model);

@@ -1,19 +1,14 @@
 #include "devices/units/EditValuesDialog.h"
 
-namespace {
-IEditValuesDialog* GDialog = nullptr;
-} // namespace
-
 IEditValuesDialog::~IEditValuesDialog() = default;
+
+TSeam<IEditValuesDialog*>& EditValuesDialogSeam()
+{
+    static TSeam<IEditValuesDialog*> seam;
+    return seam;
+}
 
 IEditValuesDialog* EditValuesDialog()
 {
-    return GDialog;
-}
-
-IEditValuesDialog* InstallEditValuesDialog(IEditValuesDialog* dialog)
-{
-    IEditValuesDialog* previous = GDialog;
-    GDialog = dialog;
-    return previous;
+    return EditValuesDialogSeam().Get();
 }

@@ -2,6 +2,8 @@
 // with their range texts; OK runs a check that may keep it open.
 #pragma once
 
+#include "foundation/services/Seam.h"
+
 #include <QString>
 
 #include <functional>
@@ -30,6 +32,7 @@ public:
     virtual bool Run(const TEditValuesRequest& request, QString& value1, QString& value2) = 0;
 };
 
-// The dialog the program installed; nullptr until then.
+// Where the main window installs the dialog (it keeps it); nullptr, the
+// default, leaves the editors without a dialog.
+TSeam<IEditValuesDialog*>& EditValuesDialogSeam();
 IEditValuesDialog* EditValuesDialog();
-IEditValuesDialog* InstallEditValuesDialog(IEditValuesDialog* dialog);

@@ -2,6 +2,7 @@
 
 #include "comms/SerialDllObject.h"
 #include "comms/VVComm2.h"
+#include "foundation/core/Globals.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/TextConversions.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
 constexpr int SessionBaud = 9600;
 
 const QString OpenPortFailure =
@@ -32,12 +32,6 @@ void DefaultPause(int milliseconds)
         if (TheProgress().IsShowing())
             TheProgress().CheckCancel();
     }
-}
-
-TUnitClass::TPauser& Pauser()
-{
-    static TUnitClass::TPauser pauser = &DefaultPause;
-    return pauser;
 }
 
 // Before each exchange with the unit: Cancel ends the session there.
@@ -137,17 +131,20 @@ int TUnitClass::GetProjectCommPort() const
 
 // ---- Pauses and steps -----------------------------------------------------------------------------
 
-TUnitClass::TPauser TUnitClass::SetPauser(TPauser pauser)
+TSeam<std::function<void(int milliseconds)>>& SessionPauseSeam()
 {
-    TPauser previous = Pauser();
-    Pauser() = pauser ? std::move(pauser) : TPauser(&DefaultPause);
-    return previous;
+    static TSeam<std::function<void(int milliseconds)>> seam;
+    return seam;
 }
 
 void TUnitClass::Pause(int milliseconds)
 {
-    if (milliseconds > 0)
-        Pauser()(milliseconds);
+    if (milliseconds <= 0)
+        return;
+    if (const auto& pause = SessionPauseSeam().Get())
+        pause(milliseconds);
+    else
+        DefaultPause(milliseconds);
 }
 
 void TUnitClass::StepText(const QString& text)

@@ -70,6 +70,10 @@ bool ParseRegisterReply(const QString& reply, int& value);
 // "040", 927 "39F").
 QString RegisterText(int reg);
 
+// How a session pauses: empty, the default, sleeps in slices that let a
+// Cancel through; tests install one that records the pauses.
+TSeam<std::function<void(int milliseconds)>>& SessionPauseSeam();
+
 class TUnitClass : public TUnit
 {
 public:
@@ -97,7 +101,8 @@ public:
     // The I/O list only (false without one); the subclasses add their
     // mapping lists.
     bool CreateIOAndMaps(bool newUnit) override;
-    TMapListClass GetMapsClass() const override { return {}; }
+    // Configured units keep no rows of the Mapping table.
+    bool LoadsMappingTableRows() const override { return false; }
     // Reads the connected unit's addresses and checks them against the
     // project (with `quiet` no question for a differing unit address).
     bool ReadConnectedUnitDetails(bool loading, bool quiet) override;
@@ -152,10 +157,9 @@ public:
     void WaitSteps(int milliseconds, int count);
     // The sub-text of a step and one step, when the progress display shows.
     static void StepText(const QString& text);
-    // A pause of the session; the pauser can be replaced (tests).
+    // A pause of the session, through the pause seam.
     static void Pause(int milliseconds);
     using TPauser = std::function<void(int milliseconds)>;
-    static TPauser SetPauser(TPauser pauser);
 
     // ---- Wirelane ---------------------------------------------------------------------------------
     bool ReadReply(const QString& command, const QString& expected, QString& reply);

@@ -3,24 +3,19 @@
 #include "foundation/services/Prompt.h"
 #include "project/units/UnitObject.h"
 
-namespace {
-IUnitDetailForm* GForm = nullptr;
-} // namespace
-
 IUnitDetailForm::~IUnitDetailForm() = default;
 IUnitDetailListView::~IUnitDetailListView() = default;
 IUnitDetailReport::~IUnitDetailReport() = default;
 
-IUnitDetailForm* UnitDetailForm()
+TSeam<IUnitDetailForm*>& UnitDetailFormSeam()
 {
-    return GForm;
+    static TSeam<IUnitDetailForm*> seam;
+    return seam;
 }
 
-IUnitDetailForm* InstallUnitDetailForm(IUnitDetailForm* form)
+IUnitDetailForm* UnitDetailForm()
 {
-    IUnitDetailForm* previous = GForm;
-    GForm = form;
-    return previous;
+    return UnitDetailFormSeam().Get();
 }
 
 // ---- TUnitDetail ----

@@ -12,6 +12,8 @@
 // details reach them through the interfaces below.
 #pragma once
 
+#include "foundation/services/Seam.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -51,10 +53,10 @@ public:
     virtual int ShowModal() = 0;
 };
 
-// The form the program installed; nullptr until then. Install answers the
-// previous one; nullptr removes it.
+// Where the main window installs its unit-detail form (it keeps it);
+// nullptr, the default, leaves details without a form to edit in.
+TSeam<IUnitDetailForm*>& UnitDetailFormSeam();
 IUnitDetailForm* UnitDetailForm();
-IUnitDetailForm* InstallUnitDetailForm(IUnitDetailForm* form);
 
 // The "Unit Details" list view of the unit page.
 class IUnitDetailListView

@@ -161,7 +161,7 @@ TEST_F(BlockMaps720RMT, SixteenthEntryIsRefused)
     TBlockMaps720RMT& image = *unit->GetBlockMaps();
     TFakeMappingDialog dialog;
     dialog.Entries = {SimpleForm()};
-    I720RMTMappingDialog* previous = InstallMappingDialog720RMT(&dialog);
+    TScopedInstall<I720RMTMappingDialog*> install(MappingDialog720RMTSeam(), &dialog);
     for (int i = 0; i < 15; ++i)
         EXPECT_TRUE(image.CheckEntryLimit(true)) << i;
     EXPECT_EQ(image.GetCount(), 15);
@@ -169,7 +169,6 @@ TEST_F(BlockMaps720RMT, SixteenthEntryIsRefused)
     EXPECT_EQ(dialog.Runs, 15);
     EXPECT_EQ(image.GetCount(), 15);
     EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("No more than 15 mappings allowed")});
-    InstallMappingDialog720RMT(previous);
 }
 
 TEST_F(BlockMaps720RMT, TheDialogsEntriesAreCheckedAndStored)
@@ -177,7 +176,7 @@ TEST_F(BlockMaps720RMT, TheDialogsEntriesAreCheckedAndStored)
     TUnit720RMT* unit = NewUnit();
     TBlockMaps720RMT& image = *unit->GetBlockMaps();
     TFakeMappingDialog dialog;
-    I720RMTMappingDialog* previous = InstallMappingDialog720RMT(&dialog);
+    TScopedInstall<I720RMTMappingDialog*> install(MappingDialog720RMTSeam(), &dialog);
     const auto with = [](const std::function<void(T720RMTMappingForm&)>& change) {
         T720RMTMappingForm form = SimpleForm();
         change(form);
@@ -238,7 +237,6 @@ TEST_F(BlockMaps720RMT, TheDialogsEntriesAreCheckedAndStored)
     EXPECT_EQ(form.TransmitCount, 8);
     // It compiles.
     EXPECT_TRUE(unit->GetConfiguration().Compile(image));
-    InstallMappingDialog720RMT(previous);
 }
 
 TEST_F(BlockMaps720RMT, EntriesKeepTheirFieldsInTheirBytes)

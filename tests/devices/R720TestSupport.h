@@ -6,11 +6,13 @@
 
 #include "project/UnitListTestSupport.h"
 
+#include "devices/r720/R720Services.h"
 #include "devices/r720/Unit720RM.h"
 #include "devices/r720/Unit720RMR.h"
 #include "devices/r720/Unit720RMT.h"
 #include "foundation/services/Progress.h"
 #include "foundation/settings/ComPorts.h"
+#include "legacy/LegacyServices.h"
 #include "peers/R720UnitSimulator.h"
 
 #include <functional>
@@ -22,8 +24,7 @@ namespace tarvix::test {
 class TTestProgress : public TProgress
 {
 public:
-    TTestProgress() { FPrevious = InstallProgress(this); }
-    ~TTestProgress() override { InstallProgress(FPrevious); }
+    TTestProgress() : FInstall(ProgressSeam(), this) {}
 
     QStringList SubTexts;
     int Closes = 0;
@@ -50,7 +51,7 @@ public:
     }
 
 private:
-    TProgress* FPrevious = nullptr;
+    TScopedInstall<TProgress*> FInstall;
 };
 
 // An I/O list of named points at registers, for units of the tests.
@@ -125,11 +126,21 @@ protected:
     void SetUp() override
     {
         FSettings = std::make_unique<TScopedSettings>(ShippedSettingsPath());
-        UnitHooks().CreateUnitOfType = [this](const QString& type, IObjectInterface*) { return MakeUnit(type); };
-        InstallUnitDialogs(&Dialogs);
+        // The tables of the I/O points' settings, and the 720R-M classes.
+        RegisterLegacyServices(FServices);
+        RegisterR720UnitClasses(FServices);
+        for (const char* model : {"TEST", "PAIR"})
+            FServices.Register(UnitClasses(), QLatin1String(model),
+                               {[model](IObjectInterface*) -> std::unique_ptr<TUnitBase> {
+                                    if (QLatin1String(model) == QLatin1String("PAIR"))
+                                        return std::make_unique<TPairUnit720RM>();
+                                    return std::make_unique<TTestUnit720RM>();
+                                },
+                                0});
+        FServices.Install(UnitDialogsSeam(), &Dialogs);
         RegisterComPort(SimulatorPort, QString::fromStdString(Unit.SlavePath()));
         CommPort = SimulatorPort;
-        FPreviousPauser = TUnitClass::SetPauser([this](int ms) { Pauses.append(ms); });
+        FServices.Install(SessionPauseSeam(), [this](int ms) { Pauses.append(ms); });
         TProjectCommandResult created = CreateProjectFolder(IniPath(), QStringLiteral("Telemetry"));
         Project = std::move(created.Project);
         ASSERT_TRUE(Project);
@@ -143,20 +154,8 @@ protected:
     void TearDown() override
     {
         Project.reset();
-        TUnitClass::SetPauser(FPreviousPauser);
         UnregisterComPort(SimulatorPort);
-        UnitHooks() = TUnitHooks();
-        InstallUnitDialogs(nullptr);
         FSettings.reset();
-    }
-
-    virtual std::unique_ptr<TUnitBase> MakeUnit(const QString& type)
-    {
-        if (std::unique_ptr<TUnit> unit = Create720RMUnit(type))
-            return unit;
-        if (type == QLatin1String("PAIR"))
-            return std::make_unique<TPairUnit720RM>();
-        return std::make_unique<TTestUnit720RM>();
     }
 
     // A new unit of the model at the address, through the unit list; units
@@ -188,7 +187,7 @@ protected:
 
 private:
     std::unique_ptr<TScopedSettings> FSettings;
-    TUnitClass::TPauser FPreviousPauser;
+    TServiceScope FServices;
 };
 
 } // namespace tarvix::test

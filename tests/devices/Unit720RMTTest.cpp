@@ -179,6 +179,29 @@ TEST_F(Unit720RMT, ProgramThenLoadGivesAnEqualUnit)
     EXPECT_EQ(other->GetBatterySetPoint()->GetHighSetpoint(), QStringLiteral("13.2"));
 }
 
+// What the unit's I/O points hold is in the project's tables: it is there
+// again when the project is opened again.
+TEST_F(Unit720RMT, InputSettingsAreKeptInTheProject)
+{
+    TUnit720RMT* unit = ConfiguredUnit();
+    const QString id = unit->GetUnitID();
+    Project.reset();
+    TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
+    Project = std::move(opened.Project);
+    ASSERT_TRUE(Project);
+    auto* loaded = dynamic_cast<TUnit720RMT*>(TUnits::AsUnits(Project->GetUnits())->FindByID(id));
+    ASSERT_NE(loaded, nullptr);
+    // The decimal columns read back with two decimals.
+    EXPECT_EQ(loaded->GetAnalogueInput()->GetSensitivityText(), QStringLiteral("50.00"));
+    EXPECT_EQ(loaded->GetThermocoupleInput()->GetSensitivityText(), QStringLiteral("100.00"));
+    EXPECT_EQ(loaded->GetPulseInput(1)->GetSensitivityText(), QStringLiteral("25"));
+    EXPECT_EQ(loaded->GetPulseInput(2)->GetSensitivityText(), QStringLiteral("10"));
+    EXPECT_EQ(loaded->GetBatterySetPoint()->GetLowSetpoint(), QStringLiteral("11.50"));
+    EXPECT_EQ(loaded->GetUnitTempSetPoint()->GetHighSetpoint(), QStringLiteral("70.00"));
+    EXPECT_EQ(loaded->GetBlockMaps()->GetCount(), 3);
+    EXPECT_EQ(loaded->GetBlockMaps()->GetDinDebounce(1), 130);
+}
+
 TEST_F(Unit720RMT, ACancelledProgramChangesNothingInTheProjectAndTheNextProgramRepairsTheUnit)
 {
     TUnit720RMT* unit = ConfiguredUnit();
@@ -340,7 +363,7 @@ TEST_F(Unit720RMT, PostLinearisationEditor)
     TUnit720RMT* unit = AddUnit<TUnit720RMT>(QStringLiteral("720R-MT"), 12);
     TBlockMaps720RMT& image = *unit->GetBlockMaps();
     TFakeEditValues dialog;
-    IEditValuesDialog* previous = InstallEditValuesDialog(&dialog);
+    TScopedInstall<IEditValuesDialog*> install(EditValuesDialogSeam(), &dialog);
 
     // Offset and slope.
     image.SetPostLinFormat(1);
@@ -374,7 +397,6 @@ TEST_F(Unit720RMT, PostLinearisationEditor)
     EXPECT_EQ(TestPrompt().Texts(), (QStringList{QStringLiteral("low value must be smaller than high value"),
                                                  QStringLiteral("Post linearisation temperature range is to "
                                                                 "narrow!")}));
-    InstallEditValuesDialog(previous);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 class TTextDetail : public TUnitDetail
@@ -152,8 +154,8 @@ TEST(UnitDetails, TheListFreesItsDetails)
 TEST(UnitDetails, EditKeepsTheFormOpenUntilTheEntryPasses)
 {
     TFakeForm form;
-    IUnitDetailForm* previous = InstallUnitDetailForm(&form);
     TTextDetail detail(QStringLiteral("Retries"), QString());
+    std::optional<TScopedInstall<IUnitDetailForm*>> install(std::in_place, UnitDetailFormSeam(), &form);
     form.Entries = {QStringLiteral("12"), QStringLiteral("x"), QStringLiteral("7")};
     EXPECT_TRUE(detail.Edit());
     EXPECT_EQ(detail.Stored, 7);
@@ -171,7 +173,7 @@ TEST(UnitDetails, EditKeepsTheFormOpenUntilTheEntryPasses)
     EXPECT_EQ(form.Layout, QStringLiteral("check"));
     EXPECT_TRUE(flag.GetBooleanValue());
     EXPECT_EQ(form.Param, QString());
-    InstallUnitDetailForm(previous);
+    install.reset();
 
     // No form installed: nothing to edit in.
     EXPECT_FALSE(detail.Edit());
