@@ -232,11 +232,15 @@ QString SensitivityRawToText(quint16 word)
 
 // ---- Reading the tables back --------------------------------------------------------------------------------
 
-bool ReadChainTable(const TRegisterReader& read, const T720RMTTables& pointers, QByteArray& bytes)
+namespace {
+
+// The bytes from `start` up to and with the first 0; false when the read
+// reaches one of the stops, passes 926, or a register cannot be read.
+bool ReadUpToZero(const TRegisterReader& read, int start, int stop1, int stop2, QByteArray& bytes)
 {
     bytes.clear();
-    for (int reg = RegChains;; ++reg) {
-        if (reg == pointers.ScriptsPointer || reg == pointers.MappingsPointer || reg > RegLastConfiguration - 1)
+    for (int reg = start;; ++reg) {
+        if (reg == stop1 || reg == stop2 || reg > RegLastConfiguration - 1)
             return false;
         quint8 byte = 0;
         if (!read(reg, byte))
@@ -245,6 +249,13 @@ bool ReadChainTable(const TRegisterReader& read, const T720RMTTables& pointers, 
         if (byte == 0)
             return true;
     }
+}
+
+} // namespace
+
+bool ReadChainTable(const TRegisterReader& read, const T720RMTTables& pointers, QByteArray& bytes)
+{
+    return ReadUpToZero(read, RegChains, pointers.ScriptsPointer, pointers.MappingsPointer, bytes);
 }
 
 bool ReadMappingTable(const TRegisterReader& read, int start, int stop, int limit, QByteArray& bytes)
@@ -289,18 +300,7 @@ bool ReadMappingTable(const TRegisterReader& read, int start, int stop, int limi
 bool ReadScriptTable(const TRegisterReader& read, int start, int stop, QByteArray& bytes)
 {
     bytes.clear();
-    if (start < 0)
-        return true;
-    for (int reg = start;; ++reg) {
-        if (reg == stop || reg > RegLastConfiguration - 1)
-            return false;
-        quint8 byte = 0;
-        if (!read(reg, byte))
-            return false;
-        bytes.append(char(byte));
-        if (byte == 0)
-            return true;
-    }
+    return start < 0 || ReadUpToZero(read, start, stop, -1, bytes);
 }
 
 QList<T720RMTCompileEntry> CompileEntriesOf(const TBlockMaps720RMT& image, const T720RMTRefResolver& resolver)

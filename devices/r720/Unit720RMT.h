@@ -154,6 +154,8 @@ private:
     bool ReadUnitSettings();
     bool LoadUserConfiguration();
     bool LoadFactoryConfiguration();
+    // The timer table, then the chains, scripts and mappings read processed.
+    bool ReadTimersAndProcess();
     bool ReadRotaryTables();
     void TakeDecompiledIO(const T720RMTSettings& settings);
     void CreateDetails();

@@ -220,11 +220,16 @@ bool TUnit720RMT::LoadUserConfiguration()
         ShowError(QStringLiteral("Error reading scripts. Read adorted"));
         return false;
     }
+    return ReadTimersAndProcess();
+}
+
+bool TUnit720RMT::ReadTimersAndProcess()
+{
     QList<quint16> timers;
     if (!ReadWordArrayStep(RegTimers, timers, QStringLiteral("Error loading timers"), QStringLiteral("Loading: Timers"),
                            TTimers::MaxTimers))
         return false;
-    tables.Timers = timers;
+    FConfiguration.Tables.Timers = timers;
     FConfiguration.Timers.SetWords(timers);
     StepText(QStringLiteral("Processing: Chains"));
     if (!FConfiguration.ProcessChains())
@@ -255,20 +260,7 @@ bool TUnit720RMT::LoadFactoryConfiguration()
     }
     StepText(QStringLiteral("Loading: Scripts"));
     tables.Scripts.clear();
-    QList<quint16> timers;
-    if (!ReadWordArrayStep(RegTimers, timers, QStringLiteral("Error loading timers"), QStringLiteral("Loading: Timers"),
-                           TTimers::MaxTimers))
-        return false;
-    tables.Timers = timers;
-    FConfiguration.Timers.SetWords(timers);
-    StepText(QStringLiteral("Processing: Chains"));
-    if (!FConfiguration.ProcessChains())
-        return false;
-    StepText(QStringLiteral("Processing: Scripts"));
-    if (!FConfiguration.ProcessScripts())
-        return false;
-    StepText(QStringLiteral("Processing: Mappings"));
-    return FConfiguration.ProcessMappings();
+    return ReadTimersAndProcess();
 }
 
 // ---- Input readings ----------------------------------------------------------------------------------------

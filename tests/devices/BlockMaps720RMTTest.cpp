@@ -58,12 +58,7 @@ TEST_F(BlockMaps720RMT, TheRecordHoldsTheHeaderAndEachEntry)
     EXPECT_EQ(LongAt(file, 4), quint32(448 + 2 * 510));
 
     // Closing and opening the project brings the same entries back.
-    const QString id = unit->GetUnitID();
-    Project.reset();
-    TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
-    Project = std::move(opened.Project);
-    ASSERT_TRUE(Project);
-    auto* loaded = dynamic_cast<TUnit720RMT*>(TUnits::AsUnits(Project->GetUnits())->FindByID(id));
+    auto* loaded = ReopenAndFind<TUnit720RMT>(unit->GetUnitID());
     ASSERT_NE(loaded, nullptr);
     TBlockMaps720RMT& again = *loaded->GetBlockMaps();
     ASSERT_EQ(again.GetCount(), 2);

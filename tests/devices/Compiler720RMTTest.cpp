@@ -2,17 +2,13 @@
 // entries to tables and back.
 #include "devices/r720/Config720RMT.h"
 
+#include "ByteTestSupport.h"
+
 #include <gtest/gtest.h>
 
-namespace {
+using tarvix::test::Bytes;
 
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (const int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
+namespace {
 
 // A source the mapping dialog makes for an input register: option bit 7
 // set, and the set-point trigger of registers 12..15.

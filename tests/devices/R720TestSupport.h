@@ -170,6 +170,17 @@ protected:
         return dynamic_cast<T*>(unit);
     }
 
+    // Closes the project, opens it again through the program's own open and
+    // answers the unit of the ID there.
+    template <class T> T* ReopenAndFind(const QString& id)
+    {
+        Project.reset();
+        TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
+        Project = std::move(opened.Project);
+        Units = Project ? TUnits::AsUnits(Project->GetUnits()) : nullptr;
+        return Units ? dynamic_cast<T*>(Units->FindByID(id)) : nullptr;
+    }
+
     // Writes the unit's addresses into the simulated unit as it would hold
     // them.
     void PlaceAddresses(int systemAddress, int unitAddress, int secondary = 255)

@@ -2,17 +2,13 @@
 // 720R-MT configuration.
 #include "devices/r720/Scripts720RMT.h"
 
+#include "ByteTestSupport.h"
+
 #include <gtest/gtest.h>
 
-namespace {
+using tarvix::test::Bytes;
 
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (const int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
+namespace {
 
 TEST(Scripts720RMT, OpcodeClasses)
 {

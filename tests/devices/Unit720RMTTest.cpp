@@ -184,12 +184,7 @@ TEST_F(Unit720RMT, ProgramThenLoadGivesAnEqualUnit)
 TEST_F(Unit720RMT, InputSettingsAreKeptInTheProject)
 {
     TUnit720RMT* unit = ConfiguredUnit();
-    const QString id = unit->GetUnitID();
-    Project.reset();
-    TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
-    Project = std::move(opened.Project);
-    ASSERT_TRUE(Project);
-    auto* loaded = dynamic_cast<TUnit720RMT*>(TUnits::AsUnits(Project->GetUnits())->FindByID(id));
+    auto* loaded = ReopenAndFind<TUnit720RMT>(unit->GetUnitID());
     ASSERT_NE(loaded, nullptr);
     // The decimal columns read back with two decimals.
     EXPECT_EQ(loaded->GetAnalogueInput()->GetSensitivityText(), QStringLiteral("50.00"));

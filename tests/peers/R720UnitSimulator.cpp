@@ -1,32 +1,10 @@
 #include "peers/R720UnitSimulator.h"
 
-#include <cctype>
-#include <cstdio>
+#include "peers/PeerHex.h"
 
 namespace tarvix::peers {
 
 namespace {
-
-bool ParseHex(const std::string& text, std::size_t maxDigits, unsigned& value)
-{
-    if (text.empty() || text.size() > maxDigits)
-        return false;
-    value = 0;
-    for (const char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-        const int upper = std::toupper(static_cast<unsigned char>(c));
-        value = value * 16 + static_cast<unsigned>(std::isdigit(upper) ? upper - '0' : upper - 'A' + 10);
-    }
-    return true;
-}
-
-std::string Hex(unsigned value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
 
 constexpr unsigned RegConfigState = 64;
 constexpr std::uint8_t ConfigValid = 62;
