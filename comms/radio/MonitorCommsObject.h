@@ -34,7 +34,7 @@ public:
     static constexpr int DirectionTx = 0;
     static constexpr int DirectionRx = 1;
     // The longest byte count a line may declare.
-    static constexpr int MaxFrameLength = 4096;
+    static constexpr int MaxFrameLength = 512;
 
     // Parses the line; raises EMonitorLineError, or EConvertError for a word
     // of the byte list that is no hexadecimal byte.

@@ -23,6 +23,8 @@ TModuleFirmwareState& ModuleState()
     return state;
 }
 
+ILegacyModuleTarget::~ILegacyModuleTarget() = default;
+
 IModuleLink::~IModuleLink() = default;
 
 TModuleLinkFactory SetModuleLinkFactory(TModuleLinkFactory factory)
