@@ -227,14 +227,24 @@ bool TFramedLink::ReceiveMonitorFrame(QTcpSocket& socket, int timeoutMs)
 {
     FReplyHeader = TFrameHeader();
     FReplyPayloadOffset = HeaderSize;
+    int received = 0;
     try {
-        if (SocketReceive(socket, HeaderSize, timeoutMs) == HeaderSize) {
-            const TFrameHeader header = DecodeFrameHeader(FReceive.left(HeaderSize));
-            if (header.Command == cmdMonitorFrame && header.Length <= MaxPayload &&
-                (header.Length == 0 || SocketReceive(socket, header.Length, 0, HeaderSize) == header.Length)) {
-                FReplyHeader = header;
-                return true;
-            }
+        received = SocketReceive(socket, HeaderSize, timeoutMs);
+    } catch (const ESocketError&) {
+        return false; // nothing came: nothing to drop
+    }
+    try {
+        // A frame that has begun is given the flush time to complete, so
+        // that a frame split on the way is not lost.
+        while (received < HeaderSize)
+            received += SocketReceive(socket, HeaderSize - received, FTimeouts.FlushMs, received);
+        const TFrameHeader header = DecodeFrameHeader(FReceive.left(HeaderSize));
+        if (header.Command == cmdMonitorFrame && header.Length <= MaxPayload) {
+            int payload = 0;
+            while (payload < header.Length)
+                payload += SocketReceive(socket, header.Length - payload, FTimeouts.FlushMs, HeaderSize + payload);
+            FReplyHeader = header;
+            return true;
         }
     } catch (const ESocketError&) {
     }

@@ -80,8 +80,10 @@ public:
     // the stop command. No reply is read.
     void SetMonitorTcp(QTcpSocket& socket, bool on, bool extended);
     bool SetMonitorSerial(TVVComm& port, bool on, bool extended);
-    // One monitor frame within the time-out, its payload then
-    // ReplyPayload(); false (input flushed) for anything else.
+    // One monitor frame whose first bytes come within the time-out (the
+    // rest within the flush time-out), its payload then ReplyPayload();
+    // false when nothing came, and false with the input flushed for
+    // anything but a whole monitor frame.
     bool ReceiveMonitorFrame(QTcpSocket& socket, int timeoutMs);
     // The version text; the number after its first "V" becomes the module's
     // firmware version (0 when unreadable).

@@ -46,7 +46,7 @@ public:
     // monitor); -1 for every other unit, whose kind the Connection choice
     // decides.
     virtual int GetCommsCaptureKind() const = 0;
-    // The section of the application settings that describes the unit's
-    // type (its terminal substitutions hang off it).
-    virtual QString GetTypeSection() const = 0;
+    // The terminal substitutions of the unit's type: one list per pattern,
+    // element 0 the text to find, element 1 its replacement.
+    virtual QList<QStringList> GetTerminalSubstitutions() const = 0;
 };
