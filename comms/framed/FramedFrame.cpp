@@ -1,20 +1,13 @@
 #include "comms/framed/FramedFrame.h"
 
+#include "foundation/core/Globals.h"
 #include "foundation/srecord/SRecordText.h"
 
 #include <algorithm>
 
 namespace framed {
 
-namespace {
-
-void AppendWord(QByteArray& bytes, quint16 word)
-{
-    bytes.append(static_cast<char>(word >> 8));
-    bytes.append(static_cast<char>(word & 0xFF));
-}
-
-} // namespace
+namespace {} // namespace
 
 quint16 BigEndianWordAt(const QByteArray& bytes, qsizetype index)
 {
@@ -32,7 +25,7 @@ QByteArray WordsToBigEndian(const QVector<quint16>& words)
     QByteArray bytes;
     bytes.reserve(words.size() * 2);
     for (const quint16 word : words)
-        AppendWord(bytes, word);
+        ByteArrayAppendWord(bytes, word);
     return bytes;
 }
 
@@ -57,10 +50,10 @@ std::optional<QByteArray> EncodeFrame(quint16 command, const QByteArray& payload
         return std::nullopt;
     QByteArray frame;
     frame.reserve(HeaderSize + payload.size());
-    AppendWord(frame, Sync);
-    AppendWord(frame, 0);
-    AppendWord(frame, command);
-    AppendWord(frame, static_cast<quint16>(payload.size()));
+    ByteArrayAppendWord(frame, Sync);
+    ByteArrayAppendWord(frame, 0);
+    ByteArrayAppendWord(frame, command);
+    ByteArrayAppendWord(frame, static_cast<quint16>(payload.size()));
     frame.append(payload);
     return frame;
 }

@@ -2,6 +2,7 @@
 
 #include "comms/framed/FramedFrame.h"
 #include "comms/framed/FramedLink.h"
+#include "foundation/core/Globals.h"
 
 #include <algorithm>
 
@@ -10,18 +11,12 @@ namespace {
 
 const QString InvalidReply = QStringLiteral("Invalid or no response.");
 
-void AppendWord(QByteArray& bytes, quint16 word)
-{
-    bytes.append(static_cast<char>(word >> 8));
-    bytes.append(static_cast<char>(word & 0xFF));
-}
-
 QByteArray Header(int lengthField)
 {
     QByteArray bytes;
-    AppendWord(bytes, 0); // transaction
-    AppendWord(bytes, 0); // protocol
-    AppendWord(bytes, static_cast<quint16>(lengthField));
+    ByteArrayAppendWord(bytes, 0); // transaction
+    ByteArrayAppendWord(bytes, 0); // protocol
+    ByteArrayAppendWord(bytes, static_cast<quint16>(lengthField));
     bytes.append('\0'); // unit
     return bytes;
 }
@@ -36,12 +31,12 @@ std::optional<QByteArray> EncodeWriteRequest(quint8 function, quint16 start, int
     const int byteCount = function == 15 ? (quantity - 1) / 8 + 1 : 2 * quantity;
     QByteArray data;
     for (int i = 0; i < (byteCount + 1) / 2; ++i)
-        AppendWord(data, i < values.size() ? values.at(i) : 0);
+        ByteArrayAppendWord(data, i < values.size() ? values.at(i) : 0);
     data.truncate(byteCount);
     QByteArray request = Header(byteCount + 7);
     request.append(static_cast<char>(function));
-    AppendWord(request, start);
-    AppendWord(request, static_cast<quint16>(quantity));
+    ByteArrayAppendWord(request, start);
+    ByteArrayAppendWord(request, static_cast<quint16>(quantity));
     request.append(static_cast<char>(byteCount));
     request.append(data);
     return request;
@@ -53,8 +48,8 @@ std::optional<QByteArray> EncodeReadRequest(quint8 function, quint16 start, int 
         return std::nullopt;
     QByteArray request = Header(6);
     request.append(static_cast<char>(function));
-    AppendWord(request, start);
-    AppendWord(request, static_cast<quint16>(quantity));
+    ByteArrayAppendWord(request, start);
+    ByteArrayAppendWord(request, static_cast<quint16>(quantity));
     return request;
 }
 

@@ -1,5 +1,7 @@
 #include "comms/radio/RadioCommand.h"
 
+#include "comms/framed/FramedFrame.h"
+
 #include <algorithm>
 
 namespace {
@@ -60,7 +62,7 @@ quint8 RadioByteAt(const QByteArray& bytes, qsizetype index)
 
 quint16 RadioWordAt(const QByteArray& bytes, qsizetype index)
 {
-    return static_cast<quint16>((RadioByteAt(bytes, index) << 8) | RadioByteAt(bytes, index + 1));
+    return framed::BigEndianWordAt(bytes, index);
 }
 
 int StripDirection(int addressByte)

@@ -7,10 +7,10 @@
 
 #include "common/ScriptedPrompt.h"
 #include "common/TestSupport.h"
+#include "comms/CommsTestSupport.h"
 #include "peers/FramedModule.h"
 #include "peers/ScriptedPeer.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -53,39 +53,14 @@ public:
     int Closes = 0;
 };
 
-class TFakeUnit : public ICommsLogUnit
-{
-public:
-    int GetAddress() const override { return 3; }
-    quint32 GetSystemAddress() const override { return 5; }
-    bool GetRadioInterface(quint32&, quint32&) const override { return false; }
-    QString DescribeOutput(int, int, int, const QList<int>&, int) const override { return QStringLiteral("DOT 1"); }
-    QString GetTypeName() const override { return QStringLiteral("240G"); }
-    QString GetUnitName() const override { return QStringLiteral("Gate"); }
-    bool Is240G() const override { return true; }
-    bool SupportsSensitivity() const override { return true; }
-    bool SupportsCommsFailTimes() const override { return true; }
-    bool AcceptCapturePort(int) const override { return Accept; }
-    int GetCommsCaptureKind() const override { return -1; }
-    QList<QStringList> GetTerminalSubstitutions() const override { return {}; }
-    bool Accept = true;
-};
+using tarvix::test::RunWhen;
+using TFakeUnit = tarvix::test::TFakeCommsLogUnit;
 
 // Stops the log once `condition` holds, or after `timeoutMs` in any case.
 void StopWhen(TCommsLog& log, std::function<bool()> condition, int timeoutMs = 10000)
 {
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [=, &log] {
-        if (condition() || clock->elapsed() > timeoutMs) {
-            log.Stop();
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-        }
-    });
-    timer->start(5);
+    RunWhen(
+        std::move(condition), [&log] { log.Stop(); }, timeoutMs);
 }
 
 // Runs `action` once, `delayMs` after the loop started.
@@ -315,6 +290,7 @@ TEST(CommsLogFileTest, FilterKeepsMessagesWhoseDetailHoldsTheText)
     TDebugSocket socket;
     TCommsLog log(window, socket, link, 1000);
     TFakeUnit unit;
+    unit.OutputName = QStringLiteral("DOT 1");
     log.SetUnit(&unit);
     log.AddLine(QStringLiteral("RX:000583010080010005"));     // "{DOT 1 = 0x0005}"
     log.AddLine(QStringLiteral("RX:00058301008400280100AA")); // "{I/O Reg 40 = 0x00AA} "

@@ -28,13 +28,24 @@ struct TPanel
     }
 };
 
-TEST(DebugSocketTest, ConnectsOnceAndShowsItOnThePanel)
+// A socket set to a module's port on 127.0.0.1, not yet open.
+class DebugSocketTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        socket.SetAddress(QStringLiteral("127.0.0.1"));
+        socket.SetPort(module.Port());
+    }
+
+    tarvix::test::TScriptedPrompt prompt; // any message fails the test
     TFramedTcpModule module;
     TDebugSocket socket;
-    socket.SetAddress(QStringLiteral("127.0.0.1"));
-    socket.SetPort(module.Port());
     TPanel panel;
+};
+
+TEST_F(DebugSocketTest, ConnectsOnceAndShowsItOnThePanel)
+{
     ASSERT_TRUE(socket.OpenConnection(panel.Show()));
     EXPECT_EQ(panel.Captions, QStringList{QStringLiteral("Connected (green)")});
     TPanel other;
@@ -45,14 +56,8 @@ TEST(DebugSocketTest, ConnectsOnceAndShowsItOnThePanel)
     EXPECT_EQ(panel.Captions.last(), QStringLiteral("Disconnected"));
 }
 
-TEST(DebugSocketTest, AResetByThePeerClosesSilently)
+TEST_F(DebugSocketTest, AResetByThePeerClosesSilently)
 {
-    tarvix::test::TScriptedPrompt prompt; // any message fails the test
-    TFramedTcpModule module;
-    TDebugSocket socket;
-    socket.SetAddress(QStringLiteral("127.0.0.1"));
-    socket.SetPort(module.Port());
-    TPanel panel;
     ASSERT_TRUE(socket.OpenConnection(panel.Show()));
     ASSERT_TRUE(TPtyPeer::WaitUntil([&] { return module.Connected(); }, 2000ms));
 
@@ -69,7 +74,7 @@ TEST(DebugSocketTest, AResetByThePeerClosesSilently)
     EXPECT_TRUE(prompt.Records().empty());
 }
 
-TEST(DebugSocketTest, ConnectsWithinItsTimeOutOrNotAtAll)
+TEST(DebugSocketConnectTest, ConnectsWithinItsTimeOutOrNotAtAll)
 {
     // Nobody listens on the port any more: refused at once.
     quint16 freePort = 0;

@@ -8,6 +8,7 @@
 #include "foundation/settings/ComPorts.h"
 
 #include "common/ScriptedPrompt.h"
+#include "comms/CommsTestSupport.h"
 #include "peers/FramedModule.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +72,7 @@ protected:
     void SetUp() override
     {
         Link.SetTimeouts({2000, 20, 1000});
-        Socket.SetAddress(QStringLiteral("127.0.0.1"));
-        Socket.SetPort(Module.Port());
-        ASSERT_TRUE(Socket.OpenConnection());
+        ASSERT_TRUE(tarvix::test::ConnectLocal(Socket, Module.Port()));
         ASSERT_TRUE(TPtyPeer::WaitUntil([&] { return Module.Connected(); }, 2000ms));
     }
 
@@ -259,10 +258,7 @@ class FramedSerialTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterComPort(Port, QString::fromStdString(Module.SlavePath()));
-        Comm.SetCommPort(Port);
-        Comm.SetBaudIndex(3);
-        Comm.SetDataBitsIndex(4);
+        tarvix::test::SetUpOnPeer(Comm, Port, Module.SlavePath());
         ASSERT_TRUE(Comm.Open());
         ModuleState() = TModuleFirmwareState();
     }

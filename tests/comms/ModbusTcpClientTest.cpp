@@ -3,6 +3,7 @@
 #include "comms/framed/FramedLink.h"
 #include "comms/framed/ModbusTcp.h"
 
+#include "comms/CommsTestSupport.h"
 #include "peers/ModbusTcpServer.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,7 @@ protected:
     void SetUp() override
     {
         Link.SetTimeouts({2000, 10, 1000});
-        Socket.SetAddress(QStringLiteral("127.0.0.1"));
-        Socket.SetPort(Server.Port());
-        ASSERT_TRUE(Socket.OpenConnection());
+        ASSERT_TRUE(tarvix::test::ConnectLocal(Socket, Server.Port()));
     }
 
     TModbusTcpServer Server;

@@ -9,11 +9,11 @@
 
 #include "common/ScriptedPrompt.h"
 #include "common/TestSupport.h"
+#include "comms/CommsTestSupport.h"
 #include "peers/FramedModule.h"
 #include "peers/ScriptedPeer.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -35,45 +35,8 @@ namespace {
 
 constexpr int Port = 46;
 
-class TUnit240G : public ICommsLogUnit
-{
-public:
-    int GetAddress() const override { return 3; }
-    quint32 GetSystemAddress() const override { return 5; }
-    bool GetRadioInterface(quint32&, quint32&) const override { return false; }
-    QString DescribeOutput(int, int, int, const QList<int>&, int) const override { return QString(); }
-    QString GetTypeName() const override { return QStringLiteral("240G"); }
-    QString GetUnitName() const override { return QStringLiteral("North Gate"); }
-    bool Is240G() const override { return true; }
-    bool SupportsSensitivity() const override { return true; }
-    bool SupportsCommsFailTimes() const override { return CommsFail; }
-    bool AcceptCapturePort(int) const override { return true; }
-    int GetCommsCaptureKind() const override { return Kind; }
-    QList<QStringList> GetTerminalSubstitutions() const override
-    {
-        return {{QStringLiteral("#OK#"), QStringLiteral("[ready]")}};
-    }
-    int Kind = -1;
-    bool CommsFail = true;
-};
-
-// Runs `action` on the window thread once `condition` holds (or after
-// `timeoutMs` in any case), while a loop of the window runs.
-void When(std::function<bool()> condition, std::function<void()> action, int timeoutMs = 10000)
-{
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        if (condition() || clock->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            action();
-        }
-    });
-    timer->start(5);
-}
+using TUnit240G = tarvix::test::TFakeCommsLogUnit;
+using tarvix::test::RunWhen;
 
 class CommsFormTest : public ::testing::Test
 {
@@ -98,6 +61,7 @@ protected:
     TUnit240G* BindUnit()
     {
         auto unit = std::make_unique<TUnit240G>();
+        unit->Patterns = {{QStringLiteral("#OK#"), QStringLiteral("[ready]")}};
         TUnit240G* raw = unit.get();
         Form.SetCommsUnit(std::move(unit));
         return raw;
@@ -146,13 +110,13 @@ TEST_F(CommsFormTest, ACaptureListsDecodesAndStops)
     Form.SetConnection(0);
     Prompt.Answer(mrOk); // the unit is in its monitor mode
     QStringList duringCapture;
-    When([&] { return Form.Engine().IsCapturing(); },
-         [&] {
-             duringCapture = {Form.StatusText(0), Form.StopButton()->text()};
-             EXPECT_FALSE(Form.CloseButton()->isEnabled());
-             Peer.Send("RX:000583010080010005\r\n");
-         });
-    When([&] { return Form.Engine().List().RowCount() == 1; }, [&] { Form.StopClick(); });
+    RunWhen([&] { return Form.Engine().IsCapturing(); },
+            [&] {
+                duringCapture = {Form.StatusText(0), Form.StopButton()->text()};
+                EXPECT_FALSE(Form.CloseButton()->isEnabled());
+                Peer.Send("RX:000583010080010005\r\n");
+            });
+    RunWhen([&] { return Form.Engine().List().RowCount() == 1; }, [&] { Form.StopClick(); });
     Form.StartCommsClick();
     EXPECT_EQ(duringCapture, (QStringList{QStringLiteral("Monitor Comms Enabled."), QStringLiteral("Stop Comms")}));
     EXPECT_EQ(Form.StatusText(0), QStringLiteral("Monitor Comms Disabled."));
@@ -168,11 +132,11 @@ TEST_F(CommsFormTest, ClosingDuringACaptureStopsItThenCloses)
 {
     Form.SetConnection(0);
     Prompt.Answer(mrOk).Answer(mrOk);
-    When([&] { return Form.Engine().IsCapturing(); },
-         [&] {
-             Form.CloseClick(); // refused while it runs
-             Form.close();      // the window's own close: stops first
-         });
+    RunWhen([&] { return Form.Engine().IsCapturing(); },
+            [&] {
+                Form.CloseClick(); // refused while it runs
+                Form.close();      // the window's own close: stops first
+            });
     Form.StartCommsClick();
     EXPECT_EQ(Prompt.Texts().value(1), QStringLiteral("Select \"Stop Comms\" Before Exiting."));
     EXPECT_FALSE(Form.Engine().IsActive());
@@ -185,13 +149,13 @@ TEST_F(CommsFormTest, TerminalShowsTheUnitAndSendsTypedKeys)
     Form.hide();
     Form.show(); // the patterns are taken on show
     ComboSelectComPortIndex();
-    When([&] { return Form.Engine().IsTerminalActive(); },
-         [&] {
-             EXPECT_EQ(Form.StatusText(0), QStringLiteral("Terminal Enabled."));
-             Peer.Send("login: #OK#");
-             QTest::keyClick(Form.TerminalMemo(), Qt::Key_A);
-         });
-    When(
+    RunWhen([&] { return Form.Engine().IsTerminalActive(); },
+            [&] {
+                EXPECT_EQ(Form.StatusText(0), QStringLiteral("Terminal Enabled."));
+                Peer.Send("login: #OK#");
+                QTest::keyClick(Form.TerminalMemo(), Qt::Key_A);
+            });
+    RunWhen(
         [&] {
             return Form.TerminalMemo()->toPlainText() == QStringLiteral("login: [ready]") && !Peer.Received().empty();
         },

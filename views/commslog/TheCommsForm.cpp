@@ -119,26 +119,22 @@ void TTheComms_Form::BuildControls()
     });
     top->addWidget(FPort);
     top->addStretch();
-    FMonitorTool = new QToolButton(this);
-    FMonitorTool->setText(QStringLiteral("Monitor Comms"));
-    FMonitorTool->setCheckable(true);
-    connect(FMonitorTool, &QToolButton::toggled, this, [this](bool down) {
-        if (down)
-            StartCommsClick();
-        else
-            StopClick();
-    });
-    top->addWidget(FMonitorTool);
-    FTerminalTool = new QToolButton(this);
-    FTerminalTool->setText(QStringLiteral("Terminal"));
-    FTerminalTool->setCheckable(true);
-    connect(FTerminalTool, &QToolButton::toggled, this, [this](bool down) {
-        if (down)
-            TerminalClick();
-        else
-            StopClick();
-    });
-    top->addWidget(FTerminalTool);
+    // Tool buttons that start when pressed down and stop when released.
+    const auto toolButton = [&](const QString& text, void (TTheComms_Form::*start)()) {
+        auto* tool = new QToolButton(this);
+        tool->setText(text);
+        tool->setCheckable(true);
+        connect(tool, &QToolButton::toggled, this, [this, start](bool down) {
+            if (down)
+                (this->*start)();
+            else
+                StopClick();
+        });
+        top->addWidget(tool);
+        return tool;
+    };
+    FMonitorTool = toolButton(QStringLiteral("Monitor Comms"), &TTheComms_Form::StartCommsClick);
+    FTerminalTool = toolButton(QStringLiteral("Terminal"), &TTheComms_Form::TerminalClick);
     layout->addLayout(top);
 
     // The capture list and the terminal memo, one in front of the other.
