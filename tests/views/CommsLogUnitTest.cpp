@@ -5,6 +5,8 @@
 
 #include "project/UnitListTestSupport.h"
 
+#include <optional>
+
 namespace tarvix::test {
 namespace {
 
@@ -24,10 +26,18 @@ protected:
     void SetUp() override
     {
         TUnitListTest::SetUp();
-        UnitHooks().CreateUnitOfType = [](const QString& type, IObjectInterface* owner) {
-            return type == QLatin1String("RADIO") ? std::make_unique<TNamingUnit>() : MakeTestUnitOfType(type, owner);
-        };
+        Naming.emplace();
+        Naming->Register(UnitClasses(), QStringLiteral("RADIO"), {[](IObjectInterface*) -> std::unique_ptr<TUnitBase> {
+                             return std::make_unique<TNamingUnit>();
+                         }});
     }
+    void TearDown() override
+    {
+        Naming.reset();
+        TUnitListTest::TearDown();
+    }
+
+    std::optional<TServiceScope> Naming;
 };
 
 TEST_F(CommsLogUnitTest, AnswersForTheProjectUnit)
