@@ -128,7 +128,10 @@ void TLegacyUnitSimulator::ActAs240Unit(const std::string& identification)
 
 void TLegacyUnitSimulator::ActAsKUnit(const std::vector<std::string>& revisionLines)
 {
-    SetAnswer("rv", revisionLines);
+    // The unit repeats the command as the first line of its answer.
+    std::vector<std::string> answer = {"rv"};
+    answer.insert(answer.end(), revisionLines.begin(), revisionLines.end());
+    SetAnswer("rv", answer);
     SetLineSpeed(9600);
 }
 
