@@ -414,3 +414,71 @@ TEST_F(T240Unit, PulseCountingAndPulsedOutputsWhereTheModelHasThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(T240Unit, The2404KeepsACountAndAMultiplierPerTime)
+{
+    TDriverLibrary library("T240_4");
+    Attach(library, "240 04");
+    ASSERT_TRUE(library.LogOn());
+    struct TCase
+    {
+        const char* Time;
+        int Kind;
+        int Number;
+        unsigned Count;      // its register
+        unsigned Multiplier; // its register
+        std::uint8_t Values[2];
+    } cases[] = {
+        {"0:0:20:0", DIN, 1, 0xB725, 0xB755, {0xA0, 1}},        {"0:1:40:0", DIN, 2, 0xB726, 0xB756, {0xA0, 5}},
+        {"5:16:40:0", DIN, 3, 0xB727, 0xB757, {0xFF, 0xFF}},    {"0:0:0:7", DOT, 1, 0xB713, 0xB745, {2, 1}},
+        {"0:0:31:58", DIOOUTPUT, 1, 0xB717, 0xB749, {0xFF, 1}}, // 256 would not fit a byte
+        {"0:0:3:0", POT, 1, 0xB70F, 0xB741, {24, 1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Time);
+        EXPECT_TRUE(library.ProgramUpdateTime(c.Time, c.Kind, c.Number));
+        EXPECT_EQ(Byte(c.Count), c.Values[0]);
+        EXPECT_EQ(Byte(c.Multiplier), c.Values[1]);
+    }
+    std::string time;
+    EXPECT_TRUE(library.ReadUpdateTime(time, DIN, 1));
+    EXPECT_EQ(time, "00:00:20:00");
+    EXPECT_TRUE(library.ReadUpdateTime(time, DIN, 3));
+    EXPECT_EQ(time, "05:15:28:07");
+    EXPECT_FALSE(library.ProgramUpdateTime("0:0:1:0", AIN, 1));
+    EXPECT_EQ(library.ErrorCode(), 10);
+    Unit().RefuseRegister('M', 0xB755);
+    EXPECT_FALSE(library.ReadUpdateTime(time, DIN, 1));
+    EXPECT_EQ(library.ErrorCode(), 10);
+    EXPECT_EQ(time, "05:15:28:07") << "the output stays";
+}
+
+TEST_F(T240Unit, The2404ValueRegisters)
+{
+    TDriverLibrary library("T240_4");
+    Attach(library, "240 04");
+    EXPECT_TRUE(library.Fn<TDriverProgramSensitivity>("ProgramSensitivity")(In("50"), 1, 2));
+    EXPECT_EQ(Byte(0xB6FE), 64);
+    EXPECT_FALSE(library.Fn<TDriverProgramSensitivity>("ProgramSensitivity")(In("50"), 1, 1));
+    EXPECT_EQ(library.ErrorCode(), 20);
+    EXPECT_TRUE(library.Fn<TDriverProgramNumbered>("ProgramPulsedInputRate")(In("4"), 1));
+    EXPECT_EQ(Word(0xB704), 250);
+    EXPECT_TRUE(library.Fn<TDriverProgramPulsedInputCount>("ProgramPulsedInputCount")(1, 0, 0, In(""), 1));
+    EXPECT_EQ(Byte(0xB70C), 1);
+    EXPECT_TRUE(library.Fn<TDriverProgramPulsedOutput>("ProgramPulsedOutput")(1, 2));
+    EXPECT_EQ(Byte(0xB703), 2);
+    EXPECT_TRUE(library.Fn<TDriverProgramText>("ProgramAinDebounce")(In("8")));
+    EXPECT_EQ(Byte(0xB723), 122);
+    EXPECT_TRUE(library.Fn<TDriverProgramUnitInfo>("ProgramUnitInfo")(In("12"), In("300")));
+    EXPECT_EQ(Word(0xB602), 12);
+    EXPECT_EQ(Word(0xB600), 300);
+    EXPECT_FALSE(library.Fn<TDriverProgramSetpoint>("ProgramSetpoint")(In("10"), In("20"), 1));
+    EXPECT_EQ(library.ErrorCode(), 60);
+    Unit().RefuseRegister('M', 0xB704);
+    EXPECT_FALSE(library.Fn<TDriverProgramNumbered>("ProgramPulsedInputRate")(In("4"), 1));
+    EXPECT_EQ(library.ErrorCode(), 31);
+}
+
+} // namespace
