@@ -1,29 +1,12 @@
 // The driver library of the 240-2 units: Drivers/T240_2.dll.
-#include "drivers/core/DriverLibrary.h"
+#include "drivers/core/t240/T240Library.h"
 #include "drivers/core/t240/T240Models.h"
 
 namespace tarvix::drivers {
 
-namespace {
-
-std::unique_ptr<TDriverObject> Create(int port, const std::string& driverFolder)
-{
-    // Neither Wirelane's load nor its port is tested: a failure shows as the
-    // failure of the first unit operation.
-    return std::make_unique<t240::TT2402Driver>(OpenWirelane(port, driverFolder, 9600, false));
-}
-
-bool Version(std::array<std::string, 4>& texts)
-{
-    texts = {"1", "0", "4", "14"};
-    return true;
-}
-
-} // namespace
-
 TDriverLibrary& TheDriverLibrary()
 {
-    static TDriverLibrary library({Create, Version, nullptr, tuCommon | tuPulsedCountValue});
+    static TDriverLibrary library(t240::LibraryDescription<t240::TT2402Driver>({"1", "0", "4", "14"}));
     return library;
 }
 

@@ -12,17 +12,11 @@ std::unique_ptr<TDriverObject> Create(int port, const std::string& driverFolder)
     return std::make_unique<t360::TT3602Driver>(OpenWirelane(port, driverFolder, t360::TT3602Driver::Baud, true));
 }
 
-bool Version(std::array<std::string, 4>& texts)
-{
-    texts = {"1", "0", "1", "6"};
-    return true;
-}
-
 } // namespace
 
 TDriverLibrary& TheDriverLibrary()
 {
-    static TDriverLibrary library({Create, Version, nullptr, tuCommon});
+    static TDriverLibrary library({Create, {"1", "0", "1", "6"}, nullptr, nullptr, tuCommon});
     return library;
 }
 

@@ -14,22 +14,19 @@ std::unique_ptr<TDriverObject> Create(int port, const std::string& driverFolder)
     return std::make_unique<t360::TT360KDriver>(OpenWirelane(port, driverFolder, 9600, true));
 }
 
-// The library file's own version; false when the library cannot find its
+// The version is the library file's own: it tells it while it finds its
 // own file.
-bool Version(std::array<std::string, 4>& texts)
+bool FindsItsOwnFile()
 {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&Version), &info) == 0 || !info.dli_fname || !*info.dli_fname)
-        return false;
-    texts = {"1", "1", "0", "9"};
-    return true;
+    return ::dladdr(reinterpret_cast<void*>(&FindsItsOwnFile), &info) != 0 && info.dli_fname && *info.dli_fname;
 }
 
 } // namespace
 
 TDriverLibrary& TheDriverLibrary()
 {
-    static TDriverLibrary library({Create, Version, t360::ResetKCalibration, tuCommon});
+    static TDriverLibrary library({Create, {"1", "1", "0", "9"}, FindsItsOwnFile, t360::ResetKCalibration, tuCommon});
     return library;
 }
 

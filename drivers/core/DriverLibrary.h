@@ -37,8 +37,10 @@ struct TLibraryDescription
     // Makes the driver object: with port 0 a temporary object without
     // Wirelane. Raises when the library refuses to open (T360 libraries).
     std::unique_ptr<TDriverObject> (*Create)(int port, const std::string& driverFolder) = nullptr;
-    // The four version texts; false when the library cannot tell.
-    bool (*Version)(std::array<std::string, 4>& texts) = nullptr;
+    // The four version texts (major, minor, release, build).
+    std::array<const char*, 4> Version = {};
+    // Whether the library can tell its version (none: always).
+    bool (*CanTellVersion)() = nullptr;
     // Library-wide state that goes back to its start when a port is opened
     // or closed (may be nullptr).
     void (*ResetLibraryState)() = nullptr;

@@ -120,6 +120,45 @@ struct TRegisterRead
 // Position (1..5) of the last repeater that is not "-1"; 0 when there is none.
 int RepeaterCount(const std::array<std::string, 5>& repeaters);
 
+// The addresses of a mapping as numbers: the destination and the first
+// `repeaterCount` repeaters (a "-1" before the last one is -1). Nothing when
+// one of them is not a decimal integer.
+struct TMappingAddresses
+{
+    long long Destination = 0;
+    std::array<long long, 5> Repeaters{};
+    int RepeaterCount = 0;
+};
+std::optional<TMappingAddresses> ParseMappingAddresses(const TMappingIn& mapping, int repeaterCount);
+
+// A range of a library's input types that decode to one source code: the
+// types First..Last give numbers from 1 up, or all of them `Number` when it
+// is not 0.
+struct TSourceRange
+{
+    std::int32_t First;
+    std::int32_t Last;
+    std::int32_t Code;
+    std::int32_t Number = 0;
+};
+// The source code and number of `inputType` from `ranges`; false (and -1,
+// -1) when no range holds it.
+template <std::size_t N>
+bool DecodeSourceRange(const TSourceRange (&ranges)[N], std::int32_t inputType, std::int32_t& sourceNumber,
+                       std::int32_t& sourceCode)
+{
+    for (const TSourceRange& range : ranges) {
+        if (inputType >= range.First && inputType <= range.Last) {
+            sourceCode = range.Code;
+            sourceNumber = range.Number ? range.Number : inputType - range.First + 1;
+            return true;
+        }
+    }
+    sourceCode = -1;
+    sourceNumber = -1;
+    return false;
+}
+
 class TDriverObject
 {
 public:

@@ -103,6 +103,19 @@ std::string PlainDigits(const TDecimal& number, int decimals)
 
 } // namespace
 
+std::vector<std::string_view> SplitPieces(std::string_view text, char separator, std::size_t maxPieces)
+{
+    std::vector<std::string_view> pieces;
+    while (pieces.size() < maxPieces) {
+        const std::size_t at = text.find(separator);
+        pieces.push_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            break;
+        text.remove_prefix(at + 1);
+    }
+    return pieces;
+}
+
 std::string_view TrimText(std::string_view text)
 {
     while (!text.empty() && IsBlank(text.front()))

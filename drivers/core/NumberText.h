@@ -6,8 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvix::drivers {
+
+// The pieces of `text` between the separators, at most `maxPieces` of them
+// (what follows the last separator that is looked at is dropped).
+std::vector<std::string_view> SplitPieces(std::string_view text, char separator, std::size_t maxPieces);
 
 // Blanks and control characters cut from both ends.
 std::string_view TrimText(std::string_view text);

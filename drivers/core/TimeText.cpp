@@ -13,15 +13,7 @@ namespace {
 // dropped.
 std::vector<std::string_view> SplitFields(std::string_view text)
 {
-    std::vector<std::string_view> fields;
-    while (fields.size() < 4) {
-        const std::size_t colon = text.find(':');
-        fields.push_back(text.substr(0, colon));
-        if (colon == std::string_view::npos)
-            break;
-        text.remove_prefix(colon + 1);
-    }
-    return fields;
+    return SplitPieces(text, ':', 4);
 }
 
 bool IsPlainInteger(std::string_view field)

@@ -1,9 +1,7 @@
 #include "drivers/DriverHarness.h"
 
+#include "drivers/core/DriverText.h"
 #include "platform/wirelane/Wirelane.h"
-
-#include <algorithm>
-#include <cstring>
 
 #include <dlfcn.h>
 
@@ -11,18 +9,28 @@ namespace tarvix::test {
 
 TDriverText In(const std::string& text)
 {
-    TDriverText result{};
-    const std::size_t length = std::min<std::size_t>(text.size(), TARVIX_DRIVER_TEXT_MAX);
-    result.Length = static_cast<std::uint8_t>(length);
-    std::memcpy(result.Chars, text.data(), length);
-    return result;
+    return drivers::ToDriverText(text);
 }
 
 TOut::TOut(const std::string& initial, std::int32_t capacity) : Text(In(initial)), Capacity(capacity) {}
 
 std::string TOut::Str() const
 {
-    return std::string(Text.Chars, Text.Length);
+    return drivers::FromDriverText(Text);
+}
+
+TDriverLibrary::TMapping MakeMapping(int kind, int code, int number, int field, const std::string& destination,
+                                     bool invert, std::array<std::string, 5> repeaters)
+{
+    TDriverLibrary::TMapping mapping;
+    mapping.Kind = kind;
+    mapping.SourceCode = code;
+    mapping.SourceNumber = number;
+    mapping.OutputField = field;
+    mapping.Destination = destination;
+    mapping.Invert = invert;
+    mapping.Repeaters = repeaters;
+    return mapping;
 }
 
 std::string DriversFolder()

@@ -90,6 +90,11 @@ private:
     void* FHandle = nullptr;
 };
 
+// A mapping of the interface.
+TDriverLibrary::TMapping MakeMapping(int kind, int code, int number, int field, const std::string& destination,
+                                     bool invert = false,
+                                     std::array<std::string, 5> repeaters = {"-1", "-1", "-1", "-1", "-1"});
+
 // A simulated unit on a COM port Wirelane knows (the port number is freed
 // again at the end).
 class TUnitOnPort

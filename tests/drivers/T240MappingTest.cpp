@@ -15,20 +15,6 @@ constexpr int DIN = 1, DININV = 3, PINCOUNT = 4, MAINS = 8, LOWVOLTS = 10, AIN =
               DIOINPUT = 15, PINCOUNTHI = 16;
 constexpr int CommsFail = 1, Startup = 2, IO = 3;
 
-TMapping Mapping(int kind, int code, int number, int field, const std::string& destination, bool invert = false,
-                 std::array<std::string, 5> repeaters = {"-1", "-1", "-1", "-1", "-1"})
-{
-    TMapping mapping;
-    mapping.Kind = kind;
-    mapping.SourceCode = code;
-    mapping.SourceNumber = number;
-    mapping.OutputField = field;
-    mapping.Destination = destination;
-    mapping.Invert = invert;
-    mapping.Repeaters = repeaters;
-    return mapping;
-}
-
 class T240Mappings : public ::testing::Test
 {
 protected:
@@ -49,10 +35,10 @@ TEST_F(T240Mappings, WordsOfThe2401)
     TDriverLibrary library("T240_1");
     Attach(library, "240 01");
     ASSERT_TRUE(library.ProgramMappings({
-        Mapping(IO, DIN, 1, 0, "20", false, {"7", "12", "-1", "-1", "-1"}),
-        Mapping(IO, AIN, 2, 4, "9", true), // AIN 2 to AOT 1 of unit 9, inverted
-        Mapping(CommsFail, 0, 0, 3, "5", false, {"7", "-1", "-1", "-1", "-1"}),
-        Mapping(Startup, 0, 0, 0, "6", false, {"-1", "8", "-1", "-1", "-1"}),
+        MakeMapping(IO, DIN, 1, 0, "20", false, {"7", "12", "-1", "-1", "-1"}),
+        MakeMapping(IO, AIN, 2, 4, "9", true), // AIN 2 to AOT 1 of unit 9, inverted
+        MakeMapping(CommsFail, 0, 0, 3, "5", false, {"7", "-1", "-1", "-1", "-1"}),
+        MakeMapping(Startup, 0, 0, 0, "6", false, {"-1", "8", "-1", "-1", "-1"}),
     }));
     const std::vector<std::uint16_t> expected = {0x0087, 0x008C, 0x0014, 0x9909, 0x0B85,
                                                  0x00FF, 0x0088, 0x0186, 0xFFFF};
@@ -62,8 +48,8 @@ TEST_F(T240Mappings, WordsOfThe2401)
     std::vector<TMapping> read;
     ASSERT_TRUE(library.ReadAllMappings(read));
     ASSERT_EQ(read.size(), 4u);
-    EXPECT_EQ(read[0], Mapping(IO, DIN, 1, 0, "20", false, {"7", "12", "-1", "-1", "-1"}));
-    EXPECT_EQ(read[1], Mapping(IO, AIN, 2, 4, "9", true));
+    EXPECT_EQ(read[0], MakeMapping(IO, DIN, 1, 0, "20", false, {"7", "12", "-1", "-1", "-1"}));
+    EXPECT_EQ(read[1], MakeMapping(IO, AIN, 2, 4, "9", true));
     EXPECT_EQ(read[2].Kind, CommsFail);
     EXPECT_EQ(read[2].OutputField, 3);
     EXPECT_EQ(read[2].Destination, "5");
@@ -76,14 +62,14 @@ TEST_F(T240Mappings, MemoryOf62WordsKeepsRoomForTheEndMarker)
     TDriverLibrary library("T240_1");
     Attach(library, "240 01");
     ASSERT_TRUE(library.Call("StartProgrammingMapping"));
-    const TMapping five = Mapping(IO, DIN, 1, 0, "3", false, {"1", "2", "3", "4", "5"});
+    const TMapping five = MakeMapping(IO, DIN, 1, 0, "3", false, {"1", "2", "3", "4", "5"});
     int written = 0;
     while (library.ProgramMapping(five))
         ++written;
     EXPECT_EQ(written, 10); // 6 words each: the 11th would leave no room
     EXPECT_EQ(library.ErrorCode(), 93);
-    EXPECT_TRUE(library.ProgramMapping(Mapping(IO, DIN, 2, 0, "4"))); // one word still fits
-    EXPECT_FALSE(library.ProgramMapping(Mapping(IO, DIN, 2, 0, "4")));
+    EXPECT_TRUE(library.ProgramMapping(MakeMapping(IO, DIN, 2, 0, "4"))); // one word still fits
+    EXPECT_FALSE(library.ProgramMapping(MakeMapping(IO, DIN, 2, 0, "4")));
     EXPECT_EQ(library.ErrorCode(), 93);
     ASSERT_TRUE(library.Call("StopProgrammingMapping"));
     EXPECT_EQ(Word(0xB6AE), 0xFFFF);
@@ -98,7 +84,7 @@ TEST_F(T240Mappings, MemoryOf62WordsKeepsRoomForTheEndMarker)
     // Before a start the pointer lies outside the memory.
     TDriverLibrary fresh("T240_1");
     ASSERT_TRUE(fresh.Open(Port));
-    EXPECT_FALSE(fresh.ProgramMapping(Mapping(IO, DIN, 1, 0, "3")));
+    EXPECT_FALSE(fresh.ProgramMapping(MakeMapping(IO, DIN, 1, 0, "3")));
     EXPECT_EQ(fresh.ErrorCode(), 93);
 }
 
@@ -122,14 +108,14 @@ TEST_F(T240Mappings, SourcesAUnitDoesNotKnowAreRefused)
     TDriverLibrary library("T240_1");
     Attach(library, "240 01");
     ASSERT_TRUE(library.Call("StartProgrammingMapping"));
-    EXPECT_FALSE(library.ProgramMapping(Mapping(IO, PINCOUNTHI, 1, 0, "3")));
+    EXPECT_FALSE(library.ProgramMapping(MakeMapping(IO, PINCOUNTHI, 1, 0, "3")));
     EXPECT_EQ(library.ErrorCode(), 94);
-    EXPECT_FALSE(library.ProgramMapping(Mapping(IO, DIN, 1, 0, "three")));
+    EXPECT_FALSE(library.ProgramMapping(MakeMapping(IO, DIN, 1, 0, "three")));
     EXPECT_EQ(library.ErrorCode(), 91);
-    EXPECT_TRUE(library.ProgramMapping(Mapping(IO, SOLAR, 1, 0, "3"))); // no input: stored as type 15
+    EXPECT_TRUE(library.ProgramMapping(MakeMapping(IO, SOLAR, 1, 0, "3"))); // no input: stored as type 15
     EXPECT_EQ(Word(0xB634), 0xF003);
     Line.Unit.RefuseRegister('M', 0xB636);
-    EXPECT_FALSE(library.ProgramMapping(Mapping(IO, DIN, 1, 0, "3", false, {"9", "-1", "-1", "-1", "-1"})));
+    EXPECT_FALSE(library.ProgramMapping(MakeMapping(IO, DIN, 1, 0, "3", false, {"9", "-1", "-1", "-1", "-1"})));
     EXPECT_EQ(library.ErrorCode(), 91);
     EXPECT_EQ(Word(0xB638), 0x0003) << "the record goes on after a failed repeater";
 }
@@ -145,20 +131,22 @@ TEST_F(T240Mappings, EachLibraryReadsBackWhatItProgrammed)
     const std::vector<TCase> cases = {
         {"T240_1",
          "240 01",
-         {Mapping(IO, DIN, 4, 3, "100", true, {"1", "2", "3", "4", "5"}), Mapping(IO, MAINS, 1, 6, "2"),
-          Mapping(IO, AIN, 1, 5, "127"), Mapping(IO, BATTVS, 1, 0, "1", false, {"9", "-1", "-1", "-1", "-1"})}},
+         {MakeMapping(IO, DIN, 4, 3, "100", true, {"1", "2", "3", "4", "5"}), MakeMapping(IO, MAINS, 1, 6, "2"),
+          MakeMapping(IO, AIN, 1, 5, "127"), MakeMapping(IO, BATTVS, 1, 0, "1", false, {"9", "-1", "-1", "-1", "-1"})}},
         {"T240_2",
          "240 02",
-         {Mapping(IO, DININV, 4, 1, "100", false, {"1", "2", "-1", "-1", "-1"}), Mapping(IO, SOLAR, 1, 0, "2"),
-          Mapping(IO, AIN, 6, 1, "3"), Mapping(IO, PINCOUNT, 4, 0, "4")}},
+         {MakeMapping(IO, DININV, 4, 1, "100", false, {"1", "2", "-1", "-1", "-1"}), MakeMapping(IO, SOLAR, 1, 0, "2"),
+          MakeMapping(IO, AIN, 6, 1, "3"), MakeMapping(IO, PINCOUNT, 4, 0, "4")}},
         {"T240_3",
          "240 03",
-         {Mapping(IO, BATTVS, 1, 7, "100", true), Mapping(IO, SOLAR, 1, 0, "2", false, {"5", "-1", "-1", "-1", "-1"}),
-          Mapping(IO, MAINS, 1, 3, "3"), Mapping(IO, LOWVOLTS, 1, 2, "4")}},
+         {MakeMapping(IO, BATTVS, 1, 7, "100", true),
+          MakeMapping(IO, SOLAR, 1, 0, "2", false, {"5", "-1", "-1", "-1", "-1"}), MakeMapping(IO, MAINS, 1, 3, "3"),
+          MakeMapping(IO, LOWVOLTS, 1, 2, "4")}},
         {"T240_4",
          "240 04",
-         {Mapping(IO, DIOINPUT, 12, 7, "100", true, {"1", "2", "3", "4", "5"}), Mapping(IO, SOLAR, 1, 0, "2"),
-          Mapping(IO, PINCOUNT, 4, 3, "3"), Mapping(IO, DIN, 1, 0, "4", false, {"120", "-1", "-1", "-1", "-1"})}},
+         {MakeMapping(IO, DIOINPUT, 12, 7, "100", true, {"1", "2", "3", "4", "5"}), MakeMapping(IO, SOLAR, 1, 0, "2"),
+          MakeMapping(IO, PINCOUNT, 4, 3, "3"),
+          MakeMapping(IO, DIN, 1, 0, "4", false, {"120", "-1", "-1", "-1", "-1"})}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Library);
@@ -187,9 +175,9 @@ TEST_F(T240Mappings, The2404ByteMemoryWithLengthAndDirections)
     // A comms-fail record takes three bytes, an I/O record with two
     // repeaters five; DIO 3 as an input clears bit 2.
     ASSERT_TRUE(library.ProgramMappings({
-        Mapping(CommsFail, 0, 0, 2, "9"),
-        Mapping(IO, DIOINPUT, 3, 1, "7", true, {"4", "5", "-1", "-1", "-1"}),
-        Mapping(Startup, 0, 0, 0, "8"),
+        MakeMapping(CommsFail, 0, 0, 2, "9"),
+        MakeMapping(IO, DIOINPUT, 3, 1, "7", true, {"4", "5", "-1", "-1", "-1"}),
+        MakeMapping(Startup, 0, 0, 0, "8"),
     }));
     const std::vector<std::uint8_t> bytes = {0x80, 0x02, 0x09, 0x52, 0x01, 0x84, 0x85, 0x07, 0x20, 0x00, 0x08};
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -198,7 +186,7 @@ TEST_F(T240Mappings, The2404ByteMemoryWithLengthAndDirections)
     EXPECT_EQ(Word(0xB70D), 0xFFFB);
     ASSERT_TRUE(library.ReadAllMappings(read));
     ASSERT_EQ(read.size(), 3u);
-    EXPECT_EQ(read[1], Mapping(IO, DIOINPUT, 3, 1, "7", true, {"4", "5", "-1", "-1", "-1"}));
+    EXPECT_EQ(read[1], MakeMapping(IO, DIOINPUT, 3, 1, "7", true, {"4", "5", "-1", "-1", "-1"}));
     EXPECT_EQ(read[2].Kind, Startup);
     EXPECT_EQ(read[2].Destination, "8");
 
@@ -214,12 +202,12 @@ TEST_F(T240Mappings, A2404ListThatFillsItsMemoryIsKept)
     Attach(library, "240 04");
     ASSERT_TRUE(library.Call("StartProgrammingMapping"));
     // 249 bytes from B605 to B6FD: 49 records of five bytes, then one of four.
-    const TMapping five = Mapping(IO, DIN, 1, 0, "3", false, {"1", "2", "-1", "-1", "-1"});
+    const TMapping five = MakeMapping(IO, DIN, 1, 0, "3", false, {"1", "2", "-1", "-1", "-1"});
     for (int i = 0; i < 49; ++i)
         ASSERT_TRUE(library.ProgramMapping(five)) << i;
     EXPECT_FALSE(library.ProgramMapping(five));
     EXPECT_EQ(library.ErrorCode(), 93);
-    ASSERT_TRUE(library.ProgramMapping(Mapping(IO, DIN, 2, 0, "4", false, {"1", "-1", "-1", "-1", "-1"})));
+    ASSERT_TRUE(library.ProgramMapping(MakeMapping(IO, DIN, 2, 0, "4", false, {"1", "-1", "-1", "-1", "-1"})));
     ASSERT_TRUE(library.Call("StopProgrammingMapping"));
     EXPECT_EQ(Byte(0xB604), 0xFE) << "the list ends at the last byte of memory";
     std::vector<TMapping> read;

@@ -17,18 +17,11 @@ constexpr int IO = 3;
 const std::vector<std::string> Revision13 = {"KAVRO 720U-K V", "Firmware: V1.3", "Hardware: V2.0"};
 const std::vector<std::string> Revision12 = {"KAVRO 720U-K V", "Firmware: V1.2", "Hardware: V2.0"};
 
+// An I/O mapping.
 TMapping Mapping(int code, int number, int field, const std::string& destination, bool invert = false,
                  std::array<std::string, 5> repeaters = {"-1", "-1", "-1", "-1", "-1"})
 {
-    TMapping mapping;
-    mapping.Kind = IO;
-    mapping.SourceCode = code;
-    mapping.SourceNumber = number;
-    mapping.OutputField = field;
-    mapping.Destination = destination;
-    mapping.Invert = invert;
-    mapping.Repeaters = repeaters;
-    return mapping;
+    return MakeMapping(IO, code, number, field, destination, invert, repeaters);
 }
 
 // The span of the calibration the library holds: the maximum of a volt

@@ -40,6 +40,21 @@ TDriverBool RangeConversion(TTemporaryUse use, TDriverText* value, std::int32_t 
     });
 }
 
+// An output decoder: four integers of the caller, no unit access.
+template <typename TDecode>
+TDriverBool OutputDecoder(std::int32_t* outputField, std::int32_t* outputNumber, std::int32_t* outputKind,
+                          std::int32_t* addressOffset, TDecode&& decode)
+{
+    return GuardedBool([&] {
+        if (!outputField || !outputNumber || !outputKind || !addressOffset)
+            return false;
+        return TheDriverLibrary().RunConversion(tuDecoders, [&](TDriverObject& object) {
+            decode(object);
+            return true;
+        });
+    });
+}
+
 // An operation with one out text.
 template <typename TOperation> TDriverBool ReadOneText(TDriverText* text, std::int32_t capacity, TOperation&& operation)
 {
@@ -61,9 +76,10 @@ TARVIX_DRIVER_EXPORT TDriverBool Version(TDriverText* major, std::int32_t majorC
                                          TDriverText* build, std::int32_t buildCapacity)
 {
     return GuardedBool([&] {
-        std::array<std::string, 4> texts;
-        if (!TheDriverLibrary().Description().Version(texts))
+        const TLibraryDescription& description = TheDriverLibrary().Description();
+        if (description.CanTellVersion && !description.CanTellVersion())
             return false;
+        const std::array<const char*, 4>& texts = description.Version;
         TOutText(major, majorCapacity).Set(texts[0]);
         TOutText(minor, minorCapacity).Set(texts[1]);
         TOutText(release, releaseCapacity).Set(texts[2]);
@@ -462,13 +478,8 @@ TARVIX_DRIVER_SHAPE(GetAinDebounce, TDriverGetValue);
 TARVIX_DRIVER_EXPORT TDriverBool ReturnOutputAddressandType(std::int32_t* outputField, std::int32_t* outputNumber,
                                                             std::int32_t* outputKind, std::int32_t* addressOffset)
 {
-    return GuardedBool([&] {
-        if (!outputField || !outputNumber || !outputKind || !addressOffset)
-            return false;
-        return TheDriverLibrary().RunConversion(tuDecoders, [&](TDriverObject& object) {
-            object.ReturnOutputAddressandType(*outputField, *outputNumber, *outputKind, *addressOffset);
-            return true;
-        });
+    return OutputDecoder(outputField, outputNumber, outputKind, addressOffset, [&](TDriverObject& object) {
+        object.ReturnOutputAddressandType(*outputField, *outputNumber, *outputKind, *addressOffset);
     });
 }
 TARVIX_DRIVER_SHAPE(ReturnOutputAddressandType, TDriverOutputDecoder);
@@ -476,13 +487,8 @@ TARVIX_DRIVER_SHAPE(ReturnOutputAddressandType, TDriverOutputDecoder);
 TARVIX_DRIVER_EXPORT TDriverBool ReturnOutputNumber(std::int32_t* outputField, std::int32_t* outputNumber,
                                                     std::int32_t* outputKind, std::int32_t* addressOffset)
 {
-    return GuardedBool([&] {
-        if (!outputField || !outputNumber || !outputKind || !addressOffset)
-            return false;
-        return TheDriverLibrary().RunConversion(tuDecoders, [&](TDriverObject& object) {
-            object.ReturnOutputNumber(*outputField, *outputNumber, *outputKind, *addressOffset);
-            return true;
-        });
+    return OutputDecoder(outputField, outputNumber, outputKind, addressOffset, [&](TDriverObject& object) {
+        object.ReturnOutputNumber(*outputField, *outputNumber, *outputKind, *addressOffset);
     });
 }
 TARVIX_DRIVER_SHAPE(ReturnOutputNumber, TDriverOutputDecoder);

@@ -49,6 +49,16 @@ template <typename TGroup> TGroup* DriverGroup()
     return dynamic_cast<TGroup*>(TheDriverLibrary().Object());
 }
 
+// A Boolean export of one operation group: false without a driver object
+// or when the library has no such group.
+template <typename TGroup, typename TBody> TDriverBool OnGroup(TBody&& body) noexcept
+{
+    return GuardedBool([&] {
+        TGroup* group = DriverGroup<TGroup>();
+        return group && body(*group);
+    });
+}
+
 inline bool FromFlag(TDriverBool flag)
 {
     return flag != 0;

@@ -4,22 +4,10 @@
 
 using namespace tarvix::drivers;
 
-namespace {
-
-template <typename TBody> TDriverBool OnK(TBody&& body)
-{
-    return GuardedBool([&] {
-        IKOperations* k = DriverGroup<IKOperations>();
-        return k && body(*k);
-    });
-}
-
-} // namespace
-
 TARVIX_DRIVER_EXPORT TDriverBool ReadAll(TDriverText command, TDriverText expected, TDriverText* reply,
                                          std::int32_t replyCapacity)
 {
-    return OnK([&](IKOperations& k) {
+    return OnGroup<IKOperations>([&](IKOperations& k) {
         std::string text;
         const bool ok = k.ReadAll(FromDriverText(command), FromDriverText(expected), text);
         TOutText(reply, replyCapacity).Set(text);
@@ -31,7 +19,7 @@ TARVIX_DRIVER_SHAPE(ReadAll, TDriverRead);
 TARVIX_DRIVER_EXPORT TDriverBool ReadFloat(TDriverText reg, TDriverText* reply, std::int32_t replyCapacity,
                                            TDriverText command)
 {
-    return OnK([&](IKOperations& k) {
+    return OnGroup<IKOperations>([&](IKOperations& k) {
         std::string text;
         const bool ok = k.ReadFloat(FromDriverText(reg), text, FromDriverText(command));
         TOutText(reply, replyCapacity).Set(text);
@@ -42,13 +30,13 @@ TARVIX_DRIVER_SHAPE(ReadFloat, TDriverReadRegister);
 
 TARVIX_DRIVER_EXPORT TDriverBool ProgramDividers(TDriverText divider, std::int32_t number)
 {
-    return OnK([&](IKOperations& k) { return k.ProgramDividers(FromDriverText(divider), number); });
+    return OnGroup<IKOperations>([&](IKOperations& k) { return k.ProgramDividers(FromDriverText(divider), number); });
 }
 TARVIX_DRIVER_SHAPE(ProgramDividers, TDriverProgramNumbered);
 
 TARVIX_DRIVER_EXPORT TDriverBool ReadDividers(TDriverText* divider, std::int32_t capacity, std::int32_t number)
 {
-    return OnK([&](IKOperations& k) {
+    return OnGroup<IKOperations>([&](IKOperations& k) {
         const TOutText out(divider, capacity);
         std::string text = out.Get();
         const bool ok = k.ReadDividers(text, number);
@@ -61,7 +49,7 @@ TARVIX_DRIVER_SHAPE(ReadDividers, TDriverReadNumbered);
 TARVIX_DRIVER_EXPORT TDriverBool ProgramTimers(TDriverText dinParalysis, TDriverText pinParalysis,
                                                TDriverText sampleTime, TDriverText warmUpTime)
 {
-    return OnK([&](IKOperations& k) {
+    return OnGroup<IKOperations>([&](IKOperations& k) {
         return k.ProgramTimers(FromDriverText(dinParalysis), FromDriverText(pinParalysis), FromDriverText(sampleTime),
                                FromDriverText(warmUpTime));
     });
@@ -73,7 +61,7 @@ TARVIX_DRIVER_EXPORT TDriverBool ReadTimers(TDriverText* dinParalysis, std::int3
                                             TDriverText* sampleTime, std::int32_t sampleTimeCapacity,
                                             TDriverText* warmUpTime, std::int32_t warmUpTimeCapacity)
 {
-    return OnK([&](IKOperations& k) {
+    return OnGroup<IKOperations>([&](IKOperations& k) {
         const std::array<TOutText, 4> out = {
             TOutText(dinParalysis, dinParalysisCapacity), TOutText(pinParalysis, pinParalysisCapacity),
             TOutText(sampleTime, sampleTimeCapacity), TOutText(warmUpTime, warmUpTimeCapacity)};

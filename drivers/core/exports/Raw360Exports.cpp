@@ -3,22 +3,10 @@
 
 using namespace tarvix::drivers;
 
-namespace {
-
-template <typename TBody> TDriverBool On360(TBody&& body)
-{
-    return GuardedBool([&] {
-        IRaw360Operations* raw = DriverGroup<IRaw360Operations>();
-        return raw && body(*raw);
-    });
-}
-
-} // namespace
-
 TARVIX_DRIVER_EXPORT TDriverBool ReadInt(TDriverText reg, TDriverText* reply, std::int32_t replyCapacity,
                                          TDriverText command)
 {
-    return On360([&](IRaw360Operations& raw) {
+    return OnGroup<IRaw360Operations>([&](IRaw360Operations& raw) {
         std::string text;
         const bool ok = raw.ReadInt(FromDriverText(reg), text, FromDriverText(command));
         TOutText(reply, replyCapacity).Set(text);
@@ -29,7 +17,7 @@ TARVIX_DRIVER_SHAPE(ReadInt, TDriverReadRegister);
 
 TARVIX_DRIVER_EXPORT TDriverBool WriteInt(TDriverText reg, TDriverText value, TDriverText command)
 {
-    return On360([&](IRaw360Operations& raw) {
+    return OnGroup<IRaw360Operations>([&](IRaw360Operations& raw) {
         return raw.WriteInt(FromDriverText(reg), FromDriverText(value), FromDriverText(command));
     });
 }
@@ -37,14 +25,15 @@ TARVIX_DRIVER_SHAPE(WriteInt, TDriverWriteRegister);
 
 TARVIX_DRIVER_EXPORT TDriverBool Write(TDriverText command, TDriverText second)
 {
-    return On360([&](IRaw360Operations& raw) { return raw.Write(FromDriverText(command), FromDriverText(second)); });
+    return OnGroup<IRaw360Operations>(
+        [&](IRaw360Operations& raw) { return raw.Write(FromDriverText(command), FromDriverText(second)); });
 }
 TARVIX_DRIVER_SHAPE(Write, TDriverWrite);
 
 TARVIX_DRIVER_EXPORT TDriverBool Read(TDriverText command, TDriverText expected, TDriverText* reply,
                                       std::int32_t replyCapacity)
 {
-    return On360([&](IRaw360Operations& raw) {
+    return OnGroup<IRaw360Operations>([&](IRaw360Operations& raw) {
         std::string text;
         const bool ok = raw.Read(FromDriverText(command), FromDriverText(expected), text);
         TOutText(reply, replyCapacity).Set(text);
@@ -58,7 +47,7 @@ TARVIX_DRIVER_EXPORT TDriverBool ProgramPulsedMode360(TDriverBool fastPin, TDriv
                                                       TDriverText pinParalysis, TDriverText sampleTime,
                                                       TDriverText warmUpTime)
 {
-    return On360([&](IRaw360Operations& raw) {
+    return OnGroup<IRaw360Operations>([&](IRaw360Operations& raw) {
         return raw.ProgramPulsedMode360(FromFlag(fastPin), FromFlag(shaftEncoder), FromFlag(third),
                                         FromDriverText(transmissions), FromDriverText(dinParalysis),
                                         FromDriverText(pinParalysis), FromDriverText(sampleTime),
@@ -74,7 +63,7 @@ TARVIX_DRIVER_EXPORT TDriverBool ReadPulsedMode360(TDriverBool* fastPin, TDriver
                                                    TDriverText* sampleTime, std::int32_t sampleTimeCapacity,
                                                    TDriverText* warmUpTime, std::int32_t warmUpTimeCapacity)
 {
-    return On360([&](IRaw360Operations& raw) {
+    return OnGroup<IRaw360Operations>([&](IRaw360Operations& raw) {
         const std::array<TOutText, 5> out = {
             TOutText(transmissions, transmissionsCapacity), TOutText(dinParalysis, dinParalysisCapacity),
             TOutText(pinParalysis, pinParalysisCapacity), TOutText(sampleTime, sampleTimeCapacity),

@@ -5,14 +5,13 @@ using namespace tarvix::drivers;
 
 TARVIX_DRIVER_EXPORT TDriverBool ProgramSecurity(const std::uint16_t* words)
 {
-    return GuardedBool([&] {
-        ISecurityOperations* security = DriverGroup<ISecurityOperations>();
-        if (!security || !words)
+    return OnGroup<ISecurityOperations>([&](ISecurityOperations& security) {
+        if (!words)
             return false;
         std::array<std::uint16_t, 5> code{};
         for (std::size_t i = 0; i < code.size(); ++i)
             code[i] = words[i];
-        return security->ProgramSecurity(code);
+        return security.ProgramSecurity(code);
     });
 }
 TARVIX_DRIVER_SHAPE(ProgramSecurity, TDriverProgramSecurity);

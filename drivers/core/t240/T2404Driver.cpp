@@ -29,11 +29,6 @@ long RateRegister(int number)
     return 0xB702L + 2L * number;
 }
 
-long SensitivityRegister(int number)
-{
-    return 0xB6FDL + number;
-}
-
 } // namespace
 
 TT2404Driver::TT2404Driver(std::unique_ptr<IWirelaneCalls> link) : TT240Driver(std::move(link), Registers2404)
@@ -43,53 +38,34 @@ TT2404Driver::TT2404Driver(std::unique_ptr<IWirelaneCalls> link) : TT240Driver(s
 
 bool TT2404Driver::LoggOn(std::int32_t& unitType)
 {
-    unitType = 0;
-    bool readDone = false;
-    std::string reply;
-    if (!ReadIdentification(readDone, reply)) {
+    switch (Identify({"04"}, unitType)) {
+    case TLogOnAnswer::NoAnswer:
         FError = 1;
         return false;
+    case TLogOnAnswer::OwnModel:
+        return true;
+    case TLogOnAnswer::OtherModel:
+        // 2, cleared again once the unit type is read: the caller names the
+        // attached model.
+        FError = 0;
+        return false;
     }
-    const TIdentification identification = ParseIdentification(reply, {"04"});
-    if (identification.HasModelId)
-        return readDone;
-    FError = 2;
-    unitType = identification.UnitType;
-    FError = 0;
     return false;
 }
 
 // ---- Times ----
 
-std::optional<TT240Driver::TTimeSlot> TT2404Driver::TimeSlot(int kind, int number) const
+std::optional<TTimeSlot> TT2404Driver::TimeSlot(int kind, int number) const
 {
-    const long n = number;
-    switch (kind) {
-    case tkDIN:
-        return TTimeSlot{0xB724 + n, TTimeClass::Update};
-    case tkDOT:
-        return TTimeSlot{0xB712 + n, TTimeClass::Drop};
-    case tkPINCOUNT:
-        return TTimeSlot{0xB72C + n, TTimeClass::Update};
-    case tkPINRATE:
-        return TTimeSlot{0xB730 + n, TTimeClass::Update};
-    case tkPOT:
-        return TTimeSlot{0xB70E + n, TTimeClass::Pot};
-    case tkLOWVOLTS:
-        return TTimeSlot{0xB72B, TTimeClass::Update};
-    case tkMAINS:
-        return TTimeSlot{0xB729, TTimeClass::Update};
-    case tkBATTVS:
-        return TTimeSlot{0xB72C, TTimeClass::Update};
-    case tkSOLAR:
-        return TTimeSlot{0xB72A, TTimeClass::Update};
-    case tkDIOINPUT:
-        return TTimeSlot{0xB734 + n, TTimeClass::Update};
-    case tkDIOOUTPUT:
-        return TTimeSlot{0xB716 + n, TTimeClass::Drop};
-    default:
-        return std::nullopt;
-    }
+    static constexpr TTimeSlotRow Rows[] = {
+        {tkDIN, 0xB724, true, TTimeClass::Update},      {tkDOT, 0xB712, true, TTimeClass::Drop},
+        {tkPINCOUNT, 0xB72C, true, TTimeClass::Update}, {tkPINRATE, 0xB730, true, TTimeClass::Update},
+        {tkPOT, 0xB70E, true, TTimeClass::Pot},         {tkLOWVOLTS, 0xB72B, false, TTimeClass::Update},
+        {tkMAINS, 0xB729, false, TTimeClass::Update},   {tkBATTVS, 0xB72C, false, TTimeClass::Update},
+        {tkSOLAR, 0xB72A, false, TTimeClass::Update},   {tkDIOINPUT, 0xB734, true, TTimeClass::Update},
+        {tkDIOOUTPUT, 0xB716, true, TTimeClass::Drop},
+    };
+    return FindTimeSlot(Rows, kind, number);
 }
 
 long TT2404Driver::MultiplierRegister(const TTimeSlot& slot)
@@ -160,43 +136,18 @@ bool TT2404Driver::ReturnUpdateTimeValue(std::string& time, int kind, std::strin
 
 // ---- Value registers ----
 
-bool TT2404Driver::ProgramSensitivity(const std::string& sensitivity, int number, int kind)
+std::optional<TSensitivitySlot> TT2404Driver::SensitivitySlot(int kind, int number) const
 {
-    FError = 20;
     if (kind != 2)
-        return false;
-    if (!ProgramSensitivityByteAt(SensitivityRegister(number), NumberOr(sensitivity, 10.0))) {
-        FError = 21;
-        return false;
-    }
-    FError = 0;
-    return true;
+        return std::nullopt;
+    return TSensitivitySlot{0xB6FDL + number, 21, 22};
 }
 
-bool TT2404Driver::ReadSensitivity(std::string& sensitivity, int number, int kind)
+std::optional<double> TT2404Driver::RoundedSensitivity(int kind, double percent) const
 {
-    FError = 20;
     if (kind != 2)
-        return false;
-    if (!ReadSensitivityByteAt(SensitivityRegister(number), sensitivity, "-1")) {
-        FError = 22;
-        return false;
-    }
-    FError = 0;
-    return true;
-}
-
-bool TT2404Driver::GetSensitivityValue(std::string& value, std::string& maximum, std::string& minimum, int kind)
-{
-    if (kind != 2) {
-        value = maximum = minimum = "0";
-        return false;
-    }
-    const double x = Clamp(0.7, 75, NumberOr(value, 3.0));
-    value = FixedText(std::floor(x * 128 / 100 + 0.5) * 100 / 128, 3, 2);
-    maximum = FixedText(75, 3, 2);
-    minimum = FixedText(0.7, 3, 2);
-    return true;
+        return std::nullopt;
+    return std::floor(percent * 128 / 100 + 0.5) * 100 / 128;
 }
 
 bool TT2404Driver::ProgramPulsedInputRate(const std::string& rate, int number)
@@ -309,15 +260,8 @@ bool TT2404Driver::ProgramAMapping(const TMappingIn& mapping)
         FError = 93;
         return false;
     }
-    const std::optional<long long> address = ParseInteger(mapping.Destination);
-    std::array<long long, 5> repeaters{};
-    bool numbers = address.has_value();
-    for (int i = 0; i < count && numbers && withRepeaters; ++i) {
-        const std::optional<long long> repeater = ParseInteger(mapping.Repeaters[static_cast<std::size_t>(i)]);
-        numbers = repeater.has_value();
-        repeaters[static_cast<std::size_t>(i)] = repeater.value_or(0);
-    }
-    if (!numbers) {
+    const std::optional<TMappingAddresses> addresses = ParseMappingAddresses(mapping, withRepeaters ? count : 0);
+    if (!addresses) {
         FError = 91;
         return false;
     }
@@ -341,7 +285,7 @@ bool TT2404Driver::ProgramAMapping(const TMappingIn& mapping)
     FPointer += 2;
     if (withRepeaters) {
         for (int i = 0; i < count; ++i) {
-            if (!WriteByte(FPointer, 0x80 | (repeaters[static_cast<std::size_t>(i)] & 0x7F))) {
+            if (!WriteByte(FPointer, 0x80 | (addresses->Repeaters[static_cast<std::size_t>(i)] & 0x7F))) {
                 ok = false;
                 break;
             }
@@ -349,7 +293,7 @@ bool TT2404Driver::ProgramAMapping(const TMappingIn& mapping)
         }
     }
     // The address byte goes even after a failure, so the record ends.
-    if (!WriteByte(FPointer, static_cast<long>(*address & 0x7F)))
+    if (!WriteByte(FPointer, static_cast<long>(addresses->Destination & 0x7F)))
         ok = false;
     FPointer += 1;
     if (!ok)
@@ -497,25 +441,11 @@ int TT2404Driver::InputType(int sourceCode, int sourceNumber)
 void TT2404Driver::ReturnInputAddressandType(std::int32_t inputType, std::int32_t& sourceNumber,
                                              std::int32_t& sourceCode)
 {
-    struct TRange
-    {
-        std::int32_t First;
-        std::int32_t Last;
-        std::int32_t Code;
-    };
-    static constexpr TRange Ranges[] = {
+    static constexpr TSourceRange Ranges[] = {
         {0, 3, scDIN},    {4, 4, scMAINS},     {5, 5, scSOLAR},     {6, 6, scLOWVOLTS},
         {7, 7, scBATTVS}, {8, 11, scPINCOUNT}, {12, 15, scPINRATE}, {16, 27, scDIOINPUT},
     };
-    for (const TRange& range : Ranges) {
-        if (inputType >= range.First && inputType <= range.Last) {
-            sourceCode = range.Code;
-            sourceNumber = inputType - range.First + 1;
-            return;
-        }
-    }
-    sourceCode = -1;
-    sourceNumber = -1;
+    DecodeSourceRange(Ranges, inputType, sourceNumber, sourceCode);
 }
 
 void TT2404Driver::ReturnOutputNumber(std::int32_t& outputField, std::int32_t outputNumber, std::int32_t outputKind,

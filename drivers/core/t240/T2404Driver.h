@@ -21,9 +21,6 @@ public:
     bool ReadUpdateTime(std::string& time, int kind, int number) override;
     bool ReturnUpdateTimeValue(std::string& time, int kind, std::string& maximum, std::string& minimum) override;
 
-    bool ProgramSensitivity(const std::string& sensitivity, int number, int kind) override;
-    bool ReadSensitivity(std::string& sensitivity, int number, int kind) override;
-    bool GetSensitivityValue(std::string& value, std::string& maximum, std::string& minimum, int kind) override;
     bool ProgramPulsedInputRate(const std::string& rate, int number) override;
     bool ReadPulsedInputRate(std::string& rate, int number) override;
     bool GetPulsedRateValue(std::string& value, std::string& maximum, std::string& minimum, int number) override;
@@ -57,6 +54,9 @@ protected:
     // The count register of a time; its multiplier lies 0x30 (update) or
     // 0x32 (drop and pot) above it.
     std::optional<TTimeSlot> TimeSlot(int kind, int number) const override;
+    // Pulsed inputs only.
+    std::optional<TSensitivitySlot> SensitivitySlot(int kind, int number) const override;
+    std::optional<double> RoundedSensitivity(int kind, double percent) const override;
     int InputType(int sourceCode, int sourceNumber) override;
 
 private:

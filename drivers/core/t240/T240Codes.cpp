@@ -49,14 +49,7 @@ double RoundedUpdateMinutes(double minutes)
 
 double RoundedDropMinutes(double minutes)
 {
-    const double m = Clamp(0, MaxDropMinutes, minutes);
-    if (m > 0.625)
-        return Clamp(MinDropMinutes, MaxDropMinutes, std::floor((m - 0.5) * 4 + 0.5) / 4 + 0.5);
-    if (m > 0.375)
-        return 0.5;
-    if (m > 0.125)
-        return 0.25;
-    return 0;
+    return DropTimeMinutes(static_cast<unsigned>(DropTimeByte(minutes)));
 }
 
 TCountTime EncodeCountTime(double minutes)

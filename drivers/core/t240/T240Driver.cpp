@@ -29,15 +29,26 @@ TT240Driver::TT240Driver(std::unique_ptr<IWirelaneCalls> link, const TRegisterMa
 
 // ---- Registers ----
 
-TRegisterRead TT240Driver::ReadByte(long reg)
+namespace {
+
+using TReadCall = bool (IWirelaneCalls::*)(const std::string&, std::string&);
+
+TRegisterRead ReadRegister(IWirelaneCalls* link, TReadCall call, long reg)
 {
     TRegisterRead read;
-    if (!Link() || !IsRegister(reg))
+    if (!link || !IsRegister(reg))
         return read;
-    read.Done = Link()->ReadChar(Hex(static_cast<unsigned long>(reg), 4), read.Reply);
+    read.Done = (link->*call)(Hex(static_cast<unsigned long>(reg), 4), read.Reply);
     if (read.Done)
         read.Value = ParseHex(read.Reply);
     return read;
+}
+
+} // namespace
+
+TRegisterRead TT240Driver::ReadByte(long reg)
+{
+    return ReadRegister(Link(), &IWirelaneCalls::ReadChar, reg);
 }
 
 bool TT240Driver::WriteByte(long reg, long value)
@@ -49,13 +60,7 @@ bool TT240Driver::WriteByte(long reg, long value)
 
 TRegisterRead TT240Driver::ReadWord(long reg)
 {
-    TRegisterRead read;
-    if (!Link() || !IsRegister(reg))
-        return read;
-    read.Done = Link()->ReadInt(Hex(static_cast<unsigned long>(reg), 4), read.Reply);
-    if (read.Done)
-        read.Value = ParseHex(read.Reply);
-    return read;
+    return ReadRegister(Link(), &IWirelaneCalls::ReadInt, reg);
 }
 
 bool TT240Driver::WriteWord(long reg, long value)
@@ -67,50 +72,39 @@ bool TT240Driver::WriteWord(long reg, long value)
 
 // ---- Log-on ----
 
-bool TT240Driver::ReadIdentification(bool& readDone, std::string& reply)
+TT240Driver::TLogOnAnswer TT240Driver::Identify(std::initializer_list<std::string_view> modelIds,
+                                                std::int32_t& unitType, bool* replyHasBlank)
 {
-    readDone = false;
-    reply.clear();
+    unitType = 0;
     if (!Link() || !Link()->LoggOn())
-        return false;
-    readDone = Link()->ReadChar(Hex(IdentificationRegister, 4), reply);
-    return true;
+        return TLogOnAnswer::NoAnswer;
+    std::string reply;
+    Link()->ReadChar(Hex(IdentificationRegister, 4), reply);
+    const TIdentification identification = ParseIdentification(reply, modelIds);
+    if (identification.HasModelId)
+        return TLogOnAnswer::OwnModel;
+    // Another model is attached: the caller names it from the unit type.
+    unitType = identification.UnitType;
+    if (replyHasBlank)
+        *replyHasBlank = reply.find(' ') != std::string::npos;
+    return TLogOnAnswer::OtherModel;
 }
 
 bool TT240Driver::LoggOn(std::int32_t& unitType)
 {
-    FError = 0;
-    unitType = 0;
-    bool readDone = false;
-    std::string reply;
-    if (!ReadIdentification(readDone, reply)) {
-        FError = 1;
-        return false;
-    }
-    const TIdentification identification = ParseIdentification(reply, {"01", "CC"});
-    if (identification.HasModelId)
-        return readDone;
-    // Another model is attached: the caller names it from the unit type.
-    FError = 1;
-    unitType = identification.UnitType;
-    return false;
+    const bool ok = Identify({"01", "CC"}, unitType) == TLogOnAnswer::OwnModel;
+    FError = ok ? 0 : 1;
+    return ok;
 }
 
 bool TT240Driver::LogOnReportingType(std::int32_t& unitType, std::string_view modelId)
 {
     FError = 1;
-    unitType = 0;
-    bool readDone = false;
-    std::string reply;
-    if (!ReadIdentification(readDone, reply))
-        return false;
-    const TIdentification identification = ParseIdentification(reply, {modelId});
-    if (identification.HasModelId)
-        return readDone;
-    if (reply.find(' ') != std::string::npos)
+    bool blank = false;
+    const TLogOnAnswer answer = Identify({modelId}, unitType, &blank);
+    if (answer == TLogOnAnswer::OtherModel && blank)
         FError = 0;
-    unitType = identification.UnitType;
-    return false;
+    return answer == TLogOnAnswer::OwnModel;
 }
 
 bool TT240Driver::LoggOff()
@@ -122,35 +116,17 @@ bool TT240Driver::LoggOff()
 
 // ---- Times ----
 
-std::optional<TT240Driver::TTimeSlot> TT240Driver::TimeSlot(int kind, int number) const
+std::optional<TTimeSlot> TT240Driver::TimeSlot(int kind, int number) const
 {
-    const long n = number;
-    switch (kind) {
-    case tkDIN:
-        return TTimeSlot{0xB6C3 + n, TTimeClass::Update};
-    case tkDOT:
-        return TTimeSlot{0xB6BB + n, TTimeClass::Drop};
-    case tkAIN:
-        return TTimeSlot{0xB6CB + n, TTimeClass::Update};
-    case tkAOT:
-        return TTimeSlot{0xB6BF + n, TTimeClass::Drop};
-    case tkPINCOUNT:
-        return TTimeSlot{0xB6CA + n, TTimeClass::Update};
-    case tkPINRATE:
-        return TTimeSlot{0xB6CD + n, TTimeClass::Update};
-    case tkPOT:
-        return TTimeSlot{0xB6C1 + n, TTimeClass::Pot};
-    case tkLOWVOLTS:
-        return TTimeSlot{0xB6C9, TTimeClass::Update};
-    case tkMAINS:
-        return TTimeSlot{0xB6C8, TTimeClass::Update};
-    case tkBATTVS:
-        return TTimeSlot{0xB6CF, TTimeClass::Update};
-    case tkSETPOINT:
-        return TTimeSlot{0xB6C9 + n, TTimeClass::Update};
-    default:
-        return std::nullopt;
-    }
+    static constexpr TTimeSlotRow Rows[] = {
+        {tkDIN, 0xB6C3, true, TTimeClass::Update},      {tkDOT, 0xB6BB, true, TTimeClass::Drop},
+        {tkAIN, 0xB6CB, true, TTimeClass::Update},      {tkAOT, 0xB6BF, true, TTimeClass::Drop},
+        {tkPINCOUNT, 0xB6CA, true, TTimeClass::Update}, {tkPINRATE, 0xB6CD, true, TTimeClass::Update},
+        {tkPOT, 0xB6C1, true, TTimeClass::Pot},         {tkLOWVOLTS, 0xB6C9, false, TTimeClass::Update},
+        {tkMAINS, 0xB6C8, false, TTimeClass::Update},   {tkBATTVS, 0xB6CF, false, TTimeClass::Update},
+        {tkSETPOINT, 0xB6C9, true, TTimeClass::Update},
+    };
+    return FindTimeSlot(Rows, kind, number);
 }
 
 int TT240Driver::TimeByte(TTimeClass timeClass, double minutes) const
@@ -218,6 +194,35 @@ bool TT240Driver::ReadUpdateTime(std::string& time, int kind, int number)
     }
     FError = valid ? 0 : 10;
     return valid;
+}
+
+bool TT240Driver::ProgramTimeNamingClass(const std::string& time, int kind, int number)
+{
+    FError = 10;
+    const std::optional<TTimeSlot> slot = TimeSlot(kind, number);
+    if (!slot)
+        return false;
+    if (!WriteTime(*slot, TimeTextToMinutes(time))) {
+        FError = 11 + 2 * static_cast<int>(slot->Class);
+        return false;
+    }
+    FError = 0;
+    return true;
+}
+
+bool TT240Driver::ReadTimeNamingClass(std::string& time, int kind, int number, int readStartCode)
+{
+    FError = readStartCode;
+    const std::optional<TTimeSlot> slot = TimeSlot(kind, number);
+    if (!slot)
+        return false;
+    bool valid = false;
+    if (!ReadTime(*slot, time, valid)) {
+        FError = 12 + 2 * static_cast<int>(slot->Class);
+        return false;
+    }
+    FError = 0;
+    return true;
 }
 
 bool TT240Driver::ReturnUpdateTimeValue(std::string& time, int kind, std::string& maximum, std::string& minimum)

@@ -9,11 +9,54 @@
 
 #include "drivers/core/DriverObject.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tarvix::drivers::t240 {
+
+// The three kinds of time a 240 unit keeps, each with its own code.
+enum class TTimeClass
+{
+    Update,
+    Drop,
+    Pot,
+};
+
+// Where a time kind lives: its register and class.
+struct TTimeSlot
+{
+    long Register;
+    TTimeClass Class;
+};
+
+// One row of a model's table of times: the time kind, its register (plus
+// the I/O number when `PerNumber`) and class.
+struct TTimeSlotRow
+{
+    int Kind;
+    long Register;
+    bool PerNumber;
+    TTimeClass Class;
+};
+
+// The slot of `kind` in `rows`; none for a kind the model lacks.
+template <std::size_t N> std::optional<TTimeSlot> FindTimeSlot(const TTimeSlotRow (&rows)[N], int kind, int number)
+{
+    for (const TTimeSlotRow& row : rows)
+        if (row.Kind == kind)
+            return TTimeSlot{row.Register + (row.PerNumber ? number : 0), row.Class};
+    return std::nullopt;
+}
+
+// Where a sensitivity kind lives, and the codes of its failures.
+struct TSensitivitySlot
+{
+    long Register;
+    int WriteFailCode;
+    int ReadFailCode;
+};
 
 class TT240Driver : public TDriverObject, public ISecurityOperations
 {
@@ -91,27 +134,23 @@ protected:
     TRegisterRead ReadWord(long reg);
     bool WriteWord(long reg, long value);
 
-    // Log-on: Wirelane's log-on and the identification register. False when
-    // the log-on is not answered; `reply` is the identification (empty when
-    // it was not read).
-    bool ReadIdentification(bool& readDone, std::string& reply);
+    // Log-on: Wirelane's log-on and the identification register D000, with
+    // the unit type of another model that is attached (and whether its reply
+    // held a blank).
+    enum class TLogOnAnswer
+    {
+        NoAnswer,
+        OwnModel,
+        OtherModel,
+    };
+    TLogOnAnswer Identify(std::initializer_list<std::string_view> modelIds, std::int32_t& unitType,
+                          bool* replyHasBlank = nullptr);
     // The log-on of the 240-2 and 240-3: error 1 from the start (also after a
     // success); a reply of another model that holds a blank clears it while
     // the unit type goes to the caller.
     bool LogOnReportingType(std::int32_t& unitType, std::string_view modelId);
 
     // ---- Times ----
-    enum class TTimeClass
-    {
-        Update,
-        Drop,
-        Pot,
-    };
-    struct TTimeSlot
-    {
-        long Register;
-        TTimeClass Class;
-    };
     // The register and class of a time kind; none for a kind the unit lacks.
     virtual std::optional<TTimeSlot> TimeSlot(int kind, int number) const;
     // The byte written for a time of that class.
@@ -123,6 +162,11 @@ protected:
     // Reads the time's byte as a normalised time text; false when it could
     // not be read.
     bool ReadTime(const TTimeSlot& slot, std::string& time, bool& valid);
+    // The time operations of the 240-2 and 240-3, whose failures name the
+    // time's class: error 10 first (a read starts with `readStartCode`);
+    // update, drop, pot times not written 11, 13, 15, not read 12, 14, 16.
+    bool ProgramTimeNamingClass(const std::string& time, int kind, int number);
+    bool ReadTimeNamingClass(std::string& time, int kind, int number, int readStartCode);
     // The three texts of a value conversion in minutes.
     static void TimeRangeTexts(double rounded, double maximum, double minimum, std::string& time,
                                std::string& maximumText, std::string& minimumText);
@@ -160,9 +204,15 @@ protected:
     // A pulse-mode bit per output in one byte (240-3, 240-4).
     bool ProgramPulseModeBitAt(long reg, bool enabled, int number);
     bool ReadPulseModeBitAt(long reg, bool& enabled, int number);
-    // A sensitivity byte of percent x 127 / 100 (0.7..75 %).
-    bool ProgramSensitivityByteAt(long reg, double percent);
-    bool ReadSensitivityByteAt(long reg, std::string& text, const char* unreadable);
+    // ---- Sensitivity ----
+    // The register of a sensitivity kind (1 analogue input, 2 pulsed input);
+    // none for a kind the unit lacks.
+    virtual std::optional<TSensitivitySlot> SensitivitySlot(int kind, int number) const;
+    // The byte written for a sensitivity text.
+    virtual long SensitivityByte(int kind, const std::string& text) const;
+    // The percentage the unit holds of a value, for the conversion; none for
+    // a kind the unit lacks.
+    virtual std::optional<double> RoundedSensitivity(int kind, double percent) const;
 
     const TRegisterMap FRegisters;
     std::int32_t FPointer = 0;

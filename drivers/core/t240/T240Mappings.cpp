@@ -49,30 +49,25 @@ bool TT240Driver::ProgramAMapping(const TMappingIn& mapping)
         return false;
     }
     // Every address must be a number before anything is written.
-    const std::optional<long long> address = ParseInteger(mapping.Destination);
-    std::array<long long, 5> repeaters{};
-    bool numbers = address.has_value();
-    for (int i = 0; i < count && numbers && mapping.Kind != mkCommsFail; ++i) {
-        const std::optional<long long> repeater = ParseInteger(mapping.Repeaters[static_cast<std::size_t>(i)]);
-        numbers = repeater.has_value();
-        repeaters[static_cast<std::size_t>(i)] = repeater.value_or(0);
-    }
-    if (!numbers) {
+    const std::optional<TMappingAddresses> addresses =
+        ParseMappingAddresses(mapping, mapping.Kind == mkCommsFail ? 0 : count);
+    if (!addresses) {
         FError = 91;
         return false;
     }
+    const long long address = addresses->Destination;
     std::optional<unsigned> ioWord;
     if (mapping.Kind == mkIO) {
         const int type = InputType(mapping.SourceCode, mapping.SourceNumber);
         // A source the unit does not know is refused, not stored as no input.
         if (FError == 94)
             return false;
-        ioWord = IOMappingWord(type, mapping.OutputField, mapping.Invert, *address);
+        ioWord = IOMappingWord(type, mapping.OutputField, mapping.Invert, address);
     }
     bool ok = true;
     if (mapping.Kind == mkCommsFail) {
         // A communications-fail mapping goes without its repeaters.
-        if (!WriteWord(FPointer, CommsFailWord(mapping.OutputField, *address))) {
+        if (!WriteWord(FPointer, CommsFailWord(mapping.OutputField, address))) {
             FError = 91;
             ok = false;
         }
@@ -80,7 +75,7 @@ bool TT240Driver::ProgramAMapping(const TMappingIn& mapping)
         // A repeater that fails is reported, and the record still goes on,
         // so the next record starts where it would have.
         for (int i = 0; i < count; ++i) {
-            if (!WriteWord(FPointer, RepeaterWord(repeaters[static_cast<std::size_t>(i)]))) {
+            if (!WriteWord(FPointer, RepeaterWord(addresses->Repeaters[static_cast<std::size_t>(i)]))) {
                 FError = 91;
                 ok = false;
             }
@@ -88,7 +83,7 @@ bool TT240Driver::ProgramAMapping(const TMappingIn& mapping)
         }
         std::optional<unsigned> word = ioWord;
         if (mapping.Kind == mkStartup)
-            word = StartupWord(*address);
+            word = StartupWord(address);
         if (word && !WriteWord(FPointer, *word)) {
             FError = 91;
             ok = false;
@@ -217,22 +212,11 @@ void TT240Driver::DecodeIOMappingWord(unsigned word, TMappingOut& mapping)
 void TT240Driver::ReturnInputAddressandType(std::int32_t inputType, std::int32_t& sourceNumber,
                                             std::int32_t& sourceCode)
 {
-    struct TSource
-    {
-        std::int32_t Code;
-        std::int32_t Number;
+    static constexpr TSourceRange Ranges[] = {
+        {0, 3, scDIN},         {4, 4, scMAINS, 1}, {5, 5, scLOWVOLTS, 1},  {6, 6, scSETPOINT, 1},
+        {7, 7, scPINCOUNT, 1}, {8, 9, scAIN},      {10, 10, scPINRATE, 1}, {11, 11, scBATTVS, 1},
     };
-    static constexpr TSource Sources[] = {
-        {scDIN, 1},      {scDIN, 2},      {scDIN, 3}, {scDIN, 4}, {scMAINS, 1},   {scLOWVOLTS, 1},
-        {scSETPOINT, 1}, {scPINCOUNT, 1}, {scAIN, 1}, {scAIN, 2}, {scPINRATE, 1}, {scBATTVS, 1},
-    };
-    if (inputType < 0 || inputType >= static_cast<std::int32_t>(std::size(Sources))) {
-        sourceCode = -1;
-        sourceNumber = -1;
-        return;
-    }
-    sourceCode = Sources[inputType].Code;
-    sourceNumber = Sources[inputType].Number;
+    DecodeSourceRange(Ranges, inputType, sourceNumber, sourceCode);
 }
 
 void TT240Driver::ReturnOutputNumber(std::int32_t& outputField, std::int32_t outputNumber, std::int32_t outputKind,

@@ -14,17 +14,6 @@ constexpr TT240Driver::TRegisterMap Registers2402 = {0xB630, 0xB632, 0xB70E, 0xB
 // The 240-3 has no debounce registers.
 constexpr TT240Driver::TRegisterMap Registers2403 = {0xB630, 0xB632, 0xB6EC, -1, -1};
 
-// The failure codes of a time class: not written, not read.
-int WriteFailCode(int timeClass)
-{
-    return 11 + 2 * timeClass;
-}
-
-int ReadFailCode(int timeClass)
-{
-    return 12 + 2 * timeClass;
-}
-
 } // namespace
 
 // ==== 240-2 ====
@@ -36,35 +25,17 @@ bool TT2402Driver::LoggOn(std::int32_t& unitType)
     return LogOnReportingType(unitType, "02");
 }
 
-std::optional<TT240Driver::TTimeSlot> TT2402Driver::TimeSlot(int kind, int number) const
+std::optional<TTimeSlot> TT2402Driver::TimeSlot(int kind, int number) const
 {
-    const long n = number;
-    switch (kind) {
-    case tkDIN:
-        return TTimeSlot{0xB6E3 + n, TTimeClass::Update};
-    case tkDININV:
-        return TTimeSlot{0xB6E7 + n, TTimeClass::Update};
-    case tkDOT:
-        return TTimeSlot{0xB6DF + n, TTimeClass::Drop};
-    case tkAIN:
-        return TTimeSlot{0xB6F7 + n, TTimeClass::Update};
-    case tkPINCOUNT:
-        return TTimeSlot{0xB6EB + n, TTimeClass::Update};
-    case tkPINRATE:
-        return TTimeSlot{0xB6F3 + n, TTimeClass::Update};
-    case tkLOWVOLTS:
-        return TTimeSlot{0xB6F2, TTimeClass::Update};
-    case tkMAINS:
-        return TTimeSlot{0xB6F0, TTimeClass::Update};
-    case tkBATTVS:
-        return TTimeSlot{0xB6F3, TTimeClass::Update};
-    case tkSOLAR:
-        return TTimeSlot{0xB6F1, TTimeClass::Update};
-    case tkSETPOINT:
-        return TTimeSlot{0xB6FD + n, TTimeClass::Update};
-    default:
-        return std::nullopt;
-    }
+    static constexpr TTimeSlotRow Rows[] = {
+        {tkDIN, 0xB6E3, true, TTimeClass::Update},       {tkDININV, 0xB6E7, true, TTimeClass::Update},
+        {tkDOT, 0xB6DF, true, TTimeClass::Drop},         {tkAIN, 0xB6F7, true, TTimeClass::Update},
+        {tkPINCOUNT, 0xB6EB, true, TTimeClass::Update},  {tkPINRATE, 0xB6F3, true, TTimeClass::Update},
+        {tkLOWVOLTS, 0xB6F2, false, TTimeClass::Update}, {tkMAINS, 0xB6F0, false, TTimeClass::Update},
+        {tkBATTVS, 0xB6F3, false, TTimeClass::Update},   {tkSOLAR, 0xB6F1, false, TTimeClass::Update},
+        {tkSETPOINT, 0xB6FD, true, TTimeClass::Update},
+    };
+    return FindTimeSlot(Rows, kind, number);
 }
 
 int TT2402Driver::TimeByte(TTimeClass timeClass, double minutes) const
@@ -77,31 +48,12 @@ int TT2402Driver::TimeByte(TTimeClass timeClass, double minutes) const
 
 bool TT2402Driver::ProgramUpdateTime(const std::string& time, int kind, int number)
 {
-    FError = 10;
-    const std::optional<TTimeSlot> slot = TimeSlot(kind, number);
-    if (!slot)
-        return false;
-    if (!WriteTime(*slot, TimeTextToMinutes(time))) {
-        FError = WriteFailCode(static_cast<int>(slot->Class));
-        return false;
-    }
-    FError = 0;
-    return true;
+    return ProgramTimeNamingClass(time, kind, number);
 }
 
 bool TT2402Driver::ReadUpdateTime(std::string& time, int kind, int number)
 {
-    FError = 10;
-    const std::optional<TTimeSlot> slot = TimeSlot(kind, number);
-    if (!slot)
-        return false;
-    bool valid = false;
-    if (!ReadTime(*slot, time, valid)) {
-        FError = ReadFailCode(static_cast<int>(slot->Class));
-        return false;
-    }
-    FError = 0;
-    return true;
+    return ReadTimeNamingClass(time, kind, number, 10);
 }
 
 bool TT2402Driver::ReturnUpdateTimeValue(std::string& time, int kind, std::string& maximum, std::string& minimum)
@@ -131,55 +83,27 @@ bool TT2402Driver::ReturnUpdateTimeValue(std::string& time, int kind, std::strin
     }
 }
 
-bool TT2402Driver::ProgramSensitivity(const std::string& sensitivity, int number, int kind)
+std::optional<TSensitivitySlot> TT2402Driver::SensitivitySlot(int kind, int number) const
 {
-    FError = 20;
-    if (kind == 1) {
-        FError = 21;
-        const double x = Clamp(0.7, 75, NumberOr(sensitivity, 3.0));
-        if (!WriteByte(0xB6B4L + number, static_cast<long>(std::floor(x * 128 / 100 + 0.5))))
-            return false;
-    } else if (kind == 2) {
-        FError = 23;
-        if (!ProgramSensitivityByteAt(0xB6AFL + number, NumberOr(sensitivity, 10.0)))
-            return false;
-    } else {
-        return false;
-    }
-    FError = 0;
-    return true;
+    if (kind == 1)
+        return TSensitivitySlot{0xB6B4L + number, 21, 22};
+    if (kind == 2)
+        return TSensitivitySlot{0xB6AFL + number, 23, 24};
+    return std::nullopt;
 }
 
-bool TT2402Driver::ReadSensitivity(std::string& sensitivity, int number, int kind)
+long TT2402Driver::SensitivityByte(int kind, const std::string& text) const
 {
-    FError = 20;
-    long reg = 0;
-    if (kind == 1) {
-        FError = 22;
-        reg = 0xB6B4L + number;
-    } else if (kind == 2) {
-        FError = 24;
-        reg = 0xB6AFL + number;
-    } else {
-        return false;
-    }
-    if (!ReadSensitivityByteAt(reg, sensitivity, "-1"))
-        return false;
-    FError = 0;
-    return true;
+    if (kind != 1)
+        return TT240Driver::SensitivityByte(kind, text);
+    return static_cast<long>(std::floor(Clamp(0.7, 75, NumberOr(text, 3.0)) * 128 / 100 + 0.5));
 }
 
-bool TT2402Driver::GetSensitivityValue(std::string& value, std::string& maximum, std::string& minimum, int kind)
+std::optional<double> TT2402Driver::RoundedSensitivity(int kind, double percent) const
 {
-    if (kind != 1 && kind != 2) {
-        value = maximum = minimum = "0";
-        return false;
-    }
-    const double x = Clamp(0.7, 75, NumberOr(value, 3.0));
-    value = FixedText(std::floor(x * 128 / 100 + 0.5) * 100 / 128, 3, 2);
-    maximum = FixedText(75, 3, 2);
-    minimum = FixedText(0.7, 3, 2);
-    return true;
+    if (kind != 1 && kind != 2)
+        return std::nullopt;
+    return std::floor(percent * 128 / 100 + 0.5) * 100 / 128;
 }
 
 bool TT2402Driver::ProgramPulsedInputRate(const std::string& rate, int number)
@@ -283,25 +207,11 @@ void TT2402Driver::DecodeIOMappingWord(unsigned word, TMappingOut& mapping)
 void TT2402Driver::ReturnInputAddressandType(std::int32_t inputType, std::int32_t& sourceNumber,
                                              std::int32_t& sourceCode)
 {
-    struct TRange
-    {
-        std::int32_t First;
-        std::int32_t Last;
-        std::int32_t Code;
-    };
-    static constexpr TRange Ranges[] = {
+    static constexpr TSourceRange Ranges[] = {
         {0, 3, scDIN},        {4, 7, scDININV},   {8, 11, scPINCOUNT}, {12, 12, scMAINS}, {13, 13, scSOLAR},
         {14, 14, scLOWVOLTS}, {15, 15, scBATTVS}, {16, 19, scPINRATE}, {20, 25, scAIN},   {26, 31, scSETPOINT},
     };
-    for (const TRange& range : Ranges) {
-        if (inputType >= range.First && inputType <= range.Last) {
-            sourceCode = range.Code;
-            sourceNumber = inputType - range.First + 1;
-            return;
-        }
-    }
-    sourceCode = -1;
-    sourceNumber = -1;
+    DecodeSourceRange(Ranges, inputType, sourceNumber, sourceCode);
 }
 
 void TT2402Driver::ReturnOutputNumber(std::int32_t& outputField, std::int32_t outputNumber, std::int32_t outputKind,
@@ -342,27 +252,15 @@ bool TT2403Driver::LoggOn(std::int32_t& unitType)
     return LogOnReportingType(unitType, "03");
 }
 
-std::optional<TT240Driver::TTimeSlot> TT2403Driver::TimeSlot(int kind, int number) const
+std::optional<TTimeSlot> TT2403Driver::TimeSlot(int kind, int number) const
 {
-    const long n = number;
-    switch (kind) {
-    case tkDOT:
-        return TTimeSlot{0xB6BF + n, TTimeClass::Drop};
-    case tkAOT:
-        return TTimeSlot{0xB6C7 + n, TTimeClass::Drop};
-    case tkPOT:
-        return TTimeSlot{0xB6BB + n, TTimeClass::Pot};
-    case tkLOWVOLTS:
-        return TTimeSlot{0xB6D2, TTimeClass::Update};
-    case tkMAINS:
-        return TTimeSlot{0xB6D1, TTimeClass::Update};
-    case tkBATTVS:
-        return TTimeSlot{0xB6D3, TTimeClass::Update};
-    case tkSOLAR:
-        return TTimeSlot{0xB6D4, TTimeClass::Update};
-    default:
-        return std::nullopt;
-    }
+    static constexpr TTimeSlotRow Rows[] = {
+        {tkDOT, 0xB6BF, true, TTimeClass::Drop},      {tkAOT, 0xB6C7, true, TTimeClass::Drop},
+        {tkPOT, 0xB6BB, true, TTimeClass::Pot},       {tkLOWVOLTS, 0xB6D2, false, TTimeClass::Update},
+        {tkMAINS, 0xB6D1, false, TTimeClass::Update}, {tkBATTVS, 0xB6D3, false, TTimeClass::Update},
+        {tkSOLAR, 0xB6D4, false, TTimeClass::Update},
+    };
+    return FindTimeSlot(Rows, kind, number);
 }
 
 int TT2403Driver::TimeByte(TTimeClass timeClass, double minutes) const
@@ -375,31 +273,12 @@ int TT2403Driver::TimeByte(TTimeClass timeClass, double minutes) const
 
 bool TT2403Driver::ProgramUpdateTime(const std::string& time, int kind, int number)
 {
-    FError = 10;
-    const std::optional<TTimeSlot> slot = TimeSlot(kind, number);
-    if (!slot)
-        return false;
-    if (!WriteTime(*slot, TimeTextToMinutes(time))) {
-        FError = WriteFailCode(static_cast<int>(slot->Class));
-        return false;
-    }
-    FError = 0;
-    return true;
+    return ProgramTimeNamingClass(time, kind, number);
 }
 
 bool TT2403Driver::ReadUpdateTime(std::string& time, int kind, int number)
 {
-    FError = 12;
-    const std::optional<TTimeSlot> slot = TimeSlot(kind, number);
-    if (!slot)
-        return false;
-    bool valid = false;
-    if (!ReadTime(*slot, time, valid)) {
-        FError = ReadFailCode(static_cast<int>(slot->Class));
-        return false;
-    }
-    FError = 0;
-    return true;
+    return ReadTimeNamingClass(time, kind, number, 12);
 }
 
 bool TT2403Driver::ReturnUpdateTimeValue(std::string& time, int kind, std::string& maximum, std::string& minimum)
@@ -424,16 +303,6 @@ bool TT2403Driver::ReturnUpdateTimeValue(std::string& time, int kind, std::strin
     }
     FError = 0;
     return true;
-}
-
-bool TT2403Driver::ProgramSensitivity(const std::string&, int, int)
-{
-    return Absent(20);
-}
-
-bool TT2403Driver::ReadSensitivity(std::string&, int, int)
-{
-    return Absent(20);
 }
 
 bool TT2403Driver::GetSensitivityValue(std::string&, std::string&, std::string&, int)

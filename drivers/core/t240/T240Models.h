@@ -16,9 +16,6 @@ public:
     bool ReadUpdateTime(std::string& time, int kind, int number) override;
     bool ReturnUpdateTimeValue(std::string& time, int kind, std::string& maximum, std::string& minimum) override;
 
-    bool ProgramSensitivity(const std::string& sensitivity, int number, int kind) override;
-    bool ReadSensitivity(std::string& sensitivity, int number, int kind) override;
-    bool GetSensitivityValue(std::string& value, std::string& maximum, std::string& minimum, int kind) override;
     bool ProgramPulsedInputRate(const std::string& rate, int number) override;
     bool ReadPulsedInputRate(std::string& rate, int number) override;
     bool GetPulsedRateValue(std::string& value, std::string& maximum, std::string& minimum, int number) override;
@@ -41,6 +38,9 @@ public:
 protected:
     std::optional<TTimeSlot> TimeSlot(int kind, int number) const override;
     int TimeByte(TTimeClass timeClass, double minutes) const override;
+    std::optional<TSensitivitySlot> SensitivitySlot(int kind, int number) const override;
+    long SensitivityByte(int kind, const std::string& text) const override;
+    std::optional<double> RoundedSensitivity(int kind, double percent) const override;
     int InputType(int sourceCode, int sourceNumber) override;
     unsigned IOMappingWord(int inputType, int outputField, bool invert, long long address) const override;
     void DecodeIOMappingWord(unsigned word, TMappingOut& mapping) override;
@@ -57,8 +57,6 @@ public:
     bool ReadUpdateTime(std::string& time, int kind, int number) override;
     bool ReturnUpdateTimeValue(std::string& time, int kind, std::string& maximum, std::string& minimum) override;
 
-    bool ProgramSensitivity(const std::string& sensitivity, int number, int kind) override;
-    bool ReadSensitivity(std::string& sensitivity, int number, int kind) override;
     bool GetSensitivityValue(std::string& value, std::string& maximum, std::string& minimum, int kind) override;
     bool ProgramPulsedInputRate(const std::string& rate, int number) override;
     bool ReadPulsedInputRate(std::string& rate, int number) override;
@@ -88,6 +86,8 @@ public:
 protected:
     std::optional<TTimeSlot> TimeSlot(int kind, int number) const override;
     int TimeByte(TTimeClass timeClass, double minutes) const override;
+    // No sensitivities in a 240-3.
+    std::optional<TSensitivitySlot> SensitivitySlot(int, int) const override { return std::nullopt; }
     int InputType(int sourceCode, int sourceNumber) override;
     int EndMarkerError() override { return 95; }
 

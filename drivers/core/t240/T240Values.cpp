@@ -32,44 +32,40 @@ long DebounceByte(const std::string& seconds)
 
 // ---- Sensitivity ----
 
-bool TT240Driver::ProgramSensitivityByteAt(long reg, double percent)
+std::optional<TSensitivitySlot> TT240Driver::SensitivitySlot(int kind, int number) const
 {
-    return WriteByte(reg, static_cast<long>(std::floor(Clamp(0.7, 75, percent) / 100 * 127 + 0.5)));
+    if (kind == 1)
+        return TSensitivitySlot{0xB6B4L + number, 21, 22};
+    if (kind == 2)
+        return TSensitivitySlot{0xB6B6L + number, 23, 24};
+    return std::nullopt;
 }
 
-bool TT240Driver::ReadSensitivityByteAt(long reg, std::string& text, const char* unreadable)
+long TT240Driver::SensitivityByte(int kind, const std::string& text) const
 {
-    const TRegisterRead read = ReadByte(reg);
-    if (!read.Done) {
-        text.clear(); // as Wirelane leaves its reply
-        return false;
-    }
-    if (!read.Value) {
-        if (unreadable)
-            text = unreadable;
-        return false;
-    }
-    text = Fixed(static_cast<double>(*read.Value) * 100 / 128);
-    return true;
+    // An unreadable text: a small analogue sensitivity, ten percent for
+    // pulsed inputs.
+    const double percent = Clamp(0.7, 75, NumberOr(text, kind == 1 ? 0.48 : 10.0));
+    return static_cast<long>(std::floor(percent / 100 * 127 + 0.5));
+}
+
+std::optional<double> TT240Driver::RoundedSensitivity(int kind, double percent) const
+{
+    if (kind == 1)
+        return 16 * std::floor(percent / 16 * 127 + 0.5) / 127;
+    if (kind == 2)
+        return std::floor(percent * 128 / 100 + 0.5) * 100 / 128;
+    return std::nullopt;
 }
 
 bool TT240Driver::ProgramSensitivity(const std::string& sensitivity, int number, int kind)
 {
     FError = 20;
-    long reg = 0;
-    double percent = 0;
-    if (kind == 1) {
-        FError = 21;
-        reg = 0xB6B4L + number;
-        percent = NumberOr(sensitivity, 0.48);
-    } else if (kind == 2) {
-        FError = 23;
-        reg = 0xB6B6L + number;
-        percent = NumberOr(sensitivity, 10.0);
-    } else {
+    const std::optional<TSensitivitySlot> slot = SensitivitySlot(kind, number);
+    if (!slot)
         return false;
-    }
-    if (!ProgramSensitivityByteAt(reg, percent))
+    FError = slot->WriteFailCode;
+    if (!WriteByte(slot->Register, SensitivityByte(kind, sensitivity)))
         return false;
     FError = 0;
     return true;
@@ -78,35 +74,32 @@ bool TT240Driver::ProgramSensitivity(const std::string& sensitivity, int number,
 bool TT240Driver::ReadSensitivity(std::string& sensitivity, int number, int kind)
 {
     FError = 20;
-    long reg = 0;
-    if (kind == 1) {
-        FError = 22;
-        reg = 0xB6B4L + number;
-    } else if (kind == 2) {
-        FError = 24;
-        reg = 0xB6B6L + number;
-    } else {
+    const std::optional<TSensitivitySlot> slot = SensitivitySlot(kind, number);
+    if (!slot)
+        return false;
+    FError = slot->ReadFailCode;
+    const TRegisterRead read = ReadByte(slot->Register);
+    if (!read.Done) {
+        sensitivity.clear(); // as Wirelane leaves its reply
         return false;
     }
-    if (!ReadSensitivityByteAt(reg, sensitivity, "-1"))
+    if (!read.Value) {
+        sensitivity = "-1";
         return false;
+    }
+    sensitivity = Fixed(static_cast<double>(*read.Value) * 100 / 128);
     FError = 0;
     return true;
 }
 
 bool TT240Driver::GetSensitivityValue(std::string& value, std::string& maximum, std::string& minimum, int kind)
 {
-    const double x = Clamp(0.7, 75, NumberOr(value, 3.0));
-    double rounded = 0;
-    if (kind == 1) {
-        rounded = 16 * std::floor(x / 16 * 127 + 0.5) / 127;
-    } else if (kind == 2) {
-        rounded = std::floor(x * 128 / 100 + 0.5) * 100 / 128;
-    } else {
+    const std::optional<double> rounded = RoundedSensitivity(kind, Clamp(0.7, 75, NumberOr(value, 3.0)));
+    if (!rounded) {
         value = maximum = minimum = "0";
         return false;
     }
-    value = Fixed(rounded);
+    value = Fixed(*rounded);
     maximum = Fixed(75);
     minimum = Fixed(0.7);
     return true;

@@ -11,14 +11,11 @@ namespace tarvix::drivers::t360 {
 namespace {
 
 constexpr std::uint16_t CachePreset = 0x1515;
-constexpr long MappingFirst = 0x02;
-constexpr long MappingLast = 0x1F;
 constexpr long MaskRegister = 0x3D;
 constexpr long ParalysisRegister = 0x35;
 constexpr long ModeRegister = 0x3A;
 constexpr long SampleRegister = 0x3E;
 constexpr long WarmUpRegister = 0x3F;
-constexpr unsigned EndOfList = 0xFFFF;
 
 std::string Fix3(double value)
 {
@@ -49,7 +46,7 @@ double FirstParalysis(std::string_view text)
 } // namespace
 
 TT3602Driver::TT3602Driver(std::unique_ptr<IWirelaneCalls> link, std::chrono::milliseconds logOnWait)
-    : TT360Driver(std::move(link), 0x01, 0x00, logOnWait)
+    : TT360Driver(std::move(link), {0x01, 0x00, 0x02, 0x1F}, logOnWait)
 {
     FTimeCache.fill(CachePreset);
 }
@@ -430,109 +427,39 @@ bool TT3602Driver::ReadPulsedMode360(bool& fastPin, bool& shaftEncoder, bool& th
 
 // ---- Mapping memory: registers 02..1F ----
 
-bool TT3602Driver::ClearMappings()
+std::optional<int> TT3602Driver::SourceChannel(int sourceCode, int sourceNumber) const
 {
-    return W(MappingFirst, EndOfList);
+    return Source3602Channel(sourceCode, sourceNumber);
 }
 
-bool TT3602Driver::StartProgrammingMapping()
+long TT3602Driver::RepeaterWord(long long address) const
 {
-    FPointer = MappingFirst;
-    return true;
+    return static_cast<long>((address & 0x7F) | 0x80);
 }
 
-bool TT3602Driver::StartReadingMapping()
+long TT3602Driver::MappingWord(int channel, const TMappingIn& mapping, long long destination) const
 {
-    FPointer = MappingFirst;
-    return true;
+    return channel * 2048 + ((mapping.OutputField * 256) & 0x7FF) + static_cast<long>(destination & 0x7F) +
+           (mapping.Invert ? 0x8000 : 0);
 }
 
-bool TT3602Driver::ProgramAMapping(const TMappingIn& mapping)
+bool TT3602Driver::WriteSourceMask()
 {
-    FError = 0;
-    if (FPointer < MappingFirst || FPointer > MappingLast)
-        return RefuseMapping(93);
-    const int count = RepeaterCount(mapping.Repeaters);
-    if (FPointer + count > MappingLast)
-        return RefuseMapping(93);
-    // Refused mappings take no room: the next one follows on directly.
-    if (mapping.Kind == mkCommsFail || mapping.Kind == mkStartup)
-        return RefuseMapping(91);
-    const std::optional<int> channel = Source3602Channel(mapping.SourceCode, mapping.SourceNumber);
-    const std::optional<long long> destination = ParseInteger(mapping.Destination);
-    std::vector<long long> repeaters;
-    for (int i = 0; i < count; ++i)
-        if (const auto repeater = ParseInteger(mapping.Repeaters[static_cast<std::size_t>(i)]))
-            repeaters.push_back(*repeater);
-    if (!channel || *channel < 0 || *channel > 15 || !destination || static_cast<int>(repeaters.size()) != count)
-        return RefuseMapping(91);
-    bool ok = true;
-    for (const long long repeater : repeaters) {
-        ok = W(FPointer, static_cast<long>((repeater & 0x7F) | 0x80)) && ok;
-        ++FPointer;
-    }
-    const long word = *channel * 2048 + ((mapping.OutputField * 256) & 0x7FF) + static_cast<long>(*destination & 0x7F) +
-                      (mapping.Invert ? 0x8000 : 0);
-    if (W(FPointer, word))
-        FMask = static_cast<std::uint16_t>(FMask | (1u << *channel));
-    else
-        ok = false;
-    ++FPointer;
-    if (!ok)
-        FError = 91;
-    return ok;
+    return W(MaskRegister, FMask & 0xFFFF);
 }
 
-bool TT3602Driver::StopProgrammingMapping()
+void TT3602Driver::DecodeCommsFailWord(unsigned word, TMappingOut& mapping)
 {
-    FError = 0;
-    if (FPointer >= MappingFirst && FPointer <= MappingLast && !W(FPointer, EndOfList))
-        return RefuseMapping(95);
-    if (!W(MaskRegister, FMask))
-        return RefuseMapping(95);
-    FError = 0;
-    return true;
+    mapping.OutputField = static_cast<std::int32_t>((word >> 8) & 0x7);
+    mapping.Destination = std::to_string(word & 0x7F);
 }
 
-bool TT3602Driver::ReadMappings(TMappingOut& mapping)
+bool TT3602Driver::DecodeMappingRecord(unsigned word, TMappingOut& mapping)
 {
-    FError = 0;
-    mapping.Invert = false;
-    mapping.Repeaters.fill(NoRepeater);
-    if (FPointer > MappingLast) {
-        mapping.EndOfList = true;
-        return true;
-    }
-    const auto readWord = [&](unsigned& word) {
-        const TRegisterRead read = R(FPointer);
-        if (!read.Ok()) {
-            mapping.EndOfList = false;
-            FError = 98;
-            return false;
-        }
-        word = static_cast<unsigned>(*read.Value);
-        return true;
-    };
-    unsigned word = 0;
-    if (!readWord(word))
-        return false;
-    mapping.EndOfList = false;
-    if (word == EndOfList) {
-        mapping.EndOfList = true;
-        ++FPointer;
-        return true;
-    }
-    if ((word & 0xF880) == 0x0880) {
-        mapping.Kind = mkCommsFail;
-        mapping.OutputField = static_cast<std::int32_t>((word >> 8) & 0x7);
-        mapping.Destination = std::to_string(word & 0x7F);
-        ++FPointer;
-        return RefuseMapping(100);
-    }
     for (std::size_t i = 0; i < 5 && (word & 0xFF80) == 0x0080; ++i) {
         mapping.Repeaters[i] = std::to_string(word & 0x7F);
         ++FPointer;
-        if (!readWord(word))
+        if (!ReadMappingWord(word, mapping))
             return false;
     }
     ++FPointer;
@@ -552,27 +479,10 @@ bool TT3602Driver::ReadMappings(TMappingOut& mapping)
 void TT3602Driver::ReturnInputAddressandType(std::int32_t inputType, std::int32_t& sourceNumber,
                                              std::int32_t& sourceCode)
 {
-    FError = 0;
-    if (inputType >= 0 && inputType <= 3) {
-        sourceCode = scDIN;
-        sourceNumber = inputType + 1;
-    } else if (inputType >= 4 && inputType <= 7) {
-        sourceCode = scPINCOUNT;
-        sourceNumber = inputType - 3;
-    } else if (inputType == 8) {
-        sourceCode = scAIN;
-        sourceNumber = 1;
-    } else if (inputType == 9) {
-        sourceCode = scLOWVOLTS;
-        sourceNumber = 1;
-    } else if (inputType == 10) {
-        sourceCode = scSETPOINT;
-        sourceNumber = 1;
-    } else {
-        sourceCode = -1;
-        sourceNumber = -1;
-        FError = 94;
-    }
+    static constexpr TSourceRange Ranges[] = {
+        {0, 3, scDIN}, {4, 7, scPINCOUNT}, {8, 8, scAIN}, {9, 9, scLOWVOLTS}, {10, 10, scSETPOINT},
+    };
+    FError = DecodeSourceRange(Ranges, inputType, sourceNumber, sourceCode) ? 0 : 94;
 }
 
 } // namespace tarvix::drivers::t360

@@ -31,13 +31,6 @@ public:
     bool ProgramUpdateTime(const std::string& time, int kind, int number) override;
     bool ReadUpdateTime(std::string& time, int kind, int number) override;
 
-    bool ClearMappings() override;
-    bool StartProgrammingMapping() override;
-    bool ProgramAMapping(const TMappingIn& mapping) override;
-    bool StopProgrammingMapping() override;
-    bool StartReadingMapping() override;
-    bool ReadMappings(TMappingOut& mapping) override;
-
     bool GetSetpointValue(std::string& value, std::string& maximum, std::string& minimum) override;
     bool GetPulsedRateValue(std::string& value, std::string& maximum, std::string& minimum, int number) override;
     bool GetPulsedCountValue(std::string& value, std::string& maximum, std::string& minimum) override;
@@ -53,19 +46,24 @@ public:
                            std::string& dinParalysis, std::string& pinParalysis, std::string& sampleTime,
                            std::string& warmUpTime) override;
 
-    std::uint16_t SourceMask() const { return FMask; }
-
 protected:
     bool ReadRegisterText(const std::string& reg, std::string& reply, const std::string& command) override;
     bool WriteRegisterText(const std::string& reg, const std::string& value, const std::string& command) override;
+
+    std::optional<int> SourceChannel(int sourceCode, int sourceNumber) const override;
+    int HighestChannel() const override { return 15; }
+    long RepeaterWord(long long address) const override;
+    bool HasDestinationWord() const override { return false; }
+    long MappingWord(int channel, const TMappingIn& mapping, long long destination) const override;
+    bool WriteSourceMask() override;
+    void DecodeCommsFailWord(unsigned word, TMappingOut& mapping) override;
+    bool DecodeMappingRecord(unsigned word, TMappingOut& mapping) override;
 
 private:
     // Cache entry `index` (0..10), or nullptr.
     std::uint16_t* CacheEntry(long index);
     bool WriteTimeRegister(long reg, long value);
 
-    // Register 3D: bit c set once a mapping of source channel c was written.
-    std::uint16_t FMask = 0;
     // Register words that hold two time codes: DIN n at n - 1, PINCOUNT n at
     // n + 3, AIN n at n + 7, LOWVOLTS at 9, SETPOINT at 10.
     std::array<std::uint16_t, 11> FTimeCache;

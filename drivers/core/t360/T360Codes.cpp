@@ -98,14 +98,7 @@ std::string TimeCodeText(unsigned code)
 
 std::array<unsigned, 2> ParalysisWords(std::string_view list)
 {
-    std::vector<std::string_view> values;
-    while (values.size() < 4) {
-        const std::size_t separator = list.find(';');
-        values.push_back(list.substr(0, separator));
-        if (separator == std::string_view::npos)
-            break;
-        list.remove_prefix(separator + 1);
-    }
+    std::vector<std::string_view> values = SplitPieces(list, ';', 4);
     values.resize(4);
     unsigned long image = 0;
     for (std::size_t k = 0; k < 4; ++k) {

@@ -17,10 +17,7 @@ constexpr long MaskHigh = 0x0B;
 constexpr long WarmUpRegister = 0x08;
 constexpr long SampleRegister = 0x09;
 constexpr long DividerRegister = 0x1B;
-constexpr long MappingFirst = 0x40;
-constexpr long MappingLast = 0x7D;
 constexpr long SecurityFirst = 0x80;
-constexpr unsigned EndOfList = 0xFFFF;
 
 constexpr unsigned FastPinBit = 22;
 constexpr unsigned ShaftEncoder1Bit = 20;
@@ -87,7 +84,7 @@ void ResetKCalibration()
 }
 
 TT360KDriver::TT360KDriver(std::unique_ptr<IWirelaneCalls> link, std::chrono::milliseconds logOnWait)
-    : TT360Driver(std::move(link), 0x3F, 0x3E, logOnWait)
+    : TT360Driver(std::move(link), {0x3F, 0x3E, 0x40, 0x7D}, logOnWait)
 {}
 
 bool TT360KDriver::ReadRegisterText(const std::string& reg, std::string& reply, const std::string& command)
@@ -540,112 +537,35 @@ bool TT360KDriver::ReadPulsedMode360(bool& fastPin, bool& shaftEncoder, bool& th
 
 // ---- Mapping memory: registers 40..7D ----
 
-bool TT360KDriver::ClearMappings()
+std::optional<int> TT360KDriver::SourceChannel(int sourceCode, int sourceNumber) const
 {
-    return W(MappingFirst, EndOfList);
+    return KSourceChannel(sourceCode, sourceNumber);
 }
 
-bool TT360KDriver::StartProgrammingMapping()
+long TT360KDriver::RepeaterWord(long long address) const
 {
-    FPointer = MappingFirst;
-    return true;
+    return static_cast<long>((address & 0x7F) | 0x8000);
 }
 
-bool TT360KDriver::StartReadingMapping()
+long TT360KDriver::MappingWord(int channel, const TMappingIn& mapping, long long /*destination*/) const
 {
-    FPointer = MappingFirst;
-    return true;
+    return (channel & 0x3F) * 256 + (mapping.Invert ? 0x4000 : 0) + (mapping.OutputField & 0xFF);
 }
 
-bool TT360KDriver::ProgramAMapping(const TMappingIn& mapping)
+bool TT360KDriver::WriteSourceMask()
 {
-    FError = 0;
-    if (FPointer < MappingFirst || FPointer > MappingLast)
-        return RefuseMapping(93);
-    const int count = RepeaterCount(mapping.Repeaters);
-    if (FPointer + count + 1 > MappingLast)
-        return RefuseMapping(93);
-    // A mapping this library cannot store is refused before anything is
-    // written, and takes no room: the next mapping follows on directly.
-    if (mapping.Kind == mkCommsFail || mapping.Kind == mkStartup)
-        return RefuseMapping(91);
-    const std::optional<int> channel = KSourceChannel(mapping.SourceCode, mapping.SourceNumber);
-    const std::optional<long long> destination = ParseInteger(mapping.Destination);
-    std::vector<long long> repeaters;
-    for (int i = 0; i < count; ++i)
-        if (const auto repeater = ParseInteger(mapping.Repeaters[static_cast<std::size_t>(i)]))
-            repeaters.push_back(*repeater);
-    if (!channel || *channel < 0 || !destination || static_cast<int>(repeaters.size()) != count)
-        return RefuseMapping(91);
-    bool ok = true;
-    for (const long long repeater : repeaters) {
-        ok = W(FPointer, static_cast<long>((repeater & 0x7F) | 0x8000)) && ok;
-        ++FPointer;
-    }
-    ok = W(FPointer, static_cast<long>((*destination & 0x7F) | 0x8000)) && ok;
-    ++FPointer;
-    const long word = (*channel & 0x3F) * 256 + (mapping.Invert ? 0x4000 : 0) + (mapping.OutputField & 0xFF);
-    if (W(FPointer, word)) {
-        if (*channel < 32)
-            FMask |= 1u << *channel;
-    } else {
-        ok = false;
-    }
-    ++FPointer;
-    if (!ok)
-        FError = 91;
-    return ok;
+    return W(MaskLow, FMask & 0xFFFF) && W(MaskHigh, FMask >> 16);
 }
 
-bool TT360KDriver::StopProgrammingMapping()
+bool TT360KDriver::DecodeMappingRecord(unsigned word, TMappingOut& mapping)
 {
-    FError = 0;
-    if (FPointer >= MappingFirst && FPointer <= MappingLast && !W(FPointer, EndOfList))
-        return RefuseMapping(95);
-    if (!W(MaskLow, FMask & 0xFFFF) || !W(MaskHigh, FMask >> 16))
-        return RefuseMapping(95);
-    FError = 0;
-    return true;
-}
-
-bool TT360KDriver::ReadMappings(TMappingOut& mapping)
-{
-    FError = 0;
-    mapping.Invert = false;
-    mapping.Repeaters.fill(NoRepeater);
-    if (FPointer > MappingLast) {
-        mapping.EndOfList = true;
-        return true;
-    }
-    const auto readWord = [&](unsigned& word) {
-        const TRegisterRead read = R(FPointer);
-        if (!read.Ok()) {
-            mapping.EndOfList = false;
-            FError = 98;
-            return false;
-        }
-        word = static_cast<unsigned>(*read.Value);
-        return true;
-    };
-    unsigned word = 0;
-    if (!readWord(word))
-        return false;
-    mapping.EndOfList = false;
-    if (word == EndOfList) {
-        mapping.EndOfList = true;
-        ++FPointer;
-        return true;
-    }
-    if ((word & 0xF880) == 0x0880) {
-        mapping.Kind = mkCommsFail;
-        ++FPointer;
-        return RefuseMapping(100);
-    }
+    // Address words (bit 15) first: store-and-forward addresses, then the
+    // destination.
     std::vector<unsigned> addresses;
-    while ((word & 0x8000) && addresses.size() < 6 && word != EndOfList) {
+    while ((word & 0x8000) && addresses.size() < 6 && word != 0xFFFF) {
         addresses.push_back(word & 0x7F);
         ++FPointer;
-        if (!readWord(word))
+        if (!ReadMappingWord(word, mapping))
             return false;
     }
     mapping.Destination = addresses.empty() ? NoRepeater : std::to_string(addresses.back());
@@ -666,28 +586,11 @@ bool TT360KDriver::ReadMappings(TMappingOut& mapping)
 void TT360KDriver::ReturnInputAddressandType(std::int32_t inputType, std::int32_t& sourceNumber,
                                              std::int32_t& sourceCode)
 {
-    struct TRange
-    {
-        std::int32_t First;
-        std::int32_t Last;
-        std::int32_t Code;
-        std::int32_t Number; // 0: counted from 1 within the range
+    static constexpr TSourceRange Ranges[] = {
+        {0, 3, scDIN},      {4, 7, scPINCOUNT},      {8, 11, scPINRATE},      {12, 12, scBATTVS, 1},
+        {13, 13, scAIN, 1}, {14, 14, scSETPOINT, 2}, {15, 15, scSETPOINT, 1}, {16, 19, scPINCOUNTHI},
     };
-    static constexpr TRange Ranges[] = {
-        {0, 3, scDIN, 0},   {4, 7, scPINCOUNT, 0},   {8, 11, scPINRATE, 0},   {12, 12, scBATTVS, 1},
-        {13, 13, scAIN, 1}, {14, 14, scSETPOINT, 2}, {15, 15, scSETPOINT, 1}, {16, 19, scPINCOUNTHI, 0},
-    };
-    for (const TRange& range : Ranges) {
-        if (inputType >= range.First && inputType <= range.Last) {
-            sourceCode = range.Code;
-            sourceNumber = range.Number ? range.Number : inputType - range.First + 1;
-            FError = 0;
-            return;
-        }
-    }
-    sourceCode = -1;
-    sourceNumber = -1;
-    FError = 94;
+    FError = DecodeSourceRange(Ranges, inputType, sourceNumber, sourceCode) ? 0 : 94;
 }
 
 // ---- Security code ----

@@ -35,13 +35,6 @@ public:
     bool ProgramUpdateTime(const std::string& time, int kind, int number) override;
     bool ReadUpdateTime(std::string& time, int kind, int number) override;
 
-    bool ClearMappings() override;
-    bool StartProgrammingMapping() override;
-    bool ProgramAMapping(const TMappingIn& mapping) override;
-    bool StopProgrammingMapping() override;
-    bool StartReadingMapping() override;
-    bool ReadMappings(TMappingOut& mapping) override;
-
     bool GetSetpointValue(std::string& value, std::string& maximum, std::string& minimum) override;
     bool GetPulsedRateValue(std::string& value, std::string& maximum, std::string& minimum, int number) override;
     bool GetPulsedCountValue(std::string& value, std::string& maximum, std::string& minimum) override;
@@ -69,11 +62,17 @@ public:
     bool ReadTimers(std::string& dinParalysis, std::string& pinParalysis, std::string& sampleTime,
                     std::string& warmUpTime) override;
 
-    std::uint32_t SourceMask() const { return FMask; }
-
 protected:
     bool ReadRegisterText(const std::string& reg, std::string& reply, const std::string& command) override;
     bool WriteRegisterText(const std::string& reg, const std::string& value, const std::string& command) override;
+
+    std::optional<int> SourceChannel(int sourceCode, int sourceNumber) const override;
+    int HighestChannel() const override { return 0x3F; }
+    long RepeaterWord(long long address) const override;
+    bool HasDestinationWord() const override { return true; }
+    long MappingWord(int channel, const TMappingIn& mapping, long long destination) const override;
+    bool WriteSourceMask() override;
+    bool DecodeMappingRecord(unsigned word, TMappingOut& mapping) override;
 
 private:
     std::optional<long> TimeRegister(int kind, int number) const;
@@ -81,8 +80,6 @@ private:
     // register could not be read.
     bool ReadParalysisList(long first, std::string& list);
 
-    // Registers 0A (low half) and 0B (high half).
-    std::uint32_t FMask = 0;
     // Register 1B: divider of pulsed input 2 minus 1 in the low byte, of
     // pulsed input 4 in the high byte.
     std::uint16_t FDividers = 0;
