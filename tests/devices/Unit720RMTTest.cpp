@@ -261,6 +261,29 @@ TEST_F(Unit720RMT, AUnitInItsFactoryStateLoadsItsFactoryConfiguration)
     EXPECT_EQ(unit->GetThermocoupleInput()->SensitivityWord(), 983);
 }
 
+// A unit made from the connected one takes the connected address: its
+// address list, address text, name and image key follow it.
+TEST_F(Unit720RMT, ALoadIntoANewUnitTakesTheConnectedAddress)
+{
+    TUnit720RMT* unit = AddUnit<TUnit720RMT>(QStringLiteral("720R-MT"), 12);
+    PlaceAddresses(4321, 40, 255);
+    Unit.SetByte(64, 62);
+    TestPrompt().Answer(mrOk); // the secondary address it is given
+    ASSERT_TRUE(unit->LoadFromUnit(true)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(unit->GetAddressText(), QStringLiteral("40"));
+    EXPECT_EQ(unit->GetLowestAddress(), 40);
+    EXPECT_TRUE(unit->GetUnitName().endsWith(QStringLiteral("#40")));
+    EXPECT_EQ(unit->GetBlockMaps()->GetUnitWord(), unit->GetAddressWord());
+
+    // The version text of the firmware command.
+    QString version;
+    EXPECT_TRUE(unit->ReadFirmwareVersionText(version));
+    EXPECT_EQ(version, QStringLiteral(" MTV1.05a 3 H12"));
+    EXPECT_TRUE(unit->LogOnAndGetVersionText(version));
+    EXPECT_EQ(version, QStringLiteral("MTV1.05a 3 H12"));
+    EXPECT_EQ(unit->GetFirmwareVersionText(), QStringLiteral("V1.05a"));
+}
+
 TEST_F(Unit720RMT, MemoryStatesUAndO)
 {
     TUnit720RMT* unit = AddUnit<TUnit720RMT>(QStringLiteral("720R-MT"), 12);
