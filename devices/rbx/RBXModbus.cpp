@@ -82,8 +82,8 @@ bool ModuleReadInputBits(TVVComm2& port, quint8 device, int firstRegister, QStri
     return ReadBits(port, device, firstRegister, error, progress, bits, count, modbus::fnReadInputBits);
 }
 
-bool ModuleReadCoils(TVVComm2& port, quint8 device, int firstRegister, QString& error,
-                     const TModbusProgress& progress, TRBXBits& bits, int count)
+bool ModuleReadCoils(TVVComm2& port, quint8 device, int firstRegister, QString& error, const TModbusProgress& progress,
+                     TRBXBits& bits, int count)
 {
     return ReadBits(port, device, firstRegister, error, progress, bits, count, modbus::fnReadCoils);
 }
@@ -100,8 +100,8 @@ bool ModuleReadHoldingRegisters(TVVComm2& port, quint8 device, int firstRegister
     return ReadWords(port, device, firstRegister, error, progress, words, count, modbus::fnReadHoldingRegisters);
 }
 
-bool ModuleWriteCoils(TVVComm2& port, quint8 device, int firstRegister, QString& error,
-                      const TModbusProgress& progress, const TRBXBits& bits, int count)
+bool ModuleWriteCoils(TVVComm2& port, quint8 device, int firstRegister, QString& error, const TModbusProgress& progress,
+                      const TRBXBits& bits, int count)
 {
     // Eight coils a byte, two bytes a word, the first in the high half.
     TRBXWords words((count + 15) / 16, 0);

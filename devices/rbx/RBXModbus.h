@@ -58,14 +58,14 @@ quint8 PackBits(const TRBXBits& bits, int first, int count);
 
 bool ModuleReadInputBits(TVVComm2& port, quint8 device, int firstRegister, QString& error,
                          const TModbusProgress& progress, TRBXBits& bits, int count);
-bool ModuleReadCoils(TVVComm2& port, quint8 device, int firstRegister, QString& error,
-                     const TModbusProgress& progress, TRBXBits& bits, int count);
+bool ModuleReadCoils(TVVComm2& port, quint8 device, int firstRegister, QString& error, const TModbusProgress& progress,
+                     TRBXBits& bits, int count);
 bool ModuleReadInputRegisters(TVVComm2& port, quint8 device, int firstRegister, QString& error,
                               const TModbusProgress& progress, TRBXWords& words, int count);
 bool ModuleReadHoldingRegisters(TVVComm2& port, quint8 device, int firstRegister, QString& error,
                                 const TModbusProgress& progress, TRBXWords& words, int count);
-bool ModuleWriteCoils(TVVComm2& port, quint8 device, int firstRegister, QString& error,
-                      const TModbusProgress& progress, const TRBXBits& bits, int count);
+bool ModuleWriteCoils(TVVComm2& port, quint8 device, int firstRegister, QString& error, const TModbusProgress& progress,
+                      const TRBXBits& bits, int count);
 bool ModuleWriteRegisters(TVVComm2& port, quint8 device, int firstRegister, QString& error,
                           const TModbusProgress& progress, const TRBXWords& words, int count);
 bool ModuleWriteRegister(TVVComm2& port, quint8 device, int reg, QString& error, quint16 value);

@@ -35,6 +35,12 @@ void TRBXModuleSimulator::SetConfiguration(int reg, std::uint16_t value)
     SetInput(reg, value);
 }
 
+void TRBXModuleSimulator::SetRefuseUnlock(bool refuse)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FRefuseUnlock = refuse;
+}
+
 std::vector<std::string> TRBXModuleSimulator::Commands() const
 {
     std::lock_guard<std::mutex> guard(FLock);
@@ -43,11 +49,13 @@ std::vector<std::string> TRBXModuleSimulator::Commands() const
 
 void TRBXModuleSimulator::AfterRequest(const TRequest& request)
 {
+    // Register numbers, counted from 1.
+    const auto holding = [this](int reg) -> std::uint16_t& { return HoldingLocked(reg - 1); };
     const int first = request.Start + 1;
     if (request.Function == 16) {
         for (int reg = first; reg < first + request.Quantity; ++reg)
             if (reg >= FirstConfiguration && reg <= LastConfiguration)
-                InputLocked(reg) = HoldingLocked(reg);
+                InputLocked(reg - 1) = holding(reg);
         return;
     }
     if (request.Function != 6 || !IsCommandRegister(first))
@@ -55,16 +63,18 @@ void TRBXModuleSimulator::AfterRequest(const TRequest& request)
     const std::uint16_t value = static_cast<std::uint16_t>(request.Quantity);
     bool& unlocked = FUnlocked[first];
     if (value == Unlock) {
-        unlocked = true;
+        unlocked = !FRefuseUnlock;
+        if (FRefuseUnlock)
+            holding(first) = 0xFFFF;
         return;
     }
     if (!unlocked)
         return;
     unlocked = false;
-    std::uint16_t& command = HoldingLocked(first);
+    std::uint16_t& command = holding(first);
     if (first == EraseRegister && value == Erase) {
         for (int reg = 302; reg <= 774; ++reg)
-            HoldingLocked(reg) = 0xFFFF;
+            holding(reg) = 0xFFFF;
         FCommands.push_back("erase");
         command = 0;
     } else if (first == EraseRegister && value == Activate) {

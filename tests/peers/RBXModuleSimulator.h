@@ -42,6 +42,10 @@ public:
     // A configuration register 101..190, in both spaces.
     void SetConfiguration(int reg, std::uint16_t value);
 
+    // A module that takes no unlock word: the command register reads 0xFFFF
+    // after it.
+    void SetRefuseUnlock(bool refuse);
+
     // What the module did with its commands: "save 194", "erase",
     // "activate", oldest first.
     std::vector<std::string> Commands() const;
@@ -52,6 +56,7 @@ protected:
 private:
     std::vector<std::string> FCommands;
     bool FUnlocked[1000] = {};
+    bool FRefuseUnlock = false;
 };
 
 } // namespace tarvix::peers
