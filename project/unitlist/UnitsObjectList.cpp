@@ -522,7 +522,14 @@ void TUnits::DeleteUnitByID(const QString& id)
         MessageDlg(QStringLiteral("An Error Occured.  Unit was not deleted!"), TMsgDlgType::mtError, mbOK);
         return;
     }
-    unit->DeleteUnit();
+    // The unit leaves the list and is freed also when deleting its records
+    // fails part way; the failure then passes on.
+    try {
+        unit->DeleteUnit();
+    } catch (...) {
+        RemoveUnit(unit).reset();
+        throw;
+    }
     RemoveUnit(unit).reset();
 }
 

@@ -368,7 +368,11 @@ public:
     void NotifyUnitDeleted(TUnitBase* unit) override
     {
         Calls.append(QStringLiteral("NotifyUnitDeleted ") + unit->GetUnitName());
+        if (NotifyFails)
+            throw Exception(QStringLiteral("an observer failed"));
     }
+    // The deletion notice raises (an observer that fails).
+    bool NotifyFails = false;
     std::unique_ptr<TObjectBasic> RemoveUnit(TUnitBase* unit) override
     {
         Units.removeAll(unit);
