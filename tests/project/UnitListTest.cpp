@@ -184,9 +184,10 @@ TEST_F(UnitList, CancelWhileTheUnitsLoadEndsSilently)
 TEST_F(UnitList, UnitTypesAndTranslations)
 {
     EXPECT_TRUE(Units->HasUnitTypes());
-    EXPECT_EQ(Units->GetUnitTypes(),
-              QStringList({"NONE", "RADIO", "TXONLY", "OTHER", "PAIR", "GATE", "RXONLY"}) + ConfiguredModelNames);
-    EXPECT_EQ(Units->GetProtocolTypes(), QStringList({"Comli", "DF1 (Allen Bradley)"}));
+    EXPECT_EQ(Units->GetUnitTypes(), QStringList({"NONE", "RADIO", "TXONLY", "OTHER", "PAIR", "GATE", "RXONLY",
+                                                  "NODRIVER", "BROKEN", "SUBS", "ODDADDR"}) +
+                                         ConfiguredModelNames);
+    EXPECT_EQ(Units->GetProtocolTypes(), QStringList({"Comli", "Df1 Protocol", "DF1 (Allen Bradley)"}));
 
     EXPECT_EQ(Units->TranslateUnitType(QStringLiteral(" 240r-mt ")), QStringLiteral("240R-MT"));
     EXPECT_EQ(Units->TranslateUnitType(QStringLiteral("pair UNIT")), QStringLiteral("PAIR"));

@@ -544,6 +544,12 @@ private:
     QTemporaryDir FDir;
 };
 
+// The unit types of the project tests (tests/fixtures/settings/UnitTypes.cpf).
+inline QString UnitTypesSettingsPath()
+{
+    return FixturePath(QStringLiteral("settings/UnitTypes.cpf"));
+}
+
 // The shipped application settings.
 inline QString ShippedSettingsPath()
 {
