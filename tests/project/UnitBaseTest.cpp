@@ -703,15 +703,22 @@ TEST_F(UnitBase, TreeNodeCarriesTheUnitsItem)
         Unit->RemoveObserver(item.get());
 }
 
-TEST_F(UnitBase, ConfirmAndDeleteFreesTheUnit)
+// A unit "Doomed" bound to the document and handed to the list.
+TUnitBase* AddDoomedUnit(TFakeUnitList& list, TCountingProject& document)
 {
-    TCountingProject document;
-    auto owned = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+    auto owned = TUnitBase::CreateWithOwner<TN8TestUnit>(&list);
     owned->SetName(QStringLiteral("doomed-id"));
     owned->SetUnitName(QStringLiteral("Doomed"));
     owned->BindToXMLByID(&document);
     TUnitBase* doomed = owned.get();
-    List.AddUnit(std::move(owned));
+    list.AddUnit(std::move(owned));
+    return doomed;
+}
+
+TEST_F(UnitBase, ConfirmAndDeleteFreesTheUnit)
+{
+    TCountingProject document;
+    TUnitBase* doomed = AddDoomedUnit(List, document);
     TRecordingView view;
     doomed->AddObserver(&view);
 
@@ -734,12 +741,7 @@ TEST_F(UnitBase, ConfirmAndDeleteFreesTheUnit)
 TEST_F(UnitBase, ADeletionWhoseNoticeFailsStillFreesTheUnit)
 {
     TCountingProject document;
-    auto owned = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
-    owned->SetName(QStringLiteral("doomed-id"));
-    owned->SetUnitName(QStringLiteral("Doomed"));
-    owned->BindToXMLByID(&document);
-    TUnitBase* doomed = owned.get();
-    List.AddUnit(std::move(owned));
+    TUnitBase* doomed = AddDoomedUnit(List, document);
     List.NotifyFails = true;
 
     TestPrompt().Answer(mrYes);
