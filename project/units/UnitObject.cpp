@@ -729,6 +729,16 @@ bool TUnit::AcceptModelText(const QString&) const
     return true;
 }
 
+int TUnit::GetCommsCaptureKind() const
+{
+    return -1;
+}
+
+QString TUnit::DescribeIO(int, int, int, const QList<int>&) const
+{
+    return QString();
+}
+
 bool TUnit::CanLoadIntoNode() const
 {
     return true;

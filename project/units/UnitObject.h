@@ -299,6 +299,14 @@ public:
     virtual bool SupportsSensitivity() const;
     virtual bool SupportsCommsFailTimes() const;
     virtual bool AcceptModelText(const QString& modelText) const;
+    // The kind of capture the Communications Log runs for a configured unit
+    // (0 none); -1 for every other unit, whose capture the log's Connection
+    // choice decides.
+    virtual int GetCommsCaptureKind() const;
+    // The text that a radio command message shows for the I/O it addresses
+    // at this unit ("DOT 2", "I/O Reg 40", ...); empty when the unit cannot
+    // tell.
+    virtual QString DescribeIO(int command, int address, int outputNumber, const QList<int>& repeaters) const;
     virtual bool CanLoadIntoNode() const;
     virtual bool AfterLoadFromUnit(bool loaded);
     virtual bool ConfirmCopy();
