@@ -10,6 +10,10 @@
 // The wrapper keeps an index of the live rows and of the first row of each
 // ID, updated on every post, so position and key access never walk the
 // table. Every posted row is written through to the file at once.
+//
+// A wrapper of one table is a table of its columns (TColumnTable: field
+// position, name, record field, form); ReadColumns and WriteColumns read and
+// write the rows of every wrapper from and into its record.
 #pragma once
 
 #include "foundation/core/Exceptions.h"
