@@ -219,7 +219,7 @@ TEST_F(N8TransferThreadTest, TheConfigurationServerStartsWhenTheShellSaysNothing
 {
     for (const bool fails : {false, true}) {
         TN8PeerScript script = TN8PeerScript::PlainN8();
-        script.StartConfigServerFails = fails;
+        script.StartConfigServerFailsFrom = fails ? 1 : 0;
         TN8TelnetPeer peer(script);
         bool started = fails;
         TProbeThread thread(&Unit, &Stream, Params(peer), [&](TProbeThread& self) {

@@ -418,7 +418,8 @@ void TN8TelnetPeer::HandleShellCommand(const std::string& line)
             Send("Usage: cfg read <item>\r\n");
         }
     } else if (name == "start_config-server") {
-        if (FScript.StartConfigServerFails)
+        ++FStartConfigServerCalls;
+        if (FScript.StartConfigServerFailsFrom > 0 && FStartConfigServerCalls >= FScript.StartConfigServerFailsFrom)
             Send("start_config-server: cannot start the configuration server\r\n");
     } else if (name == "reset") {
         switch (FScript.Reset) {

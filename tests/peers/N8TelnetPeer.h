@@ -51,7 +51,8 @@ struct TN8PeerScript
     std::map<std::string, std::string> Config;
     // false: the shell has no "cfg" command.
     bool CfgKnown = true;
-    bool StartConfigServerFails = false;
+    // "start_config-server" fails from its n-th call on (1: always; 0: never).
+    int StartConfigServerFailsFrom = 0;
     TResetMode Reset = ResetGoesDown;
     bool FactoryCommandPresent = false;
     bool FactorySetSucceeds = true;
@@ -135,6 +136,7 @@ private:
     std::string FLine;
     std::string FUser;
     int FFailures = 0;
+    int FStartConfigServerCalls = 0;
     enum TTelnetParse
     {
         Data,
