@@ -13,6 +13,8 @@ const QStringList ConnectionKindNames = {
 TConnectionHistory::TConnectionHistory(IObjectInterface* unit) : TObjectBase(unit)
 {
     SetDatabaseElementName(QStringLiteral("ConnectionHistory"));
+    // A changed value marks the project document modified.
+    SetTrackChanges(true);
     // Created in this order; listed (which orders loading and saving) below.
     FPasswordDefault = AddText(QStringLiteral("PasswordDefault"), QString());
     FPasswordDefault->SetDefault(DefaultN8LoginPassword());

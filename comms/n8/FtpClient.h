@@ -57,6 +57,8 @@ public:
     void Quit();
 
     bool IsConnected() const { return FConnected; }
+    // The password of the session (for the unit's connection history).
+    const QString& Password() const { return FPassword; }
     // Of the last request: the server's reply code (0 when none came), the
     // libcurl result, the server's last reply line, success.
     int LastStatus() const { return FLastStatus; }
