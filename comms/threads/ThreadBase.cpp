@@ -1,10 +1,104 @@
 #include "comms/threads/ThreadBase.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 
 #include <array>
+#include <condition_variable>
 #include <mutex>
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#include <sanitizer/tsan_interface.h>
+#define TARVIX_THREAD_CHECKER 1
+#endif
+#endif
+
+namespace {
+
+// One call from a worker into the window thread.
+struct TWindowCall
+{
+    const std::function<void()>* Call = nullptr;
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Finished = false;
+    std::exception_ptr Failure;
+};
+
+// Tells a thread checker that what was written before the event was posted
+// is seen by the thread that receives it.
+void AnnotateHandOver([[maybe_unused]] void* event)
+{
+#ifdef TARVIX_THREAD_CHECKER
+    __tsan_release(event);
+#endif
+}
+
+void AnnotateTakeOver([[maybe_unused]] void* event)
+{
+#ifdef TARVIX_THREAD_CHECKER
+    __tsan_acquire(event);
+#endif
+}
+
+class TWindowCallEvent : public QEvent
+{
+public:
+    static QEvent::Type EventType()
+    {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    explicit TWindowCallEvent(std::shared_ptr<TWindowCall> call) : QEvent(EventType()), FCall(std::move(call)) {}
+
+    void Run()
+    {
+        std::exception_ptr failure;
+        try {
+            (*FCall->Call)();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(FCall->Lock);
+        FCall->Failure = failure;
+        FCall->Finished = true;
+        FCall->Done.notify_one();
+    }
+
+private:
+    std::shared_ptr<TWindowCall> FCall;
+};
+
+// Receives the calls in the window thread.
+class TWindowCallReceiver : public QObject
+{
+public:
+    bool event(QEvent* event) override
+    {
+        AnnotateTakeOver(event);
+        if (event->type() != TWindowCallEvent::EventType())
+            return QObject::event(event);
+        static_cast<TWindowCallEvent*>(event)->Run();
+        return true;
+    }
+};
+
+// Made in the window thread by the first worker's constructor.
+TWindowCallReceiver& WindowCallReceiver()
+{
+    static TWindowCallReceiver* receiver = [] {
+        auto* made = new TWindowCallReceiver;
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            made->moveToThread(application->thread());
+            made->setParent(application);
+        }
+        return made;
+    }();
+    return *receiver;
+}
+
+} // namespace
 
 QString ThreadStateLabel(int state)
 {
@@ -51,6 +145,7 @@ int TThreadStatus::GetProgressTotal() const
 
 TThreadBase::TThreadBase() : FStatus(std::make_shared<TThreadStatus>())
 {
+    WindowCallReceiver();
     // `finished` comes from the worker; the handler runs in this object's
     // (the window) thread.
     connect(this, &QThread::finished, this, [this] {
@@ -181,19 +276,20 @@ void TThreadBase::RunInWindowThread(const std::function<void()>& call)
         call();
         return;
     }
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        application,
-        [&] {
-            try {
-                call();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
+    // The window thread runs the call from its message loop while this
+    // thread waits for it, as a blocking queued call does. The call travels
+    // as an event of our own, and its end and exception come back through a
+    // mutex and condition of our own, so that thread checkers see every
+    // hand-over (Qt's event queue itself is not instrumented).
+    const auto state = std::make_shared<TWindowCall>();
+    state->Call = &call;
+    auto* event = new TWindowCallEvent(state);
+    AnnotateHandOver(event);
+    QCoreApplication::postEvent(&WindowCallReceiver(), event);
+    std::unique_lock lock(state->Lock);
+    state->Done.wait(lock, [&] { return state->Finished; });
+    if (state->Failure)
+        std::rethrow_exception(state->Failure);
 }
 
 void TThreadBase::run()

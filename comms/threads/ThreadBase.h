@@ -116,8 +116,9 @@ public:
     // The same with a Boolean that starts false and is copied into `result`;
     // without a callback `result` keeps its value.
     void CallInWindowThreadWithResult(bool& result, const TThreadResultEvent& callback);
-    // Runs any function in the window thread and waits; its exception is
-    // raised in the caller. Runs at once when called in the window thread.
+    // Runs any function in the window thread (from its message loop) and
+    // waits; its exception is raised in the caller. Runs at once when called
+    // in the window thread.
     static void RunInWindowThread(const std::function<void()>& call);
 
 protected:
