@@ -413,18 +413,19 @@ void TCommsThread::TelnetLogin()
     }
 }
 
+bool TCommsThread::WaitForLoginPrompt(const QStringList& prompts)
+{
+    const int result = WaitForText(prompts, PromptDeadline());
+    if (result == 3)
+        SetTelnetState(tnTimedOut);
+    return result == 0;
+}
+
 void TCommsThread::LoginAttempt()
 {
     SetTelnetState(tnWaitUserPrompt);
-    switch (WaitForText(FReply.LoginPrompts, PromptDeadline())) {
-    case 0:
-        break;
-    case 3:
-        SetTelnetState(tnTimedOut);
+    if (!WaitForLoginPrompt(FReply.LoginPrompts))
         return;
-    default:
-        return;
-    }
     SetTelnetState(tnUserPrompt);
     while (true) {
         SetTelnetState(tnWaitUserPrompt);
@@ -440,15 +441,8 @@ void TCommsThread::LoginAttempt()
         }
         TelnetSend(user + QLatin1Char('\r'));
         SetTelnetState(tnWaitPasswordPrompt);
-        switch (WaitForText(FReply.PasswordPrompts, PromptDeadline())) {
-        case 0:
-            break;
-        case 3:
-            SetTelnetState(tnTimedOut);
+        if (!WaitForLoginPrompt(FReply.PasswordPrompts))
             return;
-        default:
-            return;
-        }
         SetTelnetState(tnPasswordPrompt);
         QString password;
         if (FLoginList->HasCurrent()) {
@@ -752,15 +746,20 @@ void TCommsThread::ConfirmLoad()
         Terminate();
 }
 
-void TCommsThread::ConfirmUpdate()
+TConfigVersionRec TCommsThread::SupportedConfigVersion() const
 {
-    if (!FUnit)
-        return;
     const qint32 version = GetConfigVersion();
     QString message;
     if (!FUnit->CheckFormatVersion(version, message))
         throw Exception(message);
-    if (FUnit->ConfirmConfigurationUpdate(FOwner, TConfigVersionRec{0, version}, GetDeviceInfo()) != mrOk)
+    return TConfigVersionRec{0, version};
+}
+
+void TCommsThread::ConfirmUpdate()
+{
+    if (!FUnit)
+        return;
+    if (FUnit->ConfirmConfigurationUpdate(FOwner, SupportedConfigVersion(), GetDeviceInfo()) != mrOk)
         Terminate();
 }
 
@@ -768,11 +767,8 @@ void TCommsThread::LoadReceivedConfiguration()
 {
     if (!FUnit)
         return;
-    const qint32 version = GetConfigVersion();
-    QString message;
-    if (!FUnit->CheckFormatVersion(version, message))
-        throw Exception(message);
-    if (!FUnit->LoadConfigurationXML(FOwner, FStream ? *FStream : QByteArray(), TConfigVersionRec{0, version}))
+    const TConfigVersionRec version = SupportedConfigVersion();
+    if (!FUnit->LoadConfigurationXML(FOwner, FStream ? *FStream : QByteArray(), version))
         throw EUnitXMLConfigReadError(QString());
 }
 

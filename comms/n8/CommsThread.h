@@ -203,6 +203,9 @@ protected:
     void LoadReceivedConfiguration();
     void MergeUnitConfiguration();
     void AskReset(bool& result);
+    // The device's configuration version when the unit supports it; raises
+    // the unit's message otherwise.
+    TConfigVersionRec SupportedConfigVersion() const;
 
     // The text of an exception for a status line or a dialog; whether it is a
     // cancellation that nobody is shown.
@@ -231,6 +234,9 @@ private:
     int WaitForText(const QStringList& texts, const QDeadlineTimer& deadline);
     // After TelnetConnect: until connected, refused, terminated or timed out.
     void WaitForConnection();
+    // A login or password prompt within the prompt time; telnet state 9 when
+    // it did not come in time.
+    bool WaitForLoginPrompt(const QStringList& prompts);
     // One user name and password round; see TelnetLogin.
     void LoginAttempt();
     void NotifyFtpProgress(qint64 count, bool force);

@@ -263,23 +263,31 @@ void TCommsThreadN8::ReconfigureProduct(bool afterWrite)
     EndFlowWithFtp();
 }
 
+bool TCommsThreadN8::CallUnit(const TThreadEvent& callback, const QString& prefix, bool next)
+{
+    try {
+        CallInWindowThread(callback);
+        return true;
+    } catch (const std::exception& error) {
+        ReportException(error, prefix, next);
+        return false;
+    }
+}
+
+bool TCommsThreadN8::ConfirmDevice(bool ask)
+{
+    if ((ask && !CallUnit(OnQueryDevice, QStringLiteral("Query device - Failed - ("), true)) || CheckTerminated() ||
+        CheckConnection()) {
+        EndFlow();
+        return false;
+    }
+    return true;
+}
+
 void TCommsThreadN8::ReadUnitConfiguration()
 {
-    if (!LoginAndQuery())
+    if (!LoginAndQuery() || !ConfirmDevice(!FProductChangeAgreed))
         return;
-    if (!FProductChangeAgreed) {
-        try {
-            CallInWindowThread(OnQueryDevice);
-        } catch (const std::exception& error) {
-            ReportException(error, QStringLiteral("Query device - Failed - ("), true);
-            EndFlow();
-            return;
-        }
-    }
-    if (CheckTerminated() || CheckConnection()) {
-        EndFlow();
-        return;
-    }
     if (FProductChangeAgreed) {
         // The module must restart before its configuration can be read.
         ReconfigureProduct(false);
@@ -300,10 +308,7 @@ void TCommsThreadN8::ReadUnitConfiguration()
 
     SetState(tsRunning, QStringLiteral("Processing configuration file"), -1);
     SetConfigProcessed(true);
-    try {
-        CallInWindowThread(OnProcessConfiguration);
-    } catch (const std::exception& error) {
-        ReportException(error, ReadFailed, true);
+    if (!CallUnit(OnProcessConfiguration, ReadFailed, true)) {
         EndFlowWithFtp();
         return;
     }
@@ -312,20 +317,9 @@ void TCommsThreadN8::ReadUnitConfiguration()
 
 void TCommsThreadN8::WriteUnitConfiguration()
 {
-    if (!LoginAndQuery())
+    if (!LoginAndQuery() || !ConfirmDevice(true))
         return;
     bool resetAnswer = true;
-    try {
-        CallInWindowThread(OnQueryDevice);
-    } catch (const std::exception& error) {
-        ReportException(error, QStringLiteral("Query device - Failed - ("), true);
-        EndFlow();
-        return;
-    }
-    if (CheckTerminated() || CheckConnection()) {
-        EndFlow();
-        return;
-    }
 
     SetState(tsRunning, QStringLiteral("Read configuration file"), -1);
     FtpGet(true, false);
@@ -349,14 +343,8 @@ void TCommsThreadN8::WriteUnitConfiguration()
     }
 
     SetState(tsRunning, QStringLiteral("Updating configuration file"), -1);
-    try {
-        CallInWindowThread(OnProcessConfiguration);
-    } catch (const std::exception& error) {
-        ReportException(error, QStringLiteral("Configuration update failed - ("), false);
-        EndFlowWithFtp();
-        return;
-    }
-    if (CheckTerminated()) {
+    if (!CallUnit(OnProcessConfiguration, QStringLiteral("Configuration update failed - ("), false) ||
+        CheckTerminated()) {
         EndFlowWithFtp();
         return;
     }

@@ -54,6 +54,12 @@ private:
     void EndFlowWithFtp();
     // Thread state 6 "Finished".
     void Finish();
+    // Runs a callback of the unit in the window thread; its exception is
+    // reported (ReportException) and gives false.
+    bool CallUnit(const TThreadEvent& callback, const QString& prefix, bool next);
+    // The unit's confirmation of the device (when asked), then the checks for
+    // Cancel and a lost line; false (the flow ended) when one stops it.
+    bool ConfirmDevice(bool ask);
     // Reports a callback's exception: status text with its message, and,
     // unless it is a cancellation, the error dialog.
     void ReportException(const std::exception& error, const QString& prefix, bool next);

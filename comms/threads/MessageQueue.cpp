@@ -2,6 +2,22 @@
 
 #include <algorithm>
 
+namespace {
+
+TMessageQueueRec MakeRecord(int msg, std::unique_ptr<QByteArray> block, const QString& text,
+                            std::unique_ptr<QObject> obj, int param)
+{
+    TMessageQueueRec record;
+    record.Msg = msg;
+    record.Block = std::move(block);
+    record.Obj = std::move(obj);
+    record.Param = param;
+    record.Text = text;
+    return record;
+}
+
+} // namespace
+
 // ---- TCircularMessageQueue -------------------------------------------------------------
 
 TCircularMessageQueue::TCircularMessageQueue() : FItems(InitialCapacity) {}
@@ -14,13 +30,7 @@ TCircularMessageQueue::~TCircularMessageQueue()
 bool TCircularMessageQueue::Push(int msg, std::unique_ptr<QByteArray> block, const QString& text,
                                  std::unique_ptr<QObject> obj, int param)
 {
-    TMessageQueueRec record;
-    record.Msg = msg;
-    record.Block = std::move(block);
-    record.Obj = std::move(obj);
-    record.Param = param;
-    record.Text = text;
-    return DoPush(std::move(record));
+    return DoPush(MakeRecord(msg, std::move(block), text, std::move(obj), param));
 }
 
 bool TCircularMessageQueue::PushBlock(int msg, std::unique_ptr<QByteArray> block, int param)
@@ -139,12 +149,7 @@ TCircularMessageQueueCS::~TCircularMessageQueueCS()
 bool TCircularMessageQueueCS::Push(int msg, std::unique_ptr<QByteArray> block, const QString& text,
                                    std::unique_ptr<QObject> obj, int param)
 {
-    TMessageQueueRec record;
-    record.Msg = msg;
-    record.Block = std::move(block);
-    record.Obj = std::move(obj);
-    record.Param = param;
-    record.Text = text;
+    TMessageQueueRec record = MakeRecord(msg, std::move(block), text, std::move(obj), param);
     std::lock_guard lock(FLock);
     return DoPush(std::move(record));
 }
