@@ -295,6 +295,51 @@ TEST_F(N8FlowsTest, CancelMidwayEndsAsUserAbort)
     EXPECT_EQ(thread->GetFtpState(), fsNone);
 }
 
+TEST_F(N8FlowsTest, CancelDuringTheFileTransferStopsIt)
+{
+    TFtpPeer::TOptions slow;
+    slow.ReadLimit = 8192;
+    TFtpPeer slowFtp(slow);
+    slowFtp.WriteFile(ConfigPath, std::string(400 * 1024, 'x'));
+    auto thread = TCommsThreadN8::CreateRead(nullptr, &Unit, &Unit, &Stream, RemoteFile,
+                                             PeerLoginParams(Telnet->Port(), slowFtp.Port(), &Logins));
+    bool cancelled = false;
+    thread->SetOnFtpProgress([&](TCommsThread* self, qint64 count) {
+        if (count > 0 && !cancelled) {
+            cancelled = true;
+            self->Terminate();
+        }
+    });
+    ASSERT_TRUE(RunToEnd(*thread));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(thread->GetState(), tsCancelled);
+    EXPECT_EQ(thread->GetFtpState(), fsReadingFile);
+    EXPECT_EQ(Stream, QByteArray());
+    EXPECT_EQ(Unit.LoadCalls, 0);
+}
+
+TEST_F(N8FlowsTest, PasswordsAppearInNoStatusAndNoMessage)
+{
+    const std::string password = "Secret-7";
+    UseScript([&](TN8PeerScript& s) { s.Accepted = {{"vosk", password}}; });
+    Logins.SetLogins({QStringLiteral("vosk=Wrong-1"), QStringLiteral("vosk=") + QString::fromStdString(password)});
+    // The FTP server knows another password: the transfer fails after the login.
+    TestPrompt().Answer(mrOk);
+    QStringList seen;
+    auto thread = Read();
+    thread->SetOnProgressChange([&](TThreadBase* self) { seen << self->GetProgressText(); });
+    thread->SetOnTelnetStateChange(
+        [&](TThreadBase* self) { seen << static_cast<TCommsThread*>(self)->GetTelnetStateText(); });
+    ASSERT_TRUE(RunToEnd(*thread));
+    EXPECT_EQ(thread->GetState(), tsFailed);
+    EXPECT_TRUE(thread->GetStatusText().startsWith(QStringLiteral("Read configuration file - Failed - (530")));
+    seen << Statuses << TestPrompt().Texts() << thread->GetRequestReply();
+    for (const QString& text : seen) {
+        EXPECT_FALSE(text.contains(QString::fromStdString(password))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Wrong-1"))) << text.toStdString();
+    }
+}
+
 // ---- Write -----------------------------------------------------------------------------------------------
 
 TEST_F(N8FlowsTest, AWriteReplacesTheUnitsFileWithTheMergedOneAndResetsTheUnit)

@@ -46,6 +46,8 @@ TFtpPeer::TFtpPeer(const TOptions& options) : FRoot(MakeTempRoot())
         arguments.push_back("--user=" + name + ":" + password);
     if (options.ReadOnly)
         arguments.push_back("--read-only");
+    if (options.ReadLimit > 0)
+        arguments.push_back("--read-limit=" + std::to_string(options.ReadLimit));
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

@@ -20,6 +20,8 @@ public:
         std::vector<std::pair<std::string, std::string>> Users{{"vosk", "vosk"}};
         // Listing and reading only: uploads are refused (550).
         bool ReadOnly = false;
+        // Downloads go no faster than this many bytes a second (0: no limit).
+        int ReadLimit = 0;
     };
 
     // Throws std::runtime_error when the server does not come up.

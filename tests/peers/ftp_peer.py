@@ -10,7 +10,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -19,6 +19,7 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", action="append", default=[], help="name:password")
     parser.add_argument("--read-only", action="store_true")
+    parser.add_argument("--read-limit", type=int, default=0, help="bytes per second a download may take")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -34,6 +35,13 @@ def main():
     Handler.permit_foreign_addresses = False
     # A refused login answers at once (the default waits three seconds).
     Handler.auth_failed_timeout = 0.05
+    if args.read_limit > 0:
+        class Throttled(ThrottledDTPHandler):
+            pass
+
+        # The server writes what a client downloads.
+        Throttled.write_limit = args.read_limit
+        Handler.dtp_handler = Throttled
     logging.basicConfig(level=logging.ERROR)
 
     server = FTPServer(("127.0.0.1", 0), Handler)
