@@ -4,8 +4,10 @@
 // terminal.
 //
 // Every wait lets the window's messages through and wakes on the unit's
-// data (no polling); every wait is bounded. Passwords go to the unit and to
-// the unit's connection history, never to a status text, a message or a log.
+// data (no polling); every wait is bounded. A connection must not be freed
+// by a message handled during one of its own waits. Passwords go to the unit
+// and to the unit's connection history, never to a status text, a message or
+// a log.
 #pragma once
 
 #include "comms/n8/FtpClient.h"

@@ -143,6 +143,13 @@ void TFtpClient::EnsureHandles()
 
 void TFtpClient::Quit()
 {
+    // Asked from a window message handled during a request: the request
+    // stops and the session ends after it.
+    if (FBusy) {
+        FQuitPending = true;
+        return;
+    }
+    FQuitPending = false;
     if (FEasy)
         curl_easy_cleanup(static_cast<CURL*>(FEasy));
     if (FMulti)
@@ -188,6 +195,10 @@ QByteArray TFtpClient::UrlFor(const QString& remoteFile) const
 
 bool TFtpClient::Perform(TRequest& request)
 {
+    // One request at a time (a window message handled during a request
+    // cannot start another); the running one keeps its results.
+    if (FBusy)
+        return false;
     FLastStatus = -1;
     FLastError = -1;
     FLastReply.clear();
@@ -248,6 +259,7 @@ bool TFtpClient::Perform(TRequest& request)
     // Without a word from libcurl the request counts as a lost connection.
     CURLcode result = CURLE_RECV_ERROR;
     bool done = false;
+    FBusy = true;
     curl_multi_add_handle(multi, easy);
     while (!done) {
         int running = 0;
@@ -261,7 +273,7 @@ bool TFtpClient::Perform(TRequest& request)
         }
         if (done || running == 0)
             break;
-        if (OnIdle && !OnIdle()) {
+        if ((OnIdle && !OnIdle()) || FQuitPending) {
             result = CURLE_ABORTED_BY_CALLBACK;
             FLastCancelled = true;
             break;
@@ -275,6 +287,7 @@ bool TFtpClient::Perform(TRequest& request)
     curl_slist_free_all(quote);
     // The password does not stay in the handle longer than the request.
     curl_easy_setopt(easy, CURLOPT_PASSWORD, "");
+    FBusy = false;
 
     FLastStatus = int(status);
     FLastError = int(result);
@@ -293,6 +306,8 @@ bool TFtpClient::Perform(TRequest& request)
         FConnected = false;
         break;
     }
+    if (FQuitPending)
+        Quit();
     return FLastSucceeded;
 }
 

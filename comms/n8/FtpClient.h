@@ -5,7 +5,8 @@
 // never into a URL, a log or a message. A request runs in the calling thread:
 // every round (about 30 ms) OnIdle is asked whether to go on (a worker checks
 // its Cancel, the window thread lets its messages through), and every wait on
-// the server is bounded by the time-outs.
+// the server is bounded by the time-outs. A request started while another
+// runs fails at once; Quit during a request ends it and then the session.
 #pragma once
 
 #include <QByteArray>
@@ -88,4 +89,6 @@ private:
     QString FLastReply;
     bool FLastSucceeded = false;
     bool FLastCancelled = false;
+    bool FBusy = false;
+    bool FQuitPending = false;
 };

@@ -253,6 +253,38 @@ TEST(FtpReplies, TheSizeReplyGivesTheSize)
         EXPECT_FALSE(ParseFtpSizeReply(QString::fromLatin1(reply), size)) << reply;
 }
 
+TEST(FtpClient, ARequestDuringARequestFailsAndQuitEndsTheRunningOne)
+{
+    TFtpPeer ftp;
+    ftp.WriteFile("/mnt/fat/config.conf", std::string(64 * 1024, 'c'));
+    TFtpClient client;
+    client.SetHost(QStringLiteral("127.0.0.1"), ftp.Port());
+    client.SetCredentials(QStringLiteral("vosk"), QStringLiteral("vosk"));
+    bool nestedFailed = false;
+    client.OnIdle = [&] {
+        qint64 size = 0;
+        nestedFailed = nestedFailed || !client.Size(QStringLiteral("/mnt/fat/config.conf"), size);
+        return true;
+    };
+    QByteArray data;
+    EXPECT_TRUE(client.Get(QStringLiteral("/mnt/fat/config.conf"), data));
+    EXPECT_EQ(data.size(), 64 * 1024);
+    EXPECT_TRUE(nestedFailed);
+
+    client.OnIdle = [&] {
+        client.Quit();
+        return true;
+    };
+    TFtpPeer::TOptions slow;
+    slow.ReadLimit = 4096;
+    TFtpPeer slowFtp(slow);
+    slowFtp.WriteFile("/mnt/fat/config.conf", std::string(64 * 1024, 'c'));
+    client.SetHost(QStringLiteral("127.0.0.1"), slowFtp.Port());
+    EXPECT_FALSE(client.Get(QStringLiteral("/mnt/fat/config.conf"), data));
+    EXPECT_TRUE(client.LastCancelled());
+    EXPECT_FALSE(client.IsConnected());
+}
+
 class N8TransferFtpTest : public N8TransferThreadTest
 {
 protected:
