@@ -3,4 +3,6 @@
 
 class TServiceScope;
 
+// Registers the unit classes of the device models by model text
+// (UnitClasses): the 720R-M family.
 void RegisterDevicesServices(TServiceScope& services);
