@@ -39,6 +39,26 @@ int ILegacyIOList::GetImageIndexAtAddress(int) const
     return -1;
 }
 
+bool ILegacyIOList::ProgramAll(ILegacyDriver*)
+{
+    return true;
+}
+
+bool ILegacyIOList::LoadAll(ILegacyDriver*)
+{
+    return true;
+}
+
+bool IUnitMapList::ProgramMappings(ILegacyDriver*)
+{
+    return true;
+}
+
+bool IUnitMapList::ReadMappings(ILegacyDriver*)
+{
+    return true;
+}
+
 bool IUnitMapList::ReferencesAddress(int) const
 {
     return false;

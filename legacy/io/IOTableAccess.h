@@ -1,0 +1,36 @@
+// The open project's legacy I/O tables through their wrappers; nil while no
+// project has the table open (the objects then keep their values in memory
+// only).
+#pragma once
+
+#include "legacy/LegacyIOTables.h"
+#include "project/folder/ProjectObject.h"
+
+inline TSensitivitysDB* SensitivitysDB()
+{
+    return GetTableWrapperAs<TSensitivitysDB>(TProjectTable::Sensitivity);
+}
+
+inline TPulsedInputsDB* PulsedInputsDB()
+{
+    return GetTableWrapperAs<TPulsedInputsDB>(TProjectTable::PulsedIn);
+}
+
+inline TSetpointsDB* SetpointsDB()
+{
+    return GetTableWrapperAs<TSetpointsDB>(TProjectTable::Setpoints);
+}
+
+inline TDigitalInputOutputDB* DigitalInputOutputDB()
+{
+    return GetTableWrapperAs<TDigitalInputOutputDB>(TProjectTable::Dio);
+}
+
+inline TPulsedOutputsDB* PulsedOutputsDB()
+{
+    return GetTableWrapperAs<TPulsedOutputsDB>(TProjectTable::PulsedOut);
+}
+
+// The text of a float in the fixed form with `digits` decimals after the
+// value was rounded to `precision` significant digits ('.' as separator).
+QString FloatToFixedText(double value, int precision, int digits);
