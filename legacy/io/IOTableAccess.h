@@ -6,6 +6,8 @@
 #include "legacy/LegacyIOTables.h"
 #include "project/folder/ProjectObject.h"
 
+#include <utility>
+
 inline TSensitivitysDB* SensitivitysDB()
 {
     return GetTableWrapperAs<TSensitivitysDB>(TProjectTable::Sensitivity);
@@ -29,6 +31,21 @@ inline TDigitalInputOutputDB* DigitalInputOutputDB()
 inline TPulsedOutputsDB* PulsedOutputsDB()
 {
     return GetTableWrapperAs<TPulsedOutputsDB>(TProjectTable::PulsedOut);
+}
+
+// Stores the value, then writes it; when the write fails (a value the
+// column cannot take, a full disk) the old value is back and the failure
+// passes on, so memory and row never disagree.
+template <class T, class Write> void StoreAndWrite(T& field, const T& value, Write&& write)
+{
+    T old = field;
+    field = value;
+    try {
+        write();
+    } catch (...) {
+        field = std::move(old);
+        throw;
+    }
 }
 
 // The text of a float in the fixed form with `digits` decimals after the

@@ -85,8 +85,13 @@ void TPulsedOutput::FindOrWriteRow(bool newUnit)
 
 void TPulsedOutput::WriteRow()
 {
-    if (TPulsedOutputsDB* table = PulsedOutputsDB())
-        table->WriteRow({FRowID, FUnitID, FNumberText, FEnabled});
+    TPulsedOutputsDB* table = PulsedOutputsDB();
+    if (!table)
+        return;
+    // A row that was missing at load is made again with the first change.
+    if (FRowID.isEmpty())
+        FRowID = MakeUniqueID(99);
+    table->WriteRow({FRowID, FUnitID, FNumberText, FEnabled});
 }
 
 void TPulsedOutput::SetEnabled(bool enabled)
@@ -292,9 +297,13 @@ void TPulsedInputCount::WriteNewRow()
 
 void TPulsedInputCount::WriteCountRow()
 {
-    if (TPulsedInputsDB* table = PulsedInputsDB())
-        table->WriteCountRow(
-            {FRowID, FUnitID, FNumberText, QString(), FDivider, FFastPin, FShaftEncoder, FSensitivity});
+    TPulsedInputsDB* table = PulsedInputsDB();
+    if (!table)
+        return;
+    // A row that was missing at load is made again with the first change.
+    if (FRowID.isEmpty())
+        FRowID = MakeUniqueID(99);
+    table->WriteCountRow({FRowID, FUnitID, FNumberText, QString(), FDivider, FFastPin, FShaftEncoder, FSensitivity});
 }
 
 void TPulsedInputCount::NormaliseDivider()
@@ -417,13 +426,16 @@ void TPulsedInputCount::CopyToUnit(const QString& unitID)
     const QString id = MakeUniqueID(99);
     table->AppendWithID(id);
     TPulsedInputRow own;
+    bool noRateScale = true;
     if (table->FindByUnitAndNumber(FUnitID, FNumberText, own)) {
+        noRateScale = table->IsFieldNull(TPulsedInputsDB::fRATESCALE);
         FSensitivity = own.SENSITIVIT;
         FShaftEncoder = own.SHAFTENC;
         FFastPin = own.FASTPIN;
         FDivider = own.DIV10;
     }
-    table->WriteRow({id, unitID, FNumberText, own.RATESCALE, FDivider, FFastPin, FShaftEncoder, FSensitivity});
+    WriteRowWithRateScale(
+        *table, {id, unitID, FNumberText, own.RATESCALE, FDivider, FFastPin, FShaftEncoder, FSensitivity}, noRateScale);
 }
 
 void TPulsedInputCount::CopyFromUnit(const QString& unitID)
@@ -433,13 +445,26 @@ void TPulsedInputCount::CopyFromUnit(const QString& unitID)
     TPulsedInputRow other;
     if (!table || !table->FindByUnitAndNumber(unitID, FNumberText, other))
         return;
+    const bool noRateScale = table->IsFieldNull(TPulsedInputsDB::fRATESCALE);
     FSensitivity = other.SENSITIVIT;
     FShaftEncoder = other.SHAFTENC;
     FFastPin = other.FASTPIN;
     FDivider = other.DIV10;
     if (FCanDivideBy10)
         FDivideBy10 = FDivider == QLatin1String("10");
-    table->WriteRow({FRowID, FUnitID, FNumberText, other.RATESCALE, FDivider, FFastPin, FShaftEncoder, FSensitivity});
+    WriteRowWithRateScale(
+        *table, {FRowID, FUnitID, FNumberText, other.RATESCALE, FDivider, FFastPin, FShaftEncoder, FSensitivity},
+        noRateScale);
+}
+
+void TPulsedInputCount::WriteRowWithRateScale(TPulsedInputsDB& table, const TPulsedInputRow& row, bool noRateScale)
+{
+    // A count whose input has no rate keeps no rate scale; a copy keeps none
+    // either.
+    if (noRateScale)
+        table.WriteCountRow(row);
+    else
+        table.WriteRow(row);
 }
 
 bool TPulsedInputCount::TakesCountSettings() const

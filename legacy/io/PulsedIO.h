@@ -16,6 +16,8 @@
 #include "legacy/io/InputOutput.h"
 
 class TParalysis;
+class TPulsedInputsDB;
+struct TPulsedInputRow;
 
 class TPulsedOutput : public TInputOutput
 {
@@ -121,6 +123,9 @@ public:
 private:
     void WriteNewRow();
     void WriteCountRow();
+    // All columns; the rate scale only when the row the values came from had
+    // one.
+    static void WriteRowWithRateScale(TPulsedInputsDB& table, const TPulsedInputRow& row, bool noRateScale);
     // An older DIV10 of "True", like "10", divides by 10.
     void NormaliseDivider();
     // The driver's count settings apply to this input.

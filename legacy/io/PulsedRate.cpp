@@ -73,10 +73,8 @@ void TSensitivity::WriteRow()
 
 void TSensitivity::SetValue(const QString& text)
 {
-    if (text == FValue)
-        return;
-    FValue = text;
-    WriteRow();
+    if (text != FValue)
+        StoreAndWrite(FValue, text, [this] { WriteRow(); });
 }
 
 void TSensitivity::CopyToUnit(const QString& unitID)
@@ -296,9 +294,10 @@ void TPulsedInputRate::SetRateScale(const QString& text)
 {
     if (text == FRateScale)
         return;
-    FRateScale = text;
-    if (TPulsedInputsDB* table = PulsedInputsDB())
-        table->WriteRateScale(FUnitID, FNumberText, FRateScale);
+    StoreAndWrite(FRateScale, text, [this] {
+        if (TPulsedInputsDB* table = PulsedInputsDB())
+            table->WriteRateScale(FUnitID, FNumberText, FRateScale);
+    });
 }
 
 void TPulsedInputRate::AddToListView(ILegacyListView& view, int mode)

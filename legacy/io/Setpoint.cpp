@@ -42,7 +42,6 @@ void TSetpoint::Create(bool newUnit)
 {
     CreateBase(newUnit);
     SetImageIndex(5);
-    FCompanion = false;
     FUnitID = GetUnitID();
     QString caption;
     if (!ReadTypeText(QStringLiteral("SetPoint_") + QString::number(GetNumber()), caption))
@@ -52,15 +51,15 @@ void TSetpoint::Create(bool newUnit)
     FUnits = FVolts ? QStringLiteral("V") : QStringLiteral("%");
     SetRowMissing(false);
     FNumberText = QString::number(GetNumber());
-    if (newUnit) {
+    ApplyCompanionRule();
+    if (!newUnit) {
+        FindRow();
+    } else if (!FCompanion) {
         FRowID = MakeUniqueID(99);
         FHigh = FVolts ? QStringLiteral("7.5") : QStringLiteral("70");
         FLow = FVolts ? QStringLiteral("5.8") : QStringLiteral("30");
         WriteRow();
-    } else {
-        FindRow();
     }
-    ApplyCompanionRule();
 }
 
 void TSetpoint::CreateWithAddress(const TIOAddressArgs& args)
@@ -69,22 +68,22 @@ void TSetpoint::CreateWithAddress(const TIOAddressArgs& args)
     FMaximum = 100;
     CreateBaseWithAddress(args);
     SetImageIndex(5);
-    FCompanion = false;
     FUnitID = GetUnitID();
     FVolts = false;
     FUnits = QStringLiteral("%");
     SetRowMissing(false);
     FNumberText = QString::number(GetNumber());
-    if (args.NewUnit) {
+    FCompanion = false;
+    if (HasUpdateTime())
+        ApplyCompanionRule();
+    if (!args.NewUnit) {
+        FindRow();
+    } else if (!FCompanion) {
         FRowID = MakeUniqueID(99);
         FHigh = FloatToStoredText(DefaultHighSetpoint());
         FLow = FloatToStoredText(DefaultLowSetpoint());
         WriteRow();
-    } else {
-        FindRow();
     }
-    if (HasUpdateTime())
-        ApplyCompanionRule();
 }
 
 void TSetpoint::FindRow()
@@ -124,18 +123,14 @@ void TSetpoint::ApplyCompanionRule()
 
 void TSetpoint::SetHighSetpoint(const QString& text)
 {
-    if (text == FHigh)
-        return;
-    FHigh = text;
-    WriteRow();
+    if (text != FHigh)
+        StoreAndWrite(FHigh, text, [this] { WriteRow(); });
 }
 
 void TSetpoint::SetLowSetpoint(const QString& text)
 {
-    if (text == FLow)
-        return;
-    FLow = text;
-    WriteRow();
+    if (text != FLow)
+        StoreAndWrite(FLow, text, [this] { WriteRow(); });
 }
 
 int TSetpoint::AddListRow(ILegacyListView& view, int mode, bool notSetForm)
@@ -192,8 +187,14 @@ bool TSetpoint::GetSetPointValue(QString& value, QString& maximum, QString& mini
 
 void TSetpoint::DeleteRecords()
 {
-    if (TSetpointsDB* table = SetpointsDB())
+    if (TSetpointsDB* table = SetpointsDB()) {
         table->DeleteByID(FRowID);
+        // Older projects hold a second row of the number, the off point's;
+        // both go with the set point.
+        TSetpointRow row;
+        while (!IsScripted() && table->FindByUnitAndNumber(FUnitID, FNumberText, row))
+            table->DeleteByID(row.ID);
+    }
     TInputOutput::DeleteRecords();
 }
 
@@ -201,7 +202,7 @@ void TSetpoint::CopyToUnit(const QString& unitID)
 {
     TInputOutput::CopyToUnit(unitID);
     TSetpointsDB* table = SetpointsDB();
-    if (!table)
+    if (!table || FCompanion)
         return;
     const QString id = MakeUniqueID(99);
     table->AppendWithID(id);

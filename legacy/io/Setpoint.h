@@ -5,7 +5,8 @@
 // thresholds (decimal texts, "-1" when not set) with their units live in the
 // project's Setpoint table. On a unit type with separate off points the
 // SETPOINTOFF object is a companion that only carries the off half: it shows
-// no row and programs only its update time.
+// no row and programs only its update time. It shares the set point's
+// Setpoint row (the row of the unit and number) and writes none of its own.
 //
 // TSetPointScripted and its four subclasses serve the units whose set points
 // are two 16-bit registers the program writes itself; the unit classes of

@@ -95,21 +95,29 @@ void TUpdateTime::GetStoredName(TIOType type, QString& text) const
 
 void TUpdateTime::ParseStoredName()
 {
+    if (!ParseStoredIOName(FStoredIOName, FIOType, FNumber))
+        FDatabaseError = true;
+}
+
+bool ParseStoredIOName(const QString& storedName, TIOType& type, int& number)
+{
     QString letters;
     QString digits;
-    for (const QChar c : FStoredIOName) {
+    bool valid = true;
+    for (const QChar c : storedName) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             digits += c;
         } else if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) {
             letters += c;
         } else {
             letters.clear();
-            FDatabaseError = true;
+            valid = false;
             break;
         }
     }
-    FIOType = letters.isEmpty() ? TIOType::NONE : StoredNameToIOType(letters);
-    FNumber = digits.isEmpty() ? -1 : TextToIntDef(digits, -1);
+    type = letters.isEmpty() ? TIOType::NONE : StoredNameToIOType(letters);
+    number = digits.isEmpty() ? -1 : TextToIntDef(digits, -1);
+    return valid;
 }
 
 void TUpdateTime::CopyToUnit(const QString& unitID)

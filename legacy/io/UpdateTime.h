@@ -101,3 +101,7 @@ double UpdateTimeTextToSeconds(const QString& text);
 // number; false at the first field that is none (it and the later ones 0).
 bool ParseUpdateTimeText(const QString& text, int& days, int& hours, int& minutes, double& seconds);
 double JoinSeconds(int days, int hours, int minutes, double seconds);
+// The type and number of a stored I/O name: capital letters, then digits.
+// Any other character empties the letters and stops the reading (false);
+// the type is NONE for no letters, the number -1 for no digits.
+bool ParseStoredIOName(const QString& storedName, TIOType& type, int& number);
