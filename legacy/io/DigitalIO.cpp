@@ -24,6 +24,15 @@ QString Numbered(const char* key, int number)
 
 } // namespace
 
+bool TextToFiniteNumber(const QString& text, double& value)
+{
+    double number = 0;
+    if (!TryStoredTextToFloat(text.trimmed(), number) || !std::isfinite(number))
+        return false;
+    value = number;
+    return true;
+}
+
 QString FloatToFixedText(double value, int precision, int digits)
 {
     if (!std::isfinite(value))
@@ -465,7 +474,7 @@ namespace {
 QString FormatParalysis(const QString& text)
 {
     double value = 0;
-    if (!TryStoredTextToFloat(text.trimmed(), value))
+    if (!TextToFiniteNumber(text, value))
         value = 0.5;
     return FloatToFixedText(value, 4, 1);
 }

@@ -48,6 +48,10 @@ template <class T, class Write> void StoreAndWrite(T& field, const T& value, Wri
     }
 }
 
+// The finite number a stored value text spells ('.' as separator, blanks
+// around it allowed); false for no number, NAN and INF.
+bool TextToFiniteNumber(const QString& text, double& value);
+
 // The text of a float in the fixed form with `digits` decimals after the
 // value was rounded to `precision` significant digits ('.' as separator).
 QString FloatToFixedText(double value, int precision, int digits);

@@ -145,7 +145,7 @@ bool TSensitivity::CheckValue(QString& value, QString& maximum, QString& minimum
     maximum = FloatToFixedText(FMaximum, 8, 2);
     minimum = FloatToFixedText(FMinimum, 8, 2);
     double number = 0;
-    if (!TryStoredTextToFloat(value.trimmed(), number) || number < FMinimum || number > FMaximum)
+    if (!TextToFiniteNumber(value, number) || number < FMinimum || number > FMaximum)
         return false;
     const double raw = std::nearbyint(number * FullScaleValue / 100);
     value = FloatToFixedText(raw * 100 / FullScaleValue, 8, 2);
@@ -215,7 +215,7 @@ quint16 SensitivityPercentTextToRaw(const QString& text, qint32 fullScale, doubl
                                     double defaultValue)
 {
     double value = 0;
-    if (!TryStoredTextToFloat(text.trimmed(), value))
+    if (!TextToFiniteNumber(text, value))
         value = defaultValue;
     value = double(float(value));
     value = std::clamp(value, minimum, maximum);
@@ -317,7 +317,7 @@ bool TPulsedInputRate::GetPulsedRateValue(QString& value, QString& maximum, QStr
     maximum = FloatToFixedText(FRateMaximum, 5, 2);
     minimum = FloatToFixedText(FRateMinimum, 5, 2);
     double number = 0;
-    if (!TryStoredTextToFloat(value.trimmed(), number))
+    if (!TextToFiniteNumber(value, number))
         return false;
     const float rate = float(number);
     if (rate < FRateMinimum || rate > FRateMaximum)

@@ -17,7 +17,7 @@ namespace {
 
 bool TextToNumber(const QString& text, double& value)
 {
-    return TryStoredTextToFloat(text.trimmed(), value);
+    return TextToFiniteNumber(text, value);
 }
 
 } // namespace
@@ -337,7 +337,7 @@ bool TSetPointScripted::ValidateSetpoints(double high, double low) const
 quint16 TSetPointScripted::ValueToRaw(double value) const
 {
     const double span = GetMaximum() - GetMinimum();
-    if (span <= 0)
+    if (span <= 0 || !std::isfinite(value))
         return 0;
     const double raw = std::nearbyint((value - GetMinimum()) / span * 65535);
     return quint16(std::clamp(raw, 0.0, 65535.0));

@@ -5,12 +5,14 @@
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
 #include "legacy/display/LegacyDisplay.h"
+#include "legacy/io/IOTableAccess.h"
 #include "legacy/io/InputOutput.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/units/LegacyDriver.h"
 #include "project/units/UnitObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 const QString TUpdateTime::Disabled = QStringLiteral("00:00:00:00");
@@ -232,7 +234,10 @@ QString SecondsToUpdateTimeText(double seconds)
 {
     // Rounding after the split could carry a field to 60 ("00:00:00:60" for
     // 59.5 s); the whole seconds are split instead.
-    const double whole = std::nearbyint(seconds);
+    // Beyond a trillion seconds (31 000 years) the day count would no longer
+    // fit; such a time is written as that bound.
+    constexpr double MaxSeconds = 1e12;
+    const double whole = std::isfinite(seconds) && seconds > 0 ? std::nearbyint(std::min(seconds, MaxSeconds)) : 0;
     int days = 0, hours = 0, minutes = 0;
     double rest = 0;
     SplitSeconds(whole, days, hours, minutes, rest);
@@ -258,7 +263,7 @@ bool ParseUpdateTimeText(const QString& text, int& days, int& hours, int& minute
         rest = rest.mid(colon + 1);
     }
     double value = 0;
-    if (!TryStoredTextToFloat(rest, value))
+    if (!TextToFiniteNumber(rest, value))
         return false;
     seconds = value;
     return true;
