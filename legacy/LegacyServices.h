@@ -1,20 +1,22 @@
-// What the legacy I/O and mapping subsystem gives the program: the I/O list
-// of a legacy unit, its plain mapping list, the project load's mapping step
-// and the wrappers of the legacy I/O tables. The program's start-up calls
-// RegisterLegacyServices once.
+// The legacy subsystem's part of the program's start-up, and the lists it
+// gives the units of the device models.
 #pragma once
 
 #include <memory>
 
 class ILegacyIOList;
 class IUnitMapList;
+class TServiceScope;
 class TUnit;
 
-// The unit's legacy I/O list: every point of its unit type, new or loaded.
-std::unique_ptr<ILegacyIOList> CreateLegacyIOList(TUnit& unit, bool newUnit);
-// The unit's plain mapping list, empty.
-std::unique_ptr<IUnitMapList> CreateLegacyMapList(TUnit& unit);
+// Registers the wrappers of the legacy I/O tables (sensitiv, PulsedIn,
+// Setpoint, Dio, Pulsedou) with the project.
+void RegisterLegacyServices(TServiceScope& services);
 
-// Installs the factories above in the units' hooks, the project load's
-// mapping step and the legacy table wrappers.
-void RegisterLegacyServices();
+// A legacy unit's I/O list: every point of its unit type, new or loaded. The
+// unit classes served by a driver library answer it from
+// TUnit::CreateInputOutputs.
+std::unique_ptr<ILegacyIOList> CreateLegacyIOList(TUnit& unit, bool newUnit);
+// A legacy unit's plain mapping list, empty (TUnit::CreateMaps); the project
+// load fills it from the Mapping table.
+std::unique_ptr<IUnitMapList> CreateLegacyMapList(TUnit& unit);

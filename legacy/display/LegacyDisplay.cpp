@@ -29,18 +29,8 @@ QString TLegacyListRows::RowText(int row) const
     return parts.join(QLatin1Char('|'));
 }
 
-namespace {
-TLegacyHost GHost;
-} // namespace
-
-const TLegacyHost& LegacyHost()
+TSeam<TLegacyHost>& LegacyHostSeam()
 {
-    return GHost;
-}
-
-TLegacyHost SetLegacyHost(TLegacyHost host)
-{
-    TLegacyHost previous = std::move(GHost);
-    GHost = std::move(host);
-    return previous;
+    static TSeam<TLegacyHost> seam;
+    return seam;
 }

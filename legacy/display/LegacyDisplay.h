@@ -11,6 +11,8 @@
 //   of units to reprogram, its mapping list, and the set-point dialog.
 #pragma once
 
+#include "foundation/services/Seam.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -137,6 +139,9 @@ struct TLegacyHost
     std::function<int(TSetpoint& setpoint, bool multiple)> EditSetpoint;
 };
 
-const TLegacyHost& LegacyHost();
-// Installs a host and answers the previous one.
-TLegacyHost SetLegacyHost(TLegacyHost host);
+// The main window installs its answers; empty members answer as above.
+TSeam<TLegacyHost>& LegacyHostSeam();
+inline const TLegacyHost& LegacyHost()
+{
+    return LegacyHostSeam().Get();
+}

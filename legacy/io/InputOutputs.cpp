@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString LineBreak = QStringLiteral("\r\n");
-
 bool IsOffPoint(TIOType type)
 {
     return type == TIOType::DINOFF || type == TIOType::LOWVOLTSOFF || type == TIOType::MAINSOFF ||
@@ -261,7 +259,7 @@ bool TInputOutputs::LoadAll(ILegacyDriver* driver)
             throw;
         } catch (const std::exception& e) {
             // The run ends here; the user learns where and why.
-            ShowError(texts.LoadError + caption + LineBreak + QString::fromUtf8(e.what()));
+            ShowError(texts.LoadError + caption + CRLF + QString::fromUtf8(e.what()));
             return false;
         }
     }
@@ -734,7 +732,7 @@ void TInputOutputs::CheckDatabaseErrors()
                 if (half->IsRowMissing())
                     lines.append(prefix + half->GetCaption());
             if (!lines.isEmpty())
-                error(lines.join(LineBreak));
+                error(lines.join(CRLF));
             continue;
         }
         TInputOutput* io = TInputOutput::AsInputOutput(item.get());

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "legacy/io/IOCommon.h"
-#include "project/units/UnitHooks.h"
+#include "project/units/UnitInterfaces.h"
 
 #include <memory>
 #include <vector>

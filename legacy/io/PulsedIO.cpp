@@ -274,8 +274,8 @@ void TPulsedInputCount::CreateWithAddress(const TIOAddressArgs& args, bool highW
             NormaliseDivider();
         } else {
             SetRowMissing(true);
-            if (MessageDlg(MissingRowText(QStringLiteral("Pulsed Count"), FNumberText, unit, FUnitID) +
-                               QStringLiteral("\r\n\r\nCreate a new record for this item?"),
+            if (MessageDlg(MissingRowText(QStringLiteral("Pulsed Count"), FNumberText, unit, FUnitID) + CRLF + CRLF +
+                               QStringLiteral("Create a new record for this item?"),
                            TMsgDlgType::mtError, mbYesNo) == mrYes)
                 WriteNewRow();
         }

@@ -126,7 +126,7 @@ bool TMappings::FindUnknownRouteUnit(bool flag, QString& reference) const
                 reference = hop;
                 return true;
             }
-            if (address >= 1 && address <= 95) {
+            if (address >= 1 && address < FirstVirtualAddress) {
                 reference = unit->GetUnitID();
                 return true;
             }

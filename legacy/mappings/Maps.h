@@ -17,7 +17,7 @@
 #pragma once
 
 #include "legacy/mappings/Mapping.h"
-#include "project/units/UnitHooks.h"
+#include "project/units/UnitInterfaces.h"
 
 #include <functional>
 #include <memory>
@@ -94,7 +94,7 @@ public:
     // The rows whose FRMADDR is the reference.
     void LoadMappingsOfSource(const QString& sourceRef);
     // The mapping of one live row (the project load's step).
-    void LoadMappingRow(int rowIndex);
+    void LoadMappingRow(int rowIndex) override;
 
     // ---- Adding and deleting ------------------------------------------------------------------
     TMap* AddNewMapping(int index, const QString& sourceUnitID);

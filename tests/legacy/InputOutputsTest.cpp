@@ -308,12 +308,11 @@ TEST_F(InputOutputsTest, ProgrammingVisitsEveryPointInOrder)
     TUnit* unit = Add(QStringLiteral("PLAIN"), 18);
     ASSERT_NE(unit, nullptr);
     TRecordingProgress progress;
-    TProgress* previous = InstallProgress(&progress);
+    TScopedInstall<TProgress*> installed(ProgressSeam(), &progress);
     progress.ResetSteps(IOOf(unit).Count());
     progress.MainTexts.clear();
     TFakeLegacyDriver driver;
     EXPECT_TRUE(IOOf(unit).ProgramAll(&driver));
-    InstallProgress(previous);
     EXPECT_EQ(driver.Calls, QStringList({"ProgramUpdateTime 00:00:10:00 14 1", "ProgramUpdateTime 00:00:10:00 1 1",
                                          "ProgramUpdateTime 00:00:10:00 1 2", "ProgramUpdateTime 00:00:00:00 4 1"}));
     EXPECT_EQ(progress.MainTexts, QStringList({"Programming Analogue Inputs", "Programming Digital Inputs",
@@ -360,11 +359,10 @@ TEST_F(InputOutputsTest, ReadingShowsEachFailureAndNamesThePointAnExceptionEndsA
 
     // A cancel passes on unshown.
     TRecordingProgress progress;
-    TProgress* previous = InstallProgress(&progress);
+    TScopedInstall<TProgress*> installed(ProgressSeam(), &progress);
     progress.RequestCancel();
     TestPrompt().Clear();
     EXPECT_THROW(IOOf(unit).LoadAll(&driver), ECancelProgress);
-    InstallProgress(previous);
     EXPECT_TRUE(TestPrompt().Texts().isEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include "project/ProjectTestSupport.h"
 #include "project/UnitTestSupport.h"
 
+#include "foundation/services/Seam.h"
 #include "legacy/LegacyServices.h"
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/io/AnalogueInput.h"
@@ -24,6 +25,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace tarvix::test {
 
@@ -235,12 +237,14 @@ public:
         return number >= 0 && number < Capabilities().Num_Dot ? QStringLiteral("DOT") + QString::number(number + 1)
                                                               : QString();
     }
+    // The legacy subsystem's own lists, as the units served by a driver
+    // library have them.
+    std::unique_ptr<ILegacyIOList> CreateInputOutputs(bool newUnit) override
+    {
+        return CreateLegacyIOList(*this, newUnit);
+    }
+    std::unique_ptr<IUnitMapList> CreateMaps() override { return CreateLegacyMapList(*this); }
 };
-
-inline std::unique_ptr<TUnitBase> MakeLegacyTestUnit(const QString&, IObjectInterface*)
-{
-    return std::make_unique<TLegacyTestUnit>();
-}
 
 // The settings of the legacy tests.
 inline QString LegacyUnitsSettingsPath()
@@ -260,13 +264,14 @@ protected:
     void SetUp() override
     {
         FSettings = std::make_unique<TScopedSettings>(FSettingsPath);
-        FPreviousHooks = UnitHooks();
-        RegisterLegacyServices();
-        UnitHooks().CreateUnitOfType = &MakeLegacyTestUnit;
-        InstallUnitDialogs(&Dialogs);
+        FServices.emplace();
+        RegisterLegacyServices(*FServices);
+        FServices->Register(UnitClasses(), QStringLiteral("*"),
+                            {[](IObjectInterface*) { return std::make_unique<TLegacyTestUnit>(); }});
+        FServices->Install(UnitDialogsSeam(), &Dialogs);
         TProjectHost host = ProjectHost();
         host.AddCompileError = [this](const QString& text) { CompileErrors.append(text); };
-        FPreviousHost = SetProjectHost(host);
+        FServices->Install(ProjectHostSeam(), host);
         TProjectCommandResult created = CreateProjectFolder(IniPath(), QStringLiteral("Legacy"));
         Project = std::move(created.Project);
         ASSERT_TRUE(Project);
@@ -278,10 +283,8 @@ protected:
     void TearDown() override
     {
         Project.reset();
-        SetProjectHost(FPreviousHost);
-        UnitHooks() = FPreviousHooks;
         TLegacyTestUnit::IOAddresses = nullptr;
-        InstallUnitDialogs(nullptr);
+        FServices.reset();
         FSettings.reset();
     }
 
@@ -339,8 +342,7 @@ protected:
 private:
     QString FSettingsPath;
     std::unique_ptr<TScopedSettings> FSettings;
-    TUnitHooks FPreviousHooks;
-    TProjectHost FPreviousHost;
+    std::optional<TServiceScope> FServices;
 };
 
 // The rows of a table as text "column=value|..." for every live row whose

@@ -447,10 +447,12 @@ TEST_F(PointsTest, SetPointsOfDriverLibraryUnits)
         multiple = many;
         return &setpoint == tank ? mrOk : mrCancel;
     };
-    const TLegacyHost previous = SetLegacyHost(host);
-    EXPECT_EQ(tank->EditDialog(true), mrOk);
-    EXPECT_TRUE(multiple);
-    SetLegacyHost(previous);
+    {
+        TScopedInstall<TLegacyHost> installed(LegacyHostSeam(), host);
+        EXPECT_EQ(tank->EditDialog(true), mrOk);
+        EXPECT_TRUE(multiple);
+    }
+    EXPECT_EQ(tank->EditDialog(true), mrCancel);
 
     // Deleting the points takes every row of the number, also the second one
     // older projects keep for the off point.
