@@ -7,10 +7,7 @@
 
 TAnalogueInput::TAnalogueInput(TInputOutputs* list, TIOType type, int number) : TInputOutput(list, type, number) {}
 
-TAnalogueInput::~TAnalogueInput()
-{
-    FSensitivity.reset();
-}
+TAnalogueInput::~TAnalogueInput() = default;
 
 std::unique_ptr<TAnalogueInput> TAnalogueInput::New(TInputOutputs* list, TIOType type, int number, bool newUnit)
 {
@@ -64,12 +61,12 @@ void TAnalogueInput::CreateSensitivity(bool newUnit)
         break;
     }
     if (has)
-        FSensitivity = std::make_unique<TSensitivity>(newUnit, GetNumber(), GetIOType(), GetUnitID(), this);
+        SetSensitivity(std::make_unique<TSensitivity>(newUnit, GetNumber(), GetIOType(), GetUnitID(), this));
 }
 
 void TAnalogueInput::CreatePercentageSensitivity(bool newUnit)
 {
-    FSensitivity = std::make_unique<TSenitivityPerentage>(newUnit, GetNumber(), GetIOType(), GetUnitID(), this);
+    SetSensitivity(std::make_unique<TSenitivityPerentage>(newUnit, GetNumber(), GetIOType(), GetUnitID(), this));
 }
 
 int TAnalogueInput::AddListItemBase(ILegacyListView& view)
@@ -93,49 +90,17 @@ void TAnalogueInput::AddToListView(ILegacyListView& view)
     }
 }
 
-bool TAnalogueInput::GetSensitivityValue(QString& value, QString& maximum, QString& minimum)
-{
-    return FSensitivity && FSensitivity->CheckValue(value, maximum, minimum);
-}
-
-void TAnalogueInput::DeleteRecords()
-{
-    if (FSensitivity)
-        FSensitivity->DeleteRecord();
-    TInputOutput::DeleteRecords();
-}
-
-void TAnalogueInput::AddSensitivityListItem(ILegacyListView& view)
-{
-    if (FSensitivity)
-        FSensitivity->AddListItem(view);
-}
-
-void TAnalogueInput::CopyToUnit(const QString& unitID)
-{
-    TInputOutput::CopyToUnit(unitID);
-    if (FSensitivity)
-        FSensitivity->CopyToUnit(unitID);
-}
-
-void TAnalogueInput::CopyFromUnit(const QString& unitID)
-{
-    TInputOutput::CopyFromUnit(unitID);
-    if (FSensitivity)
-        FSensitivity->CopyFromUnit(unitID);
-}
-
 bool TAnalogueInput::Program(ILegacyDriver* driver)
 {
     const bool time = TInputOutput::Program(driver);
-    const bool sensitivity = !FSensitivity || FSensitivity->Program(driver);
+    const bool sensitivity = ProgramSensitivity(driver);
     return time && sensitivity;
 }
 
 bool TAnalogueInput::Load(ILegacyDriver* driver)
 {
     const bool time = TInputOutput::Load(driver);
-    const bool sensitivity = !FSensitivity || FSensitivity->Load(driver);
+    const bool sensitivity = LoadSensitivity(driver);
     return time && sensitivity;
 }
 
@@ -147,8 +112,7 @@ TIOStageTexts TAnalogueInput::StageTexts() const
 
 void TAnalogueInput::AddToStaticReport(ILegacyStaticReport& report)
 {
-    report.SetAinRow(GetCaption(), UpdateTimeReportText(),
-                     FSensitivity ? FSensitivity->GetValue() : QStringLiteral("na"));
+    report.SetAinRow(GetCaption(), UpdateTimeReportText(), SensitivityReportText());
 }
 
 void TAnalogueInput::GetUpdateTimeRowLook(QString& caption, int& image) const

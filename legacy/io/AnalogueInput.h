@@ -9,8 +9,6 @@
 
 #include "legacy/io/InputOutput.h"
 
-class TSensitivity;
-
 class TAnalogueInput : public TInputOutput
 {
 public:
@@ -23,16 +21,9 @@ public:
     void Create(bool newUnit);
     virtual void CreateWithAddress(const TIOAddressArgs& args);
 
-    TSensitivity* GetSensitivity() const { return FSensitivity.get(); }
-
     int AddListItemBase(ILegacyListView& view);
     virtual void AddToListView(ILegacyListView& view);
 
-    bool GetSensitivityValue(QString& value, QString& maximum, QString& minimum) override;
-    void DeleteRecords() override;
-    void AddSensitivityListItem(ILegacyListView& view) override;
-    void CopyToUnit(const QString& unitID) override;
-    void CopyFromUnit(const QString& unitID) override;
     // The update time and the sensitivity, both run; true when both did.
     bool Program(ILegacyDriver* driver) override;
     bool Load(ILegacyDriver* driver) override;
@@ -45,9 +36,6 @@ protected:
     void CreateSensitivity(bool newUnit);
     // The percentage sensitivity of the register-programmed subclasses.
     void CreatePercentageSensitivity(bool newUnit);
-
-private:
-    std::unique_ptr<TSensitivity> FSensitivity;
 };
 
 // A register-programmed analogue input with a percentage sensitivity and a

@@ -408,12 +408,7 @@ void TDigitalInputOutput::CopyToUnit(const QString& unitID)
 {
     FInput->CopyToUnit(unitID);
     FOutput->CopyToUnit(unitID);
-    TDigitalInputOutputDB* table = DigitalInputOutputDB();
-    if (!table)
-        return;
-    const QString id = MakeUniqueID(99);
-    table->AppendWithID(id);
-    table->WriteRow({id, unitID, FNumberText, FInputFlag});
+    AppendRowCopy(DigitalInputOutputDB(), TDigitalInputOutputRow{{}, unitID, FNumberText, FInputFlag});
 }
 
 void TDigitalInputOutput::AddToStaticReport(ILegacyStaticReport& report)

@@ -3,6 +3,7 @@
 // only).
 #pragma once
 
+#include "foundation/core/Globals.h"
 #include "legacy/LegacyIOTables.h"
 #include "project/folder/ProjectObject.h"
 
@@ -31,6 +32,18 @@ inline TDigitalInputOutputDB* DigitalInputOutputDB()
 inline TPulsedOutputsDB* PulsedOutputsDB()
 {
     return GetTableWrapperAs<TPulsedOutputsDB>(TProjectTable::PulsedOut);
+}
+
+// A copy of a point's row for another unit: a new live row with a new ID,
+// written with the row's values (the row's ID is set here). Nothing without
+// a table.
+template <class Table, class Row> void AppendRowCopy(Table* table, Row row)
+{
+    if (!table)
+        return;
+    row.ID = MakeUniqueID(99);
+    table->AppendWithID(row.ID);
+    table->WriteRow(row);
 }
 
 // Stores the value, then writes it; when the write fails (a value the

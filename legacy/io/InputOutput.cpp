@@ -1,5 +1,6 @@
 #include "legacy/io/InputOutput.h"
 
+#include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/io/AnalogueInput.h"
@@ -16,6 +17,13 @@ QString DriverErrorText(ILegacyDriver* driver)
     return driver ? driver->ErrorText() : QStringLiteral("Driver ERROR");
 }
 
+bool ReportDriverFailure(bool ok, const QString& text, ILegacyDriver* driver)
+{
+    if (!ok)
+        ShowError(text + DriverErrorText(driver));
+    return ok;
+}
+
 // ---- TInputOutput -------------------------------------------------------------------------
 
 TInputOutput::TInputOutput(TInputOutputs* list, TIOType type, int number)
@@ -24,7 +32,10 @@ TInputOutput::TInputOutput(TInputOutputs* list, TIOType type, int number)
     FIOName = IOTypeName(type) + QString::number(number);
 }
 
-TInputOutput::~TInputOutput() = default;
+TInputOutput::~TInputOutput()
+{
+    FSensitivity.reset();
+}
 
 TInputOutput* TInputOutput::AsInputOutput(TObjectBasic* object)
 {
@@ -130,8 +141,10 @@ QString TInputOutput::OnOffReportSuffix() const
     return stored.contains(QLatin1String("ON")) ? QStringLiteral(" On") : QStringLiteral(" Off");
 }
 
-bool TInputOutput::GetSensitivityValue(QString&, QString&, QString&)
+bool TInputOutput::GetSensitivityValue(QString& value, QString& maximum, QString& minimum)
 {
+    if (FSensitivity)
+        return FSensitivity->CheckValue(value, maximum, minimum);
     throw Exception(QStringLiteral("Application Error: GetSensitivityValue"));
 }
 
@@ -158,22 +171,52 @@ void TInputOutput::AddUpdateTimeListItem(ILegacyListView& view)
 
 void TInputOutput::DeleteRecords()
 {
+    if (FSensitivity)
+        FSensitivity->DeleteRecord();
     if (FUpdateTime)
         FUpdateTime->DeleteRecord();
 }
 
-void TInputOutput::AddSensitivityListItem(ILegacyListView&) {}
+void TInputOutput::AddSensitivityListItem(ILegacyListView& view)
+{
+    if (FSensitivity)
+        FSensitivity->AddListItem(view);
+}
 
 void TInputOutput::CopyToUnit(const QString& unitID)
 {
     if (FUpdateTime)
         FUpdateTime->CopyToUnit(unitID);
+    if (FSensitivity)
+        FSensitivity->CopyToUnit(unitID);
 }
 
 void TInputOutput::CopyFromUnit(const QString& unitID)
 {
     if (FUpdateTime)
         FUpdateTime->CopyFromUnit(unitID);
+    if (FSensitivity)
+        FSensitivity->CopyFromUnit(unitID);
+}
+
+void TInputOutput::SetSensitivity(std::unique_ptr<TSensitivity> sensitivity)
+{
+    FSensitivity = std::move(sensitivity);
+}
+
+bool TInputOutput::ProgramSensitivity(ILegacyDriver* driver)
+{
+    return !FSensitivity || FSensitivity->Program(driver);
+}
+
+bool TInputOutput::LoadSensitivity(ILegacyDriver* driver)
+{
+    return !FSensitivity || FSensitivity->Load(driver);
+}
+
+QString TInputOutput::SensitivityReportText() const
+{
+    return FSensitivity ? FSensitivity->GetValue() : QStringLiteral("na");
 }
 
 void TInputOutput::AssignFrom(TInputOutput* other)
@@ -269,7 +312,7 @@ TInputOutput* InputOutputOrDioInput(TObjectBasic* object)
     return nullptr;
 }
 
-void AddInputListItemOf(TObjectBasic* object, ILegacyListView& view)
+bool AddInputRowOf(TObjectBasic* object, ILegacyListView& view)
 {
     if (auto* input = dynamic_cast<TAnalogueInput*>(object)) {
         input->AddToListView(view);
@@ -284,13 +327,22 @@ void AddInputListItemOf(TObjectBasic* object, ILegacyListView& view)
     } else if (auto* setpoint = dynamic_cast<TSetpoint*>(object)) {
         if (setpoint->GetIOType() != TIOType::SETPOINTOFF)
             setpoint->AddToListView(view, 0);
-    } else if (auto* analogueOutput = dynamic_cast<TAnalogueOutput*>(object)) {
-        analogueOutput->AddToListView(view);
-    } else if (auto* digitalOutput = dynamic_cast<TDigitalOutput*>(object)) {
-        digitalOutput->AddToListView(view);
-    } else if (auto* pulsedOutput = dynamic_cast<TPulsedOutput*>(object)) {
-        pulsedOutput->AddToListView(view, 0);
-    } else if (auto* pin = TDigitalInputOutput::AsDigitalInputOutput(object)) {
-        pin->GetOutput()->AddToListView(view);
+    } else {
+        return false;
     }
+    return true;
+}
+
+void AddInputListItemOf(TObjectBasic* object, ILegacyListView& view)
+{
+    if (AddInputRowOf(object, view))
+        return;
+    if (auto* analogueOutput = dynamic_cast<TAnalogueOutput*>(object))
+        analogueOutput->AddToListView(view);
+    else if (auto* digitalOutput = dynamic_cast<TDigitalOutput*>(object))
+        digitalOutput->AddToListView(view);
+    else if (auto* pulsedOutput = dynamic_cast<TPulsedOutput*>(object))
+        pulsedOutput->AddToListView(view, 0);
+    else if (auto* pin = TDigitalInputOutput::AsDigitalInputOutput(object))
+        pin->GetOutput()->AddToListView(view);
 }

@@ -28,6 +28,7 @@ class ILegacyDriver;
 class ILegacyListView;
 class ILegacyStaticReport;
 class TInputOutputs;
+class TSensitivity;
 class TUnit;
 
 // The values a register-programmed unit gives a point.
@@ -53,6 +54,9 @@ struct TIOStageTexts
 
 // The driver's text for its last failure; "Driver ERROR" without a driver.
 QString DriverErrorText(ILegacyDriver* driver);
+// Shows the text and the driver's text for its failure when `ok` is false;
+// answers `ok`.
+bool ReportDriverFailure(bool ok, const QString& text, ILegacyDriver* driver);
 
 class TInputOutput : public TObjectBasic, public IIORegisterOwner
 {
@@ -76,7 +80,8 @@ public:
     virtual bool ReadFromRegisterImage() { return false; }
     // Checks a value text for the point: whether it is valid, with the
     // allowed limits as text. Only points with such a setting are asked;
-    // here an Exception "Application Error: ...".
+    // here an Exception "Application Error: ..." (the sensitivity's check for
+    // a point that has one).
     virtual bool GetSensitivityValue(QString& value, QString& maximum, QString& minimum);
     virtual bool GetSetPointValue(QString& value, QString& maximum, QString& minimum);
     virtual bool GetPulsedRateValue(QString& value, QString& maximum, QString& minimum);
@@ -84,10 +89,12 @@ public:
     // the address column. The row's index; -1 when none was added.
     virtual int AddOutputListItem(ILegacyListView& view, int flags);
     virtual void AddUpdateTimeListItem(ILegacyListView& view);
-    // Deletes the point's rows (here the update time's).
+    // Deletes the point's rows (here the update time's and the
+    // sensitivity's).
     virtual void DeleteRecords();
     virtual void AddSensitivityListItem(ILegacyListView& view);
-    // Copies of the point's rows for another unit ID (here the update time).
+    // Copies of the point's rows for another unit ID (here the update time
+    // and the sensitivity).
     virtual void CopyToUnit(const QString& unitID);
     // Takes over what the rows of the same point of another unit hold.
     virtual void CopyFromUnit(const QString& unitID);
@@ -111,6 +118,11 @@ public:
     TUpdateTime* GetUpdateTime() const { return FUpdateTime.get(); }
     // "na" without an update time, else its report text.
     QString UpdateTimeReportText() const;
+    // The change sensitivity of an analogue input or pulse rate; nil for
+    // points without one.
+    TSensitivity* GetSensitivity() const { return FSensitivity.get(); }
+    // The sensitivity's value; "na" without one.
+    QString SensitivityReportText() const;
     const QString& GetCaption() const { return FCaption; }
     void SetCaption(const QString& caption) { FCaption = caption; }
     bool IsRowMissing() const { return FRowMissing; }
@@ -144,6 +156,10 @@ protected:
     void CreateBaseWithAddress(const TIOAddressArgs& args);
     void SetAddressFromDriver();
     void SetIOName(const QString& name) { FIOName = name; }
+    void SetSensitivity(std::unique_ptr<TSensitivity> sensitivity);
+    // The sensitivity through the driver; true without one.
+    bool ProgramSensitivity(ILegacyDriver* driver);
+    bool LoadSensitivity(ILegacyDriver* driver);
     void SetAddressValues(int address, int reg, int wordAddress, int bitValue);
 
     // A required key of the unit type's settings section; false (and
@@ -172,6 +188,8 @@ private:
     int FWordAddress = 0;
     int FBitValue = 0;
     std::unique_ptr<TUpdateTime> FUpdateTime;
+    // Freed before the update time.
+    std::unique_ptr<TSensitivity> FSensitivity;
     QString FCaption;
     bool FRowMissing = false;
     bool FSensitivityRowMissing = false;
@@ -189,5 +207,8 @@ QString InputOutputIOName(TObjectBasic* object);
 QString InputOutputCaption(TObjectBasic* object);
 // A point itself, a pin's output half; nil otherwise.
 TInputOutput* InputOutputOrDioInput(TObjectBasic* object);
-// The I/O-list row of any point, chosen by its class.
+// The I/O-list row of any point, chosen by its class: inputs their plain row
+// (off points none), outputs and pins their output row.
 void AddInputListItemOf(TObjectBasic* object, ILegacyListView& view);
+// The same for inputs alone; false for an object of no input class.
+bool AddInputRowOf(TObjectBasic* object, ILegacyListView& view);

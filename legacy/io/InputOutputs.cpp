@@ -300,23 +300,10 @@ void TInputOutputs::FillInputsView(ILegacyListView& view) const
 {
     view.Clear();
     for (const auto& item : FItems) {
-        TObjectBasic* object = item.get();
-        if (auto* input = dynamic_cast<TAnalogueInput*>(object)) {
-            input->AddToListView(view);
-        } else if (auto* digital = dynamic_cast<TDigitalInput*>(object)) {
-            const TIOType type = digital->GetIOType();
-            if (type != TIOType::DINOFF && type != TIOType::MAINSOFF && type != TIOType::LOWVOLTSOFF)
-                digital->AddToListView(view);
-        } else if (auto* pin = TDigitalInputOutput::AsDigitalInputOutput(object)) {
+        if (auto* pin = TDigitalInputOutput::AsDigitalInputOutput(item.get()))
             pin->GetInput()->AddToListView(view);
-        } else if (auto* count = dynamic_cast<TPulsedInputCount*>(object)) {
-            count->AddToListView(view, 0);
-        } else if (auto* rate = dynamic_cast<TPulsedInputRate*>(object)) {
-            rate->AddToListView(view, 0);
-        } else if (auto* setpoint = dynamic_cast<TSetpoint*>(object)) {
-            if (setpoint->GetIOType() != TIOType::SETPOINTOFF)
-                setpoint->AddToListView(view, 0);
-        }
+        else
+            AddInputRowOf(item.get(), view);
     }
 }
 

@@ -124,12 +124,7 @@ void TPulsedOutput::DeleteRecords()
 void TPulsedOutput::CopyToUnit(const QString& unitID)
 {
     TInputOutput::CopyToUnit(unitID);
-    TPulsedOutputsDB* table = PulsedOutputsDB();
-    if (!table)
-        return;
-    const QString id = MakeUniqueID(99);
-    table->AppendWithID(id);
-    table->WriteRow({id, unitID, FNumberText, FEnabled});
+    AppendRowCopy(PulsedOutputsDB(), TPulsedOutputRow{{}, unitID, FNumberText, FEnabled});
 }
 
 void TPulsedOutput::CopyFromUnit(const QString& unitID)
@@ -148,9 +143,7 @@ bool TPulsedOutput::Program(ILegacyDriver* driver)
     bool result = TInputOutput::Program(driver);
     if (driver && !AlwaysEnabled() && !driver->ProgramPulsedOutput(FEnabled, GetNumber()))
         result = false;
-    if (!result)
-        ShowError(QStringLiteral("Error in Programming Pulsed Output.  ") + DriverErrorText(driver));
-    return result;
+    return ReportDriverFailure(result, QStringLiteral("Error in Programming Pulsed Output.  "), driver);
 }
 
 bool TPulsedOutput::Load(ILegacyDriver* driver)
@@ -163,9 +156,7 @@ bool TPulsedOutput::Load(ILegacyDriver* driver)
         else
             result = false;
     }
-    if (!result)
-        ShowError(QStringLiteral("Error in Loading Pulsed Output.  ") + DriverErrorText(driver));
-    return result;
+    return ReportDriverFailure(result, QStringLiteral("Error in Loading Pulsed Output.  "), driver);
 }
 
 TIOStageTexts TPulsedOutput::StageTexts() const
@@ -484,9 +475,7 @@ bool TPulsedInputCount::Program(ILegacyDriver* driver)
         if (FHasDivider && !driver->ProgramDividers(FDivider, GetNumber()))
             result = false;
     }
-    if (!result)
-        ShowError(QStringLiteral("Error in Programming Pulsed Input Count.  ") + DriverErrorText(driver));
-    return result;
+    return ReportDriverFailure(result, QStringLiteral("Error in Programming Pulsed Input Count.  "), driver);
 }
 
 bool TPulsedInputCount::Load(ILegacyDriver* driver)
@@ -513,9 +502,7 @@ bool TPulsedInputCount::Load(ILegacyDriver* driver)
                 result = false;
         }
     }
-    if (!result)
-        ShowError(QStringLiteral("Error in Loading Pulsed Input Count.  ") + DriverErrorText(driver));
-    return result;
+    return ReportDriverFailure(result, QStringLiteral("Error in Loading Pulsed Input Count.  "), driver);
 }
 
 TIOStageTexts TPulsedInputCount::StageTexts() const

@@ -79,12 +79,7 @@ void TSensitivity::SetValue(const QString& text)
 
 void TSensitivity::CopyToUnit(const QString& unitID)
 {
-    TSensitivitysDB* table = SensitivitysDB();
-    if (!table)
-        return;
-    const QString id = MakeUniqueID(99);
-    table->AppendWithID(id);
-    table->WriteRow({id, unitID, FIOKey, FValue});
+    AppendRowCopy(SensitivitysDB(), TSensitivityRow{{}, unitID, FIOKey, FValue});
 }
 
 void TSensitivity::CopyFromUnit(const QString& unitID)
@@ -164,10 +159,8 @@ bool TSensitivity::Program(ILegacyDriver* driver)
     if (kind == 0)
         return true;
     ILegacyDriver* used = FOwner ? driver : nullptr;
-    if (used && used->ProgramSensitivity(FValue, FNumber, kind))
-        return true;
-    ShowError(QStringLiteral("Error in Programming Sensitivity.  ") + DriverErrorText(used));
-    return false;
+    return ReportDriverFailure(used && used->ProgramSensitivity(FValue, FNumber, kind),
+                               QStringLiteral("Error in Programming Sensitivity.  "), used);
 }
 
 bool TSensitivity::Load(ILegacyDriver* driver)
@@ -181,8 +174,7 @@ bool TSensitivity::Load(ILegacyDriver* driver)
         SetValue(value);
         return true;
     }
-    ShowError(QStringLiteral("Error in Loading Sensitivity.  ") + DriverErrorText(used));
-    return false;
+    return ReportDriverFailure(false, QStringLiteral("Error in Loading Sensitivity.  "), used);
 }
 
 QString TSensitivity::ReportText() const
@@ -287,7 +279,7 @@ void TPulsedInputRate::CreateRow(bool newUnit, const QString& rowID)
                       QStringLiteral("]"));
         }
     }
-    FSensitivity = std::make_unique<TSensitivity>(newUnit, GetNumber(), TIOType::PINRATE, FUnitID, this);
+    SetSensitivity(std::make_unique<TSensitivity>(newUnit, GetNumber(), TIOType::PINRATE, FUnitID, this));
 }
 
 void TPulsedInputRate::SetRateScale(const QString& text)
@@ -307,11 +299,6 @@ void TPulsedInputRate::AddToListView(ILegacyListView& view, int mode)
         view.AddSubItem(row, FRateScale == QLatin1String("-1") ? QStringLiteral("Not Set") : FRateScale);
 }
 
-bool TPulsedInputRate::GetSensitivityValue(QString& value, QString& maximum, QString& minimum)
-{
-    return FSensitivity && FSensitivity->CheckValue(value, maximum, minimum);
-}
-
 bool TPulsedInputRate::GetPulsedRateValue(QString& value, QString& maximum, QString& minimum)
 {
     maximum = FloatToFixedText(FRateMaximum, 5, 2);
@@ -329,48 +316,24 @@ bool TPulsedInputRate::GetPulsedRateValue(QString& value, QString& maximum, QStr
 void TPulsedInputRate::DeleteRecords()
 {
     TInputOutput::DeleteRecords();
-    if (FSensitivity)
-        FSensitivity->DeleteRecord();
     if (TPulsedInputsDB* table = PulsedInputsDB())
         table->DeleteByID(FRowID);
-}
-
-void TPulsedInputRate::AddSensitivityListItem(ILegacyListView& view)
-{
-    if (FSensitivity)
-        FSensitivity->AddListItem(view);
-}
-
-void TPulsedInputRate::CopyToUnit(const QString& unitID)
-{
-    TInputOutput::CopyToUnit(unitID);
-    if (FSensitivity)
-        FSensitivity->CopyToUnit(unitID);
-}
-
-void TPulsedInputRate::CopyFromUnit(const QString& unitID)
-{
-    TInputOutput::CopyFromUnit(unitID);
-    if (FSensitivity)
-        FSensitivity->CopyFromUnit(unitID);
 }
 
 bool TPulsedInputRate::Program(ILegacyDriver* driver)
 {
     bool result = TInputOutput::Program(driver);
-    if (FSensitivity && !FSensitivity->Program(driver))
+    if (!ProgramSensitivity(driver))
         result = false;
     if (driver && !driver->ProgramPulsedInputRate(FRateScale, GetNumber()))
         result = false;
-    if (!result)
-        ShowError(QStringLiteral("Error in Programming Pulsed Input Rate.  ") + DriverErrorText(driver));
-    return result;
+    return ReportDriverFailure(result, QStringLiteral("Error in Programming Pulsed Input Rate.  "), driver);
 }
 
 bool TPulsedInputRate::Load(ILegacyDriver* driver)
 {
     bool result = TInputOutput::Load(driver);
-    if (FSensitivity && !FSensitivity->Load(driver))
+    if (!LoadSensitivity(driver))
         result = false;
     if (driver) {
         QString scale = FRateScale;
@@ -379,9 +342,7 @@ bool TPulsedInputRate::Load(ILegacyDriver* driver)
         else
             result = false;
     }
-    if (!result)
-        ShowError(QStringLiteral("Error in Loading Pulsed Input Rate.  ") + DriverErrorText(driver));
-    return result;
+    return ReportDriverFailure(result, QStringLiteral("Error in Loading Pulsed Input Rate.  "), driver);
 }
 
 TIOStageTexts TPulsedInputRate::StageTexts() const
@@ -392,8 +353,7 @@ TIOStageTexts TPulsedInputRate::StageTexts() const
 
 void TPulsedInputRate::AddToStaticReport(ILegacyStaticReport& report)
 {
-    report.SetPinRateRow(GetCaption(), UpdateTimeReportText(),
-                         FSensitivity ? FSensitivity->GetValue() : QStringLiteral("na"));
+    report.SetPinRateRow(GetCaption(), UpdateTimeReportText(), SensitivityReportText());
 }
 
 void TPulsedInputRate::GetUpdateTimeRowLook(QString& caption, int& image) const

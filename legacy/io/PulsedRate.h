@@ -115,19 +115,14 @@ public:
     const QString& GetNumberText() const { return FNumberText; }
     const QString& GetRateScale() const { return FRateScale; }
     bool IsRateEnabled() const { return FRateEnabled; }
-    TSensitivity* GetSensitivity() const { return FSensitivity.get(); }
     // Stores and writes the scale when it differs.
     void SetRateScale(const QString& text);
 
     // Mode 1 adds the rate scale column.
     void AddToListView(ILegacyListView& view, int mode);
 
-    bool GetSensitivityValue(QString& value, QString& maximum, QString& minimum) override;
     bool GetPulsedRateValue(QString& value, QString& maximum, QString& minimum) override;
     void DeleteRecords() override;
-    void AddSensitivityListItem(ILegacyListView& view) override;
-    void CopyToUnit(const QString& unitID) override;
-    void CopyFromUnit(const QString& unitID) override;
     bool Program(ILegacyDriver* driver) override;
     bool Load(ILegacyDriver* driver) override;
     TIOStageTexts StageTexts() const override;
@@ -142,7 +137,6 @@ private:
     QString FNumberText;
     QString FRateScale = QStringLiteral("-1");
     bool FRateEnabled = false;
-    std::unique_ptr<TSensitivity> FSensitivity;
     float FRateMaximum = 0;
     float FRateMinimum = 0;
 };

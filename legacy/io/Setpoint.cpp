@@ -201,12 +201,8 @@ void TSetpoint::DeleteRecords()
 void TSetpoint::CopyToUnit(const QString& unitID)
 {
     TInputOutput::CopyToUnit(unitID);
-    TSetpointsDB* table = SetpointsDB();
-    if (!table || FCompanion)
-        return;
-    const QString id = MakeUniqueID(99);
-    table->AppendWithID(id);
-    table->WriteRow({id, unitID, FNumberText, FHigh, FLow});
+    if (!FCompanion)
+        AppendRowCopy(SetpointsDB(), TSetpointRow{{}, unitID, FNumberText, FHigh, FLow});
 }
 
 void TSetpoint::CopyFromUnit(const QString& unitID)
@@ -226,9 +222,7 @@ bool TSetpoint::Program(ILegacyDriver* driver)
     bool result = TInputOutput::Program(driver);
     if (driver && !FCompanion && !driver->ProgramSetpoint(GetLowSetpoint(), GetHighSetpoint(), GetNumber()))
         result = false;
-    if (!result)
-        ShowError(QStringLiteral("Error programming setpoint.  ") + DriverErrorText(driver));
-    return result;
+    return ReportDriverFailure(result, QStringLiteral("Error programming setpoint.  "), driver);
 }
 
 bool TSetpoint::Load(ILegacyDriver* driver)
@@ -243,9 +237,7 @@ bool TSetpoint::Load(ILegacyDriver* driver)
             result = false;
         }
     }
-    if (!result)
-        ShowError(QStringLiteral("Error loading setpoint.  ") + DriverErrorText(driver));
-    return result;
+    return ReportDriverFailure(result, QStringLiteral("Error loading setpoint.  "), driver);
 }
 
 TIOStageTexts TSetpoint::StageTexts() const

@@ -198,10 +198,8 @@ bool TUpdateTime::Program(ILegacyDriver* driver)
     if (FNotApplicable)
         return true;
     const int code = IOTypeToUpdateTimeDriverCode(FIOType);
-    if (driver && code > 0 && driver->ProgramUpdateTime(FTimeText, code, DriverNumber()))
-        return true;
-    ShowError(QStringLiteral("Error in Programming Update Time.  ") + DriverErrorText(driver));
-    return false;
+    return ReportDriverFailure(driver && code > 0 && driver->ProgramUpdateTime(FTimeText, code, DriverNumber()),
+                               QStringLiteral("Error in Programming Update Time.  "), driver);
 }
 
 bool TUpdateTime::Load(ILegacyDriver* driver)
@@ -214,8 +212,7 @@ bool TUpdateTime::Load(ILegacyDriver* driver)
         SetUpdateTime(text);
         return true;
     }
-    ShowError(QStringLiteral("Error in Loading Update Time.  ") + DriverErrorText(driver));
-    return false;
+    return ReportDriverFailure(false, QStringLiteral("Error in Loading Update Time.  "), driver);
 }
 
 // ---- Seconds and texts ------------------------------------------------------------------------

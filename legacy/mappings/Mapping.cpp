@@ -4,6 +4,7 @@
 #include "foundation/services/Prompt.h"
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/io/DigitalIO.h"
+#include "legacy/io/InputOutput.h"
 #include "legacy/io/InputOutputs.h"
 #include "legacy/io/Setpoint.h"
 #include "legacy/mappings/Maps.h"
@@ -955,10 +956,8 @@ bool TMap::EncodeForDriver(TDriverMapping& values) const
 bool TMap::ProgramMapping(ILegacyDriver* driver)
 {
     TDriverMapping values;
-    if (EncodeForDriver(values) && driver && driver->ProgramAMapping(values))
-        return true;
-    ShowError(QStringLiteral("Error in Programming Mapping.  ") + DriverErrorText(driver));
-    return false;
+    return ReportDriverFailure(EncodeForDriver(values) && driver && driver->ProgramAMapping(values),
+                               QStringLiteral("Error in Programming Mapping.  "), driver);
 }
 
 bool TMap::ReadMapping(const TDriverMapping& values)

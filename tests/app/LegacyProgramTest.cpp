@@ -30,23 +30,6 @@ protected:
         TestPrompt().Answer(mrYes);
         return units.AddUnit(units.GetCount(), type, 0xFFFF);
     }
-    // Each mapping as "kind source>destination:I/O via repeaters".
-    static QStringList Describe(const TUnit* unit)
-    {
-        QStringList texts;
-        const TMaps* maps = MapsOf(unit);
-        for (int i = 0; maps && i < maps->Count(); ++i) {
-            const TMap* m = maps->Item(i);
-            QStringList path;
-            for (int position = 1; position <= 5; ++position)
-                path.append(m->GetRepeater(position));
-            texts.append(QStringLiteral("%1 %2>%3:%4 via %5")
-                             .arg(m->GetKindText(), m->GetSourceIOName(), m->GetDestinationUnitRef(),
-                                  m->GetDestinationIOName(), path.join(QLatin1Char(','))));
-        }
-        return texts;
-    }
-
     TServiceScope Services;
     TFakeUnitDialogs Dialogs;
 
@@ -78,7 +61,7 @@ TEST_F(LegacyProgramProject, UnitsWithIOAndMappingsComeBackWithTheProject)
         maps->AddMappingFromValues(TMappingKind::Startup, QStringLiteral("None"), {}, {}, targetID,
                                    QStringLiteral("None"), false, false);
         InputOutputsOf(target)->FindSetpoint(TIOType::SETPOINT, 1)->SetHighSetpoint(QStringLiteral("88"));
-        mappings = Describe(source);
+        mappings = DescribeMappings(*MapsOf(source));
         ASSERT_EQ(mappings.size(), 3);
     }
 
@@ -88,7 +71,7 @@ TEST_F(LegacyProgramProject, UnitsWithIOAndMappingsComeBackWithTheProject)
     TUnit* source = units.FindByID(sourceID);
     TUnit* target = units.FindByID(targetID);
     ASSERT_TRUE(source && target && units.FindByID(relayID));
-    EXPECT_EQ(Describe(source), mappings);
+    EXPECT_EQ(DescribeMappings(*MapsOf(source)), mappings);
     EXPECT_EQ(MapsOf(source)->Item(0)->GetDestinationUnitRef(), targetID);
     EXPECT_EQ(MapsOf(source)->Item(0)->GetRepeater(1), relayID);
     EXPECT_TRUE(MapsOf(source)->Item(0)->GetInvert());

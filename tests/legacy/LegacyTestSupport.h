@@ -345,6 +345,41 @@ private:
     std::optional<TServiceScope> FServices;
 };
 
+// A project of three units: a source and a target of type ALL at the
+// addresses 5 and 6, and a relay of type PLAIN at 9.
+class TLegacyUnitsTest : public TLegacyProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        TLegacyProjectTest::SetUp();
+        Source = Add(QStringLiteral("ALL"), 5);
+        Target = Add(QStringLiteral("ALL"), 6);
+        Relay = Add(QStringLiteral("PLAIN"), 9);
+        ASSERT_TRUE(Source && Target && Relay);
+    }
+
+    TLegacyTestUnit* Source = nullptr;
+    TLegacyTestUnit* Target = nullptr;
+    TLegacyTestUnit* Relay = nullptr;
+};
+
+// The mappings of a list as "kind source>destination:I/O via repeaters".
+inline QStringList DescribeMappings(const TMaps& maps)
+{
+    QStringList texts;
+    for (int i = 0; i < maps.Count(); ++i) {
+        const TMap* m = maps.Item(i);
+        QStringList path;
+        for (int position = 1; position <= TMapping::RepeaterCount; ++position)
+            path.append(m->GetRepeater(position));
+        texts.append(QStringLiteral("%1 %2>%3:%4 via %5")
+                         .arg(m->GetKindText(), m->GetSourceIOName(), m->GetDestinationUnitRef(),
+                              m->GetDestinationIOName(), path.join(QLatin1Char(','))));
+    }
+    return texts;
+}
+
 // The rows of a table as text "column=value|..." for every live row whose
 // UNIT is the unit ID, without the ID column, sorted.
 QStringList LiveRowsOfUnit(TCustomDB& table, const QString& unitID, int unitField);

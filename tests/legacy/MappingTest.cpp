@@ -8,17 +8,9 @@ namespace {
 
 using namespace tarvix::test;
 
-class MappingTest : public TLegacyProjectTest
+class MappingTest : public TLegacyUnitsTest
 {
 protected:
-    void SetUp() override
-    {
-        TLegacyProjectTest::SetUp();
-        Source = Add(QStringLiteral("ALL"), 5);
-        Target = Add(QStringLiteral("ALL"), 6);
-        Relay = Add(QStringLiteral("PLAIN"), 9);
-        ASSERT_TRUE(Source && Target && Relay);
-    }
     TMap* NewMapping() { return MapsOfUnit(Source).AddNewMapping(MapsOfUnit(Source).Count(), Source->GetUnitID()); }
     // The ProgramAMapping call the mapping makes; empty when it made none.
     QString ProgrammedCall(TMap* mapping, bool expectSuccess = true)
@@ -28,10 +20,6 @@ protected:
         const QStringList calls = driver.CallsStartingWith(QStringLiteral("ProgramAMapping"));
         return calls.isEmpty() ? QString() : calls.first().mid(16);
     }
-
-    TLegacyTestUnit* Source = nullptr;
-    TLegacyTestUnit* Target = nullptr;
-    TLegacyTestUnit* Relay = nullptr;
 };
 
 TEST_F(MappingTest, IONamesParseIntoTypeAndNumber)
@@ -334,6 +322,87 @@ TEST_F(MappingTest, ACommsFailMappingNeedsAnIOMappingToItsUnit)
     EXPECT_TRUE(MapsOfUnit(Source).CanEditCommsMapping(commsFail));
     EXPECT_TRUE(TestPrompt().Texts().isEmpty());
     EXPECT_FALSE(CheckCommsFailMapping(io));
+}
+
+// A gateway destination whose links of incoming mappings the test holds.
+class TGatewayTestUnit : public TLegacyTestUnit
+{
+public:
+    QMap<const TMapping*, QString> Links;
+    bool ContainsIncomingMapping(TMapping* mapping) override { return Links.remove(mapping) > 0; }
+    QString GetIncomingMappingText(TMapping* mapping) const override { return Links.value(mapping); }
+    bool FindIncomingMapping(TMapping* mapping, const QString& location, QString& destinationIO) override
+    {
+        Links[mapping] = location;
+        destinationIO = QLatin1Char('#') + location;
+        return true;
+    }
+};
+
+TEST_F(MappingTest, AGatewayDestinationKeepsItsLinkAsTheRouteChanges)
+{
+    TScopedRegistration<TUnitClass, QString> gatewayClass(
+        UnitClasses(), QStringLiteral("GATE"),
+        {[](IObjectInterface*) { return std::make_unique<TGatewayTestUnit>(); }});
+    auto* gateway = dynamic_cast<TGatewayTestUnit*>(Add(QStringLiteral("GATE"), 20));
+    ASSERT_NE(gateway, nullptr);
+    ASSERT_TRUE(gateway->IsType240C());
+    TMap* mapping = NewMapping();
+    mapping->AssignValues(TMappingKind::IO, {}, QStringLiteral("DIN1"), {}, {}, QStringLiteral("#20"),
+                          QStringLiteral("#1"), false, false);
+    gateway->Links[mapping] = QStringLiteral("12");
+    EXPECT_TRUE(MapsOfUnit(Source).HasGatewayDestination());
+
+    TLegacyListRows view(9);
+    mapping->AddToListView(view);
+    EXPECT_EQ(view.SubItem(0, 3), "12"); // the gateway names the link
+
+    // A new route moves the link: taken out, made again at the same place.
+    mapping->SetRepeater1(Relay->GetUnitID());
+    EXPECT_EQ(mapping->GetRepeater(1), Relay->GetUnitID());
+    EXPECT_EQ(mapping->GetDestinationUnitRef(), "#20");
+    EXPECT_EQ(mapping->GetDestinationIOName(), "#12");
+    EXPECT_EQ(gateway->Links.value(mapping), "12");
+
+    // Deleting the mapping releases the link; both units must be written
+    // again.
+    QStringList reprogram;
+    TLegacyHost host;
+    host.AddUnitsToReprogram = [&reprogram](const QString& unit, const QString& other) { reprogram << unit << other; };
+    TScopedInstall<TLegacyHost> installed(LegacyHostSeam(), host);
+    MapsOfUnit(Source).DeleteMappingByID(mapping->GetID());
+    EXPECT_TRUE(gateway->Links.isEmpty());
+    EXPECT_EQ(reprogram, QStringList({"ALL#5", gateway->GetUnitName()}));
+    EXPECT_FALSE(MapsOfUnit(Source).HasGatewayDestination());
+}
+
+TEST_F(MappingTest, IncomingRecordsAndPathLookups)
+{
+    TMap* mapping = NewMapping();
+    mapping->AssignValues(TMappingKind::IO, {}, QStringLiteral("DIN1"), {Relay->GetUnitID(), QStringLiteral("#12")}, {},
+                          Target->GetUnitID(), QStringLiteral("DOT2"), false, false);
+    TMappingV1InputRecord record;
+    mapping->ToV1IncomingRecord(record);
+    EXPECT_EQ(record.DestinationUnitID, Target->GetUnitID());
+    EXPECT_EQ(record.DestinationRef, Target->GetUnitID());
+    EXPECT_EQ(record.SourceUnitRef, Source->GetUnitID());
+    EXPECT_EQ(record.OwningUnit, Source);
+    EXPECT_EQ(record.RepeaterPath, QStringList({"#12", Relay->GetUnitID()})); // nearest the destination first
+    EXPECT_FALSE(record.NoAcknowledge);
+    EXPECT_TRUE(record.NumberedFromOne);
+    ReverseV1InputPath(record);
+    EXPECT_EQ(record.RepeaterPath.first(), Relay->GetUnitID());
+
+    int found = -9;
+    EXPECT_EQ(MapsOfUnit(Source).FindByDestinationAddressAndPath(6, {9, 12}, 0, found), mapping);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(MapsOfUnit(Source).FindByDestinationAddressAndPath(6, {9}, 0, found), nullptr);
+    EXPECT_EQ(found, -1);
+
+    TLegacyListRows view(9);
+    EXPECT_EQ(MapsOfUnit(Source).AddNewMappingToView(view, Source->GetUnitID()), 0);
+    EXPECT_EQ(view.SubItem(0, 1), "None");
+    EXPECT_EQ(MapsOfUnit(Source).Count(), 2);
 }
 
 } // namespace

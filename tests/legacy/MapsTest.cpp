@@ -7,47 +7,20 @@ namespace {
 
 using namespace tarvix::test;
 
-class MapsTest : public TLegacyProjectTest
+class MapsTest : public TLegacyUnitsTest
 {
 protected:
-    void SetUp() override
-    {
-        TLegacyProjectTest::SetUp();
-        Source = Add(QStringLiteral("ALL"), 5);
-        Target = Add(QStringLiteral("ALL"), 6);
-        Relay = Add(QStringLiteral("PLAIN"), 9);
-        ASSERT_TRUE(Source && Target && Relay);
-    }
     TMaps& Maps() { return MapsOfUnit(Source); }
     TMap* Map(TMappingKind kind, const QString& sourceIO, const QString& destination, const QString& destinationIO,
               const QStringList& repeaters = {})
     {
         return Maps().AddMappingFromValues(kind, sourceIO, repeaters, {}, destination, destinationIO, false, false);
     }
-    // The mappings of a list as "kind source>destination:I/O via repeaters".
-    static QStringList Describe(const TMaps& maps)
-    {
-        QStringList texts;
-        for (int i = 0; i < maps.Count(); ++i) {
-            const TMap* m = maps.Item(i);
-            QStringList path;
-            for (int position = 1; position <= 5; ++position)
-                path.append(m->GetRepeater(position));
-            texts.append(QStringLiteral("%1 %2>%3:%4 via %5")
-                             .arg(m->GetKindText(), m->GetSourceIOName(), m->GetDestinationUnitRef(),
-                                  m->GetDestinationIOName(), path.join(QLatin1Char(','))));
-        }
-        return texts;
-    }
     // The unit's live Mapping rows without their IDs.
     static QStringList MappingRowsOf(const QString& unitID)
     {
         return LiveRowsOfUnit(*MappingsDB(), unitID, TMappingsDB::fFRMADDR);
     }
-
-    TLegacyTestUnit* Source = nullptr;
-    TLegacyTestUnit* Target = nullptr;
-    TLegacyTestUnit* Relay = nullptr;
 };
 
 TEST_F(MapsTest, MappingsComeBackResolvedToTheSameUnits)
@@ -58,15 +31,16 @@ TEST_F(MapsTest, MappingsComeBackResolvedToTheSameUnits)
     Map(TMappingKind::Startup, QStringLiteral("None"), Target->GetUnitID(), QStringLiteral("None"));
     MapsOfUnit(Relay).AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN2"), {}, {}, QStringLiteral("#40"),
                                            QStringLiteral("#1"), true, false);
-    const QStringList before = Describe(Maps());
+    const QStringList before = DescribeMappings(Maps());
     const QString sourceID = Source->GetUnitID(), targetID = Target->GetUnitID(), relayID = Relay->GetUnitID();
 
     Reopen();
     TUnit* source = Units->FindByID(sourceID);
     TUnit* target = Units->FindByID(targetID);
     ASSERT_TRUE(source && target);
-    EXPECT_EQ(Describe(MapsOfUnit(source)), before);
-    EXPECT_EQ(Describe(MapsOfUnit(Units->FindByID(relayID))), QStringList({"IO DIN2>#40:#1 via -1,-1,-1,-1,-1"}));
+    EXPECT_EQ(DescribeMappings(MapsOfUnit(source)), before);
+    EXPECT_EQ(DescribeMappings(MapsOfUnit(Units->FindByID(relayID))),
+              QStringList({"IO DIN2>#40:#1 via -1,-1,-1,-1,-1"}));
     EXPECT_TRUE(MapsOfUnit(Units->FindByID(relayID)).Item(0)->GetInvert());
     // Each output is marked in use once; CommsFail outputs on the source.
     EXPECT_EQ(target->GetOutputInUseCount(QStringLiteral("DOT2")), 1);
@@ -115,8 +89,9 @@ TEST_F(MapsTest, DeletingAMappingTakesItsDependants)
     Maps().DeleteMappingByID(first->GetID());
     EXPECT_EQ(Maps().Count(), 5);
     Maps().DeleteMappingByID(secondID);
-    EXPECT_EQ(Describe(Maps()), QStringList({"IO DIN1>" + Relay->GetUnitID() + ":#1 via -1,-1,-1,-1,-1",
-                                             "CommsFail None>" + Relay->GetUnitID() + ":DOT1 via -1,-1,-1,-1,-1"}));
+    EXPECT_EQ(DescribeMappings(Maps()),
+              QStringList({"IO DIN1>" + Relay->GetUnitID() + ":#1 via -1,-1,-1,-1,-1",
+                           "CommsFail None>" + Relay->GetUnitID() + ":DOT1 via -1,-1,-1,-1,-1"}));
     EXPECT_EQ(MappingRowsOf(Source->GetUnitID()).size(), 2);
     EXPECT_EQ(Source->GetOutputInUseCount(QStringLiteral("DOT2")), 0);
 
@@ -126,8 +101,9 @@ TEST_F(MapsTest, DeletingAMappingTakesItsDependants)
     Map(TMappingKind::CommsFail, QStringLiteral("None"), Relay->GetUnitID(), QStringLiteral("DOT2"));
     ASSERT_EQ(Maps().Count(), 4);
     Maps().DeleteMappingByID(Maps().Item(1)->GetID());
-    EXPECT_EQ(Describe(Maps()), QStringList({"IO DIN1>" + Relay->GetUnitID() + ":#1 via -1,-1,-1,-1,-1",
-                                             "CommsFail None>" + Relay->GetUnitID() + ":DOT2 via -1,-1,-1,-1,-1"}));
+    EXPECT_EQ(DescribeMappings(Maps()),
+              QStringList({"IO DIN1>" + Relay->GetUnitID() + ":#1 via -1,-1,-1,-1,-1",
+                           "CommsFail None>" + Relay->GetUnitID() + ":DOT2 via -1,-1,-1,-1,-1"}));
 
     // By list row.
     TLegacyListRows view(9);
@@ -146,7 +122,7 @@ TEST_F(MapsTest, ACopyFromAnotherUnitGivesEqualMappingsUnderTheNewUnit)
     TLegacyTestUnit* copy = Add(QStringLiteral("ALL"), 7);
     ASSERT_NE(copy, nullptr);
     copy->CopyFrom(Source);
-    EXPECT_EQ(Describe(MapsOfUnit(copy)), Describe(Maps()));
+    EXPECT_EQ(DescribeMappings(MapsOfUnit(copy)), DescribeMappings(Maps()));
     EXPECT_EQ(MappingRowsOf(copy->GetUnitID()), MappingRowsOf(Source->GetUnitID()));
     // Each copy is a mapping of its own, with its own row, and counts.
     EXPECT_NE(MapsOfUnit(copy).Item(0)->GetID(), Maps().Item(0)->GetID());
@@ -166,7 +142,7 @@ TEST_F(MapsTest, RemovingAUnitEndsAlsoForAMappingWhoseAddressItDoesNotUse)
     // (127) is not one it uses.
     Target->GetAddresses()->DeleteAll();
     Source->DeleteMappingsTo(Target);
-    EXPECT_EQ(Describe(Maps()), QStringList({"IO DIN2>" + Relay->GetUnitID() + ":#1 via -1,-1,-1,-1,-1"}));
+    EXPECT_EQ(DescribeMappings(Maps()), QStringList({"IO DIN2>" + Relay->GetUnitID() + ":#1 via -1,-1,-1,-1,-1"}));
     // The route change reached the row.
     EXPECT_EQ(MappingRowsOf(Source->GetUnitID()).first().count(Target->GetUnitID()), 0);
     EXPECT_FALSE(Source->HasMappingsTo(Target));
@@ -207,7 +183,7 @@ TEST_F(MapsTest, ProgrammingMappingsBetweenStartAndStop)
 TEST_F(MapsTest, ReadingReplacesTheMappingsOnlyWhenTheWholeListWasRead)
 {
     Map(TMappingKind::IO, QStringLiteral("DIN1"), Target->GetUnitID(), QStringLiteral("DOT2"));
-    const QStringList before = Describe(Maps());
+    const QStringList before = DescribeMappings(Maps());
     const QStringList rowsBefore = MappingRowsOf(Source->GetUnitID());
 
     // A driver that fails every read: the list and its rows stay.
@@ -217,7 +193,7 @@ TEST_F(MapsTest, ReadingReplacesTheMappingsOnlyWhenTheWholeListWasRead)
     EXPECT_FALSE(Maps().ReadMappings(&failing));
     EXPECT_EQ(failing.CallsStartingWith(QStringLiteral("ReadMappings")).size(), TMaps::ReadAttempts);
     EXPECT_EQ(TestPrompt().Texts().filter(QStringLiteral("Error in Reading Mapping.")).size(), TMaps::ReadAttempts);
-    EXPECT_EQ(Describe(Maps()), before);
+    EXPECT_EQ(DescribeMappings(Maps()), before);
     EXPECT_EQ(MappingRowsOf(Source->GetUnitID()), rowsBefore);
     EXPECT_EQ(Target->GetOutputInUseCount(QStringLiteral("DOT2")), 1);
 
@@ -225,7 +201,7 @@ TEST_F(MapsTest, ReadingReplacesTheMappingsOnlyWhenTheWholeListWasRead)
     TFakeLegacyDriver unstarted;
     unstarted.Failing = {QStringLiteral("StartReadingMapping")};
     EXPECT_FALSE(Maps().ReadMappings(&unstarted));
-    EXPECT_EQ(Describe(Maps()), before);
+    EXPECT_EQ(DescribeMappings(Maps()), before);
 
     // A driver that never reports the end stops after the most a unit holds.
     struct TEndless : TFakeLegacyDriver
@@ -239,7 +215,7 @@ TEST_F(MapsTest, ReadingReplacesTheMappingsOnlyWhenTheWholeListWasRead)
         }
     } endless;
     EXPECT_FALSE(Maps().ReadMappings(&endless));
-    EXPECT_EQ(Describe(Maps()), before);
+    EXPECT_EQ(DescribeMappings(Maps()), before);
 
     // A complete read replaces them, resolved to the units.
     TFakeLegacyDriver driver;
@@ -277,7 +253,7 @@ TEST_F(MapsTest, ReadingReplacesTheMappingsOnlyWhenTheWholeListWasRead)
     TestPrompt().Clear();
     EXPECT_TRUE(Maps().ReadMappings(&onceFailing));
     EXPECT_EQ(onceFailing.Calls.first(), "ReadSecurity");
-    EXPECT_EQ(Describe(Maps()),
+    EXPECT_EQ(DescribeMappings(Maps()),
               QStringList({"IO DINOFF1>" + Target->GetUnitID() + ":DOT3 via " + Relay->GetUnitID() + ",-1,-1,-1,-1",
                            "Startup DIN-1>#50:#0 via -1,-1,-1,-1,-1"}));
     EXPECT_EQ(MappingRowsOf(Source->GetUnitID()).size(), 2);

@@ -99,6 +99,14 @@ TEST_F(PointsTest, DigitalInputsOutputsAndPins)
     list.FillOutputsView(view);
     EXPECT_EQ(Rows(view),
               QStringList({"Valve 1@11", "Valve 2@11", "Pump 1@2", "Pump 2@23", "Pump 3@2", "Pin 1@2", "Doser 1@12"}));
+    // The I/O-list row of a point by its class: an off point has none, a
+    // pin shows its output half.
+    view.Clear();
+    AddInputListItemOf(list.FindDigitalInput(TIOType::DINOFF, 1), view);
+    AddInputListItemOf(list.FindByIOName(QStringLiteral("DIOINPUT1")), view);
+    AddInputListItemOf(list.FindAnalogueOutput(TIOType::AOT, 1), view);
+    AddInputListItemOf(list.FindDigitalInput(TIOType::MAINS, 1), view);
+    EXPECT_EQ(Rows(view), QStringList({"Pin 1@2", "Valve 1@11", "Mains Fail@6"}));
 
     // Pins take over both halves' times; a class mismatch takes nothing.
     TUnit* other = Add(QStringLiteral("ALL"), 6);
