@@ -93,6 +93,9 @@ TEST(FloatText, Parsing)
         {"1.5E+2", true, 150},
         {"1e-400", true, 0}, // below the smallest double: zero
         {"1e400", false, 0}, // above the largest: no number
+        // Exponents beyond any integer width, with a long mantissa.
+        {"6E1111188888888888888888888888", false, 0},
+        {"0.000000000000000000000000006E-99999999999999999999999", true, 0},
         {"1,234.5", false, 0},
         {"1234,5", false, 0},
         {"", false, 0},
@@ -103,9 +106,6 @@ TEST(FloatText, Parsing)
         {"1.2.3", false, 0},
         {"12abc", false, 0},
         {"0x10", false, 0},
-        // Exponents beyond a long's range.
-        {"5E99999999999999999999", false, 0},
-        {"5e-99999999999999999999", true, 0},
     };
     for (const Case& c : cases) {
         double value = -99;
