@@ -311,6 +311,22 @@ TEST_F(Unit260S, AShortSecurityCodeFailsBeforeTheErase)
     EXPECT_EQ(Module->Holding(774), s260::SecurityOn);
 }
 
+TEST_F(Unit260S, AModuleThatRefusesTheEraseKeepsItsConfiguration)
+{
+    StartModule(rbx::ModuleTypeDIO);
+    auto* unit = AddUnit<TUnit260S11>(QStringLiteral("260S-11 (DIO)"), 100);
+    PlaceAddress(unit);
+    Module->SetHolding(s260::DinDebounceRegister, 7);
+    Module->SetRefuseUnlock(true);
+    EXPECT_FALSE(unit->ProgramUnit());
+    EXPECT_TRUE(Messages().startsWith(QStringLiteral("Error erasing flash\r\n"))) << Messages().toStdString();
+    EXPECT_TRUE(Module->Commands().empty());
+    // Nothing of the image went out.
+    EXPECT_EQ(Module->Holding(s260::DinDebounceRegister), 7);
+    for (const TModbusRtuSlave::TRequest& request : Module->Requests())
+        EXPECT_NE(request.Function, 16);
+}
+
 // ---- Mappings ------------------------------------------------------------------------------------------
 
 namespace {
