@@ -3,6 +3,7 @@
 #include "comms/CommsServices.h"
 #include "foundation/services/FoundationServices.h"
 #include "foundation/services/Seam.h"
+#include "gateways/GatewaysServices.h"
 #include "legacy/LegacyServices.h"
 #include "project/ProjectServices.h"
 #include "views/ViewsServices.h"
@@ -18,6 +19,7 @@ void RegisterProgramServices(TServiceScope& services)
     RegisterProjectServices(services);
     RegisterLegacyServices(services);
     RegisterCommsServices(services);
+    RegisterGatewaysServices(services);
     RegisterViewsServices(services);
     RegisterAppServices(services);
 }
