@@ -107,9 +107,9 @@ TEST(GSDRealFiles, TheModularStationWithItsParameterTablesAndDPV1Data)
     EXPECT_EQ(file.AlarmMask, 0);
 }
 
-TEST(GSDRealFiles, TheCompactSlaveWithPlainUserParameterData)
+TEST(GSDRealFiles, TheOneModuleSlaveWithPlainUserParameterData)
 {
-    const TGSDFile file(GSDFixture(CompactSlaveFile));
+    const TGSDFile file(GSDFixture(OneModuleFile));
     EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_EQ(file.VendorName, QStringLiteral("EUROTHERM Automation"));
     EXPECT_EQ(file.ModelName, QStringLiteral("TC Series Thyristor Unit"));

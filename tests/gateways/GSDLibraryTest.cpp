@@ -21,10 +21,10 @@ TEST(GSDLibrary, ReadsTheRealFilesInNameOrder)
 {
     TTestGSDFolder folder;
     folder.CopyRealFiles();
-    EXPECT_EQ(FileNames(folder.Library()), QStringList({CompactSlaveFile, SmallModularFile, ModularStationFile}));
+    EXPECT_EQ(FileNames(folder.Library()), QStringList({OneModuleFile, SmallModularFile, ModularStationFile}));
     EXPECT_TRUE(TestPrompt().Texts().isEmpty());
     EXPECT_EQ(folder.Library().FindByIdent(0x80A7)->ModelName, QStringLiteral("Diagnostic Repeater"));
-    EXPECT_EQ(folder.Library().FindByIdent(0x0536)->GetFileName(), CompactSlaveFile);
+    EXPECT_EQ(folder.Library().FindByIdent(0x0536)->GetFileName(), OneModuleFile);
     EXPECT_EQ(folder.Library().FindByIdent(0x9999), nullptr);
 }
 

@@ -22,7 +22,7 @@ inline QString GSDFixture(const QString& name)
 }
 
 inline const QString ModularStationFile = QStringLiteral("si0380a7.gsd");
-inline const QString CompactSlaveFile = QStringLiteral("eurotherm_tc3001_pbslave.gsd");
+inline const QString OneModuleFile = QStringLiteral("eurotherm_tc3001_pbslave.gsd");
 inline const QString SmallModularFile = QStringLiteral("pyprofibus_dummy_modular.gsd");
 
 // The keywords every slave must carry (so that no missing-entry box
@@ -61,7 +61,7 @@ public:
     void CopyRealFiles() const
     {
         CopyFixture(ModularStationFile);
-        CopyFixture(CompactSlaveFile);
+        CopyFixture(OneModuleFile);
         CopyFixture(SmallModularFile);
     }
     TGSDLibrary& Library() { return FHost.Library(); }
