@@ -53,7 +53,12 @@ void UseModule(const TGSDFile& file, const TGSDModule& module)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::EnsureCoreApplication();
+    static const bool prepared = [] {
+        fuzz::EnsureCoreApplication();
+        fuzz::InstallSilentPrompt();
+        return true;
+    }();
+    (void)prepared;
     try {
         const TGSDFile file(QStringLiteral("fuzz.gsd"), fuzz::Bytes(data, size));
         Check(file.UserPrmData.size() == file.UserPrmDataLen || !file.HasHeader());

@@ -286,12 +286,13 @@ void TGSDFile::ReadExtUserPrmData()
     }
 
     ReadPrmTexts();
-    for (int i = 0; i < ExtUserPrmData.Count(); ++i) {
-        TExtUserPrmData& definition = ExtUserPrmData.Items(i);
-        const auto table = std::find_if(PrmTexts.begin(), PrmTexts.end(),
-                                        [&](const TPrmText& text) { return text.Reference == definition.PrmTextRef; });
-        definition.PrmText = table != PrmTexts.end() ? &*table : nullptr;
+    std::array<const TPrmText*, 256> tables{};
+    for (const TPrmText& table : PrmTexts) {
+        if (tables[table.Reference] == nullptr)
+            tables[table.Reference] = &table;
     }
+    for (int i = 0; i < ExtUserPrmData.Count(); ++i)
+        ExtUserPrmData.Items(i).PrmText = tables[ExtUserPrmData.Items(i).PrmTextRef];
 
     MaxUserPrmDataLen = ReadByte("Max_User_Prm_Data_Len", false);
     UserPrmDataLen = ReadByte("User_Prm_Data_Len", false);

@@ -26,6 +26,8 @@ std::string_view SplitBits(std::string_view rest, std::string_view& values)
     return rest.substr(0, close + 1);
 }
 
+constexpr std::size_t MaxAllowedValues = 256;
+
 quint64 SizeMask(int size)
 {
     return size >= 8 ? ~quint64(0) : (quint64(1) << (8 * size)) - 1;
@@ -109,7 +111,9 @@ void TExtUserPrmData::ParseValues(std::string_view values)
     Minimum = number;
     if (!GSDContains(values, "-") || GSDContains(values, ",")) {
         AllowedValues.push_back(number);
-        while (ParseGSDNumber(values, number, Signed))
+        // Each number is searched for in the rest of the line: a longer list
+        // would take time that grows with its square.
+        while (AllowedValues.size() < MaxAllowedValues && ParseGSDNumber(values, number, Signed))
             AllowedValues.push_back(number);
         Minimum = *std::min_element(AllowedValues.begin(), AllowedValues.end());
         Maximum = *std::max_element(AllowedValues.begin(), AllowedValues.end());
@@ -188,14 +192,13 @@ int TExtUserPrmData::ValueIndex(qint64 value) const
 TExtUserPrmData& TExtUserPrmDataList::Add(std::unique_ptr<TExtUserPrmData> definition)
 {
     FItems.push_back(std::move(definition));
+    TExtUserPrmData*& first = FFirst[FItems.back()->Reference];
+    if (first == nullptr)
+        first = FItems.back().get();
     return *FItems.back();
 }
 
 TExtUserPrmData* TExtUserPrmDataList::FindByReference(int reference) const
 {
-    for (const auto& definition : FItems) {
-        if (definition->Reference == reference)
-            return definition.get();
-    }
-    return nullptr;
+    return reference >= 0 && reference < int(FFirst.size()) ? FFirst[std::size_t(reference)] : nullptr;
 }

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -96,7 +97,8 @@ public:
     qint64 Default = 0;
     qint64 Minimum = 0;
     qint64 Maximum = 0;
-    // Only when the file lists the allowed values.
+    // Only when the file lists the allowed values (the first 256 of a
+    // longer list).
     std::vector<qint64> AllowedValues;
     quint8 PrmTextRef = 0;
     const TPrmText* PrmText = nullptr;
@@ -112,10 +114,13 @@ class TExtUserPrmDataList
 public:
     int Count() const { return static_cast<int>(FItems.size()); }
     TExtUserPrmData& Items(int n) const { return *FItems.at(static_cast<std::size_t>(n)); }
+    // Appends a definition whose reference number is settled.
     TExtUserPrmData& Add(std::unique_ptr<TExtUserPrmData> definition);
     // The first definition with that reference number; nullptr when none.
     TExtUserPrmData* FindByReference(int reference) const;
 
 private:
     std::vector<std::unique_ptr<TExtUserPrmData>> FItems;
+    // The first definition of each reference number (a byte).
+    std::array<TExtUserPrmData*, 256> FFirst{};
 };

@@ -16,6 +16,22 @@ QString AddressText(int start, int length)
     return QStringLiteral("%1..%2").arg(start).arg(start + length - 1);
 }
 
+// The module of the file a stored identifier stands for. The module list
+// keeps the first 32 characters of a name, so a longer name of the file is
+// found by them.
+const TGSDModule* StoredModule(const TGSDFile& file, const TGSDModule& parsed)
+{
+    if (const TGSDModule* found = file.FindModule(parsed))
+        return found;
+    if (parsed.Name.size() != TModuleListEntry::NameSize)
+        return nullptr;
+    for (const auto& module : file.Modules) {
+        if (module->Name.size() > TModuleListEntry::NameSize && module->Name.startsWith(parsed.Name))
+            return module.get();
+    }
+    return nullptr;
+}
+
 int PrmLengthOf(const TGSDModule& module)
 {
     int length = static_cast<int>(module.PrmBytes.size());
@@ -238,8 +254,13 @@ void TModuleIdentifiers::RebuildFromRecord()
         std::unique_ptr<TGSDModule> parsed = TGSDModule::Parse(bytes, position);
         if (module < FModuleList->GetCount())
             parsed->Name = FModuleList->GetModuleEntry(module)->GetName();
-        const TGSDModule* found = file != nullptr ? file->FindModule(*parsed) : nullptr;
-        if (found != nullptr && !found->Universal) {
+        const TGSDModule* found = file != nullptr ? StoredModule(*file, *parsed) : nullptr;
+        // A module of the file stands for the stored bytes only when its
+        // own bytes and parameters fit where the record keeps them.
+        if (found != nullptr && (found->Universal || position + found->GetAllCfgBytes().size() > bytes.size() ||
+                                 PrmEnd() + PrmLengthOf(*found) > ProfibusSlave::UserPrmBytes))
+            found = nullptr;
+        if (found != nullptr) {
             FSlots.push_back(std::make_unique<TModule>(false, *found, *this, Count(), false));
             for (const auto& continuation : found->Continuations)
                 FSlots.push_back(std::make_unique<TModule>(false, *continuation, *this, Count(), true));
@@ -254,6 +275,14 @@ void TModuleIdentifiers::RebuildFromRecord()
     }
     if (FModuleList->GetCount() == 0)
         IdentifyModules();
+}
+
+int TModuleIdentifiers::PrmEnd() const
+{
+    int end = FSlave->GSDUserPrmDataLen();
+    for (const auto& slot : FSlots)
+        end += static_cast<int>(slot->PrmBytes().size());
+    return end;
 }
 
 void TModuleIdentifiers::IdentifyModules()

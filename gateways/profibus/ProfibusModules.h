@@ -154,6 +154,8 @@ private:
     void RebuildFromRecord();
     void IdentifyModules();
     void CheckAdd(const TGSDModule& module) const;
+    // The end of the parameter bytes of the slots in the user parameter data.
+    int PrmEnd() const;
     // New slots for the module and its continuations from `index` on.
     std::vector<std::unique_ptr<TModule>> MakeSlots(const TGSDModule& module, int index);
     // The index after the module at `index` and its continuations.

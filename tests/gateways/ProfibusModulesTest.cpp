@@ -231,6 +231,7 @@ TEST_F(ProfibusSlots, ReopeningRebuildsTheSlotsFromTheRecordAndTheModuleList)
     Slots().AddModule(TestModule(QStringLiteral("Triple")));
     Slots().AddModule(TestModule(QStringLiteral("Param")));
     Slots().AddModule(TestModule(QStringLiteral("A")));
+    Slots().AddModule(TestModule(QStringLiteral("A module whose name is longer than 32 characters")));
     Slots().MoveModule(0, 99);
     Slots().Slot(3).SetPrmByte(0, 0x5A);
     const QStringList texts = SlotTexts(Slots());
@@ -243,6 +244,8 @@ TEST_F(ProfibusSlots, ReopeningRebuildsTheSlotsFromTheRecordAndTheModuleList)
     EXPECT_EQ(SlaveBytes(*Slave), record);
     EXPECT_EQ(Slots().Slot(3).PrmBytes(), Bytes({0x5A, 1, 3}));
     EXPECT_EQ(&Slots().Slot(0).Identifier(), &TestModule(QStringLiteral("Triple"))) << "the file's own module";
+    EXPECT_EQ(Slots().Slot(5).GetName(), QStringLiteral("A module whose name is longer than 32 characters"))
+        << "found by the 32 characters its list keeps";
     EXPECT_TRUE(TestPrompt().Texts().isEmpty());
 }
 

@@ -105,7 +105,8 @@ inline QByteArray TestModularText()
                      "Ext_User_Prm_Data_Ref(1)=2\nEndModule\n"
                      "Module=\"A\" 0x15\nEndModule\n"
                      "Module=\"AB\" 0x15,0x25\nEndModule\n"
-                     "Module=\"B\" 0x25\nEndModule\n")
+                     "Module=\"B\" 0x25\nEndModule\n"
+                     "Module=\"A module whose name is longer than 32 characters\" 0x17\nEndModule\n")
         .replace("Ident_Number=0x1234", "Ident_Number=0x7001");
 }
 
