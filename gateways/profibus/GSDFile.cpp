@@ -332,16 +332,22 @@ void TGSDFile::ReadPrmTexts()
     }
 }
 
+int TGSDFile::NextSlaveLevelLine(int line, std::string_view keyword) const
+{
+    for (++line; line < FLines->Count(); ++line) {
+        if (FLines->IsKeywordLine(line, "MODULE"))
+            line = SkipModuleBlock(line);
+        else if (GSDContains(FLines->Keyword(line), keyword))
+            return line;
+    }
+    return -1;
+}
+
 bool TGSDFile::ApplyExtUserPrmDataConsts()
 {
     bool applied = false;
-    for (int line = FLines->HeaderLine() + 1; line < FLines->Count(); ++line) {
-        if (FLines->IsKeywordLine(line, "MODULE")) {
-            line = SkipModuleBlock(line);
-            continue;
-        }
-        if (!GSDContains(FLines->Keyword(line), "EXT_USER_PRM_DATA_CONST"))
-            continue;
+    for (int line = NextSlaveLevelLine(FLines->HeaderLine(), "EXT_USER_PRM_DATA_CONST"); line >= 0;
+         line = NextSlaveLevelLine(line, "EXT_USER_PRM_DATA_CONST")) {
         const int offset = OffsetOf(KeywordNumber(FLines->Keyword(line)));
         std::string_view values = FLines->Value(line);
         qint64 value = 0;
@@ -363,13 +369,8 @@ bool TGSDFile::ApplyExtUserPrmDataConsts()
 bool TGSDFile::ApplyExtUserPrmDataRefs()
 {
     bool applied = false;
-    for (int line = FLines->HeaderLine() + 1; line < FLines->Count(); ++line) {
-        if (FLines->IsKeywordLine(line, "MODULE")) {
-            line = SkipModuleBlock(line);
-            continue;
-        }
-        if (!GSDContains(FLines->Keyword(line), "EXT_USER_PRM_DATA_REF"))
-            continue;
+    for (int line = NextSlaveLevelLine(FLines->HeaderLine(), "EXT_USER_PRM_DATA_REF"); line >= 0;
+         line = NextSlaveLevelLine(line, "EXT_USER_PRM_DATA_REF")) {
         const int offset = OffsetOf(KeywordNumber(FLines->Keyword(line)));
         std::string_view value = FLines->Value(line);
         qint64 number = 0;

@@ -182,6 +182,9 @@ private:
     [[noreturn]] void RaiseEntryError(const QString& text) const;
     // The module line at `line` starts a block to skip to its "ENDMODULE".
     int SkipModuleBlock(int line) const;
+    // The next line after `line` whose keyword holds `keyword`, module
+    // blocks skipped; -1 when none.
+    int NextSlaveLevelLine(int line, std::string_view keyword) const;
 
     // ---- The parts of the file ----
     void ReadDeviceKeywords();

@@ -38,6 +38,16 @@ TUserConfigSetup DatabaseSetup(const IUserConfigMap* map)
     return setup;
 }
 
+// Gives the list the columns unless it has them already.
+void SetColumnsOnce(IProfibusListView& list, const QList<TProfibusListColumn>& columns)
+{
+    QStringList captions;
+    for (const TProfibusListColumn& column : columns)
+        captions.append(column.Caption);
+    if (list.ColumnCaptions() != captions)
+        list.SetColumns(columns);
+}
+
 void RemoveIfEmpty(const QString& fileName)
 {
     const QFileInfo info(fileName);
@@ -250,11 +260,7 @@ void TProfibusDatabaseEntry::ShowInListView(IProfibusListView& list)
         {QStringLiteral("Input Address"), 100},
         {QStringLiteral("Output Address"), 100},
     };
-    QStringList captions;
-    for (const TProfibusListColumn& column : columns)
-        captions.append(column.Caption);
-    if (list.ColumnCaptions() != captions)
-        list.SetColumns(columns);
+    SetColumnsOnce(list, columns);
     list.Clear();
     const int offset = FGSDFile ? FGSDFile->ModulOffset : 0;
     const int rows = std::max(FGSDFile ? FGSDFile->SlotMax : 0, FSlots->Count());
@@ -307,12 +313,8 @@ void TProfibusDatabaseEntries::ShowAll()
         {QStringLiteral("Vendor"), 150},
         {QStringLiteral("Comment"), 100},
     };
-    QStringList captions;
-    for (const TProfibusListColumn& column : columns)
-        captions.append(column.Caption);
     list->Clear();
-    if (list->ColumnCaptions() != captions)
-        list->SetColumns(columns);
+    SetColumnsOnce(*list, columns);
     for (int address = 0; address <= 125; ++address)
         list->SetRowTexts(list->AddRow(QString::number(address)), {QString::number(address)});
     const int master = database.GetMasterByte(ProfibusMaster::FDLAdd);

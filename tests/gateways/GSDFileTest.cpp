@@ -10,14 +10,6 @@ using namespace tarvix::test;
 
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (const int value : values)
-        bytes.append(static_cast<char>(value));
-    return bytes;
-}
-
 QString Missing(const char* keyword)
 {
     return QStringLiteral("Unable to find GSD File entry for \"%1\" in file /gsd/test.gsd").arg(QLatin1String(keyword));

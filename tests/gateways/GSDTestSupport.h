@@ -15,6 +15,15 @@
 
 namespace tarvix::test {
 
+// Bytes of their values.
+inline QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (const int value : values)
+        bytes.append(static_cast<char>(value));
+    return bytes;
+}
+
 // tests/fixtures/gsd/<name>.
 inline QString GSDFixture(const QString& name)
 {

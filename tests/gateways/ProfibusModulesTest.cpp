@@ -9,14 +9,6 @@ using namespace tarvix::test;
 
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (const int value : values)
-        bytes.append(static_cast<char>(value));
-    return bytes;
-}
-
 class ProfibusSlots : public TProfibusTest
 {
 protected:

@@ -32,14 +32,6 @@ std::unique_ptr<TExtUserPrmData> Definition(const char* line)
     return definition;
 }
 
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (const int value : values)
-        bytes.append(static_cast<char>(value));
-    return bytes;
-}
-
 TEST(ProfibusUserPrmValues, ValuesAreBigEndianAndLimitedToTheirRange)
 {
     struct TCase
