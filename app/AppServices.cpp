@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "comms/CommsServices.h"
+#include "devices/DevicesServices.h"
 #include "foundation/services/FoundationServices.h"
 #include "foundation/services/Seam.h"
 #include "gateways/GatewaysServices.h"
@@ -19,6 +20,7 @@ void RegisterProgramServices(TServiceScope& services)
     RegisterProjectServices(services);
     RegisterLegacyServices(services);
     RegisterCommsServices(services);
+    RegisterDevicesServices(services);
     RegisterGatewaysServices(services);
     RegisterViewsServices(services);
     RegisterAppServices(services);

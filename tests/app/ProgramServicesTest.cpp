@@ -12,6 +12,7 @@
 #include "legacy/LegacyIOTables.h"
 #include "project/ProjectTestSupport.h"
 #include "project/folder/ProjectObject.h"
+#include "project/units/UnitHooks.h"
 #include "views/QtPrompt.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         TServiceScope services;
         RegisterProgramServices(services);
         EXPECT_EQ(services.Subsystems(),
-                  QStringList({"foundation", "project", "legacy", "comms", "gateways", "views", "app"}));
+                  QStringList({"foundation", "project", "legacy", "comms", "devices", "gateways", "views", "app"}));
 
         // What each subsystem provides is what the program uses now.
         EXPECT_NE(dynamic_cast<TQtPrompt*>(&Prompt()), nullptr) << "views: the Qt dialogs";
@@ -41,6 +42,8 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         for (const TProjectTable table : LegacyTables)
             EXPECT_TRUE(TableWrapperClasses().Contains(table))
                 << "legacy: " << ProjectTableFileName(table).toStdString();
+        for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR"})
+            EXPECT_TRUE(UnitClasses().Contains(QLatin1String(model))) << "devices: " << model;
     }
     EXPECT_EQ(PromptSeam().Get(), testPrompt);
     EXPECT_FALSE(HourglassSeam().Get().Show);
@@ -49,6 +52,7 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     EXPECT_EQ(GSDLibrarySeam().Get(), nullptr);
     for (const TProjectTable table : LegacyTables)
         EXPECT_FALSE(TableWrapperClasses().Contains(table));
+    EXPECT_FALSE(UnitClasses().Contains(QStringLiteral("720R-MT")));
 }
 
 class ProgramProject : public TProjectTestBase
