@@ -1,6 +1,8 @@
 // Shared pieces of the fuzz targets.
 #pragma once
 
+#include "foundation/services/Prompt.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +50,28 @@ inline void EnsureCoreApplication()
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);
+}
+
+// Installs, for the whole run, a prompt that shows nothing: a parser's error
+// boxes would only fill the fuzzer's output. Questions get their first
+// button, inputs are cancelled.
+inline void InstallSilentPrompt()
+{
+    class TSilentPrompt final : public IPrompt
+    {
+    public:
+        int MessageDlg(const QString&, TMsgDlgType, TMsgDlgButtons buttons) override
+        {
+            return (buttons & mbYes) != 0 ? mrYes : (buttons & mbOK) != 0 ? mrOk : mrCancel;
+        }
+        void ShowMessage(const QString&) override {}
+        bool InputQuery(const QString&, const QString&, QString&, bool) override { return false; }
+        bool OpenFileDialog(const TFileDialogOptions&, QString&) override { return false; }
+        bool SaveFileDialog(const TFileDialogOptions&, QString&) override { return false; }
+        bool SelectFolder(const QString&, QString&) override { return false; }
+    };
+    static TSilentPrompt prompt;
+    PromptSeam().Install(&prompt);
 }
 
 } // namespace fuzz

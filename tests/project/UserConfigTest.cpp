@@ -278,6 +278,18 @@ TEST_F(UserConfig, NewUnitWordMovesTheRecord)
     EXPECT_FALSE(image.IsModified());
 }
 
+TEST_F(UserConfig, MoveToFileTakesTheRecordIntoAnotherFile)
+{
+    Folder.CopyFixture(QStringLiteral("password_older.bin"));
+    const QByteArray older = Folder.Bytes().mid(FixtureRecord().size());
+    TTestImage image(&Unit, 5);
+    image.MoveToFile(Folder.Path(QStringLiteral("Other.bin")));
+    EXPECT_EQ(image.GetFileName(), Folder.Path(QStringLiteral("Other.bin")));
+    EXPECT_EQ(Folder.Bytes(), older) << "the other records stay";
+    EXPECT_EQ(Folder.Bytes(QStringLiteral("Other.bin")), FixtureRecord());
+    EXPECT_FALSE(image.IsModified());
+}
+
 TEST_F(UserConfig, ClearedEntriesRemoveTheRecordUnlessEntriesComeBack)
 {
     for (const bool addAgain : {false, true}) {
