@@ -1,0 +1,45 @@
+#include "comms/PacingClock.h"
+
+#include <QThread>
+
+#include <chrono>
+
+namespace {
+
+TPacingClock GRealClock;
+TPacingClock* GClock = &GRealClock;
+
+} // namespace
+
+TPacingClock::~TPacingClock() = default;
+
+qint64 TPacingClock::NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void TPacingClock::SleepUs(qint64 us)
+{
+    if (us > 0)
+        QThread::usleep(static_cast<unsigned long>(us));
+}
+
+void TPacingClock::SleepUntilUs(qint64 deadlineUs)
+{
+    // A sleep may end a little early on some systems: look again.
+    for (qint64 left = deadlineUs - NowUs(); left > 0; left = deadlineUs - NowUs())
+        SleepUs(left);
+}
+
+TPacingClock& PacingClock()
+{
+    return *GClock;
+}
+
+TPacingClock* InstallPacingClock(TPacingClock* clock)
+{
+    TPacingClock* previous = GClock;
+    GClock = clock != nullptr ? clock : &GRealClock;
+    return previous;
+}
