@@ -1,6 +1,7 @@
 #include "foundation/xml/XMLBase.h"
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/core/FileReplace.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
@@ -9,17 +10,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <QRegularExpression>
+
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 const TXMLTagDescription ValTagDescription{QStringLiteral("val"), QString(), QString()};
@@ -568,6 +570,16 @@ QString DeclaredEncoding(const QByteArray& bytes)
     return QString::fromLatin1(declaration.mid(pos, close - pos)).trimmed();
 }
 
+// The converter's own name for its encoding, as a declaration may carry it
+// (an XML encoding name: a letter, then letters, digits, '.', '_' or '-');
+// empty when it is no such name.
+QString CanonicalEncodingName(const char* converterName)
+{
+    static const QRegularExpression encName(QStringLiteral("^[A-Za-z][A-Za-z0-9._-]*$"));
+    const QString name = converterName != nullptr ? QString::fromLatin1(converterName) : QString();
+    return encName.match(name).hasMatch() ? name : QString();
+}
+
 bool IsUnicodeName(const QString& name)
 {
     return name.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive) ||
@@ -606,6 +618,10 @@ TDecodedXML DecodeXML(const QByteArray& bytes, const QString& sourceName)
     QStringDecoder decoder = isUnicode ? QStringDecoder(unicode) : QStringDecoder(name.toLatin1().constData());
     if (!decoder.isValid())
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': unsupported encoding '%2'").arg(sourceName, name));
+    // Converter names are matched loosely ("ISO<TAB>8859-1" finds ISO-8859-1):
+    // the document keeps the canonical name, the one a save writes.
+    if (!isUnicode)
+        name = CanonicalEncodingName(decoder.name());
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw EXMLBase(
@@ -679,7 +695,21 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
 
 QByteArray TXMLBase::SaveToBytes()
 {
-    // The declaration names the encoding the bytes are written in.
+    // The declaration names the encoding the bytes are written in, by its
+    // canonical name, so that whatever name the document was given the file
+    // loads again.
+    const bool utf16 = FEncoding.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive);
+    const bool utf8 = FEncoding.isEmpty() || FEncoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+    const bool bom = FEncoding.startsWith(QLatin1String("UTF-32"), Qt::CaseInsensitive);
+    std::optional<QStringEncoder> encoder;
+    QString declared = utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8");
+    if (!utf16 && !utf8) {
+        encoder.emplace(FEncoding.toLatin1().constData(),
+                        bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        declared = encoder->isValid() ? CanonicalEncodingName(encoder->name()) : QString();
+        if (declared.isEmpty())
+            throw EXMLBase(QStringLiteral("Cannot write XML in the encoding '%1'").arg(FEncoding));
+    }
     TXMLNode declaration = FDocument.first_child();
     if (declaration.type() != pugi::node_declaration) {
         declaration = FDocument.prepend_child(pugi::node_declaration);
@@ -688,25 +718,19 @@ QByteArray TXMLBase::SaveToBytes()
     if (FEncoding.isEmpty())
         declaration.remove_attribute("encoding");
     else
-        SetAttribute(declaration, QStringLiteral("encoding"), true, FEncoding);
+        SetAttribute(declaration, QStringLiteral("encoding"), true, declared);
 
     TByteWriter writer;
     const unsigned int flags = pugi::format_no_declaration | (FAutoIndent ? pugi::format_indent : pugi::format_raw);
-    const bool utf16 = FEncoding.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive);
     if (utf16) {
         FDocument.save(writer, "  ", flags | pugi::format_write_bom, pugi::encoding_utf16_le);
         return writer.Bytes();
     }
     FDocument.save(writer, "  ", flags, pugi::encoding_utf8);
-    if (FEncoding.isEmpty() || FEncoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+    if (!encoder)
         return writer.Bytes();
-    const bool bom = FEncoding.startsWith(QLatin1String("UTF-32"), Qt::CaseInsensitive);
-    QStringEncoder encoder(FEncoding.toLatin1().constData(),
-                           bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
-    if (!encoder.isValid())
-        throw EXMLBase(QStringLiteral("Cannot write XML in the encoding '%1'").arg(FEncoding));
-    QByteArray encoded = encoder.encode(QString::fromUtf8(writer.Bytes()));
-    if (encoder.hasError())
+    QByteArray encoded = encoder->encode(QString::fromUtf8(writer.Bytes()));
+    if (encoder->hasError())
         throw EXMLBase(
             QStringLiteral("The document holds characters that the encoding '%1' cannot hold").arg(FEncoding));
     return encoded;
@@ -859,62 +883,15 @@ QByteArray ReadAll(int fd, const QString& path)
     }
 }
 
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t put = ::write(fd, data, static_cast<size_t>(left));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += put;
-        left -= put;
-    }
-    return true;
-}
-
-// Writes the bytes into a new file beside `target`, flushes it to the disk,
-// locks it and renames it over `target`, so that the target holds either the
-// old or the new document whatever happens. Answers the locked descriptor of
-// the new file. On failure the target is untouched and the new file is gone.
+// Writes the bytes into a new file beside `target` and renames it over
+// `target` (ReplaceFileWhole), so that the target holds either the old or the
+// new document whatever happens. Answers the locked descriptor of the new
+// file. On failure the target is untouched and the new file is gone.
 int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existingFd)
 {
-    const QFileInfo info(target);
-    const QString folder = info.absolutePath();
     int fd = -1;
-    QByteArray tempName;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        tempName = QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.tmp")
-                                         .arg(folder, info.fileName())
-                                         .arg(::getpid())
-                                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        fd = ::open(tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt > 100))
-            RaiseCreateError(target, ErrorText(errno));
-    }
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(tempName.constData());
+    if (const int error = ReplaceFileWhole(target, bytes, existingFd, &fd); error != 0)
         RaiseCreateError(target, ErrorText(error));
-    };
-    struct stat old
-    {};
-    if (existingFd >= 0 && ::fstat(existingFd, &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
-        fail(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        fail(errno);
-    if (::rename(tempName.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
-        fail(errno);
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
     return fd;
 }
 

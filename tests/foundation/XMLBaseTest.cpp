@@ -95,6 +95,38 @@ TEST_F(XMLDocument, DetectsTheEncoding)
     EXPECT_THROW(back.SaveToBytes(), EXMLBase);
 }
 
+TEST_F(XMLDocument, WhatLoadsSavesToAFileThatLoads)
+{
+    // Encoding names are matched loosely, so a name with a control character
+    // in it loads; the save writes the canonical name, which loads again.
+    for (const char* declared : {"ISO\t8859-1", "latin1", "ISO_8859-1:1987", "iso-8859-1"}) {
+        SCOPED_TRACE(declared);
+        WriteFileBytes(Path(), QByteArray("<?xml version=\"1.0\" encoding=\"") + declared + "\"?><r>Caf\xE9</r>");
+        {
+            TXMLBase doc;
+            doc.SetFileNameIfClosed(Path());
+            doc.Load();
+            EXPECT_EQ(doc.Encoding(), QStringLiteral("ISO-8859-1"));
+            doc.Save();
+        }
+        EXPECT_TRUE(ReadFileBytes(Path()).startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
+        TXMLBase again;
+        again.SetFileNameIfClosed(Path());
+        again.Load();
+        EXPECT_EQ(TXMLBase::GetNodeText(again.DocumentElement()), QStringLiteral("Caf\u00e9"));
+    }
+    // A name the program gives: the same, and a name no converter knows is
+    // refused before anything changes.
+    TXMLBase doc;
+    doc.LoadFromBytes("<r>x</r>");
+    doc.SetEncoding(QStringLiteral("ISO\t8859-1"));
+    TXMLBase again;
+    again.LoadFromBytes(doc.SaveToBytes());
+    EXPECT_EQ(again.Encoding(), QStringLiteral("ISO-8859-1"));
+    doc.SetEncoding(QStringLiteral("x-nothing"));
+    EXPECT_THROW(doc.SaveToBytes(), EXMLBase);
+}
+
 TEST_F(XMLDocument, BadInputRaisesAndChangesNothing)
 {
     struct Case
