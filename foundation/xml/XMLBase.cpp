@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -535,49 +536,63 @@ struct TDecodedXML
     QString Encoding;
 };
 
-// The encoding named in the XML declaration of 8-bit data, or empty.
+// The encoding named in the XML declaration of 8-bit data, or empty. The
+// declaration's pseudo-attributes are read one after the other, so that only
+// the one named "encoding" counts.
 QString DeclaredEncoding(const QByteArray& bytes)
 {
-    qsizetype start = 0;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        start = 3;
-    if (bytes.mid(start, 5) != "<?xml")
+    qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (bytes.mid(pos, 5) != "<?xml")
         return {};
-    const qsizetype end = bytes.indexOf("?>", start);
-    if (end < 0)
-        return {};
-    const QByteArray declaration = bytes.mid(start, end - start);
-    qsizetype pos = declaration.indexOf("encoding");
-    if (pos < 0)
-        return {};
-    pos += 8;
-    auto skipBlanks = [&] {
-        while (pos < declaration.size() && (declaration[pos] == ' ' || declaration[pos] == '\t' ||
-                                            declaration[pos] == '\r' || declaration[pos] == '\n'))
+    pos += 5;
+    const auto isBlank = [&](qsizetype at) {
+        return at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n');
+    };
+    const auto skipBlanks = [&] {
+        while (isBlank(pos))
             ++pos;
     };
-    skipBlanks();
-    if (pos >= declaration.size() || declaration[pos] != '=')
-        return {};
-    ++pos;
-    skipBlanks();
-    if (pos >= declaration.size() || (declaration[pos] != '"' && declaration[pos] != '\''))
-        return {};
-    const char quote = declaration[pos++];
-    const qsizetype close = declaration.indexOf(quote, pos);
-    if (close < 0)
-        return {};
-    return QString::fromLatin1(declaration.mid(pos, close - pos)).trimmed();
+    for (;;) {
+        if (!isBlank(pos))
+            return {}; // the end of the declaration, or no pseudo-attribute
+        skipBlanks();
+        const qsizetype nameStart = pos;
+        while (pos < bytes.size() && !isBlank(pos) && bytes[pos] != '=' && bytes[pos] != '?' && bytes[pos] != '>')
+            ++pos;
+        const QByteArray name = bytes.mid(nameStart, pos - nameStart);
+        skipBlanks();
+        if (name.isEmpty() || pos >= bytes.size() || bytes[pos] != '=')
+            return {};
+        ++pos;
+        skipBlanks();
+        if (pos >= bytes.size() || (bytes[pos] != '"' && bytes[pos] != '\''))
+            return {};
+        const char quote = bytes[pos++];
+        const qsizetype close = bytes.indexOf(quote, pos);
+        if (close < 0)
+            return {};
+        if (name == "encoding")
+            return QString::fromLatin1(bytes.mid(pos, close - pos)).trimmed();
+        pos = close + 1;
+    }
 }
 
-// The converter's own name for its encoding, as a declaration may carry it
-// (an XML encoding name: a letter, then letters, digits, '.', '_' or '-');
-// empty when it is no such name.
-QString CanonicalEncodingName(const char* converterName)
+bool IsXmlEncodingName(const QString& name)
 {
     static const QRegularExpression encName(QStringLiteral("^[A-Za-z][A-Za-z0-9._-]*$"));
-    const QString name = converterName != nullptr ? QString::fromLatin1(converterName) : QString();
-    return encName.match(name).hasMatch() ? name : QString();
+    return encName.match(name).hasMatch();
+}
+
+// The name a declaration carries for an encoding: the converter's standard
+// name, else the name it was given, whichever is first an XML encoding name
+// (a letter, then letters, digits, '.', '_' or '-'); empty when neither is.
+// The converter may have no standard name (nullptr).
+QString DeclarableEncodingName(const char* converterName, const QString& givenName)
+{
+    const QString standard = converterName != nullptr ? QString::fromLatin1(converterName) : QString();
+    if (IsXmlEncodingName(standard))
+        return standard;
+    return IsXmlEncodingName(givenName) ? givenName : QString();
 }
 
 bool IsUnicodeName(const QString& name)
@@ -610,23 +625,137 @@ TDecodedXML DecodeXML(const QByteArray& bytes, const QString& sourceName)
     } else {
         name = DeclaredEncoding(bytes);
         if (name.isEmpty() || IsUnicodeName(name) || name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0) {
-            name = name.isEmpty() || IsUnicodeName(name) ? QStringLiteral("UTF-8") : name;
+            name = QStringLiteral("UTF-8");
             unicode = QStringConverter::Utf8;
         } else
             isUnicode = false;
     }
-    QStringDecoder decoder = isUnicode ? QStringDecoder(unicode) : QStringDecoder(name.toLatin1().constData());
+    // The whole file in one go: a sequence cut off at its end is an error too.
+    constexpr auto flags = QStringConverter::Flag::Stateless;
+    QStringDecoder decoder =
+        isUnicode ? QStringDecoder(unicode, flags) : QStringDecoder(name.toLatin1().constData(), flags);
     if (!decoder.isValid())
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': unsupported encoding '%2'").arg(sourceName, name));
     // Converter names are matched loosely ("ISO<TAB>8859-1" finds ISO-8859-1):
-    // the document keeps the canonical name, the one a save writes.
-    if (!isUnicode)
-        name = CanonicalEncodingName(decoder.name());
+    // the document keeps the standard name, the one a save writes.
+    if (!isUnicode) {
+        const QString declarable = DeclarableEncodingName(decoder.name(), name);
+        if (declarable.isEmpty())
+            throw EXMLBase(
+                QStringLiteral("Error loading XML file '%1': unsupported encoding '%2'").arg(sourceName, name));
+        name = declarable;
+    }
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw EXMLBase(
             QStringLiteral("Error loading XML file '%1': the data is not valid %2 text").arg(sourceName, name));
     return {std::move(text), name};
+}
+
+// Whether the named encoding holds the character; answers are kept.
+class TEncodableCharacters
+{
+public:
+    explicit TEncodableCharacters(QByteArray encoding) : FEncoding(std::move(encoding)) {}
+    bool Holds(char32_t c)
+    {
+        if (c < 0x80)
+            return true;
+        const auto known = FKnown.constFind(c);
+        if (known != FKnown.constEnd())
+            return *known;
+        QStringEncoder encoder(FEncoding.constData());
+        const QByteArray bytes = encoder.encode(QString::fromUcs4(&c, 1)); // encoded only when taken
+        Q_UNUSED(bytes);
+        const bool holds = !encoder.hasError();
+        FKnown.insert(c, holds);
+        return holds;
+    }
+
+private:
+    QByteArray FEncoding;
+    QHash<char32_t, bool> FKnown;
+};
+
+// True when the XML declaration (whose pseudo-attributes are attributes)
+// starts at `i`.
+bool IsDeclarationAt(const QString& xml, qsizetype i)
+{
+    if (!QStringView(xml).mid(i).startsWith(QLatin1String("<?xml")) || i + 5 >= xml.size())
+        return false;
+    const char16_t next = xml[i + 5].unicode();
+    return next == u' ' || next == u'\t' || next == u'\r' || next == u'\n' || next == u'?';
+}
+
+// The characters of text and of attribute values in `xml` (as pugixml writes
+// it) that the encoding cannot hold, written as character references, as a
+// document loaded from such references had them. Tags, comments, CDATA
+// sections and processing instructions stay as they are: no reference can
+// stand there.
+QString EscapeUnencodable(const QString& xml, const QByteArray& encoding)
+{
+    TEncodableCharacters characters(encoding);
+    QString out;
+    out.reserve(xml.size() + 64);
+    const qsizetype n = xml.size();
+    qsizetype i = 0;
+    // Copies what starts at `i` with `start` up to and with the next `end`.
+    const auto copyThrough = [&](QLatin1StringView start, QLatin1StringView end) {
+        qsizetype stop = xml.indexOf(end, i + start.size());
+        stop = stop < 0 ? n : stop + end.size();
+        out += QStringView(xml).mid(i, stop - i);
+        i = stop;
+    };
+    const auto character = [&] {
+        char32_t c = xml[i].unicode();
+        qsizetype length = 1;
+        if (xml[i].isHighSurrogate() && i + 1 < n && xml[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(xml[i], xml[i + 1]);
+            length = 2;
+        }
+        if (characters.Holds(c))
+            out += QStringView(xml).mid(i, length);
+        else
+            out += QStringLiteral("&#x") + QString::number(uint(c), 16).toUpper() + QLatin1Char(';');
+        i += length;
+    };
+    while (i < n) {
+        if (xml[i] != QLatin1Char('<')) {
+            character();
+        } else if (QStringView(xml).mid(i).startsWith(QLatin1String("<!--"))) {
+            copyThrough(QLatin1String("<!--"), QLatin1String("-->"));
+        } else if (QStringView(xml).mid(i).startsWith(QLatin1String("<![CDATA["))) {
+            copyThrough(QLatin1String("<![CDATA["), QLatin1String("]]>"));
+        } else if (QStringView(xml).mid(i).startsWith(QLatin1String("<?")) && !IsDeclarationAt(xml, i)) {
+            copyThrough(QLatin1String("<?"), QLatin1String("?>"));
+        } else if (QStringView(xml).mid(i).startsWith(QLatin1String("<!"))) {
+            copyThrough(QLatin1String("<!"), QLatin1String(">"));
+        } else {
+            // A tag or the declaration: names as they are, quoted attribute
+            // values escaped.
+            QChar quote;
+            while (i < n) {
+                const QChar c = xml[i];
+                if (!quote.isNull()) {
+                    if (c == quote) {
+                        quote = QChar();
+                        out += c;
+                        ++i;
+                    } else {
+                        character();
+                    }
+                    continue;
+                }
+                out += c;
+                ++i;
+                if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+                    quote = c;
+                else if (c == QLatin1Char('>'))
+                    break;
+            }
+        }
+    }
+    return out;
 }
 
 // pugixml's answers collected into one byte array.
@@ -674,6 +803,13 @@ void TXMLBase::Clear()
 void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
 {
     const TDecodedXML decoded = DecodeXML(bytes, sourceName);
+    // XML allows no character U+0000, written or referenced; the parser would
+    // end the text there and drop what follows it.
+    static const QRegularExpression nullReference(QStringLiteral("&#(?:0+|[xX]0+);"));
+    if (decoded.Text.contains(QChar(0)) || decoded.Text.contains(nullReference))
+        throw EXMLBase(QStringLiteral("Error loading XML file '%1': the document holds the character 0, which XML "
+                                      "does not allow")
+                           .arg(sourceName));
     const QByteArray utf8 = decoded.Text.toUtf8();
     pugi::xml_document parsed;
     const pugi::xml_parse_result result =
@@ -706,7 +842,7 @@ QByteArray TXMLBase::SaveToBytes()
     if (!utf16 && !utf8) {
         encoder.emplace(FEncoding.toLatin1().constData(),
                         bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
-        declared = encoder->isValid() ? CanonicalEncodingName(encoder->name()) : QString();
+        declared = encoder->isValid() ? DeclarableEncodingName(encoder->name(), FEncoding) : QString();
         if (declared.isEmpty())
             throw EXMLBase(QStringLiteral("Cannot write XML in the encoding '%1'").arg(FEncoding));
     }
@@ -729,8 +865,16 @@ QByteArray TXMLBase::SaveToBytes()
     FDocument.save(writer, "  ", flags, pugi::encoding_utf8);
     if (!encoder)
         return writer.Bytes();
-    QByteArray encoded = encoder->encode(QString::fromUtf8(writer.Bytes()));
-    if (encoder->hasError())
+    const QString text = QString::fromUtf8(writer.Bytes());
+    QByteArray encoded = encoder->encode(text);
+    if (!encoder->hasError())
+        return encoded;
+    // Characters the encoding cannot hold go as character references where
+    // the document allows them.
+    QStringEncoder escaped(FEncoding.toLatin1().constData(),
+                           bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    encoded = escaped.encode(EscapeUnencodable(text, FEncoding.toLatin1()));
+    if (escaped.hasError())
         throw EXMLBase(
             QStringLiteral("The document holds characters that the encoding '%1' cannot hold").arg(FEncoding));
     return encoded;
