@@ -4,7 +4,7 @@
 // remote records without mappings repeat: the decode must stay linear in the
 // lines.
 #include "foundation/services/Prompt.h"
-#include "foundation/srecord/SRecordImage240c.h"
+#include "legacy/SRecordImage240c.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 #include "comms/VVCommModuleLink.h"
 
 #include "comms/SRecordDialogue.h"
+#include "comms/framed/ModuleConnection.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ void TVVCommModuleLink::QueryModuleVersion()
     ::QueryModuleVersion(FComm);
 }
 
+bool TVVCommModuleLink::ConnectLegacyModule(ILegacyModuleTarget* target)
+{
+    return ::ConnectLegacyModule(FComm, target);
+}
+
 bool TVVCommModuleLink::WaitForModuleByte(int timeoutMs, char expected)
 {
     return ::WaitForModuleByte(FComm, timeoutMs, expected);
@@ -87,8 +93,7 @@ QStringList TVVCommModuleLink::ReadMemoryBlock(char command, int byteCount, int 
     return ::ReadMemoryBlock(FComm, command, byteCount, start);
 }
 
-TModuleLinkFactory InstallCommsModuleLinks()
+TModuleLinkFactory CommsModuleLinkFactory()
 {
-    return SetModuleLinkFactory(
-        [](int comPort) -> std::unique_ptr<IModuleLink> { return std::make_unique<TVVCommModuleLink>(comPort); });
+    return [](int comPort) -> std::unique_ptr<IModuleLink> { return std::make_unique<TVVCommModuleLink>(comPort); };
 }

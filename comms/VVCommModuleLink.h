@@ -23,6 +23,7 @@ public:
     bool SendChar(char c) override;
 
     void QueryModuleVersion() override;
+    bool ConnectLegacyModule(ILegacyModuleTarget* target) override;
     bool WaitForModuleByte(int timeoutMs, char expected) override;
     void EraseModuleFlash(const QString& command) override;
     void UploadSRecords(const QStringList& lines, const QString& command, char finalByte) override;
@@ -34,7 +35,7 @@ private:
     TVVComm FComm;
 };
 
-// Installs the factory of TVVCommModuleLink; once at start-up, and in the
-// fixtures of tests that talk to a simulated module. Answers the factory
-// that was installed before.
-TModuleLinkFactory InstallCommsModuleLinks();
+// The factory of TVVCommModuleLink, which the program installs in
+// ModuleLinkSeam at start-up (and tests that talk to a simulated module for
+// the test).
+TModuleLinkFactory CommsModuleLinkFactory();

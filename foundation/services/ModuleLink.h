@@ -9,6 +9,7 @@
 // installed progress display, whose Cancel ends them with ECancelProgress.
 #pragma once
 
+#include "foundation/services/Seam.h"
 #include "foundation/srecord/SRecordText.h"
 
 #include <QString>
@@ -30,6 +31,20 @@ struct TModuleFirmwareState
     bool FirmwareAtLeast(int hundredths) const;
 };
 TModuleFirmwareState& ModuleState();
+
+// What connecting a module asks of the gateway unit it is connected for (a
+// 240C mapping model, or a gateway image's form).
+class ILegacyModuleTarget
+{
+public:
+    virtual ~ILegacyModuleTarget();
+    // The unit is a 240G, whose module may wait in its debug mode.
+    virtual bool Is240G() const = 0;
+    // The unit's gateway configuration image warns about or refuses the
+    // features that the connected firmware cannot run; nothing without an
+    // image.
+    virtual void CheckFirmwareFeatures(double firmwareVersion) = 0;
+};
 
 class IModuleLink
 {
@@ -53,6 +68,12 @@ public:
 
     // Sends "v" and keeps what the module says in ModuleState().
     virtual void QueryModuleVersion() = 0;
+    // The module must answer the configuration prompt; a 240G's module in
+    // its debug mode is switched to configuration mode first (the result is
+    // true only then). Then the version query, and for a 240G the firmware
+    // check of its gateway image. Raises ESRecError when the module does not
+    // answer.
+    virtual bool ConnectLegacyModule(ILegacyModuleTarget* target) = 0;
     // CR to the module; true when `expected` comes back within `timeoutMs`.
     virtual bool WaitForModuleByte(int timeoutMs, char expected) = 0;
     // Erases the module's flash with `command` ("E", "ER", ...).
@@ -75,8 +96,8 @@ public:
 // parity and 1 stop bit, not yet open.
 using TModuleLinkFactory = std::function<std::unique_ptr<IModuleLink>(int comPort)>;
 
-// Installs the factory and answers the previous one; an empty one removes it.
-TModuleLinkFactory SetModuleLinkFactory(TModuleLinkFactory factory);
+// Where the factory is installed; empty until communications installs one.
+TSeam<TModuleLinkFactory>& ModuleLinkSeam();
 // A link from the installed factory; nullptr when none is installed or it
 // cannot make one.
 std::unique_ptr<IModuleLink> CreateModuleLink(int comPort);

@@ -3,6 +3,7 @@
 #include "comms/VVComm.h"
 
 #include "common/VirtualPacingClock.h"
+#include "comms/CommsTestSupport.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/services/Progress.h"
 #include "foundation/settings/ComPorts.h"
@@ -26,8 +27,7 @@ constexpr int Port = 43;
 class TTestProgress : public TProgress
 {
 public:
-    TTestProgress() : FPrevious(InstallProgress(this)) { Reset(); }
-    ~TTestProgress() override { InstallProgress(FPrevious); }
+    TTestProgress() : FInstall(ProgressSeam(), this) { Reset(); }
     int CancelAtCheck = 0; // press Cancel at this cancel check (1-based); 0 never
     int Checks = 0;
 
@@ -39,7 +39,7 @@ protected:
     }
 
 private:
-    TProgress* FPrevious;
+    TScopedInstall<TProgress*> FInstall;
 };
 
 std::vector<std::uint8_t> Bytes(int count, int seed)
@@ -60,10 +60,7 @@ class SRecordDialogueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterComPort(Port, QString::fromStdString(Module.SlavePath()));
-        Comm.SetCommPort(Port);
-        Comm.SetBaudIndex(3);
-        Comm.SetDataBitsIndex(4);
+        tarvix::test::SetUpOnPeer(Comm, Port, Module.SlavePath());
         ASSERT_TRUE(Comm.Open());
     }
     void TearDown() override
