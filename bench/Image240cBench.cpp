@@ -79,7 +79,7 @@ QStringList Image(int lineCount)
 void BM_ApplyMappingRecords(benchmark::State& state)
 {
     TQuietPrompt prompt;
-    IPrompt* previous = InstallPrompt(&prompt);
+    const TScopedInstall<IPrompt*> quiet(PromptSeam(), &prompt);
     const QStringList lines = Image(int(state.range(0)));
     int mappings = 0;
     for (auto _ : state) {
@@ -87,7 +87,6 @@ void BM_ApplyMappingRecords(benchmark::State& state)
         ApplyMappingRecords(lines, builder);
         mappings = builder.MappingsAdded;
     }
-    InstallPrompt(previous);
     state.counters["lines"] = double(lines.size());
     state.counters["mappings"] = mappings;
 }

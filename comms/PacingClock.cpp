@@ -4,13 +4,6 @@
 
 #include <chrono>
 
-namespace {
-
-TPacingClock GRealClock;
-TPacingClock* GClock = &GRealClock;
-
-} // namespace
-
 TPacingClock::~TPacingClock() = default;
 
 qint64 TPacingClock::NowUs()
@@ -32,14 +25,15 @@ void TPacingClock::SleepUntilUs(qint64 deadlineUs)
         SleepUs(left);
 }
 
-TPacingClock& PacingClock()
+TSeam<TPacingClock*>& PacingClockSeam()
 {
-    return *GClock;
+    static TSeam<TPacingClock*> seam;
+    return seam;
 }
 
-TPacingClock* InstallPacingClock(TPacingClock* clock)
+TPacingClock& PacingClock()
 {
-    TPacingClock* previous = GClock;
-    GClock = clock != nullptr ? clock : &GRealClock;
-    return previous;
+    static TPacingClock real;
+    TPacingClock* installed = PacingClockSeam().Get();
+    return installed != nullptr ? *installed : real;
 }

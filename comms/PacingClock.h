@@ -5,6 +5,8 @@
 // the machine it runs on.
 #pragma once
 
+#include "foundation/services/Seam.h"
+
 #include <QtGlobal>
 
 class TPacingClock
@@ -19,8 +21,8 @@ public:
     virtual void SleepUntilUs(qint64 deadlineUs);
 };
 
-// The installed clock; the real one until a test installs its own.
+// Where a test installs its clock (the installer keeps ownership); nullptr,
+// the default, stands for the real one.
+TSeam<TPacingClock*>& PacingClockSeam();
+// The installed clock, or the real one.
 TPacingClock& PacingClock();
-// Installs a clock (the caller keeps ownership); nullptr restores the real
-// one. Answers the previous one.
-TPacingClock* InstallPacingClock(TPacingClock* clock);

@@ -15,8 +15,7 @@ namespace tarvix::test {
 class TVirtualPacingClock : public TPacingClock
 {
 public:
-    TVirtualPacingClock() : FPrevious(InstallPacingClock(this)) {}
-    ~TVirtualPacingClock() override { InstallPacingClock(FPrevious); }
+    TVirtualPacingClock() : FInstall(PacingClockSeam(), this) {}
     TVirtualPacingClock(const TVirtualPacingClock&) = delete;
     TVirtualPacingClock& operator=(const TVirtualPacingClock&) = delete;
 
@@ -44,7 +43,7 @@ public:
     std::vector<qint64> Sleeps;
 
 private:
-    TPacingClock* FPrevious;
+    TScopedInstall<TPacingClock*> FInstall;
     qint64 FNowUs = 1000000;
 };
 
