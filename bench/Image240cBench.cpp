@@ -3,12 +3,10 @@
 // records, 400 remotes) and damaged ones, up to 32,000 lines, in which
 // remote records without mappings repeat: the decode must stay linear in the
 // lines.
-#include "foundation/services/Prompt.h"
+#include "ProjectBenchSupport.h"
 #include "legacy/SRecordImage240c.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
+#include "BenchMain.h"
 
 namespace {
 
@@ -24,18 +22,6 @@ public:
     void Discard() override {}
     int RemotesAdded = 0;
     int MappingsAdded = 0;
-};
-
-// Answers OK to the questions about duplicated records.
-class TQuietPrompt final : public IPrompt
-{
-public:
-    int MessageDlg(const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrOk; }
-    void ShowMessage(const QString&) override {}
-    bool InputQuery(const QString&, const QString&, QString&, bool) override { return false; }
-    bool OpenFileDialog(const TFileDialogOptions&, QString&) override { return false; }
-    bool SaveFileDialog(const TFileDialogOptions&, QString&) override { return false; }
-    bool SelectFolder(const QString&, QString&) override { return false; }
 };
 
 // Each remote owns twelve locations: a chain of six inputs and six outputs.
@@ -78,7 +64,7 @@ QStringList Image(int lineCount)
 
 void BM_ApplyMappingRecords(benchmark::State& state)
 {
-    TQuietPrompt prompt;
+    tarvix::bench::TQuietBenchPrompt prompt; // answers OK to questions about duplicates
     const TScopedInstall<IPrompt*> quiet(PromptSeam(), &prompt);
     const QStringList lines = Image(int(state.range(0)));
     int mappings = 0;
@@ -98,13 +84,4 @@ BENCHMARK(BM_ApplyMappingRecords)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TARVIX_QT_BENCHMARK_MAIN()

@@ -8,9 +8,7 @@
 #include "foundation/settings/ComPorts.h"
 #include "peers/ModuleSimulator.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
+#include "BenchMain.h"
 
 #include <algorithm>
 #include <limits>
@@ -59,13 +57,4 @@ BENCHMARK(BM_UploadPacingAtTheModule)->Iterations(3)->Unit(benchmark::kMilliseco
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TARVIX_QT_BENCHMARK_MAIN()
