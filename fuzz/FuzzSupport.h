@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fuzz {
 
@@ -72,6 +74,23 @@ inline void InstallSilentPrompt()
     };
     static TSilentPrompt prompt;
     PromptSeam().Install(&prompt);
+}
+
+// Aborts with `what` when an invariant of the target does not hold, so that
+// the fuzzer keeps the input as a finding.
+inline void Require(bool holds, const char* what)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+// The bytes of a file; empty when it cannot be read.
+inline QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace fuzz
