@@ -7,6 +7,7 @@
 #include "devices/rbx/RBXWindow.h"
 #include "foundation/services/FoundationServices.h"
 #include "foundation/services/Seam.h"
+#include "gateways/GatewaysServices.h"
 #include "legacy/LegacyServices.h"
 #include "project/ProjectServices.h"
 #include "views/ViewsServices.h"
@@ -28,6 +29,7 @@ void RegisterProgramServices(TServiceScope& services)
     RegisterLegacyServices(services);
     RegisterCommsServices(services);
     RegisterDevicesServices(services);
+    RegisterGatewaysServices(services);
     RegisterViewsServices(services);
     RegisterAppServices(services);
 }
