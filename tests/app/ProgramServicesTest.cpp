@@ -44,7 +44,7 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
             EXPECT_TRUE(TableWrapperClasses().Contains(table))
                 << "legacy: " << ProjectTableFileName(table).toStdString();
         for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR", "260S-11 (DIO)", "260S-14 (IAO)"})
-            EXPECT_TRUE(UnitClasses().Contains(QLatin1String(model))) << "devices: " << model;
+            EXPECT_NE(UnitClassForModel(QLatin1String(model)), nullptr) << "devices: " << model;
         EXPECT_TRUE(RBXWindowSeam().Get()) << "app: the RBX window for the 260S units";
     }
     EXPECT_EQ(PromptSeam().Get(), testPrompt);
