@@ -537,7 +537,11 @@ QString TForm_RBXConfigure::ValueText(qint64 value, rbx::TValueKind kind) const
 
 void TForm_RBXConfigure::RedisplayPageInView()
 {
-    QWidget* sheet = PageControl_RBX->currentWidget();
+    RedisplayPage(PageControl_RBX->currentWidget());
+}
+
+void TForm_RBXConfigure::RedisplayPage(QWidget* sheet)
+{
     if (sheet == DIOSetupSheet)
         ReadPulseInputSetup();
     else if (sheet == DIOCheck.Sheet)
@@ -550,20 +554,14 @@ void TForm_RBXConfigure::RedisplayPageInView()
         ShowAOTCheckPage();
 }
 
+// A page coming into view shows its values again as a change of the display
+// format does; the Connect page refreshes the port list.
 void TForm_RBXConfigure::PageShown(QWidget* sheet)
 {
     if (sheet == ConnectSheet)
         RefreshPortList();
-    else if (sheet == DIOSetupSheet)
-        ReadPulseInputSetup();
-    else if (sheet == DIOCheck.Sheet)
-        RedisplayPulseOutputTargets(DIOCheck);
-    else if (sheet == AINCalibration.Sheet || sheet == AOTCalibration.Sheet)
-        ShowCalibrationPage(sheet == AINCalibration.Sheet ? AINCalibration : AOTCalibration);
-    else if (sheet == AINCheck.Sheet)
-        RedisplayPulseOutputTargets(AINCheck);
-    else if (sheet == AOTCheck.Sheet)
-        ShowAOTCheckPage();
+    else
+        RedisplayPage(sheet);
 }
 
 // ---- Polling ----------------------------------------------------------------------------------------

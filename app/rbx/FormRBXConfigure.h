@@ -322,6 +322,9 @@ private:
                            const QList<int>& rowCounts, bool analogue);
     void SetDisplayHex(bool hex);
     void RedisplayPageInView();
+    // What a page shows again in the current display format (a page that
+    // reads the module reads it again).
+    void RedisplayPage(QWidget* sheet);
     void PageShown(QWidget* sheet);
     void SetUpPagesOf(quint16 moduleType);
     void SetEditMode(TRBXCheckPage& page, bool edit);

@@ -20,31 +20,21 @@ using tarvix::peers::TRBXModuleSimulator;
 
 namespace {
 
-class Unit260S : public TProjectTestBase
+class Unit260S : public TDeviceProjectTest
 {
 protected:
     static constexpr int ModulePort = 9;
 
     void SetUp() override
     {
-        FSettings = std::make_unique<TScopedSettings>(ShippedSettingsPath());
-        RegisterLegacyServices(FServices);
-        RegisterUnit260SClasses(FServices);
-        FServices.Install(UnitDialogsSeam(), &Dialogs);
+        RegisterUnit260SClasses(Services);
         CommPort = ModulePort;
-        TProjectCommandResult created = CreateProjectFolder(IniPath(), QStringLiteral("Telemetry"));
-        Project = std::move(created.Project);
-        ASSERT_TRUE(Project);
-        Units = TUnits::AsUnits(Project->GetUnits());
-        ASSERT_NE(Units, nullptr);
-        TestPrompt().Clear();
-        TestPrompt().SetLenient(true);
+        TDeviceProjectTest::SetUp();
     }
     void TearDown() override
     {
-        Project.reset();
+        TDeviceProjectTest::TearDown();
         UnregisterComPort(ModulePort);
-        FSettings.reset();
     }
 
     // A module of the type on the project's COM port.
@@ -56,38 +46,12 @@ protected:
         return *Module;
     }
 
-    template <class T> T* AddUnit(const QString& model, int address)
-    {
-        Dialogs.PickAnswer = true;
-        Dialogs.PickedAddress = address;
-        TestPrompt().Answer(mrYes).Answer(mrOk);
-        TUnit* unit = Units->AddUnit(Units->GetCount(), model, 0xFFFF);
-        TestPrompt().Clear();
-        return dynamic_cast<T*>(unit);
-    }
-
-    template <class T> T* ReopenAndFind(const QString& id)
-    {
-        Project.reset();
-        TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
-        Project = std::move(opened.Project);
-        Units = Project ? TUnits::AsUnits(Project->GetUnits()) : nullptr;
-        return Units ? dynamic_cast<T*>(Units->FindByID(id)) : nullptr;
-    }
-
     // The module's address word as the unit would write it.
     void PlaceAddress(TUnit* unit) { Module->SetHolding(s260::AddressRegister, unit->GetAddressWord()); }
 
     QString Messages() const { return TestPrompt().Texts().join(QLatin1Char('\n')); }
 
     std::unique_ptr<TRBXModuleSimulator> Module;
-    std::unique_ptr<TProject> Project;
-    TUnits* Units = nullptr;
-    TFakeUnitDialogs Dialogs;
-
-private:
-    std::unique_ptr<TScopedSettings> FSettings;
-    TServiceScope FServices;
 };
 
 TInputOutputs& ListOf(TUnit* unit)
