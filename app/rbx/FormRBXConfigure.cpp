@@ -8,6 +8,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/widgets/ControlUtilities.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -99,8 +100,8 @@ TForm_RBXConfigure::TForm_RBXConfigure(QWidget* parent) : QDialog(parent)
     Hex1 = Format_Menu->addAction(QStringLiteral("Hex"));
     Dec1->setCheckable(true);
     Hex1->setCheckable(true);
-    connect(Dec1, &QAction::triggered, this, [this] { Dec1Click(); });
-    connect(Hex1, &QAction::triggered, this, [this] { Hex1Click(); });
+    connect(Dec1, &QAction::triggered, this, [this] { RunAction([this] { Dec1Click(); }); });
+    connect(Hex1, &QAction::triggered, this, [this] { RunAction([this] { Hex1Click(); }); });
     Help_Menu = menus->addMenu(QStringLiteral("&Help"));
     Help_Menu->menuAction()->setVisible(false);
 
@@ -114,8 +115,8 @@ TForm_RBXConfigure::TForm_RBXConfigure(QWidget* parent) : QDialog(parent)
         speedButtons->addWidget(button);
     }
     speedButtons->addStretch();
-    connect(DecSpeedButton, &QToolButton::clicked, this, [this] { Dec1Click(); });
-    connect(HexSpeedButton, &QToolButton::clicked, this, [this] { Hex1Click(); });
+    OnClick(DecSpeedButton, [this] { Dec1Click(); });
+    OnClick(HexSpeedButton, [this] { Hex1Click(); });
     layout->addLayout(speedButtons);
 
     auto* body = new QHBoxLayout;
@@ -154,7 +155,7 @@ TForm_RBXConfigure::TForm_RBXConfigure(QWidget* parent) : QDialog(parent)
         sheet->setProperty("Tag", 1);
     }
     connect(PageControl_RBX, &QTabWidget::currentChanged, this,
-            [this](int index) { PageShown(PageControl_RBX->widget(index)); });
+            [this](int index) { RunAction([this, index] { PageShown(PageControl_RBX->widget(index)); }); });
 
     // Tag 0 pages stay offered with one module type; the others (tag 1)
     // only with all modules.
@@ -181,6 +182,22 @@ TForm_RBXConfigure::TForm_RBXConfigure(QWidget* parent) : QDialog(parent)
 }
 
 TForm_RBXConfigure::~TForm_RBXConfigure() = default;
+
+// ---- User actions ----------------------------------------------------------------------------------
+
+void TForm_RBXConfigure::RunAction(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    }
+}
+
+void TForm_RBXConfigure::OnClick(QAbstractButton* button, std::function<void()> action)
+{
+    connect(button, &QAbstractButton::clicked, this, [this, action = std::move(action)] { RunAction(action); });
+}
 
 // ---- Opening and closing -------------------------------------------------------------------------
 
@@ -283,7 +300,7 @@ void TForm_RBXConfigure::CreateConnectPage()
         grid->addWidget(rows[row].second, row, 1);
     }
     ConnectButt = new QPushButton(QStringLiteral("Connect to Module"), group);
-    connect(ConnectButt, &QPushButton::clicked, this, [this] { ConnectButtClick(); });
+    OnClick(ConnectButt, [this] { ConnectButtClick(); });
     grid->addWidget(ConnectButt, int(rows.size()), 0, 1, 2);
     layout->addWidget(group);
     layout->addStretch();
@@ -311,7 +328,7 @@ void TForm_RBXConfigure::CreateCommsPage()
     }
     grid->addWidget(new QLabel(QStringLiteral("mm:ss"), group), 3, 2);
     SetCommsBtn = new QPushButton(QStringLiteral("Set comms"), group);
-    connect(SetCommsBtn, &QPushButton::clicked, this, [this] { SetCommsBtnClick(); });
+    OnClick(SetCommsBtn, [this] { SetCommsBtnClick(); });
     grid->addWidget(SetCommsBtn, int(rows.size()), 0, 1, 2);
     auto* note = new QLabel(QStringLiteral("Note: Clicking the Set comms button will change the communications "
                                            "settings of the module to those displayed here. You must reset the "
@@ -350,7 +367,7 @@ void TForm_RBXConfigure::CreateInfoBox()
     }
     UpdateStatusBut = new QPushButton(QStringLiteral("Update Status Panel"), RBXInfoBox);
     UpdateStatusBut->setVisible(false);
-    connect(UpdateStatusBut, &QPushButton::clicked, this, [this] { UpdateStatusButClick(); });
+    OnClick(UpdateStatusBut, [this] { UpdateStatusButClick(); });
     grid->addWidget(UpdateStatusBut, row, 0, 1, 2);
     RBXInfoBox->setMinimumWidth(ScalePixels(250));
 }
@@ -648,7 +665,7 @@ void TForm_RBXConfigure::CreateCheckPage(TRBXCheckPage& page, const QString& cap
     }
     page.Send = new QPushButton(QStringLiteral("Send"), page.OutputsGroup);
     outputs->addWidget(page.Send, digitalCount + 1, 0, 1, 3);
-    connect(page.Send, &QPushButton::clicked, this, [this, &page] { SendDigitalOutputs(page); });
+    OnClick(page.Send, [this, &page] { SendDigitalOutputs(page); });
     page.Edit = new QCheckBox(QStringLiteral("Edit"), page.Sheet);
     connect(page.Edit, &QCheckBox::toggled, this, [this, &page](bool edit) { SetEditMode(page, edit); });
     SetEditMode(page, false);

@@ -21,7 +21,9 @@
 #include <QList>
 
 #include <array>
+#include <functional>
 
+class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -170,6 +172,12 @@ public:
     void Exit1Click();
     void DateTimePickerCheck(QTimeEdit* picker);
     void RefreshPortList();
+
+    // Runs a user's action that may talk to the module: a failure raised on
+    // the way (a port that cannot be opened) is shown and the window stays.
+    void RunAction(const std::function<void()>& action);
+    // Connects the button's click to the action, run by RunAction.
+    void OnClick(QAbstractButton* button, std::function<void()> action);
 
     // ---- Shared operations ---------------------------------------------------------------------
     bool CheckModuleType(bool showMessages);

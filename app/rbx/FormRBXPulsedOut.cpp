@@ -31,7 +31,7 @@ TForm_RBXPulsedOut::TForm_RBXPulsedOut(TForm_RBXConfigure* configure) : QDialog(
     buttons->addWidget(OKButton);
     buttons->addWidget(CancelButton);
     layout->addLayout(buttons);
-    connect(OKButton, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(OKButton, &QPushButton::clicked, this, [this] { FConfigure->RunAction([this] { Button1Click(); }); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -121,9 +121,9 @@ void TForm_RBXConfigure::CreateConfigPage(TRBXConfigPage& page, const QString& c
     layout->addLayout(right);
 
     connect(page.DipTick, &QCheckBox::toggled, this, [this, &page](bool on) { EnableScaleGroup(page, on); });
-    connect(page.SaveConfiguration, &QPushButton::clicked, this, [this, &page] { SaveConfiguration(page); });
-    connect(page.ReadButton, &QPushButton::clicked, this, [this, &page] { ReadScales(page); });
-    connect(page.SaveScales, &QPushButton::clicked, this, [this, &page] { SaveScales(page); });
+    OnClick(page.SaveConfiguration, [this, &page] { SaveConfiguration(page); });
+    OnClick(page.ReadButton, [this, &page] { ReadScales(page); });
+    OnClick(page.SaveScales, [this, &page] { SaveScales(page); });
     EnableScaleGroup(page, false);
     // The output pages save their configuration whatever the tick box says.
     page.SaveConfiguration->setEnabled(page.Output);
@@ -196,9 +196,9 @@ void TForm_RBXConfigure::CreateCalibrationPage(TRBXCalibrationPage& page, const 
     calibrationGrid->setRowStretch(9 + int(buttons.size()), 1);
     connect(page.ClearGrid, &QPushButton::clicked, this, [this, &page] { ClearCalibrationGrid(page); });
     connect(page.Calculate, &QPushButton::clicked, this, [this, &page] { CalculateCalibration(page); });
-    connect(page.Save, &QPushButton::clicked, this, [this, &page] { SaveCalibration(page); });
-    connect(page.Read, &QPushButton::clicked, this, [this, &page] { ReadCalibration(page); });
-    connect(page.Defaults, &QPushButton::clicked, this, [this, &page] { DefaultCalibration(page); });
+    OnClick(page.Save, [this, &page] { SaveCalibration(page); });
+    OnClick(page.Read, [this, &page] { ReadCalibration(page); });
+    OnClick(page.Defaults, [this, &page] { DefaultCalibration(page); });
     top->addWidget(gridGroup);
     top->addWidget(calibration);
     layout->addLayout(top);

@@ -34,8 +34,8 @@ void TForm_RBXConfigure::CreateDIOPages()
     DIOSetupSaveButton = new QPushButton(QStringLiteral("Save Max Rates"), group);
     DIOSetupReadRBXButton->setEnabled(false);
     DIOSetupSaveButton->setEnabled(false);
-    connect(DIOSetupReadRBXButton, &QPushButton::clicked, this, [this] { ReadPulseInputSetup(); });
-    connect(DIOSetupSaveButton, &QPushButton::clicked, this, [this] { SavePulseInputSetup(); });
+    OnClick(DIOSetupReadRBXButton, [this] { ReadPulseInputSetup(); });
+    OnClick(DIOSetupSaveButton, [this] { SavePulseInputSetup(); });
     grid->addWidget(DIOSetupReadRBXButton, 5, 0, 1, 2);
     grid->addWidget(DIOSetupSaveButton, 5, 2, 1, 2);
     layout->addWidget(group);

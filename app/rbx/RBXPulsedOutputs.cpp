@@ -29,8 +29,8 @@ void TForm_RBXConfigure::CreatePoutSetupPage()
     }
     PoutSetupReadRBXButton = new QPushButton(QStringLiteral("Read from module"), group);
     PoutSetupSaveButton = new QPushButton(QStringLiteral("Save Update Times"), group);
-    connect(PoutSetupReadRBXButton, &QPushButton::clicked, this, [this] { ReadUpdateTimes(); });
-    connect(PoutSetupSaveButton, &QPushButton::clicked, this, [this] { SaveUpdateTimes(); });
+    OnClick(PoutSetupReadRBXButton, [this] { ReadUpdateTimes(); });
+    OnClick(PoutSetupSaveButton, [this] { SaveUpdateTimes(); });
     grid->addWidget(PoutSetupReadRBXButton, 8, 0, 1, 2);
     grid->addWidget(PoutSetupSaveButton, 9, 0, 1, 2);
     layout->addWidget(group);

@@ -206,6 +206,32 @@ TEST_F(RBXWindow, APollThatCannotOpenThePortStopsPolling)
     EXPECT_EQ(TestPrompt().Texts(), QStringList{"Modbus error! Try connecting again."});
 }
 
+TEST_F(RBXWindow, AButtonWhosePortCannotBeOpenedShowsWhyAndTheWindowStays)
+{
+    StartModule(rbx::ModuleTypeDIO);
+    Connect();
+    Module->SetConfiguration(101, 60005);
+    TVVComm2 holder;
+    holder.SetCommPort(Port);
+    holder.SetDataBits(db8);
+    ASSERT_TRUE(holder.Open());
+    TestPrompt().Clear();
+    Form.DIOSetupReadRBXButton->click();
+    Form.ConnectButt->click();
+    holder.Close();
+    // Each click told its failure; nothing reached the module.
+    ASSERT_EQ(TestPrompt().Texts().size(), 2) << TestPrompt().Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(TestPrompt().Texts().first().isEmpty());
+    EXPECT_NE(Form.PulseRateEdits[0]->text(), QStringLiteral("5"));
+
+    TestPrompt().Clear();
+    Form.ConnectButt->click();
+    Form.ModbusTimer->stop();
+    Form.DIOSetupReadRBXButton->click();
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Form.PulseRateEdits[0]->text(), QStringLiteral("5"));
+}
+
 // ---- General settings ---------------------------------------------------------------------------
 
 TEST_F(RBXWindow, SetCommsWritesTheModulesSerialSettings)
