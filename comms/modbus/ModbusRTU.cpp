@@ -157,6 +157,14 @@ int ModbusReceiveReply(TVVComm2& port, QByteArray& reply, const std::function<in
     return int(reply.size());
 }
 
+quint8 ModbusReplySlave(TVVComm2& port)
+{
+    QByteArray reply;
+    ModbusReceiveReply(
+        port, reply, [](const QByteArray&) { return 4; }, modbusrtu::ReplyTimeoutSeconds);
+    return static_cast<quint8>(reply.at(0));
+}
+
 namespace {
 
 using namespace modbusrtu;

@@ -70,6 +70,11 @@ bool CheckReply(const QByteArray& reply, quint8 slave, quint8 function, int quan
 int ModbusReceiveReply(TVVComm2& port, QByteArray& reply, const std::function<int(const QByteArray&)>& needed,
                        int timeoutSeconds);
 
+// Waits up to a second for at least 4 bytes of a reply to a request sent
+// before and answers the slave address it comes from; raises ESocketError
+// "Socket READ Timeout." when no byte came.
+quint8 ModbusReplySlave(TVVComm2& port);
+
 // One read request of 1..50 items (functions 1..4); false without sending
 // for any other quantity or function.
 bool ModbusReadRequest(TVVComm2& port, quint8 slave, quint16 start, QString& error, QVector<quint16>& values,

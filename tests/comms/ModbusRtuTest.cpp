@@ -3,6 +3,7 @@
 // line or a module can bring.
 #include "comms/modbus/ModbusRTU.h"
 #include "comms/VVComm2.h"
+#include "comms/framed/SocketError.h"
 #include "foundation/settings/ComPorts.h"
 #include "peers/ModbusRtuSlave.h"
 
@@ -259,6 +260,20 @@ TEST_F(ModbusRtuTest, FaultsOfTheLineAndTheModule)
     QVector<quint16> values;
     ASSERT_TRUE(ModbusReadRequest(Comm, Slave, 0, Error, values, 3, 1)) << Error.toStdString();
     EXPECT_EQ(values.first(), 77);
+}
+
+TEST_F(ModbusRtuTest, TheSlaveOfAReply)
+{
+    using namespace modbusrtu;
+    Comm.WriteBytes(EncodeReadRequest(Slave, 3, 0, 2));
+    EXPECT_EQ(ModbusReplySlave(Comm), Slave);
+    Peer.SetFault(TModbusRtuSlave::TFault::OtherSlave);
+    Comm.PurgeBuffers();
+    Comm.WriteBytes(EncodeReadRequest(Slave, 3, 0, 2));
+    EXPECT_EQ(ModbusReplySlave(Comm), Slave + 1);
+    Peer.SetFault(TModbusRtuSlave::TFault::Silent);
+    Comm.WriteBytes(EncodeReadRequest(Slave, 3, 0, 2));
+    EXPECT_THROW(ModbusReplySlave(Comm), ESocketError);
 }
 
 TEST_F(ModbusRtuTest, AFailedBlockEndsTheOperation)
