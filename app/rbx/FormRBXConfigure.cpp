@@ -302,6 +302,7 @@ void TForm_RBXConfigure::CreateConnectPage()
     ConnectButt = new QPushButton(QStringLiteral("Connect to Module"), group);
     OnClick(ConnectButt, [this] { ConnectButtClick(); });
     grid->addWidget(ConnectButt, int(rows.size()), 0, 1, 2);
+    group->setMaximumWidth(ScalePixels(420));
     layout->addWidget(group);
     layout->addStretch();
 }
@@ -336,6 +337,7 @@ void TForm_RBXConfigure::CreateCommsPage()
                             group);
     note->setWordWrap(true);
     grid->addWidget(note, int(rows.size()) + 1, 0, 1, 3);
+    group->setMaximumWidth(ScalePixels(420));
     layout->addWidget(group);
     layout->addStretch();
 }

@@ -2,6 +2,7 @@
 // Check" and "DIO Results"; and the results pages of every module type.
 #include "app/rbx/FormRBXConfigure.h"
 #include "app/rbx/RBXWidgets.h"
+#include "foundation/core/Rescale.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -25,6 +26,7 @@ void TForm_RBXConfigure::CreateDIOPages()
     for (int n = 1; n <= 4; ++n) {
         grid->addWidget(new QLabel(QStringLiteral("DIO") + QString::number(n), group), n, 0);
         PulseRateEdits.append(new QLineEdit(QStringLiteral("0"), group));
+        PulseRateEdits.last()->setMaximumWidth(ScalePixels(100));
         grid->addWidget(PulseRateEdits.last(), n, 1);
         grid->addWidget(new QLabel(QStringLiteral("Hz"), group), n, 2);
         Div10Boxes.append(new QCheckBox(QStringLiteral("Div 10"), group));
@@ -38,6 +40,7 @@ void TForm_RBXConfigure::CreateDIOPages()
     OnClick(DIOSetupSaveButton, [this] { SavePulseInputSetup(); });
     grid->addWidget(DIOSetupReadRBXButton, 5, 0, 1, 2);
     grid->addWidget(DIOSetupSaveButton, 5, 2, 1, 2);
+    group->setMaximumWidth(ScalePixels(400));
     layout->addWidget(group);
     layout->addStretch();
 

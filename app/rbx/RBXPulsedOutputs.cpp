@@ -3,6 +3,7 @@
 // "Edit Targets".
 #include "app/rbx/FormRBXConfigure.h"
 #include "app/rbx/FormRBXPulsedOut.h"
+#include "foundation/core/Rescale.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,6 +34,7 @@ void TForm_RBXConfigure::CreatePoutSetupPage()
     OnClick(PoutSetupSaveButton, [this] { SaveUpdateTimes(); });
     grid->addWidget(PoutSetupReadRBXButton, 8, 0, 1, 2);
     grid->addWidget(PoutSetupSaveButton, 9, 0, 1, 2);
+    group->setMaximumWidth(ScalePixels(300));
     layout->addWidget(group);
     layout->addStretch();
 }
