@@ -134,9 +134,13 @@ TPulsedInputCountLow16RBX_DIO::TPulsedInputCountLow16RBX_DIO(TInputOutputs* list
 
 bool TPulsedInputCountLow16RBX_DIO::WriteToRegisterImage()
 {
-    // The sensitivity is a number of counts; a text that is none stops the
-    // compile.
-    ImageOf(this).Set(309 + GetNumber(), static_cast<quint16>(TextToInt(GetSensitivity())));
+    // The sensitivity is a number of counts the module keeps in a word; a
+    // text that is none, or a number the word cannot hold, stops the compile.
+    const qint32 counts = TextToInt(GetSensitivity());
+    if (counts < 0 || counts > 0xFFFF)
+        throw EConvertError(
+            QStringLiteral("'%1' is not a valid pulse count sensitivity (0 to 65535)").arg(GetSensitivity()));
+    ImageOf(this).Set(309 + GetNumber(), static_cast<quint16>(counts));
     WriteUpdateTime(this, s260::InputUpdateTimeBase + GetAddress());
     return true;
 }

@@ -589,6 +589,21 @@ TEST_F(Unit260S, PulseCountsAndRatesOfTheDigitalModule)
     EXPECT_EQ(reopened->FindCount(1)->GetSensitivity(), QStringLiteral("5"));
 }
 
+TEST_F(Unit260S, ACountSensitivityTheModuleCannotHoldStopsTheCompile)
+{
+    StartModule(rbx::ModuleTypeDIO);
+    auto* unit = AddUnit<TUnit260S11>(QStringLiteral("260S-11 (DIO)"), 100);
+    PlaceAddress(unit);
+    for (const char* text : {"abc", "70000", "-1"}) {
+        unit->FindCount(2)->SetSensitivity(QLatin1String(text));
+        EXPECT_THROW(unit->ProgramUnit(), EConvertError) << text;
+    }
+    EXPECT_TRUE(Module->Commands().empty());
+    unit->FindCount(2)->SetSensitivity(QStringLiteral("65535"));
+    ASSERT_TRUE(unit->ProgramUnit()) << Messages().toStdString();
+    EXPECT_EQ(Module->Holding(311), 65535);
+}
+
 TEST_F(Unit260S, ACancelBetweenRequestsEndsTheProgramming)
 {
     StartModule(rbx::ModuleTypeDIO);
