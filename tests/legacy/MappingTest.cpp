@@ -341,7 +341,7 @@ public:
 
 TEST_F(MappingTest, AGatewayDestinationKeepsItsLinkAsTheRouteChanges)
 {
-    TScopedRegistration<TUnitClass, QString> gatewayClass(
+    TScopedRegistration<TUnitModelClass, QString> gatewayClass(
         UnitClasses(), QStringLiteral("GATE"),
         {[](IObjectInterface*) { return std::make_unique<TGatewayTestUnit>(); }});
     auto* gateway = dynamic_cast<TGatewayTestUnit*>(Add(QStringLiteral("GATE"), 20));
