@@ -1,10 +1,13 @@
 #include "devices/DevicesServices.h"
 
 #include "devices/r720/R720Services.h"
+#include "devices/units/DriverUnitClasses.h"
 #include "foundation/services/Seam.h"
 
 void RegisterDevicesServices(TServiceScope& services)
 {
     services.BeginSubsystem(QStringLiteral("devices"));
     RegisterR720UnitClasses(services);
+    // The units served by a driver library, and the driver binding.
+    RegisterDriverUnitClasses(services);
 }

@@ -64,8 +64,8 @@ public:
     bool CheckMappingDestinations(const QString& ioName, int count);
 
     // ---- Program and load ------------------------------------------------------------------------------
-    bool ProgramUnit();
-    bool LoadFromUnit(bool newUnit);
+    bool ProgramUnit() override;
+    bool LoadFromUnit(bool newUnit) override;
 
     // ---- Diagnostics -----------------------------------------------------------------------------------
     // `progress` is called after each of the three reads. Malformed replies
