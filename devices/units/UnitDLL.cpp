@@ -476,6 +476,11 @@ bool TUnitLimitedAddr::CheckBroadcastSupport(bool)
 quint8 TUnitLimitedAddr::ReadUnitDetails(bool loading, bool newUnit)
 {
     bool result = ReadConnectedUnitDetails(loading, newUnit);
+    // The output offset goes into the unit as its secondary address
+    // register; a read takes it back from there.
+    const int secondary = ConnectedUnit().SecondaryAddress;
+    if (result && loading && Capabilities().Output_Offset && secondary >= 0)
+        SetOutputOffset(QString::number(SecondaryAddressToOffset(secondary)));
     if (result && !loading) {
         result = WriteAddressRegisters();
         if (!result) {

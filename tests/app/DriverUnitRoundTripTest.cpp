@@ -1,0 +1,271 @@
+// A legacy unit written into a simulated unit and read back through its
+// driver library: the program's own services, the shipped settings, the
+// driver libraries of the build and the real Wirelane, talking to a unit
+// on a pseudo-terminal.
+#include "app/AppServices.h"
+#include "foundation/services/Progress.h"
+#include "foundation/settings/ComPorts.h"
+#include "foundation/settings/ConfigDBObject.h"
+#include "legacy/LegacyTestSupport.h"
+#include "legacy/io/IOTableAccess.h"
+#include "legacy/io/PulsedRate.h"
+#include "legacy/io/Setpoint.h"
+#include "peers/LegacyUnitSimulator.h"
+#include "project/images/UserConfigEncrypt.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+
+#include <algorithm>
+
+namespace tarvix::test {
+namespace {
+
+constexpr int Port = 64;
+
+// The progress display as the runs drive it: every main text in the order
+// it was shown (a text shown again in a row counts once).
+class TRecordingProgress : public TProgress
+{
+public:
+    QStringList Texts;
+
+protected:
+    void DoUpdate() override
+    {
+        if (!MainText().isEmpty() && (Texts.isEmpty() || Texts.last() != MainText()))
+            Texts.append(MainText());
+    }
+};
+
+// The bytes of every file under the folder, by relative path.
+QMap<QString, QByteArray> FolderBytes(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(QDir(folder).relativeFilePath(path), file.readAll());
+    }
+    return files;
+}
+
+class DriverUnitRoundTrip : public TProjectTestBase
+{
+protected:
+    DriverUnitRoundTrip() : FSettings(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf"))
+    {
+        // The program runs from the build's bin folder: its Drivers folder
+        // holds the libraries and Wirelane.
+        InitSettingsFileNames(QStringLiteral(TARVIX_BIN_DIR "/Tarvix"));
+        RegisterProgramServices(Services);
+        Services.Install(PromptSeam(), &TestPrompt());
+        Services.Install(UnitDialogsSeam(), &Dialogs);
+        Services.Install(ProgressSeam(), &Progress);
+        CommPort = Port;
+        RegisterComPort(Port, QString::fromStdString(Line.SlavePath()));
+        Line.ActAs240Unit("240 02");
+    }
+    ~DriverUnitRoundTrip() override
+    {
+        UnregisterComPort(Port);
+        InitSettingsFileNames(QCoreApplication::applicationFilePath());
+    }
+
+    TUnit* Add(TUnits& units, const QString& type, int address)
+    {
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = address;
+        TestPrompt().Answer(mrYes);
+        return units.AddUnit(units.GetCount(), type, 0xFFFF);
+    }
+
+    // A project of a 240-2 input unit at 5 whose inputs go to a 240-3
+    // output unit at 6, one of them through a 240-1 at 9.
+    struct TPumps
+    {
+        TProjectCommandResult Project;
+        TUnit* Source = nullptr;
+        TUnit* Target = nullptr;
+        TUnit* Relay = nullptr;
+    };
+    TPumps MakePumps(const QString& folder, bool configure)
+    {
+        QDir().mkpath(folder);
+        TPumps pumps;
+        pumps.Project = CreateProjectFolder(folder + QStringLiteral("/Project.ini"), QStringLiteral("Pumps"));
+        EXPECT_TRUE(pumps.Project.Project);
+        if (!pumps.Project.Project)
+            return pumps;
+        TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
+        pumps.Target = Add(units, QStringLiteral("240-3"), 6);
+        pumps.Relay = Add(units, QStringLiteral("240-1"), 9);
+        pumps.Source = Add(units, QStringLiteral("240-2"), 5);
+        EXPECT_TRUE(pumps.Source && pumps.Target && pumps.Relay);
+        if (!configure || !pumps.Source)
+            return pumps;
+        TUnit& source = *pumps.Source;
+        TInputOutputs* io = InputOutputsOf(&source);
+        // Values as the unit's dialogs take them: through the library's
+        // conversions, which round them to what the unit holds.
+        QString value = QStringLiteral("2"), maximum, minimum;
+        EXPECT_TRUE(source.GetAinDebounceValue(value, maximum, minimum));
+        source.SetAinDebounce(value);
+        value = QStringLiteral("0.5");
+        EXPECT_TRUE(source.GetDinDebounceValue(value, maximum, minimum));
+        source.SetDinDebounce(value);
+        for (int i = 0; i < io->Count(); ++i) {
+            auto* point = dynamic_cast<TInputOutput*>(io->Item(i));
+            TSensitivity* sensitivity = point ? point->GetSensitivity() : nullptr;
+            const int kind = !sensitivity                                   ? 0
+                             : sensitivity->GetIOType() == TIOType::AIN     ? 1
+                             : sensitivity->GetIOType() == TIOType::PINRATE ? 2
+                                                                            : 0;
+            if (kind == 0)
+                continue;
+            value = sensitivity->GetValue();
+            EXPECT_TRUE(source.GetSensitivityValue(value, maximum, minimum, kind));
+            sensitivity->SetValue(value);
+        }
+        source.SetOutputOffset(QStringLiteral("16"));
+        SetTime(*io, QStringLiteral("AIN1"), QStringLiteral("00:00:05:00"));
+        SetTime(*io, QStringLiteral("DIN2"), QStringLiteral("00:00:15:00"));
+        TSetpoint* setpoint = io->FindSetpoint(TIOType::SETPOINT, 1);
+        EXPECT_NE(setpoint, nullptr);
+        if (setpoint) {
+            setpoint->SetLowSetpoint(QStringLiteral("20"));
+            setpoint->SetHighSetpoint(QStringLiteral("80"));
+        }
+        TMaps* maps = MapsOf(&source);
+        const QString target = pumps.Target->GetUnitID();
+        maps->AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN1"), {pumps.Relay->GetUnitID()}, {}, target,
+                                   QStringLiteral("DOT2"), false, false);
+        maps->AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN2"), {}, {}, target, QStringLiteral("DOT3"),
+                                   false, false);
+        return pumps;
+    }
+
+    static void SetTime(TInputOutputs& io, const QString& name, const QString& time)
+    {
+        auto* point = dynamic_cast<TInputOutput*>(io.FindByIOName(name));
+        ASSERT_NE(point, nullptr) << name.toStdString();
+        ASSERT_NE(point->GetUpdateTime(), nullptr) << name.toStdString();
+        point->GetUpdateTime()->SetUpdateTime(time);
+    }
+
+    // What a unit holds, in terms that do not depend on its project: its
+    // settings, every legacy I/O table row, and its mappings with the
+    // addresses of the units they name.
+    static QStringList Holdings(const TPumps& pumps)
+    {
+        const TUnit& unit = *pumps.Source;
+        QStringList rows = {QStringLiteral("AINDEB ") + unit.GetAinDebounce(),
+                            QStringLiteral("DINDEB ") + unit.GetDinDebounce(),
+                            QStringLiteral("OUTPUTOFFS ") + unit.GetOutputOffsetText(),
+                            QStringLiteral("ADDRESS ") + unit.GetAddressText()};
+        const auto add = [&](const char* name, TCustomDB* table, int unitField) {
+            for (const QString& row : LiveRowsOfUnit(*table, unit.GetUnitID(), unitField))
+                rows.append(QString::fromLatin1(name) + QLatin1Char(':') + row);
+        };
+        add("UpdateTi", UpdateTimesDB(), TUpdateTimesDB::fUNIT);
+        add("sensitiv", SensitivitysDB(), TSensitivitysDB::fUNIT);
+        add("PulsedIn", PulsedInputsDB(), TPulsedInputsDB::fUNIT);
+        add("Setpoint", SetpointsDB(), TSetpointsDB::fUNIT);
+        const TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
+        const auto address = [&](const QString& ref) {
+            const TUnit* named = units.FindByID(ref);
+            return named ? named->GetAddressText() : ref;
+        };
+        const TMaps& maps = *MapsOf(&unit);
+        for (int i = 0; i < maps.Count(); ++i) {
+            const TMap* m = maps.Item(i);
+            QStringList path;
+            for (int position = 1; position <= TMapping::RepeaterCount; ++position)
+                path.append(address(m->GetRepeater(position)));
+            rows.append(QStringLiteral("map %1 %2>%3:%4%5 via %6")
+                            .arg(m->GetKindText(), m->GetSourceIOName(), address(m->GetDestinationUnitRef()),
+                                 m->GetDestinationIOName(), m->GetInvert() ? QStringLiteral(" inverted") : QString(),
+                                 path.join(QLatin1Char(','))));
+        }
+        return rows;
+    }
+
+    TServiceScope Services;
+    TFakeUnitDialogs Dialogs;
+    TRecordingProgress Progress;
+    peers::TLegacyUnitSimulator Line;
+
+private:
+    TScopedSettings FSettings;
+};
+
+TEST_F(DriverUnitRoundTrip, AUnitProgrammedIsReadBackEqualIntoAFreshProject)
+{
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), true);
+    ASSERT_TRUE(pumps.Source);
+    const QStringList written = Holdings(pumps);
+    TestPrompt().Clear();
+    Progress.SetTexts(QString(), QString());
+    Progress.Texts.clear();
+
+    // A unit fresh from the factory holds other addresses: go on.
+    TestPrompt().Answer(mrOk);
+    EXPECT_TRUE(pumps.Source->ProgramUnit()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(pumps.Source->GetProgramFailures().isEmpty());
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("Warning! The connected units system and unit addresses are not the same as "
+                                         "those in the database.  Press OK to continue with the configuration.")});
+    // The stages of a whole write, in order.
+    EXPECT_EQ(Progress.Texts, (QStringList{"Opening Serial Port", "Logging Onto Unit", "Programming Analogue Inputs",
+                                           "Programming Digital Inputs", "Programming Setpoints",
+                                           "Programming Pulsed Input Counts", "Programming Pulsed Input Rates",
+                                           "Programming Mappings", "Closing Serial Port", "Unloading Driver"}));
+    std::vector<std::string> requests = Line.Requests();
+    std::erase(requests, std::string()); // the wake-up lines of the log-on
+    ASSERT_FALSE(requests.empty());
+    // The identification is read first; a unit without outputs is reset
+    // last. The address word keeps the unit address alone, the output
+    // offset goes to the secondary address register.
+    EXPECT_EQ(requests.front(), "RM:BD000");
+    EXPECT_EQ(requests.back(), "oz");
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "WM:WB632=0005"), requests.end());
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "WM:BB7FE=02"), requests.end());
+
+    // Read back into a unit of a new project with the same units around it.
+    TPumps fresh = MakePumps(Path(QStringLiteral("second")), false);
+    ASSERT_TRUE(fresh.Source);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk).Answer(mrNo); // another system address: go on, keep the project's
+    EXPECT_TRUE(fresh.Source->LoadFromUnit(false)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Holdings(fresh), written);
+}
+
+TEST_F(DriverUnitRoundTrip, AUnitThatStopsAnsweringNamesTheStageAndLeavesTheProjectAsItWas)
+{
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), true);
+    ASSERT_TRUE(pumps.Source);
+    const QMap<QString, QByteArray> before = FolderBytes(Path(QStringLiteral("first")));
+    ASSERT_FALSE(before.isEmpty());
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    // The unit goes quiet at the second word of the mapping memory.
+    Line.FallSilentAt("WM:WB636");
+
+    EXPECT_FALSE(pumps.Source->ProgramUnit());
+    EXPECT_TRUE(pumps.Source->GetProgramFailures().contains(QStringLiteral("Mappings")))
+        << pumps.Source->GetProgramFailures().join(QLatin1Char(',')).toStdString();
+    const QStringList texts = TestPrompt().Texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.last().startsWith(QStringLiteral("Programming of 240-2#5 finished, but these settings were "
+                                                       "not written: Mappings")))
+        << texts.last().toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Programming Complete. Please power down the unit to complete "
+                                               "programming.")));
+    EXPECT_EQ(FolderBytes(Path(QStringLiteral("first"))), before);
+}
+
+} // namespace
+} // namespace tarvix::test
