@@ -83,8 +83,8 @@ protected:
         return units.AddUnit(units.GetCount(), type, 0xFFFF);
     }
 
-    // A project of a 240-2 input unit at 5 whose inputs go to a 240-3
-    // output unit at 6, one of them through a 240-1 at 9.
+    // A project of an input unit (a 240-2 unless told) at 5 whose inputs go
+    // to a 240-3 output unit at 6, one of them through a 240-1 at 9.
     struct TPumps
     {
         TProjectCommandResult Project;
@@ -92,7 +92,7 @@ protected:
         TUnit* Target = nullptr;
         TUnit* Relay = nullptr;
     };
-    TPumps MakePumps(const QString& folder, bool configure)
+    TPumps MakePumps(const QString& folder, bool configure, const QString& sourceType = QStringLiteral("240-2"))
     {
         QDir().mkpath(folder);
         TPumps pumps;
@@ -103,7 +103,7 @@ protected:
         TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
         pumps.Target = Add(units, QStringLiteral("240-3"), 6);
         pumps.Relay = Add(units, QStringLiteral("240-1"), 9);
-        pumps.Source = Add(units, QStringLiteral("240-2"), 5);
+        pumps.Source = Add(units, sourceType, 5);
         EXPECT_TRUE(pumps.Source && pumps.Target && pumps.Relay);
         if (!configure || !pumps.Source)
             return pumps;
@@ -112,11 +112,15 @@ protected:
         // Values as the unit's dialogs take them: through the library's
         // conversions, which round them to what the unit holds.
         QString value = QStringLiteral("2"), maximum, minimum;
-        EXPECT_TRUE(source.GetAinDebounceValue(value, maximum, minimum));
-        source.SetAinDebounce(value);
+        if (source.Capabilities().AinDebounce) {
+            EXPECT_TRUE(source.GetAinDebounceValue(value, maximum, minimum));
+            source.SetAinDebounce(value);
+        }
         value = QStringLiteral("0.5");
-        EXPECT_TRUE(source.GetDinDebounceValue(value, maximum, minimum));
-        source.SetDinDebounce(value);
+        if (source.Capabilities().DinDebounce) {
+            EXPECT_TRUE(source.GetDinDebounceValue(value, maximum, minimum));
+            source.SetDinDebounce(value);
+        }
         for (int i = 0; i < io->Count(); ++i) {
             auto* point = dynamic_cast<TInputOutput*>(io->Item(i));
             TSensitivity* sensitivity = point ? point->GetSensitivity() : nullptr;
@@ -174,6 +178,8 @@ protected:
         add("sensitiv", SensitivitysDB(), TSensitivitysDB::fUNIT);
         add("PulsedIn", PulsedInputsDB(), TPulsedInputsDB::fUNIT);
         add("Setpoint", SetpointsDB(), TSetpointsDB::fUNIT);
+        add("Dio", DigitalInputOutputDB(), TDigitalInputOutputDB::fUNIT);
+        add("Pulsedou", PulsedOutputsDB(), TPulsedOutputsDB::fUNIT);
         const TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
         const auto address = [&](const QString& ref) {
             const TUnit* named = units.FindByID(ref);
@@ -265,6 +271,64 @@ TEST_F(DriverUnitRoundTrip, AUnitThatStopsAnsweringNamesTheStageAndLeavesTheProj
     EXPECT_FALSE(texts.contains(QStringLiteral("Programming Complete. Please power down the unit to complete "
                                                "programming.")));
     EXPECT_EQ(FolderBytes(Path(QStringLiteral("first"))), before);
+}
+
+TEST_F(DriverUnitRoundTrip, A360FamilyUnitProgrammedIsReadBackEqual)
+{
+    Line.ActAsKUnit({"KAVRO 720U-K V1.3", "Build 5", "Radio 2", "Ready"});
+    TestPrompt().SetLenient(true);
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), true, QStringLiteral("720-K"));
+    ASSERT_TRUE(pumps.Source);
+    const QStringList written = Holdings(pumps);
+    TestPrompt().Clear();
+    EXPECT_TRUE(pumps.Source->ProgramUnit()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(pumps.Source->GetProgramFailures().isEmpty());
+
+    TPumps fresh = MakePumps(Path(QStringLiteral("second")), false, QStringLiteral("720-K"));
+    ASSERT_TRUE(fresh.Source);
+    TestPrompt().Clear();
+    EXPECT_TRUE(fresh.Source->LoadFromUnit(false)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Holdings(fresh), written);
+}
+
+// The 360-1 and 360-2 number their registers from their output offset; the
+// K models do not. The classes enable their own diagnostics.
+TEST_F(DriverUnitRoundTrip, The360FamilyShiftsRegistersByTheOutputOffset)
+{
+    TestPrompt().SetLenient(true);
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false);
+    ASSERT_TRUE(pumps.Project.Project);
+    TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
+    TUnit* u = Add(units, QStringLiteral("360-1"), 20);
+    TUnit* k = Add(units, QStringLiteral("720-K"), 21);
+    ASSERT_TRUE(u && k);
+    EXPECT_TRUE(u->Commands().Frequency && u->Commands().TxPower && !u->Commands().AinCalibration);
+    EXPECT_TRUE(!k->Commands().Frequency && !k->Commands().TxPower && k->Commands().AinCalibration);
+    EXPECT_TRUE(u->HasNoOutputs() && u->HasRadioAddress() && u->IsSerialExpansionUnit());
+    EXPECT_FALSE(k->IsSerialExpansionUnit());
+    EXPECT_EQ(k->SupportsFeature(0), 3);
+
+    const QString target = pumps.Target->GetUnitID();
+    struct TCase
+    {
+        const char* Offset;
+        int Local;
+        const char* Source;
+    } cases[] = {{"16", 4, "#4"}, {"0", 20, "#20"}, {"x", 20, "#20"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Offset);
+        u->SetOutputOffset(QString::fromLatin1(c.Offset));
+        EXPECT_EQ(u->ToLocalRegister(20), c.Local);
+        EXPECT_EQ(u->FromLocalRegister(c.Local), 20);
+        EXPECT_EQ(u->ToLocalRegisterText(QStringLiteral("20")), QString::number(c.Local));
+        EXPECT_EQ(u->ToLocalRegisterText(QStringLiteral("AIN1")), QStringLiteral("AIN1"));
+        TMapping* mapping =
+            u->ValidateMappingSource(QStringLiteral("#20"), {}, true, QStringLiteral("DOT1"), target, false);
+        ASSERT_NE(mapping, nullptr);
+        EXPECT_EQ(mapping->GetSourceIOName(), QString::fromLatin1(c.Source));
+        k->SetOutputOffset(QString::fromLatin1(c.Offset));
+        EXPECT_EQ(k->ToLocalRegister(20), 20);
+    }
 }
 
 } // namespace
