@@ -53,6 +53,42 @@ QMap<QString, QByteArray> FolderBytes(const QString& folder)
     return files;
 }
 
+// The main window's dialogs, with the unit type dialog answering a type.
+class TTypeDialogs : public TFakeUnitDialogs
+{
+public:
+    bool TypeAnswer = false;
+    QString Type;
+    bool ChooseUnitType(QString& type) override
+    {
+        type = Type;
+        return TypeAnswer;
+    }
+};
+
+class TComboItems : public IUnitComboFill
+{
+public:
+    QStringList Items;
+    void Clear() override { Items.clear(); }
+    void AddItem(const QString& text, TUnitBase*) override { Items.append(text); }
+};
+
+class TDriverRows : public IDriverVersionRows
+{
+public:
+    QStringList Rows;
+    bool HasRow(const QString& caption) const override
+    {
+        return std::any_of(Rows.begin(), Rows.end(),
+                           [&](const QString& row) { return row.startsWith(caption + u'|'); });
+    }
+    void AddRow(const QString& caption, const QString& version, const QString& release) override
+    {
+        Rows.append(caption + u'|' + version + u'|' + release);
+    }
+};
+
 class DriverUnitRoundTrip : public TProjectTestBase
 {
 protected:
@@ -200,7 +236,7 @@ protected:
     }
 
     TServiceScope Services;
-    TFakeUnitDialogs Dialogs;
+    TTypeDialogs Dialogs;
     TRecordingProgress Progress;
     peers::TLegacyUnitSimulator Line;
 
@@ -329,6 +365,82 @@ TEST_F(DriverUnitRoundTrip, The360FamilyShiftsRegistersByTheOutputOffset)
         k->SetOutputOffset(QString::fromLatin1(c.Offset));
         EXPECT_EQ(k->ToLocalRegister(20), 20);
     }
+}
+
+TEST_F(DriverUnitRoundTrip, TheConnectedUnitsAddressIsReadForAChosenType)
+{
+    TestPrompt().SetLenient(true);
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false);
+    ASSERT_TRUE(pumps.Project.Project);
+    TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
+    // The address word carries the output offset in its high byte.
+    Line.SetWord('M', 0xB632, 0x1005);
+    Line.SetWord('M', 0xB630, 4321);
+
+    struct TCase
+    {
+        bool Answer;
+        const char* Type;
+        const char* Message;
+        bool PortUsed;
+    } cases[] = {
+        {false, "240-2", nullptr, false},
+        {true, "", "No Unit Type Selected.  Select a Unit Type and Try Again.", false},
+        {true, "240-C", "Option is not available for this unit type.", false},
+        {true, "999-X", "Option is not available for this unit type.", false},
+        {true, "240-2", "The connected unit details. Address = 5 System Address = 4321", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        TestPrompt().Clear();
+        Line.ClearRequests();
+        Dialogs.TypeAnswer = c.Answer;
+        Dialogs.Type = QString::fromLatin1(c.Type);
+        EXPECT_TRUE(units.ReadUnitAddressCommand());
+        EXPECT_EQ(TestPrompt().Texts(), c.Message ? QStringList{QString::fromLatin1(c.Message)} : QStringList());
+        EXPECT_EQ(!Line.Requests().empty(), c.PortUsed);
+    }
+}
+
+TEST_F(DriverUnitRoundTrip, DriverVersionsAreListedOncePerLibraryFile)
+{
+    TestPrompt().SetLenient(true);
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false);
+    ASSERT_TRUE(pumps.Project.Project);
+    TDriverRows rows;
+    TUnits::AsUnits(pumps.Project.Project->GetUnits())->ListDriverVersions(rows);
+    QStringList captions;
+    for (const QString& row : rows.Rows)
+        captions.append(row.section(u'|', 0, 0));
+    EXPECT_EQ(captions, (QStringList{"T240_1.dll", "T240_2.dll", "T240_3.dll", "T240_4.dll", "T360_2.dll", "T360_K.dll",
+                                     "Wirelane.dll"}));
+    EXPECT_EQ(rows.Rows.at(1), QStringLiteral("T240_2.dll|1.0.14|4"));
+}
+
+TEST_F(DriverUnitRoundTrip, TheUnitFillersListWhatTheirOptionsLetThrough)
+{
+    TestPrompt().SetLenient(true);
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false);
+    ASSERT_TRUE(pumps.Project.Project);
+    const TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
+    TComboItems combo;
+    TUnitFillFilter filter;
+    units.FillUnitCombo(combo, filter, true);
+    EXPECT_EQ(combo.Items, QStringList{"None"}); // no mapping kind asked: no unit
+    filter.BlockMappingUnits = true;
+    units.FillUnitCombo(combo, filter, false);
+    EXPECT_TRUE(combo.Items.isEmpty()); // the 240 family takes no block mappings
+    filter = {};
+    filter.IOMappingUnits = true;
+    units.FillUnitCombo(combo, filter, false);
+    EXPECT_EQ(combo.Items, (QStringList{"240-3#6", "240-1#9", "240-2#5"}));
+    filter.NoUnitsWithoutOutputs = true;
+    units.FillUnitComboForMapping(combo, pumps.Target, true, filter);
+    EXPECT_EQ(combo.Items, (QStringList{"None", "240-1#9"}));
+    units.FillBlockMappingUnitCombo(combo, pumps.Source, true);
+    EXPECT_EQ(combo.Items, (QStringList{"None", "240-3#6", "240-1#9"}));
+    units.FillBlockMappingUnitCombo(combo, pumps.Source, false);
+    EXPECT_EQ(combo.Items, QStringList{"None"});
 }
 
 } // namespace
