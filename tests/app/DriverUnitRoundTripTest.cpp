@@ -367,6 +367,36 @@ TEST_F(DriverUnitRoundTrip, The360FamilyShiftsRegistersByTheOutputOffset)
     }
 }
 
+// A unit whose address word carries its output offset: base address 4 and
+// offset 16 give the word 4100 (0x1004).
+TEST_F(DriverUnitRoundTrip, TheAddressWordCarriesTheOutputOffset)
+{
+    Line.ActAs3602Unit();
+    Line.SetWord('E', 0x00, 4321);
+    TestPrompt().SetLenient(true);
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false);
+    ASSERT_TRUE(pumps.Project.Project);
+    TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
+    TUnit* unit = Add(units, QStringLiteral("360-1"), 4);
+    ASSERT_NE(unit, nullptr);
+    unit->SetOutputOffset(QStringLiteral("16"));
+    unit->ProgramUnit();
+    EXPECT_EQ(Line.Word('E', 0x01), 4100);
+}
+
+// Only a unit without outputs is reset at the end of a write.
+TEST_F(DriverUnitRoundTrip, AUnitWithOutputsIsNotReset)
+{
+    Line.ActAs240Unit("240 03");
+    TestPrompt().SetLenient(true);
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false);
+    ASSERT_TRUE(pumps.Target);
+    EXPECT_TRUE(pumps.Target->ProgramUnit()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    const std::vector<std::string> requests = Line.Requests();
+    EXPECT_FALSE(requests.empty());
+    EXPECT_EQ(std::find(requests.begin(), requests.end(), "oz"), requests.end());
+}
+
 TEST_F(DriverUnitRoundTrip, TheConnectedUnitsAddressIsReadForAChosenType)
 {
     TestPrompt().SetLenient(true);
