@@ -57,7 +57,7 @@ public:
     void CopyFrom(TUnit* other) override;
     // The identification alone: no firmware or address read.
     bool LogOn() override;
-    bool IsValidIORegister(int /*reg*/) const { return true; }
+    bool IsValidIORegister(int /*reg*/) const override { return true; }
     bool IsValidMappingPath() const { return false; }
     // The output of that I/O name takes `count` registers from its own.
     using TUnit::CheckMappingDestinations;

@@ -600,6 +600,8 @@ public:
     virtual void LinkIncomingMapping(TMapping* mapping);
     virtual void UnlinkIncomingMapping(TMapping* mapping);
     virtual bool IsOutputMapped(const QString& ioName) const;
+    // The most repeaters a single-register mapping to the unit may have: 5,
+    // a 240-C 4.
     virtual int GetRepeaterCount() const;
     QString GetIncomingRecordDisplayName(const TMappingV1InputRecord& record);
 

@@ -204,7 +204,7 @@ bool TUnit::IsOutputMapped(const QString&) const
 
 int TUnit::GetRepeaterCount() const
 {
-    return 5;
+    return IsType240C() ? 4 : 5;
 }
 
 QString TUnit::GetIncomingRecordDisplayName(const TMappingV1InputRecord& record)
