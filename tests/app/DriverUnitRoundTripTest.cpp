@@ -7,7 +7,6 @@
 #include "foundation/settings/ComPorts.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "legacy/LegacyTestSupport.h"
-#include "legacy/io/IOTableAccess.h"
 #include "legacy/io/PulsedRate.h"
 #include "legacy/io/Setpoint.h"
 #include "peers/LegacyUnitSimulator.h"
@@ -206,16 +205,7 @@ protected:
                             QStringLiteral("DINDEB ") + unit.GetDinDebounce(),
                             QStringLiteral("OUTPUTOFFS ") + unit.GetOutputOffsetText(),
                             QStringLiteral("ADDRESS ") + unit.GetAddressText()};
-        const auto add = [&](const char* name, TCustomDB* table, int unitField) {
-            for (const QString& row : LiveRowsOfUnit(*table, unit.GetUnitID(), unitField))
-                rows.append(QString::fromLatin1(name) + QLatin1Char(':') + row);
-        };
-        add("UpdateTi", UpdateTimesDB(), TUpdateTimesDB::fUNIT);
-        add("sensitiv", SensitivitysDB(), TSensitivitysDB::fUNIT);
-        add("PulsedIn", PulsedInputsDB(), TPulsedInputsDB::fUNIT);
-        add("Setpoint", SetpointsDB(), TSetpointsDB::fUNIT);
-        add("Dio", DigitalInputOutputDB(), TDigitalInputOutputDB::fUNIT);
-        add("Pulsedou", PulsedOutputsDB(), TPulsedOutputsDB::fUNIT);
+        rows.append(AllLegacyIORowsOf(unit.GetUnitID()));
         const TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
         const auto address = [&](const QString& ref) {
             const TUnit* named = units.FindByID(ref);
