@@ -170,6 +170,8 @@ protected:
             sensitivity->SetValue(value);
         }
         source.SetOutputOffset(QStringLiteral("16"));
+        if (source.Capabilities().Number_Tx)
+            source.SetNumTx(QStringLiteral("3"));
         SetTime(*io, QStringLiteral("AIN1"), QStringLiteral("00:00:05:00"));
         SetTime(*io, QStringLiteral("DIN2"), QStringLiteral("00:00:15:00"));
         TSetpoint* setpoint = io->FindSetpoint(TIOType::SETPOINT, 1);
@@ -201,10 +203,10 @@ protected:
     static QStringList Holdings(const TPumps& pumps)
     {
         const TUnit& unit = *pumps.Source;
-        QStringList rows = {QStringLiteral("AINDEB ") + unit.GetAinDebounce(),
-                            QStringLiteral("DINDEB ") + unit.GetDinDebounce(),
-                            QStringLiteral("OUTPUTOFFS ") + unit.GetOutputOffsetText(),
-                            QStringLiteral("ADDRESS ") + unit.GetAddressText()};
+        QStringList rows = {
+            QStringLiteral("AINDEB ") + unit.GetAinDebounce(), QStringLiteral("DINDEB ") + unit.GetDinDebounce(),
+            QStringLiteral("OUTPUTOFFS ") + unit.GetOutputOffsetText(), QStringLiteral("NUMTX ") + unit.GetNumTx(),
+            QStringLiteral("ADDRESS ") + unit.GetAddressText()};
         rows.append(AllLegacyIORowsOf(unit.GetUnitID()));
         const TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
         const auto address = [&](const QString& ref) {
