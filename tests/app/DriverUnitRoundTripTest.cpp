@@ -376,6 +376,35 @@ TEST_F(DriverUnitRoundTrip, TheAddressWordCarriesTheOutputOffset)
     EXPECT_EQ(Line.Word('E', 0x01), 4100);
 }
 
+// Every shipped type served by a library is written completely with its
+// defaults: the type offers only what its library programs.
+TEST_F(DriverUnitRoundTrip, EveryShippedTypeProgramsCompletely)
+{
+    TestPrompt().SetLenient(true);
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false);
+    ASSERT_TRUE(pumps.Project.Project);
+    TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
+    struct TCase
+    {
+        const char* Type;
+        const char* Identification; // empty: a 360-2 unit
+    } cases[] = {{"240-1", "240 01"}, {"240-4", "240 04"}, {"360-2", ""}, {"730-K", ""}};
+    int address = 30;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        if (QLatin1String(c.Type) == QLatin1String("730-K"))
+            Line.ActAsKUnit({"KAVRO 730U-K V1.4", "Build 3", "x", "y"});
+        else if (*c.Identification)
+            Line.ActAs240Unit(c.Identification);
+        else
+            Line.ActAs3602Unit();
+        TUnit* unit = Add(units, QString::fromLatin1(c.Type), address += 2);
+        ASSERT_NE(unit, nullptr);
+        TestPrompt().Clear();
+        EXPECT_TRUE(unit->ProgramUnit()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // Only a unit without outputs is reset at the end of a write.
 TEST_F(DriverUnitRoundTrip, AUnitWithOutputsIsNotReset)
 {
