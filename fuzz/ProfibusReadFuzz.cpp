@@ -140,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QList<QByteArray> before = Records(database);
         try {
             database.ReadFromModule();
-        } catch (const Exception&) {
+        } catch (const Exception& e) {
+            if (qEnvironmentVariableIsSet("FUZZ_DEBUG"))
+                std::fprintf(stderr, "read failed: %s\n", qPrintable(e.Message()));
             fuzz::Require(Records(database) == before, "a failed read changed the database");
             map.Link = nullptr;
             return 0;

@@ -187,6 +187,9 @@ void TProfibusDatabase::ReadFromModule()
     TWordArrayDynamic words = SRecordsToWords(texts);
     words[ProfibusMaster::SlaveCount / 2] = count;
     CheckRecords(words, count);
+    // A master record the watchdog cannot be computed for is refused here,
+    // before anything changes.
+    (void)BaudRateValue(words[ProfibusMaster::BaudRate / 2] & 0xFF);
     if (words.size() != MasterWords + qint64(count) * SlaveWords || count > MaxSlaves)
         RaiseIncorrectEntry();
     // The slaves come back without module names: the old lists go, and the

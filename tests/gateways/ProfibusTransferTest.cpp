@@ -400,3 +400,31 @@ TEST_F(ProfibusTransfer, TheImageReturnsWhenItsDatabaseCannotBeRead)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProfibusTransfer, AMasterRecordWithoutAValidBaudRateChangesNothing)
+{
+    {
+        auto database = Open();
+        AddTwoSlaves(*database);
+        database->WriteToModule();
+    }
+    AnswerReadsWithUploads();
+    std::vector<std::uint8_t> master(98, 0);
+    master[1] = 2;
+    master[5] = 5; // no baud rate has code 5
+    Module.AddCommand("pM", Module.S1Record(0, master) + "\r\nS9\r\n");
+    auto database = Open();
+    const QByteArray before = SlaveBytes(*database->GetSlave(1));
+    try {
+        database->ReadFromModule();
+        FAIL() << "no exception";
+    } catch (const EUserConfigError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid Baud Rate."));
+    }
+    ASSERT_EQ(database->SlaveCount(), 2);
+    EXPECT_EQ(SlaveBytes(*database->GetSlave(1)), before);
+}
+
+} // namespace
