@@ -66,6 +66,9 @@ class ProfibusTransfer : public TProfibusTest
 protected:
     ProfibusTransfer()
     {
+        // The firmware of the last version query is the program's: no test
+        // inherits another's.
+        ModuleState() = TModuleFirmwareState();
         RegisterComPort(SimulatedPort, QString::fromStdString(Module.SlavePath()));
         Link = CreateModuleLink(SimulatedPort);
         Link->Open();
@@ -79,6 +82,7 @@ protected:
     }
     ~ProfibusTransfer() override
     {
+        ModuleState() = TModuleFirmwareState();
         Link->Close();
         UnregisterComPort(SimulatedPort);
     }
