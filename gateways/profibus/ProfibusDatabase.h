@@ -248,6 +248,7 @@ public:
     void SendSRecords(const QStringList& records) override;
     // The words of a master text (49) or of a slave text (871), each record
     // placed at its address.
+    using TUserConfig::SRecordToWords;
     TWordArrayDynamic SRecordToWords(const QString& text, bool master);
     // The first text is the master's, every further one a slave's.
     TWordArrayDynamic SRecordsToWords(const QStringList& records) override;

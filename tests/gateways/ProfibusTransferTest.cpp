@@ -3,6 +3,7 @@
 // cuts; the master configuration image with its database.
 #include "ProfibusTestSupport.h"
 
+#include "common/CancellingProgress.h"
 #include "common/ScriptedPrompt.h"
 #include "common/VirtualPacingClock.h"
 #include "foundation/services/Progress.h"
@@ -41,25 +42,6 @@ std::string AsModuleLines(const QString& text)
         lines += "S" + piece.toStdString() + "\r\n";
     return lines + "S9\r\n";
 }
-
-// A progress display that presses Cancel at a given cancel check.
-class TCancellingProgress : public TProgress
-{
-public:
-    TCancellingProgress() : FInstall(ProgressSeam(), this) { Reset(); }
-    int CancelAtCheck = 0; // 1-based; 0 never
-    int Checks = 0;
-
-protected:
-    void DoProcessEvents() override
-    {
-        if (++Checks == CancelAtCheck)
-            RequestCancel();
-    }
-
-private:
-    TScopedInstall<TProgress*> FInstall;
-};
 
 class ProfibusTransfer : public TProfibusTest
 {

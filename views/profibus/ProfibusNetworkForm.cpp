@@ -69,6 +69,25 @@ bool CopyInto(const QString& path, const QString& folder)
     return true;
 }
 
+// The library's shared handle of a file of a catalogue node.
+std::shared_ptr<const TGSDFile> LibraryFile(const TGSDFile* file)
+{
+    for (int n = 0; file != nullptr && n < TheGSDLibrary().Count(); ++n)
+        if (TheGSDLibrary().Files(n).get() == file)
+            return TheGSDLibrary().Files(n);
+    return nullptr;
+}
+
+// Lets the user choose an existing file; false when cancelled.
+bool ChooseFile(const QString& title, const QString& filter, QString& path)
+{
+    TFileDialogOptions options;
+    options.Title = title;
+    options.Filter = filter;
+    options.InitialDir = QDir::currentPath();
+    return Prompt().OpenFileDialog(options, path);
+}
+
 QString InstallFolder()
 {
     const TGSDLibraryHost* host = GSDLibrarySeam().Get();
@@ -99,10 +118,8 @@ protected:
     {
         if (!Accept(event))
             return;
-        const TGSDFile* file = TTheProfiMstr_Form::NodeFile(FForm.FCatalogue->currentItem());
-        for (int n = 0; n < TheGSDLibrary().Count(); ++n)
-            if (TheGSDLibrary().Files(n).get() == file)
-                FForm.DropFileOnBus(TheGSDLibrary().Files(n));
+        if (auto file = LibraryFile(TTheProfiMstr_Form::NodeFile(FForm.FCatalogue->currentItem())))
+            FForm.DropFileOnBus(file);
     }
 
 private:
@@ -587,11 +604,7 @@ void TTheProfiMstr_Form::GotoGSD()
 void TTheProfiMstr_Form::CatalogueMenu(const QPoint& position)
 {
     QTreeWidgetItem* item = FCatalogue->itemAt(position);
-    const TGSDFile* chosen = NodeFile(item);
-    std::shared_ptr<const TGSDFile> file;
-    for (int n = 0; n < TheGSDLibrary().Count(); ++n)
-        if (TheGSDLibrary().Files(n).get() == chosen)
-            file = TheGSDLibrary().Files(n);
+    const std::shared_ptr<const TGSDFile> file = LibraryFile(NodeFile(item));
     QMenu menu(this);
     if (file) {
         menu.addAction(QStringLiteral("Add to Network"), this, [this, file] { AddToNetwork(file); });
@@ -769,9 +782,8 @@ bool TTheProfiMstr_Form::eventFilter(QObject* watched, QEvent* event)
         accepted = (FSelected == 0 && file != nullptr) || (FSelected > 0 && module != nullptr);
         if (accepted && type == QEvent::Drop) {
             if (file != nullptr) {
-                for (int n = 0; n < TheGSDLibrary().Count(); ++n)
-                    if (TheGSDLibrary().Files(n).get() == file)
-                        DropFileOnRow(TheGSDLibrary().Files(n), row);
+                if (auto shared = LibraryFile(file))
+                    DropFileOnRow(shared, row);
             } else {
                 DropModuleOnRow(*module, row);
             }
@@ -820,31 +832,22 @@ bool TTheProfiMstr_Form::InstallPictureFile(const QString& path)
 
 void TTheProfiMstr_Form::InstallGSDFileCommand()
 {
-    TFileDialogOptions options;
-    options.Title = QStringLiteral("Locate Profibus GSD File...");
-    options.Filter = GSDFilter;
-    options.InitialDir = QDir::currentPath();
     QString path;
-    if (!Prompt().OpenFileDialog(options, path) || !InstallGSDFile(path))
+    if (!ChooseFile(QStringLiteral("Locate Profibus GSD File..."), GSDFilter, path) || !InstallGSDFile(path))
         return;
     if (MessageDlg(QStringLiteral("GSD file successfully installed. Is there an accompanying .bmp or .dib file?"),
                    TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
         return;
-    options.Title = QStringLiteral("Locate Profibus bitmap file...");
-    options.Filter = QStringLiteral("Graphic Files (*.bmp *.dib *.BMP *.DIB)");
     QString picture;
-    if (Prompt().OpenFileDialog(options, picture))
+    if (ChooseFile(QStringLiteral("Locate Profibus bitmap file..."),
+                   QStringLiteral("Graphic Files (*.bmp *.dib *.BMP *.DIB)"), picture))
         InstallPictureFile(picture);
 }
 
 void TTheProfiMstr_Form::ViewGSDFileCommand()
 {
-    TFileDialogOptions options;
-    options.Title = QStringLiteral("Locate Profibus GS* File...");
-    options.Filter = GSDFilter;
-    options.InitialDir = QDir::currentPath();
     QString path;
-    if (Prompt().OpenFileDialog(options, path) && OnViewFile)
+    if (ChooseFile(QStringLiteral("Locate Profibus GS* File..."), GSDFilter, path) && OnViewFile)
         OnViewFile(path);
 }
 
