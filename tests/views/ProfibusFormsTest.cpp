@@ -402,3 +402,28 @@ TEST_F(ProfibusForms, AMissingGSDFileIsShownAndWarnedAbout)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProfibusForms, AParameterOfATextTableIsChosenInPlace)
+{
+    TProfibusDatabaseEntry& slave = AddSlave(TestModularIdent);
+    TTheProfiModuleProperties_Form form;
+    form.OpenSlave(slave);
+    form.Pages()->setCurrentIndex(2);
+    form.show();
+    ASSERT_EQ(form.ParameterList()->RowCount(), 4);
+    EXPECT_EQ(form.ParameterList()->topLevelItem(3)->text(1), QStringLiteral("Mode"));
+    form.EditParameterValue(3);
+    ASSERT_TRUE(form.ValueEditor()->isVisible());
+    EXPECT_EQ(form.ValueEditor()->count(), 3);
+    EXPECT_EQ(form.ValueEditor()->currentText(), QStringLiteral("on"));
+    form.ValueEditor()->setCurrentIndex(2);
+    form.EndParameterValueEdit();
+    EXPECT_EQ(slave.GetUserPrmByte(7), 2);
+    EXPECT_EQ(form.ParameterList()->topLevelItem(3)->text(2), QStringLiteral("auto"));
+    EXPECT_FALSE(form.ValueEditor()->isVisible());
+    form.hide();
+}
+
+} // namespace
