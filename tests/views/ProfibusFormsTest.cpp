@@ -427,3 +427,23 @@ TEST_F(ProfibusForms, AParameterOfATextTableIsChosenInPlace)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProfibusForms, AddToNetworkAndGotoGSD)
+{
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    form.AddToNetwork(File(0x80a7));
+    ASSERT_EQ(Database().SlaveCount(), 1);
+    EXPECT_EQ(form.PanelCount(), 2);
+    EXPECT_EQ(form.SelectedPanel(), 0); // the new panel is not selected
+    const TProfibusRowData row = form.StationList()->RowData(1);
+    ASSERT_TRUE(std::holds_alternative<TProfibusDatabaseEntry*>(row));
+    form.StationList()->SetCurrentRow(1);
+    form.GotoGSD();
+    EXPECT_EQ(TTheProfiMstr_Form::NodeFile(form.Catalogue()->currentItem()), File(0x80a7).get());
+    form.Finish();
+}
+
+} // namespace
