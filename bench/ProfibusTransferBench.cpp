@@ -4,13 +4,13 @@
 // transfer takes (every line paced at 1.1 ms a character plus 100 ms); the
 // counter "wire_s" gives that time for the upload, so the program's own
 // share can be seen beside it.
+#include "BenchMain.h"
 #include "gateways/profibus/GSDLibrary.h"
 #include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusModules.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -126,11 +126,4 @@ BENCHMARK(LoadReadBack)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TARVIX_QT_BENCHMARK_MAIN()

@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 
 #include "common/ScriptedPrompt.h"
+#include "devices/rbx/RBXWindow.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/ModuleLink.h"
 #include "foundation/services/Prompt.h"
@@ -45,8 +46,9 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         for (const TProjectTable table : LegacyTables)
             EXPECT_TRUE(TableWrapperClasses().Contains(table))
                 << "legacy: " << ProjectTableFileName(table).toStdString();
-        for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR"})
-            EXPECT_TRUE(UnitClasses().Contains(QLatin1String(model))) << "devices: " << model;
+        for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR", "260S-11 (DIO)", "260S-14 (IAO)"})
+            EXPECT_NE(UnitClassForModel(QLatin1String(model)), nullptr) << "devices: " << model;
+        EXPECT_TRUE(RBXWindowSeam().Get()) << "app: the RBX window for the 260S units";
     }
     EXPECT_EQ(PromptSeam().Get(), testPrompt);
     EXPECT_FALSE(HourglassSeam().Get().Show);
@@ -56,6 +58,7 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     for (const TProjectTable table : LegacyTables)
         EXPECT_FALSE(TableWrapperClasses().Contains(table));
     EXPECT_FALSE(UnitClasses().Contains(QStringLiteral("720R-MT")));
+    EXPECT_FALSE(RBXWindowSeam().Get());
 }
 
 class ProgramProject : public TProjectTestBase
