@@ -80,14 +80,6 @@ QStringList SlotTexts(const TProfibusDatabase& database)
     return texts;
 }
 
-QList<QByteArray> Records(const TProfibusDatabase& database)
-{
-    QList<QByteArray> records;
-    for (int n = 0; n < database.SlaveCount(); ++n)
-        records << database.GetSlave(n)->GetBytes();
-    return records;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -157,10 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         database.SetModified(true);
         slotTexts = SlotTexts(database);
-        records = Records(database);
+        records = fuzz::SlaveRecords(database);
     }
     TProfibusDatabase reopened(&map, false, &master);
     Check(SlotTexts(reopened) == slotTexts);
-    Check(Records(reopened) == records);
+    Check(fuzz::SlaveRecords(reopened) == records);
     return 0;
 }

@@ -60,6 +60,15 @@ public:
     QString GetGatewayTypeName() const override { return QStringLiteral("240-G"); }
 };
 
+// The bytes of every slave record, in order.
+inline QList<QByteArray> SlaveRecords(const TProfibusDatabase& database)
+{
+    QList<QByteArray> records;
+    for (int n = 0; n < database.SlaveCount(); ++n)
+        records << database.GetSlave(n)->GetBytes();
+    return records;
+}
+
 // Installs the library of the slave's file (once) and answers it.
 inline TGSDLibraryHost& InstallProfibusLibrary()
 {

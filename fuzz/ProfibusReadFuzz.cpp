@@ -51,14 +51,6 @@ public:
     QStringList ReadMemoryBlock(char, int, int) override { return {}; }
 };
 
-QList<QByteArray> Records(const TProfibusDatabase& database)
-{
-    QList<QByteArray> records;
-    for (int n = 0; n < database.SlaveCount(); ++n)
-        records << database.GetSlave(n)->GetBytes();
-    return records;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -76,23 +68,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         TProfibusDatabase database(&map, false, &master);
         database.AddSlave(-1, host.Library().FindByIdent(0x7001));
-        const QList<QByteArray> before = Records(database);
+        const QList<QByteArray> before = fuzz::SlaveRecords(database);
         try {
             database.ReadFromModule();
         } catch (const Exception& e) {
             if (qEnvironmentVariableIsSet("FUZZ_DEBUG"))
                 std::fprintf(stderr, "read failed: %s\n", qPrintable(e.Message()));
-            fuzz::Require(Records(database) == before, "a failed read changed the database");
+            fuzz::Require(fuzz::SlaveRecords(database) == before, "a failed read changed the database");
             map.Link = nullptr;
             return 0;
         }
         fuzz::Require(database.SlaveCount() <= TProfibusDatabase::MaxSlaves, "too many slaves");
         fuzz::Require(database.GetMasterWord(ProfibusMaster::SlaveCount) == database.SlaveCount(), "slave count");
-        records = Records(database);
+        records = fuzz::SlaveRecords(database);
         database.SaveToFile();
     }
     TProfibusDatabase again(&map, false, &master);
-    fuzz::Require(Records(again) == records, "the read database did not load again as it was saved");
+    fuzz::Require(fuzz::SlaveRecords(again) == records, "the read database did not load again as it was saved");
     map.Link = nullptr;
     return 0;
 }
