@@ -2,8 +2,8 @@
 // project and the legacy I/O use it.
 //
 // The serial port and the character dialogue belong to communications, which
-// comes later in the build; it installs the factory below when the program
-// starts, and tests install it in their fixtures. Everything here runs in the
+// comes later in the build; it installs its factory in ModuleLinkSeam when
+// the program starts, and tests install it in their fixtures. Everything here runs in the
 // window thread. The dialogue raises ESRecError on failure and leaves the
 // port open for the caller's own clean-up; uploads and reads step the
 // installed progress display, whose Cancel ends them with ECancelProgress.

@@ -37,12 +37,12 @@ const TFormatSettings StoredDateFormat{
 long DecimalMagnitude(const std::string& plain)
 {
     const std::size_t ePos = plain.find('e');
-    // strtol saturates a long exponent; a bound far beyond any digit position
-    // keeps the sum below from overflowing and its sign right.
-    constexpr long ExponentBound = 1000000000L;
-    const long exponent = ePos == std::string::npos ? 0
-                                                    : std::clamp(std::strtol(plain.c_str() + ePos + 1, nullptr, 10),
-                                                                 -ExponentBound, ExponentBound);
+    // An exponent too large for a long saturates; clamped, it stays far
+    // outside the double range in the same direction, and the sum below
+    // cannot overflow.
+    const long exponent = ePos == std::string::npos
+                              ? 0
+                              : std::clamp(std::strtol(plain.c_str() + ePos + 1, nullptr, 10), -100000L, 100000L);
     const std::string mantissa = plain.substr(0, ePos);
     const std::size_t point = mantissa.find('.');
     const std::size_t integerEnd = point == std::string::npos ? mantissa.size() : point;

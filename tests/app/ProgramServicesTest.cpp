@@ -27,7 +27,8 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     {
         TServiceScope services;
         RegisterProgramServices(services);
-        EXPECT_EQ(services.Subsystems(), QStringList({"foundation", "project", "legacy", "comms", "views", "app"}));
+        EXPECT_EQ(services.Subsystems(),
+                  QStringList({"foundation", "project", "legacy", "comms", "devices", "views", "app"}));
 
         // What each subsystem provides is what the program uses now.
         EXPECT_NE(dynamic_cast<TQtPrompt*>(&Prompt()), nullptr) << "views: the Qt dialogs";

@@ -93,6 +93,9 @@ TEST(FloatText, Parsing)
         {"1.5E+2", true, 150},
         {"1e-400", true, 0}, // below the smallest double: zero
         {"1e400", false, 0}, // above the largest: no number
+        // Exponents beyond any integer width, with a long mantissa.
+        {"6E1111188888888888888888888888", false, 0},
+        {"0.000000000000000000000000006E-99999999999999999999999", true, 0},
         {"1,234.5", false, 0},
         {"1234,5", false, 0},
         {"", false, 0},

@@ -1,0 +1,8 @@
+#include "devices/DevicesServices.h"
+
+#include "foundation/services/Seam.h"
+
+void RegisterDevicesServices(TServiceScope& services)
+{
+    services.BeginSubsystem(QStringLiteral("devices"));
+}
