@@ -11,6 +11,8 @@
 #include "legacy/LegacyIOTables.h"
 #include "project/ProjectTestSupport.h"
 #include "project/folder/ProjectObject.h"
+#include "project/units/UnitBaseObject.h"
+#include "project/units/UnitHooks.h"
 #include "views/QtPrompt.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,8 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         for (const TProjectTable table : LegacyTables)
             EXPECT_TRUE(TableWrapperClasses().Contains(table))
                 << "legacy: " << ProjectTableFileName(table).toStdString();
+        EXPECT_EQ(UnitTypeCodeForModel(QStringLiteral("240-G")), 21) << "devices: the model factory";
+        EXPECT_NE(CreateUnitOfModel(QStringLiteral("720-C"), nullptr), nullptr) << "devices: the 240-C gateways";
     }
     EXPECT_EQ(PromptSeam().Get(), testPrompt);
     EXPECT_FALSE(HourglassSeam().Get().Show);
@@ -45,6 +49,7 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     EXPECT_FALSE(ComPortQuerySeam().Get());
     for (const TProjectTable table : LegacyTables)
         EXPECT_FALSE(TableWrapperClasses().Contains(table));
+    EXPECT_EQ(UnitClassForModel(QStringLiteral("240-G")), nullptr);
 }
 
 class ProgramProject : public TProjectTestBase

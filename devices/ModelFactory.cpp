@@ -1,0 +1,90 @@
+#include "devices/ModelFactory.h"
+
+#include "devices/gateway240/Unit240C.h"
+#include "foundation/services/Seam.h"
+#include "foundation/settings/ConfigDBObject.h"
+#include "project/units/UnitHooks.h"
+
+namespace {
+
+template <class T> std::unique_ptr<TUnitBase> MakeUnit(IObjectInterface* /*owner*/)
+{
+    return std::make_unique<T>();
+}
+
+QString Normalised(const QString& model)
+{
+    return model.trimmed().toUpper();
+}
+
+} // namespace
+
+const std::vector<TModelFactoryRow>& ModelFactoryTable()
+{
+    // One row per model text; a class the program does not hold yet is nil
+    // (the driver-library units, the 360 and 380 family, the 720R-M family
+    // and the 260S modules come with their own subsystems' work).
+    static const std::vector<TModelFactoryRow> table = {
+        {"240R-MR", 10, nullptr},
+        {"720R-MR", 12, nullptr},
+        {"240R-MT", 9, nullptr},
+        {"720R-MT", 11, nullptr},
+        {"240-C", 19, &MakeUnit<TUnit240C>},
+        {"720-C", 20, &MakeUnit<TUnit240C>},
+        {"240-G", 21, &MakeUnit<TUnit240G>},
+        {"720-G", 22, &MakeUnit<TUnit240G>},
+        {"240-1", 1, nullptr},
+        {"720-1", 5, nullptr},
+        {"240-2", 2, nullptr, nullptr},
+        {"720-2", 6, nullptr, nullptr},
+        {"240-3", 3, nullptr},
+        {"720-3", 7, nullptr},
+        {"240-4", 4, nullptr},
+        {"720-4", 8, nullptr},
+        {"360-1", 13, nullptr},
+        {"360-2", 14, nullptr},
+        {"360-K", 15, nullptr},
+        {"720-K", 16, nullptr},
+        {"360-K2", 17, nullptr},
+        {"720-K2", 18, nullptr},
+        {"380-K", 0, nullptr},
+        {"730-K", 0, nullptr},
+        {"260S-11*", 23, nullptr},
+        {"260S-12*", 24, nullptr},
+        {"260S-13*", 25, nullptr},
+        {"260S-14*", 26, nullptr},
+        {"*", 0, nullptr},
+    };
+    return table;
+}
+
+void RegisterModelClasses(TServiceScope& services)
+{
+    const bool broadcast = DevIni() && DevIni()->BroadCast;
+    for (const TModelFactoryRow& row : ModelFactoryTable()) {
+        TModelClassMaker maker = broadcast && row.BroadcastClass ? row.BroadcastClass : row.Class;
+        std::function<std::unique_ptr<TUnitBase>(IObjectInterface*)> create;
+        if (maker)
+            create = maker;
+        services.Register(UnitClasses(), QString::fromLatin1(row.ModelText), {create, row.TypeCode});
+    }
+}
+
+bool IsDriverProgrammedModel(const QString& model)
+{
+    static const QStringList selfProgrammed = {
+        QStringLiteral("240R-MR"), QStringLiteral("240R-MT"), QStringLiteral("720R-MR"), QStringLiteral("720R-MT"),
+        QStringLiteral("N8"),      QStringLiteral("N8M"),     QStringLiteral("N8B")};
+    const QString text = Normalised(model);
+    if (selfProgrammed.contains(text))
+        return false;
+    for (const char* prefix : {"260S-11", "260S-12", "260S-13", "260S-14"})
+        if (text.startsWith(QLatin1String(prefix)))
+            return false;
+    return true;
+}
+
+bool IsLoadableModel(const QString&)
+{
+    return true;
+}
