@@ -30,7 +30,7 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         TServiceScope services;
         RegisterProgramServices(services);
         EXPECT_EQ(services.Subsystems(),
-                  QStringList({"foundation", "project", "legacy", "comms", "devices", "views", "app"}));
+                  QStringList({"foundation", "project", "legacy", "comms", "devices", "gateways", "views", "app"}));
 
         // What each subsystem provides is what the program uses now.
         EXPECT_NE(dynamic_cast<TQtPrompt*>(&Prompt()), nullptr) << "views: the Qt dialogs";
