@@ -1,6 +1,8 @@
 #include "devices/ModelFactory.h"
 
 #include "devices/gateway240/Unit240C.h"
+#include "devices/r720/Unit720RMR.h"
+#include "devices/r720/Unit720RMT.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "project/units/UnitHooks.h"
@@ -22,13 +24,13 @@ QString Normalised(const QString& model)
 const std::vector<TModelFactoryRow>& ModelFactoryTable()
 {
     // One row per model text; a class the program does not hold yet is nil
-    // (the driver-library units, the 360 and 380 family, the 720R-M family
-    // and the 260S modules come with their own subsystems' work).
+    // (the driver-library units, the 360 and 380 family and the 260S modules
+    // come with their own subsystems' work).
     static const std::vector<TModelFactoryRow> table = {
-        {"240R-MR", 10, nullptr},
-        {"720R-MR", 12, nullptr},
-        {"240R-MT", 9, nullptr},
-        {"720R-MT", 11, nullptr},
+        {"240R-MR", 10, &MakeUnit<TUnit720RMR>},
+        {"720R-MR", 12, &MakeUnit<TUnit720RMR>},
+        {"240R-MT", 9, &MakeUnit<TUnit720RMT>},
+        {"720R-MT", 11, &MakeUnit<TUnit720RMT>},
         {"240-C", 19, &MakeUnit<TUnit240C>},
         {"720-C", 20, &MakeUnit<TUnit240C>},
         {"240-G", 21, &MakeUnit<TUnit240G>},

@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     values.Kind = parts.size();
     values.SourceCode = int(size % 20);
     values.SourceNumber = int(size % 300) - 1;
-    values.DestinationOutput = int(size % 70) - 2;
-    values.DestinationAddress = parts.value(0);
+    values.OutputField = int(size % 70) - 2;
+    values.Destination = parts.value(0);
     for (int i = 0; i < 5; ++i)
         values.Repeaters[std::size_t(i)] = parts.value(i + 1, QStringLiteral("-1"));
     mapping->ReadMapping(values);

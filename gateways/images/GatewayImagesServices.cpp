@@ -1,7 +1,7 @@
 #include "gateways/images/GatewayImagesServices.h"
 
 #include "foundation/services/Seam.h"
-#include "gateways/images/AnybusInterfaces.h"
+#include "gateways/fieldbus/AnybusInterfaces.h"
 #include "gateways/images/BlockMappings.h"
 #include "gateways/images/Df1Config.h"
 #include "gateways/images/MMasterConfig.h"

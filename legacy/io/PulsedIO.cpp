@@ -470,7 +470,7 @@ bool TPulsedInputCount::Program(ILegacyDriver* driver)
     bool result = TInputOutput::Program(driver);
     if (driver) {
         if (TakesCountSettings() &&
-            !driver->ProgramPulsedInputCount(FDivideBy10, FFastPin, FShaftEncoder, GetNumber(), FSensitivity))
+            !driver->ProgramPulsedInputCount(FDivideBy10, FFastPin, FShaftEncoder, FSensitivity, GetNumber()))
             result = false;
         if (FHasDivider && !driver->ProgramDividers(FDivider, GetNumber()))
             result = false;
@@ -485,7 +485,7 @@ bool TPulsedInputCount::Load(ILegacyDriver* driver)
         if (TakesCountSettings()) {
             bool divideBy10 = false, fastPin = false, shaftEncoder = false;
             QString sensitivity = FSensitivity;
-            if (driver->ReadPulsedInputCount(divideBy10, fastPin, shaftEncoder, GetNumber(), sensitivity)) {
+            if (driver->ReadPulsedInputCount(divideBy10, fastPin, shaftEncoder, sensitivity, GetNumber())) {
                 SetDivideBy10(divideBy10);
                 SetFastPin(fastPin);
                 SetShaftEncoder(shaftEncoder);

@@ -901,8 +901,8 @@ bool TMap::EncodeForDriver(TDriverMapping& values) const
     const IUnitList* units = Units();
     const int hashNumber = HashNumber(FDestinationIOName);
     if (hashNumber >= 0) {
-        values.DestinationOutput = hashNumber - 1;
-        values.DestinationAddress = destinationText;
+        values.OutputField = hashNumber - 1;
+        values.Destination = destinationText;
         return true;
     }
     const TUnit* owner = GetOwnerUnit();
@@ -913,39 +913,39 @@ bool TMap::EncodeForDriver(TDriverMapping& values) const
         if (!destination || !owner ||
             !destination->ResolveIOReference(FDestinationIOName, owner->IsSerialExpansionUnit(), address, output))
             return false;
-        values.DestinationAddress = QString::number(address);
-        values.DestinationOutput = output;
+        values.Destination = QString::number(address);
+        values.OutputField = output;
         return true;
     }
     case TMappingKind::CommsFail: {
         if (IsUnitHashRef(destinationRef)) {
-            values.DestinationAddress = StripHashRefPrefix(destinationRef);
+            values.Destination = StripHashRefPrefix(destinationRef);
         } else if (destinationRef == QLatin1String("0")) {
-            values.DestinationAddress = destinationRef;
+            values.Destination = destinationRef;
         } else {
             const TUnit* destination = units ? units->FindByID(destinationRef) : nullptr;
             if (!destination)
                 return false;
-            values.DestinationAddress = QString::number(destination->GetLowestAddress());
+            values.Destination = QString::number(destination->GetLowestAddress());
         }
         int address = 0, output = 0;
         if (!owner || !owner->ResolveIOReference(FDestinationIOName, owner->IsSerialExpansionUnit(), address, output))
             return false;
         if (address == owner->GetLowestAddress() + 1)
             output += 8;
-        values.DestinationOutput = output;
+        values.OutputField = output;
         return true;
     }
     default: { // Startup
-        values.DestinationOutput = -1;
+        values.OutputField = -1;
         if (IsUnitHashRef(destinationRef)) {
-            values.DestinationAddress = StripHashRefPrefix(destinationRef);
+            values.Destination = StripHashRefPrefix(destinationRef);
             return true;
         }
         const TUnit* destination = units ? units->FindByID(destinationRef) : nullptr;
         if (!destination)
             return false;
-        values.DestinationAddress = QString::number(destination->GetLowestAddress());
+        values.Destination = QString::number(destination->GetLowestAddress());
         values.SourceCode = 0;
         values.SourceNumber = -1;
         return true;
@@ -963,13 +963,13 @@ bool TMap::ProgramMapping(ILegacyDriver* driver)
 bool TMap::ReadMapping(const TDriverMapping& values)
 {
     SetInvert(values.Invert);
-    SetDestinationUnit(values.DestinationAddress);
+    SetDestinationUnit(values.Destination);
     SetRepeater1(values.Repeaters[0]);
     SetRepeater2(values.Repeaters[1]);
     SetRepeater3(values.Repeaters[2]);
     SetRepeater4(values.Repeaters[3]);
     SetRepeater5(values.Repeaters[4]);
-    SetDestinationIO(QLatin1Char('#') + QString::number(values.DestinationOutput + 1));
+    SetDestinationIO(QLatin1Char('#') + QString::number(values.OutputField + 1));
     const TMappingKind kind = values.Kind == 1   ? TMappingKind::CommsFail
                               : values.Kind == 2 ? TMappingKind::Startup
                                                  : TMappingKind::IO;

@@ -5,7 +5,7 @@
 // unit type, open the port and log on; for the length of the run they hand
 // this interface to the I/O list (ILegacyIOList::ProgramAll, LoadAll) and to
 // the mapping list (IUnitMapList::ProgramMappings, ReadMappings). The
-// driver-library binding implements it; tests use a fake.
+// driver-library binding (TDllObject) implements it; tests use a fake.
 //
 // Every call answers whether the library did it; after a false answer
 // ErrorText describes the failure. Numbers are the I/O numbers from 1.
@@ -17,23 +17,21 @@
 
 #include <array>
 
-// One mapping as the driver's mapping calls pass it.
+// One mapping as ProgramAMapping takes it and ReadMappings gives it back.
+// Store-and-forward addresses go first on the path first; "-1" is none.
 struct TDriverMapping
 {
-    // 1 communications fail, 2 start-up poll, 3 I/O mapping.
-    int Kind = 0;
-    // The driver's input code of the source (1 DIN ... 16 PINCOUNTHI; 0 for
-    // a start-up poll of a unit given by ID).
-    int SourceCode = 0;
-    int SourceNumber = 0;
-    // The destination output from 0; -1 for a start-up poll.
-    int DestinationOutput = 0;
-    // Unit addresses as text ("-1" for none). Read back, they come as "#"
-    // and the address, or unchanged when they are a none reference.
-    QString DestinationAddress;
+    int Kind = 0;         // 1 communications fail, 2 start-up poll, 3 I/O mapping
+    int SourceCode = 0;   // the driver input code of the source (0: a start-up poll of a unit by ID)
+    int SourceNumber = 0; // the source's number within its code
+    int OutputField = 0;  // the destination output from 0; -1 for a start-up poll
+    // The destination's unit address as text. Read back, it and the
+    // repeaters come as "#" and the address, or unchanged when they are a
+    // none reference.
+    QString Destination;
     bool Invert = false;
-    // First repeater on the path first.
-    std::array<QString, 5> Repeaters;
+    std::array<QString, 5> Repeaters = {QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
+                                        QStringLiteral("-1"), QStringLiteral("-1")};
 
     friend bool operator==(const TDriverMapping&, const TDriverMapping&) = default;
 };
@@ -57,11 +55,11 @@ public:
     virtual bool ProgramPulsedOutput(bool enabled, int number) = 0;
     virtual bool ReadPulsedOutput(bool& enabled, int number) = 0;
 
-    virtual bool ProgramPulsedInputCount(bool divideBy10, bool fastPin, bool shaftEncoder, int number,
-                                         const QString& sensitivity) = 0;
+    virtual bool ProgramPulsedInputCount(bool divideBy10, bool fastPin, bool shaftEncoder, const QString& sensitivity,
+                                         int number) = 0;
     // On true, `sensitivity` holds the unit's text.
-    virtual bool ReadPulsedInputCount(bool& divideBy10, bool& fastPin, bool& shaftEncoder, int number,
-                                      QString& sensitivity) = 0;
+    virtual bool ReadPulsedInputCount(bool& divideBy10, bool& fastPin, bool& shaftEncoder, QString& sensitivity,
+                                      int number) = 0;
     // The free divider of a pulse input (libraries of the K models only).
     virtual bool ProgramDividers(const QString& divider, int number) = 0;
     virtual bool ReadDividers(QString& divider, int number) = 0;
@@ -80,5 +78,5 @@ public:
     // Reading them: start, then one call per mapping until `end` is set (the
     // values of that last call mean nothing).
     virtual bool StartReadingMapping() = 0;
-    virtual bool ReadMappings(TDriverMapping& mapping, bool& end) = 0;
+    virtual bool ReadMappings(TDriverMapping& mapping, bool& endOfList) = 0;
 };

@@ -8,7 +8,9 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ComPorts.h"
+#include "gateways/profibus/GSDLibrary.h"
 #include "legacy/LegacyIOTables.h"
+#include "legacy/image240c/GatewayImages.h"
 #include "project/ProjectTestSupport.h"
 #include "project/folder/ProjectObject.h"
 #include "project/units/UnitBaseObject.h"
@@ -37,19 +39,29 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         EXPECT_TRUE(HourglassSeam().Get().Show) << "views: the hourglass cursor";
         EXPECT_TRUE(ModuleLinkSeam().Get()) << "comms: the module links";
         EXPECT_TRUE(ComPortQuerySeam().Get()) << "comms: the present serial ports";
+        ASSERT_NE(GSDLibrarySeam().Get(), nullptr) << "gateways: the program's GSD library";
+        EXPECT_EQ(GSDLibrarySeam().Get()->GetFolder(), ProgramGSDFolder());
         for (const TProjectTable table : LegacyTables)
             EXPECT_TRUE(TableWrapperClasses().Contains(table))
                 << "legacy: " << ProjectTableFileName(table).toStdString();
         EXPECT_EQ(UnitTypeCodeForModel(QStringLiteral("240-G")), 21) << "devices: the model factory";
         EXPECT_NE(CreateUnitOfModel(QStringLiteral("720-C"), nullptr), nullptr) << "devices: the 240-C gateways";
+        for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR"})
+            EXPECT_TRUE(UnitClasses().Contains(QLatin1String(model))) << "devices: " << model;
+        EXPECT_TRUE(GatewayConfigClasses().Contains(AnyOtherProtocolType)) << "gateways: the gateway images";
+        EXPECT_TRUE(BlockMappingsClassSeam().Get()) << "gateways: the block mappings image";
     }
     EXPECT_EQ(PromptSeam().Get(), testPrompt);
     EXPECT_FALSE(HourglassSeam().Get().Show);
     EXPECT_FALSE(ModuleLinkSeam().Get());
     EXPECT_FALSE(ComPortQuerySeam().Get());
+    EXPECT_EQ(GSDLibrarySeam().Get(), nullptr);
     for (const TProjectTable table : LegacyTables)
         EXPECT_FALSE(TableWrapperClasses().Contains(table));
     EXPECT_EQ(UnitClassForModel(QStringLiteral("240-G")), nullptr);
+    EXPECT_FALSE(UnitClasses().Contains(QStringLiteral("720R-MT")));
+    EXPECT_FALSE(GatewayConfigClasses().Contains(AnyOtherProtocolType));
+    EXPECT_FALSE(BlockMappingsClassSeam().Get());
 }
 
 class ProgramProject : public TProjectTestBase

@@ -79,8 +79,8 @@ public:
         enabled = ReadEnabled;
         return true;
     }
-    bool ProgramPulsedInputCount(bool divideBy10, bool fastPin, bool shaftEncoder, int number,
-                                 const QString& sensitivity) override
+    bool ProgramPulsedInputCount(bool divideBy10, bool fastPin, bool shaftEncoder, const QString& sensitivity,
+                                 int number) override
     {
         return Call(QStringLiteral("ProgramPulsedInputCount %1 %2 %3 %4 %5")
                         .arg(int(divideBy10))
@@ -89,8 +89,8 @@ public:
                         .arg(number)
                         .arg(sensitivity));
     }
-    bool ReadPulsedInputCount(bool& divideBy10, bool& fastPin, bool& shaftEncoder, int number,
-                              QString& sensitivity) override
+    bool ReadPulsedInputCount(bool& divideBy10, bool& fastPin, bool& shaftEncoder, QString& sensitivity,
+                              int number) override
     {
         if (!Call(QStringLiteral("ReadPulsedInputCount %1").arg(number)))
             return false;
@@ -132,19 +132,19 @@ public:
                         .arg(m.Kind)
                         .arg(m.SourceCode)
                         .arg(m.SourceNumber)
-                        .arg(m.DestinationOutput)
-                        .arg(m.DestinationAddress)
+                        .arg(m.OutputField)
+                        .arg(m.Destination)
                         .arg(int(m.Invert))
                         .arg(repeaters.join(QLatin1Char(','))));
     }
     bool StopProgrammingMapping() override { return Call(QStringLiteral("StopProgrammingMapping")); }
     bool StartReadingMapping() override { return Call(QStringLiteral("StartReadingMapping")); }
-    bool ReadMappings(TDriverMapping& mapping, bool& end) override
+    bool ReadMappings(TDriverMapping& mapping, bool& endOfList) override
     {
         if (!Call(QStringLiteral("ReadMappings")))
             return false;
-        end = Mappings.empty();
-        if (!end) {
+        endOfList = Mappings.empty();
+        if (!endOfList) {
             mapping = Mappings.front();
             Mappings.pop_front();
         }

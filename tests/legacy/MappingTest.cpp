@@ -175,8 +175,8 @@ TEST_F(MappingTest, ValuesReadFromADriverFillAMapping)
     values.Kind = 3;
     values.SourceCode = 13;
     values.SourceNumber = 1;
-    values.DestinationOutput = 2;
-    values.DestinationAddress = QStringLiteral("#6");
+    values.OutputField = 2;
+    values.Destination = QStringLiteral("#6");
     values.Invert = true;
     values.Repeaters = {QStringLiteral("#9"), QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
                         QStringLiteral("-1")};
@@ -190,8 +190,8 @@ TEST_F(MappingTest, ValuesReadFromADriverFillAMapping)
     // What was read encodes to the same values again.
     TDriverMapping again;
     ASSERT_TRUE(mapping->EncodeForDriver(again));
-    EXPECT_EQ(again.DestinationOutput, 2);
-    EXPECT_EQ(again.DestinationAddress, "6");
+    EXPECT_EQ(again.OutputField, 2);
+    EXPECT_EQ(again.Destination, "6");
     EXPECT_EQ(again.SourceCode, 13);
 
     // The references become the units they stand for.
@@ -341,7 +341,7 @@ public:
 
 TEST_F(MappingTest, AGatewayDestinationKeepsItsLinkAsTheRouteChanges)
 {
-    TScopedRegistration<TUnitClass, QString> gatewayClass(
+    TScopedRegistration<TUnitModelClass, QString> gatewayClass(
         UnitClasses(), QStringLiteral("GATE"),
         {[](IObjectInterface*) { return std::make_unique<TGatewayTestUnit>(); }});
     auto* gateway = dynamic_cast<TGatewayTestUnit*>(Add(QStringLiteral("GATE"), 20));

@@ -223,16 +223,16 @@ TEST_F(MapsTest, ReadingReplacesTheMappingsOnlyWhenTheWholeListWasRead)
     io.Kind = 3;
     io.SourceCode = 2;
     io.SourceNumber = 1;
-    io.DestinationOutput = 2;
-    io.DestinationAddress = QStringLiteral("#6");
+    io.OutputField = 2;
+    io.Destination = QStringLiteral("#6");
     io.Repeaters = {QStringLiteral("#9"), QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
                     QStringLiteral("-1")};
     TDriverMapping startup;
     startup.Kind = 2;
-    startup.DestinationOutput = -1;
+    startup.OutputField = -1;
     startup.SourceCode = 1;
     startup.SourceNumber = -1;
-    startup.DestinationAddress = QStringLiteral("#50");
+    startup.Destination = QStringLiteral("#50");
     startup.Repeaters.fill(QStringLiteral("-1"));
     driver.Mappings = {io, startup};
     // One failed read on the way is asked again.

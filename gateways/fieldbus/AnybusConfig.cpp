@@ -1,4 +1,4 @@
-#include "gateways/images/AnybusConfig.h"
+#include "gateways/fieldbus/AnybusConfig.h"
 
 #include "foundation/core/Globals.h"
 #include "foundation/services/Prompt.h"

@@ -6,7 +6,7 @@
 // settings; DeviceNet gives every entry an I/O instance.
 #pragma once
 
-#include "gateways/images/AnybusConfig.h"
+#include "gateways/fieldbus/AnybusConfig.h"
 
 class TGenericConfig : public TAnybusConfig
 {

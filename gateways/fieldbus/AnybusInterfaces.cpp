@@ -1,4 +1,4 @@
-#include "gateways/images/AnybusInterfaces.h"
+#include "gateways/fieldbus/AnybusInterfaces.h"
 
 #include "foundation/services/Prompt.h"
 

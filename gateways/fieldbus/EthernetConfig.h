@@ -10,7 +10,7 @@
 // (single-bit entries).
 #pragma once
 
-#include "gateways/images/AnybusConfig.h"
+#include "gateways/fieldbus/AnybusConfig.h"
 
 // The four octets of an address, as words w (first two octets) and w + 1.
 void AddressToEdits(quint16 high, quint16 low, TAddressEdits& edits);

@@ -2,7 +2,7 @@
 // area bytes, each cell numbered with its location and painted bit by bit
 // with the area's usage and the place the mapping being edited would take,
 // and the bit-usage rows of the selected location and its neighbours.
-#include "gateways/images/AnybusConfig.h"
+#include "gateways/fieldbus/AnybusConfig.h"
 
 #include "foundation/services/Prompt.h"
 
