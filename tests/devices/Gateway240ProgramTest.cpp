@@ -3,6 +3,7 @@
 // new-style modules, Cancel within one line, a read back that gives the same
 // gateway, and reads that fail or are refused leaving the gateway as it was.
 #include "Gateway240TestSupport.h"
+#include "common/VirtualPacingClock.h"
 
 #include "foundation/services/Progress.h"
 #include "foundation/settings/ComPorts.h"
@@ -118,6 +119,9 @@ protected:
 
 TEST_F(Gateway240Program, TheUploadIsTheTranscriptByteForByte)
 {
+    // The lines' pacing is the upload dialogue's (tested with it); a clock
+    // that never sleeps keeps this transcript free of the machine's load.
+    TVirtualPacingClock clock;
     BuildGateway();
     TestPrompt().Answer(mrYes).Answer(mrOk);
     ASSERT_TRUE(Maps->ProgramModule(ModulePort));
@@ -128,7 +132,7 @@ TEST_F(Gateway240Program, TheUploadIsTheTranscriptByteForByte)
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << Transcript().join('\n').toStdString();
     const QStringList expected = QString::fromLatin1(golden.readAll()).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(Transcript(), expected) << Transcript().join('\n').toStdString();
-    EXPECT_TRUE(Module.PacingShortfalls(5).empty());
+    EXPECT_FALSE(clock.Sleeps.empty()) << "the lines were paced";
 }
 
 TEST_F(Gateway240Program, AnOldStyleModuleGetsNoSecurityRecordAndDecliningTheResetStillSucceeds)
