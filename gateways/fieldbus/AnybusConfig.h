@@ -227,6 +227,11 @@ protected:
                   const TUserConfigEntryClass& entryClass = UserConfigEntryClass<TAnybusConfigEntry>());
     // The loaded record; entries show their warnings now.
     void LoadRecord();
+    void SetCurrentAreaStart(int start) { FCurrentAreaStart = start; }
+    // The interfaces with I/O instances: an entry longer than one instance
+    // is refused with the message (true), nothing stored and an edited entry
+    // marking its places again.
+    bool RefuseLongInstance(bool adding);
     TAnybusConfigEntry* SelectedEntry() const;
     void SplitAtAreaEnd(TAnybusConfigEntry& entry);
     QString LocationCellText(int offset);

@@ -297,20 +297,25 @@ void TDeviceNetConfig::ShowEntryInstance(const TAnybusRecord& record)
 
 void TDeviceNetConfig::EditEntry(bool adding)
 {
+    if (!RefuseLongInstance(adding))
+        TAnybusConfig::EditEntry(adding);
+}
+
+bool TAnybusConfig::RefuseLongInstance(bool adding)
+{
     try {
-        if (!CheckInstanceLength(ReadEntryFromForm())) {
-            // Nothing is stored: an edited entry takes its places again.
-            if (!adding)
-                if (TAnybusConfigEntry* entry = SelectedEntry()) {
-                    entry->MarkUsage();
-                    if (TAnybusConfigEntry* continuation = FindContinuation(*entry))
-                        continuation->MarkUsage();
-                }
-            return;
-        }
+        if (CheckInstanceLength(ReadEntryFromForm()))
+            return false;
     } catch (const Exception& e) {
         ShowError(e.Message());
-        return;
+        return true;
     }
-    TAnybusConfig::EditEntry(adding);
+    // Nothing is stored: an edited entry takes its places again.
+    if (!adding)
+        if (TAnybusConfigEntry* entry = SelectedEntry()) {
+            entry->MarkUsage();
+            if (TAnybusConfigEntry* continuation = FindContinuation(*entry))
+                continuation->MarkUsage();
+        }
+    return true;
 }

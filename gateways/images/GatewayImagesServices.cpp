@@ -2,6 +2,7 @@
 
 #include "foundation/services/Seam.h"
 #include "gateways/fieldbus/AnybusInterfaces.h"
+#include "gateways/fieldbus/EthernetConfig.h"
 #include "gateways/images/BlockMappings.h"
 #include "gateways/images/Df1Config.h"
 #include "gateways/images/MMasterConfig.h"
@@ -15,6 +16,9 @@ void RegisterGatewayImageClasses(TServiceScope& services)
     services.Register(classes, ptModbusSlave, GatewayConfigMaker<TMSlaveConfig>());
     services.Register(classes, ptDf1, GatewayConfigMaker<TDf1Config>());
     services.Register(classes, ptProfibus, GatewayConfigMaker<TProfibusConfig>());
+    services.Register(classes, ptEthernetTcpItIp, GatewayConfigMaker<TEthernet_TCP_IT_IP>());
+    services.Register(classes, ptEthernetTcpIt, GatewayConfigMaker<TEthernet_TCP_IT>());
+    services.Register(classes, ptEthernetTcp, GatewayConfigMaker<TEthernet_TCP>());
     services.Register(classes, ptGeneric, GatewayConfigMaker<TGenericConfig>());
     services.Register(classes, ptModbusPlus, GatewayConfigMaker<TModbusPlusConfig>());
     services.Register(classes, ptDeviceNet, GatewayConfigMaker<TDeviceNetConfig>());
