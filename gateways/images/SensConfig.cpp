@@ -139,7 +139,9 @@ void TSensConfig::SetLayout(bool scaled)
 {
     SetEntrySize(scaled ? ScaledEntryBytes : SensitivityEntryBytes);
     SetCountOffset(scaled ? 4 : 0);
-    SetMaxCount(scaled ? MaxScaledBlocks : MaxSensitivityBlocks);
+    // The limit check stays at 50 blocks; New refuses a 22nd scaled block
+    // with a message of its own.
+    SetMaxCount(MaxSensitivityBlocks);
     if (scaled)
         SetEntryClass(UserConfigEntryClass<TScaleConfigEntry>());
     else
