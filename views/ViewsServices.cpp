@@ -5,10 +5,46 @@
 #include "foundation/services/Seam.h"
 #include "views/QtHourglass.h"
 #include "views/QtPrompt.h"
+#include "views/gateway/ImageLcnForm.h"
+#include "views/gateway/UserCfgAddForm.h"
+
+#include <memory>
+
+namespace {
+
+// The gateway dialogs, made when first shown (the program creates its
+// windows after the services are installed).
+class TGatewayDialogHost : public IRegisterSelectionDialog, public IGatewayDialogs
+{
+public:
+    bool Choose(IRegisterSelection& image, int start, int usageMode, int runLength, int& location, int& bit) override
+    {
+        if (!FLocation)
+            FLocation = std::make_unique<TImageLcn_Form>();
+        return FLocation->Choose(image, start, usageMode, runLength, location, bit);
+    }
+    int ShowEntryEditor(TEntryEditor& editor) override { return Editor().ShowEntryEditor(editor); }
+    int ShowSensitivityDialog(TSensitivityDialog& dialog) override { return Editor().ShowSensitivityDialog(dialog); }
+
+private:
+    TUserCfgAdd_Form& Editor()
+    {
+        if (!FEditor)
+            FEditor = std::make_unique<TUserCfgAdd_Form>();
+        return *FEditor;
+    }
+    std::unique_ptr<TImageLcn_Form> FLocation;
+    std::unique_ptr<TUserCfgAdd_Form> FEditor;
+};
+
+} // namespace
 
 void RegisterViewsServices(TServiceScope& services)
 {
     services.BeginSubsystem(QStringLiteral("views"));
     services.Install(PromptSeam(), &services.Make<TQtPrompt>());
     services.Install(HourglassSeam(), QtHourglassDisplay());
+    auto& gatewayDialogs = services.Make<TGatewayDialogHost>();
+    services.Install(RegisterSelectionDialogSeam(), static_cast<IRegisterSelectionDialog*>(&gatewayDialogs));
+    services.Install(GatewayDialogsSeam(), static_cast<IGatewayDialogs*>(&gatewayDialogs));
 }
