@@ -1,6 +1,8 @@
 #include "views/gateway/ImageLcnForm.h"
 
+#include "comms/framed/DebugSocket.h"
 #include "foundation/services/Prompt.h"
+#include "project/images/UserConfigObject.h"
 #include "views/gateway/RegisterCells.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -94,7 +97,7 @@ void SetLabelColour(QLabel* label, const QColor& colour)
 
 } // namespace
 
-TImageLcn_Form::TImageLcn_Form(QWidget* owner) : TForm_Base(owner)
+TImageLcn_Form::TImageLcn_Form(QWidget* owner) : TForm_Base(owner), FSocket(&DebugSocket())
 {
     setObjectName(QStringLiteral("ImageLcn_Form"));
     setWindowTitle(QStringLiteral("I/O Register Selection"));
@@ -217,6 +220,7 @@ void TImageLcn_Form::BuildControls()
     bitUsage->addWidget(FBitList);
     FBitUsage->hide();
     side->addWidget(FBitUsage);
+    BuildDebugControls(side);
     side->addStretch();
 
     auto* buttons = new QHBoxLayout;
@@ -232,21 +236,15 @@ void TImageLcn_Form::BuildControls()
     top->addLayout(side);
     setLayout(top);
 
-    connect(FOK, &QPushButton::clicked, this, [this] {
-        StopDebug();
-        done(mrOk);
-    });
-    connect(FCancel, &QPushButton::clicked, this, [this] {
-        StopDebug();
-        done(mrCancel);
-    });
+    connect(FOK, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(FCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(FPages, &QListWidget::currentRowChanged, this, [this](int) {
         if (!FPageBusy)
             PageChanged(true);
     });
     connect(FGrid, &QTableWidget::cellClicked, this, [this](int row, int column) { ClickCell(row, column); });
     connect(FGrid, &QTableWidget::cellDoubleClicked, this,
-            [](int, int) { ShowError(QStringLiteral("Connection is not Active.")); });
+            [this](int row, int column) { DoubleClickCell(row, column); });
 }
 
 // ---- Showing ---------------------------------------------------------------------------------------------
@@ -254,6 +252,15 @@ void TImageLcn_Form::BuildControls()
 bool TImageLcn_Form::Prepare(IRegisterSelection& display, int initialLocation, bool debug, int usageKind, int count)
 {
     try {
+        FSerialConnected = false;
+        FSerialLink.reset();
+        if (debug && FSerial && !FModbus) {
+            FSerialLink = OnCreateSerialLink                ? OnCreateSerialLink()
+                          : TUserConfig::OnCreateSerialLink ? TUserConfig::OnCreateSerialLink()
+                                                            : nullptr;
+        }
+        SetStatus(false);
+        FDebugPort = FSocket->GetPort();
         FDescription->clear();
         FDebug = debug;
         FDisplay = &display;
@@ -281,6 +288,7 @@ int TImageLcn_Form::ShowModal(IRegisterSelection& display, int initialLocation, 
         return 0;
     const int result = exec();
     FDisplay = nullptr;
+    FSerialLink.reset();
     return result;
 }
 
@@ -297,14 +305,27 @@ void TImageLcn_Form::SetDebugLayout(bool on)
 {
     for (QLabel* label : FRowLabels)
         label->setVisible(on);
+    FDebugGroup->setVisible(on);
     FPages->setEnabled(true);
     FPagesLabel->show();
     FIORegLabel->setText(QStringLiteral("I/O Register"));
     setWindowTitle(QStringLiteral("I/O Register Selection"));
-    if (on) {
-        FLegend->hide();
-        FSelection->hide();
-        FBitUsage->hide();
+    if (!on)
+        return;
+    FModbusGroup->setVisible(FModbus);
+    FRegisterGroup->setVisible(!FModbus);
+    FLegend->hide();
+    FSelection->hide();
+    FBitUsage->hide();
+    if (FModbus) {
+        FLastFunction = 255;
+        FValues = QVector<quint16>(CellsPerPage, 0);
+        SetModbusRange(FAddress->value(), FQuantity->value());
+        FPages->setEnabled(false);
+        FPagesLabel->hide();
+        FIORegLabel->setText(QStringLiteral("Modbus TCP Registers"));
+        setWindowTitle(QStringLiteral("Modbus TCP Debug"));
+        FDescription->clear();
     }
 }
 
@@ -528,4 +549,8 @@ bool TImageLcn_Form::UsageLabelBlack(int bit) const
     return false;
 }
 
-void TImageLcn_Form::StopDebug() {}
+void TImageLcn_Form::done(int result)
+{
+    StopDebug();
+    TForm_Base::done(result);
+}
