@@ -169,6 +169,18 @@ TEST(EntryEditorLogic, F10AndTypingIntoAReadOnlyFieldOpenThePicker)
     EXPECT_EQ(DestinationRegisterOf(QStringLiteral("x")), -1);
 }
 
+TEST(EntryEditorLogic, TheInstanceSwitchTurnsTheInstanceOffAndOn)
+{
+    TEntryEditor editor;
+    editor.Anybus.Instance = 4;
+    editor.Anybus.DisableInstance = true;
+    DisableIPClick(editor);
+    EXPECT_EQ(editor.Anybus.Instance, 0);
+    editor.Anybus.DisableInstance = false;
+    DisableIPClick(editor);
+    EXPECT_EQ(editor.Anybus.Instance, 1);
+}
+
 TEST(EntryEditorLogic, A720RMRTakesWritesIntoItsFourRegisters)
 {
     struct TCase

@@ -298,6 +298,18 @@ TEST_F(GatewayDialogs, TheFieldbusCountTakesBackAnOverlapWithAnotherWrite)
         Editor.ABIOCount()->setValue(3);
         EXPECT_EQ(Editor.ABIOCount()->value(), 2) << "offset 4 belongs to the other write";
         EXPECT_TRUE(TestPrompt().Texts().join('\n').contains(QStringLiteral("is already used")));
+
+        // Single-bit transfers: the bit offset is offered and the count may
+        // reach a bit per bit of the area.
+        auto* offset = Editor.findChild<QSpinBox*>(QStringLiteral("AB_Offset"));
+        ASSERT_NE(offset, nullptr);
+        EXPECT_FALSE(offset->isEnabled());
+        for (QRadioButton* mode : Editor.findChildren<QRadioButton*>())
+            if (mode->text() == QStringLiteral("Single Bit Mode"))
+                mode->click();
+        EXPECT_TRUE(offset->isEnabled());
+        EXPECT_EQ(Editor.ABIOCount()->maximum(), image->AreaSize() * 8);
+        EXPECT_EQ(EntryEditor().Anybus.LastTransferFlags & 0x0E, 2) << "the single-bit size";
         Editor.reject();
     });
     image->CheckEntryLimit(true);

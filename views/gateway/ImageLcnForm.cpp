@@ -2,6 +2,7 @@
 
 #include "comms/framed/DebugSocket.h"
 #include "foundation/services/Prompt.h"
+#include "gateways/fieldbus/AnybusConfig.h"
 #include "project/images/UserConfigObject.h"
 #include "views/gateway/RegisterCells.h"
 
@@ -243,6 +244,10 @@ void TImageLcn_Form::BuildControls()
             PageChanged(true);
     });
     connect(FGrid, &QTableWidget::cellClicked, this, [this](int row, int column) { ClickCell(row, column); });
+    connect(FBitList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int column) {
+        if (column > 0)
+            ClickBitColumn(column - 1);
+    });
     connect(FGrid, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int column) { DoubleClickCell(row, column); });
 }
@@ -438,6 +443,19 @@ int TImageLcn_Form::GetSelectedLocation() const
     if (row < 0 || column < 0 || CurrentPage() < 0 || FGrid->selectedItems().isEmpty())
         return -1;
     return CellLocation(CurrentPage(), row, column);
+}
+
+void TImageLcn_Form::ClickBitColumn(int column)
+{
+    auto* fieldbus = dynamic_cast<TAnybusConfig*>(FDisplay);
+    int offset = GetSelectedLocation();
+    if (!fieldbus || offset < 0)
+        return;
+    int bit = FSelectedBit;
+    fieldbus->SelectBitColumn(column, offset, bit);
+    FSelectedBit = bit;
+    // The bit may lie in the neighbouring byte of the word.
+    GoToLocation(offset);
 }
 
 void TImageLcn_Form::ClickCell(int row, int column)

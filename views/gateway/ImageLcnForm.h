@@ -75,6 +75,9 @@ public:
     void SelectPageByUser(int page);
     // A click on a cell.
     void ClickCell(int row, int column);
+    // A click on a column of the bit-usage list (fieldbus images): the bit
+    // of the selected location.
+    void ClickBitColumn(int column);
 
     QString CellText(int row, int column) const;
     QString PageCaption(int page) const;

@@ -2,7 +2,6 @@
 
 #include "devices/r720/Unit720RMR.h"
 #include "foundation/services/Prompt.h"
-#include "foundation/settings/ConfigDBObject.h"
 #include "gateways/fieldbus/AnybusConfig.h"
 #include "gateways/images/BlockMappings.h"
 #include "project/units/UnitObject.h"
@@ -115,12 +114,6 @@ TUserCfgAdd_Form::TUserCfgAdd_Form(QWidget* owner) : TForm_Base(owner)
             done(mrOk);
     });
     connect(FCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
-
-    // The generic module picture stands in for the module pictures when the
-    // settings ask for it; the pictures are drawn as captions here, so only
-    // the gateway captions change.
-    if (IsCommsModuleGeneric())
-        setProperty("genericModulePicture", true);
 }
 
 TUserCfgAdd_Form::~TUserCfgAdd_Form() = default;
@@ -432,6 +425,8 @@ void TUserCfgAdd_Form::Prepare(TEntryEditor& editor)
         editor.BM.PollMode = editor.BM.Command == TBlockMapping::Poll;
     if (editor.Config)
         editor.Config->UpdateEntryForm();
+    // The bit offset is offered for single-bit transfers only.
+    editor.Anybus.BitOffsetEnabled = editor.Anybus.Mode == 0;
     FAcceptedIOCount = editor.Anybus.IOCount;
     ShowState();
     ShowCosCaptions();
