@@ -4,6 +4,7 @@
 #include "foundation/services/Prompt.h"
 #include "gateways/fieldbus/AnybusConfig.h"
 #include "project/images/UserConfigObject.h"
+#include "views/gateway/DialogButtons.h"
 #include "views/gateway/RegisterCells.h"
 
 #include <QApplication>
@@ -224,16 +225,7 @@ void TImageLcn_Form::BuildControls()
     BuildDebugControls(side);
     side->addStretch();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    FOK = new QPushButton(QStringLiteral("OK"), this);
-    FOK->setObjectName(QStringLiteral("OK_BitBtn"));
-    FOK->setDefault(true);
-    FCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    FCancel->setObjectName(QStringLiteral("Cancel_BitBtn"));
-    buttons->addWidget(FOK);
-    buttons->addWidget(FCancel);
-    side->addLayout(buttons);
+    side->addLayout(OkCancelRow(this, QStringLiteral("OK"), FOK, FCancel));
     top->addLayout(side);
     setLayout(top);
 

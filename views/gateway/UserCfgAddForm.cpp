@@ -5,6 +5,7 @@
 #include "gateways/fieldbus/AnybusConfig.h"
 #include "gateways/images/BlockMappings.h"
 #include "project/units/UnitObject.h"
+#include "views/gateway/DialogButtons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -99,16 +100,7 @@ TUserCfgAdd_Form::TUserCfgAdd_Form(QWidget* owner) : TForm_Base(owner)
     BuildBlockMapping(FBMPanel);
     layout->addWidget(FPanels);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    FOK = new QPushButton(QStringLiteral("Apply"), this);
-    FOK->setObjectName(QStringLiteral("OK_BitBtn"));
-    FOK->setDefault(true);
-    FCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    FCancel->setObjectName(QStringLiteral("Cancel_BitBtn"));
-    buttons->addWidget(FOK);
-    buttons->addWidget(FCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, QStringLiteral("Apply"), FOK, FCancel));
     connect(FOK, &QPushButton::clicked, this, [this] {
         if (Apply())
             done(mrOk);
