@@ -302,7 +302,14 @@ TEST_F(RegisterDebug, TheModbusTesterReadsAndWritesARealServer)
         server.SetHoldingRegister(i, std::uint16_t(0x100 + i));
     Form.SetModbusFlag(true);
     Form.SetModbusPort(server.Port());
+    Form.ModbusAddress()->setValue(1);
+    Form.ModbusQuantity()->setValue(3);
     ASSERT_TRUE(Form.Prepare(*Maps, -1, true, 0, 0));
+    EXPECT_EQ(Form.RowCaption(0), QStringLiteral("1"));
+    EXPECT_EQ(Form.RowCaption(9), QStringLiteral("91"));
+    EXPECT_EQ(Form.CellText(0, 3), QStringLiteral("N/A"));
+    Form.ExecuteClick();
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Connection is not Active.")));
     Form.ConnectClick();
     ASSERT_EQ(Form.StatusText(), QStringLiteral("Connected"));
 

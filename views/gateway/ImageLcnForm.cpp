@@ -389,7 +389,8 @@ void TImageLcn_Form::SelectPageByUser(int page)
 void TImageLcn_Form::PageChanged(bool byUser)
 {
     const int page = FPages->currentRow();
-    if (page < 0 || !FDisplay)
+    // The tester's cells and row captions follow its address, not a page.
+    if (page < 0 || !FDisplay || (FDebug && FModbus))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FSelection->setTitle(QStringLiteral("No Selection."));

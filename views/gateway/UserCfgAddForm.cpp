@@ -288,7 +288,12 @@ void TUserCfgAdd_Form::BuildFieldbus(QWidget* panel)
     FABLocation->installEventFilter(this);
 
     connect(FABCommand, &QComboBox::currentIndexChanged, this, [this] { Handle([this] { CommandChanged(); }); });
-    connect(modeGroup, &QButtonGroup::idClicked, this, [this] { Handle([this] { FieldbusModeClick(*FEditor); }); });
+    connect(modeGroup, &QButtonGroup::idClicked, this, [this] {
+        Handle([this] {
+            FieldbusModeClick(*FEditor);
+            FAcceptedIOCount = FEditor->Anybus.IOCount;
+        });
+    });
     connect(FABIOCount, &QSpinBox::valueChanged, this, [this] {
         Handle([this] {
             if (FieldbusIOCountChange(*FEditor, FAcceptedIOCount) || !FEditor->Showing)
