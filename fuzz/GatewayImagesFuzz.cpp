@@ -13,6 +13,8 @@
 #include "gateways/images/SerialConfigs.h"
 #include "project/images/UserConfigBinFile.h"
 
+#include <QDir>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::EnsureCoreApplication();
     fuzz::InstallSilentPrompt();
+    // Images without a unit name their record files without a folder: they
+    // land in the scratch folder, never in the source tree.
+    static const bool inScratch = QDir::setCurrent(fuzz::ScratchDir().path());
+    fuzz::Require(inScratch, "cannot work in the scratch folder");
     if (size < 1)
         return 0;
     const TMaker& make = Makers()[data[0] % Makers().size()];
