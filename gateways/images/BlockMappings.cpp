@@ -644,6 +644,17 @@ QString TBlockMappings::WordsToSRecord(const TWordArrayDynamic& words, quint16 a
     return TUserConfig::WordsToSRecord(sent, address);
 }
 
+bool TBlockMappings::PickDestinationLocation(QString& text)
+{
+    const TBlockMappingPanel& panel = EntryEditor().BM;
+    TUnit* unit = panel.DestinationUnit;
+    TMaps240c* destination = unit && unit->Is240G() ? TMaps240c::Of(unit) : nullptr;
+    if (!destination)
+        return false;
+    const quint8 usage = IsWriteCommand(panel.Command) ? ruBlockInput : ruBlockOutput;
+    return destination->CheckRegisterControl(text, panel.IOCount, usage);
+}
+
 void TBlockMappings::MarkAllUsage()
 {
     for (int i = 0; i < GetCount(); ++i)
