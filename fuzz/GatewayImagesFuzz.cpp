@@ -66,10 +66,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::EnsureCoreApplication();
     fuzz::InstallSilentPrompt();
-    // Images without a unit name their record files without a folder: they
-    // land in the scratch folder, never in the source tree.
-    static const bool inScratch = QDir::setCurrent(fuzz::ScratchDir().path());
-    fuzz::Require(inScratch, "cannot work in the scratch folder");
+    // Images without a unit name their record files without a folder: while
+    // they live the scratch folder is the current one, so nothing lands in
+    // the source tree (and libFuzzer finds its corpus again afterwards).
+    class TInScratch
+    {
+    public:
+        TInScratch() : FPrevious(QDir::currentPath())
+        {
+            fuzz::Require(QDir::setCurrent(fuzz::ScratchDir().path()), "cannot work in the scratch folder");
+        }
+        ~TInScratch() { QDir::setCurrent(FPrevious); }
+
+    private:
+        QString FPrevious;
+    } inScratch;
     if (size < 1)
         return 0;
     const TMaker& make = Makers()[data[0] % Makers().size()];
