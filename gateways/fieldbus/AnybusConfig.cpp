@@ -722,8 +722,7 @@ bool TAnybusConfig::EditorShowing() const
 
 TAnybusConfigEntry* TAnybusConfig::SelectedEntry() const
 {
-    TListItem* row = GetListView() ? GetListView()->FirstSelectedRow() : nullptr;
-    return row ? dynamic_cast<TAnybusConfigEntry*>(GetListView()->RowEntry(row)) : nullptr;
+    return dynamic_cast<TAnybusConfigEntry*>(SelectedEntryOf(*this));
 }
 
 TAnybusRecord TAnybusConfig::ReadEntryFromForm() const
@@ -842,12 +841,7 @@ bool TAnybusConfig::CheckEntryLimit(bool adding)
     }
     ShowOrderOptions();
     LimitIOCount();
-    IGatewayDialogs* dialogs = GatewayDialogsSeam().Get();
-    TEntryEditor& editor = EntryEditor();
-    editor.Showing = true;
-    const int result = dialogs ? dialogs->ShowEntryEditor(editor) : mrCancel;
-    editor.Showing = false;
-    if (result == mrOk) {
+    if (RunEntryEditor(EntryEditor())) {
         EditEntry(adding);
     } else if (!adding) {
         // Cancelled: the entry takes its places again, unchanged.

@@ -511,8 +511,7 @@ bool TBlockMappings::CheckEntryLimit(bool adding)
         panel.DisableCOS = false;
         panel.Delay = 5;
     } else {
-        TListItem* row = GetListView() ? GetListView()->FirstSelectedRow() : nullptr;
-        entry = row ? dynamic_cast<TBlockMapping*>(GetListView()->RowEntry(row)) : nullptr;
+        entry = dynamic_cast<TBlockMapping*>(SelectedEntryOf(*this));
         if (!entry)
             return true;
         panel.Invert = entry->IsInverted();
@@ -551,11 +550,7 @@ bool TBlockMappings::CheckEntryLimit(bool adding)
         panel.Acknowledge = !entry->IsNonAcknowledged();
     }
     UpdateEntryForm();
-    IGatewayDialogs* dialogs = GatewayDialogsSeam().Get();
-    editor.Showing = true;
-    const int result = dialogs ? dialogs->ShowEntryEditor(editor) : mrCancel;
-    editor.Showing = false;
-    if (result == mrOk)
+    if (RunEntryEditor(editor))
         EditEntry(adding);
     return true;
 }
@@ -613,8 +608,7 @@ void TBlockMappings::EditEntry(bool adding)
         if (adding) {
             entry = static_cast<TBlockMapping*>(GetEntry(AppendEntry()));
         } else {
-            TListItem* row = GetListView() ? GetListView()->FirstSelectedRow() : nullptr;
-            entry = row ? dynamic_cast<TBlockMapping*>(GetListView()->RowEntry(row)) : nullptr;
+            entry = dynamic_cast<TBlockMapping*>(SelectedEntryOf(*this));
             if (!entry)
                 return;
             entry->UnmarkUsage();
@@ -648,6 +642,17 @@ QString TBlockMappings::WordsToSRecord(const TWordArrayDynamic& words, quint16 a
     TWordArrayDynamic sent = words;
     sent[7] = static_cast<quint16>(sent[7] & 0x0FFF);
     return TUserConfig::WordsToSRecord(sent, address);
+}
+
+bool TBlockMappings::PickDestinationLocation(QString& text)
+{
+    const TBlockMappingPanel& panel = EntryEditor().BM;
+    TUnit* unit = panel.DestinationUnit;
+    TMaps240c* destination = unit && unit->Is240G() ? TMaps240c::Of(unit) : nullptr;
+    if (!destination)
+        return false;
+    const quint8 usage = IsWriteCommand(panel.Command) ? ruBlockInput : ruBlockOutput;
+    return destination->CheckRegisterControl(text, panel.IOCount, usage);
 }
 
 void TBlockMappings::MarkAllUsage()

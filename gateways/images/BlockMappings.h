@@ -108,6 +108,13 @@ public:
     // than 1.79; the entries keep their bits.
     QString WordsToSRecord(const TWordArrayDynamic& words, quint16 address) override;
 
+    // The editor's destination register field: a 240-G destination opens
+    // the register picker on its own register image, with block input and
+    // output swapped (what this gateway writes, the destination reads);
+    // without a destination unit nothing opens (false). On success `text`
+    // holds the register.
+    bool PickDestinationLocation(QString& text);
+
     // The destination list of the editor (POLL mode decides which units).
     void FillDestinations(bool pollMode);
     // The editor's row `row` (0 "Unknown Unit") becomes the destination.

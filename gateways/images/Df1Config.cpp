@@ -241,8 +241,7 @@ bool TDf1Config::CheckEntryLimit(bool adding)
         SetFileMode(true);
         panel.FileType = 0;
     } else {
-        TListItem* row = GetListView() ? GetListView()->FirstSelectedRow() : nullptr;
-        const auto* entry = row ? dynamic_cast<const TDf1ConfigEntry*>(GetListView()->RowEntry(row)) : nullptr;
+        const auto* entry = dynamic_cast<const TDf1ConfigEntry*>(SelectedEntryOf(*this));
         if (!entry)
             return true;
         panel.SlaveAddress = GetWireWord(*entry, 0);
@@ -268,11 +267,7 @@ bool TDf1Config::CheckEntryLimit(bool adding)
         }
     }
     UpdateEntryForm();
-    IGatewayDialogs* dialogs = GatewayDialogsSeam().Get();
-    editor.Showing = true;
-    const int result = dialogs ? dialogs->ShowEntryEditor(editor) : mrCancel;
-    editor.Showing = false;
-    if (result == mrOk)
+    if (RunEntryEditor(editor))
         EditEntry(adding);
     return true;
 }

@@ -33,6 +33,22 @@ TEntryEditor& EntryEditor()
     return editor;
 }
 
+bool RunEntryEditor(TEntryEditor& editor)
+{
+    IGatewayDialogs* dialogs = GatewayDialogsSeam().Get();
+    editor.Showing = true;
+    const int result = dialogs ? dialogs->ShowEntryEditor(editor) : mrCancel;
+    editor.Showing = false;
+    return result == mrOk;
+}
+
+TUserConfigEntry* SelectedEntryOf(const TUserConfig& image)
+{
+    IUserConfigListView* view = image.GetListView();
+    TListItem* row = view ? view->FirstSelectedRow() : nullptr;
+    return row ? view->RowEntry(row) : nullptr;
+}
+
 QString ScalingSelectionOf(int radioMin, int radioMax, int fieldbusMin, int fieldbusMax)
 {
     if (radioMin == 16384 && radioMax == 49152 && fieldbusMin == 0 && fieldbusMax == 32767)

@@ -323,3 +323,8 @@ TSeam<IGatewayDialogs*>& GatewayDialogsSeam();
 // The one instance of each dialog's state.
 TSensitivityDialog& SensitivityDialog();
 TEntryEditor& EntryEditor();
+// Shows the entry editor modally; true when the user applied values the
+// image accepted.
+bool RunEntryEditor(TEntryEditor& editor);
+// The entry of the first selected row of the image's list; nil when none.
+TUserConfigEntry* SelectedEntryOf(const TUserConfig& image);

@@ -198,8 +198,7 @@ bool TMMasterConfig::CheckEntryLimit(bool adding)
         panel.DataKind = 0;
         panel.SlaveLcn = QStringLiteral("1");
     } else {
-        TListItem* row = GetListView() ? GetListView()->FirstSelectedRow() : nullptr;
-        const TUserConfigEntry* entry = row ? GetListView()->RowEntry(row) : nullptr;
+        const TUserConfigEntry* entry = SelectedEntryOf(*this);
         if (!entry)
             return true;
         const quint16 code = entry->GetWord(4);
@@ -214,11 +213,7 @@ bool TMMasterConfig::CheckEntryLimit(bool adding)
         panel.RetryDelay = entry->GetWord(1);
     }
     UpdateEntryForm();
-    IGatewayDialogs* dialogs = GatewayDialogsSeam().Get();
-    editor.Showing = true;
-    const int result = dialogs ? dialogs->ShowEntryEditor(editor) : mrCancel;
-    editor.Showing = false;
-    if (result == mrOk)
+    if (RunEntryEditor(editor))
         EditEntry(adding);
     return true;
 }

@@ -250,8 +250,7 @@ bool TSensConfig::CheckEntryLimit(bool adding)
         dialog.Sensitivity = QStringLiteral("1");
         DisableScalingControls(dialog);
     } else {
-        TListItem* row = GetListView() ? GetListView()->FirstSelectedRow() : nullptr;
-        const auto* entry = row ? dynamic_cast<const TSensConfigEntry*>(GetListView()->RowEntry(row)) : nullptr;
+        const auto* entry = dynamic_cast<const TSensConfigEntry*>(SelectedEntryOf(*this));
         if (!entry)
             return true;
         dialog.IOReg = QString::number(entry->GetWord(0));

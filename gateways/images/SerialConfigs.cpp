@@ -333,8 +333,7 @@ bool TComliConfig::CheckEntryLimit(bool adding)
         dialog.IOReg = QStringLiteral("0");
         dialog.IOCount = 1;
     } else {
-        TListItem* row = GetListView() ? GetListView()->FirstSelectedRow() : nullptr;
-        const TUserConfigEntry* entry = row ? GetListView()->RowEntry(row) : nullptr;
+        const TUserConfigEntry* entry = SelectedEntryOf(*this);
         show = entry != nullptr;
         if (entry) {
             dialog.IOReg = QString::number(entry->GetWord(1));

@@ -23,15 +23,6 @@ TUnits* Units()
     return TUnits::AsUnits(TheUnitList());
 }
 
-QString AddressTextOf(const QString& reference)
-{
-    QString text;
-    const TUnits* units = Units();
-    if (!units || !units->RefToAddressText(reference, text))
-        return {};
-    return text;
-}
-
 int NumberOf(const QString& text)
 {
     qint32 value = 0;

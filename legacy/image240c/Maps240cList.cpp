@@ -23,14 +23,6 @@ TUnits* Units()
     return TUnits::AsUnits(TheUnitList());
 }
 
-QString AddressTextOf(const QString& reference)
-{
-    QString text;
-    if (!TMapping::UnitRefToAddressText(reference, text))
-        return {};
-    return text;
-}
-
 // A propagation runs once at a time, for all gateways.
 class TGuard
 {

@@ -21,15 +21,6 @@ TUnits* Units()
     return TUnits::AsUnits(TheUnitList());
 }
 
-QString AddressTextOf(const QString& reference)
-{
-    QString text;
-    const TUnits* units = Units();
-    if (!units || !units->RefToAddressText(reference, text))
-        return {};
-    return text;
-}
-
 // The number after "#", for "#" and an integer; false otherwise.
 bool HashNumber(const QString& text, int& number)
 {

@@ -15,7 +15,8 @@ bool IsUsedRepeater(const QString& text)
     return text != NoneRef && text != QLatin1String("0");
 }
 
-// The address text of a reference; empty when it has none.
+} // namespace
+
 QString AddressTextOf(const QString& reference)
 {
     QString text;
@@ -24,8 +25,6 @@ QString AddressTextOf(const QString& reference)
         return {};
     return text;
 }
-
-} // namespace
 
 void ReverseStringArray(QStringList& array)
 {

@@ -15,6 +15,9 @@
 struct TRmts240cRecord;
 struct TMappingV1InputRecord;
 
+// The address text a unit reference stands for; empty when it has none.
+QString AddressTextOf(const QString& reference);
+
 void ReverseStringArray(QStringList& array);
 void CopyReversedStringArray(const QStringList& array, QStringList& copy);
 void CopyReversedIntegerArray(const QList<int>& array, QList<int>& copy);

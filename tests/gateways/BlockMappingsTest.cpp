@@ -198,5 +198,50 @@ TEST_F(BlockMappings, APollNeedsANormalMappingOfItsUnit)
     EXPECT_EQ(Config->GetMaps()->RegisterUsage(100), 0) << "a poll marks nothing";
 }
 
+// The register dialog as the user answers it: the location picked, and what
+// it was shown.
+class TPickingDialog : public IRegisterSelectionDialog
+{
+public:
+    bool Choose(IRegisterSelection& image, int, int usageMode, int runLength, int& location, int& bit) override
+    {
+        Shown = &image;
+        Usage = usageMode;
+        Run = runLength;
+        location = Picked;
+        bit = -1;
+        return true;
+    }
+    IRegisterSelection* Shown = nullptr;
+    int Usage = 0;
+    int Run = 0;
+    int Picked = 300;
+};
+
+TEST_F(BlockMappings, TheDestinationPickerOpensOnA240GsOwnImageWithTheUsesSwapped)
+{
+    TPickingDialog dialog;
+    TScopedInstall<IRegisterSelectionDialog*> install(RegisterSelectionDialogSeam(), &dialog);
+    TBlockMappingPanel& panel = EntryEditor().BM;
+    panel.Command = TBlockMapping::WriteWords;
+    panel.IOCount = 8;
+    panel.DestinationUnit = nullptr;
+    QString text = QStringLiteral("12");
+    EXPECT_FALSE(Image->PickDestinationLocation(text)) << "no destination unit, nothing opens";
+    EXPECT_EQ(dialog.Shown, nullptr);
+
+    TUnit* g = Add(QStringLiteral("240-G"), 44);
+    ASSERT_NE(g, nullptr);
+    panel.DestinationUnit = g;
+    EXPECT_TRUE(Image->PickDestinationLocation(text));
+    EXPECT_EQ(text, "300");
+    EXPECT_EQ(dialog.Shown, static_cast<IRegisterSelection*>(TMaps240c::Of(g)));
+    EXPECT_EQ(dialog.Usage, ruBlockInput) << "what this gateway writes the destination reads";
+    EXPECT_EQ(dialog.Run, 8);
+    panel.Command = TBlockMapping::ReadBits;
+    Image->PickDestinationLocation(text);
+    EXPECT_EQ(dialog.Usage, ruBlockOutput);
+}
+
 } // namespace
 } // namespace tarvix::test
