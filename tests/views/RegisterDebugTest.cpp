@@ -9,6 +9,7 @@
 #include "foundation/settings/ComPorts.h"
 #include "peers/FramedModule.h"
 #include "peers/ModbusTcpServer.h"
+#include "views/gateway/GatewayModuleConfiguration.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/RegisterCells.h"
 #include "views/gateway/RegisterDebug.h"
@@ -371,6 +372,69 @@ TEST_F(RegisterDebug, TheModbusTesterReadsAndWritesARealServer)
         << Form.DescriptionText().toStdString();
     Form.DisconnectClick();
     EXPECT_FALSE(DebugSocket().IsOpen());
+}
+
+} // namespace
+} // namespace tarvix::test
+
+namespace tarvix::test {
+namespace {
+
+TEST_F(RegisterDebug, TheWholeConfigurationGoesToTheModuleAndComesBack)
+{
+    auto* mappings = dynamic_cast<TUserConfig*>(&Maps->GetBlockMappings()->GetImage());
+    ASSERT_NE(mappings, nullptr);
+    ListOf(*mappings);
+    Dialogs.FillEditor = [](TEntryEditor& editor) {
+        TBlockMappingPanel& panel = editor.BM;
+        panel.Command = 0;
+        editor.Config->UpdateEntryForm();
+        panel.SelectedDestination = 0;
+        panel.DestinationEdit = QStringLiteral("5");
+        panel.SourceIO = QStringLiteral("100");
+        panel.IOCount = 10;
+        panel.DestinationRegister = 200;
+        panel.DestinationIO = QStringLiteral("200");
+    };
+    mappings->CheckEntryLimit(true);
+    ASSERT_EQ(mappings->GetCount(), 1);
+
+    peers::TFramedTcpModule module;
+    module.With([](TFramedModuleCore& core) { core.Mode = TFramedModuleCore::TMode::Debug; });
+    DebugSocket().SetPort(module.Port());
+    TestPrompt().Clear();
+    ASSERT_TRUE(Form.WriteConfig(Maps)) << TestPrompt().Texts().join('\n').toStdString();
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Programming Complete.")));
+    const std::string uploaded = module.With([](TFramedModuleCore& c) { return c.Uploaded; });
+    ASSERT_FALSE(uploaded.empty());
+    EXPECT_FALSE(DebugSocket().IsOpen());
+
+    // The module hands the configuration back with its gateway image first.
+    TGatewayModuleConfiguration configuration(*Maps);
+    const QByteArray stream =
+        configuration.LinesToSections(configuration.GatewayConfigurationLines() + configuration.BlockMappingLines() +
+                                      configuration.MappingConfigurationLines());
+    mappings->DeleteAllEntries();
+    ASSERT_EQ(mappings->GetCount(), 0);
+    module.With([&](TFramedModuleCore& c) { c.Configuration = stream.toStdString(); });
+    int loaded = 0;
+    Form.OnConfigurationLoaded = [&] { ++loaded; };
+    TestPrompt().Clear();
+    ASSERT_TRUE(Form.ReadConfig(Maps)) << TestPrompt().Texts().join('\n').toStdString();
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete.")));
+    EXPECT_EQ(loaded, 1);
+    auto* reread = dynamic_cast<TUserConfig*>(&Maps->GetBlockMappings()->GetImage());
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->GetCount(), 1);
+
+    // A stream that comes short is a read error; another kind of image is refused.
+    module.With([](TFramedModuleCore& c) { c.Configuration = "short"; });
+    TestPrompt().Clear();
+    EXPECT_FALSE(Form.ReadConfig(Maps));
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Socket Read Error. Unable to Read Configuration.")));
+    TestPrompt().Clear();
+    EXPECT_FALSE(Form.ReadConfig(nullptr));
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Unable to perform operation.")});
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "comms/VVCommModuleLink.h"
 #include "comms/framed/DebugSocket.h"
 #include "comms/framed/ModbusTcp.h"
+#include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
 #include "gateways/images/GatewayConfig.h"
 #include "legacy/image240c/Maps240c.h"
+#include "views/gateway/GatewayModuleConfiguration.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/RegisterCells.h"
 #include "views/gateway/RegisterDebug.h"
@@ -544,4 +546,52 @@ void TImageLcn_Form::ExecuteCycle()
     }
     const qint64 took = FCycleStart.elapsed();
     FCycle->start(int(took < ModbusCycleMs ? took : 0));
+}
+
+// ---- The whole configuration -------------------------------------------------------------------------------
+
+bool TImageLcn_Form::ReadConfig(IRegisterSelection* image)
+{
+    auto* maps = dynamic_cast<TMaps240c*>(image);
+    if (!maps) {
+        ShowError(QStringLiteral("Unable to perform operation."));
+        return false;
+    }
+    THourglass hourglass;
+    if (!FSocket->OpenConnection())
+        return false;
+    TGatewayModuleConfiguration configuration(*maps);
+    const bool read =
+        Guarded([&] { return ReadConfigurationTcp(FLink, FSocket->Socket(), configuration, false); }, false);
+    FSocket->CloseConnection();
+    if (!read) {
+        ShowError(QStringLiteral("Socket Read Error. Unable to Read Configuration."));
+        return false;
+    }
+    MessageDlg(QStringLiteral("Loading Complete."), TMsgDlgType::mtInformation, mbOK);
+    if (OnConfigurationLoaded)
+        OnConfigurationLoaded();
+    return true;
+}
+
+bool TImageLcn_Form::WriteConfig(IRegisterSelection* image)
+{
+    auto* maps = dynamic_cast<TMaps240c*>(image);
+    if (!maps) {
+        ShowError(QStringLiteral("Unable to perform operation."));
+        return false;
+    }
+    THourglass hourglass;
+    if (!FSocket->OpenConnection())
+        return false;
+    TGatewayModuleConfiguration configuration(*maps);
+    const bool written =
+        Guarded([&] { return UploadConfigurationTcp(FLink, FSocket->Socket(), configuration); }, false);
+    FSocket->CloseConnection();
+    if (!written) {
+        ShowError(QStringLiteral("Socket Write Error. Unable to Programme module."));
+        return false;
+    }
+    MessageDlg(QStringLiteral("Programming Complete."), TMsgDlgType::mtInformation, mbOK);
+    return true;
 }

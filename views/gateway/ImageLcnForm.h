@@ -115,6 +115,14 @@ public:
     // The dialog's closing: every loop stops and the connection closes.
     void StopDebug();
 
+    // A gateway's whole configuration over the debug socket (the main
+    // window's network buttons): read into its 240C register image, or
+    // written from it. The messages are shown; true on success.
+    bool ReadConfig(IRegisterSelection* image);
+    bool WriteConfig(IRegisterSelection* image);
+    // After a configuration was read: the main window rebuilds its views.
+    std::function<void()> OnConfigurationLoaded;
+
     bool IsLooping() const { return FLooping; }
     bool IsSerialConnected() const { return FSerialConnected; }
     QString StatusText() const;
