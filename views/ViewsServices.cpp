@@ -14,14 +14,27 @@ namespace {
 
 // The gateway dialogs, made when first shown (the program creates its
 // windows after the services are installed).
+class TGatewayDialogHost;
+TGatewayDialogHost* GGatewayDialogs = nullptr;
+
 class TGatewayDialogHost : public IRegisterSelectionDialog, public IGatewayDialogs
 {
 public:
+    TGatewayDialogHost() { GGatewayDialogs = this; }
+    ~TGatewayDialogHost() override
+    {
+        if (GGatewayDialogs == this)
+            GGatewayDialogs = nullptr;
+    }
     bool Choose(IRegisterSelection& image, int start, int usageMode, int runLength, int& location, int& bit) override
+    {
+        return Location().Choose(image, start, usageMode, runLength, location, bit);
+    }
+    TImageLcn_Form& Location()
     {
         if (!FLocation)
             FLocation = std::make_unique<TImageLcn_Form>();
-        return FLocation->Choose(image, start, usageMode, runLength, location, bit);
+        return *FLocation;
     }
     int ShowEntryEditor(TEntryEditor& editor) override { return Editor().ShowEntryEditor(editor); }
     int ShowSensitivityDialog(TSensitivityDialog& dialog) override { return Editor().ShowSensitivityDialog(dialog); }
@@ -38,6 +51,11 @@ private:
 };
 
 } // namespace
+
+TImageLcn_Form* TheImageLcnForm()
+{
+    return GGatewayDialogs ? &GGatewayDialogs->Location() : nullptr;
+}
 
 void RegisterViewsServices(TServiceScope& services)
 {
