@@ -170,6 +170,30 @@ TEST_F(GatewayDialogs, TheModbusMasterPanelKeepsTheSlaveLocationInTheCommandsRan
     EXPECT_EQ(image->GetEntry(0)->GetWord(5), 11);
 }
 
+TEST_F(GatewayDialogs, TheDf1PanelFollowsFileAndUnprotectedCommands)
+{
+    TGatewayConfig* image = MakeGateway(ptDf1);
+    ASSERT_NE(image, nullptr);
+    ListOf(*image);
+    TScopedInstall<IGatewayDialogs*> dialogs(GatewayDialogsSeam(), &Editor);
+    WhileShown(Editor, [this] {
+        EXPECT_EQ(Editor.CurrentPanel()->objectName(), QStringLiteral("DF1_Panel"));
+        auto* command = Editor.findChild<QComboBox*>(QStringLiteral("DF1_CmdType_ComboBox"));
+        auto* fileNumber = Editor.findChild<QSpinBox*>(QStringLiteral("DF1_FileNo_SpinEdit"));
+        auto* offset = Editor.findChild<QSpinBox*>(QStringLiteral("DF1_Offset_SpinEdit"));
+        ASSERT_TRUE(command && fileNumber && offset);
+        command->setCurrentIndex(3);
+        EXPECT_EQ(fileNumber->maximum(), 65535) << "a memory location";
+        EXPECT_TRUE(offset->isHidden());
+        command->setCurrentIndex(0);
+        EXPECT_EQ(fileNumber->maximum(), 255);
+        EXPECT_FALSE(offset->isHidden());
+        Editor.reject();
+    });
+    image->CheckEntryLimit(true);
+    EXPECT_EQ(image->GetCount(), 0) << "cancelled";
+}
+
 class EditorOnBlockMappings : public GatewayDialogs
 {
 protected:

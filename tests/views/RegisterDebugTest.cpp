@@ -352,6 +352,12 @@ TEST_F(RegisterDebug, TheModbusTesterReadsAndWritesARealServer)
     EXPECT_EQ(Form.CellText(0, 4), QStringLiteral("N/A"));
     Form.SetDisplayFormat(cfDecimal);
     EXPECT_EQ(Form.CellText(0, 0), QStringLiteral("258"));
+    Form.resize(Form.sizeHint());
+    Form.show();
+    const QString folder = QStringLiteral(TARVIX_BIN_DIR) + QStringLiteral("/../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(Form.grab().save(folder + QStringLiteral("/modbus_tcp_debug_dialog.png")));
+    Form.hide();
 
     // A new address makes the values unknown; a write of them is refused.
     Form.ModbusAddress()->setValue(4);

@@ -153,7 +153,7 @@ void TImageLcn_Form::BuildControls()
     for (int row = 0; row < 10; ++row)
         for (int column = 0; column < 10; ++column)
             FGrid->setItem(row, column, new QTableWidgetItem);
-    gridRow->addWidget(FGrid);
+    gridRow->addWidget(FGrid, 0, Qt::AlignTop);
     gridColumn->addLayout(gridRow);
     FDescription = new QLabel(this);
     FDescription->setObjectName(QStringLiteral("Description_Panel"));
