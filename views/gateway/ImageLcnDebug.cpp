@@ -361,23 +361,31 @@ void TImageLcn_Form::EndLoop()
     FExecute->setText(QStringLiteral("Execute"));
 }
 
-void TImageLcn_Form::ReadClick()
+void TImageLcn_Form::ToggleLoop(bool connected, QCheckBox* continuous, QPushButton* button)
 {
     if (FLooping) {
         FStop = true;
         EndLoop();
         return;
     }
-    if (!SocketOpen() && !FSerialConnected) {
+    if (!connected) {
         ShowError(QStringLiteral("Connection is not Active."));
         return;
     }
     FStop = false;
     FLooping = true;
-    FContinuousLoop = FContinuous->isChecked();
+    FContinuousLoop = continuous->isChecked();
     if (FContinuousLoop)
-        FRead->setText(QStringLiteral("Stop"));
-    ReadCycle();
+        button->setText(QStringLiteral("Stop"));
+    if (FModbus)
+        ExecuteCycle();
+    else
+        ReadCycle();
+}
+
+void TImageLcn_Form::ReadClick()
+{
+    ToggleLoop(SocketOpen() || FSerialConnected, FContinuous, FRead);
 }
 
 void TImageLcn_Form::ReadCycle()
@@ -485,21 +493,7 @@ void TImageLcn_Form::SetModbusRange(int address, int quantity)
 
 void TImageLcn_Form::ExecuteClick()
 {
-    if (FLooping) {
-        FStop = true;
-        EndLoop();
-        return;
-    }
-    if (!SocketOpen()) {
-        ShowError(QStringLiteral("Connection is not Active."));
-        return;
-    }
-    FStop = false;
-    FLooping = true;
-    FContinuousLoop = FModbusContinuous->isChecked();
-    if (FContinuousLoop)
-        FExecute->setText(QStringLiteral("Stop"));
-    ExecuteCycle();
+    ToggleLoop(SocketOpen(), FModbusContinuous, FExecute);
 }
 
 void TImageLcn_Form::ExecuteCycle()
@@ -550,7 +544,9 @@ void TImageLcn_Form::ExecuteCycle()
 
 // ---- The whole configuration -------------------------------------------------------------------------------
 
-bool TImageLcn_Form::ReadConfig(IRegisterSelection* image)
+bool TImageLcn_Form::TransferConfig(IRegisterSelection* image,
+                                    const std::function<bool(IModuleConfiguration&)>& transfer, const QString& success,
+                                    const QString& failure)
 {
     auto* maps = dynamic_cast<TMaps240c*>(image);
     if (!maps) {
@@ -561,37 +557,35 @@ bool TImageLcn_Form::ReadConfig(IRegisterSelection* image)
     if (!FSocket->OpenConnection())
         return false;
     TGatewayModuleConfiguration configuration(*maps);
-    const bool read =
-        Guarded([&] { return ReadConfigurationTcp(FLink, FSocket->Socket(), configuration, false); }, false);
+    const bool done = Guarded([&] { return transfer(configuration); }, false);
     FSocket->CloseConnection();
-    if (!read) {
-        ShowError(QStringLiteral("Socket Read Error. Unable to Read Configuration."));
+    if (!done) {
+        ShowError(failure);
         return false;
     }
-    MessageDlg(QStringLiteral("Loading Complete."), TMsgDlgType::mtInformation, mbOK);
-    if (OnConfigurationLoaded)
-        OnConfigurationLoaded();
+    MessageDlg(success, TMsgDlgType::mtInformation, mbOK);
     return true;
+}
+
+bool TImageLcn_Form::ReadConfig(IRegisterSelection* image)
+{
+    const bool read = TransferConfig(
+        image,
+        [this](IModuleConfiguration& configuration) {
+            return ReadConfigurationTcp(FLink, FSocket->Socket(), configuration, false);
+        },
+        QStringLiteral("Loading Complete."), QStringLiteral("Socket Read Error. Unable to Read Configuration."));
+    if (read && OnConfigurationLoaded)
+        OnConfigurationLoaded();
+    return read;
 }
 
 bool TImageLcn_Form::WriteConfig(IRegisterSelection* image)
 {
-    auto* maps = dynamic_cast<TMaps240c*>(image);
-    if (!maps) {
-        ShowError(QStringLiteral("Unable to perform operation."));
-        return false;
-    }
-    THourglass hourglass;
-    if (!FSocket->OpenConnection())
-        return false;
-    TGatewayModuleConfiguration configuration(*maps);
-    const bool written =
-        Guarded([&] { return UploadConfigurationTcp(FLink, FSocket->Socket(), configuration); }, false);
-    FSocket->CloseConnection();
-    if (!written) {
-        ShowError(QStringLiteral("Socket Write Error. Unable to Programme module."));
-        return false;
-    }
-    MessageDlg(QStringLiteral("Programming Complete."), TMsgDlgType::mtInformation, mbOK);
-    return true;
+    return TransferConfig(
+        image,
+        [this](IModuleConfiguration& configuration) {
+            return UploadConfigurationTcp(FLink, FSocket->Socket(), configuration);
+        },
+        QStringLiteral("Programming Complete."), QStringLiteral("Socket Write Error. Unable to Programme module."));
 }

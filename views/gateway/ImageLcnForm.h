@@ -36,6 +36,7 @@ class QLabel;
 class QRadioButton;
 class QSpinBox;
 class QTimer;
+class IModuleConfiguration;
 class TDebugSocket;
 class TVVComm;
 class QListWidget;
@@ -151,6 +152,9 @@ private:
     void ShowDetails(const TSelectionDetails& details);
     TRegisterDialogState State(int selection) const;
     void BuildDebugControls(QLayout* column);
+    // Read and Execute: starts the loop (one cycle, or cycles until
+    // stopped) or, while one runs, stops it.
+    void ToggleLoop(bool connected, QCheckBox* continuous, QPushButton* button);
     // One cycle of the running loop and the wait before the next.
     void ReadCycle();
     void ExecuteCycle();
@@ -164,6 +168,10 @@ private:
     void SendAreaSwitches();
     void SetStatus(bool connected);
     int ProtocolType() const;
+    // Opens the debug socket, runs the transfer on the gateway's
+    // configuration, closes the socket and shows the outcome.
+    bool TransferConfig(IRegisterSelection* image, const std::function<bool(IModuleConfiguration&)>& transfer,
+                        const QString& success, const QString& failure);
 
     IRegisterSelection* FDisplay = nullptr;
     bool FDebug = false;
