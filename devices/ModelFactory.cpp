@@ -3,6 +3,7 @@
 #include "devices/gateway240/Unit240C.h"
 #include "devices/r720/Unit720RMR.h"
 #include "devices/r720/Unit720RMT.h"
+#include "devices/units260s/Unit260S.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "project/units/UnitHooks.h"
@@ -24,8 +25,8 @@ QString Normalised(const QString& model)
 const std::vector<TModelFactoryRow>& ModelFactoryTable()
 {
     // One row per model text; a class the program does not hold yet is nil
-    // (the driver-library units, the 360 and 380 family and the 260S modules
-    // come with their own subsystems' work).
+    // (the driver-library units and the 360 and 380 family come with their
+    // own subsystems' work).
     static const std::vector<TModelFactoryRow> table = {
         {"240R-MR", 10, &MakeUnit<TUnit720RMR>},
         {"720R-MR", 12, &MakeUnit<TUnit720RMR>},
@@ -51,10 +52,10 @@ const std::vector<TModelFactoryRow>& ModelFactoryTable()
         {"720-K2", 18, nullptr},
         {"380-K", 0, nullptr},
         {"730-K", 0, nullptr},
-        {"260S-11*", 23, nullptr},
-        {"260S-12*", 24, nullptr},
-        {"260S-13*", 25, nullptr},
-        {"260S-14*", 26, nullptr},
+        {"260S-11*", 23, &MakeUnit<TUnit260S11>},
+        {"260S-12*", 24, &MakeUnit<TUnit260S12>},
+        {"260S-13*", 25, &MakeUnit<TUnit260S13>},
+        {"260S-14*", 26, &MakeUnit<TUnit260S14>},
         {"*", 0, nullptr},
     };
     return table;
@@ -62,8 +63,15 @@ const std::vector<TModelFactoryRow>& ModelFactoryTable()
 
 void RegisterModelClasses(TServiceScope& services)
 {
+    RegisterModelRows(services, [](const QString&) { return true; });
+}
+
+void RegisterModelRows(TServiceScope& services, const std::function<bool(const QString& model)>& which)
+{
     const bool broadcast = DevIni() && DevIni()->BroadCast;
     for (const TModelFactoryRow& row : ModelFactoryTable()) {
+        if (!which(QString::fromLatin1(row.ModelText)))
+            continue;
         TModelClassMaker maker = broadcast && row.BroadcastClass ? row.BroadcastClass : row.Class;
         std::function<std::unique_ptr<TUnitBase>(IObjectInterface*)> create;
         if (maker)

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,8 @@ const std::vector<TModelFactoryRow>& ModelFactoryTable();
 // Registers every row, the BroadCast switch read now (it is read when the
 // development settings are opened, not at each call).
 void RegisterModelClasses(TServiceScope& services);
+// Registers the rows whose model text (key) `which` takes.
+void RegisterModelRows(TServiceScope& services, const std::function<bool(const QString& model)>& which);
 
 // False for the models the program programs itself: "240R-MR", "240R-MT",
 // "720R-MR", "720R-MT", "N8", "N8M", "N8B" and the 260S modules.

@@ -17,12 +17,6 @@ namespace {
 const QString RegisterPrefix = QStringLiteral("I/O Reg ");
 constexpr quint8 GatewayRegisterType = 30;
 
-int NumberOf(const QString& text)
-{
-    qint32 value = 0;
-    return TryTextToInt(text.trimmed(), value) ? value : -1;
-}
-
 } // namespace
 
 // ---- TUnit240C ------------------------------------------------------------------------------------
@@ -98,7 +92,7 @@ TIORegisterDescription TUnit240C::GetIORegisterDescription(int reg) const
 QString TUnit240C::GetIODisplayName(const QString& ioText) const
 {
     const QString text = ioText.startsWith(QLatin1Char('#')) ? ioText.mid(1) : ioText;
-    const int number = NumberOf(text);
+    const int number = TMaps240c::NumberOfText(text);
     return number < 0 ? QStringLiteral("ERROR") : RegisterPrefix + QString::number(number);
 }
 

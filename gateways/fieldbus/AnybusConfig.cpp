@@ -13,12 +13,6 @@ namespace {
 
 const QString RegisterPrefix = QStringLiteral("I/O Reg ");
 
-int NumberOf(const QString& text)
-{
-    qint32 value = 0;
-    return TryTextToInt(text.trimmed(), value) ? value : -1;
-}
-
 bool ParseBoolean(const QString& text, bool& value)
 {
     const QString word = text.trimmed().toUpper();
@@ -156,8 +150,8 @@ TAnybusAreaSettings ReadAnybusAreaSettings(const QString& section)
                     .arg(section));
         const QString sizeText = ReadRequiredIniString(QStringLiteral("DPRAM_NumBytes"), section);
         const QString startText = ReadRequiredIniString(QStringLiteral("DPRAM_Offset"), section);
-        const int size = NumberOf(sizeText);
-        const int start = NumberOf(startText);
+        const int size = TMaps240c::NumberOfText(sizeText);
+        const int start = TMaps240c::NumberOfText(startText);
         if (size < 0)
             throw EConfigDBException(
                 QStringLiteral("Invalid integer value for DPRAM_NumBytes in section %1 in the INI file.").arg(section));
@@ -168,9 +162,11 @@ TAnybusAreaSettings ReadAnybusAreaSettings(const QString& section)
         settings.AutoBlockSelect = autoBlock;
         settings.AreaSize = size;
         settings.WriteAreaStart = start;
-        const int readStart = NumberOf(ReadIniString(section, QStringLiteral("DPRAM_OUT_Offset"), QString()));
+        const int readStart =
+            TMaps240c::NumberOfText(ReadIniString(section, QStringLiteral("DPRAM_OUT_Offset"), QString()));
         settings.ReadAreaStart = readStart >= 0 ? readStart : start;
-        const int modes = NumberOf(ReadIniString(section, QStringLiteral("DPRAM_Addr_Modes"), QString()));
+        const int modes =
+            TMaps240c::NumberOfText(ReadIniString(section, QStringLiteral("DPRAM_Addr_Modes"), QString()));
         settings.AddressModes = static_cast<quint8>(modes >= 0 ? modes % 256 : 13);
     } catch (const Exception& e) {
         settings = TAnybusAreaSettings();
@@ -273,7 +269,7 @@ void TAnybusConfigEntry::ReadFromForm()
             flags |= TAnybusRecord::BeyondDualPort;
         record.W[2] = flags;
     }
-    const int first = NumberOf(panel.IOReg);
+    const int first = TMaps240c::NumberOfText(panel.IOReg);
     if (first < 0)
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(panel.IOReg));
     record.W[4] = static_cast<quint16>(first);
@@ -691,7 +687,7 @@ void TAnybusConfig::ApplyPageSettings()
     if (!page)
         return;
     const TFieldbusControls& controls = page->Controls().Fieldbus;
-    const int status = NumberOf(controls.StatusLcn);
+    const int status = TMaps240c::NumberOfText(controls.StatusLcn);
     if (status >= 0 && status != HeaderWord(2)) {
         SetHeaderWord(2, static_cast<quint16>(status));
         SetModified(true);
@@ -729,7 +725,7 @@ TAnybusRecord TAnybusConfig::ReadEntryFromForm() const
 {
     const TAnybusPanel& panel = EntryEditor().Anybus;
     TAnybusRecord record = FEditCopy;
-    const int first = NumberOf(panel.IOReg);
+    const int first = TMaps240c::NumberOfText(panel.IOReg);
     if (first < 0)
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(panel.IOReg));
     record.W[4] = static_cast<quint16>(first);
@@ -745,7 +741,7 @@ TAnybusRecord TAnybusConfig::ReadEntryFromForm() const
         record.W[2] = flags;
     }
     record.SetBitPosition(std::clamp(panel.BitOffset, 0, 7));
-    record.W[1] = static_cast<quint16>(std::max(NumberOf(panel.Sensitivity), 0));
+    record.W[1] = static_cast<quint16>(std::max(TMaps240c::NumberOfText(panel.Sensitivity), 0));
     return record;
 }
 
@@ -909,7 +905,7 @@ bool TAnybusConfig::ValidateEntryForm()
             QStringLiteral("I/O Count implies out of range I/O Location. This value MUST be reduced before saving."));
         return false;
     }
-    if (NumberOf(panel.Location) < 0) {
+    if (TMaps240c::NumberOfText(panel.Location) < 0) {
         ShowError(QStringLiteral("Invalid I/O Register."));
         return false;
     }

@@ -35,12 +35,6 @@ TUnits* Units()
     return TUnits::AsUnits(TheUnitList());
 }
 
-int NumberOf(const QString& text)
-{
-    qint32 value = 0;
-    return TryTextToInt(text.trimmed(), value) ? value : -1;
-}
-
 QString UnitNameAt(int address)
 {
     const TUnits* units = Units();
@@ -75,14 +69,14 @@ int RepeaterAddress(const TBlockMappingPanel& panel, int i)
     const QString text = panel.RepeaterTexts[std::size_t(i)].trimmed();
     if (text.isEmpty() || text == QLatin1String("None"))
         return 0;
-    return NumberOf(text);
+    return TMaps240c::NumberOfText(text);
 }
 
 int DestinationAddress(const TBlockMappingPanel& panel)
 {
     if (panel.DestinationUnit)
         return panel.DestinationUnit->GetAddress();
-    return std::max(NumberOf(panel.DestinationEdit), 0);
+    return std::max(TMaps240c::NumberOfText(panel.DestinationEdit), 0);
 }
 
 } // namespace
@@ -321,7 +315,7 @@ void TBlockMapping::ReadFromForm()
 {
     const TBlockMappingPanel& panel = EntryEditor().BM;
     SetNonAcknowledged(panel.DestinationUnit && panel.DestinationUnit->IsReceiveOnly() ? true : !panel.Acknowledge);
-    SetWord(0, static_cast<quint16>(NumberOf(panel.SourceIO)));
+    SetWord(0, static_cast<quint16>(TMaps240c::NumberOfText(panel.SourceIO)));
     SetWord(2, static_cast<quint16>(panel.IOCount));
     SetCommand(panel.Command);
     SetPeriod(panel.Period);
@@ -459,7 +453,7 @@ void TBlockMappings::SelectDestination(int row, bool fresh)
         if (const TMaps240c* gateway = TMaps240c::Of(unit); gateway && unit->Is240G()) {
             try {
                 panel.DestinationIO = gateway->FirstFreeImageLocation();
-                panel.DestinationRegister = NumberOf(panel.DestinationIO);
+                panel.DestinationRegister = TMaps240c::NumberOfText(panel.DestinationIO);
             } catch (const Exception& e) {
                 ShowError(e.Message());
             }
@@ -467,7 +461,7 @@ void TBlockMappings::SelectDestination(int row, bool fresh)
             panel.DestinationIO.clear();
             panel.DestinationRegister = -1;
         } else {
-            panel.DestinationRegister = NumberOf(panel.DestinationIO);
+            panel.DestinationRegister = TMaps240c::NumberOfText(panel.DestinationIO);
             if (panel.DestinationRegister < 0)
                 panel.DestinationIO.clear();
             else if (unit->GetInputOutputs())

@@ -31,12 +31,6 @@ constexpr std::array<TDf1Command, 4> Commands = {{
 constexpr std::array<quint8, 3> FileTypes = {0x85, 0x89, 0x91};
 constexpr std::array<char, 3> FileTypeLetters = {'B', 'I', 'L'};
 
-int NumberOf(const QString& text)
-{
-    qint32 value = 0;
-    return TryTextToInt(text.trimmed(), value) ? value : -1;
-}
-
 // The editor item of a stored command; -1 none.
 int CommandItem(quint8 cmd, quint8 fnc)
 {
@@ -101,7 +95,7 @@ void TDf1ConfigEntry::ShowInListView(bool newRow)
 void TDf1ConfigEntry::ReadFromForm()
 {
     const TDf1Panel& panel = EntryEditor().DF1;
-    SetWireWord(*this, 8, static_cast<quint16>(NumberOf(panel.IOReg)));
+    SetWireWord(*this, 8, static_cast<quint16>(TMaps240c::NumberOfText(panel.IOReg)));
     SetWireWord(*this, 10, static_cast<quint16>(panel.IOCount));
     SetWireWord(*this, 0, static_cast<quint16>(panel.SlaveAddress));
     const TDf1Command& command = Commands[std::size_t(std::clamp(panel.Command, 0, 3))];

@@ -10,12 +10,6 @@ namespace {
 constexpr int HeaderBytes = 12;
 constexpr int EntryBytes = 16;
 
-int NumberOf(const QString& text)
-{
-    qint32 value = 0;
-    return TryTextToInt(text.trimmed(), value) ? value : -1;
-}
-
 quint8 UsageOf(const TUserConfigEntry& entry)
 {
     return entry.GetWord(4) > 4 ? ruBusOutput : ruBusInput;
@@ -87,15 +81,15 @@ void TMMasterConfigEntry::ShowInListView(bool newRow)
 void TMMasterConfigEntry::ReadFromForm()
 {
     const TModbusMasterPanel& panel = EntryEditor().MM;
-    SetWord(6, static_cast<quint16>(NumberOf(panel.IOReg)));
-    SetWord(3, static_cast<quint16>(NumberOf(panel.CFLcn)));
+    SetWord(6, static_cast<quint16>(TMaps240c::NumberOfText(panel.IOReg)));
+    SetWord(3, static_cast<quint16>(TMaps240c::NumberOfText(panel.CFLcn)));
     SetWord(0, static_cast<quint16>(panel.SlaveAddress));
     SetWord(7, static_cast<quint16>(panel.IOCount));
     SetWord(2, static_cast<quint16>(panel.MaxRetry));
     SetWord(1, static_cast<quint16>(panel.RetryDelay));
     quint16 code = 0;
     quint16 offset = 0;
-    EncodeSlaveLocation(NumberOf(panel.SlaveLcn), panel.Command == 1, panel.IOCount, code, offset);
+    EncodeSlaveLocation(TMaps240c::NumberOfText(panel.SlaveLcn), panel.Command == 1, panel.IOCount, code, offset);
     SetWord(4, code);
     SetWord(5, offset);
 }
@@ -231,7 +225,7 @@ bool TMMasterConfig::ValidateEntryForm()
     }
     quint16 code = 0;
     quint16 offset = 0;
-    const int location = NumberOf(panel.SlaveLcn);
+    const int location = TMaps240c::NumberOfText(panel.SlaveLcn);
     if (location < 0 || location > 49999 ||
         !EncodeSlaveLocation(location, panel.Command == 1, panel.IOCount, code, offset)) {
         ShowError(QStringLiteral("Invalid Slave Location. The location %1 names no register of its Modbus space.")

@@ -14,12 +14,6 @@ namespace {
 const QString SensFileName = QStringLiteral("Senscfg.bin");
 const QString NotApplicable = QStringLiteral("N/A");
 
-int NumberOf(const QString& text)
-{
-    qint32 value = 0;
-    return TryTextToInt(text.trimmed(), value) ? value : -1;
-}
-
 void ShowRow(TUserConfigEntry& entry, const QStringList& texts)
 {
     IUserConfigListView* view = entry.GetOwner().GetListView();
@@ -53,9 +47,9 @@ void TSensConfigEntry::ShowInListView(bool newRow)
 void TSensConfigEntry::ReadFromForm()
 {
     const TSensitivityDialog& dialog = SensitivityDialog();
-    SetWord(0, static_cast<quint16>(NumberOf(dialog.IOReg)));
+    SetWord(0, static_cast<quint16>(TMaps240c::NumberOfText(dialog.IOReg)));
     SetCount(dialog.IOCount);
-    SetWord(2, static_cast<quint16>(NumberOf(dialog.Sensitivity)));
+    SetWord(2, static_cast<quint16>(TMaps240c::NumberOfText(dialog.Sensitivity)));
 }
 
 void TScaleConfigEntry::SetCount(int count)
@@ -190,7 +184,8 @@ void TSensConfig::ApplyPageSettings()
     const IGatewayPage* page = GatewayPage();
     if (!page)
         return;
-    const int value = NumberOf(const_cast<IGatewayPage*>(page)->Controls().Sensitivity.DefaultSensitivity);
+    const int value =
+        TMaps240c::NumberOfText(const_cast<IGatewayPage*>(page)->Controls().Sensitivity.DefaultSensitivity);
     if (value < 1 || value > 65535 || value == HeaderWord(1))
         return;
     SetHeaderWord(1, static_cast<quint16>(value));

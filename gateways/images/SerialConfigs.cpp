@@ -30,12 +30,6 @@ constexpr std::array<TCharacterForm, 9> Forms = {{
     {"7", "Odd", "2"},
 }};
 
-int NumberOf(const QString& text)
-{
-    qint32 value = 0;
-    return TryTextToInt(text.trimmed(), value) ? value : -1;
-}
-
 void SetWordIfChanged(TUserConfig& image, int word, quint16 value)
 {
     if (image.HeaderWord(word) == value)
@@ -147,7 +141,7 @@ void ApplySerialSettings(quint16& baud, quint16& format, bool& modified)
     if (!page)
         return;
     const TSerialControls& serial = const_cast<IGatewayPage*>(page)->Controls().Serial;
-    const int b = NumberOf(serial.Baud);
+    const int b = TMaps240c::NumberOfText(serial.Baud);
     if (b >= 0 && b != baud) {
         baud = static_cast<quint16>(b);
         modified = true;
@@ -263,7 +257,7 @@ void TComliConfigEntry::ShowInListView(bool newRow)
 void TComliConfigEntry::ReadFromForm()
 {
     const TSensitivityDialog& dialog = SensitivityDialog();
-    SetWord(1, static_cast<quint16>(NumberOf(dialog.IOReg)));
+    SetWord(1, static_cast<quint16>(TMaps240c::NumberOfText(dialog.IOReg)));
     SetWord(0, static_cast<quint16>(dialog.IOCount));
 }
 

@@ -326,6 +326,12 @@ bool TMaps240c::IsOutputLocation(int n) const
     return n >= 0 && n < LocationCount && FOutputUse[std::size_t(n)] == 1;
 }
 
+int TMaps240c::NumberOfText(const QString& text)
+{
+    qint32 value = 0;
+    return TryTextToInt(text.trimmed(), value) ? value : -1;
+}
+
 bool TMaps240c::IsValidRegisterText(const QString& text)
 {
     return IsValidRegisterNumber(NumberOf(text.trimmed()));

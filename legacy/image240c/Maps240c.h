@@ -133,6 +133,9 @@ public:
     bool IsOutputLocation(int n) const;
     static bool IsValidRegisterNumber(int n) { return n >= 0 && n < RegisterCount; }
     static bool IsValidRegisterText(const QString& text);
+    // The whole number a text of the gateway dialogs holds, blanks around it
+    // ignored; -1 when it holds none.
+    static int NumberOfText(const QString& text);
     quint8 RegisterUsage(int n) const;
     int RegisterUsageCount(int n) const;
     // Sets (clears) a usage bit of the registers first .. first + count - 1;

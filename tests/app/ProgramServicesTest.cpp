@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 
 #include "common/ScriptedPrompt.h"
+#include "devices/rbx/RBXWindow.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/ModuleLink.h"
 #include "foundation/services/Prompt.h"
@@ -46,10 +47,11 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
                 << "legacy: " << ProjectTableFileName(table).toStdString();
         EXPECT_EQ(UnitTypeCodeForModel(QStringLiteral("240-G")), 21) << "devices: the model factory";
         EXPECT_NE(CreateUnitOfModel(QStringLiteral("720-C"), nullptr), nullptr) << "devices: the 240-C gateways";
-        for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR"})
-            EXPECT_TRUE(UnitClasses().Contains(QLatin1String(model))) << "devices: " << model;
         EXPECT_TRUE(GatewayConfigClasses().Contains(AnyOtherProtocolType)) << "gateways: the gateway images";
         EXPECT_TRUE(BlockMappingsClassSeam().Get()) << "gateways: the block mappings image";
+        for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR", "260S-11 (DIO)", "260S-14 (IAO)"})
+            EXPECT_NE(UnitClassForModel(QLatin1String(model)), nullptr) << "devices: " << model;
+        EXPECT_TRUE(RBXWindowSeam().Get()) << "app: the RBX window for the 260S units";
     }
     EXPECT_EQ(PromptSeam().Get(), testPrompt);
     EXPECT_FALSE(HourglassSeam().Get().Show);
@@ -62,6 +64,7 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     EXPECT_FALSE(UnitClasses().Contains(QStringLiteral("720R-MT")));
     EXPECT_FALSE(GatewayConfigClasses().Contains(AnyOtherProtocolType));
     EXPECT_FALSE(BlockMappingsClassSeam().Get());
+    EXPECT_FALSE(RBXWindowSeam().Get());
 }
 
 class ProgramProject : public TProjectTestBase

@@ -125,6 +125,12 @@ TEST_F(Gateway240Program, TheUploadIsTheTranscriptByteForByte)
     BuildGateway();
     TestPrompt().Answer(mrYes).Answer(mrOk);
     ASSERT_TRUE(Maps->ProgramModule(ModulePort));
+    // The reset 'x' gets no answer: the module may take it a little after
+    // the program went on.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000 && Module.ResetCount() < 1)
+        QThread::msleep(10);
     EXPECT_EQ(Module.ResetCount(), 1);
     EXPECT_TRUE(TestPrompt().Texts().last().contains("Module has been reset."));
 
