@@ -4,6 +4,6 @@
 class TServiceScope;
 
 // Registers the unit classes of the device models by model text
-// (UnitClasses): the 720R-M family, and the units served by a driver
-// library with the driver binding (DriverLibrarySeam).
+// (UnitClasses, the model factory's table), and installs the driver binding
+// (DriverLibrarySeam).
 void RegisterDevicesServices(TServiceScope& services);

@@ -1,10 +1,12 @@
 #include "gateways/GatewaysServices.h"
 
 #include "foundation/services/Seam.h"
+#include "gateways/images/GatewayImagesServices.h"
 #include "gateways/profibus/GSDLibrary.h"
 
 void RegisterGatewaysServices(TServiceScope& services)
 {
     services.BeginSubsystem(QStringLiteral("gateways"));
+    RegisterGatewayImageClasses(services);
     services.Install(GSDLibrarySeam(), &services.Make<TGSDLibraryHost>(ProgramGSDFolder(), UserGSDFolder()));
 }

@@ -3,7 +3,9 @@
 
 class TServiceScope;
 
-// Installs the host of the program's GSD library (GSDLibrarySeam): the
-// library of the folder GSD beside the program, read when the first Profibus
-// master database asks for it and kept until the scope ends.
+// Registers the gateway configuration image classes by protocol type and the
+// block mappings image with the 240C register image, and installs the host
+// of the program's GSD library (GSDLibrarySeam): the library of the folder
+// GSD beside the program, read when the first Profibus master database asks
+// for it and kept until the scope ends.
 void RegisterGatewaysServices(TServiceScope& services);

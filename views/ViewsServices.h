@@ -1,6 +1,7 @@
 // The views' part of the program's start-up.
 #pragma once
 
+class TImageLcn_Form;
 class TServiceScope;
 
 // Installs the Qt dialogs behind the prompt (PromptSeam) and the hourglass
@@ -8,3 +9,8 @@ class TServiceScope;
 // (ProfibusNetworkEditorSeam), and registers the view classes model objects look
 // up by name (ViewClasses) as they are built.
 void RegisterViewsServices(TServiceScope& services);
+
+// The program's one register image dialog (made on first use), for the
+// callers of its debug modes and configuration transfers; nullptr before
+// the views' services are installed.
+TImageLcn_Form* TheImageLcnForm();

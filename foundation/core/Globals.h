@@ -16,6 +16,8 @@
 
 // The line break of every message and stored text of the program.
 inline const QString CRLF = QStringLiteral("\r\n");
+// The reversed line break of the gateway messages (line feed first).
+inline const QString LFCR = QStringLiteral("\n\r");
 
 // ---- Identifiers -----------------------------------------------------------
 

@@ -15,7 +15,8 @@ bool IsUsedRepeater(const QString& text)
     return text != NoneRef && text != QLatin1String("0");
 }
 
-// The address text of a reference; empty when it has none.
+} // namespace
+
 QString AddressTextOf(const QString& reference)
 {
     QString text;
@@ -24,8 +25,6 @@ QString AddressTextOf(const QString& reference)
         return {};
     return text;
 }
-
-} // namespace
 
 void ReverseStringArray(QStringList& array)
 {
@@ -140,4 +139,32 @@ bool SameDestinationAddressAndPath(const QString& reference, int address, const 
                                    const QList<int>& addresses)
 {
     return UnitRefIsAddress(reference, address) && SameStringIntegerArrays(path, addresses);
+}
+
+void SplitRepeaterPath(const QStringList& path, QString& r1, QString& r2, QString& r3, QString& r4)
+{
+    r1 = path.value(0, NoneRef);
+    r2 = path.value(1, NoneRef);
+    r3 = path.value(2, NoneRef);
+    r4 = path.value(3, NoneRef);
+}
+
+bool AllRefsNone(int start, const QStringList& array)
+{
+    for (qsizetype i = std::max(start, 0); i < array.size(); ++i)
+        if (!IsNoneUnitRef(array.at(i)))
+            return false;
+    return true;
+}
+
+bool MatchesRouteFields(const QString& unitA, const QString& unitB, const QString& textA, const QString& textB,
+                        const QStringList& pathA, const QStringList& pathB)
+{
+    if (!SameUnitRef(unitA, unitB) || textA != textB)
+        return false;
+    const qsizetype shorter = std::min(pathA.size(), pathB.size());
+    for (qsizetype i = 0; i < shorter; ++i)
+        if (!SameUnitRef(pathA.at(i), pathB.at(i)))
+            return false;
+    return AllRefsNone(int(shorter), pathA.size() > shorter ? pathA : pathB);
 }

@@ -15,6 +15,9 @@
 struct TRmts240cRecord;
 struct TMappingV1InputRecord;
 
+// The address text a unit reference stands for; empty when it has none.
+QString AddressTextOf(const QString& reference);
+
 void ReverseStringArray(QStringList& array);
 void CopyReversedStringArray(const QStringList& array, QStringList& copy);
 void CopyReversedIntegerArray(const QList<int>& array, QList<int>& copy);
@@ -30,6 +33,16 @@ void NormaliseRepeaterRecord(TRmts240cRecord& record);
 // The repeaters up to the first none reference.
 QStringList BuildRepeaterPath(const QString& r1, const QString& r2, const QString& r3, const QString& r4,
                               const QString& r5);
+
+// Elements 0..3 of the path, "-1" where it is shorter; a fifth is ignored.
+void SplitRepeaterPath(const QStringList& path, QString& r1, QString& r2, QString& r3, QString& r4);
+// Every element from `start` on is a none reference.
+bool AllRefsNone(int start, const QStringList& array);
+// The units name the same address, the texts are equal, and the paths name
+// the same addresses as far as the shorter goes, the rest of the longer
+// being none references.
+bool MatchesRouteFields(const QString& unitA, const QString& unitB, const QString& textA, const QString& textB,
+                        const QStringList& pathA, const QStringList& pathB);
 
 // Both references give the same address text.
 bool SameUnitRef(const QString& a, const QString& b);

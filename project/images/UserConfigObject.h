@@ -148,6 +148,9 @@ public:
     virtual QString GetTypeSection() const = 0;
     // The folder of the unit's project, ending with a separator.
     virtual QString GetProjectFolder() const = 0;
+    // The settings section of the unit's gateway protocol type; empty when
+    // it has none.
+    virtual QString GetProtocolSection() const { return {}; }
 };
 
 // The 240C register map an image was made for.

@@ -282,9 +282,10 @@ void TUnits::LoadLegacyUnits()
         if (!table->ReadRecord(row, record))
             continue;
         progress.SetMainText(record.NAME);
-        // Without any unit class no unit can be made; the rows stay as they
+        // A model without a unit class makes no unit; its rows stay as they
         // are.
-        if (UnitClasses().IsEmpty())
+        const auto* unitClass = UnitClassForModel(record.TYPE);
+        if (!unitClass || !unitClass->Create)
             continue;
         std::unique_ptr<TUnit> unit = CreateUnitForModel(false, row, record.TYPE, QString(), 0, false, 0xFFFF);
         unit->BindToXMLByID(GetDocument());

@@ -505,6 +505,12 @@ bool TUnit::IsType240C() const
     return FCapabilities.Is240C;
 }
 
+QString TUnit::GetProjectFolder() const
+{
+    const TProject* project = GetProject();
+    return project ? project->GetFolder() : QString();
+}
+
 // ---- Protocol type --------------------------------------------------------------------------------------
 
 void TUnit::SetProtocolType(quint16 index)

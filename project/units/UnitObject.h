@@ -21,6 +21,7 @@
 #pragma once
 
 #include "foundation/core/Exceptions.h"
+#include "project/images/UserConfigObject.h"
 #include "project/units/UnitBaseObject.h"
 #include "project/units/UnitHooks.h"
 
@@ -145,7 +146,8 @@ struct TUnitCreateParams
     quint16 ProtocolTypeIndex = 0xFFFF;
 };
 
-class TUnit : public TUnitBase
+// A project unit is also the unit its configuration images belong to.
+class TUnit : public TUnitBase, public IUserConfigUnit
 {
 public:
     static const QString UnitTypesSection; // "Unit_Types"
@@ -231,6 +233,13 @@ public:
     QList<QStringList> GetUnitSubSections();
     bool IsModel720K() const;
     virtual bool IsType240C() const;
+    // ---- IUserConfigUnit ----
+    // The settings section of the unit type (the model code).
+    QString GetTypeSection() const override { return FModelCode; }
+    // The project's folder with a separator at the end; empty outside one.
+    QString GetProjectFolder() const override;
+    // The section of the unit's protocol type (its code).
+    QString GetProtocolSection() const override { return FProtocolTypeCode; }
 
     // ---- Protocol type -------------------------------------------------------------------------
     quint16 GetProtocolTypeIndex() const { return FProtocolTypeIndex; }
@@ -291,7 +300,7 @@ public:
     // No digital, analogue, pulsed or digital I/O outputs.
     virtual bool HasNoOutputs() const;
     virtual bool IsReceiveOnly() const;
-    virtual bool Is240G() const;
+    bool Is240G() const override;
     // The address text as a number in 1..95 (false for a text that is none).
     virtual bool HasRadioAddress() const;
     // The address text as a number in 96..127.
@@ -373,7 +382,7 @@ public:
     void AssignSecondaryAddress(int address, bool creating);
     // The address in the low byte; the secondary address in the high byte
     // for units that carry one.
-    quint16 GetAddressWord() const;
+    quint16 GetAddressWord() const override;
 
     // ---- Hosts and serial units ------------------------------------------------------------------------------
     // Serial units: the unit PARENT_UNIT_ID names.

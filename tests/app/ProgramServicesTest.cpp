@@ -12,8 +12,10 @@
 #include "gateways/profibus/GSDLibrary.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/LegacyIOTables.h"
+#include "legacy/image240c/GatewayImages.h"
 #include "project/ProjectTestSupport.h"
 #include "project/folder/ProjectObject.h"
+#include "project/units/UnitBaseObject.h"
 #include "project/units/UnitHooks.h"
 #include "views/QtPrompt.h"
 
@@ -46,6 +48,10 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         for (const TProjectTable table : LegacyTables)
             EXPECT_TRUE(TableWrapperClasses().Contains(table))
                 << "legacy: " << ProjectTableFileName(table).toStdString();
+        EXPECT_EQ(UnitTypeCodeForModel(QStringLiteral("240-G")), 21) << "devices: the model factory";
+        EXPECT_NE(CreateUnitOfModel(QStringLiteral("720-C"), nullptr), nullptr) << "devices: the 240-C gateways";
+        EXPECT_TRUE(GatewayConfigClasses().Contains(AnyOtherProtocolType)) << "gateways: the gateway images";
+        EXPECT_TRUE(BlockMappingsClassSeam().Get()) << "gateways: the block mappings image";
         for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR", "260S-11 (DIO)", "260S-14 (IAO)"})
             EXPECT_NE(UnitClassForModel(QLatin1String(model)), nullptr) << "devices: " << model;
         EXPECT_TRUE(RBXWindowSeam().Get()) << "app: the RBX window for the 260S units";
@@ -57,7 +63,10 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     EXPECT_EQ(GSDLibrarySeam().Get(), nullptr);
     for (const TProjectTable table : LegacyTables)
         EXPECT_FALSE(TableWrapperClasses().Contains(table));
+    EXPECT_EQ(UnitClassForModel(QStringLiteral("240-G")), nullptr);
     EXPECT_FALSE(UnitClasses().Contains(QStringLiteral("720R-MT")));
+    EXPECT_FALSE(GatewayConfigClasses().Contains(AnyOtherProtocolType));
+    EXPECT_FALSE(BlockMappingsClassSeam().Get());
     EXPECT_FALSE(RBXWindowSeam().Get());
 }
 

@@ -1,0 +1,462 @@
+#include "devices/gateway240/Unit240C.h"
+
+#include "foundation/core/Globals.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/settings/ConfigDBObject.h"
+#include "foundation/text/TextConversions.h"
+#include "legacy/LegacyServices.h"
+#include "legacy/image240c/Map240c.h"
+#include "legacy/image240c/Maps240c.h"
+#include "legacy/image240c/Rmt240c.h"
+#include "legacy/mappings/RouteHelpers.h"
+
+#include <typeinfo>
+
+namespace {
+
+const QString RegisterPrefix = QStringLiteral("I/O Reg ");
+constexpr quint8 GatewayRegisterType = 30;
+
+} // namespace
+
+// ---- TUnit240C ------------------------------------------------------------------------------------
+
+TUnit240C::TUnit240C()
+{
+    MutableCommands().Copy = false;
+}
+
+TUnit240C::~TUnit240C() = default;
+
+void TUnit240C::Create(const TUnitCreateParams& params)
+{
+    TUnitCreateParams radio = params;
+    radio.AddressMode = 1;
+    radio.ParentUnitID.clear();
+    TUnit::Create(radio);
+}
+
+void TUnit240C::LoadTypeCapabilities()
+{
+    TUnit::LoadTypeCapabilities();
+    MutableCapabilities().Is240C = true;
+}
+
+TMaps240c* TUnit240C::GetMaps240c() const
+{
+    return TMaps240c::AsMaps240c(GetMaps());
+}
+
+I240cOwnedImage* TUnit240C::GetGatewayConfig() const
+{
+    const TMaps240c* maps = GetMaps240c();
+    return maps ? maps->GetGatewayConfig() : nullptr;
+}
+
+std::unique_ptr<ILegacyIOList> TUnit240C::CreateInputOutputs(bool newUnit)
+{
+    return CreateLegacyIOList(*this, newUnit);
+}
+
+std::unique_ptr<IUnitMapList> TUnit240C::CreateMaps()
+{
+    return std::make_unique<TMaps240c>(*this);
+}
+
+QString TUnit240C::GetIONumberText(int number) const
+{
+    return number >= 1 && number <= 127 ? QStringLiteral("#") + QString::number(number) : QString();
+}
+
+QString TUnit240C::GetIONumberTextByKind(int number, int) const
+{
+    return GetIONumberText(number);
+}
+
+TIORegisterDescription TUnit240C::GetIORegisterDescription(int reg) const
+{
+    TIORegisterDescription description;
+    if (reg < 0 || reg >= ImageRegisterCount())
+        return description;
+    description.Register = reg;
+    description.BlockRegister = -1;
+    description.Name = GetIODisplayName(QString::number(reg));
+    description.IOType = GatewayRegisterType;
+    description.RegistersPerValue = 1;
+    description.UpperWord = 0;
+    const TMaps240c* maps = GetMaps240c();
+    description.UsageCount = maps && !maps->IsLocationFree(reg) ? 1 : 0;
+    return description;
+}
+
+QString TUnit240C::GetIODisplayName(const QString& ioText) const
+{
+    const QString text = ioText.startsWith(QLatin1Char('#')) ? ioText.mid(1) : ioText;
+    const int number = TMaps240c::NumberOfText(text);
+    return number < 0 ? QStringLiteral("ERROR") : RegisterPrefix + QString::number(number);
+}
+
+bool TUnit240C::ContainsIncomingMapping(TMapping* mapping)
+{
+    TMaps240c* maps = GetMaps240c();
+    TMap240c* linked = nullptr;
+    if (!maps || !maps->FindMapForMapping(mapping, linked))
+        return false;
+    maps->DeleteMappingByID(linked->GetID());
+    return true;
+}
+
+QString TUnit240C::GetIncomingMappingText(TMapping* mapping) const
+{
+    const TMaps240c* maps = GetMaps240c();
+    TMap240c* linked = nullptr;
+    return maps && maps->FindMapForMapping(mapping, linked) ? linked->GetImageLocationText() : QString();
+}
+
+bool TUnit240C::FindIncomingMapping(TMapping* mapping, const QString& location, QString& destinationIO)
+{
+    TMaps240c* maps = GetMaps240c();
+    if (!maps)
+        return false;
+    maps->LinkInputMapping(mapping, location, destinationIO);
+    return true;
+}
+
+void TUnit240C::GetMappableRange(int& first, int& last, QString& name) const
+{
+    first = 0;
+    last = RegisterCount240C - 1;
+    name = QStringLiteral("Registers");
+}
+
+bool TUnit240C::IsValidMappingRegister(int start, int, bool, QString& message) const
+{
+    message.clear();
+    return start < RegisterCount240C;
+}
+
+QString TUnit240C::GetIONameByDirection(int start) const
+{
+    const TMaps240c* maps = GetMaps240c();
+    if (!maps)
+        throw EOutOfImageLcns();
+    return maps->FindFreeImageLocation(start);
+}
+
+bool TUnit240C::IsValidIORegister(int reg) const
+{
+    const TMaps240c* maps = GetMaps240c();
+    return maps && maps->IsLocationFree(reg);
+}
+
+int TUnit240C::SelectRegister(QString& text, int runLength, int usageMode)
+{
+    TMaps240c* maps = GetMaps240c();
+    return maps && maps->CheckRegisterControl(text, runLength, usageMode) ? 1 : 2;
+}
+
+bool TUnit240C::IsValidMappingDestination(const QString& destination, const QString& ioText,
+                                          const QStringList& path) const
+{
+    if (path.size() >= 5)
+        return false;
+    const TMaps240c* maps = GetMaps240c();
+    if (!maps)
+        return false;
+    QString r1, r2, r3, r4;
+    SplitRepeaterPath(path, r1, r2, r3, r4);
+    return maps->FindByRoute(destination, ioText, r1, r2, r3, r4) != nullptr;
+}
+
+void TUnit240C::CreateIncomingMapping(const TRmts240cRecord& route, const QString& channel, const QString& location,
+                                      QString& gatewayAddress, QString& channelOut)
+{
+    if (TMaps240c* maps = GetMaps240c())
+        maps->LinkOutputMapping(route, channel, location, gatewayAddress, channelOut);
+}
+
+QString TUnit240C::UpdateIncomingMapping(const TRmts240cRecord& route, const QString& channel) const
+{
+    const TMaps240c* maps = GetMaps240c();
+    TMap240c* linked = nullptr;
+    return maps && maps->FindMapForRoute(route, channel, linked) ? linked->GetImageLocationText() : QString();
+}
+
+QString TUnit240C::RemoveIncomingMapping(const TRmts240cRecord& route, const QString& channel) const
+{
+    const TMaps240c* maps = GetMaps240c();
+    TMap240c* linked = nullptr;
+    return maps && maps->FindMapForRoute(route, channel, linked) ? linked->GetTimer() : QString();
+}
+
+void TUnit240C::RenameIncomingMapping(const TRmts240cRecord& route, const QString& channel, const QString& timer)
+{
+    const TMaps240c* maps = GetMaps240c();
+    TMap240c* linked = nullptr;
+    if (maps && maps->FindMapForRoute(route, channel, linked))
+        linked->SetTimer(timer);
+}
+
+bool TUnit240C::HasIncomingMapping(const TRmts240cRecord& route, const QString& channel) const
+{
+    const TMaps240c* maps = GetMaps240c();
+    TMap240c* linked = nullptr;
+    return maps && maps->FindMapForRoute(route, channel, linked);
+}
+
+bool TUnit240C::AddIncomingMappingFromRecord(const TRmts240cRecord& route, const QString& channel, TUnit* unit)
+{
+    TMaps240c* maps = GetMaps240c();
+    TMap240c* linked = nullptr;
+    if (!maps || !maps->FindMapForRoute(route, channel, linked))
+        return false;
+    if (unit && unit->HasNoOutputs())
+        maps->RemoveUnitFromRemotes(linked->GetID(), unit);
+    else
+        maps->DeleteMappingByID(linked->GetID());
+    return true;
+}
+
+void TUnit240C::LinkIncomingMapping(const TRmts240cRecord& route, const QString& channel)
+{
+    TMaps240c* maps = GetMaps240c();
+    TMap240c* linked = nullptr;
+    if (maps && maps->FindMapForRoute(route, channel, linked))
+        maps->UseImageLocation(linked->GetImageLocationText(), false);
+}
+
+void TUnit240C::UnlinkIncomingMapping(const TRmts240cRecord& route, const QString& channel)
+{
+    TMaps240c* maps = GetMaps240c();
+    TMap240c* linked = nullptr;
+    if (maps && maps->FindMapForRoute(route, channel, linked))
+        maps->FreeImageLocation(linked);
+}
+
+QStringList TUnit240C::RemotePathOfAddress(const QString& reference) const
+{
+    const TMaps240c* maps = GetMaps240c();
+    const TRmt240c* remote = maps ? maps->FindRemoteByAddress(reference) : nullptr;
+    return remote ? remote->GetRepeaterPath() : QStringList();
+}
+
+// ---- TUnit240G ----------------------------------------------------------------------------------------
+
+TUnit240G::TUnit240G()
+{
+    MutableCommands().Copy = true;
+}
+
+TUnit240G::~TUnit240G() = default;
+
+void TUnit240G::Create(const TUnitCreateParams& params)
+{
+    TUnit240C::Create(params);
+    // The transmit-only count a new unit starts with, and the one an
+    // unreadable stored count is replaced by.
+    const int count = GetNoAckTxCount();
+    if (params.NewUnit || count == 0 || count > 5)
+        SetNoAckTxCount(DefaultNoAckTransmissions);
+    ApplyEthernetProtocol(true);
+}
+
+void TUnit240G::LoadTypeCapabilities()
+{
+    TUnit240C::LoadTypeCapabilities();
+    ApplyEthernetProtocol(false);
+}
+
+bool TUnit240G::AfterLoadFromUnit(bool loaded)
+{
+    ApplyEthernetProtocol(loaded);
+    return true;
+}
+
+void TUnit240G::ApplyEthernetProtocol(bool onlyIfNeeded)
+{
+    try {
+        const QString value = ReadIniString(GetModelCode(), QStringLiteral("EthernetProtocol"), QString());
+        FForceModbusTcp = value.trimmed().compare(QLatin1String("ForceModBusTCP"), Qt::CaseInsensitive) == 0;
+        if (!FForceModbusTcp)
+            return;
+        TMaps240c* maps = GetMaps240c();
+        if (GetProtocolTypeIndex() == 0xFFFF && maps)
+            SetProtocolType(static_cast<quint16>(maps->StoredConfigType()));
+        if (GetProtocolTypeIndex() == ptEthernetTcpItIp)
+            if (I240cOwnedImage* config = GetGatewayConfig())
+                config->ForceModbusTcp(onlyIfNeeded);
+    } catch (const std::exception&) {
+        // The unit keeps what it had; the settings reader said why.
+    }
+}
+
+bool TUnit240G::HasPlainRadioAddress() const
+{
+    return GetGatewayConfig() != nullptr;
+}
+
+bool TUnit240G::CanBePolled() const
+{
+    const I240cOwnedImage* config = GetGatewayConfig();
+    return config && config->IsFieldbusType();
+}
+
+bool TUnit240G::CanSendComms() const
+{
+    const I240cOwnedImage* config = GetGatewayConfig();
+    return config && config->IsFieldbusType() && config->SerialExpansionEnabled();
+}
+
+void TUnit240G::LoadUserConfigs()
+{
+    if (const TMaps240c* maps = GetMaps240c())
+        if (I240cOwnedImage* blocks = maps->GetBlockMappings())
+            blocks->MarkAllUsage();
+}
+
+void TUnit240G::MarkRegistersUsed(int firstRegister, int count)
+{
+    if (TMaps240c* maps = GetMaps240c())
+        maps->MarkRegisterUsage(firstRegister, count, ruBlockInput);
+}
+
+void TUnit240G::MarkRegistersFree(int firstRegister, int count)
+{
+    if (TMaps240c* maps = GetMaps240c())
+        maps->ClearRegisterUsage(firstRegister, count, ruBlockInput);
+}
+
+TIORegisterDescription TUnit240G::GetIORegisterDescription(int reg) const
+{
+    TIORegisterDescription description = TUnit240C::GetIORegisterDescription(reg);
+    if (description.Register >= 0)
+        if (const TMaps240c* maps = GetMaps240c())
+            description.UsageCount = maps->RegisterUsageCount(reg);
+    return description;
+}
+
+bool TUnit240G::GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) const
+{
+    if (reg < 0 || reg >= RegisterCount240G)
+        return false;
+    range = TIOAddressRestrictionRange();
+    range.First = 0;
+    range.Last = RegisterCount240G - 1;
+    range.Name = QStringLiteral("Registers");
+    return true;
+}
+
+void TUnit240G::GetMappableRange(int& first, int& last, QString& name) const
+{
+    first = 0;
+    last = MappablePages * 100 - 1;
+    name = QStringLiteral("Registers");
+}
+
+bool TUnit240G::IsValidMappingRegister(int start, int count, bool block, QString& message) const
+{
+    message.clear();
+    if (block)
+        return start >= 0 && start + count - 1 <= RegisterCount240G - 1;
+    return start >= 0 && start < MappablePages * 100;
+}
+
+bool TUnit240G::ConfirmCopy()
+{
+    const QString text = QStringLiteral("Copy unit '%1' ?").arg(GetUnitName()) + CRLF + CRLF +
+                         QStringLiteral("Field bus mappings, Unit Details and sensitivity blocks will be copied,") +
+                         CRLF + QStringLiteral("however other mappings will not be copied!");
+    return MessageDlg(text, TMsgDlgType::mtConfirmation, mbYes | mbCancel) == mrYes;
+}
+
+void TUnit240G::CopyFrom(TUnit* other)
+{
+    TUnit240G* source = As240G(other);
+    if (!Commands().Copy || !source || typeid(*source) != typeid(*this))
+        return;
+    ChangeProtocolType(source->GetProtocolTypeIndex());
+    I240cOwnedImage* own = GetGatewayConfig();
+    I240cOwnedImage* theirs = source->GetGatewayConfig();
+    if (own && theirs && typeid(*own) == typeid(*theirs))
+        own->CopySettingsFrom(*theirs);
+    SetTxRetries(source->GetTxRetries());
+    SetNoAckTxCount(source->GetNoAckTxCount());
+    SetResetOnBufferEmpty(source->GetResetOnBufferEmpty());
+}
+
+TUserConfig* TUnit240G::GetSensitivityImage() const
+{
+    I240cOwnedImage* config = GetGatewayConfig();
+    return config ? config->GetSensitivityImage() : nullptr;
+}
+
+int TUnit240G::GetTxRetries() const
+{
+    return GetTransmissions(GetSensitivityImage()) - 1;
+}
+
+void TUnit240G::SetTxRetries(int retries)
+{
+    if (TUserConfig* image = GetSensitivityImage()) {
+        SetTransmissions(image, retries + 1);
+        image->SaveToFile();
+    }
+}
+
+int TUnit240G::GetNoAckTxCount() const
+{
+    return GetNoAckTransmissions(GetSensitivityImage());
+}
+
+void TUnit240G::SetNoAckTxCount(int count)
+{
+    if (TUserConfig* image = GetSensitivityImage()) {
+        SetNoAckTransmissions(image, count);
+        image->SaveToFile();
+    }
+}
+
+bool TUnit240G::GetResetOnBufferEmpty() const
+{
+    const TUserConfig* image = GetSensitivityImage();
+    return GetBufferEmptyResetA(image) || GetBufferEmptyResetB(image);
+}
+
+void TUnit240G::SetResetOnBufferEmpty(bool on)
+{
+    if (TUserConfig* image = GetSensitivityImage()) {
+        SetBufferEmptyResetA(image, on);
+        SetBufferEmptyResetB(image, on);
+        image->SaveToFile();
+    }
+}
+
+namespace {
+
+bool CheckNumberEntry(const QString& text, int minimum, int maximum, const QString& prompt, int& value,
+                      QString& message)
+{
+    qint32 number = 0;
+    if (TryTextToInt(text.trimmed(), number) && number >= minimum && number <= maximum) {
+        value = number;
+        return true;
+    }
+    message = prompt + CRLF + CRLF + QStringLiteral("Valid range: %1 to %2").arg(minimum).arg(maximum);
+    return false;
+}
+
+} // namespace
+
+bool TUnit240G::CheckTxRetriesEntry(const QString& text, int& value, QString& message)
+{
+    return CheckNumberEntry(text, 0, 4, QStringLiteral("Please enter the maximum number of Tx retries"), value,
+                            message);
+}
+
+bool TUnit240G::CheckNoAckTxCountEntry(const QString& text, int& value, QString& message)
+{
+    return CheckNumberEntry(text, 1, 5,
+                            QStringLiteral("Please enter the number of transmissions required for Non-Acknowledged "
+                                           "messages"),
+                            value, message);
+}

@@ -1,0 +1,166 @@
+// The 240-C and 720-C gateways (TUnit240C) and the 240-G and 720-G gateways
+// (TUnit240G).
+//
+// A gateway is a radio unit whose configuration is a register image of 4800
+// (240-G: 5000) I/O registers that other units' mappings read and write,
+// plus a fieldbus configuration image and, on the 240-G, block mappings and
+// a block sensitivity image. The image and its mappings are the 240C mapping
+// list (TMaps240c); these classes connect the unit model to it. They are not
+// programmed through a driver library: the mapping list writes the image
+// into the module and reads it back.
+//
+// The 240-G keeps three unit settings in the header of its sensitivity
+// image: the number of transmission retries, the number of transmit-only
+// transmissions of non-acknowledged messages and the reset on an empty
+// buffer.
+#pragma once
+
+#include "project/units/UnitObject.h"
+
+class TMaps240c;
+class I240cOwnedImage;
+struct TRmts240cRecord;
+
+class TUnit240C : public TUnit
+{
+public:
+    static constexpr int RegisterCount240C = 4800;
+
+    TUnit240C();
+    ~TUnit240C() override;
+
+    static TUnit240C* As240C(TObjectBasic* unit) { return dynamic_cast<TUnit240C*>(unit); }
+
+    // A gateway is always a radio unit without a host.
+    void Create(const TUnitCreateParams& params) override;
+    void LoadTypeCapabilities() override;
+    TMaps240c* GetMaps240c() const;
+    I240cOwnedImage* GetGatewayConfig() const;
+
+    // ---- TUnit ------------------------------------------------------------------------------
+    std::unique_ptr<ILegacyIOList> CreateInputOutputs(bool newUnit) override;
+    std::unique_ptr<IUnitMapList> CreateMaps() override;
+    bool IsType240C() const override { return true; }
+    bool UsesDriverLibrary() const override { return false; }
+    bool HasUnitDetails() const override { return false; }
+    bool SupportsCommsFailTimes() const override { return true; }
+    bool HasNoOutputs() const override { return false; }
+    bool HasRadioAddress() const override { return true; }
+    bool HasVirtualAddress() const override { return false; }
+    bool HasPlainRadioAddress() const override { return false; }
+    // "#" and n for 1..127; empty otherwise.
+    QString GetIONumberText(int number) const override;
+    QString GetIONumberTextByKind(int number, int address) const override;
+    // Register n of the image (type 30, one register per value), the usage
+    // count 1 when its location is in use.
+    TIORegisterDescription GetIORegisterDescription(int reg) const override;
+    // "#n" or n: "I/O Reg " and n; a negative or unreadable one "ERROR".
+    QString GetIODisplayName(const QString& ioText) const override;
+    bool ContainsIncomingMapping(TMapping* mapping) override;
+    QString GetIncomingMappingText(TMapping* mapping) const override;
+    bool FindIncomingMapping(TMapping* mapping, const QString& location, QString& destinationIO) override;
+
+    // ---- The gateway's own unit operations ------------------------------------------------------
+    // The registers radio mappings may use: 0..4799 ("Registers").
+    virtual void GetMappableRange(int& first, int& last, QString& name) const;
+    virtual bool IsValidMappingRegister(int start, int count, bool block, QString& message) const;
+    // The first free image location at or above the register; raises
+    // "Error: Out of I/O Registers".
+    QString GetIONameByDirection(int start) const;
+    QString GetOutputName() const { return GetIONameByDirection(0); }
+    // The register's image location is free.
+    bool IsValidIORegister(int reg) const;
+    // The register range check of the image: 1 valid with the number in
+    // `text`, 2 invalid.
+    int SelectRegister(QString& text, int runLength, int usageMode);
+    // False for a path of 5 or more; else whether the list holds a mapping
+    // to that destination and I/O over the path.
+    bool IsValidMappingDestination(const QString& destination, const QString& ioText, const QStringList& path) const;
+    // An N8 unit's mapping towards the gateway, as a route record: links
+    // it (the register handed back) or finds its link.
+    void CreateIncomingMapping(const TRmts240cRecord& route, const QString& channel, const QString& location,
+                               QString& gatewayAddress, QString& channelOut);
+    // The image location of the gateway mapping of the route and channel;
+    // empty without one.
+    QString UpdateIncomingMapping(const TRmts240cRecord& route, const QString& channel) const;
+    // Its timer; empty without one.
+    QString RemoveIncomingMapping(const TRmts240cRecord& route, const QString& channel) const;
+    void RenameIncomingMapping(const TRmts240cRecord& route, const QString& channel, const QString& timer);
+    bool HasIncomingMapping(const TRmts240cRecord& route, const QString& channel) const;
+    // A unit without outputs drops out of the remotes naming the link;
+    // for any other the link goes. False when there is no link.
+    bool AddIncomingMappingFromRecord(const TRmts240cRecord& route, const QString& channel, TUnit* unit);
+    // The gateway mapping of the route marks (frees) its image location.
+    void LinkIncomingMapping(const TRmts240cRecord& route, const QString& channel);
+    void UnlinkIncomingMapping(const TRmts240cRecord& route, const QString& channel);
+    // The repeater path of the remote with that address (empty without).
+    QStringList RemotePathOfAddress(const QString& reference) const;
+
+protected:
+    // The register count of the image the unit shows (4800; 5000 on a
+    // 240-G).
+    virtual int ImageRegisterCount() const { return RegisterCount240C; }
+};
+
+class TUnit240G : public TUnit240C
+{
+public:
+    static constexpr int RegisterCount240G = 5000;
+    static constexpr int MappablePages = 45;
+    static constexpr int DefaultNoAckTransmissions = 3;
+
+    TUnit240G();
+    ~TUnit240G() override;
+
+    static TUnit240G* As240G(TObjectBasic* unit) { return dynamic_cast<TUnit240G*>(unit); }
+
+    void Create(const TUnitCreateParams& params) override;
+    void LoadTypeCapabilities() override;
+    bool AfterLoadFromUnit(bool loaded) override;
+
+    bool Is240G() const override { return true; }
+    bool SupportsBlockMappings() const override { return true; }
+    bool IsMappingEndpointOnly() const override { return true; }
+    bool HasUnitDetails() const override { return true; }
+    bool HasPlainRadioAddress() const override;
+    bool CanBePolled() const override;
+    bool CanSendComms() const override;
+    void LoadUserConfigs() override;
+    void MarkRegistersUsed(int firstRegister, int count) override;
+    void MarkRegistersFree(int firstRegister, int count) override;
+    TIORegisterDescription GetIORegisterDescription(int reg) const override;
+    bool GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) const override;
+    bool ConfirmCopy() override;
+    void CopyFrom(TUnit* other) override;
+    void GetMappableRange(int& first, int& last, QString& name) const override;
+    bool IsValidMappingRegister(int start, int count, bool block, QString& message) const override;
+
+    // ---- Ethernet ---------------------------------------------------------------------------------
+    // The unit type's settings force Modbus TCP (key EthernetProtocol is
+    // "ForceModBusTCP").
+    bool IsForceModbusTcp() const { return FForceModbusTcp; }
+    void ApplyEthernetProtocol(bool onlyIfNeeded);
+
+    // ---- Unit details ------------------------------------------------------------------------------
+    // "Number of Transmissions Retries" (0..4), "Number of Tx Only
+    // Transmissions" (1..5), "Reset On Buffer Empty", in the sensitivity
+    // image of the gateway image; without one the defaults 4, 5 and false,
+    // and the writers do nothing.
+    int GetTxRetries() const;
+    void SetTxRetries(int retries);
+    int GetNoAckTxCount() const;
+    void SetNoAckTxCount(int count);
+    bool GetResetOnBufferEmpty() const;
+    void SetResetOnBufferEmpty(bool on);
+    // The entry checks of the two number details: the trimmed text an
+    // integer in range, else false with the message.
+    static bool CheckTxRetriesEntry(const QString& text, int& value, QString& message);
+    static bool CheckNoAckTxCountEntry(const QString& text, int& value, QString& message);
+    TUserConfig* GetSensitivityImage() const;
+
+protected:
+    int ImageRegisterCount() const override { return RegisterCount240G; }
+
+private:
+    bool FForceModbusTcp = false;
+};

@@ -1,0 +1,344 @@
+// The register image location dialog and the gateway entry editor on real
+// gateway images: pages, selection and colours of the location dialog, and
+// the entry editor's panels driven through their controls while the dialog
+// is shown modally. Both windows are saved under build/screenshots/.
+#include "gateways/GatewayImageTestSupport.h"
+
+#include "gateways/fieldbus/AnybusConfig.h"
+#include "gateways/images/BlockMappings.h"
+#include "views/gateway/ImageLcnForm.h"
+#include "views/gateway/UserCfgAddForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tarvix::test {
+namespace {
+
+void SaveScreenshot(QWidget& window, const QString& name)
+{
+    const QString folder = QStringLiteral(TARVIX_BIN_DIR) + QStringLiteral("/../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + name));
+}
+
+// Runs `act` once the modal dialog is on screen; the dialog is closed after
+// five seconds whatever `act` did, so a test never hangs.
+void WhileShown(QDialog& dialog, std::function<void()> act)
+{
+    QTimer::singleShot(0, &dialog, [act = std::move(act)] { act(); });
+    QTimer::singleShot(5000, &dialog, [&dialog] {
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the dialog was left open";
+            dialog.reject();
+        }
+    });
+}
+
+bool IsBlack(QLabel* label)
+{
+    return label->styleSheet().contains(QColor(Qt::black).name());
+}
+
+class GatewayDialogs : public TGatewayImageTest
+{
+protected:
+    TMaps240c* MapsOfGateway(const QString& model, int address)
+    {
+        TUnit* unit = Add(model, address);
+        return unit ? TMaps240c::Of(unit) : nullptr;
+    }
+
+    TImageLcn_Form Location;
+    TUserCfgAdd_Form Editor;
+};
+
+TEST_F(GatewayDialogs, PagesFollowTheUsageKindAndTheGatewayModel)
+{
+    TMaps240c* c = MapsOfGateway(QStringLiteral("240-C"), 40);
+    TMaps240c* g = MapsOfGateway(QStringLiteral("240-G"), 41);
+    ASSERT_TRUE(c && g);
+    struct TCase
+    {
+        TMaps240c* Maps;
+        int Usage;
+        int Pages;
+    };
+    const TCase cases[] = {{c, 1, 48}, {c, 2, 48},  {g, 1, 45},  {g, 2, 45},    {c, 4, 50},
+                           {g, 4, 50}, {c, 0, 100}, {c, 8, 100}, {c, 0x20, 100}};
+    for (const TCase& cs : cases) {
+        ASSERT_TRUE(Location.Prepare(*cs.Maps, -1, false, cs.Usage, 1));
+        EXPECT_EQ(Location.PageCount(), cs.Pages) << cs.Usage;
+    }
+    EXPECT_EQ(Location.PageCaption(0), QStringLiteral("I/O Reg's 0-99"));
+    EXPECT_EQ(Location.PageCaption(4), QStringLiteral("I/O Reg's 400-499"));
+    EXPECT_EQ(Location.CurrentPage(), 0) << "no location: the first page";
+    EXPECT_EQ(Location.GetSelectedLocation(), -1);
+}
+
+TEST_F(GatewayDialogs, ALocationIsShownOnItsPageAndAUserPageChangeDropsIt)
+{
+    TMaps240c* maps = MapsOfGateway(QStringLiteral("240-C"), 40);
+    ASSERT_NE(maps, nullptr);
+    maps->MarkRegisterUsage(455, 3, ruBlockOutput);
+    maps->MarkRegisterUsage(459, 1, ruBusInput);
+    maps->MarkRegisterUsage(450, 2, ruRadioInput);
+    ASSERT_TRUE(Location.Prepare(*maps, 457, false, ruBlockInput, 2));
+    EXPECT_EQ(Location.CurrentPage(), 4);
+    EXPECT_EQ(Location.GetSelectedLocation(), 457);
+    EXPECT_EQ(Location.Grid()->currentRow(), 5);
+    EXPECT_EQ(Location.Grid()->currentColumn(), 7);
+    EXPECT_EQ(Location.CellText(5, 7), QStringLiteral("457"));
+    EXPECT_EQ(Location.DescriptionText(), QStringLiteral("Current Selection = I/O Register 457 to I/O Register 458"));
+    EXPECT_TRUE(Location.UsageLabelBlack(ruBlockOutput));
+    EXPECT_TRUE(Location.UsageLabelBlack(ruBlockInput)) << "the kind being chosen";
+    EXPECT_FALSE(Location.UsageLabelBlack(ruRadioInput));
+    EXPECT_FALSE(Location.CellMask(5, 5).IsEmpty());
+    EXPECT_FALSE(Location.CellMask(5, 0).IsEmpty());
+    Location.resize(Location.sizeHint());
+    Location.show();
+    SaveScreenshot(Location, QStringLiteral("register_location_dialog.png"));
+
+    Location.ClickCell(2, 3);
+    EXPECT_EQ(Location.GetSelectedLocation(), 423);
+    EXPECT_EQ(Location.DescriptionText(), QStringLiteral("Current Selection = I/O Register 423 to I/O Register 424"));
+
+    Location.SelectPageByUser(7);
+    EXPECT_EQ(Location.CurrentPage(), 7);
+    EXPECT_EQ(Location.GetSelectedLocation(), -1);
+    EXPECT_EQ(Location.DescriptionText(), QStringLiteral("No location has been selected "));
+    EXPECT_EQ(Location.SelectionCaption(), QStringLiteral("No Selection."));
+    EXPECT_EQ(Location.CellText(0, 0), QStringLiteral("700"));
+    Location.hide();
+}
+
+TEST_F(GatewayDialogs, TheImagesPickerChoosesThroughTheDialog)
+{
+    TMaps240c* maps = MapsOfGateway(QStringLiteral("240-C"), 40);
+    ASSERT_NE(maps, nullptr);
+    TScopedInstall<IRegisterSelectionDialog*> dialog(RegisterSelectionDialogSeam(), &Location);
+    WhileShown(Location, [this] {
+        Location.ClickCell(1, 2);
+        Location.OKButton()->click();
+    });
+    QString text = QStringLiteral("300");
+    ASSERT_TRUE(maps->CheckRegisterControl(text, 1, 0));
+    EXPECT_EQ(text, QStringLiteral("312"));
+
+    WhileShown(Location, [this] { Location.reject(); });
+    text = QStringLiteral("5");
+    EXPECT_FALSE(maps->CheckRegisterControl(text, 1, 0)) << "cancelled";
+    EXPECT_EQ(text, QStringLiteral("5"));
+}
+
+TEST_F(GatewayDialogs, TheModbusMasterPanelKeepsTheSlaveLocationInTheCommandsRange)
+{
+    TGatewayConfig* image = MakeGateway(ptModbusMaster);
+    ASSERT_NE(image, nullptr);
+    ListOf(*image);
+    TScopedInstall<IGatewayDialogs*> dialogs(GatewayDialogsSeam(), &Editor);
+    WhileShown(Editor, [this] {
+        EXPECT_EQ(Editor.CurrentPanel()->objectName(), QStringLiteral("MMaster_Panel"));
+        Editor.MMCommand()->setCurrentIndex(1);
+        Editor.MMDataKind(1)->click();
+        EXPECT_EQ(Editor.MMSlaveLcn()->value(), 40001) << "a register write goes to the output registers";
+        EXPECT_TRUE(IsBlack(Editor.MMHint(3)));
+        EXPECT_FALSE(IsBlack(Editor.MMHint(0)));
+        EXPECT_FALSE(IsBlack(Editor.MMHint(4)));
+        Editor.MMSlaveLcn()->setValue(12);
+        emit Editor.MMSlaveLcn()->editingFinished();
+        EXPECT_EQ(Editor.MMCommand()->currentIndex(), 1) << "12 is an output coil: still a write";
+        EXPECT_TRUE(Editor.MMDataKind(0)->isChecked());
+        EXPECT_TRUE(IsBlack(Editor.MMHint(0)));
+        Editor.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+    });
+    image->CheckEntryLimit(true);
+    ASSERT_EQ(image->GetCount(), 1);
+    EXPECT_EQ(image->GetEntry(0)->GetWord(4), 5) << "write single coil";
+    EXPECT_EQ(image->GetEntry(0)->GetWord(5), 11);
+}
+
+TEST_F(GatewayDialogs, TheDf1PanelFollowsFileAndUnprotectedCommands)
+{
+    TGatewayConfig* image = MakeGateway(ptDf1);
+    ASSERT_NE(image, nullptr);
+    ListOf(*image);
+    TScopedInstall<IGatewayDialogs*> dialogs(GatewayDialogsSeam(), &Editor);
+    WhileShown(Editor, [this] {
+        EXPECT_EQ(Editor.CurrentPanel()->objectName(), QStringLiteral("DF1_Panel"));
+        auto* command = Editor.findChild<QComboBox*>(QStringLiteral("DF1_CmdType_ComboBox"));
+        auto* fileNumber = Editor.findChild<QSpinBox*>(QStringLiteral("DF1_FileNo_SpinEdit"));
+        auto* offset = Editor.findChild<QSpinBox*>(QStringLiteral("DF1_Offset_SpinEdit"));
+        ASSERT_TRUE(command && fileNumber && offset);
+        command->setCurrentIndex(3);
+        EXPECT_EQ(fileNumber->maximum(), 65535) << "a memory location";
+        EXPECT_TRUE(offset->isHidden());
+        command->setCurrentIndex(0);
+        EXPECT_EQ(fileNumber->maximum(), 255);
+        EXPECT_FALSE(offset->isHidden());
+        Editor.reject();
+    });
+    image->CheckEntryLimit(true);
+    EXPECT_EQ(image->GetCount(), 0) << "cancelled";
+}
+
+class EditorOnBlockMappings : public GatewayDialogs
+{
+protected:
+    void SetUp() override
+    {
+        GatewayDialogs::SetUp();
+        TGatewayConfig* config = MakeGateway(ptModbusSlave);
+        ASSERT_NE(config, nullptr);
+        Image = dynamic_cast<TBlockMappings*>(config->GetMaps()->GetBlockMappings());
+        ASSERT_NE(Image, nullptr);
+        ListOf(*Image);
+    }
+    TBlockMappings* Image = nullptr;
+};
+
+TEST_F(EditorOnBlockMappings, CaptionsInvertAndTheChangeOfStateSwitchFollowTheCommand)
+{
+    TScopedInstall<IGatewayDialogs*> dialogs(GatewayDialogsSeam(), &Editor);
+    WhileShown(Editor, [this] {
+        EXPECT_EQ(Editor.CurrentPanel()->objectName(), QStringLiteral("BlockMapping_Panel"));
+        EXPECT_EQ(Editor.Period()->count(), 16);
+        Editor.BMCommand()->setCurrentIndex(2);
+        EXPECT_EQ(Editor.COSLabel()->text(), QStringLiteral("Response Timeout"));
+        EXPECT_EQ(Editor.DisableCOS()->text(), QStringLiteral("Disable"));
+        EXPECT_TRUE(Editor.Invert()->isHidden());
+        Editor.DisableCOS()->click();
+        EXPECT_EQ(Editor.Delay()->value(), 255);
+        EXPECT_FALSE(Editor.Delay()->isEnabled());
+        Editor.DisableCOS()->click();
+        EXPECT_EQ(Editor.Delay()->value(), 5);
+        Editor.BMCommand()->setCurrentIndex(1);
+        EXPECT_EQ(Editor.COSLabel()->text(), QStringLiteral("COS Delay"));
+        EXPECT_EQ(Editor.DisableCOS()->text(), QStringLiteral("Disable COS"));
+        EXPECT_FALSE(Editor.Invert()->isHidden());
+        Editor.BMCommand()->setCurrentIndex(4);
+        EXPECT_TRUE(Editor.Invert()->isHidden()) << "POLL";
+        Editor.BMCommand()->setCurrentIndex(0);
+        Editor.Destinations()->setCurrentRow(0);
+        Editor.findChild<QLineEdit*>(QStringLiteral("BM_DestUnit_Edit"))->setText(QStringLiteral("5"));
+        Editor.SourceIO()->setText(QStringLiteral("100"));
+        Editor.DestIO()->setText(QStringLiteral("200"));
+        Editor.BMIOCount()->setValue(8);
+        Editor.resize(Editor.sizeHint());
+        SaveScreenshot(Editor, QStringLiteral("gateway_entry_editor.png"));
+        Editor.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+    });
+    Image->CheckEntryLimit(true);
+    ASSERT_EQ(Image->GetCount(), 1);
+    EXPECT_EQ(EntryEditor().BM.DestinationRegister, 200);
+}
+
+TEST_F(EditorOnBlockMappings, F10AndTypedLettersOpenThePicker)
+{
+    TScopedInstall<IGatewayDialogs*> dialogs(GatewayDialogsSeam(), &Editor);
+    TScopedInstall<IRegisterSelectionDialog*> location(RegisterSelectionDialogSeam(), nullptr);
+    WhileShown(Editor, [this] {
+        const int before = Editor.PickerOpenings();
+        QTest::keyClick(Editor.SourceIO(), Qt::Key_F10);
+        EXPECT_EQ(Editor.PickerOpenings(), before + 1);
+        QTest::keyClick(Editor.SourceIO(), Qt::Key_5);
+        EXPECT_EQ(Editor.PickerOpenings(), before + 1) << "typed into an editable field";
+        Editor.BMCommand()->setCurrentIndex(4);
+        ASSERT_TRUE(Editor.DestIO()->isReadOnly()) << "a POLL has no destination register to type";
+        QTest::keyClick(Editor.DestIO(), Qt::Key_A);
+        QTest::keyClick(Editor.DestIO(), Qt::Key_Space);
+        EXPECT_EQ(Editor.PickerOpenings(), before + 3);
+        EXPECT_EQ(Editor.DestIO()->text(), QString()) << "the keys were not typed";
+        Editor.reject();
+    });
+    Image->CheckEntryLimit(true);
+    EXPECT_EQ(Image->GetCount(), 0);
+}
+
+TEST_F(EditorOnBlockMappings, ReadWordsToANonGatewayUnitAreRefusedOnApply)
+{
+    TUnit* remote = Add(QStringLiteral("RTU"), 7);
+    ASSERT_NE(remote, nullptr);
+    TScopedInstall<IGatewayDialogs*> dialogs(GatewayDialogsSeam(), &Editor);
+    TestPrompt().Clear();
+    WhileShown(Editor, [this, remote] {
+        Editor.BMCommand()->setCurrentIndex(2);
+        int row = -1;
+        for (int i = 0; i < Editor.Destinations()->count(); ++i)
+            if (Editor.Destinations()->item(i)->text() == remote->GetUnitName())
+                row = i;
+        if (row < 0) {
+            Editor.reject();
+            return;
+        }
+        Editor.Destinations()->setCurrentRow(row);
+        EXPECT_FALSE(Editor.Apply());
+        EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("A valid Command Type must be selected.")));
+        Editor.reject();
+    });
+    Image->CheckEntryLimit(true);
+    EXPECT_EQ(Image->GetCount(), 0);
+}
+
+TEST_F(GatewayDialogs, TheFieldbusCountTakesBackAnOverlapWithAnotherWrite)
+{
+    auto* image = dynamic_cast<TAnybusConfig*>(MakeGateway(ptProfibus));
+    ASSERT_NE(image, nullptr);
+    ListOf(*image);
+    // A word write at offset 4 (location 3) through the scripted dialog.
+    Dialogs.FillEditor = [image](TEntryEditor& editor) {
+        TAnybusPanel& panel = editor.Anybus;
+        panel.Command = 1;
+        image->UpdateEntryForm();
+        panel.Mode = 2;
+        panel.IOReg = QStringLiteral("10");
+        panel.IOCount = 1;
+        image->EditCopy().W[3] = 4;
+        panel.Location = QString::number(image->LocationOfOffset(4, 0));
+    };
+    image->CheckEntryLimit(true);
+    ASSERT_EQ(image->GetCount(), 1);
+
+    TScopedInstall<IGatewayDialogs*> dialogs(GatewayDialogsSeam(), &Editor);
+    TestPrompt().Clear();
+    WhileShown(Editor, [this, image] {
+        EXPECT_EQ(Editor.CurrentPanel()->objectName(), QStringLiteral("Anybus_Panel"));
+        Editor.ABCommand()->setCurrentIndex(1);
+        EXPECT_EQ(image->EditCopy().Offset(), 0) << "the free search starts at the area start";
+        Editor.ABIOCount()->setValue(2);
+        EXPECT_EQ(Editor.ABIOCount()->value(), 2) << "offsets 0..3 are free";
+        Editor.ABIOCount()->setValue(3);
+        EXPECT_EQ(Editor.ABIOCount()->value(), 2) << "offset 4 belongs to the other write";
+        EXPECT_TRUE(TestPrompt().Texts().join('\n').contains(QStringLiteral("is already used")));
+
+        // Single-bit transfers: the bit offset is offered and the count may
+        // reach a bit per bit of the area.
+        auto* offset = Editor.findChild<QSpinBox*>(QStringLiteral("AB_Offset"));
+        ASSERT_NE(offset, nullptr);
+        EXPECT_FALSE(offset->isEnabled());
+        for (QRadioButton* mode : Editor.findChildren<QRadioButton*>())
+            if (mode->text() == QStringLiteral("Single Bit Mode"))
+                mode->click();
+        EXPECT_TRUE(offset->isEnabled());
+        EXPECT_EQ(Editor.ABIOCount()->maximum(), image->AreaSize() * 8);
+        EXPECT_EQ(EntryEditor().Anybus.LastTransferFlags & 0x0E, 2) << "the single-bit size";
+        Editor.reject();
+    });
+    image->CheckEntryLimit(true);
+    EXPECT_EQ(image->GetCount(), 1);
+}
+
+} // namespace
+} // namespace tarvix::test
