@@ -1,0 +1,63 @@
+// The classes of the views that show the N8 model's objects: frames, dialogs,
+// list rows and tree items. The views subsystem fills them in at start-up
+// (one registration call); until then each is nil and the model object
+// simply has no such view.
+#pragma once
+
+#include "foundation/objects/ViewFactories.h"
+
+struct TN8ViewClasses
+{
+    // I/O points and lists.
+    const TFormViewClass* IOEditForm = nullptr;
+    const TListViewItemClass* DigitalOutputRow = nullptr;
+    const TListViewItemClass* PulsedOutputRow = nullptr;
+    const TListViewItemClass* DigitalInputRow = nullptr;
+    const TListViewItemClass* AnalogueInputRow = nullptr;
+    const TListViewItemClass* AnalogueOutputRow = nullptr;
+    const TFrameViewClass* IOsFrame = nullptr;
+    const TFrameViewClass* ThermocoupleFrame = nullptr;
+    const TFormViewClass* ThermocoupleEditForm = nullptr;
+
+    // Blocks.
+    const TFormViewClass* SensitivityBlockForm = nullptr;
+    const TListViewItemClass* SensitivityBlockRow = nullptr;
+    const TFrameViewClass* SensitivityBlocksFrame = nullptr;
+    const TFormViewClass* UpdateFailureForm = nullptr;
+    const TListViewItemClass* UpdateFailureRow = nullptr;
+    const TListViewItemClass* UpdateFailureDataRow = nullptr;
+    const TFrameViewClass* UpdateFailuresFrame = nullptr;
+
+    // RBX expansion devices.
+    const TFormViewClass* RBXDescriptionForm = nullptr;
+    const TListViewItemClass* RBXDescriptionHeadingRow = nullptr;
+    const TListViewItemClass* RBXDescriptionRow = nullptr;
+    const TFrameViewClass* RBXDescriptionsFrame = nullptr;
+
+    // Networks, Modbus TCP, serial ports.
+    const TListViewItemClass* NetworkDeviceRow = nullptr;
+    const TFrameViewClass* NetworkSettingsFrame = nullptr;
+    const TFormViewClass* RadioSettingsForm = nullptr;
+    const TFrameViewClass* ModbusTCPFrame = nullptr;
+    const TFormViewClass* ModbusTCPMappingForm = nullptr;
+    const TListViewItemClass* ModbusMappingRow = nullptr;
+    const TFrameViewClass* RS232Frame = nullptr;
+    const TFrameViewClass* RS485Frame = nullptr;
+
+    // Mappings.
+    const TListViewItemClass* MappingRow = nullptr;
+    const TFrameViewClass* MappingsFrame = nullptr;
+    const TFormViewClass* MappingForm = nullptr;
+    const TListViewItemClass* InputMappingRow = nullptr;
+    const TFormViewClass* InputMappingLinkerForm = nullptr;
+
+    // Units.
+    const TFrameViewClass* UnitN8Frame = nullptr;
+    const TFrameViewClass* UnitN8MFrame = nullptr;
+    const TFrameViewClass* UnitDetailsN8Frame = nullptr;
+    const TFormViewClass* UnitLoadForm = nullptr;
+    const TFormViewClass* UnitProgramForm = nullptr;
+};
+
+// The installed view classes (all nil until the views install theirs).
+TN8ViewClasses& N8ViewClasses();
