@@ -447,6 +447,8 @@ void TRBXDeviceDescriptionList::HandleMessage(TObjectMessage message, IObjectInt
     changed.Index = index;
     BroadcastMessage(changed, skipObserver);
     message.Code = omRBXDescriptionChanged;
+    message.Sender = this;
+    message.Item = item;
     SendMessageToOwner(message, skipObserver);
 }
 

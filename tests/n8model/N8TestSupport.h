@@ -4,6 +4,11 @@
 #include "foundation/objects/ObjectBasic.h"
 #include "foundation/xml/XMLBase.h"
 
+#include "common/TestSupport.h"
+#include "foundation/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
 #include <QString>
 
 #include <sstream>
@@ -57,6 +62,19 @@ inline TXMLNode FindPath(TXMLNode node, const QStringList& namedSteps)
             break;
     }
     return node;
+}
+
+// Compares the bytes with the golden file under tests/fixtures; with the
+// environment variable TARVIX_WRITE_GOLDEN set the file is written instead
+// (then read and checked by hand before it is committed).
+inline void ExpectGolden(const QByteArray& bytes, const QString& relativePath)
+{
+    if (qEnvironmentVariableIsSet("TARVIX_WRITE_GOLDEN")) {
+        WriteFileBytes(FixturePath(relativePath), bytes);
+        return;
+    }
+    EXPECT_EQ(QString::fromUtf8(bytes), QString::fromUtf8(ReadFileBytes(FixturePath(relativePath))))
+        << relativePath.toStdString();
 }
 
 } // namespace tarvix::test
