@@ -6,6 +6,8 @@
 
 #include "foundation/objects/ViewFactories.h"
 
+#include <functional>
+
 struct TN8ViewClasses
 {
     // I/O points and lists.
@@ -40,6 +42,9 @@ struct TN8ViewClasses
     const TFormViewClass* RadioSettingsForm = nullptr;
     const TFrameViewClass* ModbusTCPFrame = nullptr;
     const TFormViewClass* ModbusTCPMappingForm = nullptr;
+    // Presets a new mapping's dialog to a serial port's gateway (address
+    // and port) and hides its server address choice.
+    std::function<void(IViewForm& form, quint32 address, int port)> PresetModbusTCPMappingLocalPort;
     const TListViewItemClass* ModbusMappingRow = nullptr;
     const TFrameViewClass* RS232Frame = nullptr;
     const TFrameViewClass* RS485Frame = nullptr;
