@@ -10,6 +10,8 @@ struct TStartupForms
 {
     bool Created = false;
     std::unique_ptr<TTheProgress_Form> Progress;
+    // The display the progress form replaced.
+    TProgress* PreviousProgress = nullptr;
 };
 
 TStartupForms& Forms()
@@ -36,14 +38,15 @@ void TarvixStartup()
     // then the block sensitivity, wizard, loopback, fieldbus master, comms
     // filter, 720R-MT, unit detail, report viewer, value and unit list forms.
     forms.Progress = std::make_unique<TTheProgress_Form>();
-    InstallProgress(forms.Progress.get());
+    forms.PreviousProgress = ProgressSeam().Install(forms.Progress.get());
 }
 
 void FreeStartupForms()
 {
     TStartupForms& forms = Forms();
-    if (forms.Progress && &TheProgress() == forms.Progress.get())
-        InstallProgress(nullptr);
+    if (forms.Progress && ProgressSeam().Get() == forms.Progress.get())
+        ProgressSeam().Install(forms.PreviousProgress);
+    forms.PreviousProgress = nullptr;
     forms.Progress.reset();
     forms.Created = false;
 }

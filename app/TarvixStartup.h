@@ -5,10 +5,11 @@
 class TTheProgress_Form;
 
 // Creates the forms (once; a second call does nothing) and installs the
-// progress form as the program's progress display.
+// progress form as the program's progress display (ProgressSeam): the one
+// service that exists only once the main window shows.
 void TarvixStartup();
-// Frees them again (program end, tests); the windowless progress display
-// takes over.
+// Frees them again (program end, tests); the display from before takes
+// over.
 void FreeStartupForms();
 
 // The progress form; nullptr before TarvixStartup.

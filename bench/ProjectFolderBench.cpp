@@ -131,7 +131,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     TQuietBenchPrompt prompt;
-    InstallPrompt(&prompt);
+    const TScopedInstall quiet(PromptSeam(), &prompt);
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();

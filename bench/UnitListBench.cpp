@@ -26,11 +26,14 @@ using namespace tarvix::bench;
 constexpr int MappingsPerUnit = 8;
 constexpr int FirstSerialAddress = 96;
 
+class TBenchMaps;
+
 class TBenchUnit : public TUnit
 {
 public:
     bool UsesDriverLibrary() const override { return true; }
     bool HasUnitDetails() const override { return false; }
+    std::unique_ptr<IUnitMapList> CreateMaps() override;
 };
 
 // The routes of a unit's mappings, resolved again on every resolution.
@@ -65,25 +68,22 @@ public:
     QString FindUnknownRouteUnit() const override { return QString(); }
     void RenameGatewayConfigFiles(quint16) override {}
     void ChangeGatewayConfig(int) override {}
+    // Each Mapping row of the unit keeps its route.
+    void LoadMappingRow(int rowIndex) override
+    {
+        TMappingsRecord record;
+        if (MappingsDB()->ReadRecord(rowIndex, record))
+            Routes.push_back(
+                {record.TOADDR, {record.SANDF1, record.SANDF2, record.SANDF3, record.SANDF4, record.SANDF5}});
+    }
 
 private:
     TUnit& FUnit;
 };
 
-// Every Mapping row goes to the unit of its FRMADDR.
-void LoadMappingRows(TUnits& units)
+std::unique_ptr<IUnitMapList> TBenchUnit::CreateMaps()
 {
-    TMappingsDB* table = MappingsDB();
-    for (int row = 0; row < table->GetLiveCount(); ++row) {
-        TMappingsRecord record;
-        if (!table->ReadRecord(row, record))
-            continue;
-        if (TUnit* unit = units.FindByID(record.FRMADDR))
-            if (auto* maps = dynamic_cast<TBenchMaps*>(unit->GetMaps()))
-                maps->Routes.push_back(
-                    {record.TOADDR, {record.SANDF1, record.SANDF2, record.SANDF3, record.SANDF4, record.SANDF5}});
-        units.StepMappingLoad();
-    }
+    return std::make_unique<TBenchMaps>(*this);
 }
 
 QByteArray Settings()
@@ -209,7 +209,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     TQuietBenchPrompt prompt;
-    InstallPrompt(&prompt);
+    TServiceScope services;
+    services.Install(PromptSeam(), &prompt);
     QTemporaryDir settingsDir;
     const QString settings = settingsDir.filePath(QStringLiteral("Bench.cpf"));
     QFile file(settings);
@@ -217,11 +218,8 @@ int main(int argc, char** argv)
         return 1;
     file.close();
     SetConfigDB(std::make_unique<TConfigDB>(settings));
-    UnitHooks().CreateUnitOfType = [](const QString&, IObjectInterface*) -> std::unique_ptr<TUnitBase> {
-        return std::make_unique<TBenchUnit>();
-    };
-    UnitHooks().MapsClass = [](TUnit& unit) { return std::make_unique<TBenchMaps>(unit); };
-    UnitHooks().LoadMappingRows = &LoadMappingRows;
+    services.Register(UnitClasses(), QStringLiteral("RADIO"),
+                      {[](IObjectInterface*) -> std::unique_ptr<TUnitBase> { return std::make_unique<TBenchUnit>(); }});
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();

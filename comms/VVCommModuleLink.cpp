@@ -87,8 +87,7 @@ QStringList TVVCommModuleLink::ReadMemoryBlock(char command, int byteCount, int 
     return ::ReadMemoryBlock(FComm, command, byteCount, start);
 }
 
-TModuleLinkFactory InstallCommsModuleLinks()
+TModuleLinkFactory CommsModuleLinkFactory()
 {
-    return SetModuleLinkFactory(
-        [](int comPort) -> std::unique_ptr<IModuleLink> { return std::make_unique<TVVCommModuleLink>(comPort); });
+    return [](int comPort) -> std::unique_ptr<IModuleLink> { return std::make_unique<TVVCommModuleLink>(comPort); };
 }

@@ -34,7 +34,7 @@ private:
     TVVComm FComm;
 };
 
-// Installs the factory of TVVCommModuleLink; once at start-up, and in the
-// fixtures of tests that talk to a simulated module. Answers the factory
-// that was installed before.
-TModuleLinkFactory InstallCommsModuleLinks();
+// The factory of TVVCommModuleLink, which the program installs in
+// ModuleLinkSeam at start-up (and tests that talk to a simulated module for
+// the test).
+TModuleLinkFactory CommsModuleLinkFactory();

@@ -173,19 +173,3 @@ void TPulsedOutputsDB::WriteRow(const TPulsedOutputRow& row)
         SetFieldBool(fENABLE, row.ENABLE);
     });
 }
-
-// ---- Registration with the project ----
-
-void RegisterLegacyTableWrapperClasses()
-{
-    SetTableWrapperClass(TProjectTable::Sensitivity, &MakeTableWrapper<TSensitivitysDB>);
-    SetTableWrapperClass(TProjectTable::PulsedIn, &MakeTableWrapper<TPulsedInputsDB>);
-    SetTableWrapperClass(TProjectTable::Setpoints, &MakeTableWrapper<TSetpointsDB>);
-    SetTableWrapperClass(TProjectTable::Dio, &MakeTableWrapper<TDigitalInputOutputDB>);
-    SetTableWrapperClass(TProjectTable::PulsedOut, &MakeTableWrapper<TPulsedOutputsDB>);
-}
-
-namespace {
-// Wherever these wrappers are linked in, the project uses them.
-const bool LegacyTablesRegistered = (RegisterLegacyTableWrapperClasses(), true);
-} // namespace

@@ -163,8 +163,3 @@ public:
     bool FindByUnitAndNumber(const QString& unit, const QString& number, TPulsedOutputRow& row);
     void WriteRow(const TPulsedOutputRow& row);
 };
-
-// Makes the project open these five tables through the wrappers above (and
-// copy an older PulsedIn table through TPulsedInputsDB). Runs when the
-// program starts; calling it again does no harm.
-void RegisterLegacyTableWrapperClasses();

@@ -1,8 +1,5 @@
 #include "foundation/core/Exceptions.h"
-
-namespace {
-const QString CRLF = QStringLiteral("\r\n");
-}
+#include "foundation/core/Globals.h"
 
 Exception::Exception(const QString& message) : FMessage(message), FUtf8(message.toUtf8()) {}
 

@@ -18,8 +18,9 @@ constexpr quint32 RandomLimit = 1000000;
 struct TUniqueIDState
 {
     QMutex Lock;
-    TUniqueIDSource Source;
     QSet<QString> Issued;
+    // The install of the source the issued identifiers came from.
+    quint64 SourceGeneration = 0;
 };
 
 TUniqueIDState& UniqueIDState()
@@ -59,8 +60,15 @@ QString MakeUniqueID(int prefix)
 {
     TUniqueIDState& state = UniqueIDState();
     QMutexLocker locker(&state.Lock);
-    const QDateTime now = state.Source.Now ? state.Source.Now() : DefaultNow();
-    quint32 random = (state.Source.Random ? state.Source.Random() : DefaultRandom()) % RandomLimit;
+    const TSeam<TUniqueIDSource>& seam = UniqueIDSourceSeam();
+    if (seam.Generation() != state.SourceGeneration) {
+        // Another source: what the previous one handed out is forgotten.
+        state.Issued.clear();
+        state.SourceGeneration = seam.Generation();
+    }
+    const TUniqueIDSource& source = seam.Get();
+    const QDateTime now = source.Now ? source.Now() : DefaultNow();
+    quint32 random = (source.Random ? source.Random() : DefaultRandom()) % RandomLimit;
     // The time part repeats every minute and within a millisecond; count the
     // random part on until the identifier is new to this run.
     QString id = FormatUniqueID(prefix, now, random);
@@ -72,14 +80,10 @@ QString MakeUniqueID(int prefix)
     return id;
 }
 
-TUniqueIDSource SetUniqueIDSource(TUniqueIDSource source)
+TSeam<TUniqueIDSource>& UniqueIDSourceSeam()
 {
-    TUniqueIDState& state = UniqueIDState();
-    QMutexLocker locker(&state.Lock);
-    TUniqueIDSource previous = std::move(state.Source);
-    state.Source = std::move(source);
-    state.Issued.clear();
-    return previous;
+    static TSeam<TUniqueIDSource> seam;
+    return seam;
 }
 
 // ---- Conversions and checks ------------------------------------------------

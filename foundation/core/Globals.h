@@ -3,6 +3,8 @@
 // folder paths.
 #pragma once
 
+#include "foundation/services/Seam.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -11,6 +13,9 @@
 
 #include <functional>
 #include <memory>
+
+// The line break of every message and stored text of the program.
+inline const QString CRLF = QStringLiteral("\r\n");
 
 // ---- Identifiers -----------------------------------------------------------
 
@@ -27,16 +32,15 @@ QString FormatUniqueID(int prefix, const QDateTime& moment, quint32 random);
 
 // Where MakeUniqueID takes the time and its random numbers from: the local
 // clock and the system's cryptographically seeded generator, unless a test
-// installs others.
+// installs others (empty members keep those). Identifiers handed out under
+// another source are forgotten.
 struct TUniqueIDSource
 {
     std::function<QDateTime()> Now;
     // A number 0..999999.
     std::function<quint32()> Random;
 };
-// Installs a source (empty members keep the defaults) and answers the one
-// that was installed; also forgets the identifiers handed out so far.
-TUniqueIDSource SetUniqueIDSource(TUniqueIDSource source);
+TSeam<TUniqueIDSource>& UniqueIDSourceSeam();
 
 // ---- Conversions and checks ------------------------------------------------
 

@@ -1,13 +1,12 @@
 #include "foundation/objects/FieldDynamic.h"
 
 #include "foundation/objects/ObjectBase.h"
+#include "foundation/objects/ViewFactories.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/Utilities.h"
 
 namespace {
-
-const TFrameViewClass* GStringFieldFrameClass = nullptr;
 
 // The text of a configuration value: the first CDATA section, else the first
 // text node, else empty.
@@ -355,19 +354,11 @@ bool TFieldDouble::ResetToDefault()
 
 // ---- Text fields -----------------------------------------------------------------
 
-void SetStringFieldFrameClass(const TFrameViewClass* frameClass)
-{
-    GStringFieldFrameClass = frameClass;
-}
-
-const TFrameViewClass* GetStringFieldFrameClass()
-{
-    return GStringFieldFrameClass;
-}
+const QString StringFieldFrameClassName = QStringLiteral("TFrame_ViewFieldString");
 
 TFieldStringBase::TFieldStringBase(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name)
 {
-    SetFrameClass(GStringFieldFrameClass);
+    SetFrameClass(FindViewClass<TFrameViewClass>(StringFieldFrameClassName));
 }
 
 void TFieldStringBase::SetValue(const QString& value)

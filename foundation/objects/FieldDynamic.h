@@ -295,10 +295,9 @@ private:
     TFloatRange FRange;
 };
 
-// The frame class string fields show themselves with; the views install it at
-// start-up (nil until then).
-void SetStringFieldFrameClass(const TFrameViewClass* frameClass);
-const TFrameViewClass* GetStringFieldFrameClass();
+// String fields show themselves with the frame class the views register as
+// "TFrame_ViewFieldString" (none until then).
+extern const QString StringFieldFrameClassName;
 
 // What the two text fields share: a text with a default and length limits.
 class TFieldStringBase : public TFieldDynamic

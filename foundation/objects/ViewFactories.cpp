@@ -1,8 +1,11 @@
 #include "foundation/objects/ViewFactories.h"
 
 IViewForm::~IViewForm() = default;
-TFrameViewClass::~TFrameViewClass() = default;
-TFormViewClass::~TFormViewClass() = default;
-TTreeViewItemClass::~TTreeViewItemClass() = default;
-TListViewItemClass::~TListViewItemClass() = default;
+TViewClass::~TViewClass() = default;
 IViewTree::~IViewTree() = default;
+
+TRegistry<const TViewClass*>& ViewClasses()
+{
+    static TRegistry<const TViewClass*> registry;
+    return registry;
+}

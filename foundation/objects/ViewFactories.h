@@ -2,12 +2,14 @@
 //
 // A model object names the classes of the frame, dialog, list row and tree
 // item that show it; the views subsystem supplies one factory object per
-// class (usually a static instance) and the model constructs through it. The
-// model never includes a widget header: widgets appear here only as
-// forward-declared pointers.
+// class and registers it under the class's name in ViewClasses() when the
+// program starts (RegisterViewsServices); the model looks the class up by
+// that name and constructs through it. The model never includes a widget
+// header: widgets appear here only as forward-declared pointers.
 #pragma once
 
 #include "foundation/objects/ObjectBasic.h"
+#include "foundation/services/Seam.h"
 
 #include <memory>
 
@@ -25,11 +27,29 @@ public:
     virtual int ShowModal() = 0;
 };
 
-// A view frame class: frames are owned by their parent widget.
-class TFrameViewClass
+// What every view class factory is: the registry holds them by class name.
+class TViewClass
 {
 public:
-    virtual ~TFrameViewClass();
+    virtual ~TViewClass();
+};
+
+// The view classes by class name ("TFrame_ViewFieldString", "TListViewUnit",
+// ...), names compared exactly; the views register theirs, the registry
+// keeps plain pointers to factories that live as long as the program.
+TRegistry<const TViewClass*>& ViewClasses();
+// The class registered under the name when it is of kind C; nullptr when
+// none is, or it is of another kind.
+template <class C> const C* FindViewClass(const QString& className)
+{
+    const TViewClass* const* found = ViewClasses().Find(className);
+    return found ? dynamic_cast<const C*>(*found) : nullptr;
+}
+
+// A view frame class: frames are owned by their parent widget.
+class TFrameViewClass : public TViewClass
+{
+public:
     // A frame bound to the object, placed in `parent`.
     virtual QWidget* CreateForObject(QWidget* parent, TObjectBasic* object) const = 0;
     // A frame over several objects, e.g. all items of a list.
@@ -37,10 +57,9 @@ public:
 };
 
 // A view form (dialog) class.
-class TFormViewClass
+class TFormViewClass : public TViewClass
 {
 public:
-    virtual ~TFormViewClass();
     // A form bound to the object, with no owning list.
     virtual std::unique_ptr<IViewForm> CreateForObject(QObject* owner, TObjectBasic* object) const = 0;
     // A form for an item of a list: the item (nil for a new item) and the
@@ -50,18 +69,16 @@ public:
 };
 
 // A tree item class: the data object of a tree node, owned by the views.
-class TTreeViewItemClass
+class TTreeViewItemClass : public TViewClass
 {
 public:
-    virtual ~TTreeViewItemClass();
     virtual IObjectObserver* CreateForNode(QObject* owner, TObjectBase* object, TTreeNode* node) const = 0;
 };
 
 // A list row class: a row showing an object, owned by the views.
-class TListViewItemClass
+class TListViewItemClass : public TViewClass
 {
 public:
-    virtual ~TListViewItemClass();
     virtual IObjectObserver* CreateWithIndex(QObject* owner, int rowIndex, TObjectBase* object) const = 0;
 };
 

@@ -2,25 +2,24 @@
 
 namespace {
 
-THourglassDisplay GDisplay;
 // Whether we showed the hourglass, so that only our own is taken away.
 bool GHourglassShown = false;
 
 } // namespace
 
-THourglassDisplay InstallHourglassDisplay(THourglassDisplay display)
+TSeam<THourglassDisplay>& HourglassSeam()
 {
-    THourglassDisplay previous = std::move(GDisplay);
-    GDisplay = std::move(display);
-    return previous;
+    static TSeam<THourglassDisplay> seam;
+    return seam;
 }
 
 void BeginHourglass()
 {
-    if (GHourglassShown || (GDisplay.IsShowing && GDisplay.IsShowing()))
+    const THourglassDisplay& display = HourglassSeam().Get();
+    if (GHourglassShown || (display.IsShowing && display.IsShowing()))
         return;
-    if (GDisplay.Show)
-        GDisplay.Show();
+    if (display.Show)
+        display.Show();
     GHourglassShown = true;
 }
 
@@ -29,6 +28,7 @@ void EndHourglass()
     if (!GHourglassShown)
         return;
     GHourglassShown = false;
-    if (GDisplay.Restore)
-        GDisplay.Restore();
+    const THourglassDisplay& display = HourglassSeam().Get();
+    if (display.Restore)
+        display.Restore();
 }

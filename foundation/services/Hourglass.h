@@ -5,6 +5,8 @@
 // calls only keep their state.
 #pragma once
 
+#include "foundation/services/Seam.h"
+
 #include <functional>
 
 // How the screen shows the hourglass.
@@ -18,8 +20,8 @@ struct THourglassDisplay
     std::function<void()> Restore;
 };
 
-// Installs a display (empty members do nothing); answers the previous one.
-THourglassDisplay InstallHourglassDisplay(THourglassDisplay display);
+// Where the display is installed; empty members do nothing.
+TSeam<THourglassDisplay>& HourglassSeam();
 
 // Shows the hourglass, remembering the cursor shown before; when the
 // hourglass shows already, nothing changes.

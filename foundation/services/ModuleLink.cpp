@@ -2,16 +2,6 @@
 
 #include <utility>
 
-namespace {
-
-TModuleLinkFactory& InstalledFactory()
-{
-    static TModuleLinkFactory factory;
-    return factory;
-}
-
-} // namespace
-
 bool TModuleFirmwareState::FirmwareAtLeast(int hundredths) const
 {
     return ModuleFirmwareVersion + 1e-9 >= hundredths / 100.0;
@@ -25,13 +15,14 @@ TModuleFirmwareState& ModuleState()
 
 IModuleLink::~IModuleLink() = default;
 
-TModuleLinkFactory SetModuleLinkFactory(TModuleLinkFactory factory)
+TSeam<TModuleLinkFactory>& ModuleLinkSeam()
 {
-    return std::exchange(InstalledFactory(), std::move(factory));
+    static TSeam<TModuleLinkFactory> seam;
+    return seam;
 }
 
 std::unique_ptr<IModuleLink> CreateModuleLink(int comPort)
 {
-    const TModuleLinkFactory& factory = InstalledFactory();
+    const TModuleLinkFactory& factory = ModuleLinkSeam().Get();
     return factory ? factory(comPort) : nullptr;
 }

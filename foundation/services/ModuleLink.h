@@ -9,6 +9,7 @@
 // installed progress display, whose Cancel ends them with ECancelProgress.
 #pragma once
 
+#include "foundation/services/Seam.h"
 #include "foundation/srecord/SRecordText.h"
 
 #include <QString>
@@ -75,8 +76,8 @@ public:
 // parity and 1 stop bit, not yet open.
 using TModuleLinkFactory = std::function<std::unique_ptr<IModuleLink>(int comPort)>;
 
-// Installs the factory and answers the previous one; an empty one removes it.
-TModuleLinkFactory SetModuleLinkFactory(TModuleLinkFactory factory);
+// Where the factory is installed; empty until communications installs one.
+TSeam<TModuleLinkFactory>& ModuleLinkSeam();
 // A link from the installed factory; nullptr when none is installed or it
 // cannot make one.
 std::unique_ptr<IModuleLink> CreateModuleLink(int comPort);

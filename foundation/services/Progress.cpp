@@ -152,8 +152,6 @@ void TProgress::RunWorker(const std::function<void()>& worker)
 }
 
 namespace {
-TProgress* GProgress = nullptr;
-
 TProgress& Windowless()
 {
     static TProgress progress;
@@ -161,14 +159,14 @@ TProgress& Windowless()
 }
 } // namespace
 
-TProgress& TheProgress()
+TSeam<TProgress*>& ProgressSeam()
 {
-    return GProgress ? *GProgress : Windowless();
+    static TSeam<TProgress*> seam;
+    return seam;
 }
 
-TProgress* InstallProgress(TProgress* progress)
+TProgress& TheProgress()
 {
-    TProgress* previous = GProgress;
-    GProgress = progress;
-    return previous;
+    TProgress* installed = ProgressSeam().Get();
+    return installed ? *installed : Windowless();
 }

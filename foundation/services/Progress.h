@@ -9,6 +9,7 @@
 #pragma once
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/services/Seam.h"
 
 #include <QString>
 
@@ -85,9 +86,8 @@ private:
     bool FShowing = false;
 };
 
-// The installed progress display; a windowless one until the program installs
-// its form.
+// Where the progress display is installed (the installer keeps ownership);
+// nullptr, the default, stands for a windowless one.
+TSeam<TProgress*>& ProgressSeam();
+// The installed progress display, or the windowless one.
 TProgress& TheProgress();
-// Installs a display (the caller keeps ownership); nullptr restores the
-// windowless one. Answers the previous one.
-TProgress* InstallProgress(TProgress* progress);

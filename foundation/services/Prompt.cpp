@@ -42,20 +42,18 @@ TQuietPrompt& QuietPrompt()
     return prompt;
 }
 
-IPrompt* GPrompt = nullptr;
-
 } // namespace
+
+TSeam<IPrompt*>& PromptSeam()
+{
+    static TSeam<IPrompt*> seam;
+    return seam;
+}
 
 IPrompt& Prompt()
 {
-    return GPrompt ? *GPrompt : QuietPrompt();
-}
-
-IPrompt* InstallPrompt(IPrompt* prompt)
-{
-    IPrompt* previous = GPrompt;
-    GPrompt = prompt;
-    return previous;
+    IPrompt* installed = PromptSeam().Get();
+    return installed ? *installed : QuietPrompt();
 }
 
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)

@@ -5,6 +5,8 @@
 // dialogs at start-up; tests install one with scripted answers.
 #pragma once
 
+#include "foundation/services/Seam.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -83,12 +85,12 @@ public:
     virtual bool SelectFolder(const QString& caption, QString& folder) = 0;
 };
 
-// The installed prompt. Until one is installed, a quiet one answers every
-// question with its first button (Yes, OK, ...) and cancels every input.
+// Where the prompt is installed (the installer keeps ownership); nullptr, the
+// default, stands for a quiet prompt that answers every question with its
+// first button (Yes, OK, ...) and cancels every input.
+TSeam<IPrompt*>& PromptSeam();
+// The installed prompt, or the quiet one.
 IPrompt& Prompt();
-// Installs a prompt (the caller keeps ownership) and answers the previous one;
-// nullptr restores the quiet default.
-IPrompt* InstallPrompt(IPrompt* prompt);
 
 // Short forms of the common calls.
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);

@@ -24,7 +24,6 @@ struct TComPortState
 {
     QMutex Lock;
     QMap<int, QString> Registered;
-    TComPortDeviceQuery Query;
 };
 
 TComPortState& State()
@@ -103,10 +102,10 @@ QMap<int, QString> RegisteredComPorts()
     return State().Registered;
 }
 
-void SetComPortDeviceQuery(TComPortDeviceQuery query)
+TSeam<TComPortDeviceQuery>& ComPortQuerySeam()
 {
-    const QMutexLocker locker(&State().Lock);
-    State().Query = std::move(query);
+    static TSeam<TComPortDeviceQuery> seam;
+    return seam;
 }
 
 QStringList ScanDevComPorts(const QString& devFolder)
@@ -122,11 +121,7 @@ QStringList ScanDevComPorts(const QString& devFolder)
 
 QStringList PresentComPortNames()
 {
-    TComPortDeviceQuery query;
-    {
-        const QMutexLocker locker(&State().Lock);
-        query = State().Query;
-    }
+    const TComPortDeviceQuery& query = ComPortQuerySeam().Get();
     const QStringList devices = query ? query() : ScanDevComPorts();
     QStringList names;
     for (const QString& device : devices)

@@ -13,6 +13,8 @@
 // ComPortNumberOfDevice.
 #pragma once
 
+#include "foundation/services/Seam.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -32,12 +34,11 @@ void UnregisterComPort(int number);
 void ClearRegisteredComPorts();
 QMap<int, QString> RegisteredComPorts();
 
-// The device paths of the serial ports present. The default looks for
-// /dev/ttyS*, /dev/ttyUSB* and /dev/ttyACM*; the widgets install one that
-// asks the serial port library, tests one of their own. nullptr restores
-// the default.
+// The device paths of the serial ports present. Empty, the default, looks
+// for /dev/ttyS*, /dev/ttyUSB* and /dev/ttyACM*; communications installs one
+// that asks the serial port library, tests one of their own.
 using TComPortDeviceQuery = std::function<QStringList()>;
-void SetComPortDeviceQuery(TComPortDeviceQuery query);
+TSeam<TComPortDeviceQuery>& ComPortQuerySeam();
 // The devices under /dev that the numbering above covers.
 QStringList ScanDevComPorts(const QString& devFolder = QStringLiteral("/dev"));
 

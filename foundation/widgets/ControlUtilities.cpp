@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSerialPortInfo>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -304,16 +303,6 @@ int CountVisibleMenuItems(const QMenu* popupMenu)
 }
 
 // ---- Serial ports ----------------------------------------------------------------
-
-void InstallSerialPortInfoComPortQuery()
-{
-    SetComPortDeviceQuery([] {
-        QStringList devices;
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-            devices.append(info.systemLocation());
-        return devices;
-    });
-}
 
 void FillComboWithComPorts(const QList<int>& ports, QComboBox* comboBox)
 {

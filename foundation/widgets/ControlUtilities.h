@@ -116,10 +116,6 @@ int CountVisibleMenuItems(const QMenu* popupMenu);
 
 // ---- Serial ports ----------------------------------------------------------------
 
-// Makes the present-port lists ask the serial port library which devices
-// exist (the program calls it at start-up).
-void InstallSerialPortInfoComPortQuery();
-
 // Refills the box with one item "COM" + number per port (the number as the
 // item's data) and selects the item of the text selected before, or none.
 void FillComboWithComPorts(const QList<int>& ports, QComboBox* comboBox);

@@ -123,12 +123,16 @@ EDatabaseError::EDatabaseError(const QString& message, const QString& fileName)
     : Exception(message), FFileName(fileName)
 {}
 
-std::function<void()> TCustomDB::OnMarkProjectChanged;
+TSeam<std::function<void()>>& TCustomDB::MarkProjectChangedSeam()
+{
+    static TSeam<std::function<void()>> seam;
+    return seam;
+}
 
 void TCustomDB::MarkProjectChanged()
 {
-    if (OnMarkProjectChanged)
-        OnMarkProjectChanged();
+    if (const std::function<void()>& mark = MarkProjectChangedSeam().Get())
+        mark();
 }
 
 TCustomDB::TCustomDB(TDbf& table, bool createFile, const QString& fileName, int keyFirst, int keySecond)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/services/Seam.h"
 #include "platform/dbase/Dbf.h"
 
 #include <QHash>
@@ -114,8 +115,11 @@ public:
     void SetFieldList(int field, const QString& text) { SetFieldText(field, NormaliseDecimalList(text)); }
     QString GetFieldList(int field) const { return FormatDecimalList(GetFieldText(field)); }
 
-    // The main window's MarkProjectChanged; installed by the program.
-    static std::function<void()> OnMarkProjectChanged;
+    // Where the main window's MarkProjectChanged is installed; nothing
+    // happens without it.
+    static TSeam<std::function<void()>>& MarkProjectChangedSeam();
+    // Calls the installed one.
+    static void MarkProjectChanged();
 
     static constexpr int FieldID = 0;
     static constexpr int FieldDeleted = 1;
@@ -146,8 +150,6 @@ protected:
     // Copies the live rows of `source`; `convert` may change a non-null
     // source value (field position, value) before it is stored.
     void CopyLiveRows(TCustomDB& source, const std::function<QVariant(int, const QVariant&)>& convert);
-
-    static void MarkProjectChanged();
 
 private:
     struct TRowKeys

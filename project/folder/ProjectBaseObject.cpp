@@ -7,8 +7,6 @@
 
 namespace {
 
-TUnitListClass UnitListClass = &CreateProjectUnitList;
-
 const QString Utf16 = QStringLiteral("UTF-16");
 const QString SystemAddressName = QStringLiteral("SystemAddress");
 
@@ -27,22 +25,16 @@ IProjectUnitList::~IProjectUnitList() = default;
 
 void IProjectUnitList::MarkMappedOutputs() {}
 
-TUnitListClass SetUnitListClass(TUnitListClass unitListClass)
+TSeam<TUnitListClass>& UnitListClassSeam()
 {
-    const TUnitListClass previous = UnitListClass;
-    UnitListClass = unitListClass;
-    return previous;
-}
-
-TUnitListClass GetUnitListClass()
-{
-    return UnitListClass;
+    static TSeam<TUnitListClass> seam(&CreateProjectUnitList);
+    return seam;
 }
 
 TProjectBase::TProjectBase(const QString& name) : TObjectBase(nullptr), FXMLName(name)
 {
-    if (UnitListClass)
-        FUnits = UnitListClass(*this);
+    if (const TUnitListClass unitListClass = UnitListClassSeam().Get())
+        FUnits = unitListClass(*this);
 
     FESecCode = NewField<TFieldAnsiString>(QStringLiteral("ESecCode"));
     FESecCode->SetDatabaseElementName(QStringLiteral("ESecCode"));

@@ -9,13 +9,14 @@
 // and the unit list keeps its own elements under `Units`. The file is
 // written in UTF-16.
 //
-// The unit list is created through the class registered with
-// `SetUnitListClass` (the project's own TUnits unless another is
-// registered); without one the project has no unit list and every step that
+// The unit list is created through the class installed in
+// `UnitListClassSeam` (the project's own TUnits unless another is
+// installed); without one the project has no unit list and every step that
 // would reach it is passed over.
 #pragma once
 
 #include "foundation/objects/ObjectBase.h"
+#include "foundation/services/Seam.h"
 #include "foundation/xml/XMLProject.h"
 
 #include <QString>
@@ -27,8 +28,8 @@ class TFieldBoolean;
 class TObjectListBase;
 class TProjectBase;
 
-// What the project asks of its unit list. The unit list class implements it
-// and registers its constructor with SetUnitListClass.
+// What the project asks of its unit list. The unit list class implements it;
+// its constructor is installed in UnitListClassSeam.
 class IProjectUnitList
 {
 public:
@@ -53,10 +54,9 @@ public:
 using TUnitListClass = std::unique_ptr<IProjectUnitList> (*)(TProjectBase& project);
 // The project's own unit list (TUnits).
 std::unique_ptr<IProjectUnitList> CreateProjectUnitList(TProjectBase& project);
-// Registers the unit list class (nullptr: none) and answers the previous one;
-// the project's own list is registered from the start.
-TUnitListClass SetUnitListClass(TUnitListClass unitListClass);
-TUnitListClass GetUnitListClass();
+// The unit list class (nullptr: none); the project's own list unless another
+// is installed.
+TSeam<TUnitListClass>& UnitListClassSeam();
 
 class TProjectBase : public TObjectBase
 {

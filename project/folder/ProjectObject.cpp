@@ -61,10 +61,6 @@ constexpr std::array<TProjectTable, ProjectTableCount> AllTables = {
     TProjectTable::Mapping,   TProjectTable::Rmts240c,    TProjectTable::Maps240c,
 };
 
-// Registered classes; empty entries take the default. Constant-initialised,
-// so a registration made while other files initialise is never lost.
-std::array<TTableWrapperClass, ProjectTableCount> WrapperClasses{};
-
 std::array<std::unique_ptr<TCustomDB>, ProjectTableCount> Wrappers;
 // The project that opened the wrappers; only it closes them.
 const TProject* WrappersOwner = nullptr;
@@ -121,12 +117,6 @@ TProjectHost DefaultHost()
     return host;
 }
 
-TProjectHost& Host()
-{
-    static TProjectHost host = DefaultHost();
-    return host;
-}
-
 QString MessageOf(const std::exception& error)
 {
     if (const auto* own = dynamic_cast<const Exception*>(&error))
@@ -173,17 +163,16 @@ TDbf& ProjectTableComponent(TProjectTable table)
     return DataBaseModule().*(TableInfos[IndexOf(table)].Component);
 }
 
-TTableWrapperClass SetTableWrapperClass(TProjectTable table, TTableWrapperClass wrapperClass)
+TRegistry<TTableWrapperClass, TProjectTable>& TableWrapperClasses()
 {
-    const TTableWrapperClass previous = GetTableWrapperClass(table);
-    WrapperClasses[IndexOf(table)] = wrapperClass;
-    return previous;
+    static TRegistry<TTableWrapperClass, TProjectTable> registry;
+    return registry;
 }
 
 TTableWrapperClass GetTableWrapperClass(TProjectTable table)
 {
-    const TTableWrapperClass registered = WrapperClasses[IndexOf(table)];
-    return registered ? registered : TableInfos[IndexOf(table)].DefaultClass;
+    const TTableWrapperClass* registered = TableWrapperClasses().Find(table);
+    return registered && *registered ? *registered : TableInfos[IndexOf(table)].DefaultClass;
 }
 
 TDataBaseModule& DataBaseModule()
@@ -238,32 +227,41 @@ void FreeTableWrapper(TProjectTable table)
 
 // ---- Host ----
 
-const TProjectHost& ProjectHost()
+TSeam<TProjectHost>& ProjectHostSeam()
 {
-    return Host();
+    static TSeam<TProjectHost> seam;
+    return seam;
 }
 
-TProjectHost SetProjectHost(TProjectHost host)
+const TProjectHost& ProjectHost()
 {
-    const TProjectHost previous = Host();
-    const TProjectHost defaults = DefaultHost();
-    auto take = [](auto& member, const auto& fallback) {
-        if (!member)
-            member = fallback;
-    };
-    take(host.GetCommPort, defaults.GetCommPort);
-    take(host.GetProgramVersionText, defaults.GetProgramVersionText);
-    take(host.GetProductString, defaults.GetProductString);
-    take(host.GetBrandWord, defaults.GetBrandWord);
-    take(host.GetApplicationTitle, defaults.GetApplicationTitle);
-    take(host.BackupProject, defaults.BackupProject);
-    take(host.VerifyPassword, defaults.VerifyPassword);
-    take(host.AddCompileLine, defaults.AddCompileLine);
-    take(host.AddCompileError, defaults.AddCompileError);
-    take(host.ClearCompiledFlag, defaults.ClearCompiledFlag);
-    take(host.ReloadMappings, defaults.ReloadMappings);
-    Host() = std::move(host);
-    return previous;
+    // The installed host with the defaults in its empty members, made again
+    // after every install.
+    static TProjectHost merged = DefaultHost();
+    static quint64 mergedGeneration = 0;
+    const TSeam<TProjectHost>& seam = ProjectHostSeam();
+    if (seam.Generation() != mergedGeneration) {
+        TProjectHost host = seam.Get();
+        const TProjectHost defaults = DefaultHost();
+        auto take = [](auto& member, const auto& fallback) {
+            if (!member)
+                member = fallback;
+        };
+        take(host.GetCommPort, defaults.GetCommPort);
+        take(host.GetProgramVersionText, defaults.GetProgramVersionText);
+        take(host.GetProductString, defaults.GetProductString);
+        take(host.GetBrandWord, defaults.GetBrandWord);
+        take(host.GetApplicationTitle, defaults.GetApplicationTitle);
+        take(host.BackupProject, defaults.BackupProject);
+        take(host.VerifyPassword, defaults.VerifyPassword);
+        take(host.AddCompileLine, defaults.AddCompileLine);
+        take(host.AddCompileError, defaults.AddCompileError);
+        take(host.ClearCompiledFlag, defaults.ClearCompiledFlag);
+        take(host.ReloadMappings, defaults.ReloadMappings);
+        merged = std::move(host);
+        mergedGeneration = seam.Generation();
+    }
+    return merged;
 }
 
 // ---- TProject ----

@@ -76,9 +76,10 @@ template <class T> std::unique_ptr<TCustomDB> MakeTableWrapper(TDbf& table, bool
 QString ProjectTableFileName(TProjectTable table);
 // The table component of the data module that declares the table.
 TDbf& ProjectTableComponent(TProjectTable table);
-// Registers the wrapper class of a table (the legacy I/O tables register
-// theirs); until then a table gets a plain TCustomDB. Answers the previous.
-TTableWrapperClass SetTableWrapperClass(TProjectTable table, TTableWrapperClass wrapperClass);
+// The wrapper classes that later subsystems register for tables (the legacy
+// I/O tables register theirs). A table without one gets its own: the
+// project's wrapper of its table, or a plain TCustomDB.
+TRegistry<TTableWrapperClass, TProjectTable>& TableWrapperClasses();
 TTableWrapperClass GetTableWrapperClass(TProjectTable table);
 
 // The data module of the program's table components, made on first use.
@@ -102,8 +103,8 @@ void FreeTableWrapper(TProjectTable table);
 
 // ---- What the project asks of the main window ----
 
-// The program installs its own answers; until then (and for every member
-// left empty) the defaults answer: no COM port, the program's own version,
+// The program installs its own answers in ProjectHostSeam; until then (and
+// for every member left empty) the defaults answer: no COM port, the program's own version,
 // the product string, brand word and title of the application settings, no
 // backup, the password asked through the prompt service, and no compile
 // window or mapping reload (nothing happens).
@@ -135,10 +136,10 @@ struct TProjectHost
     std::function<void()> ReloadMappings;
 };
 
+// Where the host is installed; empty members take the defaults.
+TSeam<TProjectHost>& ProjectHostSeam();
 // The host in force, every member set.
 const TProjectHost& ProjectHost();
-// Installs a host (empty members take the defaults); answers the previous.
-TProjectHost SetProjectHost(TProjectHost host);
 
 // ---- The project ----
 

@@ -76,8 +76,7 @@ QString ProtocolTypeName(int number)
 void MarkProjectChangedQuietly()
 {
     try {
-        if (TCustomDB::OnMarkProjectChanged)
-            TCustomDB::OnMarkProjectChanged();
+        TCustomDB::MarkProjectChanged();
     } catch (...) {
     }
 }

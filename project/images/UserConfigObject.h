@@ -130,7 +130,7 @@ QByteArray SRecordsToBlocks(const QStringList& records);
 // ---- What an image needs of its surroundings ----
 
 // The main window's mark after an image or a security record was written
-// (TCustomDB::OnMarkProjectChanged); a failure there never stops the save.
+// (TCustomDB::MarkProjectChanged); a failure there never stops the save.
 void MarkProjectChangedQuietly();
 
 // The unit an image belongs to.

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int FirstMapAddress = 1;
-constexpr int FirstVirtualAddress = 96;
 constexpr int LastMapAddress = 127;
 constexpr int FreeImage = 1;
 

@@ -1,4 +1,5 @@
 #include "project/unitlist/UnitsBaseObject.h"
+#include "foundation/core/Globals.h"
 
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/services/Prompt.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
 const QString UnitElementName = QStringLiteral("Unit");
 
 constexpr quint32 DefaultRadioNetwork = 0xC0A86400u; // 192.168.100.0
@@ -34,7 +34,7 @@ TFieldIPAddress* MakeIPField(TObjectBase& owner, const QString& name, quint32 de
 
 TUnitsBase::TUnitsBase(TProjectBase& project) : TObjectListBase(nullptr), FProject(project)
 {
-    SetListFrameClass(UnitHooks().UnitListFrameClass);
+    SetListFrameClass(FindViewClass<TFrameViewClass>(QStringLiteral("TFrame_ViewUnitDestinationList")));
     FDefRadIPNetAddr = MakeIPField(*this, QStringLiteral("DefRadIPNetAddr"), DefaultRadioNetwork);
     FDefRadIPNetMask = MakeIPField(*this, QStringLiteral("DefRadIPNetMask"), DefaultRadioNetMask);
 }
@@ -88,10 +88,9 @@ void TUnitsBase::LoadFromDatabase(bool deep)
             QString::fromUtf8(element.name()).compare(UnitElementName, Qt::CaseInsensitive) != 0)
             continue;
         TProjectUnitAttributes attributes;
-        if (!TXMLProject::GetUnitAttributes(element, attributes) || !UnitHooks().CreateUnitOfType)
+        if (!TXMLProject::GetUnitAttributes(element, attributes))
             continue;
-        std::unique_ptr<TUnitBase> unit =
-            UnitHooks().CreateUnitOfType(QString::fromUtf8(attributes.Type.value()), this);
+        std::unique_ptr<TUnitBase> unit = CreateUnitOfModel(QString::fromUtf8(attributes.Type.value()), this);
         if (!unit)
             continue;
         unit->BindToXML(document, element);

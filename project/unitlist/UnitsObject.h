@@ -222,10 +222,16 @@ public:
 
     // ---- Loading steps ------------------------------------------------------------------------
     void LoadLegacyUnits();
+    // The rows of the Rmts240c, Maps240c and Mapping tables, in this order,
+    // go to the mapping lists of their units; each Maps240c and Mapping row
+    // is one step of the mapping progress.
     void LoadAllMappings();
     // One Maps240c or Mapping row loaded: the count up, the bar to
     // count / total (rounded).
     void StepMappingLoad();
+    void LoadRemoteRows();
+    void LoadImageMappingRows();
+    void LoadMappingRows();
     int GetMappingLoadTotal() const { return FMappingLoadTotal; }
     int GetMappingLoadCount() const { return FMappingLoadCount; }
     // Links serial units to their hosts; in an older project a serial unit

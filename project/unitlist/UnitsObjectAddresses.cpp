@@ -5,6 +5,7 @@
 // Addresses 1..95 are radio addresses, 96..127 virtual addresses of serial
 // units; units with a virtual address are only compared with units of the
 // same host.
+#include "foundation/core/Globals.h"
 #include "project/unitlist/UnitsObject.h"
 
 #include "foundation/text/TextConversions.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
-
-constexpr int FirstVirtualAddress = 96;
 constexpr int LastVirtualAddress = 127;
 constexpr int MaxSearchPasses = 127;
 

@@ -2,6 +2,7 @@
 // adding, deleting and finding units, the visits of every unit and the check
 // of a connected unit. Address checks, route resolution and the address map
 // are in the other UnitsObject*.cpp files.
+#include "foundation/core/Globals.h"
 #include "project/unitlist/UnitsObject.h"
 
 #include "foundation/services/Progress.h"
@@ -31,8 +32,6 @@ const QStringList ConfiguredModelNames = {QStringLiteral("240R-MR"),       QStri
                                           QStringLiteral("260S-13 (AOT)"), QStringLiteral("260S-14 (IAO)")};
 
 namespace {
-
-const QString CRLF = QStringLiteral("\r\n");
 
 QString Normalised(const QString& text)
 {
@@ -215,12 +214,11 @@ void TUnits::BuildModelLists()
 {
     FRadioModels.clear();
     FSerialModels.clear();
-    const TUnitHooks& hooks = UnitHooks();
     // The node kind of a type name; raises what the model factory raises.
-    const auto kinds = [&hooks](const QString& name, bool& radio, bool& serial) {
-        const int code = hooks.UnitTypeCodeForModel ? hooks.UnitTypeCodeForModel(name) : 0;
-        radio = hooks.IsRadioNodeTypeCode && hooks.IsRadioNodeTypeCode(code);
-        serial = hooks.IsSerialNodeTypeCode && hooks.IsSerialNodeTypeCode(code);
+    const auto kinds = [](const QString& name, bool& radio, bool& serial) {
+        const int code = UnitTypeCodeForModel(name);
+        radio = IsRadioNodeTypeCode(code);
+        serial = IsSerialNodeTypeCode(code);
     };
     for (const TUnitTypeTranslation& entry : FRadioTranslation) {
         try {
@@ -295,9 +293,9 @@ void TUnits::LoadLegacyUnits()
         if (!table->ReadRecord(row, record))
             continue;
         progress.SetMainText(record.NAME);
-        // Without the model factory no unit can be made; its rows stay as
-        // they are.
-        if (!UnitHooks().CreateUnitOfType)
+        // Without any unit class no unit can be made; the rows stay as they
+        // are.
+        if (UnitClasses().IsEmpty())
             continue;
         std::unique_ptr<TUnit> unit = CreateUnitForModel(false, row, record.TYPE, QString(), 0, false, 0xFFFF);
         unit->BindToXMLByID(GetDocument());
@@ -317,9 +315,57 @@ void TUnits::LoadAllMappings()
     TProgress& progress = TheProgress();
     progress.SetPosition(0);
     progress.SetTexts(QStringLiteral("Loading Mappings..."), QString());
-    if (UnitHooks().LoadMappingRows)
-        UnitHooks().LoadMappingRows(*this);
+    LoadRemoteRows();
+    LoadImageMappingRows();
+    LoadMappingRows();
     LoadUserConfigsAll();
+}
+
+void TUnits::LoadRemoteRows()
+{
+    TRmts240cDB* table = Rmts240cDB();
+    const int rows = table ? table->GetLiveCount() : 0;
+    for (int row = 0; row < rows; ++row) {
+        TRmts240cRecord record;
+        if (!table->ReadRecord(row, record))
+            continue;
+        QString addressText;
+        if (!RefToAddressText(record.LOCALADDR, addressText))
+            continue;
+        TUnit* gateway = FindByAddressText(addressText);
+        if (gateway && gateway->IsType240C() && gateway->GetMaps())
+            gateway->GetMaps()->LoadRemoteRow(record);
+    }
+}
+
+void TUnits::LoadImageMappingRows()
+{
+    TMaps240cDB* table = Maps240cDB();
+    const int rows = table ? table->GetLiveCount() : 0;
+    for (int row = 0; row < rows; ++row) {
+        TMaps240cRecord record;
+        if (table->ReadRecord(row, record)) {
+            for (TUnit* unit : Units())
+                if (unit->IsType240C() && unit->GetMaps() && unit->GetMaps()->TakeImageMappingRow(record))
+                    break;
+        }
+        StepMappingLoad();
+    }
+}
+
+void TUnits::LoadMappingRows()
+{
+    TMappingsDB* table = MappingsDB();
+    const int rows = table ? table->GetLiveCount() : 0;
+    for (int row = 0; row < rows; ++row) {
+        TMappingsRecord record;
+        if (table->ReadRecord(row, record)) {
+            TUnit* unit = FindByID(record.FRMADDR);
+            if (unit && unit->LoadsMappingTableRows() && !unit->IsType240C() && unit->GetMaps())
+                unit->GetMaps()->LoadMappingRow(row);
+        }
+        StepMappingLoad();
+    }
 }
 
 void TUnits::StepMappingLoad()
@@ -381,9 +427,7 @@ std::unique_ptr<TUnit> TUnits::CreateUnitForModel(bool newUnit, int rowIndex, co
                                                   const QString& parentID, int addressMode, bool skipAddressChoice,
                                                   quint16 protocolTypeIndex)
 {
-    std::unique_ptr<TUnitBase> made;
-    if (UnitHooks().CreateUnitOfType)
-        made = UnitHooks().CreateUnitOfType(model, nullptr);
+    std::unique_ptr<TUnitBase> made = CreateUnitOfModel(model, nullptr);
     if (!dynamic_cast<TUnit*>(made.get()))
         throw EUnitsUnknownUnitType(model);
     std::unique_ptr<TUnit> unit(static_cast<TUnit*>(made.release()));

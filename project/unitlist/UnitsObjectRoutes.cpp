@@ -15,7 +15,6 @@ namespace {
 constexpr int KindCommsFail = 0;
 constexpr int KindIO = 2;
 constexpr int KindOP = 4;
-constexpr int FirstVirtualAddress = 96;
 constexpr int LastVirtualAddress = 127;
 const QString NoneRef = QStringLiteral("-1");
 

@@ -13,7 +13,6 @@ namespace {
 // Gateways lend the addresses from the third on to their remotes; the
 // references of such an address move to the first address no unit owns.
 constexpr int FirstLentPosition = 2;
-constexpr int FirstVirtualAddress = 96;
 
 } // namespace
 

@@ -12,8 +12,7 @@
 namespace {
 
 constexpr int HighestUnitAddress = 127;
-constexpr int FirstVirtualAddress = 96;
-constexpr int FirstSerialSearchAddress = 96;
+constexpr int FirstSerialSearchAddress = FirstVirtualAddress;
 
 TAddressRowIndex* GActiveRowIndex = nullptr;
 

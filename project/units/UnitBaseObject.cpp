@@ -6,14 +6,16 @@
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/Utilities.h"
 #include "project/unitlist/UnitsObject.h"
-#include "project/units/UnitObject.h"
+#include "project/units/UnitHooks.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+const QString UnitListRowClassName = QStringLiteral("TListViewUnit");
+const QString UnitTreeNodeClassName = QStringLiteral("TTreeViewUnitNode");
+const QString IOSelectorFormClassName = QStringLiteral("TForm_ViewUnitIOSelector");
 const QString RadioNetworkName = QStringLiteral("IPRadio0");
 // The program's default radio network.
 constexpr quint32 DefaultRadioNetAddress = 0xC0A86400u; // 192.168.100.0
@@ -26,12 +28,16 @@ constexpr quint32 DefaultRadioNetMask = 0xFFFFFF00u;    // 255.255.255.0
 TUnitBase::TUnitBase(IObjectInterface* owner) : TObjectBase(owner)
 {
     CreateFrameworkFields();
-    if (UnitHooks().CreateNetworkInformation)
-        FNetworkInformation = UnitHooks().CreateNetworkInformation(*this);
-    SetListItemClass(UnitHooks().UnitListRowClass);
+    SetListItemClass(FindViewClass<TListViewItemClass>(UnitListRowClassName));
 }
 
 TUnitBase::TUnitBase(TLegacyUnit) : TObjectBase(nullptr) {}
+
+void TUnitBase::CompleteWithOwner()
+{
+    FNetworkInformation = CreateNetworkInformation();
+    CreateChildObjects();
+}
 
 TUnitBase::~TUnitBase() = default;
 
@@ -446,13 +452,6 @@ void TUnitBase::CheckMappingsForVersion(TConfigVersionRec) {}
 
 namespace {
 
-std::unique_ptr<TUnitConfigDocument> NewConfigDocument(QObject* owner)
-{
-    if (!UnitHooks().CreateConfigDocument)
-        return nullptr;
-    return UnitHooks().CreateConfigDocument(owner);
-}
-
 QString FolderWithSeparator(const QString& folder)
 {
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
@@ -471,7 +470,7 @@ bool TUnitBase::LoadConfigurationFile(QObject* form, const QString& fileName, bo
 bool TUnitBase::LoadConfigurationFileAs(QObject* form, QString& chosen, bool withDialog)
 {
     const QString fileName = chosen;
-    std::unique_ptr<TUnitConfigDocument> document = NewConfigDocument(form);
+    std::unique_ptr<TUnitConfigDocument> document = CreateConfigDocument(form);
     if (!document)
         throw EUnitXMLConfigReadError(fileName, GetTypeName());
     if (withDialog) {
@@ -517,7 +516,7 @@ bool TUnitBase::SaveUnitConfigurationFile(QObject* form, const QString& fileName
 
 bool TUnitBase::SaveUnitConfigurationFileAs(QObject* form, QString& chosen, TConfigVersionRec version)
 {
-    std::unique_ptr<TUnitConfigDocument> document = NewConfigDocument(form);
+    std::unique_ptr<TUnitConfigDocument> document = CreateConfigDocument(form);
     if (!document)
         return false;
     bool newFile = false;
@@ -543,7 +542,7 @@ bool TUnitBase::SaveUnitConfigurationFileTo(QObject* form, const QString& fileNa
 
 void TUnitBase::ReadConfigurationText(QObject* form, const QString& text, TConfigVersionRec version)
 {
-    std::unique_ptr<TUnitConfigDocument> document = NewConfigDocument(form);
+    std::unique_ptr<TUnitConfigDocument> document = CreateConfigDocument(form);
     if (!document)
         throw EUnitXMLConfigReadError(QString());
     document->LoadFromBytes(text.toUtf8());
@@ -552,7 +551,7 @@ void TUnitBase::ReadConfigurationText(QObject* form, const QString& text, TConfi
 
 bool TUnitBase::WriteUnitConfigurationToStream(QObject* form, QByteArray& stream, TConfigVersionRec version)
 {
-    std::unique_ptr<TUnitConfigDocument> document = NewConfigDocument(form);
+    std::unique_ptr<TUnitConfigDocument> document = CreateConfigDocument(form);
     if (!document)
         return false;
     if (!stream.isEmpty())
@@ -739,7 +738,7 @@ void TUnitBase::RefreshAddresses()
 
 void TUnitBase::RefreshMeshDestinations()
 {
-    auto* container = dynamic_cast<IUnitMappingContainer*>(FMappingContainer.get());
+    IUnitMappingContainer* container = GetUnitMappingContainer();
     if (!container)
         return;
     container->UpdateMeshDestinationsFromUnit();
@@ -749,7 +748,7 @@ void TUnitBase::RefreshMeshDestinations()
 
 int TUnitBase::RefreshMeshDestinationsAfterLoad(QObject* owner, bool askForDevices)
 {
-    auto* container = dynamic_cast<IUnitMappingContainer*>(FMappingContainer.get());
+    IUnitMappingContainer* container = GetUnitMappingContainer();
     if (!container)
         return mrOk;
     container->UpdateMeshDestinationsFromUnit();
@@ -769,27 +768,57 @@ void TUnitBase::RestartExpiryTimer()
     BroadcastToObservers(omExpiryTimerRestarted);
 }
 
+// ---- What the unit class provides -------------------------------------------------------------
+
+std::unique_ptr<IUnitNetworkInformation> TUnitBase::CreateNetworkInformation()
+{
+    return nullptr;
+}
+
+std::unique_ptr<TUnitConfigDocument> TUnitBase::CreateConfigDocument(QObject*) const
+{
+    return nullptr;
+}
+
+IUnitIORegisters* TUnitBase::GetN8IORegisters() const
+{
+    return nullptr;
+}
+
+IUnitMappingContainer* TUnitBase::GetUnitMappingContainer() const
+{
+    return nullptr;
+}
+
+IConnectionPasswords* TUnitBase::GetConnectionPasswords() const
+{
+    return nullptr;
+}
+
+std::unique_ptr<IUnitLoadForm> TUnitBase::CreateLoadForm(QObject*)
+{
+    return nullptr;
+}
+
+std::unique_ptr<IUnitLoadForm> TUnitBase::CreateProgramForm(QObject*)
+{
+    return nullptr;
+}
+
+bool TUnitBase::IsProjectUnit() const
+{
+    return false;
+}
+
 // ---- Forms ---------------------------------------------------------------------------------------------
 
-std::unique_ptr<IViewForm> TUnitBase::CreateLoadForm(QObject* owner)
-{
-    return FLoadFormClass ? CreateFormOfClass(owner, FLoadFormClass) : nullptr;
-}
-
-std::unique_ptr<IViewForm> TUnitBase::CreateProgramForm(QObject* owner)
-{
-    return FProgramFormClass ? CreateFormOfClass(owner, FProgramFormClass) : nullptr;
-}
-
-int TUnitBase::ShowForm(std::unique_ptr<IViewForm> form, TUnitBase* connectedUnit)
+int TUnitBase::ShowForm(std::unique_ptr<IUnitLoadForm> form, TUnitBase* connectedUnit)
 {
     if (!form)
         return 0;
-    if (auto* unitForm = dynamic_cast<IUnitLoadForm*>(form.get())) {
-        if (connectedUnit)
-            unitForm->SetConnectedUnit(connectedUnit);
-        unitForm->LoadView();
-    }
+    if (connectedUnit)
+        form->SetConnectedUnit(connectedUnit);
+    form->LoadView();
     return form->ShowModal();
 }
 
@@ -817,10 +846,10 @@ TUnitBase* TUnitBase::CreateFromConnectedUnit(QObject* owner, bool addToProject,
     if (!list)
         return nullptr;
     std::unique_ptr<TUnitBase> copy = CreateCopy(dynamic_cast<IObjectInterface*>(list));
-    if (!dynamic_cast<TUnit*>(copy.get()))
+    if (!copy || !copy->IsProjectUnit())
         throw EUnit(QStringLiteral("Not a TUnit"));
-    const auto* ourPasswords = dynamic_cast<IConnectionPasswords*>(FConnectionHistory.get());
-    auto* theirPasswords = dynamic_cast<IConnectionPasswords*>(copy->GetConnectionHistory());
+    const IConnectionPasswords* ourPasswords = GetConnectionPasswords();
+    IConnectionPasswords* theirPasswords = copy->GetConnectionPasswords();
     if (ourPasswords && theirPasswords) {
         theirPasswords->SetLastProgrammedPassword(ourPasswords->GetLastProgrammedPassword());
         theirPasswords->SetLastSuccessfulPassword(ourPasswords->GetLastSuccessfulPassword());
@@ -848,9 +877,7 @@ bool TUnitBase::ConfirmReplaceWithConnected()
 
 std::unique_ptr<TUnitBase> TUnitBase::CreateCopy(IObjectInterface* owner) const
 {
-    if (!UnitHooks().CreateUnitOfType)
-        return nullptr;
-    return UnitHooks().CreateUnitOfType(FTypeName, owner);
+    return CreateUnitOfModel(FTypeName, owner);
 }
 
 // ---- I/O registers -------------------------------------------------------------------------
@@ -900,11 +927,6 @@ TIOAddressRestrictionRangeArray TUnitBase::GetIOAddressRestrictionsAll() const
     if (!registers)
         return {};
     return FilterIORestrictionRanges(registers->GetAddressRanges(IORegisterListFull), BitDataTypes(), ioDirectionAny);
-}
-
-IUnitIORegisters* TUnitBase::GetN8IORegisters() const
-{
-    return dynamic_cast<IUnitIORegisters*>(FN8IOList.get());
 }
 
 TIORegisterDescription TUnitBase::GetIORegisterByRef(const QString& reference) const
@@ -961,13 +983,24 @@ bool TUnitBase::GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) c
 
 // ---- I/O selector ----------------------------------------------------------------------------
 
+std::unique_ptr<IUnitIOSelectorForm> TUnitBase::NewIOSelectorForm(QObject* owner)
+{
+    const auto* formClass = FindViewClass<TFormViewClass>(IOSelectorFormClassName);
+    if (!formClass)
+        return nullptr;
+    std::unique_ptr<IViewForm> form = formClass->CreateForObject(owner, this);
+    auto* selector = dynamic_cast<IUnitIOSelectorForm*>(form.get());
+    if (!selector)
+        return nullptr;
+    form.release();
+    return std::unique_ptr<IUnitIOSelectorForm>(selector);
+}
+
 std::unique_ptr<IUnitIOSelectorForm> TUnitBase::CreateIOSelector(QObject* owner, int currentRegister,
                                                                  const TDataTypeArray& dataTypes, int direction,
                                                                  int list, int count)
 {
-    if (!UnitHooks().CreateIOSelectorForm)
-        return nullptr;
-    std::unique_ptr<IUnitIOSelectorForm> form = UnitHooks().CreateIOSelectorForm(owner, *this);
+    std::unique_ptr<IUnitIOSelectorForm> form = NewIOSelectorForm(owner);
     if (!form)
         return nullptr;
     form->SetIgnoreUsedRegisters(list != IORegisterListSecond);
@@ -1001,9 +1034,7 @@ int TUnitBase::SelectIO(QObject* owner, int currentRegister, int direction, cons
 int TUnitBase::SelectIOInRange(QObject* owner, int currentRegister, const TIOAddressRestrictionRange& range, int& reg,
                                int count)
 {
-    if (!UnitHooks().CreateIOSelectorForm)
-        return 0;
-    std::unique_ptr<IUnitIOSelectorForm> form = UnitHooks().CreateIOSelectorForm(owner, *this);
+    std::unique_ptr<IUnitIOSelectorForm> form = NewIOSelectorForm(owner);
     if (!form)
         return 0;
     form->SetIgnoreUsedRegisters(false);
@@ -1034,7 +1065,7 @@ void TUnitBase::AttachTreeNode(QObject* itemOwner, IProjectTree* tree, TTreeNode
         return;
     tree->SetNodeCaption(node, GetUnitName());
     IObjectObserver* item = nullptr;
-    if (const TTreeViewItemClass* itemClass = UnitHooks().UnitTreeNodeClass)
+    if (const auto* itemClass = FindViewClass<TTreeViewItemClass>(UnitTreeNodeClassName))
         item = itemClass->CreateForNode(itemOwner, this, node);
     if (item)
         AddObserver(item);
@@ -1044,7 +1075,7 @@ void TUnitBase::AttachTreeNode(QObject* itemOwner, IProjectTree* tree, TTreeNode
 
 void TUnitBase::AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* node)
 {
-    if (auto* container = dynamic_cast<IUnitMappingContainer*>(FMappingContainer.get()))
+    if (IUnitMappingContainer* container = GetUnitMappingContainer())
         container->AddTreeNodes(itemOwner, tree, node);
 }
 

@@ -7,7 +7,10 @@
 // tree and its deletion.
 //
 // Most operations are virtual and do the minimum here; the project unit
-// (TUnit) and the N8 classes override them.
+// (TUnit) and the N8 classes override them. What a unit class provides of
+// its own (its network interfaces, configuration document, register map,
+// connection passwords, load and program forms) it gives through the
+// virtuals under "What the unit class provides"; here the unit has none.
 //
 // Identity. The unit ID is the object's name (GetName, SetName); the unit
 // name that users see is GetUnitName / SetUnitName.
@@ -24,7 +27,7 @@
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/objects/ObjectBase.h"
 #include "foundation/xml/XMLProject.h"
-#include "project/units/UnitHooks.h"
+#include "project/units/UnitInterfaces.h"
 #include "project/units/UnitListInterface.h"
 
 #include <QByteArray>
@@ -54,11 +57,12 @@ public:
     explicit TUnitBase(IObjectInterface* owner);
     ~TUnitBase() override;
 
-    // A unit of class T with the owner, its child objects created.
+    // A unit of class T with the owner, its network information and child
+    // objects created.
     template <class T> static std::unique_ptr<T> CreateWithOwner(IObjectInterface* owner)
     {
         auto unit = std::make_unique<T>(owner);
-        unit->CreateChildObjects();
+        unit->CompleteWithOwner();
         return unit;
     }
 
@@ -242,13 +246,28 @@ public:
     const QDateTime& GetExpiryEnd() const { return FExpiryEnd; }
     void RestartExpiryTimer();
 
+    // ---- What the unit class provides ------------------------------------------------------------
+    // Each answers none here; a class that has the object overrides it.
+    // The unit's network interfaces, made once when the unit is created
+    // with an owner (CreateWithOwner).
+    virtual std::unique_ptr<IUnitNetworkInformation> CreateNetworkInformation();
+    // A new, empty document of the unit's configuration file.
+    virtual std::unique_ptr<TUnitConfigDocument> CreateConfigDocument(QObject* owner) const;
+    // The register map the register lookups ask (the N8 I/O list).
+    virtual IUnitIORegisters* GetN8IORegisters() const;
+    // The mapping container as the unit base uses it.
+    virtual IUnitMappingContainer* GetUnitMappingContainer() const;
+    // The passwords the connection history remembers.
+    virtual IConnectionPasswords* GetConnectionPasswords() const;
+    // The unit's load and program forms (the view forms of its load and
+    // program form classes) for an owner.
+    virtual std::unique_ptr<IUnitLoadForm> CreateLoadForm(QObject* owner);
+    virtual std::unique_ptr<IUnitLoadForm> CreateProgramForm(QObject* owner);
+    // True for a project unit (TUnit), which a unit read from a connected
+    // module must be.
+    virtual bool IsProjectUnit() const;
+
     // ---- Forms ---------------------------------------------------------------------------------------
-    const TFormViewClass* GetLoadFormClass() const { return FLoadFormClass; }
-    void SetLoadFormClass(const TFormViewClass* formClass) { FLoadFormClass = formClass; }
-    const TFormViewClass* GetProgramFormClass() const { return FProgramFormClass; }
-    void SetProgramFormClass(const TFormViewClass* formClass) { FProgramFormClass = formClass; }
-    std::unique_ptr<IViewForm> CreateLoadForm(QObject* owner);
-    std::unique_ptr<IViewForm> CreateProgramForm(QObject* owner);
     int ShowLoadForm(QObject* owner, TUnitBase* connectedUnit);
     int ShowProgramForm(QObject* owner);
     virtual void AfterProgramForm();
@@ -295,8 +314,6 @@ public:
     virtual int GetIORegisterCount(int address) const;
     // The restriction range that holds the register; false when none.
     virtual bool GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) const;
-    // The N8 I/O list as the register lookups use it; nil without one.
-    IUnitIORegisters* GetN8IORegisters() const;
 
     // ---- I/O selector ----------------------------------------------------------------------------------
     // The unit's I/O selector with one page per range of the register list
@@ -353,6 +370,8 @@ protected:
     struct TLegacyUnit
     {};
     explicit TUnitBase(TLegacyUnit);
+    // The steps of CreateWithOwner once the object is complete.
+    void CompleteWithOwner();
 
     // The stored values, for subclasses that keep them elsewhere too.
     void AssignUnitName(const QString& name) { FUnitName = name; }
@@ -367,7 +386,9 @@ private:
     void CreateFrameworkFields();
     void BroadcastToObservers(int code);
     QString RadioAddressText() const;
-    int ShowForm(std::unique_ptr<IViewForm> form, TUnitBase* connectedUnit);
+    int ShowForm(std::unique_ptr<IUnitLoadForm> form, TUnitBase* connectedUnit);
+    // A selector of the registered I/O selector class for the unit.
+    std::unique_ptr<IUnitIOSelectorForm> NewIOSelectorForm(QObject* owner);
 
     QString FUnitName;
     QString FTypeName;
@@ -392,8 +413,6 @@ private:
     int FExpiryPeriod = 0;
     QDateTime FExpiryStart;
     QDateTime FExpiryEnd;
-    const TFormViewClass* FLoadFormClass = nullptr;
-    const TFormViewClass* FProgramFormClass = nullptr;
     TConfigVersionRec FConfigVersionRec;
     QList<qint32> FSupportedConfigVersions;
     QString FLastConfigFolder;

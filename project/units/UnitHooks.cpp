@@ -1,58 +1,59 @@
 #include "project/units/UnitHooks.h"
 
-IUnitNetwork::~IUnitNetwork() = default;
-IUnitNetworkInformation::~IUnitNetworkInformation() = default;
-IUnitMappingContainer::~IUnitMappingContainer() = default;
-IConnectionPasswords::~IConnectionPasswords() = default;
-IUnitLoadForm::~IUnitLoadForm() = default;
-ILegacyIOList::~ILegacyIOList() = default;
-IUnitIORegisters::~IUnitIORegisters() = default;
-IUnitMapList::~IUnitMapList() = default;
+#include "project/units/UnitBaseObject.h"
 
-TIORegisterDescription ILegacyIOList::DescribeRegisterOfIOName(const QString&) const
+// ---- Unit classes -------------------------------------------------------------------
+
+TRegistry<TUnitClass>& UnitClasses()
 {
-    return {};
+    static TRegistry<TUnitClass> registry(&NormalisedRegistryKey);
+    return registry;
 }
 
-TIORegisterDescription ILegacyIOList::DescribeRegisterAtAddress(int) const
+const TUnitClass* UnitClassForModel(const QString& model)
 {
-    return {};
+    const TRegistry<TUnitClass>& classes = UnitClasses();
+    if (const TUnitClass* own = classes.Find(model))
+        return own;
+    const QString text = classes.Normalise(model);
+    const TUnitClass* best = nullptr;
+    qsizetype bestLength = -1;
+    for (const QString& key : classes.Keys()) {
+        if (!key.endsWith(QLatin1Char('*')))
+            continue;
+        const QStringView prefix = QStringView(key).chopped(1);
+        if (prefix.size() > bestLength && text.startsWith(prefix)) {
+            best = classes.Find(key);
+            bestLength = prefix.size();
+        }
+    }
+    return best;
 }
 
-TIORegisterDescriptionArray ILegacyIOList::GetRegisterDescriptions(const TIOTypeBroadArray&) const
+std::unique_ptr<TUnitBase> CreateUnitOfModel(const QString& model, IObjectInterface* owner)
 {
-    return {};
+    const TUnitClass* unitClass = UnitClassForModel(model);
+    return unitClass && unitClass->Create ? unitClass->Create(owner) : nullptr;
 }
 
-QString ILegacyIOList::GetCaptionAtAddress(int) const
+int UnitTypeCodeForModel(const QString& model)
 {
-    return {};
+    const TUnitClass* unitClass = UnitClassForModel(model);
+    return unitClass ? unitClass->TypeCode : 0;
 }
 
-QString ILegacyIOList::GetCaptionAtAddress2(int) const
+bool IsRadioNodeTypeCode(int code)
 {
-    return {};
+    return (code >= 1 && code <= 16) || (code >= 19 && code <= 22);
 }
 
-int ILegacyIOList::GetImageIndexAtAddress(int) const
+bool IsSerialNodeTypeCode(int code)
 {
-    return -1;
+    return (code >= 1 && code <= 4) || (code >= 23 && code <= 26);
 }
 
-bool IUnitMapList::ReferencesAddress(int) const
-{
-    return false;
-}
+// ---- The main window's dialogs ----------------------------------------------------------
 
-bool IUnitMapList::RemoteTakesChannels(const QString&, int)
-{
-    return true;
-}
-
-bool IUnitMapList::HasMappingWithPath(const QString&, const QStringList&) const
-{
-    return false;
-}
 IUnitDialogs::~IUnitDialogs() = default;
 
 namespace {
@@ -67,24 +68,17 @@ public:
 };
 
 TCancellingDialogs GDefaultDialogs;
-IUnitDialogs* GDialogs = nullptr;
 
 } // namespace
 
+TSeam<IUnitDialogs*>& UnitDialogsSeam()
+{
+    static TSeam<IUnitDialogs*> seam;
+    return seam;
+}
+
 IUnitDialogs& UnitDialogs()
 {
-    return GDialogs ? *GDialogs : GDefaultDialogs;
-}
-
-IUnitDialogs* InstallUnitDialogs(IUnitDialogs* dialogs)
-{
-    IUnitDialogs* previous = GDialogs;
-    GDialogs = dialogs;
-    return previous;
-}
-
-TUnitHooks& UnitHooks()
-{
-    static TUnitHooks hooks;
-    return hooks;
+    IUnitDialogs* installed = UnitDialogsSeam().Get();
+    return installed ? *installed : GDefaultDialogs;
 }

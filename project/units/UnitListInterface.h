@@ -30,6 +30,10 @@ class IPickerListView;
 class IPickerEdit;
 class IAddressMapView;
 
+// Unit addresses 1..95 are radio addresses; from 96 on they are the virtual
+// addresses of serial units hosted by a radio unit.
+constexpr int FirstVirtualAddress = 96;
+
 // One bit per unit address 0..255.
 using TUnitAddressSet = std::bitset<256>;
 

@@ -19,8 +19,6 @@ const QString TUnit::UnitTypesSection = QStringLiteral("Unit_Types");
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
-
 // Type sections whose units are not programmed through a driver library.
 bool SectionUsesDriverLibrary(const QString& modelCode)
 {
@@ -103,8 +101,7 @@ void TUnit::LoadFromRow(const TUnitCreateParams& params)
     if (TUnitsDB* table = UnitsDB(); table && table->ReadRecord(params.RowIndex, record))
         ApplyRecord(record);
     LoadTypeCapabilities();
-    if (UnitHooks().CreateAddressList)
-        FAddresses = UnitHooks().CreateAddressList(*this);
+    FAddresses = CreateAddressList();
     AfterLoad();
     TheProgress().SetSubText(QStringLiteral("Creating Objects"));
     CreateIOAndMaps(false);
@@ -118,8 +115,7 @@ void TUnit::BuildParalysisLists()
 
 bool TUnit::ChooseInitialAddress(const TUnitCreateParams& params)
 {
-    if (UnitHooks().CreateAddressList)
-        FAddresses = UnitHooks().CreateAddressList(*this);
+    FAddresses = CreateAddressList();
     if (params.SkipAddressChoice)
         return true;
     int base = 0;
@@ -546,23 +542,30 @@ void TUnit::ChangeProtocolType(quint16 index)
 
 // ---- Sub-objects ----------------------------------------------------------------------------------------
 
-TMapListClass TUnit::GetMapsClass() const
+std::unique_ptr<IUnitAddresses> TUnit::CreateAddressList()
 {
-    return UnitHooks().MapsClass;
+    return CreateUnitAddresses(*this);
 }
 
-std::unique_ptr<ILegacyIOList> TUnit::CreateInputOutputs(bool newUnit)
+std::unique_ptr<ILegacyIOList> TUnit::CreateInputOutputs(bool)
 {
-    if (!UnitHooks().CreateLegacyIOList)
-        return nullptr;
-    return UnitHooks().CreateLegacyIOList(*this, newUnit);
+    return nullptr;
+}
+
+std::unique_ptr<IUnitMapList> TUnit::CreateMaps()
+{
+    return nullptr;
+}
+
+bool TUnit::LoadsMappingTableRows() const
+{
+    return true;
 }
 
 bool TUnit::CreateIOAndMaps(bool newUnit)
 {
     FInputOutputs = CreateInputOutputs(newUnit);
-    if (const TMapListClass mapsClass = GetMapsClass())
-        FMaps = mapsClass(*this);
+    FMaps = CreateMaps();
     return true;
 }
 

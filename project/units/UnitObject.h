@@ -22,6 +22,7 @@
 
 #include "foundation/core/Exceptions.h"
 #include "project/units/UnitBaseObject.h"
+#include "project/units/UnitHooks.h"
 
 #include <QList>
 #include <QString>
@@ -150,6 +151,7 @@ public:
     virtual void Create(const TUnitCreateParams& params);
 
     static TUnit* AsUnit(TObjectBasic* object);
+    bool IsProjectUnit() const override { return true; }
     // The first unit up the owner chain of an object (at most 1000 steps).
     static TUnit* FindOwningUnit(TObjectBasic* object);
     // Sort orders of unit lists; non-units compare equal.
@@ -234,8 +236,14 @@ public:
     ILegacyIOList* GetInputOutputs() const { return FInputOutputs.get(); }
     IUnitMapList* GetMaps() const { return FMaps.get(); }
     const QList<TUnit*>& GetChildUnits() const { return FChildUnits; }
-    virtual TMapListClass GetMapsClass() const;
+    // What the unit class provides: its address list (the project's own,
+    // TAddresses, here), its I/O list and its mapping list (none here).
+    virtual std::unique_ptr<IUnitAddresses> CreateAddressList();
     virtual std::unique_ptr<ILegacyIOList> CreateInputOutputs(bool newUnit);
+    virtual std::unique_ptr<IUnitMapList> CreateMaps();
+    // Whether the project load hands the unit its rows of the Mapping table
+    // (the 720R-MR keeps its mappings elsewhere).
+    virtual bool LoadsMappingTableRows() const;
     // The I/O list, then the mapping list; false refuses the unit.
     virtual bool CreateIOAndMaps(bool newUnit);
     virtual void AfterLoad();

@@ -1,6 +1,7 @@
 // The project unit's addresses: output offsets and secondary addresses, the
 // address word, address classes, hosts of serial units, the address checks
 // and the change of a unit's address.
+#include "foundation/core/Globals.h"
 #include "project/units/UnitObject.h"
 
 #include "foundation/services/Prompt.h"
@@ -11,11 +12,8 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
-
 constexpr int FirstRadioAddress = 1;
 constexpr int LastRadioAddress = 95;
-constexpr int FirstVirtualAddress = 96;
 constexpr int LastVirtualAddress = 127;
 constexpr int SecondaryAddressCount = 32;
 
@@ -349,7 +347,7 @@ bool TUnit::AddToAddressMap(IAddressMapView& view, const QString& parentID) cons
     if (!FAddresses)
         return false;
     if ((HasVirtualAddress() && FParentUnitID == parentID) || HasRadioAddress())
-        return FAddresses->AddToAddressMapRows(view, 96);
+        return FAddresses->AddToAddressMapRows(view, FirstVirtualAddress);
     return false;
 }
 

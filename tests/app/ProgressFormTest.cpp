@@ -21,8 +21,7 @@ namespace {
 class ProgressForm : public ::testing::Test
 {
 protected:
-    void SetUp() override { InstallProgress(&Form); }
-    void TearDown() override { InstallProgress(nullptr); }
+    TScopedInstall<TProgress*> FInstall{ProgressSeam(), &Form};
 
     // Presses Cancel the way the user does: a click waiting in the event queue.
     void QueueCancelClick()

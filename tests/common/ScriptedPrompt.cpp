@@ -21,12 +21,9 @@ class TResetPromptListener : public ::testing::EmptyTestEventListener
 };
 } // namespace
 
-TScriptedPrompt::TScriptedPrompt() : FPrevious(InstallPrompt(this)) {}
+TScriptedPrompt::TScriptedPrompt() : FInstall(PromptSeam(), this) {}
 
-TScriptedPrompt::~TScriptedPrompt()
-{
-    InstallPrompt(FPrevious);
-}
+TScriptedPrompt::~TScriptedPrompt() = default;
 
 TScriptedPrompt& TScriptedPrompt::Answer(int modalResult)
 {

@@ -66,7 +66,7 @@ private:
     std::deque<std::optional<QString>> FTexts;
     std::vector<TPromptRecord> FRecords;
     bool FLenient = false;
-    IPrompt* FPrevious = nullptr;
+    TScopedInstall<IPrompt*> FInstall;
 };
 
 // Installs a fresh lenient TScriptedPrompt for every test, reachable with

@@ -23,8 +23,7 @@ constexpr int Port = 43;
 class TTestProgress : public TProgress
 {
 public:
-    TTestProgress() : FPrevious(InstallProgress(this)) { Reset(); }
-    ~TTestProgress() override { InstallProgress(FPrevious); }
+    TTestProgress() : FInstall(ProgressSeam(), this) { Reset(); }
     int CancelAtCheck = 0; // press Cancel at this cancel check (1-based); 0 never
     int Checks = 0;
 
@@ -36,7 +35,7 @@ protected:
     }
 
 private:
-    TProgress* FPrevious;
+    TScopedInstall<TProgress*> FInstall;
 };
 
 std::vector<std::uint8_t> Bytes(int count, int seed)

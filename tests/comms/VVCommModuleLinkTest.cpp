@@ -18,20 +18,13 @@ constexpr int Port = 44;
 class VVCommModuleLinkTest : public ::testing::Test
 {
 protected:
-    VVCommModuleLinkTest() : FFound(InstallCommsModuleLinks())
-    {
-        RegisterComPort(Port, QString::fromStdString(Module.SlavePath()));
-    }
-    ~VVCommModuleLinkTest() override
-    {
-        UnregisterComPort(Port);
-        SetModuleLinkFactory(std::move(FFound));
-    }
+    VVCommModuleLinkTest() { RegisterComPort(Port, QString::fromStdString(Module.SlavePath())); }
+    ~VVCommModuleLinkTest() override { UnregisterComPort(Port); }
 
     TModuleSimulator Module;
 
 private:
-    TModuleLinkFactory FFound;
+    TScopedInstall<TModuleLinkFactory> FLinks{ModuleLinkSeam(), CommsModuleLinkFactory()};
 };
 
 TEST_F(VVCommModuleLinkTest, MadeForTheComPortAt9600Baud8N1AndNotOpen)

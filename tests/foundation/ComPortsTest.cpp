@@ -12,12 +12,10 @@ namespace {
 class ComPorts : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ClearRegisteredComPorts();
-        SetComPortDeviceQuery(nullptr);
-    }
-    void TearDown() override { SetUp(); }
+    void SetUp() override { ClearRegisteredComPorts(); }
+    void TearDown() override { ClearRegisteredComPorts(); }
+    // The default scan of /dev unless a test installs its own.
+    TScopedInstall<TComPortDeviceQuery> FQuery{ComPortQuerySeam(), nullptr};
 };
 
 TEST_F(ComPorts, NumbersFromDeviceNamesSortedOnce)
@@ -57,7 +55,7 @@ TEST_F(ComPorts, RegisteredPortsComeFirst)
     EXPECT_EQ(ComPortNumberOfDevice(QStringLiteral("/dev/ttyS3")), 0);
     EXPECT_EQ(RegisteredComPorts().size(), 1);
 
-    SetComPortDeviceQuery([] {
+    const TScopedInstall query(ComPortQuerySeam(), [] {
         return QStringList{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyS3"), QStringLiteral("/x")};
     });
     EXPECT_EQ(ListPresentComPorts(), (QList<int>{4, 101}));

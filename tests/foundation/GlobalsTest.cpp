@@ -19,21 +19,18 @@ class TFixedIDSource
 {
 public:
     TFixedIDSource(QDateTime now, std::deque<quint32> randoms)
-    {
-        FPrevious = SetUniqueIDSource({[now] { return now; },
-                                       [this] {
-                                           const quint32 next = FRandoms.front();
-                                           if (FRandoms.size() > 1)
-                                               FRandoms.pop_front();
-                                           return next;
-                                       }});
-        FRandoms = std::move(randoms);
-    }
-    ~TFixedIDSource() { SetUniqueIDSource(FPrevious); }
+        : FRandoms(std::move(randoms)), FInstall(UniqueIDSourceSeam(), {[now] { return now; },
+                                                                        [this] {
+                                                                            const quint32 next = FRandoms.front();
+                                                                            if (FRandoms.size() > 1)
+                                                                                FRandoms.pop_front();
+                                                                            return next;
+                                                                        }})
+    {}
 
 private:
     std::deque<quint32> FRandoms;
-    TUniqueIDSource FPrevious;
+    TScopedInstall<TUniqueIDSource> FInstall;
 };
 
 const QDateTime Moment(QDate(2021, 3, 2), QTime(10, 5, 7, 123));

@@ -33,15 +33,11 @@ private:
     int FCommPort;
 };
 
-// Restores the factory the test found.
+// No factory for the test; the one the test found afterwards.
 class ModuleLinkFactory : public ::testing::Test
 {
-protected:
-    ModuleLinkFactory() : FFound(SetModuleLinkFactory({})) {}
-    ~ModuleLinkFactory() override { SetModuleLinkFactory(std::move(FFound)); }
-
 private:
-    TModuleLinkFactory FFound;
+    TScopedInstall<TModuleLinkFactory> FNone{ModuleLinkSeam(), {}};
 };
 
 TEST_F(ModuleLinkFactory, NoLinkUntilAFactoryIsInstalled)
@@ -49,7 +45,7 @@ TEST_F(ModuleLinkFactory, NoLinkUntilAFactoryIsInstalled)
     EXPECT_EQ(CreateModuleLink(3), nullptr);
 
     std::vector<int> asked;
-    const TModuleLinkFactory previous = SetModuleLinkFactory([&](int comPort) -> std::unique_ptr<IModuleLink> {
+    const TModuleLinkFactory previous = ModuleLinkSeam().Install([&](int comPort) -> std::unique_ptr<IModuleLink> {
         asked.push_back(comPort);
         return std::make_unique<TPortOnlyLink>(comPort);
     });
@@ -60,15 +56,15 @@ TEST_F(ModuleLinkFactory, NoLinkUntilAFactoryIsInstalled)
     EXPECT_EQ(asked, std::vector<int>{7});
 
     // A factory that cannot make the link answers nothing, like none.
-    const TModuleLinkFactory mine = SetModuleLinkFactory([](int) { return std::unique_ptr<IModuleLink>(); });
+    const TModuleLinkFactory mine = ModuleLinkSeam().Install([](int) { return std::unique_ptr<IModuleLink>(); });
     EXPECT_TRUE(mine);
     EXPECT_EQ(CreateModuleLink(7), nullptr);
 
     // Installing the one answered before puts it back.
-    SetModuleLinkFactory(mine);
+    ModuleLinkSeam().Install(mine);
     EXPECT_NE(CreateModuleLink(8), nullptr);
     EXPECT_EQ(asked, (std::vector<int>{7, 8}));
-    EXPECT_TRUE(SetModuleLinkFactory({}));
+    EXPECT_TRUE(ModuleLinkSeam().Install({}));
     EXPECT_EQ(CreateModuleLink(8), nullptr);
 }
 

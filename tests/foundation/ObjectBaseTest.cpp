@@ -404,11 +404,14 @@ TEST(Views, FramesOfObjectsAndLists)
     EXPECT_EQ(frameClass.Objects, list.GetItems());
     EXPECT_EQ(frameClass.List, &list);
 
-    SetStringFieldFrameClass(&frameClass);
-    EXPECT_EQ(TFieldString(nullptr, QStringLiteral("S")).GetFrameClass(), &frameClass);
-    EXPECT_EQ(TFieldAnsiString(nullptr, QStringLiteral("A")).GetFrameClass(), &frameClass);
-    EXPECT_EQ(TFieldInteger(nullptr, QStringLiteral("I")).GetFrameClass(), nullptr);
-    SetStringFieldFrameClass(nullptr);
+    EXPECT_EQ(TFieldString(nullptr, QStringLiteral("S")).GetFrameClass(), nullptr);
+    {
+        const TScopedRegistration registered(ViewClasses(), QStringLiteral("TFrame_ViewFieldString"), &frameClass);
+        EXPECT_EQ(TFieldString(nullptr, QStringLiteral("S")).GetFrameClass(), &frameClass);
+        EXPECT_EQ(TFieldAnsiString(nullptr, QStringLiteral("A")).GetFrameClass(), &frameClass);
+        EXPECT_EQ(TFieldInteger(nullptr, QStringLiteral("I")).GetFrameClass(), nullptr);
+    }
+    EXPECT_EQ(TFieldString(nullptr, QStringLiteral("S")).GetFrameClass(), nullptr);
 }
 
 class TDeepObject : public TObjectBase

@@ -9,13 +9,10 @@ namespace tarvix::test {
 class TCommsModuleLinks
 {
 public:
-    TCommsModuleLinks() : FPrevious(InstallCommsModuleLinks()) {}
-    ~TCommsModuleLinks() { SetModuleLinkFactory(std::move(FPrevious)); }
-    TCommsModuleLinks(const TCommsModuleLinks&) = delete;
-    TCommsModuleLinks& operator=(const TCommsModuleLinks&) = delete;
+    TCommsModuleLinks() = default;
 
 private:
-    TModuleLinkFactory FPrevious;
+    TScopedInstall<TModuleLinkFactory> FInstall{ModuleLinkSeam(), CommsModuleLinkFactory()};
 };
 
 } // namespace tarvix::test

@@ -209,11 +209,7 @@ std::unique_ptr<IProjectUnitList> MakeFakeUnitList(TProjectBase& project)
 class ProjectUnitListTest : public TProjectTestBase
 {
 protected:
-    ProjectUnitListTest() { FPrevious = SetUnitListClass(&MakeFakeUnitList); }
-    ~ProjectUnitListTest() override { SetUnitListClass(FPrevious); }
-
-private:
-    TUnitListClass FPrevious = nullptr;
+    TScopedInstall<TUnitListClass> FUnitListClass{UnitListClassSeam(), &MakeFakeUnitList};
 };
 
 TEST_F(ProjectUnitListTest, ProjectOwnsItsUnitListAndLoadsItLast)
@@ -239,7 +235,7 @@ TEST_F(ProjectUnitListTest, CancelWhileTheUnitsLoadEndsSilentlyWithoutAProject)
 {
     MakeProject();
     // The list made for the opening project fails its load.
-    SetUnitListClass([](TProjectBase& project) -> std::unique_ptr<IProjectUnitList> {
+    const TScopedInstall failing(UnitListClassSeam(), [](TProjectBase& project) -> std::unique_ptr<IProjectUnitList> {
         auto list = std::make_unique<TFakeUnitList>(project);
         list->Fail = true;
         return list;

@@ -8,6 +8,7 @@
 #include "foundation/text/VersionObj.h"
 #include "foundation/xml/XMLProject.h"
 #include "legacy/LegacyIOTables.h"
+#include "legacy/LegacyServices.h"
 #include "project/folder/DatabaseModuleObject.h"
 #include "project/folder/ProjectTables.h"
 
@@ -473,7 +474,8 @@ TEST_F(ProjectFolderTest, OlderTablesAreUpgradedByPositionAndMissingOnesCreated)
 
 TEST_F(ProjectFolderTest, OlderPulsedInputTableIsUpgradedThroughItsOwnWrapper)
 {
-    RegisterLegacyTableWrapperClasses();
+    TServiceScope services;
+    RegisterLegacyServices(services);
     MakeProject();
     QFile::remove(Path(QStringLiteral("PulsedIn.DBF")));
     QFile::copy(FixturePath(QStringLiteral("dbase/PulsedInOld.DBF")), Path(QStringLiteral("PulsedIn.DBF")));

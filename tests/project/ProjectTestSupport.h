@@ -42,14 +42,10 @@ protected:
             Backups.push_back({folder, start, name});
             return BackupResult;
         };
-        FPreviousHost = SetProjectHost(host);
+        FHost.emplace(ProjectHostSeam(), host);
         TestPrompt().SetLenient(false);
     }
-    ~TProjectTestBase() override
-    {
-        SetProjectHost(FPreviousHost);
-        TPasswordConfig::SetHashIterations(TPasswordConfig::DefaultHashIterations);
-    }
+    ~TProjectTestBase() override { TPasswordConfig::SetHashIterations(TPasswordConfig::DefaultHashIterations); }
 
     QString Folder() const { return FDir.path() + QLatin1Char('/'); }
     QString Path(const QString& name) const { return FDir.filePath(name); }
@@ -79,7 +75,7 @@ protected:
 
 private:
     QTemporaryDir FDir;
-    TProjectHost FPreviousHost;
+    std::optional<TScopedInstall<TProjectHost>> FHost;
 };
 
 } // namespace tarvix::test

@@ -42,15 +42,11 @@ private:
 class TChangeCounter
 {
 public:
-    TChangeCounter()
-    {
-        TCustomDB::OnMarkProjectChanged = [this] { ++FCount; };
-    }
-    ~TChangeCounter() { TCustomDB::OnMarkProjectChanged = nullptr; }
     int Count() const { return FCount; }
 
 private:
     int FCount = 0;
+    TScopedInstall<std::function<void()>> FInstall{TCustomDB::MarkProjectChangedSeam(), [this] { ++FCount; }};
 };
 
 } // namespace tarvix::test

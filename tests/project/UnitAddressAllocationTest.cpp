@@ -2,12 +2,11 @@
 // checks a block must pass, renumbering with the renaming of "#" references
 // in the mapping tables, and the compile check of the addresses.
 #include "UnitListTestSupport.h"
+#include "foundation/core/Globals.h"
 
 using namespace tarvix::test;
 
 namespace {
-
-const QString CRLF = QStringLiteral("\r\n");
 
 using UnitAddressAllocation = TUnitListTest;
 

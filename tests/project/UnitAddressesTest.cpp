@@ -2,12 +2,11 @@
 // address word, address classes, hosts of serial units, range checks and the
 // change of a unit's address.
 #include "UnitTestSupport.h"
+#include "foundation/core/Globals.h"
 
 using namespace tarvix::test;
 
 namespace {
-
-const QString CRLF = QStringLiteral("\r\n");
 
 // A unit that places its outputs at an offset.
 class TOffsetUnit : public TTestUnit

@@ -3,6 +3,7 @@
 // project XML element, model messages, configuration files, forms, the tree
 // node and deletion.
 #include "UnitTestSupport.h"
+#include "foundation/core/Globals.h"
 
 #include "foundation/ObjectTestSupport.h"
 #include "foundation/text/StringDef.h"
@@ -25,8 +26,6 @@ public:
 };
 
 namespace {
-
-const QString CRLF = QStringLiteral("\r\n");
 
 // ---- Stand-ins ----------------------------------------------------------------------
 
@@ -79,13 +78,13 @@ protected:
     void SetUp() override
     {
         TUnitTest::SetUp();
-        UnitHooks().CreateNetworkInformation = [](TUnitBase&) {
+        Networks.emplace(TestUnitNetworks(), [] {
             auto networks = std::make_unique<TFakeNetworks>();
             networks->Items.push_back(std::make_unique<TFakeNetwork>(QStringLiteral("eth0"), 0xC0A80001u));
             networks->Items.push_back(std::make_unique<TFakeNetwork>(QStringLiteral("IPRadio0"), 0x0A000005u));
             return networks;
-        };
-        Unit = TUnitBase::CreateWithOwner<TUnitBase>(&List);
+        });
+        Unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
         Unit->SetName(QStringLiteral("unit-id"));
         Unit->SetUnitName(QStringLiteral("Pump"));
         Unit->SetTypeName(QStringLiteral("N8"));
@@ -105,6 +104,7 @@ protected:
     }
 
     std::unique_ptr<TUnitBase> Unit;
+    std::optional<TScopedInstall<TNetworksFactory>> Networks;
 };
 
 // ---- Configuration versions --------------------------------------------------------------
@@ -358,7 +358,7 @@ TEST_F(UnitBase, ElementRoundTrip)
     EXPECT_EQ(TXMLBase::GetNodeText(TXMLBase::FindChildElement(element, QStringLiteral("Programmed"), true)),
               QStringLiteral("1"));
 
-    auto again = TUnitBase::CreateWithOwner<TUnitBase>(&List);
+    auto again = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
     again->SetName(QStringLiteral("unit-id"));
     again->BindToXMLByID(&document);
     again->LoadFromDatabase(true);
@@ -367,7 +367,7 @@ TEST_F(UnitBase, ElementRoundTrip)
 
     // A document that is no project file binds nothing.
     TCountingDocument plain;
-    auto unbound = TUnitBase::CreateWithOwner<TUnitBase>(&List);
+    auto unbound = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
     unbound->BindToXMLByID(&plain);
     EXPECT_FALSE(unbound->GetUnitElement());
 }
@@ -462,10 +462,10 @@ public:
 };
 
 // A unit that writes its configuration under a root of its own.
-class TConfiguredUnit : public TUnitBase
+class TConfiguredUnit : public TN8TestUnit
 {
 public:
-    using TUnitBase::TUnitBase;
+    using TN8TestUnit::TN8TestUnit;
     bool ReadConfigurationXML(TXMLBase* document, TXMLNode& root) override
     {
         root = document->SetDocumentElement(QStringLiteral("Config"));
@@ -479,7 +479,7 @@ protected:
     void SetUp() override
     {
         UnitBase::SetUp();
-        UnitHooks().CreateConfigDocument = [](QObject*) { return std::make_unique<TFakeConfigDocument>(); };
+        Documents.emplace(TestConfigDocuments(), [] { return std::make_unique<TFakeConfigDocument>(); });
         TFakeConfigDocument::Info = Device(QStringLiteral("Pump"), QString());
         auto container = std::make_unique<TFakeContainer>();
         Mappings = container.get();
@@ -494,6 +494,7 @@ protected:
 
     QTemporaryDir Dir;
     TFakeContainer* Mappings = nullptr;
+    std::optional<TScopedInstall<TConfigDocumentFactory>> Documents;
 };
 
 TEST_F(UnitConfigurationFiles, LoadReadsWithTheFilesVersion)
@@ -585,7 +586,7 @@ TEST_F(UnitConfigurationFiles, ReadWithoutDocumentRaises)
 
 // ---- Forms and copies ----------------------------------------------------------------------------------------
 
-class TFakeLoadForm : public IViewForm, public IUnitLoadForm
+class TFakeLoadForm : public IUnitLoadForm
 {
 public:
     static inline int Result = mrOk;
@@ -604,33 +605,19 @@ private:
     TUnitBase* FUnit;
 };
 
-class TFakeLoadFormClass : public TFormViewClass
-{
-public:
-    std::unique_ptr<IViewForm> CreateForObject(QObject*, TObjectBasic* object) const override
-    {
-        return std::make_unique<TFakeLoadForm>(TUnitBase::AsUnitBase(object));
-    }
-    std::unique_ptr<IViewForm> CreateForListItem(QObject*, TObjectBase*, TObjectListBase*) const override
-    {
-        return nullptr;
-    }
-};
-
-const TFakeLoadFormClass LoadFormClass;
-
 // A copy that is a project unit and shows the fake load form.
 class TCopyUnit : public TTestUnit
 {
 public:
-    TCopyUnit() { SetLoadFormClass(&LoadFormClass); }
+    std::unique_ptr<IUnitLoadForm> CreateLoadForm(QObject*) override { return std::make_unique<TFakeLoadForm>(this); }
 };
 
 TEST_F(UnitBase, CreateFromConnectedUnit)
 {
-    UnitHooks().CreateUnitOfType = [](const QString&, IObjectInterface*) -> std::unique_ptr<TUnitBase> {
-        return std::make_unique<TCopyUnit>();
-    };
+    std::optional<TScopedRegistration<TUnitClass, QString>> copies;
+    copies.emplace(UnitClasses(), QStringLiteral("N8"), TUnitClass{[](IObjectInterface*) -> std::unique_ptr<TUnitBase> {
+                       return std::make_unique<TCopyUnit>();
+                   }});
     TFakeLoadForm::Result = mrOk;
     TUnitBase* added = Unit->CreateFromConnectedUnit(nullptr, true, nullptr);
     ASSERT_NE(added, nullptr);
@@ -648,9 +635,10 @@ TEST_F(UnitBase, CreateFromConnectedUnit)
     EXPECT_EQ(Unit->CreateFromConnectedUnit(nullptr, true, nullptr), nullptr);
     EXPECT_EQ(List.Owned.size(), 1u);
 
-    UnitHooks().CreateUnitOfType = [](const QString&, IObjectInterface* owner) -> std::unique_ptr<TUnitBase> {
-        return std::make_unique<TUnitBase>(owner);
-    };
+    copies.reset();
+    const TScopedRegistration bases(
+        UnitClasses(), QStringLiteral("N8"),
+        {[](IObjectInterface* owner) -> std::unique_ptr<TUnitBase> { return std::make_unique<TUnitBase>(owner); }});
     try {
         Unit->CreateFromConnectedUnit(nullptr, true, nullptr);
         ADD_FAILURE() << "no exception";
@@ -695,7 +683,7 @@ public:
 TEST_F(UnitBase, TreeNodeCarriesTheUnitsItem)
 {
     TRecordingTreeItemClass itemClass;
-    UnitHooks().UnitTreeNodeClass = &itemClass;
+    const TScopedRegistration registered(ViewClasses(), QStringLiteral("TTreeViewUnitNode"), &itemClass);
     Unit->SetMappingContainer(std::make_unique<TFakeContainer>());
     TFakeTree tree;
     TTreeNode* root = tree.AddChildNode(nullptr);
@@ -718,7 +706,7 @@ TEST_F(UnitBase, TreeNodeCarriesTheUnitsItem)
 TEST_F(UnitBase, ConfirmAndDeleteFreesTheUnit)
 {
     TCountingProject document;
-    auto owned = TUnitBase::CreateWithOwner<TUnitBase>(&List);
+    auto owned = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
     owned->SetName(QStringLiteral("doomed-id"));
     owned->SetUnitName(QStringLiteral("Doomed"));
     owned->BindToXMLByID(&document);
@@ -755,6 +743,7 @@ public:
     }
     bool UsesDriverLibrary() const override { return false; }
     bool HasUnitDetails() const override { return false; }
+    std::unique_ptr<IUnitNetworkInformation> CreateNetworkInformation() override { return TestUnitNetworks().Get()(); }
 };
 
 TEST_F(UnitBase, UnitsKeptInTheProjectXMLUseTheBaseOperations)

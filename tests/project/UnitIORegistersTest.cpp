@@ -181,7 +181,7 @@ protected:
     void SetUp() override
     {
         TUnitTest::SetUp();
-        Unit = TUnitBase::CreateWithOwner<TUnitBase>(&List);
+        Unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
         Unit->SetUnitName(QStringLiteral("Pump"));
     }
 
@@ -337,7 +337,9 @@ TEST_F(UnitIORegisters, TheN8IOListAnswersTheLookups)
 
 TEST_F(UnitIORegisters, ProjectUnitsAskTheirLegacyListUnlessTheyHaveAnN8List)
 {
-    UnitHooks().CreateLegacyIOList = [](TUnit&, bool) { return std::make_unique<TRegisterIOList>(); };
+    TTestUnitParts parts = TestUnitParts().Get();
+    parts.IOList = [](TUnit&, bool) { return std::make_unique<TRegisterIOList>(); };
+    const TScopedInstall registerLists(TestUnitParts(), parts);
     std::unique_ptr<TTestUnit> holder;
     TTestUnit& unit = Place(holder, QStringLiteral("Legacy"), {5}, true);
 
@@ -421,13 +423,37 @@ protected:
         TFakeIOSelector::Chosen = 40007;
     }
 
-    static void InstallSelector()
+    // The I/O selector class, making the fake selector (or, `withoutForm`,
+    // none).
+    class TSelectorClass : public TFormViewClass
     {
-        UnitHooks().CreateIOSelectorForm = [](QObject*, TUnitBase& unit) {
-            TFakeIOSelector::Unit = &unit;
+    public:
+        explicit TSelectorClass(bool withoutForm) : FWithoutForm(withoutForm) {}
+        std::unique_ptr<IViewForm> CreateForObject(QObject*, TObjectBasic* object) const override
+        {
+            if (FWithoutForm)
+                return nullptr;
+            TFakeIOSelector::Unit = TUnitBase::AsUnitBase(object);
             return std::make_unique<TFakeIOSelector>();
-        };
+        }
+        std::unique_ptr<IViewForm> CreateForListItem(QObject*, TObjectBase*, TObjectListBase*) const override
+        {
+            return nullptr;
+        }
+
+    private:
+        bool FWithoutForm;
+    };
+
+    void InstallSelector(bool withoutForm = false)
+    {
+        Selector.reset();
+        SelectorClass.emplace(withoutForm);
+        Selector.emplace(ViewClasses(), QStringLiteral("TForm_ViewUnitIOSelector"), &*SelectorClass);
     }
+
+    std::optional<TSelectorClass> SelectorClass;
+    std::optional<TScopedRegistration<const TViewClass*, QString>> Selector;
 };
 
 TEST_F(UnitIOSelector, WithoutASelectorNothingIsChosen)
@@ -436,7 +462,7 @@ TEST_F(UnitIOSelector, WithoutASelectorNothingIsChosen)
     for (bool factoryInstalled : {false, true}) {
         SCOPED_TRACE(factoryInstalled ? "factory without form" : "no factory");
         if (factoryInstalled)
-            UnitHooks().CreateIOSelectorForm = [](QObject*, TUnitBase&) { return nullptr; };
+            InstallSelector(true);
         int reg = 17;
         EXPECT_EQ(Unit->SelectIO(nullptr, 5, ioDirectionAny, AllDataTypes(), IORegisterListFull, reg, 1), 2);
         EXPECT_EQ(Unit->SelectIOInRange(nullptr, 5, range, reg, 1), 0);

@@ -2,6 +2,7 @@
 // hosts of serial units, unit types, lookups, adding and deleting units, the
 // binding to the project XML file and the check of a connected unit.
 #include "UnitListTestSupport.h"
+#include "foundation/core/Globals.h"
 
 #include "foundation/ObjectTestSupport.h"
 
@@ -16,8 +17,6 @@ using namespace tarvix::test;
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
-
 using UnitList = TUnitListTest;
 
 // A unit of the newer generation, with the framework fields (its note) and
@@ -28,6 +27,11 @@ public:
     explicit TFrameworkUnit(IObjectInterface* owner) : TUnit(owner) { SetDataInProjectXML(true); }
     bool UsesDriverLibrary() const override { return false; }
     bool HasUnitDetails() const override { return false; }
+    std::unique_ptr<IUnitNetworkInformation> CreateNetworkInformation() override
+    {
+        const TNetworksFactory& make = TestUnitNetworks().Get();
+        return make ? make() : nullptr;
+    }
 };
 
 // A unit that receives mappings from other units' addresses.
@@ -74,7 +78,6 @@ TEST_F(UnitList, ProjectBuiltFromTheModelLoadsWithItsUnitsHostsAndOrphans)
     EXPECT_TRUE(TestPrompt().ScriptUsedUp());
 
     Log.clear();
-    MappingLoads = 0;
     Reopen();
     EXPECT_EQ(TheUnitList(), Units);
     ASSERT_EQ(Units->GetCount(), 6);
@@ -97,10 +100,11 @@ TEST_F(UnitList, ProjectBuiltFromTheModelLoadsWithItsUnitsHostsAndOrphans)
     EXPECT_TRUE(RowOf(orphan).PARENT_UNIT_ID.isEmpty());
     EXPECT_EQ(AddressesOf(Units->FindByID(ids[5])), QStringList({"2", "3"}));
 
-    // Mapping rows are the legacy model's to load; the list counts them,
-    // then every unit resolves its routes and marks its outputs.
-    EXPECT_EQ(MappingLoads, 1);
-    EXPECT_EQ(LoadTotals, std::make_pair(1, 0));
+    // Each Mapping row goes to the mapping list of its unit, and the list
+    // counts it; then every unit resolves its routes and marks its outputs.
+    EXPECT_EQ(Log.filter(QStringLiteral("maps.Mapping")), QStringList({"maps.Mapping 0"}));
+    EXPECT_EQ(Units->GetMappingLoadTotal(), 1);
+    EXPECT_EQ(Units->GetMappingLoadCount(), 1);
     EXPECT_EQ(Log.count(QStringLiteral("maps.Resolve")), 6);
     EXPECT_EQ(Log.count(QStringLiteral("maps.MarkOutputsInUse")), 6);
     EXPECT_LT(Log.lastIndexOf(QStringLiteral("maps.Resolve")), Log.indexOf(QStringLiteral("maps.MarkOutputsInUse")));
@@ -143,10 +147,11 @@ TEST_F(UnitList, SerialUnitWithoutHostFindsItInAnOlderProjectOnly)
 TEST_F(UnitList, EmptyProjectAndProjectWithoutModelFactory)
 {
     EXPECT_EQ(Units->GetCount(), 0);
-    EXPECT_EQ(LoadTotals, std::make_pair(0, 0));
+    EXPECT_EQ(Units->GetMappingLoadTotal(), 0);
+    EXPECT_EQ(Units->GetMappingLoadCount(), 0);
     Add(QStringLiteral("RADIO"), 10);
     // Without the model factory no unit is made and the rows stay.
-    UnitHooks().CreateUnitOfType = nullptr;
+    Classes.reset();
     Reopen();
     EXPECT_EQ(Units->GetCount(), 0);
     EXPECT_EQ(UnitsDB()->GetLiveCount(), 1);
@@ -158,11 +163,11 @@ TEST_F(UnitList, CancelWhileTheUnitsLoadEndsSilently)
     Add(QStringLiteral("RADIO"), 1);
     Add(QStringLiteral("RADIO"), 2);
     int made = 0;
-    UnitHooks().CreateUnitOfType = [&made](const QString& type, IObjectInterface* owner) {
-        if (++made == 1)
-            TheProgress().RequestCancel();
-        return MakeTestUnitOfType(type, owner);
-    };
+    const TScopedRegistration radio(UnitClasses(), QStringLiteral("RADIO"), {[&made](IObjectInterface* owner) {
+                                        if (++made == 1)
+                                            TheProgress().RequestCancel();
+                                        return MakeTestUnitOfType(QStringLiteral("RADIO"), owner);
+                                    }});
     Project.reset();
     Units = nullptr;
     TestPrompt().Clear();
@@ -210,15 +215,15 @@ TEST_F(UnitList, UnitTypesAndTranslations)
     EXPECT_EQ(Units->GetSerialModels(), QStringList({"SERIAL UNIT", "240R-MT"}));
     // RADIO is both kinds, PAIR and 240R-MT radio only, TXONLY serial only;
     // a test that fails leaves its entry out.
-    UnitHooks().UnitTypeCodeForModel = [](const QString& model) {
-        if (model == QLatin1String("TX ONLY") || model == QLatin1String("TXONLY"))
-            return 23;
-        if (model == QLatin1String("GATE"))
-            throw Exception(QStringLiteral("no code"));
-        return model == QLatin1String("RADIO") ? 1 : 9;
+    TServiceScope codes;
+    const auto code = [&codes](const char* model, int typeCode) {
+        codes.Register(UnitClasses(), QString::fromLatin1(model),
+                       {[](IObjectInterface* owner) { return MakeTestUnitOfType(QString(), owner); }, typeCode});
     };
-    UnitHooks().IsRadioNodeTypeCode = [](int code) { return code <= 22; };
-    UnitHooks().IsSerialNodeTypeCode = [](int code) { return code <= 4 || code >= 23; };
+    code("RADIO", 1);
+    code("TXONLY", 23);
+    code("PAIR", 9);
+    code("240R-MT", 9);
     Units->BuildModelLists();
     EXPECT_EQ(Units->GetRadioModels(), QStringList({"RADIO UNIT", "PAIR UNIT"}));
     EXPECT_EQ(Units->GetSerialModels(), QStringList({"SERIAL UNIT"}));
@@ -284,7 +289,7 @@ TEST_F(UnitList, AddedUnitHasItsRowsAndElementAndDeclinedOneLeavesNothing)
     int cleared = 0;
     TProjectHost host = ProjectHost();
     host.ClearCompiledFlag = [&cleared] { ++cleared; };
-    const TProjectHost previous = SetProjectHost(host);
+    const TScopedInstall hostInstall(ProjectHostSeam(), host);
 
     TUnit* unit = Add(QStringLiteral("RADIO"), 12);
     ASSERT_NE(unit, nullptr);
@@ -320,7 +325,6 @@ TEST_F(UnitList, AddedUnitHasItsRowsAndElementAndDeclinedOneLeavesNothing)
     EXPECT_EQ(Units->GetCount(), 1);
     EXPECT_EQ(UnitsDB()->GetLiveCount(), 1);
     EXPECT_EQ(AddressDB()->GetLiveCount(), 0);
-    SetProjectHost(previous);
 }
 
 TEST_F(UnitList, ConfirmDeleteAsksOnceThenDeletesEveryMappingToTheUnit)
@@ -404,9 +408,11 @@ TEST_F(UnitList, UnitsKeptInTheProjectXMLAddReplaceAndLoad)
     Units->SetIDNumb(42);
     Units->DefRadIPNetAddr()->SetValue(0x0A000000u);
     Units->SaveToDatabase(false);
-    UnitHooks().CreateUnitOfType = [](const QString&, IObjectInterface* owner) -> std::unique_ptr<TUnitBase> {
-        return TUnitBase::CreateWithOwner<TFrameworkUnit>(owner);
-    };
+    TServiceScope frameworkClasses;
+    for (const QString& model : {QStringLiteral("RADIO"), QStringLiteral("*")})
+        frameworkClasses.Register(UnitClasses(), model, {[](IObjectInterface* owner) {
+                                      return TUnitBase::CreateWithOwner<TFrameworkUnit>(owner);
+                                  }});
     TUnits fresh(*Project);
     fresh.BindToProjectDocument();
     fresh.LoadFromDatabase(true);
@@ -443,13 +449,13 @@ TEST_F(UnitList, FreeRadioIPAddress)
 {
     // The interfaces of the units made next, in order.
     std::deque<std::vector<quint32>> pending;
-    UnitHooks().CreateNetworkInformation = [&pending](TUnitBase&) -> std::unique_ptr<IUnitNetworkInformation> {
+    const TScopedInstall networks(TestUnitNetworks(), [&pending]() -> std::unique_ptr<IUnitNetworkInformation> {
         auto networks = std::make_unique<TFakeNetworks>();
         for (quint32 address : pending.front())
             networks->Items.push_back(std::make_unique<TFakeNetwork>(QStringLiteral("IPRadio0"), address));
         pending.pop_front();
         return networks;
-    };
+    });
     const quint32 net = 0xC0A86400u;
     pending = {{net + 3, net + 1}, {net + 2}, {net + 4}};
     TUnitBase* asking = nullptr;

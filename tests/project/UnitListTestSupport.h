@@ -86,7 +86,8 @@ inline QByteArray UnitListSettings()
 class TOtherClassUnit : public TTestUnit
 {};
 
-// The model factory of the tests.
+// The unit classes of the tests: OTHER and RXONLY have their own, every
+// other model is a plain test unit.
 inline std::unique_ptr<TUnitBase> MakeTestUnitOfType(const QString& type, IObjectInterface*)
 {
     if (type == QLatin1String("OTHER"))
@@ -96,28 +97,44 @@ inline std::unique_ptr<TUnitBase> MakeTestUnitOfType(const QString& type, IObjec
     return std::make_unique<TTestUnit>();
 }
 
+// Registers the test unit classes for the lifetime of the object.
+class TTestUnitClasses
+{
+public:
+    TTestUnitClasses()
+    {
+        for (const QString& model : {QStringLiteral("OTHER"), QStringLiteral("RXONLY")})
+            FScope.Register(UnitClasses(), model,
+                            {[model](IObjectInterface* owner) { return MakeTestUnitOfType(model, owner); }});
+        FScope.Register(UnitClasses(), QStringLiteral("*"),
+                        {[](IObjectInterface* owner) { return MakeTestUnitOfType(QString(), owner); }});
+    }
+
+private:
+    TServiceScope FScope;
+};
+
 class TUnitListTest : public TProjectTestBase
 {
 protected:
     void SetUp() override
     {
         FSettings = std::make_unique<TScopedSettings>(UnitListSettings());
-        UnitHooks().CreateUnitOfType = &MakeTestUnitOfType;
-        UnitHooks().MapsClass = [this](TUnit&) {
+        Classes.emplace();
+        TTestUnitParts parts;
+        parts.Maps = [this](TUnit&) {
             auto list = std::make_unique<TFakeMapList>();
             list->Log = &Log;
             return list;
         };
-        UnitHooks().LoadMappingRows = [this](TUnits& units) {
-            ++MappingLoads;
-            LoadTotals = {units.GetMappingLoadTotal(), units.GetMappingLoadCount()};
-        };
-        InstallUnitDialogs(&Dialogs);
+        FServices.emplace();
+        FServices->Install(TestUnitParts(), parts);
+        FServices->Install(UnitDialogsSeam(), &Dialogs);
         TProjectHost host = ProjectHost();
         host.AddCompileLine = [this](const QString& text) { Compile.append(text); };
         host.AddCompileError = [this](const QString& text) { Compile.append(QStringLiteral("* ") + text); };
         host.ReloadMappings = [this] { ++Reloads; };
-        FPreviousHost = SetProjectHost(host);
+        FServices->Install(ProjectHostSeam(), host);
         TProjectCommandResult created = CreateProjectFolder(IniPath(), QStringLiteral("Units"));
         Project = std::move(created.Project);
         ASSERT_TRUE(Project);
@@ -128,9 +145,8 @@ protected:
     void TearDown() override
     {
         Project.reset();
-        SetProjectHost(FPreviousHost);
-        UnitHooks() = TUnitHooks();
-        InstallUnitDialogs(nullptr);
+        FServices.reset();
+        Classes.reset();
         FSettings.reset();
     }
 
@@ -203,12 +219,12 @@ protected:
     QStringList Log;
     QStringList Compile;
     int Reloads = 0;
-    int MappingLoads = 0;
-    std::pair<int, int> LoadTotals{-1, -1};
+    // The test unit classes; without them the list can make no unit.
+    std::optional<TTestUnitClasses> Classes;
 
 private:
     std::unique_ptr<TScopedSettings> FSettings;
-    TProjectHost FPreviousHost;
+    std::optional<TServiceScope> FServices;
 };
 
 } // namespace tarvix::test
@@ -222,7 +238,9 @@ class TPlacedUnitsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UnitHooks().MapsClass = [](TUnit&) { return std::make_unique<TFakeMapList>(); };
+        TTestUnitParts parts;
+        parts.Maps = [](TUnit&) { return std::make_unique<TFakeMapList>(); };
+        FParts.emplace(TestUnitParts(), parts);
         Project = std::make_unique<TProjectBase>(QStringLiteral("Routes"));
         Units = TUnits::AsUnits(Project->GetUnits());
         ASSERT_NE(Units, nullptr);
@@ -231,7 +249,7 @@ protected:
     void TearDown() override
     {
         Project.reset();
-        UnitHooks() = TUnitHooks();
+        FParts.reset();
     }
 
     // A unit of class T named `name` (ID name + "-id") at the addresses (the
@@ -263,6 +281,9 @@ protected:
 
     std::unique_ptr<TProjectBase> Project;
     TUnits* Units = nullptr;
+
+private:
+    std::optional<TScopedInstall<TTestUnitParts>> FParts;
 };
 
 // A 240C gateway without outputs.

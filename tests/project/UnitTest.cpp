@@ -2,6 +2,7 @@
 // capabilities, the setters, outputs in use, protocol types, copy and
 // deletion.
 #include "UnitTestSupport.h"
+#include "foundation/core/Globals.h"
 
 #include "foundation/ObjectTestSupport.h"
 
@@ -15,8 +16,6 @@
 using namespace tarvix::test;
 
 namespace {
-
-const QString CRLF = QStringLiteral("\r\n");
 
 // Unit types of the tests: RADIO with outputs, TXONLY without, PAIR on two
 // addresses, GATE a gateway.
@@ -421,7 +420,8 @@ TEST_F(ProjectUnit, RefusedCreationRemovesTheRow)
     }
 
     // An exception on the way passes on as it is, after the row is removed.
-    UnitHooks().CreateAddressList = [](TUnit& unit) {
+    TTestUnitParts full = TestUnitParts().Get();
+    full.AddressList = [](TUnit& unit) {
         class TFull : public TFakeAddresses
         {
         public:
@@ -433,6 +433,7 @@ TEST_F(ProjectUnit, RefusedCreationRemovesTheRow)
         };
         return std::make_unique<TFull>(unit);
     };
+    const TScopedInstall fullParts(TestUnitParts(), full);
     try {
         NewUnit(QStringLiteral("RADIO"), mrNo);
         ADD_FAILURE() << "no exception";

@@ -21,12 +21,93 @@
 
 namespace tarvix::test {
 
+// What the test units are made with: their address list (the project's own
+// when empty), I/O list and mapping list (none when empty). Fixtures install
+// theirs for the test.
+struct TTestUnitParts
+{
+    std::function<std::unique_ptr<IUnitAddresses>(TUnit& unit)> AddressList;
+    std::function<std::unique_ptr<ILegacyIOList>(TUnit& unit, bool newUnit)> IOList;
+    std::function<std::unique_ptr<IUnitMapList>(TUnit& unit)> Maps;
+};
+inline TSeam<TTestUnitParts>& TestUnitParts()
+{
+    static TSeam<TTestUnitParts> seam;
+    return seam;
+}
+
+// The network interfaces and the configuration document the N8 test units
+// make; none when empty.
+using TNetworksFactory = std::function<std::unique_ptr<IUnitNetworkInformation>()>;
+using TConfigDocumentFactory = std::function<std::unique_ptr<TUnitConfigDocument>()>;
+inline TSeam<TNetworksFactory>& TestUnitNetworks()
+{
+    static TSeam<TNetworksFactory> seam;
+    return seam;
+}
+inline TSeam<TConfigDocumentFactory>& TestConfigDocuments()
+{
+    static TSeam<TConfigDocumentFactory> seam;
+    return seam;
+}
+
+// A unit class whose mapping container, N8 I/O list and connection history
+// are whatever the test places (SetMappingContainer, SetN8IOList,
+// SetConnectionHistory), answering as the interfaces they implement.
+template <class TBase> class TPlacedObjectsUnit : public TBase
+{
+public:
+    using TBase::TBase;
+    IUnitMappingContainer* GetUnitMappingContainer() const override
+    {
+        return dynamic_cast<IUnitMappingContainer*>(this->GetMappingContainer());
+    }
+    IUnitIORegisters* GetN8IORegisters() const override { return dynamic_cast<IUnitIORegisters*>(this->GetN8IOList()); }
+    IConnectionPasswords* GetConnectionPasswords() const override
+    {
+        return dynamic_cast<IConnectionPasswords*>(this->GetConnectionHistory());
+    }
+};
+
+// A unit of the N8 generation built on the unit base alone: its network
+// interfaces and configuration document from the test's factories.
+class TN8TestUnit : public TPlacedObjectsUnit<TUnitBase>
+{
+public:
+    using TPlacedObjectsUnit::TPlacedObjectsUnit;
+    std::unique_ptr<IUnitNetworkInformation> CreateNetworkInformation() override
+    {
+        const TNetworksFactory& make = TestUnitNetworks().Get();
+        return make ? make() : nullptr;
+    }
+    std::unique_ptr<TUnitConfigDocument> CreateConfigDocument(QObject*) const override
+    {
+        const TConfigDocumentFactory& make = TestConfigDocuments().Get();
+        return make ? make() : nullptr;
+    }
+};
+
 // A project unit of no model in particular.
-class TTestUnit : public TUnit
+class TTestUnit : public TPlacedObjectsUnit<TUnit>
 {
 public:
     bool UsesDriverLibrary() const override { return true; }
     bool HasUnitDetails() const override { return false; }
+    std::unique_ptr<IUnitAddresses> CreateAddressList() override
+    {
+        const TTestUnitParts& parts = TestUnitParts().Get();
+        return parts.AddressList ? parts.AddressList(*this) : TUnit::CreateAddressList();
+    }
+    std::unique_ptr<ILegacyIOList> CreateInputOutputs(bool newUnit) override
+    {
+        const TTestUnitParts& parts = TestUnitParts().Get();
+        return parts.IOList ? parts.IOList(*this, newUnit) : nullptr;
+    }
+    std::unique_ptr<IUnitMapList> CreateMaps() override
+    {
+        const TTestUnitParts& parts = TestUnitParts().Get();
+        return parts.Maps ? parts.Maps(*this) : nullptr;
+    }
 
     // Outputs or none, and the addresses the unit would otherwise get from
     // its type and the unit list.
@@ -422,6 +503,14 @@ public:
         return Paths.contains(qMakePair(destination, path));
     }
     void CheckCompile() override { Record(QStringLiteral("maps.CheckCompile")); }
+    void LoadRemoteRow(const TRmts240cRecord& record) override { Record(QStringLiteral("maps.Remote ") + record.ID); }
+    bool TakeImageMappingRow(const TMaps240cRecord& record) override
+    {
+        Record(QStringLiteral("maps.Image ") + record.ID);
+        return TakesImageMappings;
+    }
+    void LoadMappingRow(int rowIndex) override { Record(QStringLiteral("maps.Mapping ") + QString::number(rowIndex)); }
+    bool TakesImageMappings = false;
 
 private:
     void Record(const QString& call) const
@@ -465,26 +554,32 @@ protected:
     void SetUp() override
     {
         TFakeAddresses::AllocateFrom = 1;
-        UnitHooks().CreateAddressList = [](TUnit& unit) { return std::make_unique<TFakeAddresses>(unit); };
-        UnitHooks().CreateLegacyIOList = [this](TUnit&, bool) {
+        TTestUnitParts parts;
+        parts.AddressList = [](TUnit& unit) { return std::make_unique<TFakeAddresses>(unit); };
+        parts.IOList = [this](TUnit&, bool) {
             auto list = std::make_unique<TFakeIOList>();
             list->Log = &Log;
             return list;
         };
-        UnitHooks().MapsClass = [this](TUnit&) {
+        parts.Maps = [this](TUnit&) {
             auto list = std::make_unique<TFakeMapList>();
             list->Log = &Log;
             return list;
         };
-        InstallUnitDialogs(&Dialogs);
+        Parts.emplace(TestUnitParts(), parts);
+        DialogsInstall.emplace(UnitDialogsSeam(), &Dialogs);
         SetTheUnitList(&List);
     }
     void TearDown() override
     {
-        UnitHooks() = TUnitHooks();
-        InstallUnitDialogs(nullptr);
+        DialogsInstall.reset();
+        Parts.reset();
         SetTheUnitList(nullptr);
     }
+    // The parts of this fixture's test units; a test may install others over
+    // them.
+    std::optional<TScopedInstall<TTestUnitParts>> Parts;
+    std::optional<TScopedInstall<IUnitDialogs*>> DialogsInstall;
 
     // A unit at the addresses (the first is its address text), with or
     // without outputs, in the list.

@@ -264,14 +264,13 @@ TEST_F(ModuleTransfer, TheOpenProjectLendsImagesItsSerialLink)
     Link->Close(); // the project's link takes the port
     TProjectHost host;
     host.GetCommPort = [] { return SimulatedPort; };
-    const TProjectHost previous = SetProjectHost(host);
+    const TScopedInstall hostInstall(ProjectHostSeam(), host);
     {
         TProject project;
         EXPECT_EQ(image.GetConnectedProtocolName(), QStringLiteral("DF1 (Allen Bradley)"));
     }
     // Without an open project there is no link to ask.
     EXPECT_EQ(image.GetConnectedProtocolName(), QStringLiteral("Unknown Protocol Type"));
-    SetProjectHost(previous);
     image.SetModified(false);
 }
 

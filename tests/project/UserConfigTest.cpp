@@ -433,7 +433,7 @@ TEST_F(UserConfigPage, DeletingSelectedEntriesAsksFirst)
     THourglassDisplay display;
     display.Show = [&] { ++shown; };
     display.Restore = [&] { ++restored; };
-    const THourglassDisplay previous = InstallHourglassDisplay(display);
+    const TScopedInstall hourglass(HourglassSeam(), display);
     for (const int answer : {mrNo, mrYes}) {
         TTestImage image(&Unit, 5);
         image.SetListView(&View);
@@ -465,7 +465,6 @@ TEST_F(UserConfigPage, DeletingSelectedEntriesAsksFirst)
     none.SetListView(&View);
     none.DeleteSelectedEntries(); // nothing selected: no question
     EXPECT_EQ(TestPrompt().Records().size(), 1u);
-    InstallHourglassDisplay(previous);
 }
 
 TEST_F(UserConfigPage, PickedLocationSetsTheDirectionWhileAdding)

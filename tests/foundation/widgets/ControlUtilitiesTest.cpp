@@ -256,11 +256,7 @@ TEST(Combos, FillFromIntegersAndSelectByText)
 class ComPortLists : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        SetComPortDeviceQuery(nullptr);
-        ClearRegisteredComPorts();
-    }
+    void TearDown() override { ClearRegisteredComPorts(); }
 };
 
 TEST_F(ComPortLists, ComboKeepsTheSelectedPortWhileItIsPresent)
@@ -281,7 +277,7 @@ TEST_F(ComPortLists, ComboKeepsTheSelectedPortWhileItIsPresent)
     ComboSelectComPort(&box, 3);
 
     // The system's device list: port 10, then 3, then 3 again.
-    SetComPortDeviceQuery([] {
+    const TScopedInstall query(ComPortQuerySeam(), [] {
         return QStringList{QStringLiteral("/dev/ttyS9"), QStringLiteral("/dev/ttyS2"), QStringLiteral("/dev/ttyS2")};
     });
     FillComboWithPresentComPorts(&box);
@@ -319,7 +315,7 @@ TEST_F(ComPortLists, MenusReuseTheirItemsAndHideTheRest)
     EXPECT_EQ(clicked, QList<int>{6}); // one handler, not one per filling
 
     RegisterComPort(12, QStringLiteral("/dev/pts/9"));
-    SetComPortDeviceQuery([] { return QStringList{QStringLiteral("/dev/ttyUSB0")}; });
+    const TScopedInstall query(ComPortQuerySeam(), [] { return QStringList{QStringLiteral("/dev/ttyUSB0")}; });
     QMenu item;
     FillMenuItemWithPresentComPorts(&item, 12, onClick);
     ASSERT_EQ(item.actions().size(), 2);

@@ -1,4 +1,4 @@
-#include "foundation/srecord/SRecordImage240c.h"
+#include "legacy/SRecordImage240c.h"
 
 #include "foundation/services/Prompt.h"
 #include "foundation/text/TextConversions.h"

@@ -11,9 +11,9 @@
 //   word: bits 0-12 first input mapping, bit 13 no acknowledgement, bit 14
 //   communications-fail poll, bit 15 no start-up poll.
 //
-// The project's remotes and mappings live in a later layer. Building takes
-// plain records that layer fills from its objects; decoding hands plain
-// records to an `I240cImageBuilder` the layer implements, which stages new
+// The gateway's remotes and mappings are objects of the mapping model.
+// Building takes plain records that model fills from its objects; decoding hands plain
+// records to an `I240cImageBuilder` the model implements, which stages new
 // objects and replaces the gateway's only when the whole image is decoded.
 #pragma once
 

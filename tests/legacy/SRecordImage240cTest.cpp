@@ -1,6 +1,6 @@
 // The 240C register image: building records and decoding a read image into
 // a builder that hands over only complete results.
-#include "foundation/srecord/SRecordImage240c.h"
+#include "legacy/SRecordImage240c.h"
 
 #include "common/ScriptedPrompt.h"
 #include "common/TestSupport.h"

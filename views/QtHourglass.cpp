@@ -1,9 +1,9 @@
-#include "foundation/widgets/Hourglass.h"
+#include "views/QtHourglass.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 
-void InstallQtHourglass()
+THourglassDisplay QtHourglassDisplay()
 {
     THourglassDisplay display;
     display.IsShowing = [] {
@@ -12,5 +12,5 @@ void InstallQtHourglass()
     };
     display.Show = [] { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); };
     display.Restore = [] { QGuiApplication::restoreOverrideCursor(); };
-    InstallHourglassDisplay(std::move(display));
+    return display;
 }

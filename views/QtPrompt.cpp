@@ -1,4 +1,4 @@
-#include "foundation/widgets/QtPrompt.h"
+#include "views/QtPrompt.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,0 +1,23 @@
+#include "app/AppServices.h"
+
+#include "comms/CommsServices.h"
+#include "foundation/services/FoundationServices.h"
+#include "foundation/services/Seam.h"
+#include "legacy/LegacyServices.h"
+#include "project/ProjectServices.h"
+#include "views/ViewsServices.h"
+
+void RegisterAppServices(TServiceScope& services)
+{
+    services.BeginSubsystem(QStringLiteral("app"));
+}
+
+void RegisterProgramServices(TServiceScope& services)
+{
+    RegisterFoundationServices(services);
+    RegisterProjectServices(services);
+    RegisterLegacyServices(services);
+    RegisterCommsServices(services);
+    RegisterViewsServices(services);
+    RegisterAppServices(services);
+}

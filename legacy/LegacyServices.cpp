@@ -1,0 +1,16 @@
+#include "legacy/LegacyServices.h"
+
+#include "foundation/services/Seam.h"
+#include "legacy/LegacyIOTables.h"
+#include "project/folder/ProjectObject.h"
+
+void RegisterLegacyServices(TServiceScope& services)
+{
+    services.BeginSubsystem(QStringLiteral("legacy"));
+    TRegistry<TTableWrapperClass, TProjectTable>& wrappers = TableWrapperClasses();
+    services.Register(wrappers, TProjectTable::Sensitivity, &MakeTableWrapper<TSensitivitysDB>);
+    services.Register(wrappers, TProjectTable::PulsedIn, &MakeTableWrapper<TPulsedInputsDB>);
+    services.Register(wrappers, TProjectTable::Setpoints, &MakeTableWrapper<TSetpointsDB>);
+    services.Register(wrappers, TProjectTable::Dio, &MakeTableWrapper<TDigitalInputOutputDB>);
+    services.Register(wrappers, TProjectTable::PulsedOut, &MakeTableWrapper<TPulsedOutputsDB>);
+}

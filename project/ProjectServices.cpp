@@ -1,0 +1,8 @@
+#include "project/ProjectServices.h"
+
+#include "foundation/services/Seam.h"
+
+void RegisterProjectServices(TServiceScope& services)
+{
+    services.BeginSubsystem(QStringLiteral("project"));
+}

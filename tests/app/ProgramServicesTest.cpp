@@ -1,0 +1,89 @@
+// The program's composition root: every subsystem registers, in order, and
+// what they register is what the program then uses.
+#include "app/AppServices.h"
+
+#include "common/ScriptedPrompt.h"
+#include "foundation/services/Hourglass.h"
+#include "foundation/services/ModuleLink.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/services/Seam.h"
+#include "foundation/settings/ComPorts.h"
+#include "legacy/LegacyIOTables.h"
+#include "project/ProjectTestSupport.h"
+#include "project/folder/ProjectObject.h"
+#include "views/QtPrompt.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvix::test {
+namespace {
+
+constexpr TProjectTable LegacyTables[] = {TProjectTable::Sensitivity, TProjectTable::PulsedIn, TProjectTable::Setpoints,
+                                          TProjectTable::Dio, TProjectTable::PulsedOut};
+
+TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
+{
+    IPrompt* const testPrompt = PromptSeam().Get();
+    {
+        TServiceScope services;
+        RegisterProgramServices(services);
+        EXPECT_EQ(services.Subsystems(), QStringList({"foundation", "project", "legacy", "comms", "views", "app"}));
+
+        // What each subsystem provides is what the program uses now.
+        EXPECT_NE(dynamic_cast<TQtPrompt*>(&Prompt()), nullptr) << "views: the Qt dialogs";
+        EXPECT_TRUE(HourglassSeam().Get().Show) << "views: the hourglass cursor";
+        EXPECT_TRUE(ModuleLinkSeam().Get()) << "comms: the module links";
+        EXPECT_TRUE(ComPortQuerySeam().Get()) << "comms: the present serial ports";
+        for (const TProjectTable table : LegacyTables)
+            EXPECT_TRUE(TableWrapperClasses().Contains(table))
+                << "legacy: " << ProjectTableFileName(table).toStdString();
+    }
+    EXPECT_EQ(PromptSeam().Get(), testPrompt);
+    EXPECT_FALSE(HourglassSeam().Get().Show);
+    EXPECT_FALSE(ModuleLinkSeam().Get());
+    EXPECT_FALSE(ComPortQuerySeam().Get());
+    for (const TProjectTable table : LegacyTables)
+        EXPECT_FALSE(TableWrapperClasses().Contains(table));
+}
+
+class ProgramProject : public TProjectTestBase
+{
+protected:
+    ProgramProject()
+    {
+        RegisterProgramServices(Services);
+        // The questions of the test go to its scripted answers, not to
+        // dialogs on the screen.
+        Services.Install(PromptSeam(), &TestPrompt());
+    }
+
+    TServiceScope Services;
+};
+
+// An older PulsedIn table keeps DIV10 as a logical; the program upgrades it
+// through the legacy wrapper, which turns it into the divider's number.
+TEST_F(ProgramProject, AnOlderPulsedInputTableIsUpgradedThroughTheLegacyWrapper)
+{
+    MakeProject();
+    const QString table = Path(QStringLiteral("PulsedIn.DBF"));
+    QFile::remove(table);
+    QFile::copy(FixturePath(QStringLiteral("dbase/PulsedInOld.DBF")), table);
+    QFile::setPermissions(table, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
+    ASSERT_TRUE(opened.Project) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    auto* pulsed = GetTableWrapperAs<TPulsedInputsDB>(TProjectTable::PulsedIn);
+    ASSERT_NE(pulsed, nullptr) << "the program opens PulsedIn through the legacy wrapper";
+    TPulsedInputRow row;
+    ASSERT_TRUE(pulsed->FindByUnitAndNumber(QStringLiteral("U1"), QStringLiteral("1"), row));
+    EXPECT_EQ(row.DIV10, QStringLiteral("10"));
+    ASSERT_TRUE(pulsed->FindByUnitAndNumber(QStringLiteral("U1"), QStringLiteral("2"), row));
+    EXPECT_EQ(row.DIV10, QStringLiteral("1"));
+    EXPECT_NE(GetTableWrapperAs<TSensitivitysDB>(TProjectTable::Sensitivity), nullptr);
+    EXPECT_NE(GetTableWrapperAs<TSetpointsDB>(TProjectTable::Setpoints), nullptr);
+    EXPECT_NE(GetTableWrapperAs<TDigitalInputOutputDB>(TProjectTable::Dio), nullptr);
+    EXPECT_NE(GetTableWrapperAs<TPulsedOutputsDB>(TProjectTable::PulsedOut), nullptr);
+}
+
+} // namespace
+} // namespace tarvix::test
