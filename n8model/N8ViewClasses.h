@@ -8,6 +8,13 @@
 
 #include <functional>
 
+class TIPAddressToNetworkDeviceTranslation;
+class QObject;
+
+// The "Destination IP Device Selection" dialog: the user picks one interface
+// per entry; answers the modal result (1 on OK).
+using TTranslationDialog = std::function<int(QObject* owner, TIPAddressToNetworkDeviceTranslation& translation)>;
+
 struct TN8ViewClasses
 {
     // I/O points and lists.
@@ -55,6 +62,7 @@ struct TN8ViewClasses
     const TFormViewClass* MappingForm = nullptr;
     const TListViewItemClass* InputMappingRow = nullptr;
     const TFormViewClass* InputMappingLinkerForm = nullptr;
+    TTranslationDialog SelectDestinationDevices;
 
     // Units.
     const TFrameViewClass* UnitN8Frame = nullptr;

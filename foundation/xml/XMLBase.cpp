@@ -880,7 +880,7 @@ bool WriteAll(int fd, const QByteArray& bytes)
 // locks it and renames it over `target`, so that the target holds either the
 // old or the new document whatever happens. Answers the locked descriptor of
 // the new file. On failure the target is untouched and the new file is gone.
-int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existingFd)
+int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existingFd, bool ownerOnly)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
@@ -891,7 +891,7 @@ int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existi
                                          .arg(folder, info.fileName())
                                          .arg(::getpid())
                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        fd = ::open(tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
         if (fd < 0 && (errno != EEXIST || attempt > 100))
             RaiseCreateError(target, ErrorText(errno));
     }
@@ -902,7 +902,9 @@ int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existi
     };
     struct stat old
     {};
-    if (existingFd >= 0 && ::fstat(existingFd, &old) == 0)
+    if (ownerOnly)
+        ::fchmod(fd, 0600);
+    else if (existingFd >= 0 && ::fstat(existingFd, &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
         fail(errno);
@@ -923,12 +925,12 @@ int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existi
 // file (if any) must be free: taking it first keeps another holder's file from
 // being replaced under it. The old descriptor is closed once the new file
 // stands (a held one stays open on failure); answers the new one.
-int ReplaceLockedFile(const QString& path, const QByteArray& bytes, int heldFd)
+int ReplaceLockedFile(const QString& path, const QByteArray& bytes, int heldFd, bool ownerOnly)
 {
     const int existing = heldFd >= 0 ? heldFd : OpenAndLock(path, true);
     int replaced = -1;
     try {
-        replaced = ReplaceFileSafely(path, bytes, existing);
+        replaced = ReplaceFileSafely(path, bytes, existing, ownerOnly);
     } catch (...) {
         if (heldFd < 0 && existing >= 0)
             ::close(existing);
@@ -1004,7 +1006,7 @@ void TXMLBase::Save()
         StampDate();
     SetAutoIndent();
     const QByteArray bytes = SaveToBytes();
-    FHeldFd = ReplaceLockedFile(FHeldFileName, bytes, FHeldFd);
+    FHeldFd = ReplaceLockedFile(FHeldFileName, bytes, FHeldFd, FOwnerOnly);
     FModified = false;
     if (!FKeepFileOpen)
         ReleaseStream();
@@ -1023,7 +1025,7 @@ void TXMLBase::LoadFromFile(const QString& path)
 void TXMLBase::SaveToFile(const QString& path)
 {
     CheckSavable(*this, path);
-    ::close(ReplaceLockedFile(path, SaveToBytes(), -1));
+    ::close(ReplaceLockedFile(path, SaveToBytes(), -1, FOwnerOnly));
     FFileName = path;
     FModified = false;
 }

@@ -10,7 +10,7 @@
 #include "foundation/objects/ObjectListBase.h"
 #include "n8model/core/AddressIntegerList.h"
 #include "n8model/io/IOPoints.h"
-#include "project/units/UnitHooks.h"
+#include "project/units/UnitInterfaces.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 
 #include "foundation/objects/ObjectListBase.h"
 #include "foundation/text/Utilities.h"
-#include "project/units/UnitHooks.h"
+#include "project/units/UnitInterfaces.h"
 
 #include <QList>
 
