@@ -415,7 +415,7 @@ TUnit* TMapping2::GetUnit() const
 IUnitList* TMapping2::GetUnits() const
 {
     const TUnit* unit = GetUnit();
-    return unit ? unit->GetUnits() : nullptr;
+    return unit ? unit->GetUnitList() : nullptr;
 }
 
 TUnits* TMapping2::GetProjectUnits() const

@@ -39,7 +39,7 @@ TUnit* TMappingList::GetUnit() const
 IUnitList* TMappingList::GetUnits() const
 {
     const TUnit* unit = GetUnit();
-    return unit ? unit->GetUnits() : nullptr;
+    return unit ? unit->GetUnitList() : nullptr;
 }
 
 void TMappingList::ReleaseItem(int index)

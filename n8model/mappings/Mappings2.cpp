@@ -46,7 +46,7 @@ TUnit* TMappings2::GetUnit() const
 IUnitList* TMappings2::GetUnits() const
 {
     const TUnit* unit = GetUnit();
-    return unit ? unit->GetUnits() : nullptr;
+    return unit ? unit->GetUnitList() : nullptr;
 }
 
 QList<TMappingList*> TMappings2::Lists() const
@@ -421,7 +421,7 @@ bool TMappings2::BuildDestinationTranslation(std::unique_ptr<TIPAddressToNetwork
 {
     translation.reset();
     const TUnit* unit = GetUnit();
-    if (!unit || !unit->GetUnits())
+    if (!unit || !unit->GetUnitList())
         return false;
     translation = std::make_unique<TIPAddressToNetworkDeviceTranslation>();
     TIPAddressList addresses;

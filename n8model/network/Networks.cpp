@@ -294,7 +294,7 @@ QList<TUnitBase*> ProjectUnits(const TUnitBase* unit)
 {
     if (!unit)
         return {};
-    if (IUnitList* units = unit->GetUnits()) {
+    if (IUnitList* units = unit->GetUnitList()) {
         // Unit order: the list's, which UnitsOfClassArray keeps by address.
         return units->UnitsOfClassArray([](const TUnitBase*) { return true; });
     }
@@ -324,7 +324,7 @@ TNetworkList ProjectNetworkList(const TUnitBase* unit)
 QList<TNetwork*> NetworksOfOtherUnitsWithAddress(const TUnitBase* unit, quint32 address)
 {
     QList<TNetwork*> found;
-    if (!unit || !unit->GetUnits())
+    if (!unit || !unit->GetUnitList())
         return found;
     for (const TUnitBase* member : ProjectUnits(unit))
         if (member != unit)

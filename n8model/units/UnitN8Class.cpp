@@ -119,7 +119,7 @@ bool TUnitN8Class::CheckBroadcastGroup(TUnitN8Class*)
     const int address = GetBroadcastFieldValue(this);
     if (!SupportsBroadcastAddress() || FBroadcastGroupType.isEmpty() || address <= 0)
         return true;
-    IUnitList* units = GetUnits();
+    IUnitList* units = GetUnitList();
     if (!units)
         throw EUnit(QStringLiteral("Failed to lookup exist broadcast groups"));
     const QList<TUnit*> owners = units->ListUnitsOwningAddress(address);
@@ -148,7 +148,7 @@ bool TUnitN8Class::CheckBroadcastGroup(TUnitN8Class*)
 
 TUnitBase* TUnitN8Class::CreateBroadcastGroup(int address)
 {
-    auto* units = dynamic_cast<TUnits*>(GetUnits());
+    auto* units = dynamic_cast<TUnits*>(GetUnitList());
     if (FBroadcastGroupType.isEmpty() || !GetBroadcastGroupClass() || !units)
         return nullptr;
     TUnit* group = units->AddUnitToProject(true, FBroadcastGroupType, QString(), 1, true, 0xFFFF);
@@ -166,7 +166,7 @@ TUnitBase* TUnitN8Class::CreateBroadcastGroup(int address)
 
 bool TUnitN8Class::LoadFromUnit(QObject* owner, bool asNewUnit)
 {
-    auto* units = dynamic_cast<TUnitsBase*>(GetUnits());
+    auto* units = dynamic_cast<TUnitsBase*>(GetUnitList());
     if (!units)
         return false;
     const auto noteRename = [](TUnitBase* unit, const QString& readName) {
@@ -237,7 +237,7 @@ void TUnitN8Class::UnlinkMappings()
 
 bool TUnitN8Class::ConfirmDelete()
 {
-    IUnitList* units = GetUnits();
+    IUnitList* units = GetUnitList();
     if (!units)
         return true;
     if (!units->ConfirmDeleteUnit(this))
@@ -295,10 +295,15 @@ void TUnitN8Class::LoadFromDatabase(bool deep)
 
 void TUnitN8Class::SaveToDatabase(bool deep)
 {
+    TDocumentSaveBatch batch;
+    // The project finds its units by their rows: name, type and address go
+    // there too.
+    SaveUnitRow();
     TUnit::SaveToDatabase(deep);
     if (deep)
         if (TRBXDeviceDescriptionList* devices = GetRBXDevices())
             devices->SaveToDatabase(true);
+    batch.Commit();
 }
 
 QString TUnitN8Class::GetIODisplayName(const QString& ioText) const

@@ -73,7 +73,7 @@ void TUnitN8::AddLeadingFields()
     FBroadcastAddress->SetOnMapValue([this](TFieldDynamic*, qint32 value) {
         if (!FBroadcastAddress->HasIDText())
             return value;
-        const IUnitList* units = GetUnits();
+        const IUnitList* units = GetUnitList();
         const TUnit* group = units ? units->FindByID(FBroadcastAddress->GetIDText()) : nullptr;
         if (!group)
             throw EUnit(QStringLiteral("Error looking up broadcast group address"));

@@ -1,0 +1,98 @@
+// A project folder with N8 units made the way the program makes them: the
+// settings of the N8 types, the N8 unit classes registered as the program
+// registers them, the main window's dialogs with scripted answers.
+#pragma once
+
+#include "N8TestSupport.h"
+#include "project/UnitListTestSupport.h"
+
+#include "foundation/services/Seam.h"
+#include "n8model/N8ModelServices.h"
+#include "n8model/units/UnitsN8.h"
+#include "project/unitlist/UnitsObject.h"
+
+#include <optional>
+
+namespace tarvix::test {
+
+// The unit types of the N8 family, and a legacy 240-C gateway.
+inline QByteArray N8Settings(const QByteArray& extra = QByteArray())
+{
+    return "[Unit_Types]\nN8=N8UNIT\nN8M=N8MUNIT\nN8B=N8BGROUP\nGATE=240C\nRADIO=RAD\n\n"
+           "[UNIT_TYPE_TRANSLATION_RADIO]\n\n[UNIT_TYPE_TRANSLATION_SERIAL]\n\n"
+           "[N8UNIT]\nNumb_Addr=1\n" +
+           extra + "\n[N8MUNIT]\nNumb_Addr=1\n\n[N8BGROUP]\nNumb_Addr=1\n\n" + UnitTypeSection("240C", 0, 1, true, 16) +
+           UnitTypeSection("RAD", 4, 1, false);
+}
+
+class TN8ProjectTest : public TProjectTestBase
+{
+protected:
+    void SetUp() override
+    {
+        FSettings = std::make_unique<TScopedSettings>(N8Settings(ExtraSettings()));
+        FServices.emplace();
+        RegisterN8ModelServices(*FServices);
+        TTestUnitParts parts;
+        parts.Maps = [](TUnit&) { return std::make_unique<TFakeMapList>(); };
+        FServices->Install(TestUnitParts(), parts);
+        FServices->Install(UnitDialogsSeam(), &Dialogs);
+        FServices->Register(UnitClasses(), QStringLiteral("*"), {[](IObjectInterface*) {
+                                return std::unique_ptr<TUnitBase>(std::make_unique<TTestUnit>());
+                            }});
+        TProjectCommandResult created = CreateProjectFolder(IniPath(), QStringLiteral("N8 Project"));
+        Project = std::move(created.Project);
+        ASSERT_TRUE(Project);
+        Units = TUnits::AsUnits(Project->GetUnits());
+        ASSERT_NE(Units, nullptr);
+        TestPrompt().Clear();
+        TestPrompt().SetLenient(true);
+    }
+    void TearDown() override
+    {
+        Project.reset();
+        FServices.reset();
+        FSettings.reset();
+    }
+    virtual QByteArray ExtraSettings() const { return QByteArray(); }
+
+    // A new unit of the model at the address, as the Add Unit command makes it.
+    template <class T = TUnit> T* Add(const QString& model, int address)
+    {
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = address;
+        TestPrompt().Answer(mrYes);
+        return dynamic_cast<T*>(Units->AddUnit(Units->GetCount(), model, 0xFFFF));
+    }
+    TUnitN8* AddN8(int address) { return Add<TUnitN8>(QStringLiteral("N8"), address); }
+    TUnitN8M* AddN8M(int address) { return Add<TUnitN8M>(QStringLiteral("N8M"), address); }
+    void Reopen()
+    {
+        Project.reset();
+        Units = nullptr;
+        TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
+        Project = std::move(opened.Project);
+        ASSERT_TRUE(Project) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+        Units = TUnits::AsUnits(Project->GetUnits());
+        ASSERT_NE(Units, nullptr);
+    }
+    TUnit* ByName(const QString& name) const { return dynamic_cast<TUnit*>(Units->FindByName(name)); }
+
+    std::unique_ptr<TProject> Project;
+    TUnits* Units = nullptr;
+    TFakeUnitDialogs Dialogs;
+
+private:
+    std::unique_ptr<TScopedSettings> FSettings;
+    std::optional<TServiceScope> FServices;
+};
+
+// A written configuration document as text.
+inline QByteArray WriteUnitDocument(TUnitBase& unit, TConfigVersion version, const QByteArray& current = QByteArray())
+{
+    QByteArray bytes = current;
+    unit.WriteUnitConfigurationToStream(nullptr, bytes, version);
+    return bytes;
+}
+
+} // namespace tarvix::test
