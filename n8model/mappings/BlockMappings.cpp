@@ -9,13 +9,12 @@ namespace {
 // from the own unit.
 constexpr int BlockRouteMode = 1;
 
-TFieldIntegerID* MakeRegRemote(TMapping2& mapping, TFieldIntegerID* field)
+TFieldIntegerID* MakeRegRemote(TFieldIntegerID* field)
 {
     field->SetDatabaseElementName(QStringLiteral("FirstRemoteReg"));
     field->SetIDElementName(QStringLiteral("FirstRemoteRegID"));
     field->SetRange(0, 65535, 1);
     field->ResetToDefault();
-    (void)mapping;
     return field;
 }
 
@@ -52,7 +51,7 @@ TMappingBlockWrite::TMappingBlockWrite(IObjectInterface* owner) : TMappingBlockW
 
 TMappingBlockWrite::TMappingBlockWrite(IObjectInterface* owner, bool mesh) : TMappingOut(owner, {mesh, true})
 {
-    FRegRemote = MakeRegRemote(*this, NewField<TFieldIntegerID>(QStringLiteral("RegRemote")));
+    FRegRemote = MakeRegRemote(NewField<TFieldIntegerID>(QStringLiteral("RegRemote")));
     FRegLocal = MakeInteger(NewField<TFieldInteger>(QStringLiteral("RegLocal")), "FirstLocalReg", 0, 65535, 1);
     FCount = MakeInteger(NewField<TFieldInteger>(QStringLiteral("Count")), "RegCount", 1, 65535, 1);
     AddHeadFields();
@@ -160,7 +159,7 @@ TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner) : TMappingBlockRea
 
 TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner, bool mesh) : TMappingRequest(owner, {mesh, true})
 {
-    FRegRemote = MakeRegRemote(*this, NewField<TFieldIntegerID>(QStringLiteral("RegRemote")));
+    FRegRemote = MakeRegRemote(NewField<TFieldIntegerID>(QStringLiteral("RegRemote")));
     FRegLocal = MakeInteger(NewField<TFieldInteger>(QStringLiteral("RegLocal")), "FirstLocalReg", 0, 65535, 1);
     FCount = MakeInteger(NewField<TFieldInteger>(QStringLiteral("Count")), "RegCount", 1, 65535, 1);
     FResponseTimeout =

@@ -169,7 +169,9 @@ bool TUnitN8Class::LoadFromUnit(QObject* owner, bool asNewUnit)
     auto* units = dynamic_cast<TUnitsBase*>(GetUnitList());
     if (!units)
         return false;
-    const auto noteRename = [](TUnitBase* unit, const QString& readName) {
+    // The read name is taken by value: renaming the unit changes the text
+    // a reference to its name would see.
+    const auto noteRename = [](TUnitBase* unit, QString readName) {
         const QString unique = unit->MakeUniqueName(readName);
         if (unique == readName)
             return;

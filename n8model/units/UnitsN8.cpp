@@ -13,11 +13,10 @@ namespace {
 
 const QString DefaultVersionOption = QStringLiteral("(Default) Firmware version 1.2 (Config file version 1.1)");
 
-TFieldInteger* ProtocolItem(TObjectBase& unit, TFieldInteger* field, const char* item)
+TFieldInteger* ProtocolItem(TFieldInteger* field, const char* item)
 {
     field->AddXMLConfigParentNodeDesc(QStringLiteral("group"), QStringLiteral("name"), QStringLiteral("KAVROProtocol"));
     field->SetXMLTagDescription(QStringLiteral("item"), QStringLiteral("name"), QString::fromLatin1(item));
-    (void)unit;
     return field;
 }
 
@@ -55,7 +54,7 @@ TUnitN8::TUnitN8(IObjectInterface* owner) : TUnitN8Base(owner)
 
 void TUnitN8::AddLeadingFields()
 {
-    FUnitAddress = ProtocolItem(*this, NewField<TFieldInteger>(QStringLiteral("UnitAddress")), "UnitAddress");
+    FUnitAddress = ProtocolItem(NewField<TFieldInteger>(QStringLiteral("UnitAddress")), "UnitAddress");
     FUnitAddress->SetInDatabase(false);
     FUnitAddress->SetRange(1, 95, 51);
     FUnitAddress->SetOnBeforeWrite([this](TFieldDynamic*) { FUnitAddress->SetValue(GetAddress()); });
@@ -80,12 +79,12 @@ void TUnitN8::AddLeadingFields()
         return group->GetAddress();
     });
 
-    FAckTxCount = ProtocolItem(*this, NewField<TFieldInteger>(QStringLiteral("AckTxCount")), "AckTxCount");
+    FAckTxCount = ProtocolItem(NewField<TFieldInteger>(QStringLiteral("AckTxCount")), "AckTxCount");
     FAckTxCount->SetCaption(QStringLiteral("Ack Tx Count"));
     FAckTxCount->SetDatabaseElementName(QStringLiteral("AckTxCount"));
     FAckTxCount->SetRange(1, 5, 3);
     FAckTxCount->ResetToDefault();
-    FNoAckTxCount = ProtocolItem(*this, NewField<TFieldInteger>(QStringLiteral("NoAckTxCount")), "NoAckTxCount");
+    FNoAckTxCount = ProtocolItem(NewField<TFieldInteger>(QStringLiteral("NoAckTxCount")), "NoAckTxCount");
     FNoAckTxCount->SetCaption(QStringLiteral("No Ack Tx Count"));
     FNoAckTxCount->SetDatabaseElementName(QStringLiteral("NoAckTxCount"));
     FNoAckTxCount->SetRange(1, 5, 3);
@@ -277,7 +276,7 @@ void TUnitN8BroadcastGroup::LoadTypeCapabilities()
 
 void TUnitN8BroadcastGroup::CreateChildObjects()
 {
-    FUnitAddress = ProtocolItem(*this, NewField<TFieldInteger>(QStringLiteral("UnitAddress")), "UnitAddress");
+    FUnitAddress = ProtocolItem(NewField<TFieldInteger>(QStringLiteral("UnitAddress")), "UnitAddress");
     FUnitAddress->SetInDatabase(false);
     FUnitAddress->SetRange(1, 95, 51);
     FUnitAddress->SetOnBeforeWrite([this](TFieldDynamic*) { FUnitAddress->SetValue(GetAddress()); });
