@@ -32,7 +32,7 @@ template <class TField> TField* ConfigItem(TField* field, std::initializer_list<
 
 // A text of the identification group, stored in the project's
 // identification group too (`stored`).
-TFieldString* IdentificationText(TObjectBase& unit, TFieldString* field, const char* item, qint32 minimum, bool stored)
+TFieldString* IdentificationText(TFieldString* field, const char* item, qint32 minimum, bool stored)
 {
     ConfigItem(field, {"identification"}, item);
     field->SetLengthLimits(minimum, 50);
@@ -42,7 +42,6 @@ TFieldString* IdentificationText(TObjectBase& unit, TFieldString* field, const c
     } else {
         field->SetInDatabase(false);
     }
-    (void)unit;
     return field;
 }
 
@@ -77,26 +76,25 @@ QString N8DefaultLoginPassword()
 
 TUnitN8Base::TUnitN8Base(IObjectInterface* owner) : TUnitN8Class(owner)
 {
-    FUsername = IdentificationText(*this, NewField<TFieldString>(QStringLiteral("Username")), "Username", 1, true);
+    FUsername = IdentificationText(NewField<TFieldString>(QStringLiteral("Username")), "Username", 1, true);
     FUsername->SetDefault(N8DefaultLoginName());
     FUsername->ResetToDefault();
-    FPassword = IdentificationText(*this, NewField<TFieldString>(QStringLiteral("Password")), "Password", 1, true);
+    FPassword = IdentificationText(NewField<TFieldString>(QStringLiteral("Password")), "Password", 1, true);
     FPassword->SetDefault(N8DefaultLoginPassword());
     FPassword->ResetToDefault();
-    FOwner = IdentificationText(*this, NewField<TFieldString>(QStringLiteral("Owner")), "Owner", 0, true);
-    FContact = IdentificationText(*this, NewField<TFieldString>(QStringLiteral("Contact")), "Contact", 0, true);
-    FDescription =
-        IdentificationText(*this, NewField<TFieldString>(QStringLiteral("Description")), "Description", 0, true);
-    FLocation = IdentificationText(*this, NewField<TFieldString>(QStringLiteral("Location")), "Location", 0, true);
-    IdentificationText(*this, GetConfigVersionField(), "CfgVersion", 0, true);
+    FOwner = IdentificationText(NewField<TFieldString>(QStringLiteral("Owner")), "Owner", 0, true);
+    FContact = IdentificationText(NewField<TFieldString>(QStringLiteral("Contact")), "Contact", 0, true);
+    FDescription = IdentificationText(NewField<TFieldString>(QStringLiteral("Description")), "Description", 0, true);
+    FLocation = IdentificationText(NewField<TFieldString>(QStringLiteral("Location")), "Location", 0, true);
+    IdentificationText(GetConfigVersionField(), "CfgVersion", 0, true);
     GetConfigVersionField()->SetReadOnly(true);
     FConfigType = NewField<TFieldString>(QStringLiteral("ConfigType"));
     ConfigItem(FConfigType, {"Configuration"}, "Type");
     FConfigType->SetLengthLimits(0, 50);
     FConfigType->SetInDatabase(false);
     FProductName =
-        IdentificationText(*this, NewField<TFieldString>(QStringLiteral("ID_ProductName")), "ProductName", 0, false);
-    FLocale = IdentificationText(*this, NewField<TFieldString>(QStringLiteral("ID_Locale")), "Locale", 0, false);
+        IdentificationText(NewField<TFieldString>(QStringLiteral("ID_ProductName")), "ProductName", 0, false);
+    FLocale = IdentificationText(NewField<TFieldString>(QStringLiteral("ID_Locale")), "Locale", 0, false);
     // Limits after the value: 0 until reset, read or filled.
     FConfigVerMajor =
         ConfigItem(NewField<TFieldInteger>(QStringLiteral("ConfigVerMajor")), {"Configuration"}, "Version_major");

@@ -20,14 +20,6 @@ TFieldInteger* ProtocolItem(TFieldInteger* field, const char* item)
     return field;
 }
 
-// An address "#" reference of a text, or the text as a number.
-QString AddressOfReference(const QString& text)
-{
-    if (text.startsWith(QLatin1Char('#')))
-        return text.mid(1).trimmed();
-    return text.trimmed();
-}
-
 void SetVersionDefaults(QString& options, QString& values, qint32& defaultVersion, TConfigVersionRec& current)
 {
     options = DefaultVersionOption;
@@ -228,7 +220,6 @@ TMappingV1Write* TUnitN8::ValidateMappingSource(const QString& sourceIO, const Q
     values.Destination = destination;
     values.RemoteRegister = destinationIO;
     values.RepeaterPath = repeaters;
-    (void)AddressOfReference;
     return writes->CreateFromValues(nullptr, values);
 }
 

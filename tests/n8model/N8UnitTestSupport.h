@@ -9,6 +9,7 @@
 #include "foundation/services/Seam.h"
 #include "n8model/N8ModelServices.h"
 #include "n8model/units/UnitsN8.h"
+#include "n8model/units/XMLConfig.h"
 #include "project/unitlist/UnitsObject.h"
 
 #include <optional>
@@ -93,6 +94,16 @@ inline QByteArray WriteUnitDocument(TUnitBase& unit, TConfigVersion version, con
     QByteArray bytes = current;
     unit.WriteUnitConfigurationToStream(nullptr, bytes, version);
     return bytes;
+}
+
+// A unit's document for a new file, indented as a saved file is.
+inline QByteArray SavedDocument(TUnitBase& unit)
+{
+    TXMLConfig document;
+    document.SetAutoIndent();
+    TXMLNode root;
+    unit.WriteToConfiguration(&document, TXMLNode(), true, unit.GetConfigVersion(), root);
+    return document.SaveToBytes();
 }
 
 } // namespace tarvix::test

@@ -20,16 +20,6 @@ using namespace tarvix::test;
 
 const QDateTime FixedMoment(QDate(2024, 3, 5), QTime(13, 5, 7));
 
-// A unit's document for a new file, indented as a saved file is.
-QByteArray SkeletonOf(TUnitBase& unit)
-{
-    TXMLConfig document;
-    document.SetAutoIndent();
-    TXMLNode root;
-    unit.WriteToConfiguration(&document, TXMLNode(), true, unit.GetConfigVersion(), root);
-    return document.SaveToBytes();
-}
-
 TEST(N8Versions, VersionTextsToWord)
 {
     const struct
@@ -158,10 +148,10 @@ TEST_F(TN8UnitTest, GoldenSkeletons)
     Project->SetSystemAddress(12);
     TUnitN8* unit = AddN8(12);
     unit->SetUnitName("Pump Station");
-    ExpectGolden(SkeletonOf(*unit), "n8model/SkeletonN8.xml");
+    ExpectGolden(SavedDocument(*unit), "n8model/SkeletonN8.xml");
     TUnitN8M* mesh = AddN8M(14);
     mesh->SetUnitName("Mesh Node");
-    ExpectGolden(SkeletonOf(*mesh), "n8model/SkeletonN8M.xml");
+    ExpectGolden(SavedDocument(*mesh), "n8model/SkeletonN8M.xml");
     EXPECT_EQ(unit->GetConfigVersionStamp(), DateTimeToText(FixedMoment, GetDateFormatSettings()));
     EXPECT_EQ(unit->GetConfigVersionStamp(), "5-Mar-2024 1:05:07 PM");
 }
