@@ -415,6 +415,7 @@ void TUnitN8Base::ReadInto(TXMLBase* document, TXMLNode root, bool deep, TConfig
         EmptyTables();
     TUnitN8Class::ReadConfiguration(document, root, deep, version);
     GetConfigVersionField()->ResetToDefault();
+    SyncFieldFromAddress();
     GetFieldList()->ReadConfiguration(document, root, deep, version);
     SyncAddressFromField();
     if (deep)

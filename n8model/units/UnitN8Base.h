@@ -118,6 +118,10 @@ protected:
     // The unit's address text follows its UnitAddress field (units that
     // have one).
     virtual void SyncAddressFromField() {}
+    // Before a read: the UnitAddress field holds the unit's address (its
+    // default when the unit has none), so a document without the item
+    // leaves the address as it was.
+    virtual void SyncFieldFromAddress() {}
 
     void MakeStandardChildren(bool mesh);
     void ResetChildren(bool all, IObjectInterface* skipObserver);

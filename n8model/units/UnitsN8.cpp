@@ -96,8 +96,20 @@ void TUnitN8::CreateUnitChildren()
 
 void TUnitN8::SyncAddressFromField()
 {
-    if (FUnitAddress)
-        SetAddressText(QString::number(FUnitAddress->GetValue()));
+    if (!FUnitAddress)
+        return;
+    if (FUnitAddress->GetValue() < FUnitAddress->GetRange().Minimum)
+        FUnitAddress->ResetToDefault();
+    SetAddressText(QString::number(FUnitAddress->GetValue()));
+}
+
+void TUnitN8::SyncFieldFromAddress()
+{
+    if (!FUnitAddress)
+        return;
+    FUnitAddress->SetValue(GetAddress());
+    if (FUnitAddress->GetValue() < FUnitAddress->GetRange().Minimum)
+        FUnitAddress->ResetToDefault();
 }
 
 std::unique_ptr<TUnitN8Base> TUnitN8::NewBlankUnit() const

@@ -22,6 +22,11 @@ public:
     qint32 GetAckTxCount() const;
     qint32 GetNoAckTxCount() const;
 
+    // The unit base's answers to its smaller device record stay visible
+    // beside the N8 answers to the full record.
+    using TUnitBase::CheckConfigurationFile;
+    using TUnitBase::CheckConnectedDevice;
+    using TUnitBase::ConfirmConfigurationLoad;
     // Before a configuration read from a device or a file replaces this
     // unit's: mrOk goes on.
     int ConfirmConfigurationLoad(const TN8DeviceInfoRec& record);
@@ -44,6 +49,7 @@ protected:
     void AddLeadingFields() override;
     void CreateUnitChildren() override;
     void SyncAddressFromField() override;
+    void SyncFieldFromAddress() override;
 
 private:
     TFieldInteger* FUnitAddress = nullptr;

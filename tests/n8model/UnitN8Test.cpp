@@ -346,6 +346,21 @@ TEST_F(TN8UnitTest, DisabledMappingsAndLongNamesBeforeAWrite)
     EXPECT_TRUE(TestPrompt().Records().back().Text.startsWith("Mappings that are marked as disabled"));
 }
 
+TEST_F(TN8UnitTest, ADocumentWithoutTheUnitAddressKeepsTheAddress)
+{
+    const QString document = R"(<group name="N8Config"><group name="identification">
+        <item name="DeviceName"><val>Pump</val></item></group></group>)";
+    TUnitN8* unit = AddN8(12);
+    unit->ReadConfigurationText(nullptr, document, N8V257);
+    EXPECT_EQ(unit->GetAddressText(), "12");
+    // A unit without an address takes the default, and writes it where the
+    // poll rows name their source too.
+    std::unique_ptr<TUnitN8> blank = TUnitBase::CreateWithOwner<TUnitN8>(nullptr);
+    blank->ReadConfigurationText(nullptr, document, N8V257);
+    EXPECT_EQ(blank->GetAddressText(), "51");
+    EXPECT_EQ(blank->GetUnitAddressValue(), 51);
+}
+
 TEST_F(TN8UnitTest, AProjectSaveAndReopenKeepsTheUnit)
 {
     TUnitN8* unit = AddN8(12);
