@@ -263,6 +263,8 @@ void TMappings2::HandleMessage(TObjectMessage message, IObjectInterface* skipObs
         const auto* ownList = dynamic_cast<const TObjectBasic*>(GetUnits());
         if (!ownList || message.Sender != ownList || !HasMeshMappingWithoutDestinationID())
             return;
+        if (!ChangeConcernsDestinations(message.Item))
+            return;
         try {
             UpdateMeshDestinationsFromProject();
         } catch (...) {
@@ -439,9 +441,45 @@ int TMappings2::CountUnresolvedDestinations() const
 {
     auto* self = const_cast<TMappings2*>(this);
     std::unique_ptr<TIPAddressToNetworkDeviceTranslation> translation;
-    if (self->BuildDestinationTranslation(translation))
-        self->SetUnresolvedDestinationCount(translation->Count());
+    FCandidatesKnown = false;
+    if (!self->BuildDestinationTranslation(translation))
+        return FUnresolvedCount;
+    FCountedIPs = UnresolvedDestinationIPs();
+    FCandidateUnits.clear();
+    const TNetworkList networks = FCountedIPs.isEmpty() ? TNetworkList() : ProjectNetworkList(GetUnit());
+    for (const TNetwork* network : networks.Networks())
+        if (network && FCountedIPs.contains(network->GetIPAddress()))
+            FCandidateUnits.insert(network->GetUnit());
+    FCandidatesKnown = true;
+    self->SetUnresolvedDestinationCount(translation->Count());
     return FUnresolvedCount;
+}
+
+QSet<quint32> TMappings2::UnresolvedDestinationIPs() const
+{
+    TIPAddressList addresses;
+    for (const TMappingList* list : MeshLists())
+        list->CollectUnresolvedDestinationIPs(addresses);
+    QSet<quint32> set;
+    for (int i = 0; i < addresses.Count(); ++i)
+        set.insert(addresses.Items(i));
+    return set;
+}
+
+bool TMappings2::ChangeConcernsDestinations(const TObjectBasic* changed) const
+{
+    const auto* unit = dynamic_cast<const TUnitBase*>(changed);
+    if (!FCandidatesKnown || !unit)
+        return true;
+    if (FCandidateUnits.contains(unit))
+        return true;
+    const QSet<quint32> addresses = UnresolvedDestinationIPs();
+    if (addresses != FCountedIPs)
+        return true;
+    for (const IUnitNetwork* network : unit->GetNetworkList())
+        if (network && addresses.contains(network->GetIPAddress()))
+            return true;
+    return false;
 }
 
 int TMappings2::SelectDestinationDevices(QObject* owner)

@@ -9,6 +9,8 @@
 #include "foundation/objects/ObjectListBase.h"
 #include "project/units/UnitInterfaces.h"
 
+#include <QSet>
+
 #include <memory>
 
 class IUnitList;
@@ -130,11 +132,24 @@ protected:
     std::unique_ptr<TMappingsGatherScatterMesh> FGatherScatterMesh;
 
 private:
+    // The unresolved destination addresses of the mesh lists.
+    QSet<quint32> UnresolvedDestinationIPs() const;
+    // A unit of the project changed (1205): only a unit that offered a
+    // candidate interface at the last count, or that now has an interface
+    // at an unresolved address, can change the resolution; any other change
+    // leaves it as it is, so a storm of changes costs one look at the
+    // changed unit each.
+    bool ChangeConcernsDestinations(const TObjectBasic* changed) const;
     void UpdateMeshDestinations(const TNetworkList& networks);
     QList<TMappingList*> MeshLists() const;
     QList<TMappingList*> ResetLists() const;
     bool HasMeshMappingWithoutDestinationID() const;
     mutable int FUnresolvedCount = 0;
+    // What the last count saw: the unresolved addresses and the units with
+    // an interface at one of them.
+    mutable bool FCandidatesKnown = false;
+    mutable QSet<quint32> FCountedIPs;
+    mutable QSet<const TUnitBase*> FCandidateUnits;
 };
 
 // The container of an N8 unit ("KAVROProtocol").

@@ -427,7 +427,7 @@ std::unique_ptr<TUnit> TUnits::CreateUnitForModel(bool newUnit, int rowIndex, co
                                                   const QString& parentID, int addressMode, bool skipAddressChoice,
                                                   quint16 protocolTypeIndex)
 {
-    std::unique_ptr<TUnitBase> made = CreateUnitOfModel(model, nullptr);
+    std::unique_ptr<TUnitBase> made = CreateUnitOfModel(model, this);
     if (!dynamic_cast<TUnit*>(made.get()))
         throw EUnitsUnknownUnitType(model);
     std::unique_ptr<TUnit> unit(static_cast<TUnit*>(made.release()));

@@ -309,6 +309,38 @@ TEST_F(TN8MappingsTest, MeshDestinationsResolveOnlyToOneInterface)
     EXPECT_EQ(mesh->GetMappings()->GetUnresolvedDestinationCount(), 1);
 }
 
+TEST_F(TN8MappingsTest, UnitChangesResolveMeshDestinations)
+{
+    TUnitN8M* mesh = AddN8M(14);
+    TUnitN8M* first = AddN8M(15);
+    TUnitN8M* second = AddN8M(16);
+    TUnitN8M* unrelated = AddN8M(17);
+    first->GetEthernet()->SetIPAddress(IP("10.0.0.7"));
+    second->GetEthernet()->SetIPAddress(IP("10.0.0.7"));
+    TMappingEditorValues values = BlockValues(QString(), 40001, 40010, 1);
+    values.DeviceDestination.IPAddress = IP("10.0.0.7");
+    TMapping2* mapping = mesh->GetMappings()->GetBlockWriteMesh()->CreateFromEditor(nullptr, values);
+    EXPECT_EQ(mesh->GetMappings()->CountUnresolvedDestinations(), 1);
+
+    // A change elsewhere leaves the two candidates; the second moving away
+    // leaves one, which the mapping takes.
+    unrelated->GetEthernet()->ChangeIPAddress(nullptr, IP("10.0.0.99"));
+    EXPECT_FALSE(mapping->HasDestinationID());
+    EXPECT_EQ(mesh->GetMappings()->GetUnresolvedDestinationCount(), 1);
+    second->GetEthernet()->ChangeIPAddress(nullptr, IP("10.0.0.8"));
+    EXPECT_TRUE(mapping->HasDestinationID());
+    EXPECT_EQ(mapping->GetDestinationText(), first->GetUnitID());
+    EXPECT_EQ(mesh->GetMappings()->GetUnresolvedDestinationCount(), 0);
+
+    // A new mapping to an address no interface has; a unit moving there
+    // resolves it.
+    values.DeviceDestination.IPAddress = IP("10.0.0.50");
+    TMapping2* later = mesh->GetMappings()->GetBlockReadMesh()->CreateFromEditor(nullptr, values);
+    unrelated->GetEthernet()->ChangeIPAddress(nullptr, IP("10.0.0.50"));
+    EXPECT_TRUE(later->HasDestinationID());
+    EXPECT_EQ(later->GetDestinationText(), unrelated->GetUnitID());
+}
+
 TEST_F(TN8MappingsTest, CountsResetsAndTheUnitsAMappingUses)
 {
     TUnitN8* unit = AddN8(12);
