@@ -4,6 +4,7 @@
 #include "foundation/services/FoundationServices.h"
 #include "foundation/services/Seam.h"
 #include "legacy/LegacyServices.h"
+#include "n8model/N8ModelServices.h"
 #include "project/ProjectServices.h"
 #include "views/ViewsServices.h"
 
@@ -18,6 +19,7 @@ void RegisterProgramServices(TServiceScope& services)
     RegisterProjectServices(services);
     RegisterLegacyServices(services);
     RegisterCommsServices(services);
+    RegisterN8ModelServices(services);
     RegisterViewsServices(services);
     RegisterAppServices(services);
 }

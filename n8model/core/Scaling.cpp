@@ -1,10 +1,10 @@
 #include "n8model/core/Scaling.h"
 
+#include "foundation/core/Rescale.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
 
-#include <cfenv>
 #include <cmath>
 #include <limits>
 
@@ -30,29 +30,18 @@ QString ScalingZeroGainMessage()
     return QStringLiteral("The Span must not be 0");
 }
 
-double RoundHalfEven(double value)
-{
-    // rint follows the rounding mode; make sure it is the default one.
-    const int mode = std::fegetround();
-    if (mode != FE_TONEAREST)
-        std::fesetround(FE_TONEAREST);
-    const double rounded = std::rint(value);
-    if (mode != FE_TONEAREST)
-        std::fesetround(mode);
-    return rounded;
-}
-
 void ComputeScaling(qint32& offset, double& gain, bool flag, double x1, double x2, double y1, double y2)
 {
     if (x1 == x2 || (flag && y1 == y2))
         throw EScaling(ScalingEqualPointsMessage());
     const double newGain = (y2 - y1) / (x2 - x1);
-    const double rounded = RoundHalfEven(flag ? y1 / newGain - x1 : y1 - x1 * newGain);
-    if (!std::isfinite(newGain) || !(rounded >= std::numeric_limits<qint32>::min()) ||
-        !(rounded <= std::numeric_limits<qint32>::max()))
+    const double exact = flag ? y1 / newGain - x1 : y1 - x1 * newGain;
+    // Only a value that rounds into the integer range is rounded.
+    if (!std::isfinite(newGain) || !(exact >= std::numeric_limits<qint32>::min() - 0.5) ||
+        !(exact < std::numeric_limits<qint32>::max() + 0.5))
         throw EScaling(QStringLiteral("The scaling values are out of range"));
     gain = newGain;
-    offset = qint32(rounded);
+    offset = RoundHalfEven(exact);
 }
 
 double ScaleForward(qint32 offset, bool flag, double gain, double x)

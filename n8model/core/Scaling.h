@@ -27,8 +27,6 @@ void ComputeScaling(qint32& offset, double& gain, bool flag, double x1, double x
 double ScaleForward(qint32 offset, bool flag, double gain, double x);
 // The reverse of ScaleForward; raises EScaling for a zero gain.
 double ScaleInverse(qint32 offset, bool flag, double gain, double y);
-// The nearest integer, halves to even.
-double RoundHalfEven(double value);
 
 // The trimmed text as an integer within the limits. A text that is no
 // integer gives the conversion message, one outside the limits the range

@@ -11,6 +11,7 @@
 #include "legacy/LegacyIOTables.h"
 #include "project/ProjectTestSupport.h"
 #include "project/folder/ProjectObject.h"
+#include "project/units/UnitHooks.h"
 #include "views/QtPrompt.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,8 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     {
         TServiceScope services;
         RegisterProgramServices(services);
-        EXPECT_EQ(services.Subsystems(), QStringList({"foundation", "project", "legacy", "comms", "views", "app"}));
+        EXPECT_EQ(services.Subsystems(),
+                  QStringList({"foundation", "project", "legacy", "comms", "n8model", "views", "app"}));
 
         // What each subsystem provides is what the program uses now.
         EXPECT_NE(dynamic_cast<TQtPrompt*>(&Prompt()), nullptr) << "views: the Qt dialogs";
@@ -37,6 +39,8 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         for (const TProjectTable table : LegacyTables)
             EXPECT_TRUE(TableWrapperClasses().Contains(table))
                 << "legacy: " << ProjectTableFileName(table).toStdString();
+        for (const char* model : {"N8", "N8M", "N8B"})
+            EXPECT_TRUE(UnitClasses().Contains(QString::fromLatin1(model))) << "n8model: the unit class of " << model;
     }
     EXPECT_EQ(PromptSeam().Get(), testPrompt);
     EXPECT_FALSE(HourglassSeam().Get().Show);
@@ -44,6 +48,7 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     EXPECT_FALSE(ComPortQuerySeam().Get());
     for (const TProjectTable table : LegacyTables)
         EXPECT_FALSE(TableWrapperClasses().Contains(table));
+    EXPECT_FALSE(UnitClasses().Contains(QStringLiteral("N8")));
 }
 
 class ProgramProject : public TProjectTestBase

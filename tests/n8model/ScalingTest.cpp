@@ -1,5 +1,6 @@
 // Linear scaling of raw values and the number validators of the I/O views.
 #include "n8model/core/Scaling.h"
+#include "foundation/core/Rescale.h"
 
 #include "common/ScriptedPrompt.h"
 

@@ -143,6 +143,21 @@ TEST_F(TN8UnitTest, TheLoginDefaultsComeFromTheSettings)
     EXPECT_EQ(unit->GetPassword(), "s3cret");
 }
 
+TEST_F(TN8UnitTest, TheShippedSettingsGiveTheDefaults)
+{
+    TScopedSettings settings(ReadFileBytes(FixturePath(QStringLiteral("../../app/Tarvix.cpf"))));
+    for (const char* model : {"N8", "N8M"}) {
+        std::unique_ptr<TUnitBase> made = CreateUnitOfModel(QString::fromLatin1(model), nullptr);
+        auto* unit = dynamic_cast<TUnitN8Base*>(made.get());
+        ASSERT_NE(unit, nullptr) << model;
+        EXPECT_EQ(unit->GetUsername(), "vosk");
+        EXPECT_EQ(unit->GetPassword(), "vosk");
+        EXPECT_EQ(unit->GetConfigVersionValues(), QList<qint32>{257});
+        EXPECT_EQ(unit->GetConfigVersionDefaultIndex(), 0);
+        EXPECT_EQ(unit->GetModelCode(), QString::fromLatin1(model) + "UNIT");
+    }
+}
+
 TEST_F(TN8UnitTest, GoldenSkeletons)
 {
     Project->SetSystemAddress(12);
