@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "comms/CommsServices.h"
+#include "devices/DevicesServices.h"
 #include "foundation/services/FoundationServices.h"
 #include "foundation/services/Seam.h"
 #include "legacy/LegacyServices.h"
@@ -19,6 +20,7 @@ void RegisterProgramServices(TServiceScope& services)
     RegisterProjectServices(services);
     RegisterLegacyServices(services);
     RegisterCommsServices(services);
+    RegisterDevicesServices(services);
     RegisterN8ModelServices(services);
     RegisterViewsServices(services);
     RegisterAppServices(services);

@@ -16,15 +16,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
 using namespace tarvix::bench;
 
 constexpr int MappingsPerUnit = 8;
-constexpr int FirstSerialAddress = 96;
 
 class TBenchMaps;
 
@@ -86,56 +83,15 @@ std::unique_ptr<IUnitMapList> TBenchUnit::CreateMaps()
     return std::make_unique<TBenchMaps>(*this);
 }
 
-QByteArray Settings()
-{
-    QByteArray text = "[Unit_Types]\nRADIO=RAD\n\n[UNIT_TYPE_TRANSLATION_RADIO]\nRADIO=Radio\n\n[RAD]\n";
-    for (const char* key : {"Num_Din",
-                            "Num_Din_Inv",
-                            "Num_Dio",
-                            "Num_Ain",
-                            "Num_Aot",
-                            "AinDebounce",
-                            "DinDebounce",
-                            "Num_Pin",
-                            "Num_Pot",
-                            "Pin_Sensitivities",
-                            "Fast_Pins",
-                            "Shaft_Encoder",
-                            "Pots_Always_Enabled",
-                            "Batt_Volts",
-                            "Batt_COS",
-                            "Solar",
-                            "Solar_COS",
-                            "Batt_Low",
-                            "Mains",
-                            "NumbSetPoints",
-                            "Off_Update",
-                            "Ain_Sleep",
-                            "Number_Tx",
-                            "Din_Paralysis",
-                            "Pin_Paralysis",
-                            "Sample_Time",
-                            "Warm_Time",
-                            "Output_Offset",
-                            "240-C",
-                            "Allow_Invert_Map",
-                            "Allow_Block_Maps",
-                            "Num_Din_Paralysis",
-                            "Num_Pin_Paralysis"})
-        text += QByteArray(key) + "=0\n";
-    return text + "Num_Dot=4\nLow_Address=1\nHigh_Address=127\nIO_Width=8\nNumb_SandF=5\nNum_OPChannels=8\n"
-                  "Driver=T240_1.dll\nNumb_Addr=1\n";
-}
-
 // Unit n (1..count) of the project: radio units at addresses 1..95, then
 // serial units at 96.. on the hosts 1..4 in turn.
 void FillProject(TProject& project, int count)
 {
     TXMLProject& document = *project.GetXMLProject();
-    const int radioCount = std::min(count, FirstSerialAddress - 1);
+    const int radioCount = std::min(count, FirstVirtualAddress - 1);
     for (int n = 1; n <= count; ++n) {
         const bool serial = n > radioCount;
-        const int address = serial ? FirstSerialAddress + (n - radioCount - 1) / 4 : n;
+        const int address = serial ? FirstVirtualAddress + (n - radioCount - 1) / 4 : n;
         const int host = serial ? (n - radioCount - 1) % 4 + 1 : 0;
         TUnitsRecord row;
         row.ID = UnitID(n);
@@ -211,13 +167,8 @@ int main(int argc, char** argv)
     TQuietBenchPrompt prompt;
     TServiceScope services;
     services.Install(PromptSeam(), &prompt);
-    QTemporaryDir settingsDir;
-    const QString settings = settingsDir.filePath(QStringLiteral("Bench.cpf"));
-    QFile file(settings);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Settings()) < 0)
-        return 1;
-    file.close();
-    SetConfigDB(std::make_unique<TConfigDB>(settings));
+    // The unit types of the project tests.
+    SetConfigDB(std::make_unique<TConfigDB>(QStringLiteral(TARVIX_FIXTURES_DIR "/settings/UnitTypes.cpf")));
     services.Register(UnitClasses(), QStringLiteral("RADIO"),
                       {[](IObjectInterface*) -> std::unique_ptr<TUnitBase> { return std::make_unique<TBenchUnit>(); }});
     ::benchmark::Initialize(&argc, argv);

@@ -1,6 +1,7 @@
 #include "comms/VVCommModuleLink.h"
 
 #include "comms/SRecordDialogue.h"
+#include "comms/framed/ModuleConnection.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ bool TVVCommModuleLink::SendChar(char c)
 void TVVCommModuleLink::QueryModuleVersion()
 {
     ::QueryModuleVersion(FComm);
+}
+
+bool TVVCommModuleLink::ConnectLegacyModule(ILegacyModuleTarget* target)
+{
+    return ::ConnectLegacyModule(FComm, target);
 }
 
 bool TVVCommModuleLink::WaitForModuleByte(int timeoutMs, char expected)

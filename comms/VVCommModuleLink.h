@@ -23,6 +23,7 @@ public:
     bool SendChar(char c) override;
 
     void QueryModuleVersion() override;
+    bool ConnectLegacyModule(ILegacyModuleTarget* target) override;
     bool WaitForModuleByte(int timeoutMs, char expected) override;
     void EraseModuleFlash(const QString& command) override;
     void UploadSRecords(const QStringList& lines, const QString& command, char finalByte) override;

@@ -8,22 +8,26 @@ TSensitivitysDB::TSensitivitysDB(TDbf& table, bool createFile, const QString& fi
     : TCustomDB(table, createFile, fileName, fUNIT, fIOTYPE)
 {}
 
+const TColumnTable<TSensitivityRow>& TSensitivitysDB::Columns()
+{
+    using R = TSensitivityRow;
+    static const TColumnTable<R> columns = {
+        {fID, "ID", &R::ID},
+        {fUNIT, "UNIT", &R::UNIT},
+        {fIOTYPE, "IOTYPE", &R::IOTYPE},
+        {fSENSITIVIT, "SENSITIVIT", &R::SENSITIVIT, TColumnForm::Decimal2},
+    };
+    return columns;
+}
+
 bool TSensitivitysDB::FindByUnitAndIO(const QString& unit, const QString& ioName, TSensitivityRow& row)
 {
-    if (!FindLiveByKeys(unit, ioName))
-        return false;
-    row = {GetFieldText(fID), GetFieldText(fUNIT), GetFieldText(fIOTYPE), GetFieldDecimal(fSENSITIVIT)};
-    return true;
+    return FindRow(unit, ioName, Columns(), row);
 }
 
 void TSensitivitysDB::WriteRow(const TSensitivityRow& row)
 {
-    const QString sensitivity = NormaliseDecimalText(row.SENSITIVIT);
-    WriteRowByID(row.ID, [&] {
-        SetFieldText(fUNIT, row.UNIT);
-        SetFieldText(fIOTYPE, row.IOTYPE);
-        SetFieldText(fSENSITIVIT, sensitivity);
-    });
+    WriteColumns(Columns(), row);
 }
 
 // ---- TPulsedInputsDB ----
@@ -32,47 +36,45 @@ TPulsedInputsDB::TPulsedInputsDB(TDbf& table, bool createFile, const QString& fi
     : TCustomDB(table, createFile, fileName, fUNIT, fPINADDR)
 {}
 
+const TColumnTable<TPulsedInputRow>& TPulsedInputsDB::Columns()
+{
+    using R = TPulsedInputRow;
+    static const TColumnTable<R> columns = {
+        {fID, "ID", &R::ID},
+        {fUNIT, "UNIT", &R::UNIT},
+        {fPINADDR, "PINADDR", &R::PINADDR},
+        {fRATESCALE, "RATESCALE", &R::RATESCALE, TColumnForm::Decimal2},
+        {fDIV10, "DIV10", &R::DIV10},
+        {fFASTPIN, "FASTPIN", &R::FASTPIN, TColumnForm::Logical},
+        {fSHAFTENC, "SHAFTENC", &R::SHAFTENC, TColumnForm::Logical},
+        {fSENSITIVIT, "SENSITIVIT", &R::SENSITIVIT},
+    };
+    return columns;
+}
+
+const TColumnTable<TPulsedInputRow>& TPulsedInputsDB::CountColumns()
+{
+    static const TColumnTable<TPulsedInputRow> columns = [] {
+        TColumnTable<TPulsedInputRow> all = Columns();
+        std::erase_if(all, [](const TColumn<TPulsedInputRow>& column) { return column.Field == fRATESCALE; });
+        return all;
+    }();
+    return columns;
+}
+
 bool TPulsedInputsDB::FindByUnitAndNumber(const QString& unit, const QString& number, TPulsedInputRow& row)
 {
-    if (!FindLiveByKeys(unit, number))
-        return false;
-    TPulsedInputRow read;
-    read.ID = GetFieldText(fID);
-    read.UNIT = GetFieldText(fUNIT);
-    read.PINADDR = GetFieldText(fPINADDR);
-    read.RATESCALE = GetFieldDecimal(fRATESCALE);
-    read.DIV10 = GetFieldText(fDIV10);
-    read.FASTPIN = GetFieldBool(fFASTPIN);
-    read.SHAFTENC = GetFieldBool(fSHAFTENC);
-    read.SENSITIVIT = GetFieldText(fSENSITIVIT);
-    row = read;
-    return true;
+    return FindRow(unit, number, Columns(), row);
 }
 
 void TPulsedInputsDB::WriteRow(const TPulsedInputRow& row)
 {
-    const QString rateScale = NormaliseDecimalText(row.RATESCALE);
-    WriteRowByID(row.ID, [&] {
-        SetFieldText(fUNIT, row.UNIT);
-        SetFieldText(fPINADDR, row.PINADDR);
-        SetFieldText(fRATESCALE, rateScale);
-        SetFieldText(fDIV10, row.DIV10);
-        SetFieldBool(fFASTPIN, row.FASTPIN);
-        SetFieldBool(fSHAFTENC, row.SHAFTENC);
-        SetFieldText(fSENSITIVIT, row.SENSITIVIT);
-    });
+    WriteColumns(Columns(), row);
 }
 
 void TPulsedInputsDB::WriteCountRow(const TPulsedInputRow& row)
 {
-    WriteRowByID(row.ID, [&] {
-        SetFieldText(fUNIT, row.UNIT);
-        SetFieldText(fPINADDR, row.PINADDR);
-        SetFieldText(fDIV10, row.DIV10);
-        SetFieldBool(fFASTPIN, row.FASTPIN);
-        SetFieldBool(fSHAFTENC, row.SHAFTENC);
-        SetFieldText(fSENSITIVIT, row.SENSITIVIT);
-    });
+    WriteColumns(CountColumns(), row);
 }
 
 void TPulsedInputsDB::WriteRateScale(const QString& unit, const QString& number, const QString& rateScale)
@@ -107,25 +109,27 @@ TSetpointsDB::TSetpointsDB(TDbf& table, bool createFile, const QString& fileName
     : TCustomDB(table, createFile, fileName, fUNIT, fSEPOINTNUM)
 {}
 
+const TColumnTable<TSetpointRow>& TSetpointsDB::Columns()
+{
+    using R = TSetpointRow;
+    static const TColumnTable<R> columns = {
+        {fID, "ID", &R::ID},
+        {fUNIT, "UNIT", &R::UNIT},
+        {fSEPOINTNUM, "SEPOINTNUM", &R::SEPOINTNUM},
+        {fHIGHSETPOI, "HIGHSETPOI", &R::HIGHSETPOI, TColumnForm::Decimal2},
+        {fLOWSETPOIN, "LOWSETPOIN", &R::LOWSETPOIN, TColumnForm::Decimal2},
+    };
+    return columns;
+}
+
 bool TSetpointsDB::FindByUnitAndNumber(const QString& unit, const QString& number, TSetpointRow& row)
 {
-    if (!FindLiveByKeys(unit, number))
-        return false;
-    row = {GetFieldText(fID), GetFieldText(fUNIT), GetFieldText(fSEPOINTNUM), GetFieldDecimal(fHIGHSETPOI),
-           GetFieldDecimal(fLOWSETPOIN)};
-    return true;
+    return FindRow(unit, number, Columns(), row);
 }
 
 void TSetpointsDB::WriteRow(const TSetpointRow& row)
 {
-    const QString high = NormaliseDecimalText(row.HIGHSETPOI);
-    const QString low = NormaliseDecimalText(row.LOWSETPOIN);
-    WriteRowByID(row.ID, [&] {
-        SetFieldText(fUNIT, row.UNIT);
-        SetFieldText(fSEPOINTNUM, row.SEPOINTNUM);
-        SetFieldText(fHIGHSETPOI, high);
-        SetFieldText(fLOWSETPOIN, low);
-    });
+    WriteColumns(Columns(), row);
 }
 
 // ---- TDigitalInputOutputDB ----
@@ -134,21 +138,26 @@ TDigitalInputOutputDB::TDigitalInputOutputDB(TDbf& table, bool createFile, const
     : TCustomDB(table, createFile, fileName, fUNIT, fIOTYPE)
 {}
 
+const TColumnTable<TDigitalInputOutputRow>& TDigitalInputOutputDB::Columns()
+{
+    using R = TDigitalInputOutputRow;
+    static const TColumnTable<R> columns = {
+        {fID, "ID", &R::ID},
+        {fUNIT, "UNIT", &R::UNIT},
+        {fIOTYPE, "IOTYPE", &R::IOTYPE},
+        {fINPUT, "INPUT", &R::INPUT, TColumnForm::Logical},
+    };
+    return columns;
+}
+
 bool TDigitalInputOutputDB::FindByUnitAndNumber(const QString& unit, const QString& number, TDigitalInputOutputRow& row)
 {
-    if (!FindLiveByKeys(unit, number))
-        return false;
-    row = {GetFieldText(fID), GetFieldText(fUNIT), GetFieldText(fIOTYPE), GetFieldBool(fINPUT)};
-    return true;
+    return FindRow(unit, number, Columns(), row);
 }
 
 void TDigitalInputOutputDB::WriteRow(const TDigitalInputOutputRow& row)
 {
-    WriteRowByID(row.ID, [&] {
-        SetFieldText(fUNIT, row.UNIT);
-        SetFieldText(fIOTYPE, row.IOTYPE);
-        SetFieldBool(fINPUT, row.INPUT);
-    });
+    WriteColumns(Columns(), row);
 }
 
 // ---- TPulsedOutputsDB ----
@@ -157,19 +166,24 @@ TPulsedOutputsDB::TPulsedOutputsDB(TDbf& table, bool createFile, const QString& 
     : TCustomDB(table, createFile, fileName, fUNIT, fPOTADDR)
 {}
 
+const TColumnTable<TPulsedOutputRow>& TPulsedOutputsDB::Columns()
+{
+    using R = TPulsedOutputRow;
+    static const TColumnTable<R> columns = {
+        {fID, "ID", &R::ID},
+        {fUNIT, "UNIT", &R::UNIT},
+        {fPOTADDR, "POTADDR", &R::POTADDR},
+        {fENABLE, "ENABLE", &R::ENABLE, TColumnForm::Logical},
+    };
+    return columns;
+}
+
 bool TPulsedOutputsDB::FindByUnitAndNumber(const QString& unit, const QString& number, TPulsedOutputRow& row)
 {
-    if (!FindLiveByKeys(unit, number))
-        return false;
-    row = {GetFieldText(fID), GetFieldText(fUNIT), GetFieldText(fPOTADDR), GetFieldBool(fENABLE)};
-    return true;
+    return FindRow(unit, number, Columns(), row);
 }
 
 void TPulsedOutputsDB::WriteRow(const TPulsedOutputRow& row)
 {
-    WriteRowByID(row.ID, [&] {
-        SetFieldText(fUNIT, row.UNIT);
-        SetFieldText(fPOTADDR, row.POTADDR);
-        SetFieldBool(fENABLE, row.ENABLE);
-    });
+    WriteColumns(Columns(), row);
 }

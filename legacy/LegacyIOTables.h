@@ -33,6 +33,8 @@ public:
         fSENSITIVIT,
     };
     TSensitivitysDB(TDbf& table, bool createFile, const QString& fileName);
+    // The columns, read and written by TCustomDB's one routine.
+    static const TColumnTable<TSensitivityRow>& Columns();
 
     bool FindByUnitAndIO(const QString& unit, const QString& ioName, TSensitivityRow& row);
     void WriteRow(const TSensitivityRow& row);
@@ -68,6 +70,10 @@ public:
         fSENSITIVIT,
     };
     TPulsedInputsDB(TDbf& table, bool createFile, const QString& fileName);
+    // The columns, read and written by TCustomDB's one routine.
+    static const TColumnTable<TPulsedInputRow>& Columns();
+    // The same without RATESCALE (WriteCountRow).
+    static const TColumnTable<TPulsedInputRow>& CountColumns();
 
     bool FindByUnitAndNumber(const QString& unit, const QString& number, TPulsedInputRow& row);
     void WriteRow(const TPulsedInputRow& row);
@@ -105,6 +111,8 @@ public:
         fLOWSETPOIN,
     };
     TSetpointsDB(TDbf& table, bool createFile, const QString& fileName);
+    // The columns, read and written by TCustomDB's one routine.
+    static const TColumnTable<TSetpointRow>& Columns();
 
     bool FindByUnitAndNumber(const QString& unit, const QString& number, TSetpointRow& row);
     void WriteRow(const TSetpointRow& row);
@@ -132,6 +140,8 @@ public:
         fINPUT,
     };
     TDigitalInputOutputDB(TDbf& table, bool createFile, const QString& fileName);
+    // The columns, read and written by TCustomDB's one routine.
+    static const TColumnTable<TDigitalInputOutputRow>& Columns();
 
     bool FindByUnitAndNumber(const QString& unit, const QString& number, TDigitalInputOutputRow& row);
     void WriteRow(const TDigitalInputOutputRow& row);
@@ -159,6 +169,8 @@ public:
         fENABLE,
     };
     TPulsedOutputsDB(TDbf& table, bool createFile, const QString& fileName);
+    // The columns, read and written by TCustomDB's one routine.
+    static const TColumnTable<TPulsedOutputRow>& Columns();
 
     bool FindByUnitAndNumber(const QString& unit, const QString& number, TPulsedOutputRow& row);
     void WriteRow(const TPulsedOutputRow& row);

@@ -13,6 +13,8 @@ TModuleFirmwareState& ModuleState()
     return state;
 }
 
+ILegacyModuleTarget::~ILegacyModuleTarget() = default;
+
 IModuleLink::~IModuleLink() = default;
 
 TSeam<TModuleLinkFactory>& ModuleLinkSeam()

@@ -2,8 +2,8 @@
 // project and the legacy I/O use it.
 //
 // The serial port and the character dialogue belong to communications, which
-// comes later in the build; it installs the factory below when the program
-// starts, and tests install it in their fixtures. Everything here runs in the
+// comes later in the build; it installs its factory in ModuleLinkSeam when
+// the program starts, and tests install it in their fixtures. Everything here runs in the
 // window thread. The dialogue raises ESRecError on failure and leaves the
 // port open for the caller's own clean-up; uploads and reads step the
 // installed progress display, whose Cancel ends them with ECancelProgress.
@@ -32,6 +32,20 @@ struct TModuleFirmwareState
 };
 TModuleFirmwareState& ModuleState();
 
+// What connecting a module asks of the gateway unit it is connected for (a
+// 240C mapping model, or a gateway image's form).
+class ILegacyModuleTarget
+{
+public:
+    virtual ~ILegacyModuleTarget();
+    // The unit is a 240G, whose module may wait in its debug mode.
+    virtual bool Is240G() const = 0;
+    // The unit's gateway configuration image warns about or refuses the
+    // features that the connected firmware cannot run; nothing without an
+    // image.
+    virtual void CheckFirmwareFeatures(double firmwareVersion) = 0;
+};
+
 class IModuleLink
 {
 public:
@@ -54,6 +68,12 @@ public:
 
     // Sends "v" and keeps what the module says in ModuleState().
     virtual void QueryModuleVersion() = 0;
+    // The module must answer the configuration prompt; a 240G's module in
+    // its debug mode is switched to configuration mode first (the result is
+    // true only then). Then the version query, and for a 240G the firmware
+    // check of its gateway image. Raises ESRecError when the module does not
+    // answer.
+    virtual bool ConnectLegacyModule(ILegacyModuleTarget* target) = 0;
     // CR to the module; true when `expected` comes back within `timeoutMs`.
     virtual bool WaitForModuleByte(int timeoutMs, char expected) = 0;
     // Erases the module's flash with `command` ("E", "ER", ...).

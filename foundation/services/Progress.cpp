@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 TProgress::TProgress() = default;
 TProgress::~TProgress() = default;
@@ -52,9 +54,11 @@ void TProgress::StepIt()
         return;
     }
     ++FStepsDone;
-    // Halves round to even, as the bar always did.
+    // Halves round to even, as the bar always did. The comparison is with
+    // the unbounded percentage: an operation that overran its step count
+    // keeps checking Cancel while the bar stays full.
     const double exact = static_cast<double>(FStepsDone) * 100.0 / FStepCount;
-    const int position = qBound(0, static_cast<int>(std::nearbyint(exact)), MaxPosition);
+    const int position = static_cast<int>(std::nearbyint(std::min(exact, double(std::numeric_limits<int>::max()))));
     if (position == FPosition)
         return;
     MoveTo(position);

@@ -31,8 +31,9 @@ public:
     // clears the request) once Cancel was requested.
     void CheckCancel();
     // One step: with a step count, the bar moves to round(done / count × 100)
-    // (halves to even) and the cancel check runs only when the bar moved;
-    // without one, the bar moves by one.
+    // (halves to even, at most 100) and the cancel check runs only when that
+    // percentage differs from the bar's position, so steps beyond the count
+    // still check; without a step count, the bar moves by one.
     void StepIt();
     void StepBy(int amount);
     void StepMainText(const QString& text);

@@ -66,9 +66,11 @@ int MoveRecentProjectToTop(const QString& location, const QString& name, TProjec
         }
     int last = found;
     if (found < 0) {
-        // An empty list always takes the entry, whatever the maximum.
-        if (list.size() < maximum || list.isEmpty())
+        if (list.size() < maximum)
             list.append(TProjectRegRecord());
+        // A list of no entries (a maximum of 0) keeps none.
+        if (list.isEmpty())
+            return -1;
         last = static_cast<int>(list.size()) - 1;
     }
     for (int i = last; i > 0; --i)

@@ -30,7 +30,7 @@ using TProjectRegRecords = QList<TProjectRegRecord>;
 // -1 when it was not in the list. Locations are compared trimmed and without
 // regard to case; a new entry grows the list up to `maximum`, and the last
 // entry drops off a full list. Entry 0 becomes (backup path, location as
-// given, name).
+// given, name); an empty list with a maximum of 0 stays empty.
 int MoveRecentProjectToTop(const QString& location, const QString& name, TProjectRegRecords& list,
                            const QString& backupPath, int maximum);
 

@@ -73,7 +73,6 @@ TIODescListsRecord BuildRecord(bool withFloat)
     else
         BuildN8DiagnosticRegisterMap(r.RestrictionRanges);
     BuildIODescriptionLists(r);
-    ++r.BuildStamp;
     return r;
 }
 

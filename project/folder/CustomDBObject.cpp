@@ -463,6 +463,63 @@ void TCustomDB::WriteRowByID(const QString& id, const std::function<void()>& set
     }
 }
 
+// ---- Rows as records ----
+
+QVariant TCustomDB::ReadColumnValue(int field, TColumnForm form) const
+{
+    switch (form) {
+    case TColumnForm::Logical:
+        return GetFieldBool(field);
+    case TColumnForm::Integer:
+        return GetFieldInteger(field);
+    case TColumnForm::Decimal2:
+        return FormatNumberText(GetFieldText(field), 8, 2);
+    case TColumnForm::Decimal3:
+        return FormatNumberText(GetFieldText(field), 8, 3);
+    case TColumnForm::DecimalList:
+        return FormatDecimalList(GetFieldText(field));
+    case TColumnForm::Text:
+    case TColumnForm::DecimalText:
+        break;
+    }
+    return GetFieldText(field);
+}
+
+QVariant TCustomDB::StoredColumnValue(const QString& value, TColumnForm form)
+{
+    switch (form) {
+    case TColumnForm::Decimal2:
+    case TColumnForm::Decimal3:
+    case TColumnForm::DecimalText:
+        return NormaliseDecimalText(value);
+    case TColumnForm::DecimalList:
+        return NormaliseDecimalList(value);
+    case TColumnForm::Text:
+    case TColumnForm::Logical:
+    case TColumnForm::Integer:
+        break;
+    }
+    return value;
+}
+
+QVariant TCustomDB::StoredColumnValue(bool value, TColumnForm)
+{
+    return value;
+}
+
+QVariant TCustomDB::StoredColumnValue(qint32 value, TColumnForm)
+{
+    return value;
+}
+
+void TCustomDB::WriteRowValues(const QString& id, const TColumnValues& values)
+{
+    WriteRowByID(id, [&] {
+        for (const auto& [field, value] : values)
+            SetFieldValue(field, value);
+    });
+}
+
 // ---- Key search ----
 
 const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& second) const

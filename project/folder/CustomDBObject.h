@@ -10,6 +10,10 @@
 // The wrapper keeps an index of the live rows and of the first row of each
 // ID, updated on every post, so position and key access never walk the
 // table. Every posted row is written through to the file at once.
+//
+// A wrapper of one table is a table of its columns (TColumnTable: field
+// position, name, record field, form); ReadColumns and WriteColumns read and
+// write the rows of every wrapper from and into its record.
 #pragma once
 
 #include "foundation/core/Exceptions.h"
@@ -23,6 +27,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <variant>
 #include <vector>
 
 // A failure of a project table: its file missing, in use or damaged, a write
@@ -37,6 +43,31 @@ public:
 private:
     QString FFileName;
 };
+
+// How a column's stored value becomes its record field and back.
+enum class TColumnForm
+{
+    Text,        // text, as stored
+    Logical,     // a logical
+    Integer,     // an integer; null reads 0
+    Decimal2,    // a decimal stored in invariant form ("-1" for an empty text), read with 2 decimals
+    Decimal3,    // the same, read with 3 decimals
+    DecimalText, // a decimal stored in invariant form, read back as stored
+    DecimalList, // decimals separated by ';', each stored as a decimal
+};
+
+// One column of a table wrapper: its field position and name in the table,
+// the record field it fills and its form.
+template <class TRecord> struct TColumn
+{
+    int Field;
+    const char* Name;
+    std::variant<QString TRecord::*, bool TRecord::*, qint32 TRecord::*> Member;
+    TColumnForm Form = TColumnForm::Text;
+};
+// A wrapper's columns in field order, the ID column first; every record has
+// its row key in `ID`.
+template <class TRecord> using TColumnTable = std::vector<TColumn<TRecord>>;
 
 class TCustomDB
 {
@@ -110,11 +141,6 @@ public:
     static QString NormaliseDecimalList(const QString& text);
     static QString FormatDecimalList(const QString& text);
 
-    void SetFieldDecimal(int field, const QString& text) { SetFieldText(field, NormaliseDecimalText(text)); }
-    QString GetFieldDecimal(int field) const { return FormatFixed8x2(GetFieldText(field)); }
-    void SetFieldList(int field, const QString& text) { SetFieldText(field, NormaliseDecimalList(text)); }
-    QString GetFieldList(int field) const { return FormatDecimalList(GetFieldText(field)); }
-
     // Where the main window's MarkProjectChanged is installed; nothing
     // happens without it.
     static TSeam<std::function<void()>>& MarkProjectChangedSeam();
@@ -135,10 +161,56 @@ protected:
     // row is dropped unwritten.
     void WriteRowByID(const QString& id, const std::function<void()>& setColumns);
 
+    // ---- Rows as records, through the wrapper's column table ----
+    // The current row's columns into a new record, which then replaces
+    // `record`.
+    template <class TRecord> void ReadColumns(const TColumnTable<TRecord>& columns, TRecord& record) const
+    {
+        TRecord read;
+        for (const TColumn<TRecord>& column : columns)
+            std::visit([&](auto member) { AssignColumn(read.*member, ReadColumnValue(column.Field, column.Form)); },
+                       column.Member);
+        record = std::move(read);
+    }
+    // The n-th live row into the record; false (the record left alone) when
+    // there is none.
+    template <class TRecord> bool ReadLiveRecord(int n, const TColumnTable<TRecord>& columns, TRecord& record)
+    {
+        if (!GoToLiveRecord(n))
+            return false;
+        ReadColumns(columns, record);
+        return true;
+    }
+    // Writes the record's row by its ID (WriteRowByID) with every column but
+    // the ID. Every value is converted and checked before the row is touched.
+    template <class TRecord> void WriteColumns(const TColumnTable<TRecord>& columns, const TRecord& record)
+    {
+        TColumnValues values;
+        for (const TColumn<TRecord>& column : columns) {
+            if (column.Field != FieldID)
+                std::visit(
+                    [&](auto member) {
+                        values.emplace_back(column.Field, StoredColumnValue(record.*member, column.Form));
+                    },
+                    column.Member);
+        }
+        WriteRowValues(record.ID, values);
+    }
+
     // Search by the two key columns given at construction. Visits the live rows once each, starting at the last hit and
     // going on from the first live row after the last: the first row whose two columns equal the texts becomes current
     // and its position the last hit.
     bool FindLiveByKeys(const QString& first, const QString& second);
+    // FindLiveByKeys, then the found row into the record (left alone when
+    // none is found).
+    template <class TRecord>
+    bool FindRow(const QString& first, const QString& second, const TColumnTable<TRecord>& columns, TRecord& record)
+    {
+        if (!FindLiveByKeys(first, second))
+            return false;
+        ReadColumns(columns, record);
+        return true;
+    }
     // The first such live row from the top, made current; false when none.
     bool FirstLiveByKeys(const QString& first, const QString& second);
     int LastHit() const { return FLastHit; }
@@ -152,6 +224,20 @@ protected:
     void CopyLiveRows(TCustomDB& source, const std::function<QVariant(int, const QVariant&)>& convert);
 
 private:
+    using TColumnValues = std::vector<std::pair<int, QVariant>>;
+    // The value of the current row's field in the form, as text, logical or
+    // integer.
+    QVariant ReadColumnValue(int field, TColumnForm form) const;
+    // The stored value of a record field in the form; raises EConvertError
+    // for a decimal that is no number.
+    static QVariant StoredColumnValue(const QString& value, TColumnForm form);
+    static QVariant StoredColumnValue(bool value, TColumnForm form);
+    static QVariant StoredColumnValue(qint32 value, TColumnForm form);
+    static void AssignColumn(QString& member, const QVariant& value) { member = value.toString(); }
+    static void AssignColumn(bool& member, const QVariant& value) { member = value.toBool(); }
+    static void AssignColumn(qint32& member, const QVariant& value) { member = value.toInt(); }
+    void WriteRowValues(const QString& id, const TColumnValues& values);
+
     struct TRowKeys
     {
         QString ID;

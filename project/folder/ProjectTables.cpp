@@ -2,74 +2,60 @@
 
 // ---- TUnitsDB ----
 
+const TColumnTable<TUnitsRecord>& TUnitsDB::Columns()
+{
+    using R = TUnitsRecord;
+    static const TColumnTable<R> columns = {
+        {fID, "ID", &R::ID},
+        {fNAME, "NAME", &R::NAME},
+        {fADDRESS, "ADDRESS", &R::ADDRESS},
+        {fTYPE, "TYPE", &R::TYPE},
+        {fDINDEB, "DINDEB", &R::DINDEB, TColumnForm::Decimal3},
+        {fAINDEB, "AINDEB", &R::AINDEB, TColumnForm::Decimal3},
+        {fAINSLEEP, "AINSLEEP", &R::AINSLEEP, TColumnForm::Decimal2},
+        {fNUMTX, "NUMTX", &R::NUMTX},
+        {fDINPARALYS, "DINPARALYS", &R::DINPARALYS, TColumnForm::DecimalList},
+        {fPINPARALYS, "PINPARALYS", &R::PINPARALYS, TColumnForm::DecimalList},
+        {fSAMPLETIME, "SAMPLETIME", &R::SAMPLETIME, TColumnForm::DecimalText},
+        {fWARMUPTIME, "WARMUPTIME", &R::WARMUPTIME, TColumnForm::Decimal2},
+        {fOUTPUTOFFS, "OUTPUTOFFS", &R::OUTPUTOFFS},
+        {fBROADCAST_ADDRESS, "BROADCAST_ADDRESS", &R::BROADCAST_ADDRESS, TColumnForm::Integer},
+        {fPARENT_UNIT_ID, "PARENT_UNIT_ID", &R::PARENT_UNIT_ID},
+    };
+    return columns;
+}
+
 bool TUnitsDB::ReadRecord(int n, TUnitsRecord& record)
 {
-    if (!GoToLiveRecord(n))
-        return false;
-    TUnitsRecord read;
-    read.ID = GetFieldText(fID);
-    read.NAME = GetFieldText(fNAME);
-    read.ADDRESS = GetFieldText(fADDRESS);
-    read.TYPE = GetFieldText(fTYPE);
-    read.DINDEB = FormatNumberText(GetFieldText(fDINDEB), 8, 3);
-    read.AINDEB = FormatNumberText(GetFieldText(fAINDEB), 8, 3);
-    read.AINSLEEP = GetFieldDecimal(fAINSLEEP);
-    read.NUMTX = GetFieldText(fNUMTX);
-    read.DINPARALYS = GetFieldList(fDINPARALYS);
-    read.PINPARALYS = GetFieldList(fPINPARALYS);
-    read.SAMPLETIME = GetFieldText(fSAMPLETIME);
-    read.WARMUPTIME = GetFieldDecimal(fWARMUPTIME);
-    read.OUTPUTOFFS = GetFieldText(fOUTPUTOFFS);
-    read.BROADCAST_ADDRESS = IsFieldNull(fBROADCAST_ADDRESS) ? 0 : GetFieldInteger(fBROADCAST_ADDRESS);
-    read.PARENT_UNIT_ID = GetFieldText(fPARENT_UNIT_ID);
-    record = read;
-    return !record.ID.isEmpty();
+    return ReadLiveRecord(n, Columns(), record) && !record.ID.isEmpty();
 }
 
 void TUnitsDB::WriteRecord(const TUnitsRecord& record)
 {
-    // Every conversion that can fail runs before the row is touched.
-    const QString dinDeb = NormaliseDecimalText(record.DINDEB);
-    const QString ainDeb = NormaliseDecimalText(record.AINDEB);
-    const QString ainSleep = NormaliseDecimalText(record.AINSLEEP);
-    const QString sampleTime = NormaliseDecimalText(record.SAMPLETIME);
-    const QString warmUpTime = NormaliseDecimalText(record.WARMUPTIME);
-    const QString dinParalysis = NormaliseDecimalList(record.DINPARALYS);
-    const QString pinParalysis = NormaliseDecimalList(record.PINPARALYS);
-    WriteRowByID(record.ID, [&] {
-        SetFieldText(fNAME, record.NAME);
-        SetFieldText(fADDRESS, record.ADDRESS);
-        SetFieldText(fTYPE, record.TYPE);
-        SetFieldText(fDINDEB, dinDeb);
-        SetFieldText(fAINDEB, ainDeb);
-        SetFieldText(fAINSLEEP, ainSleep);
-        SetFieldText(fNUMTX, record.NUMTX);
-        SetFieldText(fDINPARALYS, dinParalysis);
-        SetFieldText(fPINPARALYS, pinParalysis);
-        SetFieldText(fSAMPLETIME, sampleTime);
-        SetFieldText(fWARMUPTIME, warmUpTime);
-        SetFieldText(fOUTPUTOFFS, record.OUTPUTOFFS);
-        SetFieldInteger(fBROADCAST_ADDRESS, record.BROADCAST_ADDRESS);
-        SetFieldText(fPARENT_UNIT_ID, record.PARENT_UNIT_ID);
-    });
+    WriteColumns(Columns(), record);
 }
 
 // ---- TAddressDB ----
 
+const TColumnTable<TAddressRecord>& TAddressDB::Columns()
+{
+    using R = TAddressRecord;
+    static const TColumnTable<R> columns = {
+        {fID, "ID", &R::ID},
+        {fUNIT, "UNIT", &R::UNIT},
+        {fADDRESS, "ADDRESS", &R::ADDRESS},
+    };
+    return columns;
+}
+
 bool TAddressDB::ReadRecord(int n, TAddressRecord& record)
 {
-    if (!GoToLiveRecord(n))
-        return false;
-    record = {GetFieldText(fID), GetFieldText(fUNIT), GetFieldText(fADDRESS)};
-    return true;
+    return ReadLiveRecord(n, Columns(), record);
 }
 
 void TAddressDB::WriteRecord(const TAddressRecord& record)
 {
-    WriteRowByID(record.ID, [&] {
-        SetFieldText(fUNIT, record.UNIT);
-        SetFieldText(fADDRESS, record.ADDRESS);
-    });
+    WriteColumns(Columns(), record);
 }
 
 // ---- TUpdateTimesDB ----
@@ -78,63 +64,59 @@ TUpdateTimesDB::TUpdateTimesDB(TDbf& table, bool createFile, const QString& file
     : TCustomDB(table, createFile, fileName, fUNIT, fIOTYPE)
 {}
 
+const TColumnTable<TUpdateTimesRecord>& TUpdateTimesDB::Columns()
+{
+    using R = TUpdateTimesRecord;
+    static const TColumnTable<R> columns = {
+        {fID, "ID", &R::ID},
+        {fUNIT, "UNIT", &R::UNIT},
+        {fIOTYPE, "IOTYPE", &R::IOTYPE},
+        {fUPDATETIME, "UPDATETIME", &R::UPDATETIME},
+    };
+    return columns;
+}
+
 bool TUpdateTimesDB::FindRecord(const QString& unit, const QString& ioName, TUpdateTimesRecord& record)
 {
-    if (!FindLiveByKeys(unit, ioName))
-        return false;
-    record = {GetFieldText(fID), GetFieldText(fUNIT), GetFieldText(fIOTYPE), GetFieldText(fUPDATETIME)};
-    return true;
+    return FindRow(unit, ioName, Columns(), record);
 }
 
 void TUpdateTimesDB::WriteRecord(const TUpdateTimesRecord& record)
 {
-    WriteRowByID(record.ID, [&] {
-        SetFieldText(fUNIT, record.UNIT);
-        SetFieldText(fIOTYPE, record.IOTYPE);
-        SetFieldText(fUPDATETIME, record.UPDATETIME);
-    });
+    WriteColumns(Columns(), record);
 }
 
 // ---- TMappingsDB ----
 
+const TColumnTable<TMappingsRecord>& TMappingsDB::Columns()
+{
+    using R = TMappingsRecord;
+    static const TColumnTable<R> columns = {
+        {fID, "ID", &R::ID},
+        {fNAME, "NAME", &R::NAME},
+        {fTYPE, "TYPE", &R::TYPE},
+        {fFRMADDR, "FRMADDR", &R::FRMADDR},
+        {fFRMIO, "FRMIO", &R::FRMIO},
+        {fINVERSEFRM, "INVERSEFRM", &R::INVERSEFRM, TColumnForm::Logical},
+        {fTOADDR, "TOADDR", &R::TOADDR},
+        {fTOIO, "TOIO", &R::TOIO},
+        {fSANDF1, "SANDF1", &R::SANDF1},
+        {fSANDF2, "SANDF2", &R::SANDF2},
+        {fSANDF3, "SANDF3", &R::SANDF3},
+        {fSANDF4, "SANDF4", &R::SANDF4},
+        {fSANDF5, "SANDF5", &R::SANDF5},
+    };
+    return columns;
+}
+
 bool TMappingsDB::ReadRecord(int n, TMappingsRecord& record)
 {
-    if (!GoToLiveRecord(n))
-        return false;
-    TMappingsRecord read;
-    read.ID = GetFieldText(fID);
-    read.NAME = GetFieldText(fNAME);
-    read.TYPE = GetFieldText(fTYPE);
-    read.FRMADDR = GetFieldText(fFRMADDR);
-    read.FRMIO = GetFieldText(fFRMIO);
-    read.INVERSEFRM = GetFieldBool(fINVERSEFRM);
-    read.TOADDR = GetFieldText(fTOADDR);
-    read.TOIO = GetFieldText(fTOIO);
-    read.SANDF1 = GetFieldText(fSANDF1);
-    read.SANDF2 = GetFieldText(fSANDF2);
-    read.SANDF3 = GetFieldText(fSANDF3);
-    read.SANDF4 = GetFieldText(fSANDF4);
-    read.SANDF5 = GetFieldText(fSANDF5);
-    record = read;
-    return true;
+    return ReadLiveRecord(n, Columns(), record);
 }
 
 void TMappingsDB::WriteRecord(const TMappingsRecord& record)
 {
-    WriteRowByID(record.ID, [&] {
-        SetFieldText(fNAME, record.NAME);
-        SetFieldText(fTYPE, record.TYPE);
-        SetFieldText(fFRMADDR, record.FRMADDR);
-        SetFieldText(fFRMIO, record.FRMIO);
-        SetFieldBool(fINVERSEFRM, record.INVERSEFRM);
-        SetFieldText(fTOADDR, record.TOADDR);
-        SetFieldText(fTOIO, record.TOIO);
-        SetFieldText(fSANDF1, record.SANDF1);
-        SetFieldText(fSANDF2, record.SANDF2);
-        SetFieldText(fSANDF3, record.SANDF3);
-        SetFieldText(fSANDF4, record.SANDF4);
-        SetFieldText(fSANDF5, record.SANDF5);
-    });
+    WriteColumns(Columns(), record);
 }
 
 bool TMappingsDB::RenameUnitReference(const QString& oldRef, const QString& newRef)
@@ -149,41 +131,36 @@ bool TMappingsDB::RenameDestination(const QString& oldRef, const QString& newRef
 
 // ---- TRmts240cDB ----
 
+const TColumnTable<TRmts240cRecord>& TRmts240cDB::Columns()
+{
+    using R = TRmts240cRecord;
+    static const TColumnTable<R> columns = {
+        {fID, "ID", &R::ID},
+        {fLOCALADDR, "LOCALADDR", &R::LOCALADDR},
+        {fT240CADDR, "T240CADDR", &R::T240CADDR},
+        {fREMOTEADDR, "REMOTEADDR", &R::REMOTEADDR},
+        {fSANDF1, "SANDF1", &R::SANDF1},
+        {fSANDF2, "SANDF2", &R::SANDF2},
+        {fSANDF3, "SANDF3", &R::SANDF3},
+        {fSANDF4, "SANDF4", &R::SANDF4},
+        {fPOLLSTART, "POLLSTART", &R::POLLSTART, TColumnForm::Logical},
+        {fSENDCOMMS, "SENDCOMMS", &R::SENDCOMMS, TColumnForm::Logical},
+        {fNO_ACK, "NO_ACK", &R::NO_ACK, TColumnForm::Logical},
+    };
+    return columns;
+}
+
 bool TRmts240cDB::ReadRecord(int n, TRmts240cRecord& record)
 {
-    if (!GoToLiveRecord(n))
+    if (!ReadLiveRecord(n, Columns(), record))
         return false;
-    TRmts240cRecord read;
-    read.RecordNumber = n;
-    read.ID = GetFieldText(fID);
-    read.LOCALADDR = GetFieldText(fLOCALADDR);
-    read.T240CADDR = GetFieldText(fT240CADDR);
-    read.REMOTEADDR = GetFieldText(fREMOTEADDR);
-    read.SANDF1 = GetFieldText(fSANDF1);
-    read.SANDF2 = GetFieldText(fSANDF2);
-    read.SANDF3 = GetFieldText(fSANDF3);
-    read.SANDF4 = GetFieldText(fSANDF4);
-    read.POLLSTART = GetFieldBool(fPOLLSTART);
-    read.SENDCOMMS = GetFieldBool(fSENDCOMMS);
-    read.NO_ACK = GetFieldBool(fNO_ACK);
-    record = read;
+    record.RecordNumber = n;
     return !record.ID.isEmpty();
 }
 
 void TRmts240cDB::WriteRecord(const TRmts240cRecord& record)
 {
-    WriteRowByID(record.ID, [&] {
-        SetFieldText(fLOCALADDR, record.LOCALADDR);
-        SetFieldText(fT240CADDR, record.T240CADDR);
-        SetFieldText(fREMOTEADDR, record.REMOTEADDR);
-        SetFieldText(fSANDF1, record.SANDF1);
-        SetFieldText(fSANDF2, record.SANDF2);
-        SetFieldText(fSANDF3, record.SANDF3);
-        SetFieldText(fSANDF4, record.SANDF4);
-        SetFieldBool(fPOLLSTART, record.POLLSTART);
-        SetFieldBool(fSENDCOMMS, record.SENDCOMMS);
-        SetFieldBool(fNO_ACK, record.NO_ACK);
-    });
+    WriteColumns(Columns(), record);
 }
 
 bool TRmts240cDB::RenameUnitReference(const QString& oldRef, const QString& newRef)
@@ -198,31 +175,30 @@ bool TRmts240cDB::RenameGatewayReference(const QString& oldRef, const QString& n
 
 // ---- TMaps240cDB ----
 
+const TColumnTable<TMaps240cRecord>& TMaps240cDB::Columns()
+{
+    using R = TMaps240cRecord;
+    static const TColumnTable<R> columns = {
+        {fID, "ID", &R::ID},
+        {fNAME, "NAME", &R::NAME},
+        {fTYPE, "TYPE", &R::TYPE},
+        {fREMOTE, "REMOTE", &R::REMOTE},
+        {fREMOTEIO, "REMOTEIO", &R::REMOTEIO},
+        {fIMAGELCN, "IMAGELCN", &R::IMAGELCN},
+        {fTIMER, "TIMER", &R::TIMER},
+    };
+    return columns;
+}
+
 bool TMaps240cDB::ReadRecord(int n, TMaps240cRecord& record)
 {
-    if (!GoToLiveRecord(n))
+    if (!ReadLiveRecord(n, Columns(), record))
         return false;
-    TMaps240cRecord read;
-    read.RecordNumber = n;
-    read.ID = GetFieldText(fID);
-    read.NAME = GetFieldText(fNAME);
-    read.TYPE = GetFieldText(fTYPE);
-    read.REMOTE = GetFieldText(fREMOTE);
-    read.REMOTEIO = GetFieldText(fREMOTEIO);
-    read.IMAGELCN = GetFieldText(fIMAGELCN);
-    read.TIMER = GetFieldText(fTIMER);
-    record = read;
+    record.RecordNumber = n;
     return !record.ID.isEmpty();
 }
 
 void TMaps240cDB::WriteRecord(const TMaps240cRecord& record)
 {
-    WriteRowByID(record.ID, [&] {
-        SetFieldText(fNAME, record.NAME);
-        SetFieldText(fTYPE, record.TYPE);
-        SetFieldText(fREMOTE, record.REMOTE);
-        SetFieldText(fREMOTEIO, record.REMOTEIO);
-        SetFieldText(fIMAGELCN, record.IMAGELCN);
-        SetFieldText(fTIMER, record.TIMER);
-    });
+    WriteColumns(Columns(), record);
 }

@@ -5,7 +5,9 @@
 // new live row when there is none, and posts it; it converts and checks
 // every value before the row is touched, so a refused value leaves the table
 // as it was. Writes do not mark the project changed. `ReadRecord`(n) reads
-// the n-th live row and leaves the record alone when there is none.
+// the n-th live row and leaves the record alone when there is none. Each
+// wrapper is its table of columns (`Columns`); TCustomDB reads and writes
+// every table's rows through it.
 #pragma once
 
 #include "project/folder/CustomDBObject.h"
@@ -54,6 +56,8 @@ public:
         fPARENT_UNIT_ID,
     };
     using TCustomDB::TCustomDB;
+    // The columns, read and written by TCustomDB's one routine.
+    static const TColumnTable<TUnitsRecord>& Columns();
 
     // DINDEB and AINDEB are given with 3 decimals, AINSLEEP and WARMUPTIME
     // with 2, the paralysis lists with 2 per entry; a null BROADCAST_ADDRESS
@@ -86,6 +90,8 @@ public:
         fADDRESS,
     };
     using TCustomDB::TCustomDB;
+    // The columns, read and written by TCustomDB's one routine.
+    static const TColumnTable<TAddressRecord>& Columns();
 
     bool ReadRecord(int n, TAddressRecord& record);
     void WriteRecord(const TAddressRecord& record);
@@ -113,6 +119,8 @@ public:
         fUPDATETIME,
     };
     TUpdateTimesDB(TDbf& table, bool createFile, const QString& fileName);
+    // The columns, read and written by TCustomDB's one routine.
+    static const TColumnTable<TUpdateTimesRecord>& Columns();
 
     // The live row of that unit and I/O name (exact), searched round from the
     // last hit, so rows read in table order are found at once.
@@ -160,6 +168,8 @@ public:
         fSANDF5,
     };
     using TCustomDB::TCustomDB;
+    // The columns, read and written by TCustomDB's one routine.
+    static const TColumnTable<TMappingsRecord>& Columns();
 
     bool ReadRecord(int n, TMappingsRecord& record);
     void WriteRecord(const TMappingsRecord& record);
@@ -209,6 +219,8 @@ public:
         fNO_ACK,
     };
     using TCustomDB::TCustomDB;
+    // The columns, read and written by TCustomDB's one routine.
+    static const TColumnTable<TRmts240cRecord>& Columns();
 
     // Stores n as the record number; true when the row exists and its ID is
     // not empty.
@@ -249,6 +261,8 @@ public:
         fTIMER,
     };
     using TCustomDB::TCustomDB;
+    // The columns, read and written by TCustomDB's one routine.
+    static const TColumnTable<TMaps240cRecord>& Columns();
 
     bool ReadRecord(int n, TMaps240cRecord& record);
     void WriteRecord(const TMaps240cRecord& record);

@@ -121,13 +121,24 @@ void TUnitsBase::AddUnit(std::unique_ptr<TUnitBase> unit)
     if (!dynamic_cast<TUnit*>(unit.get()))
         throw ENotAUnit(unit.get());
     TDocumentSaveBatch batch;
-    unit->BindToXML(document, TXMLProject::AddUnitElement(GetDatabaseNode()));
-    unit->SaveToDatabase(true);
+    TXMLNode element = TXMLProject::AddUnitElement(GetDatabaseNode());
     TUnitBase* added = unit.get();
-    const int index = Add(std::move(unit));
-    UnitsChanged(nullptr);
-    SaveToDatabase(false);
-    batch.Commit();
+    int index = -1;
+    try {
+        unit->BindToXML(document, element);
+        unit->SaveToDatabase(true);
+        index = Add(std::move(unit));
+        UnitsChanged(nullptr);
+        SaveToDatabase(false);
+        batch.Commit();
+    } catch (...) {
+        // Nothing keeps a half-added unit: it leaves the list and is freed,
+        // and its element leaves the document, which the file matches again
+        // once the batch ends.
+        std::unique_ptr<TObjectBasic> removed = index >= 0 ? RemoveUnit(added) : nullptr;
+        TXMLBase::DeleteXMLNode(element);
+        throw;
+    }
     TObjectMessage message = InitObjectMessage(omItemAdded, this);
     message.Item = added;
     message.Index = index;

@@ -104,7 +104,8 @@ public:
     void CheckConnectedUnit(TUnitBase* projectUnit, TUnitBase* connectedUnit) override;
     // A new `Unit` element receives the unit (bound and saved deep), the
     // unit is appended, the file written and 1525 sent. A unit that is no
-    // project unit raises ENotAUnit. Any failure frees the unit.
+    // project unit raises ENotAUnit. Any failure frees the unit and leaves
+    // neither the unit in the list nor its element in the document.
     void AddUnit(std::unique_ptr<TUnitBase> unit) override;
     void NotifyUnitDeleted(TUnitBase* unit) override;
     std::unique_ptr<TObjectBasic> RemoveUnit(TUnitBase* unit) override;

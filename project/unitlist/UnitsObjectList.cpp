@@ -214,29 +214,18 @@ void TUnits::BuildModelLists()
 {
     FRadioModels.clear();
     FSerialModels.clear();
-    // The node kind of a type name; raises what the model factory raises.
-    const auto kinds = [](const QString& name, bool& radio, bool& serial) {
-        const int code = UnitTypeCodeForModel(name);
-        radio = IsRadioNodeTypeCode(code);
-        serial = IsSerialNodeTypeCode(code);
-    };
+    // An entry is left out of the radio list only when its type is a serial
+    // but no radio node, and out of the serial list only when it is a radio
+    // but no serial node.
     for (const TUnitTypeTranslation& entry : FRadioTranslation) {
-        try {
-            bool radio = false, serial = false;
-            kinds(entry.Name, radio, serial);
-            if (!Normalised(entry.Value).isEmpty() && (radio || !serial))
-                FRadioModels.append(Normalised(entry.Value));
-        } catch (const std::exception&) {
-        }
+        const int code = UnitTypeCodeForModel(entry.Name);
+        if (!Normalised(entry.Value).isEmpty() && (IsRadioNodeTypeCode(code) || !IsSerialNodeTypeCode(code)))
+            FRadioModels.append(Normalised(entry.Value));
     }
     for (const TUnitTypeTranslation& entry : FSerialTranslation) {
-        try {
-            bool radio = false, serial = false;
-            kinds(entry.Name, radio, serial);
-            if (!Normalised(entry.Value).isEmpty() && (serial || !radio))
-                FSerialModels.append(Normalised(entry.Value));
-        } catch (const std::exception&) {
-        }
+        const int code = UnitTypeCodeForModel(entry.Name);
+        if (!Normalised(entry.Value).isEmpty() && (IsSerialNodeTypeCode(code) || !IsRadioNodeTypeCode(code)))
+            FSerialModels.append(Normalised(entry.Value));
     }
 }
 
@@ -522,7 +511,14 @@ void TUnits::DeleteUnitByID(const QString& id)
         MessageDlg(QStringLiteral("An Error Occured.  Unit was not deleted!"), TMsgDlgType::mtError, mbOK);
         return;
     }
-    unit->DeleteUnit();
+    // The unit leaves the list and is freed also when deleting its records
+    // fails part way; the failure then passes on.
+    try {
+        unit->DeleteUnit();
+    } catch (...) {
+        RemoveUnit(unit).reset();
+        throw;
+    }
     RemoveUnit(unit).reset();
 }
 

@@ -1,5 +1,7 @@
 #include "project/units/IORegisterBlocks.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint8 IOTypeDIN = 0;
@@ -130,12 +132,14 @@ TIORegisterDescription DescribeRegisterFromRestrictions(const TIOAddressRestrict
     d.Register = reg;
     d.BlockRegister = reg;
     d.RegistersPerValue = 1;
-    int position = 0;
-    if (!FindIORestrictionRange(ranges, reg, position)) {
+    // The first range that holds the register; the ranges need not be sorted.
+    const auto holds = [reg](const TIOAddressRestrictionRange& r) { return r.First <= reg && reg <= r.Last; };
+    const auto found = std::find_if(ranges.cbegin(), ranges.cend(), holds);
+    if (found == ranges.cend()) {
         d.IOType = IOTypeNone;
         return d;
     }
-    const TIOAddressRestrictionRange& range = ranges.at(position);
+    const TIOAddressRestrictionRange& range = *found;
     const bool input = range.Direction == ioDirectionInput;
     bool twoRegisters = false;
     switch (range.DataType) {
@@ -174,4 +178,5 @@ void BuildIODescriptionLists(TIODescListsRecord& lists)
     lists.AnalogueOutputDescriptions = ExpandRegBlocks(lists.AnalogueOutputBlocks);
     lists.AllDescriptions = lists.DigitalOutputDescriptions + lists.DigitalInputDescriptions +
                             lists.AnalogueInputDescriptions + lists.AnalogueOutputDescriptions;
+    ++lists.BuildStamp;
 }

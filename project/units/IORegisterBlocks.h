@@ -38,5 +38,6 @@ int IndexOfIORegister(const TIORegisterDescriptionArray& descriptions, qint32 re
 TIORegisterDescription DescribeRegisterFromRestrictions(const TIOAddressRestrictionRangeArray& ranges, qint32 reg);
 // Fills the record's lists from its four block lists: all blocks and all
 // descriptions in the order digital outputs, digital inputs, analogue
-// inputs, analogue outputs. The restriction ranges stay as set.
+// inputs, analogue outputs. The restriction ranges stay as set; the
+// record's build stamp moves on (descriptions found by index look again).
 void BuildIODescriptionLists(TIODescListsRecord& lists);

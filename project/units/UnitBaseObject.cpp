@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <exception>
+#include <functional>
+
 namespace {
 
 const QString UnitListRowClassName = QStringLiteral("TListViewUnit");
@@ -1120,14 +1123,28 @@ bool TUnitBase::ConfirmAndDelete()
                    TMsgDlgType::mtWarning, mbYesNo) != mrYes ||
         !ConfirmDelete())
         return false;
+    // Once the deletion begins it runs to the end: a step that raises does
+    // not stop the next, the unit leaves the list and is freed, and then the
+    // first failure passes on. Nothing is left holding a half-deleted unit.
+    std::exception_ptr failure;
+    const auto step = [&failure](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
     // Holds the unit once the list let go of it, so that it is freed
     // whatever happens below.
     std::unique_ptr<TObjectBasic> held;
-    list->NotifyUnitDeleted(this);
-    RefreshLegacyWriteMappings();
-    held = list->RemoveUnit(this);
-    DeleteRecords();
-    BroadcastToObservers(omRefresh);
+    step([&] { list->NotifyUnitDeleted(this); });
+    step([&] { RefreshLegacyWriteMappings(); });
+    step([&] { held = list->RemoveUnit(this); });
+    step([&] { DeleteRecords(); });
+    step([&] { BroadcastToObservers(omRefresh); });
+    if (failure)
+        std::rethrow_exception(failure);
     return true;
 }
 

@@ -350,7 +350,9 @@ public:
     virtual bool ConfirmDelete();
     virtual void RefreshLegacyWriteMappings();
     // Asks, then removes the unit from its list, deletes its records and
-    // frees it; true when it was deleted (the object is gone then).
+    // frees it; true when it was deleted (the object is gone then). Once
+    // asked, the deletion always completes: should a step raise, the unit
+    // is still removed and freed before the first failure passes on.
     virtual bool ConfirmAndDelete();
     virtual void DeleteRecords();
 

@@ -29,7 +29,7 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         TServiceScope services;
         RegisterProgramServices(services);
         EXPECT_EQ(services.Subsystems(),
-                  QStringList({"foundation", "project", "legacy", "comms", "n8model", "views", "app"}));
+                  QStringList({"foundation", "project", "legacy", "comms", "devices", "n8model", "views", "app"}));
 
         // What each subsystem provides is what the program uses now.
         EXPECT_NE(dynamic_cast<TQtPrompt*>(&Prompt()), nullptr) << "views: the Qt dialogs";
@@ -39,6 +39,8 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         for (const TProjectTable table : LegacyTables)
             EXPECT_TRUE(TableWrapperClasses().Contains(table))
                 << "legacy: " << ProjectTableFileName(table).toStdString();
+        for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR"})
+            EXPECT_TRUE(UnitClasses().Contains(QLatin1String(model))) << "devices: " << model;
         for (const char* model : {"N8", "N8M", "N8B"})
             EXPECT_TRUE(UnitClasses().Contains(QString::fromLatin1(model))) << "n8model: the unit class of " << model;
     }
@@ -48,6 +50,7 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     EXPECT_FALSE(ComPortQuerySeam().Get());
     for (const TProjectTable table : LegacyTables)
         EXPECT_FALSE(TableWrapperClasses().Contains(table));
+    EXPECT_FALSE(UnitClasses().Contains(QStringLiteral("720R-MT")));
     EXPECT_FALSE(UnitClasses().Contains(QStringLiteral("N8")));
 }
 

@@ -2,6 +2,7 @@
 #include "comms/SRecordDialogue.h"
 #include "comms/VVComm.h"
 
+#include "comms/CommsTestSupport.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/services/Progress.h"
 #include "foundation/settings/ComPorts.h"
@@ -56,10 +57,7 @@ class SRecordDialogueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterComPort(Port, QString::fromStdString(Module.SlavePath()));
-        Comm.SetCommPort(Port);
-        Comm.SetBaudIndex(3);
-        Comm.SetDataBitsIndex(4);
+        tarvix::test::SetUpOnPeer(Comm, Port, Module.SlavePath());
         ASSERT_TRUE(Comm.Open());
     }
     void TearDown() override

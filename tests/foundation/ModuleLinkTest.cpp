@@ -22,6 +22,7 @@ public:
     void PurgeBuffers() override {}
     bool SendChar(char) override { return false; }
     void QueryModuleVersion() override {}
+    bool ConnectLegacyModule(ILegacyModuleTarget*) override { return false; }
     bool WaitForModuleByte(int, char) override { return false; }
     void EraseModuleFlash(const QString&) override {}
     void UploadSRecords(const QStringList&, const QString&, char) override {}

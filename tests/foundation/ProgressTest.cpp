@@ -47,6 +47,22 @@ TEST(Progress, CancelIsSeenOnlyWhenTheBarMoves)
     EXPECT_FALSE(progress.IsCancelRequested());
 }
 
+TEST(Progress, AnOperationThatOverranItsStepsCanStillBeCancelled)
+{
+    TProgress progress;
+    progress.ResetSteps(2);
+    progress.StepIt();
+    progress.StepIt();
+    EXPECT_EQ(progress.Position(), 100);
+    // More steps than estimated: the bar stays full and Cancel still ends it.
+    EXPECT_NO_THROW(progress.StepIt());
+    EXPECT_EQ(progress.Position(), 100);
+    progress.RequestCancel();
+    EXPECT_THROW(progress.StepIt(), ECancelProgress);
+    EXPECT_EQ(progress.Position(), 100);
+    EXPECT_EQ(progress.StepsDone(), 4);
+}
+
 TEST(Progress, TextsNeverRaiseAndResetClearsTheRequest)
 {
     TProgress progress;

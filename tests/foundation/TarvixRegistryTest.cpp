@@ -52,7 +52,8 @@ TEST(RecentProjects, MoveToTop)
          3,
          {"/d", "/a", "/b", "/c"}},
         {"empty list", {}, "/a", 4, -1, {"/a"}},
-        {"maximum of 0 still keeps one", {}, "/a", 0, -1, {"/a"}},
+        {"maximum of 0 keeps none", {}, "/a", 0, -1, {}},
+        {"maximum of 0 never grows a list", {Rec("/a")}, "/b", 0, -1, {"/b"}},
     };
     for (const auto& c : cases) {
         TProjectRegRecords list = c.Before;
@@ -61,6 +62,8 @@ TEST(RecentProjects, MoveToTop)
                   c.Result)
             << c.Case;
         EXPECT_EQ(Locations(list), c.After) << c.Case;
+        if (list.isEmpty())
+            continue;
         EXPECT_EQ(list[0].Name, QStringLiteral("New")) << c.Case;
         EXPECT_EQ(list[0].BackupPath, QStringLiteral("/backup")) << c.Case;
     }
@@ -221,6 +224,18 @@ TEST_F(Registry, ShrunkListLeavesNoStaleKeys)
     store.beginGroup(QStringLiteral("Projects"));
     EXPECT_EQ(store.childGroups(), (QStringList{QStringLiteral("Project0"), QStringLiteral("Project1")}));
     EXPECT_EQ(store.value(QStringLiteral("Project1/Name")).toString(), QStringLiteral("A"));
+}
+
+TEST_F(Registry, AMaximumOfNoRecentProjectsKeepsNone)
+{
+    TTarvixRegEntries entries(StoreFile());
+    entries.MaxRecentProjects = 0;
+    entries.AddRecentProject(QStringLiteral("/p/A/Project.ini"), QStringLiteral("A"), QString());
+    EXPECT_EQ(entries.RecentProjectCount(), 0);
+    ASSERT_TRUE(entries.WriteSettings());
+    QSettings store(StoreFile(), QSettings::NativeFormat);
+    store.beginGroup(QStringLiteral("Projects"));
+    EXPECT_TRUE(store.childGroups().isEmpty());
 }
 
 TEST_F(Registry, AccessorsAndMenu)

@@ -4,6 +4,7 @@
 #include "project/folder/DatabaseModuleObject.h"
 
 #include "common/TestSupport.h"
+#include "foundation/QtPrinters.h"
 #include "foundation/text/TextConversions.h"
 #include "project/TableTestSupport.h"
 
@@ -21,6 +22,42 @@ protected:
     tarvix::test::TTableFolder FFolder;
     TDataBaseModule FModule;
 };
+
+TEST_F(LegacyIOTablesTest, EveryWrapperIsATableOfItsColumns)
+{
+    using tarvix::test::ExpectColumnsCoverTheTable;
+    ExpectColumnsCoverTheTable(TSensitivitysDB::Columns(), TDataBaseModule::SensitivityFields());
+    ExpectColumnsCoverTheTable(TPulsedInputsDB::Columns(), TDataBaseModule::PulsedInFields());
+    ExpectColumnsCoverTheTable(TSetpointsDB::Columns(), TDataBaseModule::SetpointsFields());
+    ExpectColumnsCoverTheTable(TDigitalInputOutputDB::Columns(), TDataBaseModule::DioFields());
+    ExpectColumnsCoverTheTable(TPulsedOutputsDB::Columns(), TDataBaseModule::PulsedOutFields());
+}
+
+TEST_F(LegacyIOTablesTest, RowsAreWrittenAsTheGoldenFiles)
+{
+    {
+        TPulsedInputsDB pulsed(FModule.Pulsedin_Table, true, Path(QStringLiteral("PulsedIn.DBF")));
+        pulsed.WriteRow({QStringLiteral("99P1"), QStringLiteral("U1"), QStringLiteral("1"), QStringLiteral("2.5"),
+                         QStringLiteral("10"), true, false, QStringLiteral("3")});
+        pulsed.WriteRow({QStringLiteral("99P2"), QStringLiteral("U1"), QStringLiteral("2"), QString(),
+                         QStringLiteral("10"), false, true, QString()});
+        // A count row leaves the rate scale; the rate scale goes on its own.
+        pulsed.WriteCountRow({QStringLiteral("99P1"), QStringLiteral("U1"), QStringLiteral("1"), QStringLiteral("9"),
+                              QStringLiteral("1"), true, false, QStringLiteral("4")});
+        pulsed.WriteRateScale(QStringLiteral("U1"), QStringLiteral("2"), QStringLiteral("7.25"));
+    }
+    tarvix::test::ExpectGoldenTable(Path(QStringLiteral("PulsedIn.DBF")), QStringLiteral("WrittenPulsedIn.DBF"));
+
+    {
+        TSetpointsDB setpoints(FModule.Setpoints_Table, true, Path(QStringLiteral("Setpoint.DBF")));
+        setpoints.WriteRow({QStringLiteral("99S1"), QStringLiteral("U1"), QStringLiteral("1"), QStringLiteral("10.5"),
+                            QStringLiteral("2")});
+        setpoints.WriteRow({QStringLiteral("99S2"), QStringLiteral("U2"), QStringLiteral("1"), QString(), QString()});
+        setpoints.WriteRow({QStringLiteral("99S1"), QStringLiteral("U1"), QStringLiteral("1"), QStringLiteral("11"),
+                            QStringLiteral("2")});
+    }
+    tarvix::test::ExpectGoldenTable(Path(QStringLiteral("Setpoint.DBF")), QStringLiteral("WrittenSetpoint.DBF"));
+}
 
 TEST_F(LegacyIOTablesTest, FindsGoRoundFromTheLastHit)
 {

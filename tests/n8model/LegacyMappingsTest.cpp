@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         TN8ProjectTest::SetUp();
-        FSerial.emplace(UnitClasses(), QStringLiteral("RADIO"), TUnitClass{[](IObjectInterface*) {
+        FSerial.emplace(UnitClasses(), QStringLiteral("RADIO"), TUnitModelClass{[](IObjectInterface*) {
                             return std::unique_ptr<TUnitBase>(std::make_unique<TSerialExpansionTestUnit>());
                         }});
     }
@@ -74,7 +74,7 @@ protected:
     }
 
 private:
-    std::optional<TScopedRegistration<TUnitClass, QString>> FSerial;
+    std::optional<TScopedRegistration<TUnitModelClass, QString>> FSerial;
 };
 
 TEST_F(TN8LegacyTest, TheWindowOfASourceRollsOverToASpareAddress)

@@ -12,18 +12,23 @@
 #include "n8model/units/XMLConfig.h"
 #include "project/unitlist/UnitsObject.h"
 
+#include <QFile>
+
 #include <optional>
 
 namespace tarvix::test {
 
-// The unit types of the N8 family, and a legacy 240-C gateway.
+// The unit types of the project tests (a legacy 240-C gateway GATE, a radio
+// unit RADIO among them) with the N8 family added; `extra` ends the N8
+// unit's section.
 inline QByteArray N8Settings(const QByteArray& extra = QByteArray())
 {
-    return "[Unit_Types]\nN8=N8UNIT\nN8M=N8MUNIT\nN8B=N8BGROUP\nGATE=240C\nRADIO=RAD\n\n"
-           "[UNIT_TYPE_TRANSLATION_RADIO]\n\n[UNIT_TYPE_TRANSLATION_SERIAL]\n\n"
-           "[N8UNIT]\nNumb_Addr=1\n" +
-           extra + "\n[N8MUNIT]\nNumb_Addr=1\n\n[N8BGROUP]\nNumb_Addr=1\n\n" + UnitTypeSection("240C", 0, 1, true, 16) +
-           UnitTypeSection("RAD", 4, 1, false);
+    QFile file(UnitTypesSettingsPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray text = file.readAll();
+    text.replace("[Unit_Types]\n", "[Unit_Types]\nN8=N8UNIT\nN8M=N8MUNIT\nN8B=N8BGROUP\n");
+    return text + "\n[N8MUNIT]\nNumb_Addr=1\n\n[N8BGROUP]\nNumb_Addr=1\n\n[N8UNIT]\nNumb_Addr=1\n" + extra + "\n";
 }
 
 class TN8ProjectTest : public TProjectTestBase

@@ -1,35 +1,11 @@
 #include "peers/LegacyUnitSimulator.h"
 
+#include "peers/PeerHex.h"
+
 #include <cctype>
 #include <cstdio>
 
 namespace tarvix::peers {
-
-namespace {
-
-bool ParseHex(const std::string& text, std::size_t maxDigits, unsigned& value)
-{
-    if (text.empty() || text.size() > maxDigits)
-        return false;
-    value = 0;
-    for (const char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
-                                                       ? c - '0'
-                                                       : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
-    }
-    return true;
-}
-
-std::string Hex(unsigned value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
-} // namespace
 
 TLegacyUnitSimulator::TLegacyUnitSimulator()
 {
@@ -59,14 +35,40 @@ std::uint8_t TLegacyUnitSimulator::Byte(char space, unsigned address) const
 void TLegacyUnitSimulator::SetWord(char space, unsigned address, std::uint16_t value)
 {
     std::lock_guard<std::mutex> guard(FLock);
-    FWords[{space, address}] = value;
+    PutWord(space, address, value);
 }
 
 std::uint16_t TLegacyUnitSimulator::Word(char space, unsigned address) const
 {
     std::lock_guard<std::mutex> guard(FLock);
+    return WordAt(space, address);
+}
+
+bool TLegacyUnitSimulator::IsByteAddressed(char space) const
+{
+    return FByteAddressed.count(space) != 0;
+}
+
+std::uint16_t TLegacyUnitSimulator::WordAt(char space, unsigned address) const
+{
+    if (IsByteAddressed(space)) {
+        const auto high = FBytes.find({space, address});
+        const auto low = FBytes.find({space, (address + 1) & 0xFFFF});
+        return static_cast<std::uint16_t>((high == FBytes.end() ? 0 : high->second) << 8 |
+                                          (low == FBytes.end() ? 0 : low->second));
+    }
     const auto it = FWords.find({space, address});
     return it == FWords.end() ? 0 : it->second;
+}
+
+void TLegacyUnitSimulator::PutWord(char space, unsigned address, std::uint16_t value)
+{
+    if (IsByteAddressed(space)) {
+        FBytes[{space, address}] = static_cast<std::uint8_t>(value >> 8);
+        FBytes[{space, (address + 1) & 0xFFFF}] = static_cast<std::uint8_t>(value & 0xFF);
+        return;
+    }
+    FWords[{space, address}] = value;
 }
 
 void TLegacyUnitSimulator::SetNumber(char space, unsigned address, const std::string& text)
@@ -79,6 +81,45 @@ void TLegacyUnitSimulator::RefuseRegister(char space, unsigned address)
 {
     std::lock_guard<std::mutex> guard(FLock);
     FRefused.insert({space, address});
+}
+
+void TLegacyUnitSimulator::SetByteAddressed(char space)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FByteAddressed.insert(space);
+}
+
+void TLegacyUnitSimulator::SetReadReply(char space, unsigned address, const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FReadReplies[{space, address}] = text;
+}
+
+void TLegacyUnitSimulator::ActAs240Unit(const std::string& identification)
+{
+    SetByteAddressed('M');
+    SetReadReply('M', 0xD000, identification);
+    SetLineSpeed(9600);
+}
+
+void TLegacyUnitSimulator::ActAsKUnit(const std::vector<std::string>& revisionLines)
+{
+    // The unit repeats the command as the first line of its answer.
+    std::vector<std::string> answer = {"rv"};
+    answer.insert(answer.end(), revisionLines.begin(), revisionLines.end());
+    SetAnswer("rv", answer);
+    SetLineSpeed(9600);
+}
+
+void TLegacyUnitSimulator::ActAs3602Unit()
+{
+    SetLineSpeed(4800);
+}
+
+void TLegacyUnitSimulator::SetLineSpeed(int baud)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FLineSpeed = baud;
 }
 
 void TLegacyUnitSimulator::SetAnswer(const std::string& command, const std::vector<std::string>& lines)
@@ -128,7 +169,8 @@ void TLegacyUnitSimulator::OnByte(char byte, TPeerClock::time_point /*at*/)
     const std::string request = FLine;
     FLine.clear();
     FRequests.push_back(request);
-    if (!FSilent)
+    // On a line at another rate the unit hears only noise.
+    if (!FSilent && (FLineSpeed == 0 || LineSpeed() == FLineSpeed))
         Handle(request);
 }
 
@@ -189,7 +231,7 @@ bool TLegacyUnitSimulator::HandleRegister(const std::string& request, std::strin
             if (space == 'M' && address == 0 && value == 0)
                 FLoggedOn = false;
         } else if (width == 'W') {
-            FWords[key] = static_cast<std::uint16_t>(value);
+            PutWord(space, address, static_cast<std::uint16_t>(value));
         } else {
             return false;
         }
@@ -197,12 +239,13 @@ bool TLegacyUnitSimulator::HandleRegister(const std::string& request, std::strin
         return true;
     }
     std::string value;
-    if (width == 'B') {
+    if (const auto reply = FReadReplies.find(key); reply != FReadReplies.end()) {
+        value = reply->second;
+    } else if (width == 'B') {
         const auto it = FBytes.find(key);
         value = Hex(it == FBytes.end() ? 0 : it->second, 2);
     } else if (width == 'W') {
-        const auto it = FWords.find(key);
-        value = Hex(it == FWords.end() ? 0 : it->second, 4);
+        value = Hex(WordAt(space, address), 4);
     } else if (width == 'F') {
         const auto it = FNumbers.find(key);
         value = it == FNumbers.end() ? "0" : it->second;

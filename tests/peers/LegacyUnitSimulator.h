@@ -3,9 +3,13 @@
 // The unit holds a register map: per register space (a letter: 'M' the
 // memory that ReadChar/ReadInt reach, 'E', 'C', 'Z', ... as the command
 // names it) a map of byte registers, one of 16-bit word registers and one of
-// number texts. A register never written reads as 0. Text commands ("ri",
-// "RV", "rv", ...) answer the lines a test gives them; "OZ" and "O8" are
-// accepted with an empty answer. Every request line is recorded.
+// number texts. A space may instead be one byte memory in which a word is
+// two bytes, high byte first (the 240 family's memory). A register never
+// written reads as 0; a register may be given a fixed reply text instead (an
+// identification text, or a garbled reply). Text commands ("ri", "RV", "rv",
+// ...) answer the lines a test gives them; "OZ" and "O8" are accepted with an
+// empty answer. A unit may listen at one baud rate only and then answers
+// nothing on a line set to another. Every request line is recorded.
 //
 //     TLegacyUnitSimulator unit;
 //     unit.SetAnswer("ri", {"ri 720R-MT"});
@@ -39,12 +43,29 @@ public:
     void SetNumber(char space, unsigned address, const std::string& text);
     // Requests for this register (any width) are refused with "?".
     void RefuseRegister(char space, unsigned address);
+    // From now on word requests of `space` reach its byte registers: the
+    // word at A is the byte at A (high) and the byte at A + 1 (low).
+    void SetByteAddressed(char space);
+    // Reads of this register (any width) answer `text` as its value.
+    void SetReadReply(char space, unsigned address, const std::string& text);
+
+    // Presets of the units the driver libraries serve.
+    // A 240-family unit at 9600 baud: byte memory 'M' and the identification
+    // register D000 ("240 01" for a 240-1).
+    void ActAs240Unit(const std::string& identification);
+    // A K unit (720-K, 730-K) at 9600 baud: the lines of its revision reply
+    // to "rv".
+    void ActAsKUnit(const std::vector<std::string>& revisionLines);
+    // A 360-2 unit: it listens at 4800 baud only.
+    void ActAs3602Unit();
 
     // The answer lines of a text command (the request line without its CR).
     void SetAnswer(const std::string& command, const std::vector<std::string>& lines);
 
     // Silent: the unit answers nothing at all (no unit attached).
     void SetSilent(bool silent);
+    // The unit answers only while the line runs at `baud` (0: at any rate).
+    void SetLineSpeed(int baud);
     // With the log-on required, every request but the empty one is refused
     // until the unit is logged on. Off by default.
     void SetRequireLogOn(bool required);
@@ -63,6 +84,9 @@ private:
     void Handle(const std::string& request);
     bool HandleRegister(const std::string& request, std::string& line);
     void Answer(const std::vector<std::string>& lines);
+    bool IsByteAddressed(char space) const;
+    std::uint16_t WordAt(char space, unsigned address) const;
+    void PutWord(char space, unsigned address, std::uint16_t value);
 
     std::string FLine;
     std::vector<std::string> FRequests;
@@ -70,6 +94,9 @@ private:
     std::map<TKey, std::uint16_t> FWords;
     std::map<TKey, std::string> FNumbers;
     std::set<TKey> FRefused;
+    std::set<char> FByteAddressed;
+    std::map<TKey, std::string> FReadReplies;
+    int FLineSpeed = 0;
     std::map<std::string, std::vector<std::string>> FAnswers;
     bool FSilent = false;
     bool FRequireLogOn = false;

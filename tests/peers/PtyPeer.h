@@ -63,6 +63,10 @@ protected:
     // Sends while the lock is held (from OnByte or OnTick).
     void SendLocked(const std::string& bytes);
 
+    // The baud rate the program set on its side of the line (0 when the line
+    // runs at a rate this list does not know).
+    int LineSpeed() const;
+
     mutable std::mutex FLock;
 
 private:

@@ -181,6 +181,66 @@ TEST_F(ProjectTablesTest, UnitsAreStoredInvariantAndReadBack)
     EXPECT_EQ(back.NAME, "Renamed");
 }
 
+TEST_F(ProjectTablesTest, EveryWrapperIsATableOfItsColumns)
+{
+    using tarvix::test::ExpectColumnsCoverTheTable;
+    ExpectColumnsCoverTheTable(TUnitsDB::Columns(), TDataBaseModule::UnitsFields());
+    ExpectColumnsCoverTheTable(TAddressDB::Columns(), TDataBaseModule::AddressFields());
+    ExpectColumnsCoverTheTable(TUpdateTimesDB::Columns(), TDataBaseModule::UpdateTimeFields());
+    ExpectColumnsCoverTheTable(TMappingsDB::Columns(), TDataBaseModule::MappingFields());
+    ExpectColumnsCoverTheTable(TRmts240cDB::Columns(), TDataBaseModule::Rmts240cFields());
+    ExpectColumnsCoverTheTable(TMaps240cDB::Columns(), TDataBaseModule::Maps240cFields());
+}
+
+TEST_F(ProjectTablesTest, RowsAreWrittenAsTheGoldenFiles)
+{
+    const QString unitsPath = FFolder.Path(QStringLiteral("Units.DBF"));
+    {
+        TUnitsDB units(FModule.Units_Table, true, unitsPath);
+        units.WriteRecord(SampleUnit(QStringLiteral("99A")));
+        TUnitsRecord spare;
+        spare.ID = QStringLiteral("99B");
+        spare.NAME = QStringLiteral("Spare");
+        spare.ADDRESS = QStringLiteral("96");
+        spare.TYPE = QStringLiteral("240-1 RADIO");
+        spare.AINDEB = QStringLiteral("0.25");
+        spare.AINSLEEP = QStringLiteral("3");
+        spare.NUMTX = QStringLiteral("1");
+        spare.OUTPUTOFFS = QStringLiteral("0");
+        units.WriteRecord(spare);
+        TUnitsRecord renamed = SampleUnit(QStringLiteral("99A"));
+        renamed.NAME = QStringLiteral("Renamed");
+        units.WriteRecord(renamed);
+    }
+    tarvix::test::ExpectGoldenTable(unitsPath, QStringLiteral("WrittenUnits.DBF"));
+
+    const QString mappingPath = FFolder.Path(QStringLiteral("Mapping.DBF"));
+    {
+        TMappingsDB mappings(FModule.Mapping_Table, true, mappingPath);
+        const QString none = QStringLiteral("-1");
+        TMappingsRecord first{QStringLiteral("99M1"),
+                              QStringLiteral("M1"),
+                              QStringLiteral("IO"),
+                              QStringLiteral("U1"),
+                              QStringLiteral("DIN1"),
+                              true,
+                              QStringLiteral("#5"),
+                              QStringLiteral("DOT1"),
+                              QStringLiteral("#3"),
+                              none,
+                              none,
+                              none,
+                              none};
+        mappings.WriteRecord(first);
+        mappings.WriteRecord({QStringLiteral("99M2"), QStringLiteral("M2"), QStringLiteral("IO"), QStringLiteral("U2"),
+                              QStringLiteral("AIN1"), false, QStringLiteral("U1"), QStringLiteral("AOT1"), none, none,
+                              none, none, none});
+        first.TOADDR = QStringLiteral("#6");
+        mappings.WriteRecord(first);
+    }
+    tarvix::test::ExpectGoldenTable(mappingPath, QStringLiteral("WrittenMapping.DBF"));
+}
+
 TEST_F(ProjectTablesTest, AWriteWithABadDecimalTouchesNothing)
 {
     const QString path = FFolder.Path(QStringLiteral("Units.DBF"));

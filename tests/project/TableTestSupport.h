@@ -3,11 +3,13 @@
 #pragma once
 
 #include "common/TestSupport.h"
+#include "platform/dbase/DbfStructure.h"
 #include "project/folder/CustomDBObject.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace tarvix::test {
@@ -37,6 +39,34 @@ public:
 private:
     QTemporaryDir FDir;
 };
+
+// The table file holds the bytes of the golden fixture but for the date of
+// its last update.
+inline void ExpectGoldenTable(const QString& path, const QString& fixture)
+{
+    QByteArray written = ReadFileBytes(path);
+    const QByteArray golden = ReadFileBytes(FixturePath(QStringLiteral("dbase/") + fixture));
+    ASSERT_EQ(written.size(), golden.size()) << fixture.toStdString();
+    written.replace(1, 3, golden.mid(1, 3));
+    EXPECT_EQ(written.toHex(' '), golden.toHex(' ')) << fixture.toStdString();
+}
+
+// A wrapper's column table names every field of its table but DELETED, in
+// field order, a logical field as a logical column.
+template <class TRecord>
+void ExpectColumnsCoverTheTable(const TColumnTable<TRecord>& columns, const std::vector<TDbfFieldDef>& fields)
+{
+    QStringList named, declared;
+    for (const TColumn<TRecord>& column : columns) {
+        const bool logical = column.Form == TColumnForm::Logical;
+        named << QStringLiteral("%1 %2 %3").arg(column.Field).arg(QLatin1String(column.Name)).arg(logical);
+    }
+    for (int i = 0; i < int(fields.size()); ++i) {
+        if (i != TCustomDB::FieldDeleted)
+            declared << QStringLiteral("%1 %2 %3").arg(i).arg(fields[i].Name).arg(fields[i].Type == 'L');
+    }
+    EXPECT_EQ(named, declared);
+}
 
 // Counts the project-changed marks while it lives.
 class TChangeCounter

@@ -614,10 +614,10 @@ public:
 
 TEST_F(UnitBase, CreateFromConnectedUnit)
 {
-    std::optional<TScopedRegistration<TUnitClass, QString>> copies;
-    copies.emplace(UnitClasses(), QStringLiteral("N8"), TUnitClass{[](IObjectInterface*) -> std::unique_ptr<TUnitBase> {
-                       return std::make_unique<TCopyUnit>();
-                   }});
+    std::optional<TScopedRegistration<TUnitModelClass, QString>> copies;
+    copies.emplace(
+        UnitClasses(), QStringLiteral("N8"),
+        TUnitModelClass{[](IObjectInterface*) -> std::unique_ptr<TUnitBase> { return std::make_unique<TCopyUnit>(); }});
     TFakeLoadForm::Result = mrOk;
     TUnitBase* added = Unit->CreateFromConnectedUnit(nullptr, true, nullptr);
     ASSERT_NE(added, nullptr);
@@ -703,15 +703,22 @@ TEST_F(UnitBase, TreeNodeCarriesTheUnitsItem)
         Unit->RemoveObserver(item.get());
 }
 
-TEST_F(UnitBase, ConfirmAndDeleteFreesTheUnit)
+// A unit "Doomed" bound to the document and handed to the list.
+TUnitBase* AddDoomedUnit(TFakeUnitList& list, TCountingProject& document)
 {
-    TCountingProject document;
-    auto owned = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+    auto owned = TUnitBase::CreateWithOwner<TN8TestUnit>(&list);
     owned->SetName(QStringLiteral("doomed-id"));
     owned->SetUnitName(QStringLiteral("Doomed"));
     owned->BindToXMLByID(&document);
     TUnitBase* doomed = owned.get();
-    List.AddUnit(std::move(owned));
+    list.AddUnit(std::move(owned));
+    return doomed;
+}
+
+TEST_F(UnitBase, ConfirmAndDeleteFreesTheUnit)
+{
+    TCountingProject document;
+    TUnitBase* doomed = AddDoomedUnit(List, document);
     TRecordingView view;
     doomed->AddObserver(&view);
 
@@ -729,6 +736,27 @@ TEST_F(UnitBase, ConfirmAndDeleteFreesTheUnit)
     EXPECT_EQ(document.Saves, 1);
     EXPECT_EQ(TestPrompt().Records().back().Text,
               QStringLiteral("Are you sure you want to delete unit 'Doomed' from this project?"));
+}
+
+TEST_F(UnitBase, ADeletionWhoseNoticeFailsStillFreesTheUnit)
+{
+    TCountingProject document;
+    TUnitBase* doomed = AddDoomedUnit(List, document);
+    List.NotifyFails = true;
+
+    TestPrompt().Answer(mrYes);
+    try {
+        doomed->ConfirmAndDelete();
+        ADD_FAILURE() << "the failure of the notice passes on";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("an observer failed"));
+    }
+    // The rest of the deletion ran: nothing holds a half-deleted unit.
+    EXPECT_FALSE(TObjectBasic::IsValidObject(doomed));
+    EXPECT_FALSE(List.Units.contains(doomed));
+    EXPECT_TRUE(List.Owned.empty());
+    EXPECT_TRUE(TXMLBase::FindChildElements(document.UnitsNode(), QStringLiteral("Unit"), true).empty());
+    EXPECT_EQ(document.Saves, 1);
 }
 
 // A unit of the newer generation: a project unit whose data lives in the

@@ -184,9 +184,10 @@ TEST_F(UnitList, CancelWhileTheUnitsLoadEndsSilently)
 TEST_F(UnitList, UnitTypesAndTranslations)
 {
     EXPECT_TRUE(Units->HasUnitTypes());
-    EXPECT_EQ(Units->GetUnitTypes(),
-              QStringList({"NONE", "RADIO", "TXONLY", "OTHER", "PAIR", "GATE", "RXONLY"}) + ConfiguredModelNames);
-    EXPECT_EQ(Units->GetProtocolTypes(), QStringList({"Comli", "DF1 (Allen Bradley)"}));
+    EXPECT_EQ(Units->GetUnitTypes(), QStringList({"NONE", "RADIO", "TXONLY", "OTHER", "PAIR", "GATE", "RXONLY",
+                                                  "NODRIVER", "BROKEN", "SUBS", "ODDADDR"}) +
+                                         ConfiguredModelNames);
+    EXPECT_EQ(Units->GetProtocolTypes(), QStringList({"Comli", "Df1 Protocol", "DF1 (Allen Bradley)"}));
 
     EXPECT_EQ(Units->TranslateUnitType(QStringLiteral(" 240r-mt ")), QStringLiteral("240R-MT"));
     EXPECT_EQ(Units->TranslateUnitType(QStringLiteral("pair UNIT")), QStringLiteral("PAIR"));
@@ -423,6 +424,37 @@ TEST_F(UnitList, UnitsKeptInTheProjectXMLAddReplaceAndLoad)
     EXPECT_EQ(fresh.UnitAt(1)->GetUnitElement(), placed->GetUnitElement());
     EXPECT_EQ(fresh.UnitAt(1)->GetNote(), placed->GetNote());
     Units->RemoveObserver(&view);
+}
+
+TEST_F(UnitList, AUnitWhoseSaveFailsIsNeitherListedNorInTheFile)
+{
+    TRecordingView view;
+    Units->AddObserver(&view);
+    auto unit = TUnitBase::CreateWithOwner<TFrameworkUnit>(Units);
+    unit->SetName(QStringLiteral("n1"));
+    unit->SetUnitName(QStringLiteral("Node with a long name that the full disk has no room for"));
+    unit->SetTypeName(QStringLiteral("RADIO"));
+    const TUnitBase* added = unit.get();
+    const QString configDat = QDir(Project->GetFolder()).filePath(QStringLiteral("Config.Dat"));
+    const QByteArray before = ReadFileBytes(configDat);
+    {
+        // The file may grow no further, as on a full disk.
+        const TScopedFileSizeLimit full(before.size());
+        EXPECT_ANY_THROW(Units->TUnitsBase::AddUnit(std::move(unit)));
+    }
+    EXPECT_FALSE(TObjectBasic::IsValidObject(added));
+    EXPECT_EQ(Units->GetCount(), 0);
+    EXPECT_EQ(view.CountOf(omItemAdded), 0);
+    EXPECT_TRUE(
+        TXMLBase::FindChildElements(Project->GetXMLProject()->UnitsNode(), QStringLiteral("Unit"), true).empty());
+    EXPECT_EQ(ReadFileBytes(configDat), before);
+    Units->RemoveObserver(&view);
+
+    // With room again the next unit is added as usual.
+    auto next = TUnitBase::CreateWithOwner<TFrameworkUnit>(Units);
+    next->SetName(QStringLiteral("n2"));
+    Units->TUnitsBase::AddUnit(std::move(next));
+    EXPECT_EQ(Units->GetCount(), 1);
 }
 
 TEST_F(UnitList, AddressChangeOfAUnitIsAnsweredToEveryUnitAndObserver)

@@ -15,74 +15,6 @@
 
 namespace tarvix::test {
 
-// A unit type section with every key the units read.
-inline QByteArray UnitTypeSection(const QByteArray& section, int digitalOutputs, int addressCount, bool gateway,
-                                  int outputChannels = 8)
-{
-    QByteArray text = "[" + section + "]\n";
-    const auto key = [&text](const char* name, const QByteArray& value) {
-        text += name + QByteArray("=") + value + "\n";
-    };
-    for (const char* name : {"Num_Din", "Num_Din_Inv"})
-        key(name, "0");
-    key("Num_Dot", QByteArray::number(digitalOutputs));
-    for (const char* name : {"Num_Dio",
-                             "Num_Ain",
-                             "Num_Aot",
-                             "AinDebounce",
-                             "DinDebounce",
-                             "Num_Pin",
-                             "Num_Pot",
-                             "Pin_Sensitivities",
-                             "Fast_Pins",
-                             "Shaft_Encoder",
-                             "Pots_Always_Enabled",
-                             "Batt_Volts",
-                             "Batt_COS",
-                             "Solar",
-                             "Solar_COS",
-                             "Batt_Low",
-                             "Mains",
-                             "NumbSetPoints",
-                             "Off_Update",
-                             "Ain_Sleep",
-                             "Number_Tx",
-                             "Din_Paralysis",
-                             "Pin_Paralysis",
-                             "Sample_Time",
-                             "Warm_Time",
-                             "Output_Offset"})
-        key(name, "0");
-    key("240-C", gateway ? "1" : "0");
-    key("Low_Address", "1");
-    key("High_Address", "127");
-    key("IO_Width", "8");
-    key("Numb_SandF", "5");
-    key("Allow_Invert_Map", "0");
-    key("Allow_Block_Maps", "0");
-    key("Num_OPChannels", QByteArray::number(outputChannels));
-    key("Num_Din_Paralysis", "0");
-    key("Num_Pin_Paralysis", "0");
-    if (!gateway)
-        key("Driver", "T240_1.dll");
-    key("Numb_Addr", QByteArray::number(addressCount));
-    return text + "\n";
-}
-
-// RADIO: outputs, one address; TXONLY and OTHER: no outputs (OTHER is
-// another class); PAIR: two addresses; GATE: a 240C gateway; RXONLY: a
-// receive-only unit with outputs.
-inline QByteArray UnitListSettings()
-{
-    return "[Unit_Types]\n"
-           "RADIO=RAD\nTXONLY=TXO\nOTHER=TXO\nPAIR=PAI\nGATE=240C\nRXONLY=RAD\n\n"
-           "[UNIT_TYPE_TRANSLATION_RADIO]\nRADIO=Radio Unit\nPAIR= pair unit \nGATE=\nTXONLY=TX Only\n\n"
-           "[UNIT_TYPE_TRANSLATION_SERIAL]\nRADIO=Serial Unit\n240R-MT= 240r-mt \n\n"
-           "[PROTOCOL_TYPES]\nComli=COMLI\nDF1 (Allen Bradley)=DF1\n\n" +
-           UnitTypeSection("RAD", 4, 1, false) + UnitTypeSection("TXO", 0, 1, false) +
-           UnitTypeSection("PAI", 8, 2, false) + UnitTypeSection("240C", 0, 1, true, 16);
-}
-
 class TOtherClassUnit : public TTestUnit
 {};
 
@@ -119,7 +51,7 @@ class TUnitListTest : public TProjectTestBase
 protected:
     void SetUp() override
     {
-        FSettings = std::make_unique<TScopedSettings>(UnitListSettings());
+        FSettings = std::make_unique<TScopedSettings>(UnitTypesSettingsPath());
         Classes.emplace();
         TTestUnitParts parts;
         parts.Maps = [this](TUnit&) {

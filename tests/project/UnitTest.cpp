@@ -17,259 +17,13 @@ using namespace tarvix::test;
 
 namespace {
 
-// Unit types of the tests: RADIO with outputs, TXONLY without, PAIR on two
-// addresses, GATE a gateway.
-const QByteArray TypeSettings = R"([Unit_Types]
-RADIO=RAD
-TXONLY=TXO
-PAIR=PAI
-GATE=240C
-NODRIVER=NOD
-BROKEN=BRK
-SUBS=SUB
-
-[PROTOCOL_TYPES]
-Df1 Protocol=DF1
-Comli=COMLI
-Allen Bradley=DF1
-
-[RAD]
-Num_Din=4
-Num_Din_Inv=0
-Num_Dot=4
-Num_Dio=0
-Num_Ain=2
-Num_Aot=1
-AinDebounce=1
-DinDebounce=1
-Num_Pin=2
-Num_Pot=0
-Pin_Sensitivities=1
-Fast_Pins=1
-Shaft_Encoder=0
-Pots_Always_Enabled=0
-Batt_Volts=Battery Volts
-Batt_COS=1
-Solar=0
-Solar_COS=0
-Batt_Low=Low Battery
-Mains=Mains Fail
-NumbSetPoints=2
-Off_Update=1
-Ain_Sleep=1
-Number_Tx=1
-Din_Paralysis=1
-Pin_Paralysis=1
-Sample_Time=1
-Warm_Time=1
-Output_Offset=0
-240-C=0
-Low_Address=1
-High_Address=95
-IO_Width=8
-Numb_SandF=5
-Allow_Invert_Map=1
-Allow_Block_Maps=0
-Num_OPChannels=8
-Num_Din_Paralysis=3
-Num_Pin_Paralysis=0
-Driver=T240_1.dll
-Numb_Addr=1
-
-[TXO]
-Num_Din=2
-Num_Din_Inv=0
-Num_Dot=0
-Num_Dio=0
-Num_Ain=2
-Num_Aot=0
-AinDebounce=1
-DinDebounce=1
-Num_Pin=0
-Num_Pot=0
-Pin_Sensitivities=0
-Fast_Pins=0
-Shaft_Encoder=0
-Pots_Always_Enabled=0
-Batt_Volts=0
-Batt_COS=0
-Solar=0
-Solar_COS=0
-Batt_Low=0
-Mains=0
-NumbSetPoints=0
-Off_Update=0
-Ain_Sleep=0
-Number_Tx=1
-Din_Paralysis=1
-Pin_Paralysis=0
-Sample_Time=0
-Warm_Time=0
-Output_Offset=1
-240-C=0
-Low_Address=1
-High_Address=95
-IO_Width=8
-Numb_SandF=5
-Allow_Invert_Map=0
-Allow_Block_Maps=0
-Num_OPChannels=0
-Num_Din_Paralysis=2
-Num_Pin_Paralysis=2
-Driver=T240_2.dll
-
-[PAI]
-Num_Din=0
-Num_Din_Inv=0
-Num_Dot=8
-Num_Dio=0
-Num_Ain=0
-Num_Aot=0
-AinDebounce=0
-DinDebounce=0
-Num_Pin=0
-Num_Pot=0
-Pin_Sensitivities=0
-Fast_Pins=0
-Shaft_Encoder=0
-Pots_Always_Enabled=0
-Batt_Volts=0
-Batt_COS=0
-Solar=0
-Solar_COS=0
-Batt_Low=0
-Mains=0
-NumbSetPoints=0
-Off_Update=0
-Ain_Sleep=0
-Number_Tx=0
-Din_Paralysis=0
-Pin_Paralysis=0
-Sample_Time=0
-Warm_Time=0
-Output_Offset=0
-240-C=0
-Low_Address=1
-High_Address=95
-IO_Width=8
-Numb_SandF=5
-Allow_Invert_Map=0
-Allow_Block_Maps=0
-Num_OPChannels=8
-Num_Din_Paralysis=0
-Num_Pin_Paralysis=0
-Driver=T240_4.dll
-Numb_Addr=x
-
-[240C]
-Num_Din=0
-Num_Din_Inv=0
-Num_Dot=0
-Num_Dio=0
-Num_Ain=0
-Num_Aot=0
-AinDebounce=0
-DinDebounce=0
-Num_Pin=0
-Num_Pot=0
-Pin_Sensitivities=0
-Fast_Pins=0
-Shaft_Encoder=0
-Pots_Always_Enabled=0
-Batt_Volts=0
-Batt_COS=0
-Solar=0
-Solar_COS=0
-Batt_Low=0
-Mains=0
-NumbSetPoints=0
-Off_Update=0
-Ain_Sleep=0
-Number_Tx=0
-Din_Paralysis=0
-Pin_Paralysis=0
-Sample_Time=0
-Warm_Time=0
-Output_Offset=0
-240-C=1
-Low_Address=1
-High_Address=95
-IO_Width=8
-Numb_SandF=4
-Allow_Invert_Map=0
-Allow_Block_Maps=1
-Num_OPChannels=256
-Num_Din_Paralysis=0
-Num_Pin_Paralysis=0
-Numb_Addr=2
-
-[NOD]
-Num_Din=1
-Num_Din_Inv=0
-Num_Dot=1
-Num_Dio=0
-Num_Ain=0
-Num_Aot=0
-AinDebounce=0
-DinDebounce=0
-Num_Pin=0
-Num_Pot=0
-Pin_Sensitivities=0
-Fast_Pins=0
-Shaft_Encoder=0
-Pots_Always_Enabled=0
-Batt_Volts=0
-Batt_COS=0
-Solar=0
-Solar_COS=0
-Batt_Low=0
-Mains=0
-NumbSetPoints=0
-Off_Update=0
-Ain_Sleep=0
-Number_Tx=0
-Din_Paralysis=0
-Pin_Paralysis=0
-Sample_Time=0
-Warm_Time=0
-Output_Offset=0
-240-C=0
-Low_Address=1
-High_Address=95
-IO_Width=8
-Numb_SandF=5
-Allow_Invert_Map=0
-Allow_Block_Maps=0
-Num_OPChannels=1
-Num_Din_Paralysis=0
-Num_Pin_Paralysis=0
-Driver=
-Numb_Addr=3
-
-[BRK]
-Num_Din=6
-Num_Din_Inv=0
-Num_Dot=2
-Num_Dio=
-Num_Ain=9
-
-[SUB]
-SSection=SUBLISTS
-
-[SUBLISTS]
-S0=Channel,Gain
-S1="A,B",C
-S2=
-S3=never
-)";
-
 class ProjectUnit : public TUnitTest
 {
 protected:
     void SetUp() override
     {
         TUnitTest::SetUp();
-        Settings = std::make_unique<TScopedSettings>(TypeSettings);
+        Settings = std::make_unique<TScopedSettings>(UnitTypesSettingsPath());
         TProjectCommandResult created =
             CreateProjectFolder(QDir(Folder.path()).filePath(QStringLiteral("Project.ini")), QStringLiteral("Test"));
         Project = std::move(created.Project);
@@ -533,9 +287,10 @@ TEST_F(ProjectUnit, CapabilityReading)
         {"RADIO (Remote)", false, 1, QStringLiteral("T240_1.dll"), false},
         // Numb_Addr missing or no number: 1.
         {"TXONLY", false, 1, QStringLiteral("T240_2.dll"), false},
-        {"PAIR", false, 1, QStringLiteral("T240_4.dll"), false},
+        {"ODDADDR", false, 1, QStringLiteral("T240_4.dll"), false},
+        {"PAIR", false, 2, QStringLiteral("T240_4.dll"), false},
         // A gateway reads no driver.
-        {"GATE", false, 2, QString(), false},
+        {"GATE", false, 1, QString(), false},
         {"NODRIVER", false, 3, QString(), true},
         {"BROKEN", true, 1, QString(), false},
         {"UNKNOWN", true, 1, QString(), false},
@@ -604,6 +359,10 @@ TEST(ShippedSettings, EveryUnitTypeReadsItsCapabilities)
     ASSERT_FALSE(types.isEmpty());
     for (const QString& type : types) {
         SCOPED_TRACE(type.toStdString());
+        // The N8 family's sections hold what the N8 units read themselves
+        // (tests/n8model), not the capabilities of a legacy unit.
+        if (QStringList({QStringLiteral("N8"), QStringLiteral("N8M"), QStringLiteral("N8B")}).contains(type))
+            continue;
         TestPrompt().Clear();
         TTestUnit unit;
         unit.SetTypeName(type);
@@ -632,7 +391,8 @@ TEST_F(ProjectUnit, ProtocolTypes)
 
     List.ProtocolTypes = ConfigDB()->ReadSection(QStringLiteral("PROTOCOL_TYPES"));
     unit.SetProtocolType(3);
-    EXPECT_EQ(unit.GetProtocolTypeName(), QStringLiteral("Allen Bradley"));
+    // The last name of the code's entries.
+    EXPECT_EQ(unit.GetProtocolTypeName(), QStringLiteral("DF1 (Allen Bradley)"));
     unit.SetProtocolType(0);
     EXPECT_EQ(unit.GetProtocolTypeName(), QStringLiteral("Comli"));
     unit.SetProtocolType(5);

@@ -368,7 +368,11 @@ public:
     void NotifyUnitDeleted(TUnitBase* unit) override
     {
         Calls.append(QStringLiteral("NotifyUnitDeleted ") + unit->GetUnitName());
+        if (NotifyFails)
+            throw Exception(QStringLiteral("an observer failed"));
     }
+    // The deletion notice raises (an observer that fails).
+    bool NotifyFails = false;
     std::unique_ptr<TObjectBasic> RemoveUnit(TUnitBase* unit) override
     {
         Units.removeAll(unit);
@@ -539,6 +543,12 @@ public:
 private:
     QTemporaryDir FDir;
 };
+
+// The unit types of the project tests (tests/fixtures/settings/UnitTypes.cpf).
+inline QString UnitTypesSettingsPath()
+{
+    return FixturePath(QStringLiteral("settings/UnitTypes.cpf"));
+}
 
 // The shipped application settings.
 inline QString ShippedSettingsPath()

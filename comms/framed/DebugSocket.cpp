@@ -1,0 +1,87 @@
+#include "comms/framed/DebugSocket.h"
+
+#include "foundation/services/Hourglass.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+constexpr int EventSliceMs = 20;
+
+} // namespace
+
+TDebugSocket::TDebugSocket()
+{
+    QObject::connect(&FSocket, &QTcpSocket::connected, [this] { OnConnected(); });
+    QObject::connect(&FSocket, &QTcpSocket::disconnected, [this] { OnDisconnected(); });
+    QObject::connect(&FSocket, &QTcpSocket::errorOccurred,
+                     [this](QAbstractSocket::SocketError error) { OnError(error); });
+}
+
+TDebugSocket::~TDebugSocket()
+{
+    FPanel = nullptr;
+    FSocket.abort();
+}
+
+TDebugSocket& DebugSocket()
+{
+    static TDebugSocket socket;
+    return socket;
+}
+
+bool TDebugSocket::OpenConnection(TSocketStatusPanel panel)
+{
+    if (IsOpen())
+        return true;
+    FPanel = std::move(panel);
+    THourglass hourglass;
+    FConnected = false;
+    FError = false;
+    FLastError.clear();
+    FSocket.abort();
+    FSocket.connectToHost(FAddress, FPort);
+    QElapsedTimer clock;
+    clock.start();
+    while (!FConnected && !FError && clock.elapsed() < FConnectTimeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, EventSliceMs);
+        if (!FConnected && !FError)
+            FSocket.waitForConnected(EventSliceMs);
+    }
+    if (!FConnected && !FError)
+        FSocket.abort(); // never left opening
+    return FConnected && !FError;
+}
+
+void TDebugSocket::CloseConnection()
+{
+    if (FSocket.state() != QAbstractSocket::UnconnectedState)
+        FSocket.disconnectFromHost();
+    if (FSocket.state() != QAbstractSocket::UnconnectedState)
+        FSocket.abort();
+}
+
+void TDebugSocket::OnConnected()
+{
+    FConnected = true;
+    if (FPanel)
+        FPanel(QStringLiteral("Connected"), true);
+}
+
+void TDebugSocket::OnDisconnected()
+{
+    if (FPanel)
+        FPanel(QStringLiteral("Disconnected"), false);
+}
+
+void TDebugSocket::OnError(QAbstractSocket::SocketError error)
+{
+    FError = true;
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        // A reset by the peer: closed without a message.
+        FSocket.abort();
+        return;
+    }
+    FLastError = FSocket.errorString();
+}

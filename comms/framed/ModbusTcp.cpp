@@ -1,0 +1,158 @@
+#include "comms/framed/ModbusTcp.h"
+
+#include "comms/framed/FramedFrame.h"
+#include "comms/framed/FramedLink.h"
+#include "foundation/core/Globals.h"
+
+#include <algorithm>
+
+namespace modbustcp {
+namespace {
+
+const QString InvalidReply = QStringLiteral("Invalid or no response.");
+
+QByteArray Header(int lengthField)
+{
+    QByteArray bytes;
+    ByteArrayAppendWord(bytes, 0); // transaction
+    ByteArrayAppendWord(bytes, 0); // protocol
+    ByteArrayAppendWord(bytes, static_cast<quint16>(lengthField));
+    bytes.append('\0'); // unit
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> EncodeWriteRequest(quint8 function, quint16 start, int quantity,
+                                             const QVector<quint16>& values)
+{
+    if ((function != 15 && function != 16) || quantity < 1 || quantity > MaxWriteQuantity)
+        return std::nullopt;
+    const int byteCount = function == 15 ? (quantity - 1) / 8 + 1 : 2 * quantity;
+    QByteArray data;
+    for (int i = 0; i < (byteCount + 1) / 2; ++i)
+        ByteArrayAppendWord(data, i < values.size() ? values.at(i) : 0);
+    data.truncate(byteCount);
+    QByteArray request = Header(byteCount + 7);
+    request.append(static_cast<char>(function));
+    ByteArrayAppendWord(request, start);
+    ByteArrayAppendWord(request, static_cast<quint16>(quantity));
+    request.append(static_cast<char>(byteCount));
+    request.append(data);
+    return request;
+}
+
+std::optional<QByteArray> EncodeReadRequest(quint8 function, quint16 start, int quantity)
+{
+    if (quantity < 1 || quantity > MaxReadQuantity)
+        return std::nullopt;
+    QByteArray request = Header(6);
+    request.append(static_cast<char>(function));
+    ByteArrayAppendWord(request, start);
+    ByteArrayAppendWord(request, static_cast<quint16>(quantity));
+    return request;
+}
+
+int ExpectedByteCount(quint8 function, int quantity)
+{
+    return function == 1 || function == 2 ? (quantity + 7) / 8 : 2 * quantity;
+}
+
+bool ParseReply(const QByteArray& reply, quint8 function, int quantity, QVector<quint16>* values, QString& error)
+{
+    error.clear();
+    if (reply.size() < HeaderSize + 2) {
+        error = InvalidReply;
+        return false;
+    }
+    const auto byte = [&](qsizetype i) { return static_cast<quint8>(reply.at(i)); };
+    const quint8 code = byte(HeaderSize);
+    if (code & 0x80) {
+        error = QStringLiteral("Modbus Exception Response = ") +
+                QString::number(byte(HeaderSize + 1), 16).toUpper().rightJustified(2, QLatin1Char('0')) +
+                QLatin1Char('.');
+        return false;
+    }
+    if (code != function) {
+        error = InvalidReply;
+        return false;
+    }
+    if (!values)
+        return true;
+    const int byteCount = byte(HeaderSize + 1);
+    if (byteCount != ExpectedByteCount(function, quantity) || reply.size() < HeaderSize + 2 + byteCount) {
+        error = InvalidReply;
+        return false;
+    }
+    const QByteArray data = reply.mid(HeaderSize + 2, byteCount) + QByteArray(byteCount % 2, '\0');
+    *values = framed::BigEndianToWords(data);
+    return true;
+}
+
+} // namespace modbustcp
+
+namespace {
+
+// Sends one request and checks its reply.
+bool Exchange(TFramedLink& link, QTcpSocket& socket, const QByteArray& request, quint8 function, int quantity,
+              QVector<quint16>* values, QString& error)
+{
+    using namespace modbustcp;
+    try {
+        link.SocketSend(socket, request);
+        const int timeout = link.Timeouts().ModbusReplyMs;
+        const int header = link.SocketReceive(socket, HeaderSize, timeout);
+        QByteArray reply = link.Received(0, header);
+        const int length = framed::BigEndianWordAt(reply, 4);
+        if (header == HeaderSize && length > 1 && length <= MaxReplyLength) {
+            const int rest = link.SocketReceive(socket, length - 1, timeout);
+            reply += link.Received(0, rest);
+        } else if (header == HeaderSize && length > MaxReplyLength) {
+            link.FlushSocket(socket);
+        }
+        return ParseReply(reply, function, quantity, values, error);
+    } catch (const ESocketError& e) {
+        error = e.Message();
+        return false;
+    }
+}
+
+} // namespace
+
+bool ModbusTcpWriteMultiple(TFramedLink& link, QTcpSocket& socket, quint16 start, int quantity, QString& error,
+                            const QVector<quint16>& values, quint8 function)
+{
+    using namespace modbustcp;
+    error.clear();
+    if (quantity < 1)
+        return false;
+    for (int done = 0; done < quantity; done += MaxWriteQuantity) {
+        const int count = std::min(MaxWriteQuantity, quantity - done);
+        const std::optional<QByteArray> request =
+            EncodeWriteRequest(function, static_cast<quint16>(start + done), count, values.mid(done));
+        if (!request || !Exchange(link, socket, *request, function, count, nullptr, error))
+            return false;
+    }
+    return true;
+}
+
+bool ModbusTcpReadRegisters(TFramedLink& link, QTcpSocket& socket, quint16 start, int quantity, QString& error,
+                            QVector<quint16>& values, quint8 function)
+{
+    using namespace modbustcp;
+    error.clear();
+    if (quantity < 1)
+        return false;
+    values.clear();
+    for (int done = 0; done < quantity; done += MaxReadQuantity) {
+        const int count = std::min(MaxReadQuantity, quantity - done);
+        const std::optional<QByteArray> request =
+            EncodeReadRequest(function, static_cast<quint16>(start + done), count);
+        QVector<quint16> words;
+        if (!request || !Exchange(link, socket, *request, function, count, &words, error))
+            return false;
+        values.resize(done);
+        values += words;
+    }
+    return true;
+}

@@ -1,0 +1,115 @@
+#include "peers/ModbusTcpServer.h"
+
+#include <modbus.h>
+
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tarvix::peers {
+
+namespace {
+
+modbus_t* Context(void* context)
+{
+    return static_cast<modbus_t*>(context);
+}
+
+modbus_mapping_t* Mapping(void* mapping)
+{
+    return static_cast<modbus_mapping_t*>(mapping);
+}
+
+int WordAt(const std::uint8_t* bytes, int at)
+{
+    return (bytes[at] << 8) | bytes[at + 1];
+}
+
+} // namespace
+
+TModbusTcpServer::TModbusTcpServer(int count)
+{
+    FContext = modbus_new_tcp("127.0.0.1", 0);
+    FMapping = modbus_mapping_new(count, count, count, count);
+    if (!FContext || !FMapping)
+        throw std::runtime_error("no libmodbus server");
+    FListen = modbus_tcp_listen(Context(FContext), 1);
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (FListen < 0 || ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        throw std::runtime_error("no TCP port for the Modbus server");
+    FPort = ntohs(address.sin_port);
+    modbus_set_indication_timeout(Context(FContext), 0, 50000);
+    FThread = std::thread([this] { Run(); });
+}
+
+TModbusTcpServer::~TModbusTcpServer()
+{
+    FStopping = true;
+    if (FThread.joinable())
+        FThread.join();
+    modbus_close(Context(FContext));
+    if (FListen >= 0)
+        ::close(FListen);
+    modbus_mapping_free(Mapping(FMapping));
+    modbus_free(Context(FContext));
+}
+
+std::uint16_t TModbusTcpServer::HoldingRegister(int address) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return Mapping(FMapping)->tab_registers[address];
+}
+
+void TModbusTcpServer::SetHoldingRegister(int address, std::uint16_t value)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    Mapping(FMapping)->tab_registers[address] = value;
+}
+
+bool TModbusTcpServer::Coil(int address) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return Mapping(FMapping)->tab_bits[address] != 0;
+}
+
+std::vector<TModbusTcpServer::TRequest> TModbusTcpServer::Requests() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FRequests;
+}
+
+void TModbusTcpServer::Run()
+{
+    bool connected = false;
+    while (!FStopping) {
+        if (!connected) {
+            pollfd p{FListen, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0)
+                continue;
+            int listen = FListen;
+            connected = modbus_tcp_accept(Context(FContext), &listen) >= 0;
+            continue;
+        }
+        std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+        const int length = modbus_receive(Context(FContext), query);
+        if (length == 0)
+            continue; // not for this server
+        if (length < 0) {
+            if (errno == ETIMEDOUT)
+                continue;
+            modbus_close(Context(FContext));
+            connected = false;
+            continue;
+        }
+        std::lock_guard<std::mutex> guard(FLock);
+        FRequests.push_back({query[7], WordAt(query, 8), WordAt(query, 10)});
+        modbus_reply(Context(FContext), query, length, Mapping(FMapping));
+    }
+}
+
+} // namespace tarvix::peers

@@ -1,0 +1,47 @@
+// "TCP Connection Options": the dotted IP address and the debug port of the
+// debug socket, which the dialog edits for the whole program.
+#pragma once
+
+#include "views/FormBase.h"
+
+#include <QPointer>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class TDebugSocket;
+
+class TTheSocket_Form : public TForm_Base
+{
+    Q_OBJECT
+public:
+    // Edits the program's debug socket unless another is given.
+    explicit TTheSocket_Form(QWidget* owner = nullptr, TDebugSocket* socket = nullptr);
+    ~TTheSocket_Form() override;
+
+    TDebugSocket& Socket() const { return *FSocket; }
+
+    // The four byte edits joined with ".".
+    QString GetIPAddressText() const;
+    void SetIPAddressText(const QString& address);
+    quint16 GetDebugPort() const;
+    void SetDebugPort(quint16 port);
+    // The address and port go to the socket (the dialog's OK does this).
+    void ApplySocketSettings();
+    // Opens the socket; the panel (may be nullptr) shows "Connected" on
+    // green and later "Disconnected" on the button face.
+    bool OpenConnection(QLabel* statusPanel);
+    void CloseConnection();
+    // Warns "Connection must be closed before altering settings." while the
+    // socket is open; otherwise shows the dialog.
+    void EditSettings();
+
+    QLineEdit* IPByteEdit(int index) const { return FBytes.at(std::size_t(index)); }
+
+private:
+    TDebugSocket* FSocket;
+    std::array<QLineEdit*, 4> FBytes{};
+    QSpinBox* FPort = nullptr;
+};
