@@ -4,6 +4,7 @@
 #include "devices/DevicesServices.h"
 #include "foundation/services/FoundationServices.h"
 #include "foundation/services/Seam.h"
+#include "gateways/GatewaysServices.h"
 #include "legacy/LegacyServices.h"
 #include "n8model/N8ModelServices.h"
 #include "project/ProjectServices.h"
@@ -22,6 +23,7 @@ void RegisterProgramServices(TServiceScope& services)
     RegisterCommsServices(services);
     RegisterDevicesServices(services);
     RegisterN8ModelServices(services);
+    RegisterGatewaysServices(services);
     RegisterViewsServices(services);
     RegisterAppServices(services);
 }
