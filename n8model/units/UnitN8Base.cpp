@@ -1,5 +1,6 @@
 #include "n8model/units/UnitN8Base.h"
 
+#include "comms/n8/LoginList.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/text/FixedFormats.h"
@@ -15,12 +16,11 @@
 #include "n8model/network/Networks.h"
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
+#include "n8model/units/N8Transfer.h"
 
 namespace {
 
 const QString Identification = QStringLiteral("identification");
-const QString LoginSection = QStringLiteral("N8");
-const QString BuiltInLogin = QStringLiteral("vosk");
 
 template <class TField> TField* ConfigItem(TField* field, std::initializer_list<const char*> groups, const char* item)
 {
@@ -64,23 +64,14 @@ TSeam<std::function<QDateTime()>>& N8ClockSeam()
     return seam;
 }
 
-QString N8DefaultLoginName()
-{
-    return ReadIniString(LoginSection, QStringLiteral("LoginName"), BuiltInLogin);
-}
-
-QString N8DefaultLoginPassword()
-{
-    return ReadIniString(LoginSection, QStringLiteral("LoginPassword"), BuiltInLogin);
-}
-
-TUnitN8Base::TUnitN8Base(IObjectInterface* owner) : TUnitN8Class(owner)
+TUnitN8Base::TUnitN8Base(IObjectInterface* owner)
+    : TUnitN8Class(owner), FTransferLink(std::make_unique<TN8TransferLink>(*this))
 {
     FUsername = IdentificationText(NewField<TFieldString>(QStringLiteral("Username")), "Username", 1, true);
-    FUsername->SetDefault(N8DefaultLoginName());
+    FUsername->SetDefault(DefaultN8LoginName());
     FUsername->ResetToDefault();
     FPassword = IdentificationText(NewField<TFieldString>(QStringLiteral("Password")), "Password", 1, true);
-    FPassword->SetDefault(N8DefaultLoginPassword());
+    FPassword->SetDefault(DefaultN8LoginPassword());
     FPassword->ResetToDefault();
     FOwner = IdentificationText(NewField<TFieldString>(QStringLiteral("Owner")), "Owner", 0, true);
     FContact = IdentificationText(NewField<TFieldString>(QStringLiteral("Contact")), "Contact", 0, true);
@@ -123,8 +114,24 @@ TUnitN8Base::~TUnitN8Base()
     FEthernet.reset();
 }
 
+IN8TransferUnit* TUnitN8Base::GetTransferUnit() const
+{
+    return FTransferLink.get();
+}
+
+int TUnitN8Base::ConfirmConfigurationLoad(const TN8DeviceInfoRec& record)
+{
+    return TUnitBase::ConfirmConfigurationLoad(ToUnitDeviceInfo(record));
+}
+
+IConnectionPasswords* TUnitN8Base::GetConnectionPasswords() const
+{
+    return dynamic_cast<TN8ConnectionHistory*>(GetConnectionHistory());
+}
+
 void TUnitN8Base::CreateChildObjects()
 {
+    SetConnectionHistory(std::make_unique<TN8ConnectionHistory>(this));
     AddLeadingFields();
     for (TFieldDynamic* field :
          {static_cast<TFieldDynamic*>(FUsername), static_cast<TFieldDynamic*>(FPassword),

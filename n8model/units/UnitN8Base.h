@@ -15,7 +15,10 @@
 #include <functional>
 #include <memory>
 
+class IN8TransferUnit;
 class TModbusTCP;
+class TN8TransferLink;
+struct TN8DeviceInfoRec;
 class TNetwork;
 class TRS232;
 class TRS485;
@@ -26,10 +29,6 @@ class TIPAddressInformation;
 
 // The clock that stamps a written configuration (tests install their own).
 TSeam<std::function<QDateTime()>>& N8ClockSeam();
-// The login name and password a new N8 unit takes: the settings keys
-// LoginName and LoginPassword of section N8 ("vosk" when missing).
-QString N8DefaultLoginName();
-QString N8DefaultLoginPassword();
 
 class TUnitN8Base : public TUnitN8Class
 {
@@ -69,6 +68,16 @@ public:
     // The kind and index of an output register for the diagnostics window;
     // false for a register in no output area of the register map.
     bool GetIOWriteTarget(qint32 reg, QString& kind, int& index) const;
+
+    // ---- Transfer to and from a connected unit ----
+    // What the N8 transfer calls (the unit owns it).
+    IN8TransferUnit* GetTransferUnit() const;
+    // Before a configuration read from a device or a file replaces this
+    // unit's: mrOk goes on. Here the unit base's confirmation.
+    using TUnitBase::ConfirmConfigurationLoad;
+    virtual int ConfirmConfigurationLoad(const TN8DeviceInfoRec& record);
+    // The connection history's passwords.
+    IConnectionPasswords* GetConnectionPasswords() const override;
 
     // ---- Configuration file ----
     std::unique_ptr<TUnitConfigDocument> CreateConfigDocument(QObject* owner) const override;
@@ -152,6 +161,7 @@ protected:
 
 private:
     void ReadInto(TXMLBase* document, TXMLNode root, bool deep, TConfigVersion version);
+    std::unique_ptr<TN8TransferLink> FTransferLink;
     void EmptyTables();
     QList<TObjectBase*> ChildrenInWriteOrder() const;
     bool FDryRun = false;

@@ -171,8 +171,10 @@ bool TUnitN8Class::LoadFromUnit(QObject* owner, bool asNewUnit)
         return false;
     // The read name is taken by value: renaming the unit changes the text
     // a reference to its name would see.
-    const auto noteRename = [](TUnitBase* unit, QString readName) {
-        const QString unique = unit->MakeUniqueName(readName);
+    // `replaced` is the unit whose place the read one takes: its name is
+    // free for it.
+    const auto noteRename = [units](TUnitBase* unit, QString readName, const TUnitBase* replaced) {
+        const QString unique = units->UniqueName(readName, replaced ? replaced : unit);
         if (unique == readName)
             return;
         unit->SetUnitName(unique);
@@ -183,7 +185,7 @@ bool TUnitN8Class::LoadFromUnit(QObject* owner, bool asNewUnit)
         if (ShowLoadForm(owner, nullptr) != mrOk)
             return false;
         units->CheckConnectedUnit(this, this);
-        noteRename(this, GetUnitName());
+        noteRename(this, GetUnitName(), nullptr);
         if (!CheckBroadcastGroup(nullptr))
             return false;
         BindToXMLByID(GetDocument() ? GetDocument() : nullptr);
@@ -205,7 +207,7 @@ bool TUnitN8Class::LoadFromUnit(QObject* owner, bool asNewUnit)
     UnlinkMappings();
     if (GetRBXDevices() && unit->GetRBXDevices())
         GetRBXDevices()->CopyTo(unit->GetRBXDevices());
-    noteRename(unit, unit->GetUnitName());
+    noteRename(unit, unit->GetUnitName(), this);
     std::unique_ptr<TObjectBasic> old = units->ReplaceUnit(this, created);
     if (!old) {
         LinkMappings();

@@ -29,7 +29,7 @@ public:
     using TUnitBase::ConfirmConfigurationLoad;
     // Before a configuration read from a device or a file replaces this
     // unit's: mrOk goes on.
-    int ConfirmConfigurationLoad(const TN8DeviceInfoRec& record);
+    int ConfirmConfigurationLoad(const TN8DeviceInfoRec& record) override;
     // 1 (go on) or 2 (stop, after the message) for a file to load or
     // overwrite, and for the unit the connect dialog reached.
     int CheckConfigurationFile(const TN8DeviceInfoRec& record);

@@ -29,8 +29,8 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     {
         TServiceScope services;
         RegisterProgramServices(services);
-        EXPECT_EQ(services.Subsystems(),
-                  QStringList({"foundation", "project", "legacy", "comms", "devices", "n8model", "gateways", "views", "app"}));
+        EXPECT_EQ(services.Subsystems(), QStringList({"foundation", "project", "legacy", "comms", "devices", "n8model",
+                                                      "gateways", "views", "app"}));
 
         // What each subsystem provides is what the program uses now.
         EXPECT_NE(dynamic_cast<TQtPrompt*>(&Prompt()), nullptr) << "views: the Qt dialogs";

@@ -3,6 +3,8 @@
 // unit into the project or in place of a unit, and register names.
 #include "N8UnitTestSupport.h"
 
+#include "comms/n8/ConnectionHistory.h"
+
 #include "foundation/text/StringDef.h"
 #include "n8model/N8ViewClasses.h"
 #include "n8model/io/IOList.h"
@@ -267,6 +269,27 @@ TEST_F(TN8LoadTest, AnAcceptedReplacementTakesTheUnitsPlace)
     EXPECT_EQ(replaced->GetUnitID(), id);
     EXPECT_EQ(ByName(QStringLiteral("Old")), nullptr);
     EXPECT_EQ(Units->GetCount(), count);
+}
+
+TEST_F(TN8LoadTest, AReplacementKeepsItsOwnNameAndTheRememberedPasswords)
+{
+    TUnitN8* unit = N8At(12, QStringLiteral("Pump"));
+    auto* history = dynamic_cast<TConnectionHistory*>(unit->GetConnectionHistory());
+    ASSERT_NE(history, nullptr);
+    history->SetPasswordLastSuccessful(QStringLiteral("worked"));
+    history->SetPasswordLastProgrammed(QStringLiteral("programmed"));
+    const QString id = unit->GetUnitID();
+    TestPrompt().Answer(mrYes);
+    ASSERT_TRUE(unit->LoadFromUnit(nullptr, false));
+    auto* replaced = TUnitN8::AsUnitN8(Units->FindByID(id));
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_NE(replaced, unit);
+    EXPECT_EQ(replaced->GetUnitName(), "Pump") << "the name of the unit it replaces is free for it";
+    EXPECT_FALSE(replaced->GetNote().contains("Loaded Unit Name"));
+    const IConnectionPasswords* passwords = replaced->GetConnectionPasswords();
+    ASSERT_NE(passwords, nullptr);
+    EXPECT_EQ(passwords->GetLastSuccessfulPassword(), "worked");
+    EXPECT_EQ(passwords->GetLastProgrammedPassword(), "programmed");
 }
 
 TEST_F(TN8LoadTest, DeletingAGroupClearsTheReferencesToIt)
