@@ -45,15 +45,100 @@ void ApplyRouteChange(TMapping2& mapping)
 
 } // namespace
 
+// ---- What block writes and reads share ---------------------------------------------------
+
+template <class TBase>
+TBlockMapping<TBase>::TBlockMapping(IObjectInterface* owner, bool mesh) : TBase(owner, {mesh, true})
+{
+    FRegRemote = MakeRegRemote(this->template NewField<TFieldIntegerID>(QStringLiteral("RegRemote")));
+    FRegLocal =
+        MakeInteger(this->template NewField<TFieldInteger>(QStringLiteral("RegLocal")), "FirstLocalReg", 0, 65535, 1);
+    FCount = MakeInteger(this->template NewField<TFieldInteger>(QStringLiteral("Count")), "RegCount", 1, 65535, 1);
+}
+
+template <class TBase> QString TBlockMapping<TBase>::GetLocalRegisterText(int index) const
+{
+    return index == 0 ? AddressToHashRef(GetRegLocal()) : QString();
+}
+
+template <class TBase> QString TBlockMapping<TBase>::GetRemoteRegisterText(int index) const
+{
+    return index == 0 ? AddressToHashRef(GetRegRemote()) : QString();
+}
+
+template <class TBase> void TBlockMapping<TBase>::UpdateRoute()
+{
+    if (this->ResolveRoute(BlockRouteMode, 0))
+        ApplyRouteChange(*this);
+}
+
+template <class TBase> qint32 TBlockMapping<TBase>::GetRegLocal() const
+{
+    return FRegLocal->GetValue();
+}
+template <class TBase> void TBlockMapping<TBase>::SetRegLocal(qint32 value)
+{
+    FRegLocal->SetValue(value);
+}
+template <class TBase> qint32 TBlockMapping<TBase>::GetRegRemote() const
+{
+    return FRegRemote->GetValue();
+}
+template <class TBase> void TBlockMapping<TBase>::SetRegRemote(qint32 value)
+{
+    FRegRemote->SetValue(value);
+}
+template <class TBase> qint32 TBlockMapping<TBase>::GetCount() const
+{
+    return FCount->GetValue();
+}
+template <class TBase> void TBlockMapping<TBase>::SetCount(qint32 value)
+{
+    FCount->SetValue(value);
+}
+
+template <class TBase>
+void TBlockMapping<TBase>::AssignFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
+{
+    if (this->IsMesh())
+        throw EMapping2NotKavro();
+    this->AssignCommonFromEditor(values);
+    AssignKindFromEditor(values);
+    SetRegLocal(values.RegLocal);
+    SetRegRemote(values.RegRemote);
+    SetCount(values.Count);
+    this->SetRepeaterPath(values.RepeaterPath);
+    this->SetDestinationText(values.Destination);
+    this->SetEnabled(values.Enabled);
+    this->ApplyMappingChange(view, true);
+}
+
+template <class TBase>
+void TBlockMapping<TBase>::AssignMeshFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
+{
+    if (!this->IsMesh())
+        throw EMapping2NotMesh();
+    this->AssignCommonFromEditor(values);
+    AssignKindFromEditor(values);
+    SetRegLocal(values.RegLocal);
+    SetRegRemote(values.RegRemote);
+    SetCount(values.Count);
+    this->FDestinationMesh->SetIDText(values.DeviceDestination.UnitID);
+    this->FDestinationMesh->SetValue(values.DeviceDestination.IPAddress);
+    this->SetDestinationIPDeviceID(values.DeviceDestination.DeviceID);
+    this->SetEnabled(values.Enabled);
+    this->ApplyMappingChange(view, true);
+}
+
+template class TBlockMapping<TMappingOut>;
+template class TBlockMapping<TMappingRequest>;
+
 // ---- Block write ----------------------------------------------------------------------
 
 TMappingBlockWrite::TMappingBlockWrite(IObjectInterface* owner) : TMappingBlockWrite(owner, false) {}
 
-TMappingBlockWrite::TMappingBlockWrite(IObjectInterface* owner, bool mesh) : TMappingOut(owner, {mesh, true})
+TMappingBlockWrite::TMappingBlockWrite(IObjectInterface* owner, bool mesh) : TBlockMapping(owner, mesh)
 {
-    FRegRemote = MakeRegRemote(NewField<TFieldIntegerID>(QStringLiteral("RegRemote")));
-    FRegLocal = MakeInteger(NewField<TFieldInteger>(QStringLiteral("RegLocal")), "FirstLocalReg", 0, 65535, 1);
-    FCount = MakeInteger(NewField<TFieldInteger>(QStringLiteral("Count")), "RegCount", 1, 65535, 1);
     AddHeadFields();
     AddFields({FDestination, FAck, FInvert, FUpdatePeriod, FUpdateOffset, FCOSDelay, FCOSEnabled, FCOSResetsUpdateTimer,
                FForceReg, FFailReg, FRegLocal, FRegRemote, FCount});
@@ -62,16 +147,6 @@ TMappingBlockWrite::TMappingBlockWrite(IObjectInterface* owner, bool mesh) : TMa
 int TMappingBlockWrite::GetKind() const
 {
     return mk2BlockWrite;
-}
-
-QString TMappingBlockWrite::GetLocalRegisterText(int index) const
-{
-    return index == 0 ? AddressToHashRef(GetRegLocal()) : QString();
-}
-
-QString TMappingBlockWrite::GetRemoteRegisterText(int index) const
-{
-    return index == 0 ? AddressToHashRef(GetRegRemote()) : QString();
 }
 
 void TMappingBlockWrite::AddRemoteUsage()
@@ -84,66 +159,9 @@ void TMappingBlockWrite::RemoveRemoteUsage()
     MarkDestination(GetDestinationUnit(), GetRegRemote(), GetCount(), false);
 }
 
-void TMappingBlockWrite::UpdateRoute()
+void TMappingBlockWrite::AssignKindFromEditor(const TMappingEditorValues& values)
 {
-    if (ResolveRoute(BlockRouteMode, 0))
-        ApplyRouteChange(*this);
-}
-
-qint32 TMappingBlockWrite::GetRegLocal() const
-{
-    return FRegLocal->GetValue();
-}
-void TMappingBlockWrite::SetRegLocal(qint32 value)
-{
-    FRegLocal->SetValue(value);
-}
-qint32 TMappingBlockWrite::GetRegRemote() const
-{
-    return FRegRemote->GetValue();
-}
-void TMappingBlockWrite::SetRegRemote(qint32 value)
-{
-    FRegRemote->SetValue(value);
-}
-qint32 TMappingBlockWrite::GetCount() const
-{
-    return FCount->GetValue();
-}
-void TMappingBlockWrite::SetCount(qint32 value)
-{
-    FCount->SetValue(value);
-}
-
-void TMappingBlockWrite::AssignFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
-{
-    if (IsMesh())
-        throw EMapping2NotKavro();
-    AssignCommonFromEditor(values);
     AssignOutFromEditor(values);
-    SetRegLocal(values.RegLocal);
-    SetRegRemote(values.RegRemote);
-    SetCount(values.Count);
-    SetRepeaterPath(values.RepeaterPath);
-    SetDestinationText(values.Destination);
-    SetEnabled(values.Enabled);
-    ApplyMappingChange(view, true);
-}
-
-void TMappingBlockWrite::AssignMeshFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
-{
-    if (!IsMesh())
-        throw EMapping2NotMesh();
-    AssignCommonFromEditor(values);
-    AssignOutFromEditor(values);
-    SetRegLocal(values.RegLocal);
-    SetRegRemote(values.RegRemote);
-    SetCount(values.Count);
-    FDestinationMesh->SetIDText(values.DeviceDestination.UnitID);
-    FDestinationMesh->SetValue(values.DeviceDestination.IPAddress);
-    SetDestinationIPDeviceID(values.DeviceDestination.DeviceID);
-    SetEnabled(values.Enabled);
-    ApplyMappingChange(view, true);
 }
 
 TMappingBlockWriteMesh::TMappingBlockWriteMesh(IObjectInterface* owner) : TMappingBlockWrite(owner, true) {}
@@ -157,11 +175,8 @@ int TMappingBlockWriteMesh::GetKind() const
 
 TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner) : TMappingBlockRead(owner, false) {}
 
-TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner, bool mesh) : TMappingRequest(owner, {mesh, true})
+TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner, bool mesh) : TBlockMapping(owner, mesh)
 {
-    FRegRemote = MakeRegRemote(NewField<TFieldIntegerID>(QStringLiteral("RegRemote")));
-    FRegLocal = MakeInteger(NewField<TFieldInteger>(QStringLiteral("RegLocal")), "FirstLocalReg", 0, 65535, 1);
-    FCount = MakeInteger(NewField<TFieldInteger>(QStringLiteral("Count")), "RegCount", 1, 65535, 1);
     FResponseTimeout =
         MakeInteger(NewField<TFieldInteger>(QStringLiteral("ResponseTimeout")), "ResponseTimeout", 1, 65535, 1);
     AddHeadFields();
@@ -174,16 +189,6 @@ int TMappingBlockRead::GetKind() const
     return mk2BlockRead;
 }
 
-QString TMappingBlockRead::GetLocalRegisterText(int index) const
-{
-    return index == 0 ? AddressToHashRef(GetRegLocal()) : QString();
-}
-
-QString TMappingBlockRead::GetRemoteRegisterText(int index) const
-{
-    return index == 0 ? AddressToHashRef(GetRegRemote()) : QString();
-}
-
 void TMappingBlockRead::AddRemoteUsage()
 {
     MarkDestination(GetUnit(), GetRegLocal(), GetCount(), true);
@@ -194,66 +199,9 @@ void TMappingBlockRead::RemoveRemoteUsage()
     MarkDestination(GetUnit(), GetRegLocal(), GetCount(), false);
 }
 
-void TMappingBlockRead::UpdateRoute()
+void TMappingBlockRead::AssignKindFromEditor(const TMappingEditorValues& values)
 {
-    if (ResolveRoute(BlockRouteMode, 0))
-        ApplyRouteChange(*this);
-}
-
-qint32 TMappingBlockRead::GetRegLocal() const
-{
-    return FRegLocal->GetValue();
-}
-void TMappingBlockRead::SetRegLocal(qint32 value)
-{
-    FRegLocal->SetValue(value);
-}
-qint32 TMappingBlockRead::GetRegRemote() const
-{
-    return FRegRemote->GetValue();
-}
-void TMappingBlockRead::SetRegRemote(qint32 value)
-{
-    FRegRemote->SetValue(value);
-}
-qint32 TMappingBlockRead::GetCount() const
-{
-    return FCount->GetValue();
-}
-void TMappingBlockRead::SetCount(qint32 value)
-{
-    FCount->SetValue(value);
-}
-
-void TMappingBlockRead::AssignFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
-{
-    if (IsMesh())
-        throw EMapping2NotKavro();
-    AssignCommonFromEditor(values);
     SetResponseTimeout(values.ResponseTimeout);
-    SetRegLocal(values.RegLocal);
-    SetRegRemote(values.RegRemote);
-    SetCount(values.Count);
-    SetRepeaterPath(values.RepeaterPath);
-    SetDestinationText(values.Destination);
-    SetEnabled(values.Enabled);
-    ApplyMappingChange(view, true);
-}
-
-void TMappingBlockRead::AssignMeshFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
-{
-    if (!IsMesh())
-        throw EMapping2NotMesh();
-    AssignCommonFromEditor(values);
-    SetResponseTimeout(values.ResponseTimeout);
-    SetRegLocal(values.RegLocal);
-    SetRegRemote(values.RegRemote);
-    SetCount(values.Count);
-    FDestinationMesh->SetIDText(values.DeviceDestination.UnitID);
-    FDestinationMesh->SetValue(values.DeviceDestination.IPAddress);
-    SetDestinationIPDeviceID(values.DeviceDestination.DeviceID);
-    SetEnabled(values.Enabled);
-    ApplyMappingChange(view, true);
 }
 
 TMappingBlockReadMesh::TMappingBlockReadMesh(IObjectInterface* owner) : TMappingBlockRead(owner, true) {}

@@ -8,21 +8,18 @@
 
 #include "n8model/mappings/MappingList.h"
 
-class TMappingBlockWrite : public TMappingOut
+// What block writes and block reads share: the registers RegLocal, RegRemote
+// and Count, their texts, the route and the editor's values. `TBase` is the
+// kind's base (a write sends, a read asks).
+template <class TBase> class TBlockMapping : public TBase
 {
 public:
-    explicit TMappingBlockWrite(IObjectInterface* owner);
-
-    int GetKind() const override;
     QString GetLocalRegisterText(int index) const override;
     QString GetRemoteRegisterText(int index) const override;
     int GetMaxRegisterCount() const override { return 1024; }
     int GetRegisterCount() const override { return GetCount(); }
-    // Marks the destination's registers RegRemote .. + Count - 1.
-    void AddRemoteUsage() override;
-    void RemoveRemoteUsage() override;
-    void AddUsage() override { AddRemoteUsage(); }
-    void RemoveUsage() override { RemoveRemoteUsage(); }
+    void AddUsage() override { this->AddRemoteUsage(); }
+    void RemoveUsage() override { this->RemoveRemoteUsage(); }
     void UpdateRoute() override;
 
     qint32 GetRegLocal() const;
@@ -38,12 +35,30 @@ public:
     void AssignMeshFromEditor(IObjectInterface* view, const TMappingEditorValues& values);
 
 protected:
-    TMappingBlockWrite(IObjectInterface* owner, bool mesh);
+    // Makes the three register fields (in the order RegRemote, RegLocal,
+    // Count); the kind lists its fields.
+    TBlockMapping(IObjectInterface* owner, bool mesh);
+    // The editor's values of the kind's own fields.
+    virtual void AssignKindFromEditor(const TMappingEditorValues& values) = 0;
 
-private:
     TFieldIntegerID* FRegRemote;
     TFieldInteger* FRegLocal;
     TFieldInteger* FCount;
+};
+
+class TMappingBlockWrite : public TBlockMapping<TMappingOut>
+{
+public:
+    explicit TMappingBlockWrite(IObjectInterface* owner);
+
+    int GetKind() const override;
+    // Marks the destination's registers RegRemote .. + Count - 1.
+    void AddRemoteUsage() override;
+    void RemoveRemoteUsage() override;
+
+protected:
+    TMappingBlockWrite(IObjectInterface* owner, bool mesh);
+    void AssignKindFromEditor(const TMappingEditorValues& values) override;
 };
 
 class TMappingBlockWriteMesh : public TMappingBlockWrite
@@ -53,40 +68,19 @@ public:
     int GetKind() const override;
 };
 
-class TMappingBlockRead : public TMappingRequest
+class TMappingBlockRead : public TBlockMapping<TMappingRequest>
 {
 public:
     explicit TMappingBlockRead(IObjectInterface* owner);
 
     int GetKind() const override;
-    QString GetLocalRegisterText(int index) const override;
-    QString GetRemoteRegisterText(int index) const override;
-    int GetMaxRegisterCount() const override { return 1024; }
-    int GetRegisterCount() const override { return GetCount(); }
     // Marks the own unit's registers RegLocal .. + Count - 1.
     void AddRemoteUsage() override;
     void RemoveRemoteUsage() override;
-    void AddUsage() override { AddRemoteUsage(); }
-    void RemoveUsage() override { RemoveRemoteUsage(); }
-    void UpdateRoute() override;
-
-    qint32 GetRegLocal() const;
-    void SetRegLocal(qint32 value);
-    qint32 GetRegRemote() const;
-    void SetRegRemote(qint32 value);
-    qint32 GetCount() const;
-    void SetCount(qint32 value);
-
-    void AssignFromEditor(IObjectInterface* view, const TMappingEditorValues& values);
-    void AssignMeshFromEditor(IObjectInterface* view, const TMappingEditorValues& values);
 
 protected:
     TMappingBlockRead(IObjectInterface* owner, bool mesh);
-
-private:
-    TFieldIntegerID* FRegRemote;
-    TFieldInteger* FRegLocal;
-    TFieldInteger* FCount;
+    void AssignKindFromEditor(const TMappingEditorValues& values) override;
 };
 
 class TMappingBlockReadMesh : public TMappingBlockRead
