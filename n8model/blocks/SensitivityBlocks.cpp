@@ -145,7 +145,7 @@ void TSensitivityBlock::WriteToConfiguration(TXMLBase* document, TXMLNode table,
 
 // ---- TSensitivityBlocks --------------------------------------------------------------
 
-TSensitivityBlocks::TSensitivityBlocks(IObjectInterface* ownerUnit) : TObjectListBase(ownerUnit)
+TSensitivityBlocks::TSensitivityBlocks(IObjectInterface* ownerUnit) : TConfigTableList(ownerUnit)
 {
     SetMaxCount(MaxBlocks);
     SetItemClass(&MakeObjectOfClass<TSensitivityBlock>);
@@ -220,14 +220,7 @@ void TSensitivityBlocks::WriteToConfiguration(TXMLBase* document, TXMLNode node,
     if (!document || !node)
         return;
     ownNode = FindOrAddConfigNode(document, node);
-    TXMLBase::SetTableAttributes(ownNode, 3, GetMaxCount());
-    while (TXMLNode child = ownNode.first_child())
-        ownNode.remove_child(child);
-    for (int i = 0; i < GetCount(); ++i) {
-        TXMLNode row;
-        if (TSensitivityBlock* block = Block(i))
-            block->WriteToConfiguration(document, ownNode, deep, version, row);
-    }
+    WriteTableRows(document, ownNode, 3, deep, version);
 }
 
 void TSensitivityBlocks::LoadConfiguration(TXMLBase* document, TXMLNode node, TXMLNode& ownNode, bool deep,
@@ -236,24 +229,4 @@ void TSensitivityBlocks::LoadConfiguration(TXMLBase* document, TXMLNode node, TX
     TObjectListBase::LoadConfiguration(document, node, ownNode, deep, version);
     FSkipped.Warn(TableName);
     EnsureDefaultBlocks();
-}
-
-void TSensitivityBlocks::ReadItemFromConfigRow(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
-{
-    FSkipped.ReadRow(*this, document, row, deep, version);
-}
-
-void TSensitivityBlocks::LoadFromDatabase(bool deep)
-{
-    LoadItemsFromElements(deep, QStringLiteral("tr"));
-}
-
-void TSensitivityBlocks::SaveToDatabase(bool deep)
-{
-    if (!IsDatabaseBound())
-        return;
-    if (deep)
-        RewriteItemElements(deep, QStringLiteral("tr"));
-    else
-        SaveDocumentFile(GetDocument());
 }

@@ -55,7 +55,7 @@ private:
     TFieldDouble* FSensitivity;
 };
 
-class TSensitivityBlocks : public TObjectListBase
+class TSensitivityBlocks : public TConfigTableList
 {
 public:
     static constexpr int MaxBlocks = 50;
@@ -84,11 +84,6 @@ public:
     // defaults when the list is still empty.
     void LoadConfiguration(TXMLBase* document, TXMLNode node, TXMLNode& ownNode, bool deep,
                            TConfigVersion version) override;
-    void ReadItemFromConfigRow(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version) override;
-
-    void LoadFromDatabase(bool deep) override;
-    void SaveToDatabase(bool deep) override;
 
 private:
-    TSkippedRows FSkipped;
 };

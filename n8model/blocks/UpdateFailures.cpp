@@ -11,7 +11,7 @@ const QString TableName = QStringLiteral("ConfigTable");
 
 } // namespace
 
-TUpdateFailure::TUpdateFailure(IObjectInterface* owner) : TObjectBase(owner)
+TUpdateFailure::TUpdateFailure(IObjectInterface* owner) : TFieldElementsObject(owner)
 {
     const auto add = [this](auto* field, const char* element) {
         field->SetDatabaseElementName(QString::fromLatin1(element));
@@ -111,27 +111,6 @@ void TUpdateFailure::AssignFromView(IObjectInterface* view, qint32 address, qint
     NotifyObservers(this, omValueChanged, view);
 }
 
-void TUpdateFailure::BindDatabaseNode(TXMLBase* document, TXMLNode node)
-{
-    TObjectBase::BindDatabaseNode(document, node);
-    BindFieldElements(*this, node);
-}
-
-void TUpdateFailure::LoadFromDatabase(bool)
-{
-    if (IsDatabaseBound())
-        LoadFieldElements(*this);
-}
-
-void TUpdateFailure::SaveToDatabase(bool deep)
-{
-    if (!IsDatabaseBound())
-        return;
-    SaveFieldElements(*this);
-    if (!deep)
-        SaveDocumentFile(GetDocument());
-}
-
 void TUpdateFailure::WriteToConfiguration(TXMLBase* document, TXMLNode table, bool deep, TConfigVersion version,
                                           TXMLNode& row)
 {
@@ -140,7 +119,7 @@ void TUpdateFailure::WriteToConfiguration(TXMLBase* document, TXMLNode table, bo
 
 // ---- TUpdateFailures ---------------------------------------------------------------------
 
-TUpdateFailures::TUpdateFailures(IObjectInterface* ownerUnit) : TObjectListBase(ownerUnit)
+TUpdateFailures::TUpdateFailures(IObjectInterface* ownerUnit) : TConfigTableList(ownerUnit)
 {
     SetMaxCount(MaxBlocks);
     SetItemClass(&MakeObjectOfClass<TUpdateFailure>);
@@ -182,14 +161,7 @@ void TUpdateFailures::WriteToConfiguration(TXMLBase* document, TXMLNode node, bo
         return;
     ownNode = FindOrAddConfigNode(document, node);
     TXMLNode table = TXMLBase::FindOrAddChildByDescription(ownNode, GetContainerTagDescription(), true, true);
-    TXMLBase::SetTableAttributes(table, 7, GetMaxCount());
-    while (TXMLNode child = table.first_child())
-        table.remove_child(child);
-    for (int i = 0; i < GetCount(); ++i) {
-        TXMLNode row;
-        if (TUpdateFailure* block = Failure(i))
-            block->WriteToConfiguration(document, table, deep, version, row);
-    }
+    WriteTableRows(document, table, 7, deep, version);
 }
 
 void TUpdateFailures::LoadConfiguration(TXMLBase* document, TXMLNode node, TXMLNode& ownNode, bool deep,
@@ -197,24 +169,4 @@ void TUpdateFailures::LoadConfiguration(TXMLBase* document, TXMLNode node, TXMLN
 {
     TObjectListBase::LoadConfiguration(document, node, ownNode, deep, version);
     FSkipped.Warn(TableName);
-}
-
-void TUpdateFailures::ReadItemFromConfigRow(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
-{
-    FSkipped.ReadRow(*this, document, row, deep, version);
-}
-
-void TUpdateFailures::LoadFromDatabase(bool deep)
-{
-    LoadItemsFromElements(deep, QStringLiteral("tr"));
-}
-
-void TUpdateFailures::SaveToDatabase(bool deep)
-{
-    if (!IsDatabaseBound())
-        return;
-    if (deep)
-        RewriteItemElements(deep, QStringLiteral("tr"));
-    else
-        SaveDocumentFile(GetDocument());
 }

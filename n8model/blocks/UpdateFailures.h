@@ -6,10 +6,11 @@
 
 #include "foundation/objects/ObjectListBase.h"
 #include "n8model/core/ConfigRows.h"
+#include "n8model/core/FieldBinding.h"
 
 class TUpdateFailures;
 
-class TUpdateFailure : public TObjectBase
+class TUpdateFailure : public TFieldElementsObject
 {
 public:
     explicit TUpdateFailure(IObjectInterface* owner = nullptr);
@@ -35,9 +36,6 @@ public:
     void AssignFromView(IObjectInterface* view, qint32 address, qint32 count, qint32 timeOut, double stateFail,
                         double stateStartup, bool invalidate, bool initialiseAtStartup);
 
-    void BindDatabaseNode(TXMLBase* document, TXMLNode node) override;
-    void LoadFromDatabase(bool deep) override;
-    void SaveToDatabase(bool deep) override;
     void WriteToConfiguration(TXMLBase* document, TXMLNode table, bool deep, TConfigVersion version,
                               TXMLNode& row) override;
 
@@ -51,7 +49,7 @@ private:
     TFieldDouble* FStateFail;
 };
 
-class TUpdateFailures : public TObjectListBase
+class TUpdateFailures : public TConfigTableList
 {
 public:
     static constexpr int MaxBlocks = 50;
@@ -72,10 +70,6 @@ public:
                               TXMLNode& ownNode) override;
     void LoadConfiguration(TXMLBase* document, TXMLNode node, TXMLNode& ownNode, bool deep,
                            TConfigVersion version) override;
-    void ReadItemFromConfigRow(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version) override;
-    void LoadFromDatabase(bool deep) override;
-    void SaveToDatabase(bool deep) override;
 
 private:
-    TSkippedRows FSkipped;
 };

@@ -31,3 +31,36 @@ QString SkippedRowsMessage(const QString& tableName, int count)
            QStringLiteral("' did not have the expected number of values and ") +
            (count == 1 ? QStringLiteral("was") : QStringLiteral("were")) + QStringLiteral(" left out.");
 }
+
+void TConfigTableList::ReadItemFromConfigRow(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
+{
+    FSkipped.ReadRow(*this, document, row, deep, version);
+}
+
+void TConfigTableList::LoadFromDatabase(bool deep)
+{
+    LoadItemsFromElements(deep, QStringLiteral("tr"));
+}
+
+void TConfigTableList::SaveToDatabase(bool deep)
+{
+    if (!IsDatabaseBound())
+        return;
+    if (deep)
+        RewriteItemElements(deep, QStringLiteral("tr"));
+    else
+        SaveDocumentFile(GetDocument());
+}
+
+void TConfigTableList::WriteTableRows(TXMLBase* document, TXMLNode table, int columns, bool deep,
+                                      TConfigVersion version)
+{
+    TXMLBase::SetTableAttributes(table, columns, GetMaxCount());
+    while (TXMLNode child = table.first_child())
+        table.remove_child(child);
+    for (int i = 0; i < GetCount(); ++i) {
+        TXMLNode row;
+        if (TObjectBasic* item = GetItem(i))
+            item->WriteToConfiguration(document, table, deep, version, row);
+    }
+}

@@ -24,3 +24,22 @@ private:
 
 // The warning for `count` rows skipped in the table.
 QString SkippedRowsMessage(const QString& tableName, int count);
+
+// A list stored as one table of the unit configuration file (a row per
+// item, rows that do not fit skipped) and as "tr" elements in the project.
+class TConfigTableList : public TObjectListBase
+{
+public:
+    using TObjectListBase::TObjectListBase;
+    void ReadItemFromConfigRow(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version) override;
+    void LoadFromDatabase(bool deep) override;
+    // Unless `deep` only the project file is saved.
+    void SaveToDatabase(bool deep) override;
+
+protected:
+    // Sets the table's column count and row limit and replaces its rows by
+    // one row per item.
+    void WriteTableRows(TXMLBase* document, TXMLNode table, int columns, bool deep, TConfigVersion version);
+
+    TSkippedRows FSkipped;
+};

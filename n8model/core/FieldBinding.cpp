@@ -63,3 +63,24 @@ void SaveFieldElements(TObjectBase& object)
             TXMLBase::SetNodeText(field->GetBoundElement(), IPAddressToText(address->GetValue()));
     });
 }
+
+void TFieldElementsObject::BindDatabaseNode(TXMLBase* document, TXMLNode node)
+{
+    TObjectBase::BindDatabaseNode(document, node);
+    BindFieldElements(*this, node);
+}
+
+void TFieldElementsObject::LoadFromDatabase(bool)
+{
+    if (IsDatabaseBound())
+        LoadFieldElements(*this);
+}
+
+void TFieldElementsObject::SaveToDatabase(bool deep)
+{
+    if (!IsDatabaseBound())
+        return;
+    SaveFieldElements(*this);
+    if (!deep)
+        SaveDocumentFile(GetDocument());
+}

@@ -14,3 +14,14 @@ void BindFieldElements(TObjectBase& object, TXMLNode node);
 void LoadFieldElements(TObjectBase& object);
 // Writes every bound field into its element.
 void SaveFieldElements(TObjectBase& object);
+
+// An object stored in that form: bound, loaded and saved field by field;
+// unless `deep`, a save writes the project file too.
+class TFieldElementsObject : public TObjectBase
+{
+public:
+    using TObjectBase::TObjectBase;
+    void BindDatabaseNode(TXMLBase* document, TXMLNode node) override;
+    void LoadFromDatabase(bool deep) override;
+    void SaveToDatabase(bool deep) override;
+};

@@ -101,7 +101,7 @@ QString RBXDeviceTypeName(int deviceType)
 
 // ---- TRBXDeviceDescription ---------------------------------------------------------
 
-TRBXDeviceDescription::TRBXDeviceDescription(IObjectInterface* owner) : TObjectBase(owner)
+TRBXDeviceDescription::TRBXDeviceDescription(IObjectInterface* owner) : TFieldElementsObject(owner)
 {
     FName = NewField<TFieldString>(QStringLiteral("RBX_Name"));
     FName->SetDatabaseElementName(QStringLiteral("Name"));
@@ -283,27 +283,6 @@ std::unique_ptr<TRBXDeviceDescription> TRBXDeviceDescription::Clone(TRBXDeviceDe
     copy->FDeviceID->SetValue(GetDeviceID());
     copy->FDeviceType->SetValue(GetDeviceType());
     return copy;
-}
-
-void TRBXDeviceDescription::BindDatabaseNode(TXMLBase* document, TXMLNode node)
-{
-    TObjectBase::BindDatabaseNode(document, node);
-    BindFieldElements(*this, node);
-}
-
-void TRBXDeviceDescription::LoadFromDatabase(bool)
-{
-    if (IsDatabaseBound())
-        LoadFieldElements(*this);
-}
-
-void TRBXDeviceDescription::SaveToDatabase(bool deep)
-{
-    if (!IsDatabaseBound())
-        return;
-    SaveFieldElements(*this);
-    if (!deep)
-        SaveDocumentFile(GetDocument());
 }
 
 // ---- TRBXDeviceDescriptionList -------------------------------------------------------

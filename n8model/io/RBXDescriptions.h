@@ -6,6 +6,7 @@
 #pragma once
 
 #include "foundation/objects/ObjectListBase.h"
+#include "n8model/core/FieldBinding.h"
 #include "project/units/IORegisterTypes.h"
 
 class TRBXDeviceDescriptionList;
@@ -16,7 +17,7 @@ const TRegBlockDescriptionArray& RBXBlockTable(int deviceType);
 // The name of a device type: "260S-11", "260S-12", "260S-13"; empty otherwise.
 QString RBXDeviceTypeName(int deviceType);
 
-class TRBXDeviceDescription : public TObjectBase
+class TRBXDeviceDescription : public TFieldElementsObject
 {
 public:
     static constexpr int RegistersPerDevice = 20;
@@ -64,10 +65,6 @@ public:
     // A new description with the same values, owned by the target list (not
     // added to it).
     std::unique_ptr<TRBXDeviceDescription> Clone(TRBXDeviceDescriptionList* target) const;
-
-    void BindDatabaseNode(TXMLBase* document, TXMLNode node) override;
-    void LoadFromDatabase(bool deep) override;
-    void SaveToDatabase(bool deep) override;
 
 private:
     TFieldString* FName;

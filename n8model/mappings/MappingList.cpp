@@ -6,7 +6,7 @@
 
 TMappingList::TMappingList(TMappings2* owner, const QString& tableName, const QString& groupName,
                            TObjectClass itemClass, int columns256, int columns257)
-    : TObjectListBase(owner), FTableName(tableName), FGroupName(groupName), FColumns256(columns256),
+    : TConfigTableList(owner), FTableName(tableName), FGroupName(groupName), FColumns256(columns256),
       FColumns257(columns257)
 {
     SetMaxCount(MaxMappings);
@@ -194,14 +194,7 @@ void TMappingList::WriteToConfiguration(TXMLBase* document, TXMLNode groupNode, 
     if (!document || !groupNode)
         return;
     ownNode = TXMLBase::FindOrAddChildByDescription(groupNode, GetXMLTagDescription(), true, true);
-    TXMLBase::SetTableAttributes(ownNode, GetColumnCount(version.VersionNumber), GetMaxCount());
-    while (TXMLNode child = ownNode.first_child())
-        ownNode.remove_child(child);
-    for (int i = 0; i < GetCount(); ++i) {
-        TXMLNode row;
-        if (TMapping2* mapping = Mapping(i))
-            mapping->WriteToConfiguration(document, ownNode, deep, version, row);
-    }
+    WriteTableRows(document, ownNode, GetColumnCount(version.VersionNumber), deep, version);
 }
 
 void TMappingList::LoadConfiguration(TXMLBase* document, TXMLNode groupNode, TXMLNode& ownNode, bool deep,
@@ -209,26 +202,6 @@ void TMappingList::LoadConfiguration(TXMLBase* document, TXMLNode groupNode, TXM
 {
     TObjectListBase::LoadConfiguration(document, groupNode, ownNode, deep, version);
     FSkipped.Warn(FTableName);
-}
-
-void TMappingList::ReadItemFromConfigRow(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
-{
-    FSkipped.ReadRow(*this, document, row, deep, version);
-}
-
-void TMappingList::LoadFromDatabase(bool deep)
-{
-    LoadItemsFromElements(deep, QStringLiteral("tr"));
-}
-
-void TMappingList::SaveToDatabase(bool deep)
-{
-    if (!IsDatabaseBound())
-        return;
-    if (deep)
-        RewriteItemElements(deep, QStringLiteral("tr"));
-    else
-        SaveDocumentFile(GetDocument());
 }
 
 TMapping2* TMappingList::AppendMapping(std::unique_ptr<TMapping2> mapping, IObjectInterface* view)

@@ -8,7 +8,7 @@
 
 class TIPAddressList;
 
-class TMappingList : public TObjectListBase
+class TMappingList : public TConfigTableList
 {
 public:
     static constexpr int MaxMappings = 200;
@@ -58,9 +58,6 @@ public:
                               TXMLNode& ownNode) override;
     void LoadConfiguration(TXMLBase* document, TXMLNode groupNode, TXMLNode& ownNode, bool deep,
                            TConfigVersion version) override;
-    void ReadItemFromConfigRow(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version) override;
-    void LoadFromDatabase(bool deep) override;
-    void SaveToDatabase(bool deep) override;
 
 protected:
     // Appends a mapping made from the edit form as a new "tr" element, 1525
@@ -72,5 +69,4 @@ private:
     QString FGroupName;
     int FColumns256;
     int FColumns257;
-    TSkippedRows FSkipped;
 };

@@ -20,7 +20,7 @@ qint32 CommandSpaceOffset(qint32 command)
 
 // ---- TModbusTCPMapping -----------------------------------------------------------------
 
-TModbusTCPMapping::TModbusTCPMapping(IObjectInterface* owner) : TObjectBase(owner)
+TModbusTCPMapping::TModbusTCPMapping(IObjectInterface* owner) : TFieldElementsObject(owner)
 {
     const auto add = [this](auto* field, const char* element) {
         field->SetDatabaseElementName(QString::fromLatin1(element));
@@ -204,27 +204,6 @@ int TModbusTCPMapping::EditModal(QObject* formOwner)
     return dialog ? dialog->ShowModal() : 0;
 }
 
-void TModbusTCPMapping::BindDatabaseNode(TXMLBase* document, TXMLNode node)
-{
-    TObjectBase::BindDatabaseNode(document, node);
-    BindFieldElements(*this, node);
-}
-
-void TModbusTCPMapping::LoadFromDatabase(bool)
-{
-    if (IsDatabaseBound())
-        LoadFieldElements(*this);
-}
-
-void TModbusTCPMapping::SaveToDatabase(bool deep)
-{
-    if (!IsDatabaseBound())
-        return;
-    SaveFieldElements(*this);
-    if (!deep)
-        SaveDocumentFile(GetDocument());
-}
-
 void TModbusTCPMapping::ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
 {
     TObjectBase::ReadConfiguration(document, row, deep, version);
@@ -240,7 +219,7 @@ void TModbusTCPMapping::WriteToConfiguration(TXMLBase* document, TXMLNode table,
 
 // ---- TModbusTCPMappings ---------------------------------------------------------------
 
-TModbusTCPMappings::TModbusTCPMappings(IObjectInterface* owner) : TObjectListBase(owner)
+TModbusTCPMappings::TModbusTCPMappings(IObjectInterface* owner) : TConfigTableList(owner)
 {
     SetMaxCount(MaxMappings);
     SetItemClass(&MakeObjectOfClass<TModbusTCPMapping>);
@@ -327,39 +306,12 @@ void TModbusTCPMappings::WriteToConfiguration(TXMLBase* document, TXMLNode node,
     if (!document || !node)
         return;
     ownNode = FindOrAddConfigNode(document, node);
-    TXMLBase::SetTableAttributes(ownNode, ColumnCount, GetMaxCount());
-    while (TXMLNode child = ownNode.first_child())
-        ownNode.remove_child(child);
-    for (int i = 0; i < GetCount(); ++i) {
-        TXMLNode row;
-        if (TModbusTCPMapping* mapping = GetMapping(i))
-            mapping->WriteToConfiguration(document, ownNode, deep, version, row);
-    }
-}
-
-void TModbusTCPMappings::ReadItemFromConfigRow(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
-{
-    FSkipped.ReadRow(*this, document, row, deep, version);
+    WriteTableRows(document, ownNode, ColumnCount, deep, version);
 }
 
 void TModbusTCPMappings::WarnSkippedRows()
 {
     FSkipped.Warn(QStringLiteral("Mappings"));
-}
-
-void TModbusTCPMappings::LoadFromDatabase(bool deep)
-{
-    LoadItemsFromElements(deep, QStringLiteral("tr"));
-}
-
-void TModbusTCPMappings::SaveToDatabase(bool deep)
-{
-    if (!IsDatabaseBound())
-        return;
-    if (deep)
-        RewriteItemElements(deep, QStringLiteral("tr"));
-    else
-        SaveDocumentFile(GetDocument());
 }
 
 // ---- TModbusTCP ---------------------------------------------------------------------------

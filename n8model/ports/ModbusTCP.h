@@ -7,6 +7,7 @@
 
 #include "foundation/objects/ObjectListBase.h"
 #include "n8model/core/ConfigRows.h"
+#include "n8model/core/FieldBinding.h"
 
 class TModbusTCPMappings;
 
@@ -14,7 +15,7 @@ constexpr quint32 LoopbackAddress = 0x7F000001; // 127.0.0.1
 constexpr int RS232GatewayPort = 503;
 constexpr int RS485GatewayPort = 504;
 
-class TModbusTCPMapping : public TObjectBase
+class TModbusTCPMapping : public TFieldElementsObject
 {
 public:
     explicit TModbusTCPMapping(IObjectInterface* owner = nullptr);
@@ -63,9 +64,6 @@ public:
                      bool read, qint32 count);
     int EditModal(QObject* formOwner) override;
 
-    void BindDatabaseNode(TXMLBase* document, TXMLNode node) override;
-    void LoadFromDatabase(bool deep) override;
-    void SaveToDatabase(bool deep) override;
     // The row's nine cells, then the remote register's space restored from
     // the command (the file keeps it modulo 10000).
     void ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version) override;
@@ -84,7 +82,7 @@ private:
     TFieldInteger* FRegCommFail;
 };
 
-class TModbusTCPMappings : public TObjectListBase
+class TModbusTCPMappings : public TConfigTableList
 {
 public:
     static constexpr int MaxMappings = 100;
@@ -111,14 +109,10 @@ public:
 
     void WriteToConfiguration(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version,
                               TXMLNode& ownNode) override;
-    void ReadItemFromConfigRow(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version) override;
     void WarnSkippedRows();
-    void LoadFromDatabase(bool deep) override;
-    void SaveToDatabase(bool deep) override;
 
 private:
     int AddGatewayMapping(QObject* formOwner, int port);
-    TSkippedRows FSkipped;
 };
 
 class TModbusTCP : public TObjectBase
