@@ -68,6 +68,8 @@ struct TN8ViewClasses
     const TFrameViewClass* UnitN8Frame = nullptr;
     const TFrameViewClass* UnitN8MFrame = nullptr;
     const TFrameViewClass* UnitDetailsN8Frame = nullptr;
+    // The "Unit Details" node of an N8 unit's branch in the project tree.
+    const TTreeViewItemClass* UnitDetailsNode = nullptr;
     const TFormViewClass* UnitLoadForm = nullptr;
     const TFormViewClass* UnitProgramForm = nullptr;
 };

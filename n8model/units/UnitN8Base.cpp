@@ -129,6 +129,23 @@ IConnectionPasswords* TUnitN8Base::GetConnectionPasswords() const
     return dynamic_cast<TN8ConnectionHistory*>(GetConnectionHistory());
 }
 
+void TUnitN8Base::AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* node)
+{
+    TUnitN8Class::AddTreeChildNodes(itemOwner, tree, node);
+    for (TObjectBase* child :
+         std::initializer_list<TObjectBase*>{FEthernet.get(), FRS232.get(), FRS485.get(), FModbusTCP.get()})
+        if (child)
+            child->AddTreeNode(itemOwner, tree, node);
+    if (TObjectBase* ios = AsObjectBase(GetN8IOList())) {
+        TTreeNode* iosNode = ios->AddTreeNode(itemOwner, tree, node);
+        if (TObjectBase* devices = AsObjectBase(GetRBXDescriptionList()))
+            devices->AddTreeNode(itemOwner, tree, iosNode);
+    }
+    for (TObjectBase* child : std::initializer_list<TObjectBase*>{FUpdateFailures.get(), FSensitivityBlocks.get()})
+        if (child)
+            child->AddTreeNode(itemOwner, tree, node);
+}
+
 void TUnitN8Base::CreateChildObjects()
 {
     SetConnectionHistory(std::make_unique<TN8ConnectionHistory>(this));

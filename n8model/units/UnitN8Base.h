@@ -102,6 +102,12 @@ public:
     // to it (Cancel raises EUserAbort).
     void CheckMappingsForVersion(TConfigVersionRec version) override;
 
+    // ---- Project tree ----
+    // The unit's model nodes, then the Ethernet interface, both serial
+    // ports, Modbus TCP, the I/O list (the RBX devices below it), the
+    // fail-safe blocks and the sensitivity blocks.
+    void AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* node) override;
+
     // ---- Reset ----
     void DoResetToDefaults(bool saveFile, IObjectInterface* skipObserver) override;
     void DoResetConfigToDefaults(bool saveFile, IObjectInterface* skipObserver) override;

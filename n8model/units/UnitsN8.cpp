@@ -2,6 +2,7 @@
 
 #include "foundation/services/Prompt.h"
 #include "foundation/text/StringDef.h"
+#include "n8model/N8ViewClasses.h"
 #include "n8model/blocks/SensitivityBlocks.h"
 #include "n8model/io/IOsN8.h"
 #include "n8model/io/RBXDescriptions.h"
@@ -242,6 +243,21 @@ bool TUnitN8::AfterLoadFromUnit(bool loaded)
     return true;
 }
 
+void TUnitN8::AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* node)
+{
+    TUnitN8Base::AddTreeChildNodes(itemOwner, tree, node);
+    if (!tree)
+        return;
+    TTreeNode* details = tree->AddChildNode(node);
+    tree->SetNodeCaption(details, QStringLiteral("Unit Details"));
+    if (const TTreeViewItemClass* itemClass = N8ViewClasses().UnitDetailsNode) {
+        IObjectObserver* item = itemClass->CreateForNode(itemOwner, this, details);
+        if (item)
+            item->LoadView();
+        tree->SetNodeData(details, item);
+    }
+}
+
 // ---- TUnitN8M ----------------------------------------------------------------------------------
 
 TUnitN8M::TUnitN8M(IObjectInterface* owner) : TUnitN8Base(owner)
@@ -289,4 +305,10 @@ void TUnitN8BroadcastGroup::CreateChildObjects()
     auto ios = std::make_unique<TIOsN8>(this);
     ios->SetRBXDevices(GetRBXDevices());
     SetN8IOList(std::move(ios));
+}
+
+void TUnitN8BroadcastGroup::AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* node)
+{
+    if (TObjectBase* devices = AsObjectBase(GetRBXDescriptionList()))
+        devices->AddTreeNode(itemOwner, tree, node);
 }

@@ -40,6 +40,8 @@ public:
     TMappingV1Write* ValidateMappingSource(const QString& sourceIO, const QString& destination,
                                            const QString& destinationIO, const QStringList& repeaters);
     bool AfterLoadFromUnit(bool loaded) override;
+    // The branch of every N8 family unit, then a "Unit Details" node.
+    void AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* node) override;
     bool IsMappingEndpointOnly() const override { return true; }
     bool SupportsBroadcastAddress() const override { return true; }
 
@@ -82,6 +84,8 @@ public:
     // A group reads no version settings: only its model code.
     void LoadTypeCapabilities() override;
     void CreateChildObjects() override;
+    // Only the RBX devices' node.
+    void AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* node) override;
     bool IsBroadcastGroup() const override { return true; }
     bool SupportsIOMappings() const override { return false; }
 

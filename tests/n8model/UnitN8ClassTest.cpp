@@ -9,6 +9,15 @@
 #include "n8model/N8ViewClasses.h"
 #include "n8model/io/IOList.h"
 
+// A node of the project tree as the tests see it.
+class TTreeNode
+{
+public:
+    TTreeNode* Parent = nullptr;
+    QString Caption;
+    IObjectObserver* Data = nullptr;
+};
+
 namespace {
 
 using namespace tarvix::test;
@@ -301,6 +310,56 @@ TEST_F(TN8LoadTest, DeletingAGroupClearsTheReferencesToIt)
     ASSERT_NE(group, nullptr);
     EXPECT_TRUE(group->ConfirmDelete());
     EXPECT_TRUE(unit->GetBroadcastAddressRef().isEmpty());
+}
+
+// A project tree that only keeps its nodes.
+class TNodeTree : public IProjectTree
+{
+public:
+    std::vector<std::unique_ptr<TTreeNode>> Nodes;
+    TTreeNode* AddChildNode(TTreeNode* parent) override
+    {
+        Nodes.push_back(std::make_unique<TTreeNode>());
+        Nodes.back()->Parent = parent;
+        return Nodes.back().get();
+    }
+    void SetNodeData(TTreeNode* node, IObjectObserver* item) override { node->Data = item; }
+    TTreeNode* InsertNodeBefore(TTreeNode* before) override { return AddChildNode(before->Parent); }
+    void SetNodeCaption(TTreeNode* node, const QString& caption) override { node->Caption = caption; }
+    int ChildCount(const TTreeNode* parent) const
+    {
+        return int(std::count_if(Nodes.begin(), Nodes.end(), [parent](const auto& n) { return n->Parent == parent; }));
+    }
+};
+
+TEST_F(TN8LoadTest, TheBranchesOfTheUnitsInTheProjectTree)
+{
+    const struct
+    {
+        TUnitN8Class* Unit;
+        int Children;
+        bool Details;
+    } cases[] = {
+        // Mappings, Ethernet, RS-232, RS-485, Modbus TCP, I/O, fail-safe and
+        // sensitivity blocks, (N8) Unit Details.
+        {AddN8(12), 9, true},
+        {AddN8M(14), 8, false},
+        // The RBX devices only.
+        {dynamic_cast<TUnitN8Class*>(Add(QStringLiteral("N8B"), 7)), 1, false},
+    };
+    for (const auto& test : cases) {
+        ASSERT_NE(test.Unit, nullptr);
+        TNodeTree tree;
+        TTreeNode* root = tree.AddChildNode(nullptr);
+        test.Unit->AddTreeChildNodes(nullptr, &tree, root);
+        EXPECT_EQ(tree.ChildCount(root), test.Children) << test.Unit->GetTypeName().toStdString();
+        EXPECT_EQ(tree.Nodes.back()->Caption == QStringLiteral("Unit Details"), test.Details);
+        if (test.Children > 1) {
+            // The RBX devices hang below the I/O list.
+            EXPECT_EQ(tree.Nodes.size(), size_t(test.Children) + 2);
+            EXPECT_EQ(tree.ChildCount(tree.Nodes.at(6).get()), 1);
+        }
+    }
 }
 
 TEST_F(TN8LoadTest, RegisterNames)
