@@ -672,8 +672,12 @@ TUnit* TUnits::FindOtherUnitUsingAddresses(const TUnit* unit, const TUnitAddress
 void TUnits::ResolveAllMappingRefs()
 {
     TUnitLookupScope lookups(*this);
+    // Each unit saves what its routes changed: the project file is written
+    // once, after the last.
+    TDocumentSaveBatch batch;
     for (TUnit* unit : Units())
         unit->ResolveMappingRefs();
+    batch.Commit();
 }
 
 void TUnits::RenameDestinationAll(TMapping* mapping, const QString& text)
