@@ -326,6 +326,9 @@ public:
     void SetNodeData(TTreeNode* node, IObjectObserver* item) override { node->Data = item; }
     TTreeNode* InsertNodeBefore(TTreeNode* before) override { return AddChildNode(before->Parent); }
     void SetNodeCaption(TTreeNode* node, const QString& caption) override { node->Caption = caption; }
+    void SetNodeImages(TTreeNode*, int, int) override {}
+    void SetNodeUnit(TTreeNode*, TUnit*) override {}
+    void SetNodeMappings(TTreeNode*, IUnitMapList*) override {}
     int ChildCount(const TTreeNode* parent) const
     {
         return int(std::count_if(Nodes.begin(), Nodes.end(), [parent](const auto& n) { return n->Parent == parent; }));
