@@ -9,6 +9,7 @@
 #include "foundation/services/Seam.h"
 #include "gateways/GatewaysServices.h"
 #include "legacy/LegacyServices.h"
+#include "n8model/N8ModelServices.h"
 #include "project/ProjectServices.h"
 #include "views/ViewsServices.h"
 
@@ -29,6 +30,7 @@ void RegisterProgramServices(TServiceScope& services)
     RegisterLegacyServices(services);
     RegisterCommsServices(services);
     RegisterDevicesServices(services);
+    RegisterN8ModelServices(services);
     RegisterGatewaysServices(services);
     RegisterViewsServices(services);
     RegisterAppServices(services);

@@ -60,7 +60,7 @@ std::time_t SystemStart()
 
 } // namespace
 
-int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFrom, int* keptFd)
+int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFrom, int* keptFd, bool ownerOnly)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
@@ -75,7 +75,7 @@ int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFro
                                          .arg(folder, info.fileName())
                                          .arg(::getpid())
                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        fd = ::open(tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
         if (fd < 0 && (errno != EEXIST || attempt > NameAttempts))
             return errno;
     }
@@ -86,7 +86,9 @@ int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFro
     };
     struct stat old
     {};
-    if (modeFrom >= 0 ? ::fstat(modeFrom, &old) == 0 : ::stat(targetName.constData(), &old) == 0)
+    if (ownerOnly)
+        ::fchmod(fd, 0600);
+    else if (modeFrom >= 0 ? ::fstat(modeFrom, &old) == 0 : ::stat(targetName.constData(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
         return fail(errno);

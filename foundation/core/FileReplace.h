@@ -17,10 +17,12 @@
 // bits of the open file `modeFrom` (-1: of the target as it stands, if it
 // exists). With `keptFd` the new file stays open, exclusively locked
 // (flock), and its descriptor is answered there; without it the file is
-// closed. A target that exists but may not be written is refused. Answers
-// 0, or the errno value of the step that failed; then the target is
-// untouched and the temporary gone.
-int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFrom = -1, int* keptFd = nullptr);
+// closed. `ownerOnly` makes the new file readable and writable by its owner
+// alone from its creation on (files that hold logins). A target that exists
+// but may not be written is refused. Answers 0, or the errno value of the
+// step that failed; then the target is untouched and the temporary gone.
+int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFrom = -1, int* keptFd = nullptr,
+                     bool ownerOnly = false);
 
 // True for the name (without folder) of a temporary that ReplaceFileWhole
 // makes; `pid` receives the process id in it.

@@ -89,10 +89,13 @@ bool TFieldDynamic::IsInConfigVersion(TConfigVersion version) const
 QString TFieldDynamic::NumericPrefix(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    qsizetype length = 0;
+    // A leading minus belongs to the number: the unit files carry -1 for
+    // "none" and negative scaling offsets.
+    const qsizetype sign = trimmed.startsWith(u'-') ? 1 : 0;
+    qsizetype length = sign;
     while (length < trimmed.size() && trimmed.at(length) >= u'0' && trimmed.at(length) <= u'9')
         ++length;
-    return length == 0 ? QStringLiteral("0") : trimmed.left(length);
+    return length == sign ? QStringLiteral("0") : trimmed.left(length);
 }
 
 QString TFieldDynamic::GetUnitText() const

@@ -12,9 +12,9 @@
 //
 // Text forms. Configuration texts are read with TXMLBase::GetCDataOrText,
 // database texts with TXMLBase::GetNodeText:
-//   integer   config: leading digit run of the trimmed text ("0" when none), no
-//             range check; database: trimmed text, the default when it is no
-//             integer or lies outside the range
+//   integer   config: leading digit run (with its minus sign) of the trimmed
+//             text ("0" when none), no range check; database: trimmed text,
+//             the default when it is no integer or lies outside the range
 //   boolean   config: TRUE, T, 1, -1 / FALSE, F, 0 exactly as written, anything
 //             else keeps the value; database: the same upper-cased, anything
 //             else gives the default; written "1" / "0"
@@ -93,8 +93,9 @@ public:
     // In the configuration, and carried by the version (MinConfigVersion -1 or
     // not above the version's number).
     bool IsInConfigVersion(TConfigVersion version) const;
-    // The trimmed text cut to its leading run of digits 0-9; "0" when the run
-    // is empty ("12ab" gives "12", "-5" gives "0").
+    // The trimmed text cut to its leading run of digits 0-9, with a minus
+    // sign in front of them; "0" when the run is empty ("12ab" gives "12",
+    // "-5" gives "-5", "-x" gives "0").
     static QString NumericPrefix(const QString& text);
 
     QString UnitText() const { return GetUnitText(); }

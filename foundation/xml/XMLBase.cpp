@@ -1031,10 +1031,10 @@ QByteArray ReadAll(int fd, const QString& path)
 // `target` (ReplaceFileWhole), so that the target holds either the old or the
 // new document whatever happens. Answers the locked descriptor of the new
 // file. On failure the target is untouched and the new file is gone.
-int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existingFd)
+int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existingFd, bool ownerOnly)
 {
     int fd = -1;
-    if (const int error = ReplaceFileWhole(target, bytes, existingFd, &fd); error != 0)
+    if (const int error = ReplaceFileWhole(target, bytes, existingFd, &fd, ownerOnly); error != 0)
         RaiseCreateError(target, ErrorText(error));
     return fd;
 }
@@ -1044,12 +1044,12 @@ int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existi
 // file (if any) must be free: taking it first keeps another holder's file from
 // being replaced under it. The old descriptor is closed once the new file
 // stands (a held one stays open on failure); answers the new one.
-int ReplaceLockedFile(const QString& path, const QByteArray& bytes, int heldFd)
+int ReplaceLockedFile(const QString& path, const QByteArray& bytes, int heldFd, bool ownerOnly)
 {
     const int existing = heldFd >= 0 ? heldFd : OpenAndLock(path, true);
     int replaced = -1;
     try {
-        replaced = ReplaceFileSafely(path, bytes, existing);
+        replaced = ReplaceFileSafely(path, bytes, existing, ownerOnly);
     } catch (...) {
         if (heldFd < 0 && existing >= 0)
             ::close(existing);
@@ -1125,7 +1125,7 @@ void TXMLBase::Save()
         StampDate();
     SetAutoIndent();
     const QByteArray bytes = SaveToBytes();
-    FHeldFd = ReplaceLockedFile(FHeldFileName, bytes, FHeldFd);
+    FHeldFd = ReplaceLockedFile(FHeldFileName, bytes, FHeldFd, FOwnerOnly);
     FModified = false;
     if (!FKeepFileOpen)
         ReleaseStream();
@@ -1144,7 +1144,7 @@ void TXMLBase::LoadFromFile(const QString& path)
 void TXMLBase::SaveToFile(const QString& path)
 {
     CheckSavable(*this, path);
-    ::close(ReplaceLockedFile(path, SaveToBytes(), -1));
+    ::close(ReplaceLockedFile(path, SaveToBytes(), -1, FOwnerOnly));
     FFileName = path;
     FModified = false;
 }

@@ -143,6 +143,10 @@ public:
     bool Modified() const { return FModified; }
     void SetAutoIndent();
     bool StampDateOnSave() const { return FStampDateOnSave; }
+    // Files this document writes are readable and writable by their owner
+    // only (documents that carry passwords).
+    void SetOwnerOnly(bool ownerOnly) { FOwnerOnly = ownerOnly; }
+    bool OwnerOnly() const { return FOwnerOnly; }
 
     // ----- Node toolkit ------------------------------------------------------
     // Every helper takes the parent node first and answers nothing, empty text
@@ -251,4 +255,5 @@ private:
     bool FModified = false;
     bool FStampDateOnSave = false;
     bool FAutoIndent = false;
+    bool FOwnerOnly = false;
 };

@@ -261,23 +261,6 @@ void ClearIORegisterDescription(TIORegisterDescription& description)
     description = TIORegisterDescription();
 }
 
-void AddRegBlockDescription(TRegBlockDescriptionArray& blocks, qint32 startRegister, qint32 valueCount,
-                            const QString& name, quint8 ioType, qint32 registersPerValue, const QString& nameEnding,
-                            qint32 firstNumber, const QString& lowerWordSuffix, const QString& upperWordSuffix)
-{
-    TRegBlockDescription block;
-    block.StartRegister = startRegister;
-    block.ValueCount = valueCount;
-    block.Name = name;
-    block.NameEnding = nameEnding;
-    block.LowerWordSuffix = lowerWordSuffix;
-    block.UpperWordSuffix = upperWordSuffix;
-    block.IOType = ioType;
-    block.RegistersPerValue = registersPerValue;
-    block.FirstNumber = firstNumber;
-    blocks.append(block);
-}
-
 void AppendRegBlockDescriptions(TIODescListsRecord& lists, const TRegBlockDescriptionArray& blocks)
 {
     lists.AllBlocks.append(blocks);
@@ -291,75 +274,6 @@ void AddIORegisterDescription(TIORegisterDescriptionArray& descriptions, const T
 void AppendIORegisterDescriptions(TIORegisterDescriptionArray& descriptions, const TIORegisterDescriptionArray& more)
 {
     descriptions.append(more);
-}
-
-void ExpandRegBlock(TIORegisterDescriptionArray& descriptions, const TRegBlockDescription& block)
-{
-    const int count = block.ValueCount;
-    if (count < 1)
-        return;
-    const int perValue = block.RegistersPerValue < 2 ? 1 : 2;
-    const auto add = [&](qint32 reg, const QString& name, quint32 upper) {
-        TIORegisterDescription d;
-        d.Register = reg;
-        d.BlockRegister = reg;
-        d.Name = name;
-        d.IOType = block.IOType;
-        d.RegistersPerValue = perValue;
-        d.UpperWord = upper;
-        descriptions.append(d);
-    };
-    const auto numbered = [&block](int i) {
-        const int m = block.FirstNumber + i;
-        return m < 1 ? block.Name : block.Name + QString::number(m);
-    };
-    if (count == 1) {
-        if (perValue == 2) {
-            add(block.StartRegister, block.Name + block.LowerWordSuffix + block.NameEnding, 0);
-            add(block.StartRegister + 1, block.Name + block.UpperWordSuffix + block.NameEnding, 1);
-        } else {
-            add(block.StartRegister, block.Name + block.NameEnding, 0);
-        }
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (perValue == 2) {
-            add(block.StartRegister + 2 * i, numbered(i) + block.LowerWordSuffix + block.NameEnding, 0);
-            add(block.StartRegister + 2 * i + 1, numbered(i) + block.UpperWordSuffix + block.NameEnding, 1);
-        } else {
-            add(block.StartRegister + i, numbered(i) + block.NameEnding, 0);
-        }
-    }
-}
-
-TIORegisterDescriptionArray ExpandRegBlocks(const TRegBlockDescriptionArray& blocks)
-{
-    TIORegisterDescriptionArray descriptions;
-    for (const TRegBlockDescription& block : blocks)
-        ExpandRegBlock(descriptions, block);
-    return descriptions;
-}
-
-bool FindRegBlockOfRegister(const TRegBlockDescriptionArray& blocks, qint32 reg, int& blockIndex, int& offset)
-{
-    for (int i = 0; i < blocks.size(); ++i) {
-        const TRegBlockDescription& block = blocks.at(i);
-        const qint64 end = qint64(block.StartRegister) + qint64(block.ValueCount) * block.RegistersPerValue;
-        if (block.StartRegister <= reg && reg < end) {
-            blockIndex = i;
-            offset = block.ValueCount > 1 ? reg - block.StartRegister + 1 : -1;
-            return true;
-        }
-    }
-    return false;
-}
-
-int IndexOfIORegister(const TIORegisterDescriptionArray& descriptions, qint32 reg)
-{
-    for (int i = 0; i < descriptions.size(); ++i)
-        if (descriptions.at(i).Register == reg)
-            return i;
-    return -1;
 }
 
 TIORegisterDescriptionArray RemoveUpperWordRegisters(const TIORegisterDescriptionArray& descriptions)
@@ -391,57 +305,5 @@ int FindAddressRangeIndex(const TIOAddressRestrictionRangeArray& ranges, qint32 
 void DescribeRegisterFromRestrictions(const TIOAddressRestrictionRangeArray& ranges, qint32 reg,
                                       TIORegisterDescription& description)
 {
-    description = TIORegisterDescription();
-    description.Register = reg;
-    description.BlockRegister = reg;
-    description.RegistersPerValue = 1;
-    const int index = FindAddressRangeIndex(ranges, reg);
-    if (index < 0) {
-        description.IOType = IOTypeByte(TIOType::NONE);
-        return;
-    }
-    const TIOAddressRestrictionRange& range = ranges.at(index);
-    const bool input = range.Direction == ioDirectionInput;
-    TIOType type = TIOType::NONE;
-    bool twoRegisters = false;
-    switch (range.DataType) {
-    case ioDataBit:
-        type = input ? TIOType::DIN : TIOType::DOT;
-        break;
-    case ioDataWord:
-        type = input ? TIOType::AIN : TIOType::AOT;
-        break;
-    case ioData32Bit:
-        type = input ? TIOType::AIN : TIOType::AOT;
-        twoRegisters = true;
-        break;
-    case ioDataFloat:
-        type = IOTypeOfByte(input ? 5 : 7);
-        twoRegisters = true;
-        break;
-    default:
-        break;
-    }
-    description.IOType = IOTypeByte(type);
-    if (twoRegisters) {
-        description.RegistersPerValue = 2;
-        description.UpperWord = reg % 2 == 0 ? 1 : 0;
-    }
-}
-
-void BuildIODescriptionLists(TIODescListsRecord& lists)
-{
-    lists.AllBlocks = lists.DigitalOutputBlocks;
-    lists.AllBlocks.append(lists.DigitalInputBlocks);
-    lists.AllBlocks.append(lists.AnalogueInputBlocks);
-    lists.AllBlocks.append(lists.AnalogueOutputBlocks);
-    lists.DigitalOutputDescriptions = ExpandRegBlocks(lists.DigitalOutputBlocks);
-    lists.DigitalInputDescriptions = ExpandRegBlocks(lists.DigitalInputBlocks);
-    lists.AnalogueInputDescriptions = ExpandRegBlocks(lists.AnalogueInputBlocks);
-    lists.AnalogueOutputDescriptions = ExpandRegBlocks(lists.AnalogueOutputBlocks);
-    lists.AllDescriptions = lists.DigitalOutputDescriptions;
-    lists.AllDescriptions.append(lists.DigitalInputDescriptions);
-    lists.AllDescriptions.append(lists.AnalogueInputDescriptions);
-    lists.AllDescriptions.append(lists.AnalogueOutputDescriptions);
-    ++lists.BuildStamp;
+    description = DescribeRegisterFromRestrictions(ranges, reg);
 }

@@ -19,6 +19,7 @@
 // Everything here is a pure function of its arguments.
 #pragma once
 
+#include "project/units/IORegisterBlocks.h"
 #include "project/units/IORegisterTypes.h"
 
 #include <QString>
@@ -148,29 +149,16 @@ const TIOTypeBroadArray& DigitalBroadKinds();
 const TIOTypeBroadArray& AnalogueBroadKinds();
 
 // ---- Register descriptions ----------------------------------------------------------------
+// Blocks, their expansion into descriptions, the lookups and the lists of a
+// record are the project's (project/units/IORegisterBlocks.h, shared with
+// the N8 model); here what only the legacy I/O uses.
 
 // Register -1, block register 0, no name, type NONE, registers per value 0,
 // no owner, no use.
 void ClearIORegisterDescription(TIORegisterDescription& description);
-void AddRegBlockDescription(TRegBlockDescriptionArray& blocks, qint32 startRegister, qint32 valueCount,
-                            const QString& name, quint8 ioType, qint32 registersPerValue, const QString& nameEnding,
-                            qint32 firstNumber, const QString& lowerWordSuffix, const QString& upperWordSuffix);
 void AppendRegBlockDescriptions(TIODescListsRecord& lists, const TRegBlockDescriptionArray& blocks);
 void AddIORegisterDescription(TIORegisterDescriptionArray& descriptions, const TIORegisterDescription& description);
 void AppendIORegisterDescriptions(TIORegisterDescriptionArray& descriptions, const TIORegisterDescriptionArray& more);
-
-// One description per register of the block, in register order. A block of
-// one value names its registers without a number; a number below 1 is left
-// out of a name; two-register values get the lower and upper suffixes and
-// the upper-word flag on their second register.
-void ExpandRegBlock(TIORegisterDescriptionArray& descriptions, const TRegBlockDescription& block);
-TIORegisterDescriptionArray ExpandRegBlocks(const TRegBlockDescriptionArray& blocks);
-// The first block with start <= register < start + count x registers per
-// value (the field as stored); the offset is register - start + 1 for a
-// block of several values, -1 for a block of one.
-bool FindRegBlockOfRegister(const TRegBlockDescriptionArray& blocks, qint32 reg, int& blockIndex, int& offset);
-// The first description of the register; -1 when none.
-int IndexOfIORegister(const TIORegisterDescriptionArray& descriptions, qint32 reg);
 // Copies without the upper registers (of every type, or of two-register
 // types only); order kept.
 TIORegisterDescriptionArray RemoveUpperWordRegisters(const TIORegisterDescriptionArray& descriptions);
@@ -182,7 +170,3 @@ int FindAddressRangeIndex(const TIOAddressRestrictionRangeArray& ranges, qint32 
 // registers (an even register is the upper one).
 void DescribeRegisterFromRestrictions(const TIOAddressRestrictionRangeArray& ranges, qint32 reg,
                                       TIORegisterDescription& description);
-// All blocks: digital outputs, digital inputs, analogue inputs, analogue
-// outputs; each block list expanded into its descriptions, and all
-// descriptions in the same order. The restriction ranges stay.
-void BuildIODescriptionLists(TIODescListsRecord& lists);

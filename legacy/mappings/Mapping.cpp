@@ -588,12 +588,12 @@ void TMapping::ToV1IncomingRecord(TMappingV1InputRecord& record) const
             ? units->ResolveMappingDestination(owner, FRepeaters[0], false, int(FKind), GetDestinationUnitRef(),
                                                FRepeaters[4], FRepeaters[3], FRepeaters[2], FRepeaters[1])
             : nullptr;
-    record.NumberedFromOne = true;
-    record.NoAcknowledge = IsNonAcknowledged();
-    record.SourceUnitRef = FSourceUnitRef;
-    record.OwningUnit = GetOwnerUnit();
+    record.NumberingFlag = 1;
+    record.Flag = IsNonAcknowledged();
+    record.SourceUnitName = FSourceUnitRef;
+    record.SourceUnit = GetOwnerUnit();
     record.DestinationRef = GetDestinationUnitRef();
-    record.DestinationUnitID = destination ? destination->GetUnitID() : GetDestinationUnitRef();
+    record.DestinationName = destination ? destination->GetUnitID() : GetDestinationUnitRef();
     record.RepeaterPath = GetRepeaterPath();
     ReverseStringArray(record.RepeaterPath);
 }

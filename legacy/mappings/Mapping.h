@@ -23,6 +23,7 @@
 
 #include "foundation/objects/ObjectBasic.h"
 #include "legacy/io/IOCommon.h"
+#include "project/units/V1IncomingDestination.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,21 +49,6 @@ enum class TMappingKind : quint8
     IP = 3,
     OP = 4,
     Other = 5,
-};
-
-// An incoming mapping as a gateway or N8 destination keeps it.
-struct TMappingV1InputRecord
-{
-    // The resolved destination unit's ID, else the destination reference.
-    QString DestinationUnitID;
-    QString DestinationRef;
-    QString SourceUnitRef;
-    TUnit* OwningUnit = nullptr;
-    // Nearest the destination first.
-    QStringList RepeaterPath;
-    bool NoAcknowledge = false;
-    // I/O numbers in the record count from one.
-    bool NumberedFromOne = true;
 };
 
 // The stored kind text of a kind code ("NONE" for codes other than 0..4).

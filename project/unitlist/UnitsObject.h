@@ -313,10 +313,10 @@ public:
     // ---- Adding and deleting ------------------------------------------------------------------------
     using TUnitsBase::AddUnit;
     // A new unit of the model from the model factory (TUnit::Create with
-    // these arguments); raises what creation raises.
-    static std::unique_ptr<TUnit> CreateUnitForModel(bool newUnit, int rowIndex, const QString& model,
-                                                     const QString& parentID, int addressMode, bool skipAddressChoice,
-                                                     quint16 protocolTypeIndex);
+    // these arguments), the list as its owner so that its messages (an
+    // address change, 1154) reach the list; raises what creation raises.
+    std::unique_ptr<TUnit> CreateUnitForModel(bool newUnit, int rowIndex, const QString& model, const QString& parentID,
+                                              int addressMode, bool skipAddressChoice, quint16 protocolTypeIndex);
     // A new unit appended, bound to its element and saved; nil when its
     // creation was refused (EUnitException) or declined.
     TUnit* AddUnitEx(int rowIndex, const QString& model, const QString& parentID, int addressMode,

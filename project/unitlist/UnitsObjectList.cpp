@@ -417,7 +417,7 @@ std::unique_ptr<TUnit> TUnits::CreateUnitForModel(bool newUnit, int rowIndex, co
                                                   const QString& parentID, int addressMode, bool skipAddressChoice,
                                                   quint16 protocolTypeIndex)
 {
-    std::unique_ptr<TUnitBase> made = CreateUnitOfModel(model, nullptr);
+    std::unique_ptr<TUnitBase> made = CreateUnitOfModel(model, this);
     if (!dynamic_cast<TUnit*>(made.get()))
         throw EUnitsUnknownUnitType(model);
     std::unique_ptr<TUnit> unit(static_cast<TUnit*>(made.release()));
@@ -673,8 +673,12 @@ TUnit* TUnits::FindOtherUnitUsingAddresses(const TUnit* unit, const TUnitAddress
 void TUnits::ResolveAllMappingRefs()
 {
     TUnitLookupScope lookups(*this);
+    // Each unit saves what its routes changed: the project file is written
+    // once, after the last.
+    TDocumentSaveBatch batch;
     for (TUnit* unit : Units())
         unit->ResolveMappingRefs();
+    batch.Commit();
 }
 
 void TUnits::RenameDestinationAll(TMapping* mapping, const QString& text)

@@ -83,3 +83,30 @@ TIOAddressRestrictionRangeArray FilterIORestrictionRanges(const TIOAddressRestri
             kept.append(range);
     return kept;
 }
+
+bool AddressInRange(qint32 first, qint32 last, qint32 address)
+{
+    return first <= address && address <= last;
+}
+
+bool FindIORestrictionRange(const TIOAddressRestrictionRangeArray& ranges, qint32 address, int& position)
+{
+    for (position = 0; position < int(ranges.size()); ++position) {
+        const TIOAddressRestrictionRange& range = ranges.at(position);
+        if (range.First > address)
+            return false;
+        if (range.Last >= address)
+            return true;
+    }
+    return false;
+}
+
+TIOAddressRestrictionRangeArray SortIORestrictionRangesByDirection(const TIOAddressRestrictionRangeArray& ranges,
+                                                                   bool inputsFirst)
+{
+    TIOAddressRestrictionRangeArray inputs;
+    TIOAddressRestrictionRangeArray outputs;
+    for (const TIOAddressRestrictionRange& range : ranges)
+        (range.Direction == ioDirectionOutput ? outputs : inputs).append(range);
+    return inputsFirst ? inputs + outputs : outputs + inputs;
+}

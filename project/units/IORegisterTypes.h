@@ -165,3 +165,15 @@ bool DirectionMatches(quint8 a, quint8 b);
 // direction matches the given one.
 TIOAddressRestrictionRangeArray FilterIORestrictionRanges(const TIOAddressRestrictionRangeArray& ranges,
                                                           const TDataTypeArray& dataTypes, quint8 direction);
+
+// Whether the address lies in first..last.
+bool AddressInRange(qint32 first, qint32 last, qint32 address);
+// Scans the ranges from the first and stops at the first range whose first
+// register lies above the address (not found) or whose last register is at
+// or above it (found when the address is also at or above its first).
+// `position` is the range where the scan stopped, or the number of ranges.
+bool FindIORestrictionRange(const TIOAddressRestrictionRangeArray& ranges, qint32 address, int& position);
+// The same ranges regrouped: inputs (and any direction) first, then outputs,
+// or the other way round; each group keeps the given order.
+TIOAddressRestrictionRangeArray SortIORestrictionRangesByDirection(const TIOAddressRestrictionRangeArray& ranges,
+                                                                   bool inputsFirst);

@@ -545,10 +545,15 @@ bool TUnitBase::SaveUnitConfigurationFileTo(QObject* form, const QString& fileNa
 
 void TUnitBase::ReadConfigurationText(QObject* form, const QString& text, TConfigVersionRec version)
 {
+    ReadConfigurationBytes(form, text.toUtf8(), version);
+}
+
+void TUnitBase::ReadConfigurationBytes(QObject* form, const QByteArray& bytes, TConfigVersionRec version)
+{
     std::unique_ptr<TUnitConfigDocument> document = CreateConfigDocument(form);
     if (!document)
         throw EUnitXMLConfigReadError(QString());
-    document->LoadFromBytes(text.toUtf8());
+    document->LoadFromBytes(bytes);
     ReadConfiguration(document.get(), document->DocumentElement(), true, version);
 }
 

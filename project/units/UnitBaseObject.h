@@ -197,8 +197,10 @@ public:
     // it; false when no file was chosen.
     bool SaveUnitConfigurationFile(QObject* form, const QString& fileName, TConfigVersionRec version);
     bool SaveUnitConfigurationFileTo(QObject* form, const QString& fileName, TConfigVersionRec version);
-    // Reads a configuration fetched from a unit as text.
+    // Reads a configuration fetched from a unit as text, or as the file's
+    // bytes (their encoding as the document declares it).
     void ReadConfigurationText(QObject* form, const QString& text, TConfigVersionRec version);
+    void ReadConfigurationBytes(QObject* form, const QByteArray& bytes, TConfigVersionRec version);
     // Writes the configuration into the bytes of the unit's current file
     // (replacing them when a configuration was built).
     bool WriteUnitConfigurationToStream(QObject* form, QByteArray& stream, TConfigVersionRec version);

@@ -33,8 +33,8 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     {
         TServiceScope services;
         RegisterProgramServices(services);
-        EXPECT_EQ(services.Subsystems(),
-                  QStringList({"foundation", "project", "legacy", "comms", "devices", "gateways", "views", "app"}));
+        EXPECT_EQ(services.Subsystems(), QStringList({"foundation", "project", "legacy", "comms", "devices", "n8model",
+                                                      "gateways", "views", "app"}));
 
         // What each subsystem provides is what the program uses now.
         EXPECT_NE(dynamic_cast<TQtPrompt*>(&Prompt()), nullptr) << "views: the Qt dialogs";
@@ -55,6 +55,8 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR", "260S-11 (DIO)", "260S-14 (IAO)"})
             EXPECT_NE(UnitClassForModel(QLatin1String(model)), nullptr) << "devices: " << model;
         EXPECT_TRUE(RBXWindowSeam().Get()) << "app: the RBX window for the 260S units";
+        for (const char* model : {"N8", "N8M", "N8B"})
+            EXPECT_TRUE(UnitClasses().Contains(QString::fromLatin1(model))) << "n8model: the unit class of " << model;
     }
     EXPECT_EQ(PromptSeam().Get(), testPrompt);
     EXPECT_FALSE(HourglassSeam().Get().Show);
@@ -68,6 +70,7 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     EXPECT_FALSE(GatewayConfigClasses().Contains(AnyOtherProtocolType));
     EXPECT_FALSE(BlockMappingsClassSeam().Get());
     EXPECT_FALSE(RBXWindowSeam().Get());
+    EXPECT_FALSE(UnitClasses().Contains(QStringLiteral("N8")));
 }
 
 class ProgramProject : public TProjectTestBase

@@ -75,7 +75,8 @@ TEST(FieldDynamic, NumericPrefix)
     {
         const char* text;
         const char* prefix;
-    } cases[] = {{"12ab", "12"}, {"  42abc", "42"}, {"-5", "0"}, {"", "0"}, {"abc", "0"}, {"007", "007"}, {" 9 ", "9"}};
+    } cases[] = {{"12ab", "12"}, {"  42abc", "42"}, {"-5", "-5"}, {" -12x", "-12"}, {"-", "0"},
+                 {"--1", "0"},   {"", "0"},         {"abc", "0"}, {"007", "007"},   {" 9 ", "9"}};
     for (const auto& c : cases)
         EXPECT_EQ(TFieldDynamic::NumericPrefix(QString::fromUtf8(c.text)), QString::fromUtf8(c.prefix)) << c.text;
 }
@@ -123,7 +124,7 @@ TEST(FieldInteger, ConfigurationRead)
     {
         const char* text;
         qint32 value;
-    } cases[] = {{"  42abc", 42}, {"-3", 0}, {"", 0}, {"200", 200}, {"12 34", 12}, {"x7", 0}};
+    } cases[] = {{"  42abc", 42}, {"-3", -3}, {"-x", 0}, {"", 0}, {"200", 200}, {"12 34", 12}, {"x7", 0}};
     for (const auto& c : cases) {
         TValueNode node;
         TFieldInteger field(nullptr, QStringLiteral("F"));

@@ -383,13 +383,13 @@ TEST_F(MappingTest, IncomingRecordsAndPathLookups)
                           Target->GetUnitID(), QStringLiteral("DOT2"), false, false);
     TMappingV1InputRecord record;
     mapping->ToV1IncomingRecord(record);
-    EXPECT_EQ(record.DestinationUnitID, Target->GetUnitID());
+    EXPECT_EQ(record.DestinationName, Target->GetUnitID());
     EXPECT_EQ(record.DestinationRef, Target->GetUnitID());
-    EXPECT_EQ(record.SourceUnitRef, Source->GetUnitID());
-    EXPECT_EQ(record.OwningUnit, Source);
+    EXPECT_EQ(record.SourceUnitName, Source->GetUnitID());
+    EXPECT_EQ(record.SourceUnit, Source);
     EXPECT_EQ(record.RepeaterPath, QStringList({"#12", Relay->GetUnitID()})); // nearest the destination first
-    EXPECT_FALSE(record.NoAcknowledge);
-    EXPECT_TRUE(record.NumberedFromOne);
+    EXPECT_FALSE(record.Flag);
+    EXPECT_EQ(record.NumberingFlag, 1);
     ReverseV1InputPath(record);
     EXPECT_EQ(record.RepeaterPath.first(), Relay->GetUnitID());
 

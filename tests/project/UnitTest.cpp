@@ -359,6 +359,10 @@ TEST(ShippedSettings, EveryUnitTypeReadsItsCapabilities)
     ASSERT_FALSE(types.isEmpty());
     for (const QString& type : types) {
         SCOPED_TRACE(type.toStdString());
+        // The N8 family's sections hold what the N8 units read themselves
+        // (tests/n8model), not the capabilities of a legacy unit.
+        if (QStringList({QStringLiteral("N8"), QStringLiteral("N8M"), QStringLiteral("N8B")}).contains(type))
+            continue;
         TestPrompt().Clear();
         TTestUnit unit;
         unit.SetTypeName(type);

@@ -1,0 +1,271 @@
+// The mappings of a project of N8 units: 20 N8 units, each with 200
+// mappings of each of its six kinds (block write, block read,
+// gather/scatter, legacy write, legacy incoming, poll), so 24,000 mappings
+// and about 32,000 value cells per unit configuration document.
+//
+// Measured: reading the 20 configuration documents into the units (load),
+// writing them (save), storing every unit with its mappings in the project
+// XML under one save of the project file, and opening the project again.
+//
+// And one change of a unit's interface address in a project of N8M units
+// whose mesh mappings wait for a destination interface: every unit hears of
+// the change (1205); only a unit the change concerns looks at the project's
+// interfaces, so the time grows in step with the number of units.
+#include "bench/ProjectBenchSupport.h"
+#include "foundation/settings/ConfigDBObject.h"
+#include "n8model/N8ModelServices.h"
+#include "n8model/mappings/BlockMappings.h"
+#include "n8model/mappings/MappingList.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/network/Networks.h"
+#include "n8model/units/UnitsN8.h"
+#include "project/folder/ProjectObject.h"
+#include "project/unitlist/UnitsObject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace tarvix::bench;
+
+constexpr int UnitCount = 20;
+constexpr int MappingsPerKind = 200;
+constexpr TConfigVersionRec Version{0, 257};
+
+QByteArray Row(const QList<QByteArray>& cells)
+{
+    QByteArray row = "<tr>";
+    for (const QByteArray& cell : cells)
+        row += "<val>" + cell + "</val>";
+    return row + "</tr>";
+}
+
+QByteArray Number(qint64 value)
+{
+    return QByteArray::number(value);
+}
+
+// The document of the unit at the address: each of its six tables holds 200
+// rows to the other units of the project (addresses 1..20).
+QByteArray Document(int address)
+{
+    const auto other = [address](int i) { return Number((address + i) % UnitCount + 1); };
+    QByteArray incoming, writes, polls, blocks, reads, scatter;
+    for (int i = 0; i < MappingsPerKind; ++i) {
+        const QByteArray name = "Mapping " + Number(i);
+        const QByteArray local = Number(40001 + i * 4);
+        const QByteArray remote = Number(40001 + (i * 4 + 1000) % 8000);
+        incoming += Row({other(i), "0", "0", "0", "0", "0", "0", Number(i % 256), Number(42001 + i)});
+        writes += Row({"1", name, "0", "0", "0", "0", "0", other(i), "1", "0", "600", "0", "5", "1", "1", "0", "0",
+                       local, Number(i % 256)});
+        // A list keeps one poll per route: each goes through another
+        // repeater or to another unit.
+        polls += Row({"1", name, "0", Number((address + 1 + i / (UnitCount - 1)) % UnitCount + 1), "0", "0", "0", "0",
+                      Number((address + i % (UnitCount - 1)) % UnitCount + 1), "600", "0", "0", "0"});
+        blocks += Row({"1",   name, "0", "0", "0", "0", "0", other(i), "1",    "0",
+                       "600", "0",  "1", "0", "0", "0", "0", local,    remote, "4"});
+        reads += Row({"1", name, "0", "0", "0", "0", "0", other(i), "0", "600", "0", "1", "0", "0", Number(44001 + i),
+                      remote, "1"});
+        QList<QByteArray> cells = {"1", name,  "0", "0", "0", "0", "0", other(i), "1",
+                                   "0", "600", "0", "1", "0", "0", "0", "0"};
+        for (int pair = 0; pair < 32; ++pair)
+            cells << Number(45001 + pair) << Number(40001 + pair);
+        scatter += Row(cells);
+    }
+    const auto table = [](const char* name, const QByteArray& rows) {
+        return "<table name=\"" + QByteArray(name) + "\">" + rows + "</table>";
+    };
+    return "<group name=\"N8Config\"><group name=\"identification\"><item name=\"DeviceName\"><val>Unit " +
+           Number(address) + "</val></item></group><group name=\"KAVROProtocol\">" + table("V1IncomingMap", incoming) +
+           table("V1WriteMapping", writes) + table("PollMapping", polls) + table("WriteMapping", blocks) +
+           table("ReadMapping", reads) + table("ScatterMapping", scatter) + "</group></group>";
+}
+
+struct TBenchProject
+{
+    TScratch Scratch;
+    std::unique_ptr<TProject> Project;
+    QList<TUnitN8*> Units;
+    QList<QString> Documents;
+
+    TBenchProject()
+    {
+        Project = CreateProjectFolder(Scratch.Ini(), QStringLiteral("Bench")).Project;
+        TUnits* units = TUnits::AsUnits(Project->GetUnits());
+        for (int n = 0; n < UnitCount; ++n) {
+            auto* unit = TUnitN8::AsUnitN8(units->AddUnitToProject(true, QStringLiteral("N8"), QString(), 1, true, 0));
+            if (!unit)
+                return;
+            Units.append(unit);
+            Documents.append(QString::fromUtf8(Document(unit->GetAddress())));
+        }
+    }
+    bool Valid() const { return Project && Units.size() == UnitCount; }
+    void ReadAll()
+    {
+        for (int n = 0; n < Units.size(); ++n)
+            Units.at(n)->ReadConfigurationText(nullptr, Documents.at(n), Version);
+    }
+    int MappingCount() const
+    {
+        int count = 0;
+        for (const TUnitN8* unit : Units)
+            for (const TMappingList* list : unit->GetMappings()->Lists())
+                count += list->GetCount();
+        return count;
+    }
+};
+
+void BM_ReadN8Configurations(benchmark::State& state)
+{
+    TBenchProject project;
+    if (!project.Valid()) {
+        state.SkipWithError("the units were not made");
+        return;
+    }
+    for (auto _ : state)
+        project.ReadAll();
+    state.counters["mappings"] = project.MappingCount();
+}
+BENCHMARK(BM_ReadN8Configurations)->Unit(benchmark::kMillisecond);
+
+void BM_WriteN8Configurations(benchmark::State& state)
+{
+    TBenchProject project;
+    if (!project.Valid()) {
+        state.SkipWithError("the units were not made");
+        return;
+    }
+    project.ReadAll();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (TUnitN8* unit : project.Units) {
+            QByteArray written;
+            unit->WriteUnitConfigurationToStream(nullptr, written, Version);
+            bytes += written.size();
+        }
+    }
+    state.counters["bytes"] = double(bytes);
+    state.counters["mappings"] = project.MappingCount();
+}
+BENCHMARK(BM_WriteN8Configurations)->Unit(benchmark::kMillisecond);
+
+void BM_SaveN8Project(benchmark::State& state)
+{
+    TBenchProject project;
+    if (!project.Valid()) {
+        state.SkipWithError("the units were not made");
+        return;
+    }
+    project.ReadAll();
+    for (auto _ : state) {
+        TDocumentSaveBatch batch;
+        for (TUnitN8* unit : project.Units)
+            unit->SaveToDatabase(true);
+        batch.Commit();
+    }
+    state.counters["mappings"] = project.MappingCount();
+}
+BENCHMARK(BM_SaveN8Project)->Unit(benchmark::kMillisecond);
+
+void BM_OpenN8Project(benchmark::State& state)
+{
+    TBenchProject project;
+    if (!project.Valid()) {
+        state.SkipWithError("the units were not made");
+        return;
+    }
+    project.ReadAll();
+    {
+        TDocumentSaveBatch batch;
+        for (TUnitN8* unit : project.Units)
+            unit->SaveToDatabase(true);
+        batch.Commit();
+    }
+    const QString ini = project.Scratch.Ini();
+    project.Units.clear();
+    project.Project.reset();
+    int mappings = 0;
+    for (auto _ : state) {
+        TProjectCommandResult opened = OpenProjectFolder(ini, {});
+        if (!opened.Project) {
+            state.SkipWithError("the project did not open");
+            return;
+        }
+        mappings = 0;
+        for (const TUnit* unit : TUnits::AsUnits(opened.Project->GetUnits())->Units())
+            if (const auto* n8 = TUnitN8::AsUnitN8(const_cast<TUnit*>(unit)))
+                for (const TMappingList* list : n8->GetMappings()->Lists())
+                    mappings += list->GetCount();
+    }
+    state.counters["mappings"] = mappings;
+}
+BENCHMARK(BM_OpenN8Project)->Unit(benchmark::kMillisecond);
+
+void BM_InterfaceAddressChange(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    TScratch scratch;
+    std::unique_ptr<TProject> project = CreateProjectFolder(scratch.Ini(), QStringLiteral("Mesh")).Project;
+    TUnits* units = TUnits::AsUnits(project->GetUnits());
+    QList<TUnitN8M*> meshes;
+    {
+        TDocumentSaveBatch batch;
+        for (int n = 0; n < count; ++n) {
+            auto* mesh =
+                TUnitN8M::AsUnitN8M(units->AddUnitToProject(true, QStringLiteral("N8M"), QString(), 1, true, 0));
+            if (!mesh) {
+                state.SkipWithError("the units were not made");
+                return;
+            }
+            mesh->GetEthernet()->SetIPAddress(0x0A000000u + quint32(n + 1));
+            // Ten mappings to addresses no interface has.
+            for (int m = 0; m < 10; ++m) {
+                TMappingEditorValues values;
+                values.DeviceDestination.IPAddress = 0x0B000000u + quint32(n * 10 + m);
+                mesh->GetMappings()->GetBlockWriteMesh()->CreateFromEditor(nullptr, values);
+            }
+            mesh->GetMappings()->CountUnresolvedDestinations();
+            meshes.append(mesh);
+        }
+        batch.Commit();
+    }
+    quint32 next = 0x0C000000u;
+    for (auto _ : state) {
+        TDocumentSaveBatch batch;
+        meshes.first()->GetEthernet()->ChangeIPAddress(nullptr, ++next);
+        batch.Commit();
+    }
+    state.counters["units"] = count;
+}
+BENCHMARK(BM_InterfaceAddressChange)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TQuietBenchPrompt prompt;
+    TServiceScope services;
+    services.Install(PromptSeam(), &prompt);
+    RegisterN8ModelServices(services);
+    QTemporaryDir settingsDir;
+    const QString settings = settingsDir.filePath(QStringLiteral("Bench.cpf"));
+    QFile file(settings);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write("[Unit_Types]\nN8=N8UNIT\nN8M=N8MUNIT\n\n[UNIT_TYPE_TRANSLATION_RADIO]\n\n"
+                   "[N8UNIT]\nNumb_Addr=1\n\n[N8MUNIT]\nNumb_Addr=1\n") < 0)
+        return 1;
+    file.close();
+    SetConfigDB(std::make_unique<TConfigDB>(settings));
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    SetConfigDB(nullptr);
+    return 0;
+}

@@ -1,0 +1,387 @@
+#include "n8model/mappings/BlockMappings.h"
+
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+
+namespace {
+
+// The route of a block mapping is resolved as the radio network sees it
+// from the own unit.
+constexpr int BlockRouteMode = 1;
+
+TFieldIntegerID* MakeRegRemote(TFieldIntegerID* field)
+{
+    field->SetDatabaseElementName(QStringLiteral("FirstRemoteReg"));
+    field->SetIDElementName(QStringLiteral("FirstRemoteRegID"));
+    field->SetRange(0, 65535, 1);
+    field->ResetToDefault();
+    return field;
+}
+
+TFieldInteger* MakeInteger(TFieldInteger* field, const char* element, qint32 minimum, qint32 maximum,
+                           qint32 defaultValue)
+{
+    field->SetDatabaseElementName(QString::fromLatin1(element));
+    field->SetRange(minimum, maximum, defaultValue);
+    field->ResetToDefault();
+    return field;
+}
+
+void MarkDestination(TUnit* unit, qint32 first, qint32 count, bool used)
+{
+    if (!unit)
+        return;
+    if (used)
+        unit->MarkRegistersUsed(first, count);
+    else
+        unit->MarkRegistersFree(first, count);
+}
+
+void ApplyRouteChange(TMapping2& mapping)
+{
+    if (mapping.GetProjectUnits())
+        mapping.ApplyChangeSaveIf(true, true, false, nullptr);
+}
+
+} // namespace
+
+// ---- What block writes and reads share ---------------------------------------------------
+
+template <class TBase>
+TBlockMapping<TBase>::TBlockMapping(IObjectInterface* owner, bool mesh) : TBase(owner, {mesh, true})
+{
+    FRegRemote = MakeRegRemote(this->template NewField<TFieldIntegerID>(QStringLiteral("RegRemote")));
+    FRegLocal =
+        MakeInteger(this->template NewField<TFieldInteger>(QStringLiteral("RegLocal")), "FirstLocalReg", 0, 65535, 1);
+    FCount = MakeInteger(this->template NewField<TFieldInteger>(QStringLiteral("Count")), "RegCount", 1, 65535, 1);
+}
+
+template <class TBase> QString TBlockMapping<TBase>::GetLocalRegisterText(int index) const
+{
+    return index == 0 ? AddressToHashRef(GetRegLocal()) : QString();
+}
+
+template <class TBase> QString TBlockMapping<TBase>::GetRemoteRegisterText(int index) const
+{
+    return index == 0 ? AddressToHashRef(GetRegRemote()) : QString();
+}
+
+template <class TBase> void TBlockMapping<TBase>::UpdateRoute()
+{
+    if (this->ResolveRoute(BlockRouteMode, 0))
+        ApplyRouteChange(*this);
+}
+
+template <class TBase> qint32 TBlockMapping<TBase>::GetRegLocal() const
+{
+    return FRegLocal->GetValue();
+}
+template <class TBase> void TBlockMapping<TBase>::SetRegLocal(qint32 value)
+{
+    FRegLocal->SetValue(value);
+}
+template <class TBase> qint32 TBlockMapping<TBase>::GetRegRemote() const
+{
+    return FRegRemote->GetValue();
+}
+template <class TBase> void TBlockMapping<TBase>::SetRegRemote(qint32 value)
+{
+    FRegRemote->SetValue(value);
+}
+template <class TBase> qint32 TBlockMapping<TBase>::GetCount() const
+{
+    return FCount->GetValue();
+}
+template <class TBase> void TBlockMapping<TBase>::SetCount(qint32 value)
+{
+    FCount->SetValue(value);
+}
+
+template <class TBase>
+void TBlockMapping<TBase>::AssignFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
+{
+    if (this->IsMesh())
+        throw EMapping2NotKavro();
+    this->AssignCommonFromEditor(values);
+    AssignKindFromEditor(values);
+    SetRegLocal(values.RegLocal);
+    SetRegRemote(values.RegRemote);
+    SetCount(values.Count);
+    this->SetRepeaterPath(values.RepeaterPath);
+    this->SetDestinationText(values.Destination);
+    this->SetEnabled(values.Enabled);
+    this->ApplyMappingChange(view, true);
+}
+
+template <class TBase>
+void TBlockMapping<TBase>::AssignMeshFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
+{
+    if (!this->IsMesh())
+        throw EMapping2NotMesh();
+    this->AssignCommonFromEditor(values);
+    AssignKindFromEditor(values);
+    SetRegLocal(values.RegLocal);
+    SetRegRemote(values.RegRemote);
+    SetCount(values.Count);
+    this->FDestinationMesh->SetIDText(values.DeviceDestination.UnitID);
+    this->FDestinationMesh->SetValue(values.DeviceDestination.IPAddress);
+    this->SetDestinationIPDeviceID(values.DeviceDestination.DeviceID);
+    this->SetEnabled(values.Enabled);
+    this->ApplyMappingChange(view, true);
+}
+
+template class TBlockMapping<TMappingOut>;
+template class TBlockMapping<TMappingRequest>;
+
+// ---- Block write ----------------------------------------------------------------------
+
+TMappingBlockWrite::TMappingBlockWrite(IObjectInterface* owner) : TMappingBlockWrite(owner, false) {}
+
+TMappingBlockWrite::TMappingBlockWrite(IObjectInterface* owner, bool mesh) : TBlockMapping(owner, mesh)
+{
+    AddHeadFields();
+    AddFields({FDestination, FAck, FInvert, FUpdatePeriod, FUpdateOffset, FCOSDelay, FCOSEnabled, FCOSResetsUpdateTimer,
+               FForceReg, FFailReg, FRegLocal, FRegRemote, FCount});
+}
+
+int TMappingBlockWrite::GetKind() const
+{
+    return mk2BlockWrite;
+}
+
+void TMappingBlockWrite::AddRemoteUsage()
+{
+    MarkDestination(GetDestinationUnit(), GetRegRemote(), GetCount(), true);
+}
+
+void TMappingBlockWrite::RemoveRemoteUsage()
+{
+    MarkDestination(GetDestinationUnit(), GetRegRemote(), GetCount(), false);
+}
+
+void TMappingBlockWrite::AssignKindFromEditor(const TMappingEditorValues& values)
+{
+    AssignOutFromEditor(values);
+}
+
+TMappingBlockWriteMesh::TMappingBlockWriteMesh(IObjectInterface* owner) : TMappingBlockWrite(owner, true) {}
+
+int TMappingBlockWriteMesh::GetKind() const
+{
+    return mk2BlockWriteMesh;
+}
+
+// ---- Block read ------------------------------------------------------------------------
+
+TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner) : TMappingBlockRead(owner, false) {}
+
+TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner, bool mesh) : TBlockMapping(owner, mesh)
+{
+    FResponseTimeout =
+        MakeInteger(NewField<TFieldInteger>(QStringLiteral("ResponseTimeout")), "ResponseTimeout", 1, 65535, 1);
+    AddHeadFields();
+    AddFields({FDestination, FInvert, FUpdatePeriod, FUpdateOffset, FResponseTimeout, FForceReg, FFailReg, FRegLocal,
+               FRegRemote, FCount});
+}
+
+int TMappingBlockRead::GetKind() const
+{
+    return mk2BlockRead;
+}
+
+void TMappingBlockRead::AddRemoteUsage()
+{
+    MarkDestination(GetUnit(), GetRegLocal(), GetCount(), true);
+}
+
+void TMappingBlockRead::RemoveRemoteUsage()
+{
+    MarkDestination(GetUnit(), GetRegLocal(), GetCount(), false);
+}
+
+void TMappingBlockRead::AssignKindFromEditor(const TMappingEditorValues& values)
+{
+    SetResponseTimeout(values.ResponseTimeout);
+}
+
+TMappingBlockReadMesh::TMappingBlockReadMesh(IObjectInterface* owner) : TMappingBlockRead(owner, true) {}
+
+int TMappingBlockReadMesh::GetKind() const
+{
+    return mk2BlockReadMesh;
+}
+
+// ---- Gather/scatter --------------------------------------------------------------------
+
+TMappingGatherScatter::TMappingGatherScatter(IObjectInterface* owner) : TMappingGatherScatter(owner, false) {}
+
+TMappingGatherScatter::TMappingGatherScatter(IObjectInterface* owner, bool mesh) : TMappingOut(owner, {mesh, true})
+{
+    AddHeadFields();
+    AddFields({FDestination, FAck, FInvert, FUpdatePeriod, FUpdateOffset, FCOSDelay, FCOSEnabled, FCOSResetsUpdateTimer,
+               FForceReg, FFailReg});
+    for (int i = 1; i <= PairCount; ++i) {
+        const QString local = QStringLiteral("LReg") + QString::number(i);
+        const QString remote = QStringLiteral("RReg") + QString::number(i);
+        // Below the minimum (an empty pair, -1) the default 0 is written.
+        TFieldInteger* localField = NewField<TFieldInteger>(local);
+        localField->SetDatabaseElementName(local);
+        localField->SetRange(1, 49999, 0);
+        TFieldInteger* remoteField = NewField<TFieldInteger>(remote);
+        remoteField->SetDatabaseElementName(remote);
+        remoteField->SetRange(0, 49999, 0);
+        AddFields({localField, remoteField});
+        FLocal.append(localField);
+        FRemote.append(remoteField);
+    }
+}
+
+int TMappingGatherScatter::GetKind() const
+{
+    return mk2GatherScatter;
+}
+
+QString TMappingGatherScatter::GetLocalRegisterText(int index) const
+{
+    return index == 0 ? AddressToHashRef(GetLocalRegister(0)) : QString();
+}
+
+QString TMappingGatherScatter::GetRemoteRegisterText(int index) const
+{
+    return index == 0 ? AddressToHashRef(GetRemoteRegister(0)) : QString();
+}
+
+int TMappingGatherScatter::GetRegisterCount() const
+{
+    int count = 0;
+    while (count < PairCount && FLocal.at(count)->GetValue() > 0)
+        ++count;
+    return count;
+}
+
+void TMappingGatherScatter::AddRemoteUsage()
+{
+    TUnit* destination = GetDestinationUnit();
+    for (int i = 0; destination && i < GetRegisterCount(); ++i)
+        if (GetRemoteRegister(i) >= 0)
+            destination->MarkRegistersUsed(GetRemoteRegister(i), 1);
+}
+
+void TMappingGatherScatter::RemoveRemoteUsage()
+{
+    TUnit* destination = GetDestinationUnit();
+    for (int i = 0; destination && i < GetRegisterCount(); ++i)
+        if (GetRemoteRegister(i) >= 0)
+            destination->MarkRegistersFree(GetRemoteRegister(i), 1);
+}
+
+void TMappingGatherScatter::UpdateRoute()
+{
+    if (ResolveRoute(BlockRouteMode, 0))
+        ApplyRouteChange(*this);
+}
+
+void TMappingGatherScatter::ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
+{
+    TMappingOut::ReadConfiguration(document, row, deep, version);
+    NormalisePairs();
+}
+
+qint32 TMappingGatherScatter::GetLocalRegister(int index) const
+{
+    const TFieldInteger* field = FLocal.value(index);
+    return field ? field->GetValue() : -1;
+}
+
+qint32 TMappingGatherScatter::GetRemoteRegister(int index) const
+{
+    const TFieldInteger* field = FRemote.value(index);
+    return field ? field->GetValue() : -1;
+}
+
+void TMappingGatherScatter::SetPairs(const QList<TRegisterPair>& pairs)
+{
+    for (int i = 0; i < PairCount; ++i) {
+        const bool given = i < int(pairs.size());
+        FLocal.at(i)->SetValue(given ? pairs.at(i).first : -1);
+        FRemote.at(i)->SetValue(given ? pairs.at(i).second : -1);
+    }
+}
+
+QList<TRegisterPair> TMappingGatherScatter::GetPairs() const
+{
+    QList<TRegisterPair> pairs;
+    for (int i = 0; i < PairCount && FLocal.at(i)->GetValue() > 0 && FRemote.at(i)->GetValue() >= 0; ++i)
+        pairs.append({FLocal.at(i)->GetValue(), FRemote.at(i)->GetValue()});
+    return pairs;
+}
+
+void TMappingGatherScatter::NormalisePairs()
+{
+    for (int i = GetRegisterCount(); i < PairCount; ++i) {
+        FLocal.at(i)->SetValue(-1);
+        FRemote.at(i)->SetValue(-1);
+    }
+}
+
+void TMappingGatherScatter::AssignFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
+{
+    if (IsMesh())
+        throw EMapping2NotKavro();
+    AssignCommonFromEditor(values);
+    AssignOutFromEditor(values);
+    SetRepeaterPath(values.RepeaterPath);
+    SetPairs(values.Pairs);
+    SetDestinationText(values.Destination);
+    SetEnabled(values.Enabled);
+    ApplyMappingChange(view, true);
+}
+
+void TMappingGatherScatter::AssignMeshFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
+{
+    if (!IsMesh())
+        throw EMapping2NotMesh();
+    AssignCommonFromEditor(values);
+    AssignOutFromEditor(values);
+    SetPairs(values.Pairs);
+    FDestinationMesh->SetIDText(values.DeviceDestination.UnitID);
+    FDestinationMesh->SetValue(values.DeviceDestination.IPAddress);
+    SetDestinationIPDeviceID(values.DeviceDestination.DeviceID);
+    SetEnabled(values.Enabled);
+    ApplyMappingChange(view, true);
+}
+
+TMappingGatherScatterMesh::TMappingGatherScatterMesh(IObjectInterface* owner) : TMappingGatherScatter(owner, true) {}
+
+int TMappingGatherScatterMesh::GetKind() const
+{
+    return mk2GatherScatterMesh;
+}
+
+// ---- Lists -------------------------------------------------------------------------------
+
+namespace {
+const QString Protocol = QStringLiteral("KAVROProtocol");
+const QString Mesh = QStringLiteral("KAVROMesh");
+} // namespace
+
+TMappingsBlockWrite::TMappingsBlockWrite(TMappings2* owner)
+    : TBlockMappingList(owner, QStringLiteral("WriteMapping"), Protocol, &MakeObjectOfClass<TMappingBlockWrite>, 18, 20)
+{}
+TMappingsBlockWriteMesh::TMappingsBlockWriteMesh(TMappings2* owner)
+    : TBlockMappingList(owner, QStringLiteral("WriteMapping"), Mesh, &MakeObjectOfClass<TMappingBlockWriteMesh>, 13, 15)
+{}
+TMappingsBlockRead::TMappingsBlockRead(TMappings2* owner)
+    : TBlockMappingList(owner, QStringLiteral("ReadMapping"), Protocol, &MakeObjectOfClass<TMappingBlockRead>, 15, 17)
+{}
+TMappingsBlockReadMesh::TMappingsBlockReadMesh(TMappings2* owner)
+    : TBlockMappingList(owner, QStringLiteral("ReadMapping"), Mesh, &MakeObjectOfClass<TMappingBlockReadMesh>, 10, 12)
+{}
+TMappingsGatherScatter::TMappingsGatherScatter(TMappings2* owner)
+    : TBlockMappingList(owner, QStringLiteral("ScatterMapping"), Protocol, &MakeObjectOfClass<TMappingGatherScatter>,
+                        79, 81)
+{}
+TMappingsGatherScatterMesh::TMappingsGatherScatterMesh(TMappings2* owner)
+    : TBlockMappingList(owner, QStringLiteral("ScatterMapping"), Mesh, &MakeObjectOfClass<TMappingGatherScatterMesh>,
+                        74, 76)
+{}

@@ -1,0 +1,624 @@
+#include "n8model/mappings/Mapping2.h"
+
+#include "foundation/text/StringDef.h"
+#include "foundation/text/Utilities.h"
+#include "n8model/mappings/MappingList.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/network/Networks.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+
+namespace {
+
+const QString LookupFailure = QStringLiteral("Unable to lookup ID reference");
+
+} // namespace
+
+QString MappingKindText(int kind)
+{
+    switch (kind) {
+    case mk2LegacyWrite:
+        return QStringLiteral("IO");
+    case mk2BlockWrite:
+        return QStringLiteral("Write Block");
+    case mk2BlockRead:
+        return QStringLiteral("Read Block");
+    case mk2GatherScatter:
+    case mk2GatherScatterMesh:
+        return QStringLiteral("Gather/Scatter");
+    case mk2BlockWriteMesh:
+        return QStringLiteral("Write");
+    case mk2BlockReadMesh:
+        return QStringLiteral("Read");
+    case mk2Poll:
+        return QStringLiteral("Poll");
+    default:
+        return QString();
+    }
+}
+
+QString MappingColumnCaption(int index)
+{
+    const auto& c = AppStrings().MappingColumns;
+    const QString* captions[] = {&c.Number,
+                                 &c.Type,
+                                 &c.Enabled,
+                                 &c.Name,
+                                 &c.Destination,
+                                 &c.Ack,
+                                 &c.Inv,
+                                 &c.UpdateTime,
+                                 &c.UpdateOffset,
+                                 &c.ResponseTimeout,
+                                 &c.COSDelay,
+                                 &c.COSEnabled,
+                                 &c.COSResetsUpdateTimer,
+                                 &c.ForceReg,
+                                 &c.FailReg,
+                                 &c.FirstLocalReg,
+                                 &c.FirstRemoteReg,
+                                 &c.RegCount,
+                                 &c.Rept[0],
+                                 &c.Rept[1],
+                                 &c.Rept[2],
+                                 &c.Rept[3],
+                                 &c.Rept[4],
+                                 &c.LocalReg,
+                                 &c.RemoteReg,
+                                 &c.V1Reg,
+                                 &c.V2Reg,
+                                 &c.SourceIO,
+                                 &c.DestinationIO,
+                                 &c.Source};
+    return index >= 0 && index < int(std::size(captions)) ? *captions[index] : QString();
+}
+
+bool IsNonReadMappingKind(int kind)
+{
+    return kind != mk2BlockRead && kind != mk2BlockReadMesh;
+}
+
+// ---- TMapping2Base ---------------------------------------------------------------------
+
+TMapping2Base::TMapping2Base(IObjectInterface* owner, int repeaterCount) : TObjectBase(owner)
+{
+    for (int i = 0; i < repeaterCount; ++i) {
+        const QString number = QString::number(i + 1);
+        auto* field = NewField<TFieldUnitReference>(QStringLiteral("R") + number);
+        field->SetDatabaseElementName(QStringLiteral("R") + number);
+        field->SetIDElementName(QStringLiteral("R_ID_") + number);
+        field->SetRange(-1, 127, -1);
+        field->SetLowestNumber(1);
+        field->ResetToDefault();
+        field->SetOnMapValue([this](TFieldDynamic* sender, qint32 value) { return LookupUnitAddress(sender, value); });
+        FRepeaters.append(field);
+    }
+}
+
+QStringList TMapping2Base::GetRepeaterPath() const
+{
+    QStringList path;
+    for (const TFieldUnitReference* field : FRepeaters) {
+        if (!field->HasIDText() && field->GetValue() < 1)
+            break;
+        path.append(field->GetIDText());
+    }
+    return path;
+}
+
+QString TMapping2Base::GetRepeaterText(int index) const
+{
+    const TFieldUnitReference* field = FRepeaters.value(index);
+    return field ? field->GetIDText() : QString();
+}
+
+void TMapping2Base::SetRepeaterPath(const QStringList& texts)
+{
+    for (int i = 0; i < int(FRepeaters.size()); ++i)
+        FRepeaters.at(i)->SetIDText(i < int(texts.size()) ? texts.at(i) : QString());
+}
+
+void TMapping2Base::SetRepeaterTexts(const QStringList& texts)
+{
+    for (int i = 0; i < int(FRepeaters.size()) && i < int(texts.size()); ++i)
+        FRepeaters.at(i)->SetIDText(texts.at(i));
+}
+
+bool TMapping2Base::RepeaterUsesUnit(const TUnitBase* unit) const
+{
+    if (!unit)
+        return false;
+    for (const TFieldUnitReference* field : FRepeaters) {
+        if (!field->HasIDText() && field->GetValue() < 1)
+            return false;
+        if (field->HasIDText() && field->GetIDText() == unit->GetUnitID())
+            return true;
+    }
+    return false;
+}
+
+qint32 TMapping2Base::LookupUnitAddress(TFieldDynamic*, qint32)
+{
+    return -1;
+}
+
+// ---- TMapping2 ------------------------------------------------------------------------------
+
+TMapping2::TMapping2(IObjectInterface* owner, TKindShape shape)
+    : TMapping2Base(owner, shape.Mesh ? 0 : 5), FMesh(shape.Mesh)
+{
+    SetDatabaseElementName(QStringLiteral("tr"));
+    if (shape.HasEnabled) {
+        FEnabled = NewField<TFieldBoolean>(QStringLiteral("Enabled"));
+        FEnabled->SetDatabaseElementName(QStringLiteral("Enabled"));
+        FEnabled->SetDefault(true);
+        FEnabled->SetMinConfigVersion(EnabledNameVersion);
+        FEnabled->ResetToDefault();
+        FName = NewField<TFieldString>(QStringLiteral("Name"));
+        FName->SetDatabaseElementName(QStringLiteral("Name"));
+        FName->SetLengthLimits(0, NameMaxLength);
+        FName->SetMinConfigVersion(EnabledNameVersion);
+    }
+    if (FMesh) {
+        FDestinationMesh = NewField<TFieldIPAddressID>(QStringLiteral("DestinationMesh"));
+        FDestinationMesh->SetDatabaseElementName(QStringLiteral("DstIPAddress"));
+        FDestinationMesh->SetIDElementName(QStringLiteral("UnitID"));
+        FDestinationMesh->SetOnIPAddressIDLookup([this](const QString& id) { return LookupDestinationIP(id); });
+        FDestinationIPDeviceID = NewField<TFieldString>(QStringLiteral("DestinationIPDeviceID"));
+        FDestinationIPDeviceID->SetDatabaseElementName(QStringLiteral("IPDeviceID"));
+        FDestinationIPDeviceID->SetInConfig(false);
+    }
+    FDestination = NewField<TFieldUnitReference>(QStringLiteral("Destination"));
+    if (FMesh) {
+        // A mesh mapping names its destination by address; the unit
+        // reference is carried along but not kept in the project.
+        FDestination->SetInDatabase(false);
+    } else {
+        FDestination->SetDatabaseElementName(QStringLiteral("DstAddress"));
+        FDestination->SetIDElementName(QStringLiteral("DstID"));
+    }
+    FDestination->SetRange(0, 127, 0);
+    FDestination->SetLowestNumber(0);
+    FDestination->ResetToDefault();
+    FDestination->SetOnMapValue(
+        [this](TFieldDynamic* sender, qint32 value) { return LookupUnitAddress(sender, value); });
+    const auto integer = [this](const char* name, qint32 defaultValue) {
+        TFieldInteger* field = NewField<TFieldInteger>(QString::fromLatin1(name));
+        field->SetDatabaseElementName(QString::fromLatin1(name));
+        field->SetRange(0, 65535, defaultValue);
+        field->ResetToDefault();
+        return field;
+    };
+    FInvert = NewField<TFieldBoolean>(QStringLiteral("Invert"));
+    FInvert->SetDatabaseElementName(QStringLiteral("Invert"));
+    FUpdatePeriod = integer("UpdatePeriod", 600);
+    FUpdateOffset = integer("UpdateOffset", 0);
+    FFailReg = integer("FailReg", 0);
+    FForceReg = integer("ForceReg", 0);
+}
+
+TMapping2::~TMapping2() = default;
+
+void TMapping2::AddFields(std::initializer_list<TFieldDynamic*> fields)
+{
+    for (TFieldDynamic* field : fields)
+        if (field)
+            GetFieldList()->AddField(field);
+}
+
+void TMapping2::AddHeadFields()
+{
+    AddFields({FEnabled, FName, FDestinationMesh, FDestinationIPDeviceID});
+    for (TFieldUnitReference* repeater : RepeaterFields())
+        GetFieldList()->AddField(repeater);
+}
+
+int TMapping2::GetKind() const
+{
+    return mk2None;
+}
+
+QString TMapping2::GetLocalRegisterText(int) const
+{
+    return QString();
+}
+
+QString TMapping2::GetRemoteRegisterText(int) const
+{
+    return QString();
+}
+
+int TMapping2::GetMaxRegisterCount() const
+{
+    return 0;
+}
+
+int TMapping2::GetRegisterCount() const
+{
+    return 0;
+}
+
+bool TMapping2::UnitReferenceChanged(TUnitBase*, const QString&)
+{
+    return false;
+}
+
+bool TMapping2::UnitAddressChanged(TUnitBase*, const QString&, const QString&)
+{
+    return false;
+}
+
+void TMapping2::AddRemoteUsage() {}
+
+void TMapping2::RemoveRemoteUsage() {}
+
+void TMapping2::AddUsage() {}
+
+void TMapping2::RemoveUsage() {}
+
+void TMapping2::UpdateRoute() {}
+
+bool TMapping2::UsesUnit(const TUnitBase* unit) const
+{
+    if (!unit || !FDestination)
+        return false;
+    if (unit->GetUnitID() == GetDestinationText())
+        return true;
+    return RepeaterUsesUnit(unit);
+}
+
+QString TMapping2::GetName() const
+{
+    return FName ? FName->GetValue() : QString();
+}
+
+void TMapping2::SetName(const QString& name)
+{
+    if (FName)
+        FName->SetValue(name);
+}
+
+bool TMapping2::GetEnabled() const
+{
+    return FEnabled && FEnabled->GetValue();
+}
+
+void TMapping2::SetEnabled(bool enabled)
+{
+    if (FEnabled)
+        FEnabled->SetValue(enabled);
+}
+
+bool TMapping2::GetInvert() const
+{
+    return FInvert->GetValue();
+}
+
+void TMapping2::SetInvert(bool invert)
+{
+    FInvert->SetValue(invert);
+}
+
+qint32 TMapping2::GetUpdatePeriod() const
+{
+    return FUpdatePeriod->GetValue();
+}
+
+void TMapping2::SetUpdatePeriod(qint32 seconds)
+{
+    FUpdatePeriod->SetValue(seconds);
+}
+
+qint32 TMapping2::GetUpdateOffset() const
+{
+    return FUpdateOffset->GetValue();
+}
+
+void TMapping2::SetUpdateOffset(qint32 seconds)
+{
+    FUpdateOffset->SetValue(seconds);
+}
+
+qint32 TMapping2::GetFailReg() const
+{
+    return FFailReg->GetValue();
+}
+
+void TMapping2::SetFailReg(qint32 reg)
+{
+    FFailReg->SetValue(reg);
+}
+
+qint32 TMapping2::GetForceReg() const
+{
+    return FForceReg->GetValue();
+}
+
+void TMapping2::SetForceReg(qint32 reg)
+{
+    FForceReg->SetValue(reg);
+}
+
+qint32 TMapping2::GetDestinationValue() const
+{
+    return FDestination->GetValue();
+}
+
+quint32 TMapping2::GetDestinationIP() const
+{
+    return FDestinationMesh ? FDestinationMesh->GetValue() : 0;
+}
+
+QString TMapping2::GetDestinationIPDeviceID() const
+{
+    return FDestinationIPDeviceID ? FDestinationIPDeviceID->GetValue() : QString();
+}
+
+void TMapping2::SetDestinationIPDeviceID(const QString& id)
+{
+    if (FDestinationIPDeviceID)
+        FDestinationIPDeviceID->SetValue(id);
+}
+
+bool TMapping2::IsNameLengthValid() const
+{
+    return GetName().size() <= NameMaxLength;
+}
+
+QString TMapping2::GetDestinationText() const
+{
+    if (FMesh)
+        return FDestinationMesh->GetIDText();
+    return FDestination->GetIDText();
+}
+
+void TMapping2::SetDestinationText(const QString& text)
+{
+    if (FMesh)
+        FDestinationMesh->SetIDText(text);
+    else
+        FDestination->SetIDText(text);
+}
+
+bool TMapping2::HasDestinationID() const
+{
+    if (FMesh)
+        return FDestinationMesh->HasIDText();
+    const QString text = FDestination->GetIDText();
+    return !text.isEmpty() && !text.startsWith(QLatin1Char('#'));
+}
+
+TUnit* TMapping2::GetDestinationUnit() const
+{
+    const IUnitList* units = GetUnits();
+    const QString text = GetDestinationText();
+    return units && !text.isEmpty() ? units->FindByID(text) : nullptr;
+}
+
+TMappingList* TMapping2::GetList() const
+{
+    return dynamic_cast<TMappingList*>(GetOwner());
+}
+
+TMappings2* TMapping2::GetMappings() const
+{
+    const TMappingList* list = GetList();
+    return list ? list->GetMappings() : nullptr;
+}
+
+TUnit* TMapping2::GetUnit() const
+{
+    const TMappings2* mappings = GetMappings();
+    return mappings ? mappings->GetUnit() : nullptr;
+}
+
+IUnitList* TMapping2::GetUnits() const
+{
+    const TUnit* unit = GetUnit();
+    return unit ? unit->GetUnitList() : nullptr;
+}
+
+TUnits* TMapping2::GetProjectUnits() const
+{
+    return dynamic_cast<TUnits*>(GetUnits());
+}
+
+qint32 TMapping2::LookupUnitAddress(TFieldDynamic* field, qint32 value)
+{
+    const auto* reference = dynamic_cast<const TFieldIntegerHashID*>(field);
+    if (!reference || !reference->HasIDText())
+        return value > 0 ? value : 0;
+    const IUnitList* units = GetUnits();
+    const TUnit* unit = units ? units->FindByID(reference->GetIDText()) : nullptr;
+    if (!unit)
+        throw EMapping2(LookupFailure);
+    return unit->GetAddress();
+}
+
+quint32 TMapping2::LookupDestinationIP(const QString& id)
+{
+    const QString unitName = GetUnit() ? GetUnit()->GetUnitName() : QString();
+    const QString tail = QStringLiteral("Unit name    = '") + unitName + QStringLiteral("'\r\n") +
+                         QStringLiteral("Mapping name = '") + GetName() + QStringLiteral("'\r\n");
+    const IUnitList* units = GetUnits();
+    const TUnit* remote = units ? units->FindByID(id) : nullptr;
+    if (!remote)
+        throw EMapping2(
+            QStringLiteral("Mapping destination IP Address lookup failure.\r\nRemote unit not found\r\n\r\n") + tail);
+    const auto* networks = dynamic_cast<const TIPAddressInformation*>(remote->GetNetworkInformation());
+    try {
+        if (!networks)
+            throw ENetworkDestinationIPAddressNotFound();
+        return networks->GetIPAddressByName(GetDestinationIPDeviceID());
+    } catch (const Exception& e) {
+        throw EMapping2(QStringLiteral("Mapping destination IP Address lookup failure.\r\n") + e.Message() +
+                        QStringLiteral("\r\n\r\n") + tail + QStringLiteral("Remote unit    '") + remote->GetUnitName() +
+                        QStringLiteral("'\r\n"));
+    }
+}
+
+bool TMapping2::ResolveRoute(int mode, int option)
+{
+    const TUnits* units = GetProjectUnits();
+    if (!units)
+        return false;
+    QStringList path = GetRepeaterPath();
+    QString destination = GetDestinationText();
+    units->ResolveRepeaterListRefs(GetUnit(), path, option != 0, mode, destination);
+    SetDestinationText(destination);
+    SetRepeaterTexts(path);
+    return true;
+}
+
+bool TMapping2::ResolveRouteReversed(bool reverse, int mode, int option)
+{
+    const TUnits* units = GetProjectUnits();
+    if (!units)
+        return false;
+    QStringList path = GetRepeaterPath();
+    if (reverse)
+        std::reverse(path.begin(), path.end());
+    QString source = GetDestinationText();
+    units->ResolveIncomingRouteListRefs(source, path, option != 0, mode, GetUnit());
+    if (reverse)
+        std::reverse(path.begin(), path.end());
+    SetDestinationText(source);
+    SetRepeaterTexts(path);
+    return true;
+}
+
+bool TMapping2::UpdateMeshDestinations(const TNetworkList& networks, bool save)
+{
+    if (!FMesh || HasDestinationID())
+        return false;
+    const int first = networks.IndexOfAddress(0, GetDestinationIP());
+    if (first < 0 || networks.IndexOfAddress(first + 1, GetDestinationIP()) >= 0)
+        return false;
+    const TNetwork* network = networks.Items(first);
+    const TUnitBase* unit = network->GetUnit();
+    if (!unit)
+        return false;
+    FDestinationMesh->SetIDText(unit->GetUnitID());
+    SetDestinationIPDeviceID(network->GetName());
+    ApplyMappingChange(nullptr, save);
+    return true;
+}
+
+bool TMapping2::ApplyDestinationTranslation(const TIPAddressToNetworkDeviceTranslation& translation, bool save)
+{
+    if (!FMesh)
+        return false;
+    QString unitID;
+    QString interfaceName;
+    if (!translation.ResolveAddress(GetDestinationIP(), unitID, interfaceName))
+        return false;
+    FDestinationMesh->SetIDText(unitID);
+    SetDestinationIPDeviceID(interfaceName);
+    ApplyMappingChange(nullptr, save);
+    return true;
+}
+
+void TMapping2::ApplyMappingChange(IObjectInterface* view, bool saveFile)
+{
+    ApplyChangeSaveIf(true, true, saveFile, view);
+}
+
+void TMapping2::AssignCommonFromEditor(const TMappingEditorValues& values)
+{
+    SetInvert(values.Invert);
+    SetUpdatePeriod(values.UpdatePeriod);
+    SetUpdateOffset(values.UpdateOffset);
+    SetName(values.Name);
+    SetForceReg(values.ForceReg);
+    SetFailReg(values.FailReg);
+}
+
+void TMapping2::LoadFromDatabase(bool deep)
+{
+    if (!IsDatabaseBound())
+        return;
+    TXMLNode element;
+    GetFieldList()->LoadFromDatabaseNode(GetDocument(), GetDatabaseNode(), deep, element);
+}
+
+void TMapping2::SaveToDatabase(bool deep)
+{
+    if (!IsDatabaseBound())
+        return;
+    TXMLNode element;
+    GetFieldList()->SaveToDatabaseNode(GetDocument(), GetDatabaseNode(), deep, element);
+}
+
+void TMapping2::WriteToConfiguration(TXMLBase* document, TXMLNode table, bool deep, TConfigVersion version,
+                                     TXMLNode& row)
+{
+    GetFieldList()->WriteRowToConfig(document, table, deep, version, row);
+}
+
+// ---- TMappingOut, TMappingRequest ---------------------------------------------------------------
+
+TMappingOut::TMappingOut(IObjectInterface* owner, TKindShape shape) : TMapping2(owner, shape)
+{
+    FCOSDelay = NewField<TFieldInteger>(QStringLiteral("COSDelay"));
+    FCOSDelay->SetDatabaseElementName(QStringLiteral("COSDelay"));
+    FCOSDelay->SetRange(0, 65535, 1);
+    FCOSDelay->ResetToDefault();
+    FCOSEnabled = NewField<TFieldBoolean>(QStringLiteral("COSEnabled"));
+    FCOSEnabled->SetDatabaseElementName(QStringLiteral("COSEnabled"));
+    FCOSResetsUpdateTimer = NewField<TFieldBoolean>(QStringLiteral("COSResetsUpdateTimer"));
+    FCOSResetsUpdateTimer->SetDatabaseElementName(QStringLiteral("COSResetsUpdateTimer"));
+    FAck = NewField<TFieldBoolean>(QStringLiteral("Ack"));
+    FAck->SetDatabaseElementName(QStringLiteral("Ack"));
+}
+
+qint32 TMappingOut::GetCOSDelay() const
+{
+    return FCOSDelay->GetValue();
+}
+void TMappingOut::SetCOSDelay(qint32 value)
+{
+    FCOSDelay->SetValue(value);
+}
+bool TMappingOut::GetCOSEnabled() const
+{
+    return FCOSEnabled->GetValue();
+}
+void TMappingOut::SetCOSEnabled(bool value)
+{
+    FCOSEnabled->SetValue(value);
+}
+bool TMappingOut::GetCOSResetsUpdateTimer() const
+{
+    return FCOSResetsUpdateTimer->GetValue();
+}
+void TMappingOut::SetCOSResetsUpdateTimer(bool value)
+{
+    FCOSResetsUpdateTimer->SetValue(value);
+}
+bool TMappingOut::GetAck() const
+{
+    return FAck->GetValue();
+}
+void TMappingOut::SetAck(bool value)
+{
+    FAck->SetValue(value);
+}
+
+void TMappingOut::AssignOutFromEditor(const TMappingEditorValues& values)
+{
+    SetAck(values.Ack);
+    SetCOSEnabled(values.COSEnabled);
+    SetCOSResetsUpdateTimer(values.COSResetsUpdateTimer);
+    SetCOSDelay(values.COSDelay);
+}
+
+qint32 TMappingRequest::GetResponseTimeout() const
+{
+    return FResponseTimeout ? FResponseTimeout->GetValue() : 0;
+}
+
+void TMappingRequest::SetResponseTimeout(qint32 value)
+{
+    if (FResponseTimeout)
+        FResponseTimeout->SetValue(value);
+}

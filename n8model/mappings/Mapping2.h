@@ -1,0 +1,260 @@
+// The mappings of N8 units: the common base of every kind. A mapping goes to
+// a destination unit (by unit reference, through up to five store-and-forward
+// repeaters) or, for the mesh kinds, to a destination IP address; it runs at
+// its update period, names the registers that report a failure or force an
+// update and, from configuration version 1.1 on, whether it is enabled and
+// what it is called. The kinds (Parts of their own files) add their fields
+// and their register bookkeeping.
+#pragma once
+
+#include "foundation/objects/ObjectListBase.h"
+#include "n8model/core/UnitReferenceField.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+class IUnitList;
+class TIPAddressToNetworkDeviceTranslation;
+class TMappingList;
+class TMappings2;
+class TNetworkList;
+class TUnit;
+class TUnitBase;
+class TUnits;
+
+// Mapping kind codes.
+enum TMapping2Kind : int
+{
+    mk2LegacyWrite = 1,
+    mk2LegacyIncoming = 2,
+    mk2BlockWrite = 3,
+    mk2BlockRead = 4,
+    mk2GatherScatter = 5,
+    mk2BlockWriteMesh = 6,
+    mk2BlockReadMesh = 7,
+    mk2GatherScatterMesh = 8,
+    mk2Poll = 9,
+    mk2None = 255,
+};
+
+// "IO", "Write Block", ...; empty for kind 2 and codes outside 1..9.
+QString MappingKindText(int kind);
+// The caption of mapping table column 0..29; empty otherwise.
+QString MappingColumnCaption(int index);
+// False only for the block reads (4 and 7).
+bool IsNonReadMappingKind(int kind);
+
+// A mesh destination as the edit form gives it.
+struct TIPDeviceDestination
+{
+    QString UnitID;
+    quint32 IPAddress = 0;
+    QString DeviceID;
+};
+
+// A pair of a gather/scatter mapping: local register, remote register.
+using TRegisterPair = QPair<qint32, qint32>;
+
+// The values of the mapping edit form; each kind takes its own.
+struct TMappingEditorValues
+{
+    bool Invert = false;
+    bool Enabled = true;
+    QString Destination;
+    TIPDeviceDestination DeviceDestination;
+    QStringList RepeaterPath;
+    qint32 FailReg = 0;
+    qint32 ForceReg = 0;
+    QString Name;
+    qint32 UpdatePeriod = 600;
+    qint32 UpdateOffset = 0;
+    qint32 COSDelay = 1;
+    bool COSResetsUpdateTimer = false;
+    bool COSEnabled = false;
+    bool Ack = false;
+    qint32 Count = 1;
+    qint32 RegRemote = 1;
+    qint32 RegLocal = 1;
+    qint32 ResponseTimeout = 1;
+    QList<TRegisterPair> Pairs;
+    // The remote register of a legacy write ("#" and a number, or an I/O
+    // identifier of the destination).
+    QString RemoteRegister;
+};
+
+// The repeater path of a mapping.
+class TMapping2Base : public TObjectBase
+{
+public:
+    TMapping2Base(IObjectInterface* owner, int repeaterCount);
+
+    int GetRepeaterCount() const { return int(FRepeaters.size()); }
+    // The repeater texts from R1 up to the first without ID and without a
+    // value of 1 or more.
+    QStringList GetRepeaterPath() const;
+    QString GetRepeaterText(int index) const;
+    // R1.. from the texts ("#n", an ID, or none), every other repeater none.
+    void SetRepeaterPath(const QStringList& texts);
+    // Only the first min(count, texts) repeaters.
+    void SetRepeaterTexts(const QStringList& texts);
+    // A repeater with a unit ID names the unit (address references never
+    // match).
+    bool RepeaterUsesUnit(const TUnitBase* unit) const;
+    // The value hook of unit references; -1 here.
+    virtual qint32 LookupUnitAddress(TFieldDynamic* field, qint32 value);
+
+protected:
+    TFieldUnitReference* RepeaterField(int index) const { return FRepeaters.value(index); }
+    const QList<TFieldUnitReference*>& RepeaterFields() const { return FRepeaters; }
+
+private:
+    QList<TFieldUnitReference*> FRepeaters;
+};
+
+class TMapping2 : public TMapping2Base
+{
+public:
+    static constexpr int NameMaxLength = 31;
+    static constexpr qint32 EnabledNameVersion = 257;
+
+    ~TMapping2() override;
+    static TMapping2* AsMapping2(TObjectBasic* object) { return dynamic_cast<TMapping2*>(object); }
+
+    virtual bool HasEnabledField() const { return FEnabled != nullptr; }
+    bool IsMesh() const { return FMesh; }
+    virtual int GetKind() const;
+    virtual QString GetLocalRegisterText(int index) const;
+    virtual QString GetRemoteRegisterText(int index) const;
+    virtual int GetMaxRegisterCount() const;
+    virtual int GetRegisterCount() const;
+    virtual bool UnitReferenceChanged(TUnitBase* unit, const QString& reference);
+    virtual bool UnitAddressChanged(TUnitBase* unit, const QString& oldAddress, const QString& newAddress);
+    virtual void AddRemoteUsage();
+    virtual void RemoveRemoteUsage();
+    virtual void AddUsage();
+    virtual void RemoveUsage();
+    virtual void UpdateRoute();
+    // The destination, or a repeater with a unit ID, names the unit.
+    virtual bool UsesUnit(const TUnitBase* unit) const;
+
+    QString GetName() const override;
+    void SetName(const QString& name) override;
+    bool GetEnabled() const;
+    void SetEnabled(bool enabled);
+    bool GetInvert() const;
+    void SetInvert(bool invert);
+    qint32 GetUpdatePeriod() const;
+    void SetUpdatePeriod(qint32 seconds);
+    qint32 GetUpdateOffset() const;
+    void SetUpdateOffset(qint32 seconds);
+    qint32 GetFailReg() const;
+    void SetFailReg(qint32 reg);
+    qint32 GetForceReg() const;
+    void SetForceReg(qint32 reg);
+    qint32 GetDestinationValue() const;
+    quint32 GetDestinationIP() const;
+    QString GetDestinationIPDeviceID() const;
+    void SetDestinationIPDeviceID(const QString& id);
+    int GetNameMaxLength() const { return NameMaxLength; }
+    bool IsNameLengthValid() const;
+
+    // Mesh kinds: the unit ID of the destination; others: "#n", an ID or empty.
+    QString GetDestinationText() const;
+    void SetDestinationText(const QString& text);
+    bool HasDestinationID() const;
+    TUnit* GetDestinationUnit() const;
+    TMappingList* GetList() const;
+    TMappings2* GetMappings() const;
+    TUnit* GetUnit() const;
+    IUnitList* GetUnits() const;
+    TUnits* GetProjectUnits() const;
+
+    // The value hook of the destination and the repeaters: the value, or the
+    // address of the unit an ID names ("Unable to lookup ID reference" when
+    // no unit of the project has it).
+    qint32 LookupUnitAddress(TFieldDynamic* field, qint32 value) override;
+    // The address of the mesh destination's interface.
+    quint32 LookupDestinationIP(const QString& id);
+    // The project rewrites the destination and the path as seen from the
+    // own unit; false without a project unit list.
+    bool ResolveRoute(int mode, int option);
+    bool ResolveRouteReversed(bool reverse, int mode, int option);
+    // A mesh mapping without destination ID takes the one interface of the
+    // list with its address.
+    bool UpdateMeshDestinations(const TNetworkList& networks, bool save);
+    bool ApplyDestinationTranslation(const TIPAddressToNetworkDeviceTranslation& translation, bool save);
+
+    void LoadFromDatabase(bool deep) override;
+    void SaveToDatabase(bool deep) override;
+    // Appends the mapping's row to the table.
+    void WriteToConfiguration(TXMLBase* document, TXMLNode table, bool deep, TConfigVersion version,
+                              TXMLNode& row) override;
+
+protected:
+    struct TKindShape
+    {
+        bool Mesh = false;
+        bool HasEnabled = true;
+    };
+    TMapping2(IObjectInterface* owner, TKindShape shape);
+    // Appends the fields in the order of the configuration row.
+    void AddFields(std::initializer_list<TFieldDynamic*> fields);
+    // Enabled, Name, then DestinationMesh and its device ID (mesh) or the
+    // repeaters.
+    void AddHeadFields();
+    // The change stored in the project and told to the observers and the
+    // list; the file saved when asked.
+    void ApplyMappingChange(IObjectInterface* view, bool saveFile);
+    // The fields every kind takes from the edit form.
+    void AssignCommonFromEditor(const TMappingEditorValues& values);
+
+    TFieldBoolean* FEnabled = nullptr;
+    TFieldString* FName = nullptr;
+    TFieldIPAddressID* FDestinationMesh = nullptr;
+    TFieldString* FDestinationIPDeviceID = nullptr;
+    TFieldUnitReference* FDestination = nullptr;
+    TFieldBoolean* FInvert = nullptr;
+    TFieldInteger* FUpdatePeriod = nullptr;
+    TFieldInteger* FUpdateOffset = nullptr;
+    TFieldInteger* FFailReg = nullptr;
+    TFieldInteger* FForceReg = nullptr;
+
+private:
+    bool FMesh;
+};
+
+// The kinds that send: change-of-state sending and acknowledgement.
+class TMappingOut : public TMapping2
+{
+public:
+    qint32 GetCOSDelay() const;
+    void SetCOSDelay(qint32 value);
+    bool GetCOSEnabled() const;
+    void SetCOSEnabled(bool value);
+    bool GetCOSResetsUpdateTimer() const;
+    void SetCOSResetsUpdateTimer(bool value);
+    bool GetAck() const;
+    void SetAck(bool value);
+
+protected:
+    TMappingOut(IObjectInterface* owner, TKindShape shape);
+    void AssignOutFromEditor(const TMappingEditorValues& values);
+
+    TFieldInteger* FCOSDelay;
+    TFieldBoolean* FCOSEnabled;
+    TFieldBoolean* FCOSResetsUpdateTimer;
+    TFieldBoolean* FAck;
+};
+
+// The kinds that ask: a response time-out (the block reads have one).
+class TMappingRequest : public TMapping2
+{
+public:
+    qint32 GetResponseTimeout() const;
+    void SetResponseTimeout(qint32 value);
+
+protected:
+    using TMapping2::TMapping2;
+    TFieldInteger* FResponseTimeout = nullptr;
+};

@@ -1,0 +1,417 @@
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+
+namespace {
+
+const QString LookupFailure = QStringLiteral("Unable to lookup ID reference");
+// Legacy writes are routed as I/O mappings.
+constexpr int LegacyRouteMode = 2;
+
+bool IsVirtualReference(const QString& text)
+{
+    const int address = HashRefToUnitAddress(text);
+    return address >= 1 && address <= 127;
+}
+
+} // namespace
+
+TSeam<TAddUnitsToReprogram>& AddUnitsToReprogramSeam()
+{
+    static TSeam<TAddUnitsToReprogram> seam;
+    return seam;
+}
+
+void AddUnitsToReprogram(TUnit* unit, TUnit* other)
+{
+    if (const TAddUnitsToReprogram& add = AddUnitsToReprogramSeam().Get())
+        add(unit, other);
+}
+
+TMappingV1Write::TMappingV1Write(IObjectInterface* owner) : TMappingOut(owner, {false, true})
+{
+    FRegLocal = NewField<TFieldInteger>(QStringLiteral("RegLocal"));
+    FRegLocal->SetDatabaseElementName(QStringLiteral("LocalReg"));
+    FRegLocal->SetRange(1, 49999, 1);
+    FRegLocal->ResetToDefault();
+    FRegRemote = NewField<TFieldUnitReference>(QStringLiteral("RegRemote"));
+    FRegRemote->SetDatabaseElementName(QStringLiteral("RemoteReg"));
+    FRegRemote->SetIDElementName(QStringLiteral("RemoteRegID"));
+    FRegRemote->SetRange(0, 65535, 1);
+    FRegRemote->SetLowestNumber(0);
+    FRegRemote->SetDefaultIDText(QStringLiteral("#1"));
+    FRegRemote->ResetToDefault();
+    FRegRemote->SetOnMapValue([this](TFieldDynamic*, qint32 value) { return LookupRemoteRegister(value); });
+    FVDst = NewField<TFieldInteger>(QStringLiteral("VDst"));
+    FVDst->SetDatabaseElementName(QStringLiteral("DstV"));
+    FVDst->SetOnMapValue([this](TFieldDynamic*, qint32 value) { return LookupVirtualDestination(value); });
+    // The destination stays in the project; VDst takes its cell.
+    FDestination->SetInConfig(false);
+    AddHeadFields();
+    AddFields({FDestination, FVDst, FAck, FInvert, FUpdatePeriod, FUpdateOffset, FCOSDelay, FCOSEnabled,
+               FCOSResetsUpdateTimer, FForceReg, FFailReg, FRegLocal, FRegRemote});
+}
+
+int TMappingV1Write::GetKind() const
+{
+    return mk2LegacyWrite;
+}
+
+QString TMappingV1Write::GetLocalRegisterText(int) const
+{
+    return AddressToHashRef(GetRegLocal());
+}
+
+QString TMappingV1Write::GetRemoteRegisterText(int) const
+{
+    const QString text = GetRegRemoteText();
+    if (!IsHashRef(text))
+        return text;
+    if (const IV1IncomingDestination* destination = DestinationOfKind240C()) {
+        const QString imReg = destination->GetIncomingMappingText(BuildInputRecord(true), text);
+        if (!imReg.isEmpty())
+            return QStringLiteral("#") + imReg;
+    }
+    return text;
+}
+
+IV1IncomingDestination* TMappingV1Write::DestinationOfKind240C() const
+{
+    TUnit* destination = GetDestinationUnit();
+    if (!destination || !destination->IsType240C())
+        return nullptr;
+    return dynamic_cast<IV1IncomingDestination*>(destination);
+}
+
+bool TMappingV1Write::UnitAddressChanged(TUnitBase* unit, const QString& oldAddress, const QString& newAddress)
+{
+    if (!unit || IsMesh() || !HasDestinationID() || GetDestinationText() != unit->GetUnitID() || GetVDst() < 1)
+        return false;
+    if (!IsVirtualReference(oldAddress) || !IsVirtualReference(newAddress))
+        return false;
+    if (HashRefToUnitAddress(oldAddress) != GetVDst())
+        return false;
+    FVDst->SetValue(HashRefToUnitAddress(newAddress));
+    return true;
+}
+
+void TMappingV1Write::AddUsage()
+{
+    LinkDestinationReference();
+    RegisterWithDestination();
+}
+
+void TMappingV1Write::RemoveUsage()
+{
+    UnlinkDestinationReference();
+    UnregisterFromDestination();
+}
+
+void TMappingV1Write::UpdateRoute()
+{
+    if (!ResolveRoute(LegacyRouteMode, 0))
+        return;
+    TUnit* destination = HasDestinationID() ? GetDestinationUnit() : nullptr;
+    if (destination && destination->IsType240C() && GetVDst() == destination->GetAddress())
+        FVDst->SetValue(0);
+    ApplyChangeSaveIf(true, true, false, nullptr);
+}
+
+void TMappingV1Write::ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
+{
+    TMappingOut::ReadConfiguration(document, row, deep, version);
+    SetDestinationText(QStringLiteral("#") + QString::number(GetVDst()));
+}
+
+void TMappingV1Write::AssignValues(IObjectInterface* view, const TMappingEditorValues& values)
+{
+    AssignCommonFromEditor(values);
+    AssignOutFromEditor(values);
+    SetRegLocal(values.RegLocal);
+    SetRepeaterPath(values.RepeaterPath);
+    SetDestinationText(values.Destination);
+    SetRegRemoteText(values.RemoteRegister);
+    SetEnabled(values.Enabled);
+    ApplyMappingChange(view, true);
+}
+
+void TMappingV1Write::AssignFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
+{
+    ValidateEditorValues(values);
+    if (!FCreating)
+        DetachFromDestination();
+    AssignCommonFromEditor(values);
+    AssignOutFromEditor(values);
+    SetRegLocal(values.RegLocal);
+    SetRepeaterPath(values.RepeaterPath);
+    SetDestinationText(values.Destination);
+    AttachRemoteRegister(values.RemoteRegister);
+    SetEnabled(values.Enabled);
+    ApplyMappingChange(view, true);
+}
+
+void TMappingV1Write::ValidateEditorValues(const TMappingEditorValues& values)
+{
+    if (values.Destination == GetDestinationText() && values.RemoteRegister == GetRegRemoteText())
+        return;
+    if (IsHashRef(values.RemoteRegister) && HashRefToAddress(values.RemoteRegister) < 0)
+        throw EMapping2(QStringLiteral("Destination register is invalid"));
+    const IUnitList* units = GetUnits();
+    TUnit* destination = units ? units->FindByID(values.Destination) : nullptr;
+    if (!destination || !destination->IsType240C())
+        return;
+    const bool destinationChanged = values.Destination != GetDestinationText();
+    if (!destinationChanged && values.RemoteRegister == GetRemoteRegisterText(0))
+        return;
+    const auto* incoming = dynamic_cast<const IV1IncomingDestination*>(destination);
+    if (incoming && IsHashRef(values.RemoteRegister) &&
+        !incoming->IsValidIORegister(HashRefToAddress(values.RemoteRegister)))
+        throw EMapping2(QStringLiteral("Destination register is not available"));
+}
+
+void TMappingV1Write::LinkDestinationReference()
+{
+    if (!IsIDRef(GetRegRemoteText()))
+        return;
+    if (TUnit* destination = GetDestinationUnit())
+        destination->AddOutputInUse(GetRegRemoteText());
+}
+
+void TMappingV1Write::UnlinkDestinationReference()
+{
+    if (!IsIDRef(GetRegRemoteText()))
+        return;
+    if (TUnit* destination = GetDestinationUnit())
+        destination->RemoveOutputInUse(GetRegRemoteText());
+}
+
+void TMappingV1Write::RegisterWithDestination()
+{
+    if (!IsHashRef(GetRegRemoteText()))
+        return;
+    if (IV1IncomingDestination* destination = DestinationOfKind240C())
+        destination->LinkIncomingMapping(BuildInputRecord(true), GetRegRemoteText());
+}
+
+void TMappingV1Write::UnregisterFromDestination()
+{
+    if (!IsHashRef(GetRegRemoteText()))
+        return;
+    if (IV1IncomingDestination* destination = DestinationOfKind240C())
+        destination->UnlinkIncomingMapping(BuildInputRecord(true), GetRegRemoteText());
+}
+
+void TMappingV1Write::DetachFromDestination()
+{
+    if (!IsHashRef(GetRegRemoteText()))
+        return;
+    IV1IncomingDestination* destination = DestinationOfKind240C();
+    if (!destination)
+        return;
+    destination->DeleteIncomingMapping(BuildInputRecord(true), GetRegRemoteText());
+    FVDst->SetValue(0);
+    AddUnitsToReprogram(GetUnit(), GetDestinationUnit());
+}
+
+void TMappingV1Write::AttachRemoteRegister(const QString& text)
+{
+    IV1IncomingDestination* destination = IsHashRef(text) ? DestinationOfKind240C() : nullptr;
+    if (!destination) {
+        SetRegRemoteText(text);
+        return;
+    }
+    TMappingV1InputRecord record = BuildInputRecord(true);
+    QString registerText;
+    QString virtualAddress;
+    destination->CreateIncomingMapping(record, HashRefToAddress(text), QString(), registerText, virtualAddress);
+    FVDst->SetValue(IsVirtualReference(virtualAddress) && virtualAddress != GetDestinationText()
+                        ? HashRefToUnitAddress(virtualAddress)
+                        : 0);
+    SetRegRemoteText(registerText);
+    AddUnitsToReprogram(GetUnit(), GetDestinationUnit());
+}
+
+bool TMappingV1Write::MatchesRoute(const QString& destination, const QString& destinationIO,
+                                   const QStringList& path) const
+{
+    return GetRegRemoteText() == destinationIO && MatchesDestinationPath(destination, path);
+}
+
+bool TMappingV1Write::MatchesDestinationPath(const QString& destination, const QStringList& path) const
+{
+    const IUnitList* units = GetUnits();
+    if (!units)
+        return false;
+    QString ours;
+    QString theirs;
+    if (!units->RefToAddressText(GetDestinationText(), ours) || !units->RefToAddressText(destination, theirs) ||
+        ours != theirs)
+        return false;
+    const QStringList own = GetRepeaterPath();
+    for (int i = 0; i < qMax(own.size(), path.size()); ++i) {
+        const QString a = own.value(i, QStringLiteral("-1"));
+        const QString b = path.value(i, QStringLiteral("-1"));
+        QString first;
+        QString second;
+        units->RefToAddressText(a.isEmpty() ? QStringLiteral("-1") : a, first);
+        units->RefToAddressText(b.isEmpty() ? QStringLiteral("-1") : b, second);
+        if (first != second)
+            return false;
+    }
+    return true;
+}
+
+TMappingV1InputRecord TMappingV1Write::BuildInputRecord(bool reversePath) const
+{
+    TMappingV1InputRecord record;
+    record.NumberingFlag = 0;
+    record.DestinationName = GetDestinationText();
+    record.DestinationRef = GetVDst() > 0 ? QStringLiteral("#") + QString::number(GetVDst()) : GetDestinationText();
+    TUnit* own = GetUnit();
+    record.SourceUnitName = own ? own->GetUnitID() : QString();
+    record.SourceUnit = own;
+    record.Flag = GetAck();
+    record.RepeaterPath = reversePath ? ReversedPath(GetRepeaterPath()) : GetRepeaterPath();
+    return record;
+}
+
+qint32 TMappingV1Write::GetRegLocal() const
+{
+    return FRegLocal->GetValue();
+}
+
+void TMappingV1Write::SetRegLocal(qint32 value)
+{
+    FRegLocal->SetValue(value);
+}
+
+QString TMappingV1Write::GetRegRemoteText() const
+{
+    return FRegRemote->GetIDText();
+}
+
+void TMappingV1Write::SetRegRemoteText(const QString& text)
+{
+    FRegRemote->SetIDText(text);
+}
+
+qint32 TMappingV1Write::GetVDst() const
+{
+    return FVDst->GetValue();
+}
+
+qint32 TMappingV1Write::LookupRemoteRegister(qint32 value)
+{
+    if (!FRegRemote->HasIDText())
+        return value;
+    const TUnit* destination = GetDestinationUnit();
+    if (!destination)
+        throw EMapping2(LookupFailure);
+    const TIORegisterDescription description = destination->GetIORegisterByName(FRegRemote->GetIDText());
+    if (description.Register < 0)
+        throw EMapping2(LookupFailure);
+    return description.Register;
+}
+
+qint32 TMappingV1Write::LookupVirtualDestination(qint32 value)
+{
+    if (value > 0)
+        return value;
+    const IUnitList* units = GetUnits();
+    if (!units)
+        throw EMapping2(LookupFailure);
+    if (!FDestination->HasIDText())
+        return FDestination->GetValue();
+    const TUnit* destination = units->FindByID(FDestination->GetIDText());
+    if (!destination)
+        throw EMapping2(LookupFailure);
+    return destination->GetAddress();
+}
+
+// ---- TMappingsV1Write -------------------------------------------------------------------------
+
+TMappingsV1Write::TMappingsV1Write(TMappings2* owner)
+    : TMappingList(owner, QStringLiteral("V1WriteMapping"), QStringLiteral("KAVROProtocol"),
+                   &MakeObjectOfClass<TMappingV1Write>, 17, 19)
+{}
+
+TMappingV1Write* TMappingsV1Write::Write(int index) const
+{
+    return TMappingV1Write::AsMappingV1Write(Mapping(index));
+}
+
+TMappingV1Write* TMappingsV1Write::CreateFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
+{
+    auto mapping = std::make_unique<TMappingV1Write>(this);
+    mapping->SetCreating(true);
+    try {
+        mapping->AssignFromEditor(view, values);
+        try {
+            mapping->LinkDestinationReference();
+        } catch (...) {
+        }
+    } catch (...) {
+        mapping->SetCreating(false);
+        throw;
+    }
+    mapping->SetCreating(false);
+    return static_cast<TMappingV1Write*>(AppendMapping(std::move(mapping), view));
+}
+
+TMappingV1Write* TMappingsV1Write::CreateFromValues(IObjectInterface* view, const TMappingEditorValues& values)
+{
+    auto mapping = std::make_unique<TMappingV1Write>(this);
+    mapping->AssignValues(view, values);
+    return static_cast<TMappingV1Write*>(AppendMapping(std::move(mapping), view));
+}
+
+void TMappingsV1Write::ReleaseItem(int index)
+{
+    if (TMappingV1Write* mapping = Write(index)) {
+        mapping->UnlinkDestinationReference();
+        mapping->UnregisterFromDestination();
+        mapping->DetachFromDestination();
+    }
+}
+
+void TMappingsV1Write::DetachAll()
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (TMappingV1Write* mapping = Write(i)) {
+            mapping->UnlinkDestinationReference();
+            mapping->DetachFromDestination();
+        }
+}
+
+void TMappingsV1Write::LinkAll()
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (TMappingV1Write* mapping = Write(i))
+            mapping->LinkDestinationReference();
+}
+
+void TMappingsV1Write::UnlinkAll()
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (TMappingV1Write* mapping = Write(i))
+            mapping->UnlinkDestinationReference();
+}
+
+int TMappingsV1Write::FindMatching(const QString& destination, const QString& destinationIO,
+                                   const QStringList& path) const
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (const TMappingV1Write* mapping = Write(i);
+            mapping && mapping->MatchesRoute(destination, destinationIO, path))
+            return i;
+    return -1;
+}
+
+int TMappingsV1Write::FindByDestinationAndPath(int start, const QString& destination, const QStringList& path) const
+{
+    for (int i = qMax(0, start); i < GetCount(); ++i)
+        if (const TMappingV1Write* mapping = Write(i); mapping && mapping->MatchesDestinationPath(destination, path))
+            return i;
+    return -1;
+}

@@ -1,0 +1,275 @@
+// The legacy-protocol mappings of N8 units: incoming mappings with their
+// virtual addresses and legacy registers, legacy write mappings to another
+// N8 unit, and poll mappings with one row per source address.
+#include "N8UnitTestSupport.h"
+
+#include "n8model/io/IOList.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/PollMappings.h"
+#include "n8model/mappings/V1Mappings.h"
+#include "n8model/units/XMLConfig.h"
+
+namespace {
+
+using namespace tarvix::test;
+
+// A unit of an expansion module on a serial line: it sends from eight
+// legacy registers only.
+class TSerialExpansionTestUnit : public TTestUnit
+{
+public:
+    bool IsSerialExpansionUnit() const override { return true; }
+};
+
+struct TSent
+{
+    QString RegisterText;
+    QString VirtualAddressText;
+    QString DestinationRef;
+};
+
+class TN8LegacyTest : public TN8ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        TN8ProjectTest::SetUp();
+        FSerial.emplace(UnitClasses(), QStringLiteral("RADIO"), TUnitModelClass{[](IObjectInterface*) {
+                            return std::unique_ptr<TUnitBase>(std::make_unique<TSerialExpansionTestUnit>());
+                        }});
+    }
+    void TearDown() override
+    {
+        FSerial.reset();
+        TN8ProjectTest::TearDown();
+    }
+    // A serial expansion unit (RADIO) or a gateway unit (GATE) at the address.
+    TUnit* Source(int address, const char* model = "RADIO") { return Add<TUnit>(QString::fromLatin1(model), address); }
+    static TMappingV1InputRecord RecordFrom(TUnit* source, TUnitN8Base* destination)
+    {
+        TMappingV1InputRecord record;
+        record.DestinationName = destination->GetUnitID();
+        record.DestinationRef = QStringLiteral("#") + destination->GetAddressText();
+        record.SourceUnitName = source->GetUnitID();
+        record.SourceUnit = source;
+        record.NumberingFlag = 1;
+        return record;
+    }
+    // A new legacy mapping of the source to the destination's register.
+    TSent Send(TUnit* source, TUnitN8Base* destination, qint32 imReg)
+    {
+        TMappingV1InputRecord record = RecordFrom(source, destination);
+        TSent sent;
+        destination->CreateIncomingMapping(record, imReg, QString(), sent.RegisterText, sent.VirtualAddressText);
+        sent.DestinationRef = record.DestinationRef;
+        return sent;
+    }
+    static QList<int> AddressesOf(const TUnit* unit)
+    {
+        QList<int> addresses;
+        if (const IUnitAddresses* list = unit->GetAddresses())
+            for (int i = 0; i < list->Count(); ++i)
+                addresses.append(list->AddressText(i).toInt());
+        return addresses;
+    }
+
+private:
+    std::optional<TScopedRegistration<TUnitModelClass, QString>> FSerial;
+};
+
+TEST_F(TN8LegacyTest, TheWindowOfASourceRollsOverToASpareAddress)
+{
+    TUnitN8* unit = AddN8(12);
+    TUnit* source = Source(40);
+    for (int i = 0; i < 8; ++i) {
+        const TSent sent = Send(source, unit, 40001 + i);
+        EXPECT_EQ(sent.RegisterText, "#" + QString::number(i));
+        EXPECT_EQ(sent.VirtualAddressText, unit->GetUnitID());
+    }
+    const TSent ninth = Send(source, unit, 40009);
+    EXPECT_EQ(ninth.RegisterText, "#0");
+    EXPECT_EQ(ninth.VirtualAddressText, "#13");
+    EXPECT_EQ(ninth.DestinationRef, "#13");
+    EXPECT_EQ(AddressesOf(unit), (QList<int>{12, 13}));
+    const TSent tenth = Send(source, unit, 40010);
+    EXPECT_EQ(tenth.RegisterText, "#1");
+    EXPECT_EQ(tenth.VirtualAddressText, "#13");
+
+    TMappingsV1Incoming* incoming = unit->GetMappings()->GetLegacyIncoming();
+    EXPECT_EQ(incoming->GetVirtualAddresses(), (QList<int>{12, 13}));
+    EXPECT_EQ(unit->GetIOs()->GetRegisterCount(40009), 1);
+    EXPECT_EQ(incoming->Incoming(0)->GetStoredVirtualAddress(), 0);
+
+    // The last user of an address takes it away; one of two keeps it.
+    ASSERT_TRUE(incoming->DeleteIncoming(incoming->Incoming(9)));
+    EXPECT_EQ(AddressesOf(unit), (QList<int>{12, 13}));
+    ASSERT_TRUE(incoming->DeleteIncoming(incoming->Incoming(8)));
+    EXPECT_EQ(AddressesOf(unit), (QList<int>{12}));
+    EXPECT_EQ(unit->GetIOs()->GetRegisterCount(40009), 0);
+}
+
+TEST_F(TN8LegacyTest, TheTwoHundredAndFirstMappingIsRefused)
+{
+    TUnitN8* unit = AddN8(12);
+    unit->SetUnitName(QStringLiteral("Pump"));
+    TUnit* gateway = Source(40, "GATE");
+    for (int i = 0; i < 200; ++i)
+        Send(gateway, unit, 40001 + i);
+    EXPECT_EQ(unit->GetMappings()->GetLegacyIncoming()->GetCount(), 200);
+    try {
+        Send(gateway, unit, 40300);
+        ADD_FAILURE() << "the 201st mapping was made";
+    } catch (const EOutOfAddresses& e) {
+        EXPECT_EQ(e.Message(), "The limit of 200 input mappings for 'Pump' has been reached.\r\n\r\n"
+                               "No more than 200 legacy mappings may be made to this unit.");
+    }
+}
+
+TEST_F(TN8LegacyTest, NoSpareAddressAboveTheBase)
+{
+    TUnitN8* unit = AddN8(90);
+    unit->SetUnitName(QStringLiteral("High"));
+    for (int address = 91; address <= 95; ++address)
+        Source(address, "GATE");
+    TUnit* source = Source(40);
+    for (int i = 0; i < 8; ++i)
+        Send(source, unit, 40001 + i);
+    try {
+        Send(source, unit, 40009);
+        ADD_FAILURE() << "a spare address was found";
+    } catch (const EOutOfAddresses& e) {
+        EXPECT_TRUE(e.Message().startsWith("'High' does not have any spare unit address space above its' base "
+                                           "address."));
+    }
+}
+
+TEST_F(TN8LegacyTest, NoSpareAddressAtAll)
+{
+    TUnitN8* unit = AddN8(1);
+    TUnit* source = Source(2);
+    for (int address = 3; address <= 95; ++address)
+        Source(address, "GATE");
+    for (int i = 0; i < 8; ++i)
+        Send(source, unit, 40001 + i);
+    try {
+        Send(source, unit, 40009);
+        ADD_FAILURE() << "a spare address was found";
+    } catch (const EOutOfAddresses& e) {
+        EXPECT_TRUE(e.Message().isEmpty()) << e.Message().toStdString();
+    }
+}
+
+TEST_F(TN8LegacyTest, AnAddressChangeMovesOnlyItsMappings)
+{
+    TUnitN8* unit = AddN8(11);
+    TUnit* source = Source(40);
+    for (int i = 0; i < 20; ++i)
+        Send(source, unit, 40001 + i);
+    TMappingsV1Incoming* incoming = unit->GetMappings()->GetLegacyIncoming();
+    EXPECT_EQ(incoming->GetVirtualAddresses(), (QList<int>{11, 12, 13}));
+    incoming->UnitAddressChanged(unit, QStringLiteral("#12"), QStringLiteral("#14"));
+    QList<int> stored;
+    for (int i = 0; i < incoming->GetCount(); ++i)
+        stored.append(incoming->Incoming(i)->GetStoredVirtualAddress());
+    EXPECT_EQ(stored.count(0), 8);
+    EXPECT_EQ(stored.count(14), 8);
+    EXPECT_EQ(stored.count(13), 4);
+    EXPECT_EQ(stored.count(12), 0);
+}
+
+TEST_F(TN8LegacyTest, ALegacyWriteToAnN8MakesItsIncomingMapping)
+{
+    TUnitN8* unit = AddN8(12);
+    TUnitN8* destination = AddN8(20);
+    TMappingEditorValues values;
+    values.Destination = destination->GetUnitID();
+    values.RemoteRegister = QStringLiteral("#40");
+    values.RegLocal = 40001;
+    TMappingV1Write* write = unit->GetMappings()->GetLegacyWrite()->CreateFromEditor(nullptr, values);
+    ASSERT_NE(write, nullptr);
+    TMappingsV1Incoming* incoming = destination->GetMappings()->GetLegacyIncoming();
+    ASSERT_EQ(incoming->GetCount(), 1);
+    EXPECT_EQ(incoming->Incoming(0)->GetIMReg(), 40);
+    EXPECT_EQ(incoming->Incoming(0)->GetIReg(), 0);
+    EXPECT_EQ(write->GetRegRemoteText(), "#0");
+    EXPECT_EQ(write->GetVDst(), 0);
+    EXPECT_EQ(destination->GetIOs()->GetRegisterCount(40), 1);
+
+    // An edit takes the old incoming mapping away before it makes the new one.
+    values.RemoteRegister = QStringLiteral("#41");
+    write->AssignFromEditor(nullptr, values);
+    ASSERT_EQ(incoming->GetCount(), 1);
+    EXPECT_EQ(incoming->Incoming(0)->GetIMReg(), 41);
+    EXPECT_EQ(destination->GetIOs()->GetRegisterCount(40), 0);
+    EXPECT_EQ(destination->GetIOs()->GetRegisterCount(41), 1);
+}
+
+TEST_F(TN8LegacyTest, PollRowsForEverySourceAddress)
+{
+    TUnitN8* unit = AddN8(5);
+    TUnit* source = Source(40);
+    for (int i = 0; i < 17; ++i)
+        Send(source, unit, 40001 + i);
+    EXPECT_EQ(unit->GetMappings()->GetLegacyIncoming()->GetVirtualAddresses(), (QList<int>{5, 6, 7}));
+    TMappingEditorValues values;
+    values.Destination = source->GetUnitID();
+    TMappingPoll* poll = unit->GetMappings()->GetPoll()->CreateFromEditor(nullptr, values);
+    ASSERT_NE(poll, nullptr);
+
+    TXMLConfig document;
+    document.LoadFromBytes(WriteUnitDocument(*unit, N8V257));
+    const TXMLNode table = FindPath(document.DocumentElement(), {"group=KAVROProtocol", "table=PollMapping"});
+    QStringList sources;
+    QList<QStringList> rows;
+    for (const TXMLNode& row : TXMLBase::FindChildElements(table, QStringLiteral("tr"), true)) {
+        QStringList cells = CellTexts(row);
+        sources.append(cells.at(2));
+        cells.removeAt(2);
+        rows.append(cells);
+    }
+    EXPECT_EQ(sources, (QStringList{"5", "6", "7"}));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0), rows.at(1));
+    EXPECT_EQ(rows.at(0), rows.at(2));
+    // The project keeps 0.
+    EXPECT_EQ(poll->GetSource(), 0);
+}
+
+TEST_F(TN8LegacyTest, OnePollMappingPerRoute)
+{
+    TUnitN8* unit = AddN8(5);
+    TUnit* target = Source(40, "GATE");
+    TUnit* repeater = Source(41, "GATE");
+    TMappingEditorValues values;
+    values.Destination = target->GetUnitID();
+    TMappingsPoll* polls = unit->GetMappings()->GetPoll();
+    polls->CreateFromEditor(nullptr, values);
+    polls->CreateFromEditor(nullptr, values);
+    values.RepeaterPath = {repeater->GetUnitID()};
+    polls->CreateFromEditor(nullptr, values);
+    EXPECT_EQ(polls->RemoveDuplicates(), 2);
+    EXPECT_EQ(polls->GetCount(), 2);
+}
+
+TEST_F(TN8LegacyTest, MinusOneReadsBack)
+{
+    TUnitN8* unit = AddN8(12);
+    TXMLConfig document;
+    document.LoadFromBytes(R"(<group name="N8Config"><group name="KAVROProtocol"><table name="V1IncomingMap">
+        <tr><val>40</val><val>0</val><val>0</val><val>0</val><val>0</val><val>0</val><val>0</val><val>-1</val>
+        <val>40050</val></tr></table></group></group>)");
+    TXMLNode own;
+    unit->GetMappings()->LoadConfiguration(&document, document.DocumentElement(), own, true, N8V257);
+    TMappingsV1Incoming* incoming = unit->GetMappings()->GetLegacyIncoming();
+    ASSERT_EQ(incoming->GetCount(), 1);
+    EXPECT_EQ(incoming->Incoming(0)->GetIReg(), -1);
+    EXPECT_EQ(incoming->Incoming(0)->GetIMReg(), 40050);
+    EXPECT_EQ(unit->GetIOs()->GetRegisterCount(40050), 1);
+
+    // A mapping without legacy register is never found by a record.
+    TUnit* source = Source(40, "GATE");
+    TMappingV1InputRecord record = RecordFrom(source, unit);
+    EXPECT_EQ(incoming->FindByRecordAndIReg(record, -1), nullptr);
+}
+
+} // namespace
