@@ -8,5 +8,5 @@ void RegisterGatewaysServices(TServiceScope& services)
 {
     services.BeginSubsystem(QStringLiteral("gateways"));
     RegisterGatewayImageClasses(services);
-    services.Install(GSDLibrarySeam(), &services.Make<TGSDLibraryHost>(ProgramGSDFolder()));
+    services.Install(GSDLibrarySeam(), &services.Make<TGSDLibraryHost>(ProgramGSDFolder(), UserGSDFolder()));
 }

@@ -269,7 +269,7 @@ bool TUnit260SBase::ReadConnectedUnitDetails(bool loading, bool newUnit)
                              QStringLiteral(", Secondary Address =") + QString::number(secondary) +
                              QStringLiteral("\r\n");
     if (loading) {
-        if (!CheckConnectedAddress(QString::number(address), secondary, false, newUnit))
+        if (!CheckConnectedAddresses(QString::number(address), secondary, false, newUnit))
             return false;
         if (newUnit || matches || blank)
             return true;

@@ -10,6 +10,7 @@
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ComPorts.h"
 #include "gateways/profibus/GSDLibrary.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/LegacyIOTables.h"
 #include "legacy/image240c/GatewayImages.h"
 #include "project/ProjectTestSupport.h"
@@ -42,6 +43,8 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         EXPECT_TRUE(ComPortQuerySeam().Get()) << "comms: the present serial ports";
         ASSERT_NE(GSDLibrarySeam().Get(), nullptr) << "gateways: the program's GSD library";
         EXPECT_EQ(GSDLibrarySeam().Get()->GetFolder(), ProgramGSDFolder());
+        EXPECT_EQ(GSDLibrarySeam().Get()->GetInstallFolder(), UserGSDFolder()) << "gateways: installed GSD files";
+        EXPECT_TRUE(ProfibusNetworkEditorSeam().Get()) << "views: the Profibus network editor";
         for (const TProjectTable table : LegacyTables)
             EXPECT_TRUE(TableWrapperClasses().Contains(table))
                 << "legacy: " << ProjectTableFileName(table).toStdString();

@@ -47,9 +47,9 @@ TEST_F(ModelFactory, TheGatewayModelsMakeTheGatewayClasses)
         const std::unique_ptr<TUnitBase> unit = CreateUnitOfModel(QString::fromLatin1(model), nullptr);
         EXPECT_NE(dynamic_cast<TUnit240G*>(unit.get()), nullptr) << model;
     }
-    // A model whose class the program does not hold yet makes no unit.
-    EXPECT_EQ(CreateUnitOfModel(QStringLiteral("240-1"), nullptr), nullptr);
-    EXPECT_NE(UnitClassForModel(QStringLiteral("240-1")), nullptr);
+    // The models served by a driver library take their rows over.
+    EXPECT_NE(CreateUnitOfModel(QStringLiteral("240-1"), nullptr), nullptr);
+    EXPECT_EQ(UnitTypeCodeForModel(QStringLiteral("240-1")), 1);
     EXPECT_NE(UnitClassForModel(QStringLiteral("anything")), nullptr) << "the fallback row";
 }
 
