@@ -34,7 +34,10 @@ TUnitBase::TUnitBase(IObjectInterface* owner) : TObjectBase(owner)
     SetListItemClass(FindViewClass<TListViewItemClass>(UnitListRowClassName));
 }
 
-TUnitBase::TUnitBase(TLegacyUnit) : TObjectBase(nullptr) {}
+TUnitBase::TUnitBase(TLegacyUnit) : TObjectBase(nullptr)
+{
+    CreateUnitElementFields();
+}
 
 void TUnitBase::CompleteWithOwner()
 {
@@ -78,6 +81,11 @@ void TUnitBase::CreateFrameworkFields()
             FSecurityCode->SetValue(list->GetModuleSecurityCode(code) ? BytesToHexText(code) : QString());
     });
 
+    CreateUnitElementFields();
+}
+
+void TUnitBase::CreateUnitElementFields()
+{
     FProgrammed = NewField<TFieldBoolean>(QStringLiteral("Unit Programmed"));
     FProgrammed->SetDatabaseElementName(QStringLiteral("Programmed"));
     FProgrammed->SetInConfig(false);

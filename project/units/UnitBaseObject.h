@@ -18,10 +18,12 @@
 // Construction. An N8 unit is built with an owner (its unit list) by
 // CreateWithOwner, which also runs CreateChildObjects once the object is
 // complete; such units carry the six framework fields and the network
-// information. Legacy units are built by TUnit without owner and have
-// neither. The framework fields are created here but not put into the field
-// list: the N8 classes place them in their configuration order. A class that
-// creates child objects frees them in its own destructor.
+// information. Legacy units are built by TUnit without owner: of the
+// framework fields they carry the two their Unit element keeps (the note and
+// the programmed flag), and no network information. The framework fields are
+// created here but not put into the field list: the N8 classes place them in
+// their configuration order. A class that creates child objects frees them in
+// its own destructor.
 #pragma once
 
 #include "foundation/objects/FieldDynamic.h"
@@ -386,6 +388,8 @@ private:
     bool LoadConfigurationFileAs(QObject* form, QString& fileName, bool withDialog);
     bool SaveUnitConfigurationFileAs(QObject* form, QString& fileName, TConfigVersionRec version);
     void CreateFrameworkFields();
+    // The note and the programmed flag, kept in the unit's element.
+    void CreateUnitElementFields();
     void BroadcastToObservers(int code);
     QString RadioAddressText() const;
     int ShowForm(std::unique_ptr<IUnitLoadForm> form, TUnitBase* connectedUnit);
@@ -397,7 +401,7 @@ private:
     QString FAddressText;
     int FBroadcastAddress = 0;
 
-    // Made with NewField; nil for legacy units.
+    // Made with NewField; the first four nil for legacy units.
     TFieldInteger* FSystemAddress = nullptr;
     TFieldString* FConfigVersion = nullptr;
     TFieldBoolean* FSecurityEnabled = nullptr;

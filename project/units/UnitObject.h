@@ -138,7 +138,8 @@ class TUnit : public TUnitBase
 public:
     static const QString UnitTypesSection; // "Unit_Types"
 
-    // A legacy unit: no owner, no framework fields.
+    // A legacy unit: no owner; of the framework fields only the note and the
+    // programmed flag of its Unit element.
     TUnit();
     // The framework constructor of the N8 classes: with the owner, the
     // framework fields and the network information (see CreateWithOwner).
