@@ -131,6 +131,11 @@ QString FromCodePage(const char* data, int size);
 // numeric, float and date fields give QString, logical fields bool and
 // integer fields int.
 QVariant DecodeValue(const TDbfFieldDef& field, const char* data);
+// The same value as text, logical and integer, exactly as the QVariant's
+// toString, toBool and toInt give it, without making the QVariant.
+QString DecodeText(const TDbfFieldDef& field, const char* data);
+bool DecodeLogical(const TDbfFieldDef& field, const char* data);
+qint32 DecodeInteger(const TDbfFieldDef& field, const char* data);
 // Writes `value` into the field's bytes. Raises `EDbfError` (no file name)
 // when the value does not fit the field's type (a text that is no integer for
 // an integer field, say). Texts longer than a character field are cut.

@@ -186,10 +186,10 @@ TCustomDB::TRowKeys TCustomDB::KeysOfRow(int record) const
 {
     return Translated(FileName(), [&] {
         TRowKeys keys;
-        keys.ID = FTable->Value(record, FieldID).toString();
-        keys.Live = !FTable->Value(record, FieldDeleted).toBool();
+        keys.ID = FTable->Text(record, FieldID);
+        keys.Live = !FTable->Logical(record, FieldDeleted);
         if (FKeyFirst >= 0)
-            keys.Key = {FTable->Value(record, FKeyFirst).toString(), FTable->Value(record, FKeySecond).toString()};
+            keys.Key = {FTable->Text(record, FKeyFirst), FTable->Text(record, FKeySecond)};
         return keys;
     });
 }
@@ -251,7 +251,7 @@ void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before
             // The old ID may still be held further down.
             int next = -1;
             for (int row = record + 1; row < FTable->RecordCount() && next < 0; ++row) {
-                if (Translated(FileName(), [&] { return FTable->Value(row, FieldID).toString(); }) == before->ID)
+                if (Translated(FileName(), [&] { return FTable->Text(row, FieldID); }) == before->ID)
                     next = row;
             }
             if (next >= 0)
@@ -383,6 +383,33 @@ QVariant TCustomDB::GetFieldValue(int field) const
     return Translated(FileName(), [&] { return FTable->Value(FCurrent, field); });
 }
 
+QString TCustomDB::GetFieldText(int field) const
+{
+    if (FEditing)
+        return Translated(FileName(), [&] { return FBuffer.Text(field); });
+    if (FCurrent < 0)
+        Fail(QStringLiteral("there is no current row"));
+    return Translated(FileName(), [&] { return FTable->Text(FCurrent, field); });
+}
+
+bool TCustomDB::GetFieldBool(int field) const
+{
+    if (FEditing)
+        return Translated(FileName(), [&] { return FBuffer.Logical(field); });
+    if (FCurrent < 0)
+        Fail(QStringLiteral("there is no current row"));
+    return Translated(FileName(), [&] { return FTable->Logical(FCurrent, field); });
+}
+
+qint32 TCustomDB::GetFieldInteger(int field) const
+{
+    if (FEditing)
+        return Translated(FileName(), [&] { return FBuffer.Integer(field); });
+    if (FCurrent < 0)
+        Fail(QStringLiteral("there is no current row"));
+    return Translated(FileName(), [&] { return FTable->Integer(FCurrent, field); });
+}
+
 void TCustomDB::Edit()
 {
     if (FEditing && FBufferRecord >= 0 && FBufferRecord == FCurrent)
@@ -485,6 +512,37 @@ QVariant TCustomDB::ReadColumnValue(int field, TColumnForm form) const
     return GetFieldText(field);
 }
 
+void TCustomDB::ReadColumnInto(QString& member, int field, TColumnForm form) const
+{
+    switch (form) {
+    case TColumnForm::Logical:
+        member = GetFieldBool(field) ? QStringLiteral("true") : QStringLiteral("false");
+        return;
+    case TColumnForm::Integer:
+        member = QString::number(GetFieldInteger(field));
+        return;
+    case TColumnForm::Text:
+    case TColumnForm::DecimalText:
+        member = GetFieldText(field);
+        return;
+    case TColumnForm::Decimal2:
+    case TColumnForm::Decimal3:
+    case TColumnForm::DecimalList:
+        break;
+    }
+    member = ReadColumnValue(field, form).toString();
+}
+
+void TCustomDB::ReadColumnInto(bool& member, int field, TColumnForm form) const
+{
+    member = form == TColumnForm::Logical ? GetFieldBool(field) : ReadColumnValue(field, form).toBool();
+}
+
+void TCustomDB::ReadColumnInto(qint32& member, int field, TColumnForm form) const
+{
+    member = form == TColumnForm::Integer ? GetFieldInteger(field) : ReadColumnValue(field, form).toInt();
+}
+
 QVariant TCustomDB::StoredColumnValue(const QString& value, TColumnForm form)
 {
     switch (form) {
@@ -557,7 +615,7 @@ bool TCustomDB::ReplaceInLiveRows(const std::vector<int>& fields, const QString&
     const std::vector<int> rows = FLiveRows; // posting may not reorder them, but stay safe
     for (const int record : rows) {
         const bool holds = std::any_of(fields.begin(), fields.end(), [&](int field) {
-            return Translated(FileName(), [&] { return FTable->Value(record, field).toString(); }) == oldText;
+            return Translated(FileName(), [&] { return FTable->Text(record, field); }) == oldText;
         });
         if (!holds)
             continue;

@@ -110,9 +110,10 @@ public:
     bool HasCurrentRow() const { return FCurrent >= 0 || FEditing; }
     bool IsEditing() const { return FEditing; }
     QVariant GetFieldValue(int field) const;
-    QString GetFieldText(int field) const { return GetFieldValue(field).toString(); }
-    bool GetFieldBool(int field) const { return GetFieldValue(field).toBool(); }
-    qint32 GetFieldInteger(int field) const { return GetFieldValue(field).toInt(); }
+    // The value as GetFieldValue's toString, toBool and toInt give it.
+    QString GetFieldText(int field) const;
+    bool GetFieldBool(int field) const;
+    qint32 GetFieldInteger(int field) const;
     bool IsFieldNull(int field) const { return !GetFieldValue(field).isValid(); }
     // Edit mode: changes go into a copy of the row until `Post` writes it.
     // Moving to another row, or a failure before the post, drops the copy.
@@ -168,8 +169,7 @@ protected:
     {
         TRecord read;
         for (const TColumn<TRecord>& column : columns)
-            std::visit([&](auto member) { AssignColumn(read.*member, ReadColumnValue(column.Field, column.Form)); },
-                       column.Member);
+            std::visit([&](auto member) { ReadColumnInto(read.*member, column.Field, column.Form); }, column.Member);
         record = std::move(read);
     }
     // The n-th live row into the record; false (the record left alone) when
@@ -233,9 +233,11 @@ private:
     static QVariant StoredColumnValue(const QString& value, TColumnForm form);
     static QVariant StoredColumnValue(bool value, TColumnForm form);
     static QVariant StoredColumnValue(qint32 value, TColumnForm form);
-    static void AssignColumn(QString& member, const QVariant& value) { member = value.toString(); }
-    static void AssignColumn(bool& member, const QVariant& value) { member = value.toBool(); }
-    static void AssignColumn(qint32& member, const QVariant& value) { member = value.toInt(); }
+    // The value of the current row's field in the form into a record field,
+    // as ReadColumnValue's toString, toBool or toInt gives it.
+    void ReadColumnInto(QString& member, int field, TColumnForm form) const;
+    void ReadColumnInto(bool& member, int field, TColumnForm form) const;
+    void ReadColumnInto(qint32& member, int field, TColumnForm form) const;
     void WriteRowValues(const QString& id, const TColumnValues& values);
 
     struct TRowKeys
