@@ -202,28 +202,58 @@ void TCustomDB::BuildIndex()
     FLiveRows.clear();
     FFirstRowByID.clear();
     FKeyRows.clear();
+    FIDIndexBuilt = false;
+    FKeyIndexBuilt = false;
     const int count = FTable->RecordCount();
-    for (int record = 0; record < count; ++record) {
-        const TRowKeys keys = KeysOfRow(record);
-        if (keys.Live) {
-            FLiveRows.push_back(record);
-            if (FKeyFirst >= 0)
-                FKeyRows[keys.Key].push_back(record);
+    FLiveRows.reserve(size_t(count));
+    Translated(FileName(), [&] {
+        for (int record = 0; record < count; ++record)
+            if (!FTable->Logical(record, FieldDeleted))
+                FLiveRows.push_back(record);
+    });
+}
+
+void TCustomDB::BuildIDIndex() const
+{
+    if (FIDIndexBuilt)
+        return;
+    const int count = FTable->RecordCount();
+    FFirstRowByID.clear();
+    FFirstRowByID.reserve(count);
+    Translated(FileName(), [&] {
+        for (int record = 0; record < count; ++record) {
+            QString id = FTable->Text(record, FieldID);
+            if (!FFirstRowByID.contains(id))
+                FFirstRowByID.insert(std::move(id), record);
         }
-        if (!FFirstRowByID.contains(keys.ID))
-            FFirstRowByID.insert(keys.ID, record);
-    }
+    });
+    FIDIndexBuilt = true;
+}
+
+void TCustomDB::BuildKeyIndex() const
+{
+    if (FKeyIndexBuilt || FKeyFirst < 0)
+        return;
+    FKeyRows.clear();
+    Translated(FileName(), [&] {
+        for (const int record : FLiveRows)
+            FKeyRows[{FTable->Text(record, FKeyFirst), FTable->Text(record, FKeySecond)}].push_back(record);
+    });
+    FKeyIndexBuilt = true;
 }
 
 void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before, const TRowKeys& after)
 {
+    // The ID and key indexes follow the post once they are built; until
+    // then they are built from the table as it stands when first asked.
+    const bool keys = FKeyFirst >= 0 && FKeyIndexBuilt;
     if (!before) { // appended: the highest record number
         if (after.Live) {
             FLiveRows.push_back(record);
-            if (FKeyFirst >= 0)
+            if (keys)
                 FKeyRows[after.Key].push_back(record);
         }
-        if (!FFirstRowByID.contains(after.ID))
+        if (FIDIndexBuilt && !FFirstRowByID.contains(after.ID))
             FFirstRowByID.insert(after.ID, record);
         return;
     }
@@ -233,7 +263,7 @@ void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before
         else
             EraseSorted(FLiveRows, record);
     }
-    if (FKeyFirst >= 0 && (before->Live != after.Live || before->Key != after.Key)) {
+    if (keys && (before->Live != after.Live || before->Key != after.Key)) {
         if (before->Live) {
             const auto rows = FKeyRows.find(before->Key);
             if (rows != FKeyRows.end()) {
@@ -245,7 +275,7 @@ void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before
         if (after.Live)
             InsertSorted(FKeyRows[after.Key], record);
     }
-    if (before->ID != after.ID) {
+    if (FIDIndexBuilt && before->ID != after.ID) {
         const auto first = FFirstRowByID.find(before->ID);
         if (first != FFirstRowByID.end() && *first == record) {
             // The old ID may still be held further down.
@@ -294,6 +324,7 @@ bool TCustomDB::EditLiveRecord(int n, bool edit)
 
 bool TCustomDB::LocateByID(const QString& id, bool edit)
 {
+    BuildIDIndex();
     const auto found = FFirstRowByID.constFind(id);
     if (found == FFirstRowByID.constEnd()) {
         GoToRecord(-1);
@@ -582,6 +613,7 @@ void TCustomDB::WriteRowValues(const QString& id, const TColumnValues& values)
 
 const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& second) const
 {
+    BuildKeyIndex();
     const auto rows = FKeyRows.constFind({first, second});
     return rows == FKeyRows.constEnd() || rows->empty() ? nullptr : &*rows;
 }

@@ -248,7 +248,10 @@ private:
     };
     TRowKeys KeysOf(const TDbfRecord& record) const;
     TRowKeys KeysOfRow(int record) const;
+    // The live rows; the ID and key indexes are built when first asked.
     void BuildIndex();
+    void BuildIDIndex() const;
+    void BuildKeyIndex() const;
     void IndexPostedRow(int record, const std::optional<TRowKeys>& before, const TRowKeys& after);
     void GoToRecord(int record);
     const std::vector<int>* KeyRows(const QString& first, const QString& second) const;
@@ -262,10 +265,12 @@ private:
     int FBufferRecord = -1; // the row being edited; -1 for a new row
     TDbfRecord FBuffer;
 
-    std::vector<int> FLiveRows;        // record numbers of the live rows, ascending
-    QHash<QString, int> FFirstRowByID; // first record holding each ID
+    std::vector<int> FLiveRows;                // record numbers of the live rows, ascending
+    mutable QHash<QString, int> FFirstRowByID; // first record holding each ID
+    mutable bool FIDIndexBuilt = false;
     int FKeyFirst = -1;
     int FKeySecond = -1;
-    QHash<QPair<QString, QString>, std::vector<int>> FKeyRows; // live records by key, ascending
+    mutable QHash<QPair<QString, QString>, std::vector<int>> FKeyRows; // live records by key, ascending
+    mutable bool FKeyIndexBuilt = false;
     int FLastHit = 0;
 };

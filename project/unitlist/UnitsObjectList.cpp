@@ -256,6 +256,7 @@ QString TUnits::TranslateTypeName(const QString& typeName, bool radio) const
 void TUnits::Load()
 {
     TUnitLookupScope lookups(*this);
+    const TUnitTypeSettingsScope typeSettings;
     // The list's own values of Config.Dat (IDNumb, the default radio
     // network); the units come from their rows.
     LoadFromDatabase(false);

@@ -88,6 +88,24 @@ struct TUnitTypeCapabilities
     int Numb_Addr = 1;
 };
 
+// While an object of this class lives (the project load holds one), units
+// read the settings of their type once per type: the model codes and the
+// texts of the type sections are kept until it ends. Scopes nest; the
+// outermost keeps the texts.
+class TUnitTypeSettingsScope
+{
+public:
+    TUnitTypeSettingsScope();
+    ~TUnitTypeSettingsScope();
+    TUnitTypeSettingsScope(const TUnitTypeSettingsScope&) = delete;
+    TUnitTypeSettingsScope& operator=(const TUnitTypeSettingsScope&) = delete;
+
+    struct TCache;
+
+private:
+    std::unique_ptr<TCache> FCache;
+};
+
 // The commands of the main window a unit offers.
 struct TUnitCommands
 {
