@@ -4,6 +4,7 @@
 #include "devices/DevicesServices.h"
 #include "foundation/services/FoundationServices.h"
 #include "foundation/services/Seam.h"
+#include "gateways/GatewaysServices.h"
 #include "legacy/LegacyServices.h"
 #include "project/ProjectServices.h"
 #include "views/ViewsServices.h"
@@ -20,6 +21,7 @@ void RegisterProgramServices(TServiceScope& services)
     RegisterLegacyServices(services);
     RegisterCommsServices(services);
     RegisterDevicesServices(services);
+    RegisterGatewaysServices(services);
     RegisterViewsServices(services);
     RegisterAppServices(services);
 }

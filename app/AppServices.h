@@ -11,8 +11,8 @@ void RegisterAppServices(TServiceScope& services);
 
 // The whole program's services: RegisterFoundationServices,
 // RegisterProjectServices, RegisterLegacyServices, RegisterCommsServices,
-// RegisterDevicesServices, RegisterViewsServices, RegisterAppServices, in
-// this order. The scope keeps
-// them until it ends; tests that need the program's own services call this
-// with a scope of their own.
+// RegisterDevicesServices, RegisterGatewaysServices, RegisterViewsServices,
+// RegisterAppServices, in this order. The scope keeps them until it ends;
+// tests that need the program's own services call this with a scope of their
+// own.
 void RegisterProgramServices(TServiceScope& services);

@@ -4,9 +4,8 @@
 #include "foundation/objects/ObjectListBase.h"
 #include "foundation/xml/XMLProject.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchMain.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -161,13 +160,4 @@ BENCHMARK(BM_LoadConfigDat)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TARVIX_QT_BENCHMARK_MAIN()

@@ -1,5 +1,6 @@
 #include "comms/SRecordDialogue.h"
 
+#include "comms/PacingClock.h"
 #include "comms/VVComm.h"
 #include "foundation/services/Progress.h"
 #include "foundation/text/FixedFormats.h"
@@ -17,7 +18,7 @@ constexpr int RecordByteWaitMs = 1000;
 constexpr int EndReadByteWaitMs = 5000;
 constexpr int MemoryRunBytes = 36;
 constexpr double PacingPerCharMs = 1.1;
-constexpr unsigned long PacingPerLineMs = 100;
+constexpr qint64 PacingPerLineUs = 100000;
 // The longest S1 line: "S1", count, 255 bytes of address, data and checksum.
 constexpr int MaxRecordLength = 4 + 2 * 255;
 
@@ -40,6 +41,13 @@ bool PollByte(TVVComm& port, qint64 timeoutMs, char& byte)
     }
 }
 
+// The time a line of `length` characters is given on the line: 1.1 ms a
+// character, rounded up to whole milliseconds.
+qint64 LinePacingUs(qsizetype length)
+{
+    return qint64(std::ceil(PacingPerCharMs * double(length))) * 1000;
+}
+
 bool IsLineEnd(char byte)
 {
     return byte == '\n' || byte == '\r';
@@ -59,6 +67,38 @@ bool CollectRecord(TVVComm& port, QString& line, qint64 byteWaitMs)
         if (line.size() >= MaxRecordLength)
             return false;
         line += QLatin1Char(byte);
+    }
+}
+
+// The module echoes what it is sent, so the echo of the last line (and of
+// its line ends) may still wait in front of the answer: it is passed over
+// character by character, and the first byte that is no part of it is the
+// module's answer. A module that does not echo answers at once.
+bool ReadAnswerAfterEcho(TVVComm& port, const QByteArray& echo, char& byte)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype echoed = 0;
+    for (;;) {
+        const qint64 left = ModuleWaitMs - clock.elapsed();
+        if (left <= 0 || !PollByte(port, left, byte))
+            return false;
+        if (echoed < echo.size() && byte == echo[echoed])
+            ++echoed;
+        else if (!IsLineEnd(byte))
+            return true;
+    }
+}
+
+// Checks a record from the module with `validate`. Characters that are no
+// hexadecimal digits where numbers stand raise the conversion error, which
+// names the line the module sent.
+template <typename TValidate> bool ReadableRecordIsValid(const QString& line, TValidate validate)
+{
+    try {
+        return validate();
+    } catch (const EConvertError&) {
+        throw EConvertError(QStringLiteral("An S-Record from the module could not be read: ") + line);
     }
 }
 
@@ -136,22 +176,21 @@ void UploadSRecords(TVVComm& port, const QStringList& lines, const QString& comm
     ExpectPrompt(port);
     for (const char c : command.toLatin1())
         port.SendChar(c);
+    TPacingClock& clock = PacingClock();
+    QByteArray lastLine;
     for (const QString& line : lines) {
         port.SendChar('\n');
         port.SendChar('\r');
-        QElapsedTimer clock;
-        clock.start();
-        port.SendAndWaitReply(line.toLatin1(), QByteArray(), 25);
+        lastLine = line.toLatin1();
+        const qint64 startUs = clock.NowUs();
+        port.SendAndWaitReply(lastLine, QByteArray(), 25);
         // At least 1.1 ms a character (rounded up), then 100 ms more.
-        const qint64 paceUs = qint64(std::ceil(PacingPerCharMs * double(line.size()))) * 1000;
-        const qint64 elapsedUs = clock.nsecsElapsed() / 1000;
-        if (elapsedUs < paceUs)
-            QThread::usleep(static_cast<unsigned long>(paceUs - elapsedUs));
-        QThread::msleep(PacingPerLineMs);
+        clock.SleepUntilUs(startUs + LinePacingUs(line.size()));
+        clock.SleepUs(PacingPerLineUs);
         StepLine();
     }
     char byte = 0;
-    if (!PollByte(port, ModuleWaitMs, byte))
+    if (!ReadAnswerAfterEcho(port, lastLine, byte))
         throw ESRecError(QStringLiteral("Communication Lost with Module"));
     if (byte == finalByte)
         return;
@@ -188,7 +227,7 @@ QString ReadSRecordsUntilEnd(TVVComm& port, const QString& command)
                 throw ESRecError(LostCommunication);
             if (line == QStringLiteral("S9"))
                 return text;
-            if (!ValidateSRecord(line, 0, 10000))
+            if (!ReadableRecordIsValid(line, [&] { return ValidateSRecord(line, 0, 10000); }))
                 throw ESRecError(InvalidRead);
             text += line;
             anyRecord = true;
@@ -226,8 +265,11 @@ QStringList ReadModuleRecords(TVVComm& port)
             return lines;
         }
         sinceLastByte.restart();
-        TheProgress().SetPosition(SRecordAddress(line) - 0x8000);
-        if (!ValidateImageSRecord(line))
+        const bool valid = ReadableRecordIsValid(line, [&] {
+            TheProgress().SetPosition(SRecordAddress(line) - 0x8000);
+            return ValidateImageSRecord(line);
+        });
+        if (!valid)
             throw ESRecError(InvalidRead);
         lines.append(line);
     }

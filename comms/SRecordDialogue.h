@@ -23,8 +23,9 @@ void QueryModuleVersion(TVVComm& port);
 bool WaitForModuleByte(TVVComm& port, int timeoutMs, char expected);
 // Erases the module's flash with `command` ("E", "ER", ...).
 void EraseModuleFlash(TVVComm& port, const QString& command);
-// Sends `command`, then every line paced at 1.1 ms a character plus 100 ms,
-// one progress step a line; the module must end with `finalByte`.
+// Sends `command`, then every line paced at 1.1 ms a character plus 100 ms
+// (by the installed PacingClock), one progress step a line; the module must
+// end with `finalByte`, which is read after the echo of the last line.
 void UploadSRecords(TVVComm& port, const QStringList& lines, const QString& command, char finalByte);
 void UploadSRecordsConfirmed(TVVComm& port, const QStringList& lines, const QString& command); // final 'O'
 void UploadMappingLines(TVVComm& port, const QStringList& lines);                              // command "U"

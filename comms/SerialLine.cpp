@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 
@@ -80,6 +81,15 @@ TSerialLine::TOpenResult TSerialLine::Open(const QString& devicePath)
         FLastError = ErrnoOf(error);
         // A character device that is no terminal fails its terminal calls.
         return error == QSerialPort::UnsupportedOperationError ? TOpenResult::NotSerial : TOpenResult::Unavailable;
+    }
+    // QSerialPort's lock file and exclusive mode do not stop Wirelane (which
+    // locks the device itself), and the exclusive mode does not stop root at
+    // all. Every opener of a line in this program takes this one lock on the
+    // device, so a second opener is refused whoever runs the program.
+    if (::flock(int(port->handle()), LOCK_EX | LOCK_NB) != 0) {
+        FLastError = errno == EWOULDBLOCK ? EBUSY : errno;
+        port->close();
+        return TOpenResult::Unavailable;
     }
     FPort = std::move(port);
     return TOpenResult::Opened;

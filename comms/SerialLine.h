@@ -62,7 +62,9 @@ public:
     TSerialLine& operator=(const TSerialLine&) = delete;
 
     // Opens the device for this object alone: a second opener of the same
-    // device, in this process or another, is refused.
+    // device, in this process or another and whoever runs it, is refused.
+    // The lock is an exclusive flock on the device, the one Wirelane's
+    // OpenPort takes too.
     TOpenResult Open(const QString& devicePath);
     void Close();
     bool IsOpen() const;

@@ -1,11 +1,11 @@
 #include "comms/VVComm.h"
 
-#include <QThread>
+#include "comms/PacingClock.h"
 
 namespace {
 
 constexpr int MaxByteReads = 251;
-constexpr unsigned long LogOnCharPauseMs = 50;
+constexpr qint64 LogOnCharPauseUs = 50000;
 
 QString Quoted(const QByteArray& text)
 {
@@ -159,7 +159,7 @@ bool TVVComm::SendLogOnText(const QByteArray& text)
             Log(QStringLiteral("Loggon FAIL."));
             return false;
         }
-        QThread::msleep(LogOnCharPauseMs);
+        PacingClock().SleepUs(LogOnCharPauseUs);
     }
     Log(Quoted(text) + QStringLiteral(" : Loggon OK"));
     return true;

@@ -4,5 +4,5 @@
 class TServiceScope;
 
 // Registers the unit classes of the device models by model text
-// (UnitClasses); none yet.
+// (UnitClasses): the 720R-M family.
 void RegisterDevicesServices(TServiceScope& services);

@@ -1,6 +1,8 @@
 // Shared pieces of the fuzz targets.
 #pragma once
 
+#include "foundation/services/Prompt.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fuzz {
 
@@ -48,6 +52,45 @@ inline void EnsureCoreApplication()
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);
+}
+
+// Installs, for the whole run, a prompt that shows nothing: a parser's error
+// boxes would only fill the fuzzer's output. Questions get their first
+// button, inputs are cancelled.
+inline void InstallSilentPrompt()
+{
+    class TSilentPrompt final : public IPrompt
+    {
+    public:
+        int MessageDlg(const QString&, TMsgDlgType, TMsgDlgButtons buttons) override
+        {
+            return (buttons & mbYes) != 0 ? mrYes : (buttons & mbOK) != 0 ? mrOk : mrCancel;
+        }
+        void ShowMessage(const QString&) override {}
+        bool InputQuery(const QString&, const QString&, QString&, bool) override { return false; }
+        bool OpenFileDialog(const TFileDialogOptions&, QString&) override { return false; }
+        bool SaveFileDialog(const TFileDialogOptions&, QString&) override { return false; }
+        bool SelectFolder(const QString&, QString&) override { return false; }
+    };
+    static TSilentPrompt prompt;
+    PromptSeam().Install(&prompt);
+}
+
+// Aborts with `what` when an invariant of the target does not hold, so that
+// the fuzzer keeps the input as a finding.
+inline void Require(bool holds, const char* what)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+// The bytes of a file; empty when it cannot be read.
+inline QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace fuzz

@@ -2,6 +2,8 @@
 
 #include "foundation/services/Seam.h"
 #include "legacy/LegacyIOTables.h"
+#include "legacy/io/InputOutputs.h"
+#include "legacy/mappings/Maps.h"
 #include "project/folder/ProjectObject.h"
 
 void RegisterLegacyServices(TServiceScope& services)
@@ -13,4 +15,14 @@ void RegisterLegacyServices(TServiceScope& services)
     services.Register(wrappers, TProjectTable::Setpoints, &MakeTableWrapper<TSetpointsDB>);
     services.Register(wrappers, TProjectTable::Dio, &MakeTableWrapper<TDigitalInputOutputDB>);
     services.Register(wrappers, TProjectTable::PulsedOut, &MakeTableWrapper<TPulsedOutputsDB>);
+}
+
+std::unique_ptr<ILegacyIOList> CreateLegacyIOList(TUnit& unit, bool newUnit)
+{
+    return TInputOutputs::Create(unit, newUnit);
+}
+
+std::unique_ptr<IUnitMapList> CreateLegacyMapList(TUnit& unit)
+{
+    return std::make_unique<TMaps>(unit);
 }

@@ -248,6 +248,25 @@ void ApplyMappingRecords(const QStringList& lines, I240cImageBuilder& builder)
                 records.append(record);
             }
         }
+        // The output mappings by the remote they name, in the order of the
+        // lines; every mapping record's fields are checked once, before the
+        // first remote takes its outputs.
+        QHash<int, QList<int>> outputsByRemote; // remote number -> positions in `records`
+        bool mappingsChecked = false;
+        const auto outputsOf = [&](int remoteNumber) -> QList<int> {
+            if (!mappingsChecked) {
+                for (int position = 0; position < records.size(); ++position) {
+                    const TParsedRecord& record = records[position];
+                    if (record.Count != MappingCount || !IsInMappingTable(record.Address))
+                        continue;
+                    CheckReadable(lines[record.Index], record);
+                    if (record.Kind == int(T240cMappingKind::Output))
+                        outputsByRemote[record.Link].append(position);
+                }
+                mappingsChecked = true;
+            }
+            return outputsByRemote.value(remoteNumber);
+        };
         T240cImageDecoder decoder(builder);
         for (const TParsedRecord& remoteRecord : records) {
             if (remoteRecord.Address < Image240cRemoteTable || remoteRecord.Count != RemoteCount)
@@ -278,12 +297,8 @@ void ApplyMappingRecords(const QStringList& lines, I240cImageBuilder& builder)
                     number = decoder.DecodeMappingSRecord(lines[found->Index], mapping);
                     builder.AddMapping(mapping);
                 }
-                for (const TParsedRecord& record : records) {
-                    if (record.Count != MappingCount || !IsInMappingTable(record.Address))
-                        continue;
-                    CheckReadable(lines[record.Index], record);
-                    if (record.Kind != int(T240cMappingKind::Output) || record.Link != remote.Number)
-                        continue;
+                for (const int position : outputsOf(remote.Number)) {
+                    const TParsedRecord& record = records[position];
                     T240cDecodedMapping mapping;
                     mapping.Kind = T240cMappingKind::Output;
                     decoder.DecodeMappingSRecord(lines[record.Index], mapping);

@@ -3,6 +3,7 @@
 # libFuzzer) into build-fuzz/ and runs one of them for a while.
 #   tools/fuzz.sh                 build every fuzz target and list them
 #   tools/fuzz.sh NAME [SECONDS]  build and run fuzz/NAME (default 180 s)
+# JOBS (default: every core) sets how many compile jobs the build runs.
 # Findings (crash-*, leak-*, timeout-*) land in build-fuzz/findings/NAME/.
 set -eu
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ if ! command -v clang++ >/dev/null 2>&1 || ! ls /usr/lib/llvm-*/lib/clang/*/lib/
   $SUDO apt-get install -y --no-install-recommends clang libclang-rt-dev
 fi
 BUILD_DIR=build-fuzz
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIX_FUZZ=ON >/dev/null
 if [ $# -eq 0 ]; then
   cmake --build "$BUILD_DIR" -j "$JOBS" --target all

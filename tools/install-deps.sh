@@ -7,7 +7,7 @@ PACKAGES="
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
   libpugixml-dev libcurl4-openssl-dev libzip-dev libtelnet-dev libmodbus-dev libssl-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3-pyftpdlib
   clang-format srecord locales
   xvfb xauth
 "

@@ -11,28 +11,16 @@
 // Unload).
 #pragma once
 
-#include "project/images/UserConfigEncrypt.h"
+#include "project/units/LegacyDriver.h"
 
 #include <QString>
 
 #include <array>
 #include <memory>
 
-// One mapping as ProgramAMapping takes it and ReadMappings gives it back.
-// Store-and-forward addresses go first on the path first; "-1" is none.
-struct TDriverMapping
-{
-    int Kind = 0;         // 1 communications fail, 2 start-up poll, 3 I/O mapping
-    int SourceCode = 0;   // the driver input code of the source
-    int SourceNumber = 0; // the source's number within its code
-    int OutputField = 0;  // the library's number of the destination output
-    QString Destination;
-    bool Invert = false;
-    std::array<QString, 5> Repeaters = {QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
-                                        QStringLiteral("-1"), QStringLiteral("-1")};
-};
-
-class TDllObject : public ISecurityCodeDriver
+// It is the driver the legacy I/O and mapping lists program and read
+// through (ILegacyDriver).
+class TDllObject : public ILegacyDriver
 {
 public:
     // The number of exports every library must have.
@@ -78,31 +66,32 @@ public:
     bool GetVersion(QString& major, QString& minor, QString& release, QString& build);
     // The reason of the last failure: "93: Out of Mapping Memory", or
     // "Driver ERROR" when the library gives no error codes.
-    QString ErrorText();
+    QString ErrorText() override;
 
     // ---- Programming and reading (an unbound export answers false) ----
-    bool ProgramSetpoint(const QString& low, const QString& high, int number);
-    bool ReadSetpoint(QString& low, QString& high, int number);
-    bool ProgramPulsedOutput(bool enabled, int number);
-    bool ReadPulsedOutput(bool& enabled, int number);
+    bool ProgramSetpoint(const QString& low, const QString& high, int number) override;
+    bool ReadSetpoint(QString& low, QString& high, int number) override;
+    bool ProgramPulsedOutput(bool enabled, int number) override;
+    bool ReadPulsedOutput(bool& enabled, int number) override;
     bool ProgramPulsedInputCount(bool divideBy10, bool fastPin, bool shaftEncoder, const QString& sensitivity,
-                                 int number);
-    bool ReadPulsedInputCount(bool& divideBy10, bool& fastPin, bool& shaftEncoder, QString& sensitivity, int number);
-    bool ProgramPulsedInputRate(const QString& rate, int number);
-    bool ReadPulsedInputRate(QString& rate, int number);
-    bool ProgramDividers(const QString& divider, int number);
-    bool ReadDividers(QString& divider, int number);
+                                 int number) override;
+    bool ReadPulsedInputCount(bool& divideBy10, bool& fastPin, bool& shaftEncoder, QString& sensitivity,
+                              int number) override;
+    bool ProgramPulsedInputRate(const QString& rate, int number) override;
+    bool ReadPulsedInputRate(QString& rate, int number) override;
+    bool ProgramDividers(const QString& divider, int number) override;
+    bool ReadDividers(QString& divider, int number) override;
     bool ProgramPulsedMode360(bool fastPin, bool shaftEncoder, bool third, const QString& transmissions,
                               const QString& dinParalysis, const QString& pinParalysis, const QString& sampleTime,
                               const QString& warmUpTime);
     bool ReadPulsedMode360(bool& fastPin, bool& shaftEncoder, bool& third, QString& transmissions,
                            QString& dinParalysis, QString& pinParalysis, QString& sampleTime, QString& warmUpTime);
     // `kind`: 1 analogue input, 2 pulsed-input rate.
-    bool ProgramSensitivity(const QString& sensitivity, int number, int kind);
-    bool ReadSensitivity(QString& sensitivity, int number, int kind);
+    bool ProgramSensitivity(const QString& sensitivity, int number, int kind) override;
+    bool ReadSensitivity(QString& sensitivity, int number, int kind) override;
     // `code`: the driver I/O code of the time (1..19).
-    bool ProgramUpdateTime(const QString& time, int code, int number);
-    bool ReadUpdateTime(QString& time, int code, int number);
+    bool ProgramUpdateTime(const QString& time, int code, int number) override;
+    bool ReadUpdateTime(QString& time, int code, int number) override;
     bool ProgramDinDebounce(const QString& seconds);
     bool ReadDinDebounce(QString& seconds);
     bool ProgramAinDebounce(const QString& seconds);
@@ -113,14 +102,14 @@ public:
     bool ReadUnitAddresses(QString& unitAddress, QString& systemAddress);
 
     bool ClearMappings();
-    bool StartProgrammingMapping();
-    bool ProgramAMapping(const TDriverMapping& mapping);
-    bool StopProgrammingMapping();
-    bool StartReadingMapping();
+    bool StartProgrammingMapping() override;
+    bool ProgramAMapping(const TDriverMapping& mapping) override;
+    bool StopProgrammingMapping() override;
+    bool StartReadingMapping() override;
     // The next mapping; its destination and store-and-forward addresses come
     // back as unit references ("#" and the address; none-references as they
     // are). `endOfList` is set when no mapping is left.
-    bool ReadMappings(TDriverMapping& mapping, bool& endOfList);
+    bool ReadMappings(TDriverMapping& mapping, bool& endOfList) override;
 
     // True without a call when the library has no security code.
     bool ProgramSecurity(const TWordArrayDynamic& words) override;

@@ -1,10 +1,11 @@
 #include "foundation/settings/IniFile.h"
 
+#include "foundation/core/FileReplace.h"
+
 #include "foundation/text/TextConversions.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <array>
@@ -334,7 +335,6 @@ void TIniFile::Save()
     }
     // Written beside the file and renamed over it, so that a failed write
     // leaves the old file whole.
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (ReplaceFileWhole(FFileName, bytes) != 0)
         throw EIniFileException(failure);
 }

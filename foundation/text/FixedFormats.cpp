@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -36,7 +37,12 @@ const TFormatSettings StoredDateFormat{
 long DecimalMagnitude(const std::string& plain)
 {
     const std::size_t ePos = plain.find('e');
-    const long exponent = ePos == std::string::npos ? 0 : std::strtol(plain.c_str() + ePos + 1, nullptr, 10);
+    // An exponent too large for a long saturates; clamped, it stays far
+    // outside the double range in the same direction, and the sum below
+    // cannot overflow.
+    const long exponent = ePos == std::string::npos
+                              ? 0
+                              : std::clamp(std::strtol(plain.c_str() + ePos + 1, nullptr, 10), -100000L, 100000L);
     const std::string mantissa = plain.substr(0, ePos);
     const std::size_t point = mantissa.find('.');
     const std::size_t integerEnd = point == std::string::npos ? mantissa.size() : point;

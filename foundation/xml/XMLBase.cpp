@@ -1,6 +1,7 @@
 #include "foundation/xml/XMLBase.h"
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/core/FileReplace.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
@@ -9,17 +10,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <QHash>
+#include <QRegularExpression>
+
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 const TXMLTagDescription ValTagDescription{QStringLiteral("val"), QString(), QString()};
@@ -533,39 +536,63 @@ struct TDecodedXML
     QString Encoding;
 };
 
-// The encoding named in the XML declaration of 8-bit data, or empty.
+// The encoding named in the XML declaration of 8-bit data, or empty. The
+// declaration's pseudo-attributes are read one after the other, so that only
+// the one named "encoding" counts.
 QString DeclaredEncoding(const QByteArray& bytes)
 {
-    qsizetype start = 0;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        start = 3;
-    if (bytes.mid(start, 5) != "<?xml")
+    qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (bytes.mid(pos, 5) != "<?xml")
         return {};
-    const qsizetype end = bytes.indexOf("?>", start);
-    if (end < 0)
-        return {};
-    const QByteArray declaration = bytes.mid(start, end - start);
-    qsizetype pos = declaration.indexOf("encoding");
-    if (pos < 0)
-        return {};
-    pos += 8;
-    auto skipBlanks = [&] {
-        while (pos < declaration.size() && (declaration[pos] == ' ' || declaration[pos] == '\t' ||
-                                            declaration[pos] == '\r' || declaration[pos] == '\n'))
+    pos += 5;
+    const auto isBlank = [&](qsizetype at) {
+        return at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n');
+    };
+    const auto skipBlanks = [&] {
+        while (isBlank(pos))
             ++pos;
     };
-    skipBlanks();
-    if (pos >= declaration.size() || declaration[pos] != '=')
-        return {};
-    ++pos;
-    skipBlanks();
-    if (pos >= declaration.size() || (declaration[pos] != '"' && declaration[pos] != '\''))
-        return {};
-    const char quote = declaration[pos++];
-    const qsizetype close = declaration.indexOf(quote, pos);
-    if (close < 0)
-        return {};
-    return QString::fromLatin1(declaration.mid(pos, close - pos)).trimmed();
+    for (;;) {
+        if (!isBlank(pos))
+            return {}; // the end of the declaration, or no pseudo-attribute
+        skipBlanks();
+        const qsizetype nameStart = pos;
+        while (pos < bytes.size() && !isBlank(pos) && bytes[pos] != '=' && bytes[pos] != '?' && bytes[pos] != '>')
+            ++pos;
+        const QByteArray name = bytes.mid(nameStart, pos - nameStart);
+        skipBlanks();
+        if (name.isEmpty() || pos >= bytes.size() || bytes[pos] != '=')
+            return {};
+        ++pos;
+        skipBlanks();
+        if (pos >= bytes.size() || (bytes[pos] != '"' && bytes[pos] != '\''))
+            return {};
+        const char quote = bytes[pos++];
+        const qsizetype close = bytes.indexOf(quote, pos);
+        if (close < 0)
+            return {};
+        if (name == "encoding")
+            return QString::fromLatin1(bytes.mid(pos, close - pos)).trimmed();
+        pos = close + 1;
+    }
+}
+
+bool IsXmlEncodingName(const QString& name)
+{
+    static const QRegularExpression encName(QStringLiteral("^[A-Za-z][A-Za-z0-9._-]*$"));
+    return encName.match(name).hasMatch();
+}
+
+// The name a declaration carries for an encoding: the converter's standard
+// name, else the name it was given, whichever is first an XML encoding name
+// (a letter, then letters, digits, '.', '_' or '-'); empty when neither is.
+// The converter may have no standard name (nullptr).
+QString DeclarableEncodingName(const char* converterName, const QString& givenName)
+{
+    const QString standard = converterName != nullptr ? QString::fromLatin1(converterName) : QString();
+    if (IsXmlEncodingName(standard))
+        return standard;
+    return IsXmlEncodingName(givenName) ? givenName : QString();
 }
 
 bool IsUnicodeName(const QString& name)
@@ -598,19 +625,137 @@ TDecodedXML DecodeXML(const QByteArray& bytes, const QString& sourceName)
     } else {
         name = DeclaredEncoding(bytes);
         if (name.isEmpty() || IsUnicodeName(name) || name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0) {
-            name = name.isEmpty() || IsUnicodeName(name) ? QStringLiteral("UTF-8") : name;
+            name = QStringLiteral("UTF-8");
             unicode = QStringConverter::Utf8;
         } else
             isUnicode = false;
     }
-    QStringDecoder decoder = isUnicode ? QStringDecoder(unicode) : QStringDecoder(name.toLatin1().constData());
+    // The whole file in one go: a sequence cut off at its end is an error too.
+    constexpr auto flags = QStringConverter::Flag::Stateless;
+    QStringDecoder decoder =
+        isUnicode ? QStringDecoder(unicode, flags) : QStringDecoder(name.toLatin1().constData(), flags);
     if (!decoder.isValid())
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': unsupported encoding '%2'").arg(sourceName, name));
+    // Converter names are matched loosely ("ISO<TAB>8859-1" finds ISO-8859-1):
+    // the document keeps the standard name, the one a save writes.
+    if (!isUnicode) {
+        const QString declarable = DeclarableEncodingName(decoder.name(), name);
+        if (declarable.isEmpty())
+            throw EXMLBase(
+                QStringLiteral("Error loading XML file '%1': unsupported encoding '%2'").arg(sourceName, name));
+        name = declarable;
+    }
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw EXMLBase(
             QStringLiteral("Error loading XML file '%1': the data is not valid %2 text").arg(sourceName, name));
     return {std::move(text), name};
+}
+
+// Whether the named encoding holds the character; answers are kept.
+class TEncodableCharacters
+{
+public:
+    explicit TEncodableCharacters(QByteArray encoding) : FEncoding(std::move(encoding)) {}
+    bool Holds(char32_t c)
+    {
+        if (c < 0x80)
+            return true;
+        const auto known = FKnown.constFind(c);
+        if (known != FKnown.constEnd())
+            return *known;
+        QStringEncoder encoder(FEncoding.constData());
+        const QByteArray bytes = encoder.encode(QString::fromUcs4(&c, 1)); // encoded only when taken
+        Q_UNUSED(bytes);
+        const bool holds = !encoder.hasError();
+        FKnown.insert(c, holds);
+        return holds;
+    }
+
+private:
+    QByteArray FEncoding;
+    QHash<char32_t, bool> FKnown;
+};
+
+// True when the XML declaration (whose pseudo-attributes are attributes)
+// starts at `i`.
+bool IsDeclarationAt(const QString& xml, qsizetype i)
+{
+    if (!QStringView(xml).mid(i).startsWith(QLatin1String("<?xml")) || i + 5 >= xml.size())
+        return false;
+    const char16_t next = xml[i + 5].unicode();
+    return next == u' ' || next == u'\t' || next == u'\r' || next == u'\n' || next == u'?';
+}
+
+// The characters of text and of attribute values in `xml` (as pugixml writes
+// it) that the encoding cannot hold, written as character references, as a
+// document loaded from such references had them. Tags, comments, CDATA
+// sections and processing instructions stay as they are: no reference can
+// stand there.
+QString EscapeUnencodable(const QString& xml, const QByteArray& encoding)
+{
+    TEncodableCharacters characters(encoding);
+    QString out;
+    out.reserve(xml.size() + 64);
+    const qsizetype n = xml.size();
+    qsizetype i = 0;
+    // Copies what starts at `i` with `start` up to and with the next `end`.
+    const auto copyThrough = [&](QLatin1StringView start, QLatin1StringView end) {
+        qsizetype stop = xml.indexOf(end, i + start.size());
+        stop = stop < 0 ? n : stop + end.size();
+        out += QStringView(xml).mid(i, stop - i);
+        i = stop;
+    };
+    const auto character = [&] {
+        char32_t c = xml[i].unicode();
+        qsizetype length = 1;
+        if (xml[i].isHighSurrogate() && i + 1 < n && xml[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(xml[i], xml[i + 1]);
+            length = 2;
+        }
+        if (characters.Holds(c))
+            out += QStringView(xml).mid(i, length);
+        else
+            out += QStringLiteral("&#x") + QString::number(uint(c), 16).toUpper() + QLatin1Char(';');
+        i += length;
+    };
+    while (i < n) {
+        if (xml[i] != QLatin1Char('<')) {
+            character();
+        } else if (QStringView(xml).mid(i).startsWith(QLatin1String("<!--"))) {
+            copyThrough(QLatin1String("<!--"), QLatin1String("-->"));
+        } else if (QStringView(xml).mid(i).startsWith(QLatin1String("<![CDATA["))) {
+            copyThrough(QLatin1String("<![CDATA["), QLatin1String("]]>"));
+        } else if (QStringView(xml).mid(i).startsWith(QLatin1String("<?")) && !IsDeclarationAt(xml, i)) {
+            copyThrough(QLatin1String("<?"), QLatin1String("?>"));
+        } else if (QStringView(xml).mid(i).startsWith(QLatin1String("<!"))) {
+            copyThrough(QLatin1String("<!"), QLatin1String(">"));
+        } else {
+            // A tag or the declaration: names as they are, quoted attribute
+            // values escaped.
+            QChar quote;
+            while (i < n) {
+                const QChar c = xml[i];
+                if (!quote.isNull()) {
+                    if (c == quote) {
+                        quote = QChar();
+                        out += c;
+                        ++i;
+                    } else {
+                        character();
+                    }
+                    continue;
+                }
+                out += c;
+                ++i;
+                if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+                    quote = c;
+                else if (c == QLatin1Char('>'))
+                    break;
+            }
+        }
+    }
+    return out;
 }
 
 // pugixml's answers collected into one byte array.
@@ -697,6 +842,13 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
         }
     }
     const TDecodedXML decoded = DecodeXML(bytes, sourceName);
+    // XML allows no character U+0000, written or referenced; the parser would
+    // end the text there and drop what follows it.
+    static const QRegularExpression nullReference(QStringLiteral("&#(?:0+|[xX]0+);"));
+    if (decoded.Text.contains(QChar(0)) || decoded.Text.contains(nullReference))
+        throw EXMLBase(QStringLiteral("Error loading XML file '%1': the document holds the character 0, which XML "
+                                      "does not allow")
+                           .arg(sourceName));
     const QByteArray utf8 = decoded.Text.toUtf8();
     pugi::xml_document parsed;
     const pugi::xml_parse_result result =
@@ -714,7 +866,21 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
 
 QByteArray TXMLBase::SaveToBytes()
 {
-    // The declaration names the encoding the bytes are written in.
+    // The declaration names the encoding the bytes are written in, by its
+    // canonical name, so that whatever name the document was given the file
+    // loads again.
+    const bool utf16 = FEncoding.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive);
+    const bool utf8 = FEncoding.isEmpty() || FEncoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+    const bool bom = FEncoding.startsWith(QLatin1String("UTF-32"), Qt::CaseInsensitive);
+    std::optional<QStringEncoder> encoder;
+    QString declared = utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8");
+    if (!utf16 && !utf8) {
+        encoder.emplace(FEncoding.toLatin1().constData(),
+                        bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        declared = encoder->isValid() ? DeclarableEncodingName(encoder->name(), FEncoding) : QString();
+        if (declared.isEmpty())
+            throw EXMLBase(QStringLiteral("Cannot write XML in the encoding '%1'").arg(FEncoding));
+    }
     TXMLNode declaration = FDocument.first_child();
     if (declaration.type() != pugi::node_declaration) {
         declaration = FDocument.prepend_child(pugi::node_declaration);
@@ -723,25 +889,27 @@ QByteArray TXMLBase::SaveToBytes()
     if (FEncoding.isEmpty())
         declaration.remove_attribute("encoding");
     else
-        SetAttribute(declaration, QStringLiteral("encoding"), true, FEncoding);
+        SetAttribute(declaration, QStringLiteral("encoding"), true, declared);
 
     TByteWriter writer;
     const unsigned int flags = pugi::format_no_declaration | (FAutoIndent ? pugi::format_indent : pugi::format_raw);
-    const bool utf16 = FEncoding.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive);
     if (utf16) {
         FDocument.save(writer, "  ", flags | pugi::format_write_bom, pugi::encoding_utf16_le);
         return writer.Bytes();
     }
     FDocument.save(writer, "  ", flags, pugi::encoding_utf8);
-    if (FEncoding.isEmpty() || FEncoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+    if (!encoder)
         return writer.Bytes();
-    const bool bom = FEncoding.startsWith(QLatin1String("UTF-32"), Qt::CaseInsensitive);
-    QStringEncoder encoder(FEncoding.toLatin1().constData(),
+    const QString text = QString::fromUtf8(writer.Bytes());
+    QByteArray encoded = encoder->encode(text);
+    if (!encoder->hasError())
+        return encoded;
+    // Characters the encoding cannot hold go as character references where
+    // the document allows them.
+    QStringEncoder escaped(FEncoding.toLatin1().constData(),
                            bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
-    if (!encoder.isValid())
-        throw EXMLBase(QStringLiteral("Cannot write XML in the encoding '%1'").arg(FEncoding));
-    QByteArray encoded = encoder.encode(QString::fromUtf8(writer.Bytes()));
-    if (encoder.hasError())
+    encoded = escaped.encode(EscapeUnencodable(text, FEncoding.toLatin1()));
+    if (escaped.hasError())
         throw EXMLBase(
             QStringLiteral("The document holds characters that the encoding '%1' cannot hold").arg(FEncoding));
     return encoded;
@@ -902,62 +1070,15 @@ QByteArray ReadAll(int fd, const QString& path)
     }
 }
 
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t put = ::write(fd, data, static_cast<size_t>(left));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += put;
-        left -= put;
-    }
-    return true;
-}
-
-// Writes the bytes into a new file beside `target`, flushes it to the disk,
-// locks it and renames it over `target`, so that the target holds either the
-// old or the new document whatever happens. Answers the locked descriptor of
-// the new file. On failure the target is untouched and the new file is gone.
+// Writes the bytes into a new file beside `target` and renames it over
+// `target` (ReplaceFileWhole), so that the target holds either the old or the
+// new document whatever happens. Answers the locked descriptor of the new
+// file. On failure the target is untouched and the new file is gone.
 int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existingFd)
 {
-    const QFileInfo info(target);
-    const QString folder = info.absolutePath();
     int fd = -1;
-    QByteArray tempName;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        tempName = QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.tmp")
-                                         .arg(folder, info.fileName())
-                                         .arg(::getpid())
-                                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        fd = ::open(tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt > 100))
-            RaiseCreateError(target, ErrorText(errno));
-    }
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(tempName.constData());
+    if (const int error = ReplaceFileWhole(target, bytes, existingFd, &fd); error != 0)
         RaiseCreateError(target, ErrorText(error));
-    };
-    struct stat old
-    {};
-    if (existingFd >= 0 && ::fstat(existingFd, &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
-        fail(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        fail(errno);
-    if (::rename(tempName.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
-        fail(errno);
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
     return fd;
 }
 

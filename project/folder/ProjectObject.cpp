@@ -1,5 +1,6 @@
 #include "project/folder/ProjectObject.h"
 
+#include "foundation/core/FileReplace.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/ModuleLink.h"
 #include "foundation/services/Prompt.h"
@@ -720,6 +721,9 @@ void TProject::OpenTables()
     if (FFolder.isEmpty())
         return;
     RecoverInterruptedSwap();
+    // Temporaries of a save that a killed program or a power cut stopped half
+    // way: the files they were to replace stand whole.
+    RemoveStaleTemporaries(FFolder);
     UpgradeTable(TProjectTable::Units);
     UpgradeTable(TProjectTable::PulsedIn);
     for (const TProjectTable table : {TProjectTable::Units, TProjectTable::Address, TProjectTable::UpdateTime,

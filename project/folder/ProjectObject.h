@@ -18,7 +18,8 @@
 //
 // Opening a project runs, in this order: Open (folder, read-only files,
 // Project.ini, the version questions, the password and the security code),
-// OpenTables (the tables, upgraded where their structure is older, and
+// OpenTables (what an interrupted upgrade or save left behind is cleared
+// away, the tables are opened, upgraded where their structure is older, and
 // Config.Dat), then the unit list's Load. OpenProjectFolder and
 // CreateProjectFolder run those steps for a command and free a project that
 // failed half way.

@@ -1,8 +1,11 @@
 #include "project/images/UserConfigBinFile.h"
 
+#include "foundation/core/FileReplace.h"
+
 #include <QDir>
-#include <QSaveFile>
 #include <QtEndian>
+
+#include <cstring>
 
 namespace {
 
@@ -184,15 +187,17 @@ void TBinFile::RequireWritable(const char* operation) const
 void TBinFile::DeleteRecord(quint16 unitWord, quint16 typeWord)
 {
     RequireWritable("DeleteRecord");
-    if (!FindRecord(unitWord, typeWord))
-        return;
-    const qint64 start = FBuffer.pos() - KeyBytes;
-    qint64 end = FData.size();
-    if (FBuffer.pos() + LengthBytes <= FData.size())
-        end = std::min<qint64>(end, FBuffer.pos() + LengthBytes + qint64(LongAt(FData, FBuffer.pos())));
-    FBuffer.close();
-    FData.remove(start, end - start);
-    FBuffer.open(QIODevice::ReadWrite);
+    // A file holds one record per key; a damaged one may hold more, and a
+    // record left behind would shadow the one its writer appends next.
+    while (FindRecord(unitWord, typeWord)) {
+        const qint64 start = FBuffer.pos() - KeyBytes;
+        qint64 end = FData.size();
+        if (FBuffer.pos() + LengthBytes <= FData.size())
+            end = std::min<qint64>(end, FBuffer.pos() + LengthBytes + qint64(LongAt(FData, FBuffer.pos())));
+        FBuffer.close();
+        FData.remove(start, end - start);
+        FBuffer.open(QIODevice::ReadWrite);
+    }
 }
 
 void TBinFile::SeekEnd()
@@ -203,11 +208,24 @@ void TBinFile::SeekEnd()
 
 void TBinFile::AppendRecord(quint16 typeWord, quint16 unitWord, const QList<quint16>& words)
 {
+    RequireWritable("AppendRecord");
+    // Appended to a file that ends inside a record, the new record would fill
+    // that record's missing bytes and never be found again.
+    if (const qint64 whole = EndOfWholeRecords(FData); whole != FData.size())
+        RaiseDamaged(whole);
     SeekEnd();
     const quint16 keys[2] = {typeWord, unitWord};
     WriteWordsBE(FBuffer, keys, KeyBytes);
     WriteLongBE(FBuffer, static_cast<quint32>(words.size() * 2), 4);
     WriteWordsBE(FBuffer, words.constData(), words.size() * 2);
+}
+
+void TBinFile::RaiseDamaged(qint64 offset) const
+{
+    throw EBinFileDamaged(QStringLiteral("The record file \"%1\" is damaged: a record at offset %2 runs past the end "
+                                         "of the file. The file was left unchanged.")
+                              .arg(QDir::toNativeSeparators(FFileName))
+                              .arg(offset));
 }
 
 qint64 TBinFile::EndOfWholeRecords(const QByteArray& data)
@@ -233,14 +251,11 @@ void TBinFile::Commit()
         qint64 whole = EndOfWholeRecords(FOriginal);
         if (whole == FOriginal.size())
             whole = EndOfWholeRecords(FData);
-        throw EBinFileDamaged(QStringLiteral("The record file \"%1\" is damaged: a record at offset %2 runs past "
-                                             "the end of the file. The file was left unchanged.")
-                                  .arg(QDir::toNativeSeparators(FFileName))
-                                  .arg(whole));
+        RaiseDamaged(whole);
     }
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(FData) != FData.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(FFileName), file.errorString()));
+    if (const int error = ReplaceFileWhole(FFileName, FData); error != 0)
+        throw EFCreateError(
+            QStringLiteral("Cannot write file \"%1\". %2")
+                .arg(QDir::toNativeSeparators(FFileName), QString::fromLocal8Bit(std::strerror(error))));
     FOriginal = FData;
 }

@@ -16,7 +16,8 @@
 // `TBinFile` works on one file for one operation. Opened for reading it reads
 // the file as it lies. Opened for writing it works on a copy in memory; only
 // `Commit` puts the result in place, through a temporary file renamed over
-// the old one, so the other records of the file survive a failed write.
+// the old one (ReplaceFileWhole), so the other records of the file survive a
+// failed write.
 #pragma once
 
 #include "foundation/core/Exceptions.h"
@@ -104,7 +105,8 @@ public:
     // stands at the record's length field. A read failure or the end of the
     // file ends the search as not found.
     bool FindRecord(quint16 unitWord, quint16 typeWord);
-    // Removes that record; a missing record changes nothing. Only in
+    // Removes that record (and any further record with the same key, which
+    // only a damaged file holds); a missing record changes nothing. Only in
     // read-write mode (EWriteError otherwise).
     void DeleteRecord(quint16 unitWord, quint16 typeWord);
     // Key word 1 of the first record whose key word 2 equals `unitWord`, as
@@ -116,7 +118,8 @@ public:
     // append a record.
     void SeekEnd();
     // Appends a whole record: both key words, the payload length and the
-    // words.
+    // words. A file that ends inside a record (after the deletes so far)
+    // raises EBinFileDamaged and takes nothing.
     void AppendRecord(quint16 typeWord, quint16 unitWord, const QList<quint16>& words);
 
     // Read-write mode: puts the changed file in place of the old one. A file
@@ -130,6 +133,7 @@ private:
     // Scans from the start; `match` tells whether the key words fit.
     bool Scan(const std::function<bool(quint16 key1, quint16 key2)>& match);
     void RequireWritable(const char* operation) const;
+    [[noreturn]] void RaiseDamaged(qint64 offset) const;
     // Offset just after the last whole record of the bytes.
     static qint64 EndOfWholeRecords(const QByteArray& data);
 

@@ -220,7 +220,7 @@ void TUserConfig::InitForUnit(IUserConfigUnit* unit, bool bare, const TUserConfi
     FBaseAddress = DefaultBaseAddress;
     FTypeWord = setup.TypeWord;
     FUnit = unit;
-    FUnitWord = unit != nullptr ? unit->GetAddressWord() : 0;
+    FUnitWord = setup.UnitWord.value_or(unit != nullptr ? unit->GetAddressWord() : 0);
     FModified = false;
     FErased = false;
     if (bare)
@@ -369,6 +369,19 @@ bool TUserConfig::ChangeType(quint16 newType)
     file.Commit();
     MarkProjectChangedQuietly();
     return true;
+}
+
+void TUserConfig::MoveToFile(const QString& fileName)
+{
+    if (fileName == FFileName)
+        return;
+    FErased = true;
+    FModified = true;
+    SaveToFile();
+    TBinFile::CreateIfMissing(fileName);
+    FFileName = fileName;
+    FModified = true;
+    SaveToFile();
 }
 
 int TUserConfig::FindTypeInFile()

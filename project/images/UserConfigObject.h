@@ -35,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IModuleLink;
@@ -295,6 +296,8 @@ struct TUserConfigSetup
     QString FileName;
     // Empty: TUserConfigEntries.
     TUserConfigEntriesClass EntriesClass;
+    // The record's unit word; none: the unit's address word.
+    std::optional<quint16> UnitWord;
 };
 
 class TUserConfig : public TIObject
@@ -389,6 +392,10 @@ public:
     bool ChangeType(quint16 newType);
     // The type word stored in the file for this unit word; -1 when none.
     int FindTypeInFile();
+    // Moves the record to another file (made empty when it is missing): it
+    // leaves the current file and is written into the new one, which is the
+    // image's file from then on.
+    void MoveToFile(const QString& fileName);
 
     // ---- Entries ----
     TUserConfigEntry* GetEntry(int n) const;
@@ -477,12 +484,14 @@ public:
 protected:
     // Frees every entry object (after its UnmarkUsage).
     void ClearEntryObjects();
+    // EUserConfigError "Incorrect Configuration Entry in <file>. File may be
+    // corrupt or invalid.".
+    [[noreturn]] void RaiseIncorrectEntry() const;
 
 private:
     void InitForUnit(IUserConfigUnit* unit, bool bare, const TUserConfigSetup& setup);
     void SetCount(quint16 count);
     IModuleLink& RequireComm() const;
-    [[noreturn]] void RaiseIncorrectEntry() const;
     // A stored record that does not add up: no entries, count 0, and the
     // error; the image is not marked modified, so the record stays.
     [[noreturn]] void DropBadRecord();

@@ -4,19 +4,19 @@
 
 // ---- Unit classes -------------------------------------------------------------------
 
-TRegistry<TUnitClass>& UnitClasses()
+TRegistry<TUnitModelClass>& UnitClasses()
 {
-    static TRegistry<TUnitClass> registry(&NormalisedRegistryKey);
+    static TRegistry<TUnitModelClass> registry(&NormalisedRegistryKey);
     return registry;
 }
 
-const TUnitClass* UnitClassForModel(const QString& model)
+const TUnitModelClass* UnitClassForModel(const QString& model)
 {
-    const TRegistry<TUnitClass>& classes = UnitClasses();
-    if (const TUnitClass* own = classes.Find(model))
+    const TRegistry<TUnitModelClass>& classes = UnitClasses();
+    if (const TUnitModelClass* own = classes.Find(model))
         return own;
     const QString text = classes.Normalise(model);
-    const TUnitClass* best = nullptr;
+    const TUnitModelClass* best = nullptr;
     qsizetype bestLength = -1;
     for (const QString& key : classes.Keys()) {
         if (!key.endsWith(QLatin1Char('*')))
@@ -32,13 +32,13 @@ const TUnitClass* UnitClassForModel(const QString& model)
 
 std::unique_ptr<TUnitBase> CreateUnitOfModel(const QString& model, IObjectInterface* owner)
 {
-    const TUnitClass* unitClass = UnitClassForModel(model);
+    const TUnitModelClass* unitClass = UnitClassForModel(model);
     return unitClass && unitClass->Create ? unitClass->Create(owner) : nullptr;
 }
 
 int UnitTypeCodeForModel(const QString& model)
 {
-    const TUnitClass* unitClass = UnitClassForModel(model);
+    const TUnitModelClass* unitClass = UnitClassForModel(model);
     return unitClass ? unitClass->TypeCode : 0;
 }
 

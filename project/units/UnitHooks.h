@@ -20,8 +20,9 @@ class IObjectInterface;
 
 // ---- Unit classes -------------------------------------------------------------------
 
-// A unit class as the model factory gives it for a model text.
-struct TUnitClass
+// A unit class as the model factory gives it for a model text. (The name
+// TUnitClass belongs to the configured-unit base of the device models.)
+struct TUnitModelClass
 {
     // A new unit of the class, not yet created as new or loaded (TUnit's
     // Create, TUnitBase's BindToXML); N8 units with the owner given.
@@ -33,10 +34,10 @@ struct TUnitClass
 // The unit classes by model text, trimmed and upper-cased. A key that ends
 // in "*" stands for every model text that begins with what precedes it
 // ("260S-11*"); "*" alone for every model no other key takes.
-TRegistry<TUnitClass>& UnitClasses();
+TRegistry<TUnitModelClass>& UnitClasses();
 // The class for a model text: its own key, else the longest prefix key that
 // matches, else "*"; nullptr when none does.
-const TUnitClass* UnitClassForModel(const QString& model);
+const TUnitModelClass* UnitClassForModel(const QString& model);
 // A new unit of the class for the model text; nullptr when there is none.
 std::unique_ptr<TUnitBase> CreateUnitOfModel(const QString& model, IObjectInterface* owner);
 // The unit type code of the model's class; 0 for none.

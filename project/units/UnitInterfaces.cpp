@@ -61,3 +61,23 @@ bool IUnitMapList::TakeImageMappingRow(const TMaps240cRecord&)
 }
 
 void IUnitMapList::LoadMappingRow(int) {}
+
+bool ILegacyIOList::ProgramAll(ILegacyDriver*)
+{
+    return true;
+}
+
+bool ILegacyIOList::LoadAll(ILegacyDriver*)
+{
+    return true;
+}
+
+bool IUnitMapList::ProgramMappings(ILegacyDriver*)
+{
+    return true;
+}
+
+bool IUnitMapList::ReadMappings(ILegacyDriver*)
+{
+    return true;
+}

@@ -22,6 +22,7 @@
 #include <memory>
 
 class QObject;
+class ILegacyDriver;
 class TUnitBase;
 class TUnit;
 
@@ -145,8 +146,15 @@ public:
     virtual void CopyToUnit(const QString& unitID) = 0;
     // Digital inputs and pulse counts re-read their paralysis from the unit.
     virtual void RefreshParalysis() = 0;
-    // The I/O name at an I/O address, inputs left out; empty when none.
+    // The I/O name at an I/O address, inputs left out; otherwise "#" and the
+    // address, or empty text.
     virtual QString GetIONameAtAddress(int address) const = 0;
+    // The number of I/O objects; none here.
+    virtual int Count() const { return 0; }
+    // Programs, or reads back, every I/O object through the driver the unit
+    // holds for its run; each failure is shown. True when none failed.
+    virtual bool ProgramAll(ILegacyDriver* driver);
+    virtual bool LoadAll(ILegacyDriver* driver);
     // The unit's part of the compile check: problems go to the compile
     // window. Nothing here.
     virtual void CheckDatabaseErrors() {}
@@ -219,6 +227,15 @@ public:
     // The mapping in that live row of the Mapping table, whose FRMADDR is
     // the unit.
     virtual void LoadMappingRow(int rowIndex);
+
+    // The number of mappings; none here.
+    virtual int Count() const { return 0; }
+    // Programs the mappings into the unit through the driver the unit holds
+    // for its run, or reads them back from it (replacing the list only when
+    // the whole read succeeded). True when nothing failed; nothing to do
+    // here.
+    virtual bool ProgramMappings(ILegacyDriver* driver);
+    virtual bool ReadMappings(ILegacyDriver* driver);
 };
 
 // ---- Views and dialogs -------------------------------------------------------------

@@ -1055,6 +1055,46 @@ bool TUnit::ResolveIOReference(const QString&, bool, int&, int&) const
     return false;
 }
 
+bool TUnit::GetIOAddress(quint8, int, bool, int&, int&) const
+{
+    return false;
+}
+
+QString TUnit::GetIONumberText(int) const
+{
+    return {};
+}
+
+QString TUnit::GetIONumberTextByKind(int number, int) const
+{
+    return GetIONumberText(number);
+}
+
+TObjectBasic* TUnit::GetIOAtRegister(int) const
+{
+    return nullptr;
+}
+
+bool TUnit::ContainsIncomingMapping(TMapping*)
+{
+    return false;
+}
+
+QString TUnit::GetIncomingMappingText(TMapping*) const
+{
+    return {};
+}
+
+bool TUnit::FindIncomingMapping(TMapping*, const QString&, QString&)
+{
+    return false;
+}
+
+QString TUnit::GetIncomingMappingDisplayName(TMapping* mapping) const
+{
+    return GetIODisplayName(GetIncomingMappingText(mapping));
+}
+
 void TUnit::Compile()
 {
     ProjectHost().AddCompileLine(QStringLiteral("Compiling Unit: ") + GetUnitName());

@@ -455,6 +455,27 @@ public:
     // The unit address and I/O number that serve an I/O reference of this
     // unit; the model classes answer, false here.
     virtual bool ResolveIOReference(const QString& ioText, bool flag, int& unitAddress, int& ioNumber) const;
+    // The address of a legacy I/O point (type code and number) as the unit's
+    // driver library reports it; the model classes answer, false here.
+    virtual bool GetIOAddress(quint8 ioType, int number, bool keepAddress, int& unitAddress, int& address) const;
+    // The I/O name of I/O number n as the unit's driver decodes it (at the
+    // unit's base address, or at another of its addresses); empty here.
+    virtual QString GetIONumberText(int number) const;
+    virtual QString GetIONumberTextByKind(int number, int address) const;
+    // The I/O object at a register; the model classes answer, nil here.
+    virtual TObjectBasic* GetIOAtRegister(int reg) const;
+
+    // ---- Incoming mappings of gateways ------------------------------------------------------------------
+    // A gateway destination keeps a link for each legacy mapping that ends
+    // in it; other units answer as having none.
+    // Deletes the mapping's link; true when there was one.
+    virtual bool ContainsIncomingMapping(TMapping* mapping);
+    // The text of the mapping's link; empty without one.
+    virtual QString GetIncomingMappingText(TMapping* mapping) const;
+    // Links the mapping at the location; true with the destination I/O text.
+    virtual bool FindIncomingMapping(TMapping* mapping, const QString& location, QString& destinationIO);
+    // The I/O display name of the link's text.
+    QString GetIncomingMappingDisplayName(TMapping* mapping) const;
     // The unit's part of the compile check: the line "Compiling Unit: " and
     // the name, then the checks of its I/O list, mapping list and addresses.
     virtual void Compile();

@@ -8,9 +8,11 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ComPorts.h"
+#include "gateways/profibus/GSDLibrary.h"
 #include "legacy/LegacyIOTables.h"
 #include "project/ProjectTestSupport.h"
 #include "project/folder/ProjectObject.h"
+#include "project/units/UnitHooks.h"
 #include "views/QtPrompt.h"
 
 #include <gtest/gtest.h>
@@ -28,23 +30,29 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         TServiceScope services;
         RegisterProgramServices(services);
         EXPECT_EQ(services.Subsystems(),
-                  QStringList({"foundation", "project", "legacy", "comms", "devices", "views", "app"}));
+                  QStringList({"foundation", "project", "legacy", "comms", "devices", "gateways", "views", "app"}));
 
         // What each subsystem provides is what the program uses now.
         EXPECT_NE(dynamic_cast<TQtPrompt*>(&Prompt()), nullptr) << "views: the Qt dialogs";
         EXPECT_TRUE(HourglassSeam().Get().Show) << "views: the hourglass cursor";
         EXPECT_TRUE(ModuleLinkSeam().Get()) << "comms: the module links";
         EXPECT_TRUE(ComPortQuerySeam().Get()) << "comms: the present serial ports";
+        ASSERT_NE(GSDLibrarySeam().Get(), nullptr) << "gateways: the program's GSD library";
+        EXPECT_EQ(GSDLibrarySeam().Get()->GetFolder(), ProgramGSDFolder());
         for (const TProjectTable table : LegacyTables)
             EXPECT_TRUE(TableWrapperClasses().Contains(table))
                 << "legacy: " << ProjectTableFileName(table).toStdString();
+        for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR"})
+            EXPECT_TRUE(UnitClasses().Contains(QLatin1String(model))) << "devices: " << model;
     }
     EXPECT_EQ(PromptSeam().Get(), testPrompt);
     EXPECT_FALSE(HourglassSeam().Get().Show);
     EXPECT_FALSE(ModuleLinkSeam().Get());
     EXPECT_FALSE(ComPortQuerySeam().Get());
+    EXPECT_EQ(GSDLibrarySeam().Get(), nullptr);
     for (const TProjectTable table : LegacyTables)
         EXPECT_FALSE(TableWrapperClasses().Contains(table));
+    EXPECT_FALSE(UnitClasses().Contains(QStringLiteral("720R-MT")));
 }
 
 class ProgramProject : public TProjectTestBase

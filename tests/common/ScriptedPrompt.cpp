@@ -99,9 +99,11 @@ bool TScriptedPrompt::NextText(TPromptRecord::TKind kind, const QString& text, Q
     return true;
 }
 
-bool TScriptedPrompt::InputQuery(const QString& caption, const QString& prompt, QString& value, bool)
+bool TScriptedPrompt::InputQuery(const QString& caption, const QString& prompt, QString& value, bool password)
 {
-    return NextText(TPromptRecord::Input, caption + QLatin1Char('|') + prompt, value);
+    const bool answered = NextText(TPromptRecord::Input, caption + QLatin1Char('|') + prompt, value);
+    FRecords.back().Masked = password;
+    return answered;
 }
 
 bool TScriptedPrompt::OpenFileDialog(const TFileDialogOptions& options, QString& fileName)

@@ -28,6 +28,8 @@ struct TPromptRecord
     QString Text;
     TMsgDlgType Type = TMsgDlgType::mtInformation;
     TMsgDlgButtons Buttons = 0;
+    // An input query that masks its entry (passwords).
+    bool Masked = false;
 };
 
 class TScriptedPrompt : public IPrompt

@@ -2,10 +2,12 @@
 #include "comms/SRecordDialogue.h"
 #include "comms/VVComm.h"
 
+#include "common/VirtualPacingClock.h"
 #include "comms/CommsTestSupport.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/services/Progress.h"
 #include "foundation/settings/ComPorts.h"
+#include "foundation/text/TextConversions.h"
 #include "peers/ModuleSimulator.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 
 using tarvix::peers::TModuleSimulator;
 using tarvix::peers::TPtyPeer;
+using tarvix::test::TVirtualPacingClock;
 using namespace std::chrono_literals;
 
 namespace {
@@ -114,28 +117,70 @@ TEST_F(SRecordDialogueTest, PromptEraseAndReset)
     EXPECT_FALSE(WaitForModuleByte(Comm, 200, 'O'));
 }
 
-TEST_F(SRecordDialogueTest, UploadKeepsThePacing)
+TEST_F(SRecordDialogueTest, UploadPacesEveryLineByItsLength)
 {
     Module.AddUploadCommand("U", "O");
     const QStringList lines = {Record(0x8000, 8), Record(0x8008, 40), Record(0xF088, 20)};
-    ASSERT_NO_THROW(UploadMappingLines(Comm, lines));
-    EXPECT_EQ(Progress.Position(), 3); // one step a line
-
+    // However long a line's write takes, the next line starts no sooner than
+    // 1.1 ms a character (rounded up) plus 100 ms after it, and no later:
+    // the wait is only what the write left of it.
+    for (const qint64 writeUs : {0, 30000, 200000}) {
+        SCOPED_TRACE(writeUs);
+        Progress.Reset();
+        TVirtualPacingClock clock;
+        clock.LookCostUs = writeUs;
+        ASSERT_NO_THROW(UploadMappingLines(Comm, lines));
+        EXPECT_EQ(Progress.Position(), 3);                        // one step a line
+        ASSERT_EQ(clock.Looks.size(), std::size_t(lines.size())); // one look as each line starts
+        for (int i = 0; i < lines.size(); ++i) {
+            const qint64 pace = qint64(std::ceil(1.1 * double(lines[i].size()))) * 1000;
+            const qint64 next = i + 1 < lines.size() ? clock.Looks[std::size_t(i + 1)] : clock.TimeUs();
+            EXPECT_EQ(next - clock.Looks[std::size_t(i)], std::max(pace, writeUs) + 100000) << "line " << i + 1;
+        }
+    }
     const auto uploads = Module.Uploads();
-    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads.size(), 3u);
     EXPECT_EQ(uploads[0].Command, "U");
     ASSERT_EQ(uploads[0].Lines.size(), std::size_t(lines.size()));
     for (int i = 0; i < lines.size(); ++i)
         EXPECT_EQ(QString::fromStdString(uploads[0].Lines[std::size_t(i)].Text), lines[i]);
-    // Every line but the last was followed by the next one no sooner than
-    // 1.1 ms a character plus 100 ms (a few ms allowed for the peer's own
-    // scheduling between its two time stamps).
-    EXPECT_EQ(Module.PacingShortfalls(8.0), std::vector<std::string>{});
-    EXPECT_GE(uploads[0].Lines[1].MsToNextLine, 1.1 * double(lines[1].size()) + 100.0 - 8.0);
+}
+
+TEST_F(SRecordDialogueTest, TheAnswerIsReadAfterTheEchoOfTheLastLine)
+{
+    TVirtualPacingClock clock;
+    struct TCase
+    {
+        const char* Name;
+        bool Echo;
+        const char* Reply;
+        QString Error; // empty: accepted
+    };
+    const TCase cases[] = {
+        {"no echo, accepted", false, "O", {}},
+        {"echo, accepted", true, "O", {}},
+        {"echo, refused", true, "E42 bad line\r", QStringLiteral("Error Programming Flash Memory. E42 bad line\r")},
+        {"echo, refused after a line end", true, "\r\nE1\r", QStringLiteral("Error Programming Flash Memory. E1\r")},
+        {"no echo, refused", false, "E1\r", QStringLiteral("Error Programming Flash Memory. E1\r")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Module.SetUploadEcho(c.Echo);
+        Module.AddUploadCommand("U", c.Reply);
+        // The line holds the digits of the final byte's neighbours and of the
+        // refusal ('E'), so an echo taken for the answer shows.
+        try {
+            UploadMappingLines(Comm, {QString::fromStdString(TModuleSimulator::S1Record(0x80E0, {0x0E, 0xE0}))});
+            EXPECT_TRUE(c.Error.isEmpty()) << "accepted";
+        } catch (const ESRecError& e) {
+            EXPECT_EQ(e.Message(), c.Error);
+        }
+    }
 }
 
 TEST_F(SRecordDialogueTest, AWrongFinalByteReportsTheModulesReply)
 {
+    TVirtualPacingClock clock;
     Module.AddUploadCommand("U", "E42 bad line\r");
     try {
         UploadMappingLines(Comm, {Record(0x8000, 8)});
@@ -152,10 +197,12 @@ TEST_F(SRecordDialogueTest, CancelEndsAnUploadAfterTheCurrentLine)
 {
     Module.AddUploadCommand("U", "O");
     const QStringList lines = {Record(0x8000, 8, 1), Record(0x8008, 6, 2), Record(0x800E, 6, 3)};
+    TVirtualPacingClock clock;
     Progress.CancelAtCheck = 1;
     EXPECT_THROW(UploadMappingLines(Comm, lines), ECancelProgress);
+    EXPECT_TRUE(
+        TPtyPeer::WaitUntil([&] { return Module.Received().find(lines[0].toStdString()) != std::string::npos; }, 2s));
     const std::string received = Module.Received();
-    EXPECT_NE(received.find(lines[0].toStdString()), std::string::npos);
     EXPECT_EQ(received.find(lines[1].toStdString()), std::string::npos);
 }
 
@@ -209,6 +256,28 @@ TEST_F(SRecordDialogueTest, ModuleRecordsAreReadUntilTheModuleFallsSilent)
         } catch (const ESRecError& e) {
             EXPECT_EQ(e.Message(), c.Error);
         }
+    }
+}
+
+TEST_F(SRecordDialogueTest, ARecordThatIsNoHexadecimalNamesTheLine)
+{
+    // Still the conversion error, but saying what it could not read.
+    const std::string bad = "S10B80$$0102030405060708FF";
+    const QString message =
+        QStringLiteral("An S-Record from the module could not be read: ") + QString::fromStdString(bad);
+    Module.AddCommand("R", bad + "\r\n");
+    try {
+        ReadModuleRecords(Comm);
+        ADD_FAILURE() << "read";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), message);
+    }
+    Module.AddCommand("pM", bad + "\r\nS9\r\n");
+    try {
+        ReadSRecordsUntilEnd(Comm, QStringLiteral("pM"));
+        ADD_FAILURE() << "read";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), message);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "comms/VVComm.h"
 #include "comms/VVComm2.h"
 
+#include "common/VirtualPacingClock.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/settings/ComPorts.h"
 #include "peers/ScriptedPeer.h"
@@ -14,6 +15,7 @@
 
 using tarvix::peers::TPtyPeer;
 using tarvix::peers::TScriptedPeer;
+using tarvix::test::TVirtualPacingClock;
 using namespace std::chrono_literals;
 
 namespace {
@@ -197,19 +199,12 @@ TEST_F(VVCommTest, EchoedCommandWaitsForThePrompt)
 TEST_F(VVCommTest, LogOnTextGoesOutSlowlyWithoutEchoCheck)
 {
     ASSERT_TRUE(Comm.Open());
+    TVirtualPacingClock clock;
     const QByteArray text = QByteArrayLiteral("KAVRO\r");
-    const auto started = tarvix::peers::TPeerClock::now();
     ASSERT_TRUE(Comm.SendCommand(text, QByteArray()));
     ASSERT_EQ(PeerGot(std::size_t(text.size())), text.toStdString());
-    // A character can arrive late (the peer may be scheduled late) but never
-    // before it was sent: character i leaves no earlier than 50 ms × i after
-    // the start.
-    const auto arrivals = Peer.Arrivals();
-    ASSERT_EQ(arrivals.size(), std::size_t(text.size()));
-    for (std::size_t i = 1; i < arrivals.size(); ++i) {
-        const double sinceStartMs = std::chrono::duration<double, std::milli>(arrivals[i].At - started).count();
-        EXPECT_GE(sinceStartMs, 50.0 * double(i) - 0.5) << "character " << i;
-    }
+    // A pause of 50 ms after every character.
+    EXPECT_EQ(clock.Sleeps, std::vector<qint64>(std::size_t(text.size()), 50000));
 }
 
 TEST_F(VVCommTest, WaitForPromptNeedsAPromptAfterTheExpectedText)
@@ -289,15 +284,19 @@ TEST_F(VVCommTest, ReadTextJoinsFullReads)
 
 TEST_F(VVCommTest, ReadTimeOutsKeepTheirWindowsMeaning)
 {
+    // Each wait below is told from the wrong one by a margin of many
+    // seconds, so a loaded machine cannot blur them.
+    Comm.SetTimeouts(50, 1, 30000, 10, 100);
     ASSERT_TRUE(Comm.Open());
     QElapsedTimer clock;
 
-    // Immediate time-outs: nothing there, no wait; the time-outs come back.
+    // Immediate time-outs: nothing there, no wait (the stored ones would
+    // wait 30 s); the time-outs come back.
     const TCommTimeouts before = Comm.Timeouts();
     char byte = 0;
     clock.start();
     EXPECT_EQ(Comm.ReadCharNoWait(byte), 0);
-    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_EQ(byte, ' ');
     EXPECT_EQ(Comm.Timeouts(), before);
 
@@ -307,11 +306,12 @@ TEST_F(VVCommTest, ReadTimeOutsKeepTheirWindowsMeaning)
     EXPECT_GE(clock.elapsed(), 255 + 100);
     EXPECT_EQ(Comm.Timeouts().ReadTotalConstant, 100u);
 
-    // Bytes and then silence: the interval ends the read long before that.
+    // Bytes and then silence: the interval (50 ms) ends the read long before
+    // the total (a minute).
     Peer.Send("12345");
     clock.restart();
-    EXPECT_EQ(Comm.ReadAvailable(3000), 5);
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(Comm.ReadAvailable(60000), 5);
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(Comm.ReadBuffer(), QByteArrayLiteral("12345"));
 }
 

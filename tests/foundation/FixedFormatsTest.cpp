@@ -83,13 +83,29 @@ TEST(FloatText, Parsing)
         double value;
     };
     const Case cases[] = {
-        {"1234.5", true, 1234.5}, {"  -2.5  ", true, -2.5}, {"+3", true, 3},       {".5", true, 0.5},
-        {"5.", true, 5},          {"1E3", true, 1000},      {"1e-3", true, 0.001}, {"1.5E+2", true, 150},
+        {"1234.5", true, 1234.5},
+        {"  -2.5  ", true, -2.5},
+        {"+3", true, 3},
+        {".5", true, 0.5},
+        {"5.", true, 5},
+        {"1E3", true, 1000},
+        {"1e-3", true, 0.001},
+        {"1.5E+2", true, 150},
         {"1e-400", true, 0}, // below the smallest double: zero
         {"1e400", false, 0}, // above the largest: no number
-        {"1,234.5", false, 0},    {"1234,5", false, 0},     {"", false, 0},        {"-", false, 0},
-        {".", false, 0},          {"1e", false, 0},         {"1e+", false, 0},     {"1.2.3", false, 0},
-        {"12abc", false, 0},      {"0x10", false, 0},
+        // Exponents beyond any integer width, with a long mantissa.
+        {"6E1111188888888888888888888888", false, 0},
+        {"0.000000000000000000000000006E-99999999999999999999999", true, 0},
+        {"1,234.5", false, 0},
+        {"1234,5", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {".", false, 0},
+        {"1e", false, 0},
+        {"1e+", false, 0},
+        {"1.2.3", false, 0},
+        {"12abc", false, 0},
+        {"0x10", false, 0},
     };
     for (const Case& c : cases) {
         double value = -99;

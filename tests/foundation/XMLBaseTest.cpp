@@ -84,15 +84,95 @@ TEST_F(XMLDocument, DetectsTheEncoding)
         EXPECT_EQ(again.Encoding(), c.encoding) << c.label;
         EXPECT_EQ(TXMLBase::GetNodeText(again.DocumentElement()), name) << c.label;
     }
-    // UTF-32 files too, and a character an 8-bit encoding cannot hold is refused.
+    // UTF-32 files too.
     TXMLBase wide;
     wide.LoadFromBytes(QStringEncoder(QStringConverter::Utf32LE, QStringConverter::Flag::WriteBom).encode(body));
     EXPECT_EQ(wide.Encoding(), "UTF-32");
     TXMLBase back;
     back.LoadFromBytes(wide.SaveToBytes());
     EXPECT_EQ(TXMLBase::GetNodeText(back.DocumentElement()), name);
-    back.SetEncoding("ISO-8859-1");
-    EXPECT_THROW(back.SaveToBytes(), EXMLBase);
+}
+
+TEST_F(XMLDocument, CharactersAnEightBitEncodingCannotHoldGoAsReferences)
+{
+    // In text and attribute values a reference stands for the character, as
+    // in the file it was loaded from; in a name or a comment nothing can.
+    TXMLBase doc;
+    doc.LoadFromBytes(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                                 "<r a=\"&#x20AC;&#x1F600;\">Caf\xE9 &#8364;<!-- c --><![CDATA[<x>]]></r>"));
+    const QByteArray saved = doc.SaveToBytes();
+    EXPECT_EQ(saved, QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"&#x20AC;&#x1F600;\">Caf\xE9 "
+                                "&#x20AC;<!-- c --><![CDATA[<x>]]></r>"));
+    TXMLBase again;
+    again.LoadFromBytes(saved);
+    EXPECT_EQ(TXMLBase::GetNodeText(again.DocumentElement()), QStringLiteral("Caf\u00e9 \u20ac"));
+    EXPECT_EQ(QString::fromUtf8(again.DocumentElement().attribute("a").value()), QStringLiteral("\u20ac\U0001F600"));
+
+    // A comment that starts with '>' ends at its own "-->", not inside its
+    // opening; what follows it is text again.
+    TXMLBase comment;
+    comment.LoadFromBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><!--><?p -->&#x20AC;<?q ?></r>");
+    TXMLBase reloaded;
+    reloaded.LoadFromBytes(comment.SaveToBytes());
+    EXPECT_EQ(TXMLBase::GetNodeText(reloaded.DocumentElement()), QStringLiteral("\u20ac"));
+
+    TXMLBase named;
+    named.LoadFromBytes(QStringLiteral("<r\u20ac/>").toUtf8());
+    named.SetEncoding(QStringLiteral("ISO-8859-1"));
+    EXPECT_THROW(named.SaveToBytes(), EXMLBase);
+}
+
+TEST_F(XMLDocument, WhatLoadsSavesToAFileThatLoads)
+{
+    // Encoding names are matched loosely, so a name with a control character
+    // in it loads; the save writes the canonical name, which loads again.
+    for (const char* declared : {"ISO\t8859-1", "latin1", "ISO_8859-1:1987", "iso-8859-1"}) {
+        SCOPED_TRACE(declared);
+        WriteFileBytes(Path(), QByteArray("<?xml version=\"1.0\" encoding=\"") + declared + "\"?><r>Caf\xE9</r>");
+        {
+            TXMLBase doc;
+            doc.SetFileNameIfClosed(Path());
+            doc.Load();
+            EXPECT_EQ(doc.Encoding(), QStringLiteral("ISO-8859-1"));
+            doc.Save();
+        }
+        EXPECT_TRUE(ReadFileBytes(Path()).startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
+        TXMLBase again;
+        again.SetFileNameIfClosed(Path());
+        again.Load();
+        EXPECT_EQ(TXMLBase::GetNodeText(again.DocumentElement()), QStringLiteral("Caf\u00e9"));
+    }
+    // Only the pseudo-attribute named "encoding" names the encoding.
+    for (const char* declaration : {"<?xml version=\"1.0 encoding='x-nothing'\" encoding=\"ISO-8859-1\"?>",
+                                    "<?xml version=\"1.0\" vencoding=\"x-nothing\" encoding=\"ISO-8859-1\"?>"}) {
+        SCOPED_TRACE(declaration);
+        TXMLBase doc;
+        doc.LoadFromBytes(QByteArray(declaration) + "<r>Caf\xE9</r>");
+        EXPECT_EQ(doc.Encoding(), QStringLiteral("ISO-8859-1"));
+        TXMLBase again;
+        again.LoadFromBytes(doc.SaveToBytes());
+        EXPECT_EQ(TXMLBase::GetNodeText(again.DocumentElement()), QStringLiteral("Caf\u00e9"));
+    }
+    // Some converters have no standard name: the name the file gave stays.
+    for (const char* declared : {"windows-874", "TIS-620", "iso88591-1"}) {
+        SCOPED_TRACE(declared);
+        TXMLBase doc;
+        doc.LoadFromBytes(QByteArray("<?xml version=\"1.0\" encoding=\"") + declared + "\"?><r>x</r>");
+        TXMLBase again;
+        again.LoadFromBytes(doc.SaveToBytes());
+        EXPECT_EQ(again.Encoding(), doc.Encoding());
+        EXPECT_EQ(again.SaveToBytes(), doc.SaveToBytes());
+    }
+    // A name the program gives: the same, and a name no converter knows is
+    // refused before anything changes.
+    TXMLBase doc;
+    doc.LoadFromBytes("<r>x</r>");
+    doc.SetEncoding(QStringLiteral("ISO\t8859-1"));
+    TXMLBase again;
+    again.LoadFromBytes(doc.SaveToBytes());
+    EXPECT_EQ(again.Encoding(), QStringLiteral("ISO-8859-1"));
+    doc.SetEncoding(QStringLiteral("x-nothing"));
+    EXPECT_THROW(doc.SaveToBytes(), EXMLBase);
 }
 
 TEST_F(XMLDocument, BadInputRaisesAndChangesNothing)
@@ -111,6 +191,9 @@ TEST_F(XMLDocument, BadInputRaisesAndChangesNothing)
         {"invalid utf-8", QByteArray("<r>\xC3\x28</r>"), "not valid UTF-8"},
         {"unknown encoding", QByteArray("<?xml version=\"1.0\" encoding=\"x-nothing\"?><r/>"), "unsupported encoding"},
         {"odd utf-16", Utf16LE("<r/>").append('\x00').chopped(2).append("\x41"), "Error loading XML file"},
+        {"utf-8 cut at the end", QByteArray("<r>x</r>\xD5"), "not valid UTF-8"},
+        {"character 0", QByteArray("<r>a&#x0;dropped</r>"), "the character 0"},
+        {"character 0 written", QByteArray("<r>a\0dropped</r>", 16), "the character 0"},
     };
     for (const Case& c : cases) {
         WriteFileBytes(Path(), c.bytes);

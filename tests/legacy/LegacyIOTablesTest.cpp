@@ -4,6 +4,7 @@
 #include "project/folder/DatabaseModuleObject.h"
 
 #include "common/TestSupport.h"
+#include "foundation/QtPrinters.h"
 #include "foundation/text/TextConversions.h"
 #include "project/TableTestSupport.h"
 

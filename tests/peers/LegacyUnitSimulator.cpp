@@ -1,35 +1,11 @@
 #include "peers/LegacyUnitSimulator.h"
 
+#include "peers/PeerHex.h"
+
 #include <cctype>
 #include <cstdio>
 
 namespace tarvix::peers {
-
-namespace {
-
-bool ParseHex(const std::string& text, std::size_t maxDigits, unsigned& value)
-{
-    if (text.empty() || text.size() > maxDigits)
-        return false;
-    value = 0;
-    for (const char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
-                                                       ? c - '0'
-                                                       : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
-    }
-    return true;
-}
-
-std::string Hex(unsigned value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
-} // namespace
 
 TLegacyUnitSimulator::TLegacyUnitSimulator()
 {

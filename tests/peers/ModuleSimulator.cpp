@@ -10,7 +10,9 @@ namespace {
 
 constexpr double PerCharMs = 1.1;
 constexpr double PerLineMs = 100;
-constexpr double UploadEndSilenceMs = 250;
+// Long enough that a program delayed by a loaded machine is not taken for
+// one that has finished.
+constexpr double UploadEndSilenceMs = 500;
 
 double MsBetween(TPeerClock::time_point from, TPeerClock::time_point to)
 {
@@ -67,6 +69,12 @@ void TModuleSimulator::AddUploadCommand(const std::string& command, const std::s
 {
     std::lock_guard<std::mutex> guard(FLock);
     FUploadReplies[command] = finalReply;
+}
+
+void TModuleSimulator::SetUploadEcho(bool echo)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FUploadEcho = echo;
 }
 
 void TModuleSimulator::SetMemory(unsigned address, const std::vector<std::uint8_t>& bytes)
@@ -136,6 +144,8 @@ void TModuleSimulator::OnByte(char byte, TPeerClock::time_point at)
         }
         break;
     case TMode::Upload:
+        if (FUploadEcho)
+            SendLocked(std::string(1, byte));
         if (byte == '\n') {
             if (FLineStarted) {
                 FUploads.back().Lines.push_back({FLine, MsBetween(FLineStart, at)});

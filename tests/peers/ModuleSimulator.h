@@ -15,7 +15,10 @@
 // - AddUploadCommand: after the command the module takes lines sent as
 //   LF CR line; once the line has been silent for longer than its pacing
 //   (1.1 ms a character + 100 ms) plus 250 ms the upload is over and the
-//   module answers the final reply. Each line's pacing is measured.
+//   module answers the final reply. Each line's pacing is measured here, as
+//   the lines arrive (a figure for benchmarks: a test checks the pacing the
+//   program decides, by its pacing clock). With SetUploadEcho the module
+//   echoes every byte of an upload as it takes it.
 // Commands are matched as they arrive; a configured command is acted on as
 // soon as no longer configured command can still match.
 #pragma once
@@ -55,6 +58,7 @@ public:
     void SetVersionReply(const std::string& reply);
     void AddCommand(const std::string& command, const std::string& reply, int delayMs = 0);
     void AddUploadCommand(const std::string& command, const std::string& finalReply = "O");
+    void SetUploadEcho(bool echo);
     void SetMemory(unsigned address, const std::vector<std::uint8_t>& bytes);
 
     std::vector<TUpload> Uploads() const;
@@ -94,6 +98,7 @@ private:
 
     TMode FMode = TMode::Idle;
     bool FAnswering = true;
+    bool FUploadEcho = false;
     std::string FVersionReply = "V1.79\r";
     std::map<std::string, TReply> FReplies;
     std::map<std::string, std::string> FUploadReplies;

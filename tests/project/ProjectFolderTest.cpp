@@ -12,6 +12,7 @@
 #include "project/folder/DatabaseModuleObject.h"
 #include "project/folder/ProjectTables.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QRegularExpression>
@@ -524,6 +525,47 @@ TEST_F(ProjectFolderTest, UpgradeInterruptedAfterTheRenameAsideStillOpens)
     project = OpenWith({});
     ASSERT_TRUE(project);
     EXPECT_FALSE(Files().contains(QStringLiteral("OldTable.DBF")));
+}
+
+TEST_F(ProjectFolderTest, OpeningRemovesTheTemporariesOfSavesThatNeverFinished)
+{
+    MakeProject();
+    const QByteArray configDat = ReadFileBytes(Path(QStringLiteral("Config.Dat")));
+    // No process has this number (beyond any system's limit), this one runs.
+    const QString gone = QStringLiteral("99999999");
+    const QString running = QString::number(QCoreApplication::applicationPid());
+    const QStringList stale = {
+        QStringLiteral(".Config.Dat.") + gone + QStringLiteral("-0123abcd.tmp"),
+        QStringLiteral(".UserCfg.bin.") + gone + QStringLiteral("-ffffffff.tmp"),
+        QStringLiteral(".Project.ini.1-89abcdef.tmp"), // older than the system's start
+    };
+    const QStringList kept = {
+        QStringLiteral(".Config.Dat.") + running + QStringLiteral("-0123abcd.tmp"), // a save under way
+        QStringLiteral("UserCfg.bin.AbC123"),
+        QStringLiteral(".Config.Dat.tmp"),
+        QStringLiteral("Config.Dat.") + gone + QStringLiteral("-0123abcd.tmp"),
+        QStringLiteral(".Config.Dat.") + gone + QStringLiteral("-0123ABCD.tmp"),
+        QStringLiteral(".Config.Dat.") + gone + QStringLiteral("-0123abcd.tmp.bak"),
+        QStringLiteral("notes.txt"),
+    };
+    for (const QString& name : stale + kept)
+        WriteFileBytes(Path(name), "<Vexcon");
+    QFile old(Path(stale.last()));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
+    old.close();
+    // A folder named like a temporary is no file of ours.
+    const QString folder = QStringLiteral(".Units.DBF.") + gone + QStringLiteral("-0123abcd.tmp");
+    ASSERT_TRUE(QDir(Folder()).mkdir(folder));
+
+    std::unique_ptr<TProject> project = OpenWith({});
+    ASSERT_TRUE(project);
+    const QStringList files = QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : stale)
+        EXPECT_FALSE(files.contains(name)) << name.toStdString();
+    for (const QString& name : kept + QStringList{folder})
+        EXPECT_TRUE(files.contains(name)) << name.toStdString();
+    EXPECT_EQ(ReadFileBytes(Path(QStringLiteral("Config.Dat"))), configDat);
 }
 
 TEST_F(ProjectFolderTest, PackDropsDeadRowsAndLeavesEveryTableOpen)

@@ -614,10 +614,10 @@ public:
 
 TEST_F(UnitBase, CreateFromConnectedUnit)
 {
-    std::optional<TScopedRegistration<TUnitClass, QString>> copies;
-    copies.emplace(UnitClasses(), QStringLiteral("N8"), TUnitClass{[](IObjectInterface*) -> std::unique_ptr<TUnitBase> {
-                       return std::make_unique<TCopyUnit>();
-                   }});
+    std::optional<TScopedRegistration<TUnitModelClass, QString>> copies;
+    copies.emplace(
+        UnitClasses(), QStringLiteral("N8"),
+        TUnitModelClass{[](IObjectInterface*) -> std::unique_ptr<TUnitBase> { return std::make_unique<TCopyUnit>(); }});
     TFakeLoadForm::Result = mrOk;
     TUnitBase* added = Unit->CreateFromConnectedUnit(nullptr, true, nullptr);
     ASSERT_NE(added, nullptr);

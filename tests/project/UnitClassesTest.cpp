@@ -15,7 +15,7 @@ public:
     QString Model;
 };
 
-TUnitClass ClassNamed(const char* name, int typeCode)
+TUnitModelClass ClassNamed(const char* name, int typeCode)
 {
     return {[name](IObjectInterface*) -> std::unique_ptr<TUnitBase> {
                 return std::make_unique<TModelUnit>(QString::fromLatin1(name));

@@ -197,23 +197,43 @@ TEST_F(BinFile, ATruncatedFileKeepsEarlierRecordsAndRefusesWrites)
         EXPECT_THROW(ReadWordsBE(file.Stream(), payload, length), EReadError);
         EXPECT_EQ(file.FindTypeOfUnit(0x0009), -1);
     }
-    // Appending after the damage would make the new record unreachable, and
-    // deleting another record leaves the damage in place.
+    // Appending after the damage would make the new record unreachable: the
+    // append itself is refused. Deleting another record leaves the damage in
+    // place: the commit is refused.
     for (int round = 0; round < 2; ++round) {
         TBinFile file(path, TBinFile::fmOpenReadWrite);
-        if (round == 0)
-            file.AppendRecord(0x0004, 0x0005, {1, 2});
-        else
-            file.DeleteRecord(0x0005, 0x0001);
         try {
-            file.Commit();
+            if (round == 0) {
+                file.AppendRecord(0x0004, 0x0005, {1, 2});
+            } else {
+                file.DeleteRecord(0x0005, 0x0001);
+                file.Commit();
+            }
             FAIL() << "no error";
         } catch (const EBinFileDamaged& e) {
             EXPECT_TRUE(e.Message().contains(QStringLiteral("damaged"))) << e.what();
             EXPECT_TRUE(e.Message().contains(QStringLiteral("offset 26"))) << e.what();
         }
+        if (round == 0) {
+            EXPECT_EQ(file.Size(), before.size()); // the refused append took nothing
+            file.Commit();
+        }
         EXPECT_EQ(Folder.Bytes(), before);
     }
+}
+
+TEST_F(BinFile, DeletingAKeyRemovesEveryRecordOfIt)
+{
+    const QByteArray a = RecordBytes(1, 5, {0x1111, 0x2222});
+    const QByteArray b = RecordBytes(2, 5, {0x3333});
+    const QByteArray a2 = RecordBytes(1, 5, {0x0BAD});
+    Folder.Write(a + b + a2);
+    TBinFile file(Folder.Path(), TBinFile::fmOpenReadWrite);
+    file.DeleteRecord(0x0005, 0x0001);
+    EXPECT_FALSE(file.FindRecord(0x0005, 0x0001));
+    file.AppendRecord(0x0001, 0x0005, {0x7777});
+    file.Commit();
+    EXPECT_EQ(Folder.Bytes(), b + RecordBytes(1, 5, {0x7777}));
 }
 
 TEST_F(BinFile, ReplacingTheCutRecordRepairsTheFile)

@@ -4,6 +4,7 @@
 
 #include "ModuleLinkTestSupport.h"
 #include "common/ScriptedPrompt.h"
+#include "common/VirtualPacingClock.h"
 #include "foundation/services/Progress.h"
 #include "foundation/settings/ComPorts.h"
 #include "foundation/srecord/SRecordText.h"
@@ -67,6 +68,8 @@ protected:
     }
 
     TCommsModuleLinks CommsLinks;
+    // The dialogue's pacing is its own test's matter: here it takes no time.
+    TVirtualPacingClock PacingClock;
     TModuleSimulator Module;
     std::unique_ptr<IModuleLink> Link;
     TFakeMap Map;
@@ -110,7 +113,8 @@ TEST_F(ModuleTransfer, WriteErasesThenUploadsHeaderAndEntries)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(QString::fromStdString(uploads[0].Lines[static_cast<std::size_t>(i)].Text), records[i]);
         EXPECT_EQ(TheProgress().StepCount(), 3);
-        EXPECT_TRUE(module.PacingShortfalls(5).empty());
+        EXPECT_EQ(PacingClock.Looks.size(), 3u); // every line went out paced
+        PacingClock.Looks.clear();
         link->Close();
         image.SetModified(false);
     }

@@ -137,6 +137,49 @@ TEST_F(UserConfig, ImageWithoutRecordIsWrittenAtTheNextSave)
     EXPECT_EQ(changes.Count(), 1);
 }
 
+TEST_F(UserConfig, ASaveIntoAFileThatEndsInsideARecordIsRefused)
+{
+    // The file's last record lacks exactly the bytes that the record of an
+    // image without entries takes: appended, the record would fill it, the
+    // file would add up and the image would never be found again.
+    Folder.CopyFixture(QStringLiteral("ab_d_payload_missing.bin"));
+    const QByteArray before = Folder.Bytes();
+    {
+        TTestImage image(&Unit, 5);
+        ASSERT_EQ(image.GetImageSize(), 20 - 8);
+        try {
+            image.SaveToFile();
+            FAIL() << "saved";
+        } catch (const EBinFileDamaged& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("is damaged"))) << e.what();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("offset 26"))) << e.what();
+        }
+        EXPECT_TRUE(image.IsModified()); // still to be saved
+        EXPECT_EQ(Folder.Bytes(), before);
+        image.SetModified(false);
+    }
+    EXPECT_EQ(Folder.Bytes(), before);
+}
+
+TEST_F(UserConfig, ASaveReplacesEveryRecordOfItsKey)
+{
+    // Two records with the image's key: the first is loaded, and after the
+    // save the next load finds what was saved, not the second.
+    Folder.CopyFixture(QStringLiteral("image_twice.bin"));
+    const QByteArray b = RecordBytes(2, 5, {0x3333, 0x4444, 0x5555});
+    const QList<quint16> saved = {0xA001, 1, 0, 0, 0, 5, 0x9ABC, 0xDEF0};
+    {
+        TTestImage image(&Unit, 5);
+        ASSERT_EQ(image.GetImageWords(), FixtureImage);
+        image.DeleteEntry(0);
+        image.SaveToFile();
+    }
+    EXPECT_EQ(Folder.Bytes(), b + RecordBytes(5, 0x0203, saved));
+    TTestImage again(&Unit, 5);
+    EXPECT_EQ(again.GetImageWords(), saved);
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty());
+}
+
 TEST_F(UserConfig, EntriesKeepTheCountWordIndicesAndWordsInStep)
 {
     TTestImage image(&Unit, 5);
@@ -275,6 +318,18 @@ TEST_F(UserConfig, NewUnitWordMovesTheRecord)
     EXPECT_EQ(Folder.Bytes(), saved);
     image.SetUnitAddressWord(0x0007);
     EXPECT_EQ(Folder.Bytes(), older + RecordBytes(5, 0x0007, FixtureImage));
+    EXPECT_FALSE(image.IsModified());
+}
+
+TEST_F(UserConfig, MoveToFileTakesTheRecordIntoAnotherFile)
+{
+    Folder.CopyFixture(QStringLiteral("password_older.bin"));
+    const QByteArray older = Folder.Bytes().mid(FixtureRecord().size());
+    TTestImage image(&Unit, 5);
+    image.MoveToFile(Folder.Path(QStringLiteral("Other.bin")));
+    EXPECT_EQ(image.GetFileName(), Folder.Path(QStringLiteral("Other.bin")));
+    EXPECT_EQ(Folder.Bytes(), older) << "the other records stay";
+    EXPECT_EQ(Folder.Bytes(QStringLiteral("Other.bin")), FixtureRecord());
     EXPECT_FALSE(image.IsModified());
 }
 

@@ -1,0 +1,141 @@
+#include "foundation/core/FileReplace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int NameAttempts = 100;
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t put = ::write(fd, data, static_cast<size_t>(left));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += put;
+        left -= put;
+    }
+    return true;
+}
+
+const QRegularExpression& TemporaryPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.([0-9]{1,10})-[0-9a-f]{8}\\.tmp$"));
+    return pattern;
+}
+
+bool ProcessRuns(qint64 pid)
+{
+    if (pid <= 0 || pid > 0x7FFFFFFF)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Seconds since the epoch at which the system last started; 0 when unknown.
+std::time_t SystemStart()
+{
+    timespec uptime{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &uptime) != 0)
+        return 0;
+    return std::time(nullptr) - uptime.tv_sec;
+}
+
+} // namespace
+
+int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFrom, int* keptFd)
+{
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    const QByteArray targetName = QFile::encodeName(info.absoluteFilePath());
+    // A file we may not write is not replaced behind its back.
+    if (::access(targetName.constData(), F_OK) == 0 && ::access(targetName.constData(), W_OK) != 0)
+        return errno;
+    int fd = -1;
+    QByteArray tempName;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tempName = QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.tmp")
+                                         .arg(folder, info.fileName())
+                                         .arg(::getpid())
+                                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        fd = ::open(tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt > NameAttempts))
+            return errno;
+    }
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(tempName.constData());
+        return error;
+    };
+    struct stat old
+    {};
+    if (modeFrom >= 0 ? ::fstat(modeFrom, &old) == 0 : ::stat(targetName.constData(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
+        return fail(errno);
+    if (keptFd != nullptr && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(errno);
+    if (::rename(tempName.constData(), targetName.constData()) != 0)
+        return fail(errno);
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    if (keptFd != nullptr)
+        *keptFd = fd;
+    else
+        ::close(fd);
+    return 0;
+}
+
+bool IsReplaceTemporaryName(const QString& fileName, qint64* pid)
+{
+    const QRegularExpressionMatch match = TemporaryPattern().match(fileName);
+    if (!match.hasMatch())
+        return false;
+    if (pid != nullptr)
+        *pid = match.captured(1).toLongLong();
+    return true;
+}
+
+QStringList RemoveStaleTemporaries(const QString& folder)
+{
+    QStringList removed;
+    const QDir dir(folder);
+    const std::time_t started = SystemStart();
+    const qint64 ownPid = ::getpid();
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        qint64 pid = 0;
+        if (!IsReplaceTemporaryName(name, &pid))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat file
+        {};
+        if (::lstat(path.constData(), &file) != 0 || !S_ISREG(file.st_mode))
+            continue;
+        const bool beforeStart = started > 0 && file.st_mtime < started;
+        if (!beforeStart && (pid == ownPid || ProcessRuns(pid)))
+            continue;
+        if (::unlink(path.constData()) == 0)
+            removed.append(name);
+    }
+    return removed;
+}

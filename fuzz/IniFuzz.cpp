@@ -1,0 +1,69 @@
+// Settings files and Project.ini: whatever a file holds, reading every
+// section and key works, and a write changes only the key it writes: after
+// it the file reads back with that key's new value and every other value as
+// it was.
+#include "foundation/settings/IniFile.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <QMap>
+
+namespace {
+
+using TValues = QMap<QPair<QString, QString>, QString>;
+
+// Every value that a read reaches, by folded section and key name.
+TValues ReadAll(const TIniFile& ini)
+{
+    TValues values;
+    for (const QString& section : ini.ReadSections())
+        for (const QString& key : ini.ReadSection(section))
+            values.insert({section.toCaseFolded(), key.toCaseFolded()}, ini.ReadString(section, key, QString()));
+    return values;
+}
+
+void WriteAndCompare(const QString& path, const QString& section, const QString& key)
+{
+    const QString value = QStringLiteral("written value 42");
+    TValues expected;
+    {
+        TIniFile ini(path);
+        expected = ReadAll(ini);
+        try {
+            ini.WriteString(section, key, value);
+        } catch (const EIniFileException&) {
+            fuzz::Require(false, "a write failed");
+        }
+    }
+    expected.insert({section.toCaseFolded(), key.toCaseFolded()}, value); // names as the reader gave them
+    const TIniFile again(path);
+    fuzz::Require(again.ReadString(section, key, QStringLiteral("<missing>")) == value,
+                  "the written value does not read back");
+    const TValues now = ReadAll(again);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        fuzz::Require(now.value(it.key(), QStringLiteral("<missing>")) == it.value(), "a write changed another value");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::EnsureCoreApplication();
+    const QString path = fuzz::WriteScratchFile(QStringLiteral("Project.ini"), data, size);
+    QString section = QStringLiteral("PROJECT_DETAILS");
+    QString key = QStringLiteral("NAME");
+    {
+        const TIniFile ini(path);
+        const QStringList sections = ini.ReadSections();
+        for (const QString& name : sections)
+            (void)ini.ReadSectionValues(name);
+        if (!sections.isEmpty() && !ini.ReadSection(sections.first()).isEmpty()) {
+            section = sections.first();
+            key = ini.ReadSection(section).first();
+        }
+    }
+    // A key the file has, then one in a section of its own.
+    WriteAndCompare(path, section, key);
+    fuzz::WriteScratchFile(QStringLiteral("Project.ini"), data, size);
+    WriteAndCompare(path, QStringLiteral("FUZZ"), QStringLiteral("Written"));
+    return 0;
+}

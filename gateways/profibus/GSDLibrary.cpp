@@ -1,0 +1,115 @@
+#include "gateways/profibus/GSDLibrary.h"
+
+#include "foundation/services/Progress.h"
+#include "foundation/settings/ConfigDBObject.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// Remembers what the progress display showed and gives it back (or closes a
+// display that was not showing) when the reading ends, also by an exception.
+class TProgressRestore
+{
+public:
+    explicit TProgressRestore(TProgress& progress)
+        : FProgress(progress), FWasShowing(progress.IsShowing()), FMainText(progress.MainText()),
+          FStepCount(progress.StepCount()), FStepsDone(progress.StepsDone())
+    {}
+    ~TProgressRestore()
+    {
+        if (!FWasShowing) {
+            FProgress.CloseIfShowing();
+            return;
+        }
+        FProgress.SetMainText(FMainText);
+        FProgress.SetStepCount(FStepCount);
+        FProgress.SetStepsDone(FStepsDone);
+    }
+    TProgressRestore(const TProgressRestore&) = delete;
+    TProgressRestore& operator=(const TProgressRestore&) = delete;
+
+private:
+    TProgress& FProgress;
+    bool FWasShowing;
+    QString FMainText;
+    int FStepCount;
+    int FStepsDone;
+};
+
+bool FileNameBefore(const std::shared_ptr<const TGSDFile>& a, const std::shared_ptr<const TGSDFile>& b)
+{
+    const QString first = a->GetFileName();
+    const QString second = b->GetFileName();
+    const int order = QString::compare(first, second, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : first < second;
+}
+
+} // namespace
+
+TGSDLibrary::TGSDLibrary(const QString& folder)
+{
+    TProgress& progress = TheProgress();
+    TProgressRestore restore(progress);
+    progress.ResetSteps(100);
+    QDir().mkpath(folder);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({QStringLiteral("*.gs*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        progress.StepMainText(QStringLiteral("Reading ") + entry.fileName() + QStringLiteral("..."));
+        try {
+            FFiles.push_back(std::make_shared<const TGSDFile>(entry.filePath()));
+        } catch (const Exception&) {
+            // The file showed its message; the others load.
+        }
+    }
+    std::stable_sort(FFiles.begin(), FFiles.end(), FileNameBefore);
+}
+
+std::shared_ptr<const TGSDFile> TGSDLibrary::FindByIdent(quint16 ident) const
+{
+    const auto found = std::find_if(FFiles.begin(), FFiles.end(), [&](const std::shared_ptr<const TGSDFile>& file) {
+        return file->IdentNumber == ident;
+    });
+    return found != FFiles.end() ? *found : nullptr;
+}
+
+void TGSDLibrary::AddFile(std::shared_ptr<const TGSDFile> file)
+{
+    if (file)
+        FFiles.push_back(std::move(file));
+}
+
+void TGSDLibrary::RemoveFile(const TGSDFile* file)
+{
+    std::erase_if(FFiles, [&](const std::shared_ptr<const TGSDFile>& held) { return held.get() == file; });
+}
+
+TGSDLibrary& TGSDLibraryHost::Library()
+{
+    if (!FLibrary)
+        FLibrary = std::make_unique<TGSDLibrary>(FFolder);
+    return *FLibrary;
+}
+
+QString ProgramGSDFolder()
+{
+    return QDir(ProgramFolder()).filePath(QStringLiteral("GSD"));
+}
+
+TSeam<TGSDLibraryHost*>& GSDLibrarySeam()
+{
+    static TSeam<TGSDLibraryHost*> seam;
+    return seam;
+}
+
+TGSDLibrary& TheGSDLibrary()
+{
+    if (TGSDLibraryHost* host = GSDLibrarySeam().Get())
+        return host->Library();
+    static TGSDLibrary empty;
+    return empty;
+}

@@ -1,0 +1,70 @@
+// The open project's legacy I/O tables through their wrappers; nil while no
+// project has the table open (the objects then keep their values in memory
+// only).
+#pragma once
+
+#include "foundation/core/Globals.h"
+#include "legacy/LegacyIOTables.h"
+#include "project/folder/ProjectObject.h"
+
+#include <utility>
+
+inline TSensitivitysDB* SensitivitysDB()
+{
+    return GetTableWrapperAs<TSensitivitysDB>(TProjectTable::Sensitivity);
+}
+
+inline TPulsedInputsDB* PulsedInputsDB()
+{
+    return GetTableWrapperAs<TPulsedInputsDB>(TProjectTable::PulsedIn);
+}
+
+inline TSetpointsDB* SetpointsDB()
+{
+    return GetTableWrapperAs<TSetpointsDB>(TProjectTable::Setpoints);
+}
+
+inline TDigitalInputOutputDB* DigitalInputOutputDB()
+{
+    return GetTableWrapperAs<TDigitalInputOutputDB>(TProjectTable::Dio);
+}
+
+inline TPulsedOutputsDB* PulsedOutputsDB()
+{
+    return GetTableWrapperAs<TPulsedOutputsDB>(TProjectTable::PulsedOut);
+}
+
+// A copy of a point's row for another unit: a new live row with a new ID,
+// written with the row's values (the row's ID is set here). Nothing without
+// a table.
+template <class Table, class Row> void AppendRowCopy(Table* table, Row row)
+{
+    if (!table)
+        return;
+    row.ID = MakeUniqueID(99);
+    table->AppendWithID(row.ID);
+    table->WriteRow(row);
+}
+
+// Stores the value, then writes it; when the write fails (a value the
+// column cannot take, a full disk) the old value is back and the failure
+// passes on, so memory and row never disagree.
+template <class T, class Write> void StoreAndWrite(T& field, const T& value, Write&& write)
+{
+    T old = field;
+    field = value;
+    try {
+        write();
+    } catch (...) {
+        field = std::move(old);
+        throw;
+    }
+}
+
+// The finite number a stored value text spells ('.' as separator, blanks
+// around it allowed); false for no number, NAN and INF.
+bool TextToFiniteNumber(const QString& text, double& value);
+
+// The text of a float in the fixed form with `digits` decimals after the
+// value was rounded to `precision` significant digits ('.' as separator).
+QString FloatToFixedText(double value, int precision, int digits);

@@ -1,0 +1,143 @@
+#include "legacy/mappings/RouteHelpers.h"
+
+#include "legacy/mappings/Mapping.h"
+#include "project/folder/ProjectTables.h"
+#include "project/unitlist/UnitsObject.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString NoneRef = QStringLiteral("-1");
+
+bool IsUsedRepeater(const QString& text)
+{
+    return text != NoneRef && text != QLatin1String("0");
+}
+
+// The address text of a reference; empty when it has none.
+QString AddressTextOf(const QString& reference)
+{
+    QString text;
+    const IUnitList* units = TheUnitList();
+    if (!units || !units->RefToAddressText(reference, text))
+        return {};
+    return text;
+}
+
+} // namespace
+
+void ReverseStringArray(QStringList& array)
+{
+    std::reverse(array.begin(), array.end());
+}
+
+void CopyReversedStringArray(const QStringList& array, QStringList& copy)
+{
+    copy = array;
+    ReverseStringArray(copy);
+}
+
+void CopyReversedIntegerArray(const QList<int>& array, QList<int>& copy)
+{
+    copy = array;
+    std::reverse(copy.begin(), copy.end());
+}
+
+void PadStringArray(const QStringList& array, int n, QStringList& copy)
+{
+    copy = array;
+    while (copy.size() < n)
+        copy.append(NoneRef);
+}
+
+void ReverseV1InputPath(TMappingV1InputRecord& record)
+{
+    ReverseStringArray(record.RepeaterPath);
+}
+
+namespace {
+
+// The first u values in reverse order, then "-1", where u is the last used
+// position.
+QStringList ReversedUsedRepeaters(const QStringList& values)
+{
+    int used = 0;
+    for (int i = 0; i < values.size(); ++i)
+        if (IsUsedRepeater(values.at(i)))
+            used = i + 1;
+    QStringList result;
+    for (int i = 0; i < values.size(); ++i)
+        result.append(i < used ? values.at(used - 1 - i) : NoneRef);
+    return result;
+}
+
+} // namespace
+
+void NormaliseRepeaterFields(QString& r1, QString& r2, QString& r3, QString& r4)
+{
+    const QStringList result = ReversedUsedRepeaters({r1, r2, r3, r4});
+    r1 = result.at(0);
+    r2 = result.at(1);
+    r3 = result.at(2);
+    r4 = result.at(3);
+}
+
+void NormaliseRepeaterRecord(TRmts240cRecord& record)
+{
+    NormaliseRepeaterFields(record.SANDF1, record.SANDF2, record.SANDF3, record.SANDF4);
+}
+
+QStringList BuildRepeaterPath(const QString& r1, const QString& r2, const QString& r3, const QString& r4,
+                              const QString& r5)
+{
+    QStringList path;
+    for (const QString& repeater : {r1, r2, r3, r4, r5}) {
+        if (IsNoneUnitRef(repeater))
+            break;
+        path.append(repeater);
+    }
+    return path;
+}
+
+bool SameUnitRef(const QString& a, const QString& b)
+{
+    return AddressTextOf(a) == AddressTextOf(b);
+}
+
+bool UnitRefIsAddress(const QString& reference, int address)
+{
+    return AddressTextOf(reference) == QString::number(address);
+}
+
+bool SameStringArrays(const QStringList& a, const QStringList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!SameUnitRef(a.at(i), b.at(i)))
+            return false;
+    return true;
+}
+
+bool SameStringIntegerArrays(const QStringList& references, const QList<int>& addresses)
+{
+    if (references.size() != addresses.size())
+        return false;
+    for (qsizetype i = 0; i < references.size(); ++i)
+        if (!UnitRefIsAddress(references.at(i), addresses.at(i)))
+            return false;
+    return true;
+}
+
+bool SameDestinationAndPath(const QString& refA, const QString& refB, const QStringList& pathA,
+                            const QStringList& pathB)
+{
+    return SameUnitRef(refA, refB) && SameStringArrays(pathA, pathB);
+}
+
+bool SameDestinationAddressAndPath(const QString& reference, int address, const QStringList& path,
+                                   const QList<int>& addresses)
+{
+    return UnitRefIsAddress(reference, address) && SameStringIntegerArrays(path, addresses);
+}

@@ -1,0 +1,43 @@
+// Helpers of mapping routes shared by the legacy mappings, the 240C gateway
+// image and the N8 unit model: repeater paths as string arrays, their
+// reversal and padding, and comparisons of unit references by the address
+// they stand for (through the project's unit list).
+//
+// A repeater path lists the store-and-forward units of a route in the order
+// a message passes them; "-1" is an empty position, and a path ends at the
+// first none reference (empty, "-1" or "NONE").
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TRmts240cRecord;
+struct TMappingV1InputRecord;
+
+void ReverseStringArray(QStringList& array);
+void CopyReversedStringArray(const QStringList& array, QStringList& copy);
+void CopyReversedIntegerArray(const QList<int>& array, QList<int>& copy);
+// A copy lengthened to n entries with "-1" when shorter.
+void PadStringArray(const QStringList& array, int n, QStringList& copy);
+void ReverseV1InputPath(TMappingV1InputRecord& record);
+// The used repeaters reversed in place: u is the last position whose text
+// is neither "-1" nor "0"; the first u positions are reversed, the rest
+// become "-1".
+void NormaliseRepeaterFields(QString& r1, QString& r2, QString& r3, QString& r4);
+void NormaliseRepeaterRecord(TRmts240cRecord& record);
+
+// The repeaters up to the first none reference.
+QStringList BuildRepeaterPath(const QString& r1, const QString& r2, const QString& r3, const QString& r4,
+                              const QString& r5);
+
+// Both references give the same address text.
+bool SameUnitRef(const QString& a, const QString& b);
+// The reference's address text is the number.
+bool UnitRefIsAddress(const QString& reference, int address);
+bool SameStringArrays(const QStringList& a, const QStringList& b);
+bool SameStringIntegerArrays(const QStringList& references, const QList<int>& addresses);
+bool SameDestinationAndPath(const QString& refA, const QString& refB, const QStringList& pathA,
+                            const QStringList& pathB);
+bool SameDestinationAddressAndPath(const QString& reference, int address, const QStringList& path,
+                                   const QList<int>& addresses);

@@ -1,0 +1,123 @@
+// Files written whole: a process killed half way through a save leaves the
+// old file whole and a temporary that the clean-up of a folder removes.
+#include "foundation/core/FileReplace.h"
+
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using tarvix::test::ReadFileBytes;
+using tarvix::test::WriteFileBytes;
+
+namespace {
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Runs `save` in a child process that the system kills once it has written
+// `bytesBeforeKill` bytes to any file (a signal, as a kill or a power cut
+// would stop it); answers the child's process id, or -1.
+template <typename TSave> pid_t KilledHalfWay(qint64 bytesBeforeKill, TSave save)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rlimit limit{rlim_t(bytesBeforeKill), rlim_t(bytesBeforeKill)};
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        save();
+        ::_exit(0);
+    }
+    if (child < 0)
+        return -1;
+    int status = 0;
+    for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        if (waited > 20000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        QThread::msleep(1);
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ ? child : -1;
+}
+
+TEST(FileReplace, AKilledSaveLeavesTheOldFileAndATemporaryTheCleanUpRemoves)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Config.Dat"));
+    WriteFileBytes(target, "old content");
+    const pid_t killed = KilledHalfWay(100, [&] { ReplaceFileWhole(target, QByteArray(4096, 'n')); });
+    ASSERT_GT(killed, 0);
+
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("old content"));
+    QStringList entries = Entries(dir.path());
+    entries.removeOne(QStringLiteral("Config.Dat"));
+    ASSERT_EQ(entries.size(), 1) << entries.join(QLatin1Char(' ')).toStdString();
+    qint64 pid = 0;
+    EXPECT_TRUE(IsReplaceTemporaryName(entries.first(), &pid)) << entries.first().toStdString();
+    EXPECT_TRUE(entries.first().startsWith(QStringLiteral(".Config.Dat.")));
+    EXPECT_EQ(pid, qint64(killed));
+
+    EXPECT_EQ(RemoveStaleTemporaries(dir.path()), entries);
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("Config.Dat")});
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("old content"));
+}
+
+TEST(FileReplace, ASaveReplacesTheFileWholeAndKeepsItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("UserCfg.bin"));
+    WriteFileBytes(target, "old");
+    ASSERT_TRUE(
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    EXPECT_EQ(ReplaceFileWhole(target, "new"), 0);
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("new"));
+    struct stat info
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("UserCfg.bin")});
+    // A missing file is made; a folder that is not there fails and leaves
+    // nothing.
+    EXPECT_EQ(ReplaceFileWhole(dir.filePath(QStringLiteral("New.bin")), "x"), 0);
+    EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("New.bin"))), QByteArray("x"));
+    EXPECT_EQ(ReplaceFileWhole(dir.filePath(QStringLiteral("no/such/X.bin")), "x"), ENOENT);
+}
+
+TEST(FileReplace, OnlyOurTemporaryNamesAreRecognised)
+{
+    struct TCase
+    {
+        const char* Name;
+        bool Ours;
+    };
+    const TCase cases[] = {
+        {".Config.Dat.1234-0123abcd.tmp", true},
+        {".a.b c.1-ffffffff.tmp", true},
+        {"Config.Dat.1234-0123abcd.tmp", false},
+        {".Config.Dat.1234-0123ABCD.tmp", false},
+        {".Config.Dat.1234-0123abc.tmp", false},
+        {".Config.Dat.-0123abcd.tmp", false},
+        {".Config.Dat.1234-0123abcd.tmp~", false},
+        {"..1234-0123abcd.tmp", false},
+        {"UserCfg.bin.AbC123", false},
+        {".Config.Dat.12345678901-0123abcd.tmp", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(IsReplaceTemporaryName(QString::fromLatin1(c.Name)), c.Ours) << c.Name;
+}
+
+} // namespace

@@ -1,0 +1,408 @@
+// Legacy mappings: I/O names, repeaters, the driver's encoding and decoding,
+// destinations and their outputs in use, list and report rows.
+#include "LegacyTestSupport.h"
+
+#include "legacy/mappings/RouteHelpers.h"
+
+namespace {
+
+using namespace tarvix::test;
+
+class MappingTest : public TLegacyUnitsTest
+{
+protected:
+    TMap* NewMapping() { return MapsOfUnit(Source).AddNewMapping(MapsOfUnit(Source).Count(), Source->GetUnitID()); }
+    // The ProgramAMapping call the mapping makes; empty when it made none.
+    QString ProgrammedCall(TMap* mapping, bool expectSuccess = true)
+    {
+        TFakeLegacyDriver driver;
+        EXPECT_EQ(mapping->ProgramMapping(&driver), expectSuccess);
+        const QStringList calls = driver.CallsStartingWith(QStringLiteral("ProgramAMapping"));
+        return calls.isEmpty() ? QString() : calls.first().mid(16);
+    }
+};
+
+TEST_F(MappingTest, IONamesParseIntoTypeAndNumber)
+{
+    TMap* mapping = NewMapping();
+    const struct
+    {
+        const char* Name;
+        TMappingIOType Type;
+        int Number;
+        bool NameError;
+    } cases[] = {
+        {"DIN12", TMappingIOType::DIN, 12, false},
+        {"DIN 1", TMappingIOType::NONE, 1, false}, // the blank stays in the keyword
+        {"I/O Reg 5", TMappingIOType::NONE, -1, true},
+        {"NONE", TMappingIOType::NONE, -1, false},
+        {"LOWVOLTS1", TMappingIOType::LOWVOLTS, 1, false},
+        {"MAINS1", TMappingIOType::MAINS, 1, false},
+        {"PINCOUNTHI3", TMappingIOType::PINCOUNTHI, 3, false},
+        {"din1", TMappingIOType::NONE, 1, false},
+        {"", TMappingIOType::NONE, -1, false},
+        {"#4", TMappingIOType::NONE, -1, true},
+        {"DOT99999999999", TMappingIOType::DOT, -1, false}, // a number too long for 32 bits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMap* fresh = NewMapping();
+        int number = 0;
+        TMappingIOType type = TMappingIOType::DIN;
+        fresh->ParseIOName(QString::fromLatin1(c.Name), number, type);
+        EXPECT_EQ(type, c.Type);
+        EXPECT_EQ(number, c.Number);
+        EXPECT_EQ(fresh->HasNameError(), c.NameError);
+    }
+    EXPECT_EQ(TMapping::BuildIOName(TMappingIOType::NONE, 4), "NONE");
+    EXPECT_EQ(TMapping::BuildIOName(TMappingIOType::Register, 4), "4");
+    EXPECT_EQ(TMapping::BuildIOName(TMappingIOType::DIN, 3), "DIN3");
+    EXPECT_EQ(TMapping::BuildIOName(static_cast<TMappingIOType>(77), 3), "NONE");
+    mapping->SetSourceIO(TMappingIOType::PINRATE, 2, true);
+    EXPECT_EQ(mapping->GetSourceIOName(), "PINRATE2");
+    EXPECT_EQ(mapping->GetSourceIOType(), TMappingIOType::PINRATE);
+    EXPECT_EQ(mapping->GetSourceIONumber(), 2);
+    EXPECT_TRUE(mapping->GetInvert());
+}
+
+TEST_F(MappingTest, RepeaterPaths)
+{
+    TMap* mapping = NewMapping();
+    const QStringList a = {QStringLiteral("R1"), QStringLiteral("-1"), QStringLiteral("R2"), QStringLiteral("-1"),
+                           QStringLiteral("R3")};
+    for (int i = 0; i < 5; ++i)
+        mapping->SetRepeater(i + 1, a.at(i));
+    mapping->CompactRepeaters();
+    const auto repeaters = [mapping] {
+        QStringList texts;
+        for (int i = 1; i <= 5; ++i)
+            texts.append(mapping->GetRepeater(i));
+        return texts;
+    };
+    EXPECT_EQ(repeaters(), QStringList({"R1", "R2", "R3", "-1", "-1"}));
+    EXPECT_EQ(mapping->GetRepeater(0), "-1");
+    EXPECT_EQ(mapping->GetRepeater(6), "-1");
+
+    // Only the first of two equal neighbours goes: the scan goes on after it.
+    const QString relay = Relay->GetUnitID(), target = Target->GetUnitID();
+    const QStringList b = {relay, relay, target, QStringLiteral("-1"), QStringLiteral("-1")};
+    for (int i = 0; i < 5; ++i)
+        mapping->SetRepeater(i + 1, b.at(i));
+    mapping->RemoveRepeaterRef(QStringLiteral("9"));
+    EXPECT_EQ(repeaters(), QStringList({relay, target, "-1", "-1", "-1"}));
+    mapping->RemoveRepeaterUnit(Target);
+    EXPECT_EQ(repeaters(), QStringList({relay, "-1", "-1", "-1", "-1"}));
+    EXPECT_EQ(mapping->GetRepeaterPath(), QStringList({relay}));
+
+    EXPECT_EQ(BuildRepeaterPath("A", "B", "NONE", "C", "-1"), QStringList({"A", "B"}));
+    QString r1 = "A", r2 = "B", r3 = "-1", r4 = "0";
+    NormaliseRepeaterFields(r1, r2, r3, r4);
+    EXPECT_EQ(QStringList({r1, r2, r3, r4}), QStringList({"B", "A", "-1", "-1"}));
+    r1 = "A", r2 = "B", r3 = "C", r4 = "D";
+    NormaliseRepeaterFields(r1, r2, r3, r4);
+    EXPECT_EQ(QStringList({r1, r2, r3, r4}), QStringList({"D", "C", "B", "A"}));
+    QStringList padded;
+    PadStringArray({"X"}, 3, padded);
+    EXPECT_EQ(padded, QStringList({"X", "-1", "-1"}));
+    EXPECT_TRUE(SameUnitRef(Target->GetUnitID(), QStringLiteral("#6")));
+    EXPECT_FALSE(SameUnitRef(Target->GetUnitID(), QStringLiteral("#7")));
+}
+
+TEST_F(MappingTest, TheDriverGetsKindSourceAndDestinationOutput)
+{
+    TMap* io = NewMapping();
+    io->AssignValues(TMappingKind::IO, Source->GetUnitID(), QStringLiteral("DIN1"),
+                     {Relay->GetUnitID(), QStringLiteral("#12")}, {}, Target->GetUnitID(), QStringLiteral("DOT2"), true,
+                     false);
+    // Kind 3, source DIN (1) number 1, output 1 (DOT2 counted from 0) at the
+    // target's address 6, inverted, through 9 and 12.
+    EXPECT_EQ(ProgrammedCall(io), "3 1 1 1 6 1 9,12,-1,-1,-1");
+
+    TMap* numbered = NewMapping();
+    numbered->AssignValues(TMappingKind::IO, {}, QStringLiteral("PINCOUNTHI2"), {}, {}, QStringLiteral("#7"),
+                           QStringLiteral("#4"), false, false);
+    EXPECT_EQ(ProgrammedCall(numbered), "3 16 2 3 7 0 -1,-1,-1,-1,-1");
+
+    // A start-up poll of a unit by ID: source code 0, number -1, output -1.
+    TMap* startup = NewMapping();
+    startup->AssignValues(TMappingKind::Startup, {}, QStringLiteral("None"), {}, {}, Target->GetUnitID(),
+                          QStringLiteral("None"), false, false);
+    EXPECT_EQ(ProgrammedCall(startup), "2 0 -1 -1 6 0 -1,-1,-1,-1,-1");
+    TMap* startupByAddress = NewMapping();
+    startupByAddress->AssignValues(TMappingKind::Startup, {}, QStringLiteral("None"), {}, {}, QStringLiteral("#8"),
+                                   QStringLiteral("None"), false, false);
+    EXPECT_EQ(ProgrammedCall(startupByAddress), "2 1 -1 -1 8 0 -1,-1,-1,-1,-1");
+
+    // A CommsFail mapping switches an output of the source unit itself; an
+    // output its second address serves counts from 8.
+    Source->SecondAddressFrom = 3;
+    TMap* commsFail = NewMapping();
+    commsFail->AssignValues(TMappingKind::CommsFail, {}, QStringLiteral("None"), {}, {}, Target->GetUnitID(),
+                            QStringLiteral("DOT3"), false, false);
+    EXPECT_EQ(ProgrammedCall(commsFail), "1 1 0 8 6 0 -1,-1,-1,-1,-1");
+    commsFail->SetDestinationIO(QStringLiteral("DOT1"));
+    EXPECT_EQ(ProgrammedCall(commsFail), "1 1 0 0 6 0 -1,-1,-1,-1,-1");
+    commsFail->SetDestinationUnit(QStringLiteral("0"));
+    commsFail->SetDestinationIO(QStringLiteral("DOT1"));
+    EXPECT_EQ(ProgrammedCall(commsFail), "1 1 0 0 0 0 -1,-1,-1,-1,-1");
+
+    // Mappings that cannot be encoded call nothing and say so.
+    TestPrompt().Clear();
+    TMap* fromOutput = NewMapping();
+    fromOutput->AssignValues(TMappingKind::IO, {}, QStringLiteral("DOT1"), {}, {}, Target->GetUnitID(),
+                             QStringLiteral("DOT2"), false, false);
+    EXPECT_EQ(ProgrammedCall(fromOutput, false), "");
+    EXPECT_EQ(TestPrompt().Texts().last(), "Error in Programming Mapping.  7: Fake failure");
+    TMap* unknownTarget = NewMapping();
+    unknownTarget->AssignValues(TMappingKind::IO, {}, QStringLiteral("DIN1"), {}, {}, QStringLiteral("no-such-unit"),
+                                QStringLiteral("DOT2"), false, false);
+    EXPECT_EQ(ProgrammedCall(unknownTarget, false), "");
+    TMap* badAddress = NewMapping();
+    badAddress->AssignValues(TMappingKind::IO, {}, QStringLiteral("DIN1"), {QStringLiteral("#x")}, {},
+                             QStringLiteral("#7"), QStringLiteral("#1"), false, false);
+    EXPECT_EQ(ProgrammedCall(badAddress, false), "");
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Invalid Integer Number Entry.")));
+    // A failing driver is reported the same way.
+    TFakeLegacyDriver driver;
+    driver.Failing = {QStringLiteral("ProgramAMapping")};
+    EXPECT_FALSE(io->ProgramMapping(&driver));
+}
+
+TEST_F(MappingTest, ValuesReadFromADriverFillAMapping)
+{
+    TMap* mapping = NewMapping();
+    TDriverMapping values;
+    values.Kind = 3;
+    values.SourceCode = 13;
+    values.SourceNumber = 1;
+    values.OutputField = 2;
+    values.Destination = QStringLiteral("#6");
+    values.Invert = true;
+    values.Repeaters = {QStringLiteral("#9"), QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
+                        QStringLiteral("-1")};
+    EXPECT_TRUE(mapping->ReadMapping(values));
+    EXPECT_EQ(mapping->GetKind(), TMappingKind::IO);
+    EXPECT_EQ(mapping->GetSourceIOName(), "BATTVS1");
+    EXPECT_EQ(mapping->GetDestinationUnitRef(), "#6");
+    EXPECT_EQ(mapping->GetDestinationIOName(), "#3");
+    EXPECT_EQ(mapping->GetRepeater(1), "#9");
+    EXPECT_TRUE(mapping->GetInvert());
+    // What was read encodes to the same values again.
+    TDriverMapping again;
+    ASSERT_TRUE(mapping->EncodeForDriver(again));
+    EXPECT_EQ(again.OutputField, 2);
+    EXPECT_EQ(again.Destination, "6");
+    EXPECT_EQ(again.SourceCode, 13);
+
+    // The references become the units they stand for.
+    mapping->ResolveUnitRefs();
+    EXPECT_EQ(mapping->GetDestinationUnitRef(), Target->GetUnitID());
+    EXPECT_EQ(mapping->GetDestinationIOName(), "DOT3");
+    EXPECT_EQ(mapping->GetRepeater(1), Relay->GetUnitID());
+
+    values.Kind = 1;
+    values.SourceCode = 99;
+    TMap* commsFail = NewMapping();
+    commsFail->ReadMapping(values);
+    EXPECT_EQ(commsFail->GetKind(), TMappingKind::CommsFail);
+    EXPECT_EQ(commsFail->GetSourceIOName(), "None"); // not set for CommsFail
+    values.Kind = 7;
+    TMap* other = NewMapping();
+    other->ReadMapping(values);
+    EXPECT_EQ(other->GetKind(), TMappingKind::IO);
+    EXPECT_EQ(other->GetSourceIOName(), "NONE");
+}
+
+TEST_F(MappingTest, DestinationOutputsAreCountedInUse)
+{
+    TMap* mapping = NewMapping();
+    mapping->AssignValues(TMappingKind::IO, {}, QStringLiteral("DIN1"), {}, {}, Target->GetUnitID(),
+                          QStringLiteral("DOT2"), false, false);
+    EXPECT_EQ(Target->GetOutputInUseCount(QStringLiteral("DOT2")), 1);
+    EXPECT_EQ(IOOf(Target).DescribeRegisterOfIOName(QStringLiteral("DOT2")).UsageCount, 1);
+    mapping->SetDestinationIO(QStringLiteral("DOT3"));
+    EXPECT_EQ(Target->GetOutputInUseCount(QStringLiteral("DOT2")), 0);
+    EXPECT_EQ(Target->GetOutputInUseCount(QStringLiteral("DOT3")), 1);
+    // A new destination unit drops the output.
+    mapping->SetDestinationUnit(Relay->GetUnitID());
+    EXPECT_EQ(Target->GetOutputInUseCount(QStringLiteral("DOT3")), 0);
+    EXPECT_EQ(mapping->GetDestinationIOName(), "None");
+    // "#" numbers are not counted; CommsFail outputs belong to the source.
+    mapping->SetDestinationIO(QStringLiteral("#2"));
+    EXPECT_FALSE(mapping->IsOutputRegistered());
+    TMap* commsFail = NewMapping();
+    commsFail->AssignValues(TMappingKind::CommsFail, {}, QStringLiteral("None"), {}, {}, Target->GetUnitID(),
+                            QStringLiteral("DOT1"), false, false);
+    EXPECT_EQ(Source->GetOutputInUseCount(QStringLiteral("DOT1")), 1);
+    EXPECT_EQ(commsFail->GetDestinationOutput(), IOOf(Source).FindDigitalOutput(TIOType::DOT, 1));
+    commsFail->DeleteRecord();
+    EXPECT_EQ(Source->GetOutputInUseCount(QStringLiteral("DOT1")), 0);
+}
+
+TEST_F(MappingTest, ListAndReportRows)
+{
+    TMap* io = NewMapping();
+    io->AssignValues(TMappingKind::IO, {}, QStringLiteral("SETPOINT2"), {Relay->GetUnitID(), QStringLiteral("#12")}, {},
+                     Target->GetUnitID(), QStringLiteral("DOT2"), true, false);
+    TMap* all = NewMapping();
+    all->AssignValues(TMappingKind::CommsFail, {}, QStringLiteral("None"), {}, {}, QStringLiteral("0"),
+                      QStringLiteral("DOT1"), false, false);
+    TMap* twin = NewMapping();
+    twin->AssignValues(TMappingKind::CommsFail, {}, QStringLiteral("None"), {}, {}, Target->GetUnitID(),
+                       QStringLiteral("DOT1"), false, false);
+    TMap* twin2 = NewMapping();
+    twin2->AssignValues(TMappingKind::CommsFail, {}, QStringLiteral("None"), {}, {}, Target->GetUnitID(),
+                        QStringLiteral("DOT1"), false, false);
+    TMap* startup = NewMapping();
+    startup->AssignValues(TMappingKind::Startup, {}, QStringLiteral("None"), {}, {}, QStringLiteral("#30"),
+                          QStringLiteral("None"), false, false);
+
+    TLegacyListRows view(9);
+    MapsOfUnit(Source).FillListView(view);
+    QStringList rows;
+    for (int row = 0; row < view.Count(); ++row)
+        rows.append(view.RowText(row) + QLatin1Char('@') + QString::number(view.ImageIndex(row)));
+    // A volts set point source shows LOWVOLTS; the second CommsFail mapping
+    // to the same unit and output gets no row of its own.
+    EXPECT_EQ(rows,
+              QStringList({"|Y|LOWVOLTS|ALL#6|Pump 2|PLAIN#9|#12| | | @2", "|N|Comms Fail|All Units|DOT1| | | | | @0",
+                           "|N|Comms Fail|ALL#6|Pump 1| | | | | @0", "|N|Start up|#30|None| | | | | @1"}));
+    EXPECT_EQ(io->GetListRow(), 0);
+    EXPECT_EQ(twin2->GetListRow(), -1);
+    // An update rewrites the mapping's own row.
+    io->SetInvert(false);
+    io->UpdateListRow(view);
+    EXPECT_EQ(view.RowText(0), "|N|LOWVOLTS|ALL#6|Pump 2|PLAIN#9|#12| | | ");
+    EXPECT_EQ(view.Count(), 4);
+
+    struct TRecorder : ILegacyMappingReport
+    {
+        QList<TMappingReportRow> Rows;
+        void SetRowFields(const TMappingReportRow& row) override { Rows.append(row); }
+    } report;
+    MapsOfUnit(Source).AddToReport(report);
+    ASSERT_EQ(report.Rows.size(), 5);
+    EXPECT_EQ(report.Rows[0].Type, "IO");
+    EXPECT_EQ(report.Rows[0].DestinationIO, "DOT2");
+    EXPECT_EQ(report.Rows[0].Destination, "ALL#6");
+    EXPECT_EQ(report.Rows[0].Repeaters[0], "PLAIN#9");
+    EXPECT_EQ(report.Rows[0].Repeaters[1], "#12");
+    EXPECT_EQ(report.Rows[0].Repeaters[2], "None");
+    EXPECT_EQ(report.Rows[1].Type, "Comms Fail");
+    EXPECT_EQ(report.Rows[1].SourceIO, "None");
+    EXPECT_EQ(report.Rows[4].Type, "Start up");
+    TMaps empty(*Relay);
+    report.Rows.clear();
+    empty.AddToReport(report);
+    ASSERT_EQ(report.Rows.size(), 1);
+    EXPECT_EQ(report.Rows[0].Type, "None");
+    EXPECT_EQ(report.Rows[0].Destination, " ");
+}
+
+TEST_F(MappingTest, ACommsFailMappingNeedsAnIOMappingToItsUnit)
+{
+    TMap* commsFail = NewMapping();
+    commsFail->AssignValues(TMappingKind::CommsFail, {}, QStringLiteral("None"), {}, {}, Target->GetUnitID(),
+                            QStringLiteral("DOT1"), false, false);
+    TestPrompt().Clear();
+    EXPECT_FALSE(CheckCommsFailMapping(commsFail));
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList({"You must add an IO Mapping to unit ALL#6 before you can add a CommsFail Mapping."}));
+    TMap* io = NewMapping();
+    io->AssignValues(TMappingKind::IO, {}, QStringLiteral("DIN1"), {}, {}, Target->GetUnitID(), QStringLiteral("DOT2"),
+                     false, false);
+    TestPrompt().Clear();
+    EXPECT_TRUE(CheckCommsFailMapping(commsFail));
+    // The output's reset time is disabled: the output would latch.
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList({"HINT: The Output Reset Time for DOT1 is currently disabled. \n\rGive this parameter a "
+                           "value if you do NOT want the output to latch on permanently upon CommsFail"}));
+    IOOf(Source).FindDigitalOutput(TIOType::DOT, 1)->GetUpdateTime()->SetUpdateTime(QStringLiteral("00:00:01:00"));
+    TestPrompt().Clear();
+    EXPECT_TRUE(MapsOfUnit(Source).CanEditCommsMapping(commsFail));
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty());
+    EXPECT_FALSE(CheckCommsFailMapping(io));
+}
+
+// A gateway destination whose links of incoming mappings the test holds.
+class TGatewayTestUnit : public TLegacyTestUnit
+{
+public:
+    QMap<const TMapping*, QString> Links;
+    bool ContainsIncomingMapping(TMapping* mapping) override { return Links.remove(mapping) > 0; }
+    QString GetIncomingMappingText(TMapping* mapping) const override { return Links.value(mapping); }
+    bool FindIncomingMapping(TMapping* mapping, const QString& location, QString& destinationIO) override
+    {
+        Links[mapping] = location;
+        destinationIO = QLatin1Char('#') + location;
+        return true;
+    }
+};
+
+TEST_F(MappingTest, AGatewayDestinationKeepsItsLinkAsTheRouteChanges)
+{
+    TScopedRegistration<TUnitModelClass, QString> gatewayClass(
+        UnitClasses(), QStringLiteral("GATE"),
+        {[](IObjectInterface*) { return std::make_unique<TGatewayTestUnit>(); }});
+    auto* gateway = dynamic_cast<TGatewayTestUnit*>(Add(QStringLiteral("GATE"), 20));
+    ASSERT_NE(gateway, nullptr);
+    ASSERT_TRUE(gateway->IsType240C());
+    TMap* mapping = NewMapping();
+    mapping->AssignValues(TMappingKind::IO, {}, QStringLiteral("DIN1"), {}, {}, QStringLiteral("#20"),
+                          QStringLiteral("#1"), false, false);
+    gateway->Links[mapping] = QStringLiteral("12");
+    EXPECT_TRUE(MapsOfUnit(Source).HasGatewayDestination());
+
+    TLegacyListRows view(9);
+    mapping->AddToListView(view);
+    EXPECT_EQ(view.SubItem(0, 3), "12"); // the gateway names the link
+
+    // A new route moves the link: taken out, made again at the same place.
+    mapping->SetRepeater1(Relay->GetUnitID());
+    EXPECT_EQ(mapping->GetRepeater(1), Relay->GetUnitID());
+    EXPECT_EQ(mapping->GetDestinationUnitRef(), "#20");
+    EXPECT_EQ(mapping->GetDestinationIOName(), "#12");
+    EXPECT_EQ(gateway->Links.value(mapping), "12");
+
+    // Deleting the mapping releases the link; both units must be written
+    // again.
+    QStringList reprogram;
+    TLegacyHost host;
+    host.AddUnitsToReprogram = [&reprogram](const QString& unit, const QString& other) { reprogram << unit << other; };
+    TScopedInstall<TLegacyHost> installed(LegacyHostSeam(), host);
+    MapsOfUnit(Source).DeleteMappingByID(mapping->GetID());
+    EXPECT_TRUE(gateway->Links.isEmpty());
+    EXPECT_EQ(reprogram, QStringList({"ALL#5", gateway->GetUnitName()}));
+    EXPECT_FALSE(MapsOfUnit(Source).HasGatewayDestination());
+}
+
+TEST_F(MappingTest, IncomingRecordsAndPathLookups)
+{
+    TMap* mapping = NewMapping();
+    mapping->AssignValues(TMappingKind::IO, {}, QStringLiteral("DIN1"), {Relay->GetUnitID(), QStringLiteral("#12")}, {},
+                          Target->GetUnitID(), QStringLiteral("DOT2"), false, false);
+    TMappingV1InputRecord record;
+    mapping->ToV1IncomingRecord(record);
+    EXPECT_EQ(record.DestinationUnitID, Target->GetUnitID());
+    EXPECT_EQ(record.DestinationRef, Target->GetUnitID());
+    EXPECT_EQ(record.SourceUnitRef, Source->GetUnitID());
+    EXPECT_EQ(record.OwningUnit, Source);
+    EXPECT_EQ(record.RepeaterPath, QStringList({"#12", Relay->GetUnitID()})); // nearest the destination first
+    EXPECT_FALSE(record.NoAcknowledge);
+    EXPECT_TRUE(record.NumberedFromOne);
+    ReverseV1InputPath(record);
+    EXPECT_EQ(record.RepeaterPath.first(), Relay->GetUnitID());
+
+    int found = -9;
+    EXPECT_EQ(MapsOfUnit(Source).FindByDestinationAddressAndPath(6, {9, 12}, 0, found), mapping);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(MapsOfUnit(Source).FindByDestinationAddressAndPath(6, {9}, 0, found), nullptr);
+    EXPECT_EQ(found, -1);
+
+    TLegacyListRows view(9);
+    EXPECT_EQ(MapsOfUnit(Source).AddNewMappingToView(view, Source->GetUnitID()), 0);
+    EXPECT_EQ(view.SubItem(0, 1), "None");
+    EXPECT_EQ(MapsOfUnit(Source).Count(), 2);
+}
+
+} // namespace
