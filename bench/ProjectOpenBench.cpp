@@ -350,7 +350,7 @@ void BM_OpenAgainstFloor(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const bool bound = state.range(1) != 0;
-    TUnitClass unitClass;
+    TUnitModelClass unitClass;
     if (bound)
         unitClass.Create = [](IObjectInterface* owner) -> std::unique_ptr<TUnitBase> {
             return TUnitBase::CreateWithOwner<TBenchBoundUnit>(owner);

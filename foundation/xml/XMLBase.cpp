@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const TXMLTagDescription ValTagDescription{QStringLiteral("val"), QString(), QString()};
