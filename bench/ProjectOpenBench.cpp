@@ -57,27 +57,38 @@ class TBenchIOList : public ILegacyIOList
 public:
     explicit TBenchIOList(const TUnit& unit)
     {
+        // The I/O points keep their names, as the legacy points do.
+        static const QStringList updateNames = [] {
+            QStringList names;
+            for (int t = 1; t <= UpdateTimesPerUnit; ++t)
+                names.append(QStringLiteral("DIN%1").arg(t));
+            return names;
+        }();
+        static const QStringList numbers{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                         QStringLiteral("4")};
+        static const QStringList inputs{QStringLiteral("AIN1"), QStringLiteral("AIN2"), QStringLiteral("AIN3"),
+                                        QStringLiteral("AIN4")};
         const QString id = unit.GetUnitID();
-        for (int t = 1; t <= UpdateTimesPerUnit; ++t) {
+        for (const QString& name : updateNames) {
             TUpdateTimesRecord time;
-            Found += UpdateTimesDB()->FindRecord(id, QStringLiteral("DIN%1").arg(t), time);
+            Found += UpdateTimesDB()->FindRecord(id, name, time);
         }
         auto* pulsedIn = GetTableWrapperAs<TPulsedInputsDB>(TProjectTable::PulsedIn);
         auto* sensitivities = GetTableWrapperAs<TSensitivitysDB>(TProjectTable::Sensitivity);
         auto* pins = GetTableWrapperAs<TDigitalInputOutputDB>(TProjectTable::Dio);
         auto* pulsedOut = GetTableWrapperAs<TPulsedOutputsDB>(TProjectTable::PulsedOut);
         auto* setpoints = GetTableWrapperAs<TSetpointsDB>(TProjectTable::Setpoints);
-        for (int i = 1; i <= 4; ++i) {
-            const QString n = QString::number(i);
+        for (int i = 0; i < 4; ++i) {
+            const QString& n = numbers[i];
             TPulsedInputRow input;
             TSensitivityRow sensitivity;
             TDigitalInputOutputRow pin;
             Found += pulsedIn->FindByUnitAndNumber(id, n, input);
-            Found += sensitivities->FindByUnitAndIO(id, QStringLiteral("AIN") + n, sensitivity);
+            Found += sensitivities->FindByUnitAndIO(id, inputs[i], sensitivity);
             Found += pins->FindByUnitAndNumber(id, n, pin);
         }
-        for (int i = 1; i <= 2; ++i) {
-            const QString n = QString::number(i);
+        for (int i = 0; i < 2; ++i) {
+            const QString& n = numbers[i];
             TPulsedOutputRow output;
             TSetpointRow setpoint;
             Found += pulsedOut->FindByUnitAndNumber(id, n, output);
@@ -149,9 +160,16 @@ public:
 };
 
 // The name of bound field k and its value in unit n.
-QString BoundFieldName(int k)
+// (Made once: the classes name their fields by literals.)
+const QString& BoundFieldName(int k)
 {
-    return QStringLiteral("Setting%1").arg(k, 3, 10, QLatin1Char('0'));
+    static const QStringList names = [] {
+        QStringList made;
+        for (int i = 0; i < BoundFieldsPerUnit; ++i)
+            made.append(QStringLiteral("Setting%1").arg(i, 3, 10, QLatin1Char('0')));
+        return made;
+    }();
+    return names[k];
 }
 
 QString BoundFieldText(int n, int k)
