@@ -242,6 +242,20 @@ qint32 TDbf::Integer(int record, int field) const
     return dbf::DecodeInteger(def, RecordData(record) + FLayout->Offsets[size_t(field)]);
 }
 
+std::size_t TDbf::TextHash(int record, int field, std::size_t seed) const
+{
+    CheckRecordNumber(record);
+    const TDbfFieldDef& def = Field(field);
+    return dbf::FieldTextHash(def, RecordData(record) + FLayout->Offsets[size_t(field)], seed);
+}
+
+bool TDbf::TextEquals(int record, int field, QStringView text) const
+{
+    CheckRecordNumber(record);
+    const TDbfFieldDef& def = Field(field);
+    return dbf::FieldTextEquals(def, RecordData(record) + FLayout->Offsets[size_t(field)], text);
+}
+
 TDbfRecord TDbf::Record(int record) const
 {
     CheckRecordNumber(record);

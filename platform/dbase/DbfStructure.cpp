@@ -459,6 +459,63 @@ QString dbf::DecodeText(const TDbfFieldDef& field, const char* data)
     }
 }
 
+namespace {
+
+// The character a byte of the code page stands for.
+char16_t CodePageChar(char c)
+{
+    const quint8 byte = quint8(c);
+    return (byte >= 0x80 && byte < 0xA0) ? Cp1252High[byte - 0x80] : char16_t(byte);
+}
+
+// FNV-1a over UTF-16 code units, closed by a separator so that the texts of
+// consecutive fields do not run into each other.
+constexpr std::size_t HashPrime = 1099511628211ull;
+
+std::size_t HashChar(std::size_t hash, char16_t c)
+{
+    return (hash ^ c) * HashPrime;
+}
+
+std::size_t CloseHash(std::size_t hash)
+{
+    return (hash ^ 0x1F0000u) * HashPrime;
+}
+
+} // namespace
+
+std::size_t dbf::TextHash(QStringView text, std::size_t seed)
+{
+    std::size_t hash = seed;
+    for (const QChar c : text)
+        hash = HashChar(hash, c.unicode());
+    return CloseHash(hash);
+}
+
+std::size_t dbf::FieldTextHash(const TDbfFieldDef& field, const char* data, std::size_t seed)
+{
+    if (field.Type != ftCharacter)
+        return TextHash(DecodeText(field, data), seed);
+    std::size_t hash = seed;
+    const int size = TrimmedLength(field, data);
+    for (int i = 0; i < size; ++i)
+        hash = HashChar(hash, CodePageChar(data[i]));
+    return CloseHash(hash);
+}
+
+bool dbf::FieldTextEquals(const TDbfFieldDef& field, const char* data, QStringView text)
+{
+    if (field.Type != ftCharacter)
+        return DecodeText(field, data) == text;
+    const int size = TrimmedLength(field, data);
+    if (size != text.size())
+        return false;
+    for (int i = 0; i < size; ++i)
+        if (CodePageChar(data[i]) != text[i].unicode())
+            return false;
+    return true;
+}
+
 bool dbf::DecodeLogical(const TDbfFieldDef& field, const char* data)
 {
     if (field.Type == ftLogical)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -237,7 +238,7 @@ void TCustomDB::BuildKeyIndex() const
     FKeyRows.clear();
     Translated(FileName(), [&] {
         for (const int record : FLiveRows)
-            FKeyRows[{FTable->Text(record, FKeyFirst), FTable->Text(record, FKeySecond)}].push_back(record);
+            FKeyRows[KeyHashOfRow(record)].push_back(record);
     });
     FKeyIndexBuilt = true;
 }
@@ -251,7 +252,7 @@ void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before
         if (after.Live) {
             FLiveRows.push_back(record);
             if (keys)
-                FKeyRows[after.Key].push_back(record);
+                FKeyRows[KeyHash(after.Key.first, after.Key.second)].push_back(record);
         }
         if (FIDIndexBuilt && !FFirstRowByID.contains(after.ID))
             FFirstRowByID.insert(after.ID, record);
@@ -265,7 +266,7 @@ void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before
     }
     if (keys && (before->Live != after.Live || before->Key != after.Key)) {
         if (before->Live) {
-            const auto rows = FKeyRows.find(before->Key);
+            const auto rows = FKeyRows.find(KeyHash(before->Key.first, before->Key.second));
             if (rows != FKeyRows.end()) {
                 EraseSorted(*rows, record);
                 if (rows->empty())
@@ -273,7 +274,7 @@ void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before
             }
         }
         if (after.Live)
-            InsertSorted(FKeyRows[after.Key], record);
+            InsertSorted(FKeyRows[KeyHash(after.Key.first, after.Key.second)], record);
     }
     if (FIDIndexBuilt && before->ID != after.ID) {
         const auto first = FFirstRowByID.find(before->ID);
@@ -611,11 +612,33 @@ void TCustomDB::WriteRowValues(const QString& id, const TColumnValues& values)
 
 // ---- Key search ----
 
+std::size_t TCustomDB::KeyHash(QStringView first, QStringView second)
+{
+    return dbf::TextHash(second, dbf::TextHash(first, 14695981039346656037ull));
+}
+
+std::size_t TCustomDB::KeyHashOfRow(int record) const
+{
+    return FTable->TextHash(record, FKeySecond, FTable->TextHash(record, FKeyFirst, 14695981039346656037ull));
+}
+
 const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& second) const
 {
     BuildKeyIndex();
-    const auto rows = FKeyRows.constFind({first, second});
-    return rows == FKeyRows.constEnd() || rows->empty() ? nullptr : &*rows;
+    const auto rows = FKeyRows.constFind(KeyHash(first, second));
+    if (rows == FKeyRows.constEnd() || rows->empty())
+        return nullptr;
+    return Translated(FileName(), [&]() -> const std::vector<int>* {
+        const auto holds = [&](int record) {
+            return FTable->TextEquals(record, FKeyFirst, first) && FTable->TextEquals(record, FKeySecond, second);
+        };
+        if (std::all_of(rows->begin(), rows->end(), holds))
+            return &*rows;
+        // Another key with the same hash: its rows are left out.
+        FKeyMatches.clear();
+        std::copy_if(rows->begin(), rows->end(), std::back_inserter(FKeyMatches), holds);
+        return FKeyMatches.empty() ? nullptr : &FKeyMatches;
+    });
 }
 
 bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)

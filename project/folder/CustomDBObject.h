@@ -255,6 +255,10 @@ private:
     void IndexPostedRow(int record, const std::optional<TRowKeys>& before, const TRowKeys& after);
     void GoToRecord(int record);
     const std::vector<int>* KeyRows(const QString& first, const QString& second) const;
+    // The key index holds rows by a hash of their two key texts, taken from
+    // the table's bytes; a lookup keeps the rows that hold the texts.
+    static std::size_t KeyHash(QStringView first, QStringView second);
+    std::size_t KeyHashOfRow(int record) const;
     [[noreturn]] void Fail(const QString& message) const;
 
     TDbf* FTable;
@@ -270,7 +274,8 @@ private:
     mutable bool FIDIndexBuilt = false;
     int FKeyFirst = -1;
     int FKeySecond = -1;
-    mutable QHash<QPair<QString, QString>, std::vector<int>> FKeyRows; // live records by key, ascending
+    mutable QHash<std::size_t, std::vector<int>> FKeyRows; // live records by KeyHash, ascending
     mutable bool FKeyIndexBuilt = false;
+    mutable std::vector<int> FKeyMatches; // the rows of a hash that hold the key, when not all do
     int FLastHit = 0;
 };
