@@ -639,13 +639,68 @@ void TUnitBase::BindToXML(TXMLBase* document, TXMLNode unitElement)
         FConnectionHistory->BindDatabaseNode(document, unitElement);
 }
 
+// The first Unit element (its name in any case) of each ID under one Units
+// element.
+struct TUnitElementIndexScope::TIndex
+{
+    TXMLNode Units;
+    QHash<QByteArray, TXMLNode> ByID;
+    static inline thread_local TIndex* Current = nullptr;
+
+    TXMLNode FindOrAdd(TXMLNode units, const QString& id)
+    {
+        if (Units != units) {
+            Units = units;
+            ByID.clear();
+            for (TXMLNode child = units.first_child(); child; child = child.next_sibling()) {
+                if (child.type() != pugi::node_element || qstricmp(child.name(), "Unit") != 0)
+                    continue;
+                const TXMLAttribute attribute = TXMLBase::FindAttribute(child, QStringLiteral("ID"), true);
+                if (!attribute)
+                    continue;
+                const QByteArray id(attribute.value());
+                if (!ByID.contains(id))
+                    ByID.insert(id, child);
+            }
+        }
+        const QByteArray key = id.toUtf8();
+        if (const auto found = ByID.constFind(key); found != ByID.constEnd())
+            return *found;
+        const TXMLNode element = FindOrAddUnitElement(units, id);
+        ByID.insert(key, element);
+        return element;
+    }
+
+    static TXMLNode FindOrAddUnitElement(TXMLNode units, const QString& id)
+    {
+        return TXMLBase::FindOrAddChildByAttribute(units, QStringLiteral("Unit"), QStringLiteral("ID"), id, true,
+                                                   false);
+    }
+};
+
+TUnitElementIndexScope::TUnitElementIndexScope()
+{
+    if (!TIndex::Current) {
+        FIndex = std::make_unique<TIndex>();
+        TIndex::Current = FIndex.get();
+    }
+}
+
+TUnitElementIndexScope::~TUnitElementIndexScope()
+{
+    if (FIndex && TIndex::Current == FIndex.get())
+        TIndex::Current = nullptr;
+}
+
 void TUnitBase::BindToXMLByID(TXMLBase* document)
 {
     const TXMLProject* project = TXMLProject::AsXMLProject(document);
     if (!project || !project->UnitsNode())
         return;
-    const TXMLNode element = TXMLBase::FindOrAddChildByAttribute(project->UnitsNode(), QStringLiteral("Unit"),
-                                                                 QStringLiteral("ID"), GetUnitID(), true, false);
+    TUnitElementIndexScope::TIndex* index = TUnitElementIndexScope::TIndex::Current;
+    const TXMLNode element =
+        index ? index->FindOrAdd(project->UnitsNode(), GetUnitID())
+              : TUnitElementIndexScope::TIndex::FindOrAddUnitElement(project->UnitsNode(), GetUnitID());
     BindToXML(document, element);
 }
 

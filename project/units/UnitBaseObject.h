@@ -52,6 +52,24 @@ constexpr int omExpiryTimerRestarted = 1178;
 constexpr int omUnitListAddressesChanged = 1205; // the list's answer to 1154
 constexpr int omRBXDescriptionChanged = 1574;
 
+// While an object of this class lives (the unit list's load holds one),
+// units bound by ID find their Unit element through an index of the Units
+// element's children, built once, instead of a walk over them per unit.
+// Elements added meanwhile are found too; none may be removed while it lives.
+class TUnitElementIndexScope
+{
+public:
+    TUnitElementIndexScope();
+    ~TUnitElementIndexScope();
+    TUnitElementIndexScope(const TUnitElementIndexScope&) = delete;
+    TUnitElementIndexScope& operator=(const TUnitElementIndexScope&) = delete;
+
+    struct TIndex;
+
+private:
+    std::unique_ptr<TIndex> FIndex;
+};
+
 class TUnitBase : public TObjectBase
 {
 public:
