@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -167,10 +168,7 @@ protected:
     // `record`.
     template <class TRecord> void ReadColumns(const TColumnTable<TRecord>& columns, TRecord& record) const
     {
-        TRecord read;
-        for (const TColumn<TRecord>& column : columns)
-            std::visit([&](auto member) { ReadColumnInto(read.*member, column.Field, column.Form); }, column.Member);
-        record = std::move(read);
+        ReadColumns(columns, record, nullptr, nullptr);
     }
     // The n-th live row into the record; false (the record left alone) when
     // there is none.
@@ -208,7 +206,8 @@ protected:
     {
         if (!FindLiveByKeys(first, second))
             return false;
-        ReadColumns(columns, record);
+        // The row holds the key texts: its key columns take them as they are.
+        ReadColumns(columns, record, &first, &second);
         return true;
     }
     // The first such live row from the top, made current; false when none.
@@ -238,6 +237,33 @@ private:
     void ReadColumnInto(QString& member, int field, TColumnForm form) const;
     void ReadColumnInto(bool& member, int field, TColumnForm form) const;
     void ReadColumnInto(qint32& member, int field, TColumnForm form) const;
+    // ReadColumns; the text columns of the key fields take `first` and
+    // `second` when given (the current row holds them).
+    template <class TRecord>
+    void ReadColumns(const TColumnTable<TRecord>& columns, TRecord& record, const QString* first,
+                     const QString* second) const
+    {
+        TRecord read;
+        for (const TColumn<TRecord>& column : columns)
+            std::visit(
+                [&](auto member) {
+                    if constexpr (std::is_same_v<std::remove_reference_t<decltype(read.*member)>, QString>) {
+                        const bool plainText =
+                            column.Form == TColumnForm::Text || column.Form == TColumnForm::DecimalText;
+                        if (plainText && first && column.Field == FKeyFirst) {
+                            read.*member = *first;
+                            return;
+                        }
+                        if (plainText && second && column.Field == FKeySecond) {
+                            read.*member = *second;
+                            return;
+                        }
+                    }
+                    ReadColumnInto(read.*member, column.Field, column.Form);
+                },
+                column.Member);
+        record = std::move(read);
+    }
     void WriteRowValues(const QString& id, const TColumnValues& values);
 
     struct TRowKeys
