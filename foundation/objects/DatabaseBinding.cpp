@@ -18,7 +18,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <unordered_map>
 
 namespace {
 
@@ -95,13 +94,16 @@ public:
         }
         utf8.append('\0');
         const std::size_t hash = Hash(utf8.constData());
-        for (auto [at, end] = FIndex.equal_range(hash); at != end; ++at)
-            if (SameName(at->second.name(), utf8.constData()))
-                return at->second;
+        const auto found = FIndex.constFind(hash);
+        if (found != FIndex.constEnd() && SameName(found->name(), utf8.constData()))
+            return *found;
+        // Not indexed (or another name of the same hash, which the walk
+        // settles).
         TXMLNode element = TXMLBase::FindChildElement(FNode, name, false);
         if (!element)
             element = TXMLBase::AddElement(FNode, name);
-        FIndex.emplace(hash, element);
+        if (found == FIndex.constEnd())
+            FIndex.insert(hash, element);
         return element;
     }
 
@@ -141,15 +143,18 @@ private:
     // lives; a removal drops the index), so building it copies no text.
     void Build()
     {
+        qsizetype count = 0;
+        for (TXMLNode child = FNode.first_child(); child; child = child.next_sibling())
+            ++count;
+        FIndex.reserve(count);
+        // The first element of each hash; one of a later name with the same
+        // hash is found by the walk.
         for (TXMLNode child = FNode.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;
             const std::size_t hash = Hash(child.name());
-            bool known = false;
-            for (auto [at, end] = FIndex.equal_range(hash); at != end && !known; ++at)
-                known = SameName(at->second.name(), child.name());
-            if (!known)
-                FIndex.emplace(hash, child);
+            if (!FIndex.contains(hash))
+                FIndex.insert(hash, child);
         }
         FBuilt = true;
     }
@@ -157,7 +162,7 @@ private:
     static inline thread_local TChildIndexScope* Current = nullptr;
     TXMLNode FNode;
     TChildIndexScope* FPrevious;
-    std::unordered_multimap<std::size_t, TXMLNode> FIndex;
+    QHash<std::size_t, TXMLNode> FIndex;
     bool FBuilt = false;
 };
 
