@@ -43,10 +43,9 @@ namespace {
 
 using namespace tarvix::bench;
 
-constexpr int MappingsPerUnit = 8;
 constexpr int UpdateTimesPerUnit = 16;
 constexpr int BoundFieldsPerUnit = 157;
-const QString UnitType = QStringLiteral("360-2");
+const QString UnitType = QStringLiteral("360-2"); // the type of AddUnitRows
 
 // ---- The units ------------------------------------------------------------------------------
 
@@ -102,51 +101,6 @@ public:
     QString GetIONameAtAddress(int) const override { return QString(); }
 
     int Found = 0;
-};
-
-// The routes of a unit's mappings, read from their rows and resolved through
-// the unit list, as the legacy mapping list does.
-class TBenchMaps : public IUnitMapList
-{
-public:
-    explicit TBenchMaps(TUnit& unit) : FUnit(unit) {}
-
-    struct TRoute
-    {
-        QString Destination;
-        QStringList Repeaters;
-    };
-    std::vector<TRoute> Routes;
-
-    bool IsGatewayImage() const override { return false; }
-    bool IsPlainMappingList() const override { return true; }
-    void DeleteAllMappings(bool) override { Routes.clear(); }
-    void CopyMappingsFromUnit(const QString&) override {}
-    bool HasGatewayDestination() const override { return false; }
-    bool ReferencesUnit(const TUnit*) const override { return false; }
-    void RemoveReferencesToUnit(const TUnit*) override {}
-    void ResolveAllUnitRefs() override
-    {
-        const TUnits* units = TUnits::AsUnits(TheUnitList());
-        for (TRoute& route : Routes) {
-            QStringList& r = route.Repeaters;
-            units->ResolveMappingUnitRefs(&FUnit, r[0], false, 2, route.Destination, r[4], r[3], r[2], r[1]);
-        }
-    }
-    void MarkOutputsInUse() override {}
-    QString FindUnknownRouteUnit() const override { return QString(); }
-    void RenameGatewayConfigFiles(quint16) override {}
-    void ChangeGatewayConfig(int) override {}
-    void LoadMappingRow(int rowIndex) override
-    {
-        TMappingsRecord record;
-        if (MappingsDB()->ReadRecord(rowIndex, record))
-            Routes.push_back(
-                {record.TOADDR, {record.SANDF1, record.SANDF2, record.SANDF3, record.SANDF4, record.SANDF5}});
-    }
-
-private:
-    TUnit& FUnit;
 };
 
 class TBenchUnit : public TUnit
@@ -216,61 +170,12 @@ public:
 
 // ---- The project ------------------------------------------------------------------------------
 
-void AppendRow(TProjectTable table, const QString& id, const QString& unit, const QString& key)
-{
-    TCustomDB& wrapper = *GetTableWrapper(table);
-    wrapper.Append();
-    wrapper.SetFieldText(TCustomDB::FieldID, id);
-    wrapper.SetFieldBool(TCustomDB::FieldDeleted, false);
-    wrapper.SetFieldText(2, unit);
-    wrapper.SetFieldText(3, key);
-    wrapper.Post();
-}
-
 // Fills the open project with the rows and Unit elements of `count` units.
 void FillProject(TProject& project, int count, bool bound)
 {
     TXMLProject& document = *project.GetXMLProject();
     for (int u = 1; u <= count; ++u) {
-        const QString unit = UnitID(u);
-        const QString n = QString::number(u);
-        UnitsDB()->WriteRecord({unit, QStringLiteral("Unit ") + n, n, UnitType, QStringLiteral("0.5"),
-                                QStringLiteral("1"), QStringLiteral("2.25"), QStringLiteral("3"), QStringLiteral("1;2"),
-                                QStringLiteral("1;2"), QStringLiteral("10"), QStringLiteral("4"), QStringLiteral("0"),
-                                0, QString()});
-        AddressDB()->WriteRecord({unit + QStringLiteral("A0"), unit, n});
-        AddressDB()->WriteRecord({unit + QStringLiteral("A1"), unit, QString::number(u + 128)});
-        for (int t = 1; t <= UpdateTimesPerUnit; ++t)
-            UpdateTimesDB()->WriteRecord({unit + QStringLiteral("T%1").arg(t), unit, QStringLiteral("DIN%1").arg(t),
-                                          QStringLiteral("00:00:01:00")});
-        for (int i = 1; i <= 4; ++i) {
-            AppendRow(TProjectTable::PulsedIn, unit + QStringLiteral("P%1").arg(i), unit, QString::number(i));
-            AppendRow(TProjectTable::Sensitivity, unit + QStringLiteral("S%1").arg(i), unit,
-                      QStringLiteral("AIN%1").arg(i));
-            AppendRow(TProjectTable::Dio, unit + QStringLiteral("D%1").arg(i), unit, QString::number(i));
-        }
-        for (int i = 1; i <= 2; ++i) {
-            AppendRow(TProjectTable::PulsedOut, unit + QStringLiteral("O%1").arg(i), unit, QString::number(i));
-            AppendRow(TProjectTable::Setpoints, unit + QStringLiteral("E%1").arg(i), unit, QString::number(i));
-        }
-        for (int m = 1; m <= MappingsPerUnit; ++m) {
-            const QString repeater = m % 2 ? QStringLiteral("#%1").arg((u + 1) % count + 1) : QStringLiteral("-1");
-            MappingsDB()->WriteRecord({unit + QStringLiteral("M%1").arg(m), QStringLiteral("M%1").arg(m),
-                                       QStringLiteral("IO"), unit, QStringLiteral("DIN%1").arg(m), false,
-                                       QStringLiteral("#%1").arg(u % count + 1), QStringLiteral("DOT%1").arg(m),
-                                       repeater, QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
-                                       QStringLiteral("-1")});
-        }
-        if (u % 8 == 0) {
-            Rmts240cDB()->WriteRecord({0, unit + QStringLiteral("R"), QStringLiteral("#1"),
-                                       QStringLiteral("#%1").arg(u), QStringLiteral("#%1").arg(u - 1),
-                                       QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
-                                       QStringLiteral("-1"), true, false, false});
-            Maps240cDB()->WriteRecord({0, unit + QStringLiteral("G"), QStringLiteral("G") + n, QStringLiteral("DIN"),
-                                       unit + QStringLiteral("R"), QStringLiteral("DIN1"), n, QStringLiteral("-1")});
-        }
-        const TProjectUnitNodes parts = AppendUnitElement(document, "360-2", QStringLiteral("Unit ") + n, unit);
-        TXMLBase::SetNodeText(parts.Note, QStringLiteral("Pump house ") + n);
+        const TProjectUnitNodes parts = AddUnitRows(document, u, count, "360-2", true);
         if (bound) {
             const TXMLNode element = parts.Note.parent();
             TXMLBase::SetNodeText(TXMLBase::AddElement(element, QStringLiteral("Programmed")), QStringLiteral("0"));

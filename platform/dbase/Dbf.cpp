@@ -208,6 +208,13 @@ const char* TDbf::RecordData(int record) const
     return FRecords.constData() + FRecordsStart + qsizetype(record) * FLayout->RecordLength;
 }
 
+TDbf::TFieldAt TDbf::FieldAt(int record, int field) const
+{
+    CheckRecordNumber(record);
+    const TDbfFieldDef& def = Field(field);
+    return {def, RecordData(record) + FLayout->Offsets[size_t(field)]};
+}
+
 bool TDbf::IsDeleted(int record) const
 {
     CheckRecordNumber(record);
@@ -216,44 +223,38 @@ bool TDbf::IsDeleted(int record) const
 
 QVariant TDbf::Value(int record, int field) const
 {
-    CheckRecordNumber(record);
-    const TDbfFieldDef& def = Field(field);
-    return dbf::DecodeValue(def, RecordData(record) + FLayout->Offsets[size_t(field)]);
+    const TFieldAt at = FieldAt(record, field);
+    return dbf::DecodeValue(at.Def, at.Data);
 }
 
 QString TDbf::Text(int record, int field) const
 {
-    CheckRecordNumber(record);
-    const TDbfFieldDef& def = Field(field);
-    return dbf::DecodeText(def, RecordData(record) + FLayout->Offsets[size_t(field)]);
+    const TFieldAt at = FieldAt(record, field);
+    return dbf::DecodeText(at.Def, at.Data);
 }
 
 bool TDbf::Logical(int record, int field) const
 {
-    CheckRecordNumber(record);
-    const TDbfFieldDef& def = Field(field);
-    return dbf::DecodeLogical(def, RecordData(record) + FLayout->Offsets[size_t(field)]);
+    const TFieldAt at = FieldAt(record, field);
+    return dbf::DecodeLogical(at.Def, at.Data);
 }
 
 qint32 TDbf::Integer(int record, int field) const
 {
-    CheckRecordNumber(record);
-    const TDbfFieldDef& def = Field(field);
-    return dbf::DecodeInteger(def, RecordData(record) + FLayout->Offsets[size_t(field)]);
+    const TFieldAt at = FieldAt(record, field);
+    return dbf::DecodeInteger(at.Def, at.Data);
 }
 
 std::size_t TDbf::TextHash(int record, int field, std::size_t seed) const
 {
-    CheckRecordNumber(record);
-    const TDbfFieldDef& def = Field(field);
-    return dbf::FieldTextHash(def, RecordData(record) + FLayout->Offsets[size_t(field)], seed);
+    const TFieldAt at = FieldAt(record, field);
+    return dbf::FieldTextHash(at.Def, at.Data, seed);
 }
 
 bool TDbf::TextEquals(int record, int field, QStringView text) const
 {
-    CheckRecordNumber(record);
-    const TDbfFieldDef& def = Field(field);
-    return dbf::FieldTextEquals(def, RecordData(record) + FLayout->Offsets[size_t(field)], text);
+    const TFieldAt at = FieldAt(record, field);
+    return dbf::FieldTextEquals(at.Def, at.Data, text);
 }
 
 TDbfRecord TDbf::Record(int record) const

@@ -117,6 +117,13 @@ private:
     void CheckRecordNumber(int record) const;
     void CheckRecordShape(const TDbfRecord& record) const;
     const char* RecordData(int record) const;
+    // A field of a record: its declaration and its bytes (both checked).
+    struct TFieldAt
+    {
+        const TDbfFieldDef& Def;
+        const char* Data;
+    };
+    TFieldAt FieldAt(int record, int field) const;
     void WriteAt(qint64 position, const QByteArray& bytes);
     void StampDate();
 

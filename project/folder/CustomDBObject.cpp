@@ -406,40 +406,38 @@ void TCustomDB::CopyLiveRows(TCustomDB& source, const std::function<QVariant(int
 
 // ---- The current row ----
 
-QVariant TCustomDB::GetFieldValue(int field) const
+template <class TFromBuffer, class TFromTable>
+auto TCustomDB::ReadCurrent(TFromBuffer fromBuffer, TFromTable fromTable) const
 {
     if (FEditing)
-        return Translated(FileName(), [&] { return FBuffer.Value(field); });
+        return Translated(FileName(), [&] { return fromBuffer(FBuffer); });
     if (FCurrent < 0)
         Fail(QStringLiteral("there is no current row"));
-    return Translated(FileName(), [&] { return FTable->Value(FCurrent, field); });
+    return Translated(FileName(), [&] { return fromTable(*FTable, FCurrent); });
+}
+
+QVariant TCustomDB::GetFieldValue(int field) const
+{
+    return ReadCurrent([field](const TDbfRecord& row) { return row.Value(field); },
+                       [field](const TDbf& table, int record) { return table.Value(record, field); });
 }
 
 QString TCustomDB::GetFieldText(int field) const
 {
-    if (FEditing)
-        return Translated(FileName(), [&] { return FBuffer.Text(field); });
-    if (FCurrent < 0)
-        Fail(QStringLiteral("there is no current row"));
-    return Translated(FileName(), [&] { return FTable->Text(FCurrent, field); });
+    return ReadCurrent([field](const TDbfRecord& row) { return row.Text(field); },
+                       [field](const TDbf& table, int record) { return table.Text(record, field); });
 }
 
 bool TCustomDB::GetFieldBool(int field) const
 {
-    if (FEditing)
-        return Translated(FileName(), [&] { return FBuffer.Logical(field); });
-    if (FCurrent < 0)
-        Fail(QStringLiteral("there is no current row"));
-    return Translated(FileName(), [&] { return FTable->Logical(FCurrent, field); });
+    return ReadCurrent([field](const TDbfRecord& row) { return row.Logical(field); },
+                       [field](const TDbf& table, int record) { return table.Logical(record, field); });
 }
 
 qint32 TCustomDB::GetFieldInteger(int field) const
 {
-    if (FEditing)
-        return Translated(FileName(), [&] { return FBuffer.Integer(field); });
-    if (FCurrent < 0)
-        Fail(QStringLiteral("there is no current row"));
-    return Translated(FileName(), [&] { return FTable->Integer(FCurrent, field); });
+    return ReadCurrent([field](const TDbfRecord& row) { return row.Integer(field); },
+                       [field](const TDbf& table, int record) { return table.Integer(record, field); });
 }
 
 void TCustomDB::Edit()

@@ -280,6 +280,9 @@ private:
     void BuildKeyIndex() const;
     void IndexPostedRow(int record, const std::optional<TRowKeys>& before, const TRowKeys& after);
     void GoToRecord(int record);
+    // A field of the current row: of the buffer while editing, else of the
+    // table's row.
+    template <class TFromBuffer, class TFromTable> auto ReadCurrent(TFromBuffer fromBuffer, TFromTable fromTable) const;
     const std::vector<int>* KeyRows(const QString& first, const QString& second) const;
     // The key index holds rows by a hash of their two key texts, taken from
     // the table's bytes; a lookup keeps the rows that hold the texts.

@@ -1,5 +1,6 @@
 #include "project/units/UnitBaseObject.h"
 
+#include "foundation/core/OutermostScopeImpl.h"
 #include "foundation/objects/ObjectListBase.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/StringDef.h"
@@ -641,12 +642,10 @@ void TUnitBase::BindToXML(TXMLBase* document, TXMLNode unitElement)
 
 // The first Unit element (its name in any case) of each ID under one Units
 // element.
-struct TUnitElementIndexScope::TIndex
+struct TUnitElementIndex
 {
     TXMLNode Units;
     QHash<QByteArray, TXMLNode> ByID;
-    static inline thread_local TIndex* Current = nullptr;
-
     TXMLNode FindOrAdd(TXMLNode units, const QString& id)
     {
         if (Units != units) {
@@ -678,29 +677,16 @@ struct TUnitElementIndexScope::TIndex
     }
 };
 
-TUnitElementIndexScope::TUnitElementIndexScope()
-{
-    if (!TIndex::Current) {
-        FIndex = std::make_unique<TIndex>();
-        TIndex::Current = FIndex.get();
-    }
-}
-
-TUnitElementIndexScope::~TUnitElementIndexScope()
-{
-    if (FIndex && TIndex::Current == FIndex.get())
-        TIndex::Current = nullptr;
-}
+template class TOutermostScope<TUnitElementIndex>;
 
 void TUnitBase::BindToXMLByID(TXMLBase* document)
 {
     const TXMLProject* project = TXMLProject::AsXMLProject(document);
     if (!project || !project->UnitsNode())
         return;
-    TUnitElementIndexScope::TIndex* index = TUnitElementIndexScope::TIndex::Current;
-    const TXMLNode element =
-        index ? index->FindOrAdd(project->UnitsNode(), GetUnitID())
-              : TUnitElementIndexScope::TIndex::FindOrAddUnitElement(project->UnitsNode(), GetUnitID());
+    TUnitElementIndex* index = TUnitElementIndexScope::Active();
+    const TXMLNode element = index ? index->FindOrAdd(project->UnitsNode(), GetUnitID())
+                                   : TUnitElementIndex::FindOrAddUnitElement(project->UnitsNode(), GetUnitID());
     BindToXML(document, element);
 }
 

@@ -26,6 +26,7 @@
 // its own destructor.
 #pragma once
 
+#include "foundation/core/OutermostScope.h"
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/objects/ObjectBase.h"
 #include "foundation/xml/XMLProject.h"
@@ -56,19 +57,8 @@ constexpr int omRBXDescriptionChanged = 1574;
 // units bound by ID find their Unit element through an index of the Units
 // element's children, built once, instead of a walk over them per unit.
 // Elements added meanwhile are found too; none may be removed while it lives.
-class TUnitElementIndexScope
-{
-public:
-    TUnitElementIndexScope();
-    ~TUnitElementIndexScope();
-    TUnitElementIndexScope(const TUnitElementIndexScope&) = delete;
-    TUnitElementIndexScope& operator=(const TUnitElementIndexScope&) = delete;
-
-    struct TIndex;
-
-private:
-    std::unique_ptr<TIndex> FIndex;
-};
+struct TUnitElementIndex;
+using TUnitElementIndexScope = TOutermostScope<TUnitElementIndex>;
 
 class TUnitBase : public TObjectBase
 {

@@ -4,6 +4,7 @@
 #include "project/units/UnitObject.h"
 
 #include "foundation/core/Globals.h"
+#include "foundation/core/OutermostScopeImpl.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -527,31 +528,18 @@ std::optional<QString> ReadModelCode(const QString& typeKey)
 } // namespace
 
 // The settings read while the scope is open, by type word and by model code.
-struct TUnitTypeSettingsScope::TCache
+struct TUnitTypeSettingsCache
 {
     QHash<QString, std::optional<QString>> ModelCodes;
     QHash<QString, TTypeSettings> Types;
-    static inline thread_local TCache* Current = nullptr;
 };
 
-TUnitTypeSettingsScope::TUnitTypeSettingsScope()
-{
-    if (!TCache::Current) {
-        FCache = std::make_unique<TCache>();
-        TCache::Current = FCache.get();
-    }
-}
-
-TUnitTypeSettingsScope::~TUnitTypeSettingsScope()
-{
-    if (FCache && TCache::Current == FCache.get())
-        TCache::Current = nullptr;
-}
+template class TOutermostScope<TUnitTypeSettingsCache>;
 
 void TUnit::LoadModelCode()
 {
     const QString key = GetStoredTypeName().trimmed().section(QLatin1Char(' '), 0, 0);
-    TUnitTypeSettingsScope::TCache* cache = TUnitTypeSettingsScope::TCache::Current;
+    TUnitTypeSettingsCache* cache = TUnitTypeSettingsScope::Active();
     if (!cache) {
         FModelCode = ReadRequiredIniString(key, UnitTypesSection);
         return;
@@ -571,7 +559,7 @@ void TUnit::LoadTypeCapabilities()
         LoadModelCode();
         TTypeSettings read;
         const TTypeSettings* settings = &read;
-        if (TUnitTypeSettingsScope::TCache* cache = TUnitTypeSettingsScope::TCache::Current) {
+        if (TUnitTypeSettingsCache* cache = TUnitTypeSettingsScope::Active()) {
             auto found = cache->Types.constFind(FModelCode);
             if (found == cache->Types.constEnd())
                 found = cache->Types.insert(FModelCode, ReadTypeSettings(FModelCode));

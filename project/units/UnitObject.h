@@ -90,21 +90,9 @@ struct TUnitTypeCapabilities
 
 // While an object of this class lives (the project load holds one), units
 // read the settings of their type once per type: the model codes and the
-// texts of the type sections are kept until it ends. Scopes nest; the
-// outermost keeps the texts.
-class TUnitTypeSettingsScope
-{
-public:
-    TUnitTypeSettingsScope();
-    ~TUnitTypeSettingsScope();
-    TUnitTypeSettingsScope(const TUnitTypeSettingsScope&) = delete;
-    TUnitTypeSettingsScope& operator=(const TUnitTypeSettingsScope&) = delete;
-
-    struct TCache;
-
-private:
-    std::unique_ptr<TCache> FCache;
-};
+// texts of the type sections are kept until the outermost one ends.
+struct TUnitTypeSettingsCache;
+using TUnitTypeSettingsScope = TOutermostScope<TUnitTypeSettingsCache>;
 
 // The commands of the main window a unit offers.
 struct TUnitCommands
