@@ -1,7 +1,10 @@
 #include "app/AppServices.h"
 
+#include "app/TarvixStartup.h"
+#include "app/rbx/FormRBXConfigure.h"
 #include "comms/CommsServices.h"
 #include "devices/DevicesServices.h"
+#include "devices/rbx/RBXWindow.h"
 #include "foundation/services/FoundationServices.h"
 #include "foundation/services/Seam.h"
 #include "gateways/GatewaysServices.h"
@@ -12,6 +15,11 @@
 void RegisterAppServices(TServiceScope& services)
 {
     services.BeginSubsystem(QStringLiteral("app"));
+    // The 260S units open the RBX window for their module type.
+    services.Install(RBXWindowSeam(), TRBXWindowOpener([](bool allModules, quint16 moduleType, int port) {
+                         TForm_RBXConfigure* form = TheRBXConfigure_Form();
+                         return form && form->ShowForModule(allModules, moduleType, port);
+                     }));
 }
 
 void RegisterProgramServices(TServiceScope& services)

@@ -3,6 +3,7 @@
 #include "app/BuiltInPictures.h"
 #include "app/SplashForm.h"
 #include "app/TarvixStartup.h"
+#include "app/rbx/FormRBXConfigure.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -10,6 +11,7 @@
 #include "foundation/text/VersionInfo.h"
 #include "foundation/widgets/ControlRescale.h"
 #include "foundation/widgets/ControlUtilities.h"
+#include "project/folder/ProjectObject.h"
 
 #include <QAction>
 #include <QApplication>
@@ -233,6 +235,8 @@ void TTheMainForm::CreateMenus()
     const QString moduleHint = QStringLiteral("Configure Advanced Serial Expansion Module Features");
     MenuItem_AdvancedSerialExpansionModuleAccess->setStatusTip(moduleHint);
     MenuItem_AdvancedSerialExpansionModuleAccess->setToolTip(moduleHint);
+    connect(MenuItem_AdvancedSerialExpansionModuleAccess, &QAction::triggered, this,
+            [this] { MenuItem_AdvancedSerialExpansionModuleAccessClick(); });
 
     UnitOptions_Menu = MainMenu_Bar->addMenu(QStringLiteral("Unit &Options"));
     UnitOptions_NewUnit = named(UnitOptions_Menu->addAction(QStringLiteral("&New Unit")), "UnitOptions_NewUnit");
@@ -822,6 +826,20 @@ void TTheMainForm::closeEvent(QCloseEvent* event)
         Splash->close();
     // The program ends with its main window.
     QCoreApplication::exit(FTerminated ? 1 : 0);
+}
+
+void TTheMainForm::MenuItem_AdvancedSerialExpansionModuleAccessClick()
+{
+    TForm_RBXConfigure* form = TheRBXConfigure_Form();
+    if (!form)
+        return;
+    // The project's port, else the saved settings' port, else the window's.
+    int port = ComboSelectedComPort(form->CommsPortBox);
+    if (Values().ProjectOpen)
+        port = ProjectHost().GetCommPort();
+    else if (RegEntries)
+        port = RegEntries->ComPort;
+    form->ShowForModule(true, 0, port);
 }
 
 void TTheMainForm::Exit_MenuClick()

@@ -197,6 +197,8 @@ public:
     // True when the window may close.
     bool FormClose();
     void Exit_MenuClick();
+    // "Modbus Serial I/O Module": the RBX window for any module.
+    void MenuItem_AdvancedSerialExpansionModuleAccessClick();
     // Reads the application settings into the window; false when the file is
     // missing (the error is shown and the program must end).
     bool ReadApplicationSettings();

@@ -1,6 +1,7 @@
 #include "app/TarvixStartup.h"
 
 #include "app/ProgressForm.h"
+#include "app/rbx/FormRBXConfigure.h"
 
 #include <memory>
 
@@ -9,6 +10,7 @@ namespace {
 struct TStartupForms
 {
     bool Created = false;
+    std::unique_ptr<TForm_RBXConfigure> RBXConfigure;
     std::unique_ptr<TTheProgress_Form> Progress;
     // The display the progress form replaced.
     TProgress* PreviousProgress = nullptr;
@@ -37,6 +39,7 @@ void TarvixStartup()
     // dialogs, the password, socket and comms windows, then the progress form,
     // then the block sensitivity, wizard, loopback, fieldbus master, comms
     // filter, 720R-MT, unit detail, report viewer, value and unit list forms.
+    forms.RBXConfigure = std::make_unique<TForm_RBXConfigure>();
     forms.Progress = std::make_unique<TTheProgress_Form>();
     forms.PreviousProgress = ProgressSeam().Install(forms.Progress.get());
 }
@@ -48,7 +51,13 @@ void FreeStartupForms()
         ProgressSeam().Install(forms.PreviousProgress);
     forms.PreviousProgress = nullptr;
     forms.Progress.reset();
+    forms.RBXConfigure.reset();
     forms.Created = false;
+}
+
+TForm_RBXConfigure* TheRBXConfigure_Form()
+{
+    return Forms().RBXConfigure.get();
 }
 
 TTheProgress_Form* TheProgress_Form()

@@ -2,6 +2,7 @@
 // until the program ends, each reached through one global reference.
 #pragma once
 
+class TForm_RBXConfigure;
 class TTheProgress_Form;
 
 // Creates the forms (once; a second call does nothing) and installs the
@@ -14,3 +15,5 @@ void FreeStartupForms();
 
 // The progress form; nullptr before TarvixStartup.
 TTheProgress_Form* TheProgress_Form();
+// The RBX configuration window; nullptr before TarvixStartup.
+TForm_RBXConfigure* TheRBXConfigure_Form();

@@ -219,8 +219,11 @@ QString ReadSRecordsUntilEnd(TVVComm& port, const QString& command)
     bool anyRecord = false;
     for (;;) {
         char byte = 0;
-        if (!PollByte(port, EndReadByteWaitMs, byte))
-            throw ESRecError(anyRecord ? LostCommunication : NoConfigurationData);
+        if (!PollByte(port, EndReadByteWaitMs, byte)) {
+            if (anyRecord)
+                throw ESRecError(LostCommunication);
+            throw ESRecNoDataError(NoConfigurationData);
+        }
         if (byte == 'S') {
             QString line;
             if (!CollectRecord(port, line, RecordByteWaitMs))

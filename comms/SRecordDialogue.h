@@ -30,7 +30,8 @@ void UploadSRecords(TVVComm& port, const QStringList& lines, const QString& comm
 void UploadSRecordsConfirmed(TVVComm& port, const QStringList& lines, const QString& command); // final 'O'
 void UploadMappingLines(TVVComm& port, const QStringList& lines);                              // command "U"
 // Sends `command` and collects records up to a bare "S9" line; the records
-// joined without separator.
+// joined without separator. Nothing at all within 5 s raises
+// ESRecNoDataError.
 QString ReadSRecordsUntilEnd(TVVComm& port, const QString& command);
 // All records the module sends after "R", each checked against the image
 // window.

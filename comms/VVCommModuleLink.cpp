@@ -78,6 +78,11 @@ void TVVCommModuleLink::UploadSRecords(const QStringList& lines, const QString& 
     ::UploadSRecords(FComm, lines, command, finalByte);
 }
 
+QString TVVCommModuleLink::ReadSRecordsUntilEnd(const QString& command)
+{
+    return ::ReadSRecordsUntilEnd(FComm, command);
+}
+
 QStringList TVVCommModuleLink::ReadModuleRecords()
 {
     return ::ReadModuleRecords(FComm);

@@ -27,6 +27,7 @@ public:
     bool WaitForModuleByte(int timeoutMs, char expected) override;
     void EraseModuleFlash(const QString& command) override;
     void UploadSRecords(const QStringList& lines, const QString& command, char finalByte) override;
+    QString ReadSRecordsUntilEnd(const QString& command) override;
     QStringList ReadModuleRecords() override;
     QString ReadMemorySRecord(char command, int start, int byteCount) override;
     QStringList ReadMemoryBlock(char command, int byteCount, int start) override;

@@ -4,5 +4,6 @@
 class TServiceScope;
 
 // Registers the unit classes of the device models by model text
-// (UnitClasses): the 720R-M family.
+// (UnitClasses): the 720R-M family, and the units served by a driver
+// library with the driver binding (DriverLibrarySeam).
 void RegisterDevicesServices(TServiceScope& services);

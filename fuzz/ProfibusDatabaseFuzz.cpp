@@ -4,7 +4,7 @@
 // loads shows its rows and parameters without reading outside its records;
 // once its slots have been written back, it saves to records that load to
 // the same slots and bytes.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/ProfibusFuzzSupport.h"
 #include "gateways/profibus/GSDLibrary.h"
 #include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusModules.h"
@@ -16,54 +16,6 @@
 #include <vector>
 
 namespace {
-
-// A modular slave with parameters, modules of one and of several
-// identifiers, parameter bytes and a long name.
-const char* const SlaveGSD = "#Profibus_DP\n"
-                             "Vendor_Name=\"V\"\nModel_Name=\"M\"\nRevision=\"1\"\nIdent_Number=0x7001\n"
-                             "Protocol_Ident=0\nStation_Type=0\nHardware_Release=\"H\"\nSoftware_Release=\"S\"\n"
-                             "Max_Diag_Data_Len=8\nMin_Slave_Intervall=1\n"
-                             "Modular_Station=1\nMax_Module=20\nMax_Input_Len=64\nMax_Output_Len=64\n"
-                             "Max_Data_Len=128\nModul_Offset=1\n"
-                             "PrmText=1\nText(0)=\"off\"\nText(1)=\"on\"\nEndPrmText\n"
-                             "ExtUserPrmData=1 \"Word\"\nUnsigned16 4660 0-65535\nEndExtUserPrmData\n"
-                             "ExtUserPrmData=2 \"Mode\"\nBit(1) 1 0-1\nPrm_Text_Ref=1\nEndExtUserPrmData\n"
-                             "User_Prm_Data_Len=4\nMax_User_Prm_Data_Len=8\n"
-                             "Ext_User_Prm_Data_Const(0)=0x01,0x02,0x03,0x04\n"
-                             "Ext_User_Prm_Data_Ref(0)=1\nExt_User_Prm_Data_Ref(3)=2\n"
-                             "Module=\"In4\" 0x13\nEndModule\n"
-                             "Module=\"Pair\" 0x15,0x25\nEndModule\n"
-                             "Module=\"Special\" 0xC1,0x01,0x02,0xAA\nEndModule\n"
-                             "Module=\"Param\" 0x10\nExt_Module_Prm_Data_Len=2\nExt_User_Prm_Data_Ref(0)=1\n"
-                             "EndModule\n"
-                             "Module=\"A module whose name is longer than 32 characters\" 0x20\nEndModule\n";
-
-class TUnit : public IUserConfigUnit
-{
-public:
-    quint16 GetAddressWord() const override { return 5; }
-    bool Is240G() const override { return true; }
-    QString GetTypeSection() const override { return QStringLiteral("240G"); }
-    QString GetProjectFolder() const override { return fuzz::ScratchDir().path() + QLatin1Char('/'); }
-};
-
-class TMap : public IUserConfigMap
-{
-public:
-    IUserConfigUnit* GetGatewayUnit() const override { return &Unit; }
-    IModuleLink* GetSerialLink() const override { return nullptr; }
-    bool CheckRegisterControl(QString&, int, int) override { return false; }
-    int GetSelectedLocationUsage() const override { return -1; }
-    mutable TUnit Unit;
-};
-
-class TMaster : public IProfibusMasterConfig
-{
-public:
-    int GetDPRAMByteCount() const override { return 64; }
-    int GetBusParameterProfile() const override { return 0; }
-    QString GetGatewayTypeName() const override { return QStringLiteral("240-G"); }
-};
 
 class TList : public IProfibusListView
 {
@@ -128,33 +80,13 @@ QStringList SlotTexts(const TProfibusDatabase& database)
     return texts;
 }
 
-QList<QByteArray> Records(const TProfibusDatabase& database)
-{
-    QList<QByteArray> records;
-    for (int n = 0; n < database.SlaveCount(); ++n)
-        records << database.GetSlave(n)->GetBytes();
-    return records;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TMap map;
-    static TMaster master;
-    static TGSDLibraryHost* host = [] {
-        fuzz::EnsureCoreApplication();
-        fuzz::InstallSilentPrompt();
-        fuzz::ScratchDir().mkdir(QStringLiteral("GSD"));
-        QFile gsd(fuzz::ScratchDir().filePath(QStringLiteral("GSD/slave.gsd")));
-        if (!gsd.open(QIODevice::WriteOnly) || gsd.write(SlaveGSD) < 0)
-            abort();
-        gsd.close();
-        auto* made = new TGSDLibraryHost(fuzz::ScratchDir().filePath(QStringLiteral("GSD")));
-        GSDLibrarySeam().Install(made);
-        return made;
-    }();
-    (void)host->Library();
+    static fuzz::TMap map;
+    static fuzz::TMaster master;
+    fuzz::InstallProfibusLibrary();
 
     // The records: the slave count, the master record, the slaves, then per
     // slave its module list entries.
@@ -217,10 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         database.SetModified(true);
         slotTexts = SlotTexts(database);
-        records = Records(database);
+        records = fuzz::SlaveRecords(database);
     }
     TProfibusDatabase reopened(&map, false, &master);
     Check(SlotTexts(reopened) == slotTexts);
-    Check(Records(reopened) == records);
+    Check(fuzz::SlaveRecords(reopened) == records);
     return 0;
 }

@@ -6,5 +6,5 @@
 void RegisterGatewaysServices(TServiceScope& services)
 {
     services.BeginSubsystem(QStringLiteral("gateways"));
-    services.Install(GSDLibrarySeam(), &services.Make<TGSDLibraryHost>(ProgramGSDFolder()));
+    services.Install(GSDLibrarySeam(), &services.Make<TGSDLibraryHost>(ProgramGSDFolder(), UserGSDFolder()));
 }

@@ -4,6 +4,7 @@
 class TServiceScope;
 
 // Installs the Qt dialogs behind the prompt (PromptSeam) and the hourglass
-// cursor (HourglassSeam), and registers the view classes model objects look
+// cursor (HourglassSeam), the Profibus network editor
+// (ProfibusNetworkEditorSeam), and registers the view classes model objects look
 // up by name (ViewClasses) as they are built.
 void RegisterViewsServices(TServiceScope& services);

@@ -2,14 +2,13 @@
 
 #include "comms/framed/FramedFrame.h"
 #include "comms/framed/FramedLink.h"
+#include "comms/modbus/ModbusPdu.h"
 #include "foundation/core/Globals.h"
 
 #include <algorithm>
 
 namespace modbustcp {
 namespace {
-
-const QString InvalidReply = QStringLiteral("Invalid or no response.");
 
 QByteArray Header(int lengthField)
 {
@@ -26,66 +25,50 @@ QByteArray Header(int lengthField)
 std::optional<QByteArray> EncodeWriteRequest(quint8 function, quint16 start, int quantity,
                                              const QVector<quint16>& values)
 {
-    if ((function != 15 && function != 16) || quantity < 1 || quantity > MaxWriteQuantity)
+    if ((function != modbus::fnWriteCoils && function != modbus::fnWriteRegisters) || quantity < 1 ||
+        quantity > MaxWriteQuantity)
         return std::nullopt;
-    const int byteCount = function == 15 ? (quantity - 1) / 8 + 1 : 2 * quantity;
-    QByteArray data;
-    for (int i = 0; i < (byteCount + 1) / 2; ++i)
-        ByteArrayAppendWord(data, i < values.size() ? values.at(i) : 0);
-    data.truncate(byteCount);
-    QByteArray request = Header(byteCount + 7);
-    request.append(static_cast<char>(function));
-    ByteArrayAppendWord(request, start);
-    ByteArrayAppendWord(request, static_cast<quint16>(quantity));
-    request.append(static_cast<char>(byteCount));
-    request.append(data);
-    return request;
+    const QByteArray pdu = modbus::WriteMultiplePdu(function, start, quantity, values);
+    return Header(int(pdu.size()) + 1) + pdu;
 }
 
 std::optional<QByteArray> EncodeReadRequest(quint8 function, quint16 start, int quantity)
 {
     if (quantity < 1 || quantity > MaxReadQuantity)
         return std::nullopt;
-    QByteArray request = Header(6);
-    request.append(static_cast<char>(function));
-    ByteArrayAppendWord(request, start);
-    ByteArrayAppendWord(request, static_cast<quint16>(quantity));
-    return request;
+    return Header(6) + modbus::ReadPdu(function, start, static_cast<quint16>(quantity));
 }
 
 int ExpectedByteCount(quint8 function, int quantity)
 {
-    return function == 1 || function == 2 ? (quantity + 7) / 8 : 2 * quantity;
+    return modbus::DataByteCount(function, quantity);
 }
 
 bool ParseReply(const QByteArray& reply, quint8 function, int quantity, QVector<quint16>* values, QString& error)
 {
     error.clear();
     if (reply.size() < HeaderSize + 2) {
-        error = InvalidReply;
+        error = modbus::InvalidReplyText();
         return false;
     }
     const auto byte = [&](qsizetype i) { return static_cast<quint8>(reply.at(i)); };
     const quint8 code = byte(HeaderSize);
     if (code & 0x80) {
-        error = QStringLiteral("Modbus Exception Response = ") +
-                QString::number(byte(HeaderSize + 1), 16).toUpper().rightJustified(2, QLatin1Char('0')) +
-                QLatin1Char('.');
+        error = modbus::ExceptionReplyText(byte(HeaderSize + 1));
         return false;
     }
     if (code != function) {
-        error = InvalidReply;
+        error = modbus::InvalidReplyText();
         return false;
     }
     if (!values)
         return true;
     const int byteCount = byte(HeaderSize + 1);
     if (byteCount != ExpectedByteCount(function, quantity) || reply.size() < HeaderSize + 2 + byteCount) {
-        error = InvalidReply;
+        error = modbus::InvalidReplyText();
         return false;
     }
-    const QByteArray data = reply.mid(HeaderSize + 2, byteCount) + QByteArray(byteCount % 2, '\0');
-    *values = framed::BigEndianToWords(data);
+    *values = modbus::DataWords(reply.mid(HeaderSize + 2, byteCount));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "devices/dll/DriverInterface.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
+#include "platform/wirelane/Wirelane.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -636,6 +637,18 @@ bool TDllObject::WriteInt(const QString& reg, const QString& value, const QStrin
 bool TDllObject::Write(const QString& command, const QString& second)
 {
     return FExports->Write && FExports->Write(ToText(command), ToText(second));
+}
+
+bool TDllObject::ResetUnit()
+{
+    if (FExports->Write)
+        return Write(QStringLiteral("oz"), QString());
+    return IsLoaded() && ::Write("oz", "") != 0;
+}
+
+bool TDllObject::HasExport(const char* name) const
+{
+    return Find(name) != nullptr;
 }
 
 bool TDllObject::Read(const QString& command, const QString& expected, QString& reply)

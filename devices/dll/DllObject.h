@@ -18,9 +18,10 @@
 #include <array>
 #include <memory>
 
-// It is the driver the legacy I/O and mapping lists program and read
-// through (ILegacyDriver).
-class TDllObject : public ILegacyDriver
+// It is the binding a unit holds for a run on a connected unit (IUnitDriver),
+// and so the driver the legacy I/O and mapping lists program and read
+// through.
+class TDllObject : public IUnitDriver
 {
 public:
     // The number of exports every library must have.
@@ -36,9 +37,9 @@ public:
     // bare file name. A missing file shows "Unable to find the dll file " and
     // the path, a file that does not load "Unable to get a handle on the
     // Dll. Error is " and the system's reason; false then. Binds nothing yet.
-    bool Load(const QString& fileName);
+    bool Load(const QString& fileName) override;
     // Frees the library; true when the system freed it.
-    bool Unload();
+    bool Unload() override;
     bool IsLoaded() const;
     const QString& DriverFileName() const { return FDriverFileName; }
     // The Drivers folder handed to the library, with its closing separator.
@@ -49,10 +50,10 @@ public:
     // use, or not present."; exports that are missing are named one message
     // each and then "dll not opened correctly.  Please try again or report
     // previous error.", and the port is closed again. False in both cases.
-    bool OpenCommPort(int port);
+    bool OpenCommPort(int port) override;
     // Closes the port ("Unable to Close Serial Port." when the library
     // refuses); always true.
-    bool CloseCommPort();
+    bool CloseCommPort() override;
     // Exports bound by the last OpenCommPort.
     int BoundExportCount() const { return FBoundCount; }
     // Whether the library programs and reads the radio security code.
@@ -60,10 +61,10 @@ public:
 
     // Logs on to the connected unit; a refusal is shown (Cancel button) and
     // names the model the library found attached, if it tells.
-    bool LoggOn();
+    bool LoggOn() override;
     // The library's four version texts ("?" each when it cannot tell);
     // always true.
-    bool GetVersion(QString& major, QString& minor, QString& release, QString& build);
+    bool GetVersion(QString& major, QString& minor, QString& release, QString& build) override;
     // The reason of the last failure: "93: Out of Mapping Memory", or
     // "Driver ERROR" when the library gives no error codes.
     QString ErrorText() override;
@@ -83,25 +84,26 @@ public:
     bool ReadDividers(QString& divider, int number) override;
     bool ProgramPulsedMode360(bool fastPin, bool shaftEncoder, bool third, const QString& transmissions,
                               const QString& dinParalysis, const QString& pinParalysis, const QString& sampleTime,
-                              const QString& warmUpTime);
+                              const QString& warmUpTime) override;
     bool ReadPulsedMode360(bool& fastPin, bool& shaftEncoder, bool& third, QString& transmissions,
-                           QString& dinParalysis, QString& pinParalysis, QString& sampleTime, QString& warmUpTime);
+                           QString& dinParalysis, QString& pinParalysis, QString& sampleTime,
+                           QString& warmUpTime) override;
     // `kind`: 1 analogue input, 2 pulsed-input rate.
     bool ProgramSensitivity(const QString& sensitivity, int number, int kind) override;
     bool ReadSensitivity(QString& sensitivity, int number, int kind) override;
     // `code`: the driver I/O code of the time (1..19).
     bool ProgramUpdateTime(const QString& time, int code, int number) override;
     bool ReadUpdateTime(QString& time, int code, int number) override;
-    bool ProgramDinDebounce(const QString& seconds);
-    bool ReadDinDebounce(QString& seconds);
-    bool ProgramAinDebounce(const QString& seconds);
-    bool ReadAinDebounce(QString& seconds);
-    bool ProgramUnitInfo(const QString& unitAddress, const QString& systemAddress);
+    bool ProgramDinDebounce(const QString& seconds) override;
+    bool ReadDinDebounce(QString& seconds) override;
+    bool ProgramAinDebounce(const QString& seconds) override;
+    bool ReadAinDebounce(QString& seconds) override;
+    bool ProgramUnitInfo(const QString& unitAddress, const QString& systemAddress) override;
     // Shows "Unable to read unit addresses.  Driver not initialised." or
     // "Error reading unit addresses." when it fails.
-    bool ReadUnitAddresses(QString& unitAddress, QString& systemAddress);
+    bool ReadUnitAddresses(QString& unitAddress, QString& systemAddress) override;
 
-    bool ClearMappings();
+    bool ClearMappings() override;
     bool StartProgrammingMapping() override;
     bool ProgramAMapping(const TDriverMapping& mapping) override;
     bool StopProgrammingMapping() override;
@@ -117,12 +119,19 @@ public:
     quint16 ReadSecurity() override;
 
     // Raw register and command access of the 360 family.
-    bool ReadInt(const QString& reg, QString& value, const QString& command);
+    bool ReadInt(const QString& reg, QString& value, const QString& command) override;
     bool ReadFloat(const QString& reg, QString& value, const QString& command);
-    bool WriteInt(const QString& reg, const QString& value, const QString& command);
-    bool Write(const QString& command, const QString& second);
+    bool WriteInt(const QString& reg, const QString& value, const QString& command) override;
+    bool Write(const QString& command, const QString& second) override;
     // The reply comes back whenever the export is there, also after false.
-    bool Read(const QString& command, const QString& expected, QString& reply);
+    bool Read(const QString& command, const QString& expected, QString& reply) override;
+    // "oz" through the library's Write; the 240 family's libraries have
+    // none, so their units are reset through the serial link the library
+    // opened (the program's Wirelane reaches the same port).
+    bool ResetUnit() override;
+    // Whether the library exports the name (the bound entry points of the
+    // last OpenCommPort, or any export when asked before).
+    bool HasExport(const char* name) const;
 
     // ---- Value conversions (no port; a missing export is shown) ----
     // Each rounds `value` to what the unit holds and gives the allowed range;

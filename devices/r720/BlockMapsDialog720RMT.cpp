@@ -61,13 +61,6 @@ void SplitIntoFields(quint16 code, QString& days, QString& hours, QString& minut
     minutes = QString::number(m);
     seconds = FloatToGeneralText(s);
 }
-
-// The most repeaters a single register mapping to the unit may use.
-int RepeaterLimit(const TUnit& unit)
-{
-    return unit.IsType240C() ? 4 : 5;
-}
-
 } // namespace
 
 I720RMTMappingDialog::~I720RMTMappingDialog() = default;
@@ -215,12 +208,20 @@ bool TBlockMaps720RMT::ValidateMappingForm(T720RMTMappingForm& form)
     if (!form.RepeatersVisible)
         form.Repeaters.clear();
     if (destination && !form.Block && destination->IsType240C() &&
-        form.Repeaters.size() > RepeaterLimit(*destination)) {
+        form.Repeaters.size() > destination->GetRepeaterCount()) {
         ShowError(QStringLiteral("Single register mappings to the selected destination unit are restricted to a "
                                  "maximum of ") +
-                  QString::number(RepeaterLimit(*destination)) +
+                  QString::number(destination->GetRepeaterCount()) +
                   QStringLiteral(" repeaters\r\n\r\nReduce the number of repeaters"));
         return false;
+    }
+    if (destination && destination->SupportsBlockMappings()) {
+        QString message;
+        if (!destination->IsValidMappingRegister(form.StartRegister, int(form.Inputs.size()), form.Block, message)) {
+            ShowError(message.isEmpty() ? QStringLiteral("The destination register is outside the valid range")
+                                        : message);
+            return false;
+        }
     }
     form.LastHopEndpointOnly = true;
     if (!form.Repeaters.isEmpty()) {

@@ -57,15 +57,15 @@ public:
     void CopyFrom(TUnit* other) override;
     // The identification alone: no firmware or address read.
     bool LogOn() override;
-    bool IsValidIORegister(int /*reg*/) const { return true; }
+    bool IsValidIORegister(int /*reg*/) const override { return true; }
     bool IsValidMappingPath() const { return false; }
     // The output of that I/O name takes `count` registers from its own.
     using TUnit::CheckMappingDestinations;
     bool CheckMappingDestinations(const QString& ioName, int count);
 
     // ---- Program and load ------------------------------------------------------------------------------
-    bool ProgramUnit();
-    bool LoadFromUnit(bool newUnit);
+    bool ProgramUnit() override;
+    bool LoadFromUnit(bool newUnit) override;
 
     // ---- Diagnostics -----------------------------------------------------------------------------------
     // `progress` is called after each of the three reads. Malformed replies

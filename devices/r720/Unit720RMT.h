@@ -83,7 +83,7 @@ public:
     bool ReadFirmwareVersion() override;
     bool ReadAddressRegisters() override;
     bool CheckProjectAddresses() override { return false; }
-    bool CheckBroadcastSupport() override { return true; }
+    bool CheckBroadcastSupport(bool) override { return true; }
     bool SupportsSensitivity() const override { return false; }
     bool HasNoOutputs() const override { return true; }
     bool IsReceiveOnly() const override { return false; }
@@ -112,10 +112,10 @@ public:
 
     // ---- Program and load ------------------------------------------------------------------------------
     // Compile, then the session: true when the unit took the configuration.
-    bool ProgramUnit();
+    bool ProgramUnit() override;
     // The session, the decompile, the connected address adopted (`newUnit`:
     // the unit is one made from the connected unit); true when loaded.
-    bool LoadFromUnit(bool newUnit);
+    bool LoadFromUnit(bool newUnit) override;
     // The 64 input readings (-1 not read); `onRead` is called before each
     // read. False after "Serial communications interupted!".
     bool ReadInputValues(QList<int>& values, const std::function<void()>& onRead = {});

@@ -529,11 +529,6 @@ bool TUnitClass::ReadAddressDetails()
     return ReadFirmwareVersion() && ReadAddressRegisters();
 }
 
-bool TUnitClass::CheckConnectedAddress(const QString& /*addressText*/, int /*secondary*/, bool /*quiet*/, bool /*flag*/)
-{
-    return true;
-}
-
 bool TUnitClass::ReadConnectedUnitDetails(bool loading, bool quiet)
 {
     TConnectedUnitDetails& connected = MutableConnectedUnit();
@@ -548,51 +543,11 @@ bool TUnitClass::ReadConnectedUnitDetails(bool loading, bool quiet)
     bool match = GetLowestAddress() == connected.UnitAddress;
     if (match && withSecondary && !(loading && connected.SecondaryAddress == -1))
         match = GetSecondaryAddress() == connected.SecondaryAddress;
-    const bool systemDiffers = GetSystemAddress() != connected.SystemAddress;
-
-    if (loading) {
-        if (!CheckConnectedAddress(QString::number(connected.UnitAddress),
-                                   withSecondary ? connected.SecondaryAddress : -1, quiet, false))
-            return false;
-        if (systemDiffers) {
-            const QString question =
-                !match && !quiet
-                    ? QStringLiteral("Warning! The connected units system and unit Addresses are not the same as "
-                                     "those in the database.  Do you wish to continue Loading?")
-                    : QStringLiteral("Warning! The connected units system address is not the same as the database "
-                                     "address.  Do you wish to continue Loading?");
-            if (MessageDlg(question, TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
-                return false;
-            if (MessageDlg(QStringLiteral("Do you wish to change the project system address to the unit system "
-                                          "address?"),
-                           TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {
-                if (TProject* project = GetProject())
-                    project->SetSystemAddress(connected.SystemAddress);
-            }
-        } else if (!match && !quiet) {
-            if (MessageDlg(QStringLiteral("Warning! The connected units address is not the same as the database "
-                                          "address.  Do you wish to continue Loading?"),
-                           TMsgDlgType::mtConfirmation, mbOKCancel) == mrCancel)
-                return false;
-        }
-        return true;
-    }
-    if (systemDiffers) {
-        const QString question =
-            match ? QStringLiteral("Warning! The connected units system address is not the same as the database "
-                                   "address.  If you continue to program this unit the system address will be "
-                                   "modified.")
-                  : QStringLiteral("Warning! The connected units system and unit addresses are not the same as those "
-                                   "in the database.  Press OK to continue with the configuration.");
-        if (MessageDlg(question, TMsgDlgType::mtConfirmation, mbOKCancel) == mrCancel)
-            return false;
-    } else if (!match) {
-        if (MessageDlg(QStringLiteral("Warning! The connected units address is not the same as the database "
-                                      "address.  If you continue to program this unit the address will be modified."),
-                       TMsgDlgType::mtConfirmation, mbOKCancel) == mrCancel)
-            return false;
-    }
-    return true;
+    if (loading && !CheckConnectedAddresses(QString::number(connected.UnitAddress),
+                                            withSecondary ? connected.SecondaryAddress : -1, quiet, false))
+        return false;
+    return ConfirmConnectedAddresses(loading, quiet, !match, GetSystemAddress() != connected.SystemAddress, false,
+                                     connected.SystemAddress);
 }
 
 bool TUnitClass::CheckAddressClash(const QString& firstAddress, int secondaryAddress, bool newUnit)

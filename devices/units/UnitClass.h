@@ -113,18 +113,15 @@ public:
     bool Is240G() const override { return false; }
     bool IsSerialExpansionUnit() const override { return false; }
 
-    // Slots the project unit is to get; here for the configured units.
-    virtual bool ReadFirmwareVersionText(QString& text);
-    virtual void AddUnitDetails(IUnitDetailListView& view);
+    // The configured units' answers to slots of the project unit.
+    bool ReadFirmwareVersionText(QString& text) override;
+    void AddUnitDetails(IUnitDetailListView& view) override;
     // The detail edits itself with this unit as the form's unit; false
     // without a detail.
-    virtual bool EditUnitDetail(TUnitDetail* detail);
-    // The project's check of the connected unit's addresses (a unit-list
-    // rule of the project unit); true here.
-    virtual bool CheckConnectedAddress(const QString& addressText, int secondary, bool quiet, bool flag);
+    bool EditUnitDetail(TUnitDetail* detail) override;
     virtual bool HasSecondaryAddressRegister() const { return FHasSecondaryAddressRegister; }
-    QString GetIONumberText(int number) const;
-    int IndexOfIOName(const QString& name) const;
+    QString GetIONumberText(int number) const override;
+    int IndexOfIOName(const QString& name) const override;
 
     // ---- Virtuals of the configured units -----------------------------------------------------
     virtual bool SetupCommPort(int port);

@@ -82,6 +82,11 @@ public:
     // 100 ms, one progress step a line; the module must end with
     // `finalByte`.
     virtual void UploadSRecords(const QStringList& lines, const QString& command, char finalByte) = 0;
+    // Sends `command` and collects the records up to a bare "S9" line,
+    // joined without separator (one progress step). ESRecNoDataError when
+    // nothing at all came within 5 s, ESRecError for a silence after the
+    // first record or a record that cannot be read.
+    virtual QString ReadSRecordsUntilEnd(const QString& command) = 0;
     // All records the module sends after "R", each checked against the
     // image window.
     virtual QStringList ReadModuleRecords() = 0;

@@ -16,6 +16,8 @@
 
 // Every failure of the module dialogue and of the record codec.
 TARVIX_DECLARE_EXCEPTION(ESRecError, Exception)
+// A read that the module answered with nothing at all before the time-out.
+TARVIX_DECLARE_EXCEPTION(ESRecNoDataError, ESRecError)
 
 // 0..15 as an upper-case hexadecimal digit.
 QChar HexDigit(int value);

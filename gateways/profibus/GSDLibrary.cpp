@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -50,14 +51,19 @@ bool FileNameBefore(const std::shared_ptr<const TGSDFile>& a, const std::shared_
 
 } // namespace
 
-TGSDLibrary::TGSDLibrary(const QString& folder)
+TGSDLibrary::TGSDLibrary(const QString& folder) : TGSDLibrary(QStringList{folder}) {}
+
+TGSDLibrary::TGSDLibrary(const QStringList& folders)
 {
     TProgress& progress = TheProgress();
     TProgressRestore restore(progress);
     progress.ResetSteps(100);
-    QDir().mkpath(folder);
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList({QStringLiteral("*.gs*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QFileInfoList entries;
+    for (const QString& folder : folders) {
+        QDir().mkpath(folder);
+        entries += QDir(folder).entryInfoList({QStringLiteral("*.gs*")}, QDir::Files | QDir::Hidden | QDir::System,
+                                              QDir::Name);
+    }
     for (const QFileInfo& entry : entries) {
         progress.StepMainText(QStringLiteral("Reading ") + entry.fileName() + QStringLiteral("..."));
         try {
@@ -91,13 +97,20 @@ void TGSDLibrary::RemoveFile(const TGSDFile* file)
 TGSDLibrary& TGSDLibraryHost::Library()
 {
     if (!FLibrary)
-        FLibrary = std::make_unique<TGSDLibrary>(FFolder);
+        FLibrary = std::make_unique<TGSDLibrary>(FInstallFolder.isEmpty() || QDir(FInstallFolder) == QDir(FFolder)
+                                                     ? QStringList{FFolder}
+                                                     : QStringList{FFolder, FInstallFolder});
     return *FLibrary;
 }
 
 QString ProgramGSDFolder()
 {
     return QDir(ProgramFolder()).filePath(QStringLiteral("GSD"));
+}
+
+QString UserGSDFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("GSD"));
 }
 
 TSeam<TGSDLibraryHost*>& GSDLibrarySeam()

@@ -30,6 +30,8 @@ public:
     // stepping the progress display with "Reading <file name>..."; a display
     // that was showing gets its caption and counters back.
     explicit TGSDLibrary(const QString& folder);
+    // The files of every folder, in one order.
+    explicit TGSDLibrary(const QStringList& folders);
     TGSDLibrary(const TGSDLibrary&) = delete;
     TGSDLibrary& operator=(const TGSDLibrary&) = delete;
 
@@ -47,21 +49,30 @@ private:
     std::vector<std::shared_ptr<const TGSDFile>> FFiles;
 };
 
-// The library of the program's GSD folder, read on first use.
+// The library of the program's GSD folder, read on first use, together with
+// the folder files are installed into when that is another one (the
+// program's own folder is not the user's to write).
 class TGSDLibraryHost
 {
 public:
-    explicit TGSDLibraryHost(QString folder) : FFolder(std::move(folder)) {}
+    explicit TGSDLibraryHost(QString folder, QString installFolder = QString())
+        : FFolder(std::move(folder)), FInstallFolder(std::move(installFolder))
+    {}
     TGSDLibrary& Library();
     const QString& GetFolder() const { return FFolder; }
+    // Where the network editor installs files.
+    const QString& GetInstallFolder() const { return FInstallFolder.isEmpty() ? FFolder : FInstallFolder; }
 
 private:
     QString FFolder;
+    QString FInstallFolder;
     std::unique_ptr<TGSDLibrary> FLibrary;
 };
 
 // The folder GSD beside the program.
 QString ProgramGSDFolder();
+// The folder GSD of the user's data folder, where installed files go.
+QString UserGSDFolder();
 // Where the program's library is hosted; nullptr (the default) stands for an
 // empty library.
 TSeam<TGSDLibraryHost*>& GSDLibrarySeam();

@@ -575,25 +575,29 @@ void TProfibusDatabase::DeleteFilesIfUnshared()
     QFile::remove(FModuleListFileName);
 }
 
-void TProfibusDatabase::SetFromWords(const TWordArrayDynamic& words, quint16 count)
+void TProfibusDatabase::CheckRecords(const TWordArrayDynamic& words, quint16 count) const
 {
     using namespace ProfibusSlave;
     constexpr int headerWords = ProfibusMaster::RecordSize / 2;
     constexpr int entryWords = RecordSize / 2;
-    if (words.size() == headerWords + qint64(count) * entryWords) {
-        if (count > MaxSlaves)
+    if (words.size() != headerWords + qint64(count) * entryWords)
+        return; // the base refuses it
+    if (count > MaxSlaves)
+        RaiseIncorrectEntry();
+    for (int n = 0; n < count; ++n) {
+        const auto byteAt = [&](int position) {
+            const quint16 word = words[headerWords + n * entryWords + position / 2];
+            return position % 2 == 0 ? word >> 8 : word & 0xFF;
+        };
+        const int configLength = (byteAt(CfgDataLen) << 8) | byteAt(CfgDataLen + 1);
+        if (configLength > 2 + CfgBytes || byteAt(InputCount) > AddressEntries || byteAt(OutputCount) > AddressEntries)
             RaiseIncorrectEntry();
-        for (int n = 0; n < count; ++n) {
-            const auto byteAt = [&](int position) {
-                const quint16 word = words[headerWords + n * entryWords + position / 2];
-                return position % 2 == 0 ? word >> 8 : word & 0xFF;
-            };
-            const int configLength = (byteAt(CfgDataLen) << 8) | byteAt(CfgDataLen + 1);
-            if (configLength > 2 + CfgBytes || byteAt(InputCount) > AddressEntries ||
-                byteAt(OutputCount) > AddressEntries)
-                RaiseIncorrectEntry();
-        }
     }
+}
+
+void TProfibusDatabase::SetFromWords(const TWordArrayDynamic& words, quint16 count)
+{
+    CheckRecords(words, count);
     std::fill(FInputUsage.begin(), FInputUsage.end(), 0);
     std::fill(FOutputUsage.begin(), FOutputUsage.end(), 0);
     TUserConfig::SetFromWords(words, count);

@@ -231,6 +231,33 @@ public:
     void SetNetworkList(IProfibusListView* list) { FNetworkList = list; }
     TProfibusDatabaseEntries& Slaves() const;
 
+    // ---- Transfer into the module's Profibus interface and back
+    //      (ProfibusTransfer.cpp) ----
+    // The S1 records of one record: the master record (49 words) whole, a
+    // slave record (871 words) by its used blocks, each from its own byte
+    // position (`address` is not used). ESRecError for any other size.
+    QString WordsToSRecord(const TWordArrayDynamic& words, quint16 address) override;
+    // S1 records of 126 words at most for `count` words from `start`, the
+    // address advancing by 252 a record.
+    QString WordsToSRecords(const TWordArrayDynamic& words, int start, int count);
+    // EUserConfigError when the database cannot be written: no slave, or a
+    // slave without an I/O module. Nothing is sent before this check.
+    void CheckWritable() const;
+    // The master's text with "pm", each slave's with "ps", then "pz"; the
+    // interface must report ready with 'o'.
+    void SendSRecords(const QStringList& records) override;
+    // The words of a master text (49) or of a slave text (871), each record
+    // placed at its address.
+    using TUserConfig::SRecordToWords;
+    TWordArrayDynamic SRecordToWords(const QString& text, bool master);
+    // The first text is the master's, every further one a slave's.
+    TWordArrayDynamic SRecordsToWords(const QStringList& records) override;
+    // The master and every station that holds data. A station that answers
+    // nothing or only the end record is passed over; any other failure (the
+    // link lost in the middle of a record, an unreadable record, the end
+    // command unanswered) and a cancellation leave the database as it was.
+    void ReadFromModule() override;
+
     // ---- Image ----
     void SetUnitAddressWord(quint16 word) override;
     // The slaves' module list records leave their file as well.
@@ -240,6 +267,8 @@ public:
     void SetFromWords(const TWordArrayDynamic& words, quint16 count) override;
 
 private:
+    // RaiseIncorrectEntry when the slave records of the words do not add up.
+    void CheckRecords(const TWordArrayDynamic& words, quint16 count) const;
     void RemoveSlave(int n);
     void DeleteFilesIfUnshared();
     QString FileNameFor(const QString& prefix, quint16 addressWord) const;

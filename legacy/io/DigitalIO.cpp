@@ -349,10 +349,15 @@ std::unique_ptr<TDigitalInputOutput> TDigitalInputOutput::NewWithAddress(TInputO
                                                                          const TIOAddressArgs& args)
 {
     std::unique_ptr<TDigitalInputOutput> pin(new TDigitalInputOutput(list, number));
-    pin->FInput->CreateWithAddress(args);
-    pin->FOutput->CreateWithAddress(args);
-    pin->FindOrWriteRow(args.NewUnit);
+    pin->CreateWithAddress(args);
     return pin;
+}
+
+void TDigitalInputOutput::CreateWithAddress(const TIOAddressArgs& args)
+{
+    FInput->CreateWithAddress(args);
+    FOutput->CreateWithAddress(args);
+    FindOrWriteRow(args.NewUnit);
 }
 
 void TDigitalInputOutput::FindOrWriteRow(bool newUnit)

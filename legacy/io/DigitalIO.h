@@ -114,6 +114,9 @@ public:
 
 protected:
     TDigitalInputOutput(TInputOutputs* list, int number);
+    // Completes a pin of a register-programmed unit (NewWithAddress; the
+    // device models' pin classes after their own construction).
+    void CreateWithAddress(const TIOAddressArgs& args);
 
 private:
     void FindOrWriteRow(bool newUnit);

@@ -123,7 +123,7 @@ public:
     QString GetIONameAtAddress(int address, bool includeInputs) const;
     TIOType IOTypeOfIOName(const QString& name) const;
     TIOType IOTypeAtRegister(int reg) const;
-    int AddressOfIOName(const QString& name) const;
+    int AddressOfIOName(const QString& name) const override;
 
     // ---- Register descriptions ----------------------------------------------------------
     TIORegisterDescriptionArray GetRegisterDescriptions(const TIOTypeBroadArray& kinds) const override;
@@ -135,6 +135,22 @@ public:
     void AddToStaticReport(ILegacyStaticReport& report) const;
     // "Database Error in ..." for missing rows, then each point's own checks.
     void CheckDatabaseErrors() override;
+
+    // ---- What the unit asks of its list (InputOutputsUnit.cpp) --------------------------------
+    TObjectBasic* FindIOObjectByName(const QString& name) const override;
+    TObjectBasic* FindIOObjectByNameAndKind(const QString& name, bool input) const override;
+    QString GetDisplayCaptionAtAddress(int address) const override;
+    QString GetDisplayCaptionOfName(const QString& name) const override;
+    TObjectBasic* FindPulseCount(int number) const override;
+    bool GetPulseCountFlags(int number, bool& fastPin, bool& shaftEncoder) const override;
+    void SetPulseCountFlags(int number, bool fastPin, bool setShaftEncoder, bool shaftEncoder) override;
+    // The view is also the list view of the rows (ILegacyListView).
+    void FillSetpointList(IUnitIOListView& view) override;
+    // The set-point dialog for the first selected set point; the others
+    // take the same values.
+    int EditSelectedSetpoints(IUnitIOListView& view) override;
+    // The report is also the I/O sections' row setter (ILegacyStaticReport).
+    void AddToReport(IUnitReport& report) const override;
 
 private:
     void CreateAllIO(bool newUnit);

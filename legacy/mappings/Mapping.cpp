@@ -637,35 +637,45 @@ TMappingsRecord TMapping::MakeRecord() const
 std::unique_ptr<TMap> TMap::CreateNew(TMappings* owner, const QString& sourceUnitRef, int index)
 {
     std::unique_ptr<TMap> map(new TMap(owner));
-    map->FID = MakeUniqueID(99);
-    map->FName = QStringLiteral("Mapping") + QString::number(index);
-    map->FKindText = MappingKindText(TMappingKind::IO);
-    map->FKind = TMappingKind::IO;
-    map->FSourceUnitRef = sourceUnitRef;
-    if (TMappingsDB* table = MappingsDB())
-        table->AppendWithID(map->FID);
-    map->Save();
+    map->InitNew(sourceUnitRef, index);
     return map;
+}
+
+void TMap::InitNew(const QString& sourceUnitRef, int index)
+{
+    FID = MakeUniqueID(99);
+    FName = QStringLiteral("Mapping") + QString::number(index);
+    FKindText = MappingKindText(TMappingKind::IO);
+    FKind = TMappingKind::IO;
+    FSourceUnitRef = sourceUnitRef;
+    if (TMappingsDB* table = MappingsDB())
+        table->AppendWithID(FID);
+    Save();
 }
 
 std::unique_ptr<TMap> TMap::Load(TMappings* owner, int rowIndex)
 {
     std::unique_ptr<TMap> map(new TMap(owner));
+    map->LoadRow(rowIndex);
+    return map;
+}
+
+void TMap::LoadRow(int rowIndex)
+{
     TMappingsRecord record;
     if (TMappingsDB* table = MappingsDB(); table && table->ReadRecord(rowIndex, record))
-        map->ApplyRecord(record);
-    map->ParseSourceName();
-    map->ParseDestinationName();
-    if (map->FKindText == QLatin1String("CommsFail"))
-        map->FKind = TMappingKind::CommsFail;
-    else if (map->FKindText == QLatin1String("Startup"))
-        map->FKind = TMappingKind::Startup;
-    else if (map->FKindText == QLatin1String("IO"))
-        map->FKind = TMappingKind::IO;
+        ApplyRecord(record);
+    ParseSourceName();
+    ParseDestinationName();
+    if (FKindText == QLatin1String("CommsFail"))
+        FKind = TMappingKind::CommsFail;
+    else if (FKindText == QLatin1String("Startup"))
+        FKind = TMappingKind::Startup;
+    else if (FKindText == QLatin1String("IO"))
+        FKind = TMappingKind::IO;
     else
-        map->FKind = TMappingKind::Other;
-    map->FNameError = false;
-    return map;
+        FKind = TMappingKind::Other;
+    FNameError = false;
 }
 
 void TMap::NewID()

@@ -264,6 +264,10 @@ public:
 
 protected:
     explicit TMap(TMappings* owner) : TMapping(owner) {}
+    // The steps of CreateNew and Load, for the device models' mapping
+    // classes.
+    void InitNew(const QString& sourceUnitRef, int index);
+    void LoadRow(int rowIndex);
 
 private:
     // Runs the change and saves when it changed a stored field.

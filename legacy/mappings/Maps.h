@@ -171,6 +171,16 @@ public:
     bool HasMappingWithPath(const QString& destination, const QStringList& path) const override;
     void CheckCompile() override {}
 
+    // ---- What the unit asks of its list (MapsUnit.cpp) ------------------------------------------
+    TMapping* AddIOMapping(const QString& sourceIOName, const QStringList& repeaters, const QString& destinationRef,
+                           const QString& destinationIOName, bool invert) override;
+    bool HasMappingOnRoute(const QString& destinationRef, const QString& destinationIOName,
+                           const QStringList& repeaters) const override;
+    bool GetRepeaterPathTo(const QString& destinationRef, QStringList& path) const override;
+    // The report is also the mapping report's row setter
+    // (ILegacyMappingReport).
+    void AddToReport(IUnitReport& report) const override;
+
 private:
     // Deletes the mapping's row and frees it.
     void RemoveMapping(const TMap* mapping);

@@ -32,6 +32,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TUnitBase;
@@ -134,6 +135,54 @@ constexpr int UnknownUnitImageIndex = 14;
 // emptied); an address reference clears the selection and shows its number
 // in the edit (empty for an invalid one); anything else clears both.
 void SelectHashRefInListView(const QString& ioReference, IPickerListView& view, IPickerEdit& edit);
+
+// ---- What the unit fillers fill ------------------------------------------------------
+
+// A combo box of the dialogs, filled with items that may carry a unit.
+class IUnitComboFill
+{
+public:
+    virtual ~IUnitComboFill();
+    virtual void Clear() = 0;
+    virtual void AddItem(const QString& text, TUnitBase* unit) = 0;
+};
+
+// A list view of the dialogs, filled with rows that may carry a unit.
+class IUnitRowsFill
+{
+public:
+    virtual ~IUnitRowsFill();
+    virtual void Clear() = 0;
+    virtual void AddRow(const QString& caption, int imageIndex, TUnitBase* unit) = 0;
+};
+
+// The driver list of the About box: the file name and two texts.
+class IDriverVersionRows
+{
+public:
+    virtual ~IDriverVersionRows();
+    virtual bool HasRow(const QString& caption) const = 0;
+    virtual void AddRow(const QString& caption, const QString& version, const QString& release) = 0;
+};
+
+// The images of the filler rows.
+constexpr int UnitRowImageIndex = 2;
+constexpr int AllUnitsImageIndex = 1;
+
+// Which units a filler lists. A unit is listed when it is not excluded by
+// the options and supports a mapping kind asked for (neither asked: none).
+struct TUnitFillFilter
+{
+    const TUnitBase* Exclude = nullptr;
+    bool NoReceiveOnly = false;
+    bool NoUnitsWithoutOutputs = false;
+    bool Not240C = false;
+    bool Only240C = false;
+    bool IOMappingUnits = false;
+    bool BlockMappingUnits = false;
+
+    bool Passes(const TUnit& unit) const;
+};
 
 // ---- The project's unit list ------------------------------------------------------
 //
@@ -384,6 +433,32 @@ public:
     int CollectAddressItems(TUnitAddressItemList& items, int address, bool byAddressList, bool clearFirst) const;
     int FillPlainRadioAddressList(TUnitAddressItemList& items) const;
     int RefreshUnitAddressList();
+
+    // ---- Fillers of the dialogs' controls and the driver tools (UnitsObjectFillers.cpp) ------------------------
+    // The combo with "None" first when asked, then every unit that passes.
+    void FillUnitCombo(IUnitComboFill& combo, const TUnitFillFilter& filter, bool withNone) const;
+    // Always "None" first; the mapping's own unit is left out when asked.
+    void FillUnitComboForMapping(IUnitComboFill& combo, TUnit* mappingOwner, bool excludeOwner,
+                                 TUnitFillFilter filter) const;
+    // "Unknown Unit" and "All Units" rows first when asked; then the units
+    // that pass (and, with `ofClass`, that it accepts).
+    void FillUnitListView(IUnitRowsFill& view, const TUnitFillFilter& filter, bool withUnknown, bool withAll,
+                          const std::function<bool(const TUnit&)>& ofClass = {}) const;
+    // "Unknown Unit", then every other unit with outputs that supports block
+    // mappings (is not receive-only).
+    void FillBlockDestinationListView(IUnitRowsFill& view, const TUnitBase* exclude) const;
+    void FillDestinationListView(IUnitRowsFill& view, const TUnitBase* exclude) const;
+    // "None", then every unit but the list's own; only types that allow
+    // block maps unless `anyUnit`.
+    void FillBlockMappingUnitCombo(IUnitComboFill& combo, const TUnitBase* ownUnit, bool anyUnit) const;
+    // The units whose address text is the reference's address.
+    void ListUnitsAtRefAddress(IUnitRowsFill& view, const QString& reference) const;
+    // The main window's "read the connected unit's address" command for a
+    // unit type the user chooses; always true.
+    bool ReadUnitAddressCommand();
+    // One row per driver library file of the driver-programmed unit types,
+    // then Wirelane's. A missing settings key raises.
+    void ListDriverVersions(IDriverVersionRows& rows) const;
 
     // ---- The lookup index --------------------------------------------------------------------------------------
     // Drops the index (units or addresses changed).

@@ -11,11 +11,14 @@
 // ErrorText describes the failure. Numbers are the I/O numbers from 1.
 #pragma once
 
+#include "foundation/services/Seam.h"
 #include "project/images/UserConfigEncrypt.h"
 
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <memory>
 
 // One mapping as ProgramAMapping takes it and ReadMappings gives it back.
 // Store-and-forward addresses go first on the path first; "-1" is none.
@@ -80,3 +83,70 @@ public:
     virtual bool StartReadingMapping() = 0;
     virtual bool ReadMappings(TDriverMapping& mapping, bool& endOfList) = 0;
 };
+
+// The driver-library binding a unit holds for one operation on a connected
+// unit (a program or read run, a firmware query, tone reversals): the
+// library of the unit type loaded, the port opened through it, the unit
+// logged on; the calls of the I/O and mapping lists (ILegacyDriver) and the
+// unit-wide ones below; then the port closed and the library unloaded. The
+// device models' binding implements it.
+class IUnitDriver : public ILegacyDriver
+{
+public:
+    // The library of that bare file name from the program's Drivers folder;
+    // a failure is shown.
+    virtual bool Load(const QString& fileName) = 0;
+    virtual bool Unload() = 0;
+    // Opens COM `port` through the library and binds its calls; a failure
+    // is shown.
+    virtual bool OpenCommPort(int port) = 0;
+    virtual bool CloseCommPort() = 0;
+    // A refusal is shown.
+    virtual bool LoggOn() = 0;
+    // The library's four version texts ("?" each when it cannot tell).
+    virtual bool GetVersion(QString& major, QString& minor, QString& release, QString& build) = 0;
+
+    virtual bool ClearMappings() = 0;
+    virtual bool ProgramAinDebounce(const QString& seconds) = 0;
+    virtual bool ReadAinDebounce(QString& seconds) = 0;
+    virtual bool ProgramDinDebounce(const QString& seconds) = 0;
+    virtual bool ReadDinDebounce(QString& seconds) = 0;
+    // The unit-wide settings of the 360 family: the fast-pin and
+    // shaft-encoder flags of the first pulse count, a third flag, then the
+    // number of transmissions, the two paralysis lists, the sample time and
+    // the warm-up time.
+    virtual bool ProgramPulsedMode360(bool fastPin, bool shaftEncoder, bool third, const QString& transmissions,
+                                      const QString& dinParalysis, const QString& pinParalysis,
+                                      const QString& sampleTime, const QString& warmUpTime) = 0;
+    virtual bool ReadPulsedMode360(bool& fastPin, bool& shaftEncoder, bool& third, QString& transmissions,
+                                   QString& dinParalysis, QString& pinParalysis, QString& sampleTime,
+                                   QString& warmUpTime) = 0;
+    // The address word (as decimal text) and the system address.
+    virtual bool ProgramUnitInfo(const QString& unitAddress, const QString& systemAddress) = 0;
+    // A failure is shown.
+    virtual bool ReadUnitAddresses(QString& unitAddress, QString& systemAddress) = 0;
+
+    // Raw register and command access (the 360 family's libraries).
+    virtual bool ReadInt(const QString& reg, QString& value, const QString& command) = 0;
+    virtual bool WriteInt(const QString& reg, const QString& value, const QString& command) = 0;
+    virtual bool Write(const QString& command, const QString& second) = 0;
+    virtual bool Read(const QString& command, const QString& expected, QString& reply) = 0;
+    // Resets the connected unit ("oz"): through the library's Write, or, for
+    // a library without one, through the serial link the library opened.
+    virtual bool ResetUnit() = 0;
+};
+
+// What the unit list's driver tools need without a unit: a new binding, and
+// the version of the serial library. The device models install them; empty
+// members stand for no driver libraries at all.
+struct TDriverLibraryServices
+{
+    std::function<std::unique_ptr<IUnitDriver>()> CreateDriver;
+    // The serial library's four version texts; false (with the message shown)
+    // when it cannot be found.
+    std::function<bool(QString& major, QString& minor, QString& release, QString& build)> ReadSerialLibraryVersion;
+};
+
+TSeam<TDriverLibraryServices>& DriverLibrarySeam();
+// A new binding; nullptr without driver libraries.
+std::unique_ptr<IUnitDriver> CreateUnitDriver();

@@ -56,6 +56,11 @@ bool IsSerialNodeTypeCode(int code)
 
 IUnitDialogs::~IUnitDialogs() = default;
 
+bool IUnitDialogs::ChooseUnitType(QString&)
+{
+    return false;
+}
+
 namespace {
 
 class TCancellingDialogs : public IUnitDialogs

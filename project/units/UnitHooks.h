@@ -64,6 +64,9 @@ public:
     virtual bool CloseCommsMonitorForDelete() = 0;
     // The broadcast unit selector shown modally; its modal result.
     virtual int ShowBroadcastUnitSelector(QObject* owner, TUnitBase* unit) = 0;
+    // The unit type dialog: true on OK, with the chosen type name (empty
+    // when none was chosen). Cancelled here.
+    virtual bool ChooseUnitType(QString& typeName);
 };
 
 // Where the main window installs its dialogs (it keeps them); nullptr, the

@@ -81,3 +81,89 @@ bool IUnitMapList::ReadMappings(ILegacyDriver*)
 {
     return true;
 }
+
+TObjectBasic* ILegacyIOList::FindIOObjectByName(const QString&) const
+{
+    return nullptr;
+}
+
+TObjectBasic* ILegacyIOList::FindIOObjectByNameAndKind(const QString&, bool) const
+{
+    return nullptr;
+}
+
+QString ILegacyIOList::GetDisplayCaptionAtAddress(int) const
+{
+    return {};
+}
+
+QString ILegacyIOList::GetDisplayCaptionOfName(const QString&) const
+{
+    return {};
+}
+
+int ILegacyIOList::AddressOfIOName(const QString&) const
+{
+    return -1;
+}
+
+TObjectBasic* ILegacyIOList::FindPulseCount(int) const
+{
+    return nullptr;
+}
+
+void ILegacyIOList::FillSetpointList(IUnitIOListView&) {}
+
+int ILegacyIOList::EditSelectedSetpoints(IUnitIOListView&)
+{
+    return 2;
+}
+
+void ILegacyIOList::AddToReport(IUnitReport&) const {}
+
+TMapping* IUnitMapList::AddIOMapping(const QString&, const QStringList&, const QString&, const QString&, bool)
+{
+    return nullptr;
+}
+
+bool IUnitMapList::HasMappingOnRoute(const QString&, const QString&, const QStringList&) const
+{
+    return false;
+}
+
+bool IUnitMapList::GetRepeaterPathTo(const QString&, QStringList&) const
+{
+    return false;
+}
+
+void IUnitMapList::AddToReport(IUnitReport&) const {}
+
+IUnitIOListView::~IUnitIOListView() = default;
+IUnitReport::~IUnitReport() = default;
+
+TSeam<TUnitForms>& UnitFormsSeam()
+{
+    static TSeam<TUnitForms> seam;
+    return seam;
+}
+
+bool ILegacyIOList::GetPulseCountFlags(int, bool&, bool&) const
+{
+    return false;
+}
+
+void ILegacyIOList::SetPulseCountFlags(int, bool, bool, bool) {}
+
+bool IUnitMapList::ProgramGatewayModule()
+{
+    return false;
+}
+
+bool IUnitMapList::LoadGatewayModule(bool)
+{
+    return false;
+}
+
+void IUnitMapList::AddToUnitReport(IUnitReport&) const {}
+
+void IUnitMapList::AddConfigTreeNodes(QObject*, IProjectTree*, TTreeNode*) {}

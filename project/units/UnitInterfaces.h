@@ -12,6 +12,7 @@
 #pragma once
 
 #include "foundation/objects/ViewFactories.h"
+#include "foundation/services/Seam.h"
 #include "foundation/xml/XMLBase.h"
 #include "project/folder/ProjectTables.h"
 #include "project/units/IORegisterTypes.h"
@@ -19,12 +20,18 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QObject;
 class ILegacyDriver;
+class TMapping;
+class TObjectBasic;
 class TUnitBase;
 class TUnit;
+class IUnitReport;
+class IUnitIOListView;
+class IProjectTree;
 
 // ---- N8 units --------------------------------------------------------------------
 
@@ -175,6 +182,33 @@ public:
     virtual QString GetCaptionAtAddress2(int address) const;
     // The image index of the I/O at the address; -1 otherwise.
     virtual int GetImageIndexAtAddress(int address) const;
+
+    // Lookups of the unit's I/O; the defaults find nothing.
+    // The I/O whose name is the text (a pin: the half of that name).
+    virtual TObjectBasic* FindIOObjectByName(const QString& name) const;
+    // As FindIOObjectByName, but a pin answers the half asked for.
+    virtual TObjectBasic* FindIOObjectByNameAndKind(const QString& name, bool input) const;
+    // The caption a mapping shows for an I/O: of the I/O at the address, or
+    // of the I/O of that name (a pin: its input half's caption); empty when
+    // there is none.
+    virtual QString GetDisplayCaptionAtAddress(int address) const;
+    virtual QString GetDisplayCaptionOfName(const QString& name) const;
+    // The I/O address of the name; -1 when none has it.
+    virtual int AddressOfIOName(const QString& name) const;
+    // The pulse count of that number; nil when none.
+    virtual TObjectBasic* FindPulseCount(int number) const;
+    // The fast-pin and shaft-encoder flags of the pulse count of that
+    // number; false when there is none.
+    virtual bool GetPulseCountFlags(int number, bool& fastPin, bool& shaftEncoder) const;
+    // Sets them (the shaft-encoder flag only when asked).
+    virtual void SetPulseCountFlags(int number, bool fastPin, bool setShaftEncoder, bool shaftEncoder);
+    // The unit's set points in the view (multi-select).
+    virtual void FillSetpointList(IUnitIOListView& view);
+    // The set-point dialog for the view's selected rows; 2 when none is
+    // selected or the dialog was cancelled.
+    virtual int EditSelectedSetpoints(IUnitIOListView& view);
+    // The I/O sections of the unit configuration report.
+    virtual void AddToReport(IUnitReport& report) const;
 };
 
 // A legacy unit's mapping list as the unit uses it.
@@ -236,6 +270,30 @@ public:
     // here.
     virtual bool ProgramMappings(ILegacyDriver* driver);
     virtual bool ReadMappings(ILegacyDriver* driver);
+
+    // 240C image lists: the image written into the gateway module through
+    // the project's COM port, or read back from it; false here.
+    virtual bool ProgramGatewayModule();
+    virtual bool LoadGatewayModule(bool newUnit);
+
+    // The finders and the new mapping the unit's forwarding operations use;
+    // the defaults find nothing and add nothing.
+    // A new IO mapping with these values; nil when the list takes none.
+    virtual TMapping* AddIOMapping(const QString& sourceIOName, const QStringList& repeaters,
+                                   const QString& destinationRef, const QString& destinationIOName, bool invert);
+    // A mapping to the destination and I/O along the repeaters ("-1" none).
+    virtual bool HasMappingOnRoute(const QString& destinationRef, const QString& destinationIOName,
+                                   const QStringList& repeaters) const;
+    // The repeater path of the first mapping to the destination; false when
+    // none goes there.
+    virtual bool GetRepeaterPathTo(const QString& destinationRef, QStringList& path) const;
+    // The mapping list's rows of the mapping report ("None" without any).
+    virtual void AddToReport(IUnitReport& report) const;
+    // 240C image lists: their sections of the unit configuration report,
+    // and their configuration nodes under the unit's tree node. Nothing
+    // here.
+    virtual void AddToUnitReport(IUnitReport& report) const;
+    virtual void AddConfigTreeNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* unitNode);
 };
 
 // ---- Views and dialogs -------------------------------------------------------------
@@ -247,7 +305,59 @@ public:
     // A new untitled node in front of `before`.
     virtual TTreeNode* InsertNodeBefore(TTreeNode* before) = 0;
     virtual void SetNodeCaption(TTreeNode* node, const QString& caption) = 0;
+    // The node's picture, and the one it shows while selected (-1: the same).
+    virtual void SetNodeImages(TTreeNode* node, int imageIndex, int selectedIndex) = 0;
+    // What a legacy unit's node stands for: the unit, or its mapping list.
+    virtual void SetNodeUnit(TTreeNode* node, TUnit* unit) = 0;
+    virtual void SetNodeMappings(TTreeNode* node, IUnitMapList* maps) = 0;
 };
+
+// A list view of a unit's I/O (the set points of the main window's unit
+// page) as the unit fills it and edits its selection.
+class IUnitIOListView
+{
+public:
+    virtual ~IUnitIOListView();
+    virtual void SetMultiSelect(bool multiSelect) = 0;
+    // The selected rows in row order.
+    virtual QList<int> SelectedRows() const = 0;
+    // Selects the row alone and scrolls it into view.
+    virtual void SelectAndShow(int row) = 0;
+};
+
+// The unit configuration report ("Unit Summary") or the mapping report
+// ("Mapping Summary") of a unit, as the unit fills it; the report engine of
+// the main window implements it (together with the row setters of the
+// legacy I/O and mapping sections).
+class IUnitReport
+{
+public:
+    virtual ~IUnitReport();
+    // False when the report cannot prepare itself.
+    virtual bool Prepare() = 0;
+    virtual void SetHeading(const QString& projectName, const QString& unitName) = 0;
+    virtual void SetTitle(const QString& title) = 0;
+    // A detail row (label and value) of the configuration report.
+    virtual void AddDetailRow(const QString& label, const QString& value) = 0;
+    // A named text field of the report's layout.
+    virtual void SetField(const QString& name, const QString& value) = 0;
+    // Shows the report (preview) and answers when it is closed.
+    virtual void Show() = 0;
+};
+
+// The main window's report engine and read-inputs dialog; empty members
+// stand for a program without them (reports cannot be prepared, the dialog
+// is not shown).
+struct TUnitForms
+{
+    std::function<std::unique_ptr<IUnitReport>()> CreateUnitReport;
+    std::function<std::unique_ptr<IUnitReport>()> CreateMappingReport;
+    // The read-inputs dialog for the unit, shown modally.
+    std::function<void(TUnit& unit)> ShowReadInputs;
+    // The short beep that ends a run on a unit.
+    std::function<void(int frequency, int milliseconds)> Beep;
+};
+TSeam<TUnitForms>& UnitFormsSeam();
 
 // The "I/O Selector" dialog of a unit (the form class the views register as
 // "TForm_ViewUnitIOSelector", made for the unit): one page per register

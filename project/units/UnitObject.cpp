@@ -13,6 +13,7 @@
 #include "project/folder/ProjectTables.h"
 #include "project/images/UserConfigObject.h"
 #include "project/unitlist/UnitsObject.h"
+#include "project/units/LegacyDriver.h"
 
 #include <QHash>
 
@@ -719,7 +720,7 @@ bool TUnit::CheckProjectAddresses()
     return false;
 }
 
-bool TUnit::CheckBroadcastSupport()
+bool TUnit::CheckBroadcastSupport(bool)
 {
     return false;
 }
@@ -810,9 +811,9 @@ bool TUnit::IONumbersFromOne() const
     return true;
 }
 
-bool TUnit::SupportsFeature(int) const
+int TUnit::SupportsFeature(int) const
 {
-    return true;
+    return 1;
 }
 
 bool TUnit::SupportsUpdateTimes() const
@@ -840,12 +841,7 @@ int TUnit::GetCommsCaptureKind() const
     return -1;
 }
 
-QString TUnit::DescribeIO(int, int, int, const QList<int>&) const
-{
-    return QString();
-}
-
-bool TUnit::CanLoadIntoNode() const
+bool TUnit::CanLoadIntoNode(int)
 {
     return true;
 }
@@ -878,11 +874,6 @@ QString TUnit::ToLocalRegisterText(const QString& reg) const
 int TUnit::FromLocalRegister(int reg) const
 {
     return reg;
-}
-
-QString TUnit::GetIODisplayName(const QString& ioText) const
-{
-    return ioText;
 }
 
 // ---- Register descriptions -------------------------------------------------------------------------------------

@@ -28,9 +28,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <bitset>
 #include <memory>
 
+class IPickerEdit;
+class IUnitDetailListView;
+class IUnitDriver;
 class TMapping;
+class TUnitDetail;
+struct TMappingV1InputRecord;
 struct TUnitsRecord;
 
 // Raised without a message when the creation of a unit fails.
@@ -117,9 +123,15 @@ struct TConnectedUnitDetails
 {
     int SystemAddress = 0;
     int UnitAddress = 0;
+    // -1 when it was not read.
     int SecondaryAddress = 0;
+    int BroadcastAddress = 0;
     QString FirmwareVersion;
+    bool FirmwareVersionRead = false;
+    // The model can take a broadcast address; its firmware supports one.
+    bool BroadcastCapableType = false;
     bool BroadcastSupported = false;
+    // The unit has a secondary address register.
     bool SecondarySupported = false;
 };
 
@@ -272,7 +284,9 @@ public:
     virtual bool ReadFirmwareVersion();
     virtual bool ReadAddressRegisters();
     virtual bool CheckProjectAddresses();
-    virtual bool CheckBroadcastSupport();
+    // Whether the run may go on with the connected firmware's broadcast
+    // support (`loading` for a read).
+    virtual bool CheckBroadcastSupport(bool loading);
     // The connected unit's address is above 95.
     virtual bool IsConnectedAddressVirtual() const;
 
@@ -301,7 +315,9 @@ public:
     virtual bool UsesOutputOffset() const;
     virtual bool IONumbersFromOne() const;
     virtual bool UsesDriverLibrary() const = 0;
-    virtual bool SupportsFeature(int feature) const;
+    // Which kind of a feature the unit offers: 1 here (model classes answer
+    // their own kinds, the 720-K kind 3).
+    virtual int SupportsFeature(int feature) const;
     virtual bool SupportsUpdateTimes() const;
     virtual bool SupportsSensitivity() const;
     virtual bool SupportsCommsFailTimes() const;
@@ -314,7 +330,8 @@ public:
     // at this unit ("DOT 2", "I/O Reg 40", ...); empty when the unit cannot
     // tell.
     virtual QString DescribeIO(int command, int address, int outputNumber, const QList<int>& repeaters) const;
-    virtual bool CanLoadIntoNode() const;
+    // Whether a connected unit of that address may be read into this unit.
+    virtual bool CanLoadIntoNode(int connectedAddress);
     virtual bool AfterLoadFromUnit(bool loaded);
     virtual bool ConfirmCopy();
     virtual bool CheckMappingDestinations();
@@ -482,6 +499,168 @@ public:
     // 2 when nothing was chosen; else the selector's modal result.
     int SelectBroadcastGroup(QObject* owner);
 
+    // ---- Programming and reading a unit through its driver library (UnitObjectProgramming.cpp) ----------------
+    // Each operation creates the unit's driver binding, loads the library
+    // the unit type names, opens the project's COM port, logs on, works,
+    // closes the port and unloads the library; the binding lives only that
+    // long (GetDriver). Messages name what failed; a cancel from the progress
+    // display passes on after the port was closed.
+
+    // Writes the unit's configuration into the connected unit: unit details,
+    // the mappings cleared, every I/O point, the debounce times, the
+    // unit-wide settings, the mappings and, for a unit without outputs, the
+    // reset. True only when every stage was written; a run that wrote part
+    // of the configuration ends with a message naming the stages that
+    // failed.
+    virtual bool ProgramUnit();
+    // The stages the last ProgramUnit could not write, in order; empty after
+    // a complete run.
+    const QStringList& GetProgramFailures() const { return FProgramFailures; }
+    // After a complete write: "Programming Complete. ..."; after a partial
+    // one, what failed.
+    virtual void AfterProgramming();
+    // Reads the connected unit's configuration into this unit (a unit just
+    // made for it when `newUnit`).
+    virtual bool LoadFromUnit(bool newUnit);
+    // The check of the connected unit's addresses both runs make: 0 stops
+    // the run, anything else lets it go on.
+    static constexpr quint8 StopRun = 0;
+    static constexpr quint8 GoOnRun = 1;
+    virtual quint8 ReadUnitDetails(bool loading, bool newUnit);
+    // Whether the unit may take the connected unit's addresses (its address
+    // and secondary address) without clashing with other units; `ask` lets
+    // the user accept a clash.
+    virtual bool CheckConnectedAddresses(const QString& addressText, int secondary, bool ask, bool newUnit);
+    virtual bool CheckConnectedSerialAddresses(int address, int secondary, bool ask, bool newUnit);
+    virtual bool CheckConnectedRadioAddresses(int address, int secondary, bool ask, bool newUnit);
+    // The connected unit's firmware version as the driver reports it.
+    virtual bool ReadFirmwareVersionText(QString& text);
+    // Tone reversals of the connected unit on ("o3") or off ("o4").
+    bool SetUnitToneReversals(bool on);
+    // Shows the failure and, while the unit holds a binding, closes the port
+    // and unloads the library.
+    void ReportDriverError(const QString& message);
+    // The binding of the running operation; nil outside one.
+    IUnitDriver* GetDriver() const { return FDriver.get(); }
+    // The connected unit's address word text split into the address and the
+    // offset (the high byte, for units with an output offset) texts, with
+    // the warnings for an offset that is no multiple of 8.
+    void SplitConnectedAddressWord(const QString& wordText, QString& addressText, QString& offsetText);
+    // The 720-K model's secondary address register ("FF").
+    bool ReadSecondaryAddressRegister(QString& text);
+    bool WriteSecondaryAddressRegister(const QString& offsetText);
+
+    // ---- Driver operations of the model classes -------------------------------------------------------------
+    // The running operation's driver, when there is one (false otherwise).
+    virtual bool ProgramUpdateTime(const QString& time, int ioCode, int number);
+    virtual bool ReadUpdateTime(QString& time, int ioCode, int number);
+    virtual bool ProgramSetpoint(const QString& low, const QString& high, int number);
+    virtual bool ReadSetpoint(QString& low, QString& high, int number);
+    // The value conversions of the unit's driver library: the value rounded
+    // to what the unit holds and the allowed range; false when the library
+    // cannot convert it (none here). `allInputs` asks for the time of every
+    // input kind at once.
+    virtual bool GetUpdateTimeValue(QString& time, quint8 ioType, bool allInputs, QString& maximum, QString& minimum);
+    virtual bool GetDinDebounceValue(QString& value, QString& maximum, QString& minimum);
+    virtual bool GetAinDebounceValue(QString& value, QString& maximum, QString& minimum);
+    virtual bool GetSensitivityValue(QString& value, QString& maximum, QString& minimum, int kind);
+    virtual bool GetSetpointValue(QString& value, QString& maximum, QString& minimum);
+    virtual bool GetPulsedRateValue(QString& value, QString& maximum, QString& minimum, int number);
+
+    // ---- I/O and mapping ends (UnitObjectIO.cpp) ----------------------------------------------------------------
+    // The I/O of that name (a pin: the half of that name); nil when none.
+    virtual TObjectBasic* FindIOByName(const QString& name) const;
+    // As FindIOByName, but a pin answers the half asked for.
+    virtual TObjectBasic* FindIOByNameAndKind(const QString& name, bool input) const;
+    // The pulse count a mapping end of kind PINCOUNT or PINCOUNTHI names.
+    virtual TObjectBasic* FindPulsedInputCount(int mappingIOType, int number) const;
+    // The I/O address of the name; -1 when none has it.
+    virtual int IndexOfIOName(const QString& name) const;
+    virtual TObjectBasic* GetInputOutput(int number) const;
+    virtual TObjectBasic* GetInputOutputByKind(int number, int kind) const;
+    virtual QString GetOutputName() const;
+    virtual QString GetIONameByDirection(int start) const;
+    virtual bool IsValidIORegister(int reg) const;
+    virtual bool IsValidMappingRegister(int start, int count, bool block, QString& message) const;
+    // The registers radio mappings may use; the register range of the unit
+    // here.
+    virtual bool GetMappableRange(int kind, TIOAddressRestrictionRange& range) const;
+    // The output number and driver output kind (1 DOT, 2 POT, 3 AOT, 4 DIO)
+    // of an output register at one of the unit's addresses, as the unit's
+    // driver decodes it; false when the library cannot be loaded (here).
+    virtual bool GetIOAddressAndType(int& registerIndex, int& number, int& kind, int address) const;
+    // The register and unit address of the output of that kind and number.
+    virtual bool GetOutputAddressAndType(int& registerIndex, int number, int kind, int& address) const;
+    // "#n" and n as the unit numbers its I/O (from 1, or from 0 for the N8
+    // and 720R-MT classes): unchanged when the numbering is the unit's own.
+    QString ToUnitIONumbering(const QString& reference, bool oneBased) const;
+    QString FromUnitIONumbering(const QString& reference, bool oneBased) const;
+
+    // ---- Incoming mappings of N8 units (their base answers) ------------------------------------------------
+    virtual bool AddIncomingMappingFromRecord(const TMappingV1InputRecord& record);
+    virtual TObjectBasic* CreateIncomingMapping(const TMappingV1InputRecord& record);
+    virtual QString UpdateIncomingMapping(const TMappingV1InputRecord& record);
+    virtual QString RemoveIncomingMapping(const TMappingV1InputRecord& record);
+    virtual void RenameIncomingMapping(const QString& oldName, const QString& newName);
+    virtual bool DeleteIncomingMapping(TMapping* mapping);
+    virtual bool HasIncomingMapping(TMapping* mapping) const;
+    virtual void LinkIncomingMapping(TMapping* mapping);
+    virtual void UnlinkIncomingMapping(TMapping* mapping);
+    virtual bool IsOutputMapped(const QString& ioName) const;
+    // The most repeaters a single-register mapping to the unit may have: 5,
+    // a 240-C 4.
+    virtual int GetRepeaterCount() const;
+    QString GetIncomingRecordDisplayName(const TMappingV1InputRecord& record);
+
+    // ---- Mapping list forwarding ---------------------------------------------------------------------------------
+    // A new IO mapping of this unit's list from the source I/O along the
+    // repeaters to the destination I/O (a reference in the numbering
+    // `oneBased` says, taken into the unit's own); nil without a list that
+    // takes one.
+    virtual TMapping* ValidateMappingSource(const QString& sourceIOName, const QStringList& repeaters, bool oneBased,
+                                            const QString& destinationIO, const QString& destinationRef, bool invert);
+    // A mapping to the destination I/O along the repeater path (first hop
+    // first; missing hops are none).
+    virtual bool HasMappingOnPath(const QString& destinationRef, const QString& destinationIO, bool oneBased,
+                                  const QStringList& repeaterPath) const;
+    virtual bool HasMappingOnRoute(const QString& destinationRef, const QString& destinationIO, bool oneBased,
+                                   const QStringList& repeaters) const;
+    virtual bool GetRepeaterPathTo(const QString& destinationRef, QStringList& path) const;
+
+    // ---- Selection and forms -------------------------------------------------------------------------------------
+    // The pickers of the model classes: 1 chosen (number in `number`), 2
+    // not handled here; SelectRegister 0 here.
+    virtual int SelectSourceIO(QObject* owner, int kind, int& number);
+    virtual int SelectDestinationIO(QObject* owner, int kind, int& number);
+    virtual int SelectRegister(QObject* owner, int kind, int& number);
+    // The number in the control, through the picker, back into the control.
+    int SelectSourceIOForControl(QObject* owner, IPickerEdit& control, int kind);
+    int ShowUserConfigEntryForm(QObject* owner, IPickerEdit& control, int kind);
+    int FillMappingForm(QObject* owner, IPickerEdit& control, int kind);
+    // The read-inputs dialog of the main window for the unit.
+    virtual void ShowReadInputs();
+    // The unit's set points in the view (multi-select).
+    virtual void FillIOListView(IUnitIOListView& view);
+    // The set-point dialog for the selected rows, then the view refilled
+    // with the first of them selected again; always 2.
+    virtual int EditSelectedIO(IUnitIOListView& view);
+    // The rows of the unit-details list; the row's detail edited.
+    virtual void AddUnitDetails(IUnitDetailListView& view);
+    virtual bool EditUnitDetail(TUnitDetail* detail);
+    // An object is a 240-G gateway unit.
+    static bool IsUnit240GObject(TObjectBasic* object);
+
+    // ---- Tree and reports ----------------------------------------------------------------------------------------
+    TTreeNode* InsertTreeNode(QObject* itemOwner, IProjectTree* tree, TTreeNode* before, TTreeNode* parent) override;
+    void AttachTreeNode(QObject* itemOwner, IProjectTree* tree, TTreeNode* node) override;
+    void AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* node) override;
+    // "Unit Summary" and "Mapping Summary"; an engine that cannot prepare
+    // raises "Error generating report" / "Error generating Report".
+    virtual void PrintUnitReport();
+    virtual void PrintMappingReport();
+    // The unit details' rows of the configuration report (none here).
+    virtual void AddUnitDetailsToReport(IUnitReport& report);
+
     // Name from the type name and the base address ("_" and the secondary
     // address for units without outputs), then the address text.
     void RenameFromAddress();
@@ -493,8 +672,26 @@ protected:
     // False when the user cancelled the choice or the picker.
     bool ChooseInitialAddress(const TUnitCreateParams& params);
     void BuildParalysisLists();
+    // A stage of the running program operation did not go through.
+    void AddProgramFailure(const QString& stage) { FProgramFailures.append(stage); }
+    // The unit details (addresses) could not be written.
+    void AddUnitDetailsFailure();
+    // The questions about a connected unit whose addresses differ from the
+    // project's, loading (with `quiet` no question about the unit address
+    // alone) or programming; a differing secondary address is asked about
+    // only when programming. False when the user declines; after a read
+    // the user may take the connected system address into the project.
+    bool ConfirmConnectedAddresses(bool loading, bool quiet, bool unitDiffers, bool systemDiffers,
+                                   bool secondaryDiffers, int connectedSystemAddress);
 
 private:
+    friend class TUnitDriverRun;
+    // The program run's stages after the unit details were accepted.
+    bool ProgramStages();
+    // The read run's stages after the log-on; false ends the read.
+    bool LoadStages(bool newUnit);
+    // Shows what the last program run left undone.
+    void ReportProgramFailures(bool stopped);
     // The secondary address a unit's OUTPUTOFFS marks as used: the offset
     // div 8 for a multiple of 8 in 0..248, else -1.
     static int MarkedSecondaryAddress(const QString& offsetText);
@@ -528,6 +725,8 @@ private:
 
     TConnectedUnitDetails FConnected;
     TUnitCommands FCommands;
+    std::unique_ptr<IUnitDriver> FDriver;
+    QStringList FProgramFailures;
     bool FNewUnit = false;
     int FAddressMode = 0;
     TUnitClassTest FBroadcastGroupClass;

@@ -2,6 +2,7 @@
 #include "comms/SRecordDialogue.h"
 #include "comms/VVComm.h"
 
+#include "common/CancellingProgress.h"
 #include "common/VirtualPacingClock.h"
 #include "comms/CommsTestSupport.h"
 #include "foundation/QtPrinters.h"
@@ -16,31 +17,13 @@
 
 using tarvix::peers::TModuleSimulator;
 using tarvix::peers::TPtyPeer;
+using tarvix::test::TCancellingProgress;
 using tarvix::test::TVirtualPacingClock;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr int Port = 43;
-
-// A progress display that counts steps and can press Cancel.
-class TTestProgress : public TProgress
-{
-public:
-    TTestProgress() : FInstall(ProgressSeam(), this) { Reset(); }
-    int CancelAtCheck = 0; // press Cancel at this cancel check (1-based); 0 never
-    int Checks = 0;
-
-protected:
-    void DoProcessEvents() override
-    {
-        if (++Checks == CancelAtCheck)
-            RequestCancel();
-    }
-
-private:
-    TScopedInstall<TProgress*> FInstall;
-};
 
 std::vector<std::uint8_t> Bytes(int count, int seed)
 {
@@ -71,7 +54,7 @@ protected:
 
     TModuleSimulator Module;
     TVVComm Comm;
-    TTestProgress Progress;
+    TCancellingProgress Progress;
 };
 
 TEST_F(SRecordDialogueTest, VersionQuerySetsTheModuleState)

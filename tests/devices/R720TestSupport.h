@@ -118,35 +118,23 @@ public:
     TPairUnit720RM() { MutableCapabilities().Numb_Addr = 2; }
 };
 
-class TR720SessionTest : public TProjectTestBase
+// A project of the program's own open and save with its unit list, the
+// legacy I/O tables and the main window's unit dialogs, for the units of
+// the device models. A derived fixture registers its unit classes and its
+// simulated unit's port before it calls SetUp.
+class TDeviceProjectTest : public TProjectTestBase
 {
 protected:
-    static constexpr int SimulatorPort = 7;
-
     void SetUp() override
     {
         FSettings = std::make_unique<TScopedSettings>(ShippedSettingsPath());
-        // The tables of the I/O points' settings, and the 720R-M classes.
-        RegisterLegacyServices(FServices);
-        RegisterR720UnitClasses(FServices);
-        for (const char* model : {"TEST", "PAIR"})
-            FServices.Register(UnitClasses(), QLatin1String(model),
-                               {[model](IObjectInterface*) -> std::unique_ptr<TUnitBase> {
-                                    if (QLatin1String(model) == QLatin1String("PAIR"))
-                                        return std::make_unique<TPairUnit720RM>();
-                                    return std::make_unique<TTestUnit720RM>();
-                                },
-                                0});
-        FServices.Install(UnitDialogsSeam(), &Dialogs);
-        RegisterComPort(SimulatorPort, QString::fromStdString(Unit.SlavePath()));
-        CommPort = SimulatorPort;
-        FServices.Install(SessionPauseSeam(), [this](int ms) { Pauses.append(ms); });
+        RegisterLegacyServices(Services);
+        Services.Install(UnitDialogsSeam(), &Dialogs);
         TProjectCommandResult created = CreateProjectFolder(IniPath(), QStringLiteral("Telemetry"));
         Project = std::move(created.Project);
         ASSERT_TRUE(Project);
         Units = TUnits::AsUnits(Project->GetUnits());
         ASSERT_NE(Units, nullptr);
-        Project->SetSystemAddress(4321);
         TestPrompt().Clear();
         // Error boxes are recorded without a script; questions are scripted.
         TestPrompt().SetLenient(true);
@@ -154,7 +142,6 @@ protected:
     void TearDown() override
     {
         Project.reset();
-        UnregisterComPort(SimulatorPort);
         FSettings.reset();
     }
 
@@ -181,6 +168,45 @@ protected:
         return Units ? dynamic_cast<T*>(Units->FindByID(id)) : nullptr;
     }
 
+    std::unique_ptr<TProject> Project;
+    TUnits* Units = nullptr;
+    TFakeUnitDialogs Dialogs;
+    TServiceScope Services;
+
+private:
+    std::unique_ptr<TScopedSettings> FSettings;
+};
+
+class TR720SessionTest : public TDeviceProjectTest
+{
+protected:
+    static constexpr int SimulatorPort = 7;
+
+    void SetUp() override
+    {
+        RegisterR720UnitClasses(Services);
+        for (const char* model : {"TEST", "PAIR"})
+            Services.Register(UnitClasses(), QLatin1String(model),
+                              {[model](IObjectInterface*) -> std::unique_ptr<TUnitBase> {
+                                   if (QLatin1String(model) == QLatin1String("PAIR"))
+                                       return std::make_unique<TPairUnit720RM>();
+                                   return std::make_unique<TTestUnit720RM>();
+                               },
+                               0});
+        RegisterComPort(SimulatorPort, QString::fromStdString(Unit.SlavePath()));
+        CommPort = SimulatorPort;
+        Services.Install(SessionPauseSeam(), [this](int ms) { Pauses.append(ms); });
+        TDeviceProjectTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Project->SetSystemAddress(4321);
+    }
+    void TearDown() override
+    {
+        TDeviceProjectTest::TearDown();
+        UnregisterComPort(SimulatorPort);
+    }
+
     // Writes the unit's addresses into the simulated unit as it would hold
     // them.
     void PlaceAddresses(int systemAddress, int unitAddress, int secondary = 255)
@@ -191,14 +217,7 @@ protected:
     }
 
     tarvix::peers::TR720UnitSimulator Unit;
-    std::unique_ptr<TProject> Project;
-    TUnits* Units = nullptr;
-    TFakeUnitDialogs Dialogs;
     QList<int> Pauses;
-
-private:
-    std::unique_ptr<TScopedSettings> FSettings;
-    TServiceScope FServices;
 };
 
 } // namespace tarvix::test

@@ -153,10 +153,12 @@ TEST_F(Unit720RMT, ProgramThenLoadGivesAnEqualUnit)
     ASSERT_TRUE(unit->ProgramUnit());
     const T720RMTTables programmed = unit->GetConfiguration().Tables;
 
-    // A second unit of the project takes what the first holds.
-    auto* other = AddUnit<TUnit720RMT>(QStringLiteral("720R-MT"), 12);
+    // A second unit of the project takes what the first holds; the
+    // connected unit is given the second unit's address (a unit address the
+    // first unit holds cannot be loaded into another unit).
+    auto* other = AddUnit<TUnit720RMT>(QStringLiteral("720R-MT"), 14);
     ASSERT_NE(other, nullptr);
-    TestPrompt().Answer(mrOk); // the connected address is used by the first unit
+    Unit.SetByte(76, 14);
     ASSERT_TRUE(other->LoadFromUnit(false)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
     TBlockMaps720RMT& loaded = *other->GetBlockMaps();
     ASSERT_EQ(loaded.GetCount(), 3);
@@ -325,7 +327,9 @@ TEST_F(Unit720RMT, ALoadIntoANewUnitTakesTheConnectedAddress)
     TUnit720RMT* unit = AddUnit<TUnit720RMT>(QStringLiteral("720R-MT"), 12);
     PlaceAddresses(4321, 40, 255);
     Unit.SetByte(64, 62);
-    TestPrompt().Answer(mrOk); // the secondary address it is given
+    // No secondary address set: load anyway; then the secondary address it
+    // is given.
+    TestPrompt().Answer(mrYes).Answer(mrOk);
     ASSERT_TRUE(unit->LoadFromUnit(true)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(unit->GetAddressText(), QStringLiteral("40"));
     EXPECT_EQ(unit->GetLowestAddress(), 40);

@@ -282,8 +282,10 @@ TEST_F(UnitClassSession, ConnectedAddressesAreCheckedBeforeProgramming)
     EXPECT_TRUE(unit->ReadConnectedUnitDetails(false, false));
     // Loading from a unit of another system: continue, and take its system
     // address into the project.
+    // The test unit has no secondary address register: the load is asked
+    // about first.
     PlaceAddresses(99, 12);
-    TestPrompt().Answer(mrOk).Answer(mrYes);
+    TestPrompt().Answer(mrYes).Answer(mrOk).Answer(mrYes);
     EXPECT_TRUE(unit->ReadConnectedUnitDetails(true, false));
     EXPECT_EQ(Project->GetSystemAddress(), 99);
     unit->CloseConnection();
@@ -294,6 +296,9 @@ TEST_F(UnitClassSession, ConnectedAddressesAreCheckedBeforeProgramming)
                            QStringLiteral("Warning! The connected units address is not the same as the database "
                                           "address.  If you continue to program this unit the address will be "
                                           "modified."),
+                           QStringLiteral("The connected radio unit has a unit address of 12\r\n but the seondary "
+                                          "address is not set. \r\n please check this unit is the correct unit for "
+                                          "this configuration\r\n\r\nContinue to load?."),
                            QStringLiteral("Warning! The connected units system address is not the same as the database "
                                           "address.  Do you wish to continue Loading?"),
                            QStringLiteral("Do you wish to change the project system address to the unit system "

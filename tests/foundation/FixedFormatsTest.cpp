@@ -106,6 +106,9 @@ TEST(FloatText, Parsing)
         {"1.2.3", false, 0},
         {"12abc", false, 0},
         {"0x10", false, 0},
+        // Exponents beyond a long's range.
+        {"5E99999999999999999999", false, 0},
+        {"5e-99999999999999999999", true, 0},
     };
     for (const Case& c : cases) {
         double value = -99;

@@ -26,6 +26,7 @@ public:
     bool WaitForModuleByte(int, char) override { return false; }
     void EraseModuleFlash(const QString&) override {}
     void UploadSRecords(const QStringList&, const QString&, char) override {}
+    QString ReadSRecordsUntilEnd(const QString&) override { return {}; }
     QStringList ReadModuleRecords() override { return {}; }
     QString ReadMemorySRecord(char, int, int) override { return {}; }
     QStringList ReadMemoryBlock(char, int, int) override { return {}; }

@@ -100,3 +100,25 @@ TEST(GSDLibrary, TheProgressDisplayShowsTheFilesAndGetsItsStateBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GSDLibrary, InstalledFilesAreReadWithTheProgramsOwn)
+{
+    QTemporaryDir program;
+    QTemporaryDir user;
+    WriteFileBytes(QDir(program.path()).filePath(QStringLiteral("b.gsd")), SlaveText());
+    const QString installed = QDir(user.path()).filePath(QStringLiteral("GSD"));
+    QDir().mkpath(installed);
+    WriteFileBytes(QDir(installed).filePath(QStringLiteral("a.gsd")),
+                   SlaveText().replace("Ident_Number=0x1234", "Ident_Number=0x4321"));
+    TGSDLibraryHost host(program.path(), installed);
+    EXPECT_EQ(host.GetInstallFolder(), installed);
+    ASSERT_EQ(host.Library().Count(), 2);
+    EXPECT_EQ(host.Library().Files(0)->GetFileName(), QStringLiteral("a.gsd"));
+    EXPECT_EQ(host.Library().Files(1)->GetFileName(), QStringLiteral("b.gsd"));
+    // Without a folder of its own a host installs into the one it reads.
+    EXPECT_EQ(TGSDLibraryHost(program.path()).GetInstallFolder(), program.path());
+}
+
+} // namespace

@@ -55,22 +55,7 @@ private:
 class InputOutputsTest : public TLegacyProjectTest
 {
 protected:
-    // Every legacy I/O table's rows of the unit.
-    QStringList AllRowsOf(const QString& unitID) const
-    {
-        QStringList rows;
-        const auto add = [&](const char* name, TCustomDB* table, int unitField) {
-            for (const QString& row : LiveRowsOfUnit(*table, unitID, unitField))
-                rows.append(QString::fromLatin1(name) + QLatin1Char(':') + row);
-        };
-        add("UpdateTi", UpdateTimesDB(), TUpdateTimesDB::fUNIT);
-        add("sensitiv", SensitivitysDB(), TSensitivitysDB::fUNIT);
-        add("PulsedIn", PulsedInputsDB(), TPulsedInputsDB::fUNIT);
-        add("Setpoint", SetpointsDB(), TSetpointsDB::fUNIT);
-        add("Dio", DigitalInputOutputDB(), TDigitalInputOutputDB::fUNIT);
-        add("Pulsedou", PulsedOutputsDB(), TPulsedOutputsDB::fUNIT);
-        return rows;
-    }
+    static QStringList AllRowsOf(const QString& unitID) { return AllLegacyIORowsOf(unitID); }
 };
 
 TEST_F(InputOutputsTest, TheUnitTypeGivesItsPointsInOrder)

@@ -18,4 +18,20 @@ QStringList LiveRowsOfUnit(TCustomDB& table, const QString& unitID, int unitFiel
     return rows;
 }
 
+QStringList AllLegacyIORowsOf(const QString& unitID)
+{
+    QStringList rows;
+    const auto add = [&](const char* name, TCustomDB* table, int unitField) {
+        for (const QString& row : LiveRowsOfUnit(*table, unitID, unitField))
+            rows.append(QString::fromLatin1(name) + QLatin1Char(':') + row);
+    };
+    add("UpdateTi", UpdateTimesDB(), TUpdateTimesDB::fUNIT);
+    add("sensitiv", SensitivitysDB(), TSensitivitysDB::fUNIT);
+    add("PulsedIn", PulsedInputsDB(), TPulsedInputsDB::fUNIT);
+    add("Setpoint", SetpointsDB(), TSetpointsDB::fUNIT);
+    add("Dio", DigitalInputOutputDB(), TDigitalInputOutputDB::fUNIT);
+    add("Pulsedou", PulsedOutputsDB(), TPulsedOutputsDB::fUNIT);
+    return rows;
+}
+
 } // namespace tarvix::test

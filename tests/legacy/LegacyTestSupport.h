@@ -383,5 +383,7 @@ inline QStringList DescribeMappings(const TMaps& maps)
 // The rows of a table as text "column=value|..." for every live row whose
 // UNIT is the unit ID, without the ID column, sorted.
 QStringList LiveRowsOfUnit(TCustomDB& table, const QString& unitID, int unitField);
+// Those rows of every legacy I/O table, each led by the table's name.
+QStringList AllLegacyIORowsOf(const QString& unitID);
 
 } // namespace tarvix::test

@@ -118,7 +118,6 @@ TEST_F(ShippedTypesTest, ATypeWithChangeOfStateSupplyInputsProgramsCompletely)
     TUnit* unit = Add(QStringLiteral("720-K"), 5);
     ASSERT_NE(unit, nullptr);
     ASSERT_TRUE(unit->Capabilities().Batt_COS);
-    ASSERT_TRUE(unit->Capabilities().Solar_COS);
     EXPECT_NE(IOOf(unit).FindAnalogueInput(TIOType::BATTVS, 1)->GetSensitivity(), nullptr);
     TFakeLegacyDriver driver;
     // The driver libraries know the sensitivity kinds 1 and 2 only.

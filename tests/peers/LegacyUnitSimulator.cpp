@@ -11,6 +11,7 @@ TLegacyUnitSimulator::TLegacyUnitSimulator()
 {
     FAnswers["OZ"] = {};
     FAnswers["O8"] = {};
+    FAnswers["oz"] = {};
     Start();
 }
 
@@ -134,6 +135,12 @@ void TLegacyUnitSimulator::SetSilent(bool silent)
     FSilent = silent;
 }
 
+void TLegacyUnitSimulator::FallSilentAt(const std::string& prefix)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FSilentFrom = prefix;
+}
+
 void TLegacyUnitSimulator::SetRequireLogOn(bool required)
 {
     std::lock_guard<std::mutex> guard(FLock);
@@ -169,6 +176,8 @@ void TLegacyUnitSimulator::OnByte(char byte, TPeerClock::time_point /*at*/)
     const std::string request = FLine;
     FLine.clear();
     FRequests.push_back(request);
+    if (!FSilentFrom.empty() && request.compare(0, FSilentFrom.size(), FSilentFrom) == 0)
+        FSilent = true;
     // On a line at another rate the unit hears only noise.
     if (!FSilent && (FLineSpeed == 0 || LineSpeed() == FLineSpeed))
         Handle(request);

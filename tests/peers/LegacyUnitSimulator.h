@@ -8,7 +8,7 @@
 // written reads as 0; a register may be given a fixed reply text instead (an
 // identification text, or a garbled reply). Text commands ("ri", "RV", "rv",
 // ...) answer the lines a test gives them; "OZ" and "O8" are accepted with an
-// empty answer. A unit may listen at one baud rate only and then answers
+// empty answer, and so is the reset "oz" of the 360 family. A unit may listen at one baud rate only and then answers
 // nothing on a line set to another. Every request line is recorded.
 //
 //     TLegacyUnitSimulator unit;
@@ -64,6 +64,9 @@ public:
 
     // Silent: the unit answers nothing at all (no unit attached).
     void SetSilent(bool silent);
+    // The unit falls silent at the first request that begins with `prefix`
+    // (that request goes unanswered, and every later one).
+    void FallSilentAt(const std::string& prefix);
     // The unit answers only while the line runs at `baud` (0: at any rate).
     void SetLineSpeed(int baud);
     // With the log-on required, every request but the empty one is refused
@@ -99,6 +102,7 @@ private:
     int FLineSpeed = 0;
     std::map<std::string, std::vector<std::string>> FAnswers;
     bool FSilent = false;
+    std::string FSilentFrom;
     bool FRequireLogOn = false;
     bool FLoggedOn = false;
 };

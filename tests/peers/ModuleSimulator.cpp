@@ -77,6 +77,12 @@ void TModuleSimulator::SetUploadEcho(bool echo)
     FUploadEcho = echo;
 }
 
+void TModuleSimulator::SetPromptAfterUpload(const std::string& command, char prompt)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FPromptsAfterUpload[command] = prompt;
+}
+
 void TModuleSimulator::SetMemory(unsigned address, const std::vector<std::uint8_t>& bytes)
 {
     std::lock_guard<std::mutex> guard(FLock);
@@ -171,14 +177,16 @@ void TModuleSimulator::OnCommandByte(char byte, TPeerClock::time_point at)
         TPeerClock::time_point ready = at;
         for (const auto& [when, reply] : FPending)
             ready = std::max(ready, when);
+        const std::string prompt(1, FPrompt);
         if (ready > at)
-            FPending.push_back({ready, "O"});
+            FPending.push_back({ready, prompt});
         else
-            SendLocked("O");
+            SendLocked(prompt);
         return;
     }
     if (byte == '\n')
         return;
+    FPrompt = 'O';
     FCommand.push_back(byte);
     bool longerPossible = false;
     for (const auto& [command, reply] : FReplies)
@@ -261,6 +269,8 @@ void TModuleSimulator::OnTick(TPeerClock::time_point now)
     FinishUploadLine();
     FUploads.back().Finished = true;
     FMode = TMode::Idle;
+    if (const auto it = FPromptsAfterUpload.find(FUploads.back().Command); it != FPromptsAfterUpload.end())
+        FPrompt = it->second;
     SendLocked(FUploadReplies[FUploads.back().Command]);
 }
 

@@ -59,6 +59,10 @@ public:
     void AddCommand(const std::string& command, const std::string& reply, int delayMs = 0);
     void AddUploadCommand(const std::string& command, const std::string& finalReply = "O");
     void SetUploadEcho(bool echo);
+    // Once the upload of `command` is over, a CR is answered with `prompt`
+    // instead of 'O' until the next command starts (a module whose
+    // interface reports that it took the configuration).
+    void SetPromptAfterUpload(const std::string& command, char prompt);
     void SetMemory(unsigned address, const std::vector<std::uint8_t>& bytes);
 
     std::vector<TUpload> Uploads() const;
@@ -102,6 +106,8 @@ private:
     std::string FVersionReply = "V1.79\r";
     std::map<std::string, TReply> FReplies;
     std::map<std::string, std::string> FUploadReplies;
+    std::map<std::string, char> FPromptsAfterUpload;
+    char FPrompt = 'O';
     std::map<unsigned, std::uint8_t> FMemory;
     std::string FCommand;
     std::string FMemoryText;

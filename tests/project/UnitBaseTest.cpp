@@ -667,6 +667,9 @@ public:
         return node;
     }
     void SetNodeCaption(TTreeNode* node, const QString& caption) override { node->Caption = caption; }
+    void SetNodeImages(TTreeNode*, int, int) override {}
+    void SetNodeUnit(TTreeNode*, TUnit*) override {}
+    void SetNodeMappings(TTreeNode*, IUnitMapList*) override {}
 };
 
 class TRecordingTreeItemClass : public TTreeViewItemClass

@@ -1,0 +1,449 @@
+// The Profibus network editor and its property dialogs, offscreen: what
+// the user's clicks and typing do to the master database, and a picture of
+// each window under build/screenshots/.
+#include "gateways/ProfibusTestSupport.h"
+
+#include "gateways/profibus/ProfibusEditing.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
+#include "views/profibus/ProfibusListWidget.h"
+#include "views/profibus/ProfibusMasterPropertiesForm.h"
+#include "views/profibus/ProfibusNetworkForm.h"
+#include "views/profibus/ProfibusPropertiesForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace tarvix::test;
+
+namespace {
+
+// A DPV1 slave with every alarm kind, the diagnostic alarm required, and
+// four alarm count rows.
+QByteArray DPV1Text()
+{
+    return SlaveText("DPV1_Slave=1\nC1_Max_Data_Len=64\nAlarm_Type_Mode_supp=1\nAlarm_Sequence_Mode_Count=8\n"
+                     "Diagnostic_Alarm_supp=1\nDiagnostic_Alarm_required=1\nProcess_Alarm_supp=1\n"
+                     "Pull_Plug_Alarm_supp=1\nStatus_Alarm_supp=1\nUpdate_Alarm_supp=1\n"
+                     "Manufacturer_Specific_Alarm_supp=1\nCheck_Cfg_Mode=1\nFail_Safe=1\nExtra_Alarm_SAP_supp=1\n"
+                     "Sync_Mode_supp=1\nFreeze_Mode_supp=1\nModule=\"M\" 0x10\nEndModule\n")
+        .replace("Ident_Number=0x1234", "Ident_Number=0x7010");
+}
+
+// A file of an unknown family.
+QByteArray FamilyFourteenText()
+{
+    return SlaveText("Slave_Family=14\nModule=\"M\" 0x10\nEndModule\n")
+        .replace("Ident_Number=0x1234", "Ident_Number=0x7011")
+        .replace("Model_Name", "Model_Name=\"Odd family\"\nX_Name");
+}
+
+void SaveScreenshot(QWidget& widget, const QString& name)
+{
+    const QString folder = QStringLiteral(TARVIX_BIN_DIR "/../screenshots");
+    QDir().mkpath(folder);
+    widget.show();
+    QApplication::processEvents();
+    widget.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    widget.hide();
+}
+
+class ProfibusForms : public TProfibusTest
+{
+protected:
+    ProfibusForms()
+    {
+        GSD.Write(QStringLiteral("dpv1.gsd"), DPV1Text());
+        GSD.Write(QStringLiteral("odd.gsd"), FamilyFourteenText());
+        Config = std::make_unique<TProfibusMstrConfig>(&Map, true);
+    }
+    TProfibusDatabase& Database() { return Config->Database(); }
+    TProfibusDatabaseEntry& AddSlave(quint16 ident, int address = -1)
+    {
+        return *Database().GetSlave(Database().AddSlave(address, File(ident)));
+    }
+
+    std::unique_ptr<TProfibusMstrConfig> Config;
+};
+
+// ---- Master properties ----
+
+TEST_F(ProfibusForms, TheBaudRateTakesEffectAtOnceAndCancelTakesItBack)
+{
+    TTheProfiMstrProperties_Form form;
+    form.Open(*Config);
+    EXPECT_EQ(form.BaudRateList()->currentItem()->text(), QStringLiteral("1500 kBit/sec"));
+    form.BaudRateList()->setCurrentRow(8);
+    emit form.BaudRateList()->itemClicked(form.BaudRateList()->currentItem());
+    EXPECT_EQ(Database().GetBaudRate(), 9);
+    EXPECT_EQ(Database().GetMasterWord(ProfibusMaster::TId1), 76);
+    form.ProfileList()->setCurrentRow(1);
+    emit form.ProfileList()->itemClicked(form.ProfileList()->currentItem());
+    EXPECT_TRUE(form.BusParameterEdit(QStringLiteral("Tset_Edit"))->isEnabled());
+    SaveScreenshot(form, QStringLiteral("profibus_master_properties"));
+    form.ApplyCancel();
+    EXPECT_EQ(Database().GetBaudRate(), 6);
+    EXPECT_EQ(Config->GetBusParameterProfile(), 1);
+}
+
+TEST_F(ProfibusForms, UserDefinedBusParametersMustFitTheirFields)
+{
+    Config->SetBusParameterProfile(1);
+    TTheProfiMstrProperties_Form form;
+    form.Open(*Config);
+    const quint8 tset = Database().GetMasterByte(ProfibusMaster::Tset);
+    form.BusParameterEdit(QStringLiteral("Tset_Edit"))->setText(QStringLiteral("300"));
+    form.BusParameterEdit(QStringLiteral("TSlot_Edit"))->setText(QStringLiteral("1000"));
+    TestPrompt().Clear();
+    EXPECT_FALSE(form.ApplyOK());
+    EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1);
+    EXPECT_EQ(Database().GetMasterByte(ProfibusMaster::Tset), tset);
+    EXPECT_NE(Database().GetMasterWord(ProfibusMaster::Tsl), 1000);
+
+    form.BusParameterEdit(QStringLiteral("Tset_Edit"))->setText(QStringLiteral("20"));
+    form.SyncBox(2)->setChecked(true);
+    form.NodeAddressList()->setCurrentRow(3);
+    EXPECT_TRUE(form.ApplyOK());
+    EXPECT_EQ(Database().GetMasterByte(ProfibusMaster::Tset), 20);
+    EXPECT_EQ(Database().GetMasterWord(ProfibusMaster::Tsl), 1000);
+    EXPECT_EQ(Database().GetMasterByte(ProfibusMaster::SyncGroups), 0x04);
+    EXPECT_EQ(Database().GetMasterByte(ProfibusMaster::FDLAdd), 3);
+}
+
+TEST_F(ProfibusForms, TheMastersAddressListLeavesOutTheSlaves)
+{
+    AddSlave(CompactIdent, 1);
+    AddSlave(CompactIdent, 3);
+    TTheProfiMstrProperties_Form form;
+    form.Open(*Config);
+    EXPECT_EQ(form.NodeAddressList()->count(), 124);
+    EXPECT_TRUE(form.NodeAddressList()->findItems(QStringLiteral("3"), Qt::MatchExactly).isEmpty());
+    EXPECT_EQ(form.NodeAddressList()->currentItem()->text(), QStringLiteral("0"));
+}
+
+// ---- Slave properties ----
+
+TEST_F(ProfibusForms, AlarmsOfADPV1Slave)
+{
+    TProfibusDatabaseEntry& slave = AddSlave(0x7010);
+    TTheProfiModuleProperties_Form form;
+    form.OpenSlave(slave);
+    EXPECT_TRUE(form.Pages()->isTabVisible(form.Pages()->indexOf(form.Pages()->widget(1))));
+    EXPECT_EQ(form.AlarmCountList()->count(), 4);
+    EXPECT_EQ(form.AlarmCountList()->itemText(0), QStringLiteral("1 Alarm of each type"));
+    EXPECT_EQ(form.AlarmCountList()->itemText(3), QStringLiteral("8 Alarms in total"));
+    QCheckBox* required = form.AlarmBox(TTheProfiModuleProperties_Form::Diagnostic);
+    EXPECT_EQ(required->checkState(), Qt::PartiallyChecked);
+    required->click();
+    EXPECT_EQ(required->checkState(), Qt::PartiallyChecked);
+    form.DPV1Box()->setChecked(true);
+    form.AlarmBox(TTheProfiModuleProperties_Form::Process)->setChecked(true);
+    form.AlarmCountList()->setCurrentIndex(2);
+    form.Pages()->setCurrentIndex(1);
+    SaveScreenshot(form, QStringLiteral("profibus_slave_properties"));
+    form.ApplyOK();
+    EXPECT_EQ(slave.GetUserPrmByte(0) & 0xC4, 0xC0); // DPV1 on, Fail_Safe, no 1 ms base
+    EXPECT_EQ(slave.GetUserPrmByte(1) & 0x60, 0x60); // the required diagnostic alarm and the process alarm
+    EXPECT_EQ(slave.GetUserPrmByte(2) & 0x07, 2);
+    EXPECT_EQ(slave.GetRecordByte(ProfibusSlave::AlarmMode), slave.GetUserPrmByte(2));
+}
+
+TEST_F(ProfibusForms, AHexadecimalParameterByteAbove0xFFIsRefused)
+{
+    TProfibusDatabaseEntry& slave = AddSlave(TestModularIdent);
+    TTheProfiModuleProperties_Form form;
+    form.OpenSlave(slave);
+    form.Pages()->setCurrentIndex(2);
+    form.show();
+    const quint8 before = slave.GetUserPrmByte(1);
+    TestPrompt().Clear();
+    form.EditHexByte(0, 1);
+    ASSERT_TRUE(form.HexEditor()->isVisible());
+    form.HexEditor()->setText(QStringLiteral("100"));
+    form.EndHexByteEdit();
+    EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1);
+    EXPECT_EQ(slave.GetUserPrmByte(1), before);
+    form.EditHexByte(0, 1);
+    form.HexEditor()->setText(QStringLiteral("7f"));
+    form.EndHexByteEdit();
+    EXPECT_EQ(slave.GetUserPrmByte(1), 0x7F);
+    EXPECT_EQ(form.HexList()->topLevelItem(0)->text(2), QStringLiteral("7F"));
+    SaveScreenshot(form, QStringLiteral("profibus_parameters"));
+}
+
+TEST_F(ProfibusForms, GroupThreeIsBitTwo)
+{
+    TProfibusDatabaseEntry& slave = AddSlave(CompactIdent);
+    TTheProfiGroups_Form form;
+    form.Open(slave);
+    form.GroupBox(2)->setChecked(true);
+    SaveScreenshot(form, QStringLiteral("profibus_group_assignment"));
+    form.ApplyOK();
+    EXPECT_EQ(slave.GetRecordByte(ProfibusSlave::GroupIdent), 0x04);
+    EXPECT_TRUE(Database().IsModified());
+}
+
+// ---- Module properties ----
+
+TEST_F(ProfibusForms, AUniversalModuleTakesItsLayoutAndManufacturerBytes)
+{
+    TProfibusDatabaseEntry& slave = AddSlave(TestModularIdent);
+    // Another module takes input byte 12.
+    slave.Slots().AddModule(TestModule(QStringLiteral("In4"))); // inputs 0..3
+    TModule& other = slave.Slots().Slot(0);
+    ASSERT_TRUE(other.SetInputAddress(12, true));
+    auto universal = TGSDModule::CreateUniversal(File(TestModularIdent).get());
+    slave.Slots().AddModule(*universal);
+    TModule& module = slave.Slots().Slot(1);
+    ASSERT_NE(module.UniversalIdentifier(), nullptr);
+
+    TTheProfiModuleProperties_Form form;
+    form.OpenModule(module);
+    form.show();
+    form.IOTypeList()->setCurrentIndex(1); // Input
+    EXPECT_TRUE(form.InputGroup()->isVisible());
+    EXPECT_FALSE(form.OutputGroup()->isVisible());
+    form.InputUnitList()->setCurrentIndex(1);
+    form.InputLengthEdit()->setValue(3);
+    // 3 words from 10 reach byte 12: the user is asked, and OK takes the
+    // next free range.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk);
+    form.InputStartEdit()->setText(QStringLiteral("10"));
+    form.InputFieldsChanged();
+    EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtConfirmation), 1);
+    EXPECT_EQ(form.InputStartEdit()->text(), QStringLiteral("16"));
+    EXPECT_EQ(form.InputEndEdit()->text(), QStringLiteral("21"));
+    form.ManufacturerDataEdit()->setText(QStringLiteral("1A,2,3F4"));
+    form.ManufacturerDataLeft();
+    EXPECT_EQ(form.ManufacturerDataEdit()->text(), QStringLiteral("1A, 02, 3F, 04, "));
+    SaveScreenshot(form, QStringLiteral("profibus_module_properties"));
+    form.ApplyOK();
+    EXPECT_EQ(module.InputLength(), 6);
+    EXPECT_EQ(module.InputAddress(), 16);
+    EXPECT_EQ(module.Identifier().ManufacturerBytes(), QByteArray::fromHex("1A023F04"));
+}
+
+TEST_F(ProfibusForms, ANonNumericStartIsRefusedWithItsWarning)
+{
+    TProfibusDatabaseEntry& slave = AddSlave(TestModularIdent);
+    slave.Slots().AddModule(TestModule(QStringLiteral("In4")));
+    TModule& module = slave.Slots().Slot(0);
+    TTheProfiModuleProperties_Form form;
+    form.OpenModule(module);
+    TestPrompt().Clear();
+    form.InputStartEdit()->setText(QStringLiteral("x"));
+    form.InputFieldsChanged();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Invalid Input Address. Unable to save.")});
+    EXPECT_EQ(form.InputStartEdit()->text(), QStringLiteral("0"));
+}
+
+// ---- The network editor ----
+
+TEST_F(ProfibusForms, TheEditorShowsTheNetworkAndItsCatalogue)
+{
+    AddSlave(CompactIdent, 5);
+    AddSlave(0x7010, 6);
+    AddSlave(TestModularIdent, 9);
+    AddSlave(0x0536, 10);
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    ASSERT_EQ(form.PanelCount(), 5);
+    EXPECT_EQ(form.SelectedPanel(), 0);
+    EXPECT_EQ(form.DescriptionLabel()->text(), QStringLiteral("Master (0) ") + Unit.Section);
+    for (int slave = 0; slave < 4; ++slave)
+        EXPECT_EQ(form.Panel(slave + 1)->pos(), SlavePanelPosition(slave, 0)) << slave;
+    EXPECT_EQ(form.Panel(2)->y() - form.Panel(1)->y(), 65);
+    EXPECT_EQ(form.StationList()->RowCount(), 126);
+
+    QTreeWidgetItem* root = form.Catalogue()->topLevelItem(0);
+    QStringList families;
+    for (int i = 0; i < root->childCount(); ++i)
+        families << root->child(i)->text(0);
+    EXPECT_EQ(families.last(), QStringLiteral("Unknown"));
+    QTreeWidgetItem* unknown = root->child(root->childCount() - 1);
+    ASSERT_EQ(unknown->childCount(), 1);
+    EXPECT_EQ(TTheProfiMstr_Form::NodeFile(unknown->child(0))->IdentNumber, 0x7011);
+    SaveScreenshot(form, QStringLiteral("profibus_network_editor"));
+    form.Finish();
+}
+
+TEST_F(ProfibusForms, DropsOntoTheStationList)
+{
+    AddSlave(CompactIdent, 5);
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    form.DropFileOnRow(File(TestModularIdent), 5); // occupied: nothing
+    EXPECT_EQ(Database().SlaveCount(), 1);
+    form.DropFileOnRow(File(TestModularIdent), 7);
+    ASSERT_EQ(Database().SlaveCount(), 2);
+    EXPECT_EQ(Database().GetSlave(1)->NodeAddress(), 7);
+    EXPECT_EQ(form.PanelCount(), 3);
+    // A station row onto an occupied row does nothing; onto an empty one it
+    // moves the slave.
+    form.DropRowOnRow(7, 5);
+    EXPECT_EQ(Database().GetSlave(1)->NodeAddress(), 7);
+    form.DropRowOnRow(7, 20);
+    EXPECT_EQ(Database().GetSlave(1)->NodeAddress(), 20);
+    // A module of the slave's own file onto its slot list.
+    form.SelectPanel(2);
+    form.DropModuleOnRow(TestModule(QStringLiteral("Out4")), 0);
+    EXPECT_EQ(Database().GetSlave(1)->Slots().Count(), 1);
+    form.DropModuleOnRow(*File(CompactIdent)->Modules.front(), 0); // another file's module
+    EXPECT_EQ(Database().GetSlave(1)->Slots().Count(), 1);
+    form.Finish();
+}
+
+TEST_F(ProfibusForms, DeletingASlaveAsks)
+{
+    AddSlave(CompactIdent, 5);
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    form.SelectPanel(1);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    form.DeleteSelectedSlave();
+    EXPECT_EQ(Database().SlaveCount(), 1);
+    EXPECT_EQ(form.SelectedPanel(), 0);
+    form.SelectPanel(1);
+    TestPrompt().Answer(mrYes);
+    form.DeleteSelectedSlave();
+    EXPECT_EQ(Database().SlaveCount(), 0);
+    EXPECT_EQ(form.PanelCount(), 1);
+    EXPECT_EQ(TestPrompt().Texts().first(), QStringLiteral("Delete the selected Profibus Slave?"));
+    form.Finish();
+}
+
+TEST_F(ProfibusForms, InstallingAFileOfAnExistingNameFails)
+{
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    const int files = GSD.Library().Count();
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(QStringLiteral("compact.gsd"));
+    WriteFileBytes(copy, CompactText().replace("0x7004", "0x7020"));
+    TestPrompt().Clear();
+    EXPECT_FALSE(form.InstallGSDFile(copy));
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("Unable to copy file - a file with the same name may already exist.")});
+    EXPECT_EQ(GSD.Library().Count(), files);
+
+    const QString fresh = elsewhere.filePath(QStringLiteral("fresh.gsd"));
+    WriteFileBytes(fresh, CompactText().replace("0x7004", "0x7020"));
+    EXPECT_TRUE(form.InstallGSDFile(fresh));
+    EXPECT_EQ(GSD.Library().Count(), files + 1);
+    EXPECT_TRUE(QFileInfo::exists(GSD.Path(QStringLiteral("fresh.gsd"))));
+    EXPECT_NE(form.FindFileNode(GSD.Library().FindByIdent(0x7020).get()), nullptr);
+    form.Finish();
+}
+
+TEST_F(ProfibusForms, UninstallingSavesOnceAndKeepsTheSlavesFile)
+{
+    TProfibusDatabaseEntry& slave = AddSlave(CompactIdent, 5);
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    int reloads = 0;
+    const auto reload = TTheProfiMstr_Form::OnReloadMappings;
+    TTheProfiMstr_Form::OnReloadMappings = [&] { ++reloads; };
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    EXPECT_TRUE(form.UninstallGSDFile(File(CompactIdent)));
+    TTheProfiMstr_Form::OnReloadMappings = reload;
+    EXPECT_FALSE(form.SaveOnClose());
+    EXPECT_FALSE(Database().IsModified()); // saved
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(File(CompactIdent), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(GSD.Path(QStringLiteral("compact.gsd"))));
+    ASSERT_NE(slave.GetGSDFile(), nullptr); // the slave still reads its file
+    EXPECT_EQ(slave.GetGSDFile()->IdentNumber, CompactIdent);
+    form.Finish();
+}
+
+TEST_F(ProfibusForms, ViewingAFileOpensItWithTheDesktopsViewer)
+{
+    TTheProfiMstr_Form form;
+    QStringList opened;
+    const auto view = TTheProfiMstr_Form::OnViewFile;
+    TTheProfiMstr_Form::OnViewFile = [&](const QString& path) { opened << path; };
+    form.ViewGSDFile(*File(CompactIdent));
+    TTheProfiMstr_Form::OnViewFile = view;
+    EXPECT_EQ(opened, QStringList{GSD.Path(QStringLiteral("compact.gsd"))});
+}
+
+TEST_F(ProfibusForms, AMissingGSDFileIsShownAndWarnedAbout)
+{
+    TProfibusDatabaseEntry& slave = AddSlave(CompactIdent, 5);
+    slave.SetRecordWord(ProfibusSlave::IdentNumber, 0x7FFF);
+    Database().SaveToFile();
+    Config.reset();
+    TestPrompt().Clear();
+    Config = std::make_unique<TProfibusMstrConfig>(&Map, false);
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    ASSERT_EQ(form.PanelCount(), 2);
+    EXPECT_EQ(form.Panel(1)->Caption(), QStringLiteral("(5) GSD Error!"));
+    form.SelectPanel(1);
+    EXPECT_EQ(form.Panel(1)->Caption(), QStringLiteral("(5) GSD File NOT Found!"));
+    EXPECT_EQ(form.StationList()->RowCount(), 0);
+    TestPrompt().Clear();
+    form.OpenPanel(1);
+    ASSERT_EQ(TestPrompt().Texts().size(), 1);
+    EXPECT_TRUE(TestPrompt().Texts().first().contains(QStringLiteral("The unknown GSD Ident Number is 0x7FFF.")));
+    form.Finish();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProfibusForms, AParameterOfATextTableIsChosenInPlace)
+{
+    TProfibusDatabaseEntry& slave = AddSlave(TestModularIdent);
+    TTheProfiModuleProperties_Form form;
+    form.OpenSlave(slave);
+    form.Pages()->setCurrentIndex(2);
+    form.show();
+    ASSERT_EQ(form.ParameterList()->RowCount(), 4);
+    EXPECT_EQ(form.ParameterList()->topLevelItem(3)->text(1), QStringLiteral("Mode"));
+    form.EditParameterValue(3);
+    ASSERT_TRUE(form.ValueEditor()->isVisible());
+    EXPECT_EQ(form.ValueEditor()->count(), 3);
+    EXPECT_EQ(form.ValueEditor()->currentText(), QStringLiteral("on"));
+    form.ValueEditor()->setCurrentIndex(2);
+    form.EndParameterValueEdit();
+    EXPECT_EQ(slave.GetUserPrmByte(7), 2);
+    EXPECT_EQ(form.ParameterList()->topLevelItem(3)->text(2), QStringLiteral("auto"));
+    EXPECT_FALSE(form.ValueEditor()->isVisible());
+    form.hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProfibusForms, AddToNetworkAndGotoGSD)
+{
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    form.AddToNetwork(File(0x80a7));
+    ASSERT_EQ(Database().SlaveCount(), 1);
+    EXPECT_EQ(form.PanelCount(), 2);
+    EXPECT_EQ(form.SelectedPanel(), 0); // the new panel is not selected
+    const TProfibusRowData row = form.StationList()->RowData(1);
+    ASSERT_TRUE(std::holds_alternative<TProfibusDatabaseEntry*>(row));
+    form.StationList()->SetCurrentRow(1);
+    form.GotoGSD();
+    EXPECT_EQ(TTheProfiMstr_Form::NodeFile(form.Catalogue()->currentItem()), File(0x80a7).get());
+    form.Finish();
+}
+
+} // namespace

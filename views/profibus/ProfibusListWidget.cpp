@@ -1,0 +1,91 @@
+#include "views/profibus/ProfibusListWidget.h"
+
+#include <QHeaderView>
+
+TProfibusListWidget::TProfibusListWidget(QWidget* parent) : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformRowHeights(true);
+}
+
+QStringList TProfibusListWidget::ColumnCaptions() const
+{
+    QStringList captions;
+    for (int column = 0; column < columnCount(); ++column)
+        captions << headerItem()->text(column);
+    return columnCount() == 1 && captions.value(0) == QStringLiteral("1") ? QStringList() : captions;
+}
+
+void TProfibusListWidget::SetColumns(const QList<TProfibusListColumn>& columns)
+{
+    QStringList captions;
+    for (const TProfibusListColumn& column : columns)
+        captions << column.Caption;
+    setColumnCount(static_cast<int>(captions.size()));
+    setHeaderLabels(captions);
+    for (int column = 0; column < columns.size(); ++column) {
+        // A width of 0 hides the column (the caption column of the station
+        // and module lists).
+        setColumnHidden(column, columns[column].Width == 0);
+        if (columns[column].Width > 0)
+            setColumnWidth(column, columns[column].Width);
+    }
+}
+
+void TProfibusListWidget::Clear()
+{
+    clear();
+    FData.clear();
+}
+
+int TProfibusListWidget::AddRow(const QString& caption)
+{
+    auto* item = new QTreeWidgetItem(this);
+    item->setText(0, caption);
+    FData.emplace_back();
+    return topLevelItemCount() - 1;
+}
+
+int TProfibusListWidget::RowCount() const
+{
+    return topLevelItemCount();
+}
+
+void TProfibusListWidget::SetRowCaption(int row, const QString& caption)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        item->setText(0, caption);
+}
+
+void TProfibusListWidget::SetRowTexts(int row, const QStringList& texts)
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (item == nullptr)
+        return;
+    for (int column = 1; column < columnCount(); ++column)
+        item->setText(column, texts.value(column - 1));
+}
+
+void TProfibusListWidget::SetRowData(int row, const TProfibusRowData& data)
+{
+    if (row >= 0 && row < static_cast<int>(FData.size()))
+        FData[std::size_t(row)] = data;
+}
+
+TProfibusRowData TProfibusListWidget::RowData(int row) const
+{
+    return row >= 0 && row < static_cast<int>(FData.size()) ? FData[std::size_t(row)] : TProfibusRowData();
+}
+
+int TProfibusListWidget::CurrentRow() const
+{
+    return currentItem() != nullptr ? indexOfTopLevelItem(currentItem()) : -1;
+}
+
+void TProfibusListWidget::SetCurrentRow(int row)
+{
+    setCurrentItem(topLevelItem(row));
+}

@@ -1,0 +1,34 @@
+// The lists of the Profibus network editor and of its property dialogs: a
+// report view whose rows the master database and its slaves fill through
+// IProfibusListView.
+#pragma once
+
+#include "gateways/profibus/ProfibusListView.h"
+
+#include <QTreeWidget>
+
+#include <vector>
+
+class TProfibusListWidget : public QTreeWidget, public IProfibusListView
+{
+    Q_OBJECT
+public:
+    explicit TProfibusListWidget(QWidget* parent = nullptr);
+
+    QStringList ColumnCaptions() const override;
+    void SetColumns(const QList<TProfibusListColumn>& columns) override;
+    void Clear() override;
+    int AddRow(const QString& caption) override;
+    int RowCount() const override;
+    void SetRowCaption(int row, const QString& caption) override;
+    void SetRowTexts(int row, const QStringList& texts) override;
+    void SetRowData(int row, const TProfibusRowData& data) override;
+    TProfibusRowData RowData(int row) const override;
+
+    // The row of the current item; -1 when none.
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
+
+private:
+    std::vector<TProfibusRowData> FData;
+};

@@ -1,0 +1,321 @@
+#include "views/profibus/ProfibusMasterPropertiesForm.h"
+
+#include "foundation/services/Prompt.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QButtonGroup* RadioGroup(QWidget* parent, QLayout* layout, const QString& title, const QStringList& items)
+{
+    auto* box = new QGroupBox(title, parent);
+    auto* boxLayout = new QVBoxLayout(box);
+    auto* group = new QButtonGroup(box);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* button = new QRadioButton(items[i], box);
+        group->addButton(button, i);
+        boxLayout->addWidget(button);
+    }
+    layout->addWidget(box);
+    return group;
+}
+
+QString Milliseconds(double ms)
+{
+    return QString::number(ms, 'f', 2) + QStringLiteral(" ms");
+}
+
+} // namespace
+
+QStringList FreeStationAddressTexts(const QList<int>& taken)
+{
+    QStringList texts;
+    for (int address = 0; address <= 125; ++address)
+        if (!taken.contains(address))
+            texts << QString::number(address);
+    return texts;
+}
+
+TTheProfiMstrProperties_Form::TTheProfiMstrProperties_Form(QWidget* owner) : TForm_Base(owner)
+{
+    setWindowTitle(QStringLiteral("Master Properties"));
+    auto* layout = new QVBoxLayout(this);
+    FPages = new QTabWidget(this);
+    layout->addWidget(FPages);
+
+    // "Profibus": station address, baud rate, profile, address mode and
+    // storage format.
+    auto* profibus = new QWidget(FPages);
+    auto* profibusLayout = new QHBoxLayout(profibus);
+    const auto listBox = [&](const QString& title, QListWidget*& list) {
+        auto* box = new QGroupBox(title, profibus);
+        auto* boxLayout = new QVBoxLayout(box);
+        list = new QListWidget(box);
+        boxLayout->addWidget(list);
+        profibusLayout->addWidget(box);
+    };
+    listBox(QStringLiteral("Station Address"), FNodeAddress);
+    listBox(QStringLiteral("Baud Rate"), FBaudRate);
+    FBaudRate->addItems(ProfibusBaudRateTexts());
+    listBox(QStringLiteral("Bus Parameter Profile"), FProfile);
+    FProfile->addItems({QStringLiteral("Single Master"), QStringLiteral("User Defined")});
+    auto* modes = new QVBoxLayout;
+    profibusLayout->addLayout(modes);
+    FAddressMode = RadioGroup(profibus, modes, QStringLiteral("I/O Address Mode"),
+                              {QStringLiteral("Byte"), QStringLiteral("Word")});
+    FStorageFormat = RadioGroup(profibus, modes, QStringLiteral("Storage Format"),
+                                {QStringLiteral("MS Byte First (Motorolla)"), QStringLiteral("LS Byte First (Intel)")});
+    FPages->addTab(profibus, QStringLiteral("Profibus"));
+
+    // "Bus Parameters".
+    auto* bus = new QWidget(FPages);
+    auto* busLayout = new QGridLayout(bus);
+    using namespace ProfibusMaster;
+    const struct
+    {
+        const char* Name;
+        const char* Caption;
+        int Position;
+        int Bits;
+    } edits[] = {
+        {"TSlot_Edit", "Tslot_Init", Tsl, 16},
+        {"Tsdr_min_Edit", "min Tsdr", MinTsdr, 16},
+        {"Tsdr_max_Edit", "max Tsdr", MaxTsdr, 16},
+        {"Tset_Edit", "Tset", Tset, 8},
+        {"Tqui_Edit", "Tqui", Tqui, 8},
+        {"GapFactor_Edit", "Gap Factor", G, 8},
+        {"RetryLimit_Edit", "Retry Limit", MaxRetryLimit, 8},
+        {"HSA_Edit", "Highest Station Address", HSA, 8},
+    };
+    int row = 0;
+    for (const auto& e : edits) {
+        auto* edit = new QLineEdit(bus);
+        edit->setObjectName(QString::fromLatin1(e.Name));
+        busLayout->addWidget(new QLabel(QString::fromLatin1(e.Caption), bus), row, 0);
+        busLayout->addWidget(edit, row++, 1);
+        FEdits.push_back({QString::fromLatin1(e.Name), e.Position, e.Bits, edit});
+    }
+    const auto display = [&](const QString& caption, QLineEdit*& edit, bool readOnly) {
+        edit = new QLineEdit(bus);
+        edit->setReadOnly(readOnly);
+        busLayout->addWidget(new QLabel(caption, bus), row, 0);
+        busLayout->addWidget(edit, row++, 1);
+    };
+    display(QStringLiteral("Delta Ttr"), FDeltaTtr, false);
+    FDeltaTtr->setObjectName(QStringLiteral("Delta_Ttr_Edit"));
+    display(QStringLiteral("Target Rotation Time (Ttr)"), FTtr, true);
+    display(QStringLiteral("Watchdog"), FWatchdog, true);
+    FRepeater = new QCheckBox(QStringLiteral("Repeater used"), bus);
+    busLayout->addWidget(FRepeater, row++, 1);
+    const auto label = [&](QLabel*& target, int column, int at) {
+        target = new QLabel(bus);
+        busLayout->addWidget(target, at, column);
+    };
+    label(FTrdy, 2, 0);
+    label(FTid1, 2, 1);
+    label(FTid2, 2, 2);
+    label(FTimersEquals, 2, row - 3);
+    label(FWatchdogEquals, 2, row - 2);
+    FRecalculate = new QPushButton(QStringLiteral("Recalculate"), bus);
+    busLayout->addWidget(FRecalculate, row, 2);
+    FPages->addTab(bus, QStringLiteral("Bus Parameters"));
+
+    // "Group Properties".
+    auto* groups = new QWidget(FPages);
+    auto* groupsLayout = new QGridLayout(groups);
+    groupsLayout->addWidget(new QLabel(QStringLiteral("SYNC"), groups), 0, 1);
+    groupsLayout->addWidget(new QLabel(QStringLiteral("FREEZE"), groups), 0, 2);
+    for (int group = 0; group < 8; ++group) {
+        groupsLayout->addWidget(new QLabel(QStringLiteral("Group %1").arg(group + 1), groups), group + 1, 0);
+        FSync[std::size_t(group)] = new QCheckBox(groups);
+        FFreeze[std::size_t(group)] = new QCheckBox(groups);
+        groupsLayout->addWidget(FSync[std::size_t(group)], group + 1, 1);
+        groupsLayout->addWidget(FFreeze[std::size_t(group)], group + 1, 2);
+    }
+    FPages->addTab(groups, QStringLiteral("Group Properties"));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (ApplyOK())
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] {
+        ApplyCancel();
+        reject();
+    });
+    connect(FBaudRate, &QListWidget::itemClicked, this, [this] { OnBaudRateClicked(); });
+    connect(FProfile, &QListWidget::itemClicked, this, [this] { OnProfileClicked(); });
+    connect(FRecalculate, &QPushButton::clicked, this, [this] { OnRecalculate(); });
+}
+
+TTheProfiMstrProperties_Form::~TTheProfiMstrProperties_Form() = default;
+
+QLineEdit* TTheProfiMstrProperties_Form::BusParameterEdit(const QString& name) const
+{
+    for (const TEdit& edit : FEdits)
+        if (edit.Name == name)
+            return edit.Edit;
+    return name == QStringLiteral("Delta_Ttr_Edit") ? FDeltaTtr : nullptr;
+}
+
+int TTheProfiMstrProperties_Form::ShowFor(TProfibusMstrConfig& config)
+{
+    Open(config);
+    return exec();
+}
+
+void TTheProfiMstrProperties_Form::Open(TProfibusMstrConfig& config)
+{
+    using namespace ProfibusMaster;
+    FConfig = &config;
+    FEdit = std::make_unique<TMasterPropertiesEdit>(config);
+    const TProfibusDatabase& database = config.Database();
+    FPages->setCurrentIndex(0);
+    for (int group = 0; group < 8; ++group) {
+        FSync[std::size_t(group)]->setChecked((database.GetMasterByte(SyncGroups) >> group) & 1);
+        FFreeze[std::size_t(group)]->setChecked((database.GetMasterByte(FreezeGroups) >> group) & 1);
+    }
+    FAddressMode->button(database.GetMasterByte(IOAddressMode) != 0 ? 1 : 0)->setChecked(true);
+    FStorageFormat->button(database.GetMasterByte(StorageFormat) != 0 ? 1 : 0)->setChecked(true);
+    QList<int> taken;
+    for (int n = 0; n < database.SlaveCount(); ++n)
+        taken << database.GetSlave(n)->NodeAddress();
+    FNodeAddress->clear();
+    FNodeAddress->addItems(FreeStationAddressTexts(taken));
+    const auto own = FNodeAddress->findItems(QString::number(database.GetMasterByte(FDLAdd)), Qt::MatchExactly);
+    FNodeAddress->setCurrentItem(own.isEmpty() ? nullptr : own.first());
+    FProfile->setCurrentRow(config.GetBusParameterProfile() != 0 ? 1 : 0);
+    FBaudRate->setCurrentRow(BaudRateRow(database.GetBaudRate()));
+    ShowBusParameters();
+}
+
+void TTheProfiMstrProperties_Form::ShowBusParameters()
+{
+    using namespace ProfibusMaster;
+    const TProfibusDatabase& database = FConfig->Database();
+    for (const TEdit& edit : FEdits)
+        edit.Edit->setText(QString::number(edit.Bits == 8 ? database.GetMasterByte(edit.Position)
+                                                          : database.GetMasterWord(edit.Position)));
+    FTtr->setText(QString::number(database.GetTtr()));
+    FDeltaTtr->setText(
+        QString::number((quint32(database.GetMasterWord(DeltaTtrHigh)) << 16) | database.GetMasterWord(DeltaTtrLow)));
+    FRepeater->setChecked(database.GetMasterWord(RepeaterFlag) == 1);
+    FTrdy->setText(QStringLiteral("Trdy = %1").arg(database.GetMasterWord(MinTsdr)));
+    FTid1->setText(QStringLiteral("Tid1 = %1").arg(database.GetMasterWord(TId1)));
+    FTid2->setText(QStringLiteral("Tid2 = %1").arg(database.GetMasterWord(TId2)));
+    FTimersEquals->setText(Milliseconds(database.GetTargetRotationMs()));
+    FWatchdogEquals->setText(Milliseconds(database.GetWatchdogMs()));
+    FWatchdog->setText(QString::number(database.GetWatchdogValue()));
+    EnableBusParameters();
+}
+
+void TTheProfiMstrProperties_Form::EnableBusParameters()
+{
+    const bool userDefined = FProfile->currentRow() == 1;
+    for (const TEdit& edit : FEdits)
+        edit.Edit->setEnabled(userDefined);
+    FDeltaTtr->setEnabled(userDefined);
+    FRepeater->setEnabled(userDefined);
+    FRecalculate->setEnabled(userDefined);
+}
+
+void TTheProfiMstrProperties_Form::OnBaudRateClicked()
+{
+    FEdit->ChooseBaudRate(FBaudRate->currentRow());
+    ShowBusParameters();
+}
+
+void TTheProfiMstrProperties_Form::OnProfileClicked()
+{
+    FEdit->ChooseProfile(FProfile->currentRow());
+    ShowBusParameters();
+}
+
+void TTheProfiMstrProperties_Form::OnRecalculate()
+{
+    if (!TakeBusParameterEdits())
+        return;
+    FConfig->Database().CalcBusParameters();
+    ShowBusParameters();
+}
+
+bool TTheProfiMstrProperties_Form::TakeBusParameterEdits()
+{
+    using namespace ProfibusMaster;
+    if (FProfile->currentRow() != 1)
+        return true;
+    TProfibusDatabase& database = FConfig->Database();
+    // Every edit is checked against its width before any is stored.
+    std::vector<quint32> values;
+    quint32 deltaTtr = 0;
+    try {
+        for (const TEdit& edit : FEdits)
+            values.push_back(ParseBusParameter(edit.Edit->text(), edit.Bits));
+        deltaTtr = ParseBusParameter(FDeltaTtr->text(), 32);
+    } catch (const EConvertError& e) {
+        ShowError(e.Message());
+        return false;
+    }
+    for (std::size_t i = 0; i < FEdits.size(); ++i) {
+        if (FEdits[i].Bits == 8)
+            database.SetMasterByte(FEdits[i].Position, static_cast<quint8>(values[i]));
+        else
+            database.SetMasterWord(FEdits[i].Position, static_cast<quint16>(values[i]));
+    }
+    database.SetMasterWord(DeltaTtrHigh, static_cast<quint16>(deltaTtr >> 16));
+    database.SetMasterWord(DeltaTtrLow, static_cast<quint16>(deltaTtr & 0xFFFF));
+    database.SetMasterWord(RepeaterFlag, FRepeater->isChecked() ? 1 : 0);
+    database.SetModified(true);
+    return true;
+}
+
+bool TTheProfiMstrProperties_Form::ApplyOK()
+{
+    using namespace ProfibusMaster;
+    TProfibusDatabase& database = FConfig->Database();
+    quint8 sync = 0;
+    quint8 freeze = 0;
+    for (int group = 0; group < 8; ++group) {
+        sync |= FSync[std::size_t(group)]->isChecked() ? quint8(1 << group) : 0;
+        freeze |= FFreeze[std::size_t(group)]->isChecked() ? quint8(1 << group) : 0;
+    }
+    const auto store = [&](int position, int value) {
+        if (value >= 0 && database.GetMasterByte(position) != value) {
+            database.SetMasterByte(position, static_cast<quint8>(value));
+            database.SetModified(true);
+        }
+    };
+    if (!TakeBusParameterEdits())
+        return false;
+    store(SyncGroups, sync);
+    store(FreezeGroups, freeze);
+    store(IOAddressMode, FAddressMode->checkedId());
+    store(StorageFormat, FStorageFormat->checkedId());
+    if (FNodeAddress->currentItem() != nullptr)
+        store(FDLAdd, FNodeAddress->currentItem()->text().toInt());
+    if (FBaudRate->currentRow() >= 0)
+        FEdit->ChooseBaudRate(FBaudRate->currentRow());
+    database.CalcBusParameters();
+    return true;
+}
+
+void TTheProfiMstrProperties_Form::ApplyCancel()
+{
+    if (FEdit)
+        FEdit->Cancel();
+}

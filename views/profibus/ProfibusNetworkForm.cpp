@@ -1,0 +1,879 @@
+#include "views/profibus/ProfibusNetworkForm.h"
+
+#include "foundation/core/Rescale.h"
+#include "foundation/services/Hourglass.h"
+#include "foundation/services/Prompt.h"
+#include "gateways/profibus/GSDLibrary.h"
+#include "gateways/profibus/ProfibusEditing.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
+#include "gateways/profibus/ProfibusModules.h"
+#include "views/profibus/ProfibusListWidget.h"
+#include "views/profibus/ProfibusMasterPropertiesForm.h"
+#include "views/profibus/ProfibusPropertiesForm.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+enum TNodeKind
+{
+    RootNode,
+    FamilyNode,
+    FileNode,
+    ModuleNode
+};
+constexpr int KindRole = Qt::UserRole;
+constexpr int PointerRole = Qt::UserRole + 1;
+constexpr int FamilyRole = Qt::UserRole + 2;
+
+const QString GSDFilter = QStringLiteral("GS* Files (*.gs*)");
+
+QString ProgramPicture(const QString& name)
+{
+    return QDir(ProgramGSDFolder()).filePath(name);
+}
+
+// The node picture of the list when a panel has no picture file.
+QPixmap FallbackPicture(bool master)
+{
+    QPixmap picture(70, 40);
+    picture.fill(master ? QColor(0x40, 0x60, 0xA0) : QColor(0x60, 0x90, 0x60));
+    QPainter painter(&picture);
+    painter.setPen(Qt::white);
+    painter.drawText(picture.rect(), Qt::AlignCenter, master ? QStringLiteral("DP-M") : QStringLiteral("DP-S"));
+    return picture;
+}
+
+bool CopyInto(const QString& path, const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
+    if (QFileInfo::exists(target) || !QFile::copy(path, target)) {
+        ShowError(QStringLiteral("Unable to copy file - a file with the same name may already exist."));
+        return false;
+    }
+    return true;
+}
+
+// The library's shared handle of a file of a catalogue node.
+std::shared_ptr<const TGSDFile> LibraryFile(const TGSDFile* file)
+{
+    for (int n = 0; file != nullptr && n < TheGSDLibrary().Count(); ++n)
+        if (TheGSDLibrary().Files(n).get() == file)
+            return TheGSDLibrary().Files(n);
+    return nullptr;
+}
+
+// Lets the user choose an existing file; false when cancelled.
+bool ChooseFile(const QString& title, const QString& filter, QString& path)
+{
+    TFileDialogOptions options;
+    options.Title = title;
+    options.Filter = filter;
+    options.InitialDir = QDir::currentPath();
+    return Prompt().OpenFileDialog(options, path);
+}
+
+QString InstallFolder()
+{
+    const TGSDLibraryHost* host = GSDLibrarySeam().Get();
+    return host != nullptr ? host->GetInstallFolder() : UserGSDFolder();
+}
+
+} // namespace
+
+// The network area: draws the bus and takes the catalogue's drops.
+class TProfibusNetworkArea : public QWidget
+{
+public:
+    TProfibusNetworkArea(TTheProfiMstr_Form& form, QWidget* parent) : QWidget(parent), FForm(form)
+    {
+        setAcceptDrops(true);
+        setMinimumHeight(ScalePixels(220));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        FForm.PaintBus(painter);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override { Accept(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { Accept(event); }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (!Accept(event))
+            return;
+        if (auto file = LibraryFile(TTheProfiMstr_Form::NodeFile(FForm.FCatalogue->currentItem())))
+            FForm.DropFileOnBus(file);
+    }
+
+private:
+    template <class TEvent> bool Accept(TEvent* event)
+    {
+        const bool ok = event->source() == FForm.FCatalogue &&
+                        TTheProfiMstr_Form::NodeFile(FForm.FCatalogue->currentItem()) != nullptr &&
+                        FForm.IsOnBus(event->position().toPoint());
+        if (ok)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        return ok;
+    }
+
+    TTheProfiMstr_Form& FForm;
+};
+
+std::function<void(const QString&)> TTheProfiMstr_Form::OnViewFile = [](const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+};
+std::function<void()> TTheProfiMstr_Form::OnReloadMappings;
+
+// ---- TProfiNodePanel ----
+
+TProfiNodePanel::TProfiNodePanel(TTheProfiMstr_Form& form, QWidget* parent, int index)
+    : QFrame(parent), FForm(&form), FIndex(index)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setFixedSize(ScalePixels(78), ScalePixels(60));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(1);
+    FCaption = new QLabel(this);
+    FCaption->setFixedWidth(ScalePixels(70));
+    FCaption->setAutoFillBackground(true);
+    FPicture = new QLabel(this);
+    FPicture->setFixedSize(ScalePixels(70), ScalePixels(40));
+    FPicture->setScaledContents(true);
+    layout->addWidget(FCaption);
+    layout->addWidget(FPicture);
+    ShowSelected(false);
+}
+
+QString TProfiNodePanel::Caption() const
+{
+    return FCaption->text();
+}
+
+void TProfiNodePanel::SetCaption(const QString& caption)
+{
+    FCaption->setText(caption);
+    FCaption->setToolTip(caption);
+}
+
+void TProfiNodePanel::SetPicture(const QPixmap& picture)
+{
+    FPicture->setPixmap(picture);
+}
+
+void TProfiNodePanel::ShowSelected(bool selected)
+{
+    FSelected = selected;
+    QPalette palette = FCaption->palette();
+    const QColor active = FGSDMissing ? QColor(Qt::red) : palette.color(QPalette::Active, QPalette::Highlight);
+    palette.setColor(QPalette::Window, selected ? active : palette.color(QPalette::Inactive, QPalette::Mid));
+    palette.setColor(QPalette::WindowText, selected ? palette.color(QPalette::Active, QPalette::HighlightedText)
+                                                    : palette.color(QPalette::Inactive, QPalette::WindowText));
+    FCaption->setPalette(palette);
+}
+
+void TProfiNodePanel::mousePressEvent(QMouseEvent* event)
+{
+    FForm->SelectPanel(FIndex);
+    setFocus();
+    QFrame::mousePressEvent(event);
+}
+
+void TProfiNodePanel::mouseDoubleClickEvent(QMouseEvent*)
+{
+    FForm->OpenPanel(FIndex);
+}
+
+void TProfiNodePanel::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (FForm->SelectedPanel() == FIndex)
+        FForm->PanelMenu(FIndex, event->globalPos());
+}
+
+// ---- TTheProfiMstr_Form ----
+
+TTheProfiMstr_Form::TTheProfiMstr_Form(QWidget* owner) : TForm_Base(owner)
+{
+    setWindowTitle(QStringLiteral("Profibus Network configuration"));
+    auto* layout = new QVBoxLayout(this);
+    auto* menuBar = new QMenuBar(this);
+    QMenu* file = menuBar->addMenu(QStringLiteral("File"));
+    file->addAction(QStringLiteral("Install GSD File"), this, [this] { InstallGSDFileCommand(); });
+    file->addAction(QStringLiteral("View GSD File"), this, [this] { ViewGSDFileCommand(); });
+    layout->setMenuBar(menuBar);
+
+    FSplitter = new QSplitter(this);
+    layout->addWidget(FSplitter);
+    FCatalogue = new QTreeWidget(FSplitter);
+    FCatalogue->setObjectName(QStringLiteral("DeviceCatalog_TreeView"));
+    FCatalogue->setHeaderHidden(true);
+    FCatalogue->setDragEnabled(true);
+    FCatalogue->setDragDropMode(QAbstractItemView::DragOnly);
+    FCatalogue->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FCatalogue, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { CatalogueMenu(at); });
+
+    auto* right = new QWidget(FSplitter);
+    auto* rightLayout = new QVBoxLayout(right);
+    FDescription = new QLabel(right);
+    FDescription->setObjectName(QStringLiteral("SlaveDescr_Label"));
+    rightLayout->addWidget(FDescription);
+    FNetwork = new TProfibusNetworkArea(*this, right);
+    rightLayout->addWidget(FNetwork);
+    FStations = new TProfibusListWidget(right);
+    FStations->setObjectName(QStringLiteral("SlaveParam_ListView"));
+    FStations->setDragEnabled(true);
+    FStations->setAcceptDrops(true);
+    FStations->setDragDropMode(QAbstractItemView::DragDrop);
+    FStations->viewport()->installEventFilter(this);
+    FStations->setContextMenuPolicy(Qt::CustomContextMenu);
+    rightLayout->addWidget(FStations, 1);
+    FSplitter->setStretchFactor(1, 1);
+    connect(FStations, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { StationMenu(at); });
+    connect(FStations, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { ClickStationRow(FStations->indexOfTopLevelItem(item)); });
+    connect(FStations, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { DoubleClickStationRow(FStations->indexOfTopLevelItem(item)); });
+    connect(FSplitter, &QSplitter::splitterMoved, this, [this] { PlacePanels(); });
+    resize(ScalePixels(900), ScalePixels(600));
+}
+
+TTheProfiMstr_Form::~TTheProfiMstr_Form()
+{
+    Finish();
+}
+
+TTheProfiMstrProperties_Form& TTheProfiMstr_Form::MasterProperties()
+{
+    if (!FMasterProperties)
+        FMasterProperties = std::make_unique<TTheProfiMstrProperties_Form>(this);
+    return *FMasterProperties;
+}
+
+TTheProfiModuleProperties_Form& TTheProfiMstr_Form::ModuleProperties()
+{
+    if (!FModuleProperties)
+        FModuleProperties = std::make_unique<TTheProfiModuleProperties_Form>(this);
+    return *FModuleProperties;
+}
+
+bool TTheProfiMstr_Form::ShowModalFor(TProfibusMstrConfig& config)
+{
+    Open(config);
+    if (QWidget* main = parentWidget())
+        resize(main->size());
+    exec();
+    const bool save = FSaveOnClose;
+    Finish();
+    return save;
+}
+
+void TTheProfiMstr_Form::Open(TProfibusMstrConfig& config)
+{
+    FSaveOnClose = true;
+    FDescription->clear();
+    FSelected = -1;
+    FConfig = &config;
+    FDatabase = &config.Database();
+    FDatabase->SetNetworkList(FStations);
+    BuildPanels();
+    BuildCatalogue();
+    SelectPanel(0);
+}
+
+void TTheProfiMstr_Form::Finish()
+{
+    for (TProfiNodePanel* panel : FPanels)
+        delete panel;
+    FPanels.clear();
+    FSelected = -1;
+    if (FDatabase != nullptr)
+        FDatabase->SetNetworkList(nullptr);
+    FStations->Clear();
+    FDatabase = nullptr;
+    FConfig = nullptr;
+}
+
+TProfiNodePanel* TTheProfiMstr_Form::Panel(int index) const
+{
+    return index >= 0 && index < PanelCount() ? FPanels[std::size_t(index)] : nullptr;
+}
+
+TProfibusDatabaseEntry* TTheProfiMstr_Form::PanelSlave(int index) const
+{
+    return index >= 1 && FDatabase != nullptr && index - 1 < FDatabase->SlaveCount() ? FDatabase->GetSlave(index - 1)
+                                                                                     : nullptr;
+}
+
+// ---- Panels ----
+
+void TTheProfiMstr_Form::BuildPanels()
+{
+    for (TProfiNodePanel* panel : FPanels)
+        delete panel;
+    FPanels.clear();
+    FSelected = -1;
+    if (FDatabase == nullptr)
+        return;
+    for (int index = 0; index <= FDatabase->SlaveCount(); ++index) {
+        auto* panel = new TProfiNodePanel(*this, FNetwork, index);
+        FPanels.push_back(panel);
+        if (TProfibusDatabaseEntry* slave = PanelSlave(index)) {
+            const TGSDFile* file = slave->GetGSDFile().get();
+            panel->SetGSDMissing(file == nullptr);
+            panel->SetCaption(QStringLiteral("(%1) ").arg(slave->NodeAddress()) +
+                              (file != nullptr ? file->ModelName : QStringLiteral("GSD Error!")));
+        } else {
+            panel->SetCaption(QStringLiteral("(%1) ").arg(FDatabase->GetMasterByte(ProfibusMaster::FDLAdd)) +
+                              FConfig->GetGatewayTypeName());
+        }
+        panel->SetPicture(PanelPicture(index));
+        panel->show();
+    }
+    PlacePanels();
+}
+
+QPixmap TTheProfiMstr_Form::PanelPicture(int index) const
+{
+    QStringList candidates;
+    if (index == 0) {
+        candidates << ProgramPicture(QStringLiteral("GwMaster.bmp"));
+    } else {
+        const TProfibusDatabaseEntry* slave = PanelSlave(index);
+        const TGSDFile* file = slave != nullptr ? slave->GetGSDFile().get() : nullptr;
+        if (file != nullptr && !file->BitmapDevice.isEmpty())
+            candidates << GSDBitmapFile(QFileInfo(file->GetPath()).absolutePath(), file->BitmapDevice);
+        candidates << ProgramPicture(QStringLiteral("ProfNode.bmp"));
+    }
+    for (const QString& path : candidates) {
+        QPixmap picture;
+        if (!path.isEmpty() && picture.load(path))
+            return picture;
+    }
+    return FallbackPicture(index == 0);
+}
+
+void TTheProfiMstr_Form::PlacePanels()
+{
+    for (TProfiNodePanel* panel : FPanels)
+        panel->move(panel->IsMaster() ? MasterPanelPosition(0) : SlavePanelPosition(panel->Index() - 1, 0));
+    const int right = FPanels.empty() ? 0 : FPanels.back()->geometry().right();
+    FNetwork->setMinimumWidth(right + ScalePixels(20));
+    FNetwork->update();
+}
+
+void TTheProfiMstr_Form::PaintBus(QPainter& painter)
+{
+    if (FPanels.empty())
+        return;
+    painter.setPen(QPen(Qt::black, 2, Qt::SolidLine));
+    const QRect master = FPanels.front()->geometry();
+    const int y = master.center().y();
+    const int start = master.right() + 2;
+    int end = start + 25;
+    for (std::size_t i = 1; i < FPanels.size(); ++i)
+        end = std::max(end, FPanels[i]->geometry().right() + 2);
+    painter.drawLine(start, y, end, y);
+    for (std::size_t i = 1; i < FPanels.size(); ++i) {
+        const QRect panel = FPanels[i]->geometry();
+        painter.drawLine(panel.center().x(), y, panel.center().x(), panel.top() - 2);
+    }
+}
+
+bool TTheProfiMstr_Form::IsOnBus(const QPoint& position) const
+{
+    if (FPanels.empty())
+        return false;
+    const QRect master = FPanels.front()->geometry();
+    const int y = master.center().y();
+    int end = master.right() + 2 + 25;
+    if (FPanels.size() > 1) {
+        end = master.right() + 2;
+        for (std::size_t i = 1; i < FPanels.size(); ++i)
+            end = std::max(end, FPanels[i]->geometry().right() + 2);
+        end += 7;
+    }
+    return position.x() >= master.right() - 3 && position.x() <= end && std::abs(position.y() - y) <= 5;
+}
+
+void TTheProfiMstr_Form::RefreshCaption(int index)
+{
+    TProfiNodePanel* panel = Panel(index);
+    if (panel == nullptr)
+        return;
+    QString caption;
+    if (TProfibusDatabaseEntry* slave = PanelSlave(index)) {
+        const TGSDFile* file = slave->GetGSDFile().get();
+        caption = QStringLiteral("(%1)").arg(slave->NodeAddress()) +
+                  (file != nullptr ? QStringLiteral(" ") + file->ModelName : QStringLiteral(" GSD File NOT Found!"));
+    } else {
+        caption = QStringLiteral("(%1) ").arg(FDatabase->GetMasterByte(ProfibusMaster::FDLAdd)) +
+                  FConfig->GetGatewayTypeName();
+    }
+    panel->SetCaption(caption);
+    FDescription->setText((panel->IsMaster() ? QStringLiteral("Master ") : QStringLiteral("Slave ")) + caption);
+}
+
+void TTheProfiMstr_Form::SelectPanel(int index)
+{
+    if (TProfiNodePanel* previous = Panel(FSelected))
+        previous->ShowSelected(false);
+    FSelected = Panel(index) != nullptr ? index : -1;
+    if (FSelected < 0)
+        return;
+    Panel(index)->ShowSelected(true);
+    RefreshCaption(index);
+    ShowStationList();
+}
+
+void TTheProfiMstr_Form::ShowStationList()
+{
+    if (FDatabase == nullptr)
+        return;
+    if (FSelected == 0) {
+        FDatabase->Slaves().ShowAll();
+    } else if (TProfibusDatabaseEntry* slave = PanelSlave(FSelected); slave != nullptr && slave->GetGSDFile()) {
+        slave->ShowInListView(*FStations);
+    } else {
+        FStations->Clear();
+    }
+}
+
+void TTheProfiMstr_Form::OpenPanel(int index, bool fromList)
+{
+    TProfiNodePanel* panel = Panel(index);
+    if (panel == nullptr)
+        return;
+    if (TProfibusDatabaseEntry* slave = PanelSlave(index)) {
+        if (!slave->GetGSDFile()) {
+            MessageDlg(QStringLiteral("Tarvix was unable to find the GSD File for Slave Address: ") +
+                           QString::number(slave->NodeAddress()) + QStringLiteral(".\n\r") +
+                           QStringLiteral("The unknown GSD Ident Number is ") + QStringLiteral("0x") +
+                           QStringLiteral("%1").arg(slave->IdentNumber(), 4, 16, QLatin1Char('0')).toUpper() +
+                           QStringLiteral(".\n\r") +
+                           QStringLiteral("The corresponding GSD file MUST be installed before any configuration "
+                                          "changes are made."),
+                       TMsgDlgType::mtWarning, mbOK);
+        } else {
+            const int before = slave->NodeAddress();
+            if (ModuleProperties().ShowForSlave(*slave) == QDialog::Accepted && fromList &&
+                slave->NodeAddress() != before) {
+                // The row moves with the address.
+                FStations->SetRowData(before, std::monostate());
+                FStations->SetRowTexts(before, {QString::number(before)});
+                FDatabase->Slaves().ShowSlaveRow(*slave);
+            }
+        }
+    } else {
+        MasterProperties().ShowFor(*FConfig);
+    }
+    RefreshCaption(index);
+    if (fromList && FSelected == 0)
+        ShowStationList();
+}
+
+void TTheProfiMstr_Form::DeleteSelectedSlave()
+{
+    if (FSelected < 1 || PanelSlave(FSelected) == nullptr)
+        return;
+    if (MessageDlg(QStringLiteral("Delete the selected Profibus Slave?"), TMsgDlgType::mtConfirmation, mbYesNo) ==
+        mrYes)
+        FDatabase->DeleteSlave(FSelected - 1);
+    BuildPanels();
+    SelectPanel(0);
+}
+
+int TTheProfiMstr_Form::NewSlavePanel(int slaveIndex)
+{
+    BuildPanels();
+    return slaveIndex + 1;
+}
+
+void TTheProfiMstr_Form::PanelMenu(int index, const QPoint& globalPosition)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Properties"), this, [this, index] { OpenPanel(index); });
+    menu.addAction(QStringLiteral("Delete"), this, [this] { DeleteSelectedSlave(); });
+    menu.addAction(QStringLiteral("Goto GSD"), this, [this] { GotoGSD(); });
+    menu.exec(globalPosition);
+}
+
+// ---- Catalogue ----
+
+const TGSDFile* TTheProfiMstr_Form::NodeFile(const QTreeWidgetItem* item)
+{
+    return item != nullptr && item->data(0, KindRole).toInt() == FileNode
+               ? reinterpret_cast<const TGSDFile*>(item->data(0, PointerRole).value<quintptr>())
+               : nullptr;
+}
+
+const TGSDModule* TTheProfiMstr_Form::NodeModule(const QTreeWidgetItem* item)
+{
+    return item != nullptr && item->data(0, KindRole).toInt() == ModuleNode
+               ? reinterpret_cast<const TGSDModule*>(item->data(0, PointerRole).value<quintptr>())
+               : nullptr;
+}
+
+void TTheProfiMstr_Form::BuildCatalogue()
+{
+    FCatalogue->clear();
+    auto* root = new QTreeWidgetItem(FCatalogue, {QStringLiteral("Profibus DP")});
+    root->setData(0, KindRole, RootNode);
+    root->setFlags(root->flags() & ~Qt::ItemIsDragEnabled);
+    const TGSDLibrary& library = TheGSDLibrary();
+    for (int n = 0; n < library.Count(); ++n) {
+        const TGSDFile& file = *library.Files(n);
+        const int family = CatalogueFamily(file);
+        QTreeWidgetItem* familyNode = nullptr;
+        int insertAt = root->childCount();
+        for (int i = 0; i < root->childCount(); ++i) {
+            const int other = root->child(i)->data(0, FamilyRole).toInt();
+            if (other == family) {
+                familyNode = root->child(i);
+                break;
+            }
+            if (other > family) {
+                insertAt = i;
+                break;
+            }
+        }
+        if (familyNode == nullptr) {
+            familyNode = new QTreeWidgetItem({SlaveFamilyNames().value(family)});
+            familyNode->setData(0, KindRole, FamilyNode);
+            familyNode->setData(0, FamilyRole, family);
+            familyNode->setFlags(familyNode->flags() & ~Qt::ItemIsDragEnabled);
+            root->insertChild(insertAt, familyNode);
+        }
+        auto* fileNode = new QTreeWidgetItem(familyNode, {file.ModelName});
+        fileNode->setData(0, KindRole, FileNode);
+        fileNode->setData(0, PointerRole, QVariant::fromValue(reinterpret_cast<quintptr>(&file)));
+        if (!file.ModularStation)
+            continue;
+        for (const auto& module : file.Modules) {
+            auto* moduleNode = new QTreeWidgetItem(fileNode, {module->Name});
+            moduleNode->setData(0, KindRole, ModuleNode);
+            moduleNode->setData(0, PointerRole, QVariant::fromValue(reinterpret_cast<quintptr>(module.get())));
+        }
+    }
+    root->setExpanded(true);
+}
+
+QTreeWidgetItem* TTheProfiMstr_Form::FindFileNode(const TGSDFile* file) const
+{
+    for (QTreeWidgetItemIterator it(FCatalogue); *it != nullptr; ++it)
+        if (NodeFile(*it) == file && file != nullptr)
+            return *it;
+    return nullptr;
+}
+
+void TTheProfiMstr_Form::GotoGSD()
+{
+    TProfibusDatabaseEntry* slave = PanelSlave(FSelected);
+    if (FSelected == 0) {
+        const TProfibusRowData data = FStations->RowData(FStations->CurrentRow());
+        if (auto* const* entry = std::get_if<TProfibusDatabaseEntry*>(&data))
+            slave = *entry;
+    }
+    if (slave == nullptr)
+        return;
+    if (QTreeWidgetItem* node = FindFileNode(slave->GetGSDFile().get())) {
+        FCatalogue->setFocus();
+        FCatalogue->setCurrentItem(node);
+        node->setExpanded(true);
+    }
+}
+
+void TTheProfiMstr_Form::CatalogueMenu(const QPoint& position)
+{
+    QTreeWidgetItem* item = FCatalogue->itemAt(position);
+    const std::shared_ptr<const TGSDFile> file = LibraryFile(NodeFile(item));
+    QMenu menu(this);
+    if (file) {
+        menu.addAction(QStringLiteral("Add to Network"), this, [this, file] { AddToNetwork(file); });
+        menu.addAction(QStringLiteral("View GSD File"), this, [this, file] { ViewGSDFile(*file); });
+    }
+    menu.addAction(QStringLiteral("Install GSD File"), this, [this] { InstallGSDFileCommand(); });
+    if (file)
+        menu.addAction(QStringLiteral("Uninstall GSD File"), this, [this, file] { UninstallGSDFile(file); });
+    menu.exec(FCatalogue->viewport()->mapToGlobal(position));
+}
+
+// ---- Station list ----
+
+void TTheProfiMstr_Form::ClickStationRow(int row)
+{
+    if (FSelected != 0)
+        return;
+    const TProfibusRowData data = FStations->RowData(row);
+    int panel = -1;
+    if (std::holds_alternative<TProfibusDatabase*>(data))
+        panel = 0;
+    else if (auto* const* slave = std::get_if<TProfibusDatabaseEntry*>(&data))
+        for (int n = 0; n < FDatabase->SlaveCount(); ++n)
+            if (FDatabase->GetSlave(n) == *slave)
+                panel = n + 1;
+    // The station's panel is shown selected; the list stays as it is.
+    if (TProfiNodePanel* previous = Panel(FSelected); previous != nullptr && panel != 0)
+        previous->ShowSelected(false);
+    if (TProfiNodePanel* target = Panel(panel))
+        target->ShowSelected(true);
+}
+
+void TTheProfiMstr_Form::DoubleClickStationRow(int row)
+{
+    const TProfibusRowData data = FStations->RowData(row);
+    if (auto* const* module = std::get_if<TModule*>(&data)) {
+        if (ModuleProperties().ShowForModule(**module) == QDialog::Accepted)
+            SelectPanel(FSelected);
+        return;
+    }
+    if (auto* const* slave = std::get_if<TProfibusDatabaseEntry*>(&data)) {
+        for (int n = 0; n < FDatabase->SlaveCount(); ++n)
+            if (FDatabase->GetSlave(n) == *slave)
+                OpenPanel(n + 1, true);
+        return;
+    }
+    if (std::holds_alternative<TProfibusDatabase*>(data))
+        OpenPanel(0, true);
+}
+
+void TTheProfiMstr_Form::DeleteStationRow(int row)
+{
+    const TProfibusRowData data = FStations->RowData(row);
+    if (std::holds_alternative<TModule*>(data)) {
+        if (TProfibusDatabaseEntry* slave = PanelSlave(FSelected))
+            slave->DeleteModuleAt(*FStations, row);
+        return;
+    }
+    if (auto* const* slave = std::get_if<TProfibusDatabaseEntry*>(&data)) {
+        for (int n = 0; n < FDatabase->SlaveCount(); ++n)
+            if (FDatabase->GetSlave(n) == *slave)
+                FSelected = n + 1;
+        DeleteSelectedSlave();
+    }
+}
+
+void TTheProfiMstr_Form::StationMenu(const QPoint& position)
+{
+    const int row = StationRowAt(position);
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Delete"), this, [this, row] { DeleteStationRow(row); });
+    menu.addAction(QStringLiteral("Goto GSD"), this, [this] { GotoGSD(); });
+    menu.exec(FStations->viewport()->mapToGlobal(position));
+}
+
+int TTheProfiMstr_Form::StationRowAt(const QPoint& viewportPosition) const
+{
+    QTreeWidgetItem* item = FStations->itemAt(viewportPosition);
+    return item != nullptr ? FStations->indexOfTopLevelItem(item) : -1;
+}
+
+// ---- Drops ----
+
+void TTheProfiMstr_Form::AddToNetwork(const std::shared_ptr<const TGSDFile>& file)
+{
+    try {
+        const int index = FDatabase->AddSlave(-1, file);
+        NewSlavePanel(index);
+        if (FSelected < 0)
+            SelectPanel(0);
+        FDatabase->Slaves().ShowSlaveRow(*FDatabase->GetSlave(index));
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    }
+}
+
+void TTheProfiMstr_Form::DropFileOnBus(const std::shared_ptr<const TGSDFile>& file)
+{
+    try {
+        const int index = FDatabase->AddSlave(-1, file);
+        SelectPanel(NewSlavePanel(index));
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    }
+}
+
+void TTheProfiMstr_Form::DropFileOnRow(const std::shared_ptr<const TGSDFile>& file, int row)
+{
+    if (FSelected != 0 || row < 0 || row >= FStations->RowCount() ||
+        !std::holds_alternative<std::monostate>(FStations->RowData(row)))
+        return;
+    try {
+        const int index = FDatabase->AddSlave(row, file);
+        NewSlavePanel(index);
+        SelectPanel(0);
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    }
+}
+
+void TTheProfiMstr_Form::DropModuleOnRow(const TGSDModule& module, int row)
+{
+    TProfibusDatabaseEntry* slave = PanelSlave(FSelected);
+    if (slave == nullptr || !slave->GetGSDFile() || !slave->GetGSDFile()->ModularStation ||
+        module.File != slave->GetGSDFile().get())
+        return;
+    try {
+        slave->AddModuleAt(*FStations, row, module);
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    }
+}
+
+void TTheProfiMstr_Form::DropRowOnRow(int source, int target)
+{
+    if (FDatabase == nullptr || source < 0 || target < 0 || source == target)
+        return;
+    const TProfibusRowData from = FStations->RowData(source);
+    const TProfibusRowData to = FStations->RowData(target);
+    if (std::holds_alternative<TProfibusDatabaseEntry*>(from)) {
+        // Station addresses stay unique: only an empty row takes a slave.
+        if (!std::holds_alternative<std::monostate>(to))
+            return;
+        FDatabase->Slaves().MoveSlaveRow(source, target);
+        for (int n = 0; n < PanelCount(); ++n)
+            RefreshCaption(n);
+        RefreshCaption(FSelected);
+        return;
+    }
+    const auto* const* module = std::get_if<TModule*>(&from);
+    TProfibusDatabaseEntry* slave = PanelSlave(FSelected);
+    if (module == nullptr || slave == nullptr || !slave->GetGSDFile() || !slave->GetGSDFile()->ModularStation)
+        return;
+    const auto* const* targetModule = std::get_if<TModule*>(&to);
+    if ((*module)->IsContinuation() || (targetModule != nullptr && (*targetModule)->IsContinuation()))
+        return;
+    slave->Slots().MoveModule((*module)->SlotIndex(), target);
+    slave->Slots().Rebuild();
+    slave->ShowInListView(*FStations);
+}
+
+bool TTheProfiMstr_Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != FStations->viewport())
+        return TForm_Base::eventFilter(watched, event);
+    const auto type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return TForm_Base::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const int row = StationRowAt(drop->position().toPoint());
+    bool accepted = false;
+    if (drop->source() == FCatalogue) {
+        const TGSDFile* file = NodeFile(FCatalogue->currentItem());
+        const TGSDModule* module = NodeModule(FCatalogue->currentItem());
+        accepted = (FSelected == 0 && file != nullptr) || (FSelected > 0 && module != nullptr);
+        if (accepted && type == QEvent::Drop) {
+            if (file != nullptr) {
+                if (auto shared = LibraryFile(file))
+                    DropFileOnRow(shared, row);
+            } else {
+                DropModuleOnRow(*module, row);
+            }
+        }
+    } else if (drop->source() == FStations) {
+        accepted = row >= 0 && FSelected >= 0;
+        if (accepted && type == QEvent::Drop)
+            DropRowOnRow(FStations->CurrentRow(), row);
+    }
+    if (accepted)
+        drop->acceptProposedAction();
+    else
+        drop->ignore();
+    // The list never moves its own items: the database does.
+    return true;
+}
+
+// ---- GSD files ----
+
+bool TTheProfiMstr_Form::InstallGSDFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    const QString folder = InstallFolder();
+    if (!CopyInto(path, folder))
+        return false;
+    THourglass hourglass;
+    try {
+        auto file = std::make_shared<const TGSDFile>(QDir(folder).filePath(QFileInfo(path).fileName()));
+        TheGSDLibrary().AddFile(std::move(file));
+    } catch (const Exception&) {
+        // The reader showed its message; the copy stays in the folder.
+        return false;
+    }
+    BuildCatalogue();
+    return true;
+}
+
+bool TTheProfiMstr_Form::InstallPictureFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile() || !CopyInto(path, InstallFolder()))
+        return false;
+    ShowMessage(QStringLiteral("Graphic file successfully installed."));
+    return true;
+}
+
+void TTheProfiMstr_Form::InstallGSDFileCommand()
+{
+    QString path;
+    if (!ChooseFile(QStringLiteral("Locate Profibus GSD File..."), GSDFilter, path) || !InstallGSDFile(path))
+        return;
+    if (MessageDlg(QStringLiteral("GSD file successfully installed. Is there an accompanying .bmp or .dib file?"),
+                   TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+        return;
+    QString picture;
+    if (ChooseFile(QStringLiteral("Locate Profibus bitmap file..."),
+                   QStringLiteral("Graphic Files (*.bmp *.dib *.BMP *.DIB)"), picture))
+        InstallPictureFile(picture);
+}
+
+void TTheProfiMstr_Form::ViewGSDFileCommand()
+{
+    QString path;
+    if (ChooseFile(QStringLiteral("Locate Profibus GS* File..."), GSDFilter, path) && OnViewFile)
+        OnViewFile(path);
+}
+
+void TTheProfiMstr_Form::ViewGSDFile(const TGSDFile& file)
+{
+    if (OnViewFile)
+        OnViewFile(file.GetPath());
+}
+
+bool TTheProfiMstr_Form::UninstallGSDFile(const std::shared_ptr<const TGSDFile>& file)
+{
+    if (!file ||
+        MessageDlg(QStringLiteral("Are you sure you want to delete the file ") + file->GetPath() + QStringLiteral("?"),
+                   TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+        return false;
+    if (!QFile::remove(file->GetPath()))
+        return false;
+    {
+        THourglass hourglass;
+        FDatabase->SaveToFile();
+        FSaveOnClose = false;
+        reject();
+        // Slaves of the file keep their copy of it until they go.
+        TheGSDLibrary().RemoveFile(file.get());
+    }
+    if (OnReloadMappings)
+        OnReloadMappings();
+    return true;
+}

@@ -1,0 +1,739 @@
+#include "views/profibus/ProfibusPropertiesForm.h"
+
+#include "foundation/services/Prompt.h"
+#include "gateways/profibus/ProfibusDatabase.h"
+#include "gateways/profibus/ProfibusEditing.h"
+#include "gateways/profibus/ProfibusModules.h"
+#include "views/profibus/ProfibusListWidget.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr std::array<quint8, TTheProfiModuleProperties_Form::AlarmCount> AlarmBits{0x20, 0x40, 0x80, 0x08,
+                                                                                   0x04, 0x10, 0x01};
+constexpr quint8 ActiveFlag = 0x80;
+constexpr quint8 AlarmSAP50Flag = 0x02;
+
+QDialogButtonBox* OkCancel(TForm_Base* form, QLayout* layout, const std::function<void()>& ok,
+                           const std::function<void()>& cancel)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, form);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, form, [form, ok] {
+        ok();
+        form->accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, form, [form, cancel] {
+        cancel();
+        form->reject();
+    });
+    return buttons;
+}
+
+// The station addresses "0" .. "125" without those of the other stations,
+// the slave's own selected.
+void FillAddressList(QListWidget& list, const TProfibusDatabaseEntry& slave)
+{
+    const TProfibusDatabase& database = slave.Database();
+    QList<int> taken{database.GetMasterByte(ProfibusMaster::FDLAdd)};
+    for (int n = 0; n < database.SlaveCount(); ++n)
+        if (database.GetSlave(n) != &slave)
+            taken << database.GetSlave(n)->NodeAddress();
+    list.clear();
+    for (int address = 0; address <= 125; ++address)
+        if (!taken.contains(address))
+            list.addItem(QString::number(address));
+    const auto own = list.findItems(QString::number(slave.NodeAddress()), Qt::MatchExactly);
+    list.setCurrentItem(own.isEmpty() ? nullptr : own.first());
+}
+
+} // namespace
+
+// ---- Group assignment ----
+
+TTheProfiGroups_Form::TTheProfiGroups_Form(QWidget* owner) : TForm_Base(owner)
+{
+    auto* layout = new QVBoxLayout(this);
+    FName = new QLabel(this);
+    FName->setObjectName(QStringLiteral("SlaveName_Label"));
+    layout->addWidget(FName);
+    auto* supported = new QHBoxLayout;
+    FSyncSupp = new QCheckBox(QStringLiteral("Sync"), this);
+    FFreezeSupp = new QCheckBox(QStringLiteral("Freeze"), this);
+    FSyncSupp->setEnabled(false);
+    FFreezeSupp->setEnabled(false);
+    supported->addWidget(FSyncSupp);
+    supported->addWidget(FFreezeSupp);
+    layout->addLayout(supported);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Group"), this), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("SYNC"), this), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("FREEZE"), this), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Member"), this), 0, 3);
+    for (std::size_t g = 0; g < 8; ++g) {
+        const int row = int(g) + 1;
+        grid->addWidget(new QLabel(QStringLiteral("Group %1").arg(row), this), row, 0);
+        FSync[g] = new QCheckBox(this);
+        FFreeze[g] = new QCheckBox(this);
+        FGroups[g] = new QCheckBox(this);
+        FSync[g]->setEnabled(false);
+        FFreeze[g]->setEnabled(false);
+        grid->addWidget(FSync[g], row, 1);
+        grid->addWidget(FFreeze[g], row, 2);
+        grid->addWidget(FGroups[g], row, 3);
+    }
+    layout->addLayout(grid);
+    OkCancel(
+        this, layout, [this] { ApplyOK(); }, [] {});
+}
+
+int TTheProfiGroups_Form::ShowFor(TProfibusDatabaseEntry& slave)
+{
+    Open(slave);
+    return exec();
+}
+
+void TTheProfiGroups_Form::Open(TProfibusDatabaseEntry& slave)
+{
+    FSlave = &slave;
+    const TGSDFile* file = slave.GetGSDFile().get();
+    const QString model = file != nullptr ? file->ModelName : QString();
+    setWindowTitle(QStringLiteral("Group Assignment for ") + model);
+    FName->setText(model);
+    FSyncSupp->setChecked(file != nullptr && file->SyncModeSupp);
+    FFreezeSupp->setChecked(file != nullptr && file->FreezeModeSupp);
+    const TProfibusDatabase& database = slave.Database();
+    const quint8 groups = slave.GetRecordByte(ProfibusSlave::GroupIdent);
+    for (int g = 0; g < 8; ++g) {
+        FSync[std::size_t(g)]->setChecked((database.GetMasterByte(ProfibusMaster::SyncGroups) >> g) & 1);
+        FFreeze[std::size_t(g)]->setChecked((database.GetMasterByte(ProfibusMaster::FreezeGroups) >> g) & 1);
+        FGroups[std::size_t(g)]->setChecked((groups >> g) & 1);
+    }
+}
+
+void TTheProfiGroups_Form::ApplyOK()
+{
+    quint8 groups = 0;
+    for (int g = 0; g < 8; ++g)
+        groups |= FGroups[std::size_t(g)]->isChecked() ? quint8(1 << g) : 0;
+    if (FSlave->GetRecordByte(ProfibusSlave::GroupIdent) == groups)
+        return;
+    FSlave->SetRecordByte(ProfibusSlave::GroupIdent, groups);
+    FSlave->Database().SetModified(true);
+}
+
+// ---- Slave and module properties ----
+
+TTheProfiModuleProperties_Form::TTheProfiModuleProperties_Form(QWidget* owner) : TForm_Base(owner)
+{
+    auto* layout = new QVBoxLayout(this);
+    FPages = new QTabWidget(this);
+    layout->addWidget(FPages);
+
+    // General
+    FGeneralPage = new QWidget(FPages);
+    auto* general = new QHBoxLayout(FGeneralPage);
+    FNodeAddress = new QListWidget(FGeneralPage);
+    auto* addressBox = new QGroupBox(QStringLiteral("Station Address"), FGeneralPage);
+    (new QVBoxLayout(addressBox))->addWidget(FNodeAddress);
+    general->addWidget(addressBox);
+    auto* details = new QFormLayout;
+    general->addLayout(details);
+    const auto label = [&](const QString& caption, QLabel*& target) {
+        target = new QLabel(FGeneralPage);
+        details->addRow(caption, target);
+    };
+    label(QStringLiteral("GSD File:"), FGSD);
+    label(QStringLiteral("Vendor:"), FVendor);
+    label(QStringLiteral("Family:"), FFamily);
+    label(QStringLiteral("Model:"), FModel);
+    label(QStringLiteral("Highest Baud Rate:"), FMaxBaud);
+    FSlaveName = new QLineEdit(FGeneralPage);
+    FSlaveName->setReadOnly(true);
+    details->addRow(QStringLiteral("Name:"), FSlaveName);
+    FAutoBaud = new QCheckBox(QStringLiteral("Auto Baud supported"), FGeneralPage);
+    FSyncSupp = new QCheckBox(QStringLiteral("Sync supported"), FGeneralPage);
+    FFreezeSupp = new QCheckBox(QStringLiteral("Freeze supported"), FGeneralPage);
+    for (QCheckBox* box : {FAutoBaud, FSyncSupp, FFreezeSupp}) {
+        box->setEnabled(false);
+        details->addRow(box);
+    }
+    FActivate = new QCheckBox(QStringLiteral("Activate Slave .........."), FGeneralPage);
+    FWatchdog = new QCheckBox(QStringLiteral("  Watchdog Enabled"), FGeneralPage);
+    details->addRow(FActivate);
+    details->addRow(FWatchdog);
+    FGroupAssignment = new QPushButton(QStringLiteral("Group Assignment"), FGeneralPage);
+    details->addRow(FGroupAssignment);
+    FPages->addTab(FGeneralPage, QStringLiteral("General"));
+    connect(FGroupAssignment, &QPushButton::clicked, this, [this] {
+        TTheProfiGroups_Form groups(this);
+        groups.ShowFor(*FSlave);
+    });
+
+    // DPV1
+    FDPV1Page = new QWidget(FPages);
+    auto* dpv1 = new QVBoxLayout(FDPV1Page);
+    FDPV1 = new QCheckBox(QStringLiteral("Activate DPV1"), FDPV1Page);
+    dpv1->addWidget(FDPV1);
+    FDPV1Group = new QGroupBox(FDPV1Page);
+    dpv1->addWidget(FDPV1Group);
+    auto* dpv1Layout = new QFormLayout(FDPV1Group);
+    FMaxChannelDataLen = new QSpinBox(FDPV1Group);
+    FDiagUpdDelay = new QSpinBox(FDPV1Group);
+    for (QSpinBox* box : {FMaxChannelDataLen, FDiagUpdDelay}) {
+        box->setRange(0, 255);
+        box->setReadOnly(true);
+    }
+    dpv1Layout->addRow(QStringLiteral("Max Channel Data Length"), FMaxChannelDataLen);
+    dpv1Layout->addRow(QStringLiteral("Diagnostic Update Delay"), FDiagUpdDelay);
+    const QStringList alarms{QStringLiteral("Diagnostic Alarm"),
+                             QStringLiteral("Process Alarm"),
+                             QStringLiteral("Pull Plug Alarm"),
+                             QStringLiteral("Status Alarm"),
+                             QStringLiteral("Update Alarm"),
+                             QStringLiteral("Manufacturer Specific Alarm"),
+                             QStringLiteral("Expected and Actual Configuration may differ .....")};
+    for (std::size_t a = 0; a < AlarmCount; ++a) {
+        FAlarms[a] = new QCheckBox(alarms[qsizetype(a)], FDPV1Group);
+        dpv1Layout->addRow(FAlarms[a]);
+        connect(FAlarms[a], &QCheckBox::clicked, this, [this, a] {
+            // A required alarm stays greyed whatever the click.
+            if (FRequired[a])
+                FAlarms[a]->setCheckState(Qt::PartiallyChecked);
+        });
+    }
+    FExtraAlarmSAPBox = new QGroupBox(FDPV1Group);
+    auto* sapLayout = new QVBoxLayout(FExtraAlarmSAPBox);
+    FExtraAlarmSAP = new QButtonGroup(FExtraAlarmSAPBox);
+    const QStringList saps{QStringLiteral("Master alarm via SAP 51"), QStringLiteral("Master alarm via SAP 50")};
+    for (int i = 0; i < saps.size(); ++i) {
+        auto* button = new QRadioButton(saps[i], FExtraAlarmSAPBox);
+        FExtraAlarmSAP->addButton(button, i);
+        sapLayout->addWidget(button);
+    }
+    dpv1Layout->addRow(FExtraAlarmSAPBox);
+    FAlarmCount = new QComboBox(FDPV1Group);
+    dpv1Layout->addRow(QStringLiteral("Maximum active alarms"), FAlarmCount);
+    FPages->addTab(FDPV1Page, QStringLiteral("DPV1"));
+    connect(FDPV1, &QCheckBox::toggled, FDPV1Group, &QWidget::setEnabled);
+
+    // Parameter assignment
+    FParameterPage = new QWidget(FPages);
+    auto* parameters = new QVBoxLayout(FParameterPage);
+    FParameters = new TProfibusListWidget(FParameterPage);
+    FParameters->SetColumns({{QString(), 0}, {QStringLiteral("Parameter"), 200}, {QStringLiteral("Value"), 150}});
+    FHex = new TProfibusListWidget(FParameterPage);
+    QList<TProfibusListColumn> hexColumns{{QString(), 150}};
+    for (int c = 0; c < 8; ++c)
+        hexColumns.append({QString::number(c), 30});
+    FHex->SetColumns(hexColumns);
+    parameters->addWidget(FParameters);
+    parameters->addWidget(FHex);
+    FValueEditor = new QComboBox(FParameters->viewport());
+    FValueEditor->setEditable(true);
+    FValueEditor->hide();
+    FHexEditor = new QLineEdit(FHex->viewport());
+    FHexEditor->hide();
+    FPages->addTab(FParameterPage, QStringLiteral("Parameter Assignment"));
+    connect(FParameters, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item, int column) {
+        if (column == 2)
+            EditParameterValue(FParameters->indexOfTopLevelItem(item));
+        else
+            FValueEditor->hide();
+    });
+    connect(FValueEditor, &QComboBox::activated, this, [this] { EndParameterValueEdit(); });
+    connect(FValueEditor->lineEdit(), &QLineEdit::editingFinished, this, [this] { EndParameterValueEdit(); });
+    connect(FParameters->verticalScrollBar(), &QScrollBar::valueChanged, FValueEditor, &QWidget::hide);
+    connect(FHex, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item, int column) {
+        if (column >= 1 && column <= 8)
+            EditHexByte(FHex->indexOfTopLevelItem(item), column - 1);
+        else
+            FHexEditor->hide();
+    });
+    connect(FHexEditor, &QLineEdit::editingFinished, this, [this] { EndHexByteEdit(); });
+
+    // Common (modules)
+    FCommonPage = new QWidget(FPages);
+    auto* common = new QVBoxLayout(FCommonPage);
+    FIOType = new QComboBox(FCommonPage);
+    FIOType->addItems({QStringLiteral("Empty Slot"), QStringLiteral("Input"), QStringLiteral("Output"),
+                       QStringLiteral("Output + Input")});
+    common->addWidget(FIOType);
+    const auto ioGroup = [&](const QString& title, QGroupBox*& group, QLineEdit*& start, QLineEdit*& end,
+                             QSpinBox*& length, QComboBox*& unit, QComboBox*& consistent) {
+        group = new QGroupBox(title, FCommonPage);
+        auto* form = new QFormLayout(group);
+        start = new QLineEdit(group);
+        end = new QLineEdit(group);
+        end->setReadOnly(true);
+        length = new QSpinBox(group);
+        length->setRange(0, 64);
+        unit = new QComboBox(group);
+        unit->addItems({QStringLiteral("Byte"), QStringLiteral("Word")});
+        consistent = new QComboBox(group);
+        consistent->addItems({QStringLiteral("Unit"), QStringLiteral("Total Length")});
+        form->addRow(QStringLiteral("Start"), start);
+        form->addRow(QStringLiteral("End"), end);
+        form->addRow(QStringLiteral("Length"), length);
+        form->addRow(QStringLiteral("Unit"), unit);
+        form->addRow(QStringLiteral("Consistency"), consistent);
+        common->addWidget(group);
+    };
+    ioGroup(QStringLiteral("Input"), FInputGroup, FInputStart, FInputEnd, FInputLength, FInputUnit, FInputConsistent);
+    ioGroup(QStringLiteral("Output"), FOutputGroup, FOutputStart, FOutputEnd, FOutputLength, FOutputUnit,
+            FOutputConsistent);
+    FManSpecific = new QLineEdit(FCommonPage);
+    FManSpecific->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f ,]*")), FManSpecific));
+    common->addWidget(new QLabel(QStringLiteral("Manufacturer Specific Data (MAX 14 Bytes Hexadecimal)"), FCommonPage));
+    common->addWidget(FManSpecific);
+    FPages->addTab(FCommonPage, QStringLiteral("Common"));
+    connect(FIOType, &QComboBox::currentIndexChanged, this, [this] { IOTypeChanged(); });
+    connect(FInputStart, &QLineEdit::editingFinished, this, [this] { InputFieldsChanged(); });
+    connect(FInputLength, &QSpinBox::valueChanged, this, [this] { InputFieldsChanged(); });
+    connect(FInputUnit, &QComboBox::currentIndexChanged, this, [this] { InputFieldsChanged(); });
+    connect(FOutputStart, &QLineEdit::editingFinished, this, [this] { OutputFieldsChanged(); });
+    connect(FOutputLength, &QSpinBox::valueChanged, this, [this] { OutputFieldsChanged(); });
+    connect(FOutputUnit, &QComboBox::currentIndexChanged, this, [this] { OutputFieldsChanged(); });
+    connect(FManSpecific, &QLineEdit::editingFinished, this, [this] { ManufacturerDataLeft(); });
+
+    OkCancel(
+        this, layout, [this] { ApplyOK(); }, [this] { ApplyCancel(); });
+}
+
+TTheProfiModuleProperties_Form::~TTheProfiModuleProperties_Form() = default;
+
+int TTheProfiModuleProperties_Form::ShowForSlave(TProfibusDatabaseEntry& slave)
+{
+    OpenSlave(slave);
+    return exec();
+}
+
+int TTheProfiModuleProperties_Form::ShowForModule(TModule& module)
+{
+    OpenModule(module);
+    return exec();
+}
+
+void TTheProfiModuleProperties_Form::OpenSlave(TProfibusDatabaseEntry& slave)
+{
+    FSlave = &slave;
+    FModule = nullptr;
+    FFilling = true;
+    setWindowTitle(QStringLiteral("Module Properties"));
+    const TGSDFile* file = slave.GetGSDFile().get();
+    const bool dpv1 = file != nullptr && file->DPV1Slave;
+    FPages->setTabVisible(FPages->indexOf(FCommonPage), false);
+    FPages->setTabVisible(FPages->indexOf(FGeneralPage), true);
+    FPages->setTabVisible(FPages->indexOf(FParameterPage), true);
+    FPages->setTabVisible(FPages->indexOf(FDPV1Page), dpv1);
+    FPages->setCurrentWidget(FGeneralPage);
+    FillAddressList(*FNodeAddress, slave);
+    ShowParameters();
+    FGSD->setText(file != nullptr ? file->GetPath() : QString());
+    FVendor->setText(file != nullptr ? file->VendorName : QString());
+    FFamily->setText(file != nullptr ? SlaveFamilyNames().value(CatalogueFamily(*file)) : QString());
+    FModel->setText(file != nullptr ? file->ModelName : QString());
+    FSlaveName->setText(FModel->text());
+    FMaxBaud->setText(file != nullptr ? file->HighestBaudRateText() : QString());
+    FAutoBaud->setChecked(file != nullptr && file->AutoBaudSupp);
+    FSyncSupp->setChecked(file != nullptr && file->SyncModeSupp);
+    FFreezeSupp->setChecked(file != nullptr && file->FreezeModeSupp);
+    FGroupAssignment->setEnabled(file != nullptr && (file->SyncModeSupp || file->FreezeModeSupp));
+    FActivate->setChecked(slave.GetRecordByte(ProfibusSlave::SlFlag) & ActiveFlag);
+    FWatchdog->setChecked(slave.WatchdogOn());
+    if (dpv1) {
+        const quint8 status1 = slave.GetUserPrmByte(0);
+        const quint8 status2 = slave.GetUserPrmByte(1);
+        FDPV1->setChecked(status1 & 0x80);
+        FDPV1Group->setEnabled(FDPV1->isChecked());
+        FMaxChannelDataLen->setValue(file->C1MaxDataLen);
+        FDiagUpdDelay->setValue(slave.GetRecordByte(ProfibusSlave::DiagUpdDelay));
+        const std::array<std::pair<bool, bool>, AlarmCount> support{
+            std::pair{file->DiagnosticAlarmSupp, file->DiagnosticAlarmRequired},
+            std::pair{file->ProcessAlarmSupp, file->ProcessAlarmRequired},
+            std::pair{file->PullPlugAlarmSupp, file->PullPlugAlarmRequired},
+            std::pair{file->StatusAlarmSupp, file->StatusAlarmRequired},
+            std::pair{file->UpdateAlarmSupp, file->UpdateAlarmRequired},
+            std::pair{file->ManufacturerSpecificAlarmSupp, file->ManufacturerSpecificAlarmRequired},
+            std::pair{file->CheckCfgMode, false}};
+        for (std::size_t a = 0; a < AlarmCount; ++a) {
+            FRequired[a] = support[a].second;
+            FAlarms[a]->setTristate(FRequired[a]);
+            if (FRequired[a]) {
+                FAlarms[a]->setEnabled(true);
+                FAlarms[a]->setCheckState(Qt::PartiallyChecked);
+            } else {
+                FAlarms[a]->setEnabled(support[a].first);
+                FAlarms[a]->setChecked(status2 & AlarmBits[a]);
+            }
+        }
+        FExtraAlarmSAPBox->setEnabled(file->ExtraAlarmSAPSupp);
+        FExtraAlarmSAP->button((slave.GetRecordByte(ProfibusSlave::SlFlag) & AlarmSAP50Flag) ? 1 : 0)->setChecked(true);
+        FAlarmCount->clear();
+        FAlarmCount->addItems(AlarmCountRows(*file));
+        FAlarmCount->setCurrentIndex(AlarmModeRow(*file, slave.GetUserPrmByte(2) & 0x07));
+    }
+    FFilling = false;
+}
+
+void TTheProfiModuleProperties_Form::ShowParameters()
+{
+    FValueEditor->hide();
+    FHexEditor->hide();
+    if (FModule != nullptr)
+        FModule->ShowPrmData(*FParameters, *FHex);
+    else if (FSlave != nullptr)
+        FSlave->ShowPrmData(*FParameters, *FHex);
+}
+
+void TTheProfiModuleProperties_Form::EditParameterValue(int row)
+{
+    const TProfibusRowData data = FParameters->RowData(row);
+    const auto* parameter = std::get_if<TPrmValueRow>(&data);
+    if (parameter == nullptr) {
+        FValueEditor->hide();
+        return;
+    }
+    FValueRow = row;
+    const TPrmValueEditor editor = BeginEdit(*parameter);
+    FValueEditor->blockSignals(true);
+    FValueEditor->clear();
+    FValueEditor->setEditable(!editor.IsList);
+    FValueEditor->addItems(editor.Items);
+    if (editor.IsList)
+        FValueEditor->setCurrentIndex(editor.Selected);
+    else
+        FValueEditor->setEditText(editor.Text);
+    FValueEditor->blockSignals(false);
+    const QRect cell = FParameters->visualItemRect(FParameters->topLevelItem(row));
+    const int left = FParameters->header()->sectionPosition(2);
+    FValueEditor->setGeometry(left, cell.top(), FParameters->columnWidth(2), cell.height() + 4);
+    FValueEditor->show();
+    FValueEditor->setFocus();
+}
+
+void TTheProfiModuleProperties_Form::EndParameterValueEdit()
+{
+    if (FValueEditor->isHidden() || FValueRow < 0)
+        return;
+    TProfibusRowData data = FParameters->RowData(FValueRow);
+    auto* parameter = std::get_if<TPrmValueRow>(&data);
+    FValueEditor->hide();
+    if (parameter == nullptr)
+        return;
+    try {
+        EndEdit(*parameter, FValueEditor->isEditable() ? -1 : FValueEditor->currentIndex(),
+                FValueEditor->currentText());
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    }
+    ShowParameters();
+}
+
+void TTheProfiModuleProperties_Form::EditHexByte(int row, int column)
+{
+    QTreeWidgetItem* item = FHex->topLevelItem(row);
+    if (item == nullptr || item->text(column + 1).isEmpty()) {
+        FHexEditor->hide();
+        return;
+    }
+    FHexByte = row * 8 + column;
+    FHexEditor->setText(item->text(column + 1));
+    const QRect cell = FHex->visualItemRect(item);
+    FHexEditor->setGeometry(FHex->header()->sectionPosition(column + 1), cell.top(), FHex->columnWidth(column + 1),
+                            cell.height() + 4);
+    FHexEditor->show();
+    FHexEditor->setFocus();
+}
+
+void TTheProfiModuleProperties_Form::EndHexByteEdit()
+{
+    if (FHexEditor->isHidden() || FHexByte < 0)
+        return;
+    FHexEditor->hide();
+    try {
+        const quint8 value = ParseHexPrmByte(FHexEditor->text());
+        if (FModule != nullptr)
+            FModule->SetPrmByte(FHexByte, value);
+        else
+            FSlave->SetUserPrmByte(FHexByte, value);
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    }
+    ShowParameters();
+}
+
+void TTheProfiModuleProperties_Form::OpenModule(TModule& module)
+{
+    FModule = &module;
+    FSlave = &module.Owner().Slave();
+    FFilling = true;
+    setWindowTitle(QStringLiteral("Module Properties - ") + module.GetName());
+    for (QWidget* page : {FGeneralPage, FDPV1Page})
+        FPages->setTabVisible(FPages->indexOf(page), false);
+    FPages->setTabVisible(FPages->indexOf(FCommonPage), true);
+    FPages->setTabVisible(FPages->indexOf(FParameterPage), module.Identifier().ExtModulePrmDataLen > 0);
+    FPages->setCurrentWidget(FCommonPage);
+    const bool universal = module.UniversalIdentifier() != nullptr;
+    if (universal)
+        module.MarkUsage(false, true, true);
+    const TGSDModule& identifier = module.Identifier();
+    const int in = module.InputLength();
+    const int out = module.OutputLength();
+    FIOType->setCurrentIndex((in > 0 ? 1 : 0) + (out > 0 ? 2 : 0));
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{FIOType, FManSpecific, FInputLength, FInputUnit, FInputConsistent,
+                                         FOutputLength, FOutputUnit, FOutputConsistent})
+        control->setEnabled(universal);
+    FInputUnit->setCurrentIndex(identifier.InputWord == 1 ? 1 : 0);
+    FOutputUnit->setCurrentIndex(identifier.OutputWord == 1 ? 1 : 0);
+    FInputConsistent->setCurrentIndex(identifier.InputConsistency == 1 ? 1 : 0);
+    FOutputConsistent->setCurrentIndex(identifier.OutputConsistency == 1 ? 1 : 0);
+    const std::array<int, 2> lengths{in, out};
+    const std::array<int, 2> starts{module.InputAddress(), module.OutputAddress()};
+    const std::array<QLineEdit*, 2> startEdits{FInputStart, FOutputStart};
+    const std::array<QLineEdit*, 2> endEdits{FInputEnd, FOutputEnd};
+    const std::array<QSpinBox*, 2> lengthEdits{FInputLength, FOutputLength};
+    const std::array<QComboBox*, 2> units{FInputUnit, FOutputUnit};
+    const std::array<QGroupBox*, 2> groups{FInputGroup, FOutputGroup};
+    for (std::size_t side = 0; side < 2; ++side) {
+        const int unit = units[side]->currentIndex();
+        groups[side]->setVisible(lengths[side] > 0);
+        startEdits[side]->setText(QString::number(lengths[side] > 0 ? starts[side] : 0));
+        endEdits[side]->setText(QString::number(lengths[side] > 0 ? starts[side] + lengths[side] - 1 : 0));
+        lengthEdits[side]->setValue(unit == 1 ? lengths[side] / 2 : lengths[side]);
+        FStart[side] = FStartAtOpening[side] = lengths[side] > 0 ? starts[side] : 0;
+        FLength[side] = lengthEdits[side]->value();
+        FUnit[side] = unit;
+    }
+    FManSpecific->setText(ManufacturerDataText(identifier.ManufacturerBytes()));
+    ShowParameters();
+    FFilling = false;
+}
+
+void TTheProfiModuleProperties_Form::IOTypeChanged()
+{
+    if (FFilling || FModule == nullptr)
+        return;
+    const int type = FIOType->currentIndex();
+    ShowGroup(true, type == 1 || type == 3, true);
+    ShowGroup(false, type == 2 || type == 3, true);
+}
+
+void TTheProfiModuleProperties_Form::ShowGroup(bool input, bool visible, bool reset)
+{
+    QGroupBox* group = input ? FInputGroup : FOutputGroup;
+    const bool wasVisible = group->isVisibleTo(this);
+    group->setVisible(visible);
+    if (!visible || wasVisible || !reset)
+        return;
+    const std::size_t side = input ? 0 : 1;
+    FFilling = true;
+    int start = 0;
+    if (!FSlave->Database().FindFreeArea(start, 1, input))
+        start = 0;
+    (input ? FInputLength : FOutputLength)->setValue(1);
+    (input ? FInputUnit : FOutputUnit)->setCurrentIndex(0);
+    (input ? FInputConsistent : FOutputConsistent)->setCurrentIndex(0);
+    (input ? FInputStart : FOutputStart)->setText(QString::number(start));
+    (input ? FInputEnd : FOutputEnd)->setText(QString::number(start));
+    FStart[side] = start;
+    FLength[side] = 1;
+    FUnit[side] = 0;
+    FFilling = false;
+}
+
+void TTheProfiModuleProperties_Form::IOFieldsChanged(bool input)
+{
+    if (FFilling || FModule == nullptr)
+        return;
+    const std::size_t side = input ? 0 : 1;
+    QLineEdit* startEdit = input ? FInputStart : FOutputStart;
+    QLineEdit* endEdit = input ? FInputEnd : FOutputEnd;
+    QSpinBox* lengthEdit = input ? FInputLength : FOutputLength;
+    QComboBox* unitList = input ? FInputUnit : FOutputUnit;
+    TProfibusDatabase& database = FSlave->Database();
+    bool ok = false;
+    int start = startEdit->text().trimmed().toInt(&ok);
+    const auto restore = [&] {
+        FFilling = true;
+        startEdit->setText(QString::number(FStart[side]));
+        lengthEdit->setValue(FLength[side]);
+        unitList->setCurrentIndex(FUnit[side]);
+        FFilling = false;
+    };
+    const auto show = [&](int at, int bytes) {
+        FFilling = true;
+        startEdit->setText(QString::number(at));
+        endEdit->setText(QString::number(at + bytes - 1));
+        FFilling = false;
+        FStart[side] = at;
+        FLength[side] = lengthEdit->value();
+        FUnit[side] = unitList->currentIndex();
+    };
+    const QString question =
+        QStringLiteral("Some or all of the specified address range is used or invalid. Set to next valid address?");
+    if (FModule->UniversalIdentifier() != nullptr) {
+        if (ok && start == FStart[side] && lengthEdit->value() == FLength[side] &&
+            unitList->currentIndex() == FUnit[side])
+            return;
+        if (!ok) {
+            restore();
+            return;
+        }
+        const int bytes = unitList->currentIndex() == 1 ? 2 * lengthEdit->value() : lengthEdit->value();
+        bool placed = false;
+        if (database.IsAreaFree(start, bytes, input)) {
+            const int otherIn = input ? 0 : FModule->InputLength();
+            const int otherOut = input ? FModule->OutputLength() : 0;
+            placed = FSlave->CheckSlaveIOLimits(input ? bytes - FModule->InputLength() + otherIn : otherIn,
+                                                input ? otherOut : bytes - FModule->OutputLength() + otherOut);
+        } else if (MessageDlg(question, TMsgDlgType::mtConfirmation, mbOKCancel) == mrOk) {
+            placed = database.FindFreeArea(start, bytes, input);
+        }
+        if (placed)
+            show(start, bytes);
+        else
+            restore();
+        return;
+    }
+    const int bytes = input ? FModule->InputLength() : FModule->OutputLength();
+    if (!ok) {
+        MessageDlg(input ? QStringLiteral("Invalid Input Address. Unable to save.")
+                         : QStringLiteral("Invalid Output Address. Unable to save."),
+                   TMsgDlgType::mtWarning, mbOK);
+        restore();
+        return;
+    }
+    if (start == FStart[side])
+        return;
+    const int current = input ? FModule->InputAddress() : FModule->OutputAddress();
+    const bool free = input ? FModule->SetInputAddress(start, false) : FModule->SetOutputAddress(start, false);
+    if (!free) {
+        if (MessageDlg(question, TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk) {
+            restore();
+            return;
+        }
+        database.MarkArea(current, bytes, input, false);
+        const bool found = database.FindFreeArea(start, bytes, input);
+        database.MarkArea(current, bytes, input, true);
+        if (!found) {
+            restore();
+            return;
+        }
+    }
+    show(start, bytes);
+}
+
+void TTheProfiModuleProperties_Form::ManufacturerDataLeft()
+{
+    FManSpecific->setText(ManufacturerDataText(ParseManufacturerData(FManSpecific->text())));
+}
+
+void TTheProfiModuleProperties_Form::ApplyOK()
+{
+    if (FModule != nullptr)
+        ApplyModule();
+    else if (FSlave != nullptr)
+        ApplySlave();
+}
+
+void TTheProfiModuleProperties_Form::ApplyCancel()
+{
+    FValueEditor->hide();
+    FHexEditor->hide();
+    if (FModule != nullptr && FModule->UniversalIdentifier() != nullptr)
+        FModule->MarkUsage(true, true, true);
+}
+
+void TTheProfiModuleProperties_Form::ApplySlave()
+{
+    TProfibusDatabaseEntry& slave = *FSlave;
+    TProfibusDatabase& database = slave.Database();
+    if (FNodeAddress->currentItem() != nullptr)
+        slave.SetNodeAddress(FNodeAddress->currentItem()->text().toInt());
+    if (slave.WatchdogOn() != FWatchdog->isChecked()) {
+        slave.SetWatchdogOn(FWatchdog->isChecked());
+        database.SetModified(true);
+    }
+    const auto setFlag = [&](quint8 bit, bool on) {
+        const quint8 old = slave.GetRecordByte(ProfibusSlave::SlFlag);
+        const auto flags = static_cast<quint8>(on ? old | bit : old & ~bit);
+        if (flags != old) {
+            slave.SetRecordByte(ProfibusSlave::SlFlag, flags);
+            database.SetModified(true);
+        }
+    };
+    setFlag(ActiveFlag, FActivate->isChecked());
+    const TGSDFile* file = slave.GetGSDFile().get();
+    if (file == nullptr || !file->DPV1Slave)
+        return;
+    quint8 status1 = slave.GetUserPrmByte(0);
+    status1 = static_cast<quint8>((status1 & ~(0x80 | 0x40 | 0x04)) | (FDPV1->isChecked() ? 0x80 : 0) |
+                                  (file->FailSafe ? 0x40 : 0));
+    slave.SetUserPrmByte(0, status1);
+    quint8 status2 = slave.GetUserPrmByte(1) & 0x02;
+    for (std::size_t a = 0; a < AlarmCount; ++a)
+        if (FAlarms[a]->checkState() != Qt::Unchecked)
+            status2 |= AlarmBits[a];
+    slave.SetUserPrmByte(1, status2);
+    setFlag(AlarmSAP50Flag, FExtraAlarmSAP->checkedId() == 1);
+    if (FAlarmCount->currentIndex() >= 0) {
+        const int mode = AlarmModeOfRow(*file, FAlarmCount->currentIndex());
+        const quint8 status3 = slave.GetUserPrmByte(2);
+        if ((status3 & 0x07) != mode) {
+            const auto changed = static_cast<quint8>((status3 & ~0x07) | (mode & 0x07));
+            slave.SetUserPrmByte(2, changed);
+            slave.SetRecordByte(ProfibusSlave::AlarmMode, changed);
+            database.SetModified(true);
+        }
+    }
+}
+
+void TTheProfiModuleProperties_Form::ApplyModule()
+{
+    TModule& module = *FModule;
+    if (TGSDModule* universal = module.UniversalIdentifier()) {
+        TUniversalDefinition definition;
+        definition.IOType = FIOType->currentIndex();
+        definition.InputLength = FInputGroup->isVisibleTo(this) ? FInputLength->value() : 0;
+        definition.InputWords = FInputUnit->currentIndex() == 1;
+        definition.InputTotalConsistency = FInputConsistent->currentIndex() == 1;
+        definition.OutputLength = FOutputGroup->isVisibleTo(this) ? FOutputLength->value() : 0;
+        definition.OutputWords = FOutputUnit->currentIndex() == 1;
+        definition.OutputTotalConsistency = FOutputConsistent->currentIndex() == 1;
+        definition.ManufacturerBytes = ParseManufacturerData(FManSpecific->text());
+        universal->DefineUniversal(definition);
+        module.SetInputAddress(FStart[0], true);
+        module.SetOutputAddress(FStart[1], true);
+        module.Owner().Rebuild();
+        return;
+    }
+    bool changed = false;
+    if (module.InputLength() > 0 && FStart[0] != FStartAtOpening[0])
+        changed |= module.SetInputAddress(FStart[0], true);
+    if (module.OutputLength() > 0 && FStart[1] != FStartAtOpening[1])
+        changed |= module.SetOutputAddress(FStart[1], true);
+    if (changed)
+        module.Owner().Rebuild();
+}
