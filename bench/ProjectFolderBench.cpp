@@ -22,60 +22,12 @@ using namespace tarvix::bench;
 
 constexpr int UnitCount = 127;
 
-void AppendRow(TProjectTable table, const QString& id, const QString& unit, const QString& key)
-{
-    TCustomDB& wrapper = *GetTableWrapper(table);
-    wrapper.Append();
-    wrapper.SetFieldText(TCustomDB::FieldID, id);
-    wrapper.SetFieldBool(TCustomDB::FieldDeleted, false);
-    wrapper.SetFieldText(2, unit);
-    wrapper.SetFieldText(3, key);
-    wrapper.Post();
-}
-
 // Fills the open project with the rows and Unit elements of 127 units.
 void FillProject(TProject& project)
 {
     TXMLProject& document = *project.GetXMLProject();
-    for (int u = 1; u <= UnitCount; ++u) {
-        const QString unit = UnitID(u);
-        const QString n = QString::number(u);
-        UnitsDB()->WriteRecord({unit, QStringLiteral("Unit ") + n, n, QStringLiteral("360-K"), QStringLiteral("0.5"),
-                                QStringLiteral("1"), QStringLiteral("2.25"), QStringLiteral("3"), QStringLiteral("1;2"),
-                                QStringLiteral("1;2"), QStringLiteral("10"), QStringLiteral("4"), QStringLiteral("0"),
-                                0, QString()});
-        for (int a = 0; a < 2; ++a)
-            AddressDB()->WriteRecord({unit + QStringLiteral("A%1").arg(a), unit, QString::number(u + a * 128)});
-        for (int t = 1; t <= 16; ++t)
-            UpdateTimesDB()->WriteRecord({unit + QStringLiteral("T%1").arg(t), unit, QStringLiteral("DIN%1").arg(t),
-                                          QStringLiteral("00:00:01:00")});
-        for (int i = 1; i <= 4; ++i) {
-            AppendRow(TProjectTable::PulsedIn, unit + QStringLiteral("P%1").arg(i), unit, QString::number(i));
-            AppendRow(TProjectTable::Sensitivity, unit + QStringLiteral("S%1").arg(i), unit,
-                      QStringLiteral("AIN%1").arg(i));
-            AppendRow(TProjectTable::Dio, unit + QStringLiteral("D%1").arg(i), unit, QString::number(i));
-        }
-        for (int i = 1; i <= 2; ++i) {
-            AppendRow(TProjectTable::PulsedOut, unit + QStringLiteral("O%1").arg(i), unit, QString::number(i));
-            AppendRow(TProjectTable::Setpoints, unit + QStringLiteral("E%1").arg(i), unit, QString::number(i));
-        }
-        for (int m = 1; m <= 8; ++m)
-            MappingsDB()->WriteRecord({unit + QStringLiteral("M%1").arg(m), QStringLiteral("M%1").arg(m),
-                                       QStringLiteral("IO"), unit, QStringLiteral("DIN%1").arg(m), false,
-                                       QStringLiteral("#%1").arg(u % UnitCount + 1), QStringLiteral("DOT%1").arg(m),
-                                       QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
-                                       QStringLiteral("-1"), QStringLiteral("-1")});
-        if (u % 8 == 0) {
-            Rmts240cDB()->WriteRecord({0, unit + QStringLiteral("R"), QStringLiteral("#1"),
-                                       QStringLiteral("#%1").arg(u), QStringLiteral("#%1").arg(u - 1),
-                                       QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
-                                       QStringLiteral("-1"), true, false, false});
-            Maps240cDB()->WriteRecord({0, unit + QStringLiteral("G"), QStringLiteral("G") + n, QStringLiteral("DIN"),
-                                       unit + QStringLiteral("R"), QStringLiteral("DIN1"), n, QStringLiteral("-1")});
-        }
-        const TProjectUnitNodes parts = AppendUnitElement(document, "360-K", QStringLiteral("Unit ") + n, unit);
-        TXMLBase::SetNodeText(parts.Note, QStringLiteral("Pump house ") + n);
-    }
+    for (int u = 1; u <= UnitCount; ++u)
+        AddUnitRows(document, u, UnitCount, "360-K", false);
     project.SaveToDatabase(false);
 }
 

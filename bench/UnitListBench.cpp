@@ -23,59 +23,12 @@ using namespace tarvix::bench;
 
 constexpr int MappingsPerUnit = 8;
 
-class TBenchMaps;
-
 class TBenchUnit : public TUnit
 {
 public:
     bool UsesDriverLibrary() const override { return true; }
     bool HasUnitDetails() const override { return false; }
     std::unique_ptr<IUnitMapList> CreateMaps() override;
-};
-
-// The routes of a unit's mappings, resolved again on every resolution.
-class TBenchMaps : public IUnitMapList
-{
-public:
-    explicit TBenchMaps(TUnit& unit) : FUnit(unit) {}
-
-    struct TRoute
-    {
-        QString Destination;
-        QStringList Repeaters;
-    };
-    std::vector<TRoute> Routes;
-
-    bool IsGatewayImage() const override { return false; }
-    bool IsPlainMappingList() const override { return true; }
-    void DeleteAllMappings(bool) override { Routes.clear(); }
-    void CopyMappingsFromUnit(const QString&) override {}
-    bool HasGatewayDestination() const override { return false; }
-    bool ReferencesUnit(const TUnit*) const override { return false; }
-    void RemoveReferencesToUnit(const TUnit*) override {}
-    void ResolveAllUnitRefs() override
-    {
-        const TUnits* units = TUnits::AsUnits(TheUnitList());
-        for (TRoute& route : Routes) {
-            QStringList& r = route.Repeaters;
-            units->ResolveMappingUnitRefs(&FUnit, r[0], false, 2, route.Destination, r[4], r[3], r[2], r[1]);
-        }
-    }
-    void MarkOutputsInUse() override {}
-    QString FindUnknownRouteUnit() const override { return QString(); }
-    void RenameGatewayConfigFiles(quint16) override {}
-    void ChangeGatewayConfig(int) override {}
-    // Each Mapping row of the unit keeps its route.
-    void LoadMappingRow(int rowIndex) override
-    {
-        TMappingsRecord record;
-        if (MappingsDB()->ReadRecord(rowIndex, record))
-            Routes.push_back(
-                {record.TOADDR, {record.SANDF1, record.SANDF2, record.SANDF3, record.SANDF4, record.SANDF5}});
-    }
-
-private:
-    TUnit& FUnit;
 };
 
 std::unique_ptr<IUnitMapList> TBenchUnit::CreateMaps()

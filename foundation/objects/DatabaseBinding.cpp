@@ -12,7 +12,11 @@
 #include "foundation/services/Prompt.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
+#include <algorithm>
+
+#include <cstdint>
 #include <exception>
 
 namespace {
@@ -78,38 +82,79 @@ public:
     {
         if (!FBuilt)
             Build();
-        const QByteArray key = Key(name.toUtf8());
-        if (const auto found = FIndex.constFind(key); found != FIndex.constEnd())
-            return found.value();
+        // The name as UTF-8 with its NUL, without allocating for the usual
+        // short ASCII names.
+        QVarLengthArray<char, 64> utf8;
+        if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+            for (const QChar c : name)
+                utf8.append(static_cast<char>(c.unicode()));
+        } else {
+            const QByteArray bytes = name.toUtf8();
+            utf8.append(bytes.constData(), bytes.size());
+        }
+        utf8.append('\0');
+        const std::size_t hash = Hash(utf8.constData());
+        const auto found = FIndex.constFind(hash);
+        if (found != FIndex.constEnd() && SameName(found->name(), utf8.constData()))
+            return *found;
+        // Not indexed (or another name of the same hash, which the walk
+        // settles).
         TXMLNode element = TXMLBase::FindChildElement(FNode, name, false);
         if (!element)
             element = TXMLBase::AddElement(FNode, name);
-        FIndex.insert(key, element);
+        if (found == FIndex.constEnd())
+            FIndex.insert(hash, element);
         return element;
     }
 
 private:
-    // Names that compare equal ignoring case give the same key.
-    static QByteArray Key(const QByteArray& utf8)
+    static bool IsAscii(const char* name)
     {
-        QByteArray key(utf8.size(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < utf8.size(); ++i) {
-            const char c = utf8[i];
-            if (static_cast<unsigned char>(c) >= 0x80)
-                return QString::fromUtf8(utf8).toCaseFolded().toUtf8();
-            key[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-        }
-        return key;
+        for (; *name; ++name)
+            if (static_cast<unsigned char>(*name) >= 0x80)
+                return false;
+        return true;
+    }
+    static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+    static QByteArray Folded(const char* name) { return QString::fromUtf8(name).toCaseFolded().toUtf8(); }
+
+    // Names that compare equal ignoring case hash alike: ASCII names by their
+    // lower-case bytes, others by their case-folded text.
+    static std::size_t Hash(const char* name)
+    {
+        if (!IsAscii(name))
+            return qHash(Folded(name));
+        std::uint64_t hash = 14695981039346656037ull;
+        for (; *name; ++name)
+            hash = (hash ^ static_cast<unsigned char>(Lower(*name))) * 1099511628211ull;
+        return static_cast<std::size_t>(hash);
+    }
+    static bool SameName(const char* a, const char* b)
+    {
+        if (!IsAscii(a) || !IsAscii(b))
+            return Folded(a) == Folded(b);
+        for (; *a && *b; ++a, ++b)
+            if (Lower(*a) != Lower(*b))
+                return false;
+        return *a == *b;
     }
 
+    // The names stay the elements' own (pugixml keeps them while the element
+    // lives; a removal drops the index), so building it copies no text.
     void Build()
     {
+        qsizetype count = 0;
+        for (TXMLNode child = FNode.first_child(); child; child = child.next_sibling())
+            ++count;
+        FIndex.reserve(count);
+        // The first element of each hash; one of a later name with the same
+        // hash is found by the walk.
         for (TXMLNode child = FNode.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;
-            const QByteArray key = Key(QByteArray::fromRawData(child.name(), qstrlen(child.name())));
-            if (!FIndex.contains(key))
-                FIndex.insert(key, child);
+            const std::size_t hash = Hash(child.name());
+            if (!FIndex.contains(hash))
+                FIndex.insert(hash, child);
         }
         FBuilt = true;
     }
@@ -117,7 +162,7 @@ private:
     static inline thread_local TChildIndexScope* Current = nullptr;
     TXMLNode FNode;
     TChildIndexScope* FPrevious;
-    QHash<QByteArray, TXMLNode> FIndex;
+    QHash<std::size_t, TXMLNode> FIndex;
     bool FBuilt = false;
 };
 

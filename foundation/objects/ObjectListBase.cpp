@@ -39,17 +39,20 @@ int TObjectListBase::Add(std::unique_ptr<TObjectBasic> item)
 {
     if (!FOwnsItems)
         throw Exception(ClassName() + QStringLiteral(": the list does not own its entries"));
+    ++FEntryChanges;
     return FItems.Add(item.release());
 }
 
 int TObjectListBase::AddReference(TObjectBasic* item)
 {
+    ++FEntryChanges;
     return FItems.Add(item);
 }
 
 std::unique_ptr<TObjectBasic> TObjectListBase::Delete(int index)
 {
     TObjectBasic* removed = FItems.Extract(index);
+    ++FEntryChanges;
     return FOwnsItems ? std::unique_ptr<TObjectBasic>(removed) : nullptr;
 }
 
@@ -62,6 +65,7 @@ std::unique_ptr<TObjectBasic> TObjectListBase::SetItem(int index, std::unique_pt
 {
     if (!FOwnsItems)
         throw Exception(ClassName() + QStringLiteral(": the list does not own its entries"));
+    ++FEntryChanges;
     return std::unique_ptr<TObjectBasic>(FItems.SetItem(index, item.release()));
 }
 
@@ -116,6 +120,7 @@ void TObjectListBase::RemoveEntry(int index, bool saveFile, bool notify, IObject
     {
         std::unique_ptr<TObjectBasic> doomed(FOwnsItems ? removed : nullptr);
         FItems.Extract(index);
+        ++FEntryChanges;
         try {
             if (TObjectBase* object = AsObjectBase(removed))
                 object->DeleteDatabaseNode();
@@ -287,22 +292,33 @@ TFieldListDynamic::TFieldListDynamic() : TObjectListBase(TFieldListKind()) {}
 
 int TFieldListDynamic::AddField(TFieldDynamic* field)
 {
-    if (!field || FieldByName(field->GetFieldName()))
+    if (!field || NameIndex().contains(field->GetFieldName()))
         return -1;
-    return AddReference(field);
+    const int index = AddReference(field);
+    // The index stays current: the new name is the only change.
+    FNameIndex.insert(field->GetFieldName(), index);
+    FNameIndexChanges = EntryChanges();
+    return index;
+}
+
+const QHash<QString, int>& TFieldListDynamic::NameIndex() const
+{
+    if (FNameIndexChanges != EntryChanges()) {
+        FNameIndex.clear();
+        for (int i = 0; i < GetCount(); ++i)
+            if (const TFieldDynamic* field = GetField(i); field && !FNameIndex.contains(field->GetFieldName()))
+                FNameIndex.insert(field->GetFieldName(), i);
+        FNameIndexChanges = EntryChanges();
+    }
+    return FNameIndex;
 }
 
 TFieldDynamic* TFieldListDynamic::FindByName(const QString& name, int& index) const
 {
-    for (int i = 0; i < GetCount(); ++i) {
-        TFieldDynamic* field = GetField(i);
-        if (field && field->GetFieldName() == name) {
-            index = i;
-            return field;
-        }
-    }
-    index = -1;
-    return nullptr;
+    const QHash<QString, int>& names = NameIndex();
+    const auto found = names.constFind(name);
+    index = found == names.constEnd() ? -1 : found.value();
+    return index < 0 ? nullptr : GetField(index);
 }
 
 TFieldDynamic* TFieldListDynamic::FieldByName(const QString& name) const

@@ -18,6 +18,8 @@
 
 #include "foundation/objects/ObjectBase.h"
 
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -143,6 +145,8 @@ protected:
 
     // Appends an entry the list does not own (field lists).
     int AddReference(TObjectBasic* item);
+    // Counts every change of the entries (added, removed, replaced).
+    quint64 EntryChanges() const { return FEntryChanges; }
     // Removes the entry at `index` and frees it when the list owns it.
     void RemoveEntry(int index, bool saveFile, bool notify, IObjectInterface* skipObserver);
 
@@ -152,6 +156,7 @@ private:
     // The entries, freed by this list unless FOwnsItems is false; the
     // maximum count lives here too.
     TListBase<TObjectBasic*> FItems;
+    quint64 FEntryChanges = 0;
     const bool FOwnsItems = true;
     bool FSkipConfigRows = false;
     bool FKeepItemsOnReset = false;
@@ -207,4 +212,11 @@ public:
     void ReadConfiguration(TXMLBase* document, TXMLNode ownNode, bool deep, TConfigVersion version) override;
     void WriteToConfiguration(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version,
                               TXMLNode& ownNode) override;
+
+private:
+    // The index of the first field of each name, made again after any
+    // change of the entries that AddField did not make itself.
+    const QHash<QString, int>& NameIndex() const;
+    mutable QHash<QString, int> FNameIndex;
+    mutable quint64 FNameIndexChanges = ~quint64(0);
 };

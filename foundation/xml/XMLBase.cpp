@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const TXMLTagDescription ValTagDescription{QStringLiteral("val"), QString(), QString()};
@@ -769,6 +770,33 @@ private:
     std::string FBytes;
 };
 
+// UTF-16 little-endian text behind its byte-order mark, the form in which
+// the program writes its files, that pugixml reads exactly as the decoder
+// and a UTF-8 parse would: no NUL, no further byte-order mark and no
+// surrogate (the decoder keeps a lone one, which then becomes '?'; pugixml
+// drops it).
+bool IsPlainUtf16LE(const QByteArray& bytes)
+{
+    if (bytes.size() < 4 || bytes.size() % 2 != 0 || !bytes.startsWith("\xFF\xFE"))
+        return false;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    bool plain = true;
+    for (qsizetype i = 2; i < bytes.size(); i += 2) {
+        const unsigned unit = data[i] | (unsigned(data[i + 1]) << 8);
+        plain &= unit != 0 && unit != 0xFEFF && (unit < 0xD800 || unit > 0xDFFF);
+    }
+    return plain;
+}
+
+bool HasOneRoot(const pugi::xml_document& document)
+{
+    int roots = 0;
+    for (TXMLNode child = document.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            ++roots;
+    return roots == 1 && document.document_element();
+}
+
 constexpr unsigned int ParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
                                       pugi::parse_pi | pugi::parse_ws_pcdata_single;
 
@@ -802,6 +830,18 @@ void TXMLBase::Clear()
 
 void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
 {
+    if (IsPlainUtf16LE(bytes)) {
+        // pugixml reads the bytes as they stand; should they not make a
+        // document, the long way below names the fault.
+        pugi::xml_document parsed;
+        if (parsed.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), ParseOptions,
+                               pugi::encoding_utf16_le) &&
+            HasOneRoot(parsed)) {
+            FDocument = std::move(parsed);
+            FEncoding = QStringLiteral("UTF-16");
+            return;
+        }
+    }
     const TDecodedXML decoded = DecodeXML(bytes, sourceName);
     // XML allows no character U+0000, written or referenced; the parser would
     // end the text there and drop what follows it.
@@ -818,11 +858,7 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': %2 at character %3")
                            .arg(sourceName, QString::fromUtf8(result.description()))
                            .arg(QString::fromUtf8(utf8.left(result.offset)).size() + 1));
-    int roots = 0;
-    for (TXMLNode child = parsed.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element)
-            ++roots;
-    if (roots != 1 || !parsed.document_element())
+    if (!HasOneRoot(parsed))
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': the document must hold exactly one root element")
                            .arg(sourceName));
     FDocument = std::move(parsed);
@@ -1009,21 +1045,29 @@ int OpenAndLock(const QString& path, bool missingOk = false)
 
 QByteArray ReadAll(int fd, const QString& path)
 {
-    QByteArray bytes;
-    char buffer[65536];
-    off_t offset = 0;
+    // Read straight into one buffer of the file's size (and a byte more, to
+    // see the end without growing it); a file that grows meanwhile is read on.
+    struct stat info
+    {};
+    const qsizetype expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? qsizetype(info.st_size) : 0;
+    QByteArray bytes(expected + 1, Qt::Uninitialized);
+    qsizetype size = 0;
     for (;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (size == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got =
+            ::pread(fd, bytes.data() + size, static_cast<size_t>(bytes.size() - size), static_cast<off_t>(size));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             throw EXMLBase(
                 QStringLiteral("Error reading file \"%1\". %2").arg(QDir::toNativeSeparators(path), ErrorText(errno)));
         }
-        if (got == 0)
+        if (got == 0) {
+            bytes.truncate(size);
             return bytes;
-        bytes.append(buffer, got);
-        offset += got;
+        }
+        size += got;
     }
 }
 

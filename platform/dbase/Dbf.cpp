@@ -18,6 +18,15 @@ bool LockExclusive(QFile& file)
     return result == 0;
 }
 
+// Reads up to `size` bytes at the file's position into `data`; answers how
+// many were read (fewer at the end of the file or on an error, which the
+// file then reports).
+qsizetype ReadInto(QFile& file, char* data, qint64 size)
+{
+    const qint64 got = file.read(data, size);
+    return got < 0 ? 0 : qsizetype(got);
+}
+
 } // namespace
 
 // ---- TDbfRecord ----
@@ -38,6 +47,24 @@ QVariant TDbfRecord::Value(int field) const
 {
     const TDbfFieldDef& def = CheckedField(field);
     return dbf::DecodeValue(def, FBytes.constData() + FLayout->Offsets[size_t(field)]);
+}
+
+QString TDbfRecord::Text(int field) const
+{
+    const TDbfFieldDef& def = CheckedField(field);
+    return dbf::DecodeText(def, FBytes.constData() + FLayout->Offsets[size_t(field)]);
+}
+
+bool TDbfRecord::Logical(int field) const
+{
+    const TDbfFieldDef& def = CheckedField(field);
+    return dbf::DecodeLogical(def, FBytes.constData() + FLayout->Offsets[size_t(field)]);
+}
+
+qint32 TDbfRecord::Integer(int field) const
+{
+    const TDbfFieldDef& def = CheckedField(field);
+    return dbf::DecodeInteger(def, FBytes.constData() + FLayout->Offsets[size_t(field)]);
 }
 
 void TDbfRecord::SetValue(int field, const QVariant& value)
@@ -105,8 +132,10 @@ void TDbf::Open()
     if (!LockExclusive(*file))
         throw EDbfError(FTableName, QStringLiteral("cannot be opened: it is in use"));
     // Read no more than the header promises, so a large file of another kind
-    // is refused without being read whole.
-    QByteArray content = file->read(dbf::HeaderSize);
+    // is refused without being read whole. The bytes are read once, into
+    // the buffer the table keeps: the records stay where they were read.
+    QByteArray content(dbf::HeaderSize, Qt::Uninitialized);
+    content.resize(ReadInto(*file, content.data(), dbf::HeaderSize));
     const quint8 version = content.isEmpty() ? 0 : quint8(content[0]);
     if (content.size() == dbf::HeaderSize && (version == dbf::VersionLevel7 || version == dbf::VersionLevel7Memo)) {
         const qint64 headerLength = dbf::GetWord(content, 8);
@@ -114,8 +143,11 @@ void TDbf::Open()
         const qint64 count = dbf::GetLong(content, 4);
         const qint64 wanted =
             std::min(file->size(), std::max<qint64>(headerLength, dbf::HeaderSize) + count * recordLength);
-        if (wanted > content.size())
-            content += file->read(wanted - content.size());
+        if (wanted > content.size()) {
+            const qsizetype had = content.size();
+            content.resize(qsizetype(wanted));
+            content.resize(had + ReadInto(*file, content.data() + had, wanted - had));
+        }
     }
     if (file->error() != QFileDevice::NoError)
         throw EDbfError(FTableName, QStringLiteral("cannot be read: %1").arg(file->errorString()));
@@ -125,7 +157,10 @@ void TDbf::Open()
     } catch (const EDbfError& error) {
         throw error.WithFile(FTableName);
     }
-    FRecords = content.mid(header.HeaderLength, qsizetype(header.RecordCount) * header.Layout.RecordLength);
+    // The header stays in front of the records; only the records count.
+    content.truncate(header.HeaderLength + qsizetype(header.RecordCount) * header.Layout.RecordLength);
+    FRecords = std::move(content);
+    FRecordsStart = header.HeaderLength;
     FLayout = std::make_shared<const TDbfLayout>(header.Layout);
     FHeader = std::move(header);
     FDateStamped = false;
@@ -138,6 +173,7 @@ void TDbf::Close()
     FHeader = TDbfHeader();
     FLayout.reset();
     FRecords.clear();
+    FRecordsStart = 0;
 }
 
 void TDbf::CheckActive() const
@@ -169,7 +205,14 @@ void TDbf::CheckRecordNumber(int record) const
 
 const char* TDbf::RecordData(int record) const
 {
-    return FRecords.constData() + qsizetype(record) * FLayout->RecordLength;
+    return FRecords.constData() + FRecordsStart + qsizetype(record) * FLayout->RecordLength;
+}
+
+TDbf::TFieldAt TDbf::FieldAt(int record, int field) const
+{
+    CheckRecordNumber(record);
+    const TDbfFieldDef& def = Field(field);
+    return {def, RecordData(record) + FLayout->Offsets[size_t(field)]};
 }
 
 bool TDbf::IsDeleted(int record) const
@@ -180,9 +223,38 @@ bool TDbf::IsDeleted(int record) const
 
 QVariant TDbf::Value(int record, int field) const
 {
-    CheckRecordNumber(record);
-    const TDbfFieldDef& def = Field(field);
-    return dbf::DecodeValue(def, RecordData(record) + FLayout->Offsets[size_t(field)]);
+    const TFieldAt at = FieldAt(record, field);
+    return dbf::DecodeValue(at.Def, at.Data);
+}
+
+QString TDbf::Text(int record, int field) const
+{
+    const TFieldAt at = FieldAt(record, field);
+    return dbf::DecodeText(at.Def, at.Data);
+}
+
+bool TDbf::Logical(int record, int field) const
+{
+    const TFieldAt at = FieldAt(record, field);
+    return dbf::DecodeLogical(at.Def, at.Data);
+}
+
+qint32 TDbf::Integer(int record, int field) const
+{
+    const TFieldAt at = FieldAt(record, field);
+    return dbf::DecodeInteger(at.Def, at.Data);
+}
+
+std::size_t TDbf::TextHash(int record, int field, std::size_t seed) const
+{
+    const TFieldAt at = FieldAt(record, field);
+    return dbf::FieldTextHash(at.Def, at.Data, seed);
+}
+
+bool TDbf::TextEquals(int record, int field, QStringView text) const
+{
+    const TFieldAt at = FieldAt(record, field);
+    return dbf::FieldTextEquals(at.Def, at.Data, text);
 }
 
 TDbfRecord TDbf::Record(int record) const
@@ -230,7 +302,7 @@ void TDbf::WriteRecord(int recordNumber, const TDbfRecord& record)
     StampDate();
     const qint64 offset = qint64(recordNumber) * FLayout->RecordLength;
     WriteAt(FHeader.HeaderLength + offset, record.FBytes);
-    std::copy(record.FBytes.begin(), record.FBytes.end(), FRecords.data() + offset);
+    std::copy(record.FBytes.begin(), record.FBytes.end(), FRecords.data() + FRecordsStart + offset);
 }
 
 int TDbf::AppendRecord(const TDbfRecord& record)
@@ -259,5 +331,5 @@ void TDbf::DeleteRecord(int recordNumber)
     StampDate();
     const qint64 offset = qint64(recordNumber) * FLayout->RecordLength;
     WriteAt(FHeader.HeaderLength + offset, QByteArray(1, dbf::RecordDeleted));
-    FRecords[offset] = dbf::RecordDeleted;
+    FRecords[FRecordsStart + offset] = dbf::RecordDeleted;
 }

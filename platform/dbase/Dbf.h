@@ -33,9 +33,10 @@ public:
     // Field access by position; an index beyond the fields raises.
     QVariant Value(int field) const;
     bool IsNull(int field) const { return !Value(field).isValid(); }
-    QString Text(int field) const { return Value(field).toString(); }
-    bool Logical(int field) const { return Value(field).toBool(); }
-    qint32 Integer(int field) const { return Value(field).toInt(); }
+    // The value as its QVariant's toString, toBool and toInt give it.
+    QString Text(int field) const;
+    bool Logical(int field) const;
+    qint32 Integer(int field) const;
 
     // Raise when the value does not fit the field's type; the record is then
     // unchanged.
@@ -94,6 +95,13 @@ public:
     int RecordCount() const { return int(FHeader.RecordCount); }
     bool IsDeleted(int record) const;
     QVariant Value(int record, int field) const;
+    // The value as its QVariant's toString, toBool and toInt give it.
+    QString Text(int record, int field) const;
+    bool Logical(int record, int field) const;
+    qint32 Integer(int record, int field) const;
+    // dbf::FieldTextHash and dbf::FieldTextEquals of a field of a record.
+    std::size_t TextHash(int record, int field, std::size_t seed) const;
+    bool TextEquals(int record, int field, QStringView text) const;
     TDbfRecord Record(int record) const;
     // A record to append: every field null, not deleted.
     TDbfRecord NewRecord() const;
@@ -109,6 +117,13 @@ private:
     void CheckRecordNumber(int record) const;
     void CheckRecordShape(const TDbfRecord& record) const;
     const char* RecordData(int record) const;
+    // A field of a record: its declaration and its bytes (both checked).
+    struct TFieldAt
+    {
+        const TDbfFieldDef& Def;
+        const char* Data;
+    };
+    TFieldAt FieldAt(int record, int field) const;
     void WriteAt(qint64 position, const QByteArray& bytes);
     void StampDate();
 
@@ -119,6 +134,7 @@ private:
     std::unique_ptr<QFile> FFile;
     TDbfHeader FHeader;
     std::shared_ptr<const TDbfLayout> FLayout;
-    QByteArray FRecords; // every record, back to back
+    QByteArray FRecords;         // the file as read: the header, then every record back to back
+    qsizetype FRecordsStart = 0; // where the first record begins in FRecords
     bool FDateStamped = false;
 };

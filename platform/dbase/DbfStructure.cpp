@@ -385,6 +385,9 @@ QByteArray dbf::ToCodePage(const QString& text)
 
 QString dbf::FromCodePage(const char* data, int size)
 {
+    // Bytes outside 0x80..0x9F are their own code points, as in Latin-1.
+    if (std::none_of(data, data + size, [](char c) { return quint8(c) >= 0x80 && quint8(c) < 0xA0; }))
+        return QString::fromLatin1(data, size);
     QString text(size, Qt::Uninitialized);
     QChar* out = text.data();
     for (int i = 0; i < size; ++i) {
@@ -394,35 +397,158 @@ QString dbf::FromCodePage(const char* data, int size)
     return text;
 }
 
+namespace {
+
+// The character field's length without its trailing blanks and NULs.
+int TrimmedLength(const TDbfFieldDef& field, const char* data)
+{
+    int size = field.Length;
+    while (size > 0 && (data[size - 1] == ' ' || data[size - 1] == '\0'))
+        --size;
+    return size;
+}
+
+// A logical field's byte: 1 true, 0 false, -1 null.
+int LogicalByte(char c)
+{
+    switch (c) {
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+        return 1;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+        return 0;
+    }
+    return -1;
+}
+
+// An integer field's raw word; 0 is null.
+quint32 IntegerWord(const char* data)
+{
+    quint32 raw = 0;
+    for (int i = 0; i < 4; ++i)
+        raw = (raw << 8) | quint8(data[i]);
+    return raw;
+}
+
+} // namespace
+
+QString dbf::DecodeText(const TDbfFieldDef& field, const char* data)
+{
+    switch (field.Type) {
+    case ftLogical: {
+        const int flag = LogicalByte(data[0]);
+        return flag < 0 ? QString() : flag ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    case ftInteger: {
+        const quint32 raw = IntegerWord(data);
+        return raw == 0 ? QString() : QString::number(qint32(raw ^ 0x80000000u));
+    }
+    case ftCharacter: {
+        const int size = TrimmedLength(field, data);
+        return size == 0 ? QString() : FromCodePage(data, size);
+    }
+    default: {
+        const QString text = FromCodePage(data, field.Length).trimmed();
+        return text.isEmpty() ? QString() : text;
+    }
+    }
+}
+
+namespace {
+
+// The character a byte of the code page stands for.
+char16_t CodePageChar(char c)
+{
+    const quint8 byte = quint8(c);
+    return (byte >= 0x80 && byte < 0xA0) ? Cp1252High[byte - 0x80] : char16_t(byte);
+}
+
+// FNV-1a over UTF-16 code units, closed by a separator so that the texts of
+// consecutive fields do not run into each other.
+constexpr std::size_t HashPrime = 1099511628211ull;
+
+std::size_t HashChar(std::size_t hash, char16_t c)
+{
+    return (hash ^ c) * HashPrime;
+}
+
+std::size_t CloseHash(std::size_t hash)
+{
+    return (hash ^ 0x1F0000u) * HashPrime;
+}
+
+} // namespace
+
+std::size_t dbf::TextHash(QStringView text, std::size_t seed)
+{
+    std::size_t hash = seed;
+    for (const QChar c : text)
+        hash = HashChar(hash, c.unicode());
+    return CloseHash(hash);
+}
+
+std::size_t dbf::FieldTextHash(const TDbfFieldDef& field, const char* data, std::size_t seed)
+{
+    if (field.Type != ftCharacter)
+        return TextHash(DecodeText(field, data), seed);
+    std::size_t hash = seed;
+    const int size = TrimmedLength(field, data);
+    for (int i = 0; i < size; ++i)
+        hash = HashChar(hash, CodePageChar(data[i]));
+    return CloseHash(hash);
+}
+
+bool dbf::FieldTextEquals(const TDbfFieldDef& field, const char* data, QStringView text)
+{
+    if (field.Type != ftCharacter)
+        return DecodeText(field, data) == text;
+    const int size = TrimmedLength(field, data);
+    if (size != text.size())
+        return false;
+    for (int i = 0; i < size; ++i)
+        if (CodePageChar(data[i]) != text[i].unicode())
+            return false;
+    return true;
+}
+
+bool dbf::DecodeLogical(const TDbfFieldDef& field, const char* data)
+{
+    if (field.Type == ftLogical)
+        return LogicalByte(data[0]) > 0;
+    return DecodeValue(field, data).toBool();
+}
+
+qint32 dbf::DecodeInteger(const TDbfFieldDef& field, const char* data)
+{
+    if (field.Type == ftInteger) {
+        const quint32 raw = IntegerWord(data);
+        return raw == 0 ? 0 : qint32(raw ^ 0x80000000u);
+    }
+    return DecodeValue(field, data).toInt();
+}
+
 QVariant dbf::DecodeValue(const TDbfFieldDef& field, const char* data)
 {
     switch (field.Type) {
-    case ftLogical:
-        switch (data[0]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
-            return true;
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-            return false;
-        }
-        return {};
+    case ftLogical: {
+        const int flag = LogicalByte(data[0]);
+        if (flag < 0)
+            return {};
+        return flag > 0;
+    }
     case ftInteger: {
-        quint32 raw = 0;
-        for (int i = 0; i < 4; ++i)
-            raw = (raw << 8) | quint8(data[i]);
+        const quint32 raw = IntegerWord(data);
         if (raw == 0)
             return {};
         return qint32(raw ^ 0x80000000u);
     }
     case ftCharacter: {
-        int size = field.Length;
-        while (size > 0 && (data[size - 1] == ' ' || data[size - 1] == '\0'))
-            --size;
+        const int size = TrimmedLength(field, data);
         if (size == 0)
             return {};
         return FromCodePage(data, size);

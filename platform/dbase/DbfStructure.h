@@ -131,6 +131,18 @@ QString FromCodePage(const char* data, int size);
 // numeric, float and date fields give QString, logical fields bool and
 // integer fields int.
 QVariant DecodeValue(const TDbfFieldDef& field, const char* data);
+// The same value as text, logical and integer, exactly as the QVariant's
+// toString, toBool and toInt give it, without making the QVariant.
+QString DecodeText(const TDbfFieldDef& field, const char* data);
+bool DecodeLogical(const TDbfFieldDef& field, const char* data);
+// A hash of a text, and the same hash of the text DecodeText gives for a
+// field, from the field's bytes (without decoding a character field): equal
+// texts hash alike with the same seed. FieldTextEquals compares the decoded
+// text with `text` the same way.
+std::size_t TextHash(QStringView text, std::size_t seed);
+std::size_t FieldTextHash(const TDbfFieldDef& field, const char* data, std::size_t seed);
+bool FieldTextEquals(const TDbfFieldDef& field, const char* data, QStringView text);
+qint32 DecodeInteger(const TDbfFieldDef& field, const char* data);
 // Writes `value` into the field's bytes. Raises `EDbfError` (no file name)
 // when the value does not fit the field's type (a text that is no integer for
 // an integer field, say). Texts longer than a character field are cut.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -186,10 +187,10 @@ TCustomDB::TRowKeys TCustomDB::KeysOfRow(int record) const
 {
     return Translated(FileName(), [&] {
         TRowKeys keys;
-        keys.ID = FTable->Value(record, FieldID).toString();
-        keys.Live = !FTable->Value(record, FieldDeleted).toBool();
+        keys.ID = FTable->Text(record, FieldID);
+        keys.Live = !FTable->Logical(record, FieldDeleted);
         if (FKeyFirst >= 0)
-            keys.Key = {FTable->Value(record, FKeyFirst).toString(), FTable->Value(record, FKeySecond).toString()};
+            keys.Key = {FTable->Text(record, FKeyFirst), FTable->Text(record, FKeySecond)};
         return keys;
     });
 }
@@ -202,28 +203,58 @@ void TCustomDB::BuildIndex()
     FLiveRows.clear();
     FFirstRowByID.clear();
     FKeyRows.clear();
+    FIDIndexBuilt = false;
+    FKeyIndexBuilt = false;
     const int count = FTable->RecordCount();
-    for (int record = 0; record < count; ++record) {
-        const TRowKeys keys = KeysOfRow(record);
-        if (keys.Live) {
-            FLiveRows.push_back(record);
-            if (FKeyFirst >= 0)
-                FKeyRows[keys.Key].push_back(record);
+    FLiveRows.reserve(size_t(count));
+    Translated(FileName(), [&] {
+        for (int record = 0; record < count; ++record)
+            if (!FTable->Logical(record, FieldDeleted))
+                FLiveRows.push_back(record);
+    });
+}
+
+void TCustomDB::BuildIDIndex() const
+{
+    if (FIDIndexBuilt)
+        return;
+    const int count = FTable->RecordCount();
+    FFirstRowByID.clear();
+    FFirstRowByID.reserve(count);
+    Translated(FileName(), [&] {
+        for (int record = 0; record < count; ++record) {
+            QString id = FTable->Text(record, FieldID);
+            if (!FFirstRowByID.contains(id))
+                FFirstRowByID.insert(std::move(id), record);
         }
-        if (!FFirstRowByID.contains(keys.ID))
-            FFirstRowByID.insert(keys.ID, record);
-    }
+    });
+    FIDIndexBuilt = true;
+}
+
+void TCustomDB::BuildKeyIndex() const
+{
+    if (FKeyIndexBuilt || FKeyFirst < 0)
+        return;
+    FKeyRows.clear();
+    Translated(FileName(), [&] {
+        for (const int record : FLiveRows)
+            FKeyRows[KeyHashOfRow(record)].push_back(record);
+    });
+    FKeyIndexBuilt = true;
 }
 
 void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before, const TRowKeys& after)
 {
+    // The ID and key indexes follow the post once they are built; until
+    // then they are built from the table as it stands when first asked.
+    const bool keys = FKeyFirst >= 0 && FKeyIndexBuilt;
     if (!before) { // appended: the highest record number
         if (after.Live) {
             FLiveRows.push_back(record);
-            if (FKeyFirst >= 0)
-                FKeyRows[after.Key].push_back(record);
+            if (keys)
+                FKeyRows[KeyHash(after.Key.first, after.Key.second)].push_back(record);
         }
-        if (!FFirstRowByID.contains(after.ID))
+        if (FIDIndexBuilt && !FFirstRowByID.contains(after.ID))
             FFirstRowByID.insert(after.ID, record);
         return;
     }
@@ -233,9 +264,9 @@ void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before
         else
             EraseSorted(FLiveRows, record);
     }
-    if (FKeyFirst >= 0 && (before->Live != after.Live || before->Key != after.Key)) {
+    if (keys && (before->Live != after.Live || before->Key != after.Key)) {
         if (before->Live) {
-            const auto rows = FKeyRows.find(before->Key);
+            const auto rows = FKeyRows.find(KeyHash(before->Key.first, before->Key.second));
             if (rows != FKeyRows.end()) {
                 EraseSorted(*rows, record);
                 if (rows->empty())
@@ -243,15 +274,15 @@ void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before
             }
         }
         if (after.Live)
-            InsertSorted(FKeyRows[after.Key], record);
+            InsertSorted(FKeyRows[KeyHash(after.Key.first, after.Key.second)], record);
     }
-    if (before->ID != after.ID) {
+    if (FIDIndexBuilt && before->ID != after.ID) {
         const auto first = FFirstRowByID.find(before->ID);
         if (first != FFirstRowByID.end() && *first == record) {
             // The old ID may still be held further down.
             int next = -1;
             for (int row = record + 1; row < FTable->RecordCount() && next < 0; ++row) {
-                if (Translated(FileName(), [&] { return FTable->Value(row, FieldID).toString(); }) == before->ID)
+                if (Translated(FileName(), [&] { return FTable->Text(row, FieldID); }) == before->ID)
                     next = row;
             }
             if (next >= 0)
@@ -294,6 +325,7 @@ bool TCustomDB::EditLiveRecord(int n, bool edit)
 
 bool TCustomDB::LocateByID(const QString& id, bool edit)
 {
+    BuildIDIndex();
     const auto found = FFirstRowByID.constFind(id);
     if (found == FFirstRowByID.constEnd()) {
         GoToRecord(-1);
@@ -374,13 +406,38 @@ void TCustomDB::CopyLiveRows(TCustomDB& source, const std::function<QVariant(int
 
 // ---- The current row ----
 
-QVariant TCustomDB::GetFieldValue(int field) const
+template <class TFromBuffer, class TFromTable>
+auto TCustomDB::ReadCurrent(TFromBuffer fromBuffer, TFromTable fromTable) const
 {
     if (FEditing)
-        return Translated(FileName(), [&] { return FBuffer.Value(field); });
+        return Translated(FileName(), [&] { return fromBuffer(FBuffer); });
     if (FCurrent < 0)
         Fail(QStringLiteral("there is no current row"));
-    return Translated(FileName(), [&] { return FTable->Value(FCurrent, field); });
+    return Translated(FileName(), [&] { return fromTable(*FTable, FCurrent); });
+}
+
+QVariant TCustomDB::GetFieldValue(int field) const
+{
+    return ReadCurrent([field](const TDbfRecord& row) { return row.Value(field); },
+                       [field](const TDbf& table, int record) { return table.Value(record, field); });
+}
+
+QString TCustomDB::GetFieldText(int field) const
+{
+    return ReadCurrent([field](const TDbfRecord& row) { return row.Text(field); },
+                       [field](const TDbf& table, int record) { return table.Text(record, field); });
+}
+
+bool TCustomDB::GetFieldBool(int field) const
+{
+    return ReadCurrent([field](const TDbfRecord& row) { return row.Logical(field); },
+                       [field](const TDbf& table, int record) { return table.Logical(record, field); });
+}
+
+qint32 TCustomDB::GetFieldInteger(int field) const
+{
+    return ReadCurrent([field](const TDbfRecord& row) { return row.Integer(field); },
+                       [field](const TDbf& table, int record) { return table.Integer(record, field); });
 }
 
 void TCustomDB::Edit()
@@ -485,6 +542,37 @@ QVariant TCustomDB::ReadColumnValue(int field, TColumnForm form) const
     return GetFieldText(field);
 }
 
+void TCustomDB::ReadColumnInto(QString& member, int field, TColumnForm form) const
+{
+    switch (form) {
+    case TColumnForm::Logical:
+        member = GetFieldBool(field) ? QStringLiteral("true") : QStringLiteral("false");
+        return;
+    case TColumnForm::Integer:
+        member = QString::number(GetFieldInteger(field));
+        return;
+    case TColumnForm::Text:
+    case TColumnForm::DecimalText:
+        member = GetFieldText(field);
+        return;
+    case TColumnForm::Decimal2:
+    case TColumnForm::Decimal3:
+    case TColumnForm::DecimalList:
+        break;
+    }
+    member = ReadColumnValue(field, form).toString();
+}
+
+void TCustomDB::ReadColumnInto(bool& member, int field, TColumnForm form) const
+{
+    member = form == TColumnForm::Logical ? GetFieldBool(field) : ReadColumnValue(field, form).toBool();
+}
+
+void TCustomDB::ReadColumnInto(qint32& member, int field, TColumnForm form) const
+{
+    member = form == TColumnForm::Integer ? GetFieldInteger(field) : ReadColumnValue(field, form).toInt();
+}
+
 QVariant TCustomDB::StoredColumnValue(const QString& value, TColumnForm form)
 {
     switch (form) {
@@ -522,10 +610,33 @@ void TCustomDB::WriteRowValues(const QString& id, const TColumnValues& values)
 
 // ---- Key search ----
 
+std::size_t TCustomDB::KeyHash(QStringView first, QStringView second)
+{
+    return dbf::TextHash(second, dbf::TextHash(first, 14695981039346656037ull));
+}
+
+std::size_t TCustomDB::KeyHashOfRow(int record) const
+{
+    return FTable->TextHash(record, FKeySecond, FTable->TextHash(record, FKeyFirst, 14695981039346656037ull));
+}
+
 const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& second) const
 {
-    const auto rows = FKeyRows.constFind({first, second});
-    return rows == FKeyRows.constEnd() || rows->empty() ? nullptr : &*rows;
+    BuildKeyIndex();
+    const auto rows = FKeyRows.constFind(KeyHash(first, second));
+    if (rows == FKeyRows.constEnd() || rows->empty())
+        return nullptr;
+    return Translated(FileName(), [&]() -> const std::vector<int>* {
+        const auto holds = [&](int record) {
+            return FTable->TextEquals(record, FKeyFirst, first) && FTable->TextEquals(record, FKeySecond, second);
+        };
+        if (std::all_of(rows->begin(), rows->end(), holds))
+            return &*rows;
+        // Another key with the same hash: its rows are left out.
+        FKeyMatches.clear();
+        std::copy_if(rows->begin(), rows->end(), std::back_inserter(FKeyMatches), holds);
+        return FKeyMatches.empty() ? nullptr : &FKeyMatches;
+    });
 }
 
 bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
@@ -557,7 +668,7 @@ bool TCustomDB::ReplaceInLiveRows(const std::vector<int>& fields, const QString&
     const std::vector<int> rows = FLiveRows; // posting may not reorder them, but stay safe
     for (const int record : rows) {
         const bool holds = std::any_of(fields.begin(), fields.end(), [&](int field) {
-            return Translated(FileName(), [&] { return FTable->Value(record, field).toString(); }) == oldText;
+            return Translated(FileName(), [&] { return FTable->Text(record, field); }) == oldText;
         });
         if (!holds)
             continue;

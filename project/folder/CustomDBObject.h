@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -110,9 +111,10 @@ public:
     bool HasCurrentRow() const { return FCurrent >= 0 || FEditing; }
     bool IsEditing() const { return FEditing; }
     QVariant GetFieldValue(int field) const;
-    QString GetFieldText(int field) const { return GetFieldValue(field).toString(); }
-    bool GetFieldBool(int field) const { return GetFieldValue(field).toBool(); }
-    qint32 GetFieldInteger(int field) const { return GetFieldValue(field).toInt(); }
+    // The value as GetFieldValue's toString, toBool and toInt give it.
+    QString GetFieldText(int field) const;
+    bool GetFieldBool(int field) const;
+    qint32 GetFieldInteger(int field) const;
     bool IsFieldNull(int field) const { return !GetFieldValue(field).isValid(); }
     // Edit mode: changes go into a copy of the row until `Post` writes it.
     // Moving to another row, or a failure before the post, drops the copy.
@@ -166,11 +168,7 @@ protected:
     // `record`.
     template <class TRecord> void ReadColumns(const TColumnTable<TRecord>& columns, TRecord& record) const
     {
-        TRecord read;
-        for (const TColumn<TRecord>& column : columns)
-            std::visit([&](auto member) { AssignColumn(read.*member, ReadColumnValue(column.Field, column.Form)); },
-                       column.Member);
-        record = std::move(read);
+        ReadColumns(columns, record, nullptr, nullptr);
     }
     // The n-th live row into the record; false (the record left alone) when
     // there is none.
@@ -208,7 +206,8 @@ protected:
     {
         if (!FindLiveByKeys(first, second))
             return false;
-        ReadColumns(columns, record);
+        // The row holds the key texts: its key columns take them as they are.
+        ReadColumns(columns, record, &first, &second);
         return true;
     }
     // The first such live row from the top, made current; false when none.
@@ -233,9 +232,38 @@ private:
     static QVariant StoredColumnValue(const QString& value, TColumnForm form);
     static QVariant StoredColumnValue(bool value, TColumnForm form);
     static QVariant StoredColumnValue(qint32 value, TColumnForm form);
-    static void AssignColumn(QString& member, const QVariant& value) { member = value.toString(); }
-    static void AssignColumn(bool& member, const QVariant& value) { member = value.toBool(); }
-    static void AssignColumn(qint32& member, const QVariant& value) { member = value.toInt(); }
+    // The value of the current row's field in the form into a record field,
+    // as ReadColumnValue's toString, toBool or toInt gives it.
+    void ReadColumnInto(QString& member, int field, TColumnForm form) const;
+    void ReadColumnInto(bool& member, int field, TColumnForm form) const;
+    void ReadColumnInto(qint32& member, int field, TColumnForm form) const;
+    // ReadColumns; the text columns of the key fields take `first` and
+    // `second` when given (the current row holds them).
+    template <class TRecord>
+    void ReadColumns(const TColumnTable<TRecord>& columns, TRecord& record, const QString* first,
+                     const QString* second) const
+    {
+        TRecord read;
+        for (const TColumn<TRecord>& column : columns)
+            std::visit(
+                [&](auto member) {
+                    if constexpr (std::is_same_v<std::remove_reference_t<decltype(read.*member)>, QString>) {
+                        const bool plainText =
+                            column.Form == TColumnForm::Text || column.Form == TColumnForm::DecimalText;
+                        if (plainText && first && column.Field == FKeyFirst) {
+                            read.*member = *first;
+                            return;
+                        }
+                        if (plainText && second && column.Field == FKeySecond) {
+                            read.*member = *second;
+                            return;
+                        }
+                    }
+                    ReadColumnInto(read.*member, column.Field, column.Form);
+                },
+                column.Member);
+        record = std::move(read);
+    }
     void WriteRowValues(const QString& id, const TColumnValues& values);
 
     struct TRowKeys
@@ -246,10 +274,20 @@ private:
     };
     TRowKeys KeysOf(const TDbfRecord& record) const;
     TRowKeys KeysOfRow(int record) const;
+    // The live rows; the ID and key indexes are built when first asked.
     void BuildIndex();
+    void BuildIDIndex() const;
+    void BuildKeyIndex() const;
     void IndexPostedRow(int record, const std::optional<TRowKeys>& before, const TRowKeys& after);
     void GoToRecord(int record);
+    // A field of the current row: of the buffer while editing, else of the
+    // table's row.
+    template <class TFromBuffer, class TFromTable> auto ReadCurrent(TFromBuffer fromBuffer, TFromTable fromTable) const;
     const std::vector<int>* KeyRows(const QString& first, const QString& second) const;
+    // The key index holds rows by a hash of their two key texts, taken from
+    // the table's bytes; a lookup keeps the rows that hold the texts.
+    static std::size_t KeyHash(QStringView first, QStringView second);
+    std::size_t KeyHashOfRow(int record) const;
     [[noreturn]] void Fail(const QString& message) const;
 
     TDbf* FTable;
@@ -260,10 +298,13 @@ private:
     int FBufferRecord = -1; // the row being edited; -1 for a new row
     TDbfRecord FBuffer;
 
-    std::vector<int> FLiveRows;        // record numbers of the live rows, ascending
-    QHash<QString, int> FFirstRowByID; // first record holding each ID
+    std::vector<int> FLiveRows;                // record numbers of the live rows, ascending
+    mutable QHash<QString, int> FFirstRowByID; // first record holding each ID
+    mutable bool FIDIndexBuilt = false;
     int FKeyFirst = -1;
     int FKeySecond = -1;
-    QHash<QPair<QString, QString>, std::vector<int>> FKeyRows; // live records by key, ascending
+    mutable QHash<std::size_t, std::vector<int>> FKeyRows; // live records by KeyHash, ascending
+    mutable bool FKeyIndexBuilt = false;
+    mutable std::vector<int> FKeyMatches; // the rows of a hash that hold the key, when not all do
     int FLastHit = 0;
 };

@@ -98,6 +98,8 @@ void TProjectBase::OpenDocument(const QString& fileName)
     FDocumentHolder->Clear();
     FDocumentHolder->Load();
     AttachLoadedDocument();
+    // The project's own values of the file; the units load with the list.
+    LoadFromDatabase(false);
     FDocumentHolder->StampVersions();
 }
 

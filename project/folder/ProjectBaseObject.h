@@ -87,9 +87,9 @@ public:
     void CreateDocument();
     // Builds and saves a new Config.Dat at `fileName`.
     void NewDocument(const QString& fileName);
-    // Opens the Config.Dat at `fileName`, or builds a new one when there is
-    // no such file. A file that is not a project file raises
-    // EProjectLoadXML.
+    // Opens the Config.Dat at `fileName` and reads the project's values from
+    // it (not the units'), or builds a new one when there is no such file. A
+    // file that is not a project file raises EProjectLoadXML.
     void OpenDocument(const QString& fileName);
     // Releases the file and frees the document; the reference is cleared
     // even when closing fails. Errors pass on.

@@ -30,6 +30,15 @@ bool TUnitsDB::ReadRecord(int n, TUnitsRecord& record)
     return ReadLiveRecord(n, Columns(), record) && !record.ID.isEmpty();
 }
 
+bool TUnitsDB::ReadNameAndType(int n, QString& name, QString& type)
+{
+    if (!GoToLiveRecord(n) || GetFieldText(fID).isEmpty())
+        return false;
+    name = GetFieldText(fNAME);
+    type = GetFieldText(fTYPE);
+    return true;
+}
+
 void TUnitsDB::WriteRecord(const TUnitsRecord& record)
 {
     WriteColumns(Columns(), record);
@@ -112,6 +121,14 @@ const TColumnTable<TMappingsRecord>& TMappingsDB::Columns()
 bool TMappingsDB::ReadRecord(int n, TMappingsRecord& record)
 {
     return ReadLiveRecord(n, Columns(), record);
+}
+
+bool TMappingsDB::ReadSource(int n, QString& source)
+{
+    if (!GoToLiveRecord(n))
+        return false;
+    source = GetFieldText(fFRMADDR);
+    return true;
 }
 
 void TMappingsDB::WriteRecord(const TMappingsRecord& record)

@@ -64,6 +64,8 @@ public:
     // reads 0 and a null PARENT_UNIT_ID empty. True when the row exists and
     // its ID is not empty.
     bool ReadRecord(int n, TUnitsRecord& record);
+    // The NAME and TYPE of the row alone, under the same test.
+    bool ReadNameAndType(int n, QString& name, QString& type);
     // DINDEB, AINDEB, AINSLEEP, SAMPLETIME and WARMUPTIME are stored as
     // invariant decimals, the paralysis lists as lists of them; the rest as
     // given. Raises EConvertError for a decimal that is no number.
@@ -172,6 +174,8 @@ public:
     static const TColumnTable<TMappingsRecord>& Columns();
 
     bool ReadRecord(int n, TMappingsRecord& record);
+    // The FRMADDR of the row alone; false without the row.
+    bool ReadSource(int n, QString& source);
     void WriteRecord(const TMappingsRecord& record);
     // In every live row, FRMADDR, TOADDR and SANDF1..SANDF5 equal to
     // `oldRef` become `newRef`; true when any changed.

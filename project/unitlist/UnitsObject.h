@@ -263,7 +263,8 @@ public:
     TObjectListBase* GetListObject() override { return this; }
     void BindToProjectDocument() override { TUnitsBase::BindToProjectDocument(); }
     void LoadUnitsFromDatabase(bool deep) override { LoadFromDatabase(deep); }
-    // The project load (see the source): the units from their rows, the unit
+    // The project load (see the source): the list's own values of Config.Dat,
+    // the units from their rows (each loading its Unit element), the unit
     // types, the mappings, the hosts of serial units, the route references.
     void Load() override;
     // Every unit's mappings register their destination outputs as in use.

@@ -256,6 +256,10 @@ QString TUnits::TranslateTypeName(const QString& typeName, bool radio) const
 void TUnits::Load()
 {
     TUnitLookupScope lookups(*this);
+    const TUnitTypeSettingsScope typeSettings;
+    // The list's own values of Config.Dat (IDNumb, the default radio
+    // network); the units come from their rows.
+    LoadFromDatabase(false);
     LoadLegacyUnits();
     LoadUnitTypes();
     BuildModelLists();
@@ -273,21 +277,24 @@ void TUnits::LoadLegacyUnits()
     const int step = rows > 0 ? 100 / rows : 100;
     if (rows == 0)
         return;
-    // Each unit's addresses come from one pass over the Address table.
+    // Each unit's addresses come from one pass over the Address table, its
+    // element from one over the Units element.
     TAddressRowIndex addressRows;
+    const TUnitElementIndexScope unitElements;
     TProgress& progress = TheProgress();
     for (int row = 0; row < rows; ++row) {
         progress.CheckCancel();
-        TUnitsRecord record;
-        if (!table->ReadRecord(row, record))
+        QString name;
+        QString type;
+        if (!table->ReadNameAndType(row, name, type))
             continue;
-        progress.SetMainText(record.NAME);
+        progress.SetMainText(name);
         // A model without a unit class makes no unit; its rows stay as they
         // are.
-        const auto* unitClass = UnitClassForModel(record.TYPE);
+        const auto* unitClass = UnitClassForModel(type);
         if (!unitClass || !unitClass->Create)
             continue;
-        std::unique_ptr<TUnit> unit = CreateUnitForModel(false, row, record.TYPE, QString(), 0, false, 0xFFFF);
+        std::unique_ptr<TUnit> unit = CreateUnitForModel(false, row, type, QString(), 0, false, 0xFFFF);
         unit->BindToXMLByID(GetDocument());
         unit->LoadFromDatabase(true);
         Add(std::move(unit));
@@ -348,9 +355,9 @@ void TUnits::LoadMappingRows()
     TMappingsDB* table = MappingsDB();
     const int rows = table ? table->GetLiveCount() : 0;
     for (int row = 0; row < rows; ++row) {
-        TMappingsRecord record;
-        if (table->ReadRecord(row, record)) {
-            TUnit* unit = FindByID(record.FRMADDR);
+        QString source;
+        if (table->ReadSource(row, source)) {
+            TUnit* unit = FindByID(source);
             if (unit && unit->LoadsMappingTableRows() && !unit->IsType240C() && unit->GetMaps())
                 unit->GetMaps()->LoadMappingRow(row);
         }

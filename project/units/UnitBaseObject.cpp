@@ -1,5 +1,6 @@
 #include "project/units/UnitBaseObject.h"
 
+#include "foundation/core/OutermostScopeImpl.h"
 #include "foundation/objects/ObjectListBase.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/StringDef.h"
@@ -34,7 +35,10 @@ TUnitBase::TUnitBase(IObjectInterface* owner) : TObjectBase(owner)
     SetListItemClass(FindViewClass<TListViewItemClass>(UnitListRowClassName));
 }
 
-TUnitBase::TUnitBase(TLegacyUnit) : TObjectBase(nullptr) {}
+TUnitBase::TUnitBase(TLegacyUnit) : TObjectBase(nullptr)
+{
+    CreateUnitElementFields();
+}
 
 void TUnitBase::CompleteWithOwner()
 {
@@ -78,6 +82,11 @@ void TUnitBase::CreateFrameworkFields()
             FSecurityCode->SetValue(list->GetModuleSecurityCode(code) ? BytesToHexText(code) : QString());
     });
 
+    CreateUnitElementFields();
+}
+
+void TUnitBase::CreateUnitElementFields()
+{
     FProgrammed = NewField<TFieldBoolean>(QStringLiteral("Unit Programmed"));
     FProgrammed->SetDatabaseElementName(QStringLiteral("Programmed"));
     FProgrammed->SetInConfig(false);
@@ -636,13 +645,53 @@ void TUnitBase::BindToXML(TXMLBase* document, TXMLNode unitElement)
         FConnectionHistory->BindDatabaseNode(document, unitElement);
 }
 
+// The first Unit element (its name in any case) of each ID under one Units
+// element.
+struct TUnitElementIndex
+{
+    TXMLNode Units;
+    QHash<QByteArray, TXMLNode> ByID;
+    TXMLNode FindOrAdd(TXMLNode units, const QString& id)
+    {
+        if (Units != units) {
+            Units = units;
+            ByID.clear();
+            for (TXMLNode child = units.first_child(); child; child = child.next_sibling()) {
+                if (child.type() != pugi::node_element || qstricmp(child.name(), "Unit") != 0)
+                    continue;
+                const TXMLAttribute attribute = TXMLBase::FindAttribute(child, QStringLiteral("ID"), true);
+                if (!attribute)
+                    continue;
+                const QByteArray id(attribute.value());
+                if (!ByID.contains(id))
+                    ByID.insert(id, child);
+            }
+        }
+        const QByteArray key = id.toUtf8();
+        if (const auto found = ByID.constFind(key); found != ByID.constEnd())
+            return *found;
+        const TXMLNode element = FindOrAddUnitElement(units, id);
+        ByID.insert(key, element);
+        return element;
+    }
+
+    static TXMLNode FindOrAddUnitElement(TXMLNode units, const QString& id)
+    {
+        return TXMLBase::FindOrAddChildByAttribute(units, QStringLiteral("Unit"), QStringLiteral("ID"), id, true,
+                                                   false);
+    }
+};
+
+template class TOutermostScope<TUnitElementIndex>;
+
 void TUnitBase::BindToXMLByID(TXMLBase* document)
 {
     const TXMLProject* project = TXMLProject::AsXMLProject(document);
     if (!project || !project->UnitsNode())
         return;
-    const TXMLNode element = TXMLBase::FindOrAddChildByAttribute(project->UnitsNode(), QStringLiteral("Unit"),
-                                                                 QStringLiteral("ID"), GetUnitID(), true, false);
+    TUnitElementIndex* index = TUnitElementIndexScope::Active();
+    const TXMLNode element = index ? index->FindOrAdd(project->UnitsNode(), GetUnitID())
+                                   : TUnitElementIndex::FindOrAddUnitElement(project->UnitsNode(), GetUnitID());
     BindToXML(document, element);
 }
 

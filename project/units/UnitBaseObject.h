@@ -18,12 +18,15 @@
 // Construction. An N8 unit is built with an owner (its unit list) by
 // CreateWithOwner, which also runs CreateChildObjects once the object is
 // complete; such units carry the six framework fields and the network
-// information. Legacy units are built by TUnit without owner and have
-// neither. The framework fields are created here but not put into the field
-// list: the N8 classes place them in their configuration order. A class that
-// creates child objects frees them in its own destructor.
+// information. Legacy units are built by TUnit without owner: of the
+// framework fields they carry the two their Unit element keeps (the note and
+// the programmed flag), and no network information. The framework fields are
+// created here but not put into the field list: the N8 classes place them in
+// their configuration order. A class that creates child objects frees them in
+// its own destructor.
 #pragma once
 
+#include "foundation/core/OutermostScope.h"
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/objects/ObjectBase.h"
 #include "foundation/xml/XMLProject.h"
@@ -49,6 +52,13 @@ constexpr int omUnitProgrammedChanged = 1177;
 constexpr int omExpiryTimerRestarted = 1178;
 constexpr int omUnitListAddressesChanged = 1205; // the list's answer to 1154
 constexpr int omRBXDescriptionChanged = 1574;
+
+// While an object of this class lives (the unit list's load holds one),
+// units bound by ID find their Unit element through an index of the Units
+// element's children, built once, instead of a walk over them per unit.
+// Elements added meanwhile are found too; none may be removed while it lives.
+struct TUnitElementIndex;
+using TUnitElementIndexScope = TOutermostScope<TUnitElementIndex>;
 
 class TUnitBase : public TObjectBase
 {
@@ -388,6 +398,8 @@ private:
     bool LoadConfigurationFileAs(QObject* form, QString& fileName, bool withDialog);
     bool SaveUnitConfigurationFileAs(QObject* form, QString& fileName, TConfigVersionRec version);
     void CreateFrameworkFields();
+    // The note and the programmed flag, kept in the unit's element.
+    void CreateUnitElementFields();
     void BroadcastToObservers(int code);
     QString RadioAddressText() const;
     int ShowForm(std::unique_ptr<IUnitLoadForm> form, TUnitBase* connectedUnit);
@@ -399,7 +411,7 @@ private:
     QString FAddressText;
     int FBroadcastAddress = 0;
 
-    // Made with NewField; nil for legacy units.
+    // Made with NewField; the first four nil for legacy units.
     TFieldInteger* FSystemAddress = nullptr;
     TFieldString* FConfigVersion = nullptr;
     TFieldBoolean* FSecurityEnabled = nullptr;

@@ -4,6 +4,7 @@
 #include "project/units/UnitObject.h"
 
 #include "foundation/core/Globals.h"
+#include "foundation/core/OutermostScopeImpl.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -14,7 +15,11 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/LegacyDriver.h"
 
+#include <QHash>
+
+#include <optional>
 #include <typeinfo>
+#include <variant>
 
 const QString TUnit::UnitTypesSection = QStringLiteral("Unit_Types");
 
@@ -412,10 +417,140 @@ void TUnit::DeleteUnit()
 
 // ---- Unit type ----------------------------------------------------------------------------------------
 
+namespace {
+
+// How a capability key's text becomes its value.
+enum class TCapabilityKind
+{
+    Number, // an integer
+    Flag,   // true for an integer of at least 1
+    Text,   // the text itself
+};
+
+struct TCapabilityKey
+{
+    const char* Key;
+    std::variant<int TUnitTypeCapabilities::*, bool TUnitTypeCapabilities::*, QString TUnitTypeCapabilities::*> Member;
+};
+
+// The keys of a type section in their reading order.
+using C = TUnitTypeCapabilities;
+const TCapabilityKey CapabilityKeys[] = {
+    {"Num_Din", &C::Num_Din},
+    {"Num_Din_Inv", &C::Num_Din_Inv},
+    {"Num_Dot", &C::Num_Dot},
+    {"Num_Dio", &C::Num_Dio},
+    {"Num_Ain", &C::Num_Ain},
+    {"Num_Aot", &C::Num_Aot},
+    {"AinDebounce", &C::AinDebounce},
+    {"DinDebounce", &C::DinDebounce},
+    {"Num_Pin", &C::Num_Pin},
+    {"Num_Pot", &C::Num_Pot},
+    {"Pin_Sensitivities", &C::Pin_Sensitivities},
+    {"Fast_Pins", &C::Fast_Pins},
+    {"Shaft_Encoder", &C::Shaft_Encoder},
+    {"Pots_Always_Enabled", &C::Pots_Always_Enabled},
+    {"Batt_Volts", &C::Batt_Volts},
+    {"Batt_COS", &C::Batt_COS},
+    {"Solar", &C::Solar},
+    {"Solar_COS", &C::Solar_COS},
+    {"Batt_Low", &C::Batt_Low},
+    {"Mains", &C::Mains},
+    {"NumbSetPoints", &C::NumbSetPoints},
+    {"Off_Update", &C::Off_Update},
+    {"Ain_Sleep", &C::Ain_Sleep},
+    {"Number_Tx", &C::Number_Tx},
+    {"Din_Paralysis", &C::Din_Paralysis},
+    {"Pin_Paralysis", &C::Pin_Paralysis},
+    {"Sample_Time", &C::Sample_Time},
+    {"Warm_Time", &C::Warm_Time},
+    {"Output_Offset", &C::Output_Offset},
+    {"240-C", &C::Is240C},
+    {"Low_Address", &C::Low_Address},
+    {"High_Address", &C::High_Address},
+    {"IO_Width", &C::IO_Width},
+    {"Numb_SandF", &C::Numb_SandF},
+    {"Allow_Invert_Map", &C::Allow_Invert_Map},
+    {"Allow_Block_Maps", &C::Allow_Block_Maps},
+    {"Num_OPChannels", &C::Num_OPChannels},
+    {"Num_Din_Paralysis", &C::Num_Din_Paralysis},
+    {"Num_Pin_Paralysis", &C::Num_Pin_Paralysis},
+};
+
+void AssignCapability(int& member, const QString& text)
+{
+    member = TextToInt(text);
+}
+
+void AssignCapability(bool& member, const QString& text)
+{
+    member = NumberTextToBool(text);
+}
+
+void AssignCapability(QString& member, const QString& text)
+{
+    member = text;
+}
+
+// What the settings say of one unit type: the texts of its keys in reading
+// order up to the first that is missing or empty, and the two optional keys.
+struct TTypeSettings
+{
+    std::vector<QString> Texts;
+    QString Driver;
+    QString NumbAddr;
+};
+
+TTypeSettings ReadTypeSettings(const QString& section)
+{
+    TTypeSettings settings;
+    try {
+        for (const TCapabilityKey& key : CapabilityKeys)
+            settings.Texts.push_back(ReadRequiredIniString(QString::fromLatin1(key.Key), section));
+    } catch (const std::exception&) {
+        // The reading stops at the key that failed.
+    }
+    settings.Driver = ::ReadIniString(section, QStringLiteral("Driver"), QString());
+    settings.NumbAddr = ::ReadIniString(section, QStringLiteral("Numb_Addr"), QString());
+    return settings;
+}
+
+// The model code of a type's first word; nullopt when the settings have
+// none.
+std::optional<QString> ReadModelCode(const QString& typeKey)
+{
+    try {
+        return ReadRequiredIniString(typeKey, TUnit::UnitTypesSection);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// The settings read while the scope is open, by type word and by model code.
+struct TUnitTypeSettingsCache
+{
+    QHash<QString, std::optional<QString>> ModelCodes;
+    QHash<QString, TTypeSettings> Types;
+};
+
+template class TOutermostScope<TUnitTypeSettingsCache>;
+
 void TUnit::LoadModelCode()
 {
     const QString key = GetStoredTypeName().trimmed().section(QLatin1Char(' '), 0, 0);
-    FModelCode = ReadRequiredIniString(key, UnitTypesSection);
+    TUnitTypeSettingsCache* cache = TUnitTypeSettingsScope::Active();
+    if (!cache) {
+        FModelCode = ReadRequiredIniString(key, UnitTypesSection);
+        return;
+    }
+    auto found = cache->ModelCodes.constFind(key);
+    if (found == cache->ModelCodes.constEnd())
+        found = cache->ModelCodes.insert(key, ReadModelCode(key));
+    if (!*found)
+        throw EConfigDBException::MissingValue(key, UnitTypesSection);
+    FModelCode = **found;
 }
 
 void TUnit::LoadTypeCapabilities()
@@ -423,59 +558,30 @@ void TUnit::LoadTypeCapabilities()
     TUnitTypeCapabilities& c = FCapabilities;
     try {
         LoadModelCode();
-        const QString section = FModelCode;
-        const auto text = [&section](const char* key) {
-            return ReadRequiredIniString(QString::fromLatin1(key), section);
-        };
-        const auto number = [&text](const char* key) { return TextToInt(text(key)); };
-        const auto flag = [&text](const char* key) { return NumberTextToBool(text(key)); };
-
-        c.Num_Din = number("Num_Din");
-        c.Num_Din_Inv = number("Num_Din_Inv");
-        c.Num_Dot = number("Num_Dot");
-        c.Num_Dio = number("Num_Dio");
-        c.Num_Ain = number("Num_Ain");
-        c.Num_Aot = number("Num_Aot");
-        c.AinDebounce = flag("AinDebounce");
-        c.DinDebounce = flag("DinDebounce");
-        c.Num_Pin = number("Num_Pin");
-        c.Num_Pot = number("Num_Pot");
-        c.Pin_Sensitivities = flag("Pin_Sensitivities");
-        c.Fast_Pins = number("Fast_Pins");
-        c.Shaft_Encoder = flag("Shaft_Encoder");
-        c.Pots_Always_Enabled = flag("Pots_Always_Enabled");
-        c.Batt_Volts = text("Batt_Volts");
-        c.Batt_COS = flag("Batt_COS");
-        c.Solar = text("Solar");
-        c.Solar_COS = flag("Solar_COS");
-        c.Batt_Low = text("Batt_Low");
-        c.Mains = text("Mains");
-        c.NumbSetPoints = number("NumbSetPoints");
-        c.Off_Update = flag("Off_Update");
-        c.Ain_Sleep = flag("Ain_Sleep");
-        c.Number_Tx = flag("Number_Tx");
-        c.Din_Paralysis = flag("Din_Paralysis");
-        c.Pin_Paralysis = flag("Pin_Paralysis");
-        c.Sample_Time = flag("Sample_Time");
-        c.Warm_Time = flag("Warm_Time");
-        c.Output_Offset = flag("Output_Offset");
-        c.Is240C = flag("240-C");
-        c.Low_Address = number("Low_Address");
-        c.High_Address = number("High_Address");
-        c.IO_Width = number("IO_Width");
-        c.Numb_SandF = number("Numb_SandF");
-        c.Allow_Invert_Map = flag("Allow_Invert_Map");
-        c.Allow_Block_Maps = flag("Allow_Block_Maps");
-        c.Num_OPChannels = number("Num_OPChannels");
-        c.Num_Din_Paralysis = number("Num_Din_Paralysis");
-        c.Num_Pin_Paralysis = number("Num_Pin_Paralysis");
+        TTypeSettings read;
+        const TTypeSettings* settings = &read;
+        if (TUnitTypeSettingsCache* cache = TUnitTypeSettingsScope::Active()) {
+            auto found = cache->Types.constFind(FModelCode);
+            if (found == cache->Types.constEnd())
+                found = cache->Types.insert(FModelCode, ReadTypeSettings(FModelCode));
+            settings = &*found;
+        } else {
+            read = ReadTypeSettings(FModelCode);
+        }
+        // Each key in its order; the first that is missing, empty or no
+        // number ends the reading, the keys before it keep their values.
+        for (size_t i = 0; i < std::size(CapabilityKeys); ++i) {
+            if (i >= settings->Texts.size())
+                throw EConfigDBException::MissingValue(QString::fromLatin1(CapabilityKeys[i].Key), FModelCode);
+            std::visit([&](auto member) { AssignCapability(c.*member, settings->Texts[i]); }, CapabilityKeys[i].Member);
+        }
         if (!c.Is240C && SectionUsesDriverLibrary(FModelCode)) {
-            c.Driver = ::ReadIniString(section, QStringLiteral("Driver"), QString()).trimmed();
+            c.Driver = settings->Driver.trimmed();
             if (c.Driver.isEmpty())
                 MessageDlg(QStringLiteral("No programming driver was found for this unit type."), TMsgDlgType::mtError,
                            mbOK);
         }
-        c.Numb_Addr = TextToIntDef(::ReadIniString(section, QStringLiteral("Numb_Addr"), QString()).trimmed(), 1);
+        c.Numb_Addr = TextToIntDef(settings->NumbAddr.trimmed(), 1);
     } catch (const std::exception&) {
         FCapabilityFailure = true;
     }

@@ -95,6 +95,12 @@ struct TUnitTypeCapabilities
     int Numb_Addr = 1;
 };
 
+// While an object of this class lives (the project load holds one), units
+// read the settings of their type once per type: the model codes and the
+// texts of the type sections are kept until the outermost one ends.
+struct TUnitTypeSettingsCache;
+using TUnitTypeSettingsScope = TOutermostScope<TUnitTypeSettingsCache>;
+
 // The commands of the main window a unit offers.
 struct TUnitCommands
 {
@@ -152,7 +158,8 @@ class TUnit : public TUnitBase, public IUserConfigUnit
 public:
     static const QString UnitTypesSection; // "Unit_Types"
 
-    // A legacy unit: no owner, no framework fields.
+    // A legacy unit: no owner; of the framework fields only the note and the
+    // programmed flag of its Unit element.
     TUnit();
     // The framework constructor of the N8 classes: with the owner, the
     // framework fields and the network information (see CreateWithOwner).

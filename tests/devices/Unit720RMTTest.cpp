@@ -5,6 +5,7 @@
 #include "devices/r720/Codes720RM.h"
 #include "devices/r720/Details720RMT.h"
 #include "devices/units/EditValuesDialog.h"
+#include "foundation/xml/XMLBase.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,6 +198,62 @@ TEST_F(Unit720RMT, InputSettingsAreKeptInTheProject)
     EXPECT_EQ(loaded->GetUnitTempSetPoint()->GetHighSetpoint(), QStringLiteral("70.00"));
     EXPECT_EQ(loaded->GetBlockMaps()->GetCount(), 3);
     EXPECT_EQ(loaded->GetBlockMaps()->GetDinDebounce(1), 130);
+}
+
+// The note and the programmed flag of a unit live in its Unit element of
+// Config.Dat: each change is in the file at once, and the program's open
+// reads them back into the unit its model factory makes.
+TEST_F(Unit720RMT, NoteAndProgrammedFlagAreKeptInConfigDat)
+{
+    struct TUnitElementValues
+    {
+        QString Note;
+        QString Programmed;
+        int Elements = 0;
+    };
+    const auto onDisk = [this](const QString& id) {
+        TXMLBase file;
+        file.LoadFromBytes(FileBytes(QStringLiteral("Config.Dat")));
+        const TXMLNode units = file.DocumentElement().child("DB").child("Units");
+        TUnitElementValues values;
+        for (TXMLNode unit = units.child("Unit"); unit; unit = unit.next_sibling("Unit"))
+            if (QString::fromUtf8(unit.attribute("ID").value()) == id) {
+                ++values.Elements;
+                values.Note = TXMLBase::GetNodeText(unit.child("Note"));
+                values.Programmed = TXMLBase::GetNodeText(unit.child("Programmed"));
+            }
+        return values;
+    };
+    const auto expectOnDisk = [&](const QString& id, const QString& note, const QString& programmed) {
+        const TUnitElementValues values = onDisk(id);
+        EXPECT_EQ(values.Elements, 1);
+        EXPECT_EQ(values.Note, note);
+        EXPECT_EQ(values.Programmed, programmed);
+    };
+
+    TUnit720RMT* unit = AddUnit<TUnit720RMT>(QStringLiteral("720R-MT"), 12);
+    ASSERT_NE(unit, nullptr);
+    const QString id = unit->GetUnitID();
+    const QString note = QStringLiteral("Pump house north\nsecond line & <more>");
+    unit->SetNote(note);
+    unit->SetProgrammed(true);
+    expectOnDisk(id, note, QStringLiteral("1"));
+
+    auto* loaded = ReopenAndFind<TUnit720RMT>(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetNote(), note);
+    EXPECT_TRUE(loaded->IsProgrammed());
+
+    // Changed after the open: in the file at once, and there on the next open.
+    loaded->SetNote(QStringLiteral("changed note"));
+    loaded->SetProgrammed(false);
+    expectOnDisk(id, QStringLiteral("changed note"), QStringLiteral("0"));
+    loaded = ReopenAndFind<TUnit720RMT>(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetNote(), QStringLiteral("changed note"));
+    EXPECT_FALSE(loaded->IsProgrammed());
+    // Opening alone writes nothing new.
+    expectOnDisk(id, QStringLiteral("changed note"), QStringLiteral("0"));
 }
 
 TEST_F(Unit720RMT, ACancelledProgramChangesNothingInTheProjectAndTheNextProgramRepairsTheUnit)

@@ -336,6 +336,33 @@ TEST(DatabaseBinding, FieldsFindTheirElementsWhileOthersChangeThem)
     EXPECT_EQ(Raw(element), "<Obj><NAME>first</NAME><Name>second</Name><ValID>UNIT3</ValID><VAL>after</VAL></Obj>");
 }
 
+// Element names beyond ASCII are matched with their case folded too.
+TEST(DatabaseBinding, FieldsFindElementsOfNamesBeyondAsciiInAnyCase)
+{
+    class TCounter : public TObjectBase
+    {
+    public:
+        TCounter()
+        {
+            Count = NewField<TFieldString>("Count");
+            Count->SetDatabaseElementName(QStringLiteral("Z\u00c4HLER"));
+            GetFieldList()->AddField(Count);
+        }
+        TFieldString* Count;
+    };
+    TCountingDocument doc;
+    pugi::xml_node element = doc.DocumentElement().append_child("Obj");
+    AppendParsed(element, "<Other>1</Other><Z\xc3\xa4hler>42</Z\xc3\xa4hler><Z\xc3\xa4hler>43</Z\xc3\xa4hler>");
+    TCounter object;
+    TXMLNode none;
+    object.GetFieldList()->LoadFromDatabaseNode(&doc, element, true, none);
+    EXPECT_EQ(object.Count->GetValue(), "42");
+    object.Count->SetValue("44");
+    object.GetFieldList()->SaveToDatabaseNode(&doc, element, true, none);
+    EXPECT_EQ(Raw(element),
+              "<Obj><Other>1</Other><Z\xc3\xa4hler>44</Z\xc3\xa4hler><Z\xc3\xa4hler>43</Z\xc3\xa4hler></Obj>");
+}
+
 TEST(DatabaseBinding, PerFieldHelpers)
 {
     TCountingDocument doc;

@@ -134,7 +134,11 @@ TEST_F(CustomDBTest, IndexAgreesWithAWalkOfTheRows)
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     auto anyID = [&] { return QStringLiteral("99R%1").arg(pick(30)); };
     auto anyUnit = [&] { return QStringLiteral("U%1").arg(pick(3)); };
-    auto anyIO = [&] { return QStringLiteral("DIN%1").arg(pick(4)); };
+    // I/O keys with characters of the code page's upper half too (the key
+    // index hashes them from the table's bytes).
+    const QStringList ioKeys{QStringLiteral("DIN0"), QStringLiteral("DIN1"), QStringLiteral("Z\u00e4hler"),
+                             QStringLiteral("\u20ac\u0178")};
+    auto anyIO = [&] { return ioKeys[pick(int(ioKeys.size()))]; };
     int lastHit = 0; // the search start as the round-robin walk keeps it
 
     auto check = [&](const char* when) {

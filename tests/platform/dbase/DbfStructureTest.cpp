@@ -144,6 +144,47 @@ TEST(DbfCodec, NumbersAreRightAlignedText)
     EXPECT_FALSE(dbf::DecodeValue(field, "      ").isValid());
 }
 
+// The key index hashes a field's text from its bytes and compares it without
+// decoding: both must agree with the decoded text, whatever the field's type.
+TEST(DbfCodec, FieldTextHashAndEqualityAgreeWithTheDecodedText)
+{
+    const TDbfFieldDef character = TDbfFieldDef::Character(QStringLiteral("C"), 6);
+    const TDbfFieldDef integer = TDbfFieldDef::Integer(QStringLiteral("I"));
+    const TDbfFieldDef logical = TDbfFieldDef::Logical(QStringLiteral("L"));
+    const TDbfFieldDef numeric = NumberField(dbf::ftNumeric, 6);
+    struct Case
+    {
+        const TDbfFieldDef& field;
+        QVariant value;
+    };
+    const std::vector<Case> cases = {
+        {character, QStringLiteral("DIN1")},
+        {character, QStringLiteral(" ab")},
+        {character, QStringLiteral("\u20ac5 \u0178")}, // bytes 0x80 and 0x9F
+        {character, QStringLiteral("caf\u00e9")},
+        {character, QString()},
+        {integer, 12},
+        {integer, QVariant()},
+        {logical, true},
+        {logical, QVariant()},
+        {numeric, QStringLiteral("12.5")},
+    };
+    const std::size_t seed = 99;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        const QByteArray bytes = Encode(c.field, c.value);
+        const QString text = dbf::DecodeText(c.field, bytes.constData());
+        EXPECT_EQ(dbf::FieldTextHash(c.field, bytes.constData(), seed), dbf::TextHash(text, seed));
+        EXPECT_TRUE(dbf::FieldTextEquals(c.field, bytes.constData(), text));
+        EXPECT_FALSE(dbf::FieldTextEquals(c.field, bytes.constData(), text + QLatin1Char('x')));
+        if (!text.isEmpty()) {
+            EXPECT_FALSE(dbf::FieldTextEquals(c.field, bytes.constData(), text.left(text.size() - 1)));
+        }
+    }
+    // Texts of two fields do not run into each other.
+    EXPECT_NE(dbf::TextHash(u"b", dbf::TextHash(u"a", seed)), dbf::TextHash(u"", dbf::TextHash(u"ab", seed)));
+}
+
 // ---- header ----
 
 std::vector<TDbfFieldDef> SampleFields()
