@@ -6,6 +6,7 @@
 #include "legacy/SRecordImage240c.h"
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/image240c/Maps240c.h"
+#include "legacy/image240c/ReferenceTexts.h"
 #include "legacy/image240c/Rmt240c.h"
 #include "legacy/mappings/RouteHelpers.h"
 #include "project/folder/ProjectObject.h"
@@ -18,22 +19,9 @@ const QString NoneRef = QStringLiteral("-1");
 const QString NoneName = QStringLiteral("None");
 const QString RegisterPrefix = QStringLiteral("I/O Reg ");
 
-TUnits* Units()
-{
-    return TUnits::AsUnits(TheUnitList());
-}
-
-int NumberOf(const QString& text)
-{
-    qint32 value = 0;
-    return TryTextToInt(text, value) ? value : -1;
-}
-
-// The number of a "#" text; -1 otherwise.
-int HashNumber(const QString& text)
-{
-    return text.startsWith(QLatin1Char('#')) ? NumberOf(text.mid(1)) : -1;
-}
+using image240c::HashNumber;
+using image240c::NumberOf;
+using image240c::Units;
 
 QString DisplayText(const QString& reference)
 {

@@ -8,6 +8,7 @@
 #include "foundation/text/TextConversions.h"
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/image240c/Map240c.h"
+#include "legacy/image240c/ReferenceTexts.h"
 #include "legacy/image240c/Rmt240c.h"
 #include "legacy/mappings/RouteHelpers.h"
 #include "project/folder/ProjectObject.h"
@@ -20,21 +21,9 @@ namespace {
 
 const QString NoneRef = QStringLiteral("-1");
 
-TUnits* Units()
-{
-    return TUnits::AsUnits(TheUnitList());
-}
-
-int NumberOf(const QString& text)
-{
-    qint32 value = 0;
-    return TryTextToInt(text, value) ? value : -1;
-}
-
-int HashNumber(const QString& text)
-{
-    return text.startsWith(QLatin1Char('#')) ? NumberOf(text.mid(1)) : -1;
-}
+using image240c::HashNumber;
+using image240c::NumberOf;
+using image240c::Units;
 
 // The location of a text in 0..4799; -1 for any other text.
 int LocationOf(const QString& text)
