@@ -171,6 +171,9 @@ public:
     // 720-K unit; false when neither.
     bool AddSupplySourceColumn(ILegacyListView& view, int row) const;
     void ToV1IncomingRecord(TMappingV1InputRecord& record) const;
+    // Points the mapping at another address of the same destination unit
+    // (an N8 unit's virtual address) without moving its link there.
+    void RedirectToAddressOfDestination(const QString& reference) { FDestinationUnitRef = reference; }
 
 protected:
     explicit TMapping(TMappings* owner);

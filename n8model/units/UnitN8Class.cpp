@@ -4,6 +4,7 @@
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/Utilities.h"
+#include "legacy/mappings/Mapping.h"
 #include "n8model/io/IOList.h"
 #include "n8model/io/RBXDescriptions.h"
 #include "n8model/mappings/Mappings2.h"
@@ -477,4 +478,65 @@ void TUnitN8Class::UnlinkIncomingMapping(const TMappingV1InputRecord& record, co
     TMappingsV1Incoming* incoming = IncomingOf(*this);
     if (TMappingV1Incoming* mapping = incoming ? incoming->FindByRecord(record, legacyRegisterText) : nullptr)
         mapping->ReleaseRegister();
+}
+
+// ---- Incoming mappings of legacy units ----------------------------------------------------------------
+
+namespace {
+
+// The record of a legacy mapping and the legacy register text ("#" and
+// IReg) it sends to: its destination I/O number less one, in the sending
+// unit's own count of registers; empty when the I/O names no register.
+QString LegacyRegisterTextOf(const TMapping& mapping, TMappingV1InputRecord& record)
+{
+    mapping.ToV1IncomingRecord(record);
+    const QString& io = mapping.GetDestinationIOName();
+    if (!IsHashRef(io) || HashRefToAddress(io) < 1)
+        return {};
+    const int reg = HashRefToAddress(io) - 1;
+    return QStringLiteral("#") + QString::number(record.SourceUnit ? record.SourceUnit->FromLocalRegister(reg) : reg);
+}
+
+} // namespace
+
+bool TUnitN8Class::ContainsIncomingMapping(TMapping* mapping)
+{
+    TMappingsV1Incoming* incoming = IncomingOf(*this);
+    if (!incoming || !mapping)
+        return false;
+    TMappingV1InputRecord record;
+    const QString legacyRegisterText = LegacyRegisterTextOf(*mapping, record);
+    return incoming->DeleteForRecord(record, legacyRegisterText);
+}
+
+QString TUnitN8Class::GetIncomingMappingText(TMapping* mapping) const
+{
+    TMappingsV1Incoming* incoming = IncomingOf(*this);
+    if (!incoming || !mapping)
+        return {};
+    TMappingV1InputRecord record;
+    const QString legacyRegisterText = LegacyRegisterTextOf(*mapping, record);
+    return incoming->IMRegTextForRecord(record, legacyRegisterText);
+}
+
+bool TUnitN8Class::FindIncomingMapping(TMapping* mapping, const QString& location, QString& destinationIO)
+{
+    TMappingsV1Incoming* incoming = IncomingOf(*this);
+    bool isNumber = false;
+    const qint32 imReg = location.toInt(&isNumber);
+    if (!incoming || !mapping || !isNumber)
+        return false;
+    TMappingV1InputRecord record;
+    const QString legacyRegisterText = LegacyRegisterTextOf(*mapping, record);
+    QString iRegText, virtualAddressText;
+    TMappingV1Incoming* served =
+        incoming->AddFromRecord(record, legacyRegisterText, imReg, iRegText, virtualAddressText);
+    if (!served)
+        return false;
+    int reg = iRegText.toInt();
+    if (record.SourceUnit && record.SourceUnit->UsesOutputOffset())
+        reg = record.SourceUnit->ToLocalRegister(reg);
+    destinationIO = QStringLiteral("#") + QString::number(reg + 1);
+    mapping->RedirectToAddressOfDestination(QStringLiteral("#") + QString::number(served->GetVirtualAddress()));
+    return true;
 }

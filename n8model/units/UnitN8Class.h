@@ -113,6 +113,19 @@ public:
     void LinkIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) override;
     void UnlinkIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) override;
 
+    // ---- Incoming mappings of legacy units ----
+    // A legacy unit's mapping to this unit: the incoming mapping that
+    // serves it is found by the mapping's record and its destination I/O
+    // ("#" and the legacy register plus one, as the sending unit counts).
+    // Deletes the serving incoming mapping; true when there was one.
+    bool ContainsIncomingMapping(TMapping* mapping) override;
+    // The Modbus register of the serving incoming mapping; empty without one.
+    QString GetIncomingMappingText(TMapping* mapping) const override;
+    // Finds or makes the serving incoming mapping with the Modbus register
+    // `location` (decimal text); the mapping is pointed at the virtual
+    // address and `destinationIO` takes "#" and the legacy register plus one.
+    bool FindIncomingMapping(TMapping* mapping, const QString& location, QString& destinationIO) override;
+
 protected:
     explicit TUnitN8Class(IObjectInterface* owner);
     // Set by each concrete class before the settings are read.

@@ -3,6 +3,8 @@
 // N8 unit, and poll mappings with one row per source address.
 #include "N8UnitTestSupport.h"
 
+#include "legacy/LegacyServices.h"
+#include "legacy/mappings/Maps.h"
 #include "n8model/io/IOList.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/PollMappings.h"
@@ -270,6 +272,114 @@ TEST_F(TN8LegacyTest, MinusOneReadsBack)
     TUnit* source = Source(40, "GATE");
     TMappingV1InputRecord record = RecordFrom(source, unit);
     EXPECT_EQ(incoming->FindByRecordAndIReg(record, -1), nullptr);
+}
+
+// A unit with the legacy subsystem's own mapping list.
+class TLegacyMapsUnit : public TTestUnit
+{
+public:
+    std::unique_ptr<IUnitMapList> CreateMaps() override { return CreateLegacyMapList(*this); }
+};
+
+class TN8LegacyRoundTripTest : public TN8ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        TN8ProjectTest::SetUp();
+        FLegacy.emplace(UnitClasses(), QStringLiteral("RADIO"), TUnitModelClass{[](IObjectInterface*) {
+                            return std::unique_ptr<TUnitBase>(std::make_unique<TLegacyMapsUnit>());
+                        }});
+    }
+    void TearDown() override
+    {
+        TN8ProjectTest::TearDown();
+        FLegacy.reset();
+    }
+    // Both sides' records: the legacy unit's mappings, the N8 unit's incoming
+    // and legacy write mappings.
+    QStringList Records(const QString& legacyID, const QString& n8ID) const
+    {
+        QStringList texts;
+        const TMaps* maps = MapsOf(Units->FindByID(legacyID));
+        auto* n8 = dynamic_cast<TUnitN8*>(Units->FindByID(n8ID));
+        if (!maps || !n8)
+            return {QStringLiteral("missing")};
+        // The destination as its address: the open names a unit by its ID.
+        for (int i = 0; i < maps->Count(); ++i) {
+            QString address;
+            TMapping::UnitRefToAddressText(maps->Item(i)->GetDestinationUnitRef(), address);
+            texts << QStringLiteral("legacy %1>%2:%3")
+                         .arg(maps->Item(i)->GetSourceIOName(), address, maps->Item(i)->GetDestinationIOName());
+        }
+        const TMappingsV1Incoming* incoming = n8->GetMappings()->GetLegacyIncoming();
+        for (int i = 0; i < incoming->GetCount(); ++i) {
+            const TMappingV1Incoming* m = incoming->Incoming(i);
+            texts << QStringLiteral("in %1 at %2:%3 to %4")
+                         .arg(m->GetSourceText())
+                         .arg(m->GetVirtualAddress())
+                         .arg(m->GetIReg())
+                         .arg(m->GetIMReg());
+        }
+        const TMappingsV1Write* writes = n8->GetMappings()->GetLegacyWrite();
+        for (int i = 0; i < writes->GetCount(); ++i)
+            texts << QStringLiteral("write %1:%2")
+                         .arg(writes->Write(i)->GetDestinationText(), writes->Write(i)->GetRegRemoteText());
+        return texts;
+    }
+
+private:
+    std::optional<TScopedRegistration<TUnitModelClass, QString>> FLegacy;
+};
+
+TEST_F(TN8LegacyRoundTripTest, ALegacyUnitMappedToAnN8AndBackSurvivesSaveAndReopen)
+{
+    TUnitN8* n8 = AddN8(12);
+    TUnit* legacy = Add<TUnit>(QStringLiteral("RADIO"), 40);
+    ASSERT_TRUE(n8 && legacy);
+    TMaps* maps = MapsOf(legacy);
+    ASSERT_NE(maps, nullptr);
+
+    // Two legacy mappings to the N8: each gets its incoming mapping, the
+    // second the next legacy register.
+    QStringList destinationIOs;
+    for (const int imReg : {40001, 40002}) {
+        TMap* mapping = maps->AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN1"), {}, {},
+                                                   QStringLiteral("#12"), QStringLiteral("None"), false, false);
+        ASSERT_NE(mapping, nullptr);
+        QString destinationIO;
+        ASSERT_TRUE(n8->FindIncomingMapping(mapping, QString::number(imReg), destinationIO));
+        mapping->SetDestinationIO(destinationIO);
+        destinationIOs << destinationIO;
+        EXPECT_EQ(n8->GetIncomingMappingText(mapping), QString::number(imReg));
+    }
+    EXPECT_EQ(destinationIOs, QStringList({"#1", "#2"}));
+    EXPECT_EQ(n8->GetIOs()->GetRegisterCount(40002), 1);
+
+    // And back: a legacy write of the N8 to the legacy unit.
+    TMappingEditorValues values;
+    values.Destination = legacy->GetUnitID();
+    values.RemoteRegister = QStringLiteral("#3");
+    values.RegLocal = 40010;
+    ASSERT_NE(n8->GetMappings()->GetLegacyWrite()->CreateFromEditor(nullptr, values), nullptr);
+
+    const QString legacyID = legacy->GetUnitID(), n8ID = n8->GetUnitID();
+    const QStringList before = Records(legacyID, n8ID);
+    ASSERT_EQ(before.size(), 5) << before.join(QLatin1Char('\n')).toStdString();
+    Reopen();
+    EXPECT_EQ(Records(legacyID, n8ID), before);
+
+    // The reopened N8 still serves the legacy mappings: it names their
+    // registers and deleting one takes its incoming mapping away.
+    auto* reopened = dynamic_cast<TUnitN8*>(Units->FindByID(n8ID));
+    TMaps* reopenedMaps = MapsOf(Units->FindByID(legacyID));
+    ASSERT_TRUE(reopened && reopenedMaps);
+    EXPECT_EQ(reopened->GetIOs()->GetRegisterCount(40002), 1);
+    EXPECT_EQ(reopened->GetIncomingMappingText(reopenedMaps->Item(1)), "40002");
+    EXPECT_TRUE(reopened->ContainsIncomingMapping(reopenedMaps->Item(1)));
+    EXPECT_EQ(reopened->GetMappings()->GetLegacyIncoming()->GetCount(), 1);
+    EXPECT_EQ(reopened->GetIOs()->GetRegisterCount(40002), 0);
+    EXPECT_TRUE(reopened->GetIncomingMappingText(reopenedMaps->Item(1)).isEmpty());
 }
 
 } // namespace
