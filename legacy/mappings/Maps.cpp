@@ -1,8 +1,10 @@
 #include "legacy/mappings/Maps.h"
 
+#include "foundation/core/Exceptions.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/text/TextConversions.h"
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/mappings/RouteHelpers.h"
 #include "project/folder/ProjectObject.h"
@@ -339,15 +341,66 @@ void TMaps::DeleteCommsFailTwins(TMap* mapping)
     }
 }
 
+TUnit* TMaps::GetDestinationPath(TMapping* mapping, TGatewayStarts& starts, QString& location)
+{
+    location = QStringLiteral("0");
+    const IUnitList* units = TheUnitList();
+    TUnit* gateway = units ? units->FindByRef(mapping->GetDestinationUnitRef()) : nullptr;
+    if (!gateway || !gateway->Capabilities().Is240C)
+        return nullptr;
+    const auto known =
+        std::find_if(starts.begin(), starts.end(), [&](const auto& entry) { return entry.first == gateway; });
+    if (known != starts.end()) {
+        location = known->second;
+    } else {
+        MessageDlg(QStringLiteral("Select the starting location for mappings to ") + gateway->GetUnitName(),
+                   TMsgDlgType::mtInformation, mbOK);
+        int chosen = 0;
+        if (gateway->SelectSourceIO(nullptr, int(TMappingKind::IO), chosen) == 1) {
+            location = QString::number(chosen);
+            starts.emplace_back(gateway, location);
+        } else {
+            location = gateway->GetOutputName();
+        }
+    }
+    return TextToIntDef(location, -1) < 0 ? nullptr : gateway;
+}
+
 void TMaps::CopyMappingsFromUnit(const QString& sourceRef)
 {
     const int first = Count();
     LoadMappingsOfSource(sourceRef);
-    for (int i = first; i < Count(); ++i) {
+    // Copies to a 240-C gateway take the gateway's free locations, from the
+    // one the user chooses once per gateway.
+    TGatewayStarts starts;
+    for (int i = first; i < Count();) {
         TMap* copy = Item(i);
         copy->NewID();
         copy->SetSourceUnit(GetUnit().GetUnitID());
         copy->SetOutputInUse(true);
+        QString location;
+        if (TUnit* gateway = GetDestinationPath(copy, starts, location)) {
+            copy->SetDestinationIO(QStringLiteral("None"));
+            location = gateway->GetIONameByDirection(TextToIntDef(location, 0));
+            if (copy->GetKind() == TMappingKind::IO) {
+                bool linked = false;
+                try {
+                    QString destinationIO;
+                    linked = gateway->FindIncomingMapping(copy, location, destinationIO);
+                    if (linked)
+                        copy->SetDestinationIO(destinationIO);
+                } catch (const EOutOfAddresses& e) {
+                    ShowError(e.Message());
+                } catch (const Exception&) {
+                    ShowError(QStringLiteral("Invalid I/O Register! Mapping not saved."));
+                }
+                if (!linked) {
+                    DeleteMappingByID(copy->GetID());
+                    continue;
+                }
+            }
+        }
+        ++i;
     }
 }
 

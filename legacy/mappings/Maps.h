@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TMap;
@@ -112,8 +113,14 @@ public:
     void DeleteAllMappings(bool releaseGatewayLinks) override;
     bool DeleteDependentPolls(TMap* mapping);
     void DeleteCommsFailTwins(TMap* mapping);
-    // Copies of another unit's mappings with new IDs for this unit.
+    // Copies of another unit's mappings with new IDs for this unit; a copy
+    // to a 240-C gateway is linked at the gateway's next free location.
     void CopyMappingsFromUnit(const QString& sourceRef) override;
+    // The 240-C gateways of a copy with the location chosen for each.
+    using TGatewayStarts = std::vector<std::pair<TUnit*, QString>>;
+    // The 240-C gateway a copied mapping goes to, with the location to start
+    // from (asked once per gateway); nil for any other destination.
+    TUnit* GetDestinationPath(TMapping* mapping, TGatewayStarts& starts, QString& location);
     bool CanEditCommsMapping(TMapping* mapping);
 
     // ---- Lists and reports -------------------------------------------------------------------

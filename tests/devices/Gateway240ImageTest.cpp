@@ -60,6 +60,36 @@ TEST_F(Gateway240Image, FreeLocationsEndAtTheImageAndOnA240GAtItsPages)
     EXPECT_EQ(Maps->PageCaption(48), "I/O Reg's 4700-4799");
 }
 
+TEST_F(Gateway240Image, CopiedMappingsToTheGatewayTakeItsNextFreeLocations)
+{
+    ASSERT_TRUE(MapInput(Remote5, QStringLiteral("DIN1"), Gateway, 0));
+    ASSERT_TRUE(MapInput(Remote5, QStringLiteral("DIN2"), Gateway, 1));
+    TUnit* copy = Add(QStringLiteral("RTU"), 9);
+    ASSERT_NE(copy, nullptr);
+    TestPrompt().Clear();
+
+    MapsOf(copy)->CopyMappingsFromUnit(Remote5->GetUnitID());
+
+    // No location chosen: each copy starts from the gateway's first free one.
+    ASSERT_EQ(MapsOf(copy)->Count(), 2);
+    EXPECT_TRUE(TestPrompt()
+                    .Texts()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Select the starting location for mappings to ")));
+    EXPECT_EQ(Gateway->GetIncomingMappingText(MapsOf(copy)->Item(0)), "2");
+    EXPECT_EQ(Gateway->GetIncomingMappingText(MapsOf(copy)->Item(1)), "3");
+    for (int location : {0, 1, 2, 3})
+        EXPECT_FALSE(Maps->IsLocationFree(location)) << location;
+    EXPECT_EQ(Gateway->GetIncomingMappingText(MapsOf(Remote5)->Item(0)), "0") << "the originals keep theirs";
+
+    // With every location taken the copy of an input mapping is not kept.
+    for (int n = 4; n < TMaps240c::LocationCount; ++n)
+        Maps->UseImageLocation(QString::number(n), false);
+    TUnit* full = Add(QStringLiteral("RTU"), 10);
+    ASSERT_NE(full, nullptr);
+    EXPECT_THROW(MapsOf(full)->CopyMappingsFromUnit(Remote5->GetUnitID()), EOutOfImageLcns);
+}
+
 TEST_F(Gateway240Image, ALocationStaysMarkedWhileAnyMappingHasIt)
 {
     TMap240c* first = MapInput(Remote5, QStringLiteral("DIN1"), Gateway, 12);
