@@ -73,6 +73,9 @@ public:
     // The register range check of the image: 1 valid with the number in
     // `text`, 2 invalid.
     int SelectRegister(QString& text, int runLength, int usageMode);
+    // The same check for one radio input location from `number`: 1 valid
+    // with the location in `number`, 2 invalid.
+    int SelectSourceIO(QObject* owner, int kind, int& number) override;
     // False for a path of 5 or more; else whether the list holds a mapping
     // to that destination and I/O over the path.
     bool IsValidMappingDestination(const QString& destination, const QString& ioText, const QStringList& path) const;

@@ -82,6 +82,30 @@ TEST_F(Gateway240Image, CopiedMappingsToTheGatewayTakeItsNextFreeLocations)
         EXPECT_FALSE(Maps->IsLocationFree(location)) << location;
     EXPECT_EQ(Gateway->GetIncomingMappingText(MapsOf(Remote5)->Item(0)), "0") << "the originals keep theirs";
 
+    // A location the user chooses is asked once per gateway, and the copies
+    // go on from it.
+    struct TPickLocation final : IRegisterSelectionDialog
+    {
+        int Shown = 0;
+        bool Choose(IRegisterSelection&, int, int, int, int& location, int& bit) override
+        {
+            ++Shown;
+            location = 100;
+            bit = -1;
+            return true;
+        }
+    } picker;
+    {
+        TScopedInstall<IRegisterSelectionDialog*> dialog(RegisterSelectionDialogSeam(), &picker);
+        TUnit* chosen = Add(QStringLiteral("RTU"), 11);
+        ASSERT_NE(chosen, nullptr);
+        MapsOf(chosen)->CopyMappingsFromUnit(Remote5->GetUnitID());
+        ASSERT_EQ(MapsOf(chosen)->Count(), 2);
+        EXPECT_EQ(picker.Shown, 1);
+        EXPECT_EQ(Gateway->GetIncomingMappingText(MapsOf(chosen)->Item(0)), "100");
+        EXPECT_EQ(Gateway->GetIncomingMappingText(MapsOf(chosen)->Item(1)), "101");
+    }
+
     // With every location taken the copy of an input mapping is not kept.
     for (int n = 4; n < TMaps240c::LocationCount; ++n)
         Maps->UseImageLocation(QString::number(n), false);
