@@ -1,158 +1,82 @@
 #include "devices/r720/IO720RM.h"
 
-#include "devices/r720/Unit720RM.h"
+#include "devices/r720/Unit720RMT.h"
 #include "devices/units/Rounding.h"
-#include "foundation/core/Globals.h"
-#include "foundation/text/FixedFormats.h"
+#include "foundation/services/Prompt.h"
 #include "foundation/text/TextConversions.h"
 #include "legacy/LegacyIOTables.h"
-#include "project/folder/ProjectObject.h"
-#include "project/folder/ProjectTables.h"
+#include "legacy/display/LegacyDisplay.h"
+#include "legacy/io/IOTableAccess.h"
+#include "legacy/io/PulsedRate.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-QString TypeName(int type)
+// Register words of a scripted set point: lowEnd .. lowEnd + span over
+// 0 .. 65535.
+quint16 ScaleToWord(double value, double lowEnd, double span)
 {
-    switch (type) {
-    case R720IOType::DIN:
-        return QStringLiteral("DIN");
-    case R720IOType::DOT:
-        return QStringLiteral("DOT");
-    case R720IOType::AIN:
-        return QStringLiteral("AIN");
-    case R720IOType::AOT:
-        return QStringLiteral("AOT");
-    case R720IOType::PINCOUNT:
-        return QStringLiteral("PINCOUNT");
-    case R720IOType::SETPOINT:
-        return QStringLiteral("SETPOINT");
-    default:
-        return QStringLiteral("NONE");
-    }
+    if (!std::isfinite(value))
+        return 0;
+    return quint16(std::clamp<qint64>(RoundHalfEven64((value - lowEnd) / span * 65535.0), 0, 65535));
 }
 
-// A number text with at most two decimals, in the stored form.
-QString TwoDecimals(double value)
+double ScaleFromWord(quint16 raw, double lowEnd, double span)
 {
-    return FloatToStoredText(double(RoundHalfEven64(value * 100.0)) / 100.0);
+    return raw / 65535.0 * span + lowEnd;
+}
+
+constexpr double UnitTempLowEnd = -119.9951171875;
+constexpr double UnitTempSpan = 319.990234375;
+constexpr double BatteryLowEnd = -19.998779296875;
+constexpr double BatterySpan = 79.99755859375;
+
+// One byte of a set point to the owning unit's register, in its session.
+bool WriteUnitCharSpace(const TInputOutput& point, const QString& address, const QString& data, const QString& command)
+{
+    auto* unit = dynamic_cast<TUnitClass*>(point.GetOwnerUnit());
+    bool addressOk = false;
+    bool dataOk = false;
+    const int reg = address.toInt(&addressOk, 16);
+    const uint value = data.toUInt(&dataOk, 16);
+    return unit && addressOk && dataOk && value <= 0xFF && unit->WriteByteSpace(reg, quint8(value), command);
+}
+
+// The rotary-switch set point's row: "Rotary switch table" for both values.
+void AddRotaryRow(TSetpoint& point, ILegacyListView& view, int mode)
+{
+    const int row = view.AddRow(&point, point.GetCaption(), point.GetImageIndex());
+    if (mode != 1)
+        return;
+    view.AddSubItem(row, QStringLiteral("Rotary switch table"));
+    view.AddSubItem(row, QStringLiteral("Rotary switch table"));
+}
+
+// The unit's table dialog; after OK the block-mapping image is saved.
+int EditRotaryTables(const TInputOutput& point, bool analogue)
+{
+    auto* unit = dynamic_cast<TUnit720RMT*>(point.GetOwnerUnit());
+    if (!unit)
+        return mrCancel;
+    const int result = analogue ? unit->ShowAnalogueRotaryDialog() : unit->ShowThermocoupleRotaryDialog();
+    if (result == mrOk && unit->GetBlockMaps()) {
+        unit->GetBlockMaps()->SetModified(true);
+        unit->GetBlockMaps()->SaveToFile();
+    }
+    return result;
 }
 
 } // namespace
 
-// ---- T720RMIO ------------------------------------------------------------------------------------------
-
-T720RMIO::T720RMIO(TUnit& unit, const QString& caption, int type, int number, int address, int reg)
-    : FUnit(unit), FCaption(caption), FType(type), FNumber(number), FAddress(address), FRegister(reg)
-{}
-
-T720RMIO::~T720RMIO() = default;
-
-void T720RMIO::CreateRows(bool /*newUnit*/) {}
-
-QString T720RMIO::GetIOName() const
+quint16 SensitivityWordOf(const TInputOutput* point)
 {
-    return TypeName(FType) + QString::number(FNumber);
+    const TSensitivity* sensitivity = point ? point->GetSensitivity() : nullptr;
+    return SensitivityPercentTextToRaw(sensitivity ? sensitivity->GetValue() : QString());
 }
 
-// ---- Sensitivities -------------------------------------------------------------------------------------
-
-void T720RMSensitivityInput::CreateRows(bool newUnit)
-{
-    auto* table = GetTableWrapperAs<TSensitivitysDB>(TProjectTable::Sensitivity);
-    TSensitivityRow row;
-    if (!newUnit && table && table->FindByUnitAndIO(GetUnit().GetUnitID(), GetIOName(), row)) {
-        FRowID = row.ID;
-        FSensitivity = row.SENSITIVIT;
-        return;
-    }
-    FRowID = MakeUniqueID(99);
-    if (table)
-        table->WriteRow({FRowID, GetUnit().GetUnitID(), GetIOName(), FSensitivity});
-}
-
-void T720RMSensitivityInput::DeleteRecords()
-{
-    if (auto* table = GetTableWrapperAs<TSensitivitysDB>(TProjectTable::Sensitivity); table && !FRowID.isEmpty())
-        table->DeleteByID(FRowID);
-}
-
-void T720RMSensitivityInput::CopyToUnit(const QString& unitID)
-{
-    if (auto* table = GetTableWrapperAs<TSensitivitysDB>(TProjectTable::Sensitivity))
-        table->WriteRow({MakeUniqueID(99), unitID, GetIOName(), FSensitivity});
-}
-
-void T720RMSensitivityInput::SetSensitivityText(const QString& text)
-{
-    if (text == FSensitivity)
-        return;
-    FSensitivity = text;
-    if (auto* table = GetTableWrapperAs<TSensitivitysDB>(TProjectTable::Sensitivity))
-        table->WriteRow({FRowID, GetUnit().GetUnitID(), GetIOName(), FSensitivity});
-}
-
-quint16 T720RMSensitivityInput::SensitivityWord() const
-{
-    double percent = 3;
-    TryStoredTextToFloat(FSensitivity, percent);
-    return quint16(std::clamp<qint64>(RoundHalfEven64(percent / 100.0 * 32768.0), 0, 0xFFFF));
-}
-
-// ---- Pulse counters ------------------------------------------------------------------------------------
-
-void TPulsedInputCountLow16RMT::CreateRows(bool newUnit)
-{
-    auto* table = GetTableWrapperAs<TPulsedInputsDB>(TProjectTable::PulsedIn);
-    TPulsedInputRow row;
-    if (!newUnit && table && table->FindByUnitAndNumber(GetUnit().GetUnitID(), QString::number(GetNumber()), row)) {
-        FRowID = row.ID;
-        FSensitivity = row.SENSITIVIT;
-        return;
-    }
-    FRowID = MakeUniqueID(99);
-    SetSensitivity(FSensitivity);
-    if (table) {
-        TPulsedInputRow fresh;
-        fresh.ID = FRowID;
-        fresh.UNIT = GetUnit().GetUnitID();
-        fresh.PINADDR = QString::number(GetNumber());
-        fresh.RATESCALE = QStringLiteral("100");
-        fresh.DIV10 = QStringLiteral("1");
-        fresh.SENSITIVIT = FSensitivity;
-        table->WriteRow(fresh);
-    }
-}
-
-void TPulsedInputCountLow16RMT::DeleteRecords()
-{
-    if (auto* table = GetTableWrapperAs<TPulsedInputsDB>(TProjectTable::PulsedIn); table && !FRowID.isEmpty())
-        table->DeleteByID(FRowID);
-}
-
-void TPulsedInputCountLow16RMT::CopyToUnit(const QString& unitID)
-{
-    auto* table = GetTableWrapperAs<TPulsedInputsDB>(TProjectTable::PulsedIn);
-    TPulsedInputRow row;
-    if (!table || !table->FindByUnitAndNumber(GetUnit().GetUnitID(), QString::number(GetNumber()), row))
-        return;
-    row.ID = MakeUniqueID(99);
-    row.UNIT = unitID;
-    table->WriteRow(row);
-}
-
-void TPulsedInputCountLow16RMT::SetSensitivity(const QString& text)
-{
-    FSensitivity = text;
-    auto* table = GetTableWrapperAs<TPulsedInputsDB>(TProjectTable::PulsedIn);
-    TPulsedInputRow row;
-    if (!table || !table->FindByUnitAndNumber(GetUnit().GetUnitID(), QString::number(GetNumber()), row))
-        return;
-    row.SENSITIVIT = text;
-    table->WriteCountRow(row);
-}
+// ---- Pulse counts --------------------------------------------------------------------------------------
 
 void TPulsedInputCountLow16RMT::SetSensitivityFromWord(quint16 word)
 {
@@ -161,221 +85,122 @@ void TPulsedInputCountLow16RMT::SetSensitivityFromWord(quint16 word)
 
 quint16 TPulsedInputCountLow16RMT::SensitivityWord() const
 {
-    return quint16(qBound(0, TextToIntDef(FSensitivity.trimmed(), 0), 0xFFFF));
+    return quint16(qBound(0, TextToIntDef(GetSensitivity().trimmed(), 0), 0xFFFF));
 }
 
-// ---- Set points ----------------------------------------------------------------------------------------
+// ---- Rotary-switch set points ------------------------------------------------------------------------
 
-T720RMSetPoint::T720RMSetPoint(TUnit& unit, const QString& caption, int number, int address, int scriptKind)
-    : T720RMIO(unit, caption, R720IOType::SETPOINT, number, address, address + 1), FScriptKind(scriptKind)
-{}
+void TSetPointCurrentLoopRotarySwitchRMT::AddToListView(ILegacyListView& view, int mode)
+{
+    AddRotaryRow(*this, view, mode);
+}
 
-bool T720RMSetPoint::Program(TUnit720RM& /*unit*/)
+bool TSetPointCurrentLoopRotarySwitchRMT::Program(ILegacyDriver* /*driver*/)
 {
     return true;
 }
 
-TSetPointScriptedRMT::TSetPointScriptedRMT(TUnit& unit, const QString& caption, int number, int address,
-                                           int firstRegister, double lowEnd, double span)
-    : T720RMSetPoint(unit, caption, number, address, 1), FFirstRegister(firstRegister), FLowEnd(lowEnd), FSpan(span)
-{}
-
-void TSetPointScriptedRMT::CreateRows(bool newUnit)
+int TSetPointCurrentLoopRotarySwitchRMT::EditDialog(bool /*multiple*/)
 {
-    auto* table = GetTableWrapperAs<TSetpointsDB>(TProjectTable::Setpoints);
-    TSetpointRow row;
-    if (!newUnit && table && table->FindByUnitAndNumber(GetUnit().GetUnitID(), QString::number(GetNumber()), row)) {
-        FRowID = row.ID;
-        FLow = row.LOWSETPOIN;
-        FHigh = row.HIGHSETPOI;
-        return;
-    }
-    FRowID = MakeUniqueID(99);
-    WriteRow();
+    return EditRotaryTables(*this, true);
 }
 
-void TSetPointScriptedRMT::WriteRow()
+void TSetPointThermocoupleRotarySwitchRMT::AddToListView(ILegacyListView& view, int mode)
 {
-    if (auto* table = GetTableWrapperAs<TSetpointsDB>(TProjectTable::Setpoints))
-        table->WriteRow({FRowID, GetUnit().GetUnitID(), QString::number(GetNumber()), FHigh, FLow});
+    AddRotaryRow(*this, view, mode);
 }
 
-void TSetPointScriptedRMT::DeleteRecords()
+bool TSetPointThermocoupleRotarySwitchRMT::Program(ILegacyDriver* /*driver*/)
 {
-    if (auto* table = GetTableWrapperAs<TSetpointsDB>(TProjectTable::Setpoints); table && !FRowID.isEmpty())
-        table->DeleteByID(FRowID);
+    return true;
 }
 
-void TSetPointScriptedRMT::CopyToUnit(const QString& unitID)
+int TSetPointThermocoupleRotarySwitchRMT::EditDialog(bool /*multiple*/)
 {
-    if (auto* table = GetTableWrapperAs<TSetpointsDB>(TProjectTable::Setpoints))
-        table->WriteRow({MakeUniqueID(99), unitID, QString::number(GetNumber()), FHigh, FLow});
+    return EditRotaryTables(*this, false);
 }
 
-void TSetPointScriptedRMT::SetLowSetpoint(const QString& text)
+// ---- Scripted set points -----------------------------------------------------------------------------
+
+bool TSetPointUnitTempRMT::Program(ILegacyDriver* driver)
 {
-    if (text == FLow)
-        return;
-    FLow = text;
-    WriteRow();
+    SetRegisters(936, 938);
+    return TSetPointUnitTemp::Program(driver);
 }
 
-void TSetPointScriptedRMT::SetHighSetpoint(const QString& text)
+quint16 TSetPointUnitTempRMT::ValueToRaw(double value) const
 {
-    if (text == FHigh)
-        return;
-    FHigh = text;
-    WriteRow();
+    return ScaleToWord(value, UnitTempLowEnd, UnitTempSpan);
 }
 
-quint16 TSetPointScriptedRMT::ValueToRaw(double value) const
+double TSetPointUnitTempRMT::RawToValue(quint16 raw) const
 {
-    return quint16(std::clamp<qint64>(RoundHalfEven64((value - FLowEnd) / FSpan * 65535.0), 0, 65535));
+    return ScaleFromWord(raw, UnitTempLowEnd, UnitTempSpan);
 }
 
-double TSetPointScriptedRMT::RawToValue(quint16 raw) const
+bool TSetPointUnitTempRMT::WriteCharSpace(const QString& address, const QString& data, const QString& command)
 {
-    return raw / 65535.0 * FSpan + FLowEnd;
+    return WriteUnitCharSpace(*this, address, data, command);
 }
 
-void TSetPointScriptedRMT::SetFromRaw(quint16 low, quint16 high)
+bool TSetPointBatteryLowRMT::Program(ILegacyDriver* driver)
 {
-    SetLowSetpoint(TwoDecimals(RawToValue(low)));
-    SetHighSetpoint(TwoDecimals(RawToValue(high)));
+    SetRegisters(940, 942);
+    return TSetPointBatteryLow::Program(driver);
 }
 
-bool TSetPointScriptedRMT::Program(TUnit720RM& unit)
+quint16 TSetPointBatteryLowRMT::ValueToRaw(double value) const
 {
-    double low = 0;
-    double high = 0;
-    if (!TryStoredTextToFloat(FLow, low) || !TryStoredTextToFloat(FHigh, high))
-        return false;
-    return unit.WriteWordRegister(FFirstRegister, ValueToRaw(low)) &&
-           unit.WriteWordRegister(FFirstRegister + 2, ValueToRaw(high));
+    return ScaleToWord(value, BatteryLowEnd, BatterySpan);
 }
 
-TSetPointUnitTempRMT::TSetPointUnitTempRMT(TUnit& unit, const QString& caption, int number, int address)
-    : TSetPointScriptedRMT(unit, caption, number, address, 936, -119.9951171875, 319.990234375)
+double TSetPointBatteryLowRMT::RawToValue(quint16 raw) const
 {
-    SetLowSetpoint(QStringLiteral("30"));
-    SetHighSetpoint(QStringLiteral("70"));
+    return ScaleFromWord(raw, BatteryLowEnd, BatterySpan);
 }
 
-TSetPointBatteryLowRMT::TSetPointBatteryLowRMT(TUnit& unit, const QString& caption, int number, int address)
-    : TSetPointScriptedRMT(unit, caption, number, address, 940, -19.998779296875, 79.99755859375)
+bool TSetPointBatteryLowRMT::WriteCharSpace(const QString& address, const QString& data, const QString& command)
 {
-    SetLowSetpoint(QStringLiteral("5.8"));
-    SetHighSetpoint(QStringLiteral("7.5"));
-}
-
-// ---- Outputs -------------------------------------------------------------------------------------------
-
-void T720RMROutput::CreateRows(bool newUnit)
-{
-    TUpdateTimesDB* table = UpdateTimesDB();
-    TUpdateTimesRecord record;
-    if (!newUnit && table && table->FindRecord(GetUnit().GetUnitID(), GetIOName(), record)) {
-        FRowID = record.ID;
-        FUpdateTime = record.UPDATETIME;
-        return;
-    }
-    FRowID = MakeUniqueID(99);
-    if (table)
-        table->WriteRecord({FRowID, GetUnit().GetUnitID(), GetIOName(), FUpdateTime});
-}
-
-void T720RMROutput::DeleteRecords()
-{
-    if (TUpdateTimesDB* table = UpdateTimesDB(); table && !FRowID.isEmpty())
-        table->DeleteByID(FRowID);
-}
-
-void T720RMROutput::CopyToUnit(const QString& unitID)
-{
-    if (TUpdateTimesDB* table = UpdateTimesDB())
-        table->WriteRecord({MakeUniqueID(99), unitID, GetIOName(), FUpdateTime});
-}
-
-void T720RMROutput::SetUpdateTimeText(const QString& text)
-{
-    if (text == FUpdateTime)
-        return;
-    FUpdateTime = text;
-    if (TUpdateTimesDB* table = UpdateTimesDB())
-        table->WriteRecord({FRowID, GetUnit().GetUnitID(), GetIOName(), FUpdateTime});
+    return WriteUnitCharSpace(*this, address, data, command);
 }
 
 // ---- The list ------------------------------------------------------------------------------------------
 
-T720RMIO* T720RMIOList::FindByIOName(const QString& name) const
+TIOAddressArgs T720RMIOList::Args(bool newUnit, const QString& caption, int address)
 {
-    for (const auto& point : FPoints)
-        if (point->GetIOName() == name || point->GetCaption() == name)
-            return point.get();
-    return nullptr;
+    TIOAddressArgs args;
+    args.NewUnit = newUnit;
+    args.Caption = caption;
+    args.Address = address;
+    args.Register = address + 1;
+    args.WordAddress = address;
+    return args;
 }
 
-T720RMIO* T720RMIOList::FindByAddress(int address, bool inputsToo) const
+TPulsedInputCount* T720RMIOList::AddPulseCount(std::unique_ptr<TPulsedInputCount> count, bool newUnit,
+                                               const QString& caption, int address, bool highWord)
 {
-    for (const auto& point : FPoints)
-        if (point->GetAddress() == address && (inputsToo || !point->IsInput()))
-            return point.get();
-    return nullptr;
+    // Projects saved before the high words kept a row have none: it is made
+    // without a question (it holds nothing the unit programs).
+    TPulsedInputRow row;
+    TPulsedInputsDB* table = PulsedInputsDB();
+    if (highWord && !newUnit && table &&
+        !table->FindByUnitAndNumber(GetUnit().GetUnitID(), QString::number(count->GetNumber()), row))
+        newUnit = true;
+    count->CreateWithAddress(Args(newUnit, caption, address), highWord);
+    return Keep(std::move(count));
 }
 
-void T720RMIOList::DeleteAll()
+TSetPointScripted* T720RMIOList::AddSetPoint(std::unique_ptr<TSetPointScripted> point, bool newUnit,
+                                             const QString& caption, int address, quint8 scriptIndex)
 {
-    for (const auto& point : FPoints)
-        point->DeleteRecords();
-    FPoints.clear();
-}
-
-void T720RMIOList::CopyToUnit(const QString& unitID)
-{
-    for (const auto& point : FPoints)
-        point->CopyToUnit(unitID);
-}
-
-QString T720RMIOList::GetIONameAtAddress(int address) const
-{
-    const T720RMIO* point = FindByAddress(address, false);
-    return point ? point->GetIOName() : QString();
-}
-
-void T720RMIOList::Describe(const T720RMIO& point, TUnitClassIO& io)
-{
-    io.Name = point.GetIOName();
-    io.Caption = point.GetCaption();
-    io.Type = point.GetIOType();
-    io.Number = point.GetNumber();
-    io.Address = point.GetAddress();
-    io.Register = point.GetRegister();
-    io.WordAddress = point.GetAddress();
-    io.BitOffset = 0;
-}
-
-bool T720RMIOList::FindIOByRegister(int reg, TUnitClassIO& io) const
-{
-    for (const auto& point : FPoints)
-        if (point->GetRegister() == reg) {
-            Describe(*point, io);
-            return true;
-        }
-    return false;
-}
-
-bool T720RMIOList::FindIOByName(const QString& name, TUnitClassIO& io) const
-{
-    const T720RMIO* point = FindByIOName(name);
-    if (point)
-        Describe(*point, io);
-    return point != nullptr;
-}
-
-bool T720RMIOList::FindIOByAddress(int address, bool inputsToo, TUnitClassIO& io) const
-{
-    const T720RMIO* point = FindByAddress(address, inputsToo);
-    if (point)
-        Describe(*point, io);
-    return point != nullptr;
+    // Likewise the rotary-switch set points, whose tables live in the
+    // block-mapping image.
+    TSetpointRow row;
+    TSetpointsDB* table = SetpointsDB();
+    if (scriptIndex == 2 && !newUnit && table &&
+        !table->FindByUnitAndNumber(GetUnit().GetUnitID(), QString::number(point->GetNumber()), row))
+        newUnit = true;
+    point->CreateScripted(Args(newUnit, caption, address), scriptIndex);
+    return Keep(std::move(point));
 }

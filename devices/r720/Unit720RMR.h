@@ -75,9 +75,9 @@ public:
     bool WriteDigitalOutput(int number, bool on);
     bool WriteAnalogueOutput(int number, quint16 value);
 
-    TAnalogueOutputRMR* GetAnalogueOutput() const;
+    TAnalogueOutput* GetAnalogueOutput() const;
     // n = 1..3.
-    TDigitalOutputRMR* GetDigitalOutput(int n) const;
+    TDigitalOutput* GetDigitalOutput(int n) const;
 
 private:
     bool ProgramUnitStep();

@@ -130,6 +130,10 @@ public:
     // Tables 0 and 1 (analogue) or 2 and 3 (thermocouple).
     void CopyRotaryTablesToFrame(bool analogue, QList<quint16>& low, QList<quint16>& high) const;
     void CopyRotaryTablesFromFrame(bool analogue, const QList<quint16>& low, const QList<quint16>& high);
+    // The rotary set-point dialog of the main window on tables 0 and 1, or
+    // on 2 and 3; its modal result (Cancel without the dialog).
+    int ShowAnalogueRotaryDialog();
+    int ShowThermocoupleRotaryDialog();
 
     // ---- Parts ---------------------------------------------------------------------------------------
     TBlockMaps720RMT* GetBlockMaps() const { return FBlockMaps.get(); }

@@ -277,8 +277,8 @@ TEST_F(BlockMaps720RMT, SingleMappingFromAnInput)
 {
     TUnit720RMT* unit = NewUnit();
     TBlockMaps720RMT& image = *unit->GetBlockMaps();
-    TBlockMapEntry720RMT* entry = image.AddSingleMapping(QStringLiteral("Thermocouple Setpoint"), {},
-                                                         QStringLiteral("#20"), QString(), QStringLiteral("#3"));
+    TBlockMapEntry720RMT* entry = image.AddSingleMapping(QStringLiteral("SETPOINT16"), {}, QStringLiteral("#20"),
+                                                         QString(), QStringLiteral("#3"));
     EXPECT_EQ(entry->GetRegItem(0, 0), 0x8D);
     EXPECT_EQ(entry->GetSetPointKind(0), 2);
     EXPECT_TRUE(entry->IsSetPointTrigger(0));

@@ -25,8 +25,8 @@ protected:
 TEST_F(Unit720RMR, ProgramWritesResetTimesAndDefaults)
 {
     TUnit720RMR* unit = NewUnit();
-    unit->GetAnalogueOutput()->SetUpdateTimeText(QStringLiteral("00:00:10:00"));
-    unit->GetDigitalOutput(2)->SetUpdateTimeText(QStringLiteral("00:00:02:00"));
+    unit->GetAnalogueOutput()->GetUpdateTime()->SetUpdateTime(QStringLiteral("00:00:10:00"));
+    unit->GetDigitalOutput(2)->GetUpdateTime()->SetUpdateTime(QStringLiteral("00:00:02:00"));
     Unit.SetWord(18, 0x0123);
     Unit.SetWord(20, 0x0F00);
     TTestProgress progress;
@@ -77,9 +77,9 @@ TEST_F(Unit720RMR, LoadReadsTheResetTimes)
     Unit.SetWord(96, 0x8002);
     Unit.SetWord(102, 0x4258);
     EXPECT_TRUE(unit->LoadFromUnit(false)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(unit->GetAnalogueOutput()->GetUpdateTimeText(), QStringLiteral("00:00:02:00"));
-    EXPECT_EQ(unit->GetDigitalOutput(3)->GetUpdateTimeText(), QStringLiteral("00:00:10:00"));
-    EXPECT_EQ(unit->GetDigitalOutput(1)->GetUpdateTimeText(), QStringLiteral("00:00:00:00"));
+    EXPECT_EQ(unit->GetAnalogueOutput()->GetUpdateTime()->GetUpdateTime(), QStringLiteral("00:00:02:00"));
+    EXPECT_EQ(unit->GetDigitalOutput(3)->GetUpdateTime()->GetUpdateTime(), QStringLiteral("00:00:10:00"));
+    EXPECT_EQ(unit->GetDigitalOutput(1)->GetUpdateTime()->GetUpdateTime(), QStringLiteral("00:00:00:00"));
     EXPECT_EQ(Unit.Resets(), 1); // the load resets the unit afterwards
 
     // State "O" is unrecoverable on the output unit.
