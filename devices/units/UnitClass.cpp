@@ -1,5 +1,7 @@
 #include "devices/units/UnitClass.h"
 
+#include "legacy/io/InputOutputs.h"
+
 #include "comms/SerialDllObject.h"
 #include "comms/VVComm2.h"
 #include "foundation/core/Globals.h"
@@ -645,6 +647,23 @@ int TUnitClass::IndexOfIOName(const QString& name) const
 {
     TUnitClassIO io;
     return FindIOByName(name, io) ? io.Address : -1;
+}
+
+TObjectBasic* TUnitClass::GetInputOutput(int number) const
+{
+    const TInputOutputs* list = TInputOutputs::AsInputOutputs(GetInputOutputs());
+    return list ? list->FindByAddress(number) : nullptr;
+}
+
+TObjectBasic* TUnitClass::GetInputOutputByKind(int number, int /*kind*/) const
+{
+    return GetInputOutput(number);
+}
+
+TObjectBasic* TUnitClass::GetIOAtRegister(int reg) const
+{
+    const TInputOutputs* list = TInputOutputs::AsInputOutputs(GetInputOutputs());
+    return list ? list->FindByRegister(reg) : nullptr;
 }
 
 bool TUnitClass::ResolveIOReference(const QString& ioText, bool keepSecondAddress, int& unitAddress,
