@@ -2,11 +2,13 @@
 
 #include "comms/VVComm2.h"
 #include "devices/r720/Codes720RM.h"
+#include "devices/r720/R720Forms.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/Utilities.h"
+#include "project/unitlist/UnitsObject.h"
 #include "project/units/AddressesObject.h"
 
 using namespace R720;
@@ -100,6 +102,41 @@ void TUnit720RMR::CopyFrom(TUnit* other)
     SetResetTime(GetAnalogueOutput(), ResetTimeOf(source->GetAnalogueOutput()));
     for (int n = 1; n <= 3; ++n)
         SetResetTime(GetDigitalOutput(n), ResetTimeOf(source->GetDigitalOutput(n)));
+}
+
+// ---- Output selection ------------------------------------------------------------------------------------
+
+int TUnit720RMR::SelectOutputs(const IDestinationField& field, int count, TInputOutput*& first, int& number)
+{
+    const auto& select = R720FormsSeam().Get().SelectOutputs;
+    if (!select)
+        return mrCancel;
+    const TInputOutputs* list = InputOutputsOf(this);
+    const QString chosen = field.ChosenOutput();
+    first = list && !chosen.isEmpty() ? list->FindIOByName(chosen) : nullptr;
+    return select(*this, count, first, number);
+}
+
+int TUnit720RMR::FillMappingForm(QObject* /*owner*/, IDestinationField& field, int /*kind*/, int count)
+{
+    TInputOutput* first = nullptr;
+    int number = -1;
+    const int result = SelectOutputs(field, count, first, number);
+    if (result == mrOk && first)
+        field.ChooseOutput(first->GetIOName(), first->GetAddress());
+    return result;
+}
+
+int TUnit720RMR::ShowUserConfigEntryForm(QObject* /*owner*/, IDestinationField& field, int /*kind*/, int count)
+{
+    TInputOutput* first = nullptr;
+    int number = field.StartNumber();
+    const int result = SelectOutputs(field, count, first, number);
+    if (result != mrOk)
+        return result;
+    field.SetText(first ? first->GetCaption() : QString::number(number));
+    field.ChooseOutput(first ? first->GetIOName() : QString(), number);
+    return result;
 }
 
 bool TUnit720RMR::LogOn()

@@ -247,6 +247,25 @@ bool TUnit720RMT::HasMappings() const
     return FBlockMaps && FBlockMaps->GetCount() > 0;
 }
 
+bool TUnit720RMT::HasMappingOnPath(const QString& destinationRef, const QString& destinationIO, bool oneBased,
+                                   const QStringList& repeaterPath) const
+{
+    QStringList repeaters;
+    for (const QString& repeater : repeaterPath) {
+        if (repeater.isEmpty() || repeater == QLatin1String("-1"))
+            break;
+        repeaters.append(repeater);
+    }
+    return FBlockMaps &&
+           FBlockMaps->FindByDestinationIO(destinationRef, repeaters, ToUnitIONumbering(destinationIO, oneBased)) >= 0;
+}
+
+bool TUnit720RMT::HasMappingOnRoute(const QString& destinationRef, const QString& destinationIO, bool oneBased,
+                                    const QStringList& repeaters) const
+{
+    return HasMappingOnPath(destinationRef, destinationIO, oneBased, repeaters);
+}
+
 bool TUnit720RMT::FindMappingByName(const QString& name) const
 {
     return FBlockMaps && FBlockMaps->FindByName(name) >= 0;

@@ -101,6 +101,13 @@ public:
     bool EditUnitDetail(TUnitDetail* detail) override;
 
     // ---- Mappings --------------------------------------------------------------------------------------
+    // A single-register entry of the image to the destination I/O over the
+    // repeaters (up to the first that is none), the path given as a list
+    // or one by one.
+    bool HasMappingOnPath(const QString& destinationRef, const QString& destinationIO, bool oneBased,
+                          const QStringList& repeaterPath) const override;
+    bool HasMappingOnRoute(const QString& destinationRef, const QString& destinationIO, bool oneBased,
+                           const QStringList& repeaters) const override;
     bool HasMappings() const;
     bool FindMappingByName(const QString& name) const;
     void LoadMappings();

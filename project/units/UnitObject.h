@@ -32,6 +32,7 @@
 #include <bitset>
 #include <memory>
 
+class IDestinationField;
 class IPickerEdit;
 class IUnitDetailListView;
 class IUnitDriver;
@@ -644,8 +645,11 @@ public:
     virtual int SelectRegister(QObject* owner, int kind, int& number);
     // The number in the control, through the picker, back into the control.
     int SelectSourceIOForControl(QObject* owner, IPickerEdit& control, int kind);
-    int ShowUserConfigEntryForm(QObject* owner, IPickerEdit& control, int kind);
-    int FillMappingForm(QObject* owner, IPickerEdit& control, int kind);
+    // The destination of a run of `count` registers for the gateway entry
+    // dialog and the 720R-MT block-mapping dialog: the register picker into
+    // the field here.
+    virtual int ShowUserConfigEntryForm(QObject* owner, IDestinationField& field, int kind, int count);
+    virtual int FillMappingForm(QObject* owner, IDestinationField& field, int kind, int count);
     // The read-inputs dialog of the main window for the unit.
     virtual void ShowReadInputs();
     // The unit's set points in the view (multi-select).

@@ -281,14 +281,14 @@ int TUnit::SelectSourceIOForControl(QObject* owner, IPickerEdit& control, int ki
     return PickIntoControl(control, [&](int& number) { return SelectSourceIO(owner, kind, number); });
 }
 
-int TUnit::ShowUserConfigEntryForm(QObject* owner, IPickerEdit& control, int kind)
+int TUnit::ShowUserConfigEntryForm(QObject* owner, IDestinationField& field, int kind, int /*count*/)
 {
-    return PickIntoControl(control, [&](int& number) { return SelectRegister(owner, kind, number); });
+    return PickIntoControl(field, [&](int& number) { return SelectRegister(owner, kind, number); });
 }
 
-int TUnit::FillMappingForm(QObject* owner, IPickerEdit& control, int kind)
+int TUnit::FillMappingForm(QObject* owner, IDestinationField& field, int kind, int /*count*/)
 {
-    return PickIntoControl(control, [&](int& number) { return SelectRegister(owner, kind, number); });
+    return PickIntoControl(field, [&](int& number) { return SelectRegister(owner, kind, number); });
 }
 
 void TUnit::ShowReadInputs()
