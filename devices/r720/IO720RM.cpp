@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 // Register words of a scripted set point: lowEnd .. lowEnd + span over
 // 0 .. 65535.
 quint16 ScaleToWord(double value, double lowEnd, double span)
@@ -28,12 +26,6 @@ double ScaleFromWord(quint16 raw, double lowEnd, double span)
     return raw / 65535.0 * span + lowEnd;
 }
 
-constexpr double UnitTempLowEnd = -119.9951171875;
-constexpr double UnitTempSpan = 319.990234375;
-constexpr double BatteryLowEnd = -19.998779296875;
-constexpr double BatterySpan = 79.99755859375;
-
-// One byte of a set point to the owning unit's register, in its session.
 bool WriteUnitCharSpace(const TInputOutput& point, const QString& address, const QString& data, const QString& command)
 {
     auto* unit = dynamic_cast<TUnitClass*>(point.GetOwnerUnit());
@@ -44,7 +36,6 @@ bool WriteUnitCharSpace(const TInputOutput& point, const QString& address, const
     return unit && addressOk && dataOk && value <= 0xFF && unit->WriteByteSpace(reg, quint8(value), command);
 }
 
-// The rotary-switch set point's row: "Rotary switch table" for both values.
 void AddRotaryRow(TSetpoint& point, ILegacyListView& view, int mode)
 {
     const int row = view.AddRow(&point, point.GetCaption(), point.GetImageIndex());
@@ -54,7 +45,6 @@ void AddRotaryRow(TSetpoint& point, ILegacyListView& view, int mode)
     view.AddSubItem(row, QStringLiteral("Rotary switch table"));
 }
 
-// The unit's table dialog; after OK the block-mapping image is saved.
 int EditRotaryTables(const TInputOutput& point, bool analogue)
 {
     auto* unit = dynamic_cast<TUnit720RMT*>(point.GetOwnerUnit());
@@ -67,8 +57,6 @@ int EditRotaryTables(const TInputOutput& point, bool analogue)
     }
     return result;
 }
-
-} // namespace
 
 quint16 SensitivityWordOf(const TInputOutput* point)
 {
@@ -86,82 +74,6 @@ void TPulsedInputCountLow16RMT::SetSensitivityFromWord(quint16 word)
 quint16 TPulsedInputCountLow16RMT::SensitivityWord() const
 {
     return quint16(qBound(0, TextToIntDef(GetSensitivity().trimmed(), 0), 0xFFFF));
-}
-
-// ---- Rotary-switch set points ------------------------------------------------------------------------
-
-void TSetPointCurrentLoopRotarySwitchRMT::AddToListView(ILegacyListView& view, int mode)
-{
-    AddRotaryRow(*this, view, mode);
-}
-
-bool TSetPointCurrentLoopRotarySwitchRMT::Program(ILegacyDriver* /*driver*/)
-{
-    return true;
-}
-
-int TSetPointCurrentLoopRotarySwitchRMT::EditDialog(bool /*multiple*/)
-{
-    return EditRotaryTables(*this, true);
-}
-
-void TSetPointThermocoupleRotarySwitchRMT::AddToListView(ILegacyListView& view, int mode)
-{
-    AddRotaryRow(*this, view, mode);
-}
-
-bool TSetPointThermocoupleRotarySwitchRMT::Program(ILegacyDriver* /*driver*/)
-{
-    return true;
-}
-
-int TSetPointThermocoupleRotarySwitchRMT::EditDialog(bool /*multiple*/)
-{
-    return EditRotaryTables(*this, false);
-}
-
-// ---- Scripted set points -----------------------------------------------------------------------------
-
-bool TSetPointUnitTempRMT::Program(ILegacyDriver* driver)
-{
-    SetRegisters(936, 938);
-    return TSetPointUnitTemp::Program(driver);
-}
-
-quint16 TSetPointUnitTempRMT::ValueToRaw(double value) const
-{
-    return ScaleToWord(value, UnitTempLowEnd, UnitTempSpan);
-}
-
-double TSetPointUnitTempRMT::RawToValue(quint16 raw) const
-{
-    return ScaleFromWord(raw, UnitTempLowEnd, UnitTempSpan);
-}
-
-bool TSetPointUnitTempRMT::WriteCharSpace(const QString& address, const QString& data, const QString& command)
-{
-    return WriteUnitCharSpace(*this, address, data, command);
-}
-
-bool TSetPointBatteryLowRMT::Program(ILegacyDriver* driver)
-{
-    SetRegisters(940, 942);
-    return TSetPointBatteryLow::Program(driver);
-}
-
-quint16 TSetPointBatteryLowRMT::ValueToRaw(double value) const
-{
-    return ScaleToWord(value, BatteryLowEnd, BatterySpan);
-}
-
-double TSetPointBatteryLowRMT::RawToValue(quint16 raw) const
-{
-    return ScaleFromWord(raw, BatteryLowEnd, BatterySpan);
-}
-
-bool TSetPointBatteryLowRMT::WriteCharSpace(const QString& address, const QString& data, const QString& command)
-{
-    return WriteUnitCharSpace(*this, address, data, command);
 }
 
 // ---- The list ------------------------------------------------------------------------------------------

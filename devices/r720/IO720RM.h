@@ -17,114 +17,141 @@
 #include "legacy/io/PulsedIO.h"
 #include "legacy/io/Setpoint.h"
 
+class ILegacyListView;
+
 // The register word of a point's percentage sensitivity: percentage / 100 ×
 // 32768, rounded (3 % when the point has none or its text is no number).
 quint16 SensitivityWordOf(const TInputOutput* point);
 
-class TInputCurrentLoopRMT : public TInputCurrentLoop
+// A legacy point without the update time its kind keeps elsewhere.
+template <class Base> class TWithoutUpdateTime : public Base
 {
 public:
-    using TInputCurrentLoop::TInputCurrentLoop;
+    using Base::Base;
     bool HasUpdateTime() const override { return false; }
 };
 
-class TInputBatteryVoltageRMT : public TInputBatteryVoltage
+class TInputCurrentLoopRMT : public TWithoutUpdateTime<TInputCurrentLoop>
 {
-public:
-    using TInputBatteryVoltage::TInputBatteryVoltage;
-    bool HasUpdateTime() const override { return false; }
+    using TWithoutUpdateTime::TWithoutUpdateTime;
 };
-
-class TInputThermocoupleRMT : public TInputThermocouple
+class TInputBatteryVoltageRMT : public TWithoutUpdateTime<TInputBatteryVoltage>
 {
-public:
-    using TInputThermocouple::TInputThermocouple;
-    bool HasUpdateTime() const override { return false; }
+    using TWithoutUpdateTime::TWithoutUpdateTime;
 };
-
-class TInputUnitTemperatureRMT : public TInputUnitTemperature
+class TInputThermocoupleRMT : public TWithoutUpdateTime<TInputThermocouple>
 {
-public:
-    using TInputUnitTemperature::TInputUnitTemperature;
-    bool HasUpdateTime() const override { return false; }
+    using TWithoutUpdateTime::TWithoutUpdateTime;
 };
-
-class TDigitalInputRMT : public TDigitalInput
+class TInputUnitTemperatureRMT : public TWithoutUpdateTime<TInputUnitTemperature>
 {
-public:
-    using TDigitalInput::TDigitalInput;
-    bool HasUpdateTime() const override { return false; }
+    using TWithoutUpdateTime::TWithoutUpdateTime;
+};
+class TDigitalInputRMT : public TWithoutUpdateTime<TDigitalInput>
+{
+    using TWithoutUpdateTime::TWithoutUpdateTime;
 };
 
 // The low word of a pulse count, with its sensitivity (a count).
-class TPulsedInputCountLow16RMT : public TPulsedInputCountLow16
+class TPulsedInputCountLow16RMT : public TWithoutUpdateTime<TPulsedInputCountLow16>
 {
 public:
-    using TPulsedInputCountLow16::TPulsedInputCountLow16;
-    bool HasUpdateTime() const override { return false; }
+    using TWithoutUpdateTime::TWithoutUpdateTime;
     // The decimal text of the unsigned word.
     void SetSensitivityFromWord(quint16 word);
     // The text as an integer (0 when it is none).
     quint16 SensitivityWord() const;
 };
 
-class TPulsedInputCountHigh16RMT : public TPulsedInputCountHigh16
+class TPulsedInputCountHigh16RMT : public TWithoutUpdateTime<TPulsedInputCountHigh16>
 {
-public:
-    using TPulsedInputCountHigh16::TPulsedInputCountHigh16;
-    bool HasUpdateTime() const override { return false; }
+    using TWithoutUpdateTime::TWithoutUpdateTime;
 };
+
+// One byte of a scripted set point written to the owning unit's register in
+// its session (the address as three hexadecimal digits, the data as two).
+bool WriteUnitCharSpace(const TInputOutput& point, const QString& address, const QString& data, const QString& command);
+// The register word of a value on the range lowEnd .. lowEnd + span, and
+// back.
+quint16 ScaleToWord(double value, double lowEnd, double span);
+double ScaleFromWord(quint16 raw, double lowEnd, double span);
+// The rotary-switch set point's row: "Rotary switch table" for both values.
+void AddRotaryRow(TSetpoint& point, ILegacyListView& view, int mode);
+// The unit's table dialog for the point; after OK the block-mapping image
+// is saved. The modal result.
+int EditRotaryTables(const TInputOutput& point, bool analogue);
 
 // The rotary-switch set points: the unit's rotary switch tables take the
 // place of their two values. Their rows show "Rotary switch table"; the
 // program sequence writes the tables, so their own program writes nothing;
-// their edit opens the unit's table dialog and saves the block-mapping
-// image after OK.
-class TSetPointCurrentLoopRotarySwitchRMT : public TSetPointCurrentLoopRotarySwitch
+// their edit opens the unit's table dialog (analogue or thermocouple) and
+// saves the block-mapping image after OK.
+template <class Base, bool Analogue> class TRotarySetPointRMT : public Base
 {
 public:
-    using TSetPointCurrentLoopRotarySwitch::TSetPointCurrentLoopRotarySwitch;
-    void AddToListView(ILegacyListView& view, int mode) override;
-    bool Program(ILegacyDriver* driver) override;
-    int EditDialog(bool multiple) override;
+    using Base::Base;
+    void AddToListView(ILegacyListView& view, int mode) override { AddRotaryRow(*this, view, mode); }
+    bool Program(ILegacyDriver* /*driver*/) override { return true; }
+    int EditDialog(bool /*multiple*/) override { return EditRotaryTables(*this, Analogue); }
 };
 
-class TSetPointThermocoupleRotarySwitchRMT : public TSetPointThermocoupleRotarySwitch
+class TSetPointCurrentLoopRotarySwitchRMT : public TRotarySetPointRMT<TSetPointCurrentLoopRotarySwitch, true>
 {
 public:
-    using TSetPointThermocoupleRotarySwitch::TSetPointThermocoupleRotarySwitch;
-    void AddToListView(ILegacyListView& view, int mode) override;
-    bool Program(ILegacyDriver* driver) override;
-    int EditDialog(bool multiple) override;
+    using TRotarySetPointRMT::TRotarySetPointRMT;
 };
 
-// The scripted set points of two 16-bit register words, written byte by
-// byte with "WE" through the owning unit's session.
-
-// Registers 936 and 938; about -120 to 200 degrees C on the register words.
-class TSetPointUnitTempRMT : public TSetPointUnitTemp
+class TSetPointThermocoupleRotarySwitchRMT : public TRotarySetPointRMT<TSetPointThermocoupleRotarySwitch, false>
 {
 public:
-    using TSetPointUnitTemp::TSetPointUnitTemp;
-    bool Program(ILegacyDriver* driver) override;
-    quint16 ValueToRaw(double value) const override;
-    double RawToValue(quint16 raw) const override;
+    using TRotarySetPointRMT::TRotarySetPointRMT;
+};
+
+// The scripted set points of two 16-bit register words (the first and the
+// one two above it), written byte by byte with "WE" through the owning
+// unit's session, scaled over the kind's own range of the register words.
+template <class Base> class TScaledSetPointRMT : public Base
+{
+public:
+    TScaledSetPointRMT(TInputOutputs* list, TIOType type, int number, quint16 firstRegister, double lowEnd, double span)
+        : Base(list, type, number), FFirstRegister(firstRegister), FLowEnd(lowEnd), FSpan(span)
+    {}
+    bool Program(ILegacyDriver* driver) override
+    {
+        this->SetRegisters(FFirstRegister, quint16(FFirstRegister + 2));
+        return Base::Program(driver);
+    }
+    quint16 ValueToRaw(double value) const override { return ScaleToWord(value, FLowEnd, FSpan); }
+    double RawToValue(quint16 raw) const override { return ScaleFromWord(raw, FLowEnd, FSpan); }
 
 protected:
-    bool WriteCharSpace(const QString& address, const QString& data, const QString& command) override;
+    bool WriteCharSpace(const QString& address, const QString& data, const QString& command) override
+    {
+        return WriteUnitCharSpace(*this, address, data, command);
+    }
+
+private:
+    quint16 FFirstRegister;
+    double FLowEnd;
+    double FSpan;
+};
+
+// Registers 936 and 938; about -120 to 200 degrees C on the register words.
+class TSetPointUnitTempRMT : public TScaledSetPointRMT<TSetPointUnitTemp>
+{
+public:
+    TSetPointUnitTempRMT(TInputOutputs* list, TIOType type, int number)
+        : TScaledSetPointRMT(list, type, number, 936, -119.9951171875, 319.990234375)
+    {}
 };
 
 // Registers 940 and 942; about -20 to 60 V on the register words.
-class TSetPointBatteryLowRMT : public TSetPointBatteryLow
+class TSetPointBatteryLowRMT : public TScaledSetPointRMT<TSetPointBatteryLow>
 {
 public:
-    using TSetPointBatteryLow::TSetPointBatteryLow;
-    bool Program(ILegacyDriver* driver) override;
-    quint16 ValueToRaw(double value) const override;
-    double RawToValue(quint16 raw) const override;
-
-protected:
-    bool WriteCharSpace(const QString& address, const QString& data, const QString& command) override;
+    TSetPointBatteryLowRMT(TInputOutputs* list, TIOType type, int number)
+        : TScaledSetPointRMT(list, type, number, 940, -19.998779296875, 79.99755859375)
+    {}
 };
 
 // The unit's points, in the order the unit made them.
