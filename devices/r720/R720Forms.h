@@ -1,16 +1,32 @@
 // The main window's 720R-M windows as the units open them: the rotary
-// set-point dialog of the 720R-MT and the output selection dialog
-// ("Block mapping output selection") of the 720R-MR. Empty members stand for
+// set-point dialog and the block-mapping report of the 720R-MT, the output
+// selection dialog ("Block mapping output selection") of the 720R-MR. Empty members stand for
 // a program without them (nothing opens; the callers see Cancel).
 #pragma once
 
+#include "devices/r720/BlockMaps720RMT.h"
 #include "foundation/services/Seam.h"
 
 #include <functional>
+#include <memory>
 
 class TInputOutput;
 class TUnit720RMR;
 class TUnit720RMT;
+
+// The 720R-MT's block-mapping report ("Mapping Summary") of the main
+// window's report engine.
+class I720RMTMappingReport : public IMappingBlockReport
+{
+public:
+    // False when the report's template is missing.
+    virtual bool Prepare() = 0;
+    virtual void SetProjectAndUnit(const QString& projectName, const QString& unitName) = 0;
+    // The main window's setting: the rows list the repeaters.
+    virtual bool WithRepeaters() const = 0;
+    // Shows the report (preview) and answers when it is closed.
+    virtual void Show() = 0;
+};
 
 struct T720RMForms
 {
@@ -23,5 +39,6 @@ struct T720RMForms
     // output (may be nil) and `number` the dialog's number. The modal
     // result.
     std::function<int(TUnit720RMR& unit, int count, TInputOutput*& first, int& number)> SelectOutputs;
+    std::function<std::unique_ptr<I720RMTMappingReport>()> CreateMappingReport;
 };
 TSeam<T720RMForms>& R720FormsSeam();

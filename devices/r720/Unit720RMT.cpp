@@ -283,6 +283,18 @@ void TUnit720RMT::FillMappingReport(IMappingBlockReport& report, bool withRepeat
         FBlockMaps->FillMappingReport(report, withRepeaters);
 }
 
+void TUnit720RMT::PrintMappingReport()
+{
+    const auto& create = R720FormsSeam().Get().CreateMappingReport;
+    const std::unique_ptr<I720RMTMappingReport> report = create ? create() : nullptr;
+    if (!report || !report->Prepare())
+        throw Exception(QStringLiteral("Report template not found"));
+    const TProject* project = GetProject();
+    report->SetProjectAndUnit(project ? project->GetProjectName() : QString(), GetUnitName());
+    FBlockMaps->FillMappingReport(*report, report->WithRepeaters());
+    report->Show();
+}
+
 bool TUnit720RMT::EditUnitDetail(TUnitDetail* detail)
 {
     if (!TUnit720RM::EditUnitDetail(detail))

@@ -114,6 +114,9 @@ public:
     void ClearBlockMaps();
     void RenameMappingDestinations(const QString& oldText, const QString& newText);
     void FillMappingReport(IMappingBlockReport& report, bool withRepeaters) const;
+    // The block-mapping report; "Report template not found" raised when it
+    // cannot be prepared.
+    void PrintMappingReport() override;
     bool ProgramUpdateTime() { return true; }
     bool ReadUpdateTime() { return true; }
 

@@ -221,4 +221,58 @@ TEST_F(IO720RM, ARunOnTheUnitEndsWithAShortBeep)
     EXPECT_EQ(beeps.size(), 4);
 }
 
+// The main window's block-mapping report, recording what the unit fills in.
+struct TFakeMappingReport : I720RMTMappingReport
+{
+    struct TRecord
+    {
+        bool Prepared = true;
+        bool Repeaters = false;
+        QStringList Heading;
+        QList<QStringList> Rows;
+        int Sources = 0;
+        bool Shown = false;
+    };
+    explicit TFakeMappingReport(TRecord& record) : Record(record) {}
+    bool Prepare() override { return Record.Prepared; }
+    void SetProjectAndUnit(const QString& project, const QString& unit) override { Record.Heading = {project, unit}; }
+    bool WithRepeaters() const override { return Record.Repeaters; }
+    void SetHeading(const QString& title, const QString&) override { Record.Heading.append(title); }
+    void AddMappingRow(const QStringList& fields) override { Record.Rows.append(fields); }
+    void AddSourceRow(const QString&, const QString&, const QString&) override { ++Record.Sources; }
+    void Show() override { Record.Shown = true; }
+    TRecord& Record;
+};
+
+TEST_F(IO720RM, TheMappingReportNeedsItsTemplate)
+{
+    TUnit720RMT* unit = NewUnit();
+    ASSERT_NE(unit, nullptr);
+    unit->GetBlockMaps()->AddSingleMapping(QStringLiteral("AIN9"), {}, QStringLiteral("#20"), QString(),
+                                           QStringLiteral("#3"));
+    EXPECT_THROW(unit->PrintMappingReport(), Exception);
+    TFakeMappingReport::TRecord record;
+    T720RMForms forms;
+    forms.CreateMappingReport = [&record] { return std::make_unique<TFakeMappingReport>(record); };
+    TScopedInstall<T720RMForms> install(R720FormsSeam(), forms);
+    record.Prepared = false;
+    try {
+        unit->PrintMappingReport();
+        ADD_FAILURE() << "no template, no report";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Report template not found"));
+    }
+    EXPECT_FALSE(record.Shown);
+    record.Prepared = true;
+    record.Repeaters = true;
+    unit->PrintMappingReport();
+    EXPECT_TRUE(record.Shown);
+    ASSERT_EQ(record.Heading.size(), 3);
+    EXPECT_EQ(record.Heading.at(0), Project->GetProjectName());
+    EXPECT_EQ(record.Heading.at(1), unit->GetUnitName());
+    ASSERT_EQ(record.Rows.size(), 1);
+    EXPECT_EQ(record.Rows.at(0).size(), 8 + 5);
+    EXPECT_EQ(record.Sources, 1);
+}
+
 } // namespace
