@@ -1,5 +1,6 @@
 #include "devices/units/UnitClass.h"
 
+#include "legacy/io/DigitalIO.h"
 #include "legacy/io/InputOutputs.h"
 
 #include "comms/SerialDllObject.h"
@@ -664,6 +665,19 @@ TObjectBasic* TUnitClass::GetIOAtRegister(int reg) const
 {
     const TInputOutputs* list = TInputOutputs::AsInputOutputs(GetInputOutputs());
     return list ? list->FindByRegister(reg) : nullptr;
+}
+
+bool TUnitClass::GetIOAddressAndType(int& registerIndex, int& number, int& kind, int /*address*/) const
+{
+    TObjectBasic* found = GetIOAtRegister(registerIndex);
+    const TInputOutput* point = TInputOutput::AsInputOutput(found);
+    if (const auto* pin = TDigitalInputOutput::AsDigitalInputOutput(found))
+        point = pin->GetOutput();
+    if (!point)
+        return false;
+    number = point->GetNumber();
+    kind = MappingIOTypeToOutputKind(IOTypeToMappingIOType(point->GetIOType()));
+    return true;
 }
 
 bool TUnitClass::ResolveIOReference(const QString& ioText, bool keepSecondAddress, int& unitAddress,

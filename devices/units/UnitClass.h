@@ -127,6 +127,10 @@ public:
     TObjectBasic* GetInputOutput(int number) const override;
     TObjectBasic* GetInputOutputByKind(int number, int kind) const override;
     TObjectBasic* GetIOAtRegister(int reg) const override;
+    // The point at the register (a pin: its output half): its number and
+    // its driver output kind (1 DOT, 2 POT, 3 AOT, 4 DIO, else -1); false
+    // without one. The unit address is not asked.
+    bool GetIOAddressAndType(int& registerIndex, int& number, int& kind, int address) const override;
 
     // ---- Virtuals of the configured units -----------------------------------------------------
     virtual bool SetupCommPort(int port);

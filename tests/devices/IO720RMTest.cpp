@@ -87,6 +87,15 @@ TEST_F(IO720RM, PointsAreTheLegacyPointsOfTheirKinds)
     EXPECT_EQ(output->GetDigitalOutput(3)->GetIOName(), QStringLiteral("DOT3"));
     EXPECT_EQ(output->GetIOAtRegister(4), output->GetDigitalOutput(3));
     EXPECT_EQ(output->GetAnalogueOutput()->GetUpdateTime()->GetUpdateTime(), QStringLiteral("00:00:00:00"));
+    // An output register answers its output's number and driver kind.
+    int reg = 1, number = 0, kind = 0;
+    EXPECT_TRUE(output->GetIOAddressAndType(reg, number, kind, 30));
+    EXPECT_EQ(std::pair(number, kind), std::pair(1, 3));
+    reg = 3;
+    EXPECT_TRUE(output->GetIOAddressAndType(reg, number, kind, 30));
+    EXPECT_EQ(std::pair(number, kind), std::pair(2, 1));
+    reg = 9;
+    EXPECT_FALSE(output->GetIOAddressAndType(reg, number, kind, 30));
 }
 
 // A project saved while the high words and the rotary-switch set points kept
