@@ -51,6 +51,7 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         EXPECT_EQ(UnitTypeCodeForModel(QStringLiteral("240-G")), 21) << "devices: the model factory";
         EXPECT_NE(CreateUnitOfModel(QStringLiteral("720-C"), nullptr), nullptr) << "devices: the 240-C gateways";
         EXPECT_TRUE(GatewayConfigClasses().Contains(AnyOtherProtocolType)) << "gateways: the gateway images";
+        EXPECT_TRUE(GatewayConfigClasses().Contains(ptProfibusMaster)) << "gateways: the Profibus master";
         EXPECT_TRUE(BlockMappingsClassSeam().Get()) << "gateways: the block mappings image";
         for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR", "260S-11 (DIO)", "260S-14 (IAO)"})
             EXPECT_NE(UnitClassForModel(QLatin1String(model)), nullptr) << "devices: " << model;
