@@ -1,7 +1,7 @@
 // The Anybus interface images (the slaves with their addresses, Modbus Plus
 // global data, DeviceNet instances), the Ethernet images with their settings
 // page and Modbus TCP numbering, and what the location dialog shows.
-#include "GatewayImageTestSupport.h"
+#include "AnybusTestSupport.h"
 
 #include "gateways/fieldbus/AnybusInterfaces.h"
 #include "gateways/fieldbus/EthernetConfig.h"
@@ -11,7 +11,7 @@
 namespace tarvix::test {
 namespace {
 
-class FieldbusInterfaces : public TGatewayImageTest
+class FieldbusInterfaces : public TAnybusImageTest
 {
 protected:
     template <class T> T* Make(int type, const QString& model = QStringLiteral("240-C"), int address = 40)
@@ -21,15 +21,8 @@ protected:
     void AddEntry(TAnybusConfig& image, int command, int mode, int first, int count, int offset, int instance = 1)
     {
         Dialogs.FillEditor = [=, &image](TEntryEditor& editor) {
-            TAnybusPanel& panel = editor.Anybus;
-            panel.Command = command;
-            image.UpdateEntryForm();
-            panel.Mode = mode;
-            panel.IOReg = QString::number(first);
-            panel.IOCount = count;
-            panel.Instance = instance;
-            image.EditCopy().W[3] = static_cast<quint16>(offset);
-            panel.Location = QString::number(image.LocationOfOffset(offset, 0));
+            FillEntry(image, editor, command, mode, first, count, offset);
+            editor.Anybus.Instance = instance;
         };
         image.CheckEntryLimit(true);
     }

@@ -88,16 +88,6 @@ protected:
         Maps->ChangeGatewayConfig(ptProfibusMaster);
         return MasterOf(Gateway);
     }
-    // The module's memory holds the records (as a written image leaves it).
-    void PutIntoMemory(const QStringList& records)
-    {
-        for (const QString& record : records) {
-            std::vector<std::uint8_t> data;
-            for (int i = 0; i < SRecordCount(record) - 3; ++i)
-                data.push_back(static_cast<std::uint8_t>(SRecordDataByte(record, i)));
-            Module.SetMemory(static_cast<unsigned>(SRecordAddress(record)), data);
-        }
-    }
     // A modular slave with an input and an output module at station 3, and
     // a compact station at station 100.
     void AddTwoSlaves(TProfibusDatabase& database)
@@ -273,7 +263,7 @@ TEST_F(ProfibusTransfer, ReadingGivesBackWhatWasWritten)
     config->WriteToModule();
     QStringList records;
     config->BuildModuleSRecords(records);
-    PutIntoMemory(records);
+    PutIntoModuleMemory(Module, records);
     Link->QueryModuleVersion(); // connected again: the module prompts with "O" once more
     AnswerReadsWithUploads();
     // The project forgets the network and the mapping.
@@ -419,7 +409,7 @@ TEST_F(ProfibusTransfer, TheImageReturnsWhenItsDatabaseCannotBeRead)
         source->GetEntry(source->AppendEntry())->SetWord(0, 0x1234);
         QStringList records;
         source->BuildSRecordList(records);
-        PutIntoMemory(records);
+        PutIntoModuleMemory(Module, records);
     }
     TProfibusMstrConfig& config = *GatewayMaster();
     config.SaveToFile();
