@@ -81,23 +81,17 @@ QString TProfibusMstrConfig::GetGatewayTypeName() const
 
 bool TProfibusMstrConfig::StatusDumpDisabled() const
 {
-    return (GetHeaderWireWord(*this, ProfibusMasterHeader::Options) & ProfibusMasterHeader::StatusDumpDisabled) != 0;
+    return (HeaderWord(1) & StatusDumpDisabledBit) != 0;
 }
 
 void TProfibusMstrConfig::SetStatusDumpDisabled(bool disabled)
 {
     using namespace ProfibusMasterHeader;
-    const quint16 options = GetHeaderWireWord(*this, Options);
-    const quint16 master = GetHeaderWireWord(*this, MasterOptions);
-    const auto newOptions = static_cast<quint16>(disabled ? options | ProfibusMasterHeader::StatusDumpDisabled
-                                                          : options & ~ProfibusMasterHeader::StatusDumpDisabled);
-    const auto newMaster =
-        static_cast<quint16>(disabled ? master & ~StatusDumpOptionBits : master | StatusDumpOptionBits);
+    SetOptionBit(StatusDumpDisabledBit, disabled, 1);
+    SetOptionBit(StatusDumpOptionBits, !disabled, MasterOptions / 2);
     const quint8 flag = disabled ? 0 : 1;
-    if (newOptions == options && newMaster == master && GetHeaderWireByte(*this, StatusDumpFlag) == flag)
+    if (GetHeaderWireByte(*this, StatusDumpFlag) == flag)
         return;
-    SetHeaderWireWord(*this, Options, newOptions);
-    SetHeaderWireWord(*this, MasterOptions, newMaster);
     SetHeaderWireByte(*this, StatusDumpFlag, flag);
     SetModified(true);
 }

@@ -22,12 +22,11 @@
 #include <functional>
 #include <memory>
 
-// Stored byte positions of the header.
+// Stored byte positions of the master's own header fields (the common
+// fieldbus words are the Anybus image's).
 namespace ProfibusMasterHeader {
-constexpr int Options = 2, StatusLocation = 4, EntryCount = 6, NetworkType = 8, ProtocolType = 10, FirstEntry = 12,
-              AreaLengths = 16, MasterOptions = 48, StatusDumpFlag = 50;
+constexpr int MasterOptions = 48, StatusDumpFlag = 50;
 constexpr int Size = 58;
-constexpr quint16 StatusDumpDisabled = 0x4000;
 constexpr quint16 StatusDumpOptionBits = 0x0004 | 0x0008;
 constexpr quint16 ProfileBits = 0x0003;
 } // namespace ProfibusMasterHeader
