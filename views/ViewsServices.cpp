@@ -6,6 +6,7 @@
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "views/QtHourglass.h"
 #include "views/QtPrompt.h"
+#include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
@@ -57,7 +58,12 @@ public:
         return *FLocation;
     }
     int ShowEntryEditor(TEntryEditor& editor) override { return Editor().ShowEntryEditor(editor); }
-    int ShowSensitivityDialog(TSensitivityDialog& dialog) override { return Editor().ShowSensitivityDialog(dialog); }
+    int ShowSensitivityDialog(TSensitivityDialog& dialog) override
+    {
+        if (!FSensitivity)
+            FSensitivity = std::make_unique<TTheBlockSensitivity_Form>();
+        return FSensitivity->ShowSensitivityDialog(dialog);
+    }
 
 private:
     TUserCfgAdd_Form& Editor()
@@ -68,6 +74,7 @@ private:
     }
     std::unique_ptr<TImageLcn_Form> FLocation;
     std::unique_ptr<TUserCfgAdd_Form> FEditor;
+    std::unique_ptr<TTheBlockSensitivity_Form> FSensitivity;
 };
 
 } // namespace

@@ -2,9 +2,12 @@
 
 #include "devices/r720/Unit720RMR.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/settings/ConfigDBObject.h"
 #include "gateways/fieldbus/AnybusConfig.h"
 #include "gateways/images/BlockMappings.h"
+#include "n8model/units/UnitN8Class.h"
 #include "project/units/UnitObject.h"
+#include "views/ModulePictures.h"
 #include "views/gateway/DialogButtons.h"
 
 #include <QButtonGroup>
@@ -72,6 +75,15 @@ QWidget* WithPicker(QWidget* parent, QLineEdit* edit, QPushButton*& button)
     return row;
 }
 
+// A module picture, named as in the form.
+QLabel* Picture(QWidget* parent, const QString& name, TModulePicture kind, bool generic)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setPixmap(ModulePicture(kind, generic));
+    return label;
+}
+
 void SetSpin(QSpinBox* spin, int value)
 {
     spin->setValue(value);
@@ -82,6 +94,7 @@ void SetSpin(QSpinBox* spin, int value)
 TUserCfgAdd_Form::TUserCfgAdd_Form(QWidget* owner) : TForm_Base(owner)
 {
     setObjectName(QStringLiteral("UserCfgAdd_Form"));
+    FGenericPictures = IsCommsModuleGeneric();
     auto* layout = new QVBoxLayout(this);
     FPanels = new QStackedWidget(this);
     FMMPanel = new QWidget(FPanels);
@@ -153,6 +166,9 @@ void TUserCfgAdd_Form::BuildModbusMaster(QWidget* panel)
     slave->addRow(QStringLiteral("Max Retries"), FMMMaxRetry);
     slave->addRow(QStringLiteral("Retry Delay (ms)"), FMMRetryDelay);
     grid->addLayout(slave, 2, 2, 4, 2);
+    grid->addWidget(
+        Picture(panel, QStringLiteral("ModbusMaster_Image"), TModulePicture::ModbusMaster, FGenericPictures), 0, 4, 2,
+        1);
     const QStringList hints = {QStringLiteral("1-9999 = Output Coils"), QStringLiteral("10001-19999 = Input Bits"),
                                QStringLiteral("30001-39999 = Input Registers"),
                                QStringLiteral("40001-49999 = Output Registers"),
@@ -215,6 +231,8 @@ void TUserCfgAdd_Form::BuildDf1(QWidget* panel)
     slave->addRow(FDF1FileNoLabel, FDF1FileNo);
     slave->addRow(FDF1OffsetLabel, FDF1Offset);
     grid->addLayout(slave, 2, 2);
+    grid->addWidget(Picture(panel, QStringLiteral("DF1Master_Image"), TModulePicture::Df1Master, FGenericPictures), 0,
+                    3, 2, 1);
     connect(FDF1Command, &QComboBox::currentIndexChanged, this, [this] { Handle([this] { CommandChanged(); }); });
     connect(ioButton, &QPushButton::clicked, this, [this] {
         ReadState();
@@ -265,6 +283,8 @@ void TUserCfgAdd_Form::BuildFieldbus(QWidget* panel)
     FDisableIP = new QCheckBox(QStringLiteral("Disable ........."), panel);
     FDisableIP->setObjectName(QStringLiteral("DisableIP_CheckBox"));
     auto* fields = new QFormLayout;
+    fields->addRow(
+        Picture(panel, QStringLiteral("RadioInterface_Image"), TModulePicture::RadioInterface, FGenericPictures));
     fields->addRow(QStringLiteral("I/O Register (16 bit)"), WithPicker(panel, FABIOReg, ioButton));
     fields->addRow(QStringLiteral("I/O Count"), FABIOCount);
     grid->addLayout(fields, 3, 0);
@@ -312,7 +332,11 @@ void TUserCfgAdd_Form::BuildBlockMapping(QWidget* panel)
 {
     auto* grid = new QGridLayout(panel);
     FBMSourceUnit = new QLabel(QStringLiteral("Source Name"), panel);
-    grid->addWidget(FBMSourceUnit, 0, 0);
+    auto* sourceHeading = new QHBoxLayout;
+    sourceHeading->addWidget(
+        Picture(panel, QStringLiteral("SourceGateway_Image"), TModulePicture::Gateway, FGenericPictures));
+    sourceHeading->addWidget(FBMSourceUnit, 1);
+    grid->addLayout(sourceHeading, 0, 0);
     FBMCommand = new QComboBox(panel);
     FBMCommand->setObjectName(QStringLiteral("BM_CmdType_ComboBox"));
     FBMCommand->addItems(BlockCommandTexts());
@@ -341,7 +365,8 @@ void TUserCfgAdd_Form::BuildBlockMapping(QWidget* panel)
     FBMDestName = new QLabel(QStringLiteral("Dest Name"), panel);
     FBMDestIO = RegisterEdit(panel, QStringLiteral("BM_DestIO_Edit"));
     auto* destination = new QFormLayout;
-    destination->addRow(FBMDestName);
+    destination->addRow(Picture(panel, QStringLiteral("DestGateway_Image"), TModulePicture::Gateway, FGenericPictures),
+                        FBMDestName);
     destination->addRow(FBMDestinations);
     destination->addRow(QStringLiteral("Unit Address"), FBMDestUnit);
     destination->addRow(QStringLiteral("I/O Register"), WithPicker(panel, FBMDestIO, FBMDestIOButton));
@@ -379,6 +404,8 @@ void TUserCfgAdd_Form::BuildBlockMapping(QWidget* panel)
     timing->addRow(FCOSLabel, delayRow);
     grid->addLayout(timing, 4, 0, 1, 3);
 
+    FBMSourceIOButton->setObjectName(QStringLiteral("BM_SourceIO_SpeedButton"));
+    FBMDestIOButton->setObjectName(QStringLiteral("BM_DestIO_SpeedButton"));
     FBMSourceIO->installEventFilter(this);
     FBMDestIO->installEventFilter(this);
     connect(FBMCommand, &QComboBox::currentIndexChanged, this, [this] { Handle([this] { CommandChanged(); }); });
@@ -512,11 +539,22 @@ void TUserCfgAdd_Form::PickRegister(QString TModbusMasterPanel::*field)
 void TUserCfgAdd_Form::PickDestination()
 {
     ReadState();
-    // N8 destinations pick by name from their I/O list; every other unit
-    // (and "Unknown Unit") picks through the image's register picker.
-    PickInto(FBMDestIO, FEditor->BM.DestinationIO);
-    if (!FEditor->BM.DestinationIOReadOnly)
-        FEditor->BM.DestinationRegister = DestinationRegisterOf(FEditor->BM.DestinationIO);
+    ++FPickerOpenings;
+    // An N8 destination picks from its I/O selector; every other unit through
+    // the block mappings, which open its picker ("Unknown Unit": none).
+    TBlockMappingPanel& panel = FEditor->BM;
+    if (auto* n8 = dynamic_cast<TUnitN8Class*>(panel.DestinationUnit)) {
+        try {
+            PickN8Destination(panel, *n8, this);
+        } catch (const Exception& e) {
+            ShowError(e.Message());
+        }
+    } else if (auto* image = dynamic_cast<TBlockMappings*>(FEditor->Config)) {
+        QString text = panel.DestinationIO;
+        if (image->PickDestinationLocation(text))
+            panel.DestinationIO = text;
+    }
+    ShowState();
 }
 
 void TUserCfgAdd_Form::PickFieldbusLocation()
