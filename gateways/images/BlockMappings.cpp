@@ -434,6 +434,7 @@ void TBlockMappings::SelectDestination(int row, bool fresh)
     }
     panel.SelectedDestination = row;
     TUnit* unit = row > 0 && row < panel.Destinations.size() ? panel.Destinations[row].Unit : nullptr;
+    panel.DestinationPickerEnabled = unit && !poll;
     if (!unit) {
         panel.Acknowledge = true;
         panel.AcknowledgeEnabled = true;

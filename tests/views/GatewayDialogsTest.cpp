@@ -281,7 +281,7 @@ TEST_F(EditorOnBlockMappings, CaptionsInvertAndTheChangeOfStateSwitchFollowTheCo
     EXPECT_EQ(EntryEditor().BM.DestinationRegister, 200);
 }
 
-TEST_F(EditorOnBlockMappings, F10AndTypedLettersOpenThePicker)
+TEST_F(EditorOnBlockMappings, F10OpensAPickerOnlyWhileItIsEnabled)
 {
     TScopedInstall<IGatewayDialogs*> dialogs(GatewayDialogsSeam(), &Editor);
     TScopedInstall<IRegisterSelectionDialog*> location(RegisterSelectionDialogSeam(), nullptr);
@@ -291,11 +291,14 @@ TEST_F(EditorOnBlockMappings, F10AndTypedLettersOpenThePicker)
         EXPECT_EQ(Editor.PickerOpenings(), before + 1);
         QTest::keyClick(Editor.SourceIO(), Qt::Key_5);
         EXPECT_EQ(Editor.PickerOpenings(), before + 1) << "typed into an editable field";
+        auto* destinationPicker = Editor.findChild<QPushButton*>(QStringLiteral("BM_DestIO_SpeedButton"));
+        ASSERT_NE(destinationPicker, nullptr);
+        EXPECT_FALSE(destinationPicker->isEnabled()) << "no destination unit chosen yet";
+        QTest::keyClick(Editor.DestIO(), Qt::Key_F10);
+        EXPECT_EQ(Editor.PickerOpenings(), before + 1);
         Editor.BMCommand()->setCurrentIndex(4);
         ASSERT_TRUE(Editor.DestIO()->isReadOnly()) << "a POLL has no destination register to type";
         QTest::keyClick(Editor.DestIO(), Qt::Key_A);
-        QTest::keyClick(Editor.DestIO(), Qt::Key_Space);
-        EXPECT_EQ(Editor.PickerOpenings(), before + 3);
         EXPECT_EQ(Editor.DestIO()->text(), QString()) << "the keys were not typed";
         Editor.reject();
     });

@@ -684,6 +684,7 @@ void TUserCfgAdd_Form::ShowState()
     if (FBMDestIO->text() != bm.DestinationIO)
         FBMDestIO->setText(bm.DestinationIO);
     FBMDestIO->setReadOnly(bm.DestinationIOReadOnly);
+    FBMDestIOButton->setEnabled(bm.DestinationPickerEnabled);
     for (std::size_t i = 0; i < FRepeaters.size(); ++i) {
         FRepeaters[i]->clear();
         FRepeaters[i]->addItem(QStringLiteral("None"));
