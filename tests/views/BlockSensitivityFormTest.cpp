@@ -2,6 +2,7 @@
 // controls it shows for each layout, the scaling presets and switches, the
 // register picker, and what Apply stores. The dialog is saved under
 // build/screenshots/.
+#include "GatewayDialogTestSupport.h"
 #include "gateways/GatewayImageTestSupport.h"
 
 #include "gateways/images/SensConfig.h"
@@ -10,31 +11,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace tarvix::test {
 namespace {
-
-// Runs `act` once the modal dialog is on screen; the dialog is closed after
-// five seconds whatever `act` did, so a test never hangs.
-void WhileShown(QDialog& dialog, std::function<void()> act)
-{
-    QTimer::singleShot(0, &dialog, [act = std::move(act)] { act(); });
-    QTimer::singleShot(5000, &dialog, [&dialog] {
-        if (dialog.isVisible()) {
-            ADD_FAILURE() << "the dialog was left open";
-            dialog.reject();
-        }
-    });
-}
 
 // The program's dialogs as far as this test needs them.
 class TSensitivityHost : public IGatewayDialogs
@@ -119,9 +105,7 @@ TEST_F(BlockSensitivityForm, AScaledBlockTakesItsPresetsAndSwitchesFromTheContro
         Form.Sensitivity()->setValue(250);
         Form.IOReg()->setText(QStringLiteral("300"));
         Form.IOCount()->setValue(4);
-        const QString folder = QStringLiteral(TARVIX_BIN_DIR) + QStringLiteral("/../screenshots");
-        QDir().mkpath(folder);
-        EXPECT_TRUE(Form.grab().save(folder + QStringLiteral("/block_sensitivity_dialog.png")));
+        SaveScreenshot(Form, QStringLiteral("block_sensitivity_dialog.png"));
         Form.OKButton()->click();
     });
     Sens->CheckEntryLimit(true);

@@ -2,6 +2,7 @@
 // gateway images: pages, selection and colours of the location dialog, and
 // the entry editor's panels driven through their controls while the dialog
 // is shown modally. Both windows are saved under build/screenshots/.
+#include "GatewayDialogTestSupport.h"
 #include "gateways/GatewayImageTestSupport.h"
 
 #include "gateways/fieldbus/AnybusConfig.h"
@@ -14,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,32 +24,11 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace tarvix::test {
 namespace {
-
-void SaveScreenshot(QWidget& window, const QString& name)
-{
-    const QString folder = QStringLiteral(TARVIX_BIN_DIR) + QStringLiteral("/../screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + name));
-}
-
-// Runs `act` once the modal dialog is on screen; the dialog is closed after
-// five seconds whatever `act` did, so a test never hangs.
-void WhileShown(QDialog& dialog, std::function<void()> act)
-{
-    QTimer::singleShot(0, &dialog, [act = std::move(act)] { act(); });
-    QTimer::singleShot(5000, &dialog, [&dialog] {
-        if (dialog.isVisible()) {
-            ADD_FAILURE() << "the dialog was left open";
-            dialog.reject();
-        }
-    });
-}
 
 bool IsBlack(QLabel* label)
 {

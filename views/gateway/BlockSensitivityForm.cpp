@@ -14,11 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-#include <vector>
 
 namespace {
 
@@ -36,22 +33,10 @@ struct TScalingPreset
 };
 constexpr TScalingPreset Presets[] = {{"Integer", 16384, 49152, 0, 32767}, {"12bit", 16384, 49152, 0, 4095}};
 
-QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum, const QString& name)
+QLabel* RedArrow(QWidget* parent, const QString& text, const QString& name)
 {
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(minimum, maximum);
-    spin->setObjectName(name);
-    return spin;
-}
-
-QLabel* Arrow(QWidget* parent, const QString& text, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
+    QLabel* label = Arrow(parent, text);
     label->setObjectName(name);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSize(font.pointSize() + 6);
-    label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: red"));
     return label;
 }
@@ -63,6 +48,8 @@ TTheBlockSensitivity_Form::TTheBlockSensitivity_Form(QWidget* owner) : TForm_Bas
     setObjectName(QStringLiteral("TheBlockSensitivity_Form"));
     setWindowTitle(QStringLiteral("IO Register Block Sensitivity"));
     auto* layout = new QVBoxLayout(this);
+    // A fixed dialog: it widens to the fieldbus side and shrinks back with it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* groups = new QHBoxLayout;
 
     auto* radio = new QGroupBox(QStringLiteral("Radio Interface"), this);
@@ -106,9 +93,9 @@ TTheBlockSensitivity_Form::TTheBlockSensitivity_Form(QWidget* owner) : TForm_Bas
     groups->addWidget(radio);
 
     auto* arrows = new QVBoxLayout;
-    FWriteArrow = Arrow(this, QStringLiteral(">"), QStringLiteral("Write_Arrow"));
-    FMiddleArrow = Arrow(this, QStringLiteral("--"), QStringLiteral("Arrow_Middle"));
-    FReadArrow = Arrow(this, QStringLiteral("<"), QStringLiteral("Read_Arrow"));
+    FWriteArrow = RedArrow(this, QStringLiteral(">"), QStringLiteral("Write_Arrow"));
+    FMiddleArrow = RedArrow(this, QStringLiteral("--"), QStringLiteral("Arrow_Middle"));
+    FReadArrow = RedArrow(this, QStringLiteral("<"), QStringLiteral("Read_Arrow"));
     arrows->addStretch();
     arrows->addWidget(FWriteArrow);
     arrows->addWidget(FMiddleArrow);
@@ -206,9 +193,7 @@ void TTheBlockSensitivity_Form::ShowState()
     if (!FDialog)
         return;
     FSyncing = true;
-    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-    for (QObject* child : findChildren<QObject*>())
-        blockers.push_back(std::make_unique<QSignalBlocker>(child));
+    auto blockers = BlockControlSignals(*this);
 
     const TSensitivityDialog& dialog = *FDialog;
     FIOReg->setText(dialog.IOReg);

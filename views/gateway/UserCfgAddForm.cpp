@@ -30,14 +30,6 @@
 
 namespace {
 
-QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum, const QString& name)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(minimum, maximum);
-    spin->setObjectName(name);
-    return spin;
-}
-
 QLineEdit* RegisterEdit(QWidget* parent, const QString& name)
 {
     auto* edit = new QLineEdit(QStringLiteral("0"), parent);
@@ -45,13 +37,9 @@ QLineEdit* RegisterEdit(QWidget* parent, const QString& name)
     return edit;
 }
 
-QLabel* Arrow(QWidget* parent, const QString& text)
+QLabel* HiddenArrow(QWidget* parent, const QString& text)
 {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSize(font.pointSize() + 6);
-    label->setFont(font);
+    QLabel* label = Arrow(parent, text);
     label->hide();
     return label;
 }
@@ -96,6 +84,8 @@ TUserCfgAdd_Form::TUserCfgAdd_Form(QWidget* owner) : TForm_Base(owner)
     setObjectName(QStringLiteral("UserCfgAdd_Form"));
     FGenericPictures = IsCommsModuleGeneric();
     auto* layout = new QVBoxLayout(this);
+    // A fixed dialog, as large as its panels need.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     FPanels = new QStackedWidget(this);
     FMMPanel = new QWidget(FPanels);
     FMMPanel->setObjectName(QStringLiteral("MMaster_Panel"));
@@ -156,8 +146,8 @@ void TUserCfgAdd_Form::BuildModbusMaster(QWidget* panel)
     fields->addRow(QStringLiteral("I/O Count"), FMMIOCount);
     fields->addRow(QStringLiteral("CF Register"), WithPicker(panel, FMMCF, cfButton));
     grid->addLayout(fields, 2, 0, 4, 1);
-    FMMReadArrow = Arrow(panel, QStringLiteral("<"));
-    FMMWriteArrow = Arrow(panel, QStringLiteral(">"));
+    FMMReadArrow = HiddenArrow(panel, QStringLiteral("<"));
+    FMMWriteArrow = HiddenArrow(panel, QStringLiteral(">"));
     grid->addWidget(FMMReadArrow, 2, 1);
     grid->addWidget(FMMWriteArrow, 3, 1);
     auto* slave = new QFormLayout;
@@ -220,8 +210,8 @@ void TUserCfgAdd_Form::BuildDf1(QWidget* panel)
     fields->addRow(QStringLiteral("I/O Register"), WithPicker(panel, FDF1IOReg, ioButton));
     fields->addRow(QStringLiteral("I/O Count"), FDF1IOCount);
     grid->addLayout(fields, 2, 0);
-    FDF1ReadArrow = Arrow(panel, QStringLiteral("<"));
-    FDF1WriteArrow = Arrow(panel, QStringLiteral(">"));
+    FDF1ReadArrow = HiddenArrow(panel, QStringLiteral("<"));
+    FDF1WriteArrow = HiddenArrow(panel, QStringLiteral(">"));
     auto* arrows = new QVBoxLayout;
     arrows->addWidget(FDF1ReadArrow);
     arrows->addWidget(FDF1WriteArrow);
@@ -288,8 +278,8 @@ void TUserCfgAdd_Form::BuildFieldbus(QWidget* panel)
     fields->addRow(QStringLiteral("I/O Register (16 bit)"), WithPicker(panel, FABIOReg, ioButton));
     fields->addRow(QStringLiteral("I/O Count"), FABIOCount);
     grid->addLayout(fields, 3, 0);
-    FABReadArrow = Arrow(panel, QStringLiteral("<"));
-    FABWriteArrow = Arrow(panel, QStringLiteral(">"));
+    FABReadArrow = HiddenArrow(panel, QStringLiteral("<"));
+    FABWriteArrow = HiddenArrow(panel, QStringLiteral(">"));
     auto* arrows = new QVBoxLayout;
     arrows->addWidget(FABReadArrow);
     arrows->addWidget(FABWriteArrow);
@@ -350,8 +340,8 @@ void TUserCfgAdd_Form::BuildBlockMapping(QWidget* panel)
     source->addRow(QStringLiteral("I/O Count"), FBMIOCount);
     source->addRow(FInvert);
     grid->addLayout(source, 2, 0);
-    FBMReadArrow = Arrow(panel, QStringLiteral("<"));
-    FBMWriteArrow = Arrow(panel, QStringLiteral(">"));
+    FBMReadArrow = HiddenArrow(panel, QStringLiteral("<"));
+    FBMWriteArrow = HiddenArrow(panel, QStringLiteral(">"));
     auto* arrows = new QVBoxLayout;
     arrows->addWidget(FBMReadArrow);
     arrows->addWidget(FBMWriteArrow);
@@ -593,9 +583,7 @@ void TUserCfgAdd_Form::ShowState()
     if (!FEditor)
         return;
     FSyncing = true;
-    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-    for (QObject* child : findChildren<QObject*>())
-        blockers.push_back(std::make_unique<QSignalBlocker>(child));
+    auto blockers = BlockControlSignals(*this);
 
     const TModbusMasterPanel& mm = FEditor->MM;
     FMMUnitName->setText(FEditor->UnitName);
