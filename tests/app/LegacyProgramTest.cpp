@@ -101,11 +101,13 @@ TEST_F(LegacyProgramProject, ReloadedMappingsComeBackOnceEach)
     const QStringList sourceMappings = DescribeMappings(*MapsOf(source));
     const QStringList targetMappings = DescribeMappings(*MapsOf(target));
     ASSERT_EQ(sourceMappings.size() + targetMappings.size(), 2);
+    const int inUse = target->GetOutputInUseCount(QStringLiteral("DOT2"));
 
     ProjectHost().ReloadMappings();
     ASSERT_TRUE(MapsOf(source) && MapsOf(target));
     EXPECT_EQ(DescribeMappings(*MapsOf(source)), sourceMappings);
     EXPECT_EQ(DescribeMappings(*MapsOf(target)), targetMappings);
+    EXPECT_EQ(target->GetOutputInUseCount(QStringLiteral("DOT2")), inUse);
     EXPECT_EQ(TheProgress().MainText(), QStringLiteral("Loading Mappings..."));
     EXPECT_FALSE(TheProgress().IsShowing());
 }
