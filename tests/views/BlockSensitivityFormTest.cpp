@@ -7,8 +7,10 @@
 
 #include "gateways/images/SensConfig.h"
 #include "views/ModulePictures.h"
+#include "views/ViewsServices.h"
 #include "views/gateway/BlockSensitivityForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,29 @@ TEST_F(BlockSensitivityForm, ASensitivityBlockIsCheckedOnApplyAndPicksItsRegiste
     WhileShown(Form, [this] { Form.reject(); });
     Sens->CheckEntryLimit(true);
     EXPECT_EQ(Sens->GetCount(), 1) << "cancelled";
+}
+
+TEST_F(BlockSensitivityForm, TheProgramsDialogsShowIt)
+{
+    TServiceScope services;
+    RegisterViewsServices(services);
+    ListOf(*Sens);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = dialog->objectName();
+            dialog->reject();
+        }
+    });
+    QTimer::singleShot(5000, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "the dialog was left open";
+            dialog->reject();
+        }
+    });
+    Sens->CheckEntryLimit(true);
+    EXPECT_EQ(shown, QStringLiteral("TheBlockSensitivity_Form"));
+    EXPECT_EQ(Sens->GetCount(), 0);
 }
 
 } // namespace
