@@ -106,13 +106,13 @@ void TUnit720RMR::CopyFrom(TUnit* other)
 
 // ---- Output selection ------------------------------------------------------------------------------------
 
-int TUnit720RMR::SelectOutputs(const IDestinationField& field, int count, TInputOutput*& first, int& number)
+int TUnit720RMR::SelectOutputs(const IDestinationField* field, int count, TInputOutput*& first, int& number)
 {
     const auto& select = R720FormsSeam().Get().SelectOutputs;
     if (!select)
         return mrCancel;
     const TInputOutputs* list = InputOutputsOf(this);
-    const QString chosen = field.ChosenOutput();
+    const QString chosen = field ? field->ChosenOutput() : QString();
     first = list && !chosen.isEmpty() ? list->FindIOByName(chosen) : nullptr;
     return select(*this, count, first, number);
 }
@@ -121,21 +121,24 @@ int TUnit720RMR::FillMappingForm(QObject* /*owner*/, IDestinationField& field, i
 {
     TInputOutput* first = nullptr;
     int number = -1;
-    const int result = SelectOutputs(field, count, first, number);
+    const int result = SelectOutputs(&field, count, first, number);
     if (result == mrOk && first)
         field.ChooseOutput(first->GetIOName(), first->GetAddress());
     return result;
 }
 
-int TUnit720RMR::ShowUserConfigEntryForm(QObject* /*owner*/, IDestinationField& field, int /*kind*/, int count)
+int TUnit720RMR::ShowUserConfigEntryForm(QObject* /*owner*/, int& value, IPickerEdit& control, int /*kind*/, int count)
 {
+    auto* field = dynamic_cast<IDestinationField*>(&control);
     TInputOutput* first = nullptr;
-    int number = field.StartNumber();
+    int number = value;
     const int result = SelectOutputs(field, count, first, number);
     if (result != mrOk)
         return result;
-    field.SetText(first ? first->GetCaption() : QString::number(number));
-    field.ChooseOutput(first ? first->GetIOName() : QString(), number);
+    control.SetText(first ? first->GetCaption() : QString::number(number));
+    if (field)
+        field->ChooseOutput(first ? first->GetIOName() : QString(), number);
+    value = number;
     return result;
 }
 

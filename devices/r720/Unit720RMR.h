@@ -60,10 +60,12 @@ public:
     bool IsValidIORegister(int /*reg*/) const override { return true; }
     // The output selection dialog of the main window for the first of
     // `count` outputs, preset with the field's output (the gateway entry
-    // dialog: else its start number); after OK the field takes the chosen
-    // output. Cancel without the dialog.
+    // dialog: else its start number `value`); after OK the field takes the
+    // chosen output (the gateway entry dialog: its caption, or the dialog's
+    // number without one, which `value` keeps). A gateway field that is a
+    // destination field also keeps the output. Cancel without the dialog.
     int FillMappingForm(QObject* owner, IDestinationField& field, int kind, int count) override;
-    int ShowUserConfigEntryForm(QObject* owner, IDestinationField& field, int kind, int count) override;
+    int ShowUserConfigEntryForm(QObject* owner, int& value, IPickerEdit& control, int kind, int count) override;
     // Nothing is mapped from this unit.
     bool HasMappingOnRoute(const QString&, const QString&, bool, const QStringList&) const override { return false; }
     // The output of that I/O name takes `count` registers from its own.
@@ -89,7 +91,7 @@ public:
 private:
     // The dialog preset with the field's output; nil `first` when it holds
     // none.
-    int SelectOutputs(const IDestinationField& field, int count, TInputOutput*& first, int& number);
+    int SelectOutputs(const IDestinationField* field, int count, TInputOutput*& first, int& number);
     bool ProgramUnitStep();
     bool WriteDefaultOutputs();
     bool CheckCalibration(bool ask);

@@ -275,6 +275,9 @@ public:
     virtual bool LoadsMappingTableRows() const;
     // The I/O list, then the mapping list; false refuses the unit.
     virtual bool CreateIOAndMaps(bool newUnit);
+    // A unit with a mapping list gets an empty new one of its class (the
+    // project's tables fill it again).
+    void RecreateMaps();
     virtual void AfterLoad();
     // The lowest held address; 127 without addresses.
     int GetLowestAddress() const;
@@ -645,10 +648,13 @@ public:
     virtual int SelectRegister(QObject* owner, int kind, int& number);
     // The number in the control, through the picker, back into the control.
     int SelectSourceIOForControl(QObject* owner, IPickerEdit& control, int kind);
-    // The destination of a run of `count` registers for the gateway entry
-    // dialog and the 720R-MT block-mapping dialog: the register picker into
-    // the field here.
-    virtual int ShowUserConfigEntryForm(QObject* owner, IDestinationField& field, int kind, int count);
+    // The unit's own picker for the destination register field of a gateway
+    // block mapping, for a run of `count` registers: it starts at `value`
+    // (or, when that is negative, at the number in the control); a register
+    // picked goes into the control and into `value`.
+    virtual int ShowUserConfigEntryForm(QObject* owner, int& value, IPickerEdit& control, int kind, int count);
+    // The destination of a run of `count` registers for the 720R-MT
+    // block-mapping dialog: the register picker into the field here.
     virtual int FillMappingForm(QObject* owner, IDestinationField& field, int kind, int count);
     // The read-inputs dialog of the main window for the unit.
     virtual void ShowReadInputs();

@@ -228,24 +228,37 @@ TEST_F(Unit720RMR, TheOutputSelectionDialogPicksTheFirstOutputOfARun)
     // no output; the field shows the chosen output's caption, or the number
     // without one.
     field = TFakeDestinationField();
-    field.Start = 3;
+    int start = 3;
     pick.clear();
     pickNumber = 1;
-    EXPECT_EQ(unit->ShowUserConfigEntryForm(nullptr, field, 0, 3), mrOk);
+    EXPECT_EQ(unit->ShowUserConfigEntryForm(nullptr, start, field, 0, 3), mrOk);
     EXPECT_EQ(field.Shown, QStringLiteral("1"));
     EXPECT_TRUE(field.Output.isEmpty());
-    EXPECT_EQ(field.Start, 1);
+    EXPECT_EQ(start, 1);
     pick = QStringLiteral("DOT3");
     pickNumber = 3;
-    EXPECT_EQ(unit->ShowUserConfigEntryForm(nullptr, field, 0, 1), mrOk);
+    EXPECT_EQ(unit->ShowUserConfigEntryForm(nullptr, start, field, 0, 1), mrOk);
     EXPECT_EQ(field.Shown, QStringLiteral("Digital Output 3"));
     EXPECT_EQ(field.Output, QStringLiteral("DOT3"));
+    EXPECT_EQ(start, 3);
     // Cancel leaves the field as it was.
     answer = mrCancel;
     pick = QStringLiteral("AOT1");
-    EXPECT_EQ(unit->ShowUserConfigEntryForm(nullptr, field, 0, 1), mrCancel);
+    EXPECT_EQ(unit->ShowUserConfigEntryForm(nullptr, start, field, 0, 1), mrCancel);
     EXPECT_EQ(field.Output, QStringLiteral("DOT3"));
-    ASSERT_EQ(seen.size(), 4);
+    // A plain field of the gateway entry dialog shows the caption.
+    struct TPlainField : IPickerEdit
+    {
+        QString Shown;
+        QString Text() const override { return Shown; }
+        void SetText(const QString& text) override { Shown = text; }
+    } plain;
+    answer = mrOk;
+    pick = QStringLiteral("DOT1");
+    pickNumber = 1;
+    EXPECT_EQ(unit->ShowUserConfigEntryForm(nullptr, start, plain, 0, 2), mrOk);
+    EXPECT_EQ(plain.Shown, QStringLiteral("Digital Output 1"));
+    ASSERT_EQ(seen.size(), 5);
     EXPECT_EQ(seen.at(0).Count, 2);
     EXPECT_EQ(seen.at(0).First, QStringLiteral("DOT1"));
     EXPECT_EQ(seen.at(1).First, QString());
