@@ -3,6 +3,7 @@
 // driver libraries of the build and the real Wirelane, talking to a unit
 // on a pseudo-terminal.
 #include "app/AppServices.h"
+#include "devices/units/UnitDLL.h"
 #include "foundation/services/Progress.h"
 #include "foundation/settings/ComPorts.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -91,11 +92,14 @@ public:
 class DriverUnitRoundTrip : public TProjectTestBase
 {
 protected:
-    DriverUnitRoundTrip() : FSettings(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf"))
+    // `broadcast`: the program runs with the development switch BroadCast
+    // on.
+    explicit DriverUnitRoundTrip(bool broadcast = false) : FSettings(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf"))
     {
         // The program runs from the build's bin folder: its Drivers folder
         // holds the libraries and Wirelane.
         InitSettingsFileNames(QStringLiteral(TARVIX_BIN_DIR "/Tarvix"));
+        DevIni()->BroadCast = broadcast;
         RegisterProgramServices(Services);
         Services.Install(PromptSeam(), &TestPrompt());
         Services.Install(UnitDialogsSeam(), &Dialogs);
@@ -203,10 +207,12 @@ protected:
     static QStringList Holdings(const TPumps& pumps)
     {
         const TUnit& unit = *pumps.Source;
-        QStringList rows = {
-            QStringLiteral("AINDEB ") + unit.GetAinDebounce(), QStringLiteral("DINDEB ") + unit.GetDinDebounce(),
-            QStringLiteral("OUTPUTOFFS ") + unit.GetOutputOffsetText(), QStringLiteral("NUMTX ") + unit.GetNumTx(),
-            QStringLiteral("ADDRESS ") + unit.GetAddressText()};
+        QStringList rows = {QStringLiteral("AINDEB ") + unit.GetAinDebounce(),
+                            QStringLiteral("DINDEB ") + unit.GetDinDebounce(),
+                            QStringLiteral("OUTPUTOFFS ") + unit.GetOutputOffsetText(),
+                            QStringLiteral("NUMTX ") + unit.GetNumTx(),
+                            QStringLiteral("ADDRESS ") + unit.GetAddressText(),
+                            QStringLiteral("BROADCAST %1").arg(unit.GetBroadcastAddress())};
         rows.append(AllLegacyIORowsOf(unit.GetUnitID()));
         const TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
         const auto address = [&](const QString& ref) {
@@ -274,6 +280,87 @@ TEST_F(DriverUnitRoundTrip, AUnitProgrammedIsReadBackEqualIntoAFreshProject)
     TestPrompt().Clear();
     TestPrompt().Answer(mrOk).Answer(mrNo); // another system address: go on, keep the project's
     EXPECT_TRUE(fresh.Source->LoadFromUnit(false)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Holdings(fresh), written);
+}
+
+class BroadcastUnitRoundTrip : public DriverUnitRoundTrip
+{
+protected:
+    BroadcastUnitRoundTrip() : DriverUnitRoundTrip(true) {}
+};
+
+TEST_F(BroadcastUnitRoundTrip, ABroadcastUnitKeepsItsBroadcastAddressInItsRegisters)
+{
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), true);
+    ASSERT_NE(dynamic_cast<TUnit2402B*>(pumps.Source), nullptr);
+    pumps.Source->SetBroadcastAddress(7);
+    const QStringList written = Holdings(pumps);
+    const auto question = [](const char* version) {
+        return QStringLiteral("This units firmware version (%1) does not support a Broadcast Address!\r\n\r\n"
+                              "Continue?")
+            .arg(QLatin1String(version));
+    };
+    const auto writes = [this] {
+        std::vector<std::string> requests = Line.Requests();
+        return std::count_if(requests.begin(), requests.end(), [](const std::string& r) { return r[0] == 'W'; });
+    };
+    TestPrompt().SetLenient(true);
+
+    // Firmware 3.10 knows no broadcast address: the user is asked, and No
+    // writes nothing into the unit.
+    Line.SetByte('M', 0xD001, 0x3A);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    EXPECT_FALSE(pumps.Source->ProgramUnit());
+    EXPECT_EQ(TestPrompt().Texts().value(0), question("3.10"));
+    EXPECT_EQ(writes(), 0);
+
+    // Firmware 4.00 takes a broadcast address, but a unit without outputs
+    // cannot use one: still asked. Without a broadcast address nobody asks.
+    Line.SetByte('M', 0xD001, 0x40);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes).Answer(mrOk);
+    EXPECT_TRUE(pumps.Source->ProgramUnit()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(TestPrompt().Texts().value(0), question("4.00"));
+    pumps.Source->SetBroadcastAddress(0);
+    TestPrompt().Clear();
+    EXPECT_TRUE(pumps.Source->ProgramUnit()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(TestPrompt().Texts().join(QLatin1Char('\n')).contains(QStringLiteral("This units firmware")));
+    EXPECT_EQ(Line.Byte('M', 0xB632), 0);
+
+    // Yes writes the address word, then the broadcast address over its high
+    // byte, the secondary address (the output offset) and no parent's.
+    pumps.Source->SetBroadcastAddress(7);
+    Line.SetByte('M', 0xD001, 0x3A);
+    Line.ClearRequests();
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(false);
+    TestPrompt().Answer(mrYes);
+    EXPECT_TRUE(pumps.Source->ProgramUnit()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{question("3.10")});
+    const std::vector<std::string> requests = Line.Requests();
+    const auto at = [&requests](const char* request) {
+        return std::find(requests.begin(), requests.end(), std::string(request)) - requests.begin();
+    };
+    const auto end = std::ptrdiff_t(requests.size());
+    for (const char* read : {"RM:BD001", "RM:BB632", "RM:BB7FE"})
+        EXPECT_LT(at(read), end) << read;
+    EXPECT_LT(at("RM:BB632"), at("RM:BB7FE"));
+    EXPECT_LT(at("WM:WB632=0005"), at("WM:BB632=07"));
+    EXPECT_LT(at("WM:BB632=07"), at("WM:BB7FE=02"));
+    EXPECT_LT(at("WM:BB7FE=02"), at("WM:BB7FF=00"));
+    EXPECT_LT(at("WM:BB7FF=00"), end);
+    EXPECT_EQ(Line.Word('M', 0xB632), 0x0705);
+
+    // Read back into a fresh project: the same unit at address 5 (the
+    // address word's low byte), broadcast address and all, without the
+    // question.
+    TPumps fresh = MakePumps(Path(QStringLiteral("second")), false);
+    ASSERT_NE(dynamic_cast<TUnit2402B*>(fresh.Source), nullptr);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk).Answer(mrNo);
+    EXPECT_TRUE(fresh.Source->LoadFromUnit(false)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(TestPrompt().Texts().contains(question("3.10")));
     EXPECT_EQ(Holdings(fresh), written);
 }
 
