@@ -169,8 +169,10 @@ bool TUnitDLL::GetUpdateTimeValue(QString& time, quint8 ioType, bool allInputs, 
         time = NoTime;
         return false;
     }
+    // -1 asks for every input kind at once; a type without a code of its
+    // own (the high pulse count word) must not be taken for that.
     const int code = allInputs ? -1 : IOTypeToUpdateTimeDriverCode(type);
-    if (code == 0) {
+    if (!allInputs && code <= 0) {
         maximum = NoTime;
         minimum = NoTime;
         return false;

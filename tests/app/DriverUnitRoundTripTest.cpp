@@ -505,6 +505,75 @@ TEST_F(DriverUnitRoundTrip, AUnitWithOutputsIsNotReset)
     EXPECT_EQ(std::find(requests.begin(), requests.end(), "oz"), requests.end());
 }
 
+TEST_F(DriverUnitRoundTrip, TheLibraryUnitsAnswerAsTheirKindSays)
+{
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false);
+    ASSERT_TRUE(pumps.Source && pumps.Target);
+    // I/O 9 of a unit with two addresses is register 1 at its second one.
+    TUnit& target = *pumps.Target;
+    const QString ninth = target.GetIONumberText(9);
+    EXPECT_FALSE(ninth.isEmpty());
+    EXPECT_EQ(ninth, target.GetIONumberTextByKind(1, target.GetLowestAddress() + 1));
+    EXPECT_NE(ninth, target.GetIONumberText(1));
+
+    // Update times: no driver code for the high pulse count word, no time
+    // at all for no I/O.
+    QString time = QStringLiteral("00:00:05:00"), maximum, minimum;
+    EXPECT_FALSE(pumps.Source->GetUpdateTimeValue(time, quint8(TIOType::PINCOUNTHI), false, maximum, minimum));
+    EXPECT_EQ(maximum, QStringLiteral("00:00:00:00"));
+    EXPECT_EQ(minimum, QStringLiteral("00:00:00:00"));
+    EXPECT_FALSE(pumps.Source->GetUpdateTimeValue(time, quint8(TIOType::NONE), false, maximum, minimum));
+    EXPECT_EQ(time, QStringLiteral("00:00:00:00"));
+
+    const struct
+    {
+        int Type;
+        int Number;
+        const char* Text;
+    } texts[] = {{3, 2, "DOT2"},         {6, 1, "PINCOUNT1"}, {19, 5, "5"},
+                 {20, 1, "PINCOUNTHI1"}, {21, 1, "NONE"},     {40, 1, "NONE"}};
+    for (const auto& t : texts)
+        EXPECT_EQ(MappingIOTypeText(t.Type, t.Number), QLatin1String(t.Text)) << t.Type;
+
+    // A radio unit loads from units at 1..95 only.
+    auto* limited = dynamic_cast<TUnitLimitedAddr*>(pumps.Source);
+    ASSERT_NE(limited, nullptr);
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    EXPECT_TRUE(limited->CanLoadIntoNode(95));
+    EXPECT_FALSE(limited->CanLoadIntoNode(96));
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("The attached unit has an address of 96 and is not configured as a radio "
+                                         "unit.\r\nCan not load into a radio unit node")});
+}
+
+TEST_F(DriverUnitRoundTrip, AnUnreadSecondaryAddressIsNeverCompared)
+{
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false);
+    ASSERT_TRUE(pumps.Source);
+    pumps.Source->SetOutputOffset(QStringLiteral("16")); // secondary address 2
+    const QString differs = QStringLiteral("Warning! The connected unit has a different secondary address to that "
+                                           "stored in the database.  If you continue to program this unit the "
+                                           "address will be modified.");
+    // The unit holds the project's addresses; its secondary address
+    // register reads 255 (never written): nobody asks.
+    Line.SetWord('M', 0xB632, 0x0005);
+    Line.SetWord('M', 0xB630, quint16(pumps.Project.Project->GetSystemAddress()));
+    Line.SetByte('M', 0xB7FE, 0xFF);
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    EXPECT_TRUE(pumps.Source->ProgramUnit()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(TestPrompt().Texts().contains(differs)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Line.Byte('M', 0xB7FE), 2);
+    // One that reads another secondary address is asked about.
+    Line.SetByte('M', 0xB7FE, 0x05);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    EXPECT_FALSE(pumps.Source->ProgramUnit());
+    EXPECT_EQ(TestPrompt().Texts().value(0), differs);
+    EXPECT_EQ(Line.Byte('M', 0xB7FE), 5);
+}
+
 TEST_F(DriverUnitRoundTrip, TheConnectedUnitsAddressIsReadForAChosenType)
 {
     TestPrompt().SetLenient(true);
