@@ -4,6 +4,7 @@
 // on a pseudo-terminal.
 #include "app/AppServices.h"
 #include "devices/units/UnitDLL.h"
+#include "devices/units/UnitDetails.h"
 #include "foundation/services/Progress.h"
 #include "foundation/settings/ComPorts.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -545,6 +546,53 @@ TEST_F(DriverUnitRoundTrip, TheLibraryUnitsAnswerAsTheirKindSays)
     EXPECT_EQ(TestPrompt().Texts(),
               QStringList{QStringLiteral("The attached unit has an address of 96 and is not configured as a radio "
                                          "unit.\r\nCan not load into a radio unit node")});
+}
+
+// The unit-details rows a list view was given.
+class TDetailRows : public IUnitDetailListView
+{
+public:
+    QStringList Rows;
+    QList<TUnitDetail*> Details;
+    void AddRow(const QString& caption, int image, const QStringList& subItems, TUnitDetail* detail) override
+    {
+        Rows.append(QStringLiteral("%1 %2 %3").arg(caption).arg(image).arg(subItems.join(QLatin1Char('|'))));
+        Details.append(detail);
+    }
+};
+
+TEST_F(DriverUnitRoundTrip, TheOutputOffsetIsEditedOnlyWithoutMappings)
+{
+    TestPrompt().SetLenient(true);
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false, QStringLiteral("360-2"));
+    ASSERT_TRUE(pumps.Source);
+    TestPrompt().SetLenient(false);
+    TUnit& unit = *pumps.Source;
+    unit.SetNumTx(QStringLiteral("3"));
+    unit.SetOutputOffset(QStringLiteral("16"));
+    TDetailRows view;
+    unit.AddUnitDetails(view);
+    ASSERT_GE(view.Rows.size(), 4);
+    EXPECT_EQ(view.Rows.mid(0, 4),
+              (QStringList{"Number of Transmissions 19 3|", "Output Offset 18 16|",
+                           QStringLiteral("Sample Time 10 %1|Minutes").arg(unit.GetSampleTime()),
+                           QStringLiteral("Warmup Time 10 %1|Seconds").arg(unit.GetWarmUpTime())}));
+    TUnitDetail* offset = view.Details.at(1);
+    // Without mappings the user is warned; Cancel changes nothing.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    EXPECT_FALSE(unit.EditUnitDetail(offset));
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Output Offsets are normally generated automatically. "
+                                                               "Are you sure you want to change this value?")});
+    // With a mapping the offset cannot change at all.
+    MapsOf(&unit)->AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN1"), {}, {}, pumps.Target->GetUnitID(),
+                                        QStringLiteral("DOT2"), false, false);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk);
+    EXPECT_FALSE(unit.EditUnitDetail(offset));
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("You must delete all mappings from this unit to alter the Output Offset.")});
+    EXPECT_EQ(unit.GetOutputOffsetText(), QStringLiteral("16"));
 }
 
 TEST_F(DriverUnitRoundTrip, AnUnreadSecondaryAddressIsNeverCompared)
