@@ -3,9 +3,11 @@
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
+#include "gateways/fieldbus/DebugSocketSettings.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "views/QtHourglass.h"
 #include "views/QtPrompt.h"
+#include "views/commslog/TheSocketForm.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
@@ -70,6 +72,23 @@ private:
     std::unique_ptr<TUserCfgAdd_Form> FEditor;
 };
 
+// The debug socket's settings dialog, made when first used.
+class TSocketFormHost : public IDebugSocketSettings
+{
+public:
+    void ShowIPAddress(quint32 address) override { Form().ShowIPAddress(address); }
+    void ApplySocketSettings() override { Form().ApplySocketSettings(); }
+
+private:
+    TTheSocket_Form& Form()
+    {
+        if (!FForm)
+            FForm = std::make_unique<TTheSocket_Form>();
+        return *FForm;
+    }
+    std::unique_ptr<TTheSocket_Form> FForm;
+};
+
 } // namespace
 
 TImageLcn_Form* TheImageLcnForm()
@@ -88,4 +107,5 @@ void RegisterViewsServices(TServiceScope& services)
     auto& gatewayDialogs = services.Make<TGatewayDialogHost>();
     services.Install(RegisterSelectionDialogSeam(), static_cast<IRegisterSelectionDialog*>(&gatewayDialogs));
     services.Install(GatewayDialogsSeam(), static_cast<IGatewayDialogs*>(&gatewayDialogs));
+    services.Install(DebugSocketSettingsSeam(), static_cast<IDebugSocketSettings*>(&services.Make<TSocketFormHost>()));
 }

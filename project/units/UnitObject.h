@@ -274,6 +274,9 @@ public:
     virtual bool LoadsMappingTableRows() const;
     // The I/O list, then the mapping list; false refuses the unit.
     virtual bool CreateIOAndMaps(bool newUnit);
+    // A unit with a mapping list gets an empty new one of its class (the
+    // project's tables fill it again).
+    void RecreateMaps();
     virtual void AfterLoad();
     // The lowest held address; 127 without addresses.
     int GetLowestAddress() const;

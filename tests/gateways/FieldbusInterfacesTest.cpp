@@ -4,6 +4,7 @@
 #include "GatewayImageTestSupport.h"
 
 #include "gateways/fieldbus/AnybusInterfaces.h"
+#include "gateways/fieldbus/DebugSocketSettings.h"
 #include "gateways/fieldbus/EthernetConfig.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,32 @@ TEST_F(FieldbusInterfaces, ANewEthernetImageShowsItsDefaultsAndTakesAddressesBac
     EXPECT_EQ(ethernet->HeaderWord(26), 0xFFFF);
     EXPECT_TRUE(TestPrompt().Texts().join('\n').contains("Invalid Gateway Address"));
     EXPECT_EQ(ethernet->HeaderWord(32), 0x02) << "HTTP off";
+}
+
+// The debug socket's settings dialog as the settings page sees it.
+class TRecordingSocketSettings : public IDebugSocketSettings
+{
+public:
+    void ShowIPAddress(quint32 address) override { Shown.append(address); }
+    void ApplySocketSettings() override { ++Applied; }
+    QList<quint32> Shown;
+    int Applied = 0;
+};
+
+TEST_F(FieldbusInterfaces, EveryEthernetSettingsPageEndsByApplyingTheSocketSettingsOnce)
+{
+    TRecordingSocketSettings socket;
+    TScopedInstall<IDebugSocketSettings*> installed(DebugSocketSettingsSeam(), &socket);
+    TAnybusConfig* images[] = {Make<TEthernet_TCP>(ptEthernetTcp, QStringLiteral("240-C"), 40),
+                               Make<TEthernet_TCP_IT>(ptEthernetTcpIt, QStringLiteral("240-C"), 41),
+                               Make<TEthernet_TCP_IT_IP>(ptEthernetTcpItIp, QStringLiteral("240-C"), 42)};
+    for (TAnybusConfig* image : images) {
+        ASSERT_NE(image, nullptr);
+        const int before = socket.Applied;
+        image->ShowSettingsPage();
+        EXPECT_EQ(socket.Applied, before + 1) << image->HeaderWord(4);
+    }
+    EXPECT_TRUE(socket.Shown.isEmpty()) << "the address goes over only from the network debug options";
 }
 
 TEST_F(FieldbusInterfaces, ModbusTcpNumbersRegistersAndBitsOfEntriesWithoutInstance)

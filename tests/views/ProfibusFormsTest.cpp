@@ -5,6 +5,7 @@
 
 #include "gateways/profibus/ProfibusEditing.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
+#include "project/folder/ProjectObject.h"
 #include "views/profibus/ProfibusListWidget.h"
 #include "views/profibus/ProfibusMasterPropertiesForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
@@ -352,12 +353,14 @@ TEST_F(ProfibusForms, UninstallingSavesOnceAndKeepsTheSlavesFile)
     TTheProfiMstr_Form form;
     form.Open(*Config);
     int reloads = 0;
-    const auto reload = TTheProfiMstr_Form::OnReloadMappings;
-    TTheProfiMstr_Form::OnReloadMappings = [&] { ++reloads; };
-    TestPrompt().Clear();
-    TestPrompt().Answer(mrYes);
-    EXPECT_TRUE(form.UninstallGSDFile(File(CompactIdent)));
-    TTheProfiMstr_Form::OnReloadMappings = reload;
+    TProjectHost host;
+    host.ReloadMappings = [&] { ++reloads; };
+    {
+        TScopedInstall<TProjectHost> installed(ProjectHostSeam(), host);
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrYes);
+        EXPECT_TRUE(form.UninstallGSDFile(File(CompactIdent)));
+    }
     EXPECT_FALSE(form.SaveOnClose());
     EXPECT_FALSE(Database().IsModified()); // saved
     EXPECT_EQ(reloads, 1);
