@@ -8,6 +8,7 @@
 #include "views/QtHourglass.h"
 #include "views/QtPrompt.h"
 #include "views/commslog/TheSocketForm.h"
+#include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
@@ -59,7 +60,12 @@ public:
         return *FLocation;
     }
     int ShowEntryEditor(TEntryEditor& editor) override { return Editor().ShowEntryEditor(editor); }
-    int ShowSensitivityDialog(TSensitivityDialog& dialog) override { return Editor().ShowSensitivityDialog(dialog); }
+    int ShowSensitivityDialog(TSensitivityDialog& dialog) override
+    {
+        if (!FSensitivity)
+            FSensitivity = std::make_unique<TTheBlockSensitivity_Form>();
+        return FSensitivity->ShowSensitivityDialog(dialog);
+    }
 
 private:
     TUserCfgAdd_Form& Editor()
@@ -70,6 +76,7 @@ private:
     }
     std::unique_ptr<TImageLcn_Form> FLocation;
     std::unique_ptr<TUserCfgAdd_Form> FEditor;
+    std::unique_ptr<TTheBlockSensitivity_Form> FSensitivity;
 };
 
 // The debug socket's settings dialog, made when first used.

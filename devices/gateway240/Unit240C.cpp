@@ -166,10 +166,15 @@ int TUnit240C::SelectRegister(QString& text, int runLength, int usageMode)
     return maps && maps->CheckRegisterControl(text, runLength, usageMode) ? 1 : 2;
 }
 
-int TUnit240C::SelectSourceIO(QObject* /*owner*/, int /*kind*/, int& number)
+int TUnit240C::SelectSourceIO(QObject* owner, int /*kind*/, int& number)
+{
+    return SelectRegister(owner, ruRadioInput, number);
+}
+
+int TUnit240C::SelectRegister(QObject* /*owner*/, int kind, int& number)
 {
     QString text = QString::number(number);
-    if (SelectRegister(text, 1, ruRadioInput) != 1)
+    if (SelectRegister(text, 1, kind) != 1)
         return 2;
     number = TextToIntDef(text, number);
     return 1;

@@ -78,6 +78,9 @@ public:
     // The register range check of the image: 1 valid with the number in
     // `text`, 2 invalid.
     int SelectRegister(QString& text, int runLength, int usageMode);
+    // The same check from `number` with the caller's usage kind: 1 valid
+    // with the location in `number`, 2 invalid.
+    int SelectRegister(QObject* owner, int kind, int& number) override;
     // The same check for one radio input location from `number`: 1 valid
     // with the location in `number`, 2 invalid.
     int SelectSourceIO(QObject* owner, int kind, int& number) override;

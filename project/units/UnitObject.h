@@ -647,7 +647,11 @@ public:
     virtual int SelectRegister(QObject* owner, int kind, int& number);
     // The number in the control, through the picker, back into the control.
     int SelectSourceIOForControl(QObject* owner, IPickerEdit& control, int kind);
-    int ShowUserConfigEntryForm(QObject* owner, IPickerEdit& control, int kind);
+    // The unit's own picker for the destination register field of a gateway
+    // block mapping, for a run of `count` registers: it starts at `value`
+    // (or, when that is negative, at the number in the control); a register
+    // picked goes into the control and into `value`.
+    virtual int ShowUserConfigEntryForm(QObject* owner, int& value, IPickerEdit& control, int kind, int count);
     int FillMappingForm(QObject* owner, IPickerEdit& control, int kind);
     // The read-inputs dialog of the main window for the unit.
     virtual void ShowReadInputs();
