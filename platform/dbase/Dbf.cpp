@@ -257,6 +257,18 @@ bool TDbf::TextEquals(int record, int field, QStringView text) const
     return dbf::FieldTextEquals(at.Def, at.Data, text);
 }
 
+const char* TDbf::RecordBytes(int record) const
+{
+    CheckRecordNumber(record);
+    return RecordData(record);
+}
+
+const TDbfLayout& TDbf::Layout() const
+{
+    CheckActive();
+    return *FLayout;
+}
+
 TDbfRecord TDbf::Record(int record) const
 {
     CheckRecordNumber(record);
