@@ -245,12 +245,6 @@ qint32 TDbf::Integer(int record, int field) const
     return dbf::DecodeInteger(at.Def, at.Data);
 }
 
-std::size_t TDbf::TextHash(int record, int field, std::size_t seed) const
-{
-    const TFieldAt at = FieldAt(record, field);
-    return dbf::FieldTextHash(at.Def, at.Data, seed);
-}
-
 bool TDbf::TextEquals(int record, int field, QStringView text) const
 {
     const TFieldAt at = FieldAt(record, field);

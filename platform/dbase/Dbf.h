@@ -101,8 +101,7 @@ public:
     QString Text(int record, int field) const;
     bool Logical(int record, int field) const;
     qint32 Integer(int record, int field) const;
-    // dbf::FieldTextHash and dbf::FieldTextEquals of a field of a record.
-    std::size_t TextHash(int record, int field, std::size_t seed) const;
+    // dbf::FieldTextEquals of a field of a record.
     bool TextEquals(int record, int field, QStringView text) const;
     TDbfRecord Record(int record) const;
     // The bytes of a record (checked) and where its fields lie, for readers

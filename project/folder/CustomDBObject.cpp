@@ -282,8 +282,18 @@ void TCustomDB::BuildKeyIndex() const
     FKeyRows.Clear();
     FKeyRows.Reserve(FLiveRows.size());
     Translated(FileName(), [&] {
-        for (const int record : FLiveRows)
-            FKeyRows.Insert(KeyHashOfRow(record), record);
+        // Straight from the rows' bytes: the live rows are rows of the table.
+        const TDbfLayout& layout = FTable->Layout();
+        const TDbfFieldDef& first = FTable->Field(FKeyFirst);
+        const TDbfFieldDef& second = FTable->Field(FKeySecond);
+        const int firstAt = layout.Offsets[size_t(FKeyFirst)];
+        const int secondAt = layout.Offsets[size_t(FKeySecond)];
+        for (const int record : FLiveRows) {
+            const char* row = FTable->RecordBytes(record);
+            FKeyRows.Insert(
+                dbf::FieldTextHash(second, row + secondAt, dbf::FieldTextHash(first, row + firstAt, KeyHashSeed)),
+                record);
+        }
     });
     FKeyIndexBuilt = true;
 }
@@ -715,12 +725,7 @@ void TCustomDB::WriteRowValues(const QString& id, const TColumnValues& values)
 
 std::size_t TCustomDB::KeyHash(QStringView first, QStringView second)
 {
-    return dbf::TextHash(second, dbf::TextHash(first, 14695981039346656037ull));
-}
-
-std::size_t TCustomDB::KeyHashOfRow(int record) const
-{
-    return FTable->TextHash(record, FKeySecond, FTable->TextHash(record, FKeyFirst, 14695981039346656037ull));
+    return dbf::TextHash(second, dbf::TextHash(first, KeyHashSeed));
 }
 
 const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& second) const

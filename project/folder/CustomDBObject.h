@@ -301,7 +301,7 @@ private:
     // The key index holds rows by a hash of their two key texts, taken from
     // the table's bytes; a lookup keeps the rows that hold the texts.
     static std::size_t KeyHash(QStringView first, QStringView second);
-    std::size_t KeyHashOfRow(int record) const;
+    static constexpr std::size_t KeyHashSeed = 14695981039346656037ull;
     [[noreturn]] void Fail(const QString& message) const;
 
     TDbf* FTable;
