@@ -245,16 +245,22 @@ qint32 TDbf::Integer(int record, int field) const
     return dbf::DecodeInteger(at.Def, at.Data);
 }
 
-std::size_t TDbf::TextHash(int record, int field, std::size_t seed) const
-{
-    const TFieldAt at = FieldAt(record, field);
-    return dbf::FieldTextHash(at.Def, at.Data, seed);
-}
-
 bool TDbf::TextEquals(int record, int field, QStringView text) const
 {
     const TFieldAt at = FieldAt(record, field);
     return dbf::FieldTextEquals(at.Def, at.Data, text);
+}
+
+const char* TDbf::RecordBytes(int record) const
+{
+    CheckRecordNumber(record);
+    return RecordData(record);
+}
+
+const TDbfLayout& TDbf::Layout() const
+{
+    CheckActive();
+    return *FLayout;
 }
 
 TDbfRecord TDbf::Record(int record) const

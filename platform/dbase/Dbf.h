@@ -47,6 +47,8 @@ public:
     void SetNull(int field) { SetValue(field, QVariant()); }
 
     const QByteArray& Bytes() const { return FBytes; }
+    // Where its fields lie; none for a record made without a table.
+    const TDbfLayout* Layout() const { return FLayout.get(); }
 
 private:
     friend class TDbf;
@@ -99,10 +101,13 @@ public:
     QString Text(int record, int field) const;
     bool Logical(int record, int field) const;
     qint32 Integer(int record, int field) const;
-    // dbf::FieldTextHash and dbf::FieldTextEquals of a field of a record.
-    std::size_t TextHash(int record, int field, std::size_t seed) const;
+    // dbf::FieldTextEquals of a field of a record.
     bool TextEquals(int record, int field, QStringView text) const;
     TDbfRecord Record(int record) const;
+    // The bytes of a record (checked) and where its fields lie, for readers
+    // that decode several fields of one record.
+    const char* RecordBytes(int record) const;
+    const TDbfLayout& Layout() const;
     // A record to append: every field null, not deleted.
     TDbfRecord NewRecord() const;
 

@@ -4,10 +4,10 @@
 #include "foundation/text/TextConversions.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace {
 
@@ -50,65 +50,109 @@ void EraseSorted(std::vector<int>& rows, int record)
         rows.erase(at);
 }
 
-// The decimal digits `digits` (no sign) with the decimal point after
+// Up to this many digits are formatted without a heap buffer.
+constexpr int InlineDigits = 64;
+
+// The decimal digits `digits` (ASCII, no sign) with the decimal point after
 // `pointAt` of them, rounded half away from zero to at most `width`
 // significant digits and `decimals` decimals, in fixed notation; in
 // scientific notation when more integer digits remain than `width` allows.
-QString FormatDecimalDigits(bool negative, QString digits, int pointAt, int width, int decimals, QChar separator)
+QString FormatDecimalDigits(bool negative, const char* given, int count, int pointAt, int width, int decimals,
+                            QChar separator)
 {
-    // value = 0.digits × 10^exponent
+    // value = 0.digits × 10^exponent; one spare place in front for a carry
+    QVarLengthArray<char, InlineDigits + 1> buffer(count + 1);
+    char* digits = buffer.data() + 1;
+    std::copy(given, given + count, digits);
+    int size = count;
     int exponent = pointAt;
-    while (!digits.isEmpty() && digits.front() == QLatin1Char('0')) {
-        digits.remove(0, 1);
+    while (size > 0 && digits[0] == '0') {
+        ++digits;
+        --size;
         --exponent;
     }
-    while (!digits.isEmpty() && digits.back() == QLatin1Char('0'))
-        digits.chop(1);
+    while (size > 0 && digits[size - 1] == '0')
+        --size;
 
     const int keep = std::min(width, exponent + decimals);
-    if (digits.isEmpty() || keep < 0) {
-        digits.clear();
-    } else if (keep < digits.size()) {
-        const bool up = digits.at(keep) >= QLatin1Char('5');
-        digits.truncate(keep);
+    if (size == 0 || keep < 0) {
+        size = 0;
+    } else if (keep < size) {
+        const bool up = digits[keep] >= '5';
+        size = keep;
         if (up) {
-            int at = int(digits.size()) - 1;
-            while (at >= 0 && digits.at(at) == QLatin1Char('9'))
-                digits[at--] = QLatin1Char('0');
+            int at = size - 1;
+            while (at >= 0 && digits[at] == '9')
+                digits[at--] = '0';
             if (at >= 0) {
-                digits[at] = QChar(digits.at(at).unicode() + 1);
+                ++digits[at];
             } else {
-                digits.prepend(QLatin1Char('1'));
+                *--digits = '1';
+                ++size;
                 ++exponent;
             }
         }
-        while (!digits.isEmpty() && digits.back() == QLatin1Char('0'))
-            digits.chop(1);
+        while (size > 0 && digits[size - 1] == '0')
+            --size;
     }
 
-    if (digits.isEmpty()) {
-        QString zero = QStringLiteral("0");
-        if (decimals > 0)
-            zero += separator + QString(decimals, QLatin1Char('0'));
-        return zero;
+    QString text;
+    text.reserve(size + std::max(exponent, 0) + decimals + 16);
+    const auto appendDigits = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            text.append(QLatin1Char(digits[i]));
+    };
+    const auto appendZeros = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            text.append(QLatin1Char('0'));
+    };
+    if (size == 0) {
+        text.append(QLatin1Char('0'));
+        if (decimals > 0) {
+            text.append(separator);
+            appendZeros(decimals);
+        }
+        return text;
     }
-    const QString sign = negative ? QStringLiteral("-") : QString();
+    if (negative)
+        text.append(QLatin1Char('-'));
     if (exponent > width) {
-        QString mantissa = digits.left(1);
-        if (digits.size() > 1)
-            mantissa += separator + digits.mid(1);
-        return sign + mantissa + QLatin1Char('E') + QString::number(exponent - 1);
+        appendDigits(0, 1);
+        if (size > 1) {
+            text.append(separator);
+            appendDigits(1, size);
+        }
+        text.append(QLatin1Char('E'));
+        text.append(QString::number(exponent - 1));
+        return text;
     }
-    QString integerPart =
-        exponent > 0 ? digits.left(exponent).leftJustified(exponent, QLatin1Char('0')) : QStringLiteral("0");
-    QString fraction = exponent >= 0 ? digits.mid(exponent) : QString(-exponent, QLatin1Char('0')) + digits;
-    fraction = fraction.leftJustified(decimals, QLatin1Char('0'));
-    return decimals > 0 ? sign + integerPart + separator + fraction : sign + integerPart;
+    // The integer part, then the fraction padded to `decimals` (rounding
+    // left no more fraction digits than that).
+    if (exponent > 0) {
+        appendDigits(0, std::min(exponent, size));
+        appendZeros(exponent - std::min(exponent, size));
+    } else {
+        text.append(QLatin1Char('0'));
+    }
+    if (decimals > 0) {
+        text.append(separator);
+        const qsizetype fractionStart = text.size();
+        if (exponent >= 0) {
+            appendDigits(std::min(exponent, size), size);
+        } else {
+            appendZeros(-exponent);
+            appendDigits(0, size);
+        }
+        appendZeros(decimals - int(text.size() - fractionStart));
+    }
+    return text;
 }
 
 // Splits a ';' list and converts its pieces (see NormaliseDecimalList).
 QString ConvertList(const QString& text, QString (*convert)(const QString&))
 {
+    if (!text.contains(QLatin1Char(';'))) // one piece, converted when not empty
+        return text.isEmpty() ? QString() : convert(text);
     const QStringList pieces = text.split(QLatin1Char(';'));
     QString result;
     for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
@@ -202,7 +246,7 @@ void TCustomDB::BuildIndex()
         Fail(QStringLiteral("not a project table: its first fields must be a text ID and a logical DELETED"));
     FLiveRows.clear();
     FFirstRowByID.clear();
-    FKeyRows.clear();
+    FKeyRows.Clear();
     FIDIndexBuilt = false;
     FKeyIndexBuilt = false;
     const int count = FTable->RecordCount();
@@ -235,10 +279,21 @@ void TCustomDB::BuildKeyIndex() const
 {
     if (FKeyIndexBuilt || FKeyFirst < 0)
         return;
-    FKeyRows.clear();
+    FKeyRows.Clear();
+    FKeyRows.Reserve(FLiveRows.size());
     Translated(FileName(), [&] {
-        for (const int record : FLiveRows)
-            FKeyRows[KeyHashOfRow(record)].push_back(record);
+        // Straight from the rows' bytes: the live rows are rows of the table.
+        const TDbfLayout& layout = FTable->Layout();
+        const TDbfFieldDef& first = FTable->Field(FKeyFirst);
+        const TDbfFieldDef& second = FTable->Field(FKeySecond);
+        const int firstAt = layout.Offsets[size_t(FKeyFirst)];
+        const int secondAt = layout.Offsets[size_t(FKeySecond)];
+        for (const int record : FLiveRows) {
+            const char* row = FTable->RecordBytes(record);
+            FKeyRows.Insert(
+                dbf::FieldTextHash(second, row + secondAt, dbf::FieldTextHash(first, row + firstAt, KeyHashSeed)),
+                record);
+        }
     });
     FKeyIndexBuilt = true;
 }
@@ -252,7 +307,7 @@ void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before
         if (after.Live) {
             FLiveRows.push_back(record);
             if (keys)
-                FKeyRows[KeyHash(after.Key.first, after.Key.second)].push_back(record);
+                FKeyRows.Insert(KeyHash(after.Key.first, after.Key.second), record);
         }
         if (FIDIndexBuilt && !FFirstRowByID.contains(after.ID))
             FFirstRowByID.insert(after.ID, record);
@@ -265,16 +320,10 @@ void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before
             EraseSorted(FLiveRows, record);
     }
     if (keys && (before->Live != after.Live || before->Key != after.Key)) {
-        if (before->Live) {
-            const auto rows = FKeyRows.find(KeyHash(before->Key.first, before->Key.second));
-            if (rows != FKeyRows.end()) {
-                EraseSorted(*rows, record);
-                if (rows->empty())
-                    FKeyRows.erase(rows);
-            }
-        }
+        if (before->Live)
+            FKeyRows.Erase(KeyHash(before->Key.first, before->Key.second), record);
         if (after.Live)
-            InsertSorted(FKeyRows[KeyHash(after.Key.first, after.Key.second)], record);
+            FKeyRows.Insert(KeyHash(after.Key.first, after.Key.second), record);
     }
     if (FIDIndexBuilt && before->ID != after.ID) {
         const auto first = FFirstRowByID.find(before->ID);
@@ -573,6 +622,70 @@ void TCustomDB::ReadColumnInto(qint32& member, int field, TColumnForm form) cons
     member = form == TColumnForm::Integer ? GetFieldInteger(field) : ReadColumnValue(field, form).toInt();
 }
 
+TCustomDB::TRowView TCustomDB::CurrentRow() const
+{
+    if (FEditing)
+        return {FBuffer.Layout(), FBuffer.Bytes().constData()};
+    if (FCurrent < 0)
+        Fail(QStringLiteral("there is no current row"));
+    return Translated(FileName(), [&]() -> TRowView { return {&FTable->Layout(), FTable->RecordBytes(FCurrent)}; });
+}
+
+void TCustomDB::ReadColumnInto(QString& member, const TRowView& row, int field, TColumnForm form) const
+{
+    if (!row.Layout || field < 0 || size_t(field) >= row.Layout->Fields.size()) {
+        ReadColumnInto(member, field, form); // raises as the table does
+        return;
+    }
+    const TDbfFieldDef& def = row.Layout->Fields[size_t(field)];
+    const char* data = row.Data + row.Layout->Offsets[size_t(field)];
+    Translated(FileName(), [&] {
+        switch (form) {
+        case TColumnForm::Logical:
+            member = dbf::DecodeLogical(def, data) ? QStringLiteral("true") : QStringLiteral("false");
+            return;
+        case TColumnForm::Integer:
+            member = QString::number(dbf::DecodeInteger(def, data));
+            return;
+        case TColumnForm::Text:
+        case TColumnForm::DecimalText:
+            member = dbf::DecodeText(def, data);
+            return;
+        case TColumnForm::Decimal2:
+            member = FormatNumberText(dbf::DecodeText(def, data), 8, 2);
+            return;
+        case TColumnForm::Decimal3:
+            member = FormatNumberText(dbf::DecodeText(def, data), 8, 3);
+            return;
+        case TColumnForm::DecimalList:
+            member = FormatDecimalList(dbf::DecodeText(def, data));
+            return;
+        }
+    });
+}
+
+void TCustomDB::ReadColumnInto(bool& member, const TRowView& row, int field, TColumnForm form) const
+{
+    if (form != TColumnForm::Logical || !row.Layout || field < 0 || size_t(field) >= row.Layout->Fields.size()) {
+        ReadColumnInto(member, field, form);
+        return;
+    }
+    Translated(FileName(), [&] {
+        member = dbf::DecodeLogical(row.Layout->Fields[size_t(field)], row.Data + row.Layout->Offsets[size_t(field)]);
+    });
+}
+
+void TCustomDB::ReadColumnInto(qint32& member, const TRowView& row, int field, TColumnForm form) const
+{
+    if (form != TColumnForm::Integer || !row.Layout || field < 0 || size_t(field) >= row.Layout->Fields.size()) {
+        ReadColumnInto(member, field, form);
+        return;
+    }
+    Translated(FileName(), [&] {
+        member = dbf::DecodeInteger(row.Layout->Fields[size_t(field)], row.Data + row.Layout->Offsets[size_t(field)]);
+    });
+}
+
 QVariant TCustomDB::StoredColumnValue(const QString& value, TColumnForm form)
 {
     switch (form) {
@@ -612,31 +725,22 @@ void TCustomDB::WriteRowValues(const QString& id, const TColumnValues& values)
 
 std::size_t TCustomDB::KeyHash(QStringView first, QStringView second)
 {
-    return dbf::TextHash(second, dbf::TextHash(first, 14695981039346656037ull));
-}
-
-std::size_t TCustomDB::KeyHashOfRow(int record) const
-{
-    return FTable->TextHash(record, FKeySecond, FTable->TextHash(record, FKeyFirst, 14695981039346656037ull));
+    return dbf::TextHash(second, dbf::TextHash(first, KeyHashSeed));
 }
 
 const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& second) const
 {
     BuildKeyIndex();
-    const auto rows = FKeyRows.constFind(KeyHash(first, second));
-    if (rows == FKeyRows.constEnd() || rows->empty())
+    FKeyRows.Find(KeyHash(first, second), FKeyMatches);
+    if (FKeyMatches.empty())
         return nullptr;
-    return Translated(FileName(), [&]() -> const std::vector<int>* {
-        const auto holds = [&](int record) {
-            return FTable->TextEquals(record, FKeyFirst, first) && FTable->TextEquals(record, FKeySecond, second);
-        };
-        if (std::all_of(rows->begin(), rows->end(), holds))
-            return &*rows;
+    Translated(FileName(), [&] {
         // Another key with the same hash: its rows are left out.
-        FKeyMatches.clear();
-        std::copy_if(rows->begin(), rows->end(), std::back_inserter(FKeyMatches), holds);
-        return FKeyMatches.empty() ? nullptr : &FKeyMatches;
+        std::erase_if(FKeyMatches, [&](int record) {
+            return !FTable->TextEquals(record, FKeyFirst, first) || !FTable->TextEquals(record, FKeySecond, second);
+        });
     });
+    return FKeyMatches.empty() ? nullptr : &FKeyMatches;
 }
 
 bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
@@ -703,23 +807,24 @@ QString TCustomDB::NormaliseDecimalText(const QString& text)
 
 QString TCustomDB::FormatNumberText(const QString& text, int width, int decimals)
 {
+    // The integer digits, then the fraction digits, back to back.
+    QVarLengthArray<char, InlineDigits> digits;
     bool negative = false;
-    QString integerDigits;
     qsizetype at = 0;
     for (; at < text.size(); ++at) {
         const QChar c = text.at(at);
         if (c == QLatin1Char('-'))
             negative = true;
         else if (IsAsciiDigit(c))
-            integerDigits += c;
+            digits.append(char(c.unicode()));
         else
             break;
     }
+    const int integerDigits = int(digits.size());
     ++at; // the character that ended the digits, whatever it is
-    QString fractionDigits;
     for (; at < text.size() && IsAsciiDigit(text.at(at)); ++at)
-        fractionDigits += text.at(at);
-    return FormatDecimalDigits(negative, integerDigits + fractionDigits, int(integerDigits.size()), width,
+        digits.append(char(text.at(at).unicode()));
+    return FormatDecimalDigits(negative, digits.constData(), int(digits.size()), integerDigits, width,
                                std::max(decimals, 0), UserDecimalSeparator());
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Seam.h"
 #include "platform/dbase/Dbf.h"
+#include "project/folder/KeyRowIndex.h"
 
 #include <QHash>
 #include <QPair>
@@ -237,12 +238,25 @@ private:
     void ReadColumnInto(QString& member, int field, TColumnForm form) const;
     void ReadColumnInto(bool& member, int field, TColumnForm form) const;
     void ReadColumnInto(qint32& member, int field, TColumnForm form) const;
+    // The current row's bytes and where its fields lie: of the buffer while
+    // editing, else of the table's row.
+    struct TRowView
+    {
+        const TDbfLayout* Layout;
+        const char* Data;
+    };
+    TRowView CurrentRow() const;
+    // ReadColumnInto from the row's bytes.
+    void ReadColumnInto(QString& member, const TRowView& row, int field, TColumnForm form) const;
+    void ReadColumnInto(bool& member, const TRowView& row, int field, TColumnForm form) const;
+    void ReadColumnInto(qint32& member, const TRowView& row, int field, TColumnForm form) const;
     // ReadColumns; the text columns of the key fields take `first` and
     // `second` when given (the current row holds them).
     template <class TRecord>
     void ReadColumns(const TColumnTable<TRecord>& columns, TRecord& record, const QString* first,
                      const QString* second) const
     {
+        const TRowView row = CurrentRow();
         TRecord read;
         for (const TColumn<TRecord>& column : columns)
             std::visit(
@@ -259,7 +273,7 @@ private:
                             return;
                         }
                     }
-                    ReadColumnInto(read.*member, column.Field, column.Form);
+                    ReadColumnInto(read.*member, row, column.Field, column.Form);
                 },
                 column.Member);
         record = std::move(read);
@@ -287,7 +301,7 @@ private:
     // The key index holds rows by a hash of their two key texts, taken from
     // the table's bytes; a lookup keeps the rows that hold the texts.
     static std::size_t KeyHash(QStringView first, QStringView second);
-    std::size_t KeyHashOfRow(int record) const;
+    static constexpr std::size_t KeyHashSeed = 14695981039346656037ull;
     [[noreturn]] void Fail(const QString& message) const;
 
     TDbf* FTable;
@@ -303,8 +317,8 @@ private:
     mutable bool FIDIndexBuilt = false;
     int FKeyFirst = -1;
     int FKeySecond = -1;
-    mutable QHash<std::size_t, std::vector<int>> FKeyRows; // live records by KeyHash, ascending
+    mutable TKeyRowIndex FKeyRows; // live records by KeyHash
     mutable bool FKeyIndexBuilt = false;
-    mutable std::vector<int> FKeyMatches; // the rows of a hash that hold the key, when not all do
+    mutable std::vector<int> FKeyMatches; // the rows of the last lookup that hold its key, ascending
     int FLastHit = 0;
 };

@@ -379,6 +379,146 @@ TEST_F(CustomDBTest, RowsAreChangedOnlyInEditModeAndDroppedWhenLeft)
     EXPECT_EQ(table.GetFieldText(TAddressDB::fADDRESS), "5");
 }
 
+// A wrapper of a table with a column of every form, read through its
+// record reader and through the single-field readers.
+class TAllFormsDB : public TCustomDB
+{
+public:
+    struct TRecord
+    {
+        QString ID, Text, Decimal2, Decimal3, DecimalText, DecimalList, LogicalText, IntegerText, TextOfInteger;
+        bool Flag = false;
+        bool FlagOfText = false;
+        qint32 Number = 0;
+        qint32 NumberOfText = 0;
+    };
+    static std::vector<TDbfFieldDef> Fields()
+    {
+        return {TDbfFieldDef::Character(QStringLiteral("ID"), 10),   TDbfFieldDef::Logical(QStringLiteral("DELETED")),
+                TDbfFieldDef::Character(QStringLiteral("TEXT"), 12), TDbfFieldDef::Character(QStringLiteral("NUM"), 12),
+                TDbfFieldDef::Character(QStringLiteral("LIST"), 20), TDbfFieldDef::Logical(QStringLiteral("FLAG")),
+                TDbfFieldDef::Integer(QStringLiteral("COUNT"))};
+    }
+    TAllFormsDB(TDbf& table, bool create, const QString& path) : TCustomDB(table, create, path, 2, 3) {}
+
+    static const TColumnTable<TRecord>& Columns()
+    {
+        static const TColumnTable<TRecord> columns{
+            {0, "ID", &TRecord::ID},
+            {2, "TEXT", &TRecord::Text},
+            {3, "NUM", &TRecord::Decimal2, TColumnForm::Decimal2},
+            {3, "NUM", &TRecord::Decimal3, TColumnForm::Decimal3},
+            {3, "NUM", &TRecord::DecimalText, TColumnForm::DecimalText},
+            {4, "LIST", &TRecord::DecimalList, TColumnForm::DecimalList},
+            {5, "FLAG", &TRecord::LogicalText, TColumnForm::Logical},
+            {5, "FLAG", &TRecord::Flag, TColumnForm::Logical},
+            {6, "COUNT", &TRecord::IntegerText, TColumnForm::Integer},
+            {6, "COUNT", &TRecord::Number, TColumnForm::Integer},
+            {6, "COUNT", &TRecord::TextOfInteger},
+            {2, "TEXT", &TRecord::FlagOfText},
+            {3, "NUM", &TRecord::NumberOfText},
+        };
+        return columns;
+    }
+    TRecord Read() const
+    {
+        TRecord record;
+        ReadColumns(Columns(), record);
+        return record;
+    }
+    bool Find(const QString& text, const QString& number, TRecord& record)
+    {
+        return FindRow(text, number, Columns(), record);
+    }
+    // The same record from the single-field readers.
+    TRecord ReadFieldByField() const
+    {
+        TRecord record;
+        record.ID = GetFieldText(0);
+        record.Text = GetFieldText(2);
+        record.Decimal2 = FormatNumberText(GetFieldText(3), 8, 2);
+        record.Decimal3 = FormatNumberText(GetFieldText(3), 8, 3);
+        record.DecimalText = GetFieldText(3);
+        record.DecimalList = FormatDecimalList(GetFieldText(4));
+        record.LogicalText = GetFieldBool(5) ? QStringLiteral("true") : QStringLiteral("false");
+        record.Flag = GetFieldBool(5);
+        record.IntegerText = QString::number(GetFieldInteger(6));
+        record.Number = GetFieldInteger(6);
+        record.TextOfInteger = GetFieldText(6);
+        record.FlagOfText = GetFieldValue(2).toBool();
+        record.NumberOfText = GetFieldValue(3).toInt();
+        return record;
+    }
+};
+
+void ExpectSameRecord(const TAllFormsDB::TRecord& a, const TAllFormsDB::TRecord& b)
+{
+    const auto texts = [](const TAllFormsDB::TRecord& r) {
+        return QStringList{r.ID,
+                           r.Text,
+                           r.Decimal2,
+                           r.Decimal3,
+                           r.DecimalText,
+                           r.DecimalList,
+                           r.LogicalText,
+                           r.IntegerText,
+                           r.TextOfInteger,
+                           QString::number(r.Flag),
+                           QString::number(r.FlagOfText),
+                           QString::number(r.Number),
+                           QString::number(r.NumberOfText)};
+    };
+    EXPECT_EQ(texts(a), texts(b));
+}
+
+TEST_F(CustomDBTest, RecordReaderGivesWhatTheFieldReadersGive)
+{
+    const QString path = FFolder.Path(QStringLiteral("AllForms.DBF"));
+    TDbf dbf(TAllFormsDB::Fields());
+    TAllFormsDB table(dbf, true, path);
+    struct TRow
+    {
+        QString ID, Text, Number, List;
+        QVariant Flag, Count;
+    };
+    // Blanks and nulls, the code page's upper half, texts that fill the
+    // field, odd decimals.
+    const std::vector<TRow> rows{
+        {"R1", "plain", "12.5", "1;2", true, 7},
+        {"R2", "", "", "", QVariant(), QVariant()},
+        {"R3", "Z\u00e4hler \u20ac", "-0.004", ";", false, -12},
+        {"R4", "abcdefghijkl", "123456789", "0.125;;9.999", true, 2147483647},
+        {"R5", " lead", "1,5", "x", false, 0},
+        {"R6", "true", "42", "3", QVariant(), -2147483647},
+    };
+    for (const TRow& row : rows) {
+        table.AppendWithID(row.ID);
+        ASSERT_TRUE(table.LocateByID(row.ID, true));
+        table.SetFieldText(2, row.Text);
+        table.SetFieldText(3, row.Number);
+        table.SetFieldText(4, row.List);
+        table.SetFieldValue(5, row.Flag);
+        table.SetFieldValue(6, row.Count);
+        // While editing, the record comes from the row being edited.
+        ExpectSameRecord(table.Read(), table.ReadFieldByField());
+        table.Post();
+    }
+    table.DeleteByID(QStringLiteral("R3")); // still readable as a row of the table
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.ID.toStdString());
+        ASSERT_TRUE(table.LocateByID(row.ID, false));
+        ExpectSameRecord(table.Read(), table.ReadFieldByField());
+    }
+    TAllFormsDB::TRecord found;
+    ASSERT_TRUE(table.Find(QStringLiteral("abcdefghijkl"), QStringLiteral("123456789"), found));
+    EXPECT_EQ(found.ID, "R4");
+    ExpectSameRecord(found, table.ReadFieldByField());
+    EXPECT_FALSE(table.Find(QStringLiteral("Z\u00e4hler \u20ac"), QStringLiteral("-0.004"), found)); // deleted
+    ASSERT_TRUE(table.GoToLiveRecord(0));
+    table.GoToLiveRecord(99);
+    EXPECT_THROW(table.Read(), EDatabaseError); // no current row
+}
+
 // ---- Decimal texts ----
 
 TEST(DecimalTexts, FormatNumberTextReadsAnySeparator)
