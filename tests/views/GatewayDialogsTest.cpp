@@ -3,6 +3,7 @@
 // the entry editor's panels driven through their controls while the dialog
 // is shown modally. Both windows are saved under build/screenshots/.
 #include "GatewayDialogTestSupport.h"
+#include "gateways/AnybusTestSupport.h"
 #include "gateways/GatewayImageTestSupport.h"
 
 #include "gateways/fieldbus/AnybusConfig.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +26,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,62 @@ TEST_F(GatewayDialogs, PagesFollowTheUsageKindAndTheGatewayModel)
     EXPECT_EQ(Location.PageCaption(4), QStringLiteral("I/O Reg's 400-499"));
     EXPECT_EQ(Location.CurrentPage(), 0) << "no location: the first page";
     EXPECT_EQ(Location.GetSelectedLocation(), -1);
+}
+
+class FieldbusLocationDialog : public TAnybusImageTest
+{
+protected:
+    TImageLcn_Form Location;
+};
+
+// A single-bit write of three bits at byte 4 (bits 0..2) and a candidate of
+// two bits from bit 1 there: under each bit's own column the bit list shows
+// the write area's bit, then the two conflicts; a click under a column's
+// caption selects that bit.
+TEST_F(FieldbusLocationDialog, EachBitShowsItsUsageUnderItsOwnColumn)
+{
+    TAnybusConfig* image = MakeFieldbus(ptProfibus);
+    ASSERT_NE(image, nullptr);
+    AddEntry(*image, 1, 0, 10, 3, 4, 0);
+    ASSERT_EQ(image->GetCount(), 1);
+    FillEntry(*image, EntryEditor(), 1, 0, 20, 2, 4, 1);
+
+    ASSERT_TRUE(Location.Prepare(*image, 4, false, 0, 0));
+    auto* bits = Location.findChild<QTreeWidget*>(QStringLiteral("BitOrder_ListView"));
+    ASSERT_NE(bits, nullptr);
+    ASSERT_EQ(bits->topLevelItemCount(), 3) << "one row per location";
+    EXPECT_EQ(bits->headerItem()->text(0), QStringLiteral("Bits 7-0"));
+    EXPECT_EQ(bits->headerItem()->text(1), QStringLiteral("7"));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(Location.UsageLocationCaption(row),
+                  QStringLiteral("  %1").arg(image->LocationOfOffset(4, 0) - 1 + row));
+
+    // Bits fill from bit 0 at the right: columns 7, 6, 5 are bits 0, 1, 2.
+    const QList<int> expected = {-1, -1, -1, -1, -1, 2, 2, 1};
+    for (int column = 0; column < 8; ++column) {
+        EXPECT_EQ(Location.BitUsageImage(1, column), expected[column]) << "column " << column;
+        EXPECT_EQ(Location.BitUsageImage(0, column), -1);
+        EXPECT_EQ(Location.BitUsageImage(2, column), -1);
+    }
+
+    // Shown, the candidate's bits appear one after the other; the result is
+    // the same.
+    Location.resize(Location.sizeHint());
+    Location.show();
+    Location.GoToLocation(4);
+    SaveScreenshot(Location, QStringLiteral("fieldbus_location_dialog.png"));
+    for (int column = 0; column < 8; ++column)
+        EXPECT_EQ(Location.BitUsageImage(1, column), expected[column]) << "column " << column;
+
+    auto* group = Location.findChild<QGroupBox*>(QStringLiteral("BitUsage_GroupBox"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->title().startsWith(QStringLiteral("BIT Usage for BYTE Location 5")))
+        << group->title().toStdString();
+
+    emit bits->itemClicked(bits->topLevelItem(1), 6);
+    EXPECT_EQ(bits->headerItem()->text(6), QStringLiteral("2"));
+    EXPECT_EQ(Location.GetSelectedBit(), 2);
+    Location.hide();
 }
 
 TEST_F(GatewayDialogs, ALocationIsShownOnItsPageAndAUserPageChangeDropsIt)

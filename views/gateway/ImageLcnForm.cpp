@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -78,6 +80,86 @@ public:
 private:
     TImageLcn_Form& FForm;
 };
+
+// The bit-usage list's images by index: a candidate bit, a bit of the write
+// area, a conflict (a candidate bit already written), a place beyond the
+// area, a bit of the read area; and the location list's two fill-order
+// arrows.
+constexpr int BitCandidate = 0;
+constexpr int BitWriteUse = 1;
+constexpr int BitConflict = 2;
+constexpr int BitBeyond = 3;
+constexpr int BitArrowRight = 4;
+constexpr int BitArrowLeft = 5;
+constexpr int BitReadUse = 6;
+constexpr int BitImageSize = 12;
+
+QIcon BitImage(int index)
+{
+    QPixmap pixmap(BitImageSize, BitImageSize);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(1.5, 1.5, BitImageSize - 3, BitImageSize - 3);
+    switch (index) {
+    case BitCandidate:
+        p.setBrush(QColor(0, 160, 0));
+        p.setPen(Qt::black);
+        p.drawEllipse(box);
+        break;
+    case BitWriteUse:
+    case BitReadUse:
+        p.setBrush(index == BitWriteUse ? QColor(200, 0, 0) : QColor(0, 0, 200));
+        p.setPen(Qt::black);
+        p.drawRect(box);
+        break;
+    case BitConflict:
+        p.setBrush(QColor(200, 0, 0));
+        p.setPen(Qt::black);
+        p.drawRect(box);
+        p.setPen(QPen(Qt::yellow, 2));
+        p.drawLine(box.topLeft(), box.bottomRight());
+        p.drawLine(box.topRight(), box.bottomLeft());
+        break;
+    case BitBeyond:
+        p.setBrush(QBrush(Qt::gray, Qt::BDiagPattern));
+        p.setPen(Qt::gray);
+        p.drawRect(box);
+        break;
+    case BitArrowRight:
+    case BitArrowLeft: {
+        const qreal mid = BitImageSize / 2.0;
+        const bool right = index == BitArrowRight;
+        const QPointF tip(right ? BitImageSize - 1.5 : 1.5, mid);
+        const qreal base = right ? 2.5 : BitImageSize - 2.5;
+        p.setBrush(Qt::red);
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF({tip, QPointF(base, 2.0), QPointF(base, BitImageSize - 2.0)}));
+        break;
+    }
+    default:
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+QString BitImageHint(int index)
+{
+    switch (index) {
+    case BitCandidate:
+        return QStringLiteral("Selected bit");
+    case BitWriteUse:
+        return QStringLiteral("Used in the write area");
+    case BitConflict:
+        return QStringLiteral("Selected bit already used");
+    case BitBeyond:
+        return QStringLiteral("Beyond the area");
+    case BitReadUse:
+        return QStringLiteral("Used in the read area");
+    default:
+        return {};
+    }
+}
 
 QPixmap PictureOf(const TColourMask& mask, const QPalette& palette)
 {
@@ -213,13 +295,23 @@ void TImageLcn_Form::BuildControls()
     side->addWidget(FSelection);
 
     FBitUsage = new QGroupBox(QStringLiteral("Bit Usage for Selected Location :"), this);
+    FBitUsage->setObjectName(QStringLiteral("BitUsage_GroupBox"));
     auto* bitUsage = new QVBoxLayout(FBitUsage);
     FBitOrder = new QLabel(FBitUsage);
+    auto* lists = new QHBoxLayout;
+    FLocationList = new QTreeWidget(FBitUsage);
+    FLocationList->setObjectName(QStringLiteral("SelectedLcn_ListView"));
+    FLocationList->setRootIsDecorated(false);
+    FLocationList->setHeaderLabels({QStringLiteral("Location")});
+    FLocationList->setFixedWidth(80);
     FBitList = new QTreeWidget(FBitUsage);
     FBitList->setObjectName(QStringLiteral("BitOrder_ListView"));
     FBitList->setRootIsDecorated(false);
+    FBitList->setIconSize(QSize(BitImageSize, BitImageSize));
     bitUsage->addWidget(FBitOrder);
-    bitUsage->addWidget(FBitList);
+    lists->addWidget(FLocationList);
+    lists->addWidget(FBitList);
+    bitUsage->addLayout(lists);
     FBitUsage->hide();
     side->addWidget(FBitUsage);
     BuildDebugControls(side);
@@ -500,8 +592,10 @@ void TImageLcn_Form::CommitSelection()
 void TImageLcn_Form::ShowDetails(const TSelectionDetails& details)
 {
     FDescription->setText(details.Description);
+    // The caption belongs to the bit-usage group where the image shows one
+    // (fieldbus images), else to the selection group.
     if (!details.GroupCaption.isEmpty())
-        FSelection->setTitle(details.GroupCaption);
+        (FBitUsage->isHidden() ? FSelection : FBitUsage)->setTitle(details.GroupCaption);
     for (std::size_t i = 0; i < FUsageLabels.size(); ++i)
         SetLabelColour(FUsageLabels[i], (details.BlackUsageLabels & (1u << i)) != 0 ? Qt::black : Qt::gray);
     FPicture->setVisible(details.PictureVisible);
@@ -513,18 +607,63 @@ void TImageLcn_Form::ShowDetails(const TSelectionDetails& details)
                            : details.BitOrderLegend == 2
                                ? QStringLiteral("Bits are filled from Least (LSB) to Most Significant Bit (MSB)")
                                : QString());
-        FBitList->clear();
-        QStringList headers = details.ColumnCaptions;
-        headers.prepend(QString());
-        FBitList->setHeaderLabels(headers);
-        for (const QList<TBitUsageRow>* rows : {&details.NeighbourRows, &details.BitRows})
-            for (const TBitUsageRow& row : *rows) {
-                auto* item = new QTreeWidgetItem(FBitList);
-                item->setText(0, row.Caption);
-                for (int c = 0; c < row.ColumnImages.size(); ++c)
-                    item->setText(c + 1, row.ColumnImages[c] >= 0 ? QStringLiteral("X") : QString());
-            }
+        ShowBitRows(details);
     }
+}
+
+// The location list holds the previous, the selected and the next location;
+// the bit list one row for each, under the column "Bits n-0" its caption and
+// then one column per bit. In single-bit mode, while the dialog shows, the
+// candidate's bits appear one after the other in fill order.
+void TImageLcn_Form::ShowBitRows(const TSelectionDetails& details)
+{
+    FLocationList->clear();
+    for (const TBitUsageRow& row : details.NeighbourRows) {
+        auto* item = new QTreeWidgetItem(FLocationList);
+        item->setText(0, row.Caption);
+        if (row.ImageIndex >= 0)
+            item->setIcon(0, BitImage(row.ImageIndex == 1 ? BitArrowRight : BitArrowLeft));
+    }
+    FBitList->clear();
+    FBitList->setHeaderLabels(details.ColumnCaptions);
+    FBitList->setColumnWidth(0, 70);
+    for (int c = 1; c < details.ColumnCaptions.size(); ++c)
+        FBitList->setColumnWidth(c, 26);
+    const bool reveal = details.BitOrderLegend != 0 && isVisible();
+    const bool msBitFirst = details.BitOrderLegend == 1;
+    for (const TBitUsageRow& row : details.BitRows) {
+        auto* item = new QTreeWidgetItem(FBitList);
+        item->setText(0, row.Caption);
+        const int columns = int(row.ColumnImages.size());
+        for (int i = 0; i < columns; ++i) {
+            const int c = msBitFirst || !reveal ? i : columns - 1 - i;
+            const int image = row.ColumnImages[c];
+            item->setData(c + 1, Qt::UserRole, image);
+            if (image < 0)
+                continue;
+            item->setIcon(c + 1, BitImage(image));
+            item->setToolTip(c + 1, BitImageHint(image));
+            if (reveal && (image == BitCandidate || image == BitConflict)) {
+                FBitList->viewport()->repaint();
+                QThread::msleep(50);
+            }
+        }
+    }
+}
+
+QString TImageLcn_Form::UsageLocationCaption(int row) const
+{
+    const QTreeWidgetItem* item = FLocationList->topLevelItem(row);
+    return item ? item->text(0) : QString();
+}
+
+int TImageLcn_Form::BitUsageImage(int row, int column) const
+{
+    const QTreeWidgetItem* item = FBitList->topLevelItem(row);
+    if (!item || column < 0 || column + 1 >= FBitList->columnCount())
+        return -1;
+    const QVariant image = item->data(column + 1, Qt::UserRole);
+    return image.isValid() ? image.toInt() : -1;
 }
 
 TColourMask TImageLcn_Form::CellMask(int row, int column) const

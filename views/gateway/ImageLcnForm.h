@@ -81,6 +81,11 @@ public:
     void ClickBitColumn(int column);
 
     QString CellText(int row, int column) const;
+    // The bit-usage view: the caption of row r of the location list, and
+    // the image of a bit column (counted from 0, left to right) in row r of
+    // the bit list (-1 for none).
+    QString UsageLocationCaption(int row) const;
+    int BitUsageImage(int row, int column) const;
     QString PageCaption(int page) const;
     QString DescriptionText() const;
     QString SelectionCaption() const;
@@ -150,6 +155,7 @@ private:
     void PageChanged(bool byUser);
     void CommitSelection();
     void ShowDetails(const TSelectionDetails& details);
+    void ShowBitRows(const TSelectionDetails& details);
     TRegisterDialogState State(int selection) const;
     void BuildDebugControls(QLayout* column);
     // Read and Execute: starts the loop (one cycle, or cycles until
@@ -192,6 +198,7 @@ private:
     std::array<QLabel*, 6> FUsageLabels{};
     QGroupBox* FBitUsage = nullptr;
     QLabel* FBitOrder = nullptr;
+    QTreeWidget* FLocationList = nullptr;
     QTreeWidget* FBitList = nullptr;
     QLabel* FDescription = nullptr;
     QPushButton* FOK = nullptr;
