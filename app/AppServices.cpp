@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "app/MainFormServices.h"
 #include "app/TarvixStartup.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "comms/CommsServices.h"
@@ -21,6 +22,7 @@ void RegisterAppServices(TServiceScope& services)
                          TForm_RBXConfigure* form = TheRBXConfigure_Form();
                          return form && form->ShowForModule(allModules, moduleType, port);
                      }));
+    RegisterMainFormServices(services);
 }
 
 void RegisterProgramServices(TServiceScope& services)

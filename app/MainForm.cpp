@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -277,9 +278,10 @@ void TTheMainForm::CreatePanes()
     TabSheet_Project = CreateProjectPage();
     TabSheet_General =
         NewPageSheet(QStringLiteral("TabSheet_General"), QStringLiteral("ScrollBox_General"), ScrollBox_General);
-    for (QWidget* sheet : {TabSheet_Main, TabSheet_Project, TabSheet_General})
+    TabSheet_Unit = CreateUnitPage();
+    for (QWidget* sheet : {TabSheet_Main, TabSheet_Project, TabSheet_General, TabSheet_Unit})
         PageControl_Panels->addWidget(sheet);
-    FPages = {Blank_ScrollBox, Project_ScrollBox, ScrollBox_General};
+    FPages = {Blank_ScrollBox, Project_ScrollBox, ScrollBox_General, Unit_ScrollBox};
 
     Splitter1->addWidget(Navigator_Pane);
     Splitter1->addWidget(ScrollBox_PageControl);
@@ -385,6 +387,38 @@ QWidget* TTheMainForm::CreateProjectPage()
     column->addWidget(Panel_InfoBottom, 1);
 
     Project_ScrollBox->setWidget(content);
+    return sheet;
+}
+
+QWidget* TTheMainForm::CreateUnitPage()
+{
+    QWidget* sheet = NewPageSheet(QStringLiteral("TabSheet_Unit"), QStringLiteral("Unit_ScrollBox"), Unit_ScrollBox);
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+    // A sunken panel holding one label.
+    const auto panelWith = [content](const char* panelName, const char* labelName, const QString& text,
+                                     QLabel*& label) {
+        auto* panel = new QFrame(content);
+        panel->setObjectName(QLatin1String(panelName));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        label = new QLabel(text, panel);
+        label->setObjectName(QLatin1String(labelName));
+        auto* inside = new QHBoxLayout(panel);
+        inside->setContentsMargins(4, 2, 4, 2);
+        inside->addWidget(label);
+        return panel;
+    };
+    grid->addWidget(new QLabel(QStringLiteral("Unit Address"), content), 0, 0);
+    Panel_UnitAddress = panelWith("Panel_UnitAddress", "UnitAddress_Label", QString(), UnitAddress_Label);
+    grid->addWidget(Panel_UnitAddress, 0, 1);
+    SecAddr_Panel = panelWith("SecAddr_Panel", "SecAddr_Label", QStringLiteral("Secondary Address"), SecAddr_Label);
+    grid->addWidget(SecAddr_Panel, 1, 0);
+    SecAddrVal_Panel = panelWith("SecAddrVal_Panel", "SecAddrVal_Label", QString(), SecAddrVal_Label);
+    grid->addWidget(SecAddrVal_Panel, 1, 1);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(2, 1);
+    Unit_ScrollBox->setWidget(content);
     return sheet;
 }
 

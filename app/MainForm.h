@@ -162,6 +162,15 @@ public:
     // The page that hosts frames (the navigator's and the legacy frames).
     QWidget* TabSheet_General = nullptr;
     QScrollArea* ScrollBox_General = nullptr;
+    // The unit page of a legacy unit: its address and secondary address.
+    QWidget* TabSheet_Unit = nullptr;
+    QScrollArea* Unit_ScrollBox = nullptr;
+    QFrame* Panel_UnitAddress = nullptr;
+    QLabel* UnitAddress_Label = nullptr;
+    QLabel* SecAddr_Label = nullptr;
+    QFrame* SecAddr_Panel = nullptr;
+    QLabel* SecAddrVal_Label = nullptr;
+    QFrame* SecAddrVal_Panel = nullptr;
 
     QStatusBar* Main_StatusBar = nullptr;
     // Panel 0: the COM port, 1: the current hint, 2: the version.
@@ -238,6 +247,7 @@ private:
     void CreatePanes();
     QWidget* CreateBlankPage();
     QWidget* CreateProjectPage();
+    QWidget* CreateUnitPage();
     void EndProgram();
 
     QList<QScrollArea*> FPages;

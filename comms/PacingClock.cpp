@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 
 TPacingClock::~TPacingClock() = default;
@@ -23,6 +24,15 @@ void TPacingClock::SleepUntilUs(qint64 deadlineUs)
     // A sleep may end a little early on some systems: look again.
     for (qint64 left = deadlineUs - NowUs(); left > 0; left = deadlineUs - NowUs())
         SleepUs(left);
+}
+
+void TPacingClock::WaitUntilUs(qint64 deadlineUs, const std::function<void()>& whileWaiting)
+{
+    for (qint64 left = deadlineUs - NowUs(); left > 0; left = deadlineUs - NowUs()) {
+        SleepUs(std::min(left, WaitSliceUs));
+        if (whileWaiting && NowUs() < deadlineUs)
+            whileWaiting();
+    }
 }
 
 TSeam<TPacingClock*>& PacingClockSeam()

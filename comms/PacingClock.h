@@ -9,6 +9,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 class TPacingClock
 {
 public:
@@ -19,6 +21,11 @@ public:
     virtual void SleepUs(qint64 us);
     // Sleeps until the clock reads `deadlineUs` (nothing when it is past).
     virtual void SleepUntilUs(qint64 deadlineUs);
+    // The same in slices of at most WaitSliceUs, calling `whileWaiting`
+    // between them, so a long pause lets the window's messages through.
+    virtual void WaitUntilUs(qint64 deadlineUs, const std::function<void()>& whileWaiting);
+
+    static constexpr qint64 WaitSliceUs = 20000;
 };
 
 // Where a test installs its clock (the installer keeps ownership); nullptr,

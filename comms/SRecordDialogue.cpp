@@ -184,8 +184,9 @@ void UploadSRecords(TVVComm& port, const QStringList& lines, const QString& comm
         lastLine = line.toLatin1();
         const qint64 startUs = clock.NowUs();
         port.SendAndWaitReply(lastLine, QByteArray(), 25);
-        // At least 1.1 ms a character (rounded up), then 100 ms more.
-        clock.SleepUntilUs(startUs + LinePacingUs(line.size()));
+        // At least 1.1 ms a character (rounded up), then 100 ms more; a
+        // long line lets the window's messages through while it goes out.
+        clock.WaitUntilUs(startUs + LinePacingUs(line.size()), [] { TheProgress().LetMessagesThrough(); });
         clock.SleepUs(PacingPerLineUs);
         StepLine();
     }

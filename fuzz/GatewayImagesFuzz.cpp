@@ -11,6 +11,7 @@
 #include "gateways/images/MMasterConfig.h"
 #include "gateways/images/SensConfig.h"
 #include "gateways/images/SerialConfigs.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
 #include "project/images/UserConfigBinFile.h"
 
 #include <QDir>
@@ -31,13 +32,14 @@ template <class T> TMaker Maker()
 const std::vector<TMaker>& Makers()
 {
     static const std::vector<TMaker> makers = {
-        Maker<TComliConfig>(),     Maker<TMMasterConfig>(),
-        Maker<TMSlaveConfig>(),    Maker<TDf1Config>(),
-        Maker<TProfibusConfig>(),  Maker<TEthernet_TCP_IT_IP>(),
-        Maker<TEthernet_TCP_IT>(), Maker<TEthernet_TCP>(),
-        Maker<TGenericConfig>(),   Maker<TModbusPlusConfig>(),
-        Maker<TDeviceNetConfig>(), Maker<TRepeaterConfig>(),
-        Maker<TBlockMappings>(),   [] { return std::make_unique<TSensConfig>(nullptr, false, nullptr); },
+        Maker<TComliConfig>(),        Maker<TMMasterConfig>(),
+        Maker<TMSlaveConfig>(),       Maker<TDf1Config>(),
+        Maker<TProfibusConfig>(),     Maker<TEthernet_TCP_IT_IP>(),
+        Maker<TEthernet_TCP_IT>(),    Maker<TEthernet_TCP>(),
+        Maker<TGenericConfig>(),      Maker<TModbusPlusConfig>(),
+        Maker<TDeviceNetConfig>(),    Maker<TRepeaterConfig>(),
+        Maker<TBlockMappings>(),      [] { return std::make_unique<TSensConfig>(nullptr, false, nullptr); },
+        Maker<TProfibusMstrConfig>(),
     };
     return makers;
 }

@@ -3,9 +3,12 @@
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
+#include "gateways/fieldbus/DebugSocketSettings.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "views/QtHourglass.h"
 #include "views/QtPrompt.h"
+#include "views/commslog/TheSocketForm.h"
+#include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
@@ -57,7 +60,12 @@ public:
         return *FLocation;
     }
     int ShowEntryEditor(TEntryEditor& editor) override { return Editor().ShowEntryEditor(editor); }
-    int ShowSensitivityDialog(TSensitivityDialog& dialog) override { return Editor().ShowSensitivityDialog(dialog); }
+    int ShowSensitivityDialog(TSensitivityDialog& dialog) override
+    {
+        if (!FSensitivity)
+            FSensitivity = std::make_unique<TTheBlockSensitivity_Form>();
+        return FSensitivity->ShowSensitivityDialog(dialog);
+    }
 
 private:
     TUserCfgAdd_Form& Editor()
@@ -68,6 +76,24 @@ private:
     }
     std::unique_ptr<TImageLcn_Form> FLocation;
     std::unique_ptr<TUserCfgAdd_Form> FEditor;
+    std::unique_ptr<TTheBlockSensitivity_Form> FSensitivity;
+};
+
+// The debug socket's settings dialog, made when first used.
+class TSocketFormHost : public IDebugSocketSettings
+{
+public:
+    void ShowIPAddress(quint32 address) override { Form().ShowIPAddress(address); }
+    void ApplySocketSettings() override { Form().ApplySocketSettings(); }
+
+private:
+    TTheSocket_Form& Form()
+    {
+        if (!FForm)
+            FForm = std::make_unique<TTheSocket_Form>();
+        return *FForm;
+    }
+    std::unique_ptr<TTheSocket_Form> FForm;
 };
 
 } // namespace
@@ -88,4 +114,5 @@ void RegisterViewsServices(TServiceScope& services)
     auto& gatewayDialogs = services.Make<TGatewayDialogHost>();
     services.Install(RegisterSelectionDialogSeam(), static_cast<IRegisterSelectionDialog*>(&gatewayDialogs));
     services.Install(GatewayDialogsSeam(), static_cast<IGatewayDialogs*>(&gatewayDialogs));
+    services.Install(DebugSocketSettingsSeam(), static_cast<IDebugSocketSettings*>(&services.Make<TSocketFormHost>()));
 }

@@ -6,7 +6,8 @@ class TServiceScope;
 
 // Installs the Qt dialogs behind the prompt (PromptSeam) and the hourglass
 // cursor (HourglassSeam), the Profibus network editor
-// (ProfibusNetworkEditorSeam), and registers the view classes model objects look
+// (ProfibusNetworkEditorSeam), the debug socket's settings dialog
+// (DebugSocketSettingsSeam), and registers the view classes model objects look
 // up by name (ViewClasses) as they are built.
 void RegisterViewsServices(TServiceScope& services);
 

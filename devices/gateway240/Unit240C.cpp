@@ -9,6 +9,7 @@
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/image240c/Rmt240c.h"
 #include "legacy/mappings/RouteHelpers.h"
+#include "project/unitlist/UnitsObject.h"
 
 #include <typeinfo>
 
@@ -66,6 +67,16 @@ std::unique_ptr<IUnitMapList> TUnit240C::CreateMaps()
 QString TUnit240C::GetIONumberText(int number) const
 {
     return number >= 1 && number <= 127 ? QStringLiteral("#") + QString::number(number) : QString();
+}
+
+bool TUnit240C::ResolveIOReference(const QString& ioText, bool, int& unitAddress, int& ioNumber) const
+{
+    unitAddress = TextToIntDef(GetAddressText().trimmed(), -1);
+    const int number = IsHashRef(ioText) ? HashRefToAddress(ioText) : -1;
+    if (number < 0)
+        return false;
+    ioNumber = number;
+    return true;
 }
 
 QString TUnit240C::GetIONumberTextByKind(int number, int) const
@@ -146,7 +157,7 @@ QString TUnit240C::GetIONameByDirection(int start) const
 bool TUnit240C::IsValidIORegister(int reg) const
 {
     const TMaps240c* maps = GetMaps240c();
-    return maps && maps->IsLocationFree(reg);
+    return maps && reg >= 0 && reg < TMaps240c::LocationCount && maps->IsLocationFree(reg);
 }
 
 int TUnit240C::SelectRegister(QString& text, int runLength, int usageMode)
@@ -155,10 +166,15 @@ int TUnit240C::SelectRegister(QString& text, int runLength, int usageMode)
     return maps && maps->CheckRegisterControl(text, runLength, usageMode) ? 1 : 2;
 }
 
-int TUnit240C::SelectSourceIO(QObject* /*owner*/, int /*kind*/, int& number)
+int TUnit240C::SelectSourceIO(QObject* owner, int /*kind*/, int& number)
+{
+    return SelectRegister(owner, ruRadioInput, number);
+}
+
+int TUnit240C::SelectRegister(QObject* /*owner*/, int kind, int& number)
 {
     QString text = QString::number(number);
-    if (SelectRegister(text, 1, ruRadioInput) != 1)
+    if (SelectRegister(text, 1, kind) != 1)
         return 2;
     number = TextToIntDef(text, number);
     return 1;
@@ -247,6 +263,66 @@ QStringList TUnit240C::RemotePathOfAddress(const QString& reference) const
     const TMaps240c* maps = GetMaps240c();
     const TRmt240c* remote = maps ? maps->FindRemoteByAddress(reference) : nullptr;
     return remote ? remote->GetRepeaterPath() : QStringList();
+}
+
+// ---- A sender's single-register mapping -----------------------------------------------------------------
+
+QString TUnit240C::ChannelOfRecord(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const
+{
+    return ToUnitIONumbering(legacyRegisterText, record.NumberingFlag != 0);
+}
+
+void TUnit240C::CreateIncomingMapping(TMappingV1InputRecord& record, qint32 imReg, const QString& legacyRegisterText,
+                                      QString& registerText, QString& virtualAddressText)
+{
+    QString channel;
+    CreateIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText),
+                          QString::number(imReg), virtualAddressText, channel);
+    registerText = FromUnitIONumbering(channel, record.NumberingFlag != 0);
+    if (!virtualAddressText.isEmpty())
+        record.DestinationRef = virtualAddressText;
+}
+
+bool TUnit240C::DeleteIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText)
+{
+    TMaps240c* maps = GetMaps240c();
+    TMap240c* linked = nullptr;
+    if (!maps ||
+        !maps->FindMapForRoute(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText), linked))
+        return false;
+    maps->DeleteMappingByID(linked->GetID());
+    return true;
+}
+
+bool TUnit240C::HasIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const
+{
+    return HasIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText));
+}
+
+QString TUnit240C::GetIncomingMappingText(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const
+{
+    return UpdateIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText));
+}
+
+void TUnit240C::LinkIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText)
+{
+    LinkIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText));
+}
+
+void TUnit240C::UnlinkIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText)
+{
+    UnlinkIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText));
+}
+
+QString TUnit240C::GetIncomingMappingName(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const
+{
+    return RemoveIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText));
+}
+
+void TUnit240C::SetIncomingMappingName(const TMappingV1InputRecord& record, const QString& legacyRegisterText,
+                                       const QString& name)
+{
+    RenameIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText), name);
 }
 
 // ---- TUnit240G ----------------------------------------------------------------------------------------

@@ -16,12 +16,13 @@
 #pragma once
 
 #include "project/units/UnitObject.h"
+#include "project/units/V1IncomingDestination.h"
 
 class TMaps240c;
 class I240cOwnedImage;
 struct TRmts240cRecord;
 
-class TUnit240C : public TUnit
+class TUnit240C : public TUnit, public IV1IncomingDestination
 {
 public:
     static constexpr int RegisterCount240C = 4800;
@@ -50,6 +51,10 @@ public:
     bool HasPlainRadioAddress() const override { return false; }
     // "#" and n for 1..127; empty otherwise.
     QString GetIONumberText(int number) const override;
+    // A "#" text (a channel a sender writes to) at the gateway's address;
+    // the gateway has no named I/O.
+    bool ResolveIOReference(const QString& ioText, bool keepSecondAddress, int& unitAddress,
+                            int& ioNumber) const override;
     QString GetIONumberTextByKind(int number, int address) const override;
     // Register n of the image (type 30, one register per value), the usage
     // count 1 when its location is in use.
@@ -68,11 +73,14 @@ public:
     // "Error: Out of I/O Registers".
     QString GetIONameByDirection(int start) const;
     QString GetOutputName() const { return GetIONameByDirection(0); }
-    // The register's image location is free.
-    bool IsValidIORegister(int reg) const;
+    // The register is an image location (0..4799) and it is free.
+    bool IsValidIORegister(int reg) const override;
     // The register range check of the image: 1 valid with the number in
     // `text`, 2 invalid.
     int SelectRegister(QString& text, int runLength, int usageMode);
+    // The same check from `number` with the caller's usage kind: 1 valid
+    // with the location in `number`, 2 invalid.
+    int SelectRegister(QObject* owner, int kind, int& number) override;
     // The same check for one radio input location from `number`: 1 valid
     // with the location in `number`, 2 invalid.
     int SelectSourceIO(QObject* owner, int kind, int& number) override;
@@ -99,10 +107,35 @@ public:
     // The repeater path of the remote with that address (empty without).
     QStringList RemotePathOfAddress(const QString& reference) const;
 
+    // ---- IV1IncomingDestination: a sender's single-register mapping ---------------------------------------
+    // The record's route (its path reversed already) and the channel it
+    // sends to ("#" and a number as the record counts; empty for a new
+    // mapping) name the gateway mapping. Creating links it at image location
+    // `imReg` and answers its channel and the address the sender sends to
+    // (the gateway's ID, or "#" and an address the gateway took for it).
+    void CreateIncomingMapping(TMappingV1InputRecord& record, qint32 imReg, const QString& legacyRegisterText,
+                               QString& registerText, QString& virtualAddressText) override;
+    bool DeleteIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) override;
+    bool HasIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const override;
+    // Its image location as decimal text; empty without one.
+    QString GetIncomingMappingText(const TMappingV1InputRecord& record,
+                                   const QString& legacyRegisterText) const override;
+    void LinkIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) override;
+    void UnlinkIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) override;
+    // The gateway mapping's timer.
+    QString GetIncomingMappingName(const TMappingV1InputRecord& record,
+                                   const QString& legacyRegisterText) const override;
+    void SetIncomingMappingName(const TMappingV1InputRecord& record, const QString& legacyRegisterText,
+                                const QString& name) override;
+
 protected:
     // The register count of the image the unit shows (4800; 5000 on a
     // 240-G).
     virtual int ImageRegisterCount() const { return RegisterCount240C; }
+
+private:
+    // The record's channel text in the gateway's own numbering.
+    QString ChannelOfRecord(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const;
 };
 
 class TUnit240G : public TUnit240C

@@ -7,7 +7,10 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
+#include "legacy/display/LegacyDisplay.h"
+#include "legacy/mappings/RouteHelpers.h"
 #include "project/unitlist/UnitsObject.h"
+#include "project/units/V1IncomingDestination.h"
 
 #include <cmath>
 
@@ -533,6 +536,106 @@ void TBlockMapEntry720RMT::NormaliseRefs()
     }
 }
 
+// ---- A single-register mapping to a unit of the 240-C kind ------------------------------------------------
+
+IV1IncomingDestination* TBlockMapEntry720RMT::IncomingDestination() const
+{
+    if (IsBlockMapping())
+        return nullptr;
+    TUnit* unit = DestinationUnit();
+    return unit && unit->IsType240C() ? dynamic_cast<IV1IncomingDestination*>(unit) : nullptr;
+}
+
+void TBlockMapEntry720RMT::FillIncomingRecord(TMappingV1InputRecord& record, bool complete) const
+{
+    TUnit& owner = Image().GetOwnerUnit();
+    record.DestinationName = GetDestinationRef();
+    record.DestinationRef =
+        GetVirtualDestination() != 0 ? UnitAddressToHashRef(GetVirtualDestination()) : GetDestinationRef();
+    record.SourceUnitName = owner.GetUnitID();
+    record.SourceUnit = &owner;
+    record.Flag = owner.HasNoOutputs();
+    record.NumberingFlag = 1;
+    record.RepeaterPath = GetRepeaterRefs();
+    if (complete)
+        ReverseV1InputPath(record);
+}
+
+void TBlockMapEntry720RMT::RegisterIncomingMapping()
+{
+    if (IV1IncomingDestination* destination = IncomingDestination()) {
+        TMappingV1InputRecord record;
+        FillIncomingRecord(record, true);
+        destination->LinkIncomingMapping(record, GetDestinationIO());
+    }
+}
+
+void TBlockMapEntry720RMT::WithdrawIncomingMapping()
+{
+    if (IV1IncomingDestination* destination = IncomingDestination()) {
+        TMappingV1InputRecord record;
+        FillIncomingRecord(record, true);
+        destination->UnlinkIncomingMapping(record, GetDestinationIO());
+    }
+}
+
+void TBlockMapEntry720RMT::RemoveGatewayIncomingMapping()
+{
+    FIncomingName.clear();
+    IV1IncomingDestination* destination = IncomingDestination();
+    if (!destination)
+        return;
+    TMappingV1InputRecord record;
+    FillIncomingRecord(record, true);
+    FIncomingName = destination->GetIncomingMappingName(record, GetDestinationIO());
+    if (destination->DeleteIncomingMapping(record, GetDestinationIO()))
+        if (const auto& reprogram = LegacyHost().AddUnitsToReprogram)
+            reprogram(Image().GetOwnerUnit().GetUnitName(), DestinationUnit()->GetUnitName());
+}
+
+void TBlockMapEntry720RMT::CreateGatewayIncomingMapping(int reg)
+{
+    IV1IncomingDestination* destination = IncomingDestination();
+    if (!destination)
+        return;
+    TUnit* unit = DestinationUnit();
+    TMappingV1InputRecord record;
+    FillIncomingRecord(record, true);
+    QString channel;
+    QString addressRef;
+    destination->CreateIncomingMapping(record, reg, QString(), channel, addressRef);
+    SetDestinationIO(channel);
+    SetVirtualDestination(
+        addressRef != unit->GetUnitID() && IsUnitHashRef(addressRef) ? quint8(HashRefToUnitAddress(addressRef)) : 0);
+    if (const auto& reprogram = LegacyHost().AddUnitsToReprogram)
+        reprogram(Image().GetOwnerUnit().GetUnitName(), unit->GetUnitName());
+    if (!FIncomingName.isEmpty()) {
+        FillIncomingRecord(record, true);
+        destination->SetIncomingMappingName(record, channel, FIncomingName);
+    }
+    unit->ResolveMappingRefs();
+}
+
+QString TBlockMapEntry720RMT::GetIncomingRegisterText() const
+{
+    IV1IncomingDestination* destination = IncomingDestination();
+    if (!destination)
+        return {};
+    TMappingV1InputRecord record;
+    FillIncomingRecord(record, true);
+    return destination->GetIncomingMappingText(record, GetDestinationIO());
+}
+
+bool TBlockMapEntry720RMT::MatchesRoute(const QString& destination, const QString& ioText,
+                                        const QStringList& repeaters) const
+{
+    if (IsBlockMapping() || GetRepeaterCount() > 4)
+        return false;
+    const QString own =
+        GetVirtualDestination() != 0 ? UnitAddressToHashRef(GetVirtualDestination()) : GetDestinationRef();
+    return MatchesRouteFields(own, destination, GetDestinationIO(), ioText, GetRepeaterRefs(), repeaters);
+}
+
 bool TBlockMapEntry720RMT::MatchesDestination(const QString& destination, const QStringList& repeaters) const
 {
     if (IsBlockMapping())
@@ -557,6 +660,15 @@ void TBlockMapEntry720RMT::RenameDestinationRef(const TUnit* unit, const QString
     SetDestinationRef(newText);
 }
 
+QString TBlockMapEntry720RMT::DestinationIODisplayName() const
+{
+    // A gateway shows the register its incoming mapping feeds.
+    if (IncomingDestination())
+        return DestinationUnit()->GetIODisplayName(GetIncomingRegisterText());
+    const IUnitList* list = ListOf(Image().GetOwnerUnit());
+    return list ? list->GetIODisplayName(GetDestinationRef(), GetDestinationIO()) : GetDestinationIO();
+}
+
 QStringList TBlockMapEntry720RMT::ListTexts() const
 {
     const IUnitList* list = ListOf(Image().GetOwnerUnit());
@@ -564,7 +676,7 @@ QStringList TBlockMapEntry720RMT::ListTexts() const
     QStringList texts = {QString::number(GetIndex() + 1),
                          GetName(),
                          list ? list->GetNameByRef(destination) : destination,
-                         list ? list->GetIODisplayName(destination, GetDestinationIO()) : GetDestinationIO(),
+                         DestinationIODisplayName(),
                          QString::number(GetSourceCount()),
                          QString::number(GetTransmitCountCode() + 1),
                          GetDelayText(),
@@ -843,6 +955,7 @@ int TBlockMaps720RMT::CountGatewayMappings() const
 
 void TBlockMaps720RMT::DeleteEntryObject(TBlockMapEntry720RMT* entry)
 {
+    entry->RemoveGatewayIncomingMapping();
     entry->ReleaseDestinationRefs();
     // The framework unmarks the entry's registers as it frees it.
     DeleteEntry(entry->GetIndex());
@@ -957,6 +1070,14 @@ void TBlockMaps720RMT::ClaimAllDestinationRefs()
         Entry(i)->ClaimDestinationRefs();
 }
 
+int TBlockMaps720RMT::FindByRoute(const QString& destination, const QString& ioText, const QStringList& repeaters) const
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (Entry(i)->MatchesRoute(destination, ioText, repeaters))
+            return i;
+    return -1;
+}
+
 int TBlockMaps720RMT::FindByDestination(int from, const QString& destination, const QStringList& repeaters) const
 {
     for (int i = qMax(0, from); i < GetCount(); ++i)
@@ -1047,6 +1168,8 @@ void TBlockMaps720RMT::FillMappingReport(IMappingBlockReport& report, bool withR
         int start = -1;
         if (entry->IsBlockMapping())
             start = entry->GetDestinationRegister();
+        else if (entry->IncomingDestination())
+            start = TextToIntDef(entry->GetIncomingRegisterText(), -1);
         else if (IsHashRef(ioText))
             start = HashRefToAddress(ioText);
         else if (destination)

@@ -67,6 +67,8 @@
 class TUnit;
 class TUnitClass;
 class TBlockMaps720RMT;
+class IV1IncomingDestination;
+struct TMappingV1InputRecord;
 
 TARVIX_DECLARE_EXCEPTION(EFloatToDec4_12, Exception)
 
@@ -240,11 +242,47 @@ public:
     void ClaimDestinationRefs();
     void ReleaseDestinationRefs();
     void NormaliseRefs();
+
+    // ---- A single-register mapping to a unit of the 240-C kind ----
+    // Such a destination (a 240-C gateway or an N8 unit) keeps an incoming
+    // mapping for the entry, found by the entry's record and its
+    // destination I/O text (the channel the destination gave it).
+    // The destination that keeps one; nullptr for a block mapping or any
+    // other destination.
+    IV1IncomingDestination* IncomingDestination() const;
+    // The record of the entry: destination, the address sent to (the
+    // virtual destination when set), this unit, the repeaters; `complete`
+    // reverses the path as the destination reads it.
+    void FillIncomingRecord(TMappingV1InputRecord& record, bool complete) const;
+    // The destination reserves (releases) the register of the incoming
+    // mapping.
+    void RegisterIncomingMapping();
+    void WithdrawIncomingMapping();
+    // Deletes the destination's incoming mapping, keeping its name (a
+    // gateway: its timer) for the mapping made again after an edit; both
+    // units go to the list of units to reprogram.
+    void RemoveGatewayIncomingMapping();
+    // Makes the incoming mapping at the destination's register `reg`; its
+    // channel becomes the destination I/O text and the address the
+    // destination gave it the virtual destination. Raises what the
+    // destination raises (no free address, register taken).
+    void CreateGatewayIncomingMapping(int reg);
+    // The destination's register the incoming mapping feeds, as text; empty
+    // without one.
+    QString GetIncomingRegisterText() const;
+    // The name kept by RemoveGatewayIncomingMapping.
+    QString GetKeptIncomingName() const { return FIncomingName; }
+    // A single-register entry with at most four repeaters whose
+    // destination (the virtual one when set), destination I/O text and
+    // repeaters name the same as the route's.
+    bool MatchesRoute(const QString& destination, const QString& ioText, const QStringList& repeaters) const;
     bool MatchesDestination(const QString& destination, const QStringList& repeaters) const;
     void RenameDestinationRef(const TUnit* unit, const QString& oldText, const QString& newText);
     void ShowInListView(bool newRow) override;
     // The list view's columns.
     QStringList ListTexts() const;
+    // The destination I/O column.
+    QString DestinationIODisplayName() const;
     // The destination unit; nullptr for a "#" reference or no unit.
     TUnit* DestinationUnit() const;
 
@@ -376,6 +414,8 @@ public:
                                            const QString& destinationIO);
     void UpdateAllEntryRefs();
     void ClaimAllDestinationRefs();
+    // The first entry that MatchesRoute; -1 when none.
+    int FindByRoute(const QString& destination, const QString& ioText, const QStringList& repeaters) const;
     int FindByDestination(int from, const QString& destination, const QStringList& repeaters) const;
     int FindByDestinationIO(const QString& destination, const QStringList& repeaters, const QString& ioText) const;
     int FindByName(const QString& name) const;

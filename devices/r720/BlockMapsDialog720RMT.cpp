@@ -99,6 +99,8 @@ T720RMTMappingForm TBlockMaps720RMT::FormOf(const TBlockMapEntry720RMT& entry) c
     const TUnit* destination = entry.DestinationUnit();
     if (entry.IsBlockMapping() && destination && destination->SupportsBlockMappings())
         form.DestinationIOText = QString::number(entry.GetDestinationRegister());
+    else if (entry.IncomingDestination())
+        form.DestinationIOText = entry.GetIncomingRegisterText();
     else if (IsHashRef(entry.GetDestinationIO()))
         form.DestinationIOText = QString::number(HashRefToAddress(entry.GetDestinationIO()));
     else
@@ -182,6 +184,15 @@ bool TBlockMaps720RMT::ValidateMappingForm(T720RMTMappingForm& form)
         }
         form.StartRegister = start;
         form.FinalIOText = AddressToHashRef(start);
+        // A single register must be free at a unit that keeps registers for
+        // its mappings: one that takes block mappings, or a gateway, whose
+        // register is the image location the mapping fills.
+        if (destination && !form.Block && (destination->SupportsBlockMappings() || destination->IsType240C()) &&
+            !destination->IsValidIORegister(start)) {
+            MessageDlg(QStringLiteral("The Selected I/O Register is used or invalid. Make an alternate selection."),
+                       TMsgDlgType::mtWarning, mbOK);
+            return false;
+        }
     }
     if (destination && form.Inputs.size() > 1) {
         if (!destination->SupportsBlockMappings()) {
@@ -243,8 +254,15 @@ bool TBlockMaps720RMT::ValidateMappingForm(T720RMTMappingForm& form)
 
 TBlockMapEntry720RMT* TBlockMaps720RMT::StoreMappingForm(const T720RMTMappingForm& form, TBlockMapEntry720RMT* entry)
 {
-    if (!entry)
+    bool destinationChanged = true;
+    if (entry) {
+        // The gateway's incoming mapping of the old entry goes; its name
+        // is kept for the new one.
+        entry->RemoveGatewayIncomingMapping();
+        destinationChanged = entry->GetDestinationRef() != form.DestinationUnit;
+    } else {
         entry = Entry(AppendEntry());
+    }
     QStringList captions;
     for (const T720RMTMappingInput& input : form.Inputs)
         captions.append(input.Caption);
@@ -277,8 +295,14 @@ TBlockMapEntry720RMT* TBlockMaps720RMT::StoreMappingForm(const T720RMTMappingFor
     entry->SetDestinationIO(form.FinalIOText);
     entry->SetDestinationRegister(quint16(qMax(0, form.StartRegister)));
     entry->SetMapFlag(128, form.Block && entry->DestinationUnit() != nullptr);
+    if (destinationChanged)
+        entry->SetVirtualDestination(0);
     entry->MarkUsage();
     SetModified(true);
+    // A gateway (named by its ID or one of its addresses) gives a single
+    // register its channel and the address the unit sends to.
+    entry->NormaliseRefs();
+    entry->CreateGatewayIncomingMapping(form.StartRegister);
     entry->ClaimDestinationRefs();
     entry->NormaliseRefs();
     entry->ShowInListView(false);
@@ -303,6 +327,7 @@ bool TBlockMaps720RMT::CheckEntryLimit(bool adding)
         form = FormOf(*entry);
         // The entry's claims are withdrawn while it is edited.
         entry->UnmarkUsage();
+        entry->WithdrawIncomingMapping();
         entry->ReleaseDestinationRefs();
     }
     bool stored = false;
@@ -317,6 +342,7 @@ bool TBlockMaps720RMT::CheckEntryLimit(bool adding)
     // A cancelled edit gives the entry its claims back.
     if (entry && !stored) {
         entry->MarkUsage();
+        entry->RegisterIncomingMapping();
         entry->ClaimDestinationRefs();
     }
     return stored;

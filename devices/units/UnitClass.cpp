@@ -2,6 +2,7 @@
 
 #include "comms/SerialDllObject.h"
 #include "comms/VVComm2.h"
+#include "devices/units/UnitAddressLabels.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
@@ -601,6 +602,11 @@ void TUnitClass::AdoptConnectedAddress(bool newUnit)
         SetAddressText(QString::number(address));
         if (HasSecondaryAddress() && connected.SecondaryAddress >= 0)
             SetOffsetFromSecondaryAddress(connected.SecondaryAddress);
+    }
+    if (IUnitAddressLabels* labels = UnitAddressLabelsSeam().Get()) {
+        labels->ShowUnitAddress(QString::number(address));
+        if (HasSecondaryAddress())
+            labels->ShowSecondaryAddress(GetSecondaryAddressText(false));
     }
 }
 

@@ -169,8 +169,10 @@ bool TUnitDLL::GetUpdateTimeValue(QString& time, quint8 ioType, bool allInputs, 
         time = NoTime;
         return false;
     }
+    // -1 asks for every input kind at once; a type without a code of its
+    // own (the high pulse count word) must not be taken for that.
     const int code = allInputs ? -1 : IOTypeToUpdateTimeDriverCode(type);
-    if (code == 0) {
+    if (!allInputs && code <= 0) {
         maximum = NoTime;
         minimum = NoTime;
         return false;
@@ -374,7 +376,7 @@ bool TUnitDLL::ReadConnectedUnitDetails(bool loading, bool newUnit)
     if (!driver || !driver->ReadUnitAddresses(addressText, systemText))
         return false;
     TConnectedUnitDetails& connected = MutableConnectedUnit();
-    connected.UnitAddress = TextToIntDef(addressText.trimmed(), -1);
+    connected.UnitAddress = ConnectedUnitAddressOf(TextToIntDef(addressText.trimmed(), -1));
     connected.SystemAddress = TextToIntDef(systemText.trimmed(), -1);
     if (HasLimitedAddresses()) {
         if (!ReadFirmwareVersion() || !CheckBroadcastSupport(loading) || !ReadAddressRegisters())
@@ -562,6 +564,21 @@ bool TUnit2401234B::WriteAddressRegisters()
     return WriteRegister(BroadcastAddressRegister(), GetBroadcastAddress()) &&
            WriteRegister(0xB7FE, GetSecondaryAddress()) &&
            WriteRegister(0xB7FF, HasVirtualAddress() && parent ? parent->GetSecondaryAddress() : 0);
+}
+
+int TUnit2401234B::ConnectedUnitAddressOf(int word) const
+{
+    return word < 0 ? word : word & 0xFF;
+}
+
+quint8 TUnit2401234B::ReadUnitDetails(bool loading, bool newUnit)
+{
+    const quint8 result = TUnitLimitedAddr::ReadUnitDetails(loading, newUnit);
+    if (result == GoOnRun && loading) {
+        const int broadcast = ConnectedUnit().BroadcastAddress;
+        SetBroadcastAddress(broadcast >= 1 && broadcast <= 95 ? broadcast : 0);
+    }
+    return result;
 }
 
 bool TUnit2401234B::CheckBroadcastSupport(bool loading)

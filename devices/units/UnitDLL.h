@@ -78,6 +78,8 @@ public:
     // addresses, its firmware and address registers) and checks them
     // against the project.
     bool ReadConnectedUnitDetails(bool loading, bool newUnit) override;
+    // The connected unit's address from the address word the library reads.
+    virtual int ConnectedUnitAddressOf(int word) const { return word; }
 
 protected:
     // The I/O text and number at the address (the base address for numbers
@@ -173,6 +175,12 @@ public:
     bool ReadAddressRegisters() override;
     bool WriteAddressRegisters() override;
     bool CheckBroadcastSupport(bool loading) override;
+    // A read takes the broadcast address back from its register (0 when
+    // the register holds none of 1..95).
+    quint8 ReadUnitDetails(bool loading, bool newUnit) override;
+    // The low byte: the high byte of the address word is the broadcast
+    // address register.
+    int ConnectedUnitAddressOf(int word) const override;
 };
 
 class TUnit2402B : public TUnit2401234B

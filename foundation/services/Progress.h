@@ -46,6 +46,9 @@ public:
     void SetTexts(const QString& mainText, const QString& subText);
     void CloseIfShowing();
     void RequestCancel() { FCancelRequested = true; }
+    // Lets pending window messages through while an operation waits (a
+    // press of Cancel is only recorded; the next cancel check acts on it).
+    void LetMessagesThrough() { DoLetMessagesThrough(); }
 
     // Runs an operation under the display: Reset, the operation, close; a
     // cancel ends silently, any other `Exception` is shown once as an error
@@ -69,10 +72,11 @@ protected:
     // Hooks for the form that draws the state.
     virtual void DoShow() {}
     virtual void DoClose() {}
-    virtual void DoUpdate() {}        // texts or position changed: repaint
-    virtual void DoProcessEvents() {} // let pending window messages through
-    virtual void DoBeginRun() {}      // RunWorker starts (e.g. disable other windows)
-    virtual void DoEndRun() {}        // RunWorker ends
+    virtual void DoUpdate() {}                                 // texts or position changed: repaint
+    virtual void DoProcessEvents() {}                          // let pending window messages through
+    virtual void DoLetMessagesThrough() { DoProcessEvents(); } // the same, while an operation waits
+    virtual void DoBeginRun() {}                               // RunWorker starts (e.g. disable other windows)
+    virtual void DoEndRun() {}                                 // RunWorker ends
     virtual void DoShowError(const QString& message);
 
 private:

@@ -565,13 +565,14 @@ void TAnybusConfig::AutoLocateEntry(TAnybusRecord record)
 
 TAnybusConfigEntry* TAnybusConfig::FindContinuation(const TAnybusConfigEntry& entry) const
 {
+    const int end = FDataAreaEnd;
     const TAnybusRecord record = entry.Record();
-    if (record.Offset() + record.ByteSpan() != DualPortEnd)
+    if (record.Offset() + record.ByteSpan() != end)
         return nullptr;
     for (int i = 0; i < GetCount(); ++i) {
         auto* other = static_cast<TAnybusConfigEntry*>(GetEntry(i));
         const TAnybusRecord r = other->Record();
-        if (other != &entry && r.Offset() == DualPortEnd && (r.W[2] & TAnybusRecord::BeyondDualPort) != 0 &&
+        if (other != &entry && r.Offset() == end && (r.W[2] & TAnybusRecord::BeyondDualPort) != 0 &&
             r.FirstRegister() == record.FirstRegister() + record.Count() && (r.W[2] & 0x0F) == (record.W[2] & 0x0F))
             return other;
     }
@@ -580,13 +581,14 @@ TAnybusConfigEntry* TAnybusConfig::FindContinuation(const TAnybusConfigEntry& en
 
 TAnybusConfigEntry* TAnybusConfig::FindHead(const TAnybusConfigEntry& entry) const
 {
+    const int end = FDataAreaEnd;
     const TAnybusRecord record = entry.Record();
-    if (record.Offset() != DualPortEnd || (record.W[2] & TAnybusRecord::BeyondDualPort) == 0)
+    if (record.Offset() != end || (record.W[2] & TAnybusRecord::BeyondDualPort) == 0)
         return nullptr;
     for (int i = 0; i < GetCount(); ++i) {
         auto* other = static_cast<TAnybusConfigEntry*>(GetEntry(i));
         const TAnybusRecord r = other->Record();
-        if (other != &entry && r.Offset() + r.ByteSpan() == DualPortEnd &&
+        if (other != &entry && r.Offset() + r.ByteSpan() == end &&
             r.FirstRegister() + r.Count() == record.FirstRegister() && (r.W[2] & 0x0F) == (record.W[2] & 0x0F))
             return other;
     }
@@ -595,14 +597,15 @@ TAnybusConfigEntry* TAnybusConfig::FindHead(const TAnybusConfigEntry& entry) con
 
 void TAnybusConfig::SplitAtAreaEnd(TAnybusConfigEntry& entry)
 {
+    const int end = FDataAreaEnd;
     TAnybusRecord head = entry.Record();
-    if (head.Offset() >= DualPortEnd || head.Offset() + head.ByteSpan() <= DualPortEnd)
+    if (head.Offset() >= end || head.Offset() + head.ByteSpan() <= end)
         return;
-    const int before = head.CountBeforeEnd(DualPortEnd);
+    const int before = head.CountBeforeEnd(end);
     TAnybusRecord rest = head;
     rest.W[5] = static_cast<quint16>(head.Count() - before);
     rest.SetBitPosition(0);
-    rest.W[3] = DualPortEnd;
+    rest.W[3] = end;
     rest.W[4] = static_cast<quint16>(head.FirstRegister() + before);
     rest.W[2] = static_cast<quint16>(head.W[2] | TAnybusRecord::BeyondDualPort);
     head.W[5] = static_cast<quint16>(before);
@@ -621,10 +624,10 @@ void TAnybusConfig::UpdateAreaLengths()
         end = std::max(end, record.Offset() + record.ByteSpan());
     }
     SetHeaderWord(8, static_cast<quint16>(write));
-    SetHeaderWord(9, static_cast<quint16>(std::min(write, int(DualPortEnd))));
+    SetHeaderWord(9, static_cast<quint16>(std::min(write, FDataAreaEnd)));
     SetHeaderWord(10, static_cast<quint16>(write));
     SetHeaderWord(11, static_cast<quint16>(read));
-    SetHeaderWord(12, static_cast<quint16>(std::min(read, int(DualPortEnd))));
+    SetHeaderWord(12, static_cast<quint16>(std::min(read, FDataAreaEnd)));
     SetHeaderWord(13, static_cast<quint16>(read));
 }
 

@@ -12,9 +12,10 @@
 //   word 4  first I/O register
 //   word 5  I/O count
 //   word 6  bit mask of the first bit
-// An entry that crosses the end of the 512-byte dual-port memory is stored
-// as two: the entry up to 512 and its continuation from 512; the user sees
-// one mapping.
+// An entry that crosses the end of the image's data area (the 512-byte
+// dual-port memory, unless the interface sets another bound) is stored as
+// two: the entry up to the end and its continuation from there; the user
+// sees one mapping.
 //
 // The usage of every area byte (the OR of the bits entries use in it, and
 // the entries that use it) is kept as entries are marked and unmarked, so
@@ -117,6 +118,8 @@ class TAnybusConfig : public TGatewayConfig, public IRegisterSelection
 public:
     static constexpr int MaxEntries = 550;
     static constexpr int EntryBytes = 14;
+    // The end of the dual-port memory: an entry from here on carries the
+    // flag bit "beyond the dual-port memory".
     static constexpr int DualPortEnd = 512;
     static constexpr int CommonHeaderWords = 21;
     static constexpr quint16 SwitchAddressBit = 0x8000;
@@ -133,6 +136,9 @@ public:
     bool DefaultMSBitFirst() const { return FDefaultMSBitFirst; }
     bool DefaultMSByteFirst() const { return FDefaultMSByteFirst; }
     int CurrentAreaStart() const { return FCurrentAreaStart; }
+    // Where an entry is split in two (DualPortEnd unless the interface
+    // sets its own bound).
+    int DataAreaEnd() const { return FDataAreaEnd; }
     TAnybusRecord& EditCopy() { return FEditCopy; }
     // The usage byte of an area byte (write or read area); 0 outside.
     quint8 AreaUsage(bool writeArea, int offset) const;
@@ -228,6 +234,7 @@ protected:
     // The loaded record; entries show their warnings now.
     void LoadRecord();
     void SetCurrentAreaStart(int start) { FCurrentAreaStart = start; }
+    void SetDataAreaEnd(int end) { FDataAreaEnd = end; }
     // The interfaces with I/O instances: an entry longer than one instance
     // is refused with the message (true), nothing stored and an edited entry
     // marking its places again.
@@ -248,6 +255,7 @@ private:
     bool FDefaultMSBitFirst = false;
     bool FDefaultMSByteFirst = true;
     int FCurrentAreaStart = 1;
+    int FDataAreaEnd = DualPortEnd;
     std::vector<quint8> FWriteUsage;
     std::vector<quint8> FReadUsage;
     std::vector<QList<TAnybusConfigEntry*>> FWriteUsers;

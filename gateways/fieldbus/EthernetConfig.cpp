@@ -1,6 +1,7 @@
 #include "gateways/fieldbus/EthernetConfig.h"
 
 #include "gateways/fieldbus/AnybusInterfaces.h"
+#include "gateways/fieldbus/DebugSocketSettings.h"
 
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -135,6 +136,9 @@ void TEthernetConfig::ShowSettingsPage()
     controls.EthernetIP = false;
     controls.ModbusTimeout = 60;
     ShowEthernetSettings();
+    // The debug socket takes what its settings dialog holds.
+    if (IDebugSocketSettings* socket = DebugSocketSettingsSeam().Get())
+        socket->ApplySocketSettings();
 }
 
 void TEthernetConfig::ShowEthernetSettings()

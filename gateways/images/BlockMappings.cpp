@@ -434,6 +434,7 @@ void TBlockMappings::SelectDestination(int row, bool fresh)
     }
     panel.SelectedDestination = row;
     TUnit* unit = row > 0 && row < panel.Destinations.size() ? panel.Destinations[row].Unit : nullptr;
+    panel.DestinationPickerEnabled = unit && !poll;
     if (!unit) {
         panel.Acknowledge = true;
         panel.AcknowledgeEnabled = true;
@@ -638,15 +639,42 @@ QString TBlockMappings::WordsToSRecord(const TWordArrayDynamic& words, quint16 a
     return TUserConfig::WordsToSRecord(sent, address);
 }
 
+namespace {
+
+// The destination register field as the unit pickers see it.
+class TFieldPickerEdit : public IPickerEdit
+{
+public:
+    explicit TFieldPickerEdit(QString& text) : FText(text) {}
+    QString Text() const override { return FText; }
+    void SetText(const QString& text) override { FText = text; }
+
+private:
+    QString& FText;
+};
+
+} // namespace
+
 bool TBlockMappings::PickDestinationLocation(QString& text)
 {
-    const TBlockMappingPanel& panel = EntryEditor().BM;
+    TBlockMappingPanel& panel = EntryEditor().BM;
     TUnit* unit = panel.DestinationUnit;
-    TMaps240c* destination = unit && unit->Is240G() ? TMaps240c::Of(unit) : nullptr;
-    if (!destination)
+    if (!unit)
         return false;
     const quint8 usage = IsWriteCommand(panel.Command) ? ruBlockInput : ruBlockOutput;
-    return destination->CheckRegisterControl(text, panel.IOCount, usage);
+    if (unit->Is240G()) {
+        TMaps240c* destination = TMaps240c::Of(unit);
+        if (!destination || !destination->CheckRegisterControl(text, panel.IOCount, usage))
+            return false;
+        panel.DestinationRegister = TMaps240c::NumberOfText(text);
+        return true;
+    }
+    TFieldPickerEdit field(text);
+    int reg = panel.DestinationRegister;
+    if (unit->ShowUserConfigEntryForm(nullptr, reg, field, usage, panel.IOCount) != mrOk)
+        return false;
+    panel.DestinationRegister = reg;
+    return true;
 }
 
 void TBlockMappings::MarkAllUsage()

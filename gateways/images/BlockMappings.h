@@ -110,9 +110,10 @@ public:
 
     // The editor's destination register field: a 240-G destination opens
     // the register picker on its own register image, with block input and
-    // output swapped (what this gateway writes, the destination reads);
-    // without a destination unit nothing opens (false). On success `text`
-    // holds the register.
+    // output swapped (what this gateway writes, the destination reads); any
+    // other destination unit opens its own picker; without a destination
+    // unit nothing opens (false). On success `text` holds what the picker
+    // wrote and the editor's destination register the register picked.
     bool PickDestinationLocation(QString& text);
 
     // The destination list of the editor (POLL mode decides which units).

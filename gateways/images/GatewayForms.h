@@ -253,6 +253,9 @@ struct TBlockMappingPanel
     bool DestinationEditReadOnly = true;
     QString DestinationIO;
     bool DestinationIOReadOnly = false;
+    // The destination register's picker: only for a destination unit, not
+    // for POLL.
+    bool DestinationPickerEnabled = false;
     int DestinationRegister = -1;
     // Each repeater combo: the chosen unit, or the typed text ("None" for none).
     std::array<TUnit*, 5> RepeaterUnits{};

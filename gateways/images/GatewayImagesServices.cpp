@@ -7,6 +7,7 @@
 #include "gateways/images/Df1Config.h"
 #include "gateways/images/MMasterConfig.h"
 #include "gateways/images/SerialConfigs.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
 
 void RegisterGatewayImageClasses(TServiceScope& services)
 {
@@ -22,6 +23,7 @@ void RegisterGatewayImageClasses(TServiceScope& services)
     services.Register(classes, ptGeneric, GatewayConfigMaker<TGenericConfig>());
     services.Register(classes, ptModbusPlus, GatewayConfigMaker<TModbusPlusConfig>());
     services.Register(classes, ptDeviceNet, GatewayConfigMaker<TDeviceNetConfig>());
+    services.Register(classes, ptProfibusMaster, GatewayConfigMaker<TProfibusMstrConfig>());
     services.Register(classes, ptRepeater, GatewayConfigMaker<TRepeaterConfig>());
     services.Register(classes, AnyOtherProtocolType, GatewayConfigMaker<TRepeaterConfig>());
     services.Install(BlockMappingsClassSeam(), [](TMaps240c& maps, bool load) -> std::unique_ptr<I240cOwnedImage> {

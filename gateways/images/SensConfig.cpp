@@ -219,6 +219,22 @@ void TSensConfig::DisableScalingControls(TSensitivityDialog& dialog)
     dialog.ScalingEnabled = false;
 }
 
+void TSensConfig::ApplyScalingDisabled(TSensitivityDialog& dialog, bool disabled)
+{
+    if (disabled) {
+        DisableScalingControls(dialog);
+        return;
+    }
+    dialog.ScalingEnabled = true;
+    dialog.Scaling = ScalingSelectionOf(dialog.RadioMin, dialog.RadioMax, dialog.FieldbusMin, dialog.FieldbusMax);
+}
+
+void TSensConfig::ApplySensitivityDisabled(TSensitivityDialog& dialog, bool disabled)
+{
+    dialog.DisableSens = disabled;
+    dialog.SensitivityEnabled = !disabled;
+}
+
 bool TSensConfig::CheckEntryLimit(bool adding)
 {
     if (!TUserConfig::CheckEntryLimit(adding))
@@ -253,16 +269,13 @@ bool TSensConfig::CheckEntryLimit(bool adding)
         dialog.Sensitivity = QString::number(entry->GetWord(2));
         DisableScalingControls(dialog);
         if (const auto* scaledEntry = dynamic_cast<const TScaleConfigEntry*>(entry)) {
-            dialog.DisableSens = !scaledEntry->SensitivityEnabled();
-            dialog.SensitivityEnabled = scaledEntry->SensitivityEnabled();
+            ApplySensitivityDisabled(dialog, !scaledEntry->SensitivityEnabled());
             if (scaledEntry->ScalingEnabled()) {
                 dialog.RadioMin = scaledEntry->RadioMin();
                 dialog.RadioMax = scaledEntry->RadioMax();
                 dialog.FieldbusMin = scaledEntry->FieldbusMin();
                 dialog.FieldbusMax = scaledEntry->FieldbusMax();
-                dialog.ScalingEnabled = true;
-                dialog.Scaling =
-                    ScalingSelectionOf(dialog.RadioMin, dialog.RadioMax, dialog.FieldbusMin, dialog.FieldbusMax);
+                ApplyScalingDisabled(dialog, false);
             }
         }
     }

@@ -91,6 +91,12 @@ public:
     void EnableScaling(bool on);
     // The dialog's scaling controls for the choice "Disable".
     static void DisableScalingControls(TSensitivityDialog& dialog);
+    // The dialog's scaling choice: disabled as above; enabled, the four
+    // values editable and the choice the preset they hold ("Custom" for
+    // none).
+    static void ApplyScalingDisabled(TSensitivityDialog& dialog, bool disabled);
+    // The dialog's "Disable Sens": the sensitivity field is disabled with it.
+    static void ApplySensitivityDisabled(TSensitivityDialog& dialog, bool disabled);
     void CheckScalingFirmware(double firmwareVersion);
     // The words a scaled image with these header words holds.
     static int ExpectedWordCount(const TWordArrayDynamic& words);

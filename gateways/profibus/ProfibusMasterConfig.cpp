@@ -1,6 +1,8 @@
 #include "gateways/profibus/ProfibusMasterConfig.h"
 
 #include "gateways/images/WireBytes.h"
+#include "legacy/image240c/Maps240c.h"
+#include "project/unitlist/UnitsObject.h"
 
 #include <QFileInfo>
 
@@ -8,16 +10,17 @@
 
 namespace {
 
-constexpr quint16 CreationOptions = ProfibusMasterHeader::StatusDumpDisabled | 0x0400 | 0x0200 | 0x0100 | 0x0080;
-constexpr quint16 StatusLocationAtCreation = 4500;
-constexpr quint16 NetworkTypeCode = 5;
-constexpr quint32 FirstEntryAddress = TUserConfig::DefaultBaseAddress + ProfibusMasterHeader::Size;
-
-TUserConfigSetup MasterSetup()
+TAnybusConfig::TInterface MasterInterface()
 {
-    TUserConfigSetup setup;
-    setup.TypeWord = TProfibusMstrConfig::ProtocolType;
-    return setup;
+    TAnybusConfig::TInterface interface;
+    interface.ProtocolType = ptProfibusMaster;
+    interface.Caption = QStringLiteral("Profibus Master Configuration");
+    interface.HeaderBytes = ProfibusMasterHeader::Size;
+    interface.NetworkCode = 5;
+    interface.DefaultMSBitFirst = false;
+    interface.DefaultMSByteFirst = true;
+    interface.AreaLengths.fill(0);
+    return interface;
 }
 
 // Inserts the text where it keeps the list sorted, unless it is there.
@@ -30,26 +33,18 @@ void InsertSorted(QStringList& list, const QString& text)
 
 } // namespace
 
-TProfibusMstrConfig::TProfibusMstrConfig(IUserConfigMap* map, bool noLoad) : TUserConfig(map, false, MasterSetup())
+TProfibusMstrConfig::TProfibusMstrConfig(TMaps240c* maps, bool load) : TAnybusConfig(maps, load, MasterInterface())
 {
-    using namespace ProfibusMasterHeader;
     SetName(QStringLiteral("Profibus Master Configuration"));
-    SetHeaderSize(Size);
-    SetCountOffset(EntryCount);
-    SetEntrySize(EntrySize);
-    SetMaxCount(MaxEntries);
-    SetHeaderWireWord(*this, Options, CreationOptions);
-    SetHeaderWireWord(*this, StatusLocation, StatusLocationAtCreation);
-    SetHeaderWireWord(*this, NetworkType, NetworkTypeCode);
-    SetHeaderWireWord(*this, ProfibusMasterHeader::ProtocolType, TProfibusMstrConfig::ProtocolType);
-    SetHeaderWireLong(*this, FirstEntry, FirstEntryAddress);
-    const QList<std::pair<int, quint16>> words{{28, 0x0012}, {30, 8}, {32, 0}, {34, 1},
-                                               {36, 1},      {42, 1}, {44, 3}, {46, 192}};
-    for (const auto& [position, value] : words)
-        SetHeaderWireWord(*this, position, value);
-    if (!noLoad)
-        LoadFromFile();
-    FDatabase = std::make_unique<TProfibusDatabase>(map, noLoad, this);
+    SetDataAreaEnd(DataAreaBound);
+    // The master's words beyond the common fieldbus header.
+    SetHeaderWord(1, static_cast<quint16>(HeaderWord(1) | 0x0400 | 0x0200 | 0x0100 | 0x0080));
+    const QList<std::pair<int, quint16>> words{{14, 0x0012}, {15, 8}, {16, 0}, {21, 1}, {22, 3}, {23, 192}};
+    for (const auto& [word, value] : words)
+        SetHeaderWord(word, value);
+    if (load)
+        LoadRecord();
+    FDatabase = std::make_unique<TProfibusDatabase>(maps, !load, this);
 }
 
 TProfibusMstrConfig::~TProfibusMstrConfig()
@@ -59,7 +54,7 @@ TProfibusMstrConfig::~TProfibusMstrConfig()
 
 int TProfibusMstrConfig::GetDPRAMByteCount() const
 {
-    return TProfibusDatabase::DefaultDPRAMByteCount;
+    return AreaSize();
 }
 
 int TProfibusMstrConfig::GetBusParameterProfile() const
@@ -86,55 +81,81 @@ QString TProfibusMstrConfig::GetGatewayTypeName() const
 
 bool TProfibusMstrConfig::StatusDumpDisabled() const
 {
-    return (GetHeaderWireWord(*this, ProfibusMasterHeader::Options) & ProfibusMasterHeader::StatusDumpDisabled) != 0;
+    return (HeaderWord(1) & StatusDumpDisabledBit) != 0;
 }
 
 void TProfibusMstrConfig::SetStatusDumpDisabled(bool disabled)
 {
     using namespace ProfibusMasterHeader;
-    const quint16 options = GetHeaderWireWord(*this, Options);
-    const quint16 master = GetHeaderWireWord(*this, MasterOptions);
-    SetHeaderWireWord(*this, Options,
-                      disabled ? options | ProfibusMasterHeader::StatusDumpDisabled
-                               : options & ~ProfibusMasterHeader::StatusDumpDisabled);
-    SetHeaderWireWord(*this, MasterOptions, disabled ? master & ~StatusDumpOptionBits : master | StatusDumpOptionBits);
-    SetHeaderWireByte(*this, StatusDumpFlag, disabled ? 0 : 1);
+    SetOptionBit(StatusDumpDisabledBit, disabled, 1);
+    SetOptionBit(StatusDumpOptionBits, !disabled, MasterOptions / 2);
+    const quint8 flag = disabled ? 0 : 1;
+    if (GetHeaderWireByte(*this, StatusDumpFlag) == flag)
+        return;
+    SetHeaderWireByte(*this, StatusDumpFlag, flag);
     SetModified(true);
 }
 
 void TProfibusMstrConfig::ClearEntries()
 {
     FDatabase->ClearEntries();
-    TUserConfig::ClearEntries();
+    TAnybusConfig::ClearEntries();
 }
 
 void TProfibusMstrConfig::SetUnitAddressWord(quint16 word)
 {
     FDatabase->SetUnitAddressWord(word);
-    TUserConfig::SetUnitAddressWord(word);
+    TAnybusConfig::SetUnitAddressWord(word);
 }
 
 void TProfibusMstrConfig::WriteToModule()
 {
     FDatabase->CheckWritable();
-    TUserConfig::WriteToModule();
+    TAnybusConfig::WriteToModule();
     FDatabase->WriteToModule();
 }
 
+namespace {
+
+// What an image held before a read, to put back when the read fails.
+class TImageSnapshot
+{
+public:
+    explicit TImageSnapshot(TUserConfig* image)
+        : FImage(image), FWords(image ? image->GetImageWords() : TWordArrayDynamic()),
+          FCount(image ? image->GetCount() : 0), FModified(image && image->IsModified())
+    {}
+    // The words return, and the record in the project file with them.
+    void Restore() const
+    {
+        if (!FImage)
+            return;
+        FImage->SetFromWords(FWords, FCount);
+        FImage->SetModified(true);
+        FImage->SaveToFile();
+        FImage->SetModified(FModified);
+    }
+
+private:
+    TUserConfig* FImage;
+    TWordArrayDynamic FWords;
+    quint16 FCount;
+    bool FModified;
+};
+
+} // namespace
+
 void TProfibusMstrConfig::ReadFromModule()
 {
-    const TWordArrayDynamic before = GetImageWords();
-    const quint16 count = GetCount();
-    const bool modified = IsModified();
-    TUserConfig::ReadFromModule();
+    const TImageSnapshot image(this);
+    const TImageSnapshot sensitivities(GetSensitivityImage());
+    TAnybusConfig::ReadFromModule();
     try {
         FDatabase->ReadFromModule();
     } catch (...) {
-        // The image's record was replaced by the read: it returns.
-        SetFromWords(before, count);
-        SetModified(true);
-        SaveToFile();
-        SetModified(modified);
+        // The gateway image's records were replaced by the read: they return.
+        image.Restore();
+        sensitivities.Restore();
         throw;
     }
     FDatabase->SaveToFile();
@@ -142,9 +163,16 @@ void TProfibusMstrConfig::ReadFromModule()
 
 TTreeNode* TProfibusMstrConfig::AddTreeNode(IUserConfigTree& tree, TTreeNode* parent)
 {
-    TTreeNode* node = TUserConfig::AddTreeNode(tree, parent);
+    TTreeNode* node = TAnybusConfig::AddTreeNode(tree, parent);
     tree.AddChildNode(parent, NetworkNodeCaption, 9, 10, this);
     return node;
+}
+
+void TProfibusMstrConfig::ApplyPageSettings()
+{
+    TAnybusConfig::ApplyPageSettings();
+    if (IGatewayPage* page = GatewayPage())
+        SetStatusDumpDisabled(page->Controls().Fieldbus.DisableStatusDump);
 }
 
 void TProfibusMstrConfig::ShowSettingsPage()
@@ -189,4 +217,16 @@ void CollectProfibusFiles(const TProfibusMstrConfig& config, QStringList& list)
             if (const QString picture = GSDBitmapFile(info.absolutePath(), file->BitmapDevice); !picture.isEmpty())
                 InsertSorted(list, picture);
     }
+}
+
+QStringList ProjectProfibusFiles(const TUnits& units)
+{
+    QStringList list;
+    for (int n = 0; n < units.GetCount(); ++n) {
+        const TMaps240c* maps = TMaps240c::Of(units.UnitItem(n));
+        I240cOwnedImage* config = maps ? maps->GetGatewayConfig() : nullptr;
+        if (const auto* master = config ? dynamic_cast<const TProfibusMstrConfig*>(&config->GetImage()) : nullptr)
+            CollectProfibusFiles(*master, list);
+    }
+    return list;
 }

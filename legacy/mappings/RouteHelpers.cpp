@@ -55,6 +55,17 @@ void ReverseV1InputPath(TMappingV1InputRecord& record)
     ReverseStringArray(record.RepeaterPath);
 }
 
+TRmts240cRecord V1InputRecordToRmtRecord(const TMappingV1InputRecord& record)
+{
+    TRmts240cRecord route;
+    route.LOCALADDR = record.DestinationName;
+    route.T240CADDR = record.DestinationRef;
+    route.REMOTEADDR = record.SourceUnitName;
+    route.NO_ACK = record.Flag;
+    SplitRepeaterPath(record.RepeaterPath, route.SANDF1, route.SANDF2, route.SANDF3, route.SANDF4);
+    return route;
+}
+
 namespace {
 
 // The first u values in reverse order, then "-1", where u is the last used

@@ -24,6 +24,11 @@ void CopyReversedIntegerArray(const QList<int>& array, QList<int>& copy);
 // A copy lengthened to n entries with "-1" when shorter.
 void PadStringArray(const QStringList& array, int n, QStringList& copy);
 void ReverseV1InputPath(TMappingV1InputRecord& record);
+// The gateway route of an incoming record whose path is already reversed
+// (nearest the destination first): the destination's ID, the reference the
+// sender sends to, the sender, its no-acknowledge flag and the first four
+// repeaters ("-1" where missing).
+TRmts240cRecord V1InputRecordToRmtRecord(const TMappingV1InputRecord& record);
 // The used repeaters reversed in place: u is the last position whose text
 // is neither "-1" nor "0"; the first u positions are reversed, the rest
 // become "-1".

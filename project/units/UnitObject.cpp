@@ -682,6 +682,14 @@ bool TUnit::CreateIOAndMaps(bool newUnit)
     return true;
 }
 
+void TUnit::RecreateMaps()
+{
+    if (!FMaps)
+        return;
+    FMaps.reset();
+    FMaps = CreateMaps();
+}
+
 void TUnit::AfterLoad() {}
 
 int TUnit::GetLowestAddress() const

@@ -274,6 +274,9 @@ public:
     virtual bool LoadsMappingTableRows() const;
     // The I/O list, then the mapping list; false refuses the unit.
     virtual bool CreateIOAndMaps(bool newUnit);
+    // A unit with a mapping list gets an empty new one of its class (the
+    // project's tables fill it again).
+    void RecreateMaps();
     virtual void AfterLoad();
     // The lowest held address; 127 without addresses.
     int GetLowestAddress() const;
@@ -644,7 +647,11 @@ public:
     virtual int SelectRegister(QObject* owner, int kind, int& number);
     // The number in the control, through the picker, back into the control.
     int SelectSourceIOForControl(QObject* owner, IPickerEdit& control, int kind);
-    int ShowUserConfigEntryForm(QObject* owner, IPickerEdit& control, int kind);
+    // The unit's own picker for the destination register field of a gateway
+    // block mapping, for a run of `count` registers: it starts at `value`
+    // (or, when that is negative, at the number in the control); a register
+    // picked goes into the control and into `value`.
+    virtual int ShowUserConfigEntryForm(QObject* owner, int& value, IPickerEdit& control, int kind, int count);
     int FillMappingForm(QObject* owner, IPickerEdit& control, int kind);
     // The read-inputs dialog of the main window for the unit.
     virtual void ShowReadInputs();

@@ -263,14 +263,17 @@ int TUnit::SelectRegister(QObject*, int, int&)
 
 namespace {
 
-// The number in the control (-1 when it holds none), through the picker;
-// a number picked goes back into the control.
-template <class Picker> int PickIntoControl(IPickerEdit& control, Picker pick)
+// The start number (when negative, the number in the control, -1 when it
+// holds none), through the picker; a number picked goes back into the
+// control and is the answer in `start`.
+template <class Picker> int PickIntoControl(IPickerEdit& control, int& start, Picker pick)
 {
-    int number = TextToIntDef(control.Text().trimmed(), -1);
+    int number = start >= 0 ? start : TextToIntDef(control.Text().trimmed(), -1);
     const int result = pick(number);
-    if (result == mrOk && number >= 0)
+    if (result == mrOk && number >= 0) {
         control.SetText(QString::number(number));
+        start = number;
+    }
     return result;
 }
 
@@ -278,17 +281,19 @@ template <class Picker> int PickIntoControl(IPickerEdit& control, Picker pick)
 
 int TUnit::SelectSourceIOForControl(QObject* owner, IPickerEdit& control, int kind)
 {
-    return PickIntoControl(control, [&](int& number) { return SelectSourceIO(owner, kind, number); });
+    int start = -1;
+    return PickIntoControl(control, start, [&](int& number) { return SelectSourceIO(owner, kind, number); });
 }
 
-int TUnit::ShowUserConfigEntryForm(QObject* owner, IPickerEdit& control, int kind)
+int TUnit::ShowUserConfigEntryForm(QObject* owner, int& value, IPickerEdit& control, int kind, int /*count*/)
 {
-    return PickIntoControl(control, [&](int& number) { return SelectRegister(owner, kind, number); });
+    return PickIntoControl(control, value, [&](int& number) { return SelectRegister(owner, kind, number); });
 }
 
 int TUnit::FillMappingForm(QObject* owner, IPickerEdit& control, int kind)
 {
-    return PickIntoControl(control, [&](int& number) { return SelectRegister(owner, kind, number); });
+    int start = -1;
+    return PickIntoControl(control, start, [&](int& number) { return SelectRegister(owner, kind, number); });
 }
 
 void TUnit::ShowReadInputs()

@@ -1,9 +1,10 @@
 // How a sender of the older radio protocol reaches a destination of the
-// 240-C kind (an N8 unit) that keeps one incoming mapping per sending route:
-// the record that names the route, and the destination's operations on it.
-// A legacy unit's mapping and an N8 unit's legacy-protocol write mapping
-// both fill the record and call the destination through this interface
-// (a unit class that keeps incoming mappings implements it).
+// 240-C kind (a 240-C gateway or an N8 unit) that keeps one incoming
+// mapping per sending route: the record that names the route, and the
+// destination's operations on it. A legacy unit's mapping, an N8 unit's
+// legacy-protocol write mapping and a 720R-MT unit's single-register mapping
+// fill the record and call the destination through this interface (a unit
+// class that keeps incoming mappings implements it).
 #pragma once
 
 #include <QString>
@@ -53,4 +54,12 @@ public:
     virtual void UnlinkIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) = 0;
     // Whether the register may be the Modbus register of a new mapping.
     virtual bool IsValidIORegister(qint32 reg) const = 0;
+    // What the destination keeps of that incoming mapping besides its
+    // route (a gateway: its timer), so that a sender that makes the mapping
+    // again after an edit can give it back; empty (nothing) when it keeps
+    // nothing.
+    virtual QString GetIncomingMappingName(const TMappingV1InputRecord& record,
+                                           const QString& legacyRegisterText) const;
+    virtual void SetIncomingMappingName(const TMappingV1InputRecord& record, const QString& legacyRegisterText,
+                                        const QString& name);
 };

@@ -3,6 +3,8 @@
 // driver libraries of the build and the real Wirelane, talking to a unit
 // on a pseudo-terminal.
 #include "app/AppServices.h"
+#include "devices/units/UnitDLL.h"
+#include "devices/units/UnitDetails.h"
 #include "foundation/services/Progress.h"
 #include "foundation/settings/ComPorts.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -91,11 +93,14 @@ public:
 class DriverUnitRoundTrip : public TProjectTestBase
 {
 protected:
-    DriverUnitRoundTrip() : FSettings(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf"))
+    // `broadcast`: the program runs with the development switch BroadCast
+    // on.
+    explicit DriverUnitRoundTrip(bool broadcast = false) : FSettings(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf"))
     {
         // The program runs from the build's bin folder: its Drivers folder
         // holds the libraries and Wirelane.
         InitSettingsFileNames(QStringLiteral(TARVIX_BIN_DIR "/Tarvix"));
+        DevIni()->BroadCast = broadcast;
         RegisterProgramServices(Services);
         Services.Install(PromptSeam(), &TestPrompt());
         Services.Install(UnitDialogsSeam(), &Dialogs);
@@ -203,10 +208,12 @@ protected:
     static QStringList Holdings(const TPumps& pumps)
     {
         const TUnit& unit = *pumps.Source;
-        QStringList rows = {
-            QStringLiteral("AINDEB ") + unit.GetAinDebounce(), QStringLiteral("DINDEB ") + unit.GetDinDebounce(),
-            QStringLiteral("OUTPUTOFFS ") + unit.GetOutputOffsetText(), QStringLiteral("NUMTX ") + unit.GetNumTx(),
-            QStringLiteral("ADDRESS ") + unit.GetAddressText()};
+        QStringList rows = {QStringLiteral("AINDEB ") + unit.GetAinDebounce(),
+                            QStringLiteral("DINDEB ") + unit.GetDinDebounce(),
+                            QStringLiteral("OUTPUTOFFS ") + unit.GetOutputOffsetText(),
+                            QStringLiteral("NUMTX ") + unit.GetNumTx(),
+                            QStringLiteral("ADDRESS ") + unit.GetAddressText(),
+                            QStringLiteral("BROADCAST %1").arg(unit.GetBroadcastAddress())};
         rows.append(AllLegacyIORowsOf(unit.GetUnitID()));
         const TUnits& units = *TUnits::AsUnits(pumps.Project.Project->GetUnits());
         const auto address = [&](const QString& ref) {
@@ -274,6 +281,87 @@ TEST_F(DriverUnitRoundTrip, AUnitProgrammedIsReadBackEqualIntoAFreshProject)
     TestPrompt().Clear();
     TestPrompt().Answer(mrOk).Answer(mrNo); // another system address: go on, keep the project's
     EXPECT_TRUE(fresh.Source->LoadFromUnit(false)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Holdings(fresh), written);
+}
+
+class BroadcastUnitRoundTrip : public DriverUnitRoundTrip
+{
+protected:
+    BroadcastUnitRoundTrip() : DriverUnitRoundTrip(true) {}
+};
+
+TEST_F(BroadcastUnitRoundTrip, ABroadcastUnitKeepsItsBroadcastAddressInItsRegisters)
+{
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), true);
+    ASSERT_NE(dynamic_cast<TUnit2402B*>(pumps.Source), nullptr);
+    pumps.Source->SetBroadcastAddress(7);
+    const QStringList written = Holdings(pumps);
+    const auto question = [](const char* version) {
+        return QStringLiteral("This units firmware version (%1) does not support a Broadcast Address!\r\n\r\n"
+                              "Continue?")
+            .arg(QLatin1String(version));
+    };
+    const auto writes = [this] {
+        std::vector<std::string> requests = Line.Requests();
+        return std::count_if(requests.begin(), requests.end(), [](const std::string& r) { return r[0] == 'W'; });
+    };
+    TestPrompt().SetLenient(true);
+
+    // Firmware 3.10 knows no broadcast address: the user is asked, and No
+    // writes nothing into the unit.
+    Line.SetByte('M', 0xD001, 0x3A);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    EXPECT_FALSE(pumps.Source->ProgramUnit());
+    EXPECT_EQ(TestPrompt().Texts().value(0), question("3.10"));
+    EXPECT_EQ(writes(), 0);
+
+    // Firmware 4.00 takes a broadcast address, but a unit without outputs
+    // cannot use one: still asked. Without a broadcast address nobody asks.
+    Line.SetByte('M', 0xD001, 0x40);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes).Answer(mrOk);
+    EXPECT_TRUE(pumps.Source->ProgramUnit()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(TestPrompt().Texts().value(0), question("4.00"));
+    pumps.Source->SetBroadcastAddress(0);
+    TestPrompt().Clear();
+    EXPECT_TRUE(pumps.Source->ProgramUnit()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(TestPrompt().Texts().join(QLatin1Char('\n')).contains(QStringLiteral("This units firmware")));
+    EXPECT_EQ(Line.Byte('M', 0xB632), 0);
+
+    // Yes writes the address word, then the broadcast address over its high
+    // byte, the secondary address (the output offset) and no parent's.
+    pumps.Source->SetBroadcastAddress(7);
+    Line.SetByte('M', 0xD001, 0x3A);
+    Line.ClearRequests();
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(false);
+    TestPrompt().Answer(mrYes);
+    EXPECT_TRUE(pumps.Source->ProgramUnit()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{question("3.10")});
+    const std::vector<std::string> requests = Line.Requests();
+    const auto at = [&requests](const char* request) {
+        return std::find(requests.begin(), requests.end(), std::string(request)) - requests.begin();
+    };
+    const auto end = std::ptrdiff_t(requests.size());
+    for (const char* read : {"RM:BD001", "RM:BB632", "RM:BB7FE"})
+        EXPECT_LT(at(read), end) << read;
+    EXPECT_LT(at("RM:BB632"), at("RM:BB7FE"));
+    EXPECT_LT(at("WM:WB632=0005"), at("WM:BB632=07"));
+    EXPECT_LT(at("WM:BB632=07"), at("WM:BB7FE=02"));
+    EXPECT_LT(at("WM:BB7FE=02"), at("WM:BB7FF=00"));
+    EXPECT_LT(at("WM:BB7FF=00"), end);
+    EXPECT_EQ(Line.Word('M', 0xB632), 0x0705);
+
+    // Read back into a fresh project: the same unit at address 5 (the
+    // address word's low byte), broadcast address and all, without the
+    // question.
+    TPumps fresh = MakePumps(Path(QStringLiteral("second")), false);
+    ASSERT_NE(dynamic_cast<TUnit2402B*>(fresh.Source), nullptr);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk).Answer(mrNo);
+    EXPECT_TRUE(fresh.Source->LoadFromUnit(false)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(TestPrompt().Texts().contains(question("3.10")));
     EXPECT_EQ(Holdings(fresh), written);
 }
 
@@ -416,6 +504,122 @@ TEST_F(DriverUnitRoundTrip, AUnitWithOutputsIsNotReset)
     const std::vector<std::string> requests = Line.Requests();
     EXPECT_FALSE(requests.empty());
     EXPECT_EQ(std::find(requests.begin(), requests.end(), "oz"), requests.end());
+}
+
+TEST_F(DriverUnitRoundTrip, TheLibraryUnitsAnswerAsTheirKindSays)
+{
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false);
+    ASSERT_TRUE(pumps.Source && pumps.Target);
+    // I/O 9 of a unit with two addresses is register 1 at its second one.
+    TUnit& target = *pumps.Target;
+    const QString ninth = target.GetIONumberText(9);
+    EXPECT_FALSE(ninth.isEmpty());
+    EXPECT_EQ(ninth, target.GetIONumberTextByKind(1, target.GetLowestAddress() + 1));
+    EXPECT_NE(ninth, target.GetIONumberText(1));
+
+    // Update times: no driver code for the high pulse count word, no time
+    // at all for no I/O.
+    QString time = QStringLiteral("00:00:05:00"), maximum, minimum;
+    EXPECT_FALSE(pumps.Source->GetUpdateTimeValue(time, quint8(TIOType::PINCOUNTHI), false, maximum, minimum));
+    EXPECT_EQ(maximum, QStringLiteral("00:00:00:00"));
+    EXPECT_EQ(minimum, QStringLiteral("00:00:00:00"));
+    EXPECT_FALSE(pumps.Source->GetUpdateTimeValue(time, quint8(TIOType::NONE), false, maximum, minimum));
+    EXPECT_EQ(time, QStringLiteral("00:00:00:00"));
+
+    const struct
+    {
+        int Type;
+        int Number;
+        const char* Text;
+    } texts[] = {{3, 2, "DOT2"},         {6, 1, "PINCOUNT1"}, {19, 5, "5"},
+                 {20, 1, "PINCOUNTHI1"}, {21, 1, "NONE"},     {40, 1, "NONE"}};
+    for (const auto& t : texts)
+        EXPECT_EQ(MappingIOTypeText(t.Type, t.Number), QLatin1String(t.Text)) << t.Type;
+
+    // A radio unit loads from units at 1..95 only.
+    auto* limited = dynamic_cast<TUnitLimitedAddr*>(pumps.Source);
+    ASSERT_NE(limited, nullptr);
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    EXPECT_TRUE(limited->CanLoadIntoNode(95));
+    EXPECT_FALSE(limited->CanLoadIntoNode(96));
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("The attached unit has an address of 96 and is not configured as a radio "
+                                         "unit.\r\nCan not load into a radio unit node")});
+}
+
+// The unit-details rows a list view was given.
+class TDetailRows : public IUnitDetailListView
+{
+public:
+    QStringList Rows;
+    QList<TUnitDetail*> Details;
+    void AddRow(const QString& caption, int image, const QStringList& subItems, TUnitDetail* detail) override
+    {
+        Rows.append(QStringLiteral("%1 %2 %3").arg(caption).arg(image).arg(subItems.join(QLatin1Char('|'))));
+        Details.append(detail);
+    }
+};
+
+TEST_F(DriverUnitRoundTrip, TheOutputOffsetIsEditedOnlyWithoutMappings)
+{
+    TestPrompt().SetLenient(true);
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false, QStringLiteral("360-2"));
+    ASSERT_TRUE(pumps.Source);
+    TestPrompt().SetLenient(false);
+    TUnit& unit = *pumps.Source;
+    unit.SetNumTx(QStringLiteral("3"));
+    unit.SetOutputOffset(QStringLiteral("16"));
+    TDetailRows view;
+    unit.AddUnitDetails(view);
+    ASSERT_GE(view.Rows.size(), 4);
+    EXPECT_EQ(view.Rows.mid(0, 4),
+              (QStringList{"Number of Transmissions 19 3|", "Output Offset 18 16|",
+                           QStringLiteral("Sample Time 10 %1|Minutes").arg(unit.GetSampleTime()),
+                           QStringLiteral("Warmup Time 10 %1|Seconds").arg(unit.GetWarmUpTime())}));
+    TUnitDetail* offset = view.Details.at(1);
+    // Without mappings the user is warned; Cancel changes nothing.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    EXPECT_FALSE(unit.EditUnitDetail(offset));
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Output Offsets are normally generated automatically. "
+                                                               "Are you sure you want to change this value?")});
+    // With a mapping the offset cannot change at all.
+    MapsOf(&unit)->AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN1"), {}, {}, pumps.Target->GetUnitID(),
+                                        QStringLiteral("DOT2"), false, false);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk);
+    EXPECT_FALSE(unit.EditUnitDetail(offset));
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("You must delete all mappings from this unit to alter the Output Offset.")});
+    EXPECT_EQ(unit.GetOutputOffsetText(), QStringLiteral("16"));
+}
+
+TEST_F(DriverUnitRoundTrip, AnUnreadSecondaryAddressIsNeverCompared)
+{
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false);
+    ASSERT_TRUE(pumps.Source);
+    pumps.Source->SetOutputOffset(QStringLiteral("16")); // secondary address 2
+    const QString differs = QStringLiteral("Warning! The connected unit has a different secondary address to that "
+                                           "stored in the database.  If you continue to program this unit the "
+                                           "address will be modified.");
+    // The unit holds the project's addresses; its secondary address
+    // register reads 255 (never written): nobody asks.
+    Line.SetWord('M', 0xB632, 0x0005);
+    Line.SetWord('M', 0xB630, quint16(pumps.Project.Project->GetSystemAddress()));
+    Line.SetByte('M', 0xB7FE, 0xFF);
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    EXPECT_TRUE(pumps.Source->ProgramUnit()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(TestPrompt().Texts().contains(differs)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Line.Byte('M', 0xB7FE), 2);
+    // One that reads another secondary address is asked about.
+    Line.SetByte('M', 0xB7FE, 0x05);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    EXPECT_FALSE(pumps.Source->ProgramUnit());
+    EXPECT_EQ(TestPrompt().Texts().value(0), differs);
+    EXPECT_EQ(Line.Byte('M', 0xB7FE), 5);
 }
 
 TEST_F(DriverUnitRoundTrip, TheConnectedUnitsAddressIsReadForAChosenType)

@@ -4,6 +4,8 @@
 // exist yet; a stand-in class takes the legacy subsystem's lists as the
 // driver-library units will.
 #include "app/AppServices.h"
+#include "foundation/services/Progress.h"
+#include "project/folder/ProjectObject.h"
 
 #include "legacy/LegacyTestSupport.h"
 
@@ -79,6 +81,35 @@ TEST_F(LegacyProgramProject, UnitsWithIOAndMappingsComeBackWithTheProject)
     EXPECT_EQ(source->GetOutputInUseCount(QStringLiteral("DOT1")), 1);
     EXPECT_EQ(InputOutputsOf(target)->FindSetpoint(TIOType::SETPOINT, 1)->GetHighSetpoint(), "88.00");
     EXPECT_EQ(InputOutputsOf(source)->Count(), 29);
+}
+
+// The main window's reload (after "#" references were renamed or a GSD file
+// was uninstalled): every mapping list is made anew and filled again from
+// the project's tables, each mapping once.
+TEST_F(LegacyProgramProject, ReloadedMappingsComeBackOnceEach)
+{
+    TProjectCommandResult created = CreateProjectFolder(IniPath(), QStringLiteral("Pumps"));
+    ASSERT_TRUE(created.Project);
+    TUnits& units = *TUnits::AsUnits(created.Project->GetUnits());
+    TUnit* source = Add(units, QStringLiteral("ALL"), 5);
+    TUnit* target = Add(units, QStringLiteral("ALL"), 6);
+    ASSERT_TRUE(source && target);
+    MapsOf(source)->AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN1"), {}, {}, target->GetUnitID(),
+                                         QStringLiteral("DOT2"), false, false);
+    MapsOf(target)->AddMappingFromValues(TMappingKind::CommsFail, QStringLiteral("None"), {}, {}, source->GetUnitID(),
+                                         QStringLiteral("DOT1"), false, false);
+    const QStringList sourceMappings = DescribeMappings(*MapsOf(source));
+    const QStringList targetMappings = DescribeMappings(*MapsOf(target));
+    ASSERT_EQ(sourceMappings.size() + targetMappings.size(), 2);
+    const int inUse = target->GetOutputInUseCount(QStringLiteral("DOT2"));
+
+    ProjectHost().ReloadMappings();
+    ASSERT_TRUE(MapsOf(source) && MapsOf(target));
+    EXPECT_EQ(DescribeMappings(*MapsOf(source)), sourceMappings);
+    EXPECT_EQ(DescribeMappings(*MapsOf(target)), targetMappings);
+    EXPECT_EQ(target->GetOutputInUseCount(QStringLiteral("DOT2")), inUse);
+    EXPECT_EQ(TheProgress().MainText(), QStringLiteral("Loading Mappings..."));
+    EXPECT_FALSE(TheProgress().IsShowing());
 }
 
 } // namespace

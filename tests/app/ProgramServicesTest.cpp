@@ -4,11 +4,13 @@
 
 #include "common/ScriptedPrompt.h"
 #include "devices/rbx/RBXWindow.h"
+#include "devices/units/UnitAddressLabels.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/ModuleLink.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ComPorts.h"
+#include "gateways/fieldbus/DebugSocketSettings.h"
 #include "gateways/profibus/GSDLibrary.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/LegacyIOTables.h"
@@ -51,10 +53,13 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
         EXPECT_EQ(UnitTypeCodeForModel(QStringLiteral("240-G")), 21) << "devices: the model factory";
         EXPECT_NE(CreateUnitOfModel(QStringLiteral("720-C"), nullptr), nullptr) << "devices: the 240-C gateways";
         EXPECT_TRUE(GatewayConfigClasses().Contains(AnyOtherProtocolType)) << "gateways: the gateway images";
+        EXPECT_TRUE(GatewayConfigClasses().Contains(ptProfibusMaster)) << "gateways: the Profibus master";
         EXPECT_TRUE(BlockMappingsClassSeam().Get()) << "gateways: the block mappings image";
         for (const char* model : {"720R-MT", "240R-MT", "720R-MR", "240R-MR", "260S-11 (DIO)", "260S-14 (IAO)"})
             EXPECT_NE(UnitClassForModel(QLatin1String(model)), nullptr) << "devices: " << model;
         EXPECT_TRUE(RBXWindowSeam().Get()) << "app: the RBX window for the 260S units";
+        EXPECT_NE(DebugSocketSettingsSeam().Get(), nullptr) << "views: the debug socket's settings dialog";
+        EXPECT_NE(UnitAddressLabelsSeam().Get(), nullptr) << "app: the unit page's address labels";
         for (const char* model : {"N8", "N8M", "N8B"})
             EXPECT_TRUE(UnitClasses().Contains(QString::fromLatin1(model))) << "n8model: the unit class of " << model;
     }
@@ -70,6 +75,8 @@ TEST(ProgramServices, EverySubsystemRegistersInItsOrderAndTheScopeTakesItBack)
     EXPECT_FALSE(GatewayConfigClasses().Contains(AnyOtherProtocolType));
     EXPECT_FALSE(BlockMappingsClassSeam().Get());
     EXPECT_FALSE(RBXWindowSeam().Get());
+    EXPECT_EQ(DebugSocketSettingsSeam().Get(), nullptr);
+    EXPECT_EQ(UnitAddressLabelsSeam().Get(), nullptr);
     EXPECT_FALSE(UnitClasses().Contains(QStringLiteral("N8")));
 }
 

@@ -12,6 +12,7 @@ public:
     TCancellingProgress() : FInstall(ProgressSeam(), this) { Reset(); }
     int CancelAtCheck = 0; // press Cancel at this cancel check (1-based); 0 never
     int Checks = 0;
+    int WaitTurns = 0; // messages let through while an operation waited
 
 protected:
     void DoProcessEvents() override
@@ -19,6 +20,7 @@ protected:
         if (++Checks == CancelAtCheck)
             RequestCancel();
     }
+    void DoLetMessagesThrough() override { ++WaitTurns; }
 
 private:
     TScopedInstall<TProgress*> FInstall;

@@ -34,6 +34,9 @@ public:
         FNowUs += us;
     }
     void SleepUntilUs(qint64 deadlineUs) override { SleepUs(deadlineUs - FNowUs); }
+    // One sleep, as SleepUntilUs: the pacing a test sees is the dialogue's
+    // decision, not the slices of the real clock.
+    void WaitUntilUs(qint64 deadlineUs, const std::function<void()>&) override { SleepUntilUs(deadlineUs); }
 
     // The clock's time, without counting as a look.
     qint64 TimeUs() const { return FNowUs; }

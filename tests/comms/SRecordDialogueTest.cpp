@@ -189,6 +189,17 @@ TEST_F(SRecordDialogueTest, CancelEndsAnUploadAfterTheCurrentLine)
     EXPECT_EQ(received.find(lines[1].toStdString()), std::string::npos);
 }
 
+TEST_F(SRecordDialogueTest, ALongLineLetsTheWindowsMessagesThroughWhileItIsPaced)
+{
+    // The real clock: a line of 252 data bytes is paced for more than half a
+    // second, in slices with the window's messages let through between them.
+    Module.AddUploadCommand("U", "O");
+    const QString line = Record(0x8000, 252);
+    ASSERT_GT(line.size() * 1100, 20 * TPacingClock::WaitSliceUs);
+    EXPECT_NO_THROW(UploadMappingLines(Comm, {line}));
+    EXPECT_GE(Progress.WaitTurns, 2);
+}
+
 TEST_F(SRecordDialogueTest, MemoryIsReadInRunsOf36Bytes)
 {
     const auto memory = Bytes(80, 3);

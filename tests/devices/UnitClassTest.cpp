@@ -4,6 +4,7 @@
 #include "R720TestSupport.h"
 
 #include "comms/VVComm2.h"
+#include "devices/units/UnitAddressLabels.h"
 #include "platform/wirelane/Wirelane.h"
 
 using namespace tarvix::test;
@@ -264,6 +265,41 @@ TEST_F(UnitClassSession, ResolvesIOReferences)
     EXPECT_EQ(unit->IOTypeByNumber(9), 4);
     EXPECT_EQ(unit->IOTypeByNumber(30), 31);
     EXPECT_EQ(unit->IOTypeByName(QStringLiteral("Nothing")), 31);
+}
+
+// A unit with a secondary address that lets a test adopt the connected
+// unit's addresses.
+class TAdoptingUnit720RM : public TTestUnit720RM
+{
+public:
+    bool HasSecondaryAddress() const override { return true; }
+    using TUnitClass::AdoptConnectedAddress;
+};
+
+class TRecordingAddressLabels : public IUnitAddressLabels
+{
+public:
+    void ShowUnitAddress(const QString& address) override { Address = address; }
+    void ShowSecondaryAddress(const QString& address) override { Secondary = address; }
+    QString Address;
+    QString Secondary;
+};
+
+TEST_F(UnitClassSession, AnAdoptedAddressShowsOnTheMainWindowsUnitPage)
+{
+    Services.Register(
+        UnitClasses(), QStringLiteral("SEC"),
+        {[](IObjectInterface*) -> std::unique_ptr<TUnitBase> { return std::make_unique<TAdoptingUnit720RM>(); }, 0});
+    auto* unit = AddUnit<TAdoptingUnit720RM>(QStringLiteral("SEC"), 12);
+    ASSERT_NE(unit, nullptr);
+    TRecordingAddressLabels labels;
+    TScopedInstall<IUnitAddressLabels*> installed(UnitAddressLabelsSeam(), &labels);
+    unit->MutableConnectedUnit().UnitAddress = 30;
+    unit->MutableConnectedUnit().SecondaryAddress = 3;
+    unit->AdoptConnectedAddress(false);
+    EXPECT_EQ(unit->GetLowestAddress(), 30);
+    EXPECT_EQ(labels.Address, QStringLiteral("30"));
+    EXPECT_EQ(labels.Secondary, QStringLiteral("3"));
 }
 
 TEST_F(UnitClassSession, ConnectedAddressesAreCheckedBeforeProgramming)

@@ -1,7 +1,7 @@
 // The Anybus fieldbus image: locations, the usage of the areas with the free
 // search, entries split at the end of the dual-port memory, area lengths,
 // the area settings, loaded entries beyond their area and a cancelled edit.
-#include "GatewayImageTestSupport.h"
+#include "AnybusTestSupport.h"
 
 #include "gateways/fieldbus/AnybusInterfaces.h"
 #include "gateways/fieldbus/EthernetConfig.h"
@@ -11,44 +11,7 @@
 namespace tarvix::test {
 namespace {
 
-class AnybusImage : public TGatewayImageTest
-{
-protected:
-    TAnybusConfig* MakeFieldbus(int type, int address = 40)
-    {
-        return dynamic_cast<TAnybusConfig*>(MakeGateway(type, QStringLiteral("240-C"), address));
-    }
-    // The editor as the user fills it: command (0 read, 1 write), transfer
-    // mode (0 bit, 1 byte, 2 word), registers and the place chosen.
-    static void FillEntry(TAnybusConfig& image, TEntryEditor& editor, int command, int mode, int first, int count,
-                          int offset, int bit = 0, bool msBitFirst = false)
-    {
-        TAnybusPanel& panel = editor.Anybus;
-        panel.Command = command;
-        image.UpdateEntryForm();
-        panel.Mode = mode;
-        panel.IOReg = QString::number(first);
-        panel.IOCount = count;
-        panel.MSBitFirst = msBitFirst;
-        panel.BigEndian = true;
-        panel.BitOffset = bit;
-        image.EditCopy().W[3] = static_cast<quint16>(offset);
-        panel.Location = QString::number(image.LocationOfOffset(offset, bit));
-    }
-    // Adds an entry through the editor.
-    void AddEntry(TAnybusConfig& image, int command, int mode, int first, int count, int offset, int bit = 0,
-                  bool msBitFirst = false)
-    {
-        Dialogs.FillEditor = [=, &image](TEntryEditor& editor) {
-            FillEntry(image, editor, command, mode, first, count, offset, bit, msBitFirst);
-        };
-        image.CheckEntryLimit(true);
-    }
-    static TAnybusRecord RecordOf(const TUserConfig& image, int n)
-    {
-        return static_cast<const TAnybusConfigEntry*>(image.GetEntry(n))->Record();
-    }
-};
+using AnybusImage = TAnybusImageTest;
 
 TEST_F(AnybusImage, AWordEntryOverTheDualPortEndIsStoredAsTwoAndListedAsOne)
 {

@@ -238,9 +238,43 @@ TEST_F(BlockMappings, TheDestinationPickerOpensOnA240GsOwnImageWithTheUsesSwappe
     EXPECT_EQ(dialog.Shown, static_cast<IRegisterSelection*>(TMaps240c::Of(g)));
     EXPECT_EQ(dialog.Usage, ruBlockInput) << "what this gateway writes the destination reads";
     EXPECT_EQ(dialog.Run, 8);
+    EXPECT_EQ(panel.DestinationRegister, 300);
     panel.Command = TBlockMapping::ReadBits;
     Image->PickDestinationLocation(text);
     EXPECT_EQ(dialog.Usage, ruBlockOutput);
+}
+
+TEST_F(BlockMappings, AnotherDestinationUnitPicksWithItsOwnPicker)
+{
+    TPickingDialog dialog;
+    TScopedInstall<IRegisterSelectionDialog*> install(RegisterSelectionDialogSeam(), &dialog);
+    TBlockMappingPanel& panel = EntryEditor().BM;
+    panel.Command = TBlockMapping::WriteBits;
+    panel.IOCount = 4;
+
+    // A 240-C gateway's own picker is the register dialog on its image.
+    TUnit* c = Add(QStringLiteral("240-C"), 45);
+    ASSERT_NE(c, nullptr);
+    panel.DestinationUnit = c;
+    panel.DestinationRegister = 120;
+    dialog.Picked = 310;
+    QString text = QStringLiteral("I/O Reg 120");
+    EXPECT_TRUE(Image->PickDestinationLocation(text));
+    EXPECT_EQ(dialog.Shown, static_cast<IRegisterSelection*>(TMaps240c::Of(c)));
+    EXPECT_EQ(dialog.Usage, ruBlockInput);
+    EXPECT_EQ(text, QStringLiteral("310"));
+    EXPECT_EQ(panel.DestinationRegister, 310);
+
+    // A unit without a picker of its own: nothing opens, nothing changes.
+    TUnit* rtu = Add(QStringLiteral("RTU"), 46);
+    ASSERT_NE(rtu, nullptr);
+    panel.DestinationUnit = rtu;
+    dialog.Shown = nullptr;
+    text = QStringLiteral("3");
+    EXPECT_FALSE(Image->PickDestinationLocation(text));
+    EXPECT_EQ(dialog.Shown, nullptr);
+    EXPECT_EQ(text, QStringLiteral("3"));
+    EXPECT_EQ(panel.DestinationRegister, 310);
 }
 
 } // namespace

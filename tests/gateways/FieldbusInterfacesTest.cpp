@@ -1,9 +1,10 @@
 // The Anybus interface images (the slaves with their addresses, Modbus Plus
 // global data, DeviceNet instances), the Ethernet images with their settings
 // page and Modbus TCP numbering, and what the location dialog shows.
-#include "GatewayImageTestSupport.h"
+#include "AnybusTestSupport.h"
 
 #include "gateways/fieldbus/AnybusInterfaces.h"
+#include "gateways/fieldbus/DebugSocketSettings.h"
 #include "gateways/fieldbus/EthernetConfig.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace tarvix::test {
 namespace {
 
-class FieldbusInterfaces : public TGatewayImageTest
+class FieldbusInterfaces : public TAnybusImageTest
 {
 protected:
     template <class T> T* Make(int type, const QString& model = QStringLiteral("240-C"), int address = 40)
@@ -21,15 +22,8 @@ protected:
     void AddEntry(TAnybusConfig& image, int command, int mode, int first, int count, int offset, int instance = 1)
     {
         Dialogs.FillEditor = [=, &image](TEntryEditor& editor) {
-            TAnybusPanel& panel = editor.Anybus;
-            panel.Command = command;
-            image.UpdateEntryForm();
-            panel.Mode = mode;
-            panel.IOReg = QString::number(first);
-            panel.IOCount = count;
-            panel.Instance = instance;
-            image.EditCopy().W[3] = static_cast<quint16>(offset);
-            panel.Location = QString::number(image.LocationOfOffset(offset, 0));
+            FillEntry(image, editor, command, mode, first, count, offset);
+            editor.Anybus.Instance = instance;
         };
         image.CheckEntryLimit(true);
     }
@@ -144,6 +138,32 @@ TEST_F(FieldbusInterfaces, ANewEthernetImageShowsItsDefaultsAndTakesAddressesBac
     EXPECT_EQ(ethernet->HeaderWord(26), 0xFFFF);
     EXPECT_TRUE(TestPrompt().Texts().join('\n').contains("Invalid Gateway Address"));
     EXPECT_EQ(ethernet->HeaderWord(32), 0x02) << "HTTP off";
+}
+
+// The debug socket's settings dialog as the settings page sees it.
+class TRecordingSocketSettings : public IDebugSocketSettings
+{
+public:
+    void ShowIPAddress(quint32 address) override { Shown.append(address); }
+    void ApplySocketSettings() override { ++Applied; }
+    QList<quint32> Shown;
+    int Applied = 0;
+};
+
+TEST_F(FieldbusInterfaces, EveryEthernetSettingsPageEndsByApplyingTheSocketSettingsOnce)
+{
+    TRecordingSocketSettings socket;
+    TScopedInstall<IDebugSocketSettings*> installed(DebugSocketSettingsSeam(), &socket);
+    TAnybusConfig* images[] = {Make<TEthernet_TCP>(ptEthernetTcp, QStringLiteral("240-C"), 40),
+                               Make<TEthernet_TCP_IT>(ptEthernetTcpIt, QStringLiteral("240-C"), 41),
+                               Make<TEthernet_TCP_IT_IP>(ptEthernetTcpItIp, QStringLiteral("240-C"), 42)};
+    for (TAnybusConfig* image : images) {
+        ASSERT_NE(image, nullptr);
+        const int before = socket.Applied;
+        image->ShowSettingsPage();
+        EXPECT_EQ(socket.Applied, before + 1) << image->HeaderWord(4);
+    }
+    EXPECT_TRUE(socket.Shown.isEmpty()) << "the address goes over only from the network debug options";
 }
 
 TEST_F(FieldbusInterfaces, ModbusTcpNumbersRegistersAndBitsOfEntriesWithoutInstance)

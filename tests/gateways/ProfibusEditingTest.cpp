@@ -1,5 +1,5 @@
 // What the Profibus editor and its dialogs decide without widgets.
-#include "ProfibusTestSupport.h"
+#include "ProfibusGatewayTestSupport.h"
 
 #include "foundation/core/Rescale.h"
 #include "gateways/profibus/ProfibusEditing.h"
@@ -94,11 +94,11 @@ TEST(ProfibusEditing, SlavePanelsAlternateBetweenTwoRows)
     EXPECT_EQ(SlavePanelPosition(3, 100), QPoint(183 + 2 * 83 + 15 - 42, 140));
 }
 
-using MasterPropertiesEdit = TProfibusTest;
+using MasterPropertiesEdit = TProfibusGatewayTest;
 
 TEST_F(MasterPropertiesEdit, CancelRestoresTheBaudRateButNotTheProfile)
 {
-    TProfibusMstrConfig config(&Map, true);
+    TProfibusMstrConfig& config = *MakeMaster();
     config.Database().SetBaudRate(6);
     config.Database().CalcBusParameters();
     config.Database().SetModified(false);

@@ -1,7 +1,8 @@
 // What the Profibus master tests share: a gateway unit in a project folder
 // of its own, the master configuration the database asks, a list view in
 // memory, and a GSD folder with the real files and a hand-made modular
-// slave whose modules cover the slot cases.
+// slave whose modules cover the slot cases. ProfibusGatewayTestSupport.h
+// puts the master configuration on a real gateway of a project.
 #pragma once
 
 #include "GSDTestSupport.h"
@@ -146,13 +147,13 @@ inline QByteArray CompactText()
         .replace("Ident_Number=0x1234", "Ident_Number=0x7004");
 }
 
-class TProfibusTest : public TImageTest
+// The GSD folder of the Profibus tests with the real files and the
+// hand-made slaves, and what the tests ask of files, slots and records.
+class TProfibusFiles
 {
 protected:
-    TProfibusTest()
+    TProfibusFiles()
     {
-        Unit.AddressWord = 5;
-        Map.Unit = &Unit;
         GSD.CopyRealFiles();
         GSD.Write(QStringLiteral("testmod.gsd"), TestModularText());
         GSD.Write(QStringLiteral("big.gsd"), BigModulesText());
@@ -160,10 +161,6 @@ protected:
         GSD.Write(QStringLiteral("compact.gsd"), CompactText());
     }
 
-    std::unique_ptr<TProfibusDatabase> Open(bool noLoad = false)
-    {
-        return std::make_unique<TProfibusDatabase>(&Map, noLoad, &Master);
-    }
     std::shared_ptr<const TGSDFile> File(quint16 ident) { return GSD.Library().FindByIdent(ident); }
     // The module of the file of that name.
     static const TGSDModule& Module(const TGSDFile& file, const QString& name)
@@ -195,9 +192,27 @@ protected:
         return bytes;
     }
 
+    TTestGSDFolder GSD;
+};
+
+// A database on its own: a gateway in memory and the master configuration
+// it asks.
+class TProfibusTest : public TImageTest, public TProfibusFiles
+{
+protected:
+    TProfibusTest()
+    {
+        Unit.AddressWord = 5;
+        Map.Unit = &Unit;
+    }
+
+    std::unique_ptr<TProfibusDatabase> Open(bool noLoad = false)
+    {
+        return std::make_unique<TProfibusDatabase>(&Map, noLoad, &Master);
+    }
+
     TFakeMap Map;
     TFakeMasterConfig Master;
-    TTestGSDFolder GSD;
 };
 
 } // namespace tarvix::test

@@ -1,7 +1,8 @@
 // The Profibus master configuration written into a simulated module's
-// Profibus interface and read back over a pseudo-terminal; the records'
-// cuts; the master configuration image with its database.
-#include "ProfibusTestSupport.h"
+// Profibus interface and read back over a pseudo-terminal, the gateway's
+// serial link; the records' cuts; the master configuration image of a
+// 240-C gateway with its database.
+#include "ProfibusGatewayTestSupport.h"
 
 #include "common/CancellingProgress.h"
 #include "common/ScriptedPrompt.h"
@@ -43,18 +44,22 @@ std::string AsModuleLines(const QString& text)
     return lines + "S9\r\n";
 }
 
-class ProfibusTransfer : public TProfibusTest
+class ProfibusTransfer : public TProfibusGatewayTest
 {
 protected:
-    ProfibusTransfer()
+    void SetUp() override
     {
+        TProfibusGatewayTest::SetUp();
         // The firmware of the last version query is the program's: no test
         // inherits another's.
         ModuleState() = TModuleFirmwareState();
         RegisterComPort(SimulatedPort, QString::fromStdString(Module.SlavePath()));
-        Link = CreateModuleLink(SimulatedPort);
-        Link->Open();
-        Map.Link = Link.get();
+        Gateway = Add(QStringLiteral("240-C"), 40);
+        ASSERT_NE(Gateway, nullptr);
+        Maps = TMaps240c::Of(Gateway);
+        ASSERT_TRUE(Maps->SetSerialPort(SimulatedPort));
+        Link = Maps->GetSerialLink();
+        ASSERT_TRUE(Link->Open());
         Module.AddCommand("e", "");
         Module.AddUploadCommand("u", "O");
         for (const char* command : {"pm", "ps", "pz"})
@@ -62,13 +67,27 @@ protected:
         Module.SetPromptAfterUpload("pz", 'o');
         Module.AddUploadCommand("pZ", "o");
     }
-    ~ProfibusTransfer() override
+    void TearDown() override
     {
+        if (Link)
+            Link->Close();
+        TProfibusGatewayTest::TearDown();
         ModuleState() = TModuleFirmwareState();
-        Link->Close();
         UnregisterComPort(SimulatedPort);
     }
 
+    // The database of the gateway on its own (its gateway is no master).
+    std::unique_ptr<TProfibusDatabase> Open(bool noLoad = false)
+    {
+        return std::make_unique<TProfibusDatabase>(Maps, noLoad, &FakeMaster);
+    }
+    // The gateway's protocol becomes the master: its image and database
+    // are loaded from the project.
+    TProfibusMstrConfig* GatewayMaster()
+    {
+        Maps->ChangeGatewayConfig(ptProfibusMaster);
+        return MasterOf(Gateway);
+    }
     // A modular slave with an input and an output module at station 3, and
     // a compact station at station 100.
     void AddTwoSlaves(TProfibusDatabase& database)
@@ -116,7 +135,10 @@ protected:
     TCommsModuleLinks CommsLinks;
     TVirtualPacingClock PacingClock;
     TModuleSimulator Module;
-    std::unique_ptr<IModuleLink> Link;
+    TFakeMasterConfig FakeMaster;
+    TUnit* Gateway = nullptr;
+    TMaps240c* Maps = nullptr;
+    IModuleLink* Link = nullptr;
 };
 
 TEST_F(ProfibusTransfer, RecordsAreCutIntoBlocksOf126WordsAtTheirOwnPositions)
@@ -152,16 +174,23 @@ TEST_F(ProfibusTransfer, RecordsAreCutIntoBlocksOf126WordsAtTheirOwnPositions)
 
 TEST_F(ProfibusTransfer, WritingSendsMasterSlavesAndEndAndWaitsForTheInterface)
 {
-    TProfibusMstrConfig config(&Map, false);
-    AddTwoSlaves(config.Database());
+    TProfibusMstrConfig* config = GatewayMaster();
+    ASSERT_NE(config, nullptr);
+    AddTwoSlaves(config->Database());
     QStringList texts;
-    config.Database().BuildSRecordList(texts);
+    config->Database().BuildSRecordList(texts);
     ASSERT_EQ(texts.size(), 3);
 
-    config.WriteToModule();
+    config->WriteToModule();
+    // The gateway image first ("e", "u"), then the database.
     EXPECT_EQ(Module.Commands(), (std::vector<std::string>{"e", "u", "pm", "ps", "ps", "pz"}));
     const auto uploads = Module.Uploads();
     ASSERT_EQ(uploads.size(), 5u);
+    QStringList image;
+    config->BuildModuleSRecords(image);
+    ASSERT_EQ(uploads[0].Lines.size(), std::size_t(image.size()));
+    EXPECT_EQ(QString::fromStdString(uploads[0].Lines[0].Text), image[0]);
+    EXPECT_EQ(SRecordAddress(image[0]), 0x4000);
     for (int n = 0; n < 3; ++n) {
         ASSERT_EQ(uploads[std::size_t(n) + 1].Lines.size(), 1u);
         EXPECT_EQ(QString::fromStdString(uploads[std::size_t(n) + 1].Lines[0].Text), texts[n] + QStringLiteral("S9"));
@@ -195,7 +224,7 @@ TEST_F(ProfibusTransfer, AnInterfaceThatDoesNotReportReadyFailsOnlyFromFirmware1
 
 TEST_F(ProfibusTransfer, DatabasesThatCannotBeWrittenAreRefusedBeforeAnythingIsSent)
 {
-    TProfibusMstrConfig config(&Map, false);
+    TProfibusMstrConfig& config = *GatewayMaster();
     try {
         config.WriteToModule();
         ADD_FAILURE() << "no exception";
@@ -219,40 +248,60 @@ TEST_F(ProfibusTransfer, DatabasesThatCannotBeWrittenAreRefusedBeforeAnythingIsS
 
 TEST_F(ProfibusTransfer, ReadingGivesBackWhatWasWritten)
 {
+    TProfibusMstrConfig* config = GatewayMaster();
+    ASSERT_NE(config, nullptr);
+    AddTwoSlaves(config->Database());
+    AddEntry(*config, 1, 2, 100, 4, 0);
+    ASSERT_EQ(config->GetCount(), 1);
+    const TWordArrayDynamic image = AllWords(*config);
     QByteArray written[2];
     QStringList slotTexts[2];
-    {
-        TProfibusMstrConfig config(&Map, false);
-        AddTwoSlaves(config.Database());
-        config.Database().WriteToModule();
-        for (int n = 0; n < 2; ++n) {
-            written[n] = SlaveBytes(*config.Database().GetSlave(n));
-            slotTexts[n] = SlotTexts(config.Database().GetSlave(n)->Slots());
-        }
-        config.Database().ClearEntries(); // the project forgets them
-        config.Database().SetDefaults();
-        config.Database().SaveToFile();
+    for (int n = 0; n < 2; ++n) {
+        written[n] = SlaveBytes(*config->Database().GetSlave(n));
+        slotTexts[n] = SlotTexts(config->Database().GetSlave(n)->Slots());
     }
+    config->WriteToModule();
+    QStringList records;
+    config->BuildModuleSRecords(records);
+    PutIntoModuleMemory(Module, records);
+    Link->QueryModuleVersion(); // connected again: the module prompts with "O" once more
     AnswerReadsWithUploads();
+    // The project forgets the network and the mapping.
+    config->Database().ClearEntries();
+    config->Database().SetDefaults();
+    config->Database().SaveToFile();
+    config->DeleteAllEntries();
+    ASSERT_EQ(config->Database().SlaveCount(), 0);
 
-    auto database = Open();
-    ASSERT_EQ(database->SlaveCount(), 0);
-    database->ReadFromModule();
+    config->ReadFromModule();
     EXPECT_EQ(TheProgress().MainText(), QStringLiteral("Reading Profibus Records"));
-    ASSERT_EQ(database->SlaveCount(), 2);
-    EXPECT_EQ(database->GetMasterWord(ProfibusMaster::SlaveCount), 2);
-    EXPECT_TRUE(database->IsModified());
+    EXPECT_EQ(AllWords(*config), image);
+    TProfibusDatabase& database = config->Database();
+    ASSERT_EQ(database.SlaveCount(), 2);
+    EXPECT_EQ(database.GetMasterWord(ProfibusMaster::SlaveCount), 2);
     for (int n = 0; n < 2; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(SlaveBytes(*database->GetSlave(n)), written[n]);
-        EXPECT_EQ(SlotTexts(database->GetSlave(n)->Slots()), slotTexts[n]);
+        EXPECT_EQ(SlaveBytes(*database.GetSlave(n)), written[n]);
+        EXPECT_EQ(SlotTexts(database.GetSlave(n)->Slots()), slotTexts[n]);
     }
+    EXPECT_FALSE(database.IsModified()) << "saved with the image";
     const auto stations = Commands("pS");
     ASSERT_EQ(stations.size(), 128u);
     EXPECT_EQ(stations[5], "pS05");
     EXPECT_EQ(stations[100], "pS64");
     EXPECT_EQ(stations[127], "pS7F");
     EXPECT_EQ(Commands("pZ").size(), 1u);
+
+    // What was read is what the project holds when it is opened again.
+    const QString id = Gateway->GetUnitID();
+    Link->Close();
+    Link = nullptr;
+    Reopen();
+    TProfibusMstrConfig* reopened = MasterOf(ByID(id));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(AllWords(*reopened), image);
+    ASSERT_EQ(reopened->Database().SlaveCount(), 2);
+    EXPECT_EQ(SlaveBytes(*reopened->Database().GetSlave(1)), written[1]);
 }
 
 TEST_F(ProfibusTransfer, AReadThatLosesTheLinkLeavesTheProjectAsItWas)
@@ -263,11 +312,11 @@ TEST_F(ProfibusTransfer, AReadThatLosesTheLinkLeavesTheProjectAsItWas)
         database->WriteToModule();
     }
     AnswerReadsWithUploads();
-    const QByteArray file = ReadFileBytes(Map.Unit->ProjectFolder + QStringLiteral("PMCfg005.bin"));
     // Station 100 stops in the middle of its records.
     Module.AddCommand("pS64", Module.S1Record(0, {0, 100, 0, 0}) + "\r\n");
 
-    TProfibusMstrConfig config(&Map, false);
+    TProfibusMstrConfig& config = *GatewayMaster();
+    const QByteArray file = ReadFileBytes(config.Database().GetFileName());
     config.Database().GetSlave(0)->SetRecordByte(ProfibusSlave::GroupIdent, 0x04); // an unsaved change
     try {
         config.Database().ReadFromModule();
@@ -278,7 +327,7 @@ TEST_F(ProfibusTransfer, AReadThatLosesTheLinkLeavesTheProjectAsItWas)
     EXPECT_EQ(config.Database().SlaveCount(), 2);
     EXPECT_EQ(config.Database().GetSlave(0)->GetRecordByte(ProfibusSlave::GroupIdent), 0x04);
     EXPECT_TRUE(Commands("pZ").empty());
-    EXPECT_EQ(ReadFileBytes(Map.Unit->ProjectFolder + QStringLiteral("PMCfg005.bin")), file);
+    EXPECT_EQ(ReadFileBytes(config.Database().GetFileName()), file);
 }
 
 TEST_F(ProfibusTransfer, CancelEndsTheReadWithinOneStationAndChangesNothing)
@@ -353,24 +402,16 @@ TEST_F(ProfibusTransfer, TheImageReturnsWhenItsDatabaseCannotBeRead)
     }
     AnswerReadsWithUploads();
     Module.AddCommand("pS64", Module.S1Record(0, {0, 100, 0, 0}) + "\r\n");
-    // The module holds an image of one entry.
+    // The module holds an image of one entry (another gateway's).
     {
-        TFakeUnit other = Unit;
-        other.AddressWord = 77;
-        TFakeMap otherMap;
-        otherMap.Unit = &other;
-        TProfibusMstrConfig source(&otherMap, true);
-        source.GetEntry(source.AppendEntry())->SetWord(0, 0x1234);
+        TProfibusMstrConfig* source = MakeMaster(41);
+        ASSERT_NE(source, nullptr);
+        source->GetEntry(source->AppendEntry())->SetWord(0, 0x1234);
         QStringList records;
-        source.BuildSRecordList(records);
-        for (const QString& record : records) {
-            std::vector<std::uint8_t> data;
-            for (int i = 0; i < SRecordCount(record) - 3; ++i)
-                data.push_back(static_cast<std::uint8_t>(SRecordDataByte(record, i)));
-            Module.SetMemory(static_cast<unsigned>(SRecordAddress(record)), data);
-        }
+        source->BuildSRecordList(records);
+        PutIntoModuleMemory(Module, records);
     }
-    TProfibusMstrConfig config(&Map, false);
+    TProfibusMstrConfig& config = *GatewayMaster();
     config.SaveToFile();
     const QByteArray image = ReadFileBytes(config.GetFileName());
     try {

@@ -10,6 +10,7 @@
 #include "gateways/images/MMasterConfig.h"
 #include "gateways/images/SensConfig.h"
 #include "gateways/images/SerialConfigs.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
 #include "project/images/UserConfigBinFile.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@ TEST_F(SerialGatewayImages, EachProtocolTypeMakesItsClassAndANewModbusSlaveHeade
         {ptGeneric, true, [](TGatewayConfig* c) { return dynamic_cast<TGenericConfig*>(c) != nullptr; }},
         {ptModbusPlus, true, [](TGatewayConfig* c) { return dynamic_cast<TModbusPlusConfig*>(c) != nullptr; }},
         {ptDeviceNet, true, [](TGatewayConfig* c) { return dynamic_cast<TDeviceNetConfig*>(c) != nullptr; }},
+        {ptProfibusMaster, true, [](TGatewayConfig* c) { return dynamic_cast<TProfibusMstrConfig*>(c) != nullptr; }},
         // Types 4 to 12 count as fieldbus types, the repeater's 11 among them.
         {ptRepeater, true, [](TGatewayConfig* c) { return dynamic_cast<TRepeaterConfig*>(c) != nullptr; }},
         {77, true, [](TGatewayConfig* c) { return dynamic_cast<TRepeaterConfig*>(c) != nullptr; }},
@@ -265,8 +267,6 @@ TEST_F(SerialGatewayImages, EveryFullImageEndsBelowTheSensitivityArea)
     ASSERT_NE(config, nullptr);
     TMaps240c* maps = config->GetMaps();
     for (int type = 0; type < ProtocolTypeCount; ++type) {
-        if (type == ptProfibusMaster)
-            continue; // the master's own Part
         maps->ChangeGatewayConfig(type);
         TGatewayConfig* image = GatewayOf(&maps->GetUnit());
         ASSERT_NE(image, nullptr);

@@ -50,17 +50,7 @@ protected:
         UnregisterComPort(SimulatedPort);
     }
 
-    // Puts the records' data into the module's memory, as a module that took
-    // the upload holds it.
-    void Program(const QStringList& records)
-    {
-        for (const QString& record : records) {
-            std::vector<std::uint8_t> data;
-            for (int i = 0; i < SRecordCount(record) - 3; ++i)
-                data.push_back(static_cast<std::uint8_t>(SRecordDataByte(record, i)));
-            Module.SetMemory(static_cast<unsigned>(SRecordAddress(record)), data);
-        }
-    }
+    void Program(const QStringList& records) { PutIntoModuleMemory(Module, records); }
     // An image header (count and protocol type as given) and entries.
     void ProgramImage(quint16 count, quint16 protocol, const QList<quint16>& entryWords)
     {

@@ -210,6 +210,10 @@ TEST(SocketFormTest, SettingsAddressAndTheConnectedPanel)
     form.SetDebugPort(module.Port());
     form.ApplySocketSettings();
     EXPECT_EQ(socket.GetAddress(), QStringLiteral("127.0.0.1"));
+    // An Ethernet image's address, most significant octet first.
+    form.ShowIPAddress(0xC0A8000Au);
+    EXPECT_EQ(form.GetIPAddressText(), QStringLiteral("192.168.0.10"));
+    form.ShowIPAddress(0x7F000001u);
 
     // A byte edit left empty reads 255.
     form.IPByteEdit(3)->clear();

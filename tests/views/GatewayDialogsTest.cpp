@@ -2,16 +2,20 @@
 // gateway images: pages, selection and colours of the location dialog, and
 // the entry editor's panels driven through their controls while the dialog
 // is shown modally. Both windows are saved under build/screenshots/.
+#include "GatewayDialogTestSupport.h"
 #include "gateways/GatewayImageTestSupport.h"
 
 #include "gateways/fieldbus/AnybusConfig.h"
 #include "gateways/images/BlockMappings.h"
+#include "n8model/N8ModelServices.h"
+#include "project/units/UnitInterfaces.h"
+#include "views/ModulePictures.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,32 +24,11 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace tarvix::test {
 namespace {
-
-void SaveScreenshot(QWidget& window, const QString& name)
-{
-    const QString folder = QStringLiteral(TARVIX_BIN_DIR) + QStringLiteral("/../screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + name));
-}
-
-// Runs `act` once the modal dialog is on screen; the dialog is closed after
-// five seconds whatever `act` did, so a test never hangs.
-void WhileShown(QDialog& dialog, std::function<void()> act)
-{
-    QTimer::singleShot(0, &dialog, [act = std::move(act)] { act(); });
-    QTimer::singleShot(5000, &dialog, [&dialog] {
-        if (dialog.isVisible()) {
-            ADD_FAILURE() << "the dialog was left open";
-            dialog.reject();
-        }
-    });
-}
 
 bool IsBlack(QLabel* label)
 {
@@ -64,6 +47,38 @@ protected:
     TImageLcn_Form Location;
     TUserCfgAdd_Form Editor;
 };
+
+TEST(EntryEditorPictures, TheGenericModuleReplacesEveryPictureUnlessTheSettingsSayOff)
+{
+    const QStringList names = {QStringLiteral("SourceGateway_Image"), QStringLiteral("DestGateway_Image"),
+                               QStringLiteral("RadioInterface_Image"), QStringLiteral("DF1Master_Image"),
+                               QStringLiteral("ModbusMaster_Image")};
+    const QImage generic = ModulePicture(TModulePicture::Generic).toImage();
+    const auto pictures = [&names](const QByteArray& settings) {
+        TScopedSettings scoped(settings);
+        TUserCfgAdd_Form form;
+        QList<QImage> images;
+        for (const QString& name : names) {
+            auto* label = form.findChild<QLabel*>(name);
+            images.append(label ? label->pixmap().toImage() : QImage());
+        }
+        return images;
+    };
+    for (const QByteArray& settings :
+         {QByteArray("[APPLICATION]\r\n"), QByteArray("[APPLICATION]\r\nCommsModuleGeneric=ON\r\n")})
+        for (const QImage& image : pictures(settings))
+            EXPECT_EQ(image, generic) << settings.constData();
+
+    const QList<QImage> own = pictures("[APPLICATION]\r\nCommsModuleGeneric=OFF\r\n");
+    ASSERT_EQ(own.size(), 5);
+    EXPECT_EQ(own[0], ModulePicture(TModulePicture::Gateway).toImage());
+    EXPECT_EQ(own[1], own[0]) << "source and destination gateway";
+    EXPECT_EQ(own[2], ModulePicture(TModulePicture::RadioInterface).toImage());
+    EXPECT_EQ(own[3], ModulePicture(TModulePicture::Df1Master).toImage());
+    EXPECT_EQ(own[4], ModulePicture(TModulePicture::ModbusMaster).toImage());
+    for (const QImage& image : own)
+        EXPECT_NE(image, generic);
+}
 
 TEST_F(GatewayDialogs, PagesFollowTheUsageKindAndTheGatewayModel)
 {
@@ -245,7 +260,7 @@ TEST_F(EditorOnBlockMappings, CaptionsInvertAndTheChangeOfStateSwitchFollowTheCo
     EXPECT_EQ(EntryEditor().BM.DestinationRegister, 200);
 }
 
-TEST_F(EditorOnBlockMappings, F10AndTypedLettersOpenThePicker)
+TEST_F(EditorOnBlockMappings, F10OpensAPickerOnlyWhileItIsEnabled)
 {
     TScopedInstall<IGatewayDialogs*> dialogs(GatewayDialogsSeam(), &Editor);
     TScopedInstall<IRegisterSelectionDialog*> location(RegisterSelectionDialogSeam(), nullptr);
@@ -255,11 +270,14 @@ TEST_F(EditorOnBlockMappings, F10AndTypedLettersOpenThePicker)
         EXPECT_EQ(Editor.PickerOpenings(), before + 1);
         QTest::keyClick(Editor.SourceIO(), Qt::Key_5);
         EXPECT_EQ(Editor.PickerOpenings(), before + 1) << "typed into an editable field";
+        auto* destinationPicker = Editor.findChild<QPushButton*>(QStringLiteral("BM_DestIO_SpeedButton"));
+        ASSERT_NE(destinationPicker, nullptr);
+        EXPECT_FALSE(destinationPicker->isEnabled()) << "no destination unit chosen yet";
+        QTest::keyClick(Editor.DestIO(), Qt::Key_F10);
+        EXPECT_EQ(Editor.PickerOpenings(), before + 1);
         Editor.BMCommand()->setCurrentIndex(4);
         ASSERT_TRUE(Editor.DestIO()->isReadOnly()) << "a POLL has no destination register to type";
         QTest::keyClick(Editor.DestIO(), Qt::Key_A);
-        QTest::keyClick(Editor.DestIO(), Qt::Key_Space);
-        EXPECT_EQ(Editor.PickerOpenings(), before + 3);
         EXPECT_EQ(Editor.DestIO()->text(), QString()) << "the keys were not typed";
         Editor.reject();
     });
@@ -286,6 +304,123 @@ TEST_F(EditorOnBlockMappings, ReadWordsToANonGatewayUnitAreRefusedOnApply)
         Editor.Destinations()->setCurrentRow(row);
         EXPECT_FALSE(Editor.Apply());
         EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("A valid Command Type must be selected.")));
+        Editor.reject();
+    });
+    Image->CheckEntryLimit(true);
+    EXPECT_EQ(Image->GetCount(), 0);
+}
+
+// An N8 unit's I/O selector as the user answers it, with what it was shown.
+class TScriptedIOSelector : public IUnitIOSelectorForm
+{
+public:
+    static inline QStringList Calls;
+    static inline int Chosen = 40003;
+    int ShowModal() override
+    {
+        Calls.append(QStringLiteral("ShowModal"));
+        return mrOk;
+    }
+    void SetIgnoreUsedRegisters(bool) override {}
+    void SetAllowUsedRegisters(bool) override {}
+    void AddPagesForUnitRanges(const TDataTypeArray& dataTypes, int direction, int) override
+    {
+        Calls.append(QStringLiteral("Pages %1 types, direction %2").arg(dataTypes.size()).arg(direction));
+    }
+    void AddPagesForRanges(const TIOAddressRestrictionRangeArray&) override {}
+    void SetCurrentAddress(int) override {}
+    void SelectAddressAndCount(int address, int count) override
+    {
+        Calls.append(QStringLiteral("Select %1 %2").arg(address).arg(count));
+    }
+    int SelectedAddress() const override { return Chosen; }
+};
+
+class TScriptedIOSelectorClass : public TFormViewClass
+{
+public:
+    std::unique_ptr<IViewForm> CreateForObject(QObject*, TObjectBasic*) const override
+    {
+        return std::make_unique<TScriptedIOSelector>();
+    }
+    std::unique_ptr<IViewForm> CreateForListItem(QObject*, TObjectBase*, TObjectListBase*) const override
+    {
+        return nullptr;
+    }
+};
+
+// The block mappings of a gateway in a project that also holds an N8 unit.
+class EditorWithAnN8Destination : public EditorOnBlockMappings
+{
+protected:
+    void SetUp() override
+    {
+        EditorOnBlockMappings::SetUp();
+        QFile file(GatewaysSettingsPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        text.replace("[Unit_Types]\n", "[Unit_Types]\nN8=N8UNIT\n");
+        FN8Settings.emplace(text + "\n[N8UNIT]\nNumb_Addr=1\n");
+        FN8Services.emplace();
+        RegisterN8ModelServices(*FN8Services);
+        FN8Services->Register(ViewClasses(), QStringLiteral("TForm_ViewUnitIOSelector"),
+                              static_cast<const TViewClass*>(&FSelectorClass));
+        N8 = Add(QStringLiteral("N8"), 9);
+        ASSERT_NE(N8, nullptr);
+        TScriptedIOSelector::Calls.clear();
+    }
+    void TearDown() override
+    {
+        EditorOnBlockMappings::TearDown();
+        FN8Services.reset();
+        FN8Settings.reset();
+    }
+    // Selects the N8 unit's row of the destination list.
+    bool SelectN8Row()
+    {
+        for (int i = 0; i < Editor.Destinations()->count(); ++i)
+            if (Editor.Destinations()->item(i)->text() == N8->GetUnitName()) {
+                Editor.Destinations()->setCurrentRow(i);
+                return true;
+            }
+        return false;
+    }
+    TUnit* N8 = nullptr;
+
+private:
+    TScriptedIOSelectorClass FSelectorClass;
+    std::optional<TScopedSettings> FN8Settings;
+    std::optional<TServiceScope> FN8Services;
+};
+
+TEST_F(EditorWithAnN8Destination, TheDestinationComesFromTheN8UnitsIOSelector)
+{
+    TScopedInstall<IGatewayDialogs*> dialogs(GatewayDialogsSeam(), &Editor);
+    TestPrompt().Clear();
+    WhileShown(Editor, [this] {
+        ASSERT_EQ(Editor.BMCommand()->currentIndex(), -1);
+        ASSERT_TRUE(SelectN8Row()) << "the N8 unit takes block mappings";
+        Editor.findChild<QPushButton*>(QStringLiteral("BM_DestIO_SpeedButton"))->click();
+        EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Please select a Command Type")));
+        EXPECT_TRUE(TScriptedIOSelector::Calls.isEmpty()) << "no selector without a command";
+
+        Editor.BMCommand()->setCurrentIndex(0);
+        ASSERT_TRUE(SelectN8Row());
+        Editor.BMIOCount()->setValue(3);
+        Editor.DestIO()->setText(QStringLiteral("40001"));
+        QTest::keyClick(Editor.DestIO(), Qt::Key_F10);
+        EXPECT_EQ(TScriptedIOSelector::Calls,
+                  QStringList({QStringLiteral("Pages 5 types, direction 2"), QStringLiteral("Select 40001 3"),
+                               QStringLiteral("ShowModal")}))
+            << "outputs for a write, from the typed register, a run of the count";
+        EXPECT_EQ(Editor.DestIO()->text(), QStringLiteral("40003"));
+        EXPECT_EQ(EntryEditor().BM.DestinationRegister, 40003);
+
+        TScriptedIOSelector::Calls.clear();
+        Editor.BMCommand()->setCurrentIndex(3);
+        QTest::keyClick(Editor.DestIO(), Qt::Key_F10);
+        ASSERT_FALSE(TScriptedIOSelector::Calls.isEmpty());
+        EXPECT_EQ(TScriptedIOSelector::Calls.first(), QStringLiteral("Pages 5 types, direction 0")) << "a read: any";
         Editor.reject();
     });
     Image->CheckEntryLimit(true);

@@ -1,10 +1,11 @@
 // The Profibus network editor and its property dialogs, offscreen: what
 // the user's clicks and typing do to the master database, and a picture of
 // each window under build/screenshots/.
-#include "gateways/ProfibusTestSupport.h"
+#include "gateways/ProfibusGatewayTestSupport.h"
 
 #include "gateways/profibus/ProfibusEditing.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
+#include "project/folder/ProjectObject.h"
 #include "views/profibus/ProfibusListWidget.h"
 #include "views/profibus/ProfibusMasterPropertiesForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
@@ -57,14 +58,19 @@ void SaveScreenshot(QWidget& widget, const QString& name)
     widget.hide();
 }
 
-class ProfibusForms : public TProfibusTest
+class ProfibusForms : public TProfibusGatewayTest
 {
 protected:
     ProfibusForms()
     {
         GSD.Write(QStringLiteral("dpv1.gsd"), DPV1Text());
         GSD.Write(QStringLiteral("odd.gsd"), FamilyFourteenText());
-        Config = std::make_unique<TProfibusMstrConfig>(&Map, true);
+    }
+    void SetUp() override
+    {
+        TProfibusGatewayTest::SetUp();
+        Config = MakeMaster();
+        ASSERT_NE(Config, nullptr);
     }
     TProfibusDatabase& Database() { return Config->Database(); }
     TProfibusDatabaseEntry& AddSlave(quint16 ident, int address = -1)
@@ -72,7 +78,7 @@ protected:
         return *Database().GetSlave(Database().AddSlave(address, File(ident)));
     }
 
-    std::unique_ptr<TProfibusMstrConfig> Config;
+    TProfibusMstrConfig* Config = nullptr;
 };
 
 // ---- Master properties ----
@@ -259,7 +265,7 @@ TEST_F(ProfibusForms, TheEditorShowsTheNetworkAndItsCatalogue)
     form.Open(*Config);
     ASSERT_EQ(form.PanelCount(), 5);
     EXPECT_EQ(form.SelectedPanel(), 0);
-    EXPECT_EQ(form.DescriptionLabel()->text(), QStringLiteral("Master (0) ") + Unit.Section);
+    EXPECT_EQ(form.DescriptionLabel()->text(), QStringLiteral("Master (0) ") + Config->GetUnit()->GetTypeSection());
     for (int slave = 0; slave < 4; ++slave)
         EXPECT_EQ(form.Panel(slave + 1)->pos(), SlavePanelPosition(slave, 0)) << slave;
     EXPECT_EQ(form.Panel(2)->y() - form.Panel(1)->y(), 65);
@@ -352,12 +358,14 @@ TEST_F(ProfibusForms, UninstallingSavesOnceAndKeepsTheSlavesFile)
     TTheProfiMstr_Form form;
     form.Open(*Config);
     int reloads = 0;
-    const auto reload = TTheProfiMstr_Form::OnReloadMappings;
-    TTheProfiMstr_Form::OnReloadMappings = [&] { ++reloads; };
-    TestPrompt().Clear();
-    TestPrompt().Answer(mrYes);
-    EXPECT_TRUE(form.UninstallGSDFile(File(CompactIdent)));
-    TTheProfiMstr_Form::OnReloadMappings = reload;
+    TProjectHost host;
+    host.ReloadMappings = [&] { ++reloads; };
+    {
+        TScopedInstall<TProjectHost> installed(ProjectHostSeam(), host);
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrYes);
+        EXPECT_TRUE(form.UninstallGSDFile(File(CompactIdent)));
+    }
     EXPECT_FALSE(form.SaveOnClose());
     EXPECT_FALSE(Database().IsModified()); // saved
     EXPECT_EQ(reloads, 1);
@@ -384,9 +392,11 @@ TEST_F(ProfibusForms, AMissingGSDFileIsShownAndWarnedAbout)
     TProfibusDatabaseEntry& slave = AddSlave(CompactIdent, 5);
     slave.SetRecordWord(ProfibusSlave::IdentNumber, 0x7FFF);
     Database().SaveToFile();
-    Config.reset();
+    const QString id = Config->GetMaps()->GetUnit().GetUnitID();
+    Reopen();
     TestPrompt().Clear();
-    Config = std::make_unique<TProfibusMstrConfig>(&Map, false);
+    Config = MasterOf(ByID(id));
+    ASSERT_NE(Config, nullptr);
     TTheProfiMstr_Form form;
     form.Open(*Config);
     ASSERT_EQ(form.PanelCount(), 2);

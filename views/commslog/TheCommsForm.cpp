@@ -6,6 +6,7 @@
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/widgets/ControlRescale.h"
 #include "foundation/widgets/ControlUtilities.h"
+#include "views/ModulePictures.h"
 #include "views/commslog/CommsLogUnit.h"
 
 #include <QButtonGroup>
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -34,25 +34,6 @@ namespace {
 constexpr int NearEndRows = 30;
 
 const QString CaptionNoUnit = QStringLiteral("Communication Log");
-
-// The picture of a module in the decode panel: the generic one, or the
-// maker's with its name.
-QPixmap ModulePicture(bool generic)
-{
-    QPixmap picture(56, 40);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(generic ? QColor(0xB0, 0xB0, 0xB0) : QColor(0x20, 0x50, 0x90));
-    painter.setPen(Qt::black);
-    painter.drawRoundedRect(QRectF(2, 6, 52, 32), 4, 4);
-    painter.drawLine(40, 6, 46, 0); // the antenna
-    if (!generic) {
-        painter.setPen(Qt::white);
-        painter.drawText(QRectF(2, 6, 52, 32), Qt::AlignCenter, QStringLiteral("KAVRO"));
-    }
-    return picture;
-}
 
 QLabel* ValueLabel(QWidget* parent, const QString& name)
 {
@@ -165,9 +146,9 @@ void TTheComms_Form::BuildControls()
     grid->addWidget(FSysAddress, 0, 1);
     const bool generic = IsCommsModuleGeneric();
     FLocalPicture = new QLabel(decode);
-    FLocalPicture->setPixmap(ModulePicture(generic));
+    FLocalPicture->setPixmap(ModulePicture(TModulePicture::RadioInterface, generic));
     FRemotePicture = new QLabel(decode);
-    FRemotePicture->setPixmap(ModulePicture(generic));
+    FRemotePicture->setPixmap(ModulePicture(TModulePicture::RadioInterface, generic));
     FLocal = ValueLabel(decode, QStringLiteral("SrcAdd_Label"));
     FRemote = ValueLabel(decode, QStringLiteral("DestAdd_Label"));
     FArrow = ValueLabel(decode, QStringLiteral("Arrow_Label"));

@@ -64,6 +64,12 @@ void TTheSocket_Form::SetIPAddressText(const QString& address)
         FBytes[i]->setText(parts.value(qsizetype(i), QStringLiteral("255")));
 }
 
+void TTheSocket_Form::ShowIPAddress(quint32 address)
+{
+    for (std::size_t i = 0; i < FBytes.size(); ++i)
+        FBytes[i]->setText(QString::number((address >> (24 - 8 * i)) & 0xFF));
+}
+
 quint16 TTheSocket_Form::GetDebugPort() const
 {
     return quint16(FPort->value());

@@ -2,6 +2,7 @@
 // debug socket, which the dialog edits for the whole program.
 #pragma once
 
+#include "gateways/fieldbus/DebugSocketSettings.h"
 #include "views/FormBase.h"
 
 #include <QPointer>
@@ -13,7 +14,7 @@ class QLineEdit;
 class QSpinBox;
 class TDebugSocket;
 
-class TTheSocket_Form : public TForm_Base
+class TTheSocket_Form : public TForm_Base, public IDebugSocketSettings
 {
     Q_OBJECT
 public:
@@ -26,10 +27,12 @@ public:
     // The four byte edits joined with ".".
     QString GetIPAddressText() const;
     void SetIPAddressText(const QString& address);
+    // The four byte edits take the address, most significant octet first.
+    void ShowIPAddress(quint32 address) override;
     quint16 GetDebugPort() const;
     void SetDebugPort(quint16 port);
     // The address and port go to the socket (the dialog's OK does this).
-    void ApplySocketSettings();
+    void ApplySocketSettings() override;
     // Opens the socket; the panel (may be nullptr) shows "Connected" on
     // green and later "Disconnected" on the button face.
     bool OpenConnection(QLabel* statusPanel);

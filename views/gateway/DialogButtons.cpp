@@ -1,7 +1,9 @@
 #include "views/gateway/DialogButtons.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 
 QHBoxLayout* OkCancelRow(QWidget* owner, const QString& okCaption, QPushButton*& ok, QPushButton*& cancel)
 {
@@ -15,4 +17,30 @@ QHBoxLayout* OkCancelRow(QWidget* owner, const QString& okCaption, QPushButton*&
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     return buttons;
+}
+
+QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum, const QString& name)
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(minimum, maximum);
+    spin->setObjectName(name);
+    return spin;
+}
+
+QLabel* Arrow(QWidget* parent, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(font.pointSize() + 6);
+    label->setFont(font);
+    return label;
+}
+
+std::vector<std::unique_ptr<QSignalBlocker>> BlockControlSignals(QWidget& dialog)
+{
+    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
+    for (QObject* child : dialog.findChildren<QObject*>())
+        blockers.push_back(std::make_unique<QSignalBlocker>(child));
+    return blockers;
 }

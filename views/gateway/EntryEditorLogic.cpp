@@ -1,8 +1,12 @@
 #include "views/gateway/EntryEditorLogic.h"
 
+#include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
 #include "gateways/fieldbus/AnybusConfig.h"
 #include "gateways/images/MMasterConfig.h"
+#include "project/units/IORegisterTypes.h"
+#include "project/units/UnitBaseObject.h"
+#include "project/units/UnitInterfaces.h"
 
 #include <QChar>
 
@@ -114,6 +118,31 @@ void DisableCOSClick(TBlockMappingPanel& panel)
 int DestinationRegisterOf(const QString& text)
 {
     return IntegerOf(text, -1);
+}
+
+bool PickN8Destination(TBlockMappingPanel& panel, TUnitBase& unit, QObject* owner)
+{
+    int direction = 0;
+    switch (panel.Command) {
+    case 0:
+    case 1:
+        direction = 2; // outputs
+        break;
+    case 2:
+    case 3:
+        direction = 0; // any
+        break;
+    default:
+        throw Exception(QStringLiteral("Please select a Command Type"));
+    }
+    int reg = -1;
+    if (unit.SelectIO(owner, DestinationRegisterOf(panel.DestinationIO), direction, AllDataTypes(), IORegisterListFull,
+                      reg, panel.IOCount) != mrOk ||
+        reg < 0)
+        return false;
+    panel.DestinationIO = QString::number(reg);
+    panel.DestinationRegister = reg;
+    return true;
 }
 
 bool KeyOpensPicker(int key, bool readOnly, bool pickerEnabled)

@@ -11,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
 class TUnit;
+class TUnitBase;
 
 // The periods of a block mapping, by the selector stored in the entry.
 const QStringList& BlockPeriodTexts();
@@ -53,6 +55,13 @@ void DisableCOSClick(TBlockMappingPanel& panel);
 // The block mapping destination register field: the typed number, -1 when
 // the text is not a number.
 int DestinationRegisterOf(const QString& text);
+
+// An N8 destination's register from the unit's I/O selector, starting at
+// the typed register: outputs for the write commands, any register for the
+// reads, a run of the panel's I/O count. On OK the register picked is the
+// field's text and the destination register (true). Raises "Please select a
+// Command Type" for POLL or no command.
+bool PickN8Destination(TBlockMappingPanel& panel, TUnitBase& unit, QObject* owner);
 
 // Whether a key in a register field opens its picker instead: F10 while the
 // picker is enabled and, in a read-only field, Backspace, Space, digits and

@@ -2,9 +2,12 @@
 
 #include "devices/r720/Unit720RMR.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/settings/ConfigDBObject.h"
 #include "gateways/fieldbus/AnybusConfig.h"
 #include "gateways/images/BlockMappings.h"
+#include "n8model/units/UnitN8Class.h"
 #include "project/units/UnitObject.h"
+#include "views/ModulePictures.h"
 #include "views/gateway/DialogButtons.h"
 
 #include <QButtonGroup>
@@ -27,14 +30,6 @@
 
 namespace {
 
-QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum, const QString& name)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(minimum, maximum);
-    spin->setObjectName(name);
-    return spin;
-}
-
 QLineEdit* RegisterEdit(QWidget* parent, const QString& name)
 {
     auto* edit = new QLineEdit(QStringLiteral("0"), parent);
@@ -42,13 +37,9 @@ QLineEdit* RegisterEdit(QWidget* parent, const QString& name)
     return edit;
 }
 
-QLabel* Arrow(QWidget* parent, const QString& text)
+QLabel* HiddenArrow(QWidget* parent, const QString& text)
 {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSize(font.pointSize() + 6);
-    label->setFont(font);
+    QLabel* label = Arrow(parent, text);
     label->hide();
     return label;
 }
@@ -72,6 +63,15 @@ QWidget* WithPicker(QWidget* parent, QLineEdit* edit, QPushButton*& button)
     return row;
 }
 
+// A module picture, named as in the form.
+QLabel* Picture(QWidget* parent, const QString& name, TModulePicture kind, bool generic)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setPixmap(ModulePicture(kind, generic));
+    return label;
+}
+
 void SetSpin(QSpinBox* spin, int value)
 {
     spin->setValue(value);
@@ -82,7 +82,10 @@ void SetSpin(QSpinBox* spin, int value)
 TUserCfgAdd_Form::TUserCfgAdd_Form(QWidget* owner) : TForm_Base(owner)
 {
     setObjectName(QStringLiteral("UserCfgAdd_Form"));
+    FGenericPictures = IsCommsModuleGeneric();
     auto* layout = new QVBoxLayout(this);
+    // A fixed dialog, as large as its panels need.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     FPanels = new QStackedWidget(this);
     FMMPanel = new QWidget(FPanels);
     FMMPanel->setObjectName(QStringLiteral("MMaster_Panel"));
@@ -143,8 +146,8 @@ void TUserCfgAdd_Form::BuildModbusMaster(QWidget* panel)
     fields->addRow(QStringLiteral("I/O Count"), FMMIOCount);
     fields->addRow(QStringLiteral("CF Register"), WithPicker(panel, FMMCF, cfButton));
     grid->addLayout(fields, 2, 0, 4, 1);
-    FMMReadArrow = Arrow(panel, QStringLiteral("<"));
-    FMMWriteArrow = Arrow(panel, QStringLiteral(">"));
+    FMMReadArrow = HiddenArrow(panel, QStringLiteral("<"));
+    FMMWriteArrow = HiddenArrow(panel, QStringLiteral(">"));
     grid->addWidget(FMMReadArrow, 2, 1);
     grid->addWidget(FMMWriteArrow, 3, 1);
     auto* slave = new QFormLayout;
@@ -153,6 +156,9 @@ void TUserCfgAdd_Form::BuildModbusMaster(QWidget* panel)
     slave->addRow(QStringLiteral("Max Retries"), FMMMaxRetry);
     slave->addRow(QStringLiteral("Retry Delay (ms)"), FMMRetryDelay);
     grid->addLayout(slave, 2, 2, 4, 2);
+    grid->addWidget(
+        Picture(panel, QStringLiteral("ModbusMaster_Image"), TModulePicture::ModbusMaster, FGenericPictures), 0, 4, 2,
+        1);
     const QStringList hints = {QStringLiteral("1-9999 = Output Coils"), QStringLiteral("10001-19999 = Input Bits"),
                                QStringLiteral("30001-39999 = Input Registers"),
                                QStringLiteral("40001-49999 = Output Registers"),
@@ -204,8 +210,8 @@ void TUserCfgAdd_Form::BuildDf1(QWidget* panel)
     fields->addRow(QStringLiteral("I/O Register"), WithPicker(panel, FDF1IOReg, ioButton));
     fields->addRow(QStringLiteral("I/O Count"), FDF1IOCount);
     grid->addLayout(fields, 2, 0);
-    FDF1ReadArrow = Arrow(panel, QStringLiteral("<"));
-    FDF1WriteArrow = Arrow(panel, QStringLiteral(">"));
+    FDF1ReadArrow = HiddenArrow(panel, QStringLiteral("<"));
+    FDF1WriteArrow = HiddenArrow(panel, QStringLiteral(">"));
     auto* arrows = new QVBoxLayout;
     arrows->addWidget(FDF1ReadArrow);
     arrows->addWidget(FDF1WriteArrow);
@@ -215,6 +221,8 @@ void TUserCfgAdd_Form::BuildDf1(QWidget* panel)
     slave->addRow(FDF1FileNoLabel, FDF1FileNo);
     slave->addRow(FDF1OffsetLabel, FDF1Offset);
     grid->addLayout(slave, 2, 2);
+    grid->addWidget(Picture(panel, QStringLiteral("DF1Master_Image"), TModulePicture::Df1Master, FGenericPictures), 0,
+                    3, 2, 1);
     connect(FDF1Command, &QComboBox::currentIndexChanged, this, [this] { Handle([this] { CommandChanged(); }); });
     connect(ioButton, &QPushButton::clicked, this, [this] {
         ReadState();
@@ -265,11 +273,13 @@ void TUserCfgAdd_Form::BuildFieldbus(QWidget* panel)
     FDisableIP = new QCheckBox(QStringLiteral("Disable ........."), panel);
     FDisableIP->setObjectName(QStringLiteral("DisableIP_CheckBox"));
     auto* fields = new QFormLayout;
+    fields->addRow(
+        Picture(panel, QStringLiteral("RadioInterface_Image"), TModulePicture::RadioInterface, FGenericPictures));
     fields->addRow(QStringLiteral("I/O Register (16 bit)"), WithPicker(panel, FABIOReg, ioButton));
     fields->addRow(QStringLiteral("I/O Count"), FABIOCount);
     grid->addLayout(fields, 3, 0);
-    FABReadArrow = Arrow(panel, QStringLiteral("<"));
-    FABWriteArrow = Arrow(panel, QStringLiteral(">"));
+    FABReadArrow = HiddenArrow(panel, QStringLiteral("<"));
+    FABWriteArrow = HiddenArrow(panel, QStringLiteral(">"));
     auto* arrows = new QVBoxLayout;
     arrows->addWidget(FABReadArrow);
     arrows->addWidget(FABWriteArrow);
@@ -312,7 +322,11 @@ void TUserCfgAdd_Form::BuildBlockMapping(QWidget* panel)
 {
     auto* grid = new QGridLayout(panel);
     FBMSourceUnit = new QLabel(QStringLiteral("Source Name"), panel);
-    grid->addWidget(FBMSourceUnit, 0, 0);
+    auto* sourceHeading = new QHBoxLayout;
+    sourceHeading->addWidget(
+        Picture(panel, QStringLiteral("SourceGateway_Image"), TModulePicture::Gateway, FGenericPictures));
+    sourceHeading->addWidget(FBMSourceUnit, 1);
+    grid->addLayout(sourceHeading, 0, 0);
     FBMCommand = new QComboBox(panel);
     FBMCommand->setObjectName(QStringLiteral("BM_CmdType_ComboBox"));
     FBMCommand->addItems(BlockCommandTexts());
@@ -326,8 +340,8 @@ void TUserCfgAdd_Form::BuildBlockMapping(QWidget* panel)
     source->addRow(QStringLiteral("I/O Count"), FBMIOCount);
     source->addRow(FInvert);
     grid->addLayout(source, 2, 0);
-    FBMReadArrow = Arrow(panel, QStringLiteral("<"));
-    FBMWriteArrow = Arrow(panel, QStringLiteral(">"));
+    FBMReadArrow = HiddenArrow(panel, QStringLiteral("<"));
+    FBMWriteArrow = HiddenArrow(panel, QStringLiteral(">"));
     auto* arrows = new QVBoxLayout;
     arrows->addWidget(FBMReadArrow);
     arrows->addWidget(FBMWriteArrow);
@@ -341,7 +355,8 @@ void TUserCfgAdd_Form::BuildBlockMapping(QWidget* panel)
     FBMDestName = new QLabel(QStringLiteral("Dest Name"), panel);
     FBMDestIO = RegisterEdit(panel, QStringLiteral("BM_DestIO_Edit"));
     auto* destination = new QFormLayout;
-    destination->addRow(FBMDestName);
+    destination->addRow(Picture(panel, QStringLiteral("DestGateway_Image"), TModulePicture::Gateway, FGenericPictures),
+                        FBMDestName);
     destination->addRow(FBMDestinations);
     destination->addRow(QStringLiteral("Unit Address"), FBMDestUnit);
     destination->addRow(QStringLiteral("I/O Register"), WithPicker(panel, FBMDestIO, FBMDestIOButton));
@@ -379,6 +394,8 @@ void TUserCfgAdd_Form::BuildBlockMapping(QWidget* panel)
     timing->addRow(FCOSLabel, delayRow);
     grid->addLayout(timing, 4, 0, 1, 3);
 
+    FBMSourceIOButton->setObjectName(QStringLiteral("BM_SourceIO_SpeedButton"));
+    FBMDestIOButton->setObjectName(QStringLiteral("BM_DestIO_SpeedButton"));
     FBMSourceIO->installEventFilter(this);
     FBMDestIO->installEventFilter(this);
     connect(FBMCommand, &QComboBox::currentIndexChanged, this, [this] { Handle([this] { CommandChanged(); }); });
@@ -512,11 +529,22 @@ void TUserCfgAdd_Form::PickRegister(QString TModbusMasterPanel::*field)
 void TUserCfgAdd_Form::PickDestination()
 {
     ReadState();
-    // N8 destinations pick by name from their I/O list; every other unit
-    // (and "Unknown Unit") picks through the image's register picker.
-    PickInto(FBMDestIO, FEditor->BM.DestinationIO);
-    if (!FEditor->BM.DestinationIOReadOnly)
-        FEditor->BM.DestinationRegister = DestinationRegisterOf(FEditor->BM.DestinationIO);
+    ++FPickerOpenings;
+    // An N8 destination picks from its I/O selector; every other unit through
+    // the block mappings, which open its picker ("Unknown Unit": none).
+    TBlockMappingPanel& panel = FEditor->BM;
+    if (auto* n8 = dynamic_cast<TUnitN8Class*>(panel.DestinationUnit)) {
+        try {
+            PickN8Destination(panel, *n8, this);
+        } catch (const Exception& e) {
+            ShowError(e.Message());
+        }
+    } else if (auto* image = dynamic_cast<TBlockMappings*>(FEditor->Config)) {
+        QString text = panel.DestinationIO;
+        if (image->PickDestinationLocation(text))
+            panel.DestinationIO = text;
+    }
+    ShowState();
 }
 
 void TUserCfgAdd_Form::PickFieldbusLocation()
@@ -555,9 +583,7 @@ void TUserCfgAdd_Form::ShowState()
     if (!FEditor)
         return;
     FSyncing = true;
-    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-    for (QObject* child : findChildren<QObject*>())
-        blockers.push_back(std::make_unique<QSignalBlocker>(child));
+    auto blockers = BlockControlSignals(*this);
 
     const TModbusMasterPanel& mm = FEditor->MM;
     FMMUnitName->setText(FEditor->UnitName);
@@ -646,6 +672,7 @@ void TUserCfgAdd_Form::ShowState()
     if (FBMDestIO->text() != bm.DestinationIO)
         FBMDestIO->setText(bm.DestinationIO);
     FBMDestIO->setReadOnly(bm.DestinationIOReadOnly);
+    FBMDestIOButton->setEnabled(bm.DestinationPickerEnabled);
     for (std::size_t i = 0; i < FRepeaters.size(); ++i) {
         FRepeaters[i]->clear();
         FRepeaters[i]->addItem(QStringLiteral("None"));

@@ -88,6 +88,9 @@ private:
     void PickFieldbusLocation();
 
     TEntryEditor* FEditor = nullptr;
+    // The application settings ask for the generic module picture
+    // everywhere (read when the form is made).
+    bool FGenericPictures = true;
     bool FSyncing = false;
     int FAcceptedIOCount = 1;
     int FPickerOpenings = 0;

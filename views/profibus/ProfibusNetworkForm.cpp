@@ -7,6 +7,7 @@
 #include "gateways/profibus/ProfibusEditing.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "gateways/profibus/ProfibusModules.h"
+#include "project/folder/ProjectObject.h"
 #include "views/profibus/ProfibusListWidget.h"
 #include "views/profibus/ProfibusMasterPropertiesForm.h"
 #include "views/profibus/ProfibusPropertiesForm.h"
@@ -141,7 +142,6 @@ private:
 std::function<void(const QString&)> TTheProfiMstr_Form::OnViewFile = [](const QString& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 };
-std::function<void()> TTheProfiMstr_Form::OnReloadMappings;
 
 // ---- TProfiNodePanel ----
 
@@ -873,7 +873,7 @@ bool TTheProfiMstr_Form::UninstallGSDFile(const std::shared_ptr<const TGSDFile>&
         // Slaves of the file keep their copy of it until they go.
         TheGSDLibrary().RemoveFile(file.get());
     }
-    if (OnReloadMappings)
-        OnReloadMappings();
+    // The main window reloads every unit's mappings.
+    ProjectHost().ReloadMappings();
     return true;
 }

@@ -80,8 +80,6 @@ public:
     // How a file is shown to the user (the desktop's viewer); tests
     // replace it.
     static std::function<void(const QString& path)> OnViewFile;
-    // The main window's reload of every mapping after an uninstall.
-    static std::function<void()> OnReloadMappings;
 
     // ---- Panels ----
     int PanelCount() const { return static_cast<int>(FPanels.size()); }

@@ -1,0 +1,9 @@
+#include "devices/units/UnitAddressLabels.h"
+
+IUnitAddressLabels::~IUnitAddressLabels() = default;
+
+TSeam<IUnitAddressLabels*>& UnitAddressLabelsSeam()
+{
+    static TSeam<IUnitAddressLabels*> seam;
+    return seam;
+}

@@ -1,0 +1,9 @@
+#include "gateways/fieldbus/DebugSocketSettings.h"
+
+IDebugSocketSettings::~IDebugSocketSettings() = default;
+
+TSeam<IDebugSocketSettings*>& DebugSocketSettingsSeam()
+{
+    static TSeam<IDebugSocketSettings*> seam;
+    return seam;
+}

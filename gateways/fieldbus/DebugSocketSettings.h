@@ -1,0 +1,22 @@
+// The debug socket's settings dialog as the Ethernet images and the main
+// window reach it: the dotted address and debug port it holds for the whole
+// program, and their hand-over to the debug socket. The views install the
+// one dialog (DebugSocketSettingsSeam); without it nothing happens.
+#pragma once
+
+#include "foundation/services/Seam.h"
+
+#include <QtGlobal>
+
+class IDebugSocketSettings
+{
+public:
+    virtual ~IDebugSocketSettings();
+    // The four address edits take the address, one octet each, the first
+    // (most significant) first.
+    virtual void ShowIPAddress(quint32 address) = 0;
+    // The edits' address and the debug port go to the debug socket.
+    virtual void ApplySocketSettings() = 0;
+};
+
+TSeam<IDebugSocketSettings*>& DebugSocketSettingsSeam();
