@@ -1,269 +1,185 @@
-// The I/O points of the 720R-M units: the inputs, pulse counters and set
-// points of the 720R-MT and the outputs of the 720R-MR, with the settings
-// the project keeps for them in its tables (sensitivities in sensitiv,
-// pulse sensitivities in PulsedIn, set points in Setpoint, the outputs'
-// reset times in UpdateTi), and the unit's list of them.
+// The I/O points of the 720R-MT: the legacy points of their kinds, changed
+// where the unit differs. None keeps an update time; the low word of a
+// pulse count takes its sensitivity from a register word; the two
+// rotary-switch set points hold a table of the unit's instead of two values;
+// the unit temperature and battery set points have their own registers and
+// scaling. The 720R-MR's outputs are plain legacy outputs, their update
+// times serving as reset times.
 //
 // The address of a point is its input register (the register of the
 // read-inputs command and of a mapping's source byte) or its output index;
 // its register is the one above it.
 #pragma once
 
-#include "devices/units/UnitClass.h"
+#include "devices/units/UnitClassInputOutputs.h"
+#include "legacy/io/AnalogueInput.h"
+#include "legacy/io/DigitalIO.h"
+#include "legacy/io/PulsedIO.h"
+#include "legacy/io/Setpoint.h"
 
-#include <QString>
+class ILegacyListView;
 
-#include <memory>
-#include <vector>
+// The register word of a point's percentage sensitivity: percentage / 100 ×
+// 32768, rounded (3 % when the point has none or its text is no number).
+quint16 SensitivityWordOf(const TInputOutput* point);
 
-class TUnit720RM;
-
-// I/O type codes of the 720R-M points.
-namespace R720IOType {
-constexpr int DIN = 0;
-constexpr int DOT = 3;
-constexpr int AIN = 4;
-constexpr int AOT = 6;
-constexpr int PINCOUNT = 8;
-constexpr int SETPOINT = 20;
-} // namespace R720IOType
-
-class T720RMIO
+// A legacy point without the update time its kind keeps elsewhere.
+template <class Base> class TWithoutUpdateTime : public Base
 {
 public:
-    T720RMIO(TUnit& unit, const QString& caption, int type, int number, int address, int reg);
-    virtual ~T720RMIO();
-    T720RMIO(const T720RMIO&) = delete;
-    T720RMIO& operator=(const T720RMIO&) = delete;
-
-    // Writes the point's rows with their defaults (a new unit) or reads them.
-    virtual void CreateRows(bool newUnit);
-    virtual void DeleteRecords() {}
-    virtual void CopyToUnit(const QString& /*unitID*/) {}
-    virtual bool IsInput() const { return true; }
-    // The 720R-M points keep no update times, but for the outputs' reset
-    // times.
-    virtual bool HasUpdateTime() const { return false; }
-
-    const QString& GetCaption() const { return FCaption; }
-    // Type name and number ("AIN9").
-    QString GetIOName() const;
-    int GetIOType() const { return FType; }
-    int GetNumber() const { return FNumber; }
-    int GetAddress() const { return FAddress; }
-    int GetRegister() const { return FRegister; }
-    TUnit& GetUnit() const { return FUnit; }
-
-private:
-    TUnit& FUnit;
-    QString FCaption;
-    int FType;
-    int FNumber;
-    int FAddress;
-    int FRegister;
+    using Base::Base;
+    bool HasUpdateTime() const override { return false; }
 };
 
-// An analogue input with a sensitivity: the percentage of full scale whose
-// change makes the unit send.
-class T720RMSensitivityInput : public T720RMIO
+class TInputCurrentLoopRMT : public TWithoutUpdateTime<TInputCurrentLoop>
+{
+    using TWithoutUpdateTime::TWithoutUpdateTime;
+};
+class TInputBatteryVoltageRMT : public TWithoutUpdateTime<TInputBatteryVoltage>
+{
+    using TWithoutUpdateTime::TWithoutUpdateTime;
+};
+class TInputThermocoupleRMT : public TWithoutUpdateTime<TInputThermocouple>
+{
+    using TWithoutUpdateTime::TWithoutUpdateTime;
+};
+class TInputUnitTemperatureRMT : public TWithoutUpdateTime<TInputUnitTemperature>
+{
+    using TWithoutUpdateTime::TWithoutUpdateTime;
+};
+class TDigitalInputRMT : public TWithoutUpdateTime<TDigitalInput>
+{
+    using TWithoutUpdateTime::TWithoutUpdateTime;
+};
+
+// The low word of a pulse count, with its sensitivity (a count).
+class TPulsedInputCountLow16RMT : public TWithoutUpdateTime<TPulsedInputCountLow16>
 {
 public:
-    using T720RMIO::T720RMIO;
-    void CreateRows(bool newUnit) override;
-    void DeleteRecords() override;
-    void CopyToUnit(const QString& unitID) override;
-    const QString& GetSensitivityText() const { return FSensitivity; }
-    // Stores the text and writes the row when it changed.
-    void SetSensitivityText(const QString& text);
-    // The register word: percentage / 100 × 32768, rounded (3 % when the
-    // text is no number).
-    quint16 SensitivityWord() const;
-
-private:
-    QString FRowID;
-    QString FSensitivity = QStringLiteral("3");
-};
-
-class TInputCurrentLoopRMT : public T720RMSensitivityInput
-{
-    using T720RMSensitivityInput::T720RMSensitivityInput;
-};
-class TInputBatteryVoltageRMT : public T720RMSensitivityInput
-{
-    using T720RMSensitivityInput::T720RMSensitivityInput;
-};
-class TInputThermocoupleRMT : public T720RMSensitivityInput
-{
-    using T720RMSensitivityInput::T720RMSensitivityInput;
-};
-class TInputUnitTemperatureRMT : public T720RMSensitivityInput
-{
-    using T720RMSensitivityInput::T720RMSensitivityInput;
-};
-
-class TDigitalInputRMT : public T720RMIO
-{
-    using T720RMIO::T720RMIO;
-};
-
-// The low word of a pulse counter, with its sensitivity (a count).
-class TPulsedInputCountLow16RMT : public T720RMIO
-{
-public:
-    using T720RMIO::T720RMIO;
-    void CreateRows(bool newUnit) override;
-    void DeleteRecords() override;
-    void CopyToUnit(const QString& unitID) override;
-    const QString& GetSensitivityText() const { return FSensitivity; }
-    void SetSensitivity(const QString& text);
+    using TWithoutUpdateTime::TWithoutUpdateTime;
     // The decimal text of the unsigned word.
     void SetSensitivityFromWord(quint16 word);
     // The text as an integer (0 when it is none).
     quint16 SensitivityWord() const;
-
-private:
-    QString FRowID;
-    QString FSensitivity = QStringLiteral("10");
 };
 
-class TPulsedInputCountHigh16RMT : public T720RMIO
+class TPulsedInputCountHigh16RMT : public TWithoutUpdateTime<TPulsedInputCountHigh16>
 {
-    using T720RMIO::T720RMIO;
+    using TWithoutUpdateTime::TWithoutUpdateTime;
 };
 
-// A set point; its script kind (1 set point, 2 rotary-switch set point) is
-// the trigger a block mapping of it uses.
-class T720RMSetPoint : public T720RMIO
-{
-public:
-    T720RMSetPoint(TUnit& unit, const QString& caption, int number, int address, int scriptKind);
-    int GetScriptKind() const { return FScriptKind; }
-    // Writes the set point into the unit; true when it has nothing to write.
-    virtual bool Program(TUnit720RM& unit);
-
-private:
-    int FScriptKind;
-};
+// One byte of a scripted set point written to the owning unit's register in
+// its session (the address as three hexadecimal digits, the data as two).
+bool WriteUnitCharSpace(const TInputOutput& point, const QString& address, const QString& data, const QString& command);
+// The register word of a value on the range lowEnd .. lowEnd + span, and
+// back.
+quint16 ScaleToWord(double value, double lowEnd, double span);
+double ScaleFromWord(quint16 raw, double lowEnd, double span);
+// The rotary-switch set point's row: "Rotary switch table" for both values.
+void AddRotaryRow(TSetpoint& point, ILegacyListView& view, int mode);
+// The unit's table dialog for the point; after OK the block-mapping image
+// is saved. The modal result.
+int EditRotaryTables(const TInputOutput& point, bool analogue);
 
 // The rotary-switch set points: the unit's rotary switch tables take the
-// place of two set points; the program sequence writes them.
-class TSetPointCurrentLoopRotarySwitchRMT : public T720RMSetPoint
+// place of their two values. Their rows show "Rotary switch table"; the
+// program sequence writes the tables, so their own program writes nothing;
+// their edit opens the unit's table dialog (analogue or thermocouple) and
+// saves the block-mapping image after OK.
+template <class Base, bool Analogue> class TRotarySetPointRMT : public Base
 {
 public:
-    TSetPointCurrentLoopRotarySwitchRMT(TUnit& unit, const QString& caption, int number, int address)
-        : T720RMSetPoint(unit, caption, number, address, 2)
-    {}
-};
-class TSetPointThermocoupleRotarySwitchRMT : public T720RMSetPoint
-{
-public:
-    TSetPointThermocoupleRotarySwitchRMT(TUnit& unit, const QString& caption, int number, int address)
-        : T720RMSetPoint(unit, caption, number, address, 2)
-    {}
+    using Base::Base;
+    void AddToListView(ILegacyListView& view, int mode) override { AddRotaryRow(*this, view, mode); }
+    bool Program(ILegacyDriver* /*driver*/) override { return true; }
+    int EditDialog(bool /*multiple*/) override { return EditRotaryTables(*this, Analogue); }
 };
 
-// A set point of two values, scaled linearly onto the 16-bit register words.
-class TSetPointScriptedRMT : public T720RMSetPoint
+class TSetPointCurrentLoopRotarySwitchRMT : public TRotarySetPointRMT<TSetPointCurrentLoopRotarySwitch, true>
 {
 public:
-    TSetPointScriptedRMT(TUnit& unit, const QString& caption, int number, int address, int firstRegister, double lowEnd,
-                         double span);
-    void CreateRows(bool newUnit) override;
-    void DeleteRecords() override;
-    void CopyToUnit(const QString& unitID) override;
-    // Both values checked and scaled, written as words: low to the first
-    // register, high to the second. False when a value is no number or a
-    // write fails.
-    bool Program(TUnit720RM& unit) override;
-    quint16 ValueToRaw(double value) const;
-    double RawToValue(quint16 raw) const;
-    // The values of two register words, with two decimals.
-    void SetFromRaw(quint16 low, quint16 high);
-    const QString& GetLowSetpoint() const { return FLow; }
-    const QString& GetHighSetpoint() const { return FHigh; }
-    void SetLowSetpoint(const QString& text);
-    void SetHighSetpoint(const QString& text);
-    int GetFirstRegister() const { return FFirstRegister; }
+    using TRotarySetPointRMT::TRotarySetPointRMT;
+};
+
+class TSetPointThermocoupleRotarySwitchRMT : public TRotarySetPointRMT<TSetPointThermocoupleRotarySwitch, false>
+{
+public:
+    using TRotarySetPointRMT::TRotarySetPointRMT;
+};
+
+// The scripted set points of two 16-bit register words (the first and the
+// one two above it), written byte by byte with "WE" through the owning
+// unit's session, scaled over the kind's own range of the register words.
+template <class Base> class TScaledSetPointRMT : public Base
+{
+public:
+    TScaledSetPointRMT(TInputOutputs* list, TIOType type, int number, quint16 firstRegister, double lowEnd, double span)
+        : Base(list, type, number), FFirstRegister(firstRegister), FLowEnd(lowEnd), FSpan(span)
+    {}
+    bool Program(ILegacyDriver* driver) override
+    {
+        this->SetRegisters(FFirstRegister, quint16(FFirstRegister + 2));
+        return Base::Program(driver);
+    }
+    quint16 ValueToRaw(double value) const override { return ScaleToWord(value, FLowEnd, FSpan); }
+    double RawToValue(quint16 raw) const override { return ScaleFromWord(raw, FLowEnd, FSpan); }
+
+protected:
+    bool WriteCharSpace(const QString& address, const QString& data, const QString& command) override
+    {
+        return WriteUnitCharSpace(*this, address, data, command);
+    }
 
 private:
-    void WriteRow();
-
-    int FFirstRegister;
+    quint16 FFirstRegister;
     double FLowEnd;
     double FSpan;
-    QString FRowID;
-    QString FLow;
-    QString FHigh;
 };
 
-// Registers 936 and 938; about -120 to 200 degrees C.
-class TSetPointUnitTempRMT : public TSetPointScriptedRMT
+// Registers 936 and 938; about -120 to 200 degrees C on the register words.
+class TSetPointUnitTempRMT : public TScaledSetPointRMT<TSetPointUnitTemp>
 {
 public:
-    TSetPointUnitTempRMT(TUnit& unit, const QString& caption, int number, int address);
+    TSetPointUnitTempRMT(TInputOutputs* list, TIOType type, int number)
+        : TScaledSetPointRMT(list, type, number, 936, -119.9951171875, 319.990234375)
+    {}
 };
 
-// Registers 940 and 942; about -20 to 60 V.
-class TSetPointBatteryLowRMT : public TSetPointScriptedRMT
+// Registers 940 and 942; about -20 to 60 V on the register words.
+class TSetPointBatteryLowRMT : public TScaledSetPointRMT<TSetPointBatteryLow>
 {
 public:
-    TSetPointBatteryLowRMT(TUnit& unit, const QString& caption, int number, int address);
-};
-
-// An output of the 720R-MR with its reset time ("DD:HH:MM:SS"), kept as the
-// output's update time.
-class T720RMROutput : public T720RMIO
-{
-public:
-    using T720RMIO::T720RMIO;
-    bool IsInput() const override { return false; }
-    bool HasUpdateTime() const override { return true; }
-    void CreateRows(bool newUnit) override;
-    void DeleteRecords() override;
-    void CopyToUnit(const QString& unitID) override;
-    const QString& GetUpdateTimeText() const { return FUpdateTime; }
-    // Stores the text and writes the row when it changed.
-    void SetUpdateTimeText(const QString& text);
-
-private:
-    QString FRowID;
-    QString FUpdateTime = QStringLiteral("00:00:00:00");
-};
-
-class TAnalogueOutputRMR : public T720RMROutput
-{
-    using T720RMROutput::T720RMROutput;
-};
-class TDigitalOutputRMR : public T720RMROutput
-{
-    using T720RMROutput::T720RMROutput;
+    TSetPointBatteryLowRMT(TInputOutputs* list, TIOType type, int number)
+        : TScaledSetPointRMT(list, type, number, 940, -19.998779296875, 79.99755859375)
+    {}
 };
 
 // The unit's points, in the order the unit made them.
-class T720RMIOList : public ILegacyIOList, public IUnitClassIOList
+class T720RMIOList : public TUnitClassInputOutputs
 {
 public:
-    template <class T> T* Add(std::unique_ptr<T> point)
+    using TUnitClassInputOutputs::TUnitClassInputOutputs;
+
+    // Completes the point with its caption and addresses (register one
+    // above the address) and adds it; the point added.
+    template <class T> T* AddPoint(std::unique_ptr<T> point, bool newUnit, const QString& caption, int address)
     {
-        T* added = point.get();
-        FPoints.push_back(std::move(point));
-        return added;
+        point->CreateWithAddress(Args(newUnit, caption, address));
+        return Keep(std::move(point));
     }
-    int Count() const { return int(FPoints.size()); }
-    T720RMIO* Items(int index) const { return FPoints.at(std::size_t(index)).get(); }
-    T720RMIO* FindByIOName(const QString& name) const;
-    T720RMIO* FindByAddress(int address, bool inputsToo) const;
-
-    void DeleteAll() override;
-    void CopyToUnit(const QString& unitID) override;
-    void RefreshParalysis() override {}
-    QString GetIONameAtAddress(int address) const override;
-
-    bool FindIOByRegister(int reg, TUnitClassIO& io) const override;
-    bool FindIOByName(const QString& name, TUnitClassIO& io) const override;
-    bool FindIOByAddress(int address, bool inputsToo, TUnitClassIO& io) const override;
+    TPulsedInputCount* AddPulseCount(std::unique_ptr<TPulsedInputCount> count, bool newUnit, const QString& caption,
+                                     int address, bool highWord);
+    // A scripted set point with its script index (the kind of block mapping
+    // trigger it gives: 1 set point, 2 rotary switch).
+    TSetPointScripted* AddSetPoint(std::unique_ptr<TSetPointScripted> point, bool newUnit, const QString& caption,
+                                   int address, quint8 scriptIndex);
 
 private:
-    static void Describe(const T720RMIO& point, TUnitClassIO& io);
-    std::vector<std::unique_ptr<T720RMIO>> FPoints;
+    static TIOAddressArgs Args(bool newUnit, const QString& caption, int address);
+    template <class T> T* Keep(std::unique_ptr<T> point)
+    {
+        T* kept = point.get();
+        Add(std::move(point));
+        return kept;
+    }
 };

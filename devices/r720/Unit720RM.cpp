@@ -1,10 +1,12 @@
 #include "devices/r720/Unit720RM.h"
 
 #include "devices/r720/Codes720RM.h"
+#include "devices/r720/R720Forms.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/Utilities.h"
+#include "project/units/UnitInterfaces.h"
 
 using namespace R720;
 
@@ -14,6 +16,18 @@ TUnit720RM::TUnit720RM()
 }
 
 TUnit720RM::~TUnit720RM() = default;
+
+TSeam<T720RMForms>& R720FormsSeam()
+{
+    static TSeam<T720RMForms> seam;
+    return seam;
+}
+
+void TUnit720RM::ShortBeep()
+{
+    if (const auto& beep = UnitFormsSeam().Get().Beep)
+        beep(39, 25);
+}
 
 // ---- Primitives -------------------------------------------------------------------------------------
 

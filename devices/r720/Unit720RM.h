@@ -128,6 +128,8 @@ public:
     void SetVersionReply(const QString& text) { MutableConnectedUnit().FirmwareVersion = text; }
 
 protected:
+    // The short beep (39 Hz, 25 ms) that ends a program or load.
+    static void ShortBeep();
     // Sets a flag for the lifetime of the guard.
     class TFlagGuard
     {

@@ -2,11 +2,13 @@
 
 #include "comms/VVComm2.h"
 #include "devices/r720/Codes720RM.h"
+#include "devices/r720/R720Forms.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/Utilities.h"
+#include "project/unitlist/UnitsObject.h"
 #include "project/units/AddressesObject.h"
 
 using namespace R720;
@@ -16,6 +18,19 @@ namespace {
 // The reset-time registers of digital outputs 1..3.
 constexpr int DigitalResetTimeRegisters[3] = {98, 100, 102};
 constexpr int AnalogueResetTimeRegister = 96;
+
+// An output's reset time: its update time ("DD:HH:MM:SS").
+QString ResetTimeOf(const TInputOutput* output)
+{
+    const TUpdateTime* time = output ? output->GetUpdateTime() : nullptr;
+    return time ? time->GetUpdateTime() : QString();
+}
+
+void SetResetTime(TInputOutput* output, const QString& text)
+{
+    if (TUpdateTime* time = output ? output->GetUpdateTime() : nullptr; time && !text.isEmpty())
+        time->SetUpdateTime(text);
+}
 
 } // namespace
 
@@ -39,28 +54,25 @@ TUnit720RMR::~TUnit720RMR() = default;
 
 std::unique_ptr<ILegacyIOList> TUnit720RMR::CreateInputOutputs(bool newUnit)
 {
-    using namespace R720IOType;
-    auto list = std::make_unique<T720RMIOList>();
+    auto list = std::make_unique<T720RMIOList>(*this);
     // Address and word address the output index, register one above.
-    list->Add(std::make_unique<TAnalogueOutputRMR>(*this, QStringLiteral("Analogue Output 1"), AOT, 1, 0, 1));
+    list->AddPoint(std::make_unique<TAnalogueOutput>(list.get(), 1), newUnit, QStringLiteral("Analogue Output 1"), 0);
     for (int n = 1; n <= 3; ++n)
-        list->Add(std::make_unique<TDigitalOutputRMR>(*this, QStringLiteral("Digital Output ") + QString::number(n),
-                                                      DOT, n, n, n + 1));
-    for (int i = 0; i < list->Count(); ++i)
-        list->Items(i)->CreateRows(newUnit);
+        list->AddPoint(std::make_unique<TDigitalOutput>(list.get(), TIOType::DOT, n), newUnit,
+                       QStringLiteral("Digital Output ") + QString::number(n), n);
     return list;
 }
 
-TAnalogueOutputRMR* TUnit720RMR::GetAnalogueOutput() const
+TAnalogueOutput* TUnit720RMR::GetAnalogueOutput() const
 {
-    const auto* list = dynamic_cast<const T720RMIOList*>(GetInputOutputs());
-    return list ? dynamic_cast<TAnalogueOutputRMR*>(list->FindByAddress(0, false)) : nullptr;
+    const TInputOutputs* list = InputOutputsOf(this);
+    return list ? list->FindAnalogueOutput(TIOType::AOT, 1) : nullptr;
 }
 
-TDigitalOutputRMR* TUnit720RMR::GetDigitalOutput(int n) const
+TDigitalOutput* TUnit720RMR::GetDigitalOutput(int n) const
 {
-    const auto* list = dynamic_cast<const T720RMIOList*>(GetInputOutputs());
-    return list ? dynamic_cast<TDigitalOutputRMR*>(list->FindByAddress(n, false)) : nullptr;
+    const TInputOutputs* list = InputOutputsOf(this);
+    return list ? list->FindDigitalOutput(TIOType::DOT, n) : nullptr;
 }
 
 bool TUnit720RMR::GetIORegisterRange(int /*reg*/, TIOAddressRestrictionRange& range) const
@@ -87,11 +99,47 @@ void TUnit720RMR::CopyFrom(TUnit* other)
     const auto* source = dynamic_cast<const TUnit720RMR*>(other);
     if (!source)
         return;
-    if (TAnalogueOutputRMR* own = GetAnalogueOutput(); own && source->GetAnalogueOutput())
-        own->SetUpdateTimeText(source->GetAnalogueOutput()->GetUpdateTimeText());
+    SetResetTime(GetAnalogueOutput(), ResetTimeOf(source->GetAnalogueOutput()));
     for (int n = 1; n <= 3; ++n)
-        if (TDigitalOutputRMR* own = GetDigitalOutput(n); own && source->GetDigitalOutput(n))
-            own->SetUpdateTimeText(source->GetDigitalOutput(n)->GetUpdateTimeText());
+        SetResetTime(GetDigitalOutput(n), ResetTimeOf(source->GetDigitalOutput(n)));
+}
+
+// ---- Output selection ------------------------------------------------------------------------------------
+
+int TUnit720RMR::SelectOutputs(const IDestinationField* field, int count, TInputOutput*& first, int& number)
+{
+    const auto& select = R720FormsSeam().Get().SelectOutputs;
+    if (!select)
+        return mrCancel;
+    const TInputOutputs* list = InputOutputsOf(this);
+    const QString chosen = field ? field->ChosenOutput() : QString();
+    first = list && !chosen.isEmpty() ? list->FindIOByName(chosen) : nullptr;
+    return select(*this, count, first, number);
+}
+
+int TUnit720RMR::FillMappingForm(QObject* /*owner*/, IDestinationField& field, int /*kind*/, int count)
+{
+    TInputOutput* first = nullptr;
+    int number = -1;
+    const int result = SelectOutputs(&field, count, first, number);
+    if (result == mrOk && first)
+        field.ChooseOutput(first->GetIOName(), first->GetAddress());
+    return result;
+}
+
+int TUnit720RMR::ShowUserConfigEntryForm(QObject* /*owner*/, int& value, IPickerEdit& control, int /*kind*/, int count)
+{
+    auto* field = dynamic_cast<IDestinationField*>(&control);
+    TInputOutput* first = nullptr;
+    int number = value;
+    const int result = SelectOutputs(field, count, first, number);
+    if (result != mrOk)
+        return result;
+    control.SetText(first ? first->GetCaption() : QString::number(number));
+    if (field)
+        field->ChooseOutput(first ? first->GetIOName() : QString(), number);
+    value = number;
+    return result;
 }
 
 bool TUnit720RMR::LogOn()
@@ -101,9 +149,9 @@ bool TUnit720RMR::LogOn()
 
 bool TUnit720RMR::CheckMappingDestinations(const QString& ioName, int count)
 {
-    const auto* list = dynamic_cast<const T720RMIOList*>(GetInputOutputs());
-    const T720RMIO* output = list ? list->FindByIOName(ioName) : nullptr;
-    if (!output || output->IsInput()) {
+    const TInputOutputs* list = InputOutputsOf(this);
+    const TInputOutput* output = list ? list->FindIOByName(ioName) : nullptr;
+    if (!output || !output->IsNonInput()) {
         ShowError(QStringLiteral("Invalid destination IO"));
         return false;
     }
@@ -121,7 +169,10 @@ bool TUnit720RMR::ProgramUnit()
     SetReadSpace(QStringLiteral("RE"));
     TFlagGuard programming(ProgrammingFlag());
     TheProgress().SetMainText(QStringLiteral("Program Unit"));
-    return RunOperation(true, 11, [this] { return ProgramUnitStep(); });
+    if (!RunOperation(true, 11, [this] { return ProgramUnitStep(); }))
+        return false;
+    ShortBeep();
+    return true;
 }
 
 bool TUnit720RMR::ProgramUnitStep()
@@ -133,20 +184,20 @@ bool TUnit720RMR::ProgramUnitStep()
         TheProgress().SetStepCount(TheProgress().StepCount() + 6);
     if (!ProgramUnitAddresses() || !WriteDefaultOutputs() || !CheckCalibration(valid))
         return false;
-    const TAnalogueOutputRMR* analogue = GetAnalogueOutput();
+    const TAnalogueOutput* analogue = GetAnalogueOutput();
     if (!analogue)
         return false;
     StepText(QStringLiteral("Setting Reset Time: Aot1"));
-    if (!WriteWordRegister(AnalogueResetTimeRegister, TextToTimeCode(analogue->GetUpdateTimeText()))) {
+    if (!WriteWordRegister(AnalogueResetTimeRegister, TextToTimeCode(ResetTimeOf(analogue)))) {
         ShowError(QStringLiteral("Error setting AOT1 reset time"));
         return false;
     }
     for (int n = 1; n <= 3; ++n) {
-        const TDigitalOutputRMR* digital = GetDigitalOutput(n);
+        const TDigitalOutput* digital = GetDigitalOutput(n);
         if (!digital)
             return false;
         StepText(QStringLiteral("Setting Reset Time: Dot") + QString::number(n));
-        if (!WriteWordRegister(DigitalResetTimeRegisters[n - 1], TextToTimeCode(digital->GetUpdateTimeText()))) {
+        if (!WriteWordRegister(DigitalResetTimeRegisters[n - 1], TextToTimeCode(ResetTimeOf(digital)))) {
             ShowError(QStringLiteral("Error setting DOT") + QString::number(n) + QStringLiteral(" reset time"));
             return false;
         }
@@ -227,6 +278,7 @@ bool TUnit720RMR::LoadFromUnit(bool newUnit)
         return false;
     try {
         AdoptConnectedAddress(newUnit);
+        ShortBeep();
     } catch (const EAddressError& e) {
         ShowError(e.Message());
     } catch (const Exception&) {
@@ -241,7 +293,7 @@ bool TUnit720RMR::LoadUnitStep(quint8 argument)
         return false;
     if (!ReadConnectedUnitDetails(true, argument != 0))
         return false;
-    TAnalogueOutputRMR* analogue = GetAnalogueOutput();
+    TAnalogueOutput* analogue = GetAnalogueOutput();
     if (!analogue)
         return false;
     StepText(QStringLiteral("Loading Reset Time: Aot1"));
@@ -250,9 +302,9 @@ bool TUnit720RMR::LoadUnitStep(quint8 argument)
         ShowError(QStringLiteral("Error loading AOT1 reset time"));
         return false;
     }
-    analogue->SetUpdateTimeText(TimeCodeToWholeText(quint16(word)));
+    SetResetTime(analogue, TimeCodeToWholeText(quint16(word)));
     for (int n = 1; n <= 3; ++n) {
-        TDigitalOutputRMR* digital = GetDigitalOutput(n);
+        TDigitalOutput* digital = GetDigitalOutput(n);
         if (!digital)
             return false;
         StepText(QStringLiteral("Loading Reset Time: Dot") + QString::number(n));
@@ -260,7 +312,7 @@ bool TUnit720RMR::LoadUnitStep(quint8 argument)
             ShowError(QStringLiteral("Error loading DOT") + QString::number(n) + QStringLiteral(" reset time"));
             return false;
         }
-        digital->SetUpdateTimeText(TimeCodeToWholeText(quint16(word)));
+        SetResetTime(digital, TimeCodeToWholeText(quint16(word)));
     }
     return true;
 }

@@ -58,7 +58,16 @@ public:
     // The identification alone: no firmware or address read.
     bool LogOn() override;
     bool IsValidIORegister(int /*reg*/) const override { return true; }
-    bool IsValidMappingPath() const { return false; }
+    // The output selection dialog of the main window for the first of
+    // `count` outputs, preset with the field's output (the gateway entry
+    // dialog: else its start number `value`); after OK the field takes the
+    // chosen output (the gateway entry dialog: its caption, or the dialog's
+    // number without one, which `value` keeps). A gateway field that is a
+    // destination field also keeps the output. Cancel without the dialog.
+    int FillMappingForm(QObject* owner, IDestinationField& field, int kind, int count) override;
+    int ShowUserConfigEntryForm(QObject* owner, int& value, IPickerEdit& control, int kind, int count) override;
+    // Nothing is mapped from this unit.
+    bool HasMappingOnRoute(const QString&, const QString&, bool, const QStringList&) const override { return false; }
     // The output of that I/O name takes `count` registers from its own.
     using TUnit::CheckMappingDestinations;
     bool CheckMappingDestinations(const QString& ioName, int count);
@@ -75,11 +84,14 @@ public:
     bool WriteDigitalOutput(int number, bool on);
     bool WriteAnalogueOutput(int number, quint16 value);
 
-    TAnalogueOutputRMR* GetAnalogueOutput() const;
+    TAnalogueOutput* GetAnalogueOutput() const;
     // n = 1..3.
-    TDigitalOutputRMR* GetDigitalOutput(int n) const;
+    TDigitalOutput* GetDigitalOutput(int n) const;
 
 private:
+    // The dialog preset with the field's output; nil `first` when it holds
+    // none.
+    int SelectOutputs(const IDestinationField* field, int count, TInputOutput*& first, int& number);
     bool ProgramUnitStep();
     bool WriteDefaultOutputs();
     bool CheckCalibration(bool ask);

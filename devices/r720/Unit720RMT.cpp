@@ -4,6 +4,7 @@
 
 #include "devices/r720/Codes720RM.h"
 #include "devices/r720/Details720RMT.h"
+#include "devices/r720/R720Forms.h"
 #include "devices/units/EditValuesDialog.h"
 #include "devices/units/Rounding.h"
 #include "foundation/services/Progress.h"
@@ -108,30 +109,34 @@ void TUnit720RMT::CreateDetails()
 
 std::unique_ptr<ILegacyIOList> TUnit720RMT::CreateInputOutputs(bool newUnit)
 {
-    using namespace R720IOType;
-    auto list = std::make_unique<T720RMIOList>();
-    TUnit& unit = *this;
-    // Caption, number, input register; analogue inputs have the register
-    // above their input register.
-    list->Add(std::make_unique<TInputCurrentLoopRMT>(unit, QStringLiteral("Analogue Input"), AIN, 9, 8, 9));
-    list->Add(std::make_unique<TInputBatteryVoltageRMT>(unit, QStringLiteral("Battery Voltage"), AIN, 12, 11, 12));
-    list->Add(std::make_unique<TInputThermocoupleRMT>(unit, QStringLiteral("Thermocouple"), AIN, 10, 9, 10));
-    list->Add(std::make_unique<TInputUnitTemperatureRMT>(unit, QStringLiteral("Temperature"), AIN, 11, 10, 11));
-    list->Add(std::make_unique<TDigitalInputRMT>(unit, QStringLiteral("Digital Input 1"), DIN, 1, 0, 1));
-    list->Add(std::make_unique<TDigitalInputRMT>(unit, QStringLiteral("Digital Input 2"), DIN, 2, 1, 2));
-    list->Add(std::make_unique<TPulsedInputCountLow16RMT>(unit, QStringLiteral("Pulse Input 1"), PINCOUNT, 5, 5, 6));
-    list->Add(
-        std::make_unique<TPulsedInputCountHigh16RMT>(unit, QStringLiteral("Pulse Input 1 High"), PINCOUNT, 6, 4, 5));
-    list->Add(std::make_unique<TPulsedInputCountLow16RMT>(unit, QStringLiteral("Pulse Input 2"), PINCOUNT, 7, 7, 8));
-    list->Add(
-        std::make_unique<TPulsedInputCountHigh16RMT>(unit, QStringLiteral("Pulse Input 2 High"), PINCOUNT, 8, 6, 7));
-    list->Add(std::make_unique<TSetPointCurrentLoopRotarySwitchRMT>(unit, QStringLiteral("Analogue Setpoint"), 14, 12));
-    list->Add(
-        std::make_unique<TSetPointThermocoupleRotarySwitchRMT>(unit, QStringLiteral("Thermocouple Setpoint"), 16, 13));
-    list->Add(std::make_unique<TSetPointUnitTempRMT>(unit, QStringLiteral("Temperature Setpoint"), 17, 14));
-    list->Add(std::make_unique<TSetPointBatteryLowRMT>(unit, QStringLiteral("Battery Setpoint"), 18, 15));
-    for (int i = 0; i < list->Count(); ++i)
-        list->Items(i)->CreateRows(newUnit);
+    auto list = std::make_unique<T720RMIOList>(*this);
+    T720RMIOList* l = list.get();
+    const auto point = [l, newUnit](auto created, const char* caption, int address) {
+        l->AddPoint(std::move(created), newUnit, QString::fromLatin1(caption), address);
+    };
+    const auto count = [l, newUnit](auto created, const char* caption, int address, bool highWord) {
+        l->AddPulseCount(std::move(created), newUnit, QString::fromLatin1(caption), address, highWord);
+    };
+    const auto setPoint = [l, newUnit](auto created, const char* caption, int address, quint8 scriptIndex) {
+        l->AddSetPoint(std::move(created), newUnit, QString::fromLatin1(caption), address, scriptIndex);
+    };
+    // Number, then the input register as the point's address.
+    point(std::make_unique<TInputCurrentLoopRMT>(l, TIOType::AIN, 9), "Analogue Input", 8);
+    point(std::make_unique<TInputBatteryVoltageRMT>(l, TIOType::AIN, 12), "Battery Voltage", 11);
+    point(std::make_unique<TInputThermocoupleRMT>(l, TIOType::AIN, 10), "Thermocouple", 9);
+    point(std::make_unique<TInputUnitTemperatureRMT>(l, TIOType::AIN, 11), "Temperature", 10);
+    point(std::make_unique<TDigitalInputRMT>(l, TIOType::DIN, 1), "Digital Input 1", 0);
+    point(std::make_unique<TDigitalInputRMT>(l, TIOType::DIN, 2), "Digital Input 2", 1);
+    count(std::make_unique<TPulsedInputCountLow16RMT>(l, 5), "Pulse Input 1", 5, false);
+    count(std::make_unique<TPulsedInputCountHigh16RMT>(l, 6), "Pulse Input 1 High", 4, true);
+    count(std::make_unique<TPulsedInputCountLow16RMT>(l, 7), "Pulse Input 2", 7, false);
+    count(std::make_unique<TPulsedInputCountHigh16RMT>(l, 8), "Pulse Input 2 High", 6, true);
+    setPoint(std::make_unique<TSetPointCurrentLoopRotarySwitchRMT>(l, TIOType::SETPOINT, 14), "Analogue Setpoint", 12,
+             2);
+    setPoint(std::make_unique<TSetPointThermocoupleRotarySwitchRMT>(l, TIOType::SETPOINT, 16), "Thermocouple Setpoint",
+             13, 2);
+    setPoint(std::make_unique<TSetPointUnitTempRMT>(l, TIOType::SETPOINT, 17), "Temperature Setpoint", 14, 1);
+    setPoint(std::make_unique<TSetPointBatteryLowRMT>(l, TIOType::SETPOINT, 18), "Battery Setpoint", 15, 1);
     return list;
 }
 
@@ -143,7 +148,7 @@ T720RMIOList* TUnit720RMT::GetIOList() const
 template <class T> T* TUnit720RMT::Point(int address) const
 {
     const T720RMIOList* list = GetIOList();
-    return list ? dynamic_cast<T*>(list->FindByAddress(address, true)) : nullptr;
+    return list ? dynamic_cast<T*>(list->FindByAddress(address)) : nullptr;
 }
 
 TInputCurrentLoopRMT* TUnit720RMT::GetAnalogueInput() const
@@ -242,6 +247,25 @@ bool TUnit720RMT::HasMappings() const
     return FBlockMaps && FBlockMaps->GetCount() > 0;
 }
 
+bool TUnit720RMT::HasMappingOnPath(const QString& destinationRef, const QString& destinationIO, bool oneBased,
+                                   const QStringList& repeaterPath) const
+{
+    QStringList repeaters;
+    for (const QString& repeater : repeaterPath) {
+        if (repeater.isEmpty() || repeater == QLatin1String("-1"))
+            break;
+        repeaters.append(repeater);
+    }
+    return FBlockMaps &&
+           FBlockMaps->FindByDestinationIO(destinationRef, repeaters, ToUnitIONumbering(destinationIO, oneBased)) >= 0;
+}
+
+bool TUnit720RMT::HasMappingOnRoute(const QString& destinationRef, const QString& destinationIO, bool oneBased,
+                                    const QStringList& repeaters) const
+{
+    return HasMappingOnPath(destinationRef, destinationIO, oneBased, repeaters);
+}
+
 bool TUnit720RMT::FindMappingByName(const QString& name) const
 {
     return FBlockMaps && FBlockMaps->FindByName(name) >= 0;
@@ -257,6 +281,18 @@ void TUnit720RMT::FillMappingReport(IMappingBlockReport& report, bool withRepeat
 {
     if (FBlockMaps)
         FBlockMaps->FillMappingReport(report, withRepeaters);
+}
+
+void TUnit720RMT::PrintMappingReport()
+{
+    const auto& create = R720FormsSeam().Get().CreateMappingReport;
+    const std::unique_ptr<I720RMTMappingReport> report = create ? create() : nullptr;
+    if (!report || !report->Prepare())
+        throw Exception(QStringLiteral("Report template not found"));
+    const TProject* project = GetProject();
+    report->SetProjectAndUnit(project ? project->GetProjectName() : QString(), GetUnitName());
+    FBlockMaps->FillMappingReport(*report, report->WithRepeaters());
+    report->Show();
 }
 
 bool TUnit720RMT::EditUnitDetail(TUnitDetail* detail)
@@ -347,7 +383,10 @@ bool TUnit720RMT::ProgramUnit()
         ++steps;
     if (FBlockMaps->GetThermocoupleType() == 5)
         ++steps;
-    return RunOperation(true, steps, [this] { return ProgramUnitStep(); });
+    if (!RunOperation(true, steps, [this] { return ProgramUnitStep(); }))
+        return false;
+    ShortBeep();
+    return true;
 }
 
 bool TUnit720RMT::DisableTransmissions()
@@ -399,16 +438,14 @@ bool TUnit720RMT::ProgramUnitStep()
         const auto word = [this](int reg, quint16 value, const char* error, const char* step) {
             return WriteWordStep(reg, value, QString::fromLatin1(error), QString::fromLatin1(step));
         };
-        const auto sensitivity = [](const T720RMSensitivityInput* input) {
-            return input ? input->SensitivityWord() : quint16(0);
-        };
+        const auto sensitivity = [](const TInputOutput* input) { return SensitivityWordOf(input); };
         const auto pulse = [this](int n) {
             const TPulsedInputCountLow16RMT* input = GetPulseInput(n);
             return input ? input->SensitivityWord() : quint16(0);
         };
-        const auto setPoint = [this](TSetPointScriptedRMT* point, const char* error, const char* step) {
+        const auto setPoint = [this](TSetPointScripted* point, const char* error, const char* step) {
             return RunStep(QString::fromLatin1(step), QString::fromLatin1(error),
-                           [this, point] { return point && point->Program(*this); });
+                           [point] { return point && point->Program(nullptr); });
         };
         using P = TBlockMaps720RMT;
         if (!byte(RegSetPointInversion, 252, "Error setting setpoint inversion", "Set point inversion") ||
@@ -510,6 +547,18 @@ void TUnit720RMT::CopyRotaryTablesToFrame(bool analogue, QList<quint16>& low, QL
 {
     low = FBlockMaps->GetRotaryTable(analogue ? 0 : 2);
     high = FBlockMaps->GetRotaryTable(analogue ? 1 : 3);
+}
+
+int TUnit720RMT::ShowAnalogueRotaryDialog()
+{
+    const auto& edit = R720FormsSeam().Get().EditRotaryTables;
+    return edit ? edit(*this, true) : mrCancel;
+}
+
+int TUnit720RMT::ShowThermocoupleRotaryDialog()
+{
+    const auto& edit = R720FormsSeam().Get().EditRotaryTables;
+    return edit ? edit(*this, false) : mrCancel;
 }
 
 void TUnit720RMT::CopyRotaryTablesFromFrame(bool analogue, const QList<quint16>& low, const QList<quint16>& high)

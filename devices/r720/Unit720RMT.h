@@ -101,12 +101,22 @@ public:
     bool EditUnitDetail(TUnitDetail* detail) override;
 
     // ---- Mappings --------------------------------------------------------------------------------------
+    // A single-register entry of the image to the destination I/O over the
+    // repeaters (up to the first that is none), the path given as a list
+    // or one by one.
+    bool HasMappingOnPath(const QString& destinationRef, const QString& destinationIO, bool oneBased,
+                          const QStringList& repeaterPath) const override;
+    bool HasMappingOnRoute(const QString& destinationRef, const QString& destinationIO, bool oneBased,
+                           const QStringList& repeaters) const override;
     bool HasMappings() const;
     bool FindMappingByName(const QString& name) const;
     void LoadMappings();
     void ClearBlockMaps();
     void RenameMappingDestinations(const QString& oldText, const QString& newText);
     void FillMappingReport(IMappingBlockReport& report, bool withRepeaters) const;
+    // The block-mapping report; "Report template not found" raised when it
+    // cannot be prepared.
+    void PrintMappingReport() override;
     bool ProgramUpdateTime() { return true; }
     bool ReadUpdateTime() { return true; }
 
@@ -130,6 +140,10 @@ public:
     // Tables 0 and 1 (analogue) or 2 and 3 (thermocouple).
     void CopyRotaryTablesToFrame(bool analogue, QList<quint16>& low, QList<quint16>& high) const;
     void CopyRotaryTablesFromFrame(bool analogue, const QList<quint16>& low, const QList<quint16>& high);
+    // The rotary set-point dialog of the main window on tables 0 and 1, or
+    // on 2 and 3; its modal result (Cancel without the dialog).
+    int ShowAnalogueRotaryDialog();
+    int ShowThermocoupleRotaryDialog();
 
     // ---- Parts ---------------------------------------------------------------------------------------
     TBlockMaps720RMT* GetBlockMaps() const { return FBlockMaps.get(); }

@@ -3,6 +3,7 @@
 
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
+#include "legacy/io/PulsedRate.h"
 #include "project/units/AddressesObject.h"
 
 using namespace R720;
@@ -49,6 +50,7 @@ bool TUnit720RMT::LoadFromUnit(bool newUnit)
     FBlockMaps->SetUnitAddressWord(GetAddressWord());
     FBlockMaps->SetModified(true);
     FBlockMaps->SaveToFile();
+    ShortBeep();
     return result;
 }
 
@@ -62,9 +64,9 @@ void TUnit720RMT::TakeDecompiledIO(const T720RMTSettings& settings)
         point->SetFromRaw(settings.UnitTempSetPoints.at(0), settings.UnitTempSetPoints.at(1));
     if (TSetPointBatteryLowRMT* point = GetBatterySetPoint())
         point->SetFromRaw(settings.BatterySetPoints.at(0), settings.BatterySetPoints.at(1));
-    const auto sensitivity = [](T720RMSensitivityInput* input, quint16 word) {
-        if (input)
-            input->SetSensitivityText(SensitivityRawToText(word));
+    const auto sensitivity = [](const TInputOutput* input, quint16 word) {
+        if (TSensitivity* own = input ? input->GetSensitivity() : nullptr)
+            own->SetValue(SensitivityRawToText(word));
     };
     sensitivity(GetAnalogueInput(), settings.AnalogueSensitivity);
     sensitivity(GetThermocoupleInput(), settings.ThermocoupleSensitivity);

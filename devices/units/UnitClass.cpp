@@ -1,5 +1,8 @@
 #include "devices/units/UnitClass.h"
 
+#include "legacy/io/DigitalIO.h"
+#include "legacy/io/InputOutputs.h"
+
 #include "comms/SerialDllObject.h"
 #include "comms/VVComm2.h"
 #include "devices/units/UnitAddressLabels.h"
@@ -651,6 +654,36 @@ int TUnitClass::IndexOfIOName(const QString& name) const
 {
     TUnitClassIO io;
     return FindIOByName(name, io) ? io.Address : -1;
+}
+
+TObjectBasic* TUnitClass::GetInputOutput(int number) const
+{
+    const TInputOutputs* list = TInputOutputs::AsInputOutputs(GetInputOutputs());
+    return list ? list->FindByAddress(number) : nullptr;
+}
+
+TObjectBasic* TUnitClass::GetInputOutputByKind(int number, int /*kind*/) const
+{
+    return GetInputOutput(number);
+}
+
+TObjectBasic* TUnitClass::GetIOAtRegister(int reg) const
+{
+    const TInputOutputs* list = TInputOutputs::AsInputOutputs(GetInputOutputs());
+    return list ? list->FindByRegister(reg) : nullptr;
+}
+
+bool TUnitClass::GetIOAddressAndType(int& registerIndex, int& number, int& kind, int /*address*/) const
+{
+    TObjectBasic* found = GetIOAtRegister(registerIndex);
+    const TInputOutput* point = TInputOutput::AsInputOutput(found);
+    if (const auto* pin = TDigitalInputOutput::AsDigitalInputOutput(found))
+        point = pin->GetOutput();
+    if (!point)
+        return false;
+    number = point->GetNumber();
+    kind = MappingIOTypeToOutputKind(IOTypeToMappingIOType(point->GetIOType()));
+    return true;
 }
 
 bool TUnitClass::ResolveIOReference(const QString& ioText, bool keepSecondAddress, int& unitAddress,

@@ -122,6 +122,15 @@ public:
     virtual bool HasSecondaryAddressRegister() const { return FHasSecondaryAddressRegister; }
     QString GetIONumberText(int number) const override;
     int IndexOfIOName(const QString& name) const override;
+    // The I/O list's point at an address (the kind is not asked), and the
+    // point at a register (the one whose update time a register holds).
+    TObjectBasic* GetInputOutput(int number) const override;
+    TObjectBasic* GetInputOutputByKind(int number, int kind) const override;
+    TObjectBasic* GetIOAtRegister(int reg) const override;
+    // The point at the register (a pin: its output half): its number and
+    // its driver output kind (1 DOT, 2 POT, 3 AOT, 4 DIO, else -1); false
+    // without one. The unit address is not asked.
+    bool GetIOAddressAndType(int& registerIndex, int& number, int& kind, int address) const override;
 
     // ---- Virtuals of the configured units -----------------------------------------------------
     virtual bool SetupCommPort(int port);

@@ -46,18 +46,6 @@ void ReadSensitivity(const TInputOutput* io, int reg)
         sensitivity->SetValue(SensitivityRawToPercentText(ImageOf(io).Get(reg)));
 }
 
-void FillIO(const TInputOutput* point, TUnitClassIO& io)
-{
-    io.Name = point->GetIOName();
-    io.Caption = point->GetCaption();
-    io.Type = IOTypeByte(point->GetIOType());
-    io.Number = point->GetNumber();
-    io.Address = point->GetAddress();
-    io.Register = point->GetRegister();
-    io.WordAddress = point->GetWordAddress();
-    io.BitOffset = point->GetBitOffset();
-}
-
 } // namespace
 
 // ---- Digital I/O pins ------------------------------------------------------------------------------------
@@ -240,39 +228,7 @@ bool TSetpointRBX_AIN::ReadFromRegisterImage()
 
 // ---- The list ---------------------------------------------------------------------------------------------
 
-TUnit260SBaseInputOutputs::TUnit260SBaseInputOutputs(bool newUnit, TUnit260SBase& unit) : TInputOutputs(unit)
+TUnit260SBaseInputOutputs::TUnit260SBaseInputOutputs(bool newUnit, TUnit260SBase& unit) : TUnitClassInputOutputs(unit)
 {
     unit.CreateModuleIO(newUnit, *this);
-}
-
-bool TUnit260SBaseInputOutputs::FindIOByRegister(int reg, TUnitClassIO& io) const
-{
-    const TInputOutput* point = TInputOutput::AsInputOutput(FindByRegister(reg));
-    if (const auto* pin = TDigitalInputOutput::AsDigitalInputOutput(FindByRegister(reg)))
-        point = pin->GetOutput();
-    if (!point)
-        return false;
-    FillIO(point, io);
-    return true;
-}
-
-bool TUnit260SBaseInputOutputs::FindIOByName(const QString& name, TUnitClassIO& io) const
-{
-    const TInputOutput* point = TInputOutputs::FindIOByName(name);
-    if (!point)
-        return false;
-    FillIO(point, io);
-    return true;
-}
-
-bool TUnit260SBaseInputOutputs::FindIOByAddress(int address, bool inputsToo, TUnitClassIO& io) const
-{
-    TObjectBasic* found = FindByAddress(address);
-    const TInputOutput* point = TInputOutput::AsInputOutput(found);
-    if (const auto* pin = TDigitalInputOutput::AsDigitalInputOutput(found))
-        point = pin->GetOutput();
-    if (!point || (!inputsToo && !point->IsNonInput()))
-        return false;
-    FillIO(point, io);
-    return true;
 }

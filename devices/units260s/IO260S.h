@@ -7,6 +7,7 @@
 #pragma once
 
 #include "devices/units/UnitClass.h"
+#include "devices/units/UnitClassInputOutputs.h"
 #include "legacy/io/AnalogueInput.h"
 #include "legacy/io/DigitalIO.h"
 #include "legacy/io/InputOutputs.h"
@@ -130,14 +131,9 @@ public:
     bool ReadFromRegisterImage() override;
 };
 
-// The I/O list of a 260S unit, filled by the unit's CreateModuleIO; it also
-// answers the configured-unit base's lookups.
-class TUnit260SBaseInputOutputs : public TInputOutputs, public IUnitClassIOList
+// The I/O list of a 260S unit, filled by the unit's CreateModuleIO.
+class TUnit260SBaseInputOutputs : public TUnitClassInputOutputs
 {
 public:
     TUnit260SBaseInputOutputs(bool newUnit, TUnit260SBase& unit);
-
-    bool FindIOByRegister(int reg, TUnitClassIO& io) const override;
-    bool FindIOByName(const QString& name, TUnitClassIO& io) const override;
-    bool FindIOByAddress(int address, bool inputsToo, TUnitClassIO& io) const override;
 };

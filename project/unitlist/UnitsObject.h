@@ -99,6 +99,20 @@ public:
     virtual void SetText(const QString& text) = 0;
 };
 
+// The destination field of a dialog that maps a run of registers (the
+// 720R-MT block-mapping dialog, the gateway entry dialog): besides its
+// text, the output it holds as the destination and the number it starts at.
+class IDestinationField : public IPickerEdit
+{
+public:
+    // The I/O name of the output held; empty when none is.
+    virtual QString ChosenOutput() const = 0;
+    // -1 when there is none.
+    virtual int StartNumber() const = 0;
+    // The field takes the output (an empty name: none) and the number.
+    virtual void ChooseOutput(const QString& ioName, int number) = 0;
+};
+
 // A combo box whose items may carry units.
 class IPickerComboBox : public IPickerEdit
 {

@@ -32,6 +32,7 @@
 #include <bitset>
 #include <memory>
 
+class IDestinationField;
 class IPickerEdit;
 class IUnitDetailListView;
 class IUnitDriver;
@@ -652,7 +653,9 @@ public:
     // (or, when that is negative, at the number in the control); a register
     // picked goes into the control and into `value`.
     virtual int ShowUserConfigEntryForm(QObject* owner, int& value, IPickerEdit& control, int kind, int count);
-    int FillMappingForm(QObject* owner, IPickerEdit& control, int kind);
+    // The destination of a run of `count` registers for the 720R-MT
+    // block-mapping dialog: the register picker into the field here.
+    virtual int FillMappingForm(QObject* owner, IDestinationField& field, int kind, int count);
     // The read-inputs dialog of the main window for the unit.
     virtual void ShowReadInputs();
     // The unit's set points in the view (multi-select).

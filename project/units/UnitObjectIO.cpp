@@ -290,10 +290,10 @@ int TUnit::ShowUserConfigEntryForm(QObject* owner, int& value, IPickerEdit& cont
     return PickIntoControl(control, value, [&](int& number) { return SelectRegister(owner, kind, number); });
 }
 
-int TUnit::FillMappingForm(QObject* owner, IPickerEdit& control, int kind)
+int TUnit::FillMappingForm(QObject* owner, IDestinationField& field, int kind, int /*count*/)
 {
     int start = -1;
-    return PickIntoControl(control, start, [&](int& number) { return SelectRegister(owner, kind, number); });
+    return PickIntoControl(field, start, [&](int& number) { return SelectRegister(owner, kind, number); });
 }
 
 void TUnit::ShowReadInputs()

@@ -277,8 +277,8 @@ TEST_F(BlockMaps720RMT, SingleMappingFromAnInput)
 {
     TUnit720RMT* unit = NewUnit();
     TBlockMaps720RMT& image = *unit->GetBlockMaps();
-    TBlockMapEntry720RMT* entry = image.AddSingleMapping(QStringLiteral("Thermocouple Setpoint"), {},
-                                                         QStringLiteral("#20"), QString(), QStringLiteral("#3"));
+    TBlockMapEntry720RMT* entry = image.AddSingleMapping(QStringLiteral("SETPOINT16"), {}, QStringLiteral("#20"),
+                                                         QString(), QStringLiteral("#3"));
     EXPECT_EQ(entry->GetRegItem(0, 0), 0x8D);
     EXPECT_EQ(entry->GetSetPointKind(0), 2);
     EXPECT_TRUE(entry->IsSetPointTrigger(0));
@@ -293,6 +293,23 @@ TEST_F(BlockMaps720RMT, SingleMappingFromAnInput)
     EXPECT_THROW(
         image.AddSingleMapping(QStringLiteral("Nothing"), {}, QStringLiteral("#20"), QString(), QStringLiteral("#3")),
         Exception);
+}
+
+// The unit answers whether it maps to a destination I/O over a route from
+// its image's single-register entries.
+TEST_F(BlockMaps720RMT, TheUnitFindsItsMappingsOnARoute)
+{
+    TUnit720RMT* unit = NewUnit();
+    unit->GetBlockMaps()->AddSingleMapping(QStringLiteral("AIN9"), {}, QStringLiteral("#20"), QString(),
+                                           QStringLiteral("#3"));
+    const QStringList none(4, QStringLiteral("-1"));
+    EXPECT_TRUE(unit->HasMappingOnRoute(QStringLiteral("#20"), QStringLiteral("#3"), false, none));
+    EXPECT_TRUE(unit->HasMappingOnPath(QStringLiteral("#20"), QStringLiteral("#3"), false, {}));
+    // The unit numbers its I/O from 0: "#4" counted from 1 is its "#3".
+    EXPECT_TRUE(unit->HasMappingOnRoute(QStringLiteral("#20"), QStringLiteral("#4"), true, none));
+    EXPECT_FALSE(unit->HasMappingOnRoute(QStringLiteral("#20"), QStringLiteral("#4"), false, none));
+    EXPECT_FALSE(unit->HasMappingOnRoute(QStringLiteral("#21"), QStringLiteral("#3"), false, none));
+    EXPECT_FALSE(unit->HasMappingOnPath(QStringLiteral("#20"), QStringLiteral("#3"), false, {QStringLiteral("#5")}));
 }
 
 TEST_F(BlockMaps720RMT, SettingsAndPostLinearisation)

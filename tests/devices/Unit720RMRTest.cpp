@@ -3,7 +3,9 @@
 #include "R720TestSupport.h"
 
 #include "devices/r720/Codes720RM.h"
+#include "devices/r720/R720Forms.h"
 #include "platform/wirelane/Wirelane.h"
+#include "project/unitlist/UnitsObject.h"
 
 using namespace tarvix::test;
 
@@ -25,8 +27,8 @@ protected:
 TEST_F(Unit720RMR, ProgramWritesResetTimesAndDefaults)
 {
     TUnit720RMR* unit = NewUnit();
-    unit->GetAnalogueOutput()->SetUpdateTimeText(QStringLiteral("00:00:10:00"));
-    unit->GetDigitalOutput(2)->SetUpdateTimeText(QStringLiteral("00:00:02:00"));
+    unit->GetAnalogueOutput()->GetUpdateTime()->SetUpdateTime(QStringLiteral("00:00:10:00"));
+    unit->GetDigitalOutput(2)->GetUpdateTime()->SetUpdateTime(QStringLiteral("00:00:02:00"));
     Unit.SetWord(18, 0x0123);
     Unit.SetWord(20, 0x0F00);
     TTestProgress progress;
@@ -77,9 +79,9 @@ TEST_F(Unit720RMR, LoadReadsTheResetTimes)
     Unit.SetWord(96, 0x8002);
     Unit.SetWord(102, 0x4258);
     EXPECT_TRUE(unit->LoadFromUnit(false)) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(unit->GetAnalogueOutput()->GetUpdateTimeText(), QStringLiteral("00:00:02:00"));
-    EXPECT_EQ(unit->GetDigitalOutput(3)->GetUpdateTimeText(), QStringLiteral("00:00:10:00"));
-    EXPECT_EQ(unit->GetDigitalOutput(1)->GetUpdateTimeText(), QStringLiteral("00:00:00:00"));
+    EXPECT_EQ(unit->GetAnalogueOutput()->GetUpdateTime()->GetUpdateTime(), QStringLiteral("00:00:02:00"));
+    EXPECT_EQ(unit->GetDigitalOutput(3)->GetUpdateTime()->GetUpdateTime(), QStringLiteral("00:00:10:00"));
+    EXPECT_EQ(unit->GetDigitalOutput(1)->GetUpdateTime()->GetUpdateTime(), QStringLiteral("00:00:00:00"));
     EXPECT_EQ(Unit.Resets(), 1); // the load resets the unit afterwards
 
     // State "O" is unrecoverable on the output unit.
@@ -170,6 +172,99 @@ TEST_F(Unit720RMR, MappingDestinationsAndRanges)
     EXPECT_EQ(range.Name, QStringLiteral("Outputs"));
     EXPECT_EQ(unit->GetCaptureKind(), 4);
     EXPECT_TRUE(unit->IsReceiveOnly());
+    EXPECT_FALSE(unit->HasMappingOnRoute(QStringLiteral("#20"), QStringLiteral("#1"), false, {}));
+}
+
+// The destination field of the block-mapping dialog or the gateway entry
+// dialog.
+struct TFakeDestinationField : IDestinationField
+{
+    QString Shown;
+    QString Output;
+    int Start = -1;
+    QString Text() const override { return Shown; }
+    void SetText(const QString& text) override { Shown = text; }
+    QString ChosenOutput() const override { return Output; }
+    int StartNumber() const override { return Start; }
+    void ChooseOutput(const QString& ioName, int number) override
+    {
+        Output = ioName;
+        Start = number;
+    }
+};
+
+TEST_F(Unit720RMR, TheOutputSelectionDialogPicksTheFirstOutputOfARun)
+{
+    TUnit720RMR* unit = NewUnit();
+    TFakeDestinationField field;
+    field.Output = QStringLiteral("DOT1");
+    // Without the dialog nothing is chosen.
+    EXPECT_EQ(unit->FillMappingForm(nullptr, field, 0, 2), mrCancel);
+    EXPECT_EQ(field.Output, QStringLiteral("DOT1"));
+
+    struct TSeen
+    {
+        int Count;
+        QString First;
+        int Number;
+    };
+    QList<TSeen> seen;
+    QString pick = QStringLiteral("DOT2");
+    int pickNumber = 2;
+    int answer = mrOk;
+    TScopedInstall<T720RMForms> forms(
+        R720FormsSeam(), {{}, [&](TUnit720RMR& owner, int count, TInputOutput*& first, int& number) {
+                              seen.append({count, first ? first->GetIOName() : QString(), number});
+                              first = pick.isEmpty() ? nullptr : InputOutputsOf(&owner)->FindIOByName(pick);
+                              number = pickNumber;
+                              return answer;
+                          }});
+    // The block-mapping dialog: preset with its destination output; after
+    // OK it holds the chosen one.
+    EXPECT_EQ(unit->FillMappingForm(nullptr, field, 0, 2), mrOk);
+    EXPECT_EQ(field.Output, QStringLiteral("DOT2"));
+    EXPECT_EQ(field.Start, 2);
+    // The gateway entry dialog: preset with its start number when it holds
+    // no output; the field shows the chosen output's caption, or the number
+    // without one.
+    field = TFakeDestinationField();
+    int start = 3;
+    pick.clear();
+    pickNumber = 1;
+    EXPECT_EQ(unit->ShowUserConfigEntryForm(nullptr, start, field, 0, 3), mrOk);
+    EXPECT_EQ(field.Shown, QStringLiteral("1"));
+    EXPECT_TRUE(field.Output.isEmpty());
+    EXPECT_EQ(start, 1);
+    pick = QStringLiteral("DOT3");
+    pickNumber = 3;
+    EXPECT_EQ(unit->ShowUserConfigEntryForm(nullptr, start, field, 0, 1), mrOk);
+    EXPECT_EQ(field.Shown, QStringLiteral("Digital Output 3"));
+    EXPECT_EQ(field.Output, QStringLiteral("DOT3"));
+    EXPECT_EQ(start, 3);
+    // Cancel leaves the field as it was.
+    answer = mrCancel;
+    pick = QStringLiteral("AOT1");
+    EXPECT_EQ(unit->ShowUserConfigEntryForm(nullptr, start, field, 0, 1), mrCancel);
+    EXPECT_EQ(field.Output, QStringLiteral("DOT3"));
+    // A plain field of the gateway entry dialog shows the caption.
+    struct TPlainField : IPickerEdit
+    {
+        QString Shown;
+        QString Text() const override { return Shown; }
+        void SetText(const QString& text) override { Shown = text; }
+    } plain;
+    answer = mrOk;
+    pick = QStringLiteral("DOT1");
+    pickNumber = 1;
+    EXPECT_EQ(unit->ShowUserConfigEntryForm(nullptr, start, plain, 0, 2), mrOk);
+    EXPECT_EQ(plain.Shown, QStringLiteral("Digital Output 1"));
+    ASSERT_EQ(seen.size(), 5);
+    EXPECT_EQ(seen.at(0).Count, 2);
+    EXPECT_EQ(seen.at(0).First, QStringLiteral("DOT1"));
+    EXPECT_EQ(seen.at(1).First, QString());
+    EXPECT_EQ(seen.at(1).Number, 3);
+    EXPECT_EQ(seen.at(1).Count, 3);
+    EXPECT_EQ(seen.at(3).First, QStringLiteral("DOT3"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "devices/r720/Details720RMT.h"
 #include "devices/units/EditValuesDialog.h"
 #include "foundation/xml/XMLBase.h"
+#include "legacy/io/PulsedRate.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,11 +32,13 @@ protected:
         image.AddCompiledEntry(7, 0, false, QByteArray("\x14", 1), QByteArray("\x0F", 1), 7, 0, 0, 0x00);
         image.SetDinDebounce(1, 130);
         image.SetPeriod(TBlockMaps720RMT::Ain1Sample, 0x4001);
-        unit->GetAnalogueInput()->SetSensitivityText(QStringLiteral("50"));
-        unit->GetThermocoupleInput()->SetSensitivityText(QStringLiteral("100"));
+        unit->GetAnalogueInput()->GetSensitivity()->SetValue(QStringLiteral("50"));
+        unit->GetThermocoupleInput()->GetSensitivity()->SetValue(QStringLiteral("100"));
         unit->GetPulseInput(1)->SetSensitivity(QStringLiteral("25"));
         unit->GetBatterySetPoint()->SetLowSetpoint(QStringLiteral("11.5"));
         unit->GetBatterySetPoint()->SetHighSetpoint(QStringLiteral("13.2"));
+        unit->GetUnitTempSetPoint()->SetLowSetpoint(QStringLiteral("30"));
+        unit->GetUnitTempSetPoint()->SetHighSetpoint(QStringLiteral("70"));
         image.SetModified(true);
         image.SaveToFile();
         PlaceAddresses(4321, 12, 0);
@@ -175,11 +178,16 @@ TEST_F(Unit720RMT, ProgramThenLoadGivesAnEqualUnit)
             const quint8 mask = b == 455 ? 0xF0 : 0xFF;
             EXPECT_EQ(loaded.Entry(i)->GetByte(b) & mask, image.Entry(i)->GetByte(b) & mask) << i << " " << b;
         }
-    EXPECT_EQ(other->GetAnalogueInput()->SensitivityWord(), 16384);
-    EXPECT_EQ(other->GetAnalogueInput()->GetSensitivityText(), QStringLiteral("50.00"));
-    EXPECT_EQ(other->GetPulseInput(1)->GetSensitivityText(), QStringLiteral("25"));
-    EXPECT_EQ(other->GetBatterySetPoint()->GetLowSetpoint(), QStringLiteral("11.5"));
-    EXPECT_EQ(other->GetBatterySetPoint()->GetHighSetpoint(), QStringLiteral("13.2"));
+    EXPECT_EQ(SensitivityWordOf(other->GetAnalogueInput()), 16384);
+    EXPECT_EQ(other->GetAnalogueInput()->GetSensitivity()->GetValue(), QStringLiteral("50.00"));
+    EXPECT_EQ(other->GetPulseInput(1)->GetSensitivity(), QStringLiteral("25"));
+    // The set points come back from their register words with five
+    // decimals, on the words that were written.
+    const TSetPointBatteryLowRMT* battery = other->GetBatterySetPoint();
+    EXPECT_EQ(battery->GetLowSetpoint(), QStringLiteral("11.49976"));
+    EXPECT_EQ(battery->GetHighSetpoint(), QStringLiteral("13.20018"));
+    EXPECT_EQ(battery->ValueToRaw(battery->GetLowSetpoint().toDouble()), battery->ValueToRaw(11.5));
+    EXPECT_EQ(battery->ValueToRaw(battery->GetHighSetpoint().toDouble()), battery->ValueToRaw(13.2));
 }
 
 // What the unit's I/O points hold is in the project's tables: it is there
@@ -190,10 +198,10 @@ TEST_F(Unit720RMT, InputSettingsAreKeptInTheProject)
     auto* loaded = ReopenAndFind<TUnit720RMT>(unit->GetUnitID());
     ASSERT_NE(loaded, nullptr);
     // The decimal columns read back with two decimals.
-    EXPECT_EQ(loaded->GetAnalogueInput()->GetSensitivityText(), QStringLiteral("50.00"));
-    EXPECT_EQ(loaded->GetThermocoupleInput()->GetSensitivityText(), QStringLiteral("100.00"));
-    EXPECT_EQ(loaded->GetPulseInput(1)->GetSensitivityText(), QStringLiteral("25"));
-    EXPECT_EQ(loaded->GetPulseInput(2)->GetSensitivityText(), QStringLiteral("10"));
+    EXPECT_EQ(loaded->GetAnalogueInput()->GetSensitivity()->GetValue(), QStringLiteral("50.00"));
+    EXPECT_EQ(loaded->GetThermocoupleInput()->GetSensitivity()->GetValue(), QStringLiteral("100.00"));
+    EXPECT_EQ(loaded->GetPulseInput(1)->GetSensitivity(), QStringLiteral("25"));
+    EXPECT_EQ(loaded->GetPulseInput(2)->GetSensitivity(), QStringLiteral("10"));
     EXPECT_EQ(loaded->GetBatterySetPoint()->GetLowSetpoint(), QStringLiteral("11.50"));
     EXPECT_EQ(loaded->GetUnitTempSetPoint()->GetHighSetpoint(), QStringLiteral("70.00"));
     EXPECT_EQ(loaded->GetBlockMaps()->GetCount(), 3);
@@ -317,7 +325,7 @@ TEST_F(Unit720RMT, AUnitInItsFactoryStateLoadsItsFactoryConfiguration)
     EXPECT_EQ(image.Entry(0)->GetDestinationRef(), QStringLiteral("#13"));
     EXPECT_EQ(image.GetRotaryTable(0).first(), 0x2000);
     EXPECT_EQ(image.GetRotaryTable(3).last(), 0xBAAA);
-    EXPECT_EQ(unit->GetThermocoupleInput()->SensitivityWord(), 983);
+    EXPECT_EQ(SensitivityWordOf(unit->GetThermocoupleInput()), 983);
 }
 
 // A unit made from the connected one takes the connected address: its
