@@ -487,6 +487,23 @@ private:
     // The index while a scope is open (built when first asked); nil outside.
     const TLookupIndex* Lookup() const;
     TUnit* AddCreated(std::unique_ptr<TUnit> unit);
+    // The owners of the address in list order: the index's own list while a
+    // scope is open, else `scratch` filled by a walk of the list.
+    const QList<TUnit*>& OwnersOfAddress(int address, QList<TUnit*>& scratch) const;
+    TUnit* FindByAddressNumberAndSecondary(int address, int secondaryAddress) const;
+    // The unit at the address as the viewer sees it, when it may take the
+    // route; nil when none fits (the reference then keeps the "#" form).
+    const TUnit* TargetAsSeenFrom(const TUnit* viewer, int address, bool allowNoOutputs, bool allowReceiveOnly) const;
+    // ResolveAddressAsSeenFrom of a "#" reference's address number (-1 for
+    // none), without going through its text.
+    void ResolveAddressNumberAsSeenFrom(const TUnit* viewer, int address, QString& reference, bool allowNoOutputs,
+                                        bool allowReceiveOnly) const;
+    // The unit the destination's address number names as the last hop sees
+    // it (the unit of the resolved reference's ID).
+    const TUnit* DestinationAsSeenFrom(const QString& lastHop, int address, bool allowNoOutputs) const;
+    // The destination as the last hop of the route sees it (the second step
+    // of both route forms).
+    void ResolveDestination(const QString& lastHop, bool allowNoOutputs, int kind, QString& destination) const;
 
     int FMappingLoadTotal = 0;
     int FMappingLoadCount = 0;

@@ -589,12 +589,31 @@ TUnit* TUnits::FindByAddress(int address) const
     return owners.isEmpty() ? nullptr : owners.first();
 }
 
+const QList<TUnit*>& TUnits::OwnersOfAddress(int address, QList<TUnit*>& scratch) const
+{
+    if (const TLookupIndex* index = Lookup()) {
+        const auto found = index->ByAddress.constFind(address);
+        if (found != index->ByAddress.cend())
+            return *found;
+        scratch.clear();
+        return scratch;
+    }
+    scratch = ListUnitsOwningAddress(address);
+    return scratch;
+}
+
 TUnit* TUnits::FindByAddressAndSecondary(const QString& addressText, int secondaryAddress) const
 {
     qint32 address = 0;
     if (!TryTextToInt(addressText.trimmed(), address))
         return nullptr;
-    for (TUnit* unit : ListUnitsOwningAddress(address))
+    return FindByAddressNumberAndSecondary(address, secondaryAddress);
+}
+
+TUnit* TUnits::FindByAddressNumberAndSecondary(int address, int secondaryAddress) const
+{
+    QList<TUnit*> scratch;
+    for (TUnit* unit : OwnersOfAddress(address, scratch))
         if (unit->GetSecondaryAddress() == secondaryAddress)
             return unit;
     return nullptr;

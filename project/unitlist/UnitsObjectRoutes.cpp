@@ -10,6 +10,8 @@
 #include "foundation/text/TextConversions.h"
 #include "project/units/UnitObject.h"
 
+#include <charconv>
+
 namespace {
 
 constexpr int KindCommsFail = 0;
@@ -23,10 +25,19 @@ bool IsRadioNumber(int address)
     return address >= 1 && address < FirstVirtualAddress;
 }
 
-// The unit address of a "#" reference as text; "-1" when it is none.
-QString HashAddressText(const QString& reference)
+// Whether the text is the number's decimal form (what QString::number
+// gives), without building that text.
+bool IsDecimalTextOf(const QString& text, int number)
 {
-    return QString::number(HashRefToUnitAddress(reference));
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    return text == QLatin1StringView(digits, written.ptr);
+}
+
+// The "#" reference of an address number; "-1" for none.
+QString AddressNumberRef(int address)
+{
+    return address == -1 ? NoneRef : UnitAddressTextToHashRef(QString::number(address));
 }
 
 bool IsOnRoute(const QString& reference)
@@ -52,32 +63,53 @@ void TUnits::ResolveAddressAsSeenFrom(const TUnit* viewer, const QString& addres
         reference = NoneRef;
         return;
     }
+    const TUnit* target = TargetAsSeenFrom(viewer, address, allowNoOutputs, allowReceiveOnly);
+    reference = target ? target->GetUnitID() : UnitAddressTextToHashRef(addressText);
+}
+
+const TUnit* TUnits::TargetAsSeenFrom(const TUnit* viewer, int address, bool allowNoOutputs,
+                                      bool allowReceiveOnly) const
+{
     const TUnit* target = nullptr;
     if (viewer->HasVirtualAddress()) {
         if (IsRadioNumber(address)) {
-            target = FindByAddressAndSecondary(addressText, 0);
+            target = FindByAddressNumberAndSecondary(address, 0);
         } else if (const int parentAddress = viewer->GetParentAddress(); parentAddress != 0) {
-            target = FindByAddressAndSecondary(addressText, parentAddress);
+            target = FindByAddressNumberAndSecondary(address, parentAddress);
             if (!target) {
-                const TUnit* radio = FindByAddressAndSecondary(addressText, 0);
+                const TUnit* radio = FindByAddressNumberAndSecondary(address, 0);
                 if (radio && radio->HasRadioAddress() && radio->GetSecondaryAddress() == 0)
                     target = radio;
             }
         }
     } else if (viewer->HasRadioAddress()) {
         if (IsRadioNumber(address)) {
-            target = FindByAddressAndSecondary(addressText, 0);
+            target = FindByAddressNumberAndSecondary(address, 0);
         } else {
-            target = FindByAddressAndSecondary(addressText, viewer->GetAddress());
+            target = FindByAddressNumberAndSecondary(address, viewer->GetAddress());
             if (!target)
-                target = FindByAddressAndSecondary(addressText, 0);
+                target = FindByAddressNumberAndSecondary(address, 0);
         }
     }
     if (!target || (target->HasNoOutputs() && !(allowNoOutputs && allowReceiveOnly)) ||
         (target->IsReceiveOnly() && !allowReceiveOnly))
-        reference = UnitAddressTextToHashRef(addressText);
-    else
-        reference = target->GetUnitID();
+        return nullptr;
+    return target;
+}
+
+void TUnits::ResolveAddressNumberAsSeenFrom(const TUnit* viewer, int address, QString& reference, bool allowNoOutputs,
+                                            bool allowReceiveOnly) const
+{
+    const TUnit* target =
+        address != -1 && viewer ? TargetAsSeenFrom(viewer, address, allowNoOutputs, allowReceiveOnly) : nullptr;
+    reference = target ? target->GetUnitID() : AddressNumberRef(address);
+}
+
+const TUnit* TUnits::DestinationAsSeenFrom(const QString& lastHop, int address, bool allowNoOutputs) const
+{
+    const TUnit* viewer = IsUnitIDRef(lastHop) ? FindByID(lastHop) : nullptr;
+    const TUnit* target = address != -1 && viewer ? TargetAsSeenFrom(viewer, address, allowNoOutputs, true) : nullptr;
+    return FindByID(target ? target->GetUnitID() : AddressNumberRef(address));
 }
 
 void TUnits::ResolveAddressFromRef(const QString& viewerReference, const QString& addressText, QString& reference,
@@ -95,11 +127,11 @@ void TUnits::HashRefToUniqueUnitID(const QString& reference, bool forIOMappings,
     const int address = HashRefToUnitAddress(reference);
     if (address < 0)
         return;
-    const QString text = QString::number(address);
     const TUnit* found = nullptr;
     int count = 0;
-    for (TUnit* unit : ListUnitsOwningAddress(address)) {
-        if (unit->GetAddressText() != text)
+    QList<TUnit*> scratch;
+    for (TUnit* unit : OwnersOfAddress(address, scratch)) {
+        if (!IsDecimalTextOf(unit->GetAddressText(), address))
             continue;
         found = unit;
         ++count;
@@ -124,18 +156,11 @@ void TUnits::HashRefArrayToUniqueUnitIDs(QStringList& references, bool forIOMapp
         HashRefToUniqueUnitID(reference, forIOMappings, reference);
 }
 
-namespace {
-
-// The destination as the last hop of the route sees it (step 2 of both route
-// forms).
-template <class Units>
-void ResolveDestination(const Units& units, const QString& lastHop, bool allowNoOutputs, int kind, QString& destination)
+void TUnits::ResolveDestination(const QString& lastHop, bool allowNoOutputs, int kind, QString& destination) const
 {
     if (!IsUnitHashRef(destination))
         return;
-    QString resolved;
-    units.ResolveAddressFromRef(lastHop, HashAddressText(destination), resolved, allowNoOutputs, true);
-    const TUnit* target = units.FindByID(resolved);
+    const TUnit* target = DestinationAsSeenFrom(lastHop, HashRefToUnitAddress(destination), allowNoOutputs);
     if (!target)
         return;
     if (!target->SupportsIOMappings() && (kind == KindIO || kind == KindOP))
@@ -143,8 +168,6 @@ void ResolveDestination(const Units& units, const QString& lastHop, bool allowNo
     if (target->IsType240C() || kind == KindCommsFail || !target->HasNoOutputs())
         destination = target->GetUnitID();
 }
-
-} // namespace
 
 void TUnits::ResolveMappingUnitRefs(const TUnit* source, QString& repeater1, bool allowNoOutputs, int kind,
                                     QString& destination, QString& repeater5, QString& repeater4, QString& repeater3,
@@ -154,10 +177,14 @@ void TUnits::ResolveMappingUnitRefs(const TUnit* source, QString& repeater1, boo
     if (kind != KindCommsFail) {
         HashRefsToUniqueUnitIDs(repeater1, repeater2, repeater3, repeater4, repeater5, true);
         if (IsUnitHashRef(repeater1))
-            ResolveAddressAsSeenFrom(source, HashAddressText(repeater1), repeater1, false, false);
-        for (int i = 1; i < 5; ++i)
-            if (IsUnitHashRef(*route[i]))
-                ResolveAddressFromRef(*route[i - 1], HashAddressText(*route[i]), *route[i], false, false);
+            ResolveAddressNumberAsSeenFrom(source, HashRefToUnitAddress(repeater1), repeater1, false, false);
+        for (int i = 1; i < 5; ++i) {
+            if (!IsUnitHashRef(*route[i]))
+                continue;
+            const QString& before = *route[i - 1];
+            const TUnit* viewer = IsUnitIDRef(before) ? FindByID(before) : nullptr;
+            ResolveAddressNumberAsSeenFrom(viewer, HashRefToUnitAddress(*route[i]), *route[i], false, false);
+        }
     }
     if (!IsUnitHashRef(destination))
         return;
@@ -165,7 +192,7 @@ void TUnits::ResolveMappingUnitRefs(const TUnit* source, QString& repeater1, boo
     for (const QString* repeater : route)
         if (IsOnRoute(*repeater))
             lastHop = *repeater;
-    ResolveDestination(*this, lastHop, allowNoOutputs, kind, destination);
+    ResolveDestination(lastHop, allowNoOutputs, kind, destination);
 }
 
 TUnit* TUnits::ResolveMappingDestination(const TUnit* source, const QString& repeater1, bool allowNoOutputs, int kind,
@@ -185,7 +212,7 @@ void TUnits::ResolveRepeaterListRefs(const TUnit* source, QStringList& repeaters
         HashRefArrayToUniqueUnitIDs(repeaters, true);
         for (QString& repeater : repeaters)
             if (IsUnitHashRef(repeater))
-                ResolveAddressAsSeenFrom(source, HashAddressText(repeater), repeater, false, false);
+                ResolveAddressNumberAsSeenFrom(source, HashRefToUnitAddress(repeater), repeater, false, false);
     }
     if (!IsUnitHashRef(destination))
         return;
@@ -193,7 +220,7 @@ void TUnits::ResolveRepeaterListRefs(const TUnit* source, QStringList& repeaters
     for (const QString& repeater : repeaters)
         if (IsOnRoute(repeater))
             lastHop = repeater;
-    ResolveDestination(*this, lastHop, allowNoOutputs, kind, destination);
+    ResolveDestination(lastHop, allowNoOutputs, kind, destination);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // means, incoming routes, and the unit a radio message reached.
 #include "UnitListTestSupport.h"
 
+#include <optional>
+
 using namespace tarvix::test;
 
 namespace {
@@ -157,6 +159,33 @@ TEST_F(RouteResolution, HashReferencesToUniqueUnits)
         const QString reference = QString::fromLatin1(c.Reference);
         Units->HashRefToUniqueUnitID(reference, c.ForIO, result);
         EXPECT_EQ(result, c.Unit ? c.Unit->GetUnitID() : reference) << c.Reference << " " << c.ForIO;
+    }
+}
+
+// References written in another number form mean their address; what stays
+// unresolved takes the plain form. A unit only counts as the one at an
+// address when its address text is that plain form (with the lookup index
+// and without it).
+TEST_F(RouteResolution, ReferencesInOtherNumberForms)
+{
+    TTestUnit* padded = Place(QStringLiteral("Padded"), {60});
+    padded->SetAddressText(QStringLiteral("060"));
+    TTestUnit* plain = Place(QStringLiteral("Plain"), {61});
+    for (const bool indexed : {false, true}) {
+        std::optional<TUnitLookupScope> scope;
+        if (indexed)
+            scope.emplace(*Units);
+        EXPECT_EQ(Resolve(Host10, {QStringLiteral("#$14")}, QStringLiteral("#0100")),
+                  QStringList({Host20->GetUnitID(), None, None, None, None, SerialB->GetUnitID()}))
+            << indexed;
+        EXPECT_EQ(Resolve(Host10, {QStringLiteral("#20"), QStringLiteral("#0101")}, QStringLiteral("#10")),
+                  QStringList({Host20->GetUnitID(), QStringLiteral("#101"), None, None, None, QStringLiteral("#10")}))
+            << indexed;
+        QString result;
+        Units->HashRefToUniqueUnitID(QStringLiteral("#60"), true, result);
+        EXPECT_EQ(result, QStringLiteral("#60")) << indexed;
+        Units->HashRefToUniqueUnitID(QStringLiteral("#061"), true, result);
+        EXPECT_EQ(result, plain->GetUnitID()) << indexed;
     }
 }
 
