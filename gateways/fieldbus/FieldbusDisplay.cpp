@@ -14,11 +14,6 @@ constexpr quint32 ColourBeyondArea = 0x808080;
 constexpr quint32 ColourWriteArea = 0xFF0000; // blue
 constexpr quint32 ColourReadArea = 0xF0CAA6;  // sky blue
 constexpr quint32 ColourConflict = 0x0000FF;  // red
-constexpr int ImageCandidate = 0;
-constexpr int ImageWriteUse = 1;
-constexpr int ImageConflict = 2;
-constexpr int ImageBeyond = 3;
-constexpr int ImageReadUse = 6;
 
 quint16 Swap(quint16 value)
 {
@@ -261,7 +256,7 @@ TSelectionDetails TAnybusConfig::SelectionDetails(int offset, const TRegisterDia
         if (at < 0 || at >= AreaSize()) {
             bits.Caption = QStringLiteral("N/A");
             for (int c = 0; c < columns; ++c)
-                bits.ColumnImages.append(ImageBeyond);
+                bits.ColumnImages.append(biBeyond);
             details.BitRows.append(bits);
             continue;
         }
@@ -283,9 +278,9 @@ TSelectionDetails TAnybusConfig::SelectionDetails(int offset, const TRegisterDia
             const quint16 bit =
                 candidate.IsMSBitFirst() ? static_cast<quint16>(top >> i) : static_cast<quint16>(1 << i);
             if ((mine & bit) != 0)
-                images[column] = (used & bit) != 0 && write ? ImageConflict : ImageCandidate;
+                images[column] = (used & bit) != 0 && write ? biConflict : biCandidate;
             else if ((used & bit) != 0)
-                images[column] = write ? ImageWriteUse : ImageReadUse;
+                images[column] = write ? biWriteUse : biReadUse;
         }
         bits.ColumnImages = images;
         details.BitRows.append(bits);

@@ -94,6 +94,18 @@ struct TRegisterDialogLayout
     int SelectedBit = -1;
 };
 
+// The images of a bit-usage row's columns: a bit the candidate takes, a bit
+// of the write area, a candidate bit already written (conflict), a place
+// beyond the area, a bit of the read area.
+enum TBitUsageImage : int
+{
+    biCandidate = 0,
+    biWriteUse = 1,
+    biConflict = 2,
+    biBeyond = 3,
+    biReadUse = 6
+};
+
 // One row of a bit-usage list: its caption and one image index per column
 // (-1 no image).
 struct TBitUsageRow

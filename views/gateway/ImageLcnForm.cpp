@@ -81,17 +81,9 @@ private:
     TImageLcn_Form& FForm;
 };
 
-// The bit-usage list's images by index: a candidate bit, a bit of the write
-// area, a conflict (a candidate bit already written), a place beyond the
-// area, a bit of the read area; and the location list's two fill-order
-// arrows.
-constexpr int BitCandidate = 0;
-constexpr int BitWriteUse = 1;
-constexpr int BitConflict = 2;
-constexpr int BitBeyond = 3;
-constexpr int BitArrowRight = 4;
-constexpr int BitArrowLeft = 5;
-constexpr int BitReadUse = 6;
+// The location list's two fill-order arrows, drawn beside the bit images.
+constexpr int BitArrowRight = 100;
+constexpr int BitArrowLeft = 101;
 constexpr int BitImageSize = 12;
 
 QIcon BitImage(int index)
@@ -102,26 +94,26 @@ QIcon BitImage(int index)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(1.5, 1.5, BitImageSize - 3, BitImageSize - 3);
     switch (index) {
-    case BitCandidate:
+    case biCandidate:
         p.setBrush(QColor(0, 160, 0));
         p.setPen(Qt::black);
         p.drawEllipse(box);
         break;
-    case BitWriteUse:
-    case BitReadUse:
-        p.setBrush(index == BitWriteUse ? QColor(200, 0, 0) : QColor(0, 0, 200));
+    case biWriteUse:
+    case biReadUse:
+        p.setBrush(index == biWriteUse ? QColor(0, 0, 255) : QColor(0xA6, 0xCA, 0xF0));
         p.setPen(Qt::black);
         p.drawRect(box);
         break;
-    case BitConflict:
-        p.setBrush(QColor(200, 0, 0));
+    case biConflict:
+        p.setBrush(QColor(255, 0, 0));
         p.setPen(Qt::black);
         p.drawRect(box);
         p.setPen(QPen(Qt::yellow, 2));
         p.drawLine(box.topLeft(), box.bottomRight());
         p.drawLine(box.topRight(), box.bottomLeft());
         break;
-    case BitBeyond:
+    case biBeyond:
         p.setBrush(QBrush(Qt::gray, Qt::BDiagPattern));
         p.setPen(Qt::gray);
         p.drawRect(box);
@@ -146,15 +138,15 @@ QIcon BitImage(int index)
 QString BitImageHint(int index)
 {
     switch (index) {
-    case BitCandidate:
+    case biCandidate:
         return QStringLiteral("Selected bit");
-    case BitWriteUse:
+    case biWriteUse:
         return QStringLiteral("Used in the write area");
-    case BitConflict:
+    case biConflict:
         return QStringLiteral("Selected bit already used");
-    case BitBeyond:
+    case biBeyond:
         return QStringLiteral("Beyond the area");
-    case BitReadUse:
+    case biReadUse:
         return QStringLiteral("Used in the read area");
     default:
         return {};
@@ -643,7 +635,7 @@ void TImageLcn_Form::ShowBitRows(const TSelectionDetails& details)
                 continue;
             item->setIcon(c + 1, BitImage(image));
             item->setToolTip(c + 1, BitImageHint(image));
-            if (reveal && (image == BitCandidate || image == BitConflict)) {
+            if (reveal && (image == biCandidate || image == biConflict)) {
                 FBitList->viewport()->repaint();
                 QThread::msleep(50);
             }
