@@ -631,14 +631,23 @@ TCustomDB::TRowView TCustomDB::CurrentRow() const
     return Translated(FileName(), [&]() -> TRowView { return {&FTable->Layout(), FTable->RecordBytes(FCurrent)}; });
 }
 
+const TDbfFieldDef* TCustomDB::FieldInRow(const TRowView& row, int field, const char*& data) const
+{
+    if (!row.Layout || field < 0 || size_t(field) >= row.Layout->Fields.size())
+        return nullptr;
+    data = row.Data + row.Layout->Offsets[size_t(field)];
+    return &row.Layout->Fields[size_t(field)];
+}
+
 void TCustomDB::ReadColumnInto(QString& member, const TRowView& row, int field, TColumnForm form) const
 {
-    if (!row.Layout || field < 0 || size_t(field) >= row.Layout->Fields.size()) {
+    const char* data = nullptr;
+    const TDbfFieldDef* found = FieldInRow(row, field, data);
+    if (!found) {
         ReadColumnInto(member, field, form); // raises as the table does
         return;
     }
-    const TDbfFieldDef& def = row.Layout->Fields[size_t(field)];
-    const char* data = row.Data + row.Layout->Offsets[size_t(field)];
+    const TDbfFieldDef& def = *found;
     Translated(FileName(), [&] {
         switch (form) {
         case TColumnForm::Logical:
@@ -666,24 +675,24 @@ void TCustomDB::ReadColumnInto(QString& member, const TRowView& row, int field, 
 
 void TCustomDB::ReadColumnInto(bool& member, const TRowView& row, int field, TColumnForm form) const
 {
-    if (form != TColumnForm::Logical || !row.Layout || field < 0 || size_t(field) >= row.Layout->Fields.size()) {
+    const char* data = nullptr;
+    const TDbfFieldDef* def = form == TColumnForm::Logical ? FieldInRow(row, field, data) : nullptr;
+    if (!def) {
         ReadColumnInto(member, field, form);
         return;
     }
-    Translated(FileName(), [&] {
-        member = dbf::DecodeLogical(row.Layout->Fields[size_t(field)], row.Data + row.Layout->Offsets[size_t(field)]);
-    });
+    Translated(FileName(), [&] { member = dbf::DecodeLogical(*def, data); });
 }
 
 void TCustomDB::ReadColumnInto(qint32& member, const TRowView& row, int field, TColumnForm form) const
 {
-    if (form != TColumnForm::Integer || !row.Layout || field < 0 || size_t(field) >= row.Layout->Fields.size()) {
+    const char* data = nullptr;
+    const TDbfFieldDef* def = form == TColumnForm::Integer ? FieldInRow(row, field, data) : nullptr;
+    if (!def) {
         ReadColumnInto(member, field, form);
         return;
     }
-    Translated(FileName(), [&] {
-        member = dbf::DecodeInteger(row.Layout->Fields[size_t(field)], row.Data + row.Layout->Offsets[size_t(field)]);
-    });
+    Translated(FileName(), [&] { member = dbf::DecodeInteger(*def, data); });
 }
 
 QVariant TCustomDB::StoredColumnValue(const QString& value, TColumnForm form)

@@ -250,6 +250,9 @@ private:
     void ReadColumnInto(QString& member, const TRowView& row, int field, TColumnForm form) const;
     void ReadColumnInto(bool& member, const TRowView& row, int field, TColumnForm form) const;
     void ReadColumnInto(qint32& member, const TRowView& row, int field, TColumnForm form) const;
+    // The field's definition and bytes in the row; nullptr for a field the
+    // row does not hold (the table's own readers then raise).
+    const TDbfFieldDef* FieldInRow(const TRowView& row, int field, const char*& data) const;
     // ReadColumns; the text columns of the key fields take `first` and
     // `second` when given (the current row holds them).
     template <class TRecord>
