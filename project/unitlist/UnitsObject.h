@@ -486,6 +486,9 @@ private:
     struct TLookupIndex;
     // The index while a scope is open (built when first asked); nil outside.
     const TLookupIndex* Lookup() const;
+    // False when the index shows that no unit's ID has the "#" form (true
+    // without an index).
+    bool MayHoldHashID() const;
     TUnit* AddCreated(std::unique_ptr<TUnit> unit);
     // The owners of the address in list order: the index's own list while a
     // scope is open, else `scratch` filled by a walk of the list.

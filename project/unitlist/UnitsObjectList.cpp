@@ -78,6 +78,8 @@ std::unique_ptr<IProjectUnitList> CreateProjectUnitList(TProjectBase& project)
 struct TUnits::TLookupIndex
 {
     QHash<QString, TUnit*> ByID;
+    // Whether an ID of ByID has the "#" form.
+    bool HashIDs = false;
     // The owners of each address, in list order.
     QHash<int, QList<TUnit*>> ByAddress;
 };
@@ -103,10 +105,11 @@ const TUnits::TLookupIndex* TUnits::Lookup() const
             const QString id = unit->GetUnitID();
             if (!index->ByID.contains(id)) // the first unit of an ID wins
                 index->ByID.insert(id, unit);
+            index->HashIDs = index->HashIDs || IsUnitHashRef(id);
             if (const IUnitAddresses* addresses = unit->GetAddresses()) {
                 for (int i = 0; i < addresses->Count(); ++i) {
                     qint32 number = 0;
-                    if (!TryTextToInt(addresses->AddressText(i).trimmed(), number))
+                    if (!TryTrimmedTextToInt(addresses->AddressText(i), number))
                         continue;
                     QList<TUnit*>& owners = index->ByAddress[number];
                     if (owners.isEmpty() || owners.last() != unit)
@@ -117,6 +120,12 @@ const TUnits::TLookupIndex* TUnits::Lookup() const
         FLookup = std::move(index);
     }
     return FLookup.get();
+}
+
+bool TUnits::MayHoldHashID() const
+{
+    const TLookupIndex* index = Lookup();
+    return !index || index->HashIDs;
 }
 
 void TUnits::InvalidateLookups()
@@ -339,10 +348,12 @@ void TUnits::LoadImageMappingRows()
 {
     TMaps240cDB* table = Maps240cDB();
     const int rows = table ? table->GetLiveCount() : 0;
+    // Taking a row adds a mapping to a gateway, never a unit to the list.
+    const QList<TUnit*> units = rows > 0 ? Units() : QList<TUnit*>();
     for (int row = 0; row < rows; ++row) {
         TMaps240cRecord record;
         if (table->ReadRecord(row, record)) {
-            for (TUnit* unit : Units())
+            for (TUnit* unit : units)
                 if (unit->IsType240C() && unit->GetMaps() && unit->GetMaps()->TakeImageMappingRow(record))
                     break;
         }
@@ -354,10 +365,20 @@ void TUnits::LoadMappingRows()
 {
     TMappingsDB* table = MappingsDB();
     const int rows = table ? table->GetLiveCount() : 0;
+    // A unit's rows mostly follow each other: the unit of the last source
+    // is kept for the next row of the same source.
+    QString lastSource;
+    TUnit* lastUnit = nullptr;
+    bool found = false;
     for (int row = 0; row < rows; ++row) {
         QString source;
         if (table->ReadSource(row, source)) {
-            TUnit* unit = FindByID(source);
+            if (!found || source != lastSource) {
+                lastUnit = FindByID(source);
+                lastSource = source;
+                found = true;
+            }
+            TUnit* unit = lastUnit;
             if (unit && unit->LoadsMappingTableRows() && !unit->IsType240C() && unit->GetMaps())
                 unit->GetMaps()->LoadMappingRow(row);
         }
@@ -605,7 +626,7 @@ const QList<TUnit*>& TUnits::OwnersOfAddress(int address, QList<TUnit*>& scratch
 TUnit* TUnits::FindByAddressAndSecondary(const QString& addressText, int secondaryAddress) const
 {
     qint32 address = 0;
-    if (!TryTextToInt(addressText.trimmed(), address))
+    if (!TryTrimmedTextToInt(addressText, address))
         return nullptr;
     return FindByAddressNumberAndSecondary(address, secondaryAddress);
 }

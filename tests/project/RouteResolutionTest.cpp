@@ -189,6 +189,54 @@ TEST_F(RouteResolution, ReferencesInOtherNumberForms)
     }
 }
 
+// A destination no unit's address answers is looked up as an ID in its
+// "#" form ("-1" for an invalid one): a unit whose ID is that text is the
+// destination, with the lookup index and without it.
+TEST_F(RouteResolution, DestinationsNamedByIDsOfTheHashForm)
+{
+    const TUnit* withoutID = Place(QStringLiteral("Plain"), {70});
+    for (const bool indexed : {false, true}) {
+        std::optional<TUnitLookupScope> scope;
+        if (indexed)
+            scope.emplace(*Units);
+        EXPECT_EQ(
+            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#55"), None, None, None, None),
+            nullptr)
+            << indexed;
+        EXPECT_EQ(
+            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#x"), None, None, None, None),
+            nullptr)
+            << indexed;
+    }
+    TTestUnit* hashNamed = Place(QStringLiteral("HashNamed"), {71});
+    hashNamed->SetName(QStringLiteral("#55"));
+    TTestUnit* noneNamed = Place(QStringLiteral("NoneNamed"), {72});
+    noneNamed->SetName(None);
+    Units->InvalidateLookups();
+    for (const bool indexed : {false, true}) {
+        std::optional<TUnitLookupScope> scope;
+        if (indexed)
+            scope.emplace(*Units);
+        EXPECT_EQ(
+            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#55"), None, None, None, None),
+            hashNamed)
+            << indexed;
+        EXPECT_EQ(
+            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#055"), None, None, None, None),
+            hashNamed)
+            << indexed;
+        EXPECT_EQ(
+            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#x"), None, None, None, None),
+            noneNamed)
+            << indexed;
+        // A unit at the address still comes first.
+        EXPECT_EQ(
+            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#70"), None, None, None, None),
+            withoutID)
+            << indexed;
+    }
+}
+
 TEST_F(RouteResolution, DestinationLeavesTheCallersTextsAndListRoutesSeeFromTheSource)
 {
     const QString r1 = QStringLiteral("#20");
