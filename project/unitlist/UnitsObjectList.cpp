@@ -101,11 +101,16 @@ const TUnits::TLookupIndex* TUnits::Lookup() const
         return nullptr;
     if (!FLookup) {
         auto index = std::make_unique<TLookupIndex>();
-        for (TUnit* unit : Units()) {
-            const QString id = unit->GetUnitID();
-            if (!index->ByID.contains(id)) // the first unit of an ID wins
-                index->ByID.insert(id, unit);
+        const QList<TUnit*> units = Units();
+        // The first unit of an ID wins: the units go in from the last, so
+        // that an earlier one replaces a later one of its ID.
+        index->ByID.reserve(units.size());
+        for (auto unit = units.crbegin(); unit != units.crend(); ++unit) {
+            const QString id = (*unit)->GetUnitID();
+            index->ByID.insert(id, *unit);
             index->HashIDs = index->HashIDs || IsUnitHashRef(id);
+        }
+        for (TUnit* unit : units) {
             if (const IUnitAddresses* addresses = unit->GetAddresses()) {
                 for (int i = 0; i < addresses->Count(); ++i) {
                     qint32 number = 0;
@@ -303,7 +308,13 @@ void TUnits::LoadLegacyUnits()
         const auto* unitClass = UnitClassForModel(type);
         if (!unitClass || !unitClass->Create)
             continue;
-        std::unique_ptr<TUnit> unit = CreateUnitForModel(false, row, type, QString(), 0, false, 0xFFFF);
+        TUnitCreateParams params;
+        params.NewUnit = false;
+        params.RowIndex = row;
+        params.TypeName = type;
+        params.AddressMode = 0;
+        params.ProtocolTypeIndex = 0xFFFF;
+        std::unique_ptr<TUnit> unit = CreateUnitOfClass(unitClass, params);
         unit->BindToXMLByID(GetDocument());
         unit->LoadFromDatabase(true);
         Add(std::move(unit));
@@ -445,10 +456,6 @@ std::unique_ptr<TUnit> TUnits::CreateUnitForModel(bool newUnit, int rowIndex, co
                                                   const QString& parentID, int addressMode, bool skipAddressChoice,
                                                   quint16 protocolTypeIndex)
 {
-    std::unique_ptr<TUnitBase> made = CreateUnitOfModel(model, this);
-    if (!dynamic_cast<TUnit*>(made.get()))
-        throw EUnitsUnknownUnitType(model);
-    std::unique_ptr<TUnit> unit(static_cast<TUnit*>(made.release()));
     TUnitCreateParams params;
     params.NewUnit = newUnit;
     params.RowIndex = rowIndex;
@@ -457,6 +464,15 @@ std::unique_ptr<TUnit> TUnits::CreateUnitForModel(bool newUnit, int rowIndex, co
     params.AddressMode = addressMode;
     params.SkipAddressChoice = skipAddressChoice;
     params.ProtocolTypeIndex = protocolTypeIndex;
+    return CreateUnitOfClass(UnitClassForModel(model), params);
+}
+
+std::unique_ptr<TUnit> TUnits::CreateUnitOfClass(const TUnitModelClass* unitClass, const TUnitCreateParams& params)
+{
+    std::unique_ptr<TUnitBase> made = ::CreateUnitOfClass(unitClass, this);
+    if (!dynamic_cast<TUnit*>(made.get()))
+        throw EUnitsUnknownUnitType(params.TypeName);
+    std::unique_ptr<TUnit> unit(static_cast<TUnit*>(made.release()));
     unit->Create(params);
     return unit;
 }

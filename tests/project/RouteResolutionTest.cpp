@@ -237,6 +237,29 @@ TEST_F(RouteResolution, DestinationsNamedByIDsOfTheHashForm)
     }
 }
 
+// Units that share an ID: a lookup by the ID finds the first of the list,
+// also when the route reached a later one by its address.
+TEST_F(RouteResolution, TheFirstUnitOfAnIDWins)
+{
+    TTestUnit* first = Place(QStringLiteral("First"), {80});
+    TTestUnit* second = Place(QStringLiteral("Second"), {81});
+    TTestUnit* third = Place(QStringLiteral("Third"), {82});
+    second->SetName(first->GetUnitID());
+    third->SetName(first->GetUnitID());
+    Units->InvalidateLookups();
+    for (const bool indexed : {false, true}) {
+        std::optional<TUnitLookupScope> scope;
+        if (indexed)
+            scope.emplace(*Units);
+        EXPECT_EQ(Units->FindByID(first->GetUnitID()), first) << indexed;
+        EXPECT_EQ(Units->FindByAddress(82), third) << indexed;
+        EXPECT_EQ(
+            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#82"), None, None, None, None),
+            first)
+            << indexed;
+    }
+}
+
 TEST_F(RouteResolution, DestinationLeavesTheCallersTextsAndListRoutesSeeFromTheSource)
 {
     const QString r1 = QStringLiteral("#20");
