@@ -3,6 +3,8 @@
 #include "UnitListTestSupport.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace tarvix::test;
 
@@ -194,47 +196,27 @@ TEST_F(RouteResolution, ReferencesInOtherNumberForms)
 // destination, with the lookup index and without it.
 TEST_F(RouteResolution, DestinationsNamedByIDsOfTheHashForm)
 {
-    const TUnit* withoutID = Place(QStringLiteral("Plain"), {70});
-    for (const bool indexed : {false, true}) {
-        std::optional<TUnitLookupScope> scope;
-        if (indexed)
-            scope.emplace(*Units);
-        EXPECT_EQ(
-            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#55"), None, None, None, None),
-            nullptr)
-            << indexed;
-        EXPECT_EQ(
-            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#x"), None, None, None, None),
-            nullptr)
-            << indexed;
-    }
+    const TUnit* atAddress = Place(QStringLiteral("Plain"), {70});
+    const auto expectDestinations = [this](const std::vector<std::pair<const char*, const TUnit*>>& cases) {
+        for (const bool indexed : {false, true}) {
+            std::optional<TUnitLookupScope> scope;
+            if (indexed)
+                scope.emplace(*Units);
+            for (const auto& [text, unit] : cases)
+                EXPECT_EQ(Units->ResolveMappingDestination(Host10, None, false, IO, QString::fromLatin1(text), None,
+                                                           None, None, None),
+                          unit)
+                    << text << " indexed " << indexed;
+        }
+    };
+    expectDestinations({{"#55", nullptr}, {"#x", nullptr}, {"#70", atAddress}});
     TTestUnit* hashNamed = Place(QStringLiteral("HashNamed"), {71});
     hashNamed->SetName(QStringLiteral("#55"));
     TTestUnit* noneNamed = Place(QStringLiteral("NoneNamed"), {72});
     noneNamed->SetName(None);
     Units->InvalidateLookups();
-    for (const bool indexed : {false, true}) {
-        std::optional<TUnitLookupScope> scope;
-        if (indexed)
-            scope.emplace(*Units);
-        EXPECT_EQ(
-            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#55"), None, None, None, None),
-            hashNamed)
-            << indexed;
-        EXPECT_EQ(
-            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#055"), None, None, None, None),
-            hashNamed)
-            << indexed;
-        EXPECT_EQ(
-            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#x"), None, None, None, None),
-            noneNamed)
-            << indexed;
-        // A unit at the address still comes first.
-        EXPECT_EQ(
-            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#70"), None, None, None, None),
-            withoutID)
-            << indexed;
-    }
+    // A unit at the address still comes first.
+    expectDestinations({{"#55", hashNamed}, {"#055", hashNamed}, {"#x", noneNamed}, {"#70", atAddress}});
 }
 
 // Units that share an ID: a lookup by the ID finds the first of the list,
