@@ -205,11 +205,6 @@ void TDbf::CheckRecordNumber(int record) const
         throw EDbfError(FTableName, QStringLiteral("record %1 does not exist").arg(record));
 }
 
-const char* TDbf::RecordData(int record) const
-{
-    return FRecords.constData() + FRecordsStart + qsizetype(record) * FLayout->RecordLength;
-}
-
 TDbf::TFieldAt TDbf::FieldAt(int record, int field) const
 {
     CheckRecordNumber(record);
@@ -265,10 +260,8 @@ std::size_t TDbf::RecordTextHash(int record, int field, std::size_t seed) const
                               seed);
 }
 
-QString TDbf::RecordText(int record, int field) const
+QString TDbf::OtherRecordText(int record, int field) const
 {
-    if (FTexts.Keeps(field))
-        return FTexts.Text(record, RecordData(record), field);
     return dbf::DecodeText(FLayout->Fields[size_t(field)], RecordData(record) + FLayout->Offsets[size_t(field)]);
 }
 

@@ -111,7 +111,20 @@ public:
     const char* RecordBytes(int record) const;
     // Text of a record and field that RecordBytes and Layout have checked,
     // and dbf::TextHash of it.
-    QString RecordText(int record, int field) const;
+    QString RecordText(int record, int field) const
+    {
+        return FTexts.Keeps(field) ? FTexts.Text(record, RecordData(record), field) : OtherRecordText(record, field);
+    }
+    // Whether it equals `text`.
+    bool RecordTextEquals(int record, int field, QStringView text) const
+    {
+        return FTexts.Keeps(field) ? FTexts.Equals(record, RecordData(record), field, text)
+                                   : dbf::FieldTextEquals(FLayout->Fields[size_t(field)],
+                                                          RecordData(record) + FLayout->Offsets[size_t(field)], text);
+    }
+    // Decodes the record's character fields at once (but those of the bits
+    // of `skip`), for RecordText of several of them.
+    void DecodeRecordTexts(int record, quint64 skip) const { FTexts.DecodeAll(record, RecordData(record), skip); }
     std::size_t RecordTextHash(int record, int field, std::size_t seed) const;
     const TDbfLayout& Layout() const;
     // A record to append: every field null, not deleted.
@@ -127,7 +140,11 @@ private:
     void CheckActive() const;
     void CheckRecordNumber(int record) const;
     void CheckRecordShape(const TDbfRecord& record) const;
-    const char* RecordData(int record) const;
+    const char* RecordData(int record) const
+    {
+        return FRecords.constData() + FRecordsStart + qsizetype(record) * FLayout->RecordLength;
+    }
+    QString OtherRecordText(int record, int field) const;
     // A field of a record: its declaration and its bytes (both checked).
     struct TFieldAt
     {

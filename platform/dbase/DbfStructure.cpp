@@ -442,18 +442,59 @@ void dbf::DecodeCodePage(const char* data, int size, char16_t* out)
 
 int dbf::TrimmedTextLength(int fieldLength, const char* data)
 {
-    // Padding is mostly whole runs of blanks.
-    int size = fieldLength;
 #if defined(__SSE2__)
-    const __m128i blanks = _mm_set1_epi8(' ');
-    while (size >= 16 && _mm_movemask_epi8(_mm_cmpeq_epi8(
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16)), blanks)) == 0xFFFF)
-        size -= 16;
+    if (fieldLength >= 16) {
+        // Sixteen bytes at a time from the end (the first block may overlap
+        // the one after it): the last byte that is no blank or NUL.
+        const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i zero = _mm_setzero_si128();
+        int at = fieldLength - 16;
+        for (;;) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            const unsigned padding =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, zero))));
+            const unsigned text = ~padding & 0xFFFFu;
+            if (text != 0)
+                return at + 32 - __builtin_clz(text);
+            if (at == 0)
+                return 0;
+            at = std::max(0, at - 16);
+        }
+    }
 #endif
+    int size = fieldLength;
     while (size >= 8 && Word(data + size - 8) == Blanks)
         size -= 8;
     while (size > 0 && (data[size - 1] == ' ' || data[size - 1] == '\0'))
         --size;
+    return size;
+}
+
+int dbf::DecodeCharacterField(int fieldLength, const char* data, char16_t* out)
+{
+    const int size = TrimmedTextLength(fieldLength, data);
+#if defined(__SSE2__)
+    if (fieldLength >= 16) {
+        // Whole blocks of the field, the last one moved back to end with the
+        // field: what lies beyond the text is written too, and overwritten
+        // by nothing that counts.
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = 0; i < size; i += 16) {
+            const int at = std::min(i, fieldLength - 16);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            const unsigned upper = unsigned(_mm_movemask_epi8(bytes));
+            const unsigned within = size - at >= 16 ? 0xFFFFu : (1u << (size - at)) - 1;
+            if (upper & within) {
+                DecodeCodePage(data + at, size - at, out + at);
+                return size;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(bytes, zero));
+        }
+        return size;
+    }
+#endif
+    DecodeCodePage(data, size, out);
     return size;
 }
 

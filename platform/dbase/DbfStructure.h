@@ -131,6 +131,10 @@ void DecodeCodePage(const char* data, int size, char16_t* out);
 // The length of a character field's text: without its trailing blanks and
 // NULs.
 int TrimmedTextLength(int fieldLength, const char* data);
+// The text of a character field of that length decoded into `out`, which
+// has room for the whole field (more than the text may be written); answers
+// the text's length.
+int DecodeCharacterField(int fieldLength, const char* data, char16_t* out);
 
 // Field values. A null value is an invalid QVariant; otherwise character,
 // numeric, float and date fields give QString, logical fields bool and

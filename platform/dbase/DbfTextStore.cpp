@@ -68,15 +68,36 @@ const char16_t* TDbfTextStore::KeptText(int record, const char* recordBytes, int
     const quint64 bit = quint64(1) << field;
     if (!(kept.Decoded & bit)) {
         // Written once, before any text shares it.
-        const char* data = recordBytes + where.Offset;
-        const int length = dbf::TrimmedTextLength(where.Length, data);
+        const int length = dbf::DecodeCharacterField(where.Length, recordBytes + where.Offset, slot + 1);
         slot[0] = char16_t(length);
-        dbf::DecodeCodePage(data, length, slot + 1);
         slot[1 + length] = u'\0';
         kept.Decoded |= bit;
     }
     size = slot[0];
     return slot + 1;
+}
+
+void TDbfTextStore::DecodeAll(int record, const char* recordBytes, quint64 skip)
+{
+    if (record < 0 || FRecordRoom == 0)
+        return;
+    if (size_t(record) >= FKept.size())
+        FKept.resize(std::max(size_t(record) + 1, FKept.size() * 2));
+    TKept& kept = FKept[size_t(record)];
+    if (kept.Chunk < 0)
+        Room(kept);
+    char16_t* const room = FChunks[size_t(kept.Chunk)].Start + kept.At;
+    for (size_t field = 0; field < FFields.size(); ++field) {
+        const TField& where = FFields[field];
+        const quint64 bit = quint64(1) << field;
+        if (where.At < 0 || ((kept.Decoded | skip) & bit))
+            continue;
+        char16_t* slot = room + where.At;
+        const int length = dbf::DecodeCharacterField(where.Length, recordBytes + where.Offset, slot + 1);
+        slot[0] = char16_t(length);
+        slot[1 + length] = u'\0';
+        kept.Decoded |= bit;
+    }
 }
 
 QString TDbfTextStore::DecodedText(int record, const char* recordBytes, int field)

@@ -49,6 +49,9 @@ public:
     bool Equals(int record, const char* recordBytes, int field, QStringView text);
     // dbf::TextHash of that text.
     std::size_t Hash(int record, const char* recordBytes, int field, std::size_t seed);
+    // Decodes every character field of the record not decoded yet, but
+    // those of the bits of `skip`, for a reader that takes several.
+    void DecodeAll(int record, const char* recordBytes, quint64 skip);
     // The record's bytes changed.
     void Changed(int record);
 

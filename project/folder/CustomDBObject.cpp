@@ -105,7 +105,8 @@ QString FormatDecimalDigits(bool negative, const char* given, int count, int poi
             --size;
     }
 
-    QString text;
+    // Built in place, then made a QString once.
+    QVarLengthArray<QChar, InlineDigits + 32> text;
     text.reserve(size + std::max(exponent, 0) + decimals + 16);
     const auto appendDigits = [&](int from, int to) {
         for (int i = from; i < to; ++i)
@@ -115,13 +116,14 @@ QString FormatDecimalDigits(bool negative, const char* given, int count, int poi
         for (int i = 0; i < n; ++i)
             text.append(QLatin1Char('0'));
     };
+    const auto result = [&] { return QString(text.constData(), text.size()); };
     if (size == 0) {
         text.append(QLatin1Char('0'));
         if (decimals > 0) {
             text.append(separator);
             appendZeros(decimals);
         }
-        return text;
+        return result();
     }
     if (negative)
         text.append(QLatin1Char('-'));
@@ -132,8 +134,9 @@ QString FormatDecimalDigits(bool negative, const char* given, int count, int poi
             appendDigits(1, size);
         }
         text.append(QLatin1Char('E'));
-        text.append(QString::number(exponent - 1));
-        return text;
+        for (const QChar c : QString::number(exponent - 1))
+            text.append(c);
+        return result();
     }
     // The integer part, then the fraction padded to `decimals` (rounding
     // left no more fraction digits than that).
@@ -154,7 +157,7 @@ QString FormatDecimalDigits(bool negative, const char* given, int count, int poi
         }
         appendZeros(decimals - int(text.size() - fractionStart));
     }
-    return text;
+    return result();
 }
 
 // Splits a ';' list and converts its pieces (see NormaliseDecimalList).
@@ -261,8 +264,11 @@ void TCustomDB::BuildIndex()
     const int count = FTable->RecordCount();
     FLiveRows.reserve(size_t(count));
     Translated(FileName(), [&] {
+        // Straight from the rows' DELETED bytes (a logical field, checked above).
+        const int deletedAt = FTable->Layout().Offsets[size_t(FieldDeleted)];
+        const TDbfFieldDef& deleted = FTable->Field(FieldDeleted);
         for (int record = 0; record < count; ++record)
-            if (!FTable->Logical(record, FieldDeleted))
+            if (!dbf::DecodeLogical(deleted, FTable->RecordBytes(record) + deletedAt))
                 FLiveRows.push_back(record);
     });
 }
@@ -773,12 +779,14 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     // row of the last hit, or the live row after it, holds the keys, it is
     // the first that does from the last hit on, and no index is needed.
     const int count = GetLiveCount();
-    if (FKeyFirst >= 0 && count > 0) {
+    if (FKeyFirst >= 0 && count > 0 && std::max(FKeyFirst, FKeySecond) < FTable->FieldCount()) {
         const int start = (FLastHit < 0 || FLastHit >= count) ? 0 : FLastHit;
         const bool found = Translated(FileName(), [&] {
             for (int n = start; n < count && n < start + 2; ++n) {
                 const int record = FLiveRows[size_t(n)];
-                if (FTable->TextEquals(record, FKeyFirst, first) && FTable->TextEquals(record, FKeySecond, second)) {
+                // The second key first: rows of one unit follow each other.
+                if (FTable->RecordTextEquals(record, FKeySecond, second) &&
+                    FTable->RecordTextEquals(record, FKeyFirst, first)) {
                     FLastHit = n;
                     GoToRecord(record);
                     return true;

@@ -264,6 +264,9 @@ private:
                      const QString* second) const
     {
         const TRowView row = CurrentRow();
+        if (row.Record >= 0) // not the key fields whose texts are given
+            FTable->DecodeRecordTexts(row.Record,
+                                      (first ? FieldBit(FKeyFirst) : 0) | (second ? FieldBit(FKeySecond) : 0));
         TRecord read;
         for (const TColumn<TRecord>& column : columns)
             std::visit(
@@ -279,6 +282,11 @@ private:
                             read.*member = *second;
                             return;
                         }
+                        if (plainText && row.Record >= 0 && column.Field >= 0 &&
+                            size_t(column.Field) < row.Layout->Fields.size()) {
+                            read.*member = FTable->RecordText(row.Record, column.Field);
+                            return;
+                        }
                     }
                     ReadColumnInto(read.*member, row, column.Field, column.Form);
                 },
@@ -286,6 +294,7 @@ private:
         record = std::move(read);
     }
     void WriteRowValues(const QString& id, const TColumnValues& values);
+    static quint64 FieldBit(int field) { return field >= 0 && field < 64 ? quint64(1) << field : 0; }
 
     struct TRowKeys
     {

@@ -206,6 +206,9 @@ TEST(DbfCodec, LongTextsAgreeWithTheDecodedText)
             QString widened(size, Qt::Uninitialized);
             dbf::DecodeCodePage(bytes.constData(), size, reinterpret_cast<char16_t*>(widened.data()));
             EXPECT_EQ(widened, text);
+            std::vector<char16_t> field40(40, u'?');
+            ASSERT_EQ(dbf::DecodeCharacterField(field.Length, bytes.constData(), field40.data()), size);
+            EXPECT_EQ(QStringView(field40.data(), size), text);
             EXPECT_EQ(dbf::FieldTextHash(field, bytes.constData(), seed), dbf::TextHash(text, seed));
             EXPECT_TRUE(dbf::FieldTextEquals(field, bytes.constData(), text));
             EXPECT_FALSE(dbf::FieldTextEquals(field, bytes.constData(), text + QLatin1Char(' ')));
