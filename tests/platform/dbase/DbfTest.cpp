@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using tarvix::test::ReadFileBytes;
@@ -165,6 +168,91 @@ TEST_F(DbfTest, OpenFailuresNameTheFileAndWriteNothing)
         else
             EXPECT_EQ(ReadFileBytes(path), c.content);
     }
+}
+
+TEST_F(DbfTest, HeaderReadAloneAgreesWithTheOpen)
+{
+    TDbf good(Fields());
+    CreateAndOpen(good, Path(QStringLiteral("good.dbf")));
+    AppendRow(good, QStringLiteral("A"), QStringLiteral("x"), 1);
+    AppendRow(good, QStringLiteral("B"), QStringLiteral("y"), 2);
+    good.Close();
+    const QByteArray valid = ReadFileBytes(Path(QStringLiteral("good.dbf")));
+    QByteArray countTooHigh = valid;
+    countTooHigh[4] = 9;
+    QByteArray recordLength = valid;
+    recordLength[10] = 7;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(const QString&)> make; // none: no file at all
+    };
+    const auto bytes = [](const QByteArray& content) {
+        return [content](const QString& path) { WriteFileBytes(path, content); };
+    };
+    const std::vector<Case> cases = {
+        {"good", bytes(valid)},
+        {"bytes after the records", bytes(valid + QByteArray(5000, 'z'))},
+        {"no end marker", bytes(valid.left(valid.size() - 1))},
+        {"records cut", bytes(valid.left(valid.size() - 10))},
+        {"count beyond the size", bytes(countTooHigh)},
+        {"record length", bytes(recordLength)},
+        {"header only", bytes(valid.left(100))},
+        {"empty", bytes(QByteArray())},
+        {"not a table", bytes(QByteArray("PK\x03\x04 this is a zip archive, not a table"))},
+        {"missing", nullptr},
+        {"a folder", [](const QString& path) { QDir().mkpath(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Path(QStringLiteral("%1.dbf").arg(QString::fromLatin1(c.what).replace(' ', '_')));
+        if (c.make)
+            c.make(path);
+        const auto content = [&] { return QFileInfo(path).isFile() ? ReadFileBytes(path) : QByteArray(); };
+        const QByteArray before = content();
+        QString openFailure;
+        QString readFailure;
+        TDbf table;
+        table.SetTableName(path);
+        try {
+            table.Open();
+        } catch (const EDbfError& error) {
+            openFailure = error.Message();
+        }
+        const int openedFields = table.FieldCount();
+        const int openedRecords = table.RecordCount();
+        table.Close();
+        TDbfHeader header;
+        try {
+            header = TDbf::ReadHeader(path);
+        } catch (const EDbfError& error) {
+            EXPECT_EQ(error.FileName(), path);
+            readFailure = error.Message();
+        }
+        EXPECT_EQ(readFailure, openFailure);
+        EXPECT_EQ(int(header.Layout.Fields.size()), openedFields);
+        EXPECT_EQ(int(header.RecordCount), openedRecords);
+        EXPECT_EQ(QFileInfo::exists(path), c.make != nullptr) << "nothing is created";
+        EXPECT_EQ(content(), before) << "nothing is written";
+    }
+
+    // A file another opener holds is refused alike, and the header read
+    // leaves no lock behind.
+    TDbf holder(Fields());
+    holder.SetTableName(Path(QStringLiteral("good.dbf")));
+    holder.Open();
+    try {
+        TDbf::ReadHeader(Path(QStringLiteral("good.dbf")));
+        ADD_FAILURE() << "read a table another opener holds";
+    } catch (const EDbfError& error) {
+        EXPECT_TRUE(error.Message().contains(QLatin1String("in use"))) << error.what();
+    }
+    holder.Close();
+    const TDbfHeader header = TDbf::ReadHeader(Path(QStringLiteral("good.dbf")));
+    EXPECT_EQ(header.Layout.Fields, Fields());
+    EXPECT_EQ(header.RecordCount, 2u);
+    EXPECT_NO_THROW(holder.Open());
 }
 
 TEST_F(DbfTest, ReadOnlyFileIsRefusedOnOpen)
