@@ -10,6 +10,9 @@
 
 namespace {
 
+// The largest record buffer a closed table keeps for its next file.
+constexpr qsizetype KeptBufferLimit = 16 * 1024 * 1024;
+
 // Takes the exclusive lock of an open file; false when another opener holds it.
 bool LockExclusive(QFile& file)
 {
@@ -57,7 +60,8 @@ std::unique_ptr<QFile> OpenLocked(const QString& fileName)
 }
 
 // The bytes of an open table file from its start: the header and, with
-// `records`, every record the header promises. No more is read than that,
+// `records`, every record the header promises, read into `buffer` (whose
+// allocation is used when it is large enough). No more is read than that,
 // so a large file of another kind is refused without being read whole.
 struct TFileStart
 {
@@ -65,9 +69,10 @@ struct TFileStart
     qint64 FileSize = 0;
 };
 
-TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records)
+TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records, QByteArray buffer)
 {
     TFileStart start;
+    start.Bytes = std::move(buffer);
     struct stat status
     {};
     start.FileSize = ::fstat(file.handle(), &status) == 0 ? qint64(status.st_size) : 0;
@@ -188,9 +193,10 @@ void TDbf::Open()
     if (Active())
         return;
     std::unique_ptr<QFile> file = OpenLocked(FTableName);
-    // The bytes are read once, into the buffer the table keeps: the records
-    // stay where they were read.
-    QByteArray content = ReadFileStart(*file, FTableName, true).Bytes;
+    // The bytes are read once, into the buffer the table keeps (the one it
+    // kept from its last file when that is large enough): the records stay
+    // where they were read.
+    QByteArray content = ReadFileStart(*file, FTableName, true, std::move(FRecords)).Bytes;
     TDbfHeader header;
     try {
         header = dbf::ParseHeader(content);
@@ -210,7 +216,7 @@ void TDbf::Open()
 TDbfHeader TDbf::ReadHeader(const QString& fileName)
 {
     std::unique_ptr<QFile> file = OpenLocked(fileName);
-    const TFileStart start = ReadFileStart(*file, fileName, false);
+    const TFileStart start = ReadFileStart(*file, fileName, false, QByteArray());
     try {
         return dbf::ParseHeader(start.Bytes, start.FileSize);
     } catch (const EDbfError& error) {
@@ -223,7 +229,12 @@ void TDbf::Close()
     FFile.reset(); // closing the file releases its lock
     FHeader = TDbfHeader();
     FLayout.reset();
-    FRecords.clear();
+    // The buffer stays allocated, within reason, for the next file: opening
+    // a project again then reads into memory already at hand.
+    if (FRecords.capacity() > KeptBufferLimit)
+        FRecords = QByteArray();
+    else
+        FRecords.resize(0);
     FRecordsStart = 0;
 }
 

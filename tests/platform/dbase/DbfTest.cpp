@@ -255,6 +255,50 @@ TEST_F(DbfTest, HeaderReadAloneAgreesWithTheOpen)
     EXPECT_NO_THROW(holder.Open());
 }
 
+TEST_F(DbfTest, OneComponentReadsFilesOfEverySizeInTurn)
+{
+    // Files of 0, 1, 40 and 3 rows, opened by one component in an order that
+    // makes its buffer grow and shrink, and after a failed open.
+    const std::vector<int> sizes = {0, 1, 40, 3};
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        TDbf writer(Fields());
+        CreateAndOpen(writer, Path(QStringLiteral("%1.dbf").arg(i)));
+        for (int row = 0; row < sizes[i]; ++row)
+            AppendRow(writer, QStringLiteral("R%1").arg(row), QStringLiteral("n%1-%2").arg(i).arg(row), row);
+    }
+    WriteFileBytes(Path(QStringLiteral("bad.dbf")), QByteArray(300, 'x'));
+    const std::vector<QString> order = {QStringLiteral("2"), QStringLiteral("0"),   QStringLiteral("1"),
+                                        QStringLiteral("2"), QStringLiteral("bad"), QStringLiteral("3"),
+                                        QStringLiteral("2")};
+    TDbf reader;
+    for (const QString& name : order) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = Path(name + QStringLiteral(".dbf"));
+        reader.SetTableName(path);
+        if (name == QLatin1String("bad")) {
+            EXPECT_THROW(reader.Open(), EDbfError);
+            continue;
+        }
+        reader.Open();
+        TDbf fresh;
+        fresh.SetTableName(Path(QStringLiteral("copy.dbf")));
+        QFile::remove(Path(QStringLiteral("copy.dbf")));
+        QFile::copy(path, Path(QStringLiteral("copy.dbf")));
+        fresh.Open();
+        ASSERT_EQ(reader.RecordCount(), fresh.RecordCount());
+        for (int row = 0; row < reader.RecordCount(); ++row)
+            EXPECT_EQ(reader.Record(row).Bytes(), fresh.Record(row).Bytes()) << row;
+        // A row appended after the reopen lands in the file and in the table.
+        const int added = AppendRow(reader, QStringLiteral("X"), QStringLiteral("added"), 99);
+        EXPECT_EQ(reader.Text(added, 2), QStringLiteral("added"));
+        reader.Close();
+        reader.Open();
+        EXPECT_EQ(reader.RecordCount(), fresh.RecordCount() + 1);
+        EXPECT_EQ(reader.Text(added, 2), QStringLiteral("added"));
+        reader.Close();
+    }
+}
+
 TEST_F(DbfTest, ReadOnlyFileIsRefusedOnOpen)
 {
     TDbf table(Fields());
