@@ -50,6 +50,20 @@ protected:
         return table.AppendRecord(record);
     }
 
+    // Writes good.dbf with the sample fields and `rows` rows ("A" "x" 1,
+    // "B" "y" 2); answers its bytes.
+    QByteArray GoodFile(int rows)
+    {
+        TDbf good(Fields());
+        CreateAndOpen(good, Path(QStringLiteral("good.dbf")));
+        const char* ids[] = {"A", "B"};
+        const char* names[] = {"x", "y"};
+        for (int row = 0; row < rows && row < 2; ++row)
+            AppendRow(good, QString::fromLatin1(ids[row]), QString::fromLatin1(names[row]), row + 1);
+        good.Close();
+        return ReadFileBytes(Path(QStringLiteral("good.dbf")));
+    }
+
     QTemporaryDir FDir;
 };
 
@@ -130,11 +144,7 @@ TEST_F(DbfTest, OpenFailuresNameTheFileAndWriteNothing)
         QByteArray content; // empty: no file at all
         const char* message;
     };
-    TDbf good(Fields());
-    CreateAndOpen(good, Path(QStringLiteral("good.dbf")));
-    AppendRow(good, QStringLiteral("A"), QStringLiteral("x"), 1);
-    good.Close();
-    const QByteArray valid = ReadFileBytes(Path(QStringLiteral("good.dbf")));
+    const QByteArray valid = GoodFile(1);
     QByteArray countTooHigh = valid;
     countTooHigh[4] = 9;
     QByteArray noTerminator = valid;
@@ -172,12 +182,7 @@ TEST_F(DbfTest, OpenFailuresNameTheFileAndWriteNothing)
 
 TEST_F(DbfTest, HeaderReadAloneAgreesWithTheOpen)
 {
-    TDbf good(Fields());
-    CreateAndOpen(good, Path(QStringLiteral("good.dbf")));
-    AppendRow(good, QStringLiteral("A"), QStringLiteral("x"), 1);
-    AppendRow(good, QStringLiteral("B"), QStringLiteral("y"), 2);
-    good.Close();
-    const QByteArray valid = ReadFileBytes(Path(QStringLiteral("good.dbf")));
+    const QByteArray valid = GoodFile(2);
     QByteArray countTooHigh = valid;
     countTooHigh[4] = 9;
     QByteArray recordLength = valid;
