@@ -211,6 +211,7 @@ void TDbf::Open()
     FHeader = std::move(header);
     FDateStamped = false;
     FFile = std::move(file);
+    FTexts.Reset(FLayout.get());
 }
 
 TDbfHeader TDbf::ReadHeader(const QString& fileName)
@@ -236,6 +237,7 @@ void TDbf::Close()
     else
         FRecords.resize(0);
     FRecordsStart = 0;
+    FTexts.Reset(nullptr);
 }
 
 void TDbf::CheckActive() const
@@ -292,6 +294,8 @@ QVariant TDbf::Value(int record, int field) const
 QString TDbf::Text(int record, int field) const
 {
     const TFieldAt at = FieldAt(record, field);
+    if (FTexts.Keeps(field))
+        return FTexts.Text(record, RecordData(record), field);
     return dbf::DecodeText(at.Def, at.Data);
 }
 
@@ -310,7 +314,24 @@ qint32 TDbf::Integer(int record, int field) const
 bool TDbf::TextEquals(int record, int field, QStringView text) const
 {
     const TFieldAt at = FieldAt(record, field);
+    if (FTexts.Keeps(field))
+        return FTexts.Equals(record, RecordData(record), field, text);
     return dbf::FieldTextEquals(at.Def, at.Data, text);
+}
+
+std::size_t TDbf::RecordTextHash(int record, int field, std::size_t seed) const
+{
+    if (FTexts.Keeps(field))
+        return FTexts.Hash(record, RecordData(record), field, seed);
+    return dbf::FieldTextHash(FLayout->Fields[size_t(field)], RecordData(record) + FLayout->Offsets[size_t(field)],
+                              seed);
+}
+
+QString TDbf::RecordText(int record, int field) const
+{
+    if (FTexts.Keeps(field))
+        return FTexts.Text(record, RecordData(record), field);
+    return dbf::DecodeText(FLayout->Fields[size_t(field)], RecordData(record) + FLayout->Offsets[size_t(field)]);
 }
 
 const char* TDbf::RecordBytes(int record) const
@@ -371,6 +392,7 @@ void TDbf::WriteRecord(int recordNumber, const TDbfRecord& record)
     const qint64 offset = qint64(recordNumber) * FLayout->RecordLength;
     WriteAt(FHeader.HeaderLength + offset, record.FBytes);
     std::copy(record.FBytes.begin(), record.FBytes.end(), FRecords.data() + FRecordsStart + offset);
+    FTexts.Changed(recordNumber);
 }
 
 int TDbf::AppendRecord(const TDbfRecord& record)
@@ -390,6 +412,7 @@ int TDbf::AppendRecord(const TDbfRecord& record)
     FDateStamped = true;
     FRecords.append(record.FBytes);
     FHeader.RecordCount = count;
+    FTexts.Changed(recordNumber);
     return recordNumber;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/dbase/DbfError.h"
 #include "platform/dbase/DbfStructure.h"
+#include "platform/dbase/DbfTextStore.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -101,7 +102,8 @@ public:
     int RecordCount() const { return int(FHeader.RecordCount); }
     bool IsDeleted(int record) const;
     QVariant Value(int record, int field) const;
-    // The value as its QVariant's toString, toBool and toInt give it.
+    // The value as its QVariant's toString, toBool and toInt give it. A
+    // character field's text shares the table's decoded copy of the record.
     QString Text(int record, int field) const;
     bool Logical(int record, int field) const;
     qint32 Integer(int record, int field) const;
@@ -111,6 +113,10 @@ public:
     // The bytes of a record (checked) and where its fields lie, for readers
     // that decode several fields of one record.
     const char* RecordBytes(int record) const;
+    // Text of a record and field that RecordBytes and Layout have checked,
+    // and dbf::TextHash of it.
+    QString RecordText(int record, int field) const;
+    std::size_t RecordTextHash(int record, int field, std::size_t seed) const;
     const TDbfLayout& Layout() const;
     // A record to append: every field null, not deleted.
     TDbfRecord NewRecord() const;
@@ -146,4 +152,5 @@ private:
     QByteArray FRecords;         // the file as read: the header, then every record back to back
     qsizetype FRecordsStart = 0; // where the first record begins in FRecords
     bool FDateStamped = false;
+    mutable TDbfTextStore FTexts; // the character fields of the records read
 };

@@ -1,10 +1,16 @@
 #include "platform/dbase/DbfStructure.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -406,13 +412,63 @@ QString dbf::FromCodePage(const char* data, int size)
 
 namespace {
 
-// The character field's length without its trailing blanks and NULs.
-int TrimmedLength(const TDbfFieldDef& field, const char* data)
+quint64 Word(const char* data)
 {
-    int size = field.Length;
+    quint64 word;
+    std::memcpy(&word, data, sizeof word);
+    return word;
+}
+
+constexpr quint64 Blanks = 0x2020202020202020ull;
+constexpr quint64 HighBits = 0x8080808080808080ull;
+
+} // namespace
+
+void dbf::DecodeCodePage(const char* data, int size, char16_t* out)
+{
+    // Plain ASCII is only widened, sixteen or eight bytes at a time.
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i + 8 <= size && (Word(data + i) & HighBits) == 0; i += 8)
+        for (int k = 0; k < 8; ++k)
+            out[i + k] = char16_t(quint8(data[i + k]));
+    for (; i < size; ++i) {
+        const quint8 byte = quint8(data[i]);
+        out[i] = (byte >= 0x80 && byte < 0xA0) ? Cp1252High[byte - 0x80] : char16_t(byte);
+    }
+}
+
+int dbf::TrimmedTextLength(int fieldLength, const char* data)
+{
+    // Padding is mostly whole runs of blanks.
+    int size = fieldLength;
+#if defined(__SSE2__)
+    const __m128i blanks = _mm_set1_epi8(' ');
+    while (size >= 16 && _mm_movemask_epi8(_mm_cmpeq_epi8(
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16)), blanks)) == 0xFFFF)
+        size -= 16;
+#endif
+    while (size >= 8 && Word(data + size - 8) == Blanks)
+        size -= 8;
     while (size > 0 && (data[size - 1] == ' ' || data[size - 1] == '\0'))
         --size;
     return size;
+}
+
+namespace {
+
+int TrimmedLength(const TDbfFieldDef& field, const char* data)
+{
+    return dbf::TrimmedTextLength(field.Length, data);
 }
 
 // A logical field's byte: 1 true, 0 false, -1 null.
@@ -475,52 +531,85 @@ char16_t CodePageChar(char c)
     return (byte >= 0x80 && byte < 0xA0) ? Cp1252High[byte - 0x80] : char16_t(byte);
 }
 
-// FNV-1a over UTF-16 code units, closed by a separator so that the texts of
-// consecutive fields do not run into each other.
-constexpr std::size_t HashPrime = 1099511628211ull;
+// A multiplicative hash over the UTF-16 code units, four at a time, closed
+// by the text's length so that the texts of consecutive fields do not run
+// into each other.
+constexpr quint64 HashMultiplier = 0x9E3779B97F4A7C15ull;
 
-std::size_t HashChar(std::size_t hash, char16_t c)
+std::size_t MixWord(std::size_t hash, quint64 word)
 {
-    return (hash ^ c) * HashPrime;
+    hash = (hash ^ word) * HashMultiplier;
+    return hash ^ (hash >> 29);
 }
 
-std::size_t CloseHash(std::size_t hash)
+std::size_t HashUnits(const char16_t* units, qsizetype size, std::size_t seed)
 {
-    return (hash ^ 0x1F0000u) * HashPrime;
+    std::size_t hash = seed;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 word;
+        std::memcpy(&word, units + i, sizeof word);
+        hash = MixWord(hash, word);
+    }
+    quint64 tail = 0;
+    if (size > i)
+        std::memcpy(&tail, units + i, size_t(size - i) * sizeof(char16_t));
+    return MixWord(hash, tail ^ (quint64(quint16(size)) << 48) ^ (quint64(size) >> 16));
 }
 
 } // namespace
 
 std::size_t dbf::TextHash(QStringView text, std::size_t seed)
 {
-    std::size_t hash = seed;
-    for (const QChar c : text)
-        hash = HashChar(hash, c.unicode());
-    return CloseHash(hash);
+    return HashUnits(text.utf16(), text.size(), seed);
 }
 
 std::size_t dbf::FieldTextHash(const TDbfFieldDef& field, const char* data, std::size_t seed)
 {
     if (field.Type != ftCharacter)
         return TextHash(DecodeText(field, data), seed);
-    std::size_t hash = seed;
     const int size = TrimmedLength(field, data);
-    for (int i = 0; i < size; ++i)
-        hash = HashChar(hash, CodePageChar(data[i]));
-    return CloseHash(hash);
+    QVarLengthArray<char16_t, 256> units(size);
+    DecodeCodePage(data, size, units.data());
+    return HashUnits(units.constData(), size, seed);
 }
 
 bool dbf::FieldTextEquals(const TDbfFieldDef& field, const char* data, QStringView text)
 {
     if (field.Type != ftCharacter)
         return DecodeText(field, data) == text;
-    const int size = TrimmedLength(field, data);
-    if (size != text.size())
+    return CharacterTextEquals(field.Length, data, text);
+}
+
+bool dbf::CharacterTextEquals(int fieldLength, const char* data, QStringView text)
+{
+    // The decoded text has no trailing blanks or NULs, and the field holds
+    // the text, then only those.
+    const qsizetype size = text.size();
+    if (size > fieldLength)
         return false;
-    for (int i = 0; i < size; ++i)
-        if (CodePageChar(data[i]) != text[i].unicode())
+    const char16_t* units = text.utf16();
+    if (size > 0 && (units[size - 1] == u' ' || units[size - 1] == u'\0'))
+        return false;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break; // a byte of the upper half: compared one by one
+        const __m128i low = _mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, zero),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)));
+        const __m128i high = _mm_cmpeq_epi16(_mm_unpackhi_epi8(bytes, zero),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8)));
+        if (_mm_movemask_epi8(_mm_and_si128(low, high)) != 0xFFFF)
             return false;
-    return true;
+    }
+#endif
+    for (; i < size; ++i)
+        if (CodePageChar(data[i]) != units[i])
+            return false;
+    return TrimmedTextLength(fieldLength - int(size), data + size) == 0;
 }
 
 bool dbf::DecodeLogical(const TDbfFieldDef& field, const char* data)

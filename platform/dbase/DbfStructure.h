@@ -130,6 +130,11 @@ void PutRecordCount(char* at, quint32 count);
 // Text in the tables' code page (Windows 1252). Characters it lacks become '?'.
 QByteArray ToCodePage(const QString& text);
 QString FromCodePage(const char* data, int size);
+// The same characters written to `out` (room for `size`).
+void DecodeCodePage(const char* data, int size, char16_t* out);
+// The length of a character field's text: without its trailing blanks and
+// NULs.
+int TrimmedTextLength(int fieldLength, const char* data);
 
 // Field values. A null value is an invalid QVariant; otherwise character,
 // numeric, float and date fields give QString, logical fields bool and
@@ -146,6 +151,8 @@ bool DecodeLogical(const TDbfFieldDef& field, const char* data);
 std::size_t TextHash(QStringView text, std::size_t seed);
 std::size_t FieldTextHash(const TDbfFieldDef& field, const char* data, std::size_t seed);
 bool FieldTextEquals(const TDbfFieldDef& field, const char* data, QStringView text);
+// FieldTextEquals of a character field of that length.
+bool CharacterTextEquals(int fieldLength, const char* data, QStringView text);
 qint32 DecodeInteger(const TDbfFieldDef& field, const char* data);
 // Writes `value` into the field's bytes. Raises `EDbfError` (no file name)
 // when the value does not fit the field's type (a text that is no integer for

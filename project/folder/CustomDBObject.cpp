@@ -29,8 +29,17 @@ template <class F> auto Translated(const QString& fileName, F&& call) -> decltyp
 
 QChar UserDecimalSeparator()
 {
-    const QString separator = QLocale().decimalPoint();
-    return separator.isEmpty() ? QLatin1Char('.') : separator.at(0);
+    // Asking the locale is costly (the system locale answers through a
+    // query); the answer holds while the default locale stays the same.
+    thread_local QLocale asked(QLocale::c());
+    thread_local QChar separator;
+    const QLocale current;
+    if (separator.isNull() || current != asked) {
+        const QString point = current.decimalPoint();
+        separator = point.isEmpty() ? QLatin1Char('.') : point.at(0);
+        asked = current;
+    }
+    return separator;
 }
 
 bool IsAsciiDigit(QChar c)
@@ -282,16 +291,13 @@ void TCustomDB::BuildKeyIndex() const
     FKeyRows.Clear();
     FKeyRows.Reserve(FLiveRows.size());
     Translated(FileName(), [&] {
-        // Straight from the rows' bytes: the live rows are rows of the table.
-        const TDbfLayout& layout = FTable->Layout();
-        const TDbfFieldDef& first = FTable->Field(FKeyFirst);
-        const TDbfFieldDef& second = FTable->Field(FKeySecond);
-        const int firstAt = layout.Offsets[size_t(FKeyFirst)];
-        const int secondAt = layout.Offsets[size_t(FKeySecond)];
+        // The live rows are rows of the table and the key fields are among
+        // its fields; the texts hashed are then kept for the lookups and reads.
+        FTable->Field(FKeyFirst);
+        FTable->Field(FKeySecond);
         for (const int record : FLiveRows) {
-            const char* row = FTable->RecordBytes(record);
             FKeyRows.Insert(
-                dbf::FieldTextHash(second, row + secondAt, dbf::FieldTextHash(first, row + firstAt, KeyHashSeed)),
+                FTable->RecordTextHash(record, FKeySecond, FTable->RecordTextHash(record, FKeyFirst, KeyHashSeed)),
                 record);
         }
     });
@@ -625,10 +631,19 @@ void TCustomDB::ReadColumnInto(qint32& member, int field, TColumnForm form) cons
 TCustomDB::TRowView TCustomDB::CurrentRow() const
 {
     if (FEditing)
-        return {FBuffer.Layout(), FBuffer.Bytes().constData()};
+        return {FBuffer.Layout(), FBuffer.Bytes().constData(), -1};
     if (FCurrent < 0)
         Fail(QStringLiteral("there is no current row"));
-    return Translated(FileName(), [&]() -> TRowView { return {&FTable->Layout(), FTable->RecordBytes(FCurrent)}; });
+    return Translated(FileName(), [&]() -> TRowView {
+        return {&FTable->Layout(), FTable->RecordBytes(FCurrent), FCurrent};
+    });
+}
+
+QString TCustomDB::RowText(const TRowView& row, int field, const TDbfFieldDef& def, const char* data) const
+{
+    if (row.Record >= 0)
+        return FTable->RecordText(row.Record, field);
+    return dbf::DecodeText(def, data);
 }
 
 const TDbfFieldDef* TCustomDB::FieldInRow(const TRowView& row, int field, const char*& data) const
@@ -658,16 +673,16 @@ void TCustomDB::ReadColumnInto(QString& member, const TRowView& row, int field, 
             return;
         case TColumnForm::Text:
         case TColumnForm::DecimalText:
-            member = dbf::DecodeText(def, data);
+            member = RowText(row, field, def, data);
             return;
         case TColumnForm::Decimal2:
-            member = FormatNumberText(dbf::DecodeText(def, data), 8, 2);
+            member = FormatNumberText(RowText(row, field, def, data), 8, 2);
             return;
         case TColumnForm::Decimal3:
-            member = FormatNumberText(dbf::DecodeText(def, data), 8, 3);
+            member = FormatNumberText(RowText(row, field, def, data), 8, 3);
             return;
         case TColumnForm::DecimalList:
-            member = FormatDecimalList(dbf::DecodeText(def, data));
+            member = FormatDecimalList(RowText(row, field, def, data));
             return;
         }
     });
@@ -754,6 +769,26 @@ const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& 
 
 bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
 {
+    // Rows are mostly looked for in the order they were written: when the
+    // row of the last hit, or the live row after it, holds the keys, it is
+    // the first that does from the last hit on, and no index is needed.
+    const int count = GetLiveCount();
+    if (FKeyFirst >= 0 && count > 0) {
+        const int start = (FLastHit < 0 || FLastHit >= count) ? 0 : FLastHit;
+        const bool found = Translated(FileName(), [&] {
+            for (int n = start; n < count && n < start + 2; ++n) {
+                const int record = FLiveRows[size_t(n)];
+                if (FTable->TextEquals(record, FKeyFirst, first) && FTable->TextEquals(record, FKeySecond, second)) {
+                    FLastHit = n;
+                    GoToRecord(record);
+                    return true;
+                }
+            }
+            return false;
+        });
+        if (found)
+            return true;
+    }
     const std::vector<int>* rows = KeyRows(first, second);
     if (!rows) {
         GoToRecord(-1);

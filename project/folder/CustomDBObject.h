@@ -244,7 +244,11 @@ private:
     {
         const TDbfLayout* Layout;
         const char* Data;
+        int Record; // the table's row; -1 for the edit buffer
     };
+    // A text read from the row's bytes: of the table's row, its decoded copy
+    // that the table keeps.
+    QString RowText(const TRowView& row, int field, const TDbfFieldDef& def, const char* data) const;
     TRowView CurrentRow() const;
     // ReadColumnInto from the row's bytes.
     void ReadColumnInto(QString& member, const TRowView& row, int field, TColumnForm form) const;

@@ -9,7 +9,7 @@ const QChar HashChar = QLatin1Char('#');
 // The rest of a "#" text as an integer; false when it is none.
 bool HashRest(const QString& text, qint32& number)
 {
-    return TryTextToInt(text.mid(1), number);
+    return TryPlainTextToInt(QStringView(text).mid(1), number);
 }
 
 } // namespace

@@ -219,6 +219,8 @@ class TProjectBase;
 class TUnitBase;
 class TUnit;
 class TUnits;
+struct TUnitCreateParams;
+struct TUnitModelClass;
 
 // The model texts the program configures itself, after the settings' types.
 extern const QStringList ConfiguredModelNames;
@@ -486,7 +488,12 @@ private:
     struct TLookupIndex;
     // The index while a scope is open (built when first asked); nil outside.
     const TLookupIndex* Lookup() const;
+    // False when the index shows that no unit's ID has the "#" form (true
+    // without an index).
+    bool MayHoldHashID() const;
     TUnit* AddCreated(std::unique_ptr<TUnit> unit);
+    // CreateUnitForModel with the model's class already found.
+    std::unique_ptr<TUnit> CreateUnitOfClass(const TUnitModelClass* unitClass, const TUnitCreateParams& params);
     // The owners of the address in list order: the index's own list while a
     // scope is open, else `scratch` filled by a walk of the list.
     const QList<TUnit*>& OwnersOfAddress(int address, QList<TUnit*>& scratch) const;

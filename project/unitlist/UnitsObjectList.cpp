@@ -78,6 +78,8 @@ std::unique_ptr<IProjectUnitList> CreateProjectUnitList(TProjectBase& project)
 struct TUnits::TLookupIndex
 {
     QHash<QString, TUnit*> ByID;
+    // Whether an ID of ByID has the "#" form.
+    bool HashIDs = false;
     // The owners of each address, in list order.
     QHash<int, QList<TUnit*>> ByAddress;
 };
@@ -99,14 +101,20 @@ const TUnits::TLookupIndex* TUnits::Lookup() const
         return nullptr;
     if (!FLookup) {
         auto index = std::make_unique<TLookupIndex>();
-        for (TUnit* unit : Units()) {
-            const QString id = unit->GetUnitID();
-            if (!index->ByID.contains(id)) // the first unit of an ID wins
-                index->ByID.insert(id, unit);
+        const QList<TUnit*> units = Units();
+        // The first unit of an ID wins: the units go in from the last, so
+        // that an earlier one replaces a later one of its ID.
+        index->ByID.reserve(units.size());
+        for (auto unit = units.crbegin(); unit != units.crend(); ++unit) {
+            const QString id = (*unit)->GetUnitID();
+            index->ByID.insert(id, *unit);
+            index->HashIDs = index->HashIDs || IsUnitHashRef(id);
+        }
+        for (TUnit* unit : units) {
             if (const IUnitAddresses* addresses = unit->GetAddresses()) {
                 for (int i = 0; i < addresses->Count(); ++i) {
                     qint32 number = 0;
-                    if (!TryTextToInt(addresses->AddressText(i).trimmed(), number))
+                    if (!TryTrimmedTextToInt(addresses->AddressText(i), number))
                         continue;
                     QList<TUnit*>& owners = index->ByAddress[number];
                     if (owners.isEmpty() || owners.last() != unit)
@@ -117,6 +125,12 @@ const TUnits::TLookupIndex* TUnits::Lookup() const
         FLookup = std::move(index);
     }
     return FLookup.get();
+}
+
+bool TUnits::MayHoldHashID() const
+{
+    const TLookupIndex* index = Lookup();
+    return !index || index->HashIDs;
 }
 
 void TUnits::InvalidateLookups()
@@ -294,7 +308,13 @@ void TUnits::LoadLegacyUnits()
         const auto* unitClass = UnitClassForModel(type);
         if (!unitClass || !unitClass->Create)
             continue;
-        std::unique_ptr<TUnit> unit = CreateUnitForModel(false, row, type, QString(), 0, false, 0xFFFF);
+        TUnitCreateParams params;
+        params.NewUnit = false;
+        params.RowIndex = row;
+        params.TypeName = type;
+        params.AddressMode = 0;
+        params.ProtocolTypeIndex = 0xFFFF;
+        std::unique_ptr<TUnit> unit = CreateUnitOfClass(unitClass, params);
         unit->BindToXMLByID(GetDocument());
         unit->LoadFromDatabase(true);
         Add(std::move(unit));
@@ -339,10 +359,12 @@ void TUnits::LoadImageMappingRows()
 {
     TMaps240cDB* table = Maps240cDB();
     const int rows = table ? table->GetLiveCount() : 0;
+    // Taking a row adds a mapping to a gateway, never a unit to the list.
+    const QList<TUnit*> units = rows > 0 ? Units() : QList<TUnit*>();
     for (int row = 0; row < rows; ++row) {
         TMaps240cRecord record;
         if (table->ReadRecord(row, record)) {
-            for (TUnit* unit : Units())
+            for (TUnit* unit : units)
                 if (unit->IsType240C() && unit->GetMaps() && unit->GetMaps()->TakeImageMappingRow(record))
                     break;
         }
@@ -354,10 +376,20 @@ void TUnits::LoadMappingRows()
 {
     TMappingsDB* table = MappingsDB();
     const int rows = table ? table->GetLiveCount() : 0;
+    // A unit's rows mostly follow each other: the unit of the last source
+    // is kept for the next row of the same source.
+    QString lastSource;
+    TUnit* lastUnit = nullptr;
+    bool found = false;
     for (int row = 0; row < rows; ++row) {
         QString source;
         if (table->ReadSource(row, source)) {
-            TUnit* unit = FindByID(source);
+            if (!found || source != lastSource) {
+                lastUnit = FindByID(source);
+                lastSource = source;
+                found = true;
+            }
+            TUnit* unit = lastUnit;
             if (unit && unit->LoadsMappingTableRows() && !unit->IsType240C() && unit->GetMaps())
                 unit->GetMaps()->LoadMappingRow(row);
         }
@@ -424,10 +456,6 @@ std::unique_ptr<TUnit> TUnits::CreateUnitForModel(bool newUnit, int rowIndex, co
                                                   const QString& parentID, int addressMode, bool skipAddressChoice,
                                                   quint16 protocolTypeIndex)
 {
-    std::unique_ptr<TUnitBase> made = CreateUnitOfModel(model, this);
-    if (!dynamic_cast<TUnit*>(made.get()))
-        throw EUnitsUnknownUnitType(model);
-    std::unique_ptr<TUnit> unit(static_cast<TUnit*>(made.release()));
     TUnitCreateParams params;
     params.NewUnit = newUnit;
     params.RowIndex = rowIndex;
@@ -436,6 +464,15 @@ std::unique_ptr<TUnit> TUnits::CreateUnitForModel(bool newUnit, int rowIndex, co
     params.AddressMode = addressMode;
     params.SkipAddressChoice = skipAddressChoice;
     params.ProtocolTypeIndex = protocolTypeIndex;
+    return CreateUnitOfClass(UnitClassForModel(model), params);
+}
+
+std::unique_ptr<TUnit> TUnits::CreateUnitOfClass(const TUnitModelClass* unitClass, const TUnitCreateParams& params)
+{
+    std::unique_ptr<TUnitBase> made = ::CreateUnitOfClass(unitClass, this);
+    if (!dynamic_cast<TUnit*>(made.get()))
+        throw EUnitsUnknownUnitType(params.TypeName);
+    std::unique_ptr<TUnit> unit(static_cast<TUnit*>(made.release()));
     unit->Create(params);
     return unit;
 }
@@ -605,7 +642,7 @@ const QList<TUnit*>& TUnits::OwnersOfAddress(int address, QList<TUnit*>& scratch
 TUnit* TUnits::FindByAddressAndSecondary(const QString& addressText, int secondaryAddress) const
 {
     qint32 address = 0;
-    if (!TryTextToInt(addressText.trimmed(), address))
+    if (!TryTrimmedTextToInt(addressText, address))
         return nullptr;
     return FindByAddressNumberAndSecondary(address, secondaryAddress);
 }

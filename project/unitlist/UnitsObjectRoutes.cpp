@@ -27,7 +27,7 @@ bool IsRadioNumber(int address)
 
 // Whether the text is the number's decimal form (what QString::number
 // gives), without building that text.
-bool IsDecimalTextOf(const QString& text, int number)
+bool IsDecimalTextOf(QStringView text, int number)
 {
     char digits[12];
     const auto written = std::to_chars(digits, digits + sizeof digits, number);
@@ -37,7 +37,20 @@ bool IsDecimalTextOf(const QString& text, int number)
 // The "#" reference of an address number; "-1" for none.
 QString AddressNumberRef(int address)
 {
-    return address == -1 ? NoneRef : UnitAddressTextToHashRef(QString::number(address));
+    if (address == -1)
+        return NoneRef;
+    char text[13] = {'#'};
+    const auto written = std::to_chars(text + 1, text + sizeof text, address);
+    return QString::fromLatin1(text, written.ptr - text);
+}
+
+// Sets the reference to the address number's "#" reference, leaving it as
+// it is when it already holds that text.
+void AssignAddressNumberRef(QString& reference, int address)
+{
+    if (address != -1 && IsUnitHashRef(reference) && IsDecimalTextOf(QStringView(reference).mid(1), address))
+        return;
+    reference = AddressNumberRef(address);
 }
 
 bool IsOnRoute(const QString& reference)
@@ -102,14 +115,23 @@ void TUnits::ResolveAddressNumberAsSeenFrom(const TUnit* viewer, int address, QS
 {
     const TUnit* target =
         address != -1 && viewer ? TargetAsSeenFrom(viewer, address, allowNoOutputs, allowReceiveOnly) : nullptr;
-    reference = target ? target->GetUnitID() : AddressNumberRef(address);
+    if (target)
+        reference = target->GetUnitID();
+    else
+        AssignAddressNumberRef(reference, address);
 }
 
 const TUnit* TUnits::DestinationAsSeenFrom(const QString& lastHop, int address, bool allowNoOutputs) const
 {
     const TUnit* viewer = IsUnitIDRef(lastHop) ? FindByID(lastHop) : nullptr;
     const TUnit* target = address != -1 && viewer ? TargetAsSeenFrom(viewer, address, allowNoOutputs, true) : nullptr;
-    return FindByID(target ? target->GetUnitID() : AddressNumberRef(address));
+    if (target)
+        return FindByID(target->GetUnitID());
+    // The unit whose ID is the "#" reference itself: while the index shows
+    // no such ID, there is none to look for.
+    if (address != -1 && !MayHoldHashID())
+        return nullptr;
+    return FindByID(AddressNumberRef(address));
 }
 
 void TUnits::ResolveAddressFromRef(const QString& viewerReference, const QString& addressText, QString& reference,
@@ -121,7 +143,8 @@ void TUnits::ResolveAddressFromRef(const QString& viewerReference, const QString
 
 void TUnits::HashRefToUniqueUnitID(const QString& reference, bool forIOMappings, QString& result) const
 {
-    result = reference;
+    if (&result != &reference)
+        result = reference;
     if (!IsUnitHashRef(reference))
         return;
     const int address = HashRefToUnitAddress(reference);

@@ -57,7 +57,7 @@ void TAddress::SetText(const QString& text)
 {
     FAddressText = text;
     qint32 number = 0;
-    FIsNumber = TryTextToInt(text.trimmed(), number);
+    FIsNumber = TryTrimmedTextToInt(text, number);
     FNumber = FIsNumber ? number : -1;
 }
 

@@ -136,7 +136,7 @@ void TUnitBase::SetAddressText(const QString& text)
 int TUnitBase::GetAddress() const
 {
     qint32 address = -1;
-    return TryTextToInt(GetAddressText().trimmed(), address) ? address : -1;
+    return TryTrimmedTextToInt(GetAddressText(), address) ? address : -1;
 }
 
 void TUnitBase::SetAddress(int address, bool)

@@ -32,7 +32,11 @@ const TUnitModelClass* UnitClassForModel(const QString& model)
 
 std::unique_ptr<TUnitBase> CreateUnitOfModel(const QString& model, IObjectInterface* owner)
 {
-    const TUnitModelClass* unitClass = UnitClassForModel(model);
+    return CreateUnitOfClass(UnitClassForModel(model), owner);
+}
+
+std::unique_ptr<TUnitBase> CreateUnitOfClass(const TUnitModelClass* unitClass, IObjectInterface* owner)
+{
     return unitClass && unitClass->Create ? unitClass->Create(owner) : nullptr;
 }
 

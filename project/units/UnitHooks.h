@@ -40,6 +40,8 @@ TRegistry<TUnitModelClass>& UnitClasses();
 const TUnitModelClass* UnitClassForModel(const QString& model);
 // A new unit of the class for the model text; nullptr when there is none.
 std::unique_ptr<TUnitBase> CreateUnitOfModel(const QString& model, IObjectInterface* owner);
+// A new unit of the class; nullptr for none or a class without a factory.
+std::unique_ptr<TUnitBase> CreateUnitOfClass(const TUnitModelClass* unitClass, IObjectInterface* owner);
 // The unit type code of the model's class; 0 for none.
 int UnitTypeCodeForModel(const QString& model);
 // Codes 1..16 and 19..22 are radio nodes, 1..4 and 23..26 serial nodes

@@ -31,6 +31,39 @@ void SetTheUnitList(IUnitList* list)
     GUnitList = list;
 }
 
+// ---- Number texts ------------------------------------------------------------------
+
+namespace {
+
+// Up to 9 decimal digits (no int32 overflow) and nothing else.
+bool ReadPlainDigits(QStringView text, qint32& number)
+{
+    const qsizetype size = text.size();
+    if (size < 1 || size > 9)
+        return false;
+    qint32 value = 0;
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < u'0' || code > u'9')
+            return false;
+        value = value * 10 + qint32(code - u'0');
+    }
+    number = value;
+    return true;
+}
+
+} // namespace
+
+bool TryPlainTextToInt(QStringView text, qint32& number)
+{
+    return ReadPlainDigits(text, number) || TryTextToInt(text.toString(), number);
+}
+
+bool TryTrimmedTextToInt(QStringView text, qint32& number)
+{
+    return ReadPlainDigits(text, number) || TryTextToInt(text.trimmed().toString(), number);
+}
+
 // ---- Lookups by reference ----------------------------------------------------------
 
 TUnit* IUnitList::FindByRef(const QString& reference) const
@@ -50,7 +83,7 @@ TUnit* IUnitList::FindByRef(const QString& reference) const
 TUnit* IUnitList::FindByAddressText(const QString& text) const
 {
     qint32 address = 0;
-    if (!TryTextToInt(text, address))
+    if (!TryPlainTextToInt(text, address))
         return nullptr;
     return FindByAddress(address);
 }

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <bitset>
 #include <functional>
@@ -36,6 +37,12 @@ constexpr int FirstVirtualAddress = 96;
 
 // One bit per unit address 0..255.
 using TUnitAddressSet = std::bitset<256>;
+
+// A number text read as TryTextToInt reads the text (TryTrimmedTextToInt: the
+// text trimmed). A text of plain decimal digits, the form in which addresses
+// and offsets are stored, is read in place without a copy.
+bool TryPlainTextToInt(QStringView text, qint32& number);
+bool TryTrimmedTextToInt(QStringView text, qint32& number);
 
 // Whether a unit is of a class (a class reference of the original design).
 using TUnitClassTest = std::function<bool(const TUnitBase* unit)>;

@@ -492,26 +492,34 @@ void AssignCapability(QString& member, const QString& text)
     member = text;
 }
 
-// What the settings say of one unit type: the texts of its keys in reading
-// order up to the first that is missing or empty, and the two optional keys.
+// What the settings say of one unit type, read once into values: each key
+// in its order, over default values; the first that is missing, empty or no
+// number ends the reading (`Failed`), the `Parsed` keys before it keep their
+// values. The two optional keys count only when every key was read.
 struct TTypeSettings
 {
-    std::vector<QString> Texts;
+    TUnitTypeCapabilities Values;
+    size_t Parsed = 0;
+    bool Failed = false;
     QString Driver;
-    QString NumbAddr;
+    int NumbAddr = 1;
 };
 
 TTypeSettings ReadTypeSettings(const QString& section)
 {
     TTypeSettings settings;
     try {
-        for (const TCapabilityKey& key : CapabilityKeys)
-            settings.Texts.push_back(ReadRequiredIniString(QString::fromLatin1(key.Key), section));
+        for (const TCapabilityKey& key : CapabilityKeys) {
+            const QString text = ReadRequiredIniString(QString::fromLatin1(key.Key), section);
+            std::visit([&](auto member) { AssignCapability(settings.Values.*member, text); }, key.Member);
+            ++settings.Parsed;
+        }
     } catch (const std::exception&) {
-        // The reading stops at the key that failed.
+        settings.Failed = true;
+        return settings;
     }
-    settings.Driver = ::ReadIniString(section, QStringLiteral("Driver"), QString());
-    settings.NumbAddr = ::ReadIniString(section, QStringLiteral("Numb_Addr"), QString());
+    settings.Driver = ::ReadIniString(section, QStringLiteral("Driver"), QString()).trimmed();
+    settings.NumbAddr = TextToIntDef(::ReadIniString(section, QStringLiteral("Numb_Addr"), QString()).trimmed(), 1);
     return settings;
 }
 
@@ -528,7 +536,8 @@ std::optional<QString> ReadModelCode(const QString& typeKey)
 
 } // namespace
 
-// The settings read while the scope is open, by type word and by model code.
+// The settings read while the scope is open, by stored type name and by
+// model code.
 struct TUnitTypeSettingsCache
 {
     QHash<QString, std::optional<QString>> ModelCodes;
@@ -537,19 +546,29 @@ struct TUnitTypeSettingsCache
 
 template class TOutermostScope<TUnitTypeSettingsCache>;
 
+namespace {
+
+// The key of a stored type name in the unit types section: its first word.
+QString TypeKey(const QString& storedTypeName)
+{
+    return storedTypeName.trimmed().section(QLatin1Char(' '), 0, 0);
+}
+
+} // namespace
+
 void TUnit::LoadModelCode()
 {
-    const QString key = GetStoredTypeName().trimmed().section(QLatin1Char(' '), 0, 0);
+    const QString typeName = GetStoredTypeName();
     TUnitTypeSettingsCache* cache = TUnitTypeSettingsScope::Active();
     if (!cache) {
-        FModelCode = ReadRequiredIniString(key, UnitTypesSection);
+        FModelCode = ReadRequiredIniString(TypeKey(typeName), UnitTypesSection);
         return;
     }
-    auto found = cache->ModelCodes.constFind(key);
+    auto found = cache->ModelCodes.constFind(typeName);
     if (found == cache->ModelCodes.constEnd())
-        found = cache->ModelCodes.insert(key, ReadModelCode(key));
+        found = cache->ModelCodes.insert(typeName, ReadModelCode(TypeKey(typeName)));
     if (!*found)
-        throw EConfigDBException::MissingValue(key, UnitTypesSection);
+        throw EConfigDBException::MissingValue(TypeKey(typeName), UnitTypesSection);
     FModelCode = **found;
 }
 
@@ -568,20 +587,21 @@ void TUnit::LoadTypeCapabilities()
         } else {
             read = ReadTypeSettings(FModelCode);
         }
-        // Each key in its order; the first that is missing, empty or no
-        // number ends the reading, the keys before it keep their values.
-        for (size_t i = 0; i < std::size(CapabilityKeys); ++i) {
-            if (i >= settings->Texts.size())
-                throw EConfigDBException::MissingValue(QString::fromLatin1(CapabilityKeys[i].Key), FModelCode);
-            std::visit([&](auto member) { AssignCapability(c.*member, settings->Texts[i]); }, CapabilityKeys[i].Member);
+        // The keys read before the one that ended the reading keep their
+        // values; the rest of the unit's capabilities stay as they were.
+        for (size_t i = 0; i < settings->Parsed; ++i)
+            std::visit([&](auto member) { c.*member = settings->Values.*member; }, CapabilityKeys[i].Member);
+        if (settings->Failed) {
+            FCapabilityFailure = true;
+            return;
         }
         if (!c.Is240C && SectionUsesDriverLibrary(FModelCode)) {
-            c.Driver = settings->Driver.trimmed();
+            c.Driver = settings->Driver;
             if (c.Driver.isEmpty())
                 MessageDlg(QStringLiteral("No programming driver was found for this unit type."), TMsgDlgType::mtError,
                            mbOK);
         }
-        c.Numb_Addr = TextToIntDef(settings->NumbAddr.trimmed(), 1);
+        c.Numb_Addr = settings->NumbAddr;
     } catch (const std::exception&) {
         FCapabilityFailure = true;
     }

@@ -20,7 +20,7 @@ constexpr int SecondaryAddressCount = 32;
 bool AddressNumber(const QString& text, int& address)
 {
     qint32 number = 0;
-    if (!TryTextToInt(text.trimmed(), number))
+    if (!TryTrimmedTextToInt(text, number))
         return false;
     address = number;
     return true;

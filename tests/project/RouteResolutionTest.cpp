@@ -3,6 +3,8 @@
 #include "UnitListTestSupport.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace tarvix::test;
 
@@ -186,6 +188,57 @@ TEST_F(RouteResolution, ReferencesInOtherNumberForms)
         EXPECT_EQ(result, QStringLiteral("#60")) << indexed;
         Units->HashRefToUniqueUnitID(QStringLiteral("#061"), true, result);
         EXPECT_EQ(result, plain->GetUnitID()) << indexed;
+    }
+}
+
+// A destination no unit's address answers is looked up as an ID in its
+// "#" form ("-1" for an invalid one): a unit whose ID is that text is the
+// destination, with the lookup index and without it.
+TEST_F(RouteResolution, DestinationsNamedByIDsOfTheHashForm)
+{
+    const TUnit* atAddress = Place(QStringLiteral("Plain"), {70});
+    const auto expectDestinations = [this](const std::vector<std::pair<const char*, const TUnit*>>& cases) {
+        for (const bool indexed : {false, true}) {
+            std::optional<TUnitLookupScope> scope;
+            if (indexed)
+                scope.emplace(*Units);
+            for (const auto& [text, unit] : cases)
+                EXPECT_EQ(Units->ResolveMappingDestination(Host10, None, false, IO, QString::fromLatin1(text), None,
+                                                           None, None, None),
+                          unit)
+                    << text << " indexed " << indexed;
+        }
+    };
+    expectDestinations({{"#55", nullptr}, {"#x", nullptr}, {"#70", atAddress}});
+    TTestUnit* hashNamed = Place(QStringLiteral("HashNamed"), {71});
+    hashNamed->SetName(QStringLiteral("#55"));
+    TTestUnit* noneNamed = Place(QStringLiteral("NoneNamed"), {72});
+    noneNamed->SetName(None);
+    Units->InvalidateLookups();
+    // A unit at the address still comes first.
+    expectDestinations({{"#55", hashNamed}, {"#055", hashNamed}, {"#x", noneNamed}, {"#70", atAddress}});
+}
+
+// Units that share an ID: a lookup by the ID finds the first of the list,
+// also when the route reached a later one by its address.
+TEST_F(RouteResolution, TheFirstUnitOfAnIDWins)
+{
+    TTestUnit* first = Place(QStringLiteral("First"), {80});
+    TTestUnit* second = Place(QStringLiteral("Second"), {81});
+    TTestUnit* third = Place(QStringLiteral("Third"), {82});
+    second->SetName(first->GetUnitID());
+    third->SetName(first->GetUnitID());
+    Units->InvalidateLookups();
+    for (const bool indexed : {false, true}) {
+        std::optional<TUnitLookupScope> scope;
+        if (indexed)
+            scope.emplace(*Units);
+        EXPECT_EQ(Units->FindByID(first->GetUnitID()), first) << indexed;
+        EXPECT_EQ(Units->FindByAddress(82), third) << indexed;
+        EXPECT_EQ(
+            Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#82"), None, None, None, None),
+            first)
+            << indexed;
     }
 }
 

@@ -53,15 +53,59 @@ TEST(UnitReferences, HashTextsToNumbers)
         int UnitAddress; // unit family
     };
     const TCase cases[] = {
-        {"#0", 0, -1},         {"#1", 1, 1},       {"#127", 127, 127}, {"#128", 128, -1},
-        {"#65535", 65535, -1}, {"#65536", -1, -1}, {"#70000", -1, -1}, {"#-1", -1, -1},
-        {"#abc", -1, -1},      {"#", -1, -1},      {"12", -1, -1},     {"", -1, -1},
+        {"#0", 0, -1},      {"#1", 1, 1},       {"#127", 127, 127}, {"#128", 128, -1},  {"#65535", 65535, -1},
+        {"#65536", -1, -1}, {"#70000", -1, -1}, {"#-1", -1, -1},    {"#abc", -1, -1},   {"#", -1, -1},
+        {"12", -1, -1},     {"", -1, -1},       {"#007", 7, 7},     {"#$7F", 127, 127}, {"#0x10", 16, 16},
+        {"# 5", 5, 5},      {"#5 ", -1, -1},    {"#+9", 9, 9},      {"##5", -1, -1},    {"#1234567890", -1, -1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);
         EXPECT_EQ(HashRefToAddress(QString::fromLatin1(c.Text)), c.Address);
         EXPECT_EQ(HashRefToUnitAddress(QString::fromLatin1(c.Text)), c.UnitAddress);
         EXPECT_EQ(IUnitList::HashRefToUnitAddress(QString::fromLatin1(c.Text)), c.UnitAddress);
+    }
+}
+
+// The number readers of address texts read what TryTextToInt reads (of the
+// trimmed text for TryTrimmedTextToInt), whether or not the text is plain
+// digits: a table of edge forms, then random texts of the characters that
+// matter.
+TEST(UnitReferences, NumberTextsReadAsTryTextToIntReadsThem)
+{
+    const auto expectAgreement = [](const QString& text) {
+        qint32 wanted = -77;
+        const bool wantedOK = TryTextToInt(text, wanted);
+        qint32 plain = -77;
+        EXPECT_EQ(TryPlainTextToInt(text, plain), wantedOK) << text.toStdString();
+        EXPECT_EQ(plain, wanted) << text.toStdString();
+        qint32 wantedTrimmed = -77;
+        const bool wantedTrimmedOK = TryTextToInt(text.trimmed(), wantedTrimmed);
+        qint32 trimmed = -77;
+        EXPECT_EQ(TryTrimmedTextToInt(text, trimmed), wantedTrimmedOK) << text.toStdString();
+        EXPECT_EQ(trimmed, wantedTrimmed) << text.toStdString();
+    };
+    const char16_t* const cases[] = {
+        u"",           u"0",          u"7",           u"007",         u"127",        u"999999999",
+        u"1000000000", u"2147483647", u"2147483648",  u"-2147483648", u"4294967296", u"12345678901",
+        u" 5",         u"5 ",         u" 5 ",         u"\t5\n",       u"+5",         u"-5",
+        u"-",          u"+",          u"$1F",         u"$",           u"0x10",       u"0X1f",
+        u"0x",         u"1a",         u"a1",          u"1 2",         u"\u0663",     u"\uFF15",
+        u"5\u00A0",    u"\u00A05",    u"00000000012", u"#5",          u"1.0",        u"1e3",
+    };
+    for (const char16_t* c : cases)
+        expectAgreement(QString::fromUtf16(c));
+    const QString alphabet = QStringLiteral("0123456789 +-$xXaF\t#");
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        const int length = int(next() % 12);
+        for (int k = 0; k < length; ++k)
+            text.append(alphabet.at(qsizetype(next() % quint32(alphabet.size()))));
+        expectAgreement(text);
     }
 }
 

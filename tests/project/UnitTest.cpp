@@ -352,6 +352,148 @@ TEST_F(ProjectUnit, UnitSubSections)
     EXPECT_TRUE(unknown.GetUnitSubSections().isEmpty());
 }
 
+// All of a unit's capabilities, to compare two readings.
+auto AllCapabilities(const TUnitTypeCapabilities& c)
+{
+    return std::tie(c.Num_Din, c.Num_Din_Inv, c.Num_Dot, c.Num_Dio, c.Num_Ain, c.Num_Aot, c.AinDebounce, c.DinDebounce,
+                    c.Num_Pin, c.Num_Pot, c.Pin_Sensitivities, c.Fast_Pins, c.Shaft_Encoder, c.Pots_Always_Enabled,
+                    c.Batt_Volts, c.Batt_COS, c.Solar, c.Solar_COS, c.Batt_Low, c.Mains, c.NumbSetPoints, c.Off_Update,
+                    c.Ain_Sleep, c.Number_Tx, c.Din_Paralysis, c.Pin_Paralysis, c.Sample_Time, c.Warm_Time,
+                    c.Output_Offset, c.Is240C, c.Low_Address, c.High_Address, c.IO_Width, c.Numb_SandF,
+                    c.Allow_Invert_Map, c.Allow_Block_Maps, c.Num_OPChannels, c.Num_Din_Paralysis, c.Num_Pin_Paralysis,
+                    c.Driver, c.Numb_Addr);
+}
+
+// While a type settings scope is open (as during a project load) a type's
+// settings are read once and every unit of the type takes the values read;
+// each unit ends exactly as a unit that reads the settings itself: the same
+// values, the same keys kept from before where the reading stopped, the same
+// failure and the same message.
+TEST(UnitTypeSettings, ReadOnceAgreesWithReadingEachTime)
+{
+    const QStringList keys = {
+        "Num_Din=4",
+        "Num_Din_Inv=0",
+        "Num_Dot=4",
+        "Num_Dio=0",
+        "Num_Ain=2",
+        "Num_Aot=1",
+        "AinDebounce=1",
+        "DinDebounce=1",
+        "Num_Pin=2",
+        "Num_Pot=0",
+        "Pin_Sensitivities=1",
+        "Fast_Pins=1",
+        "Shaft_Encoder=0",
+        "Pots_Always_Enabled=0",
+        "Batt_Volts=Battery Volts",
+        "Batt_COS=1",
+        "Solar=0",
+        "Solar_COS=0",
+        "Batt_Low=Low Battery",
+        "Mains=Mains Fail",
+        "NumbSetPoints=2",
+        "Off_Update=1",
+        "Ain_Sleep=1",
+        "Number_Tx=1",
+        "Din_Paralysis=1",
+        "Pin_Paralysis=1",
+        "Sample_Time=1",
+        "Warm_Time=1",
+        "Output_Offset=0",
+        "240-C=0",
+        "Low_Address=1",
+        "High_Address=127",
+        "IO_Width=8",
+        "Numb_SandF=5",
+        "Allow_Invert_Map=1",
+        "Allow_Block_Maps=0",
+        "Num_OPChannels=8",
+        "Num_Din_Paralysis=3",
+        "Num_Pin_Paralysis=0",
+        "Driver=T240_1.dll",
+        "Numb_Addr=2",
+    };
+    // Each section: the keys above with some replaced ("key=" + new value)
+    // or left out ("key" alone).
+    const std::vector<std::pair<QString, QStringList>> sections = {
+        {"GOOD", {}},
+        {"FORMS", {"Num_Din= $10", "AinDebounce=7", "Fast_Pins=0x3", "Numb_Addr= 3 ", "Driver= T.dll "}},
+        {"NONUMBER", {"Num_Pot=abc"}},
+        {"EMPTYKEY", {"Solar="}},
+        {"MISSINGKEY", {"IO_Width"}},
+        {"LASTKEY", {"Num_Pin_Paralysis=x"}},
+        {"GATEWAY", {"240-C=1", "Driver"}},
+        {"NODRIVER", {"Driver"}},
+        {"NOADDRS", {"Numb_Addr=many"}},
+    };
+    QByteArray text = "[Unit_Types]\r\n";
+    for (const auto& [name, changes] : sections)
+        text += name.toLatin1() + '=' + name.toLatin1() + "S\r\n";
+    text += "LOST=LOSTS\r\n";
+    for (const auto& [name, changes] : sections) {
+        text += "\r\n[" + name.toLatin1() + "S]\r\n";
+        for (const QString& line : keys) {
+            const QString key = line.section(QLatin1Char('='), 0, 0);
+            QString written = line;
+            for (const QString& change : changes)
+                if (change.section(QLatin1Char('='), 0, 0) == key)
+                    written = change.contains(QLatin1Char('=')) ? change : QString();
+            if (!written.isEmpty())
+                text += written.toLatin1() + "\r\n";
+        }
+    }
+    const TScopedSettings settings(text);
+
+    const QString driverMessage = QStringLiteral("No programming driver was found for this unit type.");
+    // A unit that held other values before, to show which stay.
+    const auto read = [&](const QString& type) {
+        auto unit = std::make_unique<TTestUnit>();
+        unit->SetTypeName(type);
+        unit->MutableCapabilities().Num_Ain = 77;
+        unit->MutableCapabilities().Num_Pin_Paralysis = 66;
+        unit->MutableCapabilities().Batt_Low = QStringLiteral("before");
+        unit->MutableCapabilities().Driver = QStringLiteral("before.dll");
+        unit->MutableCapabilities().Numb_Addr = 9;
+        unit->LoadTypeCapabilities();
+        return unit;
+    };
+    QStringList types = {"LOST", "UNLISTED", "GOOD (Remote)", " GOOD"};
+    for (const auto& section : sections)
+        types.append(section.first);
+    for (const QString& type : types) {
+        SCOPED_TRACE(type.toStdString());
+        TestPrompt().Clear();
+        const std::unique_ptr<TTestUnit> own = read(type);
+        const qsizetype ownMessages = TestPrompt().Texts().count(driverMessage);
+        TestPrompt().Clear();
+        const TUnitTypeSettingsScope scope;
+        for (int reading = 0; reading < 2; ++reading) {
+            const std::unique_ptr<TTestUnit> shared = read(type);
+            EXPECT_TRUE(AllCapabilities(shared->Capabilities()) == AllCapabilities(own->Capabilities())) << reading;
+            EXPECT_EQ(shared->GetCapabilityFailure(), own->GetCapabilityFailure()) << reading;
+            EXPECT_EQ(shared->GetModelCode(), own->GetModelCode()) << reading;
+        }
+        EXPECT_EQ(TestPrompt().Texts().count(driverMessage), 2 * ownMessages);
+    }
+    // The cases differ where they should.
+    EXPECT_FALSE(read(QStringLiteral("GOOD"))->GetCapabilityFailure());
+    EXPECT_EQ(read(QStringLiteral("FORMS"))->Capabilities().Num_Din, 16);
+    EXPECT_EQ(read(QStringLiteral("FORMS"))->Capabilities().Driver, QStringLiteral("T.dll"));
+    EXPECT_EQ(read(QStringLiteral("FORMS"))->Capabilities().Numb_Addr, 3);
+    EXPECT_EQ(read(QStringLiteral("NOADDRS"))->Capabilities().Numb_Addr, 1);
+    const std::unique_ptr<TTestUnit> stopped = read(QStringLiteral("NONUMBER"));
+    EXPECT_TRUE(stopped->GetCapabilityFailure());
+    EXPECT_EQ(stopped->Capabilities().Num_Pin, 2);
+    EXPECT_EQ(stopped->Capabilities().Batt_Low, QStringLiteral("before"));
+    EXPECT_EQ(stopped->Capabilities().Driver, QStringLiteral("before.dll"));
+    const std::unique_ptr<TTestUnit> last = read(QStringLiteral("LASTKEY"));
+    EXPECT_TRUE(last->GetCapabilityFailure());
+    EXPECT_EQ(last->Capabilities().Batt_Low, QStringLiteral("Low Battery"));
+    EXPECT_EQ(last->Capabilities().Num_Pin_Paralysis, 66);
+    EXPECT_TRUE(read(QStringLiteral("UNLISTED"))->GetCapabilityFailure());
+}
+
 TEST(ShippedSettings, EveryUnitTypeReadsItsCapabilities)
 {
     TScopedSettings settings(ShippedSettingsPath());

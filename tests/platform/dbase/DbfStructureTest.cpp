@@ -186,6 +186,47 @@ TEST(DbfCodec, FieldTextHashAndEqualityAgreeWithTheDecodedText)
     EXPECT_NE(dbf::TextHash(u"b", dbf::TextHash(u"a", seed)), dbf::TextHash(u"", dbf::TextHash(u"ab", seed)));
 }
 
+// Long fields are decoded, trimmed, hashed and compared in blocks of bytes:
+// every length around the blocks, upper-half bytes inside and at the edges of
+// a block, and texts that differ only in their last character or by a blank.
+TEST(DbfCodec, LongTextsAgreeWithTheDecodedText)
+{
+    const TDbfFieldDef field = TDbfFieldDef::Character(QStringLiteral("C"), 40);
+    const QString base = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD");
+    const std::size_t seed = 7;
+    for (int size = 0; size <= 40; ++size) {
+        for (const int high : {-1, 0, 7, 8, 15, 16, 17, 31, 39}) {
+            QString text = base.left(size);
+            if (high >= 0 && high < size)
+                text[high] = QChar(high % 2 ? 0x20AC : 0x00E9); // bytes 0x80 and 0xE9
+            SCOPED_TRACE(text.toStdString());
+            const QByteArray bytes = Encode(field, text);
+            const QString decoded = dbf::DecodeText(field, bytes.constData());
+            ASSERT_EQ(decoded, text.isEmpty() ? QString() : text);
+            EXPECT_EQ(dbf::TrimmedTextLength(field.Length, bytes.constData()), size);
+            QString widened(size, Qt::Uninitialized);
+            dbf::DecodeCodePage(bytes.constData(), size, reinterpret_cast<char16_t*>(widened.data()));
+            EXPECT_EQ(widened, text);
+            EXPECT_EQ(dbf::FieldTextHash(field, bytes.constData(), seed), dbf::TextHash(text, seed));
+            EXPECT_TRUE(dbf::FieldTextEquals(field, bytes.constData(), text));
+            EXPECT_FALSE(dbf::FieldTextEquals(field, bytes.constData(), text + QLatin1Char(' ')));
+            EXPECT_FALSE(dbf::FieldTextEquals(field, bytes.constData(), text + QLatin1Char('x')));
+            if (size > 0) {
+                QString last = text;
+                last[size - 1] = QLatin1Char('#');
+                EXPECT_FALSE(dbf::FieldTextEquals(field, bytes.constData(), last));
+                EXPECT_FALSE(dbf::FieldTextEquals(field, bytes.constData(), text.left(size - 1)));
+                EXPECT_NE(dbf::TextHash(last, seed), dbf::TextHash(text, seed));
+            }
+        }
+    }
+    // A text with a blank inside, and a field holding NULs after its text.
+    QByteArray padded = Encode(field, QStringLiteral("a b"));
+    padded[5] = '\0';
+    EXPECT_EQ(dbf::TrimmedTextLength(field.Length, padded.constData()), 3);
+    EXPECT_TRUE(dbf::FieldTextEquals(field, padded.constData(), u"a b"));
+}
+
 // ---- header ----
 
 std::vector<TDbfFieldDef> SampleFields()

@@ -374,3 +374,64 @@ TEST_F(DbfTest, MisuseIsRefused)
 }
 
 } // namespace
+
+// Texts read from a table share its decoded copy of the record: they must
+// read exactly as decoding the bytes does, stay as they were read when the
+// row changes or the table closes, and behave as texts of their own.
+TEST_F(DbfTest, TextsReadStayAsReadWhateverHappensToTheRow)
+{
+    TDbf table(Fields());
+    CreateAndOpen(table, Path());
+    const QStringList ids{QStringLiteral("A"),
+                          QStringLiteral("0123456789ABCDEF"),
+                          QStringLiteral("0123456789ABCDEFG \u20acX"),
+                          QStringLiteral("full length id 25 chars.."),
+                          QString(),
+                          QStringLiteral("  lead")};
+    for (int i = 0; i < ids.size(); ++i)
+        AppendRow(table, ids[i], QStringLiteral("n%1").arg(i), i);
+
+    for (int r = 0; r < table.RecordCount(); ++r) {
+        SCOPED_TRACE(r);
+        const QString text = table.Text(r, 0);
+        EXPECT_EQ(text, table.Value(r, 0).toString());
+        EXPECT_EQ(text.isNull(), !table.Value(r, 0).isValid());
+        if (!text.isNull()) {
+            EXPECT_EQ(text.utf16()[text.size()], 0) << "NUL-terminated";
+        }
+        EXPECT_TRUE(table.TextEquals(r, 0, text));
+        EXPECT_FALSE(table.TextEquals(r, 0, text + QLatin1Char(' ')));
+        EXPECT_EQ(table.Text(r, 2), QStringLiteral("n%1").arg(r)); // a second field of a record already read
+    }
+
+    QString first = table.Text(0, 0);
+    QString second = table.Text(1, 0);
+    const QString name = table.Text(1, 2);
+    // A text changed by its holder changes alone.
+    first.append(QStringLiteral("ppended"));
+    second[0] = QLatin1Char('x');
+    EXPECT_EQ(first, QStringLiteral("Appended"));
+    EXPECT_EQ(table.Text(0, 0), QStringLiteral("A"));
+    EXPECT_EQ(table.Text(1, 0), ids[1]);
+    EXPECT_EQ(name, QStringLiteral("n1"));
+
+    // The row rewritten: the texts given keep their values, a new read gives the new one.
+    const QString before = table.Text(2, 0);
+    TDbfRecord record = table.Record(2);
+    record.SetText(0, QStringLiteral("changed"));
+    table.WriteRecord(2, record);
+    EXPECT_EQ(before, ids[2]);
+    EXPECT_EQ(table.Text(2, 0), QStringLiteral("changed"));
+    EXPECT_TRUE(table.TextEquals(2, 0, QStringLiteral("changed")));
+
+    // Appended after reads; then the table closed under the texts.
+    const int appended = AppendRow(table, QStringLiteral("late"), QStringLiteral("n"), 9);
+    const QString late = table.Text(appended, 0);
+    const QString full = table.Text(3, 0);
+    table.Close();
+    EXPECT_EQ(late, QStringLiteral("late"));
+    EXPECT_EQ(full, ids[3]);
+    QString grown = full;
+    grown += QStringLiteral("!");
+    EXPECT_EQ(grown, ids[3] + QStringLiteral("!"));
+}
