@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <string_view>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -56,6 +59,27 @@ std::time_t SystemStart()
     if (::clock_gettime(CLOCK_BOOTTIME, &uptime) != 0)
         return 0;
     return std::time(nullptr) - uptime.tv_sec;
+}
+
+// Whether `folder` holds a name a temporary could have (hidden, ending
+// ".tmp"), from the folder's raw entries: most folders hold none, and
+// their listing then costs no more than reading the entries.
+bool MayHoldTemporaries(const QString& folder)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr)
+        return true; // the listing decides
+    constexpr std::string_view suffix = ".tmp";
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() > suffix.size() && name.front() == '.' && name.ends_with(suffix)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 } // namespace
@@ -121,6 +145,8 @@ bool IsReplaceTemporaryName(const QString& fileName, qint64* pid)
 QStringList RemoveStaleTemporaries(const QString& folder)
 {
     QStringList removed;
+    if (!MayHoldTemporaries(folder))
+        return removed;
     const QDir dir(folder);
     const std::time_t started = SystemStart();
     const qint64 ownPid = ::getpid();

@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// The largest record buffer a closed table keeps for its next file.
+constexpr qsizetype KeptBufferLimit = 16 * 1024 * 1024;
 
 // Takes the exclusive lock of an open file; false when another opener holds it.
 bool LockExclusive(QFile& file)
@@ -18,13 +23,78 @@ bool LockExclusive(QFile& file)
     return result == 0;
 }
 
-// Reads up to `size` bytes at the file's position into `data`; answers how
-// many were read (fewer at the end of the file or on an error, which the
-// file then reports).
-qsizetype ReadInto(QFile& file, char* data, qint64 size)
+// Reads up to `size` bytes at `at` of the file into `data`; answers how
+// many were read (fewer at the end of the file or on an error, whose errno
+// is then left in `error`). The file's position does not move.
+qsizetype ReadAt(QFile& file, qint64 at, char* data, qint64 size, int& error)
 {
-    const qint64 got = file.read(data, size);
-    return got < 0 ? 0 : qsizetype(got);
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t part = ::pread(file.handle(), data + got, size_t(size - got), off_t(at + got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part < 0)
+            error = errno;
+        if (part <= 0)
+            break;
+        got += part;
+    }
+    return qsizetype(got);
+}
+
+// Opens a table file for reading and writing and takes its exclusive lock.
+// A missing file is never created.
+std::unique_ptr<QFile> OpenLocked(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        throw EDbfError(fileName, QStringLiteral("no table file is named"));
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
+        if (!QFileInfo::exists(fileName))
+            throw EDbfError(fileName, QStringLiteral("the file does not exist"));
+        throw EDbfError(fileName, QStringLiteral("cannot be opened: %1").arg(file->errorString()));
+    }
+    if (!LockExclusive(*file))
+        throw EDbfError(fileName, QStringLiteral("cannot be opened: it is in use"));
+    return file;
+}
+
+// The bytes of an open table file from its start: the header and, with
+// `records`, every record the header promises, read into `buffer` (whose
+// allocation is used when it is large enough). No more is read than that,
+// so a large file of another kind is refused without being read whole.
+struct TFileStart
+{
+    QByteArray Bytes;
+    qint64 FileSize = 0;
+};
+
+TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records, QByteArray buffer)
+{
+    TFileStart start;
+    start.Bytes = std::move(buffer);
+    struct stat status
+    {};
+    start.FileSize = ::fstat(file.handle(), &status) == 0 ? qint64(status.st_size) : 0;
+    int error = 0;
+    QByteArray& content = start.Bytes;
+    content.resize(dbf::HeaderSize);
+    content.resize(ReadAt(file, 0, content.data(), dbf::HeaderSize, error));
+    const quint8 version = content.isEmpty() ? 0 : quint8(content[0]);
+    if (content.size() == dbf::HeaderSize && (version == dbf::VersionLevel7 || version == dbf::VersionLevel7Memo)) {
+        const qint64 headerLength = std::max<qint64>(dbf::GetWord(content, 8), dbf::HeaderSize);
+        const qint64 recordLength = dbf::GetWord(content, 10);
+        const qint64 count = dbf::GetLong(content, 4);
+        const qint64 wanted = std::min(start.FileSize, records ? headerLength + count * recordLength : headerLength);
+        if (wanted > content.size()) {
+            const qsizetype had = content.size();
+            content.resize(qsizetype(wanted));
+            content.resize(had + ReadAt(file, had, content.data() + had, wanted - had, error));
+        }
+    }
+    if (error != 0)
+        throw EDbfError(fileName, QStringLiteral("cannot be read: %1").arg(qt_error_string(error)));
+    return start;
 }
 
 } // namespace
@@ -122,35 +192,11 @@ void TDbf::Open()
 {
     if (Active())
         return;
-    if (FTableName.isEmpty())
-        throw EDbfError(FTableName, QStringLiteral("no table file is named"));
-    if (!QFileInfo::exists(FTableName))
-        throw EDbfError(FTableName, QStringLiteral("the file does not exist"));
-    auto file = std::make_unique<QFile>(FTableName);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        throw EDbfError(FTableName, QStringLiteral("cannot be opened: %1").arg(file->errorString()));
-    if (!LockExclusive(*file))
-        throw EDbfError(FTableName, QStringLiteral("cannot be opened: it is in use"));
-    // Read no more than the header promises, so a large file of another kind
-    // is refused without being read whole. The bytes are read once, into
-    // the buffer the table keeps: the records stay where they were read.
-    QByteArray content(dbf::HeaderSize, Qt::Uninitialized);
-    content.resize(ReadInto(*file, content.data(), dbf::HeaderSize));
-    const quint8 version = content.isEmpty() ? 0 : quint8(content[0]);
-    if (content.size() == dbf::HeaderSize && (version == dbf::VersionLevel7 || version == dbf::VersionLevel7Memo)) {
-        const qint64 headerLength = dbf::GetWord(content, 8);
-        const qint64 recordLength = dbf::GetWord(content, 10);
-        const qint64 count = dbf::GetLong(content, 4);
-        const qint64 wanted =
-            std::min(file->size(), std::max<qint64>(headerLength, dbf::HeaderSize) + count * recordLength);
-        if (wanted > content.size()) {
-            const qsizetype had = content.size();
-            content.resize(qsizetype(wanted));
-            content.resize(had + ReadInto(*file, content.data() + had, wanted - had));
-        }
-    }
-    if (file->error() != QFileDevice::NoError)
-        throw EDbfError(FTableName, QStringLiteral("cannot be read: %1").arg(file->errorString()));
+    std::unique_ptr<QFile> file = OpenLocked(FTableName);
+    // The bytes are read once, into the buffer the table keeps (the one it
+    // kept from its last file when that is large enough): the records stay
+    // where they were read.
+    QByteArray content = ReadFileStart(*file, FTableName, true, std::move(FRecords)).Bytes;
     TDbfHeader header;
     try {
         header = dbf::ParseHeader(content);
@@ -168,12 +214,28 @@ void TDbf::Open()
     FTexts.Reset(FLayout.get());
 }
 
+TDbfHeader TDbf::ReadHeader(const QString& fileName)
+{
+    std::unique_ptr<QFile> file = OpenLocked(fileName);
+    const TFileStart start = ReadFileStart(*file, fileName, false, QByteArray());
+    try {
+        return dbf::ParseHeader(start.Bytes, start.FileSize);
+    } catch (const EDbfError& error) {
+        throw error.WithFile(fileName);
+    }
+}
+
 void TDbf::Close()
 {
     FFile.reset(); // closing the file releases its lock
     FHeader = TDbfHeader();
     FLayout.reset();
-    FRecords.clear();
+    // The buffer stays allocated, within reason, for the next file: opening
+    // a project again then reads into memory already at hand.
+    if (FRecords.capacity() > KeptBufferLimit)
+        FRecords = QByteArray();
+    else
+        FRecords.resize(0);
     FRecordsStart = 0;
     FTexts.Reset(nullptr);
 }

@@ -86,6 +86,10 @@ public:
     // damaged file; nothing is written then.
     void Open();
     void Close();
+    // The header of a table file, read as Open reads it (the file is opened
+    // and locked, and fails as Open fails) but without its records; the file
+    // is closed again.
+    static TDbfHeader ReadHeader(const QString& fileName);
     bool Active() const { return FFile != nullptr; }
 
     // Structure of the open file.

@@ -256,9 +256,16 @@ QByteArray dbf::BuildHeader(const TDbfLayout& layout, quint8 languageId, const Q
 
 TDbfHeader dbf::ParseHeader(const QByteArray& file)
 {
+    return ParseHeader(file, file.size());
+}
+
+TDbfHeader dbf::ParseHeader(const QByteArray& file, qint64 fileSize)
+{
     auto fail = [](const QString& message) -> EDbfError { return EDbfError(QString(), message); };
-    if (file.size() < HeaderSize)
-        throw fail(QStringLiteral("the file is too short for a table header (%1 bytes)").arg(file.size()));
+    // What the bytes at hand hold of the file.
+    const qint64 held = std::min<qint64>(file.size(), fileSize);
+    if (held < HeaderSize)
+        throw fail(QStringLiteral("the file is too short for a table header (%1 bytes)").arg(held));
     TDbfHeader header;
     header.Version = quint8(file[0]);
     if (header.Version != VersionLevel7 && header.Version != VersionLevel7Memo)
@@ -269,7 +276,7 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file)
     header.HeaderLength = GetWord(file, 8);
     const int recordLength = GetWord(file, 10);
     header.LanguageID = quint8(file[29]);
-    if (header.HeaderLength < FieldsStart + 1 || header.HeaderLength > file.size())
+    if (header.HeaderLength < FieldsStart + 1 || header.HeaderLength > held)
         throw fail(
             QStringLiteral("the table header is truncated or its length (%1) is wrong").arg(header.HeaderLength));
     header.LanguageName = file.mid(HeaderSize, LanguageNameSize);
@@ -338,10 +345,10 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file)
                        .arg(recordLength)
                        .arg(header.Layout.RecordLength));
     const qint64 needed = qint64(header.HeaderLength) + qint64(header.RecordCount) * recordLength;
-    if (needed > file.size())
+    if (needed > fileSize)
         throw fail(QStringLiteral("the record count %1 disagrees with the file size (%2 bytes)")
                        .arg(header.RecordCount)
-                       .arg(file.size()));
+                       .arg(fileSize));
     return header;
 }
 

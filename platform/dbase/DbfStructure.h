@@ -115,6 +115,10 @@ QByteArray BuildHeader(const TDbfLayout& layout, quint8 languageId, const QDate&
 // its terminator, a record length that disagrees with the fields, a record
 // count that the file's size cannot hold, broken field properties.
 TDbfHeader ParseHeader(const QByteArray& file);
+// The same from the first bytes of a file of `fileSize` bytes: they hold at
+// least the whole header (what they lack of it counts as truncated); the
+// record count is checked against `fileSize`.
+TDbfHeader ParseHeader(const QByteArray& file, qint64 fileSize);
 
 // The header's little-endian numbers: two bytes and four bytes at `at`.
 quint16 GetWord(const QByteArray& bytes, int at);

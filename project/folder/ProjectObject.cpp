@@ -24,6 +24,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -136,6 +140,37 @@ QStringList FieldNamesOf(const QString& fileName)
         names.append(probe.Field(i).Name.toUpper());
     probe.Close();
     return names;
+}
+
+// Whether a table file with `found` fields is upgraded to the `design`: a
+// file with fewer fields, or one whose field lengths differ. A file with more
+// fields than the design whose first fields match is used as it stands.
+bool NeedsUpgrade(const std::vector<TDbfFieldDef>& found, const std::vector<TDbfFieldDef>& design)
+{
+    if (design.size() > found.size())
+        return true;
+    for (size_t i = 0; i < design.size(); ++i) {
+        if (found[i].Length != design[i].Length)
+            return true;
+    }
+    return false;
+}
+
+// The fields of a table file from its header alone, when the file opens as a
+// project table (its first fields a text ID and a logical DELETED); none
+// when it does not, and the whole open then says why.
+std::optional<std::vector<TDbfFieldDef>> ProjectTableFields(const QString& fileName)
+{
+    try {
+        TDbfHeader header = TDbf::ReadHeader(fileName);
+        std::vector<TDbfFieldDef>& fields = header.Layout.Fields;
+        if (fields.size() < 2 || fields[size_t(TCustomDB::FieldID)].Type != dbf::ftCharacter ||
+            fields[size_t(TCustomDB::FieldDeleted)].Type != dbf::ftLogical)
+            return std::nullopt;
+        return std::move(fields);
+    } catch (const EDbfError&) {
+        return std::nullopt;
+    }
 }
 
 bool StartsLike(const QStringList& names, const std::vector<TDbfFieldDef>& design)
@@ -617,13 +652,14 @@ QString TProject::GetParentFolder() const
 
 bool TProject::IsProjectFileReadOnly(const QString& fileName) const
 {
-    const QString path = FFolder + fileName;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return false;
+    const QByteArray path = QFile::encodeName(FFolder + fileName);
+    struct stat status
+    {};
+    if (::stat(path.constData(), &status) != 0)
+        return false; // no such file
     // The owner's write bit, as the file's attributes say, whatever the
-    // rights of the user who runs the program.
-    return !(QFile::permissions(path) & QFileDevice::WriteOwner) || !info.isWritable();
+    // rights of the user who runs the program; then those rights.
+    return (status.st_mode & S_IWUSR) == 0 || ::access(path.constData(), W_OK) != 0;
 }
 
 // ---- Tables ----
@@ -640,16 +676,16 @@ void TProject::UpgradeTable(TProjectTable table)
 {
     const QString tableFile = FFolder + ProjectTableFileName(table);
     TDbf& design = ProjectTableComponent(table);
+    // The header tells whether a table is up to date; only a table that
+    // needs the upgrade, or whose header does not read as a project table's
+    // (the open then reports why), is opened whole here.
+    if (const std::optional<std::vector<TDbfFieldDef>> fields = ProjectTableFields(tableFile);
+        fields && !NeedsUpgrade(*fields, design.FieldDefs()))
+        return;
     bool upgrade = false;
     {
         TCustomDB existing(DataBaseModule().Dummy_Table, false, tableFile);
-        const TDbf& found = existing.Table();
-        const std::vector<TDbfFieldDef>& fields = design.FieldDefs();
-        // A file with more fields than the design whose first fields match
-        // is used as it stands.
-        upgrade = int(fields.size()) > found.FieldCount();
-        for (int i = 0; !upgrade && i < found.FieldCount() && i < int(fields.size()); ++i)
-            upgrade = found.Field(i).Length != fields[size_t(i)].Length;
+        upgrade = NeedsUpgrade(existing.Table().Layout().Fields, design.FieldDefs());
         if (upgrade) {
             std::unique_ptr<TCustomDB> fresh = GetTableWrapperClass(table)(design, true, FFolder + NewTableName);
             fresh->CopyRecordsFrom(existing, FFolder);

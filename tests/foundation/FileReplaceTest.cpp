@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -118,6 +119,70 @@ TEST(FileReplace, OnlyOurTemporaryNamesAreRecognised)
     };
     for (const TCase& c : cases)
         EXPECT_EQ(IsReplaceTemporaryName(QString::fromLatin1(c.Name)), c.Ours) << c.Name;
+}
+
+TEST(FileReplace, CleanUpTakesOnlyStaleTemporariesWhateverElseTheFolderHolds)
+{
+    // No process runs with these ids (beyond any pid_max).
+    const QString gone = QStringLiteral("2000000001");
+    const QString own = QString::number(::getpid());
+    struct TCase
+    {
+        QString Name;
+        enum
+        {
+            File,
+            Folder,
+            Link
+        } Kind;
+        bool Removed;
+    };
+    const std::vector<TCase> cases = {
+        {QStringLiteral(".Config.Dat.") + gone + QStringLiteral("-0123abcd.tmp"), TCase::File, true},
+        {QStringLiteral(".a.b c.") + gone + QStringLiteral("-ffffffff.tmp"), TCase::File, true},
+        {QStringLiteral(".Z\u00e4hler.") + gone + QStringLiteral("-00000000.tmp"), TCase::File, true},
+        {QStringLiteral(".Config.Dat.") + own + QStringLiteral("-0123abcd.tmp"), TCase::File, false},
+        {QStringLiteral(".Folder.") + gone + QStringLiteral("-0123abcd.tmp"), TCase::Folder, false},
+        {QStringLiteral(".Link.") + gone + QStringLiteral("-0123abcd.tmp"), TCase::Link, false},
+        {QStringLiteral("Config.Dat.") + gone + QStringLiteral("-0123abcd.tmp"), TCase::File, false},
+        {QStringLiteral(".Config.Dat.") + gone + QStringLiteral("-0123ABCD.tmp"), TCase::File, false},
+        {QStringLiteral(".x.tmp"), TCase::File, false},
+        {QStringLiteral(".tmp"), TCase::File, false},
+        {QStringLiteral("Units.DBF"), TCase::File, false},
+    };
+    // Each case alone in a folder, then all of them together.
+    const auto make = [](const QString& folder, const TCase& c) {
+        const QString path = folder + QLatin1Char('/') + c.Name;
+        if (c.Kind == TCase::Folder)
+            QDir().mkpath(path);
+        else if (c.Kind == TCase::Link)
+            QFile::link(folder + QStringLiteral("/Units.DBF"), path);
+        else
+            WriteFileBytes(path, "left");
+    };
+    QTemporaryDir all;
+    QStringList removedFromAll;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        QTemporaryDir alone;
+        make(alone.path(), c);
+        make(all.path(), c);
+        const QStringList before = Entries(alone.path());
+        EXPECT_EQ(RemoveStaleTemporaries(alone.path()), c.Removed ? QStringList{c.Name} : QStringList());
+        QStringList after = before;
+        if (c.Removed) {
+            after.removeOne(c.Name);
+            removedFromAll.append(c.Name);
+        }
+        EXPECT_EQ(Entries(alone.path()), after);
+    }
+    QStringList removed = RemoveStaleTemporaries(all.path());
+    removed.sort();
+    removedFromAll.sort();
+    EXPECT_EQ(removed, removedFromAll);
+    EXPECT_EQ(Entries(all.path()).size(), qsizetype(cases.size() - removedFromAll.size()));
+    EXPECT_TRUE(RemoveStaleTemporaries(all.path()).isEmpty());
+    EXPECT_TRUE(RemoveStaleTemporaries(all.path() + QStringLiteral("/no such folder")).isEmpty());
 }
 
 } // namespace

@@ -17,7 +17,11 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <functional>
 #include <optional>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -369,6 +373,54 @@ TEST_F(ProjectFolderTest, ReadOnlyProjectFilesRefuseTheOpen)
     }
 }
 
+TEST_F(ProjectFolderTest, ReadOnlyCheckAgreesWithTheFilesAttributesAndRights)
+{
+    MakeProject();
+    TProject project;
+    ASSERT_TRUE(project.Open(IniPath(), true, false, false));
+    // What the file's attributes and the user's rights say, as Qt reads them.
+    const auto expected = [](const QString& path) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return false;
+        return !(QFile::permissions(path) & QFileDevice::WriteOwner) || !info.isWritable();
+    };
+    struct Case
+    {
+        const char* name;
+        int mode;           // -1: no such file
+        const char* linkTo; // a symbolic link to this name instead of a file
+    };
+    const Case cases[] = {
+        {"missing.bin", -1, nullptr},        {"plain.bin", 0644, nullptr},     {"readonly.bin", 0444, nullptr},
+        {"owneronly.bin", 0600, nullptr},    {"writeonly.bin", 0200, nullptr}, {"others.bin", 0466, nullptr},
+        {"none.bin", 0000, nullptr},         {"link.bin", -1, "readonly.bin"}, {"goodlink.bin", -1, "plain.bin"},
+        {"dangling.bin", -1, "missing.bin"}, {"folder", 0755, nullptr},        {"lockedfolder", 0555, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString path = Path(QString::fromLatin1(c.name));
+        if (c.linkTo) {
+            QFile::link(Path(QString::fromLatin1(c.linkTo)), path);
+        } else if (c.mode >= 0) {
+            if (QString::fromLatin1(c.name).endsWith(QLatin1String("folder")))
+                QDir().mkpath(path);
+            else
+                WriteFileBytes(path, QByteArray("x"));
+            ::chmod(QFile::encodeName(path).constData(), mode_t(c.mode));
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QString::fromLatin1(c.name));
+        EXPECT_EQ(project.IsProjectFileReadOnly(QString::fromLatin1(c.name)), expected(path));
+    }
+    EXPECT_TRUE(project.IsProjectFileReadOnly(QStringLiteral("readonly.bin")));
+    EXPECT_FALSE(project.IsProjectFileReadOnly(QStringLiteral("plain.bin")));
+    EXPECT_FALSE(project.IsProjectFileReadOnly(QStringLiteral("missing.bin")));
+    for (const Case& c : cases)
+        ::chmod(QFile::encodeName(Path(QString::fromLatin1(c.name))).constData(), 0755);
+}
+
 TEST_F(ProjectFolderTest, MissingOrUnreadableProjectFilesFail)
 {
     {
@@ -496,6 +548,133 @@ TEST_F(ProjectFolderTest, OlderPulsedInputTableIsUpgradedThroughItsOwnWrapper)
     EXPECT_NE(GetTableWrapperAs<TSetpointsDB>(TProjectTable::Setpoints), nullptr);
     EXPECT_NE(GetTableWrapperAs<TDigitalInputOutputDB>(TProjectTable::Dio), nullptr);
     EXPECT_NE(GetTableWrapperAs<TPulsedOutputsDB>(TProjectTable::PulsedOut), nullptr);
+}
+
+TEST_F(ProjectFolderTest, UnitsTableIsUpgradedOrRefusedAsAWholeOpenOfItSays)
+{
+    MakeProject();
+    const QString units = Path(QStringLiteral("Units.DBF"));
+    const QByteArray current = ReadFileBytes(units);
+    const std::vector<TDbfFieldDef> design = TDataBaseModule::UnitsFields();
+    // A table file with these fields and one unit row.
+    const auto tableWith = [&](std::vector<TDbfFieldDef> fields) {
+        return [fields, &units] {
+            QFile::remove(units);
+            TDbf table(fields);
+            table.SetTableName(units);
+            table.CreateTable();
+            table.Open();
+            TDbfRecord record = table.NewRecord();
+            record.SetText(0, QStringLiteral("U1"));
+            record.SetLogical(1, false);
+            table.AppendRecord(record);
+        };
+    };
+    std::vector<TDbfFieldDef> shorterName = design;
+    shorterName[2].Length = 40;
+    std::vector<TDbfFieldDef> moreFields = design;
+    moreFields.push_back(TDbfFieldDef::Character(QStringLiteral("EXTRA"), 5));
+    std::vector<TDbfFieldDef> fewerFields(design.begin(), design.end() - 2);
+    std::vector<TDbfFieldDef> noDeletedFlag = design;
+    noDeletedFlag[1] = TDbfFieldDef::Character(QStringLiteral("DELETED"), 1);
+    QByteArray countBeyondTheFile = current;
+    countBeyondTheFile[4] = 9;
+
+    enum TOutcome
+    {
+        Kept,
+        Upgraded,
+        Refused
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        TOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"current", [&] { WriteFileBytes(units, current); }, Kept},
+        {"older fixture",
+         [&] {
+             QFile::remove(units);
+             QFile::copy(FixturePath(QStringLiteral("dbase/UnitsOld.DBF")), units);
+             QFile::setPermissions(units, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+         },
+         Upgraded},
+        {"a field of another length", tableWith(shorterName), Upgraded},
+        {"fewer fields", tableWith(fewerFields), Upgraded},
+        {"more fields", tableWith(moreFields), Kept},
+        {"no logical DELETED", tableWith(noDeletedFlag), Refused},
+        {"count beyond the file", [&] { WriteFileBytes(units, countBeyondTheFile); }, Refused},
+        {"not a table", [&] { WriteFileBytes(units, QByteArray(300, 'x')); }, Refused},
+        {"missing", [&] { QFile::remove(units); }, Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const bool exists = QFileInfo::exists(units);
+        const QByteArray before = exists ? ReadFileBytes(units) : QByteArray();
+        // What a whole open of the file says of it.
+        QString refusal;
+        int fields = 0;
+        int live = 0;
+        try {
+            TDataBaseModule module;
+            TCustomDB whole(module.Dummy_Table, false, units);
+            fields = whole.Table().FieldCount();
+            live = whole.GetLiveCount();
+        } catch (const EDatabaseError& error) {
+            refusal = error.Message();
+        }
+        ASSERT_EQ(refusal.isEmpty(), c.outcome != Refused) << refusal.toStdString();
+
+        TestPrompt().Clear();
+        if (c.outcome == Refused)
+            TestPrompt().Answer(mrOk);
+        std::unique_ptr<TProject> project = OpenWith({});
+        if (c.outcome == Refused) {
+            EXPECT_FALSE(project);
+            ASSERT_EQ(Questions().size(), 1);
+            EXPECT_EQ(Questions()[0], refusal);
+            EXPECT_EQ(exists ? ReadFileBytes(units) : QByteArray(), before);
+            EXPECT_EQ(exists, QFileInfo::exists(units));
+        } else {
+            ASSERT_TRUE(project);
+            ASSERT_NE(UnitsDB(), nullptr);
+            EXPECT_EQ(UnitsDB()->GetLiveCount(), live);
+            if (c.outcome == Kept) {
+                EXPECT_EQ(UnitsDB()->Table().FieldCount(), fields);
+            } else {
+                EXPECT_EQ(UnitsDB()->Table().FieldCount(), int(design.size()));
+                EXPECT_NE(ReadFileBytes(units), before);
+            }
+        }
+        project.reset();
+        if (c.outcome == Kept) {
+            EXPECT_EQ(ReadFileBytes(units), before) << "a table that needs no upgrade is not rewritten";
+        }
+        EXPECT_FALSE(Files().contains(QStringLiteral("NewTable.DBF")));
+        EXPECT_FALSE(Files().contains(QStringLiteral("OldTable.DBF")));
+    }
+
+    // A table another opener holds is refused as the whole open refuses it.
+    WriteFileBytes(units, current);
+    TDbf holder;
+    holder.SetTableName(units);
+    holder.Open();
+    QString refusal;
+    try {
+        TDataBaseModule module;
+        TCustomDB whole(module.Dummy_Table, false, units);
+    } catch (const EDatabaseError& error) {
+        refusal = error.Message();
+    }
+    ASSERT_TRUE(refusal.contains(QLatin1String("in use"))) << refusal.toStdString();
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk);
+    EXPECT_FALSE(OpenWith({}));
+    ASSERT_EQ(Questions().size(), 1);
+    EXPECT_EQ(Questions()[0], refusal);
 }
 
 TEST_F(ProjectFolderTest, UpgradeInterruptedAfterTheRenameAsideStillOpens)

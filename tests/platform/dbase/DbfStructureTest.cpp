@@ -6,6 +6,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -328,6 +329,82 @@ TEST(DbfHeader, DamagedFilesAreRefused)
             EXPECT_TRUE(error.Message().contains(QLatin1String(c.message))) << error.what();
         }
     }
+}
+
+// The first bytes of a file as a reader of the header alone takes them: the
+// 32-byte header, then the rest of the header its length names.
+QByteArray HeaderBytes(const QByteArray& file)
+{
+    if (file.size() < 32 || (quint8(file[0]) != 0x04 && quint8(file[0]) != 0x8c))
+        return file.left(32);
+    const int length = quint8(file[8]) | (quint8(file[9]) << 8);
+    return file.left(std::max(length, 32));
+}
+
+TEST(DbfHeader, HeaderBytesAloneParseAsTheWholeFile)
+{
+    auto putWord = [](QByteArray& file, int at, int value) {
+        file[at] = char(value & 0xFF);
+        file[at + 1] = char(value >> 8);
+    };
+    const int terminatorAt = 68 + 4 * 48;
+    const int properties = terminatorAt + 1;
+    struct Case
+    {
+        const char* what;
+        std::function<void(QByteArray&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"good", [](QByteArray&) {}},
+        {"no records", [](QByteArray& f) { f = SampleFile(0); }},
+        {"no end marker", [](QByteArray& f) { f.chop(1); }},
+        {"bytes after the records", [](QByteArray& f) { f.append("\x1a garbage"); }},
+        {"empty file", [](QByteArray& f) { f.clear(); }},
+        {"truncated header", [](QByteArray& f) { f.truncate(20); }},
+        {"header cut after the fields", [&](QByteArray& f) { f.truncate(terminatorAt - 10); }},
+        {"header cut in the properties", [&](QByteArray& f) { f.truncate(properties + 20); }},
+        {"records cut", [](QByteArray& f) { f.chop(30); }},
+        {"level 3 file", [](QByteArray& f) { f[0] = 0x03; }},
+        {"text file", [](QByteArray& f) { f = QByteArray(200, 'x'); }},
+        {"header length beyond the file", [&](QByteArray& f) { putWord(f, 8, 0xF000); }},
+        {"header length short of the terminator", [&](QByteArray& f) { putWord(f, 8, terminatorAt - 48); }},
+        {"record count beyond the file", [](QByteArray& f) { f[4] = 3; }},
+        {"huge record count", [](QByteArray& f) { f[7] = 0x7f; }},
+        {"record length", [](QByteArray& f) { f[10] = 55; }},
+        {"no terminator", [&](QByteArray& f) { f[terminatorAt] = 'X'; }},
+        {"property data beyond the header", [&](QByteArray& f) { putWord(f, properties + 16 + 11, 400); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray file = SampleFile(2);
+        c.change(file);
+        const QByteArray head = HeaderBytes(file);
+        QString wholeFailure;
+        QString headFailure;
+        TDbfHeader whole;
+        TDbfHeader alone;
+        try {
+            whole = dbf::ParseHeader(file);
+        } catch (const EDbfError& error) {
+            wholeFailure = error.Message();
+        }
+        try {
+            alone = dbf::ParseHeader(head, file.size());
+        } catch (const EDbfError& error) {
+            headFailure = error.Message();
+        }
+        EXPECT_EQ(headFailure, wholeFailure);
+        EXPECT_EQ(alone.RecordCount, whole.RecordCount);
+        EXPECT_EQ(alone.HeaderLength, whole.HeaderLength);
+        EXPECT_EQ(alone.LanguageID, whole.LanguageID);
+        EXPECT_EQ(alone.LanguageName, whole.LanguageName);
+        EXPECT_EQ(alone.LastUpdate, whole.LastUpdate);
+        EXPECT_EQ(alone.Layout.Fields, whole.Layout.Fields);
+        EXPECT_EQ(alone.Layout.RecordLength, whole.Layout.RecordLength);
+    }
+    // Bytes short of the header they name count as a truncated header.
+    const QByteArray file = SampleFile(2);
+    EXPECT_THROW(dbf::ParseHeader(HeaderBytes(file).left(100), file.size()), EDbfError);
 }
 
 TEST(DbfHeader, ToleratesWhatHarmlessWritersLeave)

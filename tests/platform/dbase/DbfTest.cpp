@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using tarvix::test::ReadFileBytes;
@@ -45,6 +48,20 @@ protected:
         record.SetText(2, name);
         record.SetInteger(3, count);
         return table.AppendRecord(record);
+    }
+
+    // Writes good.dbf with the sample fields and `rows` rows ("A" "x" 1,
+    // "B" "y" 2); answers its bytes.
+    QByteArray GoodFile(int rows)
+    {
+        TDbf good(Fields());
+        CreateAndOpen(good, Path(QStringLiteral("good.dbf")));
+        const char* ids[] = {"A", "B"};
+        const char* names[] = {"x", "y"};
+        for (int row = 0; row < rows && row < 2; ++row)
+            AppendRow(good, QString::fromLatin1(ids[row]), QString::fromLatin1(names[row]), row + 1);
+        good.Close();
+        return ReadFileBytes(Path(QStringLiteral("good.dbf")));
     }
 
     QTemporaryDir FDir;
@@ -127,11 +144,7 @@ TEST_F(DbfTest, OpenFailuresNameTheFileAndWriteNothing)
         QByteArray content; // empty: no file at all
         const char* message;
     };
-    TDbf good(Fields());
-    CreateAndOpen(good, Path(QStringLiteral("good.dbf")));
-    AppendRow(good, QStringLiteral("A"), QStringLiteral("x"), 1);
-    good.Close();
-    const QByteArray valid = ReadFileBytes(Path(QStringLiteral("good.dbf")));
+    const QByteArray valid = GoodFile(1);
     QByteArray countTooHigh = valid;
     countTooHigh[4] = 9;
     QByteArray noTerminator = valid;
@@ -164,6 +177,130 @@ TEST_F(DbfTest, OpenFailuresNameTheFileAndWriteNothing)
             EXPECT_FALSE(QFile::exists(path));
         else
             EXPECT_EQ(ReadFileBytes(path), c.content);
+    }
+}
+
+TEST_F(DbfTest, HeaderReadAloneAgreesWithTheOpen)
+{
+    const QByteArray valid = GoodFile(2);
+    QByteArray countTooHigh = valid;
+    countTooHigh[4] = 9;
+    QByteArray recordLength = valid;
+    recordLength[10] = 7;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(const QString&)> make; // none: no file at all
+    };
+    const auto bytes = [](const QByteArray& content) {
+        return [content](const QString& path) { WriteFileBytes(path, content); };
+    };
+    const std::vector<Case> cases = {
+        {"good", bytes(valid)},
+        {"bytes after the records", bytes(valid + QByteArray(5000, 'z'))},
+        {"no end marker", bytes(valid.left(valid.size() - 1))},
+        {"records cut", bytes(valid.left(valid.size() - 10))},
+        {"count beyond the size", bytes(countTooHigh)},
+        {"record length", bytes(recordLength)},
+        {"header only", bytes(valid.left(100))},
+        {"empty", bytes(QByteArray())},
+        {"not a table", bytes(QByteArray("PK\x03\x04 this is a zip archive, not a table"))},
+        {"missing", nullptr},
+        {"a folder", [](const QString& path) { QDir().mkpath(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Path(QStringLiteral("%1.dbf").arg(QString::fromLatin1(c.what).replace(' ', '_')));
+        if (c.make)
+            c.make(path);
+        const auto content = [&] { return QFileInfo(path).isFile() ? ReadFileBytes(path) : QByteArray(); };
+        const QByteArray before = content();
+        QString openFailure;
+        QString readFailure;
+        TDbf table;
+        table.SetTableName(path);
+        try {
+            table.Open();
+        } catch (const EDbfError& error) {
+            openFailure = error.Message();
+        }
+        const int openedFields = table.FieldCount();
+        const int openedRecords = table.RecordCount();
+        table.Close();
+        TDbfHeader header;
+        try {
+            header = TDbf::ReadHeader(path);
+        } catch (const EDbfError& error) {
+            EXPECT_EQ(error.FileName(), path);
+            readFailure = error.Message();
+        }
+        EXPECT_EQ(readFailure, openFailure);
+        EXPECT_EQ(int(header.Layout.Fields.size()), openedFields);
+        EXPECT_EQ(int(header.RecordCount), openedRecords);
+        EXPECT_EQ(QFileInfo::exists(path), c.make != nullptr) << "nothing is created";
+        EXPECT_EQ(content(), before) << "nothing is written";
+    }
+
+    // A file another opener holds is refused alike, and the header read
+    // leaves no lock behind.
+    TDbf holder(Fields());
+    holder.SetTableName(Path(QStringLiteral("good.dbf")));
+    holder.Open();
+    try {
+        TDbf::ReadHeader(Path(QStringLiteral("good.dbf")));
+        ADD_FAILURE() << "read a table another opener holds";
+    } catch (const EDbfError& error) {
+        EXPECT_TRUE(error.Message().contains(QLatin1String("in use"))) << error.what();
+    }
+    holder.Close();
+    const TDbfHeader header = TDbf::ReadHeader(Path(QStringLiteral("good.dbf")));
+    EXPECT_EQ(header.Layout.Fields, Fields());
+    EXPECT_EQ(header.RecordCount, 2u);
+    EXPECT_NO_THROW(holder.Open());
+}
+
+TEST_F(DbfTest, OneComponentReadsFilesOfEverySizeInTurn)
+{
+    // Files of 0, 1, 40 and 3 rows, opened by one component in an order that
+    // makes its buffer grow and shrink, and after a failed open.
+    const std::vector<int> sizes = {0, 1, 40, 3};
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        TDbf writer(Fields());
+        CreateAndOpen(writer, Path(QStringLiteral("%1.dbf").arg(i)));
+        for (int row = 0; row < sizes[i]; ++row)
+            AppendRow(writer, QStringLiteral("R%1").arg(row), QStringLiteral("n%1-%2").arg(i).arg(row), row);
+    }
+    WriteFileBytes(Path(QStringLiteral("bad.dbf")), QByteArray(300, 'x'));
+    const std::vector<QString> order = {QStringLiteral("2"), QStringLiteral("0"),   QStringLiteral("1"),
+                                        QStringLiteral("2"), QStringLiteral("bad"), QStringLiteral("3"),
+                                        QStringLiteral("2")};
+    TDbf reader;
+    for (const QString& name : order) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = Path(name + QStringLiteral(".dbf"));
+        reader.SetTableName(path);
+        if (name == QLatin1String("bad")) {
+            EXPECT_THROW(reader.Open(), EDbfError);
+            continue;
+        }
+        reader.Open();
+        TDbf fresh;
+        fresh.SetTableName(Path(QStringLiteral("copy.dbf")));
+        QFile::remove(Path(QStringLiteral("copy.dbf")));
+        QFile::copy(path, Path(QStringLiteral("copy.dbf")));
+        fresh.Open();
+        ASSERT_EQ(reader.RecordCount(), fresh.RecordCount());
+        for (int row = 0; row < reader.RecordCount(); ++row)
+            EXPECT_EQ(reader.Record(row).Bytes(), fresh.Record(row).Bytes()) << row;
+        // A row appended after the reopen lands in the file and in the table.
+        const int added = AppendRow(reader, QStringLiteral("X"), QStringLiteral("added"), 99);
+        EXPECT_EQ(reader.Text(added, 2), QStringLiteral("added"));
+        reader.Close();
+        reader.Open();
+        EXPECT_EQ(reader.RecordCount(), fresh.RecordCount() + 1);
+        EXPECT_EQ(reader.Text(added, 2), QStringLiteral("added"));
+        reader.Close();
     }
 }
 
