@@ -3,11 +3,22 @@
 #include "foundation/objects/ViewFactories.h"
 #include "foundation/services/Prompt.h"
 
+#include <cstdint>
 #include <exception>
 
 namespace {
 
 const QString TrTag = QStringLiteral("tr");
+
+// The hash of a field name in the name index (FNV-1a over its UTF-16 units:
+// field names are short).
+size_t NameHash(const QString& name)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const QChar c : name)
+        hash = (hash ^ c.unicode()) * 1099511628211ull;
+    return static_cast<size_t>(hash ^ (hash >> 32));
+}
 const QString ValTag = QStringLiteral("val");
 
 } // namespace
@@ -295,7 +306,7 @@ int TFieldListDynamic::AddField(TFieldDynamic* field)
     if (!field)
         return -1;
     RefreshNameIndex();
-    const size_t hash = qHash(field->GetFieldName());
+    const size_t hash = NameHash(field->GetFieldName());
     if (FindName(field->GetFieldName(), hash) >= 0)
         return -1;
     const int index = AddReference(field);
@@ -315,7 +326,7 @@ void TFieldListDynamic::RefreshNameIndex() const
         const TFieldDynamic* field = GetField(i);
         if (!field)
             continue;
-        const size_t hash = qHash(field->GetFieldName());
+        const size_t hash = NameHash(field->GetFieldName());
         if (FindName(field->GetFieldName(), hash) < 0)
             InsertName(hash, i);
     }
@@ -361,7 +372,7 @@ void TFieldListDynamic::InsertName(size_t hash, int index) const
 TFieldDynamic* TFieldListDynamic::FindByName(const QString& name, int& index) const
 {
     RefreshNameIndex();
-    index = FindName(name, qHash(name));
+    index = FindName(name, NameHash(name));
     return index < 0 ? nullptr : GetField(index);
 }
 
