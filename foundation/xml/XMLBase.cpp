@@ -853,36 +853,44 @@ private:
 
 // UTF-16 little-endian text behind its byte-order mark, the form in which
 // the program writes its files, that pugixml reads exactly as the decoder
-// and a UTF-8 parse would: no NUL, no further byte-order mark and no
-// surrogate (the decoder keeps a lone one, which then becomes '?'; pugixml
-// drops it).
+// and a UTF-8 parse would: no NUL, no further byte-order mark, no surrogate
+// (the decoder keeps a lone one, which then becomes '?'; pugixml drops it)
+// and no character reference (the long way checks what they refer to).
 bool IsPlainUtf16LE(const QByteArray& bytes)
 {
     if (bytes.size() < 4 || bytes.size() % 2 != 0 || !bytes.startsWith("\xFF\xFE"))
         return false;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto unitAt = [&](qsizetype at) { return unsigned(data[at] | (unsigned(data[at + 1]) << 8)); };
+    // A '&' at `at` that begins a character reference.
+    const auto referenceAt = [&](qsizetype at) { return at + 3 < bytes.size() && unitAt(at + 2) == u'#'; };
     qsizetype i = 2;
 #if defined(__SSE2__)
     // Eight units at a time: any unit that is 0, the mark or a surrogate
-    // (its top five bits 11011) sets its lane.
+    // (its top five bits 11011) sets its lane; a '&' is looked at alone.
     const __m128i zero = _mm_setzero_si128();
     const __m128i mark = _mm_set1_epi16(static_cast<short>(0xFEFF));
     const __m128i topFive = _mm_set1_epi16(static_cast<short>(0xF800));
     const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    const __m128i ampersand = _mm_set1_epi16(static_cast<short>(u'&'));
     __m128i odd = zero;
     for (; i + 16 <= bytes.size(); i += 16) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         odd = _mm_or_si128(odd, _mm_cmpeq_epi16(units, zero));
         odd = _mm_or_si128(odd, _mm_cmpeq_epi16(units, mark));
         odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_and_si128(units, topFive), surrogate));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, ampersand)) != 0)
+            for (qsizetype at = i; at < i + 16; at += 2)
+                if (unitAt(at) == u'&' && referenceAt(at))
+                    return false;
     }
     if (_mm_movemask_epi8(odd) != 0)
         return false;
 #endif
     bool plain = true;
     for (; i < bytes.size(); i += 2) {
-        const unsigned unit = data[i] | (unsigned(data[i + 1]) << 8);
-        plain &= unit != 0 && unit != 0xFEFF && (unit < 0xD800 || unit > 0xDFFF);
+        const unsigned unit = unitAt(i);
+        plain &= unit != 0 && unit != 0xFEFF && (unit < 0xD800 || unit > 0xDFFF) && !(unit == u'&' && referenceAt(i));
     }
     return plain;
 }

@@ -95,8 +95,9 @@ TEST_F(XMLDocument, DetectsTheEncoding)
 
 // UTF-16 little-endian files, which the program writes, take a short way to
 // the parser when they hold nothing unusual. A NUL, a further byte-order
-// mark, a lone or paired surrogate anywhere in the text must read exactly as
-// the same units read in big-endian order, which always take the long way.
+// mark, a lone or paired surrogate, a character reference anywhere in the
+// text must read exactly as the same units read in big-endian order, which
+// always take the long way.
 TEST_F(XMLDocument, LittleEndianUtf16ReadsAsBigEndianWhereverAnOddUnitStands)
 {
     const auto bytesOf = [](const std::vector<char16_t>& units, bool little) {
@@ -118,8 +119,21 @@ TEST_F(XMLDocument, LittleEndianUtf16ReadsAsBigEndianWhereverAnOddUnitStands)
         }
         return TXMLBase::GetNodeText(doc.DocumentElement()) + QStringLiteral(" | ") + doc.Encoding();
     };
-    const std::vector<std::vector<char16_t>> oddUnits = {
-        {}, {0}, {0xFEFF}, {0xD800}, {0xDBFF}, {0xDC00}, {0xDFFF}, {0xD83D, 0xDE00}, {0xD7FF}, {0xE000}, {0xFFFE}};
+    const std::vector<char16_t> nulReference{u'&', u'#', u'x', u'0', u';'};
+    const std::vector<std::vector<char16_t>> oddUnits = {{},
+                                                         {0},
+                                                         {0xFEFF},
+                                                         {0xD800},
+                                                         {0xDBFF},
+                                                         {0xDC00},
+                                                         {0xDFFF},
+                                                         {0xD83D, 0xDE00},
+                                                         {0xD7FF},
+                                                         {0xE000},
+                                                         {0xFFFE},
+                                                         nulReference,
+                                                         {u'&', u'#', u'6', u'5', u';'},
+                                                         {u'&', u'a', u'm', u'p', u';'}};
     for (const std::vector<char16_t>& odd : oddUnits) {
         for (int at = 0; at < 40; ++at) {
             std::vector<char16_t> units;
@@ -137,7 +151,8 @@ TEST_F(XMLDocument, LittleEndianUtf16ReadsAsBigEndianWhereverAnOddUnitStands)
             const QString little = load(bytesOf(units, true));
             EXPECT_EQ(little, load(bytesOf(units, false)))
                 << "units " << odd.size() << " first " << (odd.empty() ? 0 : int(odd[0])) << " at " << at;
-            EXPECT_EQ(little.startsWith(QLatin1String("raised")), odd.size() == 1 && odd[0] == 0);
+            EXPECT_EQ(little.startsWith(QLatin1String("raised")),
+                      (odd.size() == 1 && odd[0] == 0) || odd == nulReference);
         }
     }
 }
