@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QVarLengthArray>
 
+#include <vector>
+
 #include <algorithm>
 
 #include <cstdint>
@@ -53,6 +55,11 @@ TIDOrValue FindIDOrValue(TXMLNode parent, const TFieldDynamic& field)
 // objects quadratic). The index is built on first use; an element added by
 // anyone else is still found (a miss falls back to the walk), and every
 // removal of an element in this unit drops the indexes.
+//
+// Fields usually ask for their elements in the order the elements stand, so
+// a cursor follows the indexed children (the first child of each name, in
+// document order): when the child at the cursor has the name asked for, it is
+// the answer without hashing the name.
 class TChildIndexScope
 {
 public:
@@ -70,10 +77,8 @@ public:
     }
     static void ForgetAll()
     {
-        for (TChildIndexScope* scope = Current; scope; scope = scope->FPrevious) {
-            scope->FIndex.clear();
-            scope->FBuilt = false;
-        }
+        for (TChildIndexScope* scope = Current; scope; scope = scope->FPrevious)
+            scope->Forget();
     }
 
     // The first child element of that name (case ignored), appended when
@@ -82,6 +87,8 @@ public:
     {
         if (!FBuilt)
             Build();
+        if (FCursor < FIndexedAtBuild && SameAsciiName(name, FChildren[FCursor].Name))
+            return FChildren[FCursor++].Node;
         // The name as UTF-8 with its NUL, without allocating for the usual
         // short ASCII names.
         QVarLengthArray<char, 64> utf8;
@@ -94,20 +101,29 @@ public:
         }
         utf8.append('\0');
         const std::size_t hash = Hash(utf8.constData());
-        const auto found = FIndex.constFind(hash);
-        if (found != FIndex.constEnd() && SameName(found->name(), utf8.constData()))
-            return *found;
-        // Not indexed (or another name of the same hash, which the walk
-        // settles).
+        const std::uint32_t found = Find(hash, utf8.constData());
+        if (found != NotFound) {
+            if (found < FIndexedAtBuild)
+                FCursor = found + 1;
+            return FChildren[found].Node;
+        }
+        // Not indexed: the walk settles it.
         TXMLNode element = TXMLBase::FindChildElement(FNode, name, false);
         if (!element)
             element = TXMLBase::AddElement(FNode, name);
-        if (found == FIndex.constEnd())
-            FIndex.insert(hash, element);
+        Insert(TChild{element, element.name(), hash});
         return element;
     }
 
 private:
+    struct TChild
+    {
+        TXMLNode Node;
+        const char* Name; // the element's own (pugixml keeps it while the element lives)
+        std::size_t Hash;
+    };
+    static constexpr std::uint32_t NotFound = ~std::uint32_t(0);
+
     static bool IsAscii(const char* name)
     {
         for (; *name; ++name)
@@ -119,14 +135,19 @@ private:
     static QByteArray Folded(const char* name) { return QString::fromUtf8(name).toCaseFolded().toUtf8(); }
 
     // Names that compare equal ignoring case hash alike: ASCII names by their
-    // lower-case bytes, others by their case-folded text.
+    // bytes with bit 5 set (which joins each capital to its small letter),
+    // others by their case-folded text.
     static std::size_t Hash(const char* name)
     {
-        if (!IsAscii(name))
-            return qHash(Folded(name));
         std::uint64_t hash = 14695981039346656037ull;
-        for (; *name; ++name)
-            hash = (hash ^ static_cast<unsigned char>(Lower(*name))) * 1099511628211ull;
+        unsigned char high = 0;
+        for (const char* at = name; *at; ++at) {
+            const auto byte = static_cast<unsigned char>(*at);
+            high |= byte;
+            hash = (hash ^ (byte | 0x20u)) * 1099511628211ull;
+        }
+        if (high >= 0x80)
+            return qHash(Folded(name));
         return static_cast<std::size_t>(hash);
     }
     static bool SameName(const char* a, const char* b)
@@ -138,31 +159,100 @@ private:
                 return false;
         return *a == *b;
     }
+    // Whether an ASCII name equals an ASCII element name ignoring case (false
+    // as soon as either holds anything else: the index decides those).
+    static bool SameAsciiName(const QString& name, const char* element)
+    {
+        const auto* unit = name.utf16();
+        const auto* end = unit + name.size();
+        for (; unit != end; ++unit, ++element) {
+            const auto byte = static_cast<unsigned char>(*element);
+            if (*unit == byte && byte != 0 && byte < 0x80)
+                continue;
+            // Only letters may differ, and only in case.
+            const unsigned folded = byte | 0x20u;
+            if ((*unit | 0x20u) != folded || folded < 'a' || folded > 'z')
+                return false;
+        }
+        return *element == 0;
+    }
 
-    // The names stay the elements' own (pugixml keeps them while the element
-    // lives; a removal drops the index), so building it copies no text.
+    std::size_t Mask() const { return FSlots.size() - 1; }
+    // The child of that name, or NotFound.
+    std::uint32_t Find(std::size_t hash, const char* name) const
+    {
+        for (std::size_t slot = hash & Mask(); FSlots[slot] != 0; slot = (slot + 1) & Mask()) {
+            const TChild& child = FChildren[FSlots[slot] - 1];
+            if (child.Hash == hash && SameName(child.Name, name))
+                return FSlots[slot] - 1;
+        }
+        return NotFound;
+    }
+    // Indexes the child unless one of its name is indexed (the first one
+    // wins).
+    void Insert(const TChild& child)
+    {
+        if (Find(child.Hash, child.Name) != NotFound)
+            return;
+        if ((FChildren.size() + 1) * 2 > FSlots.size())
+            Rehash(FSlots.size() * 2);
+        FChildren.push_back(child);
+        std::size_t slot = child.Hash & Mask();
+        while (FSlots[slot] != 0)
+            slot = (slot + 1) & Mask();
+        FSlots[slot] = static_cast<std::uint32_t>(FChildren.size());
+    }
+    void Rehash(std::size_t size)
+    {
+        FSlots.assign(size, 0);
+        for (std::size_t i = 0; i < FChildren.size(); ++i) {
+            std::size_t slot = FChildren[i].Hash & Mask();
+            while (FSlots[slot] != 0)
+                slot = (slot + 1) & Mask();
+            FSlots[slot] = static_cast<std::uint32_t>(i + 1);
+        }
+    }
+
     void Build()
     {
-        qsizetype count = 0;
+        std::size_t count = 0;
         for (TXMLNode child = FNode.first_child(); child; child = child.next_sibling())
             ++count;
-        FIndex.reserve(count);
-        // The first element of each hash; one of a later name with the same
-        // hash is found by the walk.
+        std::size_t size = 16;
+        while (size < count * 2 + 2)
+            size *= 2;
+        FChildren.reserve(count + 1);
+        FSlots.assign(size, 0);
         for (TXMLNode child = FNode.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;
-            const std::size_t hash = Hash(child.name());
-            if (!FIndex.contains(hash))
-                FIndex.insert(hash, child);
+            const char* name = child.name();
+            Insert(TChild{child, name, Hash(name)});
         }
+        FIndexedAtBuild = static_cast<std::uint32_t>(FChildren.size());
+        FCursor = 0;
         FBuilt = true;
+    }
+    void Forget()
+    {
+        FChildren.clear();
+        FSlots.clear();
+        FIndexedAtBuild = 0;
+        FCursor = 0;
+        FBuilt = false;
     }
 
     static inline thread_local TChildIndexScope* Current = nullptr;
     TXMLNode FNode;
     TChildIndexScope* FPrevious;
-    QHash<std::size_t, TXMLNode> FIndex;
+    // The indexed children: those of the build in document order, then the
+    // ones found or added later.
+    std::vector<TChild> FChildren;
+    // Open addressing over FChildren indexes plus one (0: empty), at most
+    // half full.
+    std::vector<std::uint32_t> FSlots;
+    std::uint32_t FIndexedAtBuild = 0;
+    std::uint32_t FCursor = 0;
     bool FBuilt = false;
 };
 
@@ -282,7 +372,7 @@ TXMLNode TObjectBasic::FindOrAddDatabaseElement(TXMLBase* document, TXMLNode nod
 {
     if (!document || !node)
         return TXMLNode();
-    const TXMLNode parent = FindOrAddDatabaseParentNode(document, node);
+    const TXMLNode parent = FDatabaseParentPath.isEmpty() ? node : FindOrAddPath(node, FDatabaseParentPath);
     if (TChildIndexScope* scope = TChildIndexScope::For(parent))
         return scope->FindOrAdd(FDatabaseElementName);
     return TXMLBase::FindOrAddChildElement(parent, FDatabaseElementName, false);

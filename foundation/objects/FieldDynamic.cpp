@@ -550,9 +550,49 @@ void TFieldIPAddress::WriteDatabaseValue(TXMLBase*, TXMLNode element)
     TXMLBase::SetNodeText(element, IPAddressToText(FValue));
 }
 
+namespace {
+// A dotted address of four numbers up to 255 in plain ASCII, read straight
+// from the text's bytes; false for any other text, which TextToIPAddress then
+// reads (and refuses).
+bool ParsePlainIPAddress(const char* text, TIPAddress& address)
+{
+    if (!text)
+        return false;
+    TIPAddress result = 0;
+    int numbers = 0;
+    int digits = 0;
+    unsigned number = 0;
+    for (;; ++text) {
+        const char c = *text;
+        if (c >= '0' && c <= '9') {
+            if (number <= 255)
+                number = number * 10 + unsigned(c - '0');
+            ++digits;
+            continue;
+        }
+        if ((c != '.' && c != 0) || digits == 0 || number > 255 || numbers == 4)
+            return false;
+        result = result << 8 | number;
+        ++numbers;
+        number = 0;
+        digits = 0;
+        if (c == 0)
+            break;
+    }
+    if (numbers != 4)
+        return false;
+    address = result;
+    return true;
+}
+} // namespace
+
 void TFieldIPAddress::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 {
-    SetValue(TextToIPAddress(TXMLBase::GetNodeText(element)));
+    TIPAddress address = 0;
+    const TXMLNode text = TXMLBase::GetFirstTextChild(element);
+    if (!text || !ParsePlainIPAddress(text.value(), address))
+        address = TextToIPAddress(TXMLBase::GetNodeText(element));
+    SetValue(address);
 }
 
 bool TFieldIPAddress::ResetToDefault()

@@ -4,6 +4,7 @@
 #include "foundation/objects/ViewFactories.h"
 
 #include <algorithm>
+#include <cstdint>
 
 TObjectBase::TObjectBase(IObjectInterface* owner)
     : TObjectBasic(owner), FFieldList(std::make_unique<TFieldListDynamic>())
@@ -17,16 +18,35 @@ TObjectBase::~TObjectBase()
     FOwnedFields.clear();
 }
 
+void* TObjectBase::TFieldMemory::Allocate(std::size_t size, std::size_t alignment)
+{
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(FNext) % alignment;
+    std::size_t padding = misalignment == 0 ? 0 : alignment - misalignment;
+    if (!FNext || padding + size > FLeft) {
+        // Blocks come from operator new[], aligned for any field.
+        const std::size_t blockSize = std::max(FNextBlockSize, size);
+        FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
+        FNext = FBlocks.back().get();
+        FLeft = blockSize;
+        FNextBlockSize = std::min<std::size_t>(FNextBlockSize * 2, 16 * 1024);
+        padding = 0;
+    }
+    void* place = FNext + padding;
+    FNext += padding + size;
+    FLeft -= padding + size;
+    return place;
+}
+
 bool TObjectBase::OwnsField(const TFieldDynamic* field) const
 {
     return std::any_of(FOwnedFields.begin(), FOwnedFields.end(),
-                       [field](const std::unique_ptr<TFieldDynamic>& owned) { return owned.get() == field; });
+                       [field](const auto& owned) { return owned.get() == field; });
 }
 
 void TObjectBase::DestroyField(TFieldDynamic* field)
 {
     auto found = std::find_if(FOwnedFields.begin(), FOwnedFields.end(),
-                              [field](const std::unique_ptr<TFieldDynamic>& owned) { return owned.get() == field; });
+                              [field](const auto& owned) { return owned.get() == field; });
     if (found != FOwnedFields.end())
         FOwnedFields.erase(found);
 }

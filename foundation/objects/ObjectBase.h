@@ -24,7 +24,11 @@
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/objects/ObjectBasic.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -58,9 +62,12 @@ public:
     // Creates a field owned by this object (not yet in the field list).
     template <class TField> TField* NewField(const QString& name)
     {
-        auto field = std::make_unique<TField>(this, name);
-        TField* created = field.get();
-        FOwnedFields.push_back(std::move(field));
+        static_assert(std::is_base_of_v<TFieldDynamic, TField>);
+        static_assert(alignof(TField) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        if (FOwnedFields.size() == FOwnedFields.capacity())
+            FOwnedFields.reserve(std::max<std::size_t>(8, FOwnedFields.capacity() * 2));
+        TField* created = new (FFieldMemory.Allocate(sizeof(TField), alignof(TField))) TField(this, name);
+        FOwnedFields.emplace_back(created);
         return created;
     }
     bool OwnsField(const TFieldDynamic* field) const;
@@ -159,8 +166,30 @@ protected:
     friend class TFieldListDynamic;
 
 private:
+    // The memory of the object's fields: taken in growing blocks, so that an
+    // object with many fields allocates a few times instead of once per
+    // field, and released with the object (a field destroyed earlier leaves
+    // its place unused).
+    class TFieldMemory
+    {
+    public:
+        void* Allocate(std::size_t size, std::size_t alignment);
+
+    private:
+        std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+        std::byte* FNext = nullptr;
+        std::size_t FLeft = 0;
+        std::size_t FNextBlockSize = 1024;
+    };
+    // Runs a field's destructor; its memory belongs to FFieldMemory.
+    struct TFieldDestroyer
+    {
+        void operator()(TFieldDynamic* field) const { field->~TFieldDynamic(); }
+    };
+
     std::unique_ptr<TFieldListDynamic> FFieldList;
-    std::vector<std::unique_ptr<TFieldDynamic>> FOwnedFields;
+    TFieldMemory FFieldMemory;
+    std::vector<std::unique_ptr<TFieldDynamic, TFieldDestroyer>> FOwnedFields;
     const TFormViewClass* FEditFormClass = nullptr;
     const TTreeViewItemClass* FTreeItemClass = nullptr;
     const TListViewItemClass* FListDataItemClass = nullptr;

@@ -1,6 +1,7 @@
 #include "foundation/objects/ObjectBasic.h"
 
 #include "foundation/objects/FieldDynamic.h"
+#include "foundation/objects/LiveAddressSet.h"
 #include "foundation/objects/ObjectBase.h"
 #include "foundation/objects/ObjectListBase.h"
 #include "foundation/objects/ViewFactories.h"
@@ -17,88 +18,12 @@
 
 namespace {
 
-// A set of addresses: open addressing with linear probing, Fibonacci
-// hashing and backward-shift deletion, kept at most half full. Every model
-// object and field enters and leaves it, so it must not allocate per entry.
-class TAddressSet
-{
-public:
-    void Insert(const void* address)
-    {
-        if ((FCount + 1) * 2 > FSlots.size())
-            Grow();
-        std::size_t slot = Home(Key(address));
-        while (FSlots[slot] != 0) {
-            if (FSlots[slot] == Key(address))
-                return;
-            slot = (slot + 1) & Mask();
-        }
-        FSlots[slot] = Key(address);
-        ++FCount;
-    }
-
-    bool Contains(const void* address) const { return Find(Key(address)) != NotFound; }
-
-    void Remove(const void* address)
-    {
-        std::size_t hole = Find(Key(address));
-        if (hole == NotFound)
-            return;
-        // Move back every later entry of the run that may not stay behind the hole.
-        for (std::size_t next = (hole + 1) & Mask(); FSlots[next] != 0; next = (next + 1) & Mask()) {
-            const std::size_t home = Home(FSlots[next]);
-            const bool homeBetween = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
-            if (!homeBetween) {
-                FSlots[hole] = FSlots[next];
-                hole = next;
-            }
-        }
-        FSlots[hole] = 0;
-        --FCount;
-    }
-
-private:
-    static constexpr std::size_t NotFound = ~std::size_t(0);
-
-    static std::uintptr_t Key(const void* address) { return reinterpret_cast<std::uintptr_t>(address); }
-    std::size_t Mask() const { return FSlots.size() - 1; }
-    std::size_t Home(std::uintptr_t key) const
-    {
-        return static_cast<std::size_t>((std::uint64_t(key) * 0x9E3779B97F4A7C15ull) >> (64 - FBits));
-    }
-    std::size_t Find(std::uintptr_t key) const
-    {
-        if (FSlots.empty() || key == 0)
-            return NotFound;
-        for (std::size_t slot = Home(key); FSlots[slot] != 0; slot = (slot + 1) & Mask())
-            if (FSlots[slot] == key)
-                return slot;
-        return NotFound;
-    }
-    void Grow()
-    {
-        std::vector<std::uintptr_t> old(FSlots.size() ? FSlots.size() * 2 : 1024, 0);
-        old.swap(FSlots);
-        FBits = 0;
-        while ((std::size_t(1) << FBits) < FSlots.size())
-            ++FBits;
-        FCount = 0;
-        for (std::uintptr_t key : old)
-            if (key != 0)
-                Insert(reinterpret_cast<const void*>(key));
-    }
-
-    std::vector<std::uintptr_t> FSlots; // 0: empty; the size is a power of two
-    std::size_t FCount = 0;
-    int FBits = 0;
-};
-
 // Addresses of the objects alive now. Never destroyed, so that objects that
 // outlive static destruction can still leave it.
 struct TLiveObjects
 {
     std::mutex Lock;
-    TAddressSet Objects;
+    TLiveAddressSet Objects;
 };
 
 TLiveObjects& LiveObjects()

@@ -3,11 +3,22 @@
 #include "foundation/objects/ViewFactories.h"
 #include "foundation/services/Prompt.h"
 
+#include <cstdint>
 #include <exception>
 
 namespace {
 
 const QString TrTag = QStringLiteral("tr");
+
+// The hash of a field name in the name index (FNV-1a over its UTF-16 units:
+// field names are short).
+size_t NameHash(const QString& name)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const QChar c : name)
+        hash = (hash ^ c.unicode()) * 1099511628211ull;
+    return static_cast<size_t>(hash ^ (hash >> 32));
+}
 const QString ValTag = QStringLiteral("val");
 
 } // namespace
@@ -292,32 +303,76 @@ TFieldListDynamic::TFieldListDynamic() : TObjectListBase(TFieldListKind()) {}
 
 int TFieldListDynamic::AddField(TFieldDynamic* field)
 {
-    if (!field || NameIndex().contains(field->GetFieldName()))
+    if (!field)
+        return -1;
+    RefreshNameIndex();
+    const size_t hash = NameHash(field->GetFieldName());
+    if (FindName(field->GetFieldName(), hash) >= 0)
         return -1;
     const int index = AddReference(field);
     // The index stays current: the new name is the only change.
-    FNameIndex.insert(field->GetFieldName(), index);
+    InsertName(hash, index);
     FNameIndexChanges = EntryChanges();
     return index;
 }
 
-const QHash<QString, int>& TFieldListDynamic::NameIndex() const
+void TFieldListDynamic::RefreshNameIndex() const
 {
-    if (FNameIndexChanges != EntryChanges()) {
-        FNameIndex.clear();
-        for (int i = 0; i < GetCount(); ++i)
-            if (const TFieldDynamic* field = GetField(i); field && !FNameIndex.contains(field->GetFieldName()))
-                FNameIndex.insert(field->GetFieldName(), i);
-        FNameIndexChanges = EntryChanges();
+    if (FNameIndexChanges == EntryChanges())
+        return;
+    FNameSlots.clear();
+    FNameCount = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        const TFieldDynamic* field = GetField(i);
+        if (!field)
+            continue;
+        const size_t hash = NameHash(field->GetFieldName());
+        if (FindName(field->GetFieldName(), hash) < 0)
+            InsertName(hash, i);
     }
-    return FNameIndex;
+    FNameIndexChanges = EntryChanges();
+}
+
+int TFieldListDynamic::FindName(const QString& name, size_t hash) const
+{
+    if (FNameSlots.empty())
+        return -1;
+    const size_t mask = FNameSlots.size() - 1;
+    for (size_t slot = hash & mask; FNameSlots[slot].Index >= 0; slot = (slot + 1) & mask) {
+        const TNameSlot& entry = FNameSlots[slot];
+        if (entry.Hash == hash && GetField(entry.Index)->GetFieldName() == name)
+            return entry.Index;
+    }
+    return -1;
+}
+
+void TFieldListDynamic::InsertName(size_t hash, int index) const
+{
+    if (size_t(FNameCount + 1) * 2 > FNameSlots.size()) {
+        std::vector<TNameSlot> old(FNameSlots.empty() ? 16 : FNameSlots.size() * 2);
+        old.swap(FNameSlots);
+        const size_t mask = FNameSlots.size() - 1;
+        for (const TNameSlot& entry : old) {
+            if (entry.Index < 0)
+                continue;
+            size_t slot = entry.Hash & mask;
+            while (FNameSlots[slot].Index >= 0)
+                slot = (slot + 1) & mask;
+            FNameSlots[slot] = entry;
+        }
+    }
+    const size_t mask = FNameSlots.size() - 1;
+    size_t slot = hash & mask;
+    while (FNameSlots[slot].Index >= 0)
+        slot = (slot + 1) & mask;
+    FNameSlots[slot] = TNameSlot{hash, index};
+    ++FNameCount;
 }
 
 TFieldDynamic* TFieldListDynamic::FindByName(const QString& name, int& index) const
 {
-    const QHash<QString, int>& names = NameIndex();
-    const auto found = names.constFind(name);
-    index = found == names.constEnd() ? -1 : found.value();
+    RefreshNameIndex();
+    index = FindName(name, NameHash(name));
     return index < 0 ? nullptr : GetField(index);
 }
 

@@ -214,9 +214,20 @@ public:
                               TXMLNode& ownNode) override;
 
 private:
-    // The index of the first field of each name, made again after any
-    // change of the entries that AddField did not make itself.
-    const QHash<QString, int>& NameIndex() const;
-    mutable QHash<QString, int> FNameIndex;
+    // The index of the first field of each name: open addressing over the
+    // names' hashes, at most half full, made again after any change of the
+    // entries that AddField did not make itself.
+    struct TNameSlot
+    {
+        size_t Hash = 0;
+        int Index = -1; // -1: empty
+    };
+    void RefreshNameIndex() const;
+    // The index of the field of that name (exact case), or -1.
+    int FindName(const QString& name, size_t hash) const;
+    // Enters a field whose name is not in the index yet.
+    void InsertName(size_t hash, int index) const;
+    mutable std::vector<TNameSlot> FNameSlots;
+    mutable int FNameCount = 0;
     mutable quint64 FNameIndexChanges = ~quint64(0);
 };

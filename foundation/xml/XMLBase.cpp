@@ -26,6 +26,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const TXMLTagDescription ValTagDescription{QStringLiteral("val"), QString(), QString()};
 
 namespace {
@@ -109,6 +113,42 @@ void RemoveChildrenOfType(TXMLNode node, pugi::xml_node_type type)
 bool ParseInteger(const QString& text, qint32& value)
 {
     return TryTextToInt(text.trimmed(), value);
+}
+
+// The bytes of the node's first text child, or nil without one.
+const char* FirstTextBytes(TXMLNode node)
+{
+    const TXMLNode text = TXMLBase::GetFirstTextChild(node);
+    return text ? text.value() : nullptr;
+}
+
+// A text of the plain decimal form (an optional minus sign and one to nine
+// digits, nothing around them) read straight from its bytes; false for any
+// other text, which ParseInteger then reads.
+bool ParsePlainDecimal(const char* text, qint32& value)
+{
+    if (!text)
+        return false;
+    const bool negative = *text == '-';
+    if (negative)
+        ++text;
+    qint32 magnitude = 0;
+    int digits = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (++digits > 9)
+            return false;
+        magnitude = magnitude * 10 + (*text - '0');
+    }
+    if (digits == 0 || *text != 0)
+        return false;
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// The node's text as an integer (trimmed; the forms TryTextToInt reads).
+bool ParseNodeInteger(TXMLNode node, qint32& value)
+{
+    return ParsePlainDecimal(FirstTextBytes(node), value) || ParseInteger(TXMLBase::GetNodeText(node), value);
 }
 
 } // namespace
@@ -424,7 +464,7 @@ QString TXMLBase::ReadItemValueText(TXMLNode node, const QString& name)
 qint32 TXMLBase::ReadIntegerInRange(TXMLNode node, qint32 minimum, qint32 maximum, qint32 defaultValue)
 {
     qint32 value = 0;
-    if (!ParseInteger(GetNodeText(node), value) || value < minimum || value > maximum)
+    if (!ParseNodeInteger(node, value) || value < minimum || value > maximum)
         return defaultValue;
     return value;
 }
@@ -433,7 +473,7 @@ qint32 TXMLBase::ReadIntegerWithSpecial(TXMLNode node, qint32 minimum, qint32 ma
                                         qint32 special)
 {
     qint32 value = 0;
-    if (!ParseInteger(GetNodeText(node), value))
+    if (!ParseNodeInteger(node, value))
         return special;
     if (value == special)
         return value;
@@ -482,8 +522,49 @@ bool ReadBooleanWord(const QString& text, bool defaultValue)
 }
 } // namespace
 
+namespace {
+bool IsAsciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// ReadBooleanWord of the trimmed, upper-cased text, read straight from its
+// bytes: 1 true, 0 false, -1 no word; -2 when the text is not plain ASCII
+// (or missing), which the general reader then takes.
+int ReadAsciiBooleanWord(const char* text)
+{
+    if (!text)
+        return -2;
+    const char* end = text;
+    for (; *end; ++end)
+        if (static_cast<unsigned char>(*end) >= 0x80)
+            return -2;
+    while (text < end && IsAsciiSpace(*text))
+        ++text;
+    while (end > text && IsAsciiSpace(end[-1]))
+        --end;
+    char word[6] = {};
+    if (end - text >= qsizetype(sizeof word))
+        return -1;
+    for (char* to = word; text < end; ++text, ++to)
+        *to = (*text >= 'a' && *text <= 'z') ? static_cast<char>(*text - ('a' - 'A')) : *text;
+    for (const char* yes : {"TRUE", "T", "1", "-1"})
+        if (std::strcmp(word, yes) == 0)
+            return 1;
+    for (const char* no : {"FALSE", "F", "0"})
+        if (std::strcmp(word, no) == 0)
+            return 0;
+    return -1;
+}
+} // namespace
+
 bool TXMLBase::ReadNodeBoolean(TXMLNode node, bool defaultValue)
 {
+    const int word = ReadAsciiBooleanWord(FirstTextBytes(node));
+    if (word >= 0)
+        return word == 1;
+    if (word == -1)
+        return defaultValue;
     return ReadBooleanWord(GetNodeText(node).trimmed().toUpper(), defaultValue);
 }
 
@@ -772,18 +853,44 @@ private:
 
 // UTF-16 little-endian text behind its byte-order mark, the form in which
 // the program writes its files, that pugixml reads exactly as the decoder
-// and a UTF-8 parse would: no NUL, no further byte-order mark and no
-// surrogate (the decoder keeps a lone one, which then becomes '?'; pugixml
-// drops it).
+// and a UTF-8 parse would: no NUL, no further byte-order mark, no surrogate
+// (the decoder keeps a lone one, which then becomes '?'; pugixml drops it)
+// and no character reference (the long way checks what they refer to).
 bool IsPlainUtf16LE(const QByteArray& bytes)
 {
     if (bytes.size() < 4 || bytes.size() % 2 != 0 || !bytes.startsWith("\xFF\xFE"))
         return false;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto unitAt = [&](qsizetype at) { return unsigned(data[at] | (unsigned(data[at + 1]) << 8)); };
+    // A '&' at `at` that begins a character reference.
+    const auto referenceAt = [&](qsizetype at) { return at + 3 < bytes.size() && unitAt(at + 2) == u'#'; };
+    qsizetype i = 2;
+#if defined(__SSE2__)
+    // Eight units at a time: any unit that is 0, the mark or a surrogate
+    // (its top five bits 11011) sets its lane; a '&' is looked at alone.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mark = _mm_set1_epi16(static_cast<short>(0xFEFF));
+    const __m128i topFive = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    const __m128i ampersand = _mm_set1_epi16(static_cast<short>(u'&'));
+    __m128i odd = zero;
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        odd = _mm_or_si128(odd, _mm_cmpeq_epi16(units, zero));
+        odd = _mm_or_si128(odd, _mm_cmpeq_epi16(units, mark));
+        odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_and_si128(units, topFive), surrogate));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, ampersand)) != 0)
+            for (qsizetype at = i; at < i + 16; at += 2)
+                if (unitAt(at) == u'&' && referenceAt(at))
+                    return false;
+    }
+    if (_mm_movemask_epi8(odd) != 0)
+        return false;
+#endif
     bool plain = true;
-    for (qsizetype i = 2; i < bytes.size(); i += 2) {
-        const unsigned unit = data[i] | (unsigned(data[i + 1]) << 8);
-        plain &= unit != 0 && unit != 0xFEFF && (unit < 0xD800 || unit > 0xDFFF);
+    for (; i < bytes.size(); i += 2) {
+        const unsigned unit = unitAt(i);
+        plain &= unit != 0 && unit != 0xFEFF && (unit < 0xD800 || unit > 0xDFFF) && !(unit == u'&' && referenceAt(i));
     }
     return plain;
 }

@@ -7,7 +7,12 @@
 #include "QtPrinters.h"
 #include "common/ScriptedPrompt.h"
 
+#include "foundation/text/TextConversions.h"
+#include "foundation/text/Utilities.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -361,6 +366,184 @@ TEST(DatabaseBinding, FieldsFindElementsOfNamesBeyondAsciiInAnyCase)
     object.GetFieldList()->SaveToDatabaseNode(&doc, element, true, none);
     EXPECT_EQ(Raw(element),
               "<Obj><Other>1</Other><Z\xc3\xa4hler>44</Z\xc3\xa4hler><Z\xc3\xa4hler>43</Z\xc3\xa4hler></Obj>");
+}
+
+// A field list's load and save over one element find the same elements as
+// fields that each walk the children on their own: elements in the fields'
+// order or not, names in other cases, repeated names, names shared by two
+// fields, other nodes between the elements, missing elements and names
+// beyond ASCII.
+TEST(DatabaseBinding, FieldListFindsWhatEachFieldFindsAlone)
+{
+    class TNamedFields : public TObjectBase
+    {
+    public:
+        explicit TNamedFields(const QStringList& elementNames)
+        {
+            for (int i = 0; i < elementNames.size(); ++i) {
+                TFieldString* field = NewField<TFieldString>(QStringLiteral("F%1").arg(i));
+                field->SetDatabaseElementName(elementNames[i]);
+                GetFieldList()->AddField(field);
+                Fields.push_back(field);
+            }
+        }
+        std::vector<TFieldString*> Fields;
+    };
+    struct TCase
+    {
+        const char* Children;
+        QStringList Names;
+    };
+    const QString umlaut = QStringLiteral("Z\u00e4hler");
+    const std::vector<TCase> cases = {
+        {"<A>1</A><B>2</B><C>3</C>", {"A", "B", "C"}},
+        {"<A>1</A><B>2</B><C>3</C>", {"C", "B", "A"}},
+        {"<A>1</A><B>2</B><C>3</C>", {"B", "C", "A", "D"}},
+        {"<a>1</a><B>2</B><c>3</c>", {"A", "b", "C"}},
+        {"<A>1</A><a>2</a><B>3</B>", {"A", "B"}},
+        {"<A>1</A><B>2</B><A>3</A>", {"A", "B", "a"}},
+        {"<A>1</A><B>2</B>", {"A", "A", "B", "B"}},
+        {"<X>0</X><A>1</A><!--c--><B>2</B>t<?p?><C>3</C>", {"A", "B", "C"}},
+        {"<A>1</A><C>3</C>", {"A", "B", "C", "B"}},
+        {"", {"A", "B"}},
+        {"<AB>1</AB><A>2</A><ABC>3</ABC>", {"A", "AB", "ABC", "Ab"}},
+        {"<Other>1</Other><Z\xc3\xa4hler>2</Z\xc3\xa4hler><Z\xc3\x84HLER>3</Z\xc3\x84HLER>",
+         {"Other", umlaut, umlaut.toUpper()}},
+        {"<A>1</A><Z\xc3\xa4hler>2</Z\xc3\xa4hler><B>3</B>", {"A", umlaut, "B"}},
+        {"<_x-1.y>1</_x-1.y><_X-1.Y>2</_X-1.Y><at>3</at><AT>4</AT>", {"_x-1.Y", "At", "aT"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Children);
+        TCountingDocument listDoc;
+        TCountingDocument aloneDoc;
+        pugi::xml_node listElement = listDoc.DocumentElement().append_child("Obj");
+        pugi::xml_node aloneElement = aloneDoc.DocumentElement().append_child("Obj");
+        AppendParsed(listElement, c.Children);
+        AppendParsed(aloneElement, c.Children);
+        TNamedFields byList(c.Names);
+        TNamedFields alone(c.Names);
+        TXMLNode none;
+        byList.GetFieldList()->LoadFromDatabaseNode(&listDoc, listElement, true, none);
+        for (TFieldString* field : alone.Fields)
+            field->LoadFromDatabaseNode(&aloneDoc, aloneElement, true, none);
+        for (std::size_t i = 0; i < alone.Fields.size(); ++i)
+            EXPECT_EQ(byList.Fields[i]->GetValue(), alone.Fields[i]->GetValue()) << i;
+        EXPECT_EQ(Raw(listElement), Raw(aloneElement));
+
+        for (std::size_t i = 0; i < alone.Fields.size(); ++i) {
+            byList.Fields[i]->SetValue(QStringLiteral("v%1").arg(i));
+            alone.Fields[i]->SetValue(QStringLiteral("v%1").arg(i));
+        }
+        byList.GetFieldList()->SaveToDatabaseNode(&listDoc, listElement, true, none);
+        for (TFieldString* field : alone.Fields)
+            field->SaveToDatabaseNode(&aloneDoc, aloneElement, true, none);
+        EXPECT_EQ(Raw(listElement), Raw(aloneElement));
+    }
+}
+
+// Integer, boolean and IP address fields read their database texts as the
+// general text readers read them: plain texts, texts around them with
+// spaces, signs, other number forms, texts beyond ASCII, and elements whose
+// text is missing or follows other nodes.
+TEST(DatabaseBinding, FieldsReadValueTextsAsTheTextReadersDo)
+{
+    const std::vector<QString> texts = {"0",
+                                        "7",
+                                        "-7",
+                                        "007",
+                                        "-0",
+                                        "123456789",
+                                        "-123456789",
+                                        "1234567890",
+                                        "2147483647",
+                                        "-2147483648",
+                                        "2147483648",
+                                        "-2147483649",
+                                        " 12",
+                                        "12 ",
+                                        "\t12\n",
+                                        "+12",
+                                        "$1F",
+                                        "0x1f",
+                                        "1e3",
+                                        "",
+                                        " ",
+                                        "-",
+                                        "--1",
+                                        "1-",
+                                        "12a",
+                                        "T",
+                                        "t",
+                                        "true",
+                                        " True ",
+                                        "FALSE",
+                                        "f",
+                                        "-1",
+                                        "1",
+                                        "yes",
+                                        "TRUEX",
+                                        "TRUE\r\n",
+                                        QStringLiteral("\u00a0T"),
+                                        QStringLiteral("tru\u00e9"),
+                                        QStringLiteral("\u0661\u0662"),
+                                        "1.2.3.4",
+                                        "255.255.255.255",
+                                        "256.1.1.1",
+                                        "0001.2.3.4",
+                                        "1..2.3",
+                                        "1.2.3",
+                                        "1.2.3.4.5",
+                                        ".1.2.3",
+                                        "1.2.3.4.",
+                                        " 1.2.3.4",
+                                        "1.2.3.4 ",
+                                        "99999999999.1.1.1",
+                                        "10.0.0.01",
+                                        QStringLiteral("\u0661.2.3.4"),
+                                        QStringLiteral("10.0.0.1\u00a0")};
+    TObjectBase owner;
+    auto* integer = owner.NewField<TFieldInteger>("Int");
+    integer->SetRange(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), 77);
+    auto* boolean = owner.NewField<TFieldBoolean>("Bool");
+    auto* address = owner.NewField<TFieldIPAddress>("IP");
+    const auto check = [&](TXMLNode element, const QString& text) {
+        const std::string label = text.toStdString();
+        qint32 number = 0;
+        integer->ReadDatabaseValue(nullptr, element);
+        EXPECT_EQ(integer->GetValue(), TryTextToInt(text.trimmed(), number) ? number : 77) << label;
+
+        // The boolean words after trimming and upper-casing, read by the
+        // configuration reader (which trims) from the upper-cased text.
+        pugi::xml_document upper;
+        TXMLBase::SetNodeText(upper.append_child("e"), text.toUpper());
+        for (bool defaultValue : {false, true}) {
+            boolean->SetDefault(defaultValue);
+            EXPECT_EQ(TXMLBase::ReadNodeBoolean(element, defaultValue),
+                      TXMLBase::ReadConfigBoolean(upper.child("e"), defaultValue))
+                << label;
+        }
+
+        TIPAddress expected = 0;
+        if (ParseIPAddressText(text, expected) == 0) {
+            address->ReadDatabaseValue(nullptr, element);
+            EXPECT_EQ(address->GetValue(), expected) << label;
+        } else {
+            EXPECT_THROW(address->ReadDatabaseValue(nullptr, element), Exception) << label;
+        }
+    };
+    for (const QString& text : texts) {
+        pugi::xml_document doc;
+        TXMLNode element = doc.append_child("e");
+        TXMLBase::SetNodeText(element, text);
+        check(element, text);
+        // The text after a comment is still the element's text.
+        TXMLNode commented = doc.append_child("c");
+        commented.append_child(pugi::node_comment).set_value("n");
+        TXMLBase::SetNodeText(commented, text);
+        check(commented, text);
+    }
+    pugi::xml_document empty;
+    check(empty.append_child("e"), QString());
 }
 
 TEST(DatabaseBinding, PerFieldHelpers)

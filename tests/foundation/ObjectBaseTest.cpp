@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // The views' tree node, here only something to point at.
 class TTreeNode
@@ -118,6 +123,84 @@ TEST(ObjectBase, FreeAllFieldsClearsOwnerReferences)
     EXPECT_FALSE(TObjectBasic::IsValidObject(port));
     EXPECT_TRUE(outsider.IsValid());
     EXPECT_TRUE(settings.Spare->IsValid());
+}
+
+// A field whose constructor raises; it remembers where it was made.
+class TRefusedField : public TFieldInteger
+{
+public:
+    TRefusedField(IObjectInterface* owner, const QString& name) : TFieldInteger(owner, name)
+    {
+        Made = this;
+        throw Exception(QStringLiteral("refused"));
+    }
+    static inline TObjectBasic* Made = nullptr;
+};
+
+// Many fields of every size in one object: each lies apart from every other,
+// aligned, alive until freed; fields freed early (and one whose constructor
+// raised) leave the others intact and count as freed.
+TEST(ObjectBase, ManyFieldsOfEverySizeLiveApartUntilFreed)
+{
+    std::vector<std::pair<TFieldDynamic*, std::size_t>> fields;
+    {
+        TObjectBase object;
+        for (int i = 0; i < 400; ++i) {
+            const QString name = QStringLiteral("F%1").arg(i);
+            switch (i % 6) {
+            case 0:
+                fields.emplace_back(object.NewField<TFieldInteger>(name), sizeof(TFieldInteger));
+                break;
+            case 1:
+                fields.emplace_back(object.NewField<TFieldBoolean>(name), sizeof(TFieldBoolean));
+                break;
+            case 2:
+                fields.emplace_back(object.NewField<TFieldString>(name), sizeof(TFieldString));
+                break;
+            case 3:
+                fields.emplace_back(object.NewField<TFieldByte>(name), sizeof(TFieldByte));
+                break;
+            case 4:
+                fields.emplace_back(object.NewField<TFieldIPAddressID>(name), sizeof(TFieldIPAddressID));
+                break;
+            default:
+                EXPECT_THROW(object.NewField<TRefusedField>(name), Exception);
+                EXPECT_FALSE(TObjectBasic::IsValidObject(TRefusedField::Made));
+                EXPECT_FALSE(object.OwnsField(static_cast<TFieldDynamic*>(TRefusedField::Made)));
+                break;
+            }
+        }
+        std::vector<std::pair<std::uintptr_t, std::uintptr_t>> spans;
+        for (const auto& [field, size] : fields) {
+            const auto start = reinterpret_cast<std::uintptr_t>(field);
+            EXPECT_EQ(start % alignof(TFieldDynamic), 0u);
+            spans.emplace_back(start, start + size);
+        }
+        std::sort(spans.begin(), spans.end());
+        for (std::size_t i = 1; i < spans.size(); ++i)
+            EXPECT_LE(spans[i - 1].second, spans[i].first);
+
+        // Every third field goes through the field list's FreeAllFields.
+        for (std::size_t i = 0; i < fields.size(); i += 3)
+            object.GetFieldList()->AddField(fields[i].first);
+        object.GetFieldList()->FreeAllFields();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            TFieldDynamic* field = fields[i].first;
+            EXPECT_EQ(field->IsValid(), i % 3 != 0) << i;
+            EXPECT_EQ(object.OwnsField(field), i % 3 != 0) << i;
+            if (i % 3 != 0) {
+                EXPECT_EQ(field->GetFieldName(), QStringLiteral("F%1").arg(i / 5 * 6 + i % 5));
+                EXPECT_EQ(field->GetOwner(), &object);
+            }
+        }
+        // Fields made after the others were freed.
+        auto* late = object.NewField<TFieldString>(QStringLiteral("Late"));
+        late->SetValue(QStringLiteral("kept"));
+        EXPECT_EQ(late->GetValue(), QStringLiteral("kept"));
+        fields.emplace_back(late, sizeof(TFieldString));
+    }
+    for (const auto& [field, size] : fields)
+        EXPECT_FALSE(TObjectBasic::IsValidObject(field));
 }
 
 struct TApplyFixture

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace {
 
 using tarvix::test::TCountingDocument;
@@ -434,6 +437,47 @@ TEST(FieldList, NamesAreUniqueAndExact)
     EXPECT_EQ(index, -1);
     EXPECT_EQ(fields.GetFieldChecked(0, index), port);
     EXPECT_EQ(index, 0);
+}
+
+// The name index against a walk of the list: fields added (names repeated
+// in other cases, more than the first table holds), entries removed from
+// anywhere and added again.
+TEST(FieldList, FindsByNameWhatAWalkFinds)
+{
+    TObjectBase object;
+    TFieldListDynamic& fields = *object.GetFieldList();
+    std::vector<TFieldDynamic*> made;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("F%1").arg(i % 240);
+        made.push_back(object.NewField<TFieldInteger>(i >= 240 && i % 2 == 0 ? name.toLower() : name));
+    }
+    const auto walk = [&fields](const QString& name) {
+        for (int i = 0; i < fields.GetCount(); ++i)
+            if (fields.GetField(i)->GetFieldName() == name)
+                return i;
+        return -1;
+    };
+    const auto check = [&] {
+        for (TFieldDynamic* field : made) {
+            const QString& name = field->GetFieldName();
+            ASSERT_EQ(fields.IndexOfName(name), walk(name)) << name.toStdString();
+        }
+        ASSERT_EQ(fields.IndexOfName(QStringLiteral("Missing")), -1);
+    };
+    std::mt19937 random(30);
+    for (int round = 0; round < 3; ++round) {
+        for (TFieldDynamic* field : made) {
+            const bool listed = walk(field->GetFieldName()) >= 0;
+            ASSERT_EQ(fields.AddField(field) < 0, listed) << field->GetFieldName().toStdString();
+        }
+        check();
+        while (fields.GetCount() > 40) {
+            fields.Delete(int(random() % unsigned(fields.GetCount())));
+            if (random() % 16 == 0)
+                check();
+        }
+        check();
+    }
 }
 
 TEST(FieldList, ResetAndCountConfigFields)

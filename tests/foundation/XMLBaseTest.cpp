@@ -93,6 +93,70 @@ TEST_F(XMLDocument, DetectsTheEncoding)
     EXPECT_EQ(TXMLBase::GetNodeText(back.DocumentElement()), name);
 }
 
+// UTF-16 little-endian files, which the program writes, take a short way to
+// the parser when they hold nothing unusual. A NUL, a further byte-order
+// mark, a lone or paired surrogate, a character reference anywhere in the
+// text must read exactly as the same units read in big-endian order, which
+// always take the long way.
+TEST_F(XMLDocument, LittleEndianUtf16ReadsAsBigEndianWhereverAnOddUnitStands)
+{
+    const auto bytesOf = [](const std::vector<char16_t>& units, bool little) {
+        QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (char16_t unit : units) {
+            const char low = static_cast<char>(unit & 0xFF);
+            const char high = static_cast<char>(unit >> 8);
+            bytes.append(little ? low : high);
+            bytes.append(little ? high : low);
+        }
+        return bytes;
+    };
+    const auto load = [](const QByteArray& bytes) {
+        TXMLBase doc;
+        try {
+            doc.LoadFromBytes(bytes);
+        } catch (const EXMLBase& error) {
+            return QStringLiteral("raised: ") + error.Message();
+        }
+        return TXMLBase::GetNodeText(doc.DocumentElement()) + QStringLiteral(" | ") + doc.Encoding();
+    };
+    const std::vector<char16_t> nulReference{u'&', u'#', u'x', u'0', u';'};
+    const std::vector<std::vector<char16_t>> oddUnits = {{},
+                                                         {0},
+                                                         {0xFEFF},
+                                                         {0xD800},
+                                                         {0xDBFF},
+                                                         {0xDC00},
+                                                         {0xDFFF},
+                                                         {0xD83D, 0xDE00},
+                                                         {0xD7FF},
+                                                         {0xE000},
+                                                         {0xFFFE},
+                                                         nulReference,
+                                                         {u'&', u'#', u'6', u'5', u';'},
+                                                         {u'&', u'a', u'm', u'p', u';'}};
+    for (const std::vector<char16_t>& odd : oddUnits) {
+        for (int at = 0; at < 40; ++at) {
+            std::vector<char16_t> units;
+            for (char16_t c : u"<r>")
+                if (c)
+                    units.push_back(c);
+            for (int k = 0; k < 40; ++k) {
+                if (k == at)
+                    units.insert(units.end(), odd.begin(), odd.end());
+                units.push_back(char16_t(u'a' + k % 26));
+            }
+            for (char16_t c : u"</r>")
+                if (c)
+                    units.push_back(c);
+            const QString little = load(bytesOf(units, true));
+            EXPECT_EQ(little, load(bytesOf(units, false)))
+                << "units " << odd.size() << " first " << (odd.empty() ? 0 : int(odd[0])) << " at " << at;
+            EXPECT_EQ(little.startsWith(QLatin1String("raised")),
+                      (odd.size() == 1 && odd[0] == 0) || odd == nulReference);
+        }
+    }
+}
+
 TEST_F(XMLDocument, CharactersAnEightBitEncodingCannotHoldGoAsReferences)
 {
     // In text and attribute values a reference stands for the character, as
