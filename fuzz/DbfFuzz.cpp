@@ -1,5 +1,6 @@
 // dBase table files: opening and reading every field of every record of
-// whatever lies in a project folder raises a clear error or succeeds.
+// whatever lies in a project folder raises a clear error or succeeds, and
+// every field's text reads as its value does.
 #include "fuzz/FuzzSupport.h"
 #include "platform/dbase/Dbf.h"
 
@@ -14,8 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         table.Open();
         for (int record = 0; record < table.RecordCount(); ++record) {
             (void)table.IsDeleted(record);
-            for (int field = 0; field < table.FieldCount(); ++field)
-                (void)table.Value(record, field);
+            for (int field = 0; field < table.FieldCount(); ++field) {
+                const QVariant value = table.Value(record, field);
+                // The texts the table keeps decoded read as the value does,
+                // the first time and again.
+                const QString text = table.Text(record, field);
+                if (text != value.toString() || table.Text(record, field) != text ||
+                    !table.TextEquals(record, field, text))
+                    __builtin_trap();
+            }
         }
     } catch (const EDbfError&) {
     }

@@ -859,6 +859,11 @@ QString TCustomDB::NormaliseDecimalText(const QString& text)
 
 QString TCustomDB::FormatNumberText(const QString& text, int width, int decimals)
 {
+    return FormatNumberView(text, width, decimals);
+}
+
+QString TCustomDB::FormatNumberView(QStringView text, int width, int decimals)
+{
     // The integer digits, then the fraction digits, back to back.
     QVarLengthArray<char, InlineDigits> digits;
     bool negative = false;
@@ -887,5 +892,20 @@ QString TCustomDB::NormaliseDecimalList(const QString& text)
 
 QString TCustomDB::FormatDecimalList(const QString& text)
 {
-    return ConvertList(text, &TCustomDB::FormatFixed8x2);
+    // As ConvertList does it, piece by piece in place.
+    if (!text.contains(QLatin1Char(';')))
+        return text.isEmpty() ? QString() : FormatFixed8x2(text);
+    QString result;
+    QStringView rest(text);
+    for (;;) {
+        const qsizetype end = rest.indexOf(QLatin1Char(';'));
+        if (end < 0) {
+            if (!rest.isEmpty())
+                result += FormatNumberView(rest, 8, 2);
+            return result;
+        }
+        result += FormatNumberView(rest.left(end), 8, 2);
+        result += QLatin1Char(';');
+        rest = rest.mid(end + 1);
+    }
 }

@@ -137,6 +137,7 @@ public:
     // Written with `decimals` decimals and the user's separator, rounded to
     // `width` significant digits. Never fails.
     static QString FormatNumberText(const QString& text, int width, int decimals);
+    static QString FormatNumberView(QStringView text, int width, int decimals);
     static QString FormatFixed8x2(const QString& text) { return FormatNumberText(text, 8, 2); }
     // Lists of decimals separated by ';': every piece followed by ';' is
     // converted and kept with its ';'; a last piece is converted only when it

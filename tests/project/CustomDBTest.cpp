@@ -606,6 +606,16 @@ TEST(DecimalTexts, ListsKeepTheirSeparators)
         EXPECT_EQ(TCustomDB::FormatDecimalList(c.stored), c.read);
     }
     EXPECT_THROW(TCustomDB::NormaliseDecimalList(QStringLiteral("1;x;2")), EConvertError);
+    // Stored lists as they come, read piece by piece as a split would read them.
+    for (const QString stored : {";;", ";1", "1;2;", "x;;-2.25", "-1;-1;-1;-1", "12345678.9;0.001", "1;2;3;4;5;6"}) {
+        const QStringList pieces = stored.split(QLatin1Char(';'));
+        QString expected;
+        for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+            expected += TCustomDB::FormatFixed8x2(pieces[i]) + QLatin1Char(';');
+        if (!pieces.back().isEmpty())
+            expected += TCustomDB::FormatFixed8x2(pieces.back());
+        EXPECT_EQ(TCustomDB::FormatDecimalList(stored), expected) << stored.toStdString();
+    }
 }
 
 TEST(DecimalTexts, UserLocaleGovernsEntryAndDisplayNotStorage)
