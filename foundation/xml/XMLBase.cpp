@@ -952,11 +952,29 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
     const TDecodedXML decoded = DecodeXML(bytes, sourceName);
     // XML allows no character U+0000, written or referenced; the parser would
     // end the text there and drop what follows it.
-    static const QRegularExpression nullReference(QStringLiteral("&#(?:0+|[xX]0+);"));
-    if (decoded.Text.contains(QChar(0)) || decoded.Text.contains(nullReference))
+    const auto refuseNull = [&] {
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': the document holds the character 0, which XML "
                                       "does not allow")
                            .arg(sourceName));
+    };
+    if (decoded.Text.contains(QChar(0)))
+        refuseNull();
+    // Nor a reference to a surrogate or to a code point beyond U+10FFFF: the
+    // parser would keep bytes that are no text, and the document, once
+    // saved, would not load again.
+    static const QRegularExpression reference(QStringLiteral("&#(?:[xX]([0-9A-Fa-f]+)|([0-9]+));"));
+    for (auto match = reference.globalMatch(decoded.Text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        const bool hex = found.capturedLength(1) > 0;
+        bool ok = false;
+        const qulonglong code = (hex ? found.capturedView(1) : found.capturedView(2)).toULongLong(&ok, hex ? 16 : 10);
+        if (ok && code == 0)
+            refuseNull();
+        if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            throw EXMLBase(QStringLiteral("Error loading XML file '%1': the document refers to a character XML does "
+                                          "not allow (%2)")
+                               .arg(sourceName, found.captured(0)));
+    }
     const QByteArray utf8 = decoded.Text.toUtf8();
     pugi::xml_document parsed;
     const pugi::xml_parse_result result =

@@ -237,6 +237,13 @@ TEST_F(XMLDocument, WhatLoadsSavesToAFileThatLoads)
     EXPECT_EQ(again.Encoding(), QStringLiteral("ISO-8859-1"));
     doc.SetEncoding(QStringLiteral("x-nothing"));
     EXPECT_THROW(doc.SaveToBytes(), EXMLBase);
+    // References to characters XML allows, up to the last one, load and save
+    // to the same characters.
+    TXMLBase referring;
+    referring.LoadFromBytes("<r>&#65;&#xE000;&#x10FFFF;&#xFFFD;</r>");
+    TXMLBase reloaded;
+    reloaded.LoadFromBytes(referring.SaveToBytes());
+    EXPECT_EQ(TXMLBase::GetNodeText(reloaded.DocumentElement()), QStringLiteral("A\uE000\U0010FFFF\uFFFD"));
 }
 
 TEST_F(XMLDocument, BadInputRaisesAndChangesNothing)
@@ -258,6 +265,12 @@ TEST_F(XMLDocument, BadInputRaisesAndChangesNothing)
         {"utf-8 cut at the end", QByteArray("<r>x</r>\xD5"), "not valid UTF-8"},
         {"character 0", QByteArray("<r>a&#x0;dropped</r>"), "the character 0"},
         {"character 0 written", QByteArray("<r>a\0dropped</r>", 16), "the character 0"},
+        {"character 0 in decimal", QByteArray("<r>a&#0000;b</r>"), "the character 0"},
+        {"beyond the last character", QByteArray("<r>&#x120AAC;</r>"), "(&#x120AAC;)"},
+        {"beyond, in decimal", QByteArray("<r>&#1114112;</r>"), "(&#1114112;)"},
+        {"a surrogate", QByteArray("<r a=\"&#xD800;\"/>"), "(&#xD800;)"},
+        {"too many digits", QByteArray("<r>&#99999999999999999999999;</r>"), "not allow"},
+        {"utf-16 character 0", Utf16LE("<r>a&#x0;b</r>"), "the character 0"},
     };
     for (const Case& c : cases) {
         WriteFileBytes(Path(), c.bytes);
