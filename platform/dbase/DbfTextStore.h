@@ -14,7 +14,9 @@
 // data is.
 //
 // A record whose bytes change is decoded again when next read (into fresh
-// space: texts already given keep the old values, as copies would).
+// space: texts already given keep the old values, as copies would). Like its
+// table, the store serves one thread at a time; the texts it gives may go to
+// any thread, as any QString may.
 #pragma once
 
 #include "platform/dbase/DbfStructure.h"
