@@ -409,21 +409,22 @@ void TUnits::LoadMappingRows()
     TMappingsDB* table = MappingsDB();
     const int rows = table ? table->GetLiveCount() : 0;
     // A unit's rows mostly follow each other: the unit of the last source
-    // is kept for the next row of the same source.
+    // is kept for the next row of the same source. Each row is read once,
+    // here; the mapping list takes it as read.
     QString lastSource;
     TUnit* lastUnit = nullptr;
     bool found = false;
     for (int row = 0; row < rows; ++row) {
-        QString source;
-        if (table->ReadSource(row, source)) {
-            if (!found || !SameText(source, lastSource)) {
-                lastUnit = FindByID(source);
-                lastSource = source;
+        TMappingsRecord record;
+        if (table->ReadRecord(row, record)) {
+            if (!found || !SameText(record.FRMADDR, lastSource)) {
+                lastUnit = FindByID(record.FRMADDR);
+                lastSource = record.FRMADDR;
                 found = true;
             }
             TUnit* unit = lastUnit;
             if (unit && unit->LoadsMappingTableRows() && !unit->IsType240C() && unit->GetMaps())
-                unit->GetMaps()->LoadMappingRow(row);
+                unit->GetMaps()->LoadMappingRecord(row, record);
         }
         StepMappingLoad();
     }
