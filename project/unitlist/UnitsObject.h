@@ -493,7 +493,13 @@ private:
     friend class TUnitLookupScope;
     struct TLookupIndex;
     // The index while a scope is open (built when first asked); nil outside.
-    const TLookupIndex* Lookup() const;
+    const TLookupIndex* Lookup() const
+    {
+        if (FLookupDepth == 0)
+            return nullptr;
+        return FLookup ? FLookup.get() : BuildLookup();
+    }
+    const TLookupIndex* BuildLookup() const;
     // False when the index shows that no unit's ID has the "#" form (true
     // without an index).
     bool MayHoldHashID() const;
@@ -547,5 +553,7 @@ private:
     bool FHasProtocolTypes = false;
 
     int FLookupDepth = 0;
+    // The units the project load made, while the rest of the load runs.
+    const QList<TUnit*>* FLoadedUnits = nullptr;
     mutable std::unique_ptr<TLookupIndex> FLookup;
 };

@@ -17,10 +17,12 @@
 #include "project/units/UnitObject.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 const QString TUnits::UnitTypesSection = QStringLiteral("UNIT_TYPES");
 const QString TUnits::SerialTranslationSection = QStringLiteral("UNIT_TYPE_TRANSLATION_SERIAL");
@@ -84,9 +86,42 @@ std::unique_ptr<IProjectUnitList> CreateProjectUnitList(TProjectBase& project)
 
 // ---- The lookup index -------------------------------------------------------------------------------
 
+namespace {
+
+// A hash of a text, eight bytes at a time.
+std::size_t TextHash(QStringView text)
+{
+    const char* bytes = reinterpret_cast<const char*>(text.data());
+    std::size_t left = std::size_t(text.size()) * sizeof(QChar);
+    quint64 hash = 0x9E3779B97F4A7C15ull ^ left;
+    for (; left >= 8; left -= 8, bytes += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    if (left > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes, left);
+        hash = (hash ^ word) * 0xC4CEB9FE1A85EC53ull;
+        hash ^= hash >> 29;
+    }
+    return std::size_t(hash);
+}
+
+} // namespace
+
+// The units by ID (the first unit of each ID) in a table of open addressing,
+// and the owners of each address.
 struct TUnits::TLookupIndex
 {
-    QHash<QString, TUnit*> ByID;
+    struct TSlot
+    {
+        QString ID;
+        TUnit* Unit = nullptr; // nil: a free slot
+        std::size_t Hash = 0;
+    };
+    std::vector<TSlot> ByID; // a power of two of slots, at most half used
     // Whether an ID of ByID has the "#" form.
     bool HashIDs = false;
     // The owners of each address, in list order.
@@ -94,6 +129,18 @@ struct TUnits::TLookupIndex
     // What the units of ByID carry while this index holds them (each index
     // has its own).
     quint64 Mark = 0;
+
+    // The slot of the ID: its own, or the free one where it would go.
+    TSlot& SlotOf(QStringView id, std::size_t hash)
+    {
+        const std::size_t mask = ByID.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            TSlot& slot = ByID[i];
+            if (!slot.Unit || (slot.Hash == hash && SameText(slot.ID, id)))
+                return slot;
+        }
+    }
+    TUnit* FindID(QStringView id) const { return const_cast<TLookupIndex*>(this)->SlotOf(id, TextHash(id)).Unit; }
 };
 
 TUnitLookupScope::TUnitLookupScope(TUnits& units) : FUnits(units)
@@ -107,39 +154,40 @@ TUnitLookupScope::~TUnitLookupScope()
         FUnits.FLookup.reset();
 }
 
-const TUnits::TLookupIndex* TUnits::Lookup() const
+const TUnits::TLookupIndex* TUnits::BuildLookup() const
 {
-    if (FLookupDepth == 0)
-        return nullptr;
-    if (!FLookup) {
-        auto index = std::make_unique<TLookupIndex>();
-        const QList<TUnit*> units = Units();
-        // The first unit of an ID wins: the units go in from the last, so
-        // that an earlier one replaces a later one of its ID.
-        index->ByID.reserve(units.size());
-        for (auto unit = units.crbegin(); unit != units.crend(); ++unit) {
-            const QString id = (*unit)->GetUnitID();
-            index->ByID.insert(id, *unit);
-            index->HashIDs = index->HashIDs || IsUnitHashRef(id);
-        }
-        static std::atomic<quint64> lastMark{0};
-        index->Mark = ++lastMark;
-        for (TUnit* unit : std::as_const(index->ByID))
-            unit->FLookupMark = index->Mark;
-        for (TUnit* unit : units) {
-            if (const IUnitAddresses* addresses = unit->GetAddresses()) {
-                for (int i = 0; i < addresses->Count(); ++i) {
-                    qint32 number = 0;
-                    if (!TryTrimmedTextToInt(addresses->AddressText(i), number))
-                        continue;
-                    QList<TUnit*>& owners = index->ByAddress[number];
-                    if (owners.isEmpty() || owners.last() != unit)
-                        owners.append(unit);
-                }
+    auto index = std::make_unique<TLookupIndex>();
+    const QList<TUnit*> units = Units();
+    static std::atomic<quint64> lastMark{0};
+    index->Mark = ++lastMark;
+    // The first unit of an ID wins (and carries the mark).
+    std::size_t capacity = 16;
+    while (capacity < std::size_t(units.size()) * 2)
+        capacity *= 2;
+    index->ByID.resize(capacity);
+    for (TUnit* unit : units) {
+        QString id = unit->GetUnitID();
+        const std::size_t hash = TextHash(id);
+        TLookupIndex::TSlot& slot = index->SlotOf(id, hash);
+        if (slot.Unit)
+            continue;
+        index->HashIDs = index->HashIDs || IsUnitHashRef(id);
+        slot = {std::move(id), unit, hash};
+        unit->FLookupMark = index->Mark;
+    }
+    for (TUnit* unit : units) {
+        if (const IUnitAddresses* addresses = unit->GetAddresses()) {
+            for (int i = 0; i < addresses->Count(); ++i) {
+                qint32 number = 0;
+                if (!TryTrimmedTextToInt(addresses->AddressText(i), number))
+                    continue;
+                QList<TUnit*>& owners = index->ByAddress[number];
+                if (owners.isEmpty() || owners.last() != unit)
+                    owners.append(unit);
             }
         }
-        FLookup = std::move(index);
     }
+    FLookup = std::move(index);
     return FLookup.get();
 }
 
@@ -209,6 +257,11 @@ TUnits* TUnits::AsUnits(IProjectUnitList* list)
 
 QList<TUnit*> TUnits::Units() const
 {
+    // While the load runs after making the units, they are the ones it made
+    // (none is added or removed before it ends; a count that differs goes
+    // back to the walk).
+    if (FLoadedUnits && FLoadedUnits->size() == GetCount())
+        return *FLoadedUnits;
     return GetItemsOfClass<TUnit>();
 }
 
@@ -301,6 +354,10 @@ void TUnits::Load()
     // network); the units come from their rows.
     LoadFromDatabase(false);
     LoadLegacyUnits();
+    // The list of units, taken once for the load's visits of every unit.
+    const QList<TUnit*> loaded = GetItemsOfClass<TUnit>();
+    FLoadedUnits = &loaded;
+    const auto forget = qScopeGuard([this] { FLoadedUnits = nullptr; });
     LoadUnitTypes();
     BuildModelLists();
     LoadAllMappings();
@@ -635,7 +692,7 @@ bool TUnits::ConfirmDeleteUnit(TUnit* unit)
 TUnit* TUnits::FindByID(const QString& id) const
 {
     if (const TLookupIndex* index = Lookup())
-        return index->ByID.value(id, nullptr);
+        return index->FindID(id);
     for (int i = 0; i < GetCount(); ++i)
         if (TUnit* unit = UnitItem(i); unit && unit->GetUnitID() == id)
             return unit;

@@ -334,6 +334,44 @@ TEST_F(RouteResolution, RoutesResolveAsWithoutTheIndex)
     }
 }
 
+// The index's table of IDs finds what the walk of the list finds: IDs of
+// every length around the table's eight-byte steps, IDs that differ in one
+// character anywhere, an empty ID, shared IDs, texts beyond the ASCII range,
+// and enough units for the table to grow.
+TEST_F(RouteResolution, UnitsFoundByIDAsWithoutTheIndex)
+{
+    QStringList ids;
+    for (int length = 0; length <= 20; ++length)
+        ids.append(QString(length, QLatin1Char('a')));
+    const QString base = QStringLiteral("99UNIT000000000000000042");
+    for (int i = 0; i < base.size(); ++i) {
+        QString changed = base;
+        changed[i] = QLatin1Char('x');
+        ids.append(changed);
+    }
+    ids += {base, base, QStringLiteral("Zähler ü"), QStringLiteral("\u0100\u0101"), QStringLiteral("#55"), None};
+    for (int n = 0; n < 40; ++n)
+        ids.append(QStringLiteral("99UNIT%1").arg(n, 18, 10, QLatin1Char('0')));
+    std::vector<const TUnit*> placed;
+    for (int i = 0; i < int(ids.size()); ++i) {
+        TTestUnit* unit = Place(QStringLiteral("U%1").arg(i), {});
+        unit->SetName(ids[i]);
+        placed.push_back(unit);
+    }
+    Units->InvalidateLookups();
+    QStringList queries = ids;
+    queries += {base + QLatin1Char('2'),       base.chopped(1),    QStringLiteral("Zähler"), QStringLiteral("nobody"),
+                QString(21, QLatin1Char('a')), Host10->GetUnitID()};
+    std::vector<const TUnit*> walked;
+    for (const QString& id : queries)
+        walked.push_back(Units->FindByID(id));
+    const qsizetype shared = ids.indexOf(base);
+    EXPECT_EQ(walked[std::size_t(shared)], placed[std::size_t(shared)]) << "a shared ID: the first unit";
+    TUnitLookupScope scope(*Units);
+    for (int i = 0; i < int(queries.size()); ++i)
+        EXPECT_EQ(Units->FindByID(queries[i]), walked[std::size_t(i)]) << queries[i].toStdString();
+}
+
 TEST_F(RouteResolution, DestinationLeavesTheCallersTextsAndListRoutesSeeFromTheSource)
 {
     const QString r1 = QStringLiteral("#20");
