@@ -61,13 +61,19 @@ std::unique_ptr<QFile> OpenLocked(const QString& fileName)
 
 // The bytes of an open table file from its start: the header and, with
 // `records`, every record the header promises, read into `buffer` (whose
-// allocation is used when it is large enough). No more is read than that,
-// so a large file of another kind is refused without being read whole.
+// allocation is used when it is large enough). No more is kept than that.
+// The first read takes the header and, for a table of usual size, its
+// records with it (up to FirstReadSize, or all the buffer can hold); only a
+// larger table needs a second read. A large file of another kind is
+// refused after that first read, without being read whole.
 struct TFileStart
 {
     QByteArray Bytes;
     qint64 FileSize = 0;
 };
+
+constexpr qint64 FirstReadSize = 64 * 1024;
+constexpr qint64 FirstHeaderReadSize = 4 * 1024;
 
 TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records, QByteArray buffer)
 {
@@ -78,10 +84,12 @@ TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records, QBy
     start.FileSize = ::fstat(file.handle(), &status) == 0 ? qint64(status.st_size) : 0;
     int error = 0;
     QByteArray& content = start.Bytes;
-    content.resize(dbf::HeaderSize);
-    content.resize(ReadAt(file, 0, content.data(), dbf::HeaderSize, error));
+    const qint64 reach = records ? std::max<qint64>(FirstReadSize, content.capacity()) : FirstHeaderReadSize;
+    const qint64 first = std::max<qint64>(dbf::HeaderSize, std::min(start.FileSize, reach));
+    content.resize(qsizetype(first));
+    content.resize(ReadAt(file, 0, content.data(), first, error));
     const quint8 version = content.isEmpty() ? 0 : quint8(content[0]);
-    if (content.size() == dbf::HeaderSize && (version == dbf::VersionLevel7 || version == dbf::VersionLevel7Memo)) {
+    if (content.size() >= dbf::HeaderSize && (version == dbf::VersionLevel7 || version == dbf::VersionLevel7Memo)) {
         const qint64 headerLength = std::max<qint64>(dbf::GetWord(content, 8), dbf::HeaderSize);
         const qint64 recordLength = dbf::GetWord(content, 10);
         const qint64 count = dbf::GetLong(content, 4);
@@ -90,7 +98,11 @@ TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records, QBy
             const qsizetype had = content.size();
             content.resize(qsizetype(wanted));
             content.resize(had + ReadAt(file, had, content.data() + had, wanted - had, error));
+        } else {
+            content.truncate(qsizetype(std::max<qint64>(wanted, dbf::HeaderSize)));
         }
+    } else {
+        content.truncate(dbf::HeaderSize);
     }
     if (error != 0)
         throw EDbfError(fileName, QStringLiteral("cannot be read: %1").arg(qt_error_string(error)));

@@ -1,6 +1,7 @@
 // The table component on real files: creating, exclusive opening, writing
 // through, deletion marks and the failures it must report.
 #include "platform/dbase/Dbf.h"
+#include "platform/dbase/DbfStructure.h"
 
 #include "common/TestSupport.h"
 
@@ -301,6 +302,115 @@ TEST_F(DbfTest, OneComponentReadsFilesOfEverySizeInTurn)
         EXPECT_EQ(reader.RecordCount(), fresh.RecordCount() + 1);
         EXPECT_EQ(reader.Text(added, 2), QStringLiteral("added"));
         reader.Close();
+    }
+}
+
+TEST_F(DbfTest, TablesOfEverySizeReadAsTheirWholeFileSays)
+{
+    // The open reads a table in one go when it is small enough and in two
+    // reads when it is not; whatever it takes, the header and the records it
+    // ends with are what the whole file's bytes give, and a file that is not
+    // a table fails with the whole file's message.
+    const QByteArray valid = GoodFile(1);
+    const int headerLength = quint8(valid[8]) | (quint8(valid[9]) << 8);
+    const int recordLength = quint8(valid[10]) | (quint8(valid[11]) << 8);
+    const QByteArray record = valid.mid(headerLength, recordLength);
+    const auto withRows = [&](int rows) {
+        QByteArray bytes = valid.left(headerLength);
+        bytes[4] = char(rows & 0xFF);
+        bytes[5] = char((rows >> 8) & 0xFF);
+        bytes[6] = char((rows >> 16) & 0xFF);
+        for (int row = 0; row < rows; ++row) {
+            QByteArray numbered = record;
+            numbered.replace(1, 6, QByteArray::number(row).rightJustified(6, '0'));
+            bytes += numbered;
+        }
+        return bytes + '\x1a';
+    };
+    // Rows that bring the file just short of, to and just past the first
+    // read's 64 KiB.
+    const int atFirstRead = (64 * 1024 - headerLength - 1) / recordLength;
+    // A table whose header alone is longer than a header read's first 4 KiB.
+    std::vector<TDbfFieldDef> wide = Fields();
+    for (int i = 0; i < 100; ++i)
+        wide.push_back(TDbfFieldDef::Character(QStringLiteral("F%1").arg(i), 3));
+    {
+        TDbf writer(wide);
+        CreateAndOpen(writer, Path(QStringLiteral("wide.dbf")));
+        for (int row = 0; row < 30; ++row)
+            AppendRow(writer, QStringLiteral("W%1").arg(row), QStringLiteral("w"), row);
+    }
+    const QByteArray wideBytes = ReadFileBytes(Path(QStringLiteral("wide.dbf")));
+    QByteArray wideCut = wideBytes.left(wideBytes.size() - 50);
+
+    const QByteArray large = withRows(5000);
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"one row", withRows(1)},
+        {"just short of the first read", withRows(atFirstRead - 1)},
+        {"at the first read", withRows(atFirstRead)},
+        {"just past the first read", withRows(atFirstRead + 1)},
+        {"large", large},
+        {"large, no end marker", large.left(large.size() - 1)},
+        {"large, records cut", large.left(large.size() - 100)},
+        {"large, records cut within the first read", large.left(30000)},
+        {"small, bytes after it beyond the first read", withRows(3) + QByteArray(70000, 'z')},
+        {"large, bytes after it", large + QByteArray(100000, 'z')},
+        {"header longer than the first header read", wideBytes},
+        {"wide, records cut", wideCut},
+        {"wide, header cut", wideBytes.left(4200)},
+        {"large file of another kind", QByteArray(200000, 'x')},
+        {"large file with a table's first byte", QByteArray(1, '\x04') + QByteArray(200000, '\xff')},
+    };
+    for (const auto& [what, bytes] : cases)
+        WriteFileBytes(Path(QString::fromLatin1(what).replace(' ', '_').remove(',') + QStringLiteral(".dbf")), bytes);
+
+    // Each file read by a fresh component, by one that keeps a large buffer
+    // from the files before it, and by its header alone.
+    TDbf kept;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& [what, bytes] : cases) {
+            SCOPED_TRACE(what);
+            const QString path = Path(QString::fromLatin1(what).replace(' ', '_').remove(',') + QStringLiteral(".dbf"));
+            QString expectedFailure;
+            TDbfHeader expected;
+            try {
+                expected = dbf::ParseHeader(bytes);
+            } catch (const EDbfError& error) {
+                expectedFailure = error.WithFile(path).Message();
+            }
+            TDbf fresh;
+            for (TDbf* table : {&fresh, &kept}) {
+                table->SetTableName(path);
+                QString failure;
+                try {
+                    table->Open();
+                } catch (const EDbfError& error) {
+                    failure = error.Message();
+                }
+                EXPECT_EQ(failure, expectedFailure);
+                EXPECT_EQ(table->Active(), expectedFailure.isEmpty());
+                if (table->Active()) {
+                    ASSERT_EQ(table->RecordCount(), int(expected.RecordCount));
+                    ASSERT_EQ(table->FieldCount(), int(expected.Layout.Fields.size()));
+                    const int length = expected.Layout.RecordLength;
+                    for (int row = 0; row < table->RecordCount(); ++row)
+                        ASSERT_EQ(table->Record(row).Bytes(), bytes.mid(expected.HeaderLength + row * length, length))
+                            << row;
+                }
+                table->Close();
+            }
+            QString headerFailure;
+            TDbfHeader header;
+            try {
+                header = TDbf::ReadHeader(path);
+            } catch (const EDbfError& error) {
+                headerFailure = error.Message();
+            }
+            EXPECT_EQ(headerFailure, expectedFailure);
+            EXPECT_EQ(header.Layout.Fields, expected.Layout.Fields);
+            EXPECT_EQ(header.RecordCount, expected.RecordCount);
+            EXPECT_EQ(ReadFileBytes(path), bytes) << "nothing is written";
+        }
     }
 }
 
