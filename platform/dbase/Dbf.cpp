@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,27 @@ qsizetype ReadAt(QFile& file, qint64 at, char* data, qint64 size, int& error)
         got += part;
     }
     return qsizetype(got);
+}
+
+// Grows `content` to `size` bytes for a read to fill. Memory the buffer did
+// not have before is mapped in one call: the read would otherwise take a page
+// fault for every page it fills, and where faults are slow (a virtual machine)
+// those cost several times the read itself. (The first open of a project in
+// a program reads into fresh memory; a reopen reads into the kept buffer.)
+void GrowForRead(QByteArray& content, qint64 size)
+{
+    const qsizetype had = content.capacity();
+    content.resize(qsizetype(size));
+#ifdef MADV_POPULATE_WRITE
+    constexpr qint64 MinPrepared = 16 * 1024;
+    if (size > had && size - had >= MinPrepared) {
+        const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+        const quintptr from = (quintptr(content.data()) + quintptr(had) + page - 1) & ~(page - 1);
+        const quintptr to = (quintptr(content.data()) + quintptr(size)) & ~(page - 1);
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); // a hint: failure is harmless
+    }
+#endif
 }
 
 // Opens a table file for reading and writing and takes its exclusive lock.
@@ -86,7 +108,7 @@ TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records, QBy
     QByteArray& content = start.Bytes;
     const qint64 reach = records ? std::max<qint64>(FirstReadSize, content.capacity()) : FirstHeaderReadSize;
     const qint64 first = std::max<qint64>(dbf::HeaderSize, std::min(start.FileSize, reach));
-    content.resize(qsizetype(first));
+    GrowForRead(content, first);
     content.resize(ReadAt(file, 0, content.data(), first, error));
     const quint8 version = content.isEmpty() ? 0 : quint8(content[0]);
     if (content.size() >= dbf::HeaderSize && (version == dbf::VersionLevel7 || version == dbf::VersionLevel7Memo)) {
@@ -96,7 +118,7 @@ TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records, QBy
         const qint64 wanted = std::min(start.FileSize, records ? headerLength + count * recordLength : headerLength);
         if (wanted > content.size()) {
             const qsizetype had = content.size();
-            content.resize(qsizetype(wanted));
+            GrowForRead(content, wanted);
             content.resize(had + ReadAt(file, had, content.data() + had, wanted - had, error));
         } else {
             content.truncate(qsizetype(std::max<qint64>(wanted, dbf::HeaderSize)));
