@@ -545,3 +545,100 @@ TEST_F(DbfTest, TextsReadStayAsReadWhateverHappensToTheRow)
     grown += QStringLiteral("!");
     EXPECT_EQ(grown, ids[3] + QStringLiteral("!"));
 }
+
+// A record's texts decoded at once (the reader of whole rows) agree with the
+// single-field readers whichever fields were read before, whichever are
+// skipped, for fields around the blocks the decoder works in; keys compared
+// with the rows' bytes agree with the texts; a rewritten row gives its new
+// texts while those handed out keep theirs.
+TEST_F(DbfTest, RecordTextsAtOnceAgreeWithTheFieldReaders)
+{
+    std::vector<TDbfFieldDef> fields = {TDbfFieldDef::Character(QStringLiteral("ID"), 25),
+                                        TDbfFieldDef::Logical(QStringLiteral("DELETED"))};
+    const std::vector<int> lengths = {1, 5, 15, 16, 17, 31, 33, 8, 40, 5};
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        fields.push_back(TDbfFieldDef::Character(QStringLiteral("C%1").arg(i), lengths[i]));
+        if (i == 3)
+            fields.push_back(TDbfFieldDef::Integer(QStringLiteral("N")));
+    }
+    TDbf table(fields);
+    CreateAndOpen(table, Path());
+    const int count = table.FieldCount();
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH");
+    // Row r: texts of lengths that vary with the row, some filling their
+    // field, some with upper-half characters, some empty.
+    const auto text = [&](int row, int field) {
+        const int length = table.Field(field).Length;
+        const int size = (row * 7 + field * 3) % (length + 1);
+        QString made = letters.left(std::min<int>(size, int(letters.size())));
+        if (row % 3 == 1 && !made.isEmpty())
+            made[made.size() / 2] = QChar(0x20AC);
+        return made;
+    };
+    const int rows = 24;
+    for (int row = 0; row < rows; ++row) {
+        TDbfRecord record = table.NewRecord();
+        for (int field = 0; field < count; ++field) {
+            if (table.Field(field).Type == dbf::ftCharacter)
+                record.SetText(field, text(row, field));
+            else if (table.Field(field).Type == dbf::ftInteger)
+                record.SetInteger(field, -row); // bytes of the upper half between texts
+        }
+        table.AppendRecord(record);
+    }
+    const auto expected = [&](int row, int field) {
+        return dbf::DecodeText(table.Field(field), table.RecordBytes(row) + table.Layout().Offsets[size_t(field)]);
+    };
+    for (int row = 0; row < rows; ++row) {
+        SCOPED_TRACE(row);
+        // Fields read before, one by one, and fields skipped: chosen by the row.
+        const quint64 before = quint64(row) * 0x9E3779B9u;
+        const quint64 skip = row % 4 == 0 ? 0 : quint64(row) * 0x5BD1E995u;
+        for (int field = 0; field < count; ++field) {
+            if (before >> field & 1 && table.Field(field).Type == dbf::ftCharacter) {
+                EXPECT_EQ(table.Text(row, field), expected(row, field));
+            }
+        }
+        const TDbfTextStore::TRow texts = table.RecordTexts(row, skip);
+        for (int field = 0; field < count; ++field) {
+            SCOPED_TRACE(field);
+            const bool character = table.Field(field).Type == dbf::ftCharacter;
+            const bool asked = character && !(skip >> field & 1);
+            EXPECT_EQ(texts.Has(field), character && (asked || (before >> field & 1)));
+            if (texts.Has(field)) {
+                const QString got = texts.Text(field);
+                EXPECT_EQ(got, expected(row, field));
+                EXPECT_EQ(texts.View(field), got);
+                if (!got.isNull()) {
+                    EXPECT_EQ(got.utf16()[got.size()], 0) << "NUL-terminated";
+                }
+            }
+            // Every field still reads as it is stored, skipped ones too.
+            EXPECT_EQ(table.Text(row, field), expected(row, field));
+            if (character) {
+                EXPECT_TRUE(table.RecordHolds(row, field, TDbfTextKey(expected(row, field))));
+                EXPECT_FALSE(table.RecordHolds(row, field, TDbfTextKey(expected(row, field) + QLatin1Char('x'))));
+            }
+        }
+    }
+
+    // Texts handed out keep their values when the row is rewritten; the
+    // row's texts read again are the new ones.
+    const TDbfTextStore::TRow old = table.RecordTexts(5, 0);
+    std::vector<QString> given;
+    for (int field = 0; field < count; ++field)
+        given.push_back(old.Has(field) ? old.Text(field) : QString());
+    TDbfRecord record = table.Record(5);
+    for (int field = 0; field < count; ++field)
+        if (table.Field(field).Type == dbf::ftCharacter)
+            record.SetText(field, QStringLiteral("new %1").arg(field).left(table.Field(field).Length));
+    table.WriteRecord(5, record);
+    const TDbfTextStore::TRow fresh = table.RecordTexts(5, 0);
+    for (int field = 0; field < count; ++field) {
+        if (table.Field(field).Type != dbf::ftCharacter)
+            continue;
+        SCOPED_TRACE(field);
+        EXPECT_EQ(given[size_t(field)], text(5, field).isEmpty() ? QString() : text(5, field));
+        EXPECT_EQ(fresh.Text(field), QStringLiteral("new %1").arg(field).left(table.Field(field).Length));
+    }
+}
