@@ -148,13 +148,17 @@ public:
     QString FindUnknownRouteUnit() const override { return QString(); }
     void RenameGatewayConfigFiles(quint16) override {}
     void ChangeGatewayConfig(int) override {}
-    // Each Mapping row of the unit keeps its route.
+    // Each Mapping row of the unit keeps its route (read by the list, or
+    // as the project load read it).
     void LoadMappingRow(int rowIndex) override
     {
         TMappingsRecord record;
         if (MappingsDB()->ReadRecord(rowIndex, record))
-            Routes.push_back(
-                {record.TOADDR, {record.SANDF1, record.SANDF2, record.SANDF3, record.SANDF4, record.SANDF5}});
+            LoadMappingRecord(rowIndex, record);
+    }
+    void LoadMappingRecord(int, const TMappingsRecord& record) override
+    {
+        Routes.push_back({record.TOADDR, {record.SANDF1, record.SANDF2, record.SANDF3, record.SANDF4, record.SANDF5}});
     }
 
 private:

@@ -55,10 +55,10 @@ std::unique_ptr<TMapRBX> TMapRBX::CreateNew(TMappings* owner, const QString& sou
     return map;
 }
 
-std::unique_ptr<TMapRBX> TMapRBX::Load(TMappings* owner, int rowIndex)
+std::unique_ptr<TMapRBX> TMapRBX::Load(TMappings* owner, int rowIndex, const TMappingsRecord* record)
 {
     std::unique_ptr<TMapRBX> map(new TMapRBX(owner));
-    map->LoadRow(rowIndex);
+    map->LoadRow(rowIndex, record);
     return map;
 }
 
@@ -194,9 +194,9 @@ std::unique_ptr<TMap> TMapsRBX::NewMapping(const QString& sourceUnitRef, int ind
     return TMapRBX::CreateNew(this, sourceUnitRef, index);
 }
 
-std::unique_ptr<TMap> TMapsRBX::LoadMapping(int rowIndex)
+std::unique_ptr<TMap> TMapsRBX::LoadMapping(int rowIndex, const TMappingsRecord* record)
 {
-    return TMapRBX::Load(this, rowIndex);
+    return TMapRBX::Load(this, rowIndex, record);
 }
 
 bool TMapsRBX::WriteToRegisterImage()

@@ -653,18 +653,22 @@ void TMap::InitNew(const QString& sourceUnitRef, int index)
     Save();
 }
 
-std::unique_ptr<TMap> TMap::Load(TMappings* owner, int rowIndex)
+std::unique_ptr<TMap> TMap::Load(TMappings* owner, int rowIndex, const TMappingsRecord* record)
 {
     std::unique_ptr<TMap> map(new TMap(owner));
-    map->LoadRow(rowIndex);
+    map->LoadRow(rowIndex, record);
     return map;
 }
 
-void TMap::LoadRow(int rowIndex)
+void TMap::LoadRow(int rowIndex, const TMappingsRecord* record)
 {
-    TMappingsRecord record;
-    if (TMappingsDB* table = MappingsDB(); table && table->ReadRecord(rowIndex, record))
-        ApplyRecord(record);
+    if (record) {
+        ApplyRecord(*record);
+    } else {
+        TMappingsRecord read;
+        if (TMappingsDB* table = MappingsDB(); table && table->ReadRecord(rowIndex, read))
+            ApplyRecord(read);
+    }
     ParseSourceName();
     ParseDestinationName();
     if (FKindText == QLatin1String("CommsFail"))

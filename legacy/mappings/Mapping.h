@@ -214,8 +214,9 @@ public:
     // A new mapping "Mapping" + index of the source unit, of kind IO with
     // no I/O, written at once.
     static std::unique_ptr<TMap> CreateNew(TMappings* owner, const QString& sourceUnitRef, int index);
-    // The mapping of the n-th live Mapping row.
-    static std::unique_ptr<TMap> Load(TMappings* owner, int rowIndex);
+    // The mapping of the n-th live Mapping row; `record`, when given, is
+    // that row as already read.
+    static std::unique_ptr<TMap> Load(TMappings* owner, int rowIndex, const TMappingsRecord* record = nullptr);
 
     void SetDestinationUnit(const QString& reference) override;
     void SetDestinationIO(const QString& name) override;
@@ -256,7 +257,7 @@ protected:
     // The steps of CreateNew and Load, for the device models' mapping
     // classes.
     void InitNew(const QString& sourceUnitRef, int index);
-    void LoadRow(int rowIndex);
+    void LoadRow(int rowIndex, const TMappingsRecord* record = nullptr);
 
 private:
     // Runs the change and saves when it changed a stored field.

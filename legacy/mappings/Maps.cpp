@@ -192,9 +192,9 @@ std::unique_ptr<TMap> TMaps::NewMapping(const QString& sourceUnitRef, int index)
     return TMap::CreateNew(this, sourceUnitRef, index);
 }
 
-std::unique_ptr<TMap> TMaps::LoadMapping(int rowIndex)
+std::unique_ptr<TMap> TMaps::LoadMapping(int rowIndex, const TMappingsRecord* record)
 {
-    return TMap::Load(this, rowIndex);
+    return TMap::Load(this, rowIndex, record);
 }
 
 TMap* TMaps::Append(std::unique_ptr<TMap> mapping)
@@ -243,6 +243,11 @@ void TMaps::LoadMappingsOfSource(const QString& sourceRef)
 void TMaps::LoadMappingRow(int rowIndex)
 {
     Append(LoadMapping(rowIndex));
+}
+
+void TMaps::LoadMappingRecord(int rowIndex, const TMappingsRecord& record)
+{
+    Append(LoadMapping(rowIndex, &record));
 }
 
 // ---- Adding and deleting ---------------------------------------------------------------------------

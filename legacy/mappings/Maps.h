@@ -87,7 +87,8 @@ public:
 
     // ---- The mapping class (register-image lists make their own) ---------------------------
     virtual std::unique_ptr<TMap> NewMapping(const QString& sourceUnitRef, int index);
-    virtual std::unique_ptr<TMap> LoadMapping(int rowIndex);
+    // The mapping of a live Mapping row (`record`: the row as already read).
+    virtual std::unique_ptr<TMap> LoadMapping(int rowIndex, const TMappingsRecord* record = nullptr);
 
     // ---- Loading -----------------------------------------------------------------------------
     // The unit's rows of the Mapping table.
@@ -96,6 +97,7 @@ public:
     void LoadMappingsOfSource(const QString& sourceRef);
     // The mapping of one live row (the project load's step).
     void LoadMappingRow(int rowIndex) override;
+    void LoadMappingRecord(int rowIndex, const TMappingsRecord& record) override;
 
     // ---- Adding and deleting ------------------------------------------------------------------
     TMap* AddNewMapping(int index, const QString& sourceUnitID);

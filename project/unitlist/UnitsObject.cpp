@@ -72,16 +72,6 @@ QString StripHashRefPrefix(const QString& text)
 
 // ---- Unit family --------------------------------------------------------------
 
-bool IsUnitIDRef(const QString& text)
-{
-    return !text.isEmpty() && text.at(0) != HashChar;
-}
-
-bool IsUnitHashRef(const QString& text)
-{
-    return !text.isEmpty() && text.at(0) == HashChar;
-}
-
 bool IsNoneUnitRef(const QString& text)
 {
     return IsNoneRef(text);

@@ -62,9 +62,15 @@ QString StripHashRefPrefix(const QString& text);
 // ---- Unit family --------------------------------------------------------------
 
 // At least one character, the first not "#".
-bool IsUnitIDRef(const QString& text);
+inline bool IsUnitIDRef(const QString& text)
+{
+    return !text.isEmpty() && text.front() != u'#';
+}
 // At least one character, the first "#".
-bool IsUnitHashRef(const QString& text);
+inline bool IsUnitHashRef(const QString& text)
+{
+    return !text.isEmpty() && text.front() == u'#';
+}
 bool IsNoneUnitRef(const QString& text);
 // "#" and the number for 1..127; empty text for 0, negatives and 128 on.
 QString UnitAddressToHashRef(int address);
@@ -502,15 +508,30 @@ private:
     // route; nil when none fits (the reference then keeps the "#" form).
     const TUnit* TargetAsSeenFrom(const TUnit* viewer, int address, bool allowNoOutputs, bool allowReceiveOnly) const;
     // ResolveAddressAsSeenFrom of a "#" reference's address number (-1 for
-    // none), without going through its text.
-    void ResolveAddressNumberAsSeenFrom(const TUnit* viewer, int address, QString& reference, bool allowNoOutputs,
-                                        bool allowReceiveOnly) const;
+    // none), without going through its text; answers the unit whose ID the
+    // reference became (nil when it took the "#" form).
+    const TUnit* ResolveAddressNumberAsSeenFrom(const TUnit* viewer, int address, QString& reference,
+                                                bool allowNoOutputs, bool allowReceiveOnly) const;
+    // The unit HashRefToUniqueUnitID gives the reference the ID of; nil when
+    // the reference stays.
+    const TUnit* UniqueUnitOfHashRef(const QString& reference, bool forIOMappings) const;
+    // FindByID of the unit's own ID: the unit itself when the index shows it
+    // to be the first of its ID, without hashing the ID.
+    const TUnit* FirstUnitOfIDOf(const TUnit* unit) const;
+    // The unit a route step's text names (nil unless an ID reference);
+    // `named`, when given, is the unit whose ID the text was given.
+    const TUnit* UnitOfRouteRef(const QString& reference, const TUnit* named) const;
     // The unit the destination's address number names as the last hop sees
-    // it (the unit of the resolved reference's ID).
-    const TUnit* DestinationAsSeenFrom(const QString& lastHop, int address, bool allowNoOutputs) const;
+    // it (the first unit of the found unit's ID).
+    const TUnit* DestinationAsSeenFrom(const TUnit* lastHop, int address, bool allowNoOutputs) const;
     // The destination as the last hop of the route sees it (the second step
     // of both route forms).
-    void ResolveDestination(const QString& lastHop, bool allowNoOutputs, int kind, QString& destination) const;
+    void ResolveDestination(const TUnit* lastHop, bool allowNoOutputs, int kind, QString& destination) const;
+    // Both route forms: the steps' "#" references become unit IDs (each
+    // step seen from the one before it when `chained`, else from the
+    // source), then the destination as the last step on the route sees it.
+    void ResolveRoute(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
+                      int kind, QString& destination) const;
 
     int FMappingLoadTotal = 0;
     int FMappingLoadCount = 0;

@@ -18,7 +18,9 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 const QString TUnits::UnitTypesSection = QStringLiteral("UNIT_TYPES");
 const QString TUnits::SerialTranslationSection = QStringLiteral("UNIT_TYPE_TRANSLATION_SERIAL");
@@ -52,6 +54,13 @@ QList<TUnitTypeTranslation> Translations(const QStringList& lines)
     return entries;
 }
 
+// Whether the texts are the same (inline: most texts compared here are
+// short IDs).
+bool SameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), std::size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
 // Steps of a list operation that go on after one failed.
 template <class F> void Quietly(F&& step) noexcept
 {
@@ -82,6 +91,9 @@ struct TUnits::TLookupIndex
     bool HashIDs = false;
     // The owners of each address, in list order.
     QHash<int, QList<TUnit*>> ByAddress;
+    // What the units of ByID carry while this index holds them (each index
+    // has its own).
+    quint64 Mark = 0;
 };
 
 TUnitLookupScope::TUnitLookupScope(TUnits& units) : FUnits(units)
@@ -110,6 +122,10 @@ const TUnits::TLookupIndex* TUnits::Lookup() const
             index->ByID.insert(id, *unit);
             index->HashIDs = index->HashIDs || IsUnitHashRef(id);
         }
+        static std::atomic<quint64> lastMark{0};
+        index->Mark = ++lastMark;
+        for (TUnit* unit : std::as_const(index->ByID))
+            unit->FLookupMark = index->Mark;
         for (TUnit* unit : units) {
             if (const IUnitAddresses* addresses = unit->GetAddresses()) {
                 for (int i = 0; i < addresses->Count(); ++i) {
@@ -125,6 +141,16 @@ const TUnits::TLookupIndex* TUnits::Lookup() const
         FLookup = std::move(index);
     }
     return FLookup.get();
+}
+
+const TUnit* TUnits::FirstUnitOfIDOf(const TUnit* unit) const
+{
+    // A listed unit's ID does not change (it is given before the unit is
+    // added), so the unit the index holds under it stays the first of it.
+    const TLookupIndex* index = Lookup();
+    if (index && unit->FLookupMark == index->Mark)
+        return unit;
+    return FindByID(unit->GetUnitID());
 }
 
 bool TUnits::MayHoldHashID() const
@@ -296,6 +322,9 @@ void TUnits::LoadLegacyUnits()
     TAddressRowIndex addressRows;
     const TUnitElementIndexScope unitElements;
     TProgress& progress = TheProgress();
+    // The class of each model text, found once (the units of a project are
+    // of a few models).
+    QHash<QString, const TUnitModelClass*> classes;
     for (int row = 0; row < rows; ++row) {
         progress.CheckCancel();
         QString name;
@@ -305,7 +334,10 @@ void TUnits::LoadLegacyUnits()
         progress.SetMainText(name);
         // A model without a unit class makes no unit; its rows stay as they
         // are.
-        const auto* unitClass = UnitClassForModel(type);
+        auto known = classes.constFind(type);
+        if (known == classes.cend())
+            known = classes.insert(type, UnitClassForModel(type));
+        const TUnitModelClass* unitClass = *known;
         if (!unitClass || !unitClass->Create)
             continue;
         TUnitCreateParams params;
@@ -377,21 +409,22 @@ void TUnits::LoadMappingRows()
     TMappingsDB* table = MappingsDB();
     const int rows = table ? table->GetLiveCount() : 0;
     // A unit's rows mostly follow each other: the unit of the last source
-    // is kept for the next row of the same source.
+    // is kept for the next row of the same source. Each row is read once,
+    // here; the mapping list takes it as read.
     QString lastSource;
     TUnit* lastUnit = nullptr;
     bool found = false;
     for (int row = 0; row < rows; ++row) {
-        QString source;
-        if (table->ReadSource(row, source)) {
-            if (!found || source != lastSource) {
-                lastUnit = FindByID(source);
-                lastSource = source;
+        TMappingsRecord record;
+        if (table->ReadRecord(row, record)) {
+            if (!found || !SameText(record.FRMADDR, lastSource)) {
+                lastUnit = FindByID(record.FRMADDR);
+                lastSource = record.FRMADDR;
                 found = true;
             }
             TUnit* unit = lastUnit;
             if (unit && unit->LoadsMappingTableRows() && !unit->IsType240C() && unit->GetMaps())
-                unit->GetMaps()->LoadMappingRow(row);
+                unit->GetMaps()->LoadMappingRecord(row, record);
         }
         StepMappingLoad();
     }

@@ -10,6 +10,8 @@
 #include "foundation/text/TextConversions.h"
 #include "project/units/UnitObject.h"
 
+#include <QVarLengthArray>
+
 #include <charconv>
 
 namespace {
@@ -53,9 +55,14 @@ void AssignAddressNumberRef(QString& reference, int address)
     reference = AddressNumberRef(address);
 }
 
+bool IsNoneText(QStringView text)
+{
+    return text.size() == 2 && text[0] == u'-' && text[1] == u'1';
+}
+
 bool IsOnRoute(const QString& reference)
 {
-    return !reference.isEmpty() && reference != NoneRef;
+    return !reference.isEmpty() && !IsNoneText(reference);
 }
 
 } // namespace
@@ -110,8 +117,8 @@ const TUnit* TUnits::TargetAsSeenFrom(const TUnit* viewer, int address, bool all
     return target;
 }
 
-void TUnits::ResolveAddressNumberAsSeenFrom(const TUnit* viewer, int address, QString& reference, bool allowNoOutputs,
-                                            bool allowReceiveOnly) const
+const TUnit* TUnits::ResolveAddressNumberAsSeenFrom(const TUnit* viewer, int address, QString& reference,
+                                                    bool allowNoOutputs, bool allowReceiveOnly) const
 {
     const TUnit* target =
         address != -1 && viewer ? TargetAsSeenFrom(viewer, address, allowNoOutputs, allowReceiveOnly) : nullptr;
@@ -119,19 +126,26 @@ void TUnits::ResolveAddressNumberAsSeenFrom(const TUnit* viewer, int address, QS
         reference = target->GetUnitID();
     else
         AssignAddressNumberRef(reference, address);
+    return target;
 }
 
-const TUnit* TUnits::DestinationAsSeenFrom(const QString& lastHop, int address, bool allowNoOutputs) const
+const TUnit* TUnits::DestinationAsSeenFrom(const TUnit* viewer, int address, bool allowNoOutputs) const
 {
-    const TUnit* viewer = IsUnitIDRef(lastHop) ? FindByID(lastHop) : nullptr;
     const TUnit* target = address != -1 && viewer ? TargetAsSeenFrom(viewer, address, allowNoOutputs, true) : nullptr;
     if (target)
-        return FindByID(target->GetUnitID());
+        return FirstUnitOfIDOf(target);
     // The unit whose ID is the "#" reference itself: while the index shows
     // no such ID, there is none to look for.
     if (address != -1 && !MayHoldHashID())
         return nullptr;
     return FindByID(AddressNumberRef(address));
+}
+
+const TUnit* TUnits::UnitOfRouteRef(const QString& reference, const TUnit* named) const
+{
+    if (!IsUnitIDRef(reference))
+        return nullptr;
+    return named ? FirstUnitOfIDOf(named) : FindByID(reference);
 }
 
 void TUnits::ResolveAddressFromRef(const QString& viewerReference, const QString& addressText, QString& reference,
@@ -141,15 +155,13 @@ void TUnits::ResolveAddressFromRef(const QString& viewerReference, const QString
     ResolveAddressAsSeenFrom(viewer, addressText, reference, allowNoOutputs, allowReceiveOnly);
 }
 
-void TUnits::HashRefToUniqueUnitID(const QString& reference, bool forIOMappings, QString& result) const
+const TUnit* TUnits::UniqueUnitOfHashRef(const QString& reference, bool forIOMappings) const
 {
-    if (&result != &reference)
-        result = reference;
     if (!IsUnitHashRef(reference))
-        return;
+        return nullptr;
     const int address = HashRefToUnitAddress(reference);
     if (address < 0)
-        return;
+        return nullptr;
     const TUnit* found = nullptr;
     int count = 0;
     QList<TUnit*> scratch;
@@ -161,9 +173,17 @@ void TUnits::HashRefToUniqueUnitID(const QString& reference, bool forIOMappings,
     }
     if (count != 1 || !found->HasRadioAddress() || found->HasNoOutputs() || found->IsReceiveOnly() ||
         found->IsBroadcastGroup())
-        return;
-    if (forIOMappings ? found->SupportsIOMappings() : found->SupportsBlockMappings())
-        result = found->GetUnitID();
+        return nullptr;
+    return (forIOMappings ? found->SupportsIOMappings() : found->SupportsBlockMappings()) ? found : nullptr;
+}
+
+void TUnits::HashRefToUniqueUnitID(const QString& reference, bool forIOMappings, QString& result) const
+{
+    const TUnit* unit = UniqueUnitOfHashRef(reference, forIOMappings);
+    if (unit)
+        result = unit->GetUnitID();
+    else if (&result != &reference)
+        result = reference;
 }
 
 void TUnits::HashRefsToUniqueUnitIDs(QString& r1, QString& r2, QString& r3, QString& r4, QString& r5,
@@ -179,7 +199,7 @@ void TUnits::HashRefArrayToUniqueUnitIDs(QStringList& references, bool forIOMapp
         HashRefToUniqueUnitID(reference, forIOMappings, reference);
 }
 
-void TUnits::ResolveDestination(const QString& lastHop, bool allowNoOutputs, int kind, QString& destination) const
+void TUnits::ResolveDestination(const TUnit* lastHop, bool allowNoOutputs, int kind, QString& destination) const
 {
     if (!IsUnitHashRef(destination))
         return;
@@ -192,30 +212,51 @@ void TUnits::ResolveDestination(const QString& lastHop, bool allowNoOutputs, int
         destination = target->GetUnitID();
 }
 
-void TUnits::ResolveMappingUnitRefs(const TUnit* source, QString& repeater1, bool allowNoOutputs, int kind,
-                                    QString& destination, QString& repeater5, QString& repeater4, QString& repeater3,
-                                    QString& repeater2) const
+void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
+                          int kind, QString& destination) const
 {
-    QString* route[] = {&repeater1, &repeater2, &repeater3, &repeater4, &repeater5};
+    // The unit whose ID a step was given here; the unit of that step's text
+    // is then found from it without hashing the ID again.
+    QVarLengthArray<const TUnit*, 5> named(steps, nullptr);
     if (kind != KindCommsFail) {
-        HashRefsToUniqueUnitIDs(repeater1, repeater2, repeater3, repeater4, repeater5, true);
-        if (IsUnitHashRef(repeater1))
-            ResolveAddressNumberAsSeenFrom(source, HashRefToUnitAddress(repeater1), repeater1, false, false);
-        for (int i = 1; i < 5; ++i) {
+        for (int i = 0; i < steps; ++i) {
             if (!IsUnitHashRef(*route[i]))
                 continue;
-            const QString& before = *route[i - 1];
-            const TUnit* viewer = IsUnitIDRef(before) ? FindByID(before) : nullptr;
-            ResolveAddressNumberAsSeenFrom(viewer, HashRefToUnitAddress(*route[i]), *route[i], false, false);
+            if (const TUnit* unit = UniqueUnitOfHashRef(*route[i], true)) {
+                *route[i] = unit->GetUnitID();
+                named[i] = unit;
+            }
+        }
+        for (int i = 0; i < steps; ++i) {
+            if (!IsUnitHashRef(*route[i]))
+                continue;
+            const TUnit* viewer = i == 0 || !chained ? source : UnitOfRouteRef(*route[i - 1], named[i - 1]);
+            named[i] = ResolveAddressNumberAsSeenFrom(viewer, HashRefToUnitAddress(*route[i]), *route[i], false, false);
         }
     }
     if (!IsUnitHashRef(destination))
         return;
-    QString lastHop = source ? source->GetUnitID() : QString();
-    for (const QString* repeater : route)
-        if (IsOnRoute(*repeater))
-            lastHop = *repeater;
+    // The last repeater on the route sees the destination; without one, the
+    // source.
+    const TUnit* lastHop = nullptr;
+    bool repeated = false;
+    for (int i = steps - 1; i >= 0 && !repeated; --i) {
+        if (IsOnRoute(*route[i])) {
+            lastHop = UnitOfRouteRef(*route[i], named[i]);
+            repeated = true;
+        }
+    }
+    if (!repeated && source)
+        lastHop = UnitOfRouteRef(source->GetUnitID(), source);
     ResolveDestination(lastHop, allowNoOutputs, kind, destination);
+}
+
+void TUnits::ResolveMappingUnitRefs(const TUnit* source, QString& repeater1, bool allowNoOutputs, int kind,
+                                    QString& destination, QString& repeater5, QString& repeater4, QString& repeater3,
+                                    QString& repeater2) const
+{
+    QString* const route[] = {&repeater1, &repeater2, &repeater3, &repeater4, &repeater5};
+    ResolveRoute(source, route, 5, true, allowNoOutputs, kind, destination);
 }
 
 TUnit* TUnits::ResolveMappingDestination(const TUnit* source, const QString& repeater1, bool allowNoOutputs, int kind,
@@ -231,19 +272,10 @@ TUnit* TUnits::ResolveMappingDestination(const TUnit* source, const QString& rep
 void TUnits::ResolveRepeaterListRefs(const TUnit* source, QStringList& repeaters, bool allowNoOutputs, int kind,
                                      QString& destination) const
 {
-    if (kind != KindCommsFail) {
-        HashRefArrayToUniqueUnitIDs(repeaters, true);
-        for (QString& repeater : repeaters)
-            if (IsUnitHashRef(repeater))
-                ResolveAddressNumberAsSeenFrom(source, HashRefToUnitAddress(repeater), repeater, false, false);
-    }
-    if (!IsUnitHashRef(destination))
-        return;
-    QString lastHop = source ? source->GetUnitID() : QString();
-    for (const QString& repeater : repeaters)
-        if (IsOnRoute(repeater))
-            lastHop = repeater;
-    ResolveDestination(lastHop, allowNoOutputs, kind, destination);
+    QVarLengthArray<QString*, 5> route;
+    for (QString& repeater : repeaters)
+        route.append(&repeater);
+    ResolveRoute(source, route.data(), int(route.size()), false, allowNoOutputs, kind, destination);
 }
 
 namespace {

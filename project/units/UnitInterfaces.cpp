@@ -62,6 +62,11 @@ bool IUnitMapList::TakeImageMappingRow(const TMaps240cRecord&)
 
 void IUnitMapList::LoadMappingRow(int) {}
 
+void IUnitMapList::LoadMappingRecord(int rowIndex, const TMappingsRecord&)
+{
+    LoadMappingRow(rowIndex);
+}
+
 bool ILegacyIOList::ProgramAll(ILegacyDriver*)
 {
     return true;

@@ -261,6 +261,9 @@ public:
     // The mapping in that live row of the Mapping table, whose FRMADDR is
     // the unit.
     virtual void LoadMappingRow(int rowIndex);
+    // The same with the row as the project load read it; by default the
+    // row is read again (LoadMappingRow).
+    virtual void LoadMappingRecord(int rowIndex, const TMappingsRecord& record);
 
     // The number of mappings; none here.
     virtual int Count() const { return 0; }

@@ -90,16 +90,6 @@ TUnit* IUnitList::FindByAddressText(const QString& text) const
 
 // ---- The unit family ------------------------------------------------------------------
 
-bool IUnitList::IsUnitIDRef(const QString& text)
-{
-    return ::IsUnitIDRef(text);
-}
-
-bool IUnitList::IsUnitHashRef(const QString& text)
-{
-    return ::IsUnitHashRef(text);
-}
-
 QString IUnitList::UnitAddressToHashRef(int address)
 {
     return ::UnitAddressToHashRef(address);

@@ -118,8 +118,8 @@ public:
     virtual TUnit* FindByAddressText(const QString& text) const;
 
     // ---- The unit family as methods ---------------------------------------------------
-    static bool IsUnitIDRef(const QString& text);
-    static bool IsUnitHashRef(const QString& text);
+    static bool IsUnitIDRef(const QString& text) { return !text.isEmpty() && text.front() != u'#'; }
+    static bool IsUnitHashRef(const QString& text) { return !text.isEmpty() && text.front() == u'#'; }
     static QString UnitAddressToHashRef(int address);
     static int HashRefToUnitAddress(const QString& text);
 

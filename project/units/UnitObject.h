@@ -705,6 +705,7 @@ protected:
 
 private:
     friend class TUnitDriverRun;
+    friend class TUnits;
     // The program run's stages after the unit details were accepted.
     bool ProgramStages();
     // The read run's stages after the log-on; false ends the read.
@@ -717,6 +718,9 @@ private:
     void ApplyRecord(const TUnitsRecord& record);
     TUnitsRecord MakeRecord() const;
 
+    // The mark of the unit list's lookup index that holds the unit as the
+    // first of its ID (0: none).
+    quint64 FLookupMark = 0;
     QString FDinDebounce = QStringLiteral("0.52");
     QString FAinDebounce = QStringLiteral("0.52");
     QString FAinSleep = QStringLiteral("-1");

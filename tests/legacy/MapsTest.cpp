@@ -75,6 +75,74 @@ TEST_F(MapsTest, TheLoadSkipsRowsOfUnknownUnitsAndStepsPerRow)
     EXPECT_FALSE(maps.Item(1)->EncodeForDriver(values));
 }
 
+// The project load reads each Mapping row once and hands it over as read;
+// a mapping made from that record is the one made by reading the row again.
+TEST_F(MapsTest, AMappingFromTheRowAsReadIsTheOneFromReadingItAgain)
+{
+    Map(TMappingKind::IO, QStringLiteral("DIN1"), Target->GetUnitID(), QStringLiteral("DOT2"), {Relay->GetUnitID()});
+    Map(TMappingKind::CommsFail, QStringLiteral("None"), Target->GetUnitID(), QStringLiteral("DOT1"));
+    Map(TMappingKind::Startup, QStringLiteral("None"), Target->GetUnitID(), QStringLiteral("None"));
+    const struct
+    {
+        const char* Type;
+        const char* Name;
+        const char* SourceIO;
+        bool Invert;
+        const char* Destination;
+        const char* DestinationIO;
+        const char* Repeater;
+    } rows[] = {
+        {"IO", "Odd name ", "AIN2", true, "#40", "#1", "#9"},
+        {"OP", "Gateway kind", "DIN3", false, "#41", "AOT1", "-1"},
+        {"", "", "", false, "", "", ""},
+        {"Startup", "Start", "None", true, "Nobody", "DOT9", "#200"},
+        {"CommsFail", "Fail", "#3", false, "#0", "None", "-1"},
+    };
+    for (const auto& row : rows) {
+        TMappingsRecord record;
+        record.ID = MakeUniqueID(99);
+        record.TYPE = QString::fromLatin1(row.Type);
+        record.NAME = QString::fromLatin1(row.Name);
+        record.FRMADDR = Source->GetUnitID();
+        record.FRMIO = QString::fromLatin1(row.SourceIO);
+        record.INVERSEFRM = row.Invert;
+        record.TOADDR = QString::fromLatin1(row.Destination);
+        record.TOIO = QString::fromLatin1(row.DestinationIO);
+        record.SANDF1 = QString::fromLatin1(row.Repeater);
+        record.SANDF2 = record.SANDF3 = record.SANDF4 = record.SANDF5 = QStringLiteral("-1");
+        MappingsDB()->WriteRecord(record);
+    }
+    TMaps asRead(*Source);
+    TMaps readAgain(*Source);
+    TMappingsDB& table = *MappingsDB();
+    for (int row = 0; row < table.GetLiveCount(); ++row) {
+        TMappingsRecord record;
+        ASSERT_TRUE(table.ReadRecord(row, record));
+        if (record.FRMADDR != Source->GetUnitID())
+            continue;
+        asRead.LoadMappingRecord(row, record);
+        readAgain.LoadMappingRow(row);
+    }
+    ASSERT_EQ(asRead.Count(), 8);
+    ASSERT_EQ(readAgain.Count(), asRead.Count());
+    EXPECT_EQ(DescribeMappings(asRead), DescribeMappings(readAgain));
+    for (int i = 0; i < asRead.Count(); ++i) {
+        const TMap& a = *asRead.Item(i);
+        const TMap& b = *readAgain.Item(i);
+        EXPECT_EQ(a.GetID(), b.GetID()) << i;
+        EXPECT_EQ(a.GetName(), b.GetName()) << i;
+        EXPECT_EQ(a.GetKindText(), b.GetKindText()) << i;
+        EXPECT_EQ(a.GetKind(), b.GetKind()) << i;
+        EXPECT_EQ(a.GetInvert(), b.GetInvert()) << i;
+        EXPECT_EQ(a.GetRepeaterPath(), b.GetRepeaterPath()) << i;
+        EXPECT_EQ(a.GetSourceIOType(), b.GetSourceIOType()) << i;
+        EXPECT_EQ(a.GetSourceIONumber(), b.GetSourceIONumber()) << i;
+        EXPECT_EQ(a.GetDestinationIOType(), b.GetDestinationIOType()) << i;
+        EXPECT_EQ(a.GetDestinationIONumber(), b.GetDestinationIONumber()) << i;
+        EXPECT_EQ(a.HasNameError(), b.HasNameError()) << i;
+    }
+}
+
 TEST_F(MapsTest, DeletingAMappingTakesItsDependants)
 {
     // Two IO mappings to the target: its CommsFail mappings stay while one

@@ -3,6 +3,7 @@
 #include "UnitListTestSupport.h"
 
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -239,6 +240,97 @@ TEST_F(RouteResolution, TheFirstUnitOfAnIDWins)
             Units->ResolveMappingDestination(Host10, None, false, IO, QStringLiteral("#82"), None, None, None, None),
             first)
             << indexed;
+    }
+}
+
+// With the lookup index, the units a route names are found from the units
+// the route reached instead of by their IDs: the results are those of the
+// walk of the list without the index, over random routes among units that
+// share IDs, have IDs of the "#" form or "-1", serve no outputs, only
+// receive, sit behind hosts, or are not listed at all.
+TEST_F(RouteResolution, RoutesResolveAsWithoutTheIndex)
+{
+    Place<TReceiveOnlyTestUnit>(QStringLiteral("Receiver"), {7});
+    Place(QStringLiteral("Sender"), {30}, false);
+    Place<TGatewayTestUnit>(QStringLiteral("Gate"), {40}, false);
+    Place<TNoIOMappingsUnit>(QStringLiteral("Closed"), {42});
+    Place(QStringLiteral("Pair"), {50, 51});
+    TTestUnit* first = Place(QStringLiteral("First"), {80});
+    TTestUnit* second = Place(QStringLiteral("Second"), {81});
+    second->SetName(first->GetUnitID());
+    Place(QStringLiteral("HashNamed"), {71})->SetName(QStringLiteral("#55"));
+    Place(QStringLiteral("NoneNamed"), {72})->SetName(None);
+    TTestUnit* serialC = Place(QStringLiteral("SerialC"), {101}, true, Host20);
+    TTestUnit* serialD = Place(QStringLiteral("SerialD"), {102}, true, second);
+    Units->InvalidateLookups();
+    TTestUnit unlisted;
+    unlisted.SetName(Host10->GetUnitID());
+
+    const QStringList pool = {
+        QStringLiteral("#10"),
+        QStringLiteral("#20"),
+        QStringLiteral("#100"),
+        QStringLiteral("#101"),
+        QStringLiteral("#102"),
+        QStringLiteral("#7"),
+        QStringLiteral("#30"),
+        QStringLiteral("#40"),
+        QStringLiteral("#42"),
+        QStringLiteral("#50"),
+        QStringLiteral("#51"),
+        QStringLiteral("#80"),
+        QStringLiteral("#81"),
+        QStringLiteral("#55"),
+        QStringLiteral("#71"),
+        QStringLiteral("#0"),
+        QStringLiteral("#x"),
+        QStringLiteral("#010"),
+        None,
+        None,
+        None,
+        QString(),
+        Host10->GetUnitID(),
+        Host20->GetUnitID(),
+        first->GetUnitID(),
+        serialC->GetUnitID(),
+        QStringLiteral("Nobody"),
+        QStringLiteral("#72"),
+    };
+    const std::vector<const TUnit*> sources = {nullptr, Host10, Host20,  SerialA,  SerialB,
+                                               second,  first,  serialD, &unlisted};
+    std::mt19937 random(30);
+    const auto pick = [&](int count) { return int(random() % unsigned(count)); };
+    for (int n = 0; n < 3000; ++n) {
+        QStringList steps;
+        const int length = pick(6);
+        for (int i = 0; i < 5; ++i)
+            steps.append(i < length ? pool[pick(int(pool.size()))] : None);
+        const QString destination = pool[pick(int(pool.size()))];
+        const TUnit* source = sources[std::size_t(pick(int(sources.size())))];
+        const int kind = pick(6);
+        const bool allowNoOutputs = pick(2) == 1;
+        QStringList results[2];
+        for (const bool indexed : {false, true}) {
+            std::optional<TUnitLookupScope> scope;
+            if (indexed)
+                scope.emplace(*Units);
+            QStringList r = steps;
+            QString d = destination;
+            Units->ResolveMappingUnitRefs(source, r[0], allowNoOutputs, kind, d, r[4], r[3], r[2], r[1]);
+            QStringList list = steps.mid(0, length);
+            QString listDestination = destination;
+            Units->ResolveRepeaterListRefs(source, list, allowNoOutputs, kind, listDestination);
+            QString incoming = destination;
+            QStringList in = steps;
+            Units->ResolveIncomingRouteRefs(incoming, in[0], false, kind, source, in[4], in[3], in[2], in[1]);
+            const TUnit* reached = Units->ResolveMappingDestination(source, steps[0], allowNoOutputs, kind, destination,
+                                                                    steps[4], steps[3], steps[2], steps[1]);
+            results[indexed] = r + QStringList{d} + list + QStringList{listDestination, incoming} + in +
+                               QStringList{reached ? reached->GetUnitName() : QStringLiteral("nil")};
+        }
+        ASSERT_EQ(results[1], results[0])
+            << "route " << steps.join(u' ').toStdString() << " to " << destination.toStdString() << " kind " << kind
+            << " from " << (source ? source->GetUnitName().toStdString() : "nil");
     }
 }
 
