@@ -4,9 +4,11 @@
 // file of the folder read, Config.Dat parsed by pugixml, every record of every
 // table scanned. Each iteration times both, the order alternating; the
 // counters give both mean times, their ratio ("ratio": open / floor) and the
-// open's time per unit. The goal is a ratio of at most 2 for 127 units, with
-// and without bound fields, and a time per unit that stays flat from 16 units
-// to 127.
+// open's time per unit; "open_faults" and "floor_faults" count the minor
+// page faults of each (taken outside the timed spans: the first open of a
+// process pays for fresh memory, which instruction counts do not show). The
+// goal is a ratio of at most 2 for 127 units, with and without bound fields,
+// and a time per unit that stays flat from 16 units to 127.
 //
 // Per unit: its Units row, 2 Address rows, 16 update times, 4 pulse inputs, 2
 // pulsed outputs, 4 sensitivities, 2 set points, 4 digital I/O pins and 8
@@ -38,6 +40,8 @@
 
 #include <chrono>
 #include <map>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -264,6 +268,14 @@ TFolderFigures FolderFigures(const QString& folder)
 
 using TClock = std::chrono::steady_clock;
 
+// The process's minor page faults so far.
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double SecondsSince(TClock::time_point start)
 {
     return std::chrono::duration<double>(TClock::now() - start).count();
@@ -288,22 +300,28 @@ void BM_OpenAgainstFloor(benchmark::State& state)
 
     double openSeconds = 0;
     double floorSeconds = 0;
+    long openFaults = 0;
+    long floorFaults = 0;
     int loaded = 0;
     quint64 floorSum = 0;
     bool openFirst = false;
     for (auto _ : state) {
         double open = 0;
         const auto timeOpen = [&] {
+            const long faults = MinorFaults();
             const TClock::time_point start = TClock::now();
             TProjectCommandResult opened = OpenProjectFolder(scratch.Ini(), {});
             open = SecondsSince(start);
+            openFaults += MinorFaults() - faults;
             loaded = opened.Project ? TUnits::AsUnits(opened.Project->GetUnits())->GetCount() : -1;
             opened.Project.reset();
         };
         const auto timeFloor = [&] {
+            const long faults = MinorFaults();
             const TClock::time_point start = TClock::now();
             floorSum += ReadFolderFloor(folder);
             floorSeconds += SecondsSince(start);
+            floorFaults += MinorFaults() - faults;
         };
         if (openFirst) {
             timeOpen();
@@ -324,6 +342,8 @@ void BM_OpenAgainstFloor(benchmark::State& state)
     state.counters["floor_ms"] = floorSeconds / iterations * 1e3;
     state.counters["ratio"] = floorSeconds > 0 ? openSeconds / floorSeconds : 0;
     state.counters["open_us_per_unit"] = openSeconds / iterations / count * 1e6;
+    state.counters["open_faults"] = double(openFaults) / iterations;
+    state.counters["floor_faults"] = double(floorFaults) / iterations;
     const TFolderFigures figures = FolderFigures(folder);
     state.counters["rows"] = double(figures.Rows);
     state.counters["config_kb"] = double(figures.ConfigBytes) / 1024;

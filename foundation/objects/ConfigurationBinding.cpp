@@ -29,7 +29,7 @@ TXMLNode TObjectBasic::FindXMLConfigParentNode(TXMLBase* document, TXMLNode node
 {
     if (!document || !node)
         return node;
-    for (const TXMLTagDescription& step : FXMLConfigParentPath) {
+    for (const TXMLTagDescription& step : GetXMLConfigParentPath()) {
         node = TXMLBase::FindChildByDescription(node, step, true, true);
         if (!node)
             break;
@@ -41,7 +41,7 @@ TXMLNode TObjectBasic::FindOrAddXMLConfigParentNode(TXMLBase* document, TXMLNode
 {
     if (!document || !node)
         return node;
-    for (const TXMLTagDescription& step : FXMLConfigParentPath) {
+    for (const TXMLTagDescription& step : GetXMLConfigParentPath()) {
         node = TXMLBase::FindOrAddChildByDescription(node, step, true, true);
         if (!node)
             break;
@@ -65,7 +65,7 @@ TXMLNode TObjectBasic::FindConfigNode(TXMLBase* document, TXMLNode parentNode)
         return TXMLNode();
     if (!parentNode)
         return document->DocumentElement();
-    return TXMLBase::FindChildByDescription(parentNode, FXMLTagDescription, true, true);
+    return TXMLBase::FindChildByDescription(parentNode, GetXMLTagDescription(), true, true);
 }
 
 void TObjectBasic::LoadConfiguration(TXMLBase* document, TXMLNode node, TXMLNode& ownNode, bool deep,

@@ -19,7 +19,12 @@
 #include <algorithm>
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -87,7 +92,7 @@ public:
     {
         if (!FBuilt)
             Build();
-        if (FCursor < FIndexedAtBuild && SameAsciiName(name, FChildren[FCursor].Name))
+        if (FCursor < FIndexedAtBuild && SameAsciiName(name, FChildren[FCursor]))
             return FChildren[FCursor++].Node;
         // The name as UTF-8 with its NUL, without allocating for the usual
         // short ASCII names.
@@ -111,7 +116,7 @@ public:
         TXMLNode element = TXMLBase::FindChildElement(FNode, name, false);
         if (!element)
             element = TXMLBase::AddElement(FNode, name);
-        Insert(TChild{element, element.name(), hash});
+        Insert(TChild{element, element.name(), hash, 0});
         return element;
     }
 
@@ -121,6 +126,7 @@ private:
         TXMLNode Node;
         const char* Name; // the element's own (pugixml keeps it while the element lives)
         std::size_t Hash;
+        std::size_t Length; // of the name in bytes; known for the children of the build
     };
     static constexpr std::uint32_t NotFound = ~std::uint32_t(0);
 
@@ -136,19 +142,42 @@ private:
 
     // Names that compare equal ignoring case hash alike: ASCII names by their
     // bytes with bit 5 set (which joins each capital to its small letter),
-    // others by their case-folded text.
-    static std::size_t Hash(const char* name)
+    // taken eight at a time; others by their case-folded text.
+    static std::size_t Hash(const char* name) { return Hash(name, std::strlen(name)); }
+    static std::size_t Hash(const char* name, std::size_t length)
     {
-        std::uint64_t hash = 14695981039346656037ull;
-        unsigned char high = 0;
-        for (const char* at = name; *at; ++at) {
-            const auto byte = static_cast<unsigned char>(*at);
-            high |= byte;
-            hash = (hash ^ (byte | 0x20u)) * 1099511628211ull;
+        constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
+        constexpr std::uint64_t Bit5 = 0x2020202020202020ull;
+        constexpr std::uint64_t High = 0x8080808080808080ull;
+        std::uint64_t hash = length * Multiplier;
+        std::uint64_t high = 0;
+        if (length < 8) {
+            std::uint64_t word = 0;
+            for (std::size_t i = 0; i < length; ++i)
+                word |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
+            high = word;
+            hash = (hash ^ (word | Bit5)) * Multiplier;
+        } else {
+            const char* last = name + length - 8;
+            for (const char* at = name; at < last; at += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, at, 8);
+                high |= word;
+                hash = (hash ^ (word | Bit5)) * Multiplier;
+                hash ^= hash >> 29;
+            }
+            // The last eight bytes, overlapping the block before when the
+            // length is no multiple of eight.
+            std::uint64_t word;
+            std::memcpy(&word, last, 8);
+            high |= word;
+            hash = (hash ^ (word | Bit5)) * Multiplier;
         }
-        if (high >= 0x80)
+        if (high & High)
             return qHash(Folded(name));
-        return static_cast<std::size_t>(hash);
+        hash ^= hash >> 32;
+        hash *= Multiplier;
+        return static_cast<std::size_t>(hash ^ (hash >> 29));
     }
     static bool SameName(const char* a, const char* b)
     {
@@ -159,25 +188,44 @@ private:
                 return false;
         return *a == *b;
     }
-    // Whether an ASCII name equals an ASCII element name ignoring case (false
-    // as soon as either holds anything else: the index decides those).
-    static bool SameAsciiName(const QString& name, const char* element)
+    // Whether an ASCII name equals the ASCII name of a child of the build
+    // ignoring case (false as soon as either holds anything else: the index
+    // decides those).
+    static bool SameAsciiName(const QString& name, const TChild& child)
     {
-        const auto* unit = name.utf16();
-        const auto* end = unit + name.size();
-        for (; unit != end; ++unit, ++element) {
-            const auto byte = static_cast<unsigned char>(*element);
-            if (*unit == byte && byte != 0 && byte < 0x80)
+        const auto* unit = reinterpret_cast<const char16_t*>(name.constData());
+        const std::size_t size = static_cast<std::size_t>(name.size());
+        // A name of another length differs (ASCII letters are one byte each).
+        if (child.Length != size)
+            return false;
+        const char* element = child.Name;
+        std::size_t at = 0;
+#if defined(__SSE2__)
+        // Eight at a time while they are the same exactly (the usual case).
+        for (; at + 8 <= size; at += 8) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(element + at));
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(unit + at));
+            const __m128i widened = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+            if (_mm_movemask_epi8(bytes) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi16(widened, units)) != 0xFFFF)
+                break;
+        }
+#endif
+        for (; at < size; ++at) {
+            const auto byte = static_cast<unsigned char>(element[at]);
+            if (unit[at] == byte && byte != 0 && byte < 0x80)
                 continue;
             // Only letters may differ, and only in case.
             const unsigned folded = byte | 0x20u;
-            if ((*unit | 0x20u) != folded || folded < 'a' || folded > 'z')
+            if ((unit[at] | 0x20u) != folded || folded < 'a' || folded > 'z')
                 return false;
         }
-        return *element == 0;
+        return true;
     }
 
-    std::size_t Mask() const { return FSlots.size() - 1; }
+    std::size_t Mask() const
+    {
+        return FSlots.size() - 1;
+    }
     // The child of that name, or NotFound.
     std::uint32_t Find(std::size_t hash, const char* name) const
     {
@@ -192,14 +240,16 @@ private:
     // wins).
     void Insert(const TChild& child)
     {
-        if (Find(child.Hash, child.Name) != NotFound)
-            return;
         if ((FChildren.size() + 1) * 2 > FSlots.size())
             Rehash(FSlots.size() * 2);
-        FChildren.push_back(child);
+        // One probe finds a child of the same name or the free slot.
         std::size_t slot = child.Hash & Mask();
-        while (FSlots[slot] != 0)
-            slot = (slot + 1) & Mask();
+        for (; FSlots[slot] != 0; slot = (slot + 1) & Mask()) {
+            const TChild& indexed = FChildren[FSlots[slot] - 1];
+            if (indexed.Hash == child.Hash && SameName(indexed.Name, child.Name))
+                return;
+        }
+        FChildren.push_back(child);
         FSlots[slot] = static_cast<std::uint32_t>(FChildren.size());
     }
     void Rehash(std::size_t size)
@@ -215,19 +265,14 @@ private:
 
     void Build()
     {
-        std::size_t count = 0;
-        for (TXMLNode child = FNode.first_child(); child; child = child.next_sibling())
-            ++count;
-        std::size_t size = 16;
-        while (size < count * 2 + 2)
-            size *= 2;
-        FChildren.reserve(count + 1);
-        FSlots.assign(size, 0);
+        FChildren.reserve(64);
+        FSlots.assign(128, 0);
         for (TXMLNode child = FNode.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;
             const char* name = child.name();
-            Insert(TChild{child, name, Hash(name)});
+            const std::size_t length = std::strlen(name);
+            Insert(TChild{child, name, Hash(name, length), length});
         }
         FIndexedAtBuild = static_cast<std::uint32_t>(FChildren.size());
         FCursor = 0;
@@ -365,14 +410,14 @@ TXMLNode TObjectBasic::FindOrAddDatabaseParentNode(TXMLBase* document, TXMLNode 
 {
     if (!document || !node)
         return node;
-    return FindOrAddPath(node, FDatabaseParentPath);
+    return FPaths ? FindOrAddPath(node, FPaths->DatabaseParentPath) : node;
 }
 
 TXMLNode TObjectBasic::FindOrAddDatabaseElement(TXMLBase* document, TXMLNode node)
 {
     if (!document || !node)
         return TXMLNode();
-    const TXMLNode parent = FDatabaseParentPath.isEmpty() ? node : FindOrAddPath(node, FDatabaseParentPath);
+    const TXMLNode parent = FPaths ? FindOrAddPath(node, FPaths->DatabaseParentPath) : node;
     if (TChildIndexScope* scope = TChildIndexScope::For(parent))
         return scope->FindOrAdd(FDatabaseElementName);
     return TXMLBase::FindOrAddChildElement(parent, FDatabaseElementName, false);

@@ -29,24 +29,64 @@ bool IsHexText(const QString& text, int digitsPerUnit)
 
 // ---- TFieldDynamic ---------------------------------------------------------------
 
-TFieldDynamic::TFieldDynamic(IObjectInterface* owner, const QString& name)
-    : TObjectBasic(owner), FFieldName(name), FValueTagDescription(ValTagDescription)
+TFieldDynamic::TFieldDynamic(IObjectInterface* owner, const QString& name) : TObjectBasic(owner), FFieldName(name)
 {
     SetTrackChanges(true);
 }
 
 TFieldDynamic::~TFieldDynamic() = default;
 
+TFieldDynamic::TExtras& TFieldDynamic::MutableExtras()
+{
+    if (!FExtras)
+        FExtras = std::make_unique<TExtras>();
+    return *FExtras;
+}
+
+const QString& TFieldDynamic::NoText()
+{
+    // Never destroyed: fields that outlive static destruction still read it.
+    static const auto* none = new QString;
+    return *none;
+}
+
 QString TFieldDynamic::GetCaption() const
 {
-    return FCaption.isEmpty() ? FFieldName : FCaption;
+    return FExtras && !FExtras->Caption.isEmpty() ? FExtras->Caption : FFieldName;
+}
+
+void TFieldDynamic::SetCaption(const QString& caption)
+{
+    MutableExtras().Caption = caption;
+}
+
+void TFieldDynamic::SetIDElementName(const QString& name)
+{
+    MutableExtras().IDElementName = name;
+}
+
+const TXMLTagDescription& TFieldDynamic::GetValueTagDescription() const
+{
+    return FExtras && FExtras->ValueTagDescription ? *FExtras->ValueTagDescription : ValTagDescription;
+}
+
+void TFieldDynamic::SetValueTagDescription(const TXMLTagDescription& description)
+{
+    MutableExtras().ValueTagDescription = std::make_unique<TXMLTagDescription>(description);
+}
+
+void TFieldDynamic::AssignIDText(const QString& text)
+{
+    if (FExtras || !text.isNull())
+        MutableExtras().IDText = text;
 }
 
 TFieldDynamic::THooks& TFieldDynamic::MutableHooks()
 {
-    if (!FHooks)
-        FHooks = std::make_unique<THooks>();
-    return *FHooks;
+    TExtras& extras = MutableExtras();
+    if (!extras.Hooks)
+        extras.Hooks = std::make_unique<THooks>();
+    return *extras.Hooks;
 }
 
 void TFieldDynamic::SetOnValidate(TValidateEvent handler)
@@ -71,14 +111,15 @@ void TFieldDynamic::SetOnBeforeWrite(TBeforeWriteEvent handler)
 
 void TFieldDynamic::BeforeWrite()
 {
-    if (FHooks && FHooks->OnBeforeWrite)
-        FHooks->OnBeforeWrite(this);
+    const THooks* hooks = Hooks();
+    if (hooks && hooks->OnBeforeWrite)
+        hooks->OnBeforeWrite(this);
 }
 
 void TFieldDynamic::StoreIDText(const QString& text)
 {
-    MarkModified(text != FIDText);
-    FIDText = text;
+    MarkModified(text != StoredIDText());
+    AssignIDText(text);
 }
 
 bool TFieldDynamic::IsInConfigVersion(TConfigVersion version) const
@@ -122,8 +163,9 @@ void TFieldDynamic::InitDefaults() {}
 
 void TFieldDynamic::Validate(QString& text)
 {
-    if (FHooks && FHooks->OnValidate)
-        FHooks->OnValidate(this, text);
+    const THooks* hooks = Hooks();
+    if (hooks && hooks->OnValidate)
+        hooks->OnValidate(this, text);
 }
 
 void TFieldDynamic::SetFromEditor(IObjectInterface*, const QString& text)

@@ -57,11 +57,11 @@ public:
     const QString& GetFieldName() const { return FFieldName; }
     // The caption, or the field name when the caption is empty.
     QString GetCaption() const;
-    void SetCaption(const QString& caption) { FCaption = caption; }
+    void SetCaption(const QString& caption);
 
-    const QString& GetIDElementName() const { return FIDElementName; }
-    void SetIDElementName(const QString& name) { FIDElementName = name; }
-    bool HasIDText() const { return !FIDText.isEmpty(); }
+    const QString& GetIDElementName() const { return FExtras ? FExtras->IDElementName : NoText(); }
+    void SetIDElementName(const QString& name);
+    bool HasIDText() const { return FExtras && !FExtras->IDText.isEmpty(); }
 
     qint32 GetMinConfigVersion() const { return FMinConfigVersion; }
     void SetMinConfigVersion(qint32 version) { FMinConfigVersion = version; }
@@ -82,8 +82,8 @@ public:
 
     // The tag of the child that carries the value in the configuration XML
     // ("val" unless set).
-    const TXMLTagDescription& GetValueTagDescription() const { return FValueTagDescription; }
-    void SetValueTagDescription(const TXMLTagDescription& description) { FValueTagDescription = description; }
+    const TXMLTagDescription& GetValueTagDescription() const;
+    void SetValueTagDescription(const TXMLTagDescription& description);
 
     void SetOnValidate(TValidateEvent handler);
     void SetOnSetValue(TSetValueEvent handler);
@@ -152,28 +152,36 @@ protected:
         std::function<quint32(const QString& id)> OnIPAddressIDLookup;
     };
     // Hooks are rare: they live apart and only when one is set.
-    const THooks* Hooks() const { return FHooks.get(); }
+    const THooks* Hooks() const { return FExtras ? FExtras->Hooks.get() : nullptr; }
     THooks& MutableHooks();
     // Calls OnBeforeWrite when set.
     void BeforeWrite();
 
     // The ID text as stored (ID fields).
-    const QString& StoredIDText() const { return FIDText; }
+    const QString& StoredIDText() const { return FExtras ? FExtras->IDText : NoText(); }
     // Stores the ID text, marking the document modified when it differs.
     void StoreIDText(const QString& text);
     // Stores the ID text without a modification mark (database loads).
-    void AssignIDText(const QString& text) { FIDText = text; }
+    void AssignIDText(const QString& text);
 
     friend class TFieldListDynamic;
 
 private:
-    std::unique_ptr<THooks> FHooks;
-    QString FCaption;
-    QString FIDText;
-    QString FFieldName;
-    QString FIDElementName;
-    TXMLTagDescription FValueTagDescription;
-    qint32 FMinConfigVersion = -1;
+    // What few fields carry, made on first use (fields are made by the
+    // thousand, most with a name, an element name and a value alone).
+    struct TExtras
+    {
+        std::unique_ptr<THooks> Hooks;
+        QString Caption;
+        QString IDText;
+        QString IDElementName;
+        // Nil: "val".
+        std::unique_ptr<TXMLTagDescription> ValueTagDescription;
+    };
+    TExtras& MutableExtras();
+    static const QString& NoText();
+
+    // The flags first: they fill the space the base leaves at its end.
     bool FHexEncoded = false;
     bool FInConfig = true;
     bool FInDatabase = true;
@@ -181,6 +189,9 @@ private:
     bool FValueInValChild = true;
     bool FReadOnly = false;
     bool FWriteDefault = false;
+    qint32 FMinConfigVersion = -1;
+    std::unique_ptr<TExtras> FExtras;
+    QString FFieldName;
 };
 
 // A 32-bit signed value with a range, a unit text and a map applied when the

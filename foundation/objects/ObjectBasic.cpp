@@ -9,20 +9,40 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <typeinfo>
 
 namespace {
+
+// The lock of the live-object registry: taken for a few dozen instructions
+// on every object made or freed and nearly always free, so a flag that a
+// waiting thread polls (yielding) costs less than a mutex.
+class TSpinLock
+{
+public:
+    void lock() noexcept
+    {
+        while (FHeld.exchange(true, std::memory_order_acquire))
+            while (FHeld.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    void unlock() noexcept { FHeld.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> FHeld{false};
+};
 
 // Addresses of the objects alive now. Never destroyed, so that objects that
 // outlive static destruction can still leave it.
 struct TLiveObjects
 {
-    std::mutex Lock;
+    TSpinLock Lock;
     TLiveAddressSet Objects;
 };
 
@@ -62,8 +82,9 @@ TObjectBasic::TObjectBasic(IObjectInterface* owner) : FOwner(owner)
 
 TObjectBasic::~TObjectBasic()
 {
-    for (TBroadcastGuard* guard = FBroadcastGuard; guard; guard = guard->Outer)
-        guard->Destroyed = true;
+    if (FLinks)
+        for (TBroadcastGuard* guard = FLinks->BroadcastGuard; guard; guard = guard->Outer)
+            guard->Destroyed = true;
     TLiveObjects& live = LiveObjects();
     std::lock_guard lock(live.Lock);
     live.Objects.Remove(this);
@@ -94,12 +115,41 @@ void TObjectBasic::FreeIfValid(TObjectBasic* object)
         delete object;
 }
 
+TObjectBasic::TLinks& TObjectBasic::MutableLinks()
+{
+    if (!FLinks)
+        FLinks = std::make_unique<TLinks>();
+    return *FLinks;
+}
+
+const TObjectBasic::TPaths& TObjectBasic::NoPaths()
+{
+    // Never destroyed: objects that outlive static destruction still read it.
+    static const auto* none = new TPaths;
+    return *none;
+}
+
+TObjectBasic::TPaths& TObjectBasic::MutablePaths()
+{
+    if (!FPaths)
+        FPaths = std::make_unique<TPaths>();
+    return *FPaths;
+}
+
+void TObjectBasic::AssignName(const QString& name)
+{
+    if (FLinks || !name.isNull())
+        MutableLinks().Name = name;
+}
+
 void TObjectBasic::ClearOwnerReference()
 {
-    if (FOwnerReference && FClearOwnerReference && IsValid())
-        FClearOwnerReference(FOwnerReference, this);
-    FOwnerReference = nullptr;
-    FClearOwnerReference = nullptr;
+    if (!FLinks)
+        return;
+    if (FLinks->OwnerReference && FLinks->ClearOwnerReference && IsValid())
+        FLinks->ClearOwnerReference(FLinks->OwnerReference, this);
+    FLinks->OwnerReference = nullptr;
+    FLinks->ClearOwnerReference = nullptr;
 }
 
 void TObjectBasic::SetName(const QString&) {}
@@ -127,17 +177,18 @@ void TObjectBasic::AddObserver(IObjectInterface* observer)
 {
     if (!observer)
         return;
-    FObservers.MoveToFront(observer);
+    MutableLinks().Observers.MoveToFront(observer);
 }
 
 void TObjectBasic::RemoveObserver(IObjectInterface* observer)
 {
-    FObservers.RemoveAll(observer);
+    if (FLinks)
+        FLinks->Observers.RemoveAll(observer);
 }
 
 bool TObjectBasic::HasObserver(const IObjectInterface* observer) const
 {
-    return FObservers.IndexOf(observer) >= 0;
+    return FLinks && FLinks->Observers.IndexOf(observer) >= 0;
 }
 
 void TObjectBasic::NotifyObservers(TObjectBasic* sender, int code, IObjectInterface* skipObserver)
@@ -147,15 +198,17 @@ void TObjectBasic::NotifyObservers(TObjectBasic* sender, int code, IObjectInterf
 
 void TObjectBasic::BroadcastMessage(const TObjectMessage& message, IObjectInterface* skipObserver)
 {
-    const int count = FObservers.Count();
+    const int count = ObserverCount();
     if (count == 0)
         return;
+    // Observers exist, so the links do, and they live as long as the object.
+    TLinks& links = *FLinks;
     QVarLengthArray<IObjectInterface*, 16> snapshot(count);
     for (int i = 0; i < count; ++i)
-        snapshot[i] = FObservers.Items(i);
+        snapshot[i] = links.Observers.Items(i);
     TBroadcastGuard guard;
-    guard.Outer = FBroadcastGuard;
-    FBroadcastGuard = &guard;
+    guard.Outer = links.BroadcastGuard;
+    links.BroadcastGuard = &guard;
     for (IObjectInterface* observer : snapshot) {
         if (!observer || observer == skipObserver || !HasObserver(observer))
             continue;
@@ -173,7 +226,7 @@ void TObjectBasic::BroadcastMessage(const TObjectMessage& message, IObjectInterf
         if (guard.Destroyed)
             return; // an observer freed this object: its members are gone
     }
-    FBroadcastGuard = guard.Outer;
+    links.BroadcastGuard = guard.Outer;
 }
 
 void TObjectBasic::Notify(TObjectBasic* sender, int code, IObjectInterface* skipObserver, bool propagate)
@@ -260,29 +313,45 @@ void TObjectBasic::MarkModified(bool changed)
 
 void TObjectBasic::SetXMLTagDescription(const QString& element, const QString& attribute, const QString& value)
 {
-    FXMLTagDescription = TXMLTagDescription{element, attribute, value};
+    MutablePaths().Tag = TXMLTagDescription{element, attribute, value};
+}
+
+void TObjectBasic::AssignXMLTagDescription(const TXMLTagDescription& description)
+{
+    MutablePaths().Tag = description;
 }
 
 QString TObjectBasic::GetXMLTagName() const
 {
-    return FXMLTagDescription.Element.isEmpty() ? ValTag : FXMLTagDescription.Element;
+    const QString& element = GetXMLTagDescription().Element;
+    return element.isEmpty() ? ValTag : element;
 }
 
 void TObjectBasic::AddXMLConfigParentNodeDesc(const QString& element, const QString& attribute, const QString& value)
 {
-    FXMLConfigParentPath.append(TXMLTagDescription{element, attribute, value});
+    MutablePaths().ConfigParentPath.append(TXMLTagDescription{element, attribute, value});
+}
+
+void TObjectBasic::SetXMLConfigParentPath(const QList<TXMLTagDescription>& path)
+{
+    MutablePaths().ConfigParentPath = path;
+}
+
+void TObjectBasic::SetDatabaseParentPath(const QList<TXMLTagDescription>& path)
+{
+    MutablePaths().DatabaseParentPath = path;
 }
 
 TXMLTagDescription TObjectBasic::GetXMLConfigParentNodeDescAtIndex(int index) const
 {
-    if (index < 0 || index >= FXMLConfigParentPath.size())
+    if (index < 0 || index >= GetXMLConfigParentNodeDescCount())
         throw Exception(ClassName() + QStringLiteral(": GetXMLConfigParentNodeDescAtIndex index out of range"));
-    return FXMLConfigParentPath.at(index);
+    return FPaths->ConfigParentPath.at(index);
 }
 
 void TObjectBasic::AddDatabaseParentNodeDesc(const QString& element, const QString& attribute, const QString& value)
 {
-    FDatabaseParentPath.append(TXMLTagDescription{element, attribute, value});
+    MutablePaths().DatabaseParentPath.append(TXMLTagDescription{element, attribute, value});
 }
 
 // ---- Casts ------------------------------------------------------------------------------------

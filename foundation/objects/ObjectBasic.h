@@ -162,8 +162,9 @@ public:
     template <class T> void SetOwnerReference(T*& variable)
     {
         static_assert(std::is_base_of_v<TObjectBasic, T>);
-        FOwnerReference = &variable;
-        FClearOwnerReference = [](void* slot, TObjectBasic* self) {
+        TLinks& links = MutableLinks();
+        links.OwnerReference = &variable;
+        links.ClearOwnerReference = [](void* slot, TObjectBasic* self) {
             T*& held = *static_cast<T**>(slot);
             if (held && static_cast<TObjectBasic*>(held) == self)
                 held = nullptr;
@@ -173,7 +174,7 @@ public:
     void ClearOwnerReference();
 
     // ---- Name, owner, views -------------------------------------------------
-    virtual QString GetName() const { return FName; }
+    virtual QString GetName() const { return FLinks ? FLinks->Name : QString(); }
     // Does nothing; descendants that keep their name here override it.
     virtual void SetName(const QString& text);
     IObjectInterface* GetOwner() const { return FOwner; }
@@ -193,7 +194,7 @@ public:
     void AddObserver(IObjectInterface* observer);
     void RemoveObserver(IObjectInterface* observer);
     bool HasObserver(const IObjectInterface* observer) const;
-    int ObserverCount() const { return FObservers.Count(); }
+    int ObserverCount() const { return FLinks ? FLinks->Observers.Count() : 0; }
     // Sends a message with the code and sender to every observer but the one
     // to skip.
     void NotifyObservers(TObjectBasic* sender, int code, IObjectInterface* skipObserver);
@@ -240,25 +241,31 @@ public:
     // ---- XML tags and paths ----------------------------------------------------
     void SetXMLTagDescription(const QString& element, const QString& attribute = QString(),
                               const QString& value = QString());
-    void AssignXMLTagDescription(const TXMLTagDescription& description) { FXMLTagDescription = description; }
-    const TXMLTagDescription& GetXMLTagDescription() const { return FXMLTagDescription; }
+    void AssignXMLTagDescription(const TXMLTagDescription& description);
+    const TXMLTagDescription& GetXMLTagDescription() const { return Paths().Tag; }
     // The own tag element, or "val" when there is none.
     virtual QString GetXMLTagName() const;
 
     void AddXMLConfigParentNodeDesc(const QString& element, const QString& attribute = QString(),
                                     const QString& value = QString());
-    int GetXMLConfigParentNodeDescCount() const { return static_cast<int>(FXMLConfigParentPath.size()); }
+    int GetXMLConfigParentNodeDescCount() const
+    {
+        return FPaths ? static_cast<int>(FPaths->ConfigParentPath.size()) : 0;
+    }
     // Step `index` of the configuration parent path; raises Exception outside
     // the path.
     virtual TXMLTagDescription GetXMLConfigParentNodeDescAtIndex(int index) const;
-    const QList<TXMLTagDescription>& GetXMLConfigParentPath() const { return FXMLConfigParentPath; }
-    void SetXMLConfigParentPath(const QList<TXMLTagDescription>& path) { FXMLConfigParentPath = path; }
+    const QList<TXMLTagDescription>& GetXMLConfigParentPath() const { return Paths().ConfigParentPath; }
+    void SetXMLConfigParentPath(const QList<TXMLTagDescription>& path);
 
     void AddDatabaseParentNodeDesc(const QString& element, const QString& attribute = QString(),
                                    const QString& value = QString());
-    int GetDatabaseParentNodeDescCount() const { return static_cast<int>(FDatabaseParentPath.size()); }
-    const QList<TXMLTagDescription>& GetDatabaseParentPath() const { return FDatabaseParentPath; }
-    void SetDatabaseParentPath(const QList<TXMLTagDescription>& path) { FDatabaseParentPath = path; }
+    int GetDatabaseParentNodeDescCount() const
+    {
+        return FPaths ? static_cast<int>(FPaths->DatabaseParentPath.size()) : 0;
+    }
+    const QList<TXMLTagDescription>& GetDatabaseParentPath() const { return Paths().DatabaseParentPath; }
+    void SetDatabaseParentPath(const QList<TXMLTagDescription>& path);
 
     const QString& GetDatabaseElementName() const { return FDatabaseElementName; }
     void SetDatabaseElementName(const QString& name) { FDatabaseElementName = name; }
@@ -294,7 +301,7 @@ public:
 
 protected:
     // Descendants that keep their name in the object set it here.
-    void AssignName(const QString& name) { FName = name; }
+    void AssignName(const QString& name);
     // For the bindings: the document and node this object is bound to.
     void SetDatabaseBinding(TXMLBase* document, TXMLNode node)
     {
@@ -305,24 +312,40 @@ protected:
 
 private:
     struct TBroadcastGuard;
+    // What few objects carry (most objects are fields, made by the thousand):
+    // made on first use.
+    struct TLinks
+    {
+        QString Name;
+        // Most recently added first; never owned and never trimmed.
+        TObjectList<IObjectInterface> Observers;
+        TBroadcastGuard* BroadcastGuard = nullptr;
+        void* OwnerReference = nullptr;
+        void (*ClearOwnerReference)(void* slot, TObjectBasic* self) = nullptr;
+    };
+    // The tags and paths in the two XML files, unless all are empty.
+    struct TPaths
+    {
+        TXMLTagDescription Tag;
+        QList<TXMLTagDescription> ConfigParentPath;
+        QList<TXMLTagDescription> DatabaseParentPath;
+    };
+    TLinks& MutableLinks();
+    // The object's paths, or empty ones.
+    const TPaths& Paths() const { return FPaths ? *FPaths : NoPaths(); }
+    static const TPaths& NoPaths();
+    TPaths& MutablePaths();
 
     IObjectInterface* FOwner = nullptr;
-    QString FName;
     const TFrameViewClass* FFrameClass = nullptr;
-    // Most recently added first; never owned and never trimmed.
-    TObjectList<IObjectInterface> FObservers;
-    TBroadcastGuard* FBroadcastGuard = nullptr;
-    void* FOwnerReference = nullptr;
-    void (*FClearOwnerReference)(void* slot, TObjectBasic* self) = nullptr;
-    bool FSaved = false;
-    bool FTrackChanges = false;
-    TXMLTagDescription FXMLTagDescription;
-    QList<TXMLTagDescription> FXMLConfigParentPath;
-    QList<TXMLTagDescription> FDatabaseParentPath;
+    std::unique_ptr<TLinks> FLinks;
+    std::unique_ptr<TPaths> FPaths;
     TXMLBase* FDocument = nullptr;
     TXMLNode FDatabaseNode;
     TXMLNode FBoundElement;
     QString FDatabaseElementName;
+    bool FSaved = false;
+    bool FTrackChanges = false;
 };
 
 // ---- Type-testing casts: the object when it is of the class, else nil --------

@@ -4,20 +4,44 @@
 #include "foundation/services/Prompt.h"
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 
 namespace {
 
 const QString TrTag = QStringLiteral("tr");
 
-// The hash of a field name in the name index (FNV-1a over its UTF-16 units:
-// field names are short).
-size_t NameHash(const QString& name)
+// The hash of a field name in the name index: its UTF-16 units taken eight
+// bytes at a time, mixed by multiplication (names are short; the index
+// compares the names themselves, so a collision only costs a comparison).
+std::uint32_t NameHash(const QString& name)
 {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const QChar c : name)
-        hash = (hash ^ c.unicode()) * 1099511628211ull;
-    return static_cast<size_t>(hash ^ (hash >> 32));
+    constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.constData());
+    std::size_t left = static_cast<std::size_t>(name.size()) * sizeof(char16_t);
+    std::uint64_t hash = left * Multiplier;
+    if (left < 8) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < left; ++i)
+            word |= std::uint64_t(bytes[i]) << (8 * i);
+        hash = (hash ^ word) * Multiplier;
+    } else {
+        const unsigned char* last = bytes + left - 8;
+        for (; bytes < last; bytes += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes, 8);
+            hash = (hash ^ word) * Multiplier;
+            hash ^= hash >> 29;
+        }
+        // The last eight bytes, overlapping the block before when the size
+        // is no multiple of eight.
+        std::uint64_t word;
+        std::memcpy(&word, last, 8);
+        hash = (hash ^ word) * Multiplier;
+    }
+    hash ^= hash >> 32;
+    hash *= Multiplier;
+    return static_cast<std::uint32_t>(hash >> 32);
 }
 const QString ValTag = QStringLiteral("val");
 
@@ -306,7 +330,7 @@ int TFieldListDynamic::AddField(TFieldDynamic* field)
     if (!field)
         return -1;
     RefreshNameIndex();
-    const size_t hash = NameHash(field->GetFieldName());
+    const std::uint32_t hash = NameHash(field->GetFieldName());
     if (FindName(field->GetFieldName(), hash) >= 0)
         return -1;
     const int index = AddReference(field);
@@ -320,52 +344,58 @@ void TFieldListDynamic::RefreshNameIndex() const
 {
     if (FNameIndexChanges == EntryChanges())
         return;
-    FNameSlots.clear();
+    FNameSlots.reset();
+    FNameSlotCount = 0;
     FNameCount = 0;
     for (int i = 0; i < GetCount(); ++i) {
         const TFieldDynamic* field = GetField(i);
         if (!field)
             continue;
-        const size_t hash = NameHash(field->GetFieldName());
+        const std::uint32_t hash = NameHash(field->GetFieldName());
         if (FindName(field->GetFieldName(), hash) < 0)
             InsertName(hash, i);
     }
     FNameIndexChanges = EntryChanges();
 }
 
-int TFieldListDynamic::FindName(const QString& name, size_t hash) const
+int TFieldListDynamic::FindName(const QString& name, std::uint32_t hash) const
 {
-    if (FNameSlots.empty())
+    if (FNameSlotCount == 0)
         return -1;
-    const size_t mask = FNameSlots.size() - 1;
-    for (size_t slot = hash & mask; FNameSlots[slot].Index >= 0; slot = (slot + 1) & mask) {
+    const std::size_t mask = FNameSlotCount - 1;
+    for (std::size_t slot = hash & mask; FNameSlots[slot].IndexPlusOne != 0; slot = (slot + 1) & mask) {
         const TNameSlot& entry = FNameSlots[slot];
-        if (entry.Hash == hash && GetField(entry.Index)->GetFieldName() == name)
-            return entry.Index;
+        if (entry.Hash == hash && GetField(entry.IndexPlusOne - 1)->GetFieldName() == name)
+            return entry.IndexPlusOne - 1;
     }
     return -1;
 }
 
-void TFieldListDynamic::InsertName(size_t hash, int index) const
+void TFieldListDynamic::InsertName(std::uint32_t hash, int index) const
 {
-    if (size_t(FNameCount + 1) * 2 > FNameSlots.size()) {
-        std::vector<TNameSlot> old(FNameSlots.empty() ? 16 : FNameSlots.size() * 2);
-        old.swap(FNameSlots);
-        const size_t mask = FNameSlots.size() - 1;
-        for (const TNameSlot& entry : old) {
-            if (entry.Index < 0)
+    if (std::size_t(FNameCount + 1) * 2 > FNameSlotCount) {
+        const std::size_t oldCount = FNameSlotCount;
+        std::unique_ptr<TNameSlot[]> old = std::move(FNameSlots);
+        FNameSlotCount = oldCount == 0 ? 16 : oldCount * 2;
+        FNameSlots = std::make_unique_for_overwrite<TNameSlot[]>(FNameSlotCount);
+        // All zero: every slot empty.
+        std::memset(FNameSlots.get(), 0, FNameSlotCount * sizeof(TNameSlot));
+        const std::size_t mask = FNameSlotCount - 1;
+        for (std::size_t i = 0; i < oldCount; ++i) {
+            const TNameSlot& entry = old[i];
+            if (entry.IndexPlusOne == 0)
                 continue;
-            size_t slot = entry.Hash & mask;
-            while (FNameSlots[slot].Index >= 0)
+            std::size_t slot = entry.Hash & mask;
+            while (FNameSlots[slot].IndexPlusOne != 0)
                 slot = (slot + 1) & mask;
             FNameSlots[slot] = entry;
         }
     }
-    const size_t mask = FNameSlots.size() - 1;
-    size_t slot = hash & mask;
-    while (FNameSlots[slot].Index >= 0)
+    const std::size_t mask = FNameSlotCount - 1;
+    std::size_t slot = hash & mask;
+    while (FNameSlots[slot].IndexPlusOne != 0)
         slot = (slot + 1) & mask;
-    FNameSlots[slot] = TNameSlot{hash, index};
+    FNameSlots[slot] = TNameSlot{hash, index + 1};
     ++FNameCount;
 }
 

@@ -20,6 +20,7 @@
 
 #include <QHash>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -217,17 +218,19 @@ private:
     // The index of the first field of each name: open addressing over the
     // names' hashes, at most half full, made again after any change of the
     // entries that AddField did not make itself.
+    // Trivial, so that a new table is cleared in one go (all zero: empty).
     struct TNameSlot
     {
-        size_t Hash = 0;
-        int Index = -1; // -1: empty
+        std::uint32_t Hash;
+        std::int32_t IndexPlusOne; // 0: empty
     };
     void RefreshNameIndex() const;
     // The index of the field of that name (exact case), or -1.
-    int FindName(const QString& name, size_t hash) const;
+    int FindName(const QString& name, std::uint32_t hash) const;
     // Enters a field whose name is not in the index yet.
-    void InsertName(size_t hash, int index) const;
-    mutable std::vector<TNameSlot> FNameSlots;
+    void InsertName(std::uint32_t hash, int index) const;
+    mutable std::unique_ptr<TNameSlot[]> FNameSlots;
+    mutable std::size_t FNameSlotCount = 0; // a power of two, or 0
     mutable int FNameCount = 0;
     mutable quint64 FNameIndexChanges = ~quint64(0);
 };

@@ -185,16 +185,37 @@ TXMLNode TXMLBase::GetFirstCDataChild(TXMLNode node)
     return FindChildOfType(node, 0, pugi::node_cdata);
 }
 
+QString TXMLBase::TextOfValue(const char* value)
+{
+    const std::size_t length = std::strlen(value);
+    if (length == 0)
+        return QString::fromUtf8(value);
+    // Plain ASCII (the usual value) is widened as it stands: the same units
+    // the UTF-8 decoder gives, without its checks.
+    std::uint64_t high = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, value + at, 8);
+        high |= word;
+    }
+    for (; at < length; ++at)
+        high |= static_cast<unsigned char>(value[at]);
+    if (high & 0x8080808080808080ull)
+        return QString::fromUtf8(value, static_cast<qsizetype>(length));
+    return QString::fromLatin1(value, static_cast<qsizetype>(length));
+}
+
 QString TXMLBase::GetNodeText(TXMLNode node)
 {
     const TXMLNode text = GetFirstTextChild(node);
-    return text ? QString::fromUtf8(text.value()) : QString();
+    return text ? TextOfValue(text.value()) : QString();
 }
 
 QString TXMLBase::GetCDataOrText(TXMLNode node)
 {
     if (const TXMLNode cdata = GetFirstCDataChild(node))
-        return QString::fromUtf8(cdata.value());
+        return TextOfValue(cdata.value());
     return GetNodeText(node);
 }
 

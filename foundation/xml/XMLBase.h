@@ -160,6 +160,8 @@ public:
     static TXMLNode GetCDataChild(TXMLNode node, int index);
     static TXMLNode GetFirstCDataChild(TXMLNode node);
 
+    // The text of a node's value (UTF-8, as pugixml keeps it).
+    static QString TextOfValue(const char* value);
     static QString GetNodeText(TXMLNode node);
     static QString GetCDataOrText(TXMLNode node);
     static TXMLNode SetNodeText(TXMLNode node, const QString& text);

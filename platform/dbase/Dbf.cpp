@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,27 @@ qsizetype ReadAt(QFile& file, qint64 at, char* data, qint64 size, int& error)
     return qsizetype(got);
 }
 
+// Grows `content` to `size` bytes for a read to fill. Memory the buffer did
+// not have before is mapped in one call: the read would otherwise take a page
+// fault for every page it fills, and where faults are slow (a virtual machine)
+// those cost several times the read itself. (The first open of a project in
+// a program reads into fresh memory; a reopen reads into the kept buffer.)
+void GrowForRead(QByteArray& content, qint64 size)
+{
+    const qsizetype had = content.capacity();
+    content.resize(qsizetype(size));
+#ifdef MADV_POPULATE_WRITE
+    constexpr qint64 MinPrepared = 16 * 1024;
+    if (size > had && size - had >= MinPrepared) {
+        const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+        const quintptr from = (quintptr(content.data()) + quintptr(had) + page - 1) & ~(page - 1);
+        const quintptr to = (quintptr(content.data()) + quintptr(size)) & ~(page - 1);
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); // a hint: failure is harmless
+    }
+#endif
+}
+
 // Opens a table file for reading and writing and takes its exclusive lock.
 // A missing file is never created.
 std::unique_ptr<QFile> OpenLocked(const QString& fileName)
@@ -61,13 +83,19 @@ std::unique_ptr<QFile> OpenLocked(const QString& fileName)
 
 // The bytes of an open table file from its start: the header and, with
 // `records`, every record the header promises, read into `buffer` (whose
-// allocation is used when it is large enough). No more is read than that,
-// so a large file of another kind is refused without being read whole.
+// allocation is used when it is large enough). No more is kept than that.
+// The first read takes the header and, for a table of usual size, its
+// records with it (up to FirstReadSize, or all the buffer can hold); only a
+// larger table needs a second read. A large file of another kind is
+// refused after that first read, without being read whole.
 struct TFileStart
 {
     QByteArray Bytes;
     qint64 FileSize = 0;
 };
+
+constexpr qint64 FirstReadSize = 64 * 1024;
+constexpr qint64 FirstHeaderReadSize = 4 * 1024;
 
 TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records, QByteArray buffer)
 {
@@ -78,19 +106,25 @@ TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records, QBy
     start.FileSize = ::fstat(file.handle(), &status) == 0 ? qint64(status.st_size) : 0;
     int error = 0;
     QByteArray& content = start.Bytes;
-    content.resize(dbf::HeaderSize);
-    content.resize(ReadAt(file, 0, content.data(), dbf::HeaderSize, error));
+    const qint64 reach = records ? std::max<qint64>(FirstReadSize, content.capacity()) : FirstHeaderReadSize;
+    const qint64 first = std::max<qint64>(dbf::HeaderSize, std::min(start.FileSize, reach));
+    GrowForRead(content, first);
+    content.resize(ReadAt(file, 0, content.data(), first, error));
     const quint8 version = content.isEmpty() ? 0 : quint8(content[0]);
-    if (content.size() == dbf::HeaderSize && (version == dbf::VersionLevel7 || version == dbf::VersionLevel7Memo)) {
+    if (content.size() >= dbf::HeaderSize && (version == dbf::VersionLevel7 || version == dbf::VersionLevel7Memo)) {
         const qint64 headerLength = std::max<qint64>(dbf::GetWord(content, 8), dbf::HeaderSize);
         const qint64 recordLength = dbf::GetWord(content, 10);
         const qint64 count = dbf::GetLong(content, 4);
         const qint64 wanted = std::min(start.FileSize, records ? headerLength + count * recordLength : headerLength);
         if (wanted > content.size()) {
             const qsizetype had = content.size();
-            content.resize(qsizetype(wanted));
+            GrowForRead(content, wanted);
             content.resize(had + ReadAt(file, had, content.data() + had, wanted - had, error));
+        } else {
+            content.truncate(qsizetype(std::max<qint64>(wanted, dbf::HeaderSize)));
         }
+    } else {
+        content.truncate(dbf::HeaderSize);
     }
     if (error != 0)
         throw EDbfError(fileName, QStringLiteral("cannot be read: %1").arg(qt_error_string(error)));

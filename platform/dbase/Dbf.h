@@ -126,9 +126,18 @@ public:
                                    : dbf::FieldTextEquals(FLayout->Fields[size_t(field)],
                                                           RecordData(record) + FLayout->Offsets[size_t(field)], text);
     }
-    // Decodes the record's character fields at once (but those of the bits
-    // of `skip`), for RecordText of several of them.
-    void DecodeRecordTexts(int record, quint64 skip) const { FTexts.DecodeAll(record, RecordData(record), skip); }
+    // Whether a character field of a record holds the key's text, compared
+    // with the field's bytes.
+    bool RecordHolds(int record, int field, const TDbfTextKey& key) const
+    {
+        return key.Matches(FLayout->Fields[size_t(field)].Length, RecordData(record) + FLayout->Offsets[size_t(field)]);
+    }
+    // The texts of the record's character fields (but those of the bits of
+    // `skip`), decoded at once for a reader that takes several.
+    TDbfTextStore::TRow RecordTexts(int record, quint64 skip) const
+    {
+        return FTexts.Row(record, RecordData(record), skip);
+    }
     std::size_t RecordTextHash(int record, int field, std::size_t seed) const;
     const TDbfLayout& Layout() const;
     // A record to append: every field null, not deleted.

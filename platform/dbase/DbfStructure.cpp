@@ -1,5 +1,7 @@
 #include "platform/dbase/DbfStructure.h"
 
+#include "platform/dbase/DbfSimd.h"
+
 #include <QHash>
 #include <QVarLengthArray>
 
@@ -505,6 +507,70 @@ int dbf::DecodeCharacterField(int fieldLength, const char* data, char16_t* out)
     return size;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+using namespace dbf::simd;
+
+// A field shorter than 16 bytes held in the low `length` lanes of `bytes`
+// (what the other lanes hold does not count): its text widened into `out`
+// (16 characters written), its length answered.
+int DecodeShortLanes(int length, __m128i bytes, char16_t* out)
+{
+    const unsigned lanes = (1u << length) - 1;
+    const int size = TextEnd(~PaddingLanes(bytes) & lanes, 0, 0);
+    if (UpperLanes(bytes) & ((1u << size) - 1)) {
+        alignas(16) char held[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(held), bytes);
+        dbf::DecodeCodePage(held, size, out);
+        return size;
+    }
+    StoreWidened(bytes, out);
+    return size;
+}
+
+} // namespace
+#endif
+
+int dbf::DecodeCharacterFieldInRecord(int fieldLength, const char* data, int before, int after, char16_t* out)
+{
+#if defined(__SSE2__)
+    if (fieldLength >= 16) {
+        // One pass of whole blocks, the last one moved back to end with the
+        // field: the text's end found and its bytes widened at once. Padding
+        // never lies in the upper half, so an upper-half byte is in the text,
+        // which is then decoded again through the code page.
+        int size = 0;
+        unsigned upper = 0;
+        for (int i = 0; i < fieldLength; i += 16) {
+            const int at = std::min(i, fieldLength - 16);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            size = TextEnd(~PaddingLanes(bytes) & 0xFFFFu, at, size);
+            upper |= UpperLanes(bytes);
+            StoreWidened(bytes, out + at);
+        }
+        if (upper != 0)
+            DecodeCodePage(data, size, out);
+        return size;
+    }
+    if (after >= 16) // the bytes after the field are read along
+        return DecodeShortLanes(fieldLength, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), out);
+    if (before + fieldLength >= 16) {
+        // The 16 bytes that end with the field, moved down to the first lanes.
+        alignas(16) char held[32];
+        _mm_store_si128(reinterpret_cast<__m128i*>(held),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + fieldLength - 16)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(held + 16), _mm_setzero_si128());
+        return DecodeShortLanes(fieldLength, _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + 16 - fieldLength)),
+                                out);
+    }
+#else
+    Q_UNUSED(before);
+    Q_UNUSED(after);
+#endif
+    return DecodeCharacterField(fieldLength, data, out);
+}
+
 namespace {
 
 int TrimmedLength(const TDbfFieldDef& field, const char* data)
@@ -779,4 +845,91 @@ void dbf::EncodeValue(const TDbfFieldDef& field, char* data, const QVariant& val
         return;
     }
     }
+}
+
+// ---- TDbfTextKey ----
+
+namespace {
+
+// The byte of the code page that decodes to `c`; -1 for none.
+int CodePageByte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    const auto at = std::find(Cp1252High.begin(), Cp1252High.end(), c);
+    return at == Cp1252High.end() ? -1 : 0x80 + int(at - Cp1252High.begin());
+}
+
+} // namespace
+
+TDbfTextKey::TDbfTextKey(QStringView text)
+{
+    const qsizetype size = text.size();
+    const char16_t* units = text.utf16();
+    // Decoded texts never end in padding, and no field is longer than 255.
+    if (size > 255 || (size > 0 && (units[size - 1] == u' ' || units[size - 1] == u'\0'))) {
+        FSize = -1;
+        return;
+    }
+    FSize = int(size);
+    int i = 0;
+#if defined(__SSE2__)
+    // Plain ASCII is only narrowed, eight characters at a time.
+    for (; i + 8 <= size; i += 8) {
+        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        if (_mm_movemask_epi8(
+                _mm_cmpeq_epi16(_mm_and_si128(wide, _mm_set1_epi16(qint16(0xFF80))), _mm_setzero_si128())) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(FBytes + i), _mm_packus_epi16(wide, wide));
+    }
+#endif
+    for (; i < size; ++i) {
+        const int byte = CodePageByte(units[i]);
+        if (byte < 0) {
+            FSize = -1;
+            return;
+        }
+        FBytes[i] = char(byte);
+    }
+    // Blanks after the text, as far as a block that starts within it reaches.
+    std::memset(FBytes + FSize, ' ', 16);
+}
+
+bool TDbfTextKey::Matches(int fieldLength, const char* data) const
+{
+    if (FSize < 0 || FSize > fieldLength)
+        return false;
+#if defined(__SSE2__)
+    if (fieldLength >= 16) {
+        // Blocks of the field (the last one moved back to end with it): the
+        // lanes before the text's end equal its bytes, the others are
+        // padding. The first block decides most mismatches.
+        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        __m128i good = _mm_set1_epi8(char(0xFF));
+        for (int i = 0; i < fieldLength; i += 16) {
+            const int at = std::min(i, fieldLength - 16);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            const __m128i padding =
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+            if (at >= FSize) {
+                good = _mm_and_si128(good, padding);
+                continue;
+            }
+            const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FBytes + at));
+            const __m128i inText = _mm_cmpgt_epi8(_mm_set1_epi8(char(std::min(FSize - at, 16))), lane);
+            good = _mm_and_si128(good, _mm_or_si128(_mm_and_si128(inText, _mm_cmpeq_epi8(bytes, key)),
+                                                    _mm_andnot_si128(inText, padding)));
+            if (at == 0 && _mm_movemask_epi8(good) != 0xFFFF)
+                return false;
+        }
+        return _mm_movemask_epi8(good) == 0xFFFF;
+    }
+#endif
+    for (int i = 0; i < FSize; ++i)
+        if (data[i] != FBytes[i])
+            return false;
+    for (int i = FSize; i < fieldLength; ++i)
+        if (data[i] != ' ' && data[i] != '\0')
+            return false;
+    return true;
 }

@@ -157,6 +157,10 @@ std::size_t FieldTextHash(const TDbfFieldDef& field, const char* data, std::size
 bool FieldTextEquals(const TDbfFieldDef& field, const char* data, QStringView text);
 // FieldTextEquals of a character field of that length.
 bool CharacterTextEquals(int fieldLength, const char* data, QStringView text);
+// DecodeCharacterField of a field inside a record whose bytes around it may
+// be read: `before` bytes in front of `data` and `after` from `data` on (the
+// field at least). `out` has room for the field and for 16 characters.
+int DecodeCharacterFieldInRecord(int fieldLength, const char* data, int before, int after, char16_t* out);
 qint32 DecodeInteger(const TDbfFieldDef& field, const char* data);
 // Writes `value` into the field's bytes. Raises `EDbfError` (no file name)
 // when the value does not fit the field's type (a text that is no integer for
@@ -166,3 +170,19 @@ void EncodeValue(const TDbfFieldDef& field, char* data, const QVariant& value);
 void EncodeNull(const TDbfFieldDef& field, char* data);
 
 } // namespace dbf
+
+// A text to look for in character fields, compared with their bytes as
+// dbf::CharacterTextEquals compares it with their decoded texts: the text is
+// put into the code page once, and each field is then compared byte for byte
+// (its padding, blanks or NULs, after the text).
+class TDbfTextKey
+{
+public:
+    explicit TDbfTextKey(QStringView text);
+    bool Matches(int fieldLength, const char* data) const;
+
+private:
+    static constexpr int Room = 256 + 16; // the longest field, and a block to spare
+    int FSize = 0;                        // -1: no field holds the text
+    alignas(16) char FBytes[Room];        // the text's bytes, then blanks
+};

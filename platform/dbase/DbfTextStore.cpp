@@ -1,5 +1,7 @@
 #include "platform/dbase/DbfTextStore.h"
 
+#include "platform/dbase/DbfSimd.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,20 +17,30 @@ constexpr int MaxKeptFields = 64;
 void TDbfTextStore::Reset(const TDbfLayout* layout)
 {
     FFields.clear();
+    FKeptFields.clear();
+    FAllKept = 0;
+    FRecordLength = 0;
     FRecordRoom = 0;
     FKept.clear();
     FChunks.clear();
     FUsed = 0;
     if (!layout)
         return;
+    FRecordLength = layout->RecordLength;
     FFields.resize(layout->Fields.size());
     for (size_t i = 0; i < layout->Fields.size() && i < size_t(MaxKeptFields); ++i) {
         const TDbfFieldDef& field = layout->Fields[i];
         if (field.Type != dbf::ftCharacter)
             continue;
-        FFields[i] = {int(FRecordRoom), layout->Offsets[i], field.Length};
-        FRecordRoom += field.Length + 2;
+        const int offset = layout->Offsets[i];
+        FFields[i] = {int(FRecordRoom), offset, field.Length, offset + (field.Length + 15) / 16 * 16 <= FRecordLength};
+        FKeptFields.push_back(int(i));
+        FAllKept |= quint64(1) << i;
+        // Short fields are decoded sixteen characters at a time.
+        FRecordRoom += std::max(field.Length, 16) + 2;
     }
+    if (FRecordRoom > 0)
+        FRecordRoom += 16;
 }
 
 void TDbfTextStore::Changed(int record)
@@ -51,53 +63,109 @@ void TDbfTextStore::Room(TKept& kept)
     FUsed += FRecordRoom;
 }
 
-const char16_t* TDbfTextStore::KeptText(int record, const char* recordBytes, int field, qsizetype& size,
-                                        const TChunk*& chunk)
+TDbfTextStore::TKept& TDbfTextStore::KeptOf(int record)
 {
-    if (record < 0 || !Keeps(field))
-        return nullptr;
     if (size_t(record) >= FKept.size())
         FKept.resize(std::max(size_t(record) + 1, FKept.size() * 2));
     TKept& kept = FKept[size_t(record)];
     if (kept.Chunk < 0)
         Room(kept);
+    return kept;
+}
+
+void TDbfTextStore::DecodeInto(const TField& where, const char* recordBytes, char16_t* slot) const
+{
+    // Written once, before any text shares it.
+    const int length = dbf::DecodeCharacterFieldInRecord(where.Length, recordBytes + where.Offset, where.Offset,
+                                                         FRecordLength - where.Offset, slot + 1);
+    slot[0] = char16_t(length);
+    slot[1 + length] = u'\0';
+}
+
+const char16_t* TDbfTextStore::KeptText(int record, const char* recordBytes, int field, qsizetype& size,
+                                        const TChunk*& chunk)
+{
+    if (record < 0 || !Keeps(field))
+        return nullptr;
+    TKept& kept = KeptOf(record);
     const TField& where = FFields[size_t(field)];
     chunk = &FChunks[size_t(kept.Chunk)];
-    // The field's slot: its length, its characters and a NUL.
     char16_t* slot = chunk->Start + kept.At + where.At;
     const quint64 bit = quint64(1) << field;
     if (!(kept.Decoded & bit)) {
-        // Written once, before any text shares it.
-        const int length = dbf::DecodeCharacterField(where.Length, recordBytes + where.Offset, slot + 1);
-        slot[0] = char16_t(length);
-        slot[1 + length] = u'\0';
+        DecodeInto(where, recordBytes, slot);
         kept.Decoded |= bit;
     }
     size = slot[0];
     return slot + 1;
 }
 
-void TDbfTextStore::DecodeAll(int record, const char* recordBytes, quint64 skip)
+TDbfTextStore::TRow TDbfTextStore::Row(int record, const char* recordBytes, quint64 skip)
 {
+    TRow row;
     if (record < 0 || FRecordRoom == 0)
-        return;
-    if (size_t(record) >= FKept.size())
-        FKept.resize(std::max(size_t(record) + 1, FKept.size() * 2));
-    TKept& kept = FKept[size_t(record)];
-    if (kept.Chunk < 0)
-        Room(kept);
-    char16_t* const room = FChunks[size_t(kept.Chunk)].Start + kept.At;
-    for (size_t field = 0; field < FFields.size(); ++field) {
-        const TField& where = FFields[field];
-        const quint64 bit = quint64(1) << field;
-        if (where.At < 0 || ((kept.Decoded | skip) & bit))
+        return row;
+    TKept& kept = KeptOf(record);
+    const TChunk& chunk = FChunks[size_t(kept.Chunk)];
+    char16_t* const room = chunk.Start + kept.At;
+    if ((kept.Decoded | skip) != FAllKept)
+        kept.Decoded |= DecodeMissing(recordBytes, kept.Decoded, skip, room);
+    row.FData = chunk.Data.data_ptr().d;
+    row.FRoom = room;
+    row.FFields = FFields.data();
+    row.FDecoded = kept.Decoded;
+    return row;
+}
+
+quint64 TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 decoded, quint64 skip, char16_t* room) const
+{
+    quint64 added = 0;
+    const size_t count = FKeptFields.size();
+    for (size_t k = 0; k < count; ++k) {
+        const int field = FKeptFields[k];
+        if ((decoded | skip) >> field & 1)
             continue;
-        char16_t* slot = room + where.At;
-        const int length = dbf::DecodeCharacterField(where.Length, recordBytes + where.Offset, slot + 1);
-        slot[0] = char16_t(length);
-        slot[1 + length] = u'\0';
-        kept.Decoded |= bit;
+        const TField& where = FFields[size_t(field)];
+        char16_t* const slot = room + where.At;
+#if defined(__SSE2__)
+        // The next slot, or the room's spare block after the last.
+        const bool nextFree = k + 1 == count || !(decoded >> FKeptFields[k + 1] & 1);
+        if (where.Ahead && nextFree) {
+            // A block at a time, the last one running on into the bytes
+            // after the field's and into the next slot, which holds no text
+            // yet: it is written after this one or is not counted as decoded.
+            using namespace dbf::simd;
+            const char* const data = recordBytes + where.Offset;
+            char16_t* const out = slot + 1;
+            int size = 0;
+            unsigned upper = 0;
+            int at = 0;
+            for (; at + 16 <= where.Length; at += 16) {
+                const __m128i bytes = Load(data + at);
+                size = TextEnd(~PaddingLanes(bytes) & 0xFFFFu, at, size);
+                upper |= UpperLanes(bytes);
+                StoreWidened(bytes, out + at);
+            }
+            if (at < where.Length) {
+                const unsigned lanes = (1u << (where.Length - at)) - 1;
+                const __m128i bytes = Load(data + at);
+                size = TextEnd(~PaddingLanes(bytes) & lanes, at, size);
+                upper |= UpperLanes(bytes) & lanes;
+                StoreWidened(bytes, out + at);
+            }
+            // Padding is never in the upper half: such a byte is the text's.
+            if (upper != 0)
+                dbf::DecodeCodePage(data, size, out);
+            slot[0] = char16_t(size);
+            out[size] = u'\0';
+            added |= quint64(1) << field;
+            continue;
+        }
+#endif
+        DecodeInto(where, recordBytes, slot);
+        added |= quint64(1) << field;
     }
+    return added;
 }
 
 QString TDbfTextStore::DecodedText(int record, const char* recordBytes, int field)
@@ -107,7 +175,7 @@ QString TDbfTextStore::DecodedText(int record, const char* recordBytes, int fiel
     const char16_t* text = KeptText(record, recordBytes, field, size, chunk);
     if (!text)
         return QString();
-    return Shared(*chunk, text - 1 - chunk->Start);
+    return Shared(chunk->Data.data_ptr().d, text - 1);
 }
 
 bool TDbfTextStore::Equals(int record, const char* recordBytes, int field, QStringView text)

@@ -28,6 +28,8 @@
 
 class TDbfTextStore
 {
+    struct TField;
+
 public:
     // Forgets every record and takes the fields' places from `layout` (none:
     // a closed table).
@@ -42,7 +44,8 @@ public:
         if (size_t(record) < FKept.size() && size_t(field) < FFields.size()) {
             const TKept& kept = FKept[size_t(record)];
             if (kept.Chunk >= 0 && (kept.Decoded >> field & 1))
-                return Shared(FChunks[size_t(kept.Chunk)], kept.At + FFields[size_t(field)].At);
+                return Shared(FChunks[size_t(kept.Chunk)].Data.data_ptr().d,
+                              FChunks[size_t(kept.Chunk)].Start + kept.At + FFields[size_t(field)].At);
         }
         return DecodedText(record, recordBytes, field);
     }
@@ -51,9 +54,34 @@ public:
     bool Equals(int record, const char* recordBytes, int field, QStringView text);
     // dbf::TextHash of that text.
     std::size_t Hash(int record, const char* recordBytes, int field, std::size_t seed);
+
+    // The texts of one record's character fields, decoded at once, for a
+    // reader that takes several. They stay readable while the store keeps
+    // the record's texts (until it is reset or the record changes).
+    class TRow
+    {
+    public:
+        // Whether the field's text is at hand (a character field not skipped).
+        bool Has(int field) const { return field >= 0 && field < 64 && (FDecoded >> field & 1); }
+        // The text, sharing the store's chunk; the view of it.
+        QString Text(int field) const { return Shared(FData, FRoom + FFields[field].At); }
+        QStringView View(int field) const
+        {
+            const char16_t* slot = FRoom + FFields[field].At;
+            return QStringView(slot + 1, qsizetype(slot[0]));
+        }
+
+    private:
+        friend class TDbfTextStore;
+        QTypedArrayData<char16_t>* FData = nullptr;
+        const char16_t* FRoom = nullptr;
+        const TField* FFields = nullptr;
+        quint64 FDecoded = 0;
+    };
     // Decodes every character field of the record not decoded yet, but
-    // those of the bits of `skip`, for a reader that takes several.
-    void DecodeAll(int record, const char* recordBytes, quint64 skip);
+    // those of the bits of `skip`, and gives the record's texts.
+    TRow Row(int record, const char* recordBytes, quint64 skip);
+    void DecodeAll(int record, const char* recordBytes, quint64 skip) { Row(record, recordBytes, skip); }
     // The record's bytes changed.
     void Changed(int record);
 
@@ -74,15 +102,20 @@ private:
     // The decoded text of a character field of the record: its characters
     // (NUL-terminated) and length; null for other fields.
     const char16_t* KeptText(int record, const char* recordBytes, int field, qsizetype& size, const TChunk*& chunk);
+    // The record's place, made when it has none.
+    TKept& KeptOf(int record);
     void Room(TKept& kept);
     QString DecodedText(int record, const char* recordBytes, int field);
-    // The text of the slot at `at` in the chunk, sharing the chunk.
-    static QString Shared(const TChunk& chunk, qsizetype at)
+    // Decodes a field into its slot (its length, its text, a NUL).
+    void DecodeInto(const TField& where, const char* recordBytes, char16_t* slot) const;
+    // Decodes the character fields of a record that are not yet (`decoded`),
+    // but those of the bits of `skip`; answers the fields it decoded.
+    quint64 DecodeMissing(const char* recordBytes, quint64 decoded, quint64 skip, char16_t* room) const;
+    // The text of the slot, sharing the chunk `shared`.
+    static QString Shared(QTypedArrayData<char16_t>* shared, const char16_t* slot)
     {
-        const char16_t* slot = chunk.Start + at;
         if (slot[0] == 0)
             return QString();
-        QTypedArrayData<char16_t>* shared = chunk.Data.data_ptr().d;
         shared->ref();
         return QString(QString::DataPointer(shared, const_cast<char16_t*>(slot + 1), slot[0]));
     }
@@ -94,9 +127,17 @@ private:
         int At = -1;
         int Offset = 0;
         int Length = 0;
+        // Whether whole blocks of 16 bytes from the field's start lie in the
+        // record (a fresh room's slots are then written a block at a time).
+        bool Ahead = false;
     };
     std::vector<TField> FFields;
-    qsizetype FRecordRoom = 0; // a record's room: a slot per kept field (its length, its text, a NUL)
+    std::vector<int> FKeptFields; // the kept fields, in order
+    quint64 FAllKept = 0;         // their bits
+    int FRecordLength = 0;
+    // A record's room: a slot per kept field (its length, its text, a NUL),
+    // then a block's room that the last slot's blocks may reach into.
+    qsizetype FRecordRoom = 0;
 
     std::vector<TKept> FKept; // by record number
     std::vector<TChunk> FChunks;

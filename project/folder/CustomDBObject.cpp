@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -158,6 +159,37 @@ QString FormatDecimalDigits(bool negative, const char* given, int count, int poi
         appendZeros(decimals - int(text.size() - fractionStart));
     }
     return result();
+}
+
+// The texts of the stored decimals read last, formatted, by a hash of the
+// stored text: a project's decimal columns hold few distinct texts (defaults
+// and a handful of settings), and formatting one costs a parse and an
+// allocation. Texts longer than a decimal list's field are not kept.
+struct TRememberedDecimal
+{
+    QString Stored;
+    QString Formatted;
+    int Form = -1;
+    char16_t Separator = 0;
+};
+constexpr qsizetype LongestRememberedDecimal = 32;
+constexpr std::size_t RememberedDecimals = 64;
+
+template <class TFormat> QString Remembered(QStringView stored, int form, QChar separator, TFormat format)
+{
+    if (stored.size() > LongestRememberedDecimal)
+        return format();
+    thread_local std::array<TRememberedDecimal, RememberedDecimals> remembered;
+    const std::size_t hash = dbf::TextHash(stored, std::size_t(form) << 16 | separator.unicode());
+    TRememberedDecimal& entry = remembered[hash % RememberedDecimals];
+    if (entry.Form == form && entry.Separator == separator.unicode() && entry.Stored == stored)
+        return entry.Formatted;
+    QString formatted = format();
+    entry.Stored = stored.toString();
+    entry.Formatted = formatted;
+    entry.Form = form;
+    entry.Separator = separator.unicode();
+    return formatted;
 }
 
 // Splits a ';' list and converts its pieces (see NormaliseDecimalList).
@@ -758,8 +790,29 @@ std::size_t TCustomDB::KeyHash(QStringView first, QStringView second)
     return dbf::TextHash(second, dbf::TextHash(first, KeyHashSeed));
 }
 
+bool TCustomDB::TextKeys() const
+{
+    return FKeyFirst >= 0 && std::max(FKeyFirst, FKeySecond) < FTable->FieldCount() &&
+           FTable->Layout().Fields[size_t(FKeyFirst)].Type == dbf::ftCharacter &&
+           FTable->Layout().Fields[size_t(FKeySecond)].Type == dbf::ftCharacter;
+}
+
+const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& second, const TDbfTextKey& firstKey,
+                                           const TDbfTextKey& secondKey) const
+{
+    BuildKeyIndex();
+    FKeyRows.Find(KeyHash(first, second), FKeyMatches);
+    // Another key with the same hash: its rows are left out.
+    std::erase_if(FKeyMatches, [&](int record) {
+        return !FTable->RecordHolds(record, FKeySecond, secondKey) || !FTable->RecordHolds(record, FKeyFirst, firstKey);
+    });
+    return FKeyMatches.empty() ? nullptr : &FKeyMatches;
+}
+
 const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& second) const
 {
+    if (TextKeys())
+        return KeyRows(first, second, TDbfTextKey(first), TDbfTextKey(second));
     BuildKeyIndex();
     FKeyRows.Find(KeyHash(first, second), FKeyMatches);
     if (FKeyMatches.empty())
@@ -779,25 +832,51 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     // row of the last hit, or the live row after it, holds the keys, it is
     // the first that does from the last hit on, and no index is needed.
     const int count = GetLiveCount();
-    if (FKeyFirst >= 0 && count > 0 && std::max(FKeyFirst, FKeySecond) < FTable->FieldCount()) {
-        const int start = (FLastHit < 0 || FLastHit >= count) ? 0 : FLastHit;
-        const bool found = Translated(FileName(), [&] {
-            for (int n = start; n < count && n < start + 2; ++n) {
-                const int record = FLiveRows[size_t(n)];
-                // The second key first: rows of one unit follow each other.
-                if (FTable->RecordTextEquals(record, FKeySecond, second) &&
-                    FTable->RecordTextEquals(record, FKeyFirst, first)) {
-                    FLastHit = n;
-                    GoToRecord(record);
-                    return true;
+    if (count == 0 || !TextKeys()) {
+        // Keys of other types: compared as their decoded texts.
+        if (FKeyFirst >= 0 && count > 0 && std::max(FKeyFirst, FKeySecond) < FTable->FieldCount()) {
+            const int start = (FLastHit < 0 || FLastHit >= count) ? 0 : FLastHit;
+            const bool found = Translated(FileName(), [&] {
+                for (int n = start; n < count && n < start + 2; ++n) {
+                    const int record = FLiveRows[size_t(n)];
+                    if (FTable->RecordTextEquals(record, FKeySecond, second) &&
+                        FTable->RecordTextEquals(record, FKeyFirst, first)) {
+                        FLastHit = n;
+                        GoToRecord(record);
+                        return true;
+                    }
                 }
-            }
-            return false;
-        });
-        if (found)
-            return true;
+                return false;
+            });
+            if (found)
+                return true;
+        }
+        return FindLiveByKeysIn(KeyRows(first, second));
     }
-    const std::vector<int>* rows = KeyRows(first, second);
+    // The key texts put into the code page once, then compared with the
+    // rows' bytes.
+    // The same text as last time keeps its prepared key.
+    if (!FFirstKey || first != FFirstKeyText) {
+        FFirstKey.emplace(first);
+        FFirstKeyText = first;
+    }
+    const TDbfTextKey& firstKey = *FFirstKey;
+    const TDbfTextKey secondKey(second);
+    const int start = (FLastHit < 0 || FLastHit >= count) ? 0 : FLastHit;
+    for (int n = start; n < count && n < start + 2; ++n) {
+        const int record = FLiveRows[size_t(n)];
+        // The second key first: rows of one unit follow each other.
+        if (FTable->RecordHolds(record, FKeySecond, secondKey) && FTable->RecordHolds(record, FKeyFirst, firstKey)) {
+            FLastHit = n;
+            GoToRecord(record);
+            return true;
+        }
+    }
+    return FindLiveByKeysIn(KeyRows(first, second, firstKey, secondKey));
+}
+
+bool TCustomDB::FindLiveByKeysIn(const std::vector<int>* rows)
+{
     if (!rows) {
         GoToRecord(-1);
         return false;
@@ -864,6 +943,11 @@ QString TCustomDB::FormatNumberText(const QString& text, int width, int decimals
 
 QString TCustomDB::FormatNumberView(QStringView text, int width, int decimals)
 {
+    return FormatNumberWith(text, width, decimals, UserDecimalSeparator());
+}
+
+QString TCustomDB::FormatNumberWith(QStringView text, int width, int decimals, QChar separator)
+{
     // The integer digits, then the fraction digits, back to back.
     QVarLengthArray<char, InlineDigits> digits;
     bool negative = false;
@@ -882,7 +966,7 @@ QString TCustomDB::FormatNumberView(QStringView text, int width, int decimals)
     for (; at < text.size() && IsAsciiDigit(text.at(at)); ++at)
         digits.append(char(text.at(at).unicode()));
     return FormatDecimalDigits(negative, digits.constData(), int(digits.size()), integerDigits, width,
-                               std::max(decimals, 0), UserDecimalSeparator());
+                               std::max(decimals, 0), separator);
 }
 
 QString TCustomDB::NormaliseDecimalList(const QString& text)
@@ -892,20 +976,45 @@ QString TCustomDB::NormaliseDecimalList(const QString& text)
 
 QString TCustomDB::FormatDecimalList(const QString& text)
 {
+    return FormatDecimalListWith(text, UserDecimalSeparator());
+}
+
+QString TCustomDB::FormatDecimalListWith(QStringView text, QChar separator)
+{
     // As ConvertList does it, piece by piece in place.
     if (!text.contains(QLatin1Char(';')))
-        return text.isEmpty() ? QString() : FormatFixed8x2(text);
+        return text.isEmpty() ? QString() : FormatNumberWith(text, 8, 2, separator);
     QString result;
     QStringView rest(text);
     for (;;) {
         const qsizetype end = rest.indexOf(QLatin1Char(';'));
         if (end < 0) {
             if (!rest.isEmpty())
-                result += FormatNumberView(rest, 8, 2);
+                result += FormatNumberWith(rest, 8, 2, separator);
             return result;
         }
-        result += FormatNumberView(rest.left(end), 8, 2);
+        result += FormatNumberWith(rest.left(end), 8, 2, separator);
         result += QLatin1Char(';');
         rest = rest.mid(end + 1);
     }
+}
+
+QString TCustomDB::DecimalColumnText(QStringView stored, TColumnForm form, QChar& separator)
+{
+    if (separator.isNull())
+        separator = UserDecimalSeparator();
+    switch (form) {
+    case TColumnForm::Decimal2:
+        return Remembered(stored, int(form), separator, [&] { return FormatNumberWith(stored, 8, 2, separator); });
+    case TColumnForm::Decimal3:
+        return Remembered(stored, int(form), separator, [&] { return FormatNumberWith(stored, 8, 3, separator); });
+    case TColumnForm::DecimalList:
+        return Remembered(stored, int(form), separator, [&] { return FormatDecimalListWith(stored, separator); });
+    case TColumnForm::Text:
+    case TColumnForm::DecimalText:
+    case TColumnForm::Logical:
+    case TColumnForm::Integer:
+        break;
+    }
+    return stored.toString();
 }

@@ -265,28 +265,45 @@ private:
                      const QString* second) const
     {
         const TRowView row = CurrentRow();
-        if (row.Record >= 0) // not the key fields whose texts are given
-            FTable->DecodeRecordTexts(row.Record,
-                                      (first ? FieldBit(FKeyFirst) : 0) | (second ? FieldBit(FKeySecond) : 0));
+        // A table's row: its texts decoded at once, but the key fields whose
+        // texts are given.
+        const TDbfTextStore::TRow texts = row.Record >= 0
+                                              ? FTable->RecordTexts(row.Record, (first ? FieldBit(FKeyFirst) : 0) |
+                                                                                    (second ? FieldBit(FKeySecond) : 0))
+                                              : TDbfTextStore::TRow();
+        QChar separator; // the user's decimal separator, asked once when needed
         TRecord read;
         for (const TColumn<TRecord>& column : columns)
             std::visit(
                 [&](auto member) {
                     if constexpr (std::is_same_v<std::remove_reference_t<decltype(read.*member)>, QString>) {
-                        const bool plainText =
-                            column.Form == TColumnForm::Text || column.Form == TColumnForm::DecimalText;
-                        if (plainText && first && column.Field == FKeyFirst) {
-                            read.*member = *first;
-                            return;
-                        }
-                        if (plainText && second && column.Field == FKeySecond) {
-                            read.*member = *second;
-                            return;
-                        }
-                        if (plainText && row.Record >= 0 && column.Field >= 0 &&
-                            size_t(column.Field) < row.Layout->Fields.size()) {
-                            read.*member = FTable->RecordText(row.Record, column.Field);
-                            return;
+                        switch (column.Form) {
+                        case TColumnForm::Text:
+                        case TColumnForm::DecimalText:
+                            if (first && column.Field == FKeyFirst) {
+                                read.*member = *first;
+                                return;
+                            }
+                            if (second && column.Field == FKeySecond) {
+                                read.*member = *second;
+                                return;
+                            }
+                            if (texts.Has(column.Field)) {
+                                read.*member = texts.Text(column.Field);
+                                return;
+                            }
+                            break;
+                        case TColumnForm::Decimal2:
+                        case TColumnForm::Decimal3:
+                        case TColumnForm::DecimalList:
+                            if (texts.Has(column.Field)) {
+                                read.*member = DecimalColumnText(texts.View(column.Field), column.Form, separator);
+                                return;
+                            }
+                            break;
+                        case TColumnForm::Logical:
+                        case TColumnForm::Integer:
+                            break;
                         }
                     }
                     ReadColumnInto(read.*member, row, column.Field, column.Form);
@@ -294,6 +311,12 @@ private:
                 column.Member);
         record = std::move(read);
     }
+    // A decimal column's text from its stored text, as ReadColumnInto gives
+    // it; `separator` is the user's decimal separator, asked when still null.
+    static QString DecimalColumnText(QStringView stored, TColumnForm form, QChar& separator);
+    // FormatNumberView and FormatDecimalList with that decimal separator.
+    static QString FormatNumberWith(QStringView text, int width, int decimals, QChar separator);
+    static QString FormatDecimalListWith(QStringView text, QChar separator);
     void WriteRowValues(const QString& id, const TColumnValues& values);
     static quint64 FieldBit(int field) { return field >= 0 && field < 64 ? quint64(1) << field : 0; }
 
@@ -315,6 +338,15 @@ private:
     // table's row.
     template <class TFromBuffer, class TFromTable> auto ReadCurrent(TFromBuffer fromBuffer, TFromTable fromTable) const;
     const std::vector<int>* KeyRows(const QString& first, const QString& second) const;
+    // The same with the key texts prepared (key fields of text).
+    const std::vector<int>* KeyRows(const QString& first, const QString& second, const TDbfTextKey& firstKey,
+                                    const TDbfTextKey& secondKey) const;
+    // Whether both key fields are text fields of the table (their texts are
+    // then compared with the rows' bytes).
+    bool TextKeys() const;
+    // The row of `rows` (the live rows holding the keys, ascending; none:
+    // no such row) that FindLiveByKeys makes current.
+    bool FindLiveByKeysIn(const std::vector<int>* rows);
     // The key index holds rows by a hash of their two key texts, taken from
     // the table's bytes; a lookup keeps the rows that hold the texts.
     static std::size_t KeyHash(QStringView first, QStringView second);
@@ -337,5 +369,9 @@ private:
     mutable TKeyRowIndex FKeyRows; // live records by KeyHash
     mutable bool FKeyIndexBuilt = false;
     mutable std::vector<int> FKeyMatches; // the rows of the last lookup that hold its key, ascending
+    // The first key text of the last lookup, prepared (a unit's rows are
+    // looked up one after the other).
+    QString FFirstKeyText;
+    std::optional<TDbfTextKey> FFirstKey;
     int FLastHit = 0;
 };

@@ -411,6 +411,15 @@ TEST(DatabaseBinding, FieldListFindsWhatEachFieldFindsAlone)
          {"Other", umlaut, umlaut.toUpper()}},
         {"<A>1</A><Z\xc3\xa4hler>2</Z\xc3\xa4hler><B>3</B>", {"A", umlaut, "B"}},
         {"<_x-1.y>1</_x-1.y><_X-1.Y>2</_X-1.Y><at>3</at><AT>4</AT>", {"_x-1.Y", "At", "aT"}},
+        // Longer names: whole blocks of eight, differences of case or letter
+        // in the first block, in the second and in the tail.
+        {"<SettingValue01>1</SettingValue01><settingvalue02>2</settingvalue02><SETTINGVALUE01x>3</SETTINGVALUE01x>",
+         {"settingvalue01", "SettingValue02", "SettingValue01X", "SettingValue0", "SettingValue011"}},
+        {"<ABCDEFGHIJKLMNOP>1</ABCDEFGHIJKLMNOP><Abcdefgh>2</Abcdefgh><ABCDEFGHIJKLMNOQ>3</ABCDEFGHIJKLMNOQ>",
+         {"abcdefghijklmnop", "ABCDEFGH", "abcdefghijklmnoq", "Abcdefg", "Abcdefgh1"}},
+        {"<Abcdefgh>1</Abcdefgh><Abcdefgh>2</Abcdefgh><Abcdefgi>3</Abcdefgi>", {"Abcdefgi", "abcdefgh", "Abcdefgh"}},
+        {"<Grenzwert\xc3\xa4nderung>1</Grenzwert\xc3\xa4nderung><Abcdefg\xc3\xa4>2</Abcdefg\xc3\xa4>",
+         {QStringLiteral("GRENZWERT\u00c4NDERUNG"), QStringLiteral("Abcdefg\u00e4"), "Abcdefgh"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Children);

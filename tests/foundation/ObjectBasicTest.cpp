@@ -2,6 +2,8 @@
 // model-to-model messages, liveness and the XML tag helpers.
 #include "foundation/objects/ObjectBasic.h"
 
+#include "foundation/objects/FieldDynamic.h"
+
 #include "ObjectTestSupport.h"
 #include "QtPrinters.h"
 
@@ -387,6 +389,57 @@ TEST(Tags, PathsAreValuesAndOutOfRangeStepsRaise)
                       QStringLiteral("TObjectBasic: GetXMLConfigParentNodeDescAtIndex index out of range"));
         }
     }
+}
+
+// Names, observers, owner references, tags and paths live apart from the
+// object until one is set: each reads empty before, and setting one leaves
+// the others empty.
+TEST(RareParts, ReadEmptyUntilSetAndEachStaysApart)
+{
+    TObjectBasic object;
+    EXPECT_TRUE(object.GetName().isNull());
+    EXPECT_EQ(object.ObserverCount(), 0);
+    EXPECT_FALSE(object.HasObserver(&object));
+    object.RemoveObserver(&object);
+    object.ClearOwnerReference();
+    object.NotifyObservers(&object, omRefresh, nullptr);
+    const TXMLTagDescription& tag = object.GetXMLTagDescription();
+    EXPECT_TRUE(tag.Element.isEmpty() && tag.Attribute.isEmpty() && tag.Value.isEmpty());
+    EXPECT_TRUE(object.GetXMLConfigParentPath().isEmpty());
+    EXPECT_TRUE(object.GetDatabaseParentPath().isEmpty());
+
+    TObjectBasic observed;
+    TRecordingView view;
+    observed.AddObserver(&view);
+    EXPECT_EQ(observed.ObserverCount(), 1);
+    EXPECT_TRUE(observed.GetXMLTagDescription().Element.isEmpty());
+    EXPECT_EQ(observed.GetXMLConfigParentNodeDescCount(), 0);
+    observed.RemoveObserver(&view);
+    EXPECT_EQ(observed.ObserverCount(), 0);
+
+    TObjectBasic tagged;
+    tagged.AssignXMLTagDescription(
+        TXMLTagDescription{QStringLiteral("item"), QStringLiteral("name"), QStringLiteral("A")});
+    EXPECT_EQ(tagged.GetXMLTagName(), QStringLiteral("item"));
+    EXPECT_EQ(tagged.GetDatabaseParentNodeDescCount(), 0);
+    EXPECT_EQ(tagged.ObserverCount(), 0);
+    tagged.SetDatabaseParentPath({TXMLTagDescription{QStringLiteral("group"), QString(), QString()}});
+    EXPECT_EQ(tagged.GetDatabaseParentPath().at(0).Element, QStringLiteral("group"));
+    EXPECT_EQ(tagged.GetXMLConfigParentNodeDescCount(), 0);
+    EXPECT_EQ(tagged.GetXMLTagDescription().Value, QStringLiteral("A"));
+
+    TFieldString field(nullptr, QStringLiteral("Host"));
+    EXPECT_TRUE(field.GetIDElementName().isEmpty());
+    EXPECT_EQ(field.GetCaption(), QStringLiteral("Host"));
+    EXPECT_EQ(field.GetValueTagDescription().Element, QStringLiteral("val"));
+    field.SetIDElementName(QStringLiteral("HostID"));
+    EXPECT_EQ(field.GetCaption(), QStringLiteral("Host"));
+    EXPECT_EQ(field.GetValueTagDescription().Element, QStringLiteral("val"));
+    EXPECT_FALSE(field.HasIDText());
+    field.SetValueTagDescription(TXMLTagDescription{QStringLiteral("v"), QString(), QString()});
+    EXPECT_EQ(field.GetValueTagDescription().Element, QStringLiteral("v"));
+    EXPECT_EQ(field.GetIDElementName(), QStringLiteral("HostID"));
+    EXPECT_EQ(ValTagDescription.Element, QStringLiteral("val"));
 }
 
 TEST(ChangeTracking, MarkModifiedNeedsAChangeTrackingAndADocument)

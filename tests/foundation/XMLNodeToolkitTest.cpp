@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +103,27 @@ TEST(XMLNodeText, NonAsciiTextRoundTrips)
     const QString text = QStringLiteral("Pumpe \u00dcberlauf \u6c34 \U0001F600");
     X::SetNodeText(f.Root(), text);
     EXPECT_EQ(X::GetNodeText(f.Root()), text);
+}
+
+// Values are read as the UTF-8 decoder reads them, plain ASCII or not:
+// lengths around the eight-byte blocks, a byte beyond ASCII in each place,
+// broken UTF-8, and the empty value.
+TEST(XMLNodeText, ValuesReadAsTheUtf8DecoderReadsThem)
+{
+    std::vector<std::string> values = {
+        "",         "a",          "1234567", "12345678", "123456789", "0123456789abcdef", "0123456789abcdefg",
+        "10.1.2.1", "  spaced  ", "\t\r\n",  "\x7f"};
+    for (const std::string& plain : {std::string("abcdefghijklmnopq"), std::string("xyz")})
+        for (std::size_t at = 0; at <= plain.size(); ++at)
+            for (const char* inserted : {"\xc3\xa4", "\xe2\x82\xac", "\xff", "\xc3", "\x80"})
+                values.push_back(plain.substr(0, at) + inserted + plain.substr(at));
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        const QString read = X::TextOfValue(value.c_str());
+        const QString decoded = QString::fromUtf8(value.c_str());
+        EXPECT_EQ(read, decoded);
+        EXPECT_EQ(read.isNull(), decoded.isNull());
+    }
 }
 
 TEST(XMLFind, ChildElementsByNameCaseAndStart)

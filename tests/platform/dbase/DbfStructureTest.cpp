@@ -230,6 +230,83 @@ TEST(DbfCodec, LongTextsAgreeWithTheDecodedText)
     EXPECT_TRUE(dbf::FieldTextEquals(field, padded.constData(), u"a b"));
 }
 
+// A field inside a record is decoded a block at a time, reading the bytes
+// around it, and keys are compared with its bytes: both agree with the
+// decoded text for lengths around the blocks, upper-half bytes, NUL padding
+// and whatever the bytes around the field hold.
+TEST(DbfCodec, FieldsInRecordsAndKeysAgreeWithTheDecodedText)
+{
+    const QString base = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    for (const int length : {1, 2, 5, 8, 15, 16, 17, 24, 25, 31, 32, 33, 50, 64, 255}) {
+        const TDbfFieldDef field = TDbfFieldDef::Character(QStringLiteral("C"), length);
+        for (int size = 0; size <= length; size += (length > 40 && size > 3 && size < length - 3) ? 7 : 1) {
+            for (const int high : {-1, 0, 7, 15, 16, 31, size - 1}) {
+                QString text;
+                for (int i = 0; i < size; ++i)
+                    text.append(base.at(i % base.size()));
+                if (high >= 0 && high < size)
+                    text[high] = QChar(high % 2 ? 0x0178 : 0x00E9); // bytes 0x9F and 0xE9
+                if (size > 2)
+                    text[1] = QLatin1Char(' '); // a blank inside
+                for (const bool nulPadding : {false, true}) {
+                    SCOPED_TRACE(QStringLiteral("%1 of %2 '%3' nul %4")
+                                     .arg(size)
+                                     .arg(length)
+                                     .arg(text)
+                                     .arg(nulPadding)
+                                     .toStdString());
+                    QByteArray bytes = Encode(field, text);
+                    if (nulPadding)
+                        std::fill(bytes.begin() + size, bytes.end(), '\0');
+                    const QString decoded = dbf::DecodeText(field, bytes.constData());
+                    ASSERT_EQ(decoded, text.isEmpty() ? QString() : text);
+                    // The record around the field: bytes that are no padding
+                    // and in the upper half, which must not count.
+                    for (const int around : {0, 1, 15, 16, 40}) {
+                        const QByteArray filler(around, char(0x9F));
+                        const QByteArray record = filler + bytes + filler;
+                        std::vector<char16_t> out(size_t(std::max(length, 16)) + 1, u'?');
+                        const int got = dbf::DecodeCharacterFieldInRecord(length, record.constData() + around, around,
+                                                                          length + around, out.data());
+                        ASSERT_EQ(got, size) << around;
+                        EXPECT_EQ(QStringView(out.data(), got), text) << around;
+                    }
+                    const auto matches = [&](const QString& key) {
+                        const bool expected = dbf::CharacterTextEquals(length, bytes.constData(), key);
+                        EXPECT_EQ(TDbfTextKey(key).Matches(length, bytes.constData()), expected) << key.toStdString();
+                        return expected;
+                    };
+                    EXPECT_TRUE(matches(text));
+                    EXPECT_FALSE(matches(text + QLatin1Char(' ')));
+                    EXPECT_FALSE(matches(text + QLatin1Char('x')));
+                    EXPECT_FALSE(matches(text + QChar(0)));
+                    if (size > 0) {
+                        EXPECT_FALSE(matches(text.left(size - 1)));
+                        for (const int at : {0, size / 2, size - 1}) {
+                            QString other = text;
+                            other[at] = QChar(0x0100); // no byte of the code page
+                            EXPECT_FALSE(matches(other));
+                            other[at] = QLatin1Char('#');
+                            matches(other);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Characters of the code page's upper half, those it leaves unassigned
+    // among them, and a NUL inside the text.
+    const TDbfFieldDef field = TDbfFieldDef::Character(QStringLiteral("C"), 20);
+    for (const QString& text : {QStringLiteral("\u20ac\u0081\u008d\u008f\u0090\u009d\u0178\u00ff"),
+                                QStringLiteral("a\u0000b"), QString(300, QLatin1Char('x'))}) {
+        const QByteArray bytes = Encode(field, text);
+        EXPECT_EQ(TDbfTextKey(text).Matches(20, bytes.constData()),
+                  dbf::CharacterTextEquals(20, bytes.constData(), text));
+    }
+    EXPECT_TRUE(TDbfTextKey(u"\u20ac\u0081").Matches(2, "\x80\x81"));
+    EXPECT_FALSE(TDbfTextKey(u"\u0080").Matches(2, "\x80 ")); // U+0080 is no byte: 0x80 is the euro sign
+}
+
 // ---- header ----
 
 std::vector<TDbfFieldDef> SampleFields()

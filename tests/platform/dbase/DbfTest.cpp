@@ -1,6 +1,7 @@
 // The table component on real files: creating, exclusive opening, writing
 // through, deletion marks and the failures it must report.
 #include "platform/dbase/Dbf.h"
+#include "platform/dbase/DbfStructure.h"
 
 #include "common/TestSupport.h"
 
@@ -304,6 +305,115 @@ TEST_F(DbfTest, OneComponentReadsFilesOfEverySizeInTurn)
     }
 }
 
+TEST_F(DbfTest, TablesOfEverySizeReadAsTheirWholeFileSays)
+{
+    // The open reads a table in one go when it is small enough and in two
+    // reads when it is not; whatever it takes, the header and the records it
+    // ends with are what the whole file's bytes give, and a file that is not
+    // a table fails with the whole file's message.
+    const QByteArray valid = GoodFile(1);
+    const int headerLength = quint8(valid[8]) | (quint8(valid[9]) << 8);
+    const int recordLength = quint8(valid[10]) | (quint8(valid[11]) << 8);
+    const QByteArray record = valid.mid(headerLength, recordLength);
+    const auto withRows = [&](int rows) {
+        QByteArray bytes = valid.left(headerLength);
+        bytes[4] = char(rows & 0xFF);
+        bytes[5] = char((rows >> 8) & 0xFF);
+        bytes[6] = char((rows >> 16) & 0xFF);
+        for (int row = 0; row < rows; ++row) {
+            QByteArray numbered = record;
+            numbered.replace(1, 6, QByteArray::number(row).rightJustified(6, '0'));
+            bytes += numbered;
+        }
+        return bytes + '\x1a';
+    };
+    // Rows that bring the file just short of, to and just past the first
+    // read's 64 KiB.
+    const int atFirstRead = (64 * 1024 - headerLength - 1) / recordLength;
+    // A table whose header alone is longer than a header read's first 4 KiB.
+    std::vector<TDbfFieldDef> wide = Fields();
+    for (int i = 0; i < 100; ++i)
+        wide.push_back(TDbfFieldDef::Character(QStringLiteral("F%1").arg(i), 3));
+    {
+        TDbf writer(wide);
+        CreateAndOpen(writer, Path(QStringLiteral("wide.dbf")));
+        for (int row = 0; row < 30; ++row)
+            AppendRow(writer, QStringLiteral("W%1").arg(row), QStringLiteral("w"), row);
+    }
+    const QByteArray wideBytes = ReadFileBytes(Path(QStringLiteral("wide.dbf")));
+    QByteArray wideCut = wideBytes.left(wideBytes.size() - 50);
+
+    const QByteArray large = withRows(5000);
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"one row", withRows(1)},
+        {"just short of the first read", withRows(atFirstRead - 1)},
+        {"at the first read", withRows(atFirstRead)},
+        {"just past the first read", withRows(atFirstRead + 1)},
+        {"large", large},
+        {"large, no end marker", large.left(large.size() - 1)},
+        {"large, records cut", large.left(large.size() - 100)},
+        {"large, records cut within the first read", large.left(30000)},
+        {"small, bytes after it beyond the first read", withRows(3) + QByteArray(70000, 'z')},
+        {"large, bytes after it", large + QByteArray(100000, 'z')},
+        {"header longer than the first header read", wideBytes},
+        {"wide, records cut", wideCut},
+        {"wide, header cut", wideBytes.left(4200)},
+        {"large file of another kind", QByteArray(200000, 'x')},
+        {"large file with a table's first byte", QByteArray(1, '\x04') + QByteArray(200000, '\xff')},
+    };
+    for (const auto& [what, bytes] : cases)
+        WriteFileBytes(Path(QString::fromLatin1(what).replace(' ', '_').remove(',') + QStringLiteral(".dbf")), bytes);
+
+    // Each file read by a fresh component, by one that keeps a large buffer
+    // from the files before it, and by its header alone.
+    TDbf kept;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& [what, bytes] : cases) {
+            SCOPED_TRACE(what);
+            const QString path = Path(QString::fromLatin1(what).replace(' ', '_').remove(',') + QStringLiteral(".dbf"));
+            QString expectedFailure;
+            TDbfHeader expected;
+            try {
+                expected = dbf::ParseHeader(bytes);
+            } catch (const EDbfError& error) {
+                expectedFailure = error.WithFile(path).Message();
+            }
+            TDbf fresh;
+            for (TDbf* table : {&fresh, &kept}) {
+                table->SetTableName(path);
+                QString failure;
+                try {
+                    table->Open();
+                } catch (const EDbfError& error) {
+                    failure = error.Message();
+                }
+                EXPECT_EQ(failure, expectedFailure);
+                EXPECT_EQ(table->Active(), expectedFailure.isEmpty());
+                if (table->Active()) {
+                    ASSERT_EQ(table->RecordCount(), int(expected.RecordCount));
+                    ASSERT_EQ(table->FieldCount(), int(expected.Layout.Fields.size()));
+                    const int length = expected.Layout.RecordLength;
+                    for (int row = 0; row < table->RecordCount(); ++row)
+                        ASSERT_EQ(table->Record(row).Bytes(), bytes.mid(expected.HeaderLength + row * length, length))
+                            << row;
+                }
+                table->Close();
+            }
+            QString headerFailure;
+            TDbfHeader header;
+            try {
+                header = TDbf::ReadHeader(path);
+            } catch (const EDbfError& error) {
+                headerFailure = error.Message();
+            }
+            EXPECT_EQ(headerFailure, expectedFailure);
+            EXPECT_EQ(header.Layout.Fields, expected.Layout.Fields);
+            EXPECT_EQ(header.RecordCount, expected.RecordCount);
+            EXPECT_EQ(ReadFileBytes(path), bytes) << "nothing is written";
+        }
+    }
+}
+
 TEST_F(DbfTest, ReadOnlyFileIsRefusedOnOpen)
 {
     TDbf table(Fields());
@@ -434,4 +544,101 @@ TEST_F(DbfTest, TextsReadStayAsReadWhateverHappensToTheRow)
     QString grown = full;
     grown += QStringLiteral("!");
     EXPECT_EQ(grown, ids[3] + QStringLiteral("!"));
+}
+
+// A record's texts decoded at once (the reader of whole rows) agree with the
+// single-field readers whichever fields were read before, whichever are
+// skipped, for fields around the blocks the decoder works in; keys compared
+// with the rows' bytes agree with the texts; a rewritten row gives its new
+// texts while those handed out keep theirs.
+TEST_F(DbfTest, RecordTextsAtOnceAgreeWithTheFieldReaders)
+{
+    std::vector<TDbfFieldDef> fields = {TDbfFieldDef::Character(QStringLiteral("ID"), 25),
+                                        TDbfFieldDef::Logical(QStringLiteral("DELETED"))};
+    const std::vector<int> lengths = {1, 5, 15, 16, 17, 31, 33, 8, 40, 5};
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        fields.push_back(TDbfFieldDef::Character(QStringLiteral("C%1").arg(i), lengths[i]));
+        if (i == 3)
+            fields.push_back(TDbfFieldDef::Integer(QStringLiteral("N")));
+    }
+    TDbf table(fields);
+    CreateAndOpen(table, Path());
+    const int count = table.FieldCount();
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH");
+    // Row r: texts of lengths that vary with the row, some filling their
+    // field, some with upper-half characters, some empty.
+    const auto text = [&](int row, int field) {
+        const int length = table.Field(field).Length;
+        const int size = (row * 7 + field * 3) % (length + 1);
+        QString made = letters.left(std::min<int>(size, int(letters.size())));
+        if (row % 3 == 1 && !made.isEmpty())
+            made[made.size() / 2] = QChar(0x20AC);
+        return made;
+    };
+    const int rows = 24;
+    for (int row = 0; row < rows; ++row) {
+        TDbfRecord record = table.NewRecord();
+        for (int field = 0; field < count; ++field) {
+            if (table.Field(field).Type == dbf::ftCharacter)
+                record.SetText(field, text(row, field));
+            else if (table.Field(field).Type == dbf::ftInteger)
+                record.SetInteger(field, -row); // bytes of the upper half between texts
+        }
+        table.AppendRecord(record);
+    }
+    const auto expected = [&](int row, int field) {
+        return dbf::DecodeText(table.Field(field), table.RecordBytes(row) + table.Layout().Offsets[size_t(field)]);
+    };
+    for (int row = 0; row < rows; ++row) {
+        SCOPED_TRACE(row);
+        // Fields read before, one by one, and fields skipped: chosen by the row.
+        const quint64 before = quint64(row) * 0x9E3779B9u;
+        const quint64 skip = row % 4 == 0 ? 0 : quint64(row) * 0x5BD1E995u;
+        for (int field = 0; field < count; ++field) {
+            if (before >> field & 1 && table.Field(field).Type == dbf::ftCharacter) {
+                EXPECT_EQ(table.Text(row, field), expected(row, field));
+            }
+        }
+        const TDbfTextStore::TRow texts = table.RecordTexts(row, skip);
+        for (int field = 0; field < count; ++field) {
+            SCOPED_TRACE(field);
+            const bool character = table.Field(field).Type == dbf::ftCharacter;
+            const bool asked = character && !(skip >> field & 1);
+            EXPECT_EQ(texts.Has(field), character && (asked || (before >> field & 1)));
+            if (texts.Has(field)) {
+                const QString got = texts.Text(field);
+                EXPECT_EQ(got, expected(row, field));
+                EXPECT_EQ(texts.View(field), got);
+                if (!got.isNull()) {
+                    EXPECT_EQ(got.utf16()[got.size()], 0) << "NUL-terminated";
+                }
+            }
+            // Every field still reads as it is stored, skipped ones too.
+            EXPECT_EQ(table.Text(row, field), expected(row, field));
+            if (character) {
+                EXPECT_TRUE(table.RecordHolds(row, field, TDbfTextKey(expected(row, field))));
+                EXPECT_FALSE(table.RecordHolds(row, field, TDbfTextKey(expected(row, field) + QLatin1Char('x'))));
+            }
+        }
+    }
+
+    // Texts handed out keep their values when the row is rewritten; the
+    // row's texts read again are the new ones.
+    const TDbfTextStore::TRow old = table.RecordTexts(5, 0);
+    std::vector<QString> given;
+    for (int field = 0; field < count; ++field)
+        given.push_back(old.Has(field) ? old.Text(field) : QString());
+    TDbfRecord record = table.Record(5);
+    for (int field = 0; field < count; ++field)
+        if (table.Field(field).Type == dbf::ftCharacter)
+            record.SetText(field, QStringLiteral("new %1").arg(field).left(table.Field(field).Length));
+    table.WriteRecord(5, record);
+    const TDbfTextStore::TRow fresh = table.RecordTexts(5, 0);
+    for (int field = 0; field < count; ++field) {
+        if (table.Field(field).Type != dbf::ftCharacter)
+            continue;
+        SCOPED_TRACE(field);
+        EXPECT_EQ(given[size_t(field)], text(5, field).isEmpty() ? QString() : text(5, field));
+        EXPECT_EQ(fresh.Text(field), QStringLiteral("new %1").arg(field).left(table.Field(field).Length));
+    }
 }
