@@ -2,10 +2,25 @@
 // holds, loading raises a clear error or succeeds, and a document that loads
 // saves to bytes that load again, in the same encoding. From the second save
 // on the bytes stay the same (the first may still drop whitespace-only text
-// that a character reference wrote).
+// that a character reference wrote). Every text of a loaded document reads as
+// the UTF-8 decoder reads it.
 #include "foundation/core/Exceptions.h"
 #include "foundation/xml/XMLBase.h"
 #include "fuzz/FuzzSupport.h"
+
+namespace {
+
+void CheckTexts(TXMLNode node)
+{
+    for (TXMLNode child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            fuzz::Require(TXMLBase::TextOfValue(child.value()) == QString::fromUtf8(child.value()),
+                          "a text reads otherwise than the UTF-8 decoder reads it");
+        CheckTexts(child);
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -16,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EXMLBase&) {
         return 0;
     }
+    CheckTexts(document.DocumentElement().parent());
     QByteArray saved;
     try {
         saved = document.SaveToBytes();

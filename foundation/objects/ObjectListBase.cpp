@@ -330,12 +330,21 @@ int TFieldListDynamic::AddField(TFieldDynamic* field)
     if (!field)
         return -1;
     RefreshNameIndex();
-    const std::uint32_t hash = NameHash(field->GetFieldName());
-    if (FindName(field->GetFieldName(), hash) >= 0)
-        return -1;
+    const QString& name = field->GetFieldName();
+    const std::uint32_t hash = NameHash(name);
+    ReserveName();
+    // One probe finds a field of the name or the free slot.
+    const std::size_t mask = FNameSlotCount - 1;
+    std::size_t slot = hash & mask;
+    for (; FNameSlots[slot].IndexPlusOne != 0; slot = (slot + 1) & mask) {
+        const TNameSlot& entry = FNameSlots[slot];
+        if (entry.Hash == hash && GetField(entry.IndexPlusOne - 1)->GetFieldName() == name)
+            return -1;
+    }
     const int index = AddReference(field);
     // The index stays current: the new name is the only change.
-    InsertName(hash, index);
+    FNameSlots[slot] = TNameSlot{hash, index + 1};
+    ++FNameCount;
     FNameIndexChanges = EntryChanges();
     return index;
 }
@@ -371,7 +380,7 @@ int TFieldListDynamic::FindName(const QString& name, std::uint32_t hash) const
     return -1;
 }
 
-void TFieldListDynamic::InsertName(std::uint32_t hash, int index) const
+void TFieldListDynamic::ReserveName() const
 {
     if (std::size_t(FNameCount + 1) * 2 > FNameSlotCount) {
         const std::size_t oldCount = FNameSlotCount;
@@ -391,6 +400,11 @@ void TFieldListDynamic::InsertName(std::uint32_t hash, int index) const
             FNameSlots[slot] = entry;
         }
     }
+}
+
+void TFieldListDynamic::InsertName(std::uint32_t hash, int index) const
+{
+    ReserveName();
     const std::size_t mask = FNameSlotCount - 1;
     std::size_t slot = hash & mask;
     while (FNameSlots[slot].IndexPlusOne != 0)

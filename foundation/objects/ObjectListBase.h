@@ -227,6 +227,8 @@ private:
     void RefreshNameIndex() const;
     // The index of the field of that name (exact case), or -1.
     int FindName(const QString& name, std::uint32_t hash) const;
+    // Makes room for one more name.
+    void ReserveName() const;
     // Enters a field whose name is not in the index yet.
     void InsertName(std::uint32_t hash, int index) const;
     mutable std::unique_ptr<TNameSlot[]> FNameSlots;

@@ -172,7 +172,11 @@ TXMLNode TXMLBase::GetTextChild(TXMLNode node, int index)
 
 TXMLNode TXMLBase::GetFirstTextChild(TXMLNode node)
 {
-    return FindChildOfType(node, 0, pugi::node_pcdata);
+    // The children of a nil node are nil.
+    for (TXMLNode child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata)
+            return child;
+    return {};
 }
 
 TXMLNode TXMLBase::GetCDataChild(TXMLNode node, int index)
