@@ -191,7 +191,8 @@ bool TDbfTextStore::Equals(int record, const char* recordBytes, int field, QStri
     qsizetype size = 0;
     const TChunk* chunk = nullptr;
     const char16_t* kept = KeptText(record, recordBytes, field, size, chunk);
-    return size == text.size() && std::memcmp(kept, text.utf16(), size_t(size) * sizeof(char16_t)) == 0;
+    // (An empty view may have no characters at all to point to.)
+    return size == text.size() && (size == 0 || std::memcmp(kept, text.utf16(), size_t(size) * sizeof(char16_t)) == 0);
 }
 
 std::size_t TDbfTextStore::Hash(int record, const char* recordBytes, int field, std::size_t seed)
