@@ -15,15 +15,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         table.Open();
         for (int record = 0; record < table.RecordCount(); ++record) {
             (void)table.IsDeleted(record);
+            // Every other record is read whole first (some fields skipped,
+            // one read alone before), the others field by field first.
+            const bool whole = record % 2 == 0;
+            const quint64 skip = quint64(record) * 0x9E3779B97F4A7C15ull;
+            if (whole && table.FieldCount() > 2)
+                (void)table.Text(record, 2);
+            const TDbfTextStore::TRow texts = whole ? table.RecordTexts(record, skip) : TDbfTextStore::TRow();
             for (int field = 0; field < table.FieldCount(); ++field) {
                 const QVariant value = table.Value(record, field);
                 // The texts the table keeps decoded read as the value does,
-                // the first time and again.
+                // the first time and again, and as the whole record's.
                 const QString text = table.Text(record, field);
                 if (text != value.toString() || table.Text(record, field) != text ||
                     !table.TextEquals(record, field, text))
                     __builtin_trap();
+                if (texts.Has(field) && (texts.Text(field) != text || texts.View(field) != text))
+                    __builtin_trap();
+                if (table.Field(field).Type == dbf::ftCharacter &&
+                    (!table.RecordHolds(record, field, TDbfTextKey(text)) ||
+                     table.RecordHolds(record, field, TDbfTextKey(text + QLatin1Char('x')))))
+                    __builtin_trap();
             }
+            if (!whole)
+                (void)table.RecordTexts(record, skip);
         }
     } catch (const EDbfError&) {
     }

@@ -128,26 +128,26 @@ quint64 TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 decoded, q
         const TField& where = FFields[size_t(field)];
         char16_t* const slot = room + where.At;
 #if defined(__SSE2__)
-        // The next slot, or the room's spare block after the last.
-        const bool nextFree = k + 1 == count || !(decoded >> FKeptFields[k + 1] & 1);
-        if (where.Ahead && nextFree) {
-            // A block at a time, the last one running on into the bytes
-            // after the field's and into the next slot, which holds no text
-            // yet: it is written after this one or is not counted as decoded.
+        // A block at a time, the last one running on into the bytes after
+        // the field's and into the next slot (or the room's spare block after
+        // the last), which must hold no text yet: it is written after this
+        // one or is not counted as decoded.
+        if (where.Ahead && (k + 1 == count || !(decoded >> FKeptFields[k + 1] & 1))) {
             using namespace dbf::simd;
             const char* const data = recordBytes + where.Offset;
             char16_t* const out = slot + 1;
+            const int length = where.Length;
             int size = 0;
             unsigned upper = 0;
             int at = 0;
-            for (; at + 16 <= where.Length; at += 16) {
+            for (; at + 16 <= length; at += 16) {
                 const __m128i bytes = Load(data + at);
                 size = TextEnd(~PaddingLanes(bytes) & 0xFFFFu, at, size);
                 upper |= UpperLanes(bytes);
                 StoreWidened(bytes, out + at);
             }
-            if (at < where.Length) {
-                const unsigned lanes = (1u << (where.Length - at)) - 1;
+            if (at < length) {
+                const unsigned lanes = (1u << (length - at)) - 1;
                 const __m128i bytes = Load(data + at);
                 size = TextEnd(~PaddingLanes(bytes) & lanes, at, size);
                 upper |= UpperLanes(bytes) & lanes;
@@ -191,7 +191,8 @@ bool TDbfTextStore::Equals(int record, const char* recordBytes, int field, QStri
     qsizetype size = 0;
     const TChunk* chunk = nullptr;
     const char16_t* kept = KeptText(record, recordBytes, field, size, chunk);
-    return size == text.size() && std::memcmp(kept, text.utf16(), size_t(size) * sizeof(char16_t)) == 0;
+    // (An empty view may have no characters at all to point to.)
+    return size == text.size() && (size == 0 || std::memcmp(kept, text.utf16(), size_t(size) * sizeof(char16_t)) == 0);
 }
 
 std::size_t TDbfTextStore::Hash(int record, const char* recordBytes, int field, std::size_t seed)

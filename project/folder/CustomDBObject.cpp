@@ -293,6 +293,8 @@ void TCustomDB::BuildIndex()
     FKeyRows.Clear();
     FIDIndexBuilt = false;
     FKeyIndexBuilt = false;
+    FTextKeys = FKeyFirst >= 0 && FKeySecond >= 0 && std::max(FKeyFirst, FKeySecond) < FTable->FieldCount() &&
+                FTable->Field(FKeyFirst).Type == dbf::ftCharacter && FTable->Field(FKeySecond).Type == dbf::ftCharacter;
     const int count = FTable->RecordCount();
     FLiveRows.reserve(size_t(count));
     Translated(FileName(), [&] {
@@ -788,13 +790,6 @@ void TCustomDB::WriteRowValues(const QString& id, const TColumnValues& values)
 std::size_t TCustomDB::KeyHash(QStringView first, QStringView second)
 {
     return dbf::TextHash(second, dbf::TextHash(first, KeyHashSeed));
-}
-
-bool TCustomDB::TextKeys() const
-{
-    return FKeyFirst >= 0 && std::max(FKeyFirst, FKeySecond) < FTable->FieldCount() &&
-           FTable->Layout().Fields[size_t(FKeyFirst)].Type == dbf::ftCharacter &&
-           FTable->Layout().Fields[size_t(FKeySecond)].Type == dbf::ftCharacter;
 }
 
 const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& second, const TDbfTextKey& firstKey,

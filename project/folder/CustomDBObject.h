@@ -305,6 +305,21 @@ private:
                         case TColumnForm::Integer:
                             break;
                         }
+                    } else if (row.Layout && column.Field >= 0 && size_t(column.Field) < row.Layout->Fields.size()) {
+                        // A logical or an integer read as such from the row's bytes.
+                        const TDbfFieldDef& def = row.Layout->Fields[size_t(column.Field)];
+                        const char* data = row.Data + row.Layout->Offsets[size_t(column.Field)];
+                        if constexpr (std::is_same_v<std::remove_reference_t<decltype(read.*member)>, bool>) {
+                            if (column.Form == TColumnForm::Logical) {
+                                read.*member = dbf::DecodeLogical(def, data);
+                                return;
+                            }
+                        } else {
+                            if (column.Form == TColumnForm::Integer) {
+                                read.*member = dbf::DecodeInteger(def, data);
+                                return;
+                            }
+                        }
                     }
                     ReadColumnInto(read.*member, row, column.Field, column.Form);
                 },
@@ -342,8 +357,8 @@ private:
     const std::vector<int>* KeyRows(const QString& first, const QString& second, const TDbfTextKey& firstKey,
                                     const TDbfTextKey& secondKey) const;
     // Whether both key fields are text fields of the table (their texts are
-    // then compared with the rows' bytes).
-    bool TextKeys() const;
+    // then compared with the rows' bytes); known from the open.
+    bool TextKeys() const { return FTextKeys; }
     // The row of `rows` (the live rows holding the keys, ascending; none:
     // no such row) that FindLiveByKeys makes current.
     bool FindLiveByKeysIn(const std::vector<int>* rows);
@@ -366,6 +381,7 @@ private:
     mutable bool FIDIndexBuilt = false;
     int FKeyFirst = -1;
     int FKeySecond = -1;
+    bool FTextKeys = false;
     mutable TKeyRowIndex FKeyRows; // live records by KeyHash
     mutable bool FKeyIndexBuilt = false;
     mutable std::vector<int> FKeyMatches; // the rows of the last lookup that hold its key, ascending
