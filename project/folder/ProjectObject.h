@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <typeinfo>
 
 class TDataBaseModule;
 class TEncryptConfig;
@@ -90,7 +91,12 @@ TDataBaseModule& DataBaseModule();
 TCustomDB* GetTableWrapper(TProjectTable table);
 template <class T> T* GetTableWrapperAs(TProjectTable table)
 {
-    return dynamic_cast<T*>(GetTableWrapper(table));
+    TCustomDB* wrapper = GetTableWrapper(table);
+    // A wrapper is mostly of exactly the class asked for, which needs no
+    // search of its class tree (the I/O lists ask once per row they read).
+    if (wrapper && typeid(*wrapper) == typeid(T))
+        return static_cast<T*>(wrapper);
+    return dynamic_cast<T*>(wrapper);
 }
 TUnitsDB* UnitsDB();
 TAddressDB* AddressDB();
