@@ -2,6 +2,7 @@
 
 #include "foundation/objects/ViewFactories.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/text/Utilities.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,37 +12,11 @@ namespace {
 
 const QString TrTag = QStringLiteral("tr");
 
-// The hash of a field name in the name index: its UTF-16 units taken eight
-// bytes at a time, mixed by multiplication (names are short; the index
+// The hash of a field name in the name index (names are short; the index
 // compares the names themselves, so a collision only costs a comparison).
 std::uint32_t NameHash(const QString& name)
 {
-    constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(name.constData());
-    std::size_t left = static_cast<std::size_t>(name.size()) * sizeof(char16_t);
-    std::uint64_t hash = left * Multiplier;
-    if (left < 8) {
-        std::uint64_t word = 0;
-        for (std::size_t i = 0; i < left; ++i)
-            word |= std::uint64_t(bytes[i]) << (8 * i);
-        hash = (hash ^ word) * Multiplier;
-    } else {
-        const unsigned char* last = bytes + left - 8;
-        for (; bytes < last; bytes += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes, 8);
-            hash = (hash ^ word) * Multiplier;
-            hash ^= hash >> 29;
-        }
-        // The last eight bytes, overlapping the block before when the size
-        // is no multiple of eight.
-        std::uint64_t word;
-        std::memcpy(&word, last, 8);
-        hash = (hash ^ word) * Multiplier;
-    }
-    hash ^= hash >> 32;
-    hash *= Multiplier;
-    return static_cast<std::uint32_t>(hash >> 32);
+    return static_cast<std::uint32_t>(QuickTextHash(name) >> 32);
 }
 const QString ValTag = QStringLiteral("val");
 

@@ -1,6 +1,7 @@
 #include "foundation/text/Utilities.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 // ---- IPv4 and MAC ----------------------------------------------------------
@@ -609,4 +610,33 @@ int VersionWordMinor(quint16 word)
 QString VersionWordToText(quint16 word)
 {
     return QString::number(VersionWordMajor(word)) + QLatin1Char('.') + QString::number(VersionWordMinor(word));
+}
+
+quint64 QuickTextHash(QStringView text)
+{
+    constexpr quint64 Multiplier = 0x9E3779B97F4A7C15ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = std::size_t(text.size()) * sizeof(char16_t);
+    quint64 hash = size * Multiplier;
+    if (size < 8) {
+        quint64 word = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            word |= quint64(bytes[i]) << (8 * i);
+        hash = (hash ^ word) * Multiplier;
+    } else {
+        const unsigned char* last = bytes + size - 8;
+        for (; bytes < last; bytes += 8) {
+            quint64 word;
+            std::memcpy(&word, bytes, 8);
+            hash = (hash ^ word) * Multiplier;
+            hash ^= hash >> 29;
+        }
+        // The last eight bytes, overlapping the block before when the size
+        // is no multiple of eight.
+        quint64 word;
+        std::memcpy(&word, last, 8);
+        hash = (hash ^ word) * Multiplier;
+    }
+    hash ^= hash >> 32;
+    return hash * Multiplier;
 }

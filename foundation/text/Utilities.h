@@ -201,6 +201,10 @@ QStringList SplitLines(const QString& text);
 // delimiter no empty last field.
 QStringList SplitDelimitedText(const QString& text, QChar delimiter, QChar quote);
 QStringList SplitCommaText(const QString& text);
+// A quick hash of a text's UTF-16 units, taken eight bytes at a time and
+// mixed by multiplication, for the program's in-memory indexes of short
+// names and IDs (never stored).
+quint64 QuickTextHash(QStringView text);
 
 // ---- Configuration version words (major in the high byte) -----------------
 

@@ -42,5 +42,15 @@ inline int TextEnd(unsigned text, int at, int size)
     return text != 0 ? at + 32 - __builtin_clz(text) : size;
 }
 
+// A block of a character field at `at`, its lanes of `lanes` counted:
+// widened into `out + at`, the text's end `size` moved past its last
+// character in the block, its lanes in the upper half added to `upper`.
+inline void WidenBlock(__m128i bytes, unsigned lanes, int at, char16_t* out, int& size, unsigned& upper)
+{
+    size = TextEnd(~PaddingLanes(bytes) & lanes, at, size);
+    upper |= UpperLanes(bytes) & lanes;
+    StoreWidened(bytes, out + at);
+}
+
 } // namespace dbf::simd
 #endif

@@ -544,10 +544,7 @@ int dbf::DecodeCharacterFieldInRecord(int fieldLength, const char* data, int bef
         unsigned upper = 0;
         for (int i = 0; i < fieldLength; i += 16) {
             const int at = std::min(i, fieldLength - 16);
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            size = TextEnd(~PaddingLanes(bytes) & 0xFFFFu, at, size);
-            upper |= UpperLanes(bytes);
-            StoreWidened(bytes, out + at);
+            WidenBlock(Load(data + at), 0xFFFFu, at, out, size, upper);
         }
         if (upper != 0)
             DecodeCodePage(data, size, out);

@@ -140,19 +140,10 @@ quint64 TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 decoded, q
             int size = 0;
             unsigned upper = 0;
             int at = 0;
-            for (; at + 16 <= length; at += 16) {
-                const __m128i bytes = Load(data + at);
-                size = TextEnd(~PaddingLanes(bytes) & 0xFFFFu, at, size);
-                upper |= UpperLanes(bytes);
-                StoreWidened(bytes, out + at);
-            }
-            if (at < length) {
-                const unsigned lanes = (1u << (length - at)) - 1;
-                const __m128i bytes = Load(data + at);
-                size = TextEnd(~PaddingLanes(bytes) & lanes, at, size);
-                upper |= UpperLanes(bytes) & lanes;
-                StoreWidened(bytes, out + at);
-            }
+            for (; at + 16 <= length; at += 16)
+                WidenBlock(Load(data + at), 0xFFFFu, at, out, size, upper);
+            if (at < length)
+                WidenBlock(Load(data + at), (1u << (length - at)) - 1, at, out, size, upper);
             // Padding is never in the upper half: such a byte is the text's.
             if (upper != 0)
                 dbf::DecodeCodePage(data, size, out);

@@ -81,7 +81,6 @@ public:
     // Decodes every character field of the record not decoded yet, but
     // those of the bits of `skip`, and gives the record's texts.
     TRow Row(int record, const char* recordBytes, quint64 skip);
-    void DecodeAll(int record, const char* recordBytes, quint64 skip) { Row(record, recordBytes, skip); }
     // The record's bytes changed.
     void Changed(int record);
 

@@ -829,45 +829,45 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     const int count = GetLiveCount();
     if (count == 0 || !TextKeys()) {
         // Keys of other types: compared as their decoded texts.
-        if (FKeyFirst >= 0 && count > 0 && std::max(FKeyFirst, FKeySecond) < FTable->FieldCount()) {
-            const int start = (FLastHit < 0 || FLastHit >= count) ? 0 : FLastHit;
-            const bool found = Translated(FileName(), [&] {
-                for (int n = start; n < count && n < start + 2; ++n) {
-                    const int record = FLiveRows[size_t(n)];
-                    if (FTable->RecordTextEquals(record, FKeySecond, second) &&
-                        FTable->RecordTextEquals(record, FKeyFirst, first)) {
-                        FLastHit = n;
-                        GoToRecord(record);
-                        return true;
-                    }
-                }
-                return false;
-            });
-            if (found)
-                return true;
-        }
+        if (FKeyFirst >= 0 && count > 0 && std::max(FKeyFirst, FKeySecond) < FTable->FieldCount() &&
+            Translated(FileName(), [&] {
+                return FindNearLastHit([&](int record) {
+                    return FTable->RecordTextEquals(record, FKeySecond, second) &&
+                           FTable->RecordTextEquals(record, FKeyFirst, first);
+                });
+            }))
+            return true;
         return FindLiveByKeysIn(KeyRows(first, second));
     }
     // The key texts put into the code page once, then compared with the
-    // rows' bytes.
-    // The same text as last time keeps its prepared key.
+    // rows' bytes. The same text as last time keeps its prepared key.
     if (!FFirstKey || first != FFirstKeyText) {
         FFirstKey.emplace(first);
         FFirstKeyText = first;
     }
     const TDbfTextKey& firstKey = *FFirstKey;
     const TDbfTextKey secondKey(second);
+    if (FindNearLastHit([&](int record) {
+            return FTable->RecordHolds(record, FKeySecond, secondKey) &&
+                   FTable->RecordHolds(record, FKeyFirst, firstKey);
+        }))
+        return true;
+    return FindLiveByKeysIn(KeyRows(first, second, firstKey, secondKey));
+}
+
+template <class THolds> bool TCustomDB::FindNearLastHit(THolds holds)
+{
+    const int count = GetLiveCount();
     const int start = (FLastHit < 0 || FLastHit >= count) ? 0 : FLastHit;
     for (int n = start; n < count && n < start + 2; ++n) {
         const int record = FLiveRows[size_t(n)];
-        // The second key first: rows of one unit follow each other.
-        if (FTable->RecordHolds(record, FKeySecond, secondKey) && FTable->RecordHolds(record, FKeyFirst, firstKey)) {
+        if (holds(record)) {
             FLastHit = n;
             GoToRecord(record);
             return true;
         }
     }
-    return FindLiveByKeysIn(KeyRows(first, second, firstKey, secondKey));
+    return false;
 }
 
 bool TCustomDB::FindLiveByKeysIn(const std::vector<int>* rows)

@@ -362,6 +362,10 @@ private:
     // The row of `rows` (the live rows holding the keys, ascending; none:
     // no such row) that FindLiveByKeys makes current.
     bool FindLiveByKeysIn(const std::vector<int>* rows);
+    // The row of the last hit, or the live row after it, when `holds` says
+    // it holds the keys (the second key is asked first: rows of one unit
+    // follow each other); it is then the current row.
+    template <class THolds> bool FindNearLastHit(THolds holds);
     // The key index holds rows by a hash of their two key texts, taken from
     // the table's bytes; a lookup keeps the rows that hold the texts.
     static std::size_t KeyHash(QStringView first, QStringView second);

@@ -88,25 +88,10 @@ std::unique_ptr<IProjectUnitList> CreateProjectUnitList(TProjectBase& project)
 
 namespace {
 
-// A hash of a text, eight bytes at a time.
-std::size_t TextHash(QStringView text)
+// The hash of an ID in the index.
+std::size_t IDHash(QStringView id)
 {
-    const char* bytes = reinterpret_cast<const char*>(text.data());
-    std::size_t left = std::size_t(text.size()) * sizeof(QChar);
-    quint64 hash = 0x9E3779B97F4A7C15ull ^ left;
-    for (; left >= 8; left -= 8, bytes += 8) {
-        quint64 word;
-        std::memcpy(&word, bytes, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
-    }
-    if (left > 0) {
-        quint64 word = 0;
-        std::memcpy(&word, bytes, left);
-        hash = (hash ^ word) * 0xC4CEB9FE1A85EC53ull;
-        hash ^= hash >> 29;
-    }
-    return std::size_t(hash);
+    return std::size_t(QuickTextHash(id) >> 32);
 }
 
 } // namespace
@@ -140,7 +125,7 @@ struct TUnits::TLookupIndex
                 return slot;
         }
     }
-    TUnit* FindID(QStringView id) const { return const_cast<TLookupIndex*>(this)->SlotOf(id, TextHash(id)).Unit; }
+    TUnit* FindID(QStringView id) const { return const_cast<TLookupIndex*>(this)->SlotOf(id, IDHash(id)).Unit; }
 };
 
 TUnitLookupScope::TUnitLookupScope(TUnits& units) : FUnits(units)
@@ -167,7 +152,7 @@ const TUnits::TLookupIndex* TUnits::BuildLookup() const
     index->ByID.resize(capacity);
     for (TUnit* unit : units) {
         QString id = unit->GetUnitID();
-        const std::size_t hash = TextHash(id);
+        const std::size_t hash = IDHash(id);
         TLookupIndex::TSlot& slot = index->SlotOf(id, hash);
         if (slot.Unit)
             continue;
