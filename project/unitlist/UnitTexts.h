@@ -12,6 +12,8 @@ inline bool SameUnitText(QStringView a, QStringView b)
     const qsizetype size = a.size();
     if (size != b.size())
         return false;
+    if (a.data() == b.data())
+        return true;
     if (size > 8)
         return std::memcmp(a.data(), b.data(), std::size_t(size) * sizeof(QChar)) == 0;
     // Short texts ("-1", "#12") without a call.

@@ -222,6 +222,7 @@ struct TUnitFillFilter
 // again at the next lookup.
 
 class TMapping;
+class TProgress;
 class TProjectBase;
 class TUnitBase;
 class TUnit;
@@ -319,9 +320,9 @@ public:
     // go to the mapping lists of their units; each Maps240c and Mapping row
     // is one step of the mapping progress.
     void LoadAllMappings();
-    // One Maps240c or Mapping row loaded: the count up, the bar to
-    // count / total (rounded).
-    void StepMappingLoad();
+    // One Maps240c or Mapping row loaded: the count up, the bar of the
+    // progress (the one in force) to count / total (rounded).
+    void StepMappingLoad(TProgress& progress);
     void LoadRemoteRows();
     void LoadImageMappingRows();
     void LoadMappingRows();

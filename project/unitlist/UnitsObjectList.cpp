@@ -505,6 +505,7 @@ void TUnits::LoadImageMappingRows()
     const int rows = table ? table->GetLiveCount() : 0;
     // Taking a row adds a mapping to a gateway, never a unit to the list.
     const QList<TUnit*> units = rows > 0 ? Units() : QList<TUnit*>();
+    TProgress& progress = TheProgress();
     for (int row = 0; row < rows; ++row) {
         TMaps240cRecord record;
         if (table->ReadRecord(row, record)) {
@@ -512,7 +513,7 @@ void TUnits::LoadImageMappingRows()
                 if (unit->IsType240C() && unit->GetMaps() && unit->GetMaps()->TakeImageMappingRow(record))
                     break;
         }
-        StepMappingLoad();
+        StepMappingLoad(progress);
     }
 }
 
@@ -526,6 +527,7 @@ void TUnits::LoadMappingRows()
     QString lastSource;
     TUnit* lastUnit = nullptr;
     bool found = false;
+    TProgress& progress = TheProgress();
     for (int row = 0; row < rows; ++row) {
         TMappingsRecord record;
         if (table->ReadRecord(row, record)) {
@@ -538,16 +540,16 @@ void TUnits::LoadMappingRows()
             if (unit && unit->LoadsMappingTableRows() && !unit->IsType240C() && unit->GetMaps())
                 unit->GetMaps()->LoadMappingRecord(row, record);
         }
-        StepMappingLoad();
+        StepMappingLoad(progress);
     }
 }
 
-void TUnits::StepMappingLoad()
+void TUnits::StepMappingLoad(TProgress& progress)
 {
     ++FMappingLoadCount;
     const int position =
         FMappingLoadTotal > 0 ? int(std::lround(double(FMappingLoadCount) / FMappingLoadTotal * 100.0)) : 100;
-    TheProgress().SetPosition(position);
+    progress.SetPosition(position);
 }
 
 void TUnits::LinkVirtualUnits(bool olderProject)

@@ -38,6 +38,9 @@ TAddresses::TAddresses(TUnit& unit) : FUnit(unit)
     const QString unitID = unit.GetUnitID();
     if (const TAddressRowIndex* index = TAddressRowIndex::Active()) {
         index->ForEachRowOf(unitID, [this](const TAddressRecord& record) {
+            // Most units hold one or two addresses.
+            if (FItems.empty())
+                FItems.reserve(2);
             FItems.push_back(std::make_unique<TAddress>(*this, record));
         });
         return;
