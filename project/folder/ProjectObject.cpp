@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,22 +155,29 @@ bool NeedsUpgrade(const std::vector<TDbfFieldDef>& found, const std::vector<TDbf
     return false;
 }
 
-// The fields of a table file from its header alone, when the file opens as a
-// project table (its first fields a text ID and a logical DELETED); none
-// when it does not, and the whole open then says why.
-std::optional<std::vector<TDbfFieldDef>> ProjectTableFields(const QString& fileName)
+// Whether a table file's header shows a project table (its first fields a
+// text ID and a logical DELETED).
+bool IsProjectTableHeader(const TDbfHeader& header)
 {
-    try {
-        TDbfHeader header = TDbf::ReadHeader(fileName);
-        std::vector<TDbfFieldDef>& fields = header.Layout.Fields;
-        if (fields.size() < 2 || fields[size_t(TCustomDB::FieldID)].Type != dbf::ftCharacter ||
-            fields[size_t(TCustomDB::FieldDeleted)].Type != dbf::ftLogical)
-            return std::nullopt;
-        return std::move(fields);
-    } catch (const EDbfError&) {
-        return std::nullopt;
-    }
+    const std::vector<TDbfFieldDef>& fields = header.Layout.Fields;
+    return fields.size() >= 2 && fields[size_t(TCustomDB::FieldID)].Type == dbf::ftCharacter &&
+           fields[size_t(TCustomDB::FieldDeleted)].Type == dbf::ftLogical;
 }
+
+// Closes, when the tables' opening ends, the files opened ahead of their
+// tables that no table took (an open that failed half way).
+class TAheadFiles
+{
+public:
+    TAheadFiles() = default;
+    TAheadFiles(const TAheadFiles&) = delete;
+    TAheadFiles& operator=(const TAheadFiles&) = delete;
+    ~TAheadFiles()
+    {
+        for (const TProjectTable table : AllTables)
+            ProjectTableComponent(table).CloseAhead();
+    }
+};
 
 bool StartsLike(const QStringList& names, const std::vector<TDbfFieldDef>& design)
 {
@@ -676,12 +682,17 @@ void TProject::UpgradeTable(TProjectTable table)
 {
     const QString tableFile = FFolder + ProjectTableFileName(table);
     TDbf& design = ProjectTableComponent(table);
-    // The header tells whether a table is up to date; only a table that
-    // needs the upgrade, or whose header does not read as a project table's
-    // (the open then reports why), is opened whole here.
-    if (const std::optional<std::vector<TDbfFieldDef>> fields = ProjectTableFields(tableFile);
-        fields && !NeedsUpgrade(*fields, design.FieldDefs()))
+    // The table's file is opened ahead of its table: when its header shows
+    // an up-to-date project table, the table's own open takes that file and
+    // does not read it again. Only a table that needs the upgrade, or whose
+    // file does not open as a project table's (the open below then reports
+    // why), is opened whole here.
+    if (!design.AheadHeader(tableFile))
+        OpenTableAhead(table);
+    if (const TDbfHeader* header = design.AheadHeader(tableFile);
+        header && IsProjectTableHeader(*header) && !NeedsUpgrade(header->Layout.Fields, design.FieldDefs()))
         return;
+    design.CloseAhead();
     bool upgrade = false;
     {
         TCustomDB existing(DataBaseModule().Dummy_Table, false, tableFile);
@@ -693,6 +704,15 @@ void TProject::UpgradeTable(TProjectTable table)
     }
     if (upgrade)
         SwapInNewTable(tableFile);
+}
+
+bool TProject::OpenTableAhead(TProjectTable table)
+{
+    try {
+        return ProjectTableComponent(table).OpenAhead(FFolder + ProjectTableFileName(table));
+    } catch (const EDbfError&) {
+        return true; // the table's own open reports why it fails
+    }
 }
 
 void TProject::SwapInNewTable(const QString& tableFile)
@@ -760,17 +780,19 @@ void TProject::OpenTables()
     // Temporaries of a save that a killed program or a power cut stopped half
     // way: the files they were to replace stand whole.
     RemoveStaleTemporaries(FFolder);
+    const TAheadFiles ahead;
     UpgradeTable(TProjectTable::Units);
     UpgradeTable(TProjectTable::PulsedIn);
     for (const TProjectTable table : {TProjectTable::Units, TProjectTable::Address, TProjectTable::UpdateTime,
                                       TProjectTable::PulsedIn, TProjectTable::PulsedOut, TProjectTable::Sensitivity,
                                       TProjectTable::Setpoints, TProjectTable::Dio, TProjectTable::Mapping})
         OpenTable(table, false);
-    const bool hasRemotes = QFileInfo::exists(FFolder + ProjectTableFileName(TProjectTable::Rmts240c));
+    // The gateway tables are made when missing (projects older than them).
+    const bool hasRemotes = OpenTableAhead(TProjectTable::Rmts240c);
     if (hasRemotes)
         UpgradeTable(TProjectTable::Rmts240c);
     OpenTable(TProjectTable::Rmts240c, !hasRemotes);
-    OpenTable(TProjectTable::Maps240c, !QFileInfo::exists(FFolder + ProjectTableFileName(TProjectTable::Maps240c)));
+    OpenTable(TProjectTable::Maps240c, !OpenTableAhead(TProjectTable::Maps240c));
     OpenDocument(FFolder + ConfigDatName);
     if (IProjectUnitList* units = GetUnits())
         units->BindToProjectDocument();
