@@ -27,10 +27,37 @@ std::vector<TDbfFieldDef> Fields()
             TDbfFieldDef::Integer(QStringLiteral("COUNT"), QStringLiteral("0"))};
 }
 
+// A file a case puts in place.
+struct TFileCase
+{
+    const char* what;
+    std::function<void(const QString&)> make; // none: no file at all
+};
+
+// Makes a file of these bytes.
+std::function<void(const QString&)> FileOf(const QByteArray& content)
+{
+    return [content](const QString& path) { WriteFileBytes(path, content); };
+}
+
+// The bytes of a file; none when there is no such file.
+QByteArray BytesIfAFile(const QString& path)
+{
+    return QFileInfo(path).isFile() ? ReadFileBytes(path) : QByteArray();
+}
+
 class DbfTest : public ::testing::Test
 {
 protected:
     QString Path(const QString& name = QStringLiteral("T.DBF")) const { return FDir.filePath(name); }
+    // Puts the case's file in place, named after the case; answers its path.
+    QString PutCaseFile(const TFileCase& c, const QString& prefix = QString()) const
+    {
+        const QString path = Path(prefix + QString::fromLatin1(c.what).replace(' ', '_') + QStringLiteral(".dbf"));
+        if (c.make)
+            c.make(path);
+        return path;
+    }
 
     // Creates and opens a table with the sample fields.
     void CreateAndOpen(TDbf& table, const QString& path)
@@ -189,33 +216,23 @@ TEST_F(DbfTest, HeaderReadAloneAgreesWithTheOpen)
     QByteArray recordLength = valid;
     recordLength[10] = 7;
 
-    struct Case
-    {
-        const char* what;
-        std::function<void(const QString&)> make; // none: no file at all
-    };
-    const auto bytes = [](const QByteArray& content) {
-        return [content](const QString& path) { WriteFileBytes(path, content); };
-    };
-    const std::vector<Case> cases = {
-        {"good", bytes(valid)},
-        {"bytes after the records", bytes(valid + QByteArray(5000, 'z'))},
-        {"no end marker", bytes(valid.left(valid.size() - 1))},
-        {"records cut", bytes(valid.left(valid.size() - 10))},
-        {"count beyond the size", bytes(countTooHigh)},
-        {"record length", bytes(recordLength)},
-        {"header only", bytes(valid.left(100))},
-        {"empty", bytes(QByteArray())},
-        {"not a table", bytes(QByteArray("PK\x03\x04 this is a zip archive, not a table"))},
+    const std::vector<TFileCase> cases = {
+        {"good", FileOf(valid)},
+        {"bytes after the records", FileOf(valid + QByteArray(5000, 'z'))},
+        {"no end marker", FileOf(valid.left(valid.size() - 1))},
+        {"records cut", FileOf(valid.left(valid.size() - 10))},
+        {"count beyond the size", FileOf(countTooHigh)},
+        {"record length", FileOf(recordLength)},
+        {"header only", FileOf(valid.left(100))},
+        {"empty", FileOf(QByteArray())},
+        {"not a table", FileOf(QByteArray("PK\x03\x04 this is a zip archive, not a table"))},
         {"missing", nullptr},
         {"a folder", [](const QString& path) { QDir().mkpath(path); }},
     };
-    for (const Case& c : cases) {
+    for (const TFileCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = Path(QStringLiteral("%1.dbf").arg(QString::fromLatin1(c.what).replace(' ', '_')));
-        if (c.make)
-            c.make(path);
-        const auto content = [&] { return QFileInfo(path).isFile() ? ReadFileBytes(path) : QByteArray(); };
+        const QString path = PutCaseFile(c);
+        const auto content = [&] { return BytesIfAFile(path); };
         const QByteArray before = content();
         QString openFailure;
         QString readFailure;
@@ -265,25 +282,18 @@ TEST_F(DbfTest, FileOpenedAheadIsWhatTheOpenGivesAndStaysLockedUntilTaken)
 {
     const QByteArray valid = GoodFile(2);
     QByteArray recordsCut = valid.left(valid.size() - 10);
-    struct Case
-    {
-        const char* what;
-        std::function<void(const QString&)> make; // none: no file at all
+    const std::vector<TFileCase> cases = {
+        {"good", FileOf(valid)},
+        {"records cut", FileOf(recordsCut)},
+        {"empty", FileOf(QByteArray())},
+        {"not a table", FileOf(QByteArray(100, 'x'))},
+        {"missing", nullptr},
+        {"a folder", [](const QString& path) { QDir().mkpath(path); }},
     };
-    const auto bytes = [](const QByteArray& content) {
-        return [content](const QString& path) { WriteFileBytes(path, content); };
-    };
-    const std::vector<Case> cases = {
-        {"good", bytes(valid)},         {"records cut", bytes(recordsCut)},
-        {"empty", bytes(QByteArray())}, {"not a table", bytes(QByteArray(100, 'x'))},
-        {"missing", nullptr},           {"a folder", [](const QString& path) { QDir().mkpath(path); }},
-    };
-    for (const Case& c : cases) {
+    for (const TFileCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = Path(QStringLiteral("ahead_%1.dbf").arg(QString::fromLatin1(c.what).replace(' ', '_')));
-        if (c.make)
-            c.make(path);
-        const QByteArray before = QFileInfo(path).isFile() ? ReadFileBytes(path) : QByteArray();
+        const QString path = PutCaseFile(c, QStringLiteral("ahead_"));
+        const QByteArray before = BytesIfAFile(path);
         TDbf plain;
         plain.SetTableName(path);
         QString openFailure;
@@ -335,7 +345,7 @@ TEST_F(DbfTest, FileOpenedAheadIsWhatTheOpenGivesAndStaysLockedUntilTaken)
             EXPECT_NO_THROW(plain.Open());
             plain.Close();
         }
-        EXPECT_EQ(QFileInfo(path).isFile() ? ReadFileBytes(path) : QByteArray(), before) << "nothing is written";
+        EXPECT_EQ(BytesIfAFile(path), before) << "nothing is written";
     }
 
     const QString good = Path(QStringLiteral("ahead_good.dbf"));
