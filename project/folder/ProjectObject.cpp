@@ -33,6 +33,7 @@ namespace {
 const QString LineBreak = QStringLiteral("\r\n");
 const QString TwoBreaks = QStringLiteral("\r\n\r\n");
 const QString ConfigDatName = QStringLiteral("Config.Dat");
+const QString ProjectIniName = QStringLiteral("Project.ini");
 const QString NewTableName = QStringLiteral("NewTable.DBF");
 const QString OldTableName = QStringLiteral("OldTable.DBF");
 
@@ -139,6 +140,14 @@ QStringList FieldNamesOf(const QString& fileName)
         names.append(probe.Field(i).Name.toUpper());
     probe.Close();
     return names;
+}
+
+// Whether the file at `path`, whose status is `status`, is read-only: the
+// owner's write bit, as the file's attributes say, whatever the rights of
+// the user who runs the program; then those rights.
+bool IsReadOnlyFile(const QByteArray& path, const struct stat& status)
+{
+    return (status.st_mode & S_IWUSR) == 0 || ::access(path.constData(), W_OK) != 0;
 }
 
 // Whether a table file with `found` fields is upgraded to the `design`: a
@@ -376,11 +385,17 @@ void TProject::SetFileNames(const QString& iniFileName)
 bool TProject::Open(const QString& iniFileName, bool offerBackup, bool quiet, bool noBackupPrompt)
 {
     FIniFileName = iniFileName;
-    if (!QFileInfo(iniFileName).isFile())
+    // The project file's status also answers the read-only check for it
+    // when it is the folder's Project.ini.
+    const QByteArray iniPath = QFile::encodeName(iniFileName);
+    struct stat iniStatus
+    {};
+    if (::stat(iniPath.constData(), &iniStatus) != 0 || !S_ISREG(iniStatus.st_mode))
         throw EProject(QStringLiteral("File does not exist"));
     SetFileNames(iniFileName);
+    const bool iniInFolder = QFileInfo(iniFileName).absoluteFilePath() == FFolder + ProjectIniName;
     for (const QString& name : ProjectFileNames()) {
-        if (IsProjectFileReadOnly(name))
+        if (iniInFolder && name == ProjectIniName ? IsReadOnlyFile(iniPath, iniStatus) : IsProjectFileReadOnly(name))
             throw EProject(QStringLiteral("There are read-only configuration files in the project directory '") +
                            FFolder + QStringLiteral("'") + LineBreak +
                            QStringLiteral("Please change the file attributes before attempting to load this project"));
@@ -663,9 +678,7 @@ bool TProject::IsProjectFileReadOnly(const QString& fileName) const
     {};
     if (::stat(path.constData(), &status) != 0)
         return false; // no such file
-    // The owner's write bit, as the file's attributes say, whatever the
-    // rights of the user who runs the program; then those rights.
-    return (status.st_mode & S_IWUSR) == 0 || ::access(path.constData(), W_OK) != 0;
+    return IsReadOnlyFile(path, status);
 }
 
 // ---- Tables ----

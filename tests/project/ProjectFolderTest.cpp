@@ -448,6 +448,143 @@ TEST_F(ProjectFolderTest, MissingOrUnreadableProjectFilesFail)
     EXPECT_EQ(TestPrompt().Records()[0].Buttons, mbOKCancel);
 }
 
+TEST_F(ProjectFolderTest, ProjectFileMustBeAFileAndIsCheckedForReadOnlyWhateverPathNamesIt)
+{
+    MakeProject();
+    const QByteArray ini = ReadFileBytes(IniPath());
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("Outside.ini"));
+    const auto put = [](const QString& path, const QByteArray& bytes, mode_t mode) {
+        QFile::remove(path);
+        WriteFileBytes(path, bytes);
+        ::chmod(QFile::encodeName(path).constData(), mode);
+    };
+    enum TOutcome
+    {
+        Opens,
+        Missing,
+        ReadOnly
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<QString()> make; // answers the path the open is given
+        TOutcome outcome;
+    };
+    const QString other = Path(QStringLiteral("Other.ini"));
+    const std::vector<Case> cases = {
+        {"Project.ini", [&] { return IniPath(); }, Opens},
+        {"read-only Project.ini",
+         [&] {
+             put(IniPath(), ini, 0444);
+             return IniPath();
+         },
+         ReadOnly},
+        {"by a relative path",
+         [&] {
+             QDir::setCurrent(Folder());
+             return QStringLiteral("Project.ini");
+         },
+         Opens},
+        {"read-only, by a relative path",
+         [&] {
+             put(IniPath(), ini, 0444);
+             QDir::setCurrent(Folder());
+             return QStringLiteral("Project.ini");
+         },
+         ReadOnly},
+        {"read-only, by a path with a dot",
+         [&] {
+             put(IniPath(), ini, 0444);
+             return Folder() + QStringLiteral("./Project.ini");
+         },
+         ReadOnly},
+        {"missing",
+         [&] {
+             QFile::remove(IniPath());
+             return IniPath();
+         },
+         Missing},
+        {"a folder",
+         [&] {
+             QFile::remove(IniPath());
+             QDir().mkpath(IniPath());
+             return IniPath();
+         },
+         Missing},
+        {"a dangling link",
+         [&] {
+             QFile::remove(IniPath());
+             QFile::link(Path(QStringLiteral("Gone.ini")), IniPath());
+             return IniPath();
+         },
+         Missing},
+        {"a link to a writable file elsewhere",
+         [&] {
+             put(outside, ini, 0644);
+             QFile::remove(IniPath());
+             QFile::link(outside, IniPath());
+             return IniPath();
+         },
+         Opens},
+        {"a link to a read-only file elsewhere",
+         [&] {
+             put(outside, ini, 0444);
+             QFile::remove(IniPath());
+             QFile::link(outside, IniPath());
+             return IniPath();
+         },
+         ReadOnly},
+        {"another name, read-only, no Project.ini",
+         [&] {
+             put(other, ini, 0444);
+             QFile::remove(IniPath());
+             return other;
+         },
+         Opens},
+        {"another name beside a read-only Project.ini",
+         [&] {
+             put(other, ini, 0644);
+             put(IniPath(), ini, 0444);
+             return other;
+         },
+         ReadOnly},
+    };
+    const QString cwd = QDir::currentPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = c.make();
+        QString failure;
+        bool opened = false;
+        {
+            TProject project;
+            try {
+                opened = project.Open(path, true, false, false);
+            } catch (const EProject& error) {
+                failure = error.Message();
+            }
+        }
+        QDir::setCurrent(cwd);
+        switch (c.outcome) {
+        case Opens:
+            EXPECT_TRUE(opened) << failure.toStdString();
+            break;
+        case Missing:
+            EXPECT_EQ(failure, QStringLiteral("File does not exist"));
+            break;
+        case ReadOnly:
+            EXPECT_TRUE(failure.startsWith(QStringLiteral("There are read-only configuration files")))
+                << failure.toStdString();
+            break;
+        }
+        // The folder as made again.
+        QDir(IniPath()).removeRecursively();
+        for (const QString& path : {IniPath(), other, outside})
+            QFile::remove(path);
+        put(IniPath(), ini, 0644);
+    }
+}
+
 TEST_F(ProjectFolderTest, BrokenConfigDatFreesTheHalfOpenProject)
 {
     MakeProject();
