@@ -310,7 +310,7 @@ void TDbf::Adopt(std::unique_ptr<QFile> file, QByteArray content, TDbfHeader hea
 {
     FRecords = std::move(content);
     FRecordsStart = header.HeaderLength;
-    FLayout = std::make_shared<const TDbfLayout>(header.Layout);
+    FLayout = std::make_shared<const TDbfLayout>(std::move(header.Layout)); // the header keeps no copy
     FHeader = std::move(header);
     FDateStamped = false;
     FFile = std::move(file);

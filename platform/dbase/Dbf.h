@@ -202,7 +202,7 @@ private:
     quint8 FCreateLanguageID = 0;
 
     std::unique_ptr<QFile> FFile;
-    TDbfHeader FHeader;
+    TDbfHeader FHeader; // its Layout moved to FLayout
     std::shared_ptr<const TDbfLayout> FLayout;
     QByteArray FRecords;         // the file as read: the header, then every record back to back
     qsizetype FRecordsStart = 0; // where the first record begins in FRecords
