@@ -34,6 +34,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class TUnitBase;
 
@@ -221,10 +222,12 @@ struct TUnitFillFilter
 // again at the next lookup.
 
 class TMapping;
+class TProgress;
 class TProjectBase;
 class TUnitBase;
 class TUnit;
 class TUnits;
+struct TRouteMemo;
 struct TUnitCreateParams;
 struct TUnitModelClass;
 
@@ -257,6 +260,25 @@ public:
 
 private:
     TUnits& FUnits;
+};
+
+// While an object of this class lives, the list answers a route it resolved
+// before (the same source, options and texts) with the results it gave then,
+// without resolving it again: what a resolution reads (the units, their
+// addresses, IDs and kinds) must not change meanwhile, as while a unit's
+// mappings resolve their routes. Dropping the lookup index forgets the
+// routes. An inner scope has its own memo.
+class TRouteMemoScope
+{
+public:
+    explicit TRouteMemoScope(TUnits& units);
+    ~TRouteMemoScope();
+    TRouteMemoScope(const TRouteMemoScope&) = delete;
+    TRouteMemoScope& operator=(const TRouteMemoScope&) = delete;
+
+private:
+    TUnits& FUnits;
+    std::unique_ptr<TRouteMemo> FMemo;
 };
 
 class TUnits : public TUnitsBase, public IProjectUnitList
@@ -298,9 +320,9 @@ public:
     // go to the mapping lists of their units; each Maps240c and Mapping row
     // is one step of the mapping progress.
     void LoadAllMappings();
-    // One Maps240c or Mapping row loaded: the count up, the bar to
-    // count / total (rounded).
-    void StepMappingLoad();
+    // One Maps240c or Mapping row loaded: the count up, the bar of the
+    // progress (the one in force) to count / total (rounded).
+    void StepMappingLoad(TProgress& progress);
     void LoadRemoteRows();
     void LoadImageMappingRows();
     void LoadMappingRows();
@@ -320,18 +342,21 @@ public:
     // and upper-cased, of entries with a value whose model is of that kind
     // or not of the other kind.
     void BuildModelLists();
-    bool HasUnitTypes() const { return FHasUnitTypes; }
-    const QStringList& GetUnitTypes() const { return FUnitTypes; }
-    const QList<TUnitTypeTranslation>& GetSerialTranslation() const { return FSerialTranslation; }
-    const QList<TUnitTypeTranslation>& GetRadioTranslation() const { return FRadioTranslation; }
-    const QStringList& GetSerialModels() const { return FSerialModels; }
-    const QStringList& GetRadioModels() const { return FRadioModels; }
-    bool HasProtocolTypes() const { return FHasProtocolTypes; }
+    // The project load leaves both to the first that asks for the types,
+    // the translations or the models (the settings and the unit classes do
+    // not change while the program runs).
+    bool HasUnitTypes() const { return UnitTypes().FHasUnitTypes; }
+    const QStringList& GetUnitTypes() const { return UnitTypes().FUnitTypes; }
+    const QList<TUnitTypeTranslation>& GetSerialTranslation() const { return UnitTypes().FSerialTranslation; }
+    const QList<TUnitTypeTranslation>& GetRadioTranslation() const { return UnitTypes().FRadioTranslation; }
+    const QStringList& GetSerialModels() const { return UnitTypes().FSerialModels; }
+    const QStringList& GetRadioModels() const { return UnitTypes().FRadioModels; }
+    bool HasProtocolTypes() const { return UnitTypes().FHasProtocolTypes; }
     // The type name of a model text, searched in the serial, then the radio
     // translation; raises EUnitsUnknownUnitType.
     QString TranslateUnitType(const QString& modelText) const;
     QString TranslateTypeName(const QString& typeName, bool radio) const override;
-    QStringList GetProtocolTypes() const override { return FProtocolTypes; }
+    QStringList GetProtocolTypes() const override { return UnitTypes().FProtocolTypes; }
 
     // ---- Adding and deleting ------------------------------------------------------------------------
     using TUnitsBase::AddUnit;
@@ -491,6 +516,7 @@ protected:
 
 private:
     friend class TUnitLookupScope;
+    friend class TRouteMemoScope;
     struct TLookupIndex;
     // The index while a scope is open (built when first asked); nil outside.
     const TLookupIndex* Lookup() const
@@ -508,7 +534,7 @@ private:
     std::unique_ptr<TUnit> CreateUnitOfClass(const TUnitModelClass* unitClass, const TUnitCreateParams& params);
     // The owners of the address in list order: the index's own list while a
     // scope is open, else `scratch` filled by a walk of the list.
-    const QList<TUnit*>& OwnersOfAddress(int address, QList<TUnit*>& scratch) const;
+    std::span<TUnit* const> OwnersOfAddress(int address, QList<TUnit*>& scratch) const;
     TUnit* FindByAddressNumberAndSecondary(int address, int secondaryAddress) const;
     // The unit at the address as the viewer sees it, when it may take the
     // route; nil when none fits (the reference then keeps the "#" form).
@@ -538,8 +564,26 @@ private:
     // source), then the destination as the last step on the route sees it.
     void ResolveRoute(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
                       int kind, QString& destination) const;
+    // Forgets the routes of the memo scope in force.
+    void ForgetRoutes();
+    // ResolveRoute without the memo.
+    void ResolveRouteSteps(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
+                           int kind, QString& destination) const;
+
+    // The list with its unit types and model lists loaded (the load's
+    // pending ones loaded now).
+    const TUnits& UnitTypes() const
+    {
+        if (FUnitTypesPending)
+            const_cast<TUnits*>(this)->LoadPendingUnitTypes();
+        return *this;
+    }
+    void LoadPendingUnitTypes();
 
     int FMappingLoadTotal = 0;
+    // The project load asked for the unit types and model lists; not yet
+    // loaded.
+    bool FUnitTypesPending = false;
     int FMappingLoadCount = 0;
     QStringList FUnitTypes;
     bool FHasUnitTypes = false;
@@ -556,4 +600,7 @@ private:
     // The units the project load made, while the rest of the load runs.
     const QList<TUnit*>* FLoadedUnits = nullptr;
     mutable std::unique_ptr<TLookupIndex> FLookup;
+    // The routes resolved while a memo scope is open (the scope's own);
+    // nil outside one.
+    TRouteMemo* FRouteMemo = nullptr;
 };

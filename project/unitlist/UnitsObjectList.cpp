@@ -3,6 +3,7 @@
 // of a connected unit. Address checks, route resolution and the address map
 // are in the other UnitsObject*.cpp files.
 #include "foundation/core/Globals.h"
+#include "project/unitlist/UnitTexts.h"
 #include "project/unitlist/UnitsObject.h"
 
 #include "foundation/services/Progress.h"
@@ -19,9 +20,11 @@
 #include <QHash>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 const QString TUnits::UnitTypesSection = QStringLiteral("UNIT_TYPES");
@@ -54,13 +57,6 @@ QList<TUnitTypeTranslation> Translations(const QStringList& lines)
             entries.append({line.left(separator), line.mid(separator + 1)});
     }
     return entries;
-}
-
-// Whether the texts are the same (inline: most texts compared here are
-// short IDs).
-bool SameText(QStringView a, QStringView b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), std::size_t(a.size()) * sizeof(QChar)) == 0;
 }
 
 // Steps of a list operation that go on after one failed.
@@ -109,8 +105,14 @@ struct TUnits::TLookupIndex
     std::vector<TSlot> ByID; // a power of two of slots, at most half used
     // Whether an ID of ByID has the "#" form.
     bool HashIDs = false;
-    // The owners of each address, in list order.
-    QHash<int, QList<TUnit*>> ByAddress;
+    // Every address a unit holds and the unit (once per address), by
+    // address; the units of an address in list order.
+    std::vector<int> Addresses;
+    std::vector<TUnit*> Owners;
+    // When the addresses span a small range: where the owners of each
+    // address from Low on start in Owners (one more for the end).
+    int Low = 0;
+    std::vector<std::size_t> Starts;
     // What the units of ByID carry while this index holds them (each index
     // has its own).
     quint64 Mark = 0;
@@ -121,11 +123,23 @@ struct TUnits::TLookupIndex
         const std::size_t mask = ByID.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             TSlot& slot = ByID[i];
-            if (!slot.Unit || (slot.Hash == hash && SameText(slot.ID, id)))
+            if (!slot.Unit || (slot.Hash == hash && SameUnitText(slot.ID, id)))
                 return slot;
         }
     }
     TUnit* FindID(QStringView id) const { return const_cast<TLookupIndex*>(this)->SlotOf(id, IDHash(id)).Unit; }
+    std::span<TUnit* const> OwnersOf(int address) const
+    {
+        if (!Starts.empty()) {
+            const qint64 offset = qint64(address) - Low;
+            if (offset < 0 || offset >= qint64(Starts.size()) - 1)
+                return {};
+            const std::size_t first = Starts[std::size_t(offset)];
+            return {Owners.data() + first, Starts[std::size_t(offset) + 1] - first};
+        }
+        const auto [first, last] = std::equal_range(Addresses.begin(), Addresses.end(), address);
+        return {Owners.data() + (first - Addresses.begin()), std::size_t(last - first)};
+    }
 };
 
 TUnitLookupScope::TUnitLookupScope(TUnits& units) : FUnits(units)
@@ -160,16 +174,47 @@ const TUnits::TLookupIndex* TUnits::BuildLookup() const
         slot = {std::move(id), unit, hash};
         unit->FLookupMark = index->Mark;
     }
+    struct TOwner
+    {
+        int Address;
+        TUnit* Unit;
+    };
+    std::vector<TOwner> owners;
+    owners.reserve(std::size_t(units.size()) * 2);
     for (TUnit* unit : units) {
         if (const IUnitAddresses* addresses = unit->GetAddresses()) {
+            const std::size_t first = owners.size();
             for (int i = 0; i < addresses->Count(); ++i) {
                 qint32 number = 0;
                 if (!TryTrimmedTextToInt(addresses->AddressText(i), number))
                     continue;
-                QList<TUnit*>& owners = index->ByAddress[number];
-                if (owners.isEmpty() || owners.last() != unit)
-                    owners.append(unit);
+                // A unit that holds an address twice owns it once.
+                const bool known = std::any_of(owners.begin() + std::ptrdiff_t(first), owners.end(),
+                                               [number](const TOwner& owner) { return owner.Address == number; });
+                if (!known)
+                    owners.push_back({number, unit});
             }
+        }
+    }
+    std::stable_sort(owners.begin(), owners.end(),
+                     [](const TOwner& a, const TOwner& b) { return a.Address < b.Address; });
+    index->Addresses.reserve(owners.size());
+    index->Owners.reserve(owners.size());
+    for (const TOwner& owner : owners) {
+        index->Addresses.push_back(owner.Address);
+        index->Owners.push_back(owner.Unit);
+    }
+    constexpr qint64 LargestDirectRange = 4096;
+    if (!owners.empty() && qint64(owners.back().Address) - owners.front().Address < LargestDirectRange) {
+        const int low = owners.front().Address;
+        const std::size_t range = std::size_t(qint64(owners.back().Address) - low + 1);
+        index->Low = low;
+        index->Starts.resize(range + 1);
+        std::size_t next = 0;
+        for (std::size_t offset = 0; offset <= range; ++offset) {
+            while (next < owners.size() && std::size_t(qint64(owners[next].Address) - low) < offset)
+                ++next;
+            index->Starts[offset] = next;
         }
     }
     FLookup = std::move(index);
@@ -195,6 +240,7 @@ bool TUnits::MayHoldHashID() const
 void TUnits::InvalidateLookups()
 {
     FLookup.reset();
+    ForgetRoutes();
 }
 
 void TUnits::UnitsChanged(TUnitBase* removed)
@@ -257,8 +303,16 @@ TUnit* TUnits::UnitItem(int index) const
 
 // ---- Unit types --------------------------------------------------------------------------------------
 
+void TUnits::LoadPendingUnitTypes()
+{
+    FUnitTypesPending = false;
+    LoadUnitTypes();
+    BuildModelLists();
+}
+
 void TUnits::LoadUnitTypes()
 {
+    UnitTypes();
     FUnitTypes.clear();
     FSerialTranslation.clear();
     FRadioTranslation.clear();
@@ -290,6 +344,7 @@ void TUnits::LoadUnitTypes()
 
 void TUnits::BuildModelLists()
 {
+    UnitTypes();
     FRadioModels.clear();
     FSerialModels.clear();
     // An entry is left out of the radio list only when its type is a serial
@@ -309,6 +364,7 @@ void TUnits::BuildModelLists()
 
 QString TUnits::TranslateUnitType(const QString& modelText) const
 {
+    UnitTypes();
     const QString wanted = Normalised(modelText);
     for (const QList<TUnitTypeTranslation>* list : {&FSerialTranslation, &FRadioTranslation})
         for (const TUnitTypeTranslation& entry : *list)
@@ -319,6 +375,7 @@ QString TUnits::TranslateUnitType(const QString& modelText) const
 
 QString TUnits::TranslateTypeName(const QString& typeName, bool radio) const
 {
+    UnitTypes();
     const QString wanted = Normalised(typeName);
     for (const TUnitTypeTranslation& entry : radio ? FRadioTranslation : FSerialTranslation) {
         if (Normalised(entry.Name) != wanted)
@@ -343,8 +400,7 @@ void TUnits::Load()
     const QList<TUnit*> loaded = GetItemsOfClass<TUnit>();
     FLoadedUnits = &loaded;
     const auto forget = qScopeGuard([this] { FLoadedUnits = nullptr; });
-    LoadUnitTypes();
-    BuildModelLists();
+    FUnitTypesPending = true;
     LoadAllMappings();
     const TProject* project = GetProject();
     LinkVirtualUnits(project && project->GetVersion().CompareWithText(HostlessSerialUnitsVersion) < 0);
@@ -369,10 +425,23 @@ void TUnits::LoadLegacyUnits()
     QHash<QString, const TUnitModelClass*> classes;
     for (int row = 0; row < rows; ++row) {
         progress.CheckCancel();
+        // The row is read once, here, for the list and the unit; a row whose
+        // record cannot be read gives its name and type alone, and the unit
+        // then reads it again (and fails there, as it would have).
+        TUnitsRecord record;
+        bool readWhole = false;
+        try {
+            readWhole = table->ReadRecord(row, record);
+        } catch (...) {
+        }
         QString name;
         QString type;
-        if (!table->ReadNameAndType(row, name, type))
+        if (readWhole) {
+            name = record.NAME;
+            type = record.TYPE;
+        } else if (!table->ReadNameAndType(row, name, type)) {
             continue;
+        }
         progress.SetMainText(name);
         // A model without a unit class makes no unit; its rows stay as they
         // are.
@@ -388,6 +457,7 @@ void TUnits::LoadLegacyUnits()
         params.TypeName = type;
         params.AddressMode = 0;
         params.ProtocolTypeIndex = 0xFFFF;
+        params.Record = readWhole ? &record : nullptr;
         std::unique_ptr<TUnit> unit = CreateUnitOfClass(unitClass, params);
         unit->BindToXMLByID(GetDocument());
         unit->LoadFromDatabase(true);
@@ -435,6 +505,7 @@ void TUnits::LoadImageMappingRows()
     const int rows = table ? table->GetLiveCount() : 0;
     // Taking a row adds a mapping to a gateway, never a unit to the list.
     const QList<TUnit*> units = rows > 0 ? Units() : QList<TUnit*>();
+    TProgress& progress = TheProgress();
     for (int row = 0; row < rows; ++row) {
         TMaps240cRecord record;
         if (table->ReadRecord(row, record)) {
@@ -442,7 +513,7 @@ void TUnits::LoadImageMappingRows()
                 if (unit->IsType240C() && unit->GetMaps() && unit->GetMaps()->TakeImageMappingRow(record))
                     break;
         }
-        StepMappingLoad();
+        StepMappingLoad(progress);
     }
 }
 
@@ -456,10 +527,11 @@ void TUnits::LoadMappingRows()
     QString lastSource;
     TUnit* lastUnit = nullptr;
     bool found = false;
+    TProgress& progress = TheProgress();
     for (int row = 0; row < rows; ++row) {
         TMappingsRecord record;
         if (table->ReadRecord(row, record)) {
-            if (!found || !SameText(record.FRMADDR, lastSource)) {
+            if (!found || !SameUnitText(record.FRMADDR, lastSource)) {
                 lastUnit = FindByID(record.FRMADDR);
                 lastSource = record.FRMADDR;
                 found = true;
@@ -468,16 +540,16 @@ void TUnits::LoadMappingRows()
             if (unit && unit->LoadsMappingTableRows() && !unit->IsType240C() && unit->GetMaps())
                 unit->GetMaps()->LoadMappingRecord(row, record);
         }
-        StepMappingLoad();
+        StepMappingLoad(progress);
     }
 }
 
-void TUnits::StepMappingLoad()
+void TUnits::StepMappingLoad(TProgress& progress)
 {
     ++FMappingLoadCount;
     const int position =
         FMappingLoadTotal > 0 ? int(std::lround(double(FMappingLoadCount) / FMappingLoadTotal * 100.0)) : 100;
-    TheProgress().SetPosition(position);
+    progress.SetPosition(position);
 }
 
 void TUnits::LinkVirtualUnits(bool olderProject)
@@ -686,8 +758,10 @@ TUnit* TUnits::FindByID(const QString& id) const
 
 QList<TUnit*> TUnits::ListUnitsOwningAddress(int address) const
 {
-    if (const TLookupIndex* index = Lookup())
-        return index->ByAddress.value(address);
+    if (const TLookupIndex* index = Lookup()) {
+        const std::span<TUnit* const> owners = index->OwnersOf(address);
+        return QList<TUnit*>(owners.begin(), owners.end());
+    }
     QList<TUnit*> owners;
     for (TUnit* unit : Units())
         if (unit->HoldsAddress(address))
@@ -697,21 +771,17 @@ QList<TUnit*> TUnits::ListUnitsOwningAddress(int address) const
 
 TUnit* TUnits::FindByAddress(int address) const
 {
-    const QList<TUnit*> owners = ListUnitsOwningAddress(address);
-    return owners.isEmpty() ? nullptr : owners.first();
+    QList<TUnit*> scratch;
+    const std::span<TUnit* const> owners = OwnersOfAddress(address, scratch);
+    return owners.empty() ? nullptr : owners.front();
 }
 
-const QList<TUnit*>& TUnits::OwnersOfAddress(int address, QList<TUnit*>& scratch) const
+std::span<TUnit* const> TUnits::OwnersOfAddress(int address, QList<TUnit*>& scratch) const
 {
-    if (const TLookupIndex* index = Lookup()) {
-        const auto found = index->ByAddress.constFind(address);
-        if (found != index->ByAddress.cend())
-            return *found;
-        scratch.clear();
-        return scratch;
-    }
+    if (const TLookupIndex* index = Lookup())
+        return index->OwnersOf(address);
     scratch = ListUnitsOwningAddress(address);
-    return scratch;
+    return {scratch.constData(), std::size_t(scratch.size())};
 }
 
 TUnit* TUnits::FindByAddressAndSecondary(const QString& addressText, int secondaryAddress) const
@@ -814,8 +884,13 @@ void TUnits::ResolveAllMappingRefs()
     // Each unit saves what its routes changed: the project file is written
     // once, after the last.
     TDocumentSaveBatch batch;
-    for (TUnit* unit : Units())
+    // A unit's mappings mostly share a few routes; resolving them changes
+    // only the mappings' texts.
+    const TRouteMemoScope routes(*this);
+    for (TUnit* unit : Units()) {
+        ForgetRoutes();
         unit->ResolveMappingRefs();
+    }
     batch.Commit();
 }
 

@@ -5,6 +5,7 @@
 // a reference that cannot be resolved keeps its "#" form.
 //
 // Mapping kinds: 0 CommsFail, 1 Startup, 2 IO, 3 IP, 4 OP, 5 other.
+#include "project/unitlist/UnitTexts.h"
 #include "project/unitlist/UnitsObject.h"
 
 #include "foundation/text/TextConversions.h"
@@ -12,6 +13,7 @@
 
 #include <QVarLengthArray>
 
+#include <array>
 #include <charconv>
 
 namespace {
@@ -212,8 +214,123 @@ void TUnits::ResolveDestination(const TUnit* lastHop, bool allowNoOutputs, int k
         destination = target->GetUnitID();
 }
 
+// ---- The memo of routes ------------------------------------------------------------------
+
+// The last routes resolved under a memo scope: the texts each was given and
+// the texts it gave.
+struct TRouteMemo
+{
+    static constexpr int MaxSteps = 5;
+    static constexpr int Size = 8;
+    struct TEntry
+    {
+        const TUnit* Source = nullptr;
+        int Steps = 0;
+        int Kind = 0;
+        bool Chained = false;
+        bool AllowNoOutputs = false;
+        // Bit i: the text of step i changed (bit MaxSteps: the destination).
+        unsigned Changed = 0;
+        // The steps' texts, then (at MaxSteps) the destination.
+        std::array<QString, MaxSteps + 1> Given;
+        std::array<QString, MaxSteps + 1> Result;
+    };
+    std::array<TEntry, Size> Entries;
+    int Count = 0;
+    int Next = 0;
+    // The memo of the scope this one's scope is nested in.
+    TRouteMemo* Outer = nullptr;
+
+    const TEntry* Find(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
+                       int kind, const QString& destination) const
+    {
+        for (int e = 0; e < Count; ++e) {
+            const TEntry& entry = Entries[std::size_t(e)];
+            if (entry.Source != source || entry.Steps != steps || entry.Kind != kind || entry.Chained != chained ||
+                entry.AllowNoOutputs != allowNoOutputs || !SameUnitText(entry.Given[MaxSteps], destination))
+                continue;
+            int i = 0;
+            while (i < steps && SameUnitText(entry.Given[std::size_t(i)], *route[i]))
+                ++i;
+            if (i == steps)
+                return &entry;
+        }
+        return nullptr;
+    }
+    // The entry a new route takes (the oldest once all are used).
+    TEntry& Take()
+    {
+        TEntry& entry = Entries[std::size_t(Next)];
+        Next = (Next + 1) % Size;
+        Count = std::min(Count + 1, Size);
+        return entry;
+    }
+};
+
+TRouteMemoScope::TRouteMemoScope(TUnits& units) : FUnits(units), FMemo(std::make_unique<TRouteMemo>())
+{
+    FMemo->Outer = units.FRouteMemo;
+    FUnits.FRouteMemo = FMemo.get();
+}
+
+TRouteMemoScope::~TRouteMemoScope()
+{
+    FUnits.FRouteMemo = FMemo->Outer;
+}
+
+void TUnits::ForgetRoutes()
+{
+    for (TRouteMemo* memo = FRouteMemo; memo; memo = memo->Outer) {
+        memo->Count = 0;
+        memo->Next = 0;
+    }
+}
+
 void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
                           int kind, QString& destination) const
+{
+    // (The steps' texts and the destination are distinct texts.)
+    constexpr int MaxSteps = TRouteMemo::MaxSteps;
+    if (!FRouteMemo || steps > MaxSteps) {
+        ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
+        return;
+    }
+    if (const TRouteMemo::TEntry* known =
+            FRouteMemo->Find(source, route, steps, chained, allowNoOutputs, kind, destination)) {
+        for (int i = 0; i < steps; ++i)
+            if (known->Changed & (1u << i))
+                *route[i] = known->Result[std::size_t(i)];
+        if (known->Changed & (1u << MaxSteps))
+            destination = known->Result[MaxSteps];
+        return;
+    }
+    // The entry matches no route until it holds the results.
+    TRouteMemo::TEntry& entry = FRouteMemo->Take();
+    entry.Steps = -1;
+    entry.Source = source;
+    entry.Kind = kind;
+    entry.Chained = chained;
+    entry.AllowNoOutputs = allowNoOutputs;
+    for (int i = 0; i < steps; ++i)
+        entry.Given[std::size_t(i)] = *route[i];
+    entry.Given[MaxSteps] = destination;
+    ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
+    entry.Changed = 0;
+    for (int i = 0; i < steps; ++i) {
+        if (!SameUnitText(*route[i], entry.Given[std::size_t(i)])) {
+            entry.Changed |= 1u << i;
+            entry.Result[std::size_t(i)] = *route[i];
+        }
+    }
+    if (!SameUnitText(destination, entry.Given[MaxSteps])) {
+        entry.Changed |= 1u << MaxSteps;
+        entry.Result[MaxSteps] = destination;
+    }
+    entry.Steps = steps;
+}
+
+void TUnits::ResolveRouteSteps(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
+                               int kind, QString& destination) const
 {
     // The unit whose ID a step was given here; the unit of that step's text
     // is then found from it without hashing the ID again.

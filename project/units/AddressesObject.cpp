@@ -1,8 +1,10 @@
 #include "project/units/AddressesObject.h"
 
 #include "foundation/text/TextConversions.h"
+#include "foundation/text/Utilities.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitAddressList.h"
+#include "project/unitlist/UnitTexts.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/AddressObject.h"
 #include "project/units/UnitObject.h"
@@ -35,8 +37,12 @@ TAddresses::TAddresses(TUnit& unit) : FUnit(unit)
 {
     const QString unitID = unit.GetUnitID();
     if (const TAddressRowIndex* index = TAddressRowIndex::Active()) {
-        for (const TAddressRecord& record : index->RowsOf(unitID))
+        index->ForEachRowOf(unitID, [this](const TAddressRecord& record) {
+            // Most units hold one or two addresses.
+            if (FItems.empty())
+                FItems.reserve(2);
             FItems.push_back(std::make_unique<TAddress>(*this, record));
+        });
         return;
     }
     TAddressDB* table = AddressDB();
@@ -280,13 +286,50 @@ bool TAddresses::AddToAddressMapRows(IAddressMapView& view, int offset) const
 TAddressRowIndex::TAddressRowIndex() : FPrevious(GActiveRowIndex)
 {
     if (TAddressDB* table = AddressDB()) {
-        for (int row = 0; row < table->GetLiveCount(); ++row) {
+        const int rows = table->GetLiveCount();
+        FRecords.reserve(std::size_t(rows));
+        for (int row = 0; row < rows; ++row) {
             TAddressRecord record;
             if (table->ReadRecord(row, record))
-                FRows[record.UNIT].append(record);
+                FRecords.push_back(std::move(record));
+        }
+    }
+    std::size_t capacity = 16;
+    while (capacity < FRecords.size() * 2)
+        capacity *= 2;
+    FSlots.resize(capacity);
+    FNext.assign(FRecords.size(), -1);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t row = 0; row < FRecords.size(); ++row) {
+        const QString& unit = FRecords[row].UNIT;
+        const quint64 hash = QuickTextHash(unit);
+        for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
+            TSlot& slot = FSlots[i];
+            if (slot.First < 0) {
+                slot = {int(row), int(row), hash};
+                break;
+            }
+            if (slot.Hash == hash && SameUnitText(FRecords[std::size_t(slot.First)].UNIT, unit)) {
+                FNext[std::size_t(slot.Last)] = int(row);
+                slot.Last = int(row);
+                break;
+            }
         }
     }
     GActiveRowIndex = this;
+}
+
+int TAddressRowIndex::FirstRowOf(QStringView unitID) const
+{
+    const quint64 hash = QuickTextHash(unitID);
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
+        const TSlot& slot = FSlots[i];
+        if (slot.First < 0)
+            return -1;
+        if (slot.Hash == hash && SameUnitText(FRecords[std::size_t(slot.First)].UNIT, unitID))
+            return slot.First;
+    }
 }
 
 TAddressRowIndex::~TAddressRowIndex()
@@ -297,9 +340,4 @@ TAddressRowIndex::~TAddressRowIndex()
 TAddressRowIndex* TAddressRowIndex::Active()
 {
     return GActiveRowIndex;
-}
-
-QList<TAddressRecord> TAddressRowIndex::RowsOf(const QString& unitID) const
-{
-    return FRows.value(unitID);
 }

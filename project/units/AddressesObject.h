@@ -13,9 +13,9 @@
 #include "project/folder/ProjectTables.h"
 #include "project/units/UnitListInterface.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -110,10 +110,29 @@ public:
 
     // The index in force; nil when none.
     static TAddressRowIndex* Active();
-    // The rows of the unit, in table order.
-    QList<TAddressRecord> RowsOf(const QString& unitID) const;
+    // Calls `take` with each row of the unit, in table order.
+    template <class F> void ForEachRowOf(QStringView unitID, F&& take) const
+    {
+        for (int row = FirstRowOf(unitID); row >= 0; row = FNext[std::size_t(row)])
+            take(FRecords[std::size_t(row)]);
+    }
 
 private:
-    QHash<QString, QList<TAddressRecord>> FRows;
+    // The first of the unit's rows in FRecords; -1 when it has none.
+    int FirstRowOf(QStringView unitID) const;
+
+    // The live rows in table order.
+    std::vector<TAddressRecord> FRecords;
+    // The next row of the same unit; -1 after its last.
+    std::vector<int> FNext;
+    // The units' first and last rows, by the hash of the unit text (open
+    // addressing; a power of two of slots, at most half used).
+    struct TSlot
+    {
+        int First = -1; // -1: a free slot
+        int Last = -1;
+        quint64 Hash = 0;
+    };
+    std::vector<TSlot> FSlots;
     TAddressRowIndex* FPrevious;
 };

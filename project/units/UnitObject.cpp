@@ -104,7 +104,9 @@ void TUnit::LoadFromRow(const TUnitCreateParams& params)
     SetProtocolType(0xFFFF);
     TheProgress().SetSubText(QStringLiteral("Loading Database"));
     TUnitsRecord record;
-    if (TUnitsDB* table = UnitsDB(); table && table->ReadRecord(params.RowIndex, record))
+    if (params.Record)
+        ApplyRecord(*params.Record);
+    else if (TUnitsDB* table = UnitsDB(); table && table->ReadRecord(params.RowIndex, record))
         ApplyRecord(record);
     LoadTypeCapabilities();
     FAddresses = CreateAddressList();
@@ -589,8 +591,17 @@ void TUnit::LoadTypeCapabilities()
         }
         // The keys read before the one that ended the reading keep their
         // values; the rest of the unit's capabilities stay as they were.
-        for (size_t i = 0; i < settings->Parsed; ++i)
-            std::visit([&](auto member) { c.*member = settings->Values.*member; }, CapabilityKeys[i].Member);
+        if (settings->Parsed == std::size(CapabilityKeys)) {
+            // Every key: the capabilities but the two that are no keys.
+            QString driver = std::move(c.Driver);
+            const int addresses = c.Numb_Addr;
+            c = settings->Values;
+            c.Driver = std::move(driver);
+            c.Numb_Addr = addresses;
+        } else {
+            for (size_t i = 0; i < settings->Parsed; ++i)
+                std::visit([&](auto member) { c.*member = settings->Values.*member; }, CapabilityKeys[i].Member);
+        }
         if (settings->Failed) {
             FCapabilityFailure = true;
             return;

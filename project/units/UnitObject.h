@@ -90,6 +90,8 @@ struct TUnitTypeCapabilities
     int Num_OPChannels = 0;
     int Num_Din_Paralysis = 0;
     int Num_Pin_Paralysis = 0;
+    // (Every member above is a key of the type's settings section; the two
+    // below are not.)
     // The driver library's file name.
     QString Driver;
     // The addresses the unit occupies.
@@ -143,6 +145,8 @@ struct TUnitCreateParams
     bool NewUnit = true;
     // The live row of the Units table a unit is loaded from.
     int RowIndex = 0;
+    // That row as the unit list read it (read again when nil).
+    const TUnitsRecord* Record = nullptr;
     QString TypeName;
     // The host of a serial unit.
     QString ParentUnitID;

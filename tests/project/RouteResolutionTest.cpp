@@ -243,95 +243,205 @@ TEST_F(RouteResolution, TheFirstUnitOfAnIDWins)
     }
 }
 
+// Units that share IDs, have IDs of the "#" form or "-1", serve no outputs,
+// only receive, sit behind hosts, or are not listed at all; the route texts
+// and sources of random routes among them.
+class MixedRoutes : public RouteResolution
+{
+protected:
+    void SetUp() override
+    {
+        RouteResolution::SetUp();
+        Place<TReceiveOnlyTestUnit>(QStringLiteral("Receiver"), {7});
+        Place(QStringLiteral("Sender"), {30}, false);
+        Place<TGatewayTestUnit>(QStringLiteral("Gate"), {40}, false);
+        Place<TNoIOMappingsUnit>(QStringLiteral("Closed"), {42});
+        Place(QStringLiteral("Pair"), {50, 51});
+        TTestUnit* first = Place(QStringLiteral("First"), {80});
+        TTestUnit* second = Place(QStringLiteral("Second"), {81});
+        second->SetName(first->GetUnitID());
+        Place(QStringLiteral("HashNamed"), {71})->SetName(QStringLiteral("#55"));
+        Place(QStringLiteral("NoneNamed"), {72})->SetName(None);
+        TTestUnit* serialC = Place(QStringLiteral("SerialC"), {101}, true, Host20);
+        TTestUnit* serialD = Place(QStringLiteral("SerialD"), {102}, true, second);
+        Units->InvalidateLookups();
+        Unlisted = std::make_unique<TTestUnit>();
+        Unlisted->SetName(Host10->GetUnitID());
+
+        Pool = {
+            QStringLiteral("#10"),
+            QStringLiteral("#20"),
+            QStringLiteral("#100"),
+            QStringLiteral("#101"),
+            QStringLiteral("#102"),
+            QStringLiteral("#7"),
+            QStringLiteral("#30"),
+            QStringLiteral("#40"),
+            QStringLiteral("#42"),
+            QStringLiteral("#50"),
+            QStringLiteral("#51"),
+            QStringLiteral("#80"),
+            QStringLiteral("#81"),
+            QStringLiteral("#55"),
+            QStringLiteral("#71"),
+            QStringLiteral("#0"),
+            QStringLiteral("#x"),
+            QStringLiteral("#010"),
+            None,
+            None,
+            None,
+            QString(),
+            Host10->GetUnitID(),
+            Host20->GetUnitID(),
+            first->GetUnitID(),
+            serialC->GetUnitID(),
+            QStringLiteral("Nobody"),
+            QStringLiteral("#72"),
+        };
+        Sources = {nullptr, Host10, Host20, SerialA, SerialB, second, first, serialD, Unlisted.get()};
+    }
+    void TearDown() override
+    {
+        Unlisted.reset();
+        RouteResolution::TearDown();
+    }
+
+    struct TRoute
+    {
+        QStringList Steps; // five
+        int Length = 0;    // of the list form
+        QString Destination;
+        const TUnit* Source = nullptr;
+        int Kind = IO;
+        bool AllowNoOutputs = false;
+    };
+    TRoute RandomRoute(std::mt19937& random) const
+    {
+        const auto pick = [&](int count) { return int(random() % unsigned(count)); };
+        TRoute route;
+        route.Length = pick(6);
+        for (int i = 0; i < 5; ++i)
+            route.Steps.append(i < route.Length ? Pool[pick(int(Pool.size()))] : None);
+        route.Destination = Pool[pick(int(Pool.size()))];
+        route.Source = Sources[std::size_t(pick(int(Sources.size())))];
+        route.Kind = pick(6);
+        route.AllowNoOutputs = pick(2) == 1;
+        return route;
+    }
+    // The route's texts as the chained form, the list form, the incoming
+    // form and ResolveMappingDestination leave them.
+    QStringList ResolveEveryForm(const TRoute& route) const
+    {
+        const QStringList& steps = route.Steps;
+        QStringList r = steps;
+        QString d = route.Destination;
+        Units->ResolveMappingUnitRefs(route.Source, r[0], route.AllowNoOutputs, route.Kind, d, r[4], r[3], r[2], r[1]);
+        QStringList list = steps.mid(0, route.Length);
+        QString listDestination = route.Destination;
+        Units->ResolveRepeaterListRefs(route.Source, list, route.AllowNoOutputs, route.Kind, listDestination);
+        QString incoming = route.Destination;
+        QStringList in = steps;
+        Units->ResolveIncomingRouteRefs(incoming, in[0], false, route.Kind, route.Source, in[4], in[3], in[2], in[1]);
+        const TUnit* reached =
+            Units->ResolveMappingDestination(route.Source, steps[0], route.AllowNoOutputs, route.Kind,
+                                             route.Destination, steps[4], steps[3], steps[2], steps[1]);
+        return r + QStringList{d} + list + QStringList{listDestination, incoming} + in +
+               QStringList{reached ? reached->GetUnitName() : QStringLiteral("nil")};
+    }
+    static std::string Describe(const TRoute& route)
+    {
+        return "route " + route.Steps.join(u' ').toStdString() + " to " + route.Destination.toStdString() + " kind " +
+               std::to_string(route.Kind) + (route.AllowNoOutputs ? " allowing no outputs" : "") + " from " +
+               (route.Source ? route.Source->GetUnitName().toStdString() : "nil");
+    }
+
+    QStringList Pool;
+    std::vector<const TUnit*> Sources;
+    std::unique_ptr<TTestUnit> Unlisted;
+};
+
 // With the lookup index, the units a route names are found from the units
 // the route reached instead of by their IDs: the results are those of the
 // walk of the list without the index, over random routes among units that
 // share IDs, have IDs of the "#" form or "-1", serve no outputs, only
 // receive, sit behind hosts, or are not listed at all.
-TEST_F(RouteResolution, RoutesResolveAsWithoutTheIndex)
+TEST_F(MixedRoutes, RoutesResolveAsWithoutTheIndex)
 {
-    Place<TReceiveOnlyTestUnit>(QStringLiteral("Receiver"), {7});
-    Place(QStringLiteral("Sender"), {30}, false);
-    Place<TGatewayTestUnit>(QStringLiteral("Gate"), {40}, false);
-    Place<TNoIOMappingsUnit>(QStringLiteral("Closed"), {42});
-    Place(QStringLiteral("Pair"), {50, 51});
-    TTestUnit* first = Place(QStringLiteral("First"), {80});
-    TTestUnit* second = Place(QStringLiteral("Second"), {81});
-    second->SetName(first->GetUnitID());
-    Place(QStringLiteral("HashNamed"), {71})->SetName(QStringLiteral("#55"));
-    Place(QStringLiteral("NoneNamed"), {72})->SetName(None);
-    TTestUnit* serialC = Place(QStringLiteral("SerialC"), {101}, true, Host20);
-    TTestUnit* serialD = Place(QStringLiteral("SerialD"), {102}, true, second);
-    Units->InvalidateLookups();
-    TTestUnit unlisted;
-    unlisted.SetName(Host10->GetUnitID());
-
-    const QStringList pool = {
-        QStringLiteral("#10"),
-        QStringLiteral("#20"),
-        QStringLiteral("#100"),
-        QStringLiteral("#101"),
-        QStringLiteral("#102"),
-        QStringLiteral("#7"),
-        QStringLiteral("#30"),
-        QStringLiteral("#40"),
-        QStringLiteral("#42"),
-        QStringLiteral("#50"),
-        QStringLiteral("#51"),
-        QStringLiteral("#80"),
-        QStringLiteral("#81"),
-        QStringLiteral("#55"),
-        QStringLiteral("#71"),
-        QStringLiteral("#0"),
-        QStringLiteral("#x"),
-        QStringLiteral("#010"),
-        None,
-        None,
-        None,
-        QString(),
-        Host10->GetUnitID(),
-        Host20->GetUnitID(),
-        first->GetUnitID(),
-        serialC->GetUnitID(),
-        QStringLiteral("Nobody"),
-        QStringLiteral("#72"),
-    };
-    const std::vector<const TUnit*> sources = {nullptr, Host10, Host20,  SerialA,  SerialB,
-                                               second,  first,  serialD, &unlisted};
     std::mt19937 random(30);
-    const auto pick = [&](int count) { return int(random() % unsigned(count)); };
     for (int n = 0; n < 3000; ++n) {
-        QStringList steps;
-        const int length = pick(6);
-        for (int i = 0; i < 5; ++i)
-            steps.append(i < length ? pool[pick(int(pool.size()))] : None);
-        const QString destination = pool[pick(int(pool.size()))];
-        const TUnit* source = sources[std::size_t(pick(int(sources.size())))];
-        const int kind = pick(6);
-        const bool allowNoOutputs = pick(2) == 1;
+        const TRoute route = RandomRoute(random);
         QStringList results[2];
         for (const bool indexed : {false, true}) {
             std::optional<TUnitLookupScope> scope;
             if (indexed)
                 scope.emplace(*Units);
-            QStringList r = steps;
-            QString d = destination;
-            Units->ResolveMappingUnitRefs(source, r[0], allowNoOutputs, kind, d, r[4], r[3], r[2], r[1]);
-            QStringList list = steps.mid(0, length);
-            QString listDestination = destination;
-            Units->ResolveRepeaterListRefs(source, list, allowNoOutputs, kind, listDestination);
-            QString incoming = destination;
-            QStringList in = steps;
-            Units->ResolveIncomingRouteRefs(incoming, in[0], false, kind, source, in[4], in[3], in[2], in[1]);
-            const TUnit* reached = Units->ResolveMappingDestination(source, steps[0], allowNoOutputs, kind, destination,
-                                                                    steps[4], steps[3], steps[2], steps[1]);
-            results[indexed] = r + QStringList{d} + list + QStringList{listDestination, incoming} + in +
-                               QStringList{reached ? reached->GetUnitName() : QStringLiteral("nil")};
+            results[indexed] = ResolveEveryForm(route);
         }
-        ASSERT_EQ(results[1], results[0])
-            << "route " << steps.join(u' ').toStdString() << " to " << destination.toStdString() << " kind " << kind
-            << " from " << (source ? source->GetUnitName().toStdString() : "nil");
+        ASSERT_EQ(results[1], results[0]) << Describe(route);
     }
+}
+
+// Under a memo scope a route resolved before is answered with the results it
+// gave then: random routes drawn again and again from a set (more of them
+// than the memo keeps, with variants that differ only in the source, the
+// kind or the options) resolve as each does alone, without index or memo.
+TEST_F(MixedRoutes, RoutesResolveAsWithoutTheMemo)
+{
+    std::mt19937 random(31);
+    std::vector<TRoute> routes;
+    for (int n = 0; n < 12; ++n) {
+        TRoute route = RandomRoute(random);
+        // Some to the units without outputs, which only some options take.
+        if (n % 3 == 0)
+            route.Destination = n % 2 ? QStringLiteral("#30") : QStringLiteral("#40");
+        routes.push_back(route);
+        TRoute other = route;
+        other.Kind = (route.Kind + 2) % 6;
+        routes.push_back(other);
+        other = route;
+        other.AllowNoOutputs = !route.AllowNoOutputs;
+        routes.push_back(other);
+        other = route;
+        other.Source = Sources[(std::size_t(n) + 1) % Sources.size()];
+        routes.push_back(other);
+    }
+    std::vector<QStringList> alone;
+    for (const TRoute& route : routes)
+        alone.push_back(ResolveEveryForm(route));
+    TUnitLookupScope scope(*Units);
+    const TRouteMemoScope memo(*Units);
+    for (int n = 0; n < 3000; ++n) {
+        // Mostly the last few routes again (as a unit's mappings share
+        // routes), sometimes any.
+        const std::size_t i =
+            n % 4 == 0 ? random() % routes.size() : (random() % 3 + std::size_t(n / 4)) % routes.size();
+        ASSERT_EQ(ResolveEveryForm(routes[i]), alone[i]) << Describe(routes[i]);
+    }
+}
+
+// Address changes drop the lookup index, and with it the routes the memo
+// kept.
+TEST_F(RouteResolution, AddressChangesForgetTheRoutesOfTheMemo)
+{
+    TUnitLookupScope scope(*Units);
+    const TRouteMemoScope memo(*Units);
+    EXPECT_EQ(Resolve(Host10, {QStringLiteral("#60")}, QStringLiteral("#61")),
+              QStringList({QStringLiteral("#60"), None, None, None, None, QStringLiteral("#61")}));
+    TTestUnit* relay = Place(QStringLiteral("Relay"), {60});
+    EXPECT_EQ(Resolve(Host10, {QStringLiteral("#60")}, QStringLiteral("#61")),
+              QStringList({relay->GetUnitID(), None, None, None, None, QStringLiteral("#61")}));
+    TTestUnit* target = Place(QStringLiteral("Target"), {70});
+    target->GetAddresses()->AddAddress(61);
+    EXPECT_EQ(Resolve(Host10, {QStringLiteral("#60")}, QStringLiteral("#61")),
+              QStringList({relay->GetUnitID(), None, None, None, None, target->GetUnitID()}));
+    {
+        const TRouteMemoScope inner(*Units);
+        EXPECT_EQ(Resolve(Host10, {}, QStringLiteral("#62")).last(), QStringLiteral("#62"));
+        target->GetAddresses()->AddAddress(62);
+        EXPECT_EQ(Resolve(Host10, {}, QStringLiteral("#62")).last(), target->GetUnitID());
+    }
+    target->GetAddresses()->AddAddress(63);
+    EXPECT_EQ(Resolve(Host10, {}, QStringLiteral("#63")).last(), target->GetUnitID());
 }
 
 // The index's table of IDs finds what the walk of the list finds: IDs of
@@ -370,6 +480,47 @@ TEST_F(RouteResolution, UnitsFoundByIDAsWithoutTheIndex)
     TUnitLookupScope scope(*Units);
     for (int i = 0; i < int(queries.size()); ++i)
         EXPECT_EQ(Units->FindByID(queries[i]), walked[std::size_t(i)]) << queries[i].toStdString();
+}
+
+// The index's owners of an address are those the walk of the list finds, in
+// list order: shared addresses, a unit that holds an address twice, zero and
+// negative numbers; addresses within a small range (the index's direct
+// table) and then also far beyond the unit range.
+TEST_F(RouteResolution, UnitsFoundByAddressAsWithoutTheIndex)
+{
+    Place(QStringLiteral("Twice"), {5, 6, 5});
+    Place(QStringLiteral("Six"), {6});
+    Place(QStringLiteral("Five"), {5, 20});
+    Place(QStringLiteral("Low"), {0, -3});
+    Place(QStringLiteral("None"), {});
+    const QList<int> addresses = {-4, -3, -1, 0, 1, 4, 5, 6, 7, 10, 20, 100, 101, 102, 300, 12345, 70000, 70001};
+    const auto names = [](const QList<TUnit*>& units) {
+        QStringList texts;
+        for (const TUnit* unit : units)
+            texts.append(unit->GetUnitName());
+        return texts;
+    };
+    for (const bool far : {false, true}) {
+        if (far)
+            Place(QStringLiteral("Far"), {300, 70000});
+        Units->InvalidateLookups();
+        QList<QStringList> walked;
+        QList<const TUnit*> first;
+        for (int address : addresses) {
+            walked.append(names(Units->ListUnitsOwningAddress(address)));
+            first.append(Units->FindByAddress(address));
+        }
+        EXPECT_EQ(walked[addresses.indexOf(5)], QStringList({"Twice", "Five"}));
+        EXPECT_EQ(walked[addresses.indexOf(6)], QStringList({"Twice", "Six"}));
+        EXPECT_EQ(walked[addresses.indexOf(100)], QStringList({"SerialA", "SerialB"}));
+        EXPECT_EQ(walked[addresses.indexOf(70000)].size(), far ? 1 : 0);
+        TUnitLookupScope scope(*Units);
+        for (int i = 0; i < int(addresses.size()); ++i) {
+            EXPECT_EQ(names(Units->ListUnitsOwningAddress(addresses[i])), walked[i]) << addresses[i] << " " << far;
+            EXPECT_EQ(Units->FindByAddress(addresses[i]), first[i]) << addresses[i] << " " << far;
+            EXPECT_EQ(Units->CountUnitsOwningAddress(addresses[i]), walked[i].size()) << addresses[i] << " " << far;
+        }
+    }
 }
 
 TEST_F(RouteResolution, DestinationLeavesTheCallersTextsAndListRoutesSeeFromTheSource)

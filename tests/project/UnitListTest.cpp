@@ -10,6 +10,8 @@
 #include "foundation/services/Progress.h"
 #include "foundation/xml/XMLProject.h"
 #include "project/images/UserConfigObject.h"
+#include "project/units/AddressObject.h"
+#include "project/units/AddressesObject.h"
 
 #include <deque>
 
@@ -281,6 +283,54 @@ TEST_F(UnitList, LookupsByNameIDAddressAndReference)
     pair->GetAddresses()->AddAddress(40);
     EXPECT_EQ(Units->FindByAddress(40), pair);
     EXPECT_EQ(Units->FindByID(QStringLiteral("nobody")), nullptr);
+}
+
+// The project load's index of Address rows gives each address list the rows
+// a search of the table gives: rows of units interleaved, IDs that differ
+// only in case or in one character, an empty unit ID, texts beyond the ASCII
+// range, deleted rows, a unit without rows, and enough units for the index to
+// grow.
+TEST_F(UnitList, AddressListsFromTheRowIndexAreThoseOfTheTable)
+{
+    QStringList ids = {QStringLiteral("U1"),
+                       QStringLiteral("u1"),
+                       QStringLiteral("U2"),
+                       QString(),
+                       QStringLiteral("Zähler"),
+                       QStringLiteral("99UNIT000000000000000042"),
+                       QStringLiteral("99UNIT000000000000000043")};
+    for (int n = 0; n < 40; ++n)
+        ids.append(QStringLiteral("99UNIT%1").arg(n, 18, 10, QLatin1Char('0')));
+    int row = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < int(ids.size()); ++i) {
+            if ((i + round) % 4 == 3)
+                continue;
+            const QString id = QStringLiteral("A%1").arg(row);
+            AddressDB()->WriteRecord({id, ids[i], QString::number(row % 127 + 1)});
+            if (row % 9 == 4)
+                AddressDB()->DeleteByID(id);
+            ++row;
+        }
+    }
+    ids.append(QStringLiteral("Nobody"));
+    const auto addresses = [](const QString& id) {
+        TTestUnit unit;
+        unit.SetName(id);
+        TAddresses list(unit);
+        QStringList texts;
+        for (int i = 0; i < list.Count(); ++i)
+            texts.append(list.Item(i)->GetRecordID() + QLatin1Char('=') + list.AddressText(i));
+        return texts;
+    };
+    QList<QStringList> searched;
+    for (const QString& id : ids)
+        searched.append(addresses(id));
+    EXPECT_FALSE(searched.first().isEmpty());
+    EXPECT_TRUE(searched.last().isEmpty());
+    const TAddressRowIndex index;
+    for (int i = 0; i < int(ids.size()); ++i)
+        EXPECT_EQ(addresses(ids[i]), searched[i]) << ids[i].toStdString();
 }
 
 // ---- Adding and deleting -----------------------------------------------------------------------------------
