@@ -134,6 +134,8 @@ public:
     // with the field's bytes.
     bool RecordHolds(int record, int field, const TDbfTextKey& key) const
     {
+        if (FTexts.Keeps(field))
+            return FTexts.Holds(field, RecordData(record), key);
         const int offset = FLayout->Offsets[size_t(field)];
         return key.MatchesInRecord(FLayout->Fields[size_t(field)].Length, RecordData(record) + offset, offset,
                                    FLayout->RecordLength - offset);

@@ -51,6 +51,14 @@ public:
     // Whether that text equals `text` (compared from the bytes when the
     // field is not decoded yet).
     bool Equals(int record, const char* recordBytes, int field, QStringView text);
+    // Whether the field (one the store keeps) of the record holds the key's
+    // text, compared with the field's bytes.
+    bool Holds(int field, const char* recordBytes, const TDbfTextKey& key) const
+    {
+        const TField& where = FFields[size_t(field)];
+        return key.MatchesInRecord(where.Length, recordBytes + where.Offset, where.Offset,
+                                   FRecordLength - where.Offset);
+    }
     // dbf::TextHash of that text.
     std::size_t Hash(int record, const char* recordBytes, int field, std::size_t seed);
 

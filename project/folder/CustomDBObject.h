@@ -325,28 +325,20 @@ private:
         }
         ReadColumnInto(member, row, column.Field, column.Form);
     }
-    template <class TRecord>
-    void ReadOtherColumn(bool& member, const TColumn<TRecord>& column, const TRowView& row, const TDbfTextStore::TRow&,
-                         QChar&) const
-    {
-        // A logical read as such from the row's bytes.
-        if (column.Form == TColumnForm::Logical && row.Layout && column.Field >= 0 &&
-            size_t(column.Field) < row.Layout->Fields.size()) {
-            member = dbf::DecodeLogical(row.Layout->Fields[size_t(column.Field)],
-                                        row.Data + row.Layout->Offsets[size_t(column.Field)]);
-            return;
-        }
-        ReadColumnInto(member, row, column.Field, column.Form);
-    }
-    template <class TRecord>
-    void ReadOtherColumn(qint32& member, const TColumn<TRecord>& column, const TRowView& row,
+    template <class TRecord, class TMember>
+    void ReadOtherColumn(TMember& member, const TColumn<TRecord>& column, const TRowView& row,
                          const TDbfTextStore::TRow&, QChar&) const
     {
-        // An integer read as such from the row's bytes.
-        if (column.Form == TColumnForm::Integer && row.Layout && column.Field >= 0 &&
+        // A logical or an integer read as such from the row's bytes.
+        constexpr bool logical = std::is_same_v<TMember, bool>;
+        if (column.Form == (logical ? TColumnForm::Logical : TColumnForm::Integer) && row.Layout && column.Field >= 0 &&
             size_t(column.Field) < row.Layout->Fields.size()) {
-            member = dbf::DecodeInteger(row.Layout->Fields[size_t(column.Field)],
-                                        row.Data + row.Layout->Offsets[size_t(column.Field)]);
+            const TDbfFieldDef& def = row.Layout->Fields[size_t(column.Field)];
+            const char* data = row.Data + row.Layout->Offsets[size_t(column.Field)];
+            if constexpr (logical)
+                member = dbf::DecodeLogical(def, data);
+            else
+                member = dbf::DecodeInteger(def, data);
             return;
         }
         ReadColumnInto(member, row, column.Field, column.Form);
