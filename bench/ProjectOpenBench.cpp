@@ -19,6 +19,9 @@
 // keeps 157 fields in its field list, bound to elements of its Unit element
 // (about 20,000 for 127 units), as N8 units keep theirs.
 //
+// BM_OpeningSequence times the part of the open before the unit list loads
+// (the project file, the checks, the tables and Config.Dat) alone.
+//
 // Run it as `bench_project_open --benchmark_repetitions=7` for the spread.
 #include "app/AppServices.h"
 #include "bench/ProjectBenchSupport.h"
@@ -351,6 +354,48 @@ void BM_OpenAgainstFloor(benchmark::State& state)
 BENCHMARK(BM_OpenAgainstFloor)
     ->ArgNames({"units", "bound"})
     ->ArgsProduct({{16, 32, 64, 127}, {0, 1}})
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The opening sequence before the unit list loads, timed alone: the project
+// file and its checks (TProject::Open) and the tables and Config.Dat
+// (TProject::OpenTables), as the open runs them. Mostly system calls and
+// file reads, which instruction counts do not show; "sequence_ms" is its
+// mean time, "sequence_faults" its minor page faults. (With bound fields
+// Config.Dat's parse dominates, and a run whose heap is given back to the
+// system between the opens faults its pages in again on every open.)
+void BM_OpeningSequence(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const bool bound = state.range(1) != 0;
+    const TScratch& scratch = FilledProject(count, bound);
+    const TOpenProjectOptions options;
+    double seconds = 0;
+    long faults = 0;
+    bool opened = true;
+    for (auto _ : state) {
+        const long faultsBefore = MinorFaults();
+        const TClock::time_point start = TClock::now();
+        auto project = std::make_unique<TProject>();
+        if (project->Open(scratch.Ini(), options.OfferBackup, options.Quiet, options.NoBackupPrompt))
+            project->OpenTables();
+        else
+            opened = false;
+        const double sequence = SecondsSince(start);
+        faults += MinorFaults() - faultsBefore;
+        seconds += sequence;
+        state.SetIterationTime(sequence);
+        project.reset();
+    }
+    if (!opened)
+        state.SkipWithError("the project did not open");
+    state.counters["sequence_ms"] = seconds / double(state.iterations()) * 1e3;
+    state.counters["sequence_faults"] = double(faults) / double(state.iterations());
+}
+BENCHMARK(BM_OpeningSequence)
+    ->ArgNames({"units", "bound"})
+    ->ArgsProduct({{127}, {0, 1}})
     ->Iterations(15)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,16 +1,53 @@
 // dBase table files: opening and reading every field of every record of
 // whatever lies in a project folder raises a clear error or succeeds, and
-// every field's text reads as its value does.
+// every field's text reads as its value does. A component that keeps its
+// buffer from the inputs before, and a file opened ahead of its open, give
+// what a fresh component gives.
 #include "fuzz/FuzzSupport.h"
 #include "platform/dbase/Dbf.h"
 
 #include <exception>
+#include <vector>
+
+namespace {
+
+// What an open of the file gives: its failure, or its records' bytes.
+struct TOpened
+{
+    QString Failure;
+    int Fields = 0;
+    std::vector<QByteArray> Records;
+
+    bool operator==(const TOpened&) const = default;
+};
+
+TOpened Summary(TDbf& table, const QString& fileName, bool ahead)
+{
+    TOpened opened;
+    try {
+        if (ahead && !table.OpenAhead(fileName))
+            __builtin_trap(); // the file is there
+        table.SetTableName(fileName);
+        table.Open();
+        opened.Fields = table.FieldCount();
+        for (int record = 0; record < table.RecordCount(); ++record)
+            opened.Records.push_back(table.Record(record).Bytes());
+    } catch (const EDbfError& error) {
+        opened.Failure = error.Message();
+    }
+    table.Close();
+    table.CloseAhead();
+    return opened;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::EnsureCoreApplication();
     TDbf table;
-    table.SetTableName(fuzz::WriteScratchFile("Units.DBF", data, size));
+    const QString fileName = fuzz::WriteScratchFile("Units.DBF", data, size);
+    table.SetTableName(fileName);
     try {
         table.Open();
         for (int record = 0; record < table.RecordCount(); ++record) {
@@ -43,5 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EDbfError&) {
     }
     table.Close();
+
+    static TDbf kept;
+    static TDbf keptAhead;
+    TDbf fresh;
+    const TOpened expected = Summary(fresh, fileName, false);
+    if (Summary(kept, fileName, false) != expected || Summary(keptAhead, fileName, true) != expected)
+        __builtin_trap();
     return 0;
 }

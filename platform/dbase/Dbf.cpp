@@ -64,16 +64,43 @@ void GrowForRead(QByteArray& content, qint64 size)
 #endif
 }
 
+// Reads once at `at` (one call, repeated only when interrupted): answers
+// how many bytes came, which may be fewer than asked; 0 at the end of the
+// file or on an error, whose errno is then left in `error`.
+qsizetype ReadOnceAt(QFile& file, qint64 at, char* data, qint64 size, int& error)
+{
+    for (;;) {
+        const ssize_t part = ::pread(file.handle(), data, size_t(size), off_t(at));
+        if (part >= 0)
+            return qsizetype(part);
+        if (errno != EINTR) {
+            error = errno;
+            return 0;
+        }
+    }
+}
+
+qint64 FileSizeOf(QFile& file)
+{
+    struct stat status
+    {};
+    return ::fstat(file.handle(), &status) == 0 ? qint64(status.st_size) : 0;
+}
+
 // Opens a table file for reading and writing and takes its exclusive lock.
-// A missing file is never created.
-std::unique_ptr<QFile> OpenLocked(const QString& fileName)
+// A missing file is never created; `missing` (when given) tells that
+// failure from the others.
+std::unique_ptr<QFile> OpenLocked(const QString& fileName, bool* missing = nullptr)
 {
     if (fileName.isEmpty())
         throw EDbfError(fileName, QStringLiteral("no table file is named"));
     auto file = std::make_unique<QFile>(fileName);
     if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
-        if (!QFileInfo::exists(fileName))
+        if (!QFileInfo::exists(fileName)) {
+            if (missing)
+                *missing = true;
             throw EDbfError(fileName, QStringLiteral("the file does not exist"));
+        }
         throw EDbfError(fileName, QStringLiteral("cannot be opened: %1").arg(file->errorString()));
     }
     if (!LockExclusive(*file))
@@ -88,10 +115,17 @@ std::unique_ptr<QFile> OpenLocked(const QString& fileName)
 // records with it (up to FirstReadSize, or all the buffer can hold); only a
 // larger table needs a second read. A large file of another kind is
 // refused after that first read, without being read whole.
+//
+// A buffer kept from an earlier file is filled in one read without asking
+// the file's size first: when the header shows that read holds the whole
+// table, the size does not matter. Only a table the first read did not
+// hold, or a file that ended before its header, asks for its size, which
+// then bounds what is read. (A fresh buffer asks first, so that it is
+// grown, and its pages made, for exactly the file.)
 struct TFileStart
 {
     QByteArray Bytes;
-    qint64 FileSize = 0;
+    qint64 FileSize = -1; // -1: not asked
 };
 
 constexpr qint64 FirstReadSize = 64 * 1024;
@@ -101,21 +135,38 @@ TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records, QBy
 {
     TFileStart start;
     start.Bytes = std::move(buffer);
-    struct stat status
-    {};
-    start.FileSize = ::fstat(file.handle(), &status) == 0 ? qint64(status.st_size) : 0;
+    const auto fileSize = [&] {
+        if (start.FileSize < 0)
+            start.FileSize = FileSizeOf(file);
+        return start.FileSize;
+    };
     int error = 0;
     QByteArray& content = start.Bytes;
-    const qint64 reach = records ? std::max<qint64>(FirstReadSize, content.capacity()) : FirstHeaderReadSize;
-    const qint64 first = std::max<qint64>(dbf::HeaderSize, std::min(start.FileSize, reach));
-    GrowForRead(content, first);
-    content.resize(ReadAt(file, 0, content.data(), first, error));
+    if (records && content.capacity() >= dbf::HeaderSize) {
+        const qint64 first = content.capacity();
+        GrowForRead(content, first);
+        content.resize(ReadOnceAt(file, 0, content.data(), first, error));
+        if (content.size() < dbf::HeaderSize && error == 0) { // a tiny file, or a read cut short
+            const qsizetype had = content.size();
+            content.resize(dbf::HeaderSize);
+            content.resize(had + ReadAt(file, had, content.data() + had, dbf::HeaderSize - had, error));
+        }
+    } else {
+        const qint64 reach = records ? std::max<qint64>(FirstReadSize, content.capacity()) : FirstHeaderReadSize;
+        const qint64 first = std::max<qint64>(dbf::HeaderSize, std::min(fileSize(), reach));
+        GrowForRead(content, first);
+        content.resize(ReadAt(file, 0, content.data(), first, error));
+    }
     const quint8 version = content.isEmpty() ? 0 : quint8(content[0]);
     if (content.size() >= dbf::HeaderSize && (version == dbf::VersionLevel7 || version == dbf::VersionLevel7Memo)) {
         const qint64 headerLength = std::max<qint64>(dbf::GetWord(content, 8), dbf::HeaderSize);
         const qint64 recordLength = dbf::GetWord(content, 10);
         const qint64 count = dbf::GetLong(content, 4);
-        const qint64 wanted = std::min(start.FileSize, records ? headerLength + count * recordLength : headerLength);
+        qint64 wanted = records ? headerLength + count * recordLength : headerLength;
+        if (wanted > content.size())
+            wanted = std::min(fileSize(), wanted);
+        else if (start.FileSize >= 0)
+            wanted = std::min(start.FileSize, wanted);
         if (wanted > content.size()) {
             const qsizetype had = content.size();
             GrowForRead(content, wanted);
@@ -202,6 +253,8 @@ void TDbf::SetTableName(const QString& fileName)
 void TDbf::CreateTable()
 {
     Close();
+    if (FAhead && FAhead->FileName == FTableName)
+        CloseAhead(); // the file is replaced, and its lock would refuse that
     if (FFieldDefs.empty())
         throw EDbfError(FTableName, QStringLiteral("cannot be created: no fields are declared"));
     QByteArray header;
@@ -226,26 +279,87 @@ void TDbf::Open()
 {
     if (Active())
         return;
+    if (FAhead && FAhead->FileName == FTableName) {
+        const std::unique_ptr<TAhead> ahead = std::move(FAhead);
+        Adopt(std::move(ahead->File), std::move(ahead->Bytes), std::move(ahead->Header));
+        return;
+    }
     std::unique_ptr<QFile> file = OpenLocked(FTableName);
     // The bytes are read once, into the buffer the table keeps (the one it
     // kept from its last file when that is large enough): the records stay
     // where they were read.
-    QByteArray content = ReadFileStart(*file, FTableName, true, std::move(FRecords)).Bytes;
     TDbfHeader header;
+    QByteArray content = ReadTable(*file, FTableName, std::move(FRecords), header);
+    Adopt(std::move(file), std::move(content), std::move(header));
+}
+
+QByteArray TDbf::ReadTable(QFile& file, const QString& fileName, QByteArray buffer, TDbfHeader& header)
+{
+    QByteArray content = ReadFileStart(file, fileName, true, std::move(buffer)).Bytes;
     try {
         header = dbf::ParseHeader(content);
     } catch (const EDbfError& error) {
-        throw error.WithFile(FTableName);
+        throw error.WithFile(fileName);
     }
     // The header stays in front of the records; only the records count.
     content.truncate(header.HeaderLength + qsizetype(header.RecordCount) * header.Layout.RecordLength);
+    return content;
+}
+
+void TDbf::Adopt(std::unique_ptr<QFile> file, QByteArray content, TDbfHeader header)
+{
     FRecords = std::move(content);
     FRecordsStart = header.HeaderLength;
-    FLayout = std::make_shared<const TDbfLayout>(header.Layout);
+    FLayout = std::make_shared<const TDbfLayout>(std::move(header.Layout)); // the header keeps no copy
     FHeader = std::move(header);
     FDateStamped = false;
     FFile = std::move(file);
     FTexts.Reset(FLayout.get());
+}
+
+bool TDbf::OpenAhead(const QString& fileName)
+{
+    CloseAhead();
+    bool missing = false;
+    std::unique_ptr<QFile> file;
+    try {
+        file = OpenLocked(fileName, &missing);
+    } catch (const EDbfError&) {
+        if (missing)
+            return false;
+        throw;
+    }
+    auto ahead = std::make_unique<TAhead>();
+    ahead->FileName = fileName;
+    // A closed component lends the buffer it keeps.
+    ahead->Bytes = ReadTable(*file, fileName, Active() ? QByteArray() : std::move(FRecords), ahead->Header);
+    ahead->File = std::move(file);
+    FAhead = std::move(ahead);
+    return true;
+}
+
+const TDbfHeader* TDbf::AheadHeader(const QString& fileName) const
+{
+    return FAhead && FAhead->FileName == fileName ? &FAhead->Header : nullptr;
+}
+
+void TDbf::CloseAhead()
+{
+    const std::unique_ptr<TAhead> ahead = std::move(FAhead); // closing the file releases its lock
+    if (ahead && !Active() && ahead->Bytes.capacity() > FRecords.capacity())
+        KeepBuffer(std::move(ahead->Bytes));
+}
+
+void TDbf::KeepBuffer(QByteArray buffer)
+{
+    // Within reason, for the next file: opening a project again then reads
+    // into memory already at hand.
+    if (buffer.capacity() > KeptBufferLimit)
+        FRecords = QByteArray();
+    else {
+        FRecords = std::move(buffer);
+        FRecords.resize(0);
+    }
 }
 
 TDbfHeader TDbf::ReadHeader(const QString& fileName)
@@ -264,12 +378,7 @@ void TDbf::Close()
     FFile.reset(); // closing the file releases its lock
     FHeader = TDbfHeader();
     FLayout.reset();
-    // The buffer stays allocated, within reason, for the next file: opening
-    // a project again then reads into memory already at hand.
-    if (FRecords.capacity() > KeptBufferLimit)
-        FRecords = QByteArray();
-    else
-        FRecords.resize(0);
+    KeepBuffer(std::move(FRecords)); // the buffer stays allocated for the next file
     FRecordsStart = 0;
     FTexts.Reset(nullptr);
 }

@@ -90,6 +90,20 @@ public:
     // and locked, and fails as Open fails) but without its records; the file
     // is closed again.
     static TDbfHeader ReadHeader(const QString& fileName);
+    // Opens a table file as Open opens it (locked, every record read) ahead
+    // of this component's Open of that file, for a caller that looks at the
+    // file's header before it decides how the table is opened: the file is
+    // then opened and read once. The component stays as it is, open or not;
+    // its next Open of that same file takes the file opened ahead, holding
+    // the lock throughout. False, holding nothing, when the file does not
+    // exist; raises as Open raises otherwise. A file opened ahead before is
+    // closed first.
+    bool OpenAhead(const QString& fileName);
+    // The header of the file opened ahead, when that is `fileName`; null
+    // otherwise.
+    const TDbfHeader* AheadHeader(const QString& fileName) const;
+    // Closes the file opened ahead, unless an Open has taken it.
+    void CloseAhead();
     bool Active() const { return FFile != nullptr; }
 
     // Structure of the open file.
@@ -189,16 +203,32 @@ private:
     TFieldAt FieldAt(int record, int field) const;
     void WriteAt(qint64 position, const QByteArray& bytes);
     void StampDate();
+    // Reads an open table file whole into `buffer` and parses its header.
+    static QByteArray ReadTable(QFile& file, const QString& fileName, QByteArray buffer, TDbfHeader& header);
+    // Makes the file read the open table.
+    void Adopt(std::unique_ptr<QFile> file, QByteArray content, TDbfHeader header);
+    // Keeps a buffer's allocation, emptied, for the next file.
+    void KeepBuffer(QByteArray buffer);
+
+    // A file opened ahead of the Open that takes it.
+    struct TAhead
+    {
+        QString FileName;
+        std::unique_ptr<QFile> File;
+        QByteArray Bytes;
+        TDbfHeader Header;
+    };
 
     std::vector<TDbfFieldDef> FFieldDefs;
     QString FTableName;
     quint8 FCreateLanguageID = 0;
 
     std::unique_ptr<QFile> FFile;
-    TDbfHeader FHeader;
+    TDbfHeader FHeader; // its Layout moved to FLayout
     std::shared_ptr<const TDbfLayout> FLayout;
     QByteArray FRecords;         // the file as read: the header, then every record back to back
     qsizetype FRecordsStart = 0; // where the first record begins in FRecords
     bool FDateStamped = false;
     mutable TDbfTextStore FTexts; // the character fields of the records read
+    std::unique_ptr<TAhead> FAhead;
 };

@@ -48,6 +48,22 @@ bool IsAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// Which bytes of a logical DELETED field mark the row deleted, as the
+// table reads the field.
+const std::array<bool, 256>& DeletedMarks()
+{
+    static const std::array<bool, 256> marks = [] {
+        std::array<bool, 256> made{};
+        const TDbfFieldDef deleted = TDbfFieldDef::Logical(QStringLiteral("DELETED"));
+        for (int byte = 0; byte < 256; ++byte) {
+            const char data = char(byte);
+            made[size_t(byte)] = dbf::DecodeLogical(deleted, &data);
+        }
+        return made;
+    }();
+    return marks;
+}
+
 void InsertSorted(std::vector<int>& rows, int record)
 {
     rows.insert(std::lower_bound(rows.begin(), rows.end(), record), record);
@@ -297,12 +313,17 @@ void TCustomDB::BuildIndex()
                 FTable->Field(FKeyFirst).Type == dbf::ftCharacter && FTable->Field(FKeySecond).Type == dbf::ftCharacter;
     const int count = FTable->RecordCount();
     FLiveRows.reserve(size_t(count));
+    if (count == 0)
+        return;
     Translated(FileName(), [&] {
-        // Straight from the rows' DELETED bytes (a logical field, checked above).
-        const int deletedAt = FTable->Layout().Offsets[size_t(FieldDeleted)];
-        const TDbfFieldDef& deleted = FTable->Field(FieldDeleted);
-        for (int record = 0; record < count; ++record)
-            if (!dbf::DecodeLogical(deleted, FTable->RecordBytes(record) + deletedAt))
+        // Straight from the rows' DELETED bytes (a logical field, checked
+        // above), which lie one record length apart.
+        const TDbfLayout& layout = FTable->Layout();
+        const char* deleted = FTable->RecordBytes(0) + layout.Offsets[size_t(FieldDeleted)];
+        const qsizetype step = layout.RecordLength;
+        const std::array<bool, 256>& marksDeleted = DeletedMarks();
+        for (int record = 0; record < count; ++record, deleted += step)
+            if (!marksDeleted[quint8(*deleted)])
                 FLiveRows.push_back(record);
     });
 }

@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +33,7 @@ namespace {
 const QString LineBreak = QStringLiteral("\r\n");
 const QString TwoBreaks = QStringLiteral("\r\n\r\n");
 const QString ConfigDatName = QStringLiteral("Config.Dat");
+const QString ProjectIniName = QStringLiteral("Project.ini");
 const QString NewTableName = QStringLiteral("NewTable.DBF");
 const QString OldTableName = QStringLiteral("OldTable.DBF");
 
@@ -142,6 +142,14 @@ QStringList FieldNamesOf(const QString& fileName)
     return names;
 }
 
+// Whether the file at `path`, whose status is `status`, is read-only: the
+// owner's write bit, as the file's attributes say, whatever the rights of
+// the user who runs the program; then those rights.
+bool IsReadOnlyFile(const QByteArray& path, const struct stat& status)
+{
+    return (status.st_mode & S_IWUSR) == 0 || ::access(path.constData(), W_OK) != 0;
+}
+
 // Whether a table file with `found` fields is upgraded to the `design`: a
 // file with fewer fields, or one whose field lengths differ. A file with more
 // fields than the design whose first fields match is used as it stands.
@@ -156,22 +164,29 @@ bool NeedsUpgrade(const std::vector<TDbfFieldDef>& found, const std::vector<TDbf
     return false;
 }
 
-// The fields of a table file from its header alone, when the file opens as a
-// project table (its first fields a text ID and a logical DELETED); none
-// when it does not, and the whole open then says why.
-std::optional<std::vector<TDbfFieldDef>> ProjectTableFields(const QString& fileName)
+// Whether a table file's header shows a project table (its first fields a
+// text ID and a logical DELETED).
+bool IsProjectTableHeader(const TDbfHeader& header)
 {
-    try {
-        TDbfHeader header = TDbf::ReadHeader(fileName);
-        std::vector<TDbfFieldDef>& fields = header.Layout.Fields;
-        if (fields.size() < 2 || fields[size_t(TCustomDB::FieldID)].Type != dbf::ftCharacter ||
-            fields[size_t(TCustomDB::FieldDeleted)].Type != dbf::ftLogical)
-            return std::nullopt;
-        return std::move(fields);
-    } catch (const EDbfError&) {
-        return std::nullopt;
-    }
+    const std::vector<TDbfFieldDef>& fields = header.Layout.Fields;
+    return fields.size() >= 2 && fields[size_t(TCustomDB::FieldID)].Type == dbf::ftCharacter &&
+           fields[size_t(TCustomDB::FieldDeleted)].Type == dbf::ftLogical;
 }
+
+// Closes, when the tables' opening ends, the files opened ahead of their
+// tables that no table took (an open that failed half way).
+class TAheadFiles
+{
+public:
+    TAheadFiles() = default;
+    TAheadFiles(const TAheadFiles&) = delete;
+    TAheadFiles& operator=(const TAheadFiles&) = delete;
+    ~TAheadFiles()
+    {
+        for (const TProjectTable table : AllTables)
+            ProjectTableComponent(table).CloseAhead();
+    }
+};
 
 bool StartsLike(const QStringList& names, const std::vector<TDbfFieldDef>& design)
 {
@@ -370,11 +385,17 @@ void TProject::SetFileNames(const QString& iniFileName)
 bool TProject::Open(const QString& iniFileName, bool offerBackup, bool quiet, bool noBackupPrompt)
 {
     FIniFileName = iniFileName;
-    if (!QFileInfo(iniFileName).isFile())
+    // The project file's status also answers the read-only check for it
+    // when it is the folder's Project.ini.
+    const QByteArray iniPath = QFile::encodeName(iniFileName);
+    struct stat iniStatus
+    {};
+    if (::stat(iniPath.constData(), &iniStatus) != 0 || !S_ISREG(iniStatus.st_mode))
         throw EProject(QStringLiteral("File does not exist"));
     SetFileNames(iniFileName);
+    const bool iniInFolder = QFileInfo(iniFileName).absoluteFilePath() == FFolder + ProjectIniName;
     for (const QString& name : ProjectFileNames()) {
-        if (IsProjectFileReadOnly(name))
+        if (iniInFolder && name == ProjectIniName ? IsReadOnlyFile(iniPath, iniStatus) : IsProjectFileReadOnly(name))
             throw EProject(QStringLiteral("There are read-only configuration files in the project directory '") +
                            FFolder + QStringLiteral("'") + LineBreak +
                            QStringLiteral("Please change the file attributes before attempting to load this project"));
@@ -657,9 +678,7 @@ bool TProject::IsProjectFileReadOnly(const QString& fileName) const
     {};
     if (::stat(path.constData(), &status) != 0)
         return false; // no such file
-    // The owner's write bit, as the file's attributes say, whatever the
-    // rights of the user who runs the program; then those rights.
-    return (status.st_mode & S_IWUSR) == 0 || ::access(path.constData(), W_OK) != 0;
+    return IsReadOnlyFile(path, status);
 }
 
 // ---- Tables ----
@@ -676,12 +695,17 @@ void TProject::UpgradeTable(TProjectTable table)
 {
     const QString tableFile = FFolder + ProjectTableFileName(table);
     TDbf& design = ProjectTableComponent(table);
-    // The header tells whether a table is up to date; only a table that
-    // needs the upgrade, or whose header does not read as a project table's
-    // (the open then reports why), is opened whole here.
-    if (const std::optional<std::vector<TDbfFieldDef>> fields = ProjectTableFields(tableFile);
-        fields && !NeedsUpgrade(*fields, design.FieldDefs()))
+    // The table's file is opened ahead of its table: when its header shows
+    // an up-to-date project table, the table's own open takes that file and
+    // does not read it again. Only a table that needs the upgrade, or whose
+    // file does not open as a project table's (the open below then reports
+    // why), is opened whole here.
+    if (!design.AheadHeader(tableFile))
+        OpenTableAhead(table);
+    if (const TDbfHeader* header = design.AheadHeader(tableFile);
+        header && IsProjectTableHeader(*header) && !NeedsUpgrade(header->Layout.Fields, design.FieldDefs()))
         return;
+    design.CloseAhead();
     bool upgrade = false;
     {
         TCustomDB existing(DataBaseModule().Dummy_Table, false, tableFile);
@@ -693,6 +717,15 @@ void TProject::UpgradeTable(TProjectTable table)
     }
     if (upgrade)
         SwapInNewTable(tableFile);
+}
+
+bool TProject::OpenTableAhead(TProjectTable table)
+{
+    try {
+        return ProjectTableComponent(table).OpenAhead(FFolder + ProjectTableFileName(table));
+    } catch (const EDbfError&) {
+        return true; // the table's own open reports why it fails
+    }
 }
 
 void TProject::SwapInNewTable(const QString& tableFile)
@@ -760,17 +793,19 @@ void TProject::OpenTables()
     // Temporaries of a save that a killed program or a power cut stopped half
     // way: the files they were to replace stand whole.
     RemoveStaleTemporaries(FFolder);
+    const TAheadFiles ahead;
     UpgradeTable(TProjectTable::Units);
     UpgradeTable(TProjectTable::PulsedIn);
     for (const TProjectTable table : {TProjectTable::Units, TProjectTable::Address, TProjectTable::UpdateTime,
                                       TProjectTable::PulsedIn, TProjectTable::PulsedOut, TProjectTable::Sensitivity,
                                       TProjectTable::Setpoints, TProjectTable::Dio, TProjectTable::Mapping})
         OpenTable(table, false);
-    const bool hasRemotes = QFileInfo::exists(FFolder + ProjectTableFileName(TProjectTable::Rmts240c));
+    // The gateway tables are made when missing (projects older than them).
+    const bool hasRemotes = OpenTableAhead(TProjectTable::Rmts240c);
     if (hasRemotes)
         UpgradeTable(TProjectTable::Rmts240c);
     OpenTable(TProjectTable::Rmts240c, !hasRemotes);
-    OpenTable(TProjectTable::Maps240c, !QFileInfo::exists(FFolder + ProjectTableFileName(TProjectTable::Maps240c)));
+    OpenTable(TProjectTable::Maps240c, !OpenTableAhead(TProjectTable::Maps240c));
     OpenDocument(FFolder + ConfigDatName);
     if (IProjectUnitList* units = GetUnits())
         units->BindToProjectDocument();

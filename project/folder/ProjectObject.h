@@ -256,6 +256,9 @@ private:
     void WriteDetailReported(const QString& key, const QString& value);
 
     void UpgradeTable(TProjectTable table);
+    // Opens the table's file ahead of its table (see TDbf::OpenAhead); false
+    // only when the file does not exist.
+    bool OpenTableAhead(TProjectTable table);
     void PackTable(TProjectTable table);
     void OpenTable(TProjectTable table, bool createFile);
     // Puts a table file aside during a swap and back after a crash.

@@ -145,6 +145,10 @@ bool TBinFile::Scan(const std::function<bool(quint16 key1, quint16 key2)>& match
         return false;
     try {
         for (;;) {
+            // The end of the file ends the scan (a record not found, or an
+            // empty file) without the read's failure being raised.
+            if (!stream.isSequential() && stream.size() - stream.pos() < KeyBytes)
+                return false;
             quint16 keys[2] = {0, 0};
             ReadWordsBE(stream, keys, KeyBytes);
             if (match(keys[0], keys[1]))

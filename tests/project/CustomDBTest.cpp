@@ -71,6 +71,68 @@ TEST_F(CustomDBTest, LiveRowsSkipDeadOnesAndKeepRowsOnlyTheLayerDeleted)
     }
 }
 
+TEST_F(CustomDBTest, LiveRowsAreTheRowsWhoseDeletedFieldReadsFalse)
+{
+    // The DELETED field of row n holds the byte n (every byte value, so also
+    // the null blank, the true and false letters of either case and the
+    // bytes that differ from them in one bit); every third row also carries
+    // the file's own deletion mark, which does not count. An ID of odd
+    // length puts DELETED at an odd offset. The live rows are exactly those
+    // whose DELETED field the table reads as false.
+    const QString path = FFolder.Path(QStringLiteral("Marks.DBF"));
+    {
+        TDbf writer({TDbfFieldDef::Character(QStringLiteral("ID"), 7), TDbfFieldDef::Logical(QStringLiteral("DELETED")),
+                     TDbfFieldDef::Character(QStringLiteral("NAME"), 3)});
+        writer.SetTableName(path);
+        writer.CreateTable();
+        writer.Open();
+        for (int row = 0; row < 256; ++row) {
+            TDbfRecord record = writer.NewRecord();
+            record.SetText(TCustomDB::FieldID, QStringLiteral("R%1").arg(row));
+            writer.AppendRecord(record);
+        }
+    }
+    QByteArray bytes = ReadFileBytes(path);
+    const int headerLength = quint8(bytes[8]) | (quint8(bytes[9]) << 8);
+    const int recordLength = quint8(bytes[10]) | (quint8(bytes[11]) << 8);
+    for (int row = 0; row < 256; ++row) {
+        const int at = headerLength + row * recordLength;
+        bytes[at + 1 + 7] = char(row);
+        if (row % 3 == 0)
+            bytes[at] = dbf::RecordDeleted;
+    }
+    WriteFileBytes(path, bytes);
+
+    QStringList expected;
+    {
+        TDbf reader;
+        reader.SetTableName(path);
+        reader.Open();
+        ASSERT_EQ(reader.RecordCount(), 256);
+        for (int row = 0; row < reader.RecordCount(); ++row)
+            if (!reader.Logical(row, TCustomDB::FieldDeleted))
+                expected << reader.Text(row, TCustomDB::FieldID);
+    }
+    ASSERT_EQ(expected.size(), 256 - 4); // T t Y y
+    TDbf component;
+    TCustomDB table(component, false, path);
+    EXPECT_EQ(table.GetLiveCount(), expected.size());
+    EXPECT_EQ(LiveIDs(table), expected);
+
+    // A table without rows has none.
+    const QString empty = FFolder.Path(QStringLiteral("Empty.DBF"));
+    {
+        TDbf writer(
+            {TDbfFieldDef::Character(QStringLiteral("ID"), 7), TDbfFieldDef::Logical(QStringLiteral("DELETED"))});
+        writer.SetTableName(empty);
+        writer.CreateTable();
+    }
+    TDbf emptyComponent;
+    TCustomDB emptyTable(emptyComponent, false, empty);
+    EXPECT_EQ(emptyTable.GetLiveCount(), 0);
+    EXPECT_FALSE(emptyTable.GoToLiveRecord(0));
+}
+
 TEST_F(CustomDBTest, AppendAndDeleteWriteThroughAndMarkTheProjectChanged)
 {
     TChangeCounter changes;

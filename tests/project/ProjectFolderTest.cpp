@@ -17,10 +17,13 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
@@ -445,6 +448,143 @@ TEST_F(ProjectFolderTest, MissingOrUnreadableProjectFilesFail)
     EXPECT_EQ(TestPrompt().Records()[0].Buttons, mbOKCancel);
 }
 
+TEST_F(ProjectFolderTest, ProjectFileMustBeAFileAndIsCheckedForReadOnlyWhateverPathNamesIt)
+{
+    MakeProject();
+    const QByteArray ini = ReadFileBytes(IniPath());
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("Outside.ini"));
+    const auto put = [](const QString& path, const QByteArray& bytes, mode_t mode) {
+        QFile::remove(path);
+        WriteFileBytes(path, bytes);
+        ::chmod(QFile::encodeName(path).constData(), mode);
+    };
+    enum TOutcome
+    {
+        Opens,
+        Missing,
+        ReadOnly
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<QString()> make; // answers the path the open is given
+        TOutcome outcome;
+    };
+    const QString other = Path(QStringLiteral("Other.ini"));
+    const std::vector<Case> cases = {
+        {"Project.ini", [&] { return IniPath(); }, Opens},
+        {"read-only Project.ini",
+         [&] {
+             put(IniPath(), ini, 0444);
+             return IniPath();
+         },
+         ReadOnly},
+        {"by a relative path",
+         [&] {
+             QDir::setCurrent(Folder());
+             return QStringLiteral("Project.ini");
+         },
+         Opens},
+        {"read-only, by a relative path",
+         [&] {
+             put(IniPath(), ini, 0444);
+             QDir::setCurrent(Folder());
+             return QStringLiteral("Project.ini");
+         },
+         ReadOnly},
+        {"read-only, by a path with a dot",
+         [&] {
+             put(IniPath(), ini, 0444);
+             return Folder() + QStringLiteral("./Project.ini");
+         },
+         ReadOnly},
+        {"missing",
+         [&] {
+             QFile::remove(IniPath());
+             return IniPath();
+         },
+         Missing},
+        {"a folder",
+         [&] {
+             QFile::remove(IniPath());
+             QDir().mkpath(IniPath());
+             return IniPath();
+         },
+         Missing},
+        {"a dangling link",
+         [&] {
+             QFile::remove(IniPath());
+             QFile::link(Path(QStringLiteral("Gone.ini")), IniPath());
+             return IniPath();
+         },
+         Missing},
+        {"a link to a writable file elsewhere",
+         [&] {
+             put(outside, ini, 0644);
+             QFile::remove(IniPath());
+             QFile::link(outside, IniPath());
+             return IniPath();
+         },
+         Opens},
+        {"a link to a read-only file elsewhere",
+         [&] {
+             put(outside, ini, 0444);
+             QFile::remove(IniPath());
+             QFile::link(outside, IniPath());
+             return IniPath();
+         },
+         ReadOnly},
+        {"another name, read-only, no Project.ini",
+         [&] {
+             put(other, ini, 0444);
+             QFile::remove(IniPath());
+             return other;
+         },
+         Opens},
+        {"another name beside a read-only Project.ini",
+         [&] {
+             put(other, ini, 0644);
+             put(IniPath(), ini, 0444);
+             return other;
+         },
+         ReadOnly},
+    };
+    const QString cwd = QDir::currentPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = c.make();
+        QString failure;
+        bool opened = false;
+        {
+            TProject project;
+            try {
+                opened = project.Open(path, true, false, false);
+            } catch (const EProject& error) {
+                failure = error.Message();
+            }
+        }
+        QDir::setCurrent(cwd);
+        switch (c.outcome) {
+        case Opens:
+            EXPECT_TRUE(opened) << failure.toStdString();
+            break;
+        case Missing:
+            EXPECT_EQ(failure, QStringLiteral("File does not exist"));
+            break;
+        case ReadOnly:
+            EXPECT_TRUE(failure.startsWith(QStringLiteral("There are read-only configuration files")))
+                << failure.toStdString();
+            break;
+        }
+        // The folder as made again.
+        QDir(IniPath()).removeRecursively();
+        for (const QString& path : {IniPath(), other, outside})
+            QFile::remove(path);
+        put(IniPath(), ini, 0644);
+    }
+}
+
 TEST_F(ProjectFolderTest, BrokenConfigDatFreesTheHalfOpenProject)
 {
     MakeProject();
@@ -675,6 +815,144 @@ TEST_F(ProjectFolderTest, UnitsTableIsUpgradedOrRefusedAsAWholeOpenOfItSays)
     EXPECT_FALSE(OpenWith({}));
     ASSERT_EQ(Questions().size(), 1);
     EXPECT_EQ(Questions()[0], refusal);
+}
+
+// Whether another opener holds the file's lock.
+bool HeldByAnother(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(file.handle(), LOCK_UN);
+    return false;
+}
+
+TEST_F(ProjectFolderTest, TablesFailInTheirOrderAndNoFileStaysLockedAfterAFailedOpen)
+{
+    // Units, PulsedIn and the gateway tables are opened ahead of their
+    // tables (their headers are looked at first); whatever fails, the open
+    // reports the first table that fails, with what a whole open of that
+    // file says, writes nothing but the upgrades of the tables checked
+    // before it, and leaves no file locked.
+    MakeProject();
+    const QStringList tables = {"Units.DBF",    "Address.DBF",  "UpdateTi.DBF", "PulsedIn.DBF",
+                                "Pulsedou.DBF", "sensitiv.DBF", "Setpoint.DBF", "Dio.DBF",
+                                "Mapping.DBF",  "Rmts240c.DBF", "Maps240c.DBF"};
+    std::map<QString, QByteArray> pristine;
+    for (const QString& name : tables)
+        pristine[name] = ReadFileBytes(Path(name));
+    const auto restore = [&] {
+        for (const QString& name : tables) {
+            QDir(Path(name)).removeRecursively();
+            WriteFileBytes(Path(name), pristine[name]);
+        }
+    };
+    const auto olderPulsedIn = [&] {
+        QFile::remove(Path(QStringLiteral("PulsedIn.DBF")));
+        QFile::copy(FixturePath(QStringLiteral("dbase/PulsedInOld.DBF")), Path(QStringLiteral("PulsedIn.DBF")));
+        QFile::setPermissions(Path(QStringLiteral("PulsedIn.DBF")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    };
+    const auto notATable = [&](const char* name) { WriteFileBytes(Path(QString::fromLatin1(name)), "not a table"); };
+    const auto remove = [&](const char* name) { QFile::remove(Path(QString::fromLatin1(name))); };
+    const auto folder = [&](const char* name) {
+        remove(name);
+        QDir().mkpath(Path(QString::fromLatin1(name)));
+    };
+    std::vector<TDbfFieldDef> olderRemotes = TDataBaseModule::Rmts240cFields();
+    olderRemotes.pop_back();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* refused;            // the table whose whole open the refusal repeats; none: opens
+        const char* upgraded = nullptr; // a table upgraded before the refusal
+    };
+    const std::vector<Case> cases = {
+        {"as made", [] {}, nullptr},
+        {"Units missing, PulsedIn older",
+         [&] {
+             remove("Units.DBF");
+             olderPulsedIn();
+         },
+         "Units.DBF"},
+        {"PulsedIn not a table", [&] { notATable("PulsedIn.DBF"); }, "PulsedIn.DBF"},
+        {"PulsedIn older, Address not a table",
+         [&] {
+             olderPulsedIn();
+             notATable("Address.DBF");
+         },
+         "Address.DBF", "PulsedIn.DBF"},
+        {"Mapping missing", [&] { remove("Mapping.DBF"); }, "Mapping.DBF"},
+        {"gateway tables missing",
+         [&] {
+             remove("Rmts240c.DBF");
+             remove("Maps240c.DBF");
+         },
+         nullptr},
+        {"older gateway remotes",
+         [&] {
+             remove("Rmts240c.DBF");
+             TDbf older(olderRemotes);
+             older.SetTableName(Path(QStringLiteral("Rmts240c.DBF")));
+             older.CreateTable();
+         },
+         nullptr},
+        {"gateway remotes not a table", [&] { notATable("Rmts240c.DBF"); }, "Rmts240c.DBF"},
+        {"gateway remotes a folder", [&] { folder("Rmts240c.DBF"); }, "Rmts240c.DBF"},
+        {"image mappings not a table", [&] { notATable("Maps240c.DBF"); }, "Maps240c.DBF"},
+        {"image mappings a folder", [&] { folder("Maps240c.DBF"); }, "Maps240c.DBF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore();
+        c.make();
+        std::map<QString, QByteArray> before;
+        for (const QString& name : tables)
+            if (QFileInfo(Path(name)).isFile())
+                before[name] = ReadFileBytes(Path(name));
+        QString refusal;
+        if (c.refused) {
+            try {
+                TDataBaseModule module;
+                TCustomDB whole(module.Dummy_Table, false, Path(QString::fromLatin1(c.refused)));
+            } catch (const EDatabaseError& error) {
+                refusal = error.Message();
+            }
+            ASSERT_FALSE(refusal.isEmpty());
+        }
+
+        TestPrompt().Clear();
+        if (c.refused)
+            TestPrompt().Answer(mrOk);
+        std::unique_ptr<TProject> project = OpenWith({});
+        if (c.refused) {
+            EXPECT_FALSE(project);
+            ASSERT_EQ(Questions().size(), 1);
+            EXPECT_EQ(Questions()[0], refusal);
+            for (const auto& [name, bytes] : before) {
+                if (c.upgraded && name == QLatin1String(c.upgraded))
+                    EXPECT_NE(ReadFileBytes(Path(name)), bytes) << name.toStdString();
+                else
+                    EXPECT_EQ(ReadFileBytes(Path(name)), bytes) << name.toStdString();
+            }
+        } else {
+            ASSERT_TRUE(project);
+            for (const TProjectTable table :
+                 {TProjectTable::Units, TProjectTable::PulsedIn, TProjectTable::Rmts240c, TProjectTable::Maps240c})
+                EXPECT_NE(GetTableWrapper(table), nullptr);
+            EXPECT_EQ(Rmts240cDB()->Table().FieldCount(), int(TDataBaseModule::Rmts240cFields().size()));
+            for (const QString& name : tables)
+                EXPECT_TRUE(HeldByAnother(Path(name))) << name.toStdString() << " is held while open";
+        }
+        project.reset();
+        for (const QString& name : tables)
+            EXPECT_FALSE(HeldByAnother(Path(name))) << name.toStdString();
+        EXPECT_FALSE(Files().contains(QStringLiteral("NewTable.DBF")));
+        EXPECT_FALSE(Files().contains(QStringLiteral("OldTable.DBF")));
+    }
 }
 
 TEST_F(ProjectFolderTest, UpgradeInterruptedAfterTheRenameAsideStillOpens)

@@ -113,6 +113,28 @@ TEST_F(BinFile, EmptyFileAndAStoredTypeOfAllOnes)
     EXPECT_TRUE(ones.FindRecord(0x0007, 0xFFFF));
 }
 
+TEST_F(BinFile, AScanEndsAtTheFilesEndWhateverStrayBytesFollowTheLastRecord)
+{
+    // Two records, then 0..9 stray bytes: a cut key (under 4 bytes), a key
+    // without its length, a key with a length beyond the file.
+    const QByteArray records = RecordBytes(0x0001, 0x0005, {1}) + RecordBytes(0x0002, 0x0006, {2, 3});
+    const QByteArray stray = QByteArray::fromHex("000300070000");
+    for (int extra = 0; extra <= 9; ++extra) {
+        SCOPED_TRACE(extra);
+        const QByteArray tail = extra <= stray.size() ? stray.left(extra) : stray + QByteArray(extra - stray.size(), 9);
+        Folder.Write(records + tail, QStringLiteral("stray.bin"));
+        TBinFile file(Folder.Path(QStringLiteral("stray.bin")), TBinFile::fmOpenRead);
+        EXPECT_TRUE(file.FindRecord(0x0005, 0x0001));
+        EXPECT_EQ(file.Stream().pos(), 4);
+        EXPECT_TRUE(file.FindRecord(0x0006, 0x0002));
+        EXPECT_EQ(file.Stream().pos(), 14);
+        EXPECT_EQ(file.FindRecord(0x0007, 0x0003), extra >= 4) << "a whole key is found, length or not";
+        EXPECT_FALSE(file.FindRecord(0x0009, 0x0009));
+        EXPECT_EQ(file.FindTypeOfUnit(0x0006), 2);
+        EXPECT_EQ(file.FindTypeOfUnit(0x0009), -1);
+    }
+}
+
 TEST_F(BinFile, SecretRecordsAreFoundAmongImageRecords)
 {
     TBinFile file(Folder.CopyFixture(QStringLiteral("usercfg_mixed.bin")), TBinFile::fmOpenRead);

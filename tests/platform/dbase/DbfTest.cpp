@@ -27,10 +27,37 @@ std::vector<TDbfFieldDef> Fields()
             TDbfFieldDef::Integer(QStringLiteral("COUNT"), QStringLiteral("0"))};
 }
 
+// A file a case puts in place.
+struct TFileCase
+{
+    const char* what;
+    std::function<void(const QString&)> make; // none: no file at all
+};
+
+// Makes a file of these bytes.
+std::function<void(const QString&)> FileOf(const QByteArray& content)
+{
+    return [content](const QString& path) { WriteFileBytes(path, content); };
+}
+
+// The bytes of a file; none when there is no such file.
+QByteArray BytesIfAFile(const QString& path)
+{
+    return QFileInfo(path).isFile() ? ReadFileBytes(path) : QByteArray();
+}
+
 class DbfTest : public ::testing::Test
 {
 protected:
     QString Path(const QString& name = QStringLiteral("T.DBF")) const { return FDir.filePath(name); }
+    // Puts the case's file in place, named after the case; answers its path.
+    QString PutCaseFile(const TFileCase& c, const QString& prefix = QString()) const
+    {
+        const QString path = Path(prefix + QString::fromLatin1(c.what).replace(' ', '_') + QStringLiteral(".dbf"));
+        if (c.make)
+            c.make(path);
+        return path;
+    }
 
     // Creates and opens a table with the sample fields.
     void CreateAndOpen(TDbf& table, const QString& path)
@@ -189,33 +216,23 @@ TEST_F(DbfTest, HeaderReadAloneAgreesWithTheOpen)
     QByteArray recordLength = valid;
     recordLength[10] = 7;
 
-    struct Case
-    {
-        const char* what;
-        std::function<void(const QString&)> make; // none: no file at all
-    };
-    const auto bytes = [](const QByteArray& content) {
-        return [content](const QString& path) { WriteFileBytes(path, content); };
-    };
-    const std::vector<Case> cases = {
-        {"good", bytes(valid)},
-        {"bytes after the records", bytes(valid + QByteArray(5000, 'z'))},
-        {"no end marker", bytes(valid.left(valid.size() - 1))},
-        {"records cut", bytes(valid.left(valid.size() - 10))},
-        {"count beyond the size", bytes(countTooHigh)},
-        {"record length", bytes(recordLength)},
-        {"header only", bytes(valid.left(100))},
-        {"empty", bytes(QByteArray())},
-        {"not a table", bytes(QByteArray("PK\x03\x04 this is a zip archive, not a table"))},
+    const std::vector<TFileCase> cases = {
+        {"good", FileOf(valid)},
+        {"bytes after the records", FileOf(valid + QByteArray(5000, 'z'))},
+        {"no end marker", FileOf(valid.left(valid.size() - 1))},
+        {"records cut", FileOf(valid.left(valid.size() - 10))},
+        {"count beyond the size", FileOf(countTooHigh)},
+        {"record length", FileOf(recordLength)},
+        {"header only", FileOf(valid.left(100))},
+        {"empty", FileOf(QByteArray())},
+        {"not a table", FileOf(QByteArray("PK\x03\x04 this is a zip archive, not a table"))},
         {"missing", nullptr},
         {"a folder", [](const QString& path) { QDir().mkpath(path); }},
     };
-    for (const Case& c : cases) {
+    for (const TFileCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = Path(QStringLiteral("%1.dbf").arg(QString::fromLatin1(c.what).replace(' ', '_')));
-        if (c.make)
-            c.make(path);
-        const auto content = [&] { return QFileInfo(path).isFile() ? ReadFileBytes(path) : QByteArray(); };
+        const QString path = PutCaseFile(c);
+        const auto content = [&] { return BytesIfAFile(path); };
         const QByteArray before = content();
         QString openFailure;
         QString readFailure;
@@ -259,6 +276,126 @@ TEST_F(DbfTest, HeaderReadAloneAgreesWithTheOpen)
     EXPECT_EQ(header.Layout.Fields, Fields());
     EXPECT_EQ(header.RecordCount, 2u);
     EXPECT_NO_THROW(holder.Open());
+}
+
+TEST_F(DbfTest, FileOpenedAheadIsWhatTheOpenGivesAndStaysLockedUntilTaken)
+{
+    const QByteArray valid = GoodFile(2);
+    QByteArray recordsCut = valid.left(valid.size() - 10);
+    const std::vector<TFileCase> cases = {
+        {"good", FileOf(valid)},
+        {"records cut", FileOf(recordsCut)},
+        {"empty", FileOf(QByteArray())},
+        {"not a table", FileOf(QByteArray(100, 'x'))},
+        {"missing", nullptr},
+        {"a folder", [](const QString& path) { QDir().mkpath(path); }},
+    };
+    for (const TFileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = PutCaseFile(c, QStringLiteral("ahead_"));
+        const QByteArray before = BytesIfAFile(path);
+        TDbf plain;
+        plain.SetTableName(path);
+        QString openFailure;
+        try {
+            plain.Open();
+        } catch (const EDbfError& error) {
+            openFailure = error.Message();
+        }
+        std::vector<QByteArray> records;
+        for (int row = 0; row < plain.RecordCount(); ++row)
+            records.push_back(plain.Record(row).Bytes());
+        const int fields = plain.FieldCount();
+        plain.Close();
+
+        TDbf ahead;
+        QString aheadFailure;
+        bool present = false;
+        try {
+            present = ahead.OpenAhead(path);
+        } catch (const EDbfError& error) {
+            EXPECT_EQ(error.FileName(), path);
+            aheadFailure = error.Message();
+        }
+        EXPECT_FALSE(ahead.Active());
+        EXPECT_EQ(present, aheadFailure.isEmpty() && c.make != nullptr);
+        if (!c.make) {
+            EXPECT_TRUE(openFailure.contains(QLatin1String("does not exist"))) << openFailure.toStdString();
+            EXPECT_TRUE(aheadFailure.isEmpty()) << "a missing file is no failure here";
+            EXPECT_FALSE(QFileInfo::exists(path)) << "nothing is created";
+            EXPECT_EQ(ahead.AheadHeader(path), nullptr);
+            continue;
+        }
+        EXPECT_EQ(aheadFailure, openFailure);
+        EXPECT_EQ(ahead.AheadHeader(path) != nullptr, present);
+        if (present) {
+            EXPECT_EQ(int(ahead.AheadHeader(path)->Layout.Fields.size()), fields);
+            EXPECT_EQ(ahead.AheadHeader(Path(QStringLiteral("other.dbf"))), nullptr);
+            // Held from now until the table that takes it closes.
+            plain.SetTableName(path);
+            EXPECT_THROW(plain.Open(), EDbfError);
+            ahead.SetTableName(path);
+            ahead.Open();
+            EXPECT_EQ(ahead.AheadHeader(path), nullptr) << "taken";
+            ASSERT_EQ(ahead.RecordCount(), int(records.size()));
+            for (int row = 0; row < ahead.RecordCount(); ++row)
+                EXPECT_EQ(ahead.Record(row).Bytes(), records[size_t(row)]) << row;
+            EXPECT_THROW(plain.Open(), EDbfError);
+            ahead.Close();
+            EXPECT_NO_THROW(plain.Open());
+            plain.Close();
+        }
+        EXPECT_EQ(BytesIfAFile(path), before) << "nothing is written";
+    }
+
+    const QString good = Path(QStringLiteral("ahead_good.dbf"));
+    const QString other = Path(QStringLiteral("other.dbf"));
+    QFile::copy(good, other);
+    TDbf plain;
+    plain.SetTableName(good);
+    {
+        // Closed again: the lock goes with it; so it does with the component.
+        TDbf ahead;
+        ASSERT_TRUE(ahead.OpenAhead(good));
+        ahead.CloseAhead();
+        EXPECT_NO_THROW(plain.Open());
+        plain.Close();
+        ASSERT_TRUE(ahead.OpenAhead(good));
+        EXPECT_THROW(plain.Open(), EDbfError);
+    }
+    EXPECT_NO_THROW(plain.Open());
+    plain.Close();
+    {
+        // A component open on one file opens another ahead and stays as it
+        // is; an Open of another file does not take the file opened ahead.
+        TDbf ahead;
+        ahead.SetTableName(other);
+        ahead.Open();
+        AppendRow(ahead, QStringLiteral("C"), QStringLiteral("z"), 3);
+        ASSERT_TRUE(ahead.OpenAhead(good));
+        EXPECT_TRUE(ahead.Active());
+        ASSERT_EQ(ahead.RecordCount(), 3);
+        EXPECT_EQ(ahead.Text(2, 0), QStringLiteral("C"));
+        ahead.Close();
+        ahead.Open();
+        EXPECT_EQ(ahead.RecordCount(), 3) << "the other file again";
+        EXPECT_NE(ahead.AheadHeader(good), nullptr);
+        ahead.Close();
+        ahead.SetTableName(good);
+        ahead.Open();
+        EXPECT_EQ(ahead.RecordCount(), 2);
+        EXPECT_EQ(ahead.AheadHeader(good), nullptr);
+    }
+    {
+        // A file made anew is no longer the file opened ahead.
+        TDbf ahead(Fields());
+        ASSERT_TRUE(ahead.OpenAhead(good));
+        ahead.SetTableName(good);
+        EXPECT_NO_THROW(ahead.CreateTable());
+        EXPECT_EQ(ahead.AheadHeader(good), nullptr);
+        ahead.Open();
+        EXPECT_EQ(ahead.RecordCount(), 0);
+    }
 }
 
 TEST_F(DbfTest, OneComponentReadsFilesOfEverySizeInTurn)
@@ -355,6 +492,10 @@ TEST_F(DbfTest, TablesOfEverySizeReadAsTheirWholeFileSays)
         {"large, records cut within the first read", large.left(30000)},
         {"small, bytes after it beyond the first read", withRows(3) + QByteArray(70000, 'z')},
         {"large, bytes after it", large + QByteArray(100000, 'z')},
+        {"one row after a large table", withRows(1)},
+        {"tiny, a table's first byte", QByteArray(1, '\x04') + QByteArray(20, '\0')},
+        {"a header's length", valid.left(32)},
+        {"one row again", withRows(1)},
         {"header longer than the first header read", wideBytes},
         {"wide, records cut", wideCut},
         {"wide, header cut", wideBytes.left(4200)},
