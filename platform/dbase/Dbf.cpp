@@ -383,10 +383,9 @@ void TDbf::Close()
     FTexts.Reset(nullptr);
 }
 
-void TDbf::CheckActive() const
+void TDbf::FailInactive() const
 {
-    if (!Active())
-        throw EDbfError(FTableName, QStringLiteral("the table is not open"));
+    throw EDbfError(FTableName, QStringLiteral("the table is not open"));
 }
 
 int TDbf::FieldCount() const
@@ -403,11 +402,10 @@ const TDbfFieldDef& TDbf::Field(int field) const
     return FLayout->Fields[size_t(field)];
 }
 
-void TDbf::CheckRecordNumber(int record) const
+void TDbf::FailRecordNumber(int record) const
 {
     CheckActive();
-    if (record < 0 || record >= RecordCount())
-        throw EDbfError(FTableName, QStringLiteral("record %1 does not exist").arg(record));
+    throw EDbfError(FTableName, QStringLiteral("record %1 does not exist").arg(record));
 }
 
 TDbf::TFieldAt TDbf::FieldAt(int record, int field) const
@@ -468,18 +466,6 @@ std::size_t TDbf::RecordTextHash(int record, int field, std::size_t seed) const
 QString TDbf::OtherRecordText(int record, int field) const
 {
     return dbf::DecodeText(FLayout->Fields[size_t(field)], RecordData(record) + FLayout->Offsets[size_t(field)]);
-}
-
-const char* TDbf::RecordBytes(int record) const
-{
-    CheckRecordNumber(record);
-    return RecordData(record);
-}
-
-const TDbfLayout& TDbf::Layout() const
-{
-    CheckActive();
-    return *FLayout;
 }
 
 TDbfRecord TDbf::Record(int record) const

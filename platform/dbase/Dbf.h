@@ -126,7 +126,11 @@ public:
     TDbfRecord Record(int record) const;
     // The bytes of a record (checked) and where its fields lie, for readers
     // that decode several fields of one record.
-    const char* RecordBytes(int record) const;
+    const char* RecordBytes(int record) const
+    {
+        CheckRecordNumber(record);
+        return RecordData(record);
+    }
     // Text of a record and field that RecordBytes and Layout have checked,
     // and dbf::TextHash of it.
     QString RecordText(int record, int field) const
@@ -144,7 +148,11 @@ public:
     // with the field's bytes.
     bool RecordHolds(int record, int field, const TDbfTextKey& key) const
     {
-        return key.Matches(FLayout->Fields[size_t(field)].Length, RecordData(record) + FLayout->Offsets[size_t(field)]);
+        if (FTexts.Keeps(field))
+            return FTexts.Holds(field, RecordData(record), key);
+        const int offset = FLayout->Offsets[size_t(field)];
+        return key.MatchesInRecord(FLayout->Fields[size_t(field)].Length, RecordData(record) + offset, offset,
+                                   FLayout->RecordLength - offset);
     }
     // The texts of the record's character fields (but those of the bits of
     // `skip`), decoded at once for a reader that takes several.
@@ -153,7 +161,11 @@ public:
         return FTexts.Row(record, RecordData(record), skip);
     }
     std::size_t RecordTextHash(int record, int field, std::size_t seed) const;
-    const TDbfLayout& Layout() const;
+    const TDbfLayout& Layout() const
+    {
+        CheckActive();
+        return *FLayout;
+    }
     // A record to append: every field null, not deleted.
     TDbfRecord NewRecord() const;
 
@@ -164,8 +176,18 @@ public:
     void DeleteRecord(int recordNumber);
 
 private:
-    void CheckActive() const;
-    void CheckRecordNumber(int record) const;
+    void CheckActive() const
+    {
+        if (!Active())
+            FailInactive();
+    }
+    void CheckRecordNumber(int record) const
+    {
+        if (!Active() || record < 0 || record >= RecordCount())
+            FailRecordNumber(record);
+    }
+    [[noreturn]] void FailInactive() const;
+    [[noreturn]] void FailRecordNumber(int record) const;
     void CheckRecordShape(const TDbfRecord& record) const;
     const char* RecordData(int record) const
     {

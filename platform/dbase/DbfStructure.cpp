@@ -481,86 +481,25 @@ int dbf::TrimmedTextLength(int fieldLength, const char* data)
 
 int dbf::DecodeCharacterField(int fieldLength, const char* data, char16_t* out)
 {
-    const int size = TrimmedTextLength(fieldLength, data);
 #if defined(__SSE2__)
-    if (fieldLength >= 16) {
-        // Whole blocks of the field, the last one moved back to end with the
-        // field: what lies beyond the text is written too, and overwritten
-        // by nothing that counts.
-        const __m128i zero = _mm_setzero_si128();
-        for (int i = 0; i < size; i += 16) {
-            const int at = std::min(i, fieldLength - 16);
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            const unsigned upper = unsigned(_mm_movemask_epi8(bytes));
-            const unsigned within = size - at >= 16 ? 0xFFFFu : (1u << (size - at)) - 1;
-            if (upper & within) {
-                DecodeCodePage(data + at, size - at, out + at);
-                return size;
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(bytes, zero));
-        }
-        return size;
-    }
+    if (fieldLength >= 16)
+        return simd::DecodeLongField(fieldLength, data, out);
 #endif
+    const int size = TrimmedTextLength(fieldLength, data);
     DecodeCodePage(data, size, out);
     return size;
 }
 
-#if defined(__SSE2__)
-namespace {
-
-using namespace dbf::simd;
-
-// A field shorter than 16 bytes held in the low `length` lanes of `bytes`
-// (what the other lanes hold does not count): its text widened into `out`
-// (16 characters written), its length answered.
-int DecodeShortLanes(int length, __m128i bytes, char16_t* out)
-{
-    const unsigned lanes = (1u << length) - 1;
-    const int size = TextEnd(~PaddingLanes(bytes) & lanes, 0, 0);
-    if (UpperLanes(bytes) & ((1u << size) - 1)) {
-        alignas(16) char held[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(held), bytes);
-        dbf::DecodeCodePage(held, size, out);
-        return size;
-    }
-    StoreWidened(bytes, out);
-    return size;
-}
-
-} // namespace
-#endif
-
 int dbf::DecodeCharacterFieldInRecord(int fieldLength, const char* data, int before, int after, char16_t* out)
 {
 #if defined(__SSE2__)
-    if (fieldLength >= 16) {
-        // One pass of whole blocks, the last one moved back to end with the
-        // field: the text's end found and its bytes widened at once. Padding
-        // never lies in the upper half, so an upper-half byte is in the text,
-        // which is then decoded again through the code page.
-        int size = 0;
-        unsigned upper = 0;
-        for (int i = 0; i < fieldLength; i += 16) {
-            const int at = std::min(i, fieldLength - 16);
-            WidenBlock(Load(data + at), 0xFFFFu, at, out, size, upper);
-        }
-        if (upper != 0)
-            DecodeCodePage(data, size, out);
-        return size;
-    }
+    using namespace dbf::simd;
+    if (fieldLength >= 16)
+        return DecodeLongField(fieldLength, data, out);
     if (after >= 16) // the bytes after the field are read along
-        return DecodeShortLanes(fieldLength, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), out);
-    if (before + fieldLength >= 16) {
-        // The 16 bytes that end with the field, moved down to the first lanes.
-        alignas(16) char held[32];
-        _mm_store_si128(reinterpret_cast<__m128i*>(held),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + fieldLength - 16)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(held + 16), _mm_setzero_si128());
-        return DecodeShortLanes(fieldLength, _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + 16 - fieldLength)),
-                                out);
-    }
+        return DecodeShortLanes(fieldLength, Load(data), out);
+    if (before + fieldLength >= 16) // the bytes before the field are read along
+        return DecodeShortLanes(fieldLength, dbf::ShortFieldBehind(fieldLength, data), out);
 #else
     Q_UNUSED(before);
     Q_UNUSED(after);
@@ -869,8 +808,18 @@ TDbfTextKey::TDbfTextKey(QStringView text)
         return;
     }
     FSize = int(size);
+    // Blanks first, as far as the image reaches, then the text over them.
+    FImage = std::max(ShortImage, (FSize + 31) / 16 * 16);
     int i = 0;
 #if defined(__SSE2__)
+    const __m128i blanks = _mm_set1_epi8(' ');
+    static_assert(ShortImage == 64);
+    _mm_store_si128(reinterpret_cast<__m128i*>(FBytes), blanks);
+    _mm_store_si128(reinterpret_cast<__m128i*>(FBytes + 16), blanks);
+    _mm_store_si128(reinterpret_cast<__m128i*>(FBytes + 32), blanks);
+    _mm_store_si128(reinterpret_cast<__m128i*>(FBytes + 48), blanks);
+    for (int at = ShortImage; at < FImage; at += 16)
+        _mm_store_si128(reinterpret_cast<__m128i*>(FBytes + at), blanks);
     // Plain ASCII is only narrowed, eight characters at a time.
     for (; i + 8 <= size; i += 8) {
         const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
@@ -879,47 +828,37 @@ TDbfTextKey::TDbfTextKey(QStringView text)
             break;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(FBytes + i), _mm_packus_epi16(wide, wide));
     }
+#else
+    std::memset(FBytes, ' ', size_t(FImage));
 #endif
     for (; i < size; ++i) {
-        const int byte = CodePageByte(units[i]);
+        const char16_t unit = units[i];
+        const int byte = unit < 0x80 ? int(unit) : CodePageByte(unit);
         if (byte < 0) {
             FSize = -1;
             return;
         }
         FBytes[i] = char(byte);
     }
-    // Blanks after the text, as far as a block that starts within it reaches.
-    std::memset(FBytes + FSize, ' ', 16);
 }
 
 bool TDbfTextKey::Matches(int fieldLength, const char* data) const
 {
-    if (FSize < 0 || FSize > fieldLength)
+    if (unsigned(FSize) > unsigned(fieldLength))
         return false;
 #if defined(__SSE2__)
     if (fieldLength >= 16) {
-        // Blocks of the field (the last one moved back to end with it): the
-        // lanes before the text's end equal its bytes, the others are
-        // padding. The first block decides most mismatches.
-        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        __m128i good = _mm_set1_epi8(char(0xFF));
-        for (int i = 0; i < fieldLength; i += 16) {
-            const int at = std::min(i, fieldLength - 16);
+        // Blocks of the field (the last one moved back to end with it)
+        // against the text padded with blanks; beyond the image, after the
+        // text, padding only.
+        for (int i = 0;; i += 16) {
+            const int at = i + 16 <= fieldLength ? i : fieldLength - 16;
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            const __m128i padding =
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
-            if (at >= FSize) {
-                good = _mm_and_si128(good, padding);
-                continue;
-            }
-            const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FBytes + at));
-            const __m128i inText = _mm_cmpgt_epi8(_mm_set1_epi8(char(std::min(FSize - at, 16))), lane);
-            good = _mm_and_si128(good, _mm_or_si128(_mm_and_si128(inText, _mm_cmpeq_epi8(bytes, key)),
-                                                    _mm_andnot_si128(inText, padding)));
-            if (at == 0 && _mm_movemask_epi8(good) != 0xFFFF)
+            if (at + 16 <= FImage ? !BlockMatches(bytes, at, 0xFFFFu) : dbf::simd::PaddingLanes(bytes) != 0xFFFFu)
                 return false;
+            if (at + 16 == fieldLength)
+                return true;
         }
-        return _mm_movemask_epi8(good) == 0xFFFF;
     }
 #endif
     for (int i = 0; i < FSize; ++i)

@@ -20,7 +20,12 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstring>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace dbf {
@@ -169,6 +174,28 @@ void EncodeValue(const TDbfFieldDef& field, char* data, const QVariant& value);
 // The bytes of a null value: spaces, or zeros for an integer field.
 void EncodeNull(const TDbfFieldDef& field, char* data);
 
+#if defined(__SSE2__)
+// The bytes of a field shorter than 16 bytes in the low lanes (the others
+// NUL), read with 8-byte words that end with the field: the 16 bytes that
+// end with it must be readable.
+inline __m128i ShortFieldBehind(int length, const char* data)
+{
+    const auto word = [](const char* at) {
+        quint64 value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    };
+    quint64 low = 0;
+    quint64 high = 0;
+    if (length > 8) {
+        low = word(data);
+        high = word(data + length - 8) >> ((16 - length) * 8);
+    } else
+        low = word(data + length - 8) >> ((8 - length) * 8);
+    return _mm_set_epi64x(qint64(high), qint64(low));
+}
+#endif
+
 } // namespace dbf
 
 // A text to look for in character fields, compared with their bytes as
@@ -180,9 +207,60 @@ class TDbfTextKey
 public:
     explicit TDbfTextKey(QStringView text);
     bool Matches(int fieldLength, const char* data) const;
+    // The same for a field inside a record of which `before` bytes in front
+    // of `data` and `after` bytes from `data` on (the field at least) may be
+    // read.
+    bool MatchesInRecord(int fieldLength, const char* data, int before, int after) const
+    {
+#if defined(__SSE2__)
+        if (unsigned(FSize) > unsigned(fieldLength))
+            return false;
+        if (fieldLength >= 16 && fieldLength <= FImage) {
+            // Blocks of the field, the last one moved back to end with it.
+            for (int at = 0;; at += 16) {
+                if (at + 16 > fieldLength)
+                    at = fieldLength - 16;
+                if (!BlockMatches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), at, 0xFFFFu))
+                    return false;
+                if (at + 16 == fieldLength)
+                    return true;
+            }
+        }
+        // A short field read with the bytes after it or before it (the
+        // lanes that are not the field's left out).
+        if (fieldLength < 16 && after >= 16)
+            return BlockMatches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), 0, (1u << fieldLength) - 1);
+        if (fieldLength < 16 && before + fieldLength >= 16)
+            return BlockMatches(dbf::ShortFieldBehind(fieldLength, data), 0, (1u << fieldLength) - 1);
+#else
+        (void)before;
+        (void)after;
+#endif
+        return Matches(fieldLength, data);
+    }
 
 private:
+#if defined(__SSE2__)
+    // Whether the lanes of `lanes` of a field's block at `at` (within the
+    // image) agree with the key: the text's bytes, then padding (the blanks
+    // of the image, or NULs).
+    bool BlockMatches(__m128i bytes, int at, unsigned lanes) const
+    {
+        const unsigned same = unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(FBytes + at)))));
+        const unsigned differ = ~same & lanes;
+        if (differ == 0)
+            return true;
+        const unsigned text = at >= FSize ? 0u : FSize - at >= 16 ? 0xFFFFu : (1u << (FSize - at)) - 1;
+        const unsigned nul = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        return (differ & (text | ~nul)) == 0;
+    }
+#endif
     static constexpr int Room = 256 + 16; // the longest field, and a block to spare
+    static constexpr int ShortImage = 64; // the image's length at least
     int FSize = 0;                        // -1: no field holds the text
-    alignas(16) char FBytes[Room];        // the text's bytes, then blanks
+    int FImage = 0;                       // the length of the image, a multiple of 16
+    // The image: the text's bytes, then blanks (as far as a block that
+    // starts within the text reaches, and at least ShortImage bytes).
+    alignas(16) char FBytes[Room];
 };

@@ -17,13 +17,13 @@ constexpr int MaxKeptFields = 64;
 void TDbfTextStore::Reset(const TDbfLayout* layout)
 {
     FFields.clear();
-    FKeptFields.clear();
     FAllKept = 0;
     FRecordLength = 0;
     FRecordRoom = 0;
     FKept.clear();
     FChunks.clear();
-    FUsed = 0;
+    FFree = nullptr;
+    FLeft = 0;
     if (!layout)
         return;
     FRecordLength = layout->RecordLength;
@@ -33,14 +33,14 @@ void TDbfTextStore::Reset(const TDbfLayout* layout)
         if (field.Type != dbf::ftCharacter)
             continue;
         const int offset = layout->Offsets[i];
-        FFields[i] = {int(FRecordRoom), offset, field.Length, offset + (field.Length + 15) / 16 * 16 <= FRecordLength};
-        FKeptFields.push_back(int(i));
+        const TField::TShort reach = field.Length >= 16             ? TField::Long
+                                     : offset + 16 <= FRecordLength ? TField::Ahead
+                                     : offset + field.Length >= 16  ? TField::Behind
+                                                                    : TField::Alone;
+        FFields[i] = {int(FRecordRoom), offset, field.Length, reach};
         FAllKept |= quint64(1) << i;
-        // Short fields are decoded sixteen characters at a time.
         FRecordRoom += std::max(field.Length, 16) + 2;
     }
-    if (FRecordRoom > 0)
-        FRecordRoom += 16;
 }
 
 void TDbfTextStore::Changed(int record)
@@ -49,27 +49,21 @@ void TDbfTextStore::Changed(int record)
         FKept[size_t(record)] = TKept();
 }
 
-void TDbfTextStore::Room(TKept& kept)
-{
-    if (FChunks.empty() || FUsed + FRecordRoom > FChunks.back().Data.size()) {
-        TChunk chunk;
-        chunk.Data = QString(std::max(FRecordRoom, ChunkChars), Qt::Uninitialized);
-        chunk.Start = reinterpret_cast<char16_t*>(chunk.Data.data());
-        FChunks.push_back(std::move(chunk));
-        FUsed = 0;
-    }
-    kept.Chunk = qint32(FChunks.size() - 1);
-    kept.At = qint32(FUsed);
-    FUsed += FRecordRoom;
-}
-
-TDbfTextStore::TKept& TDbfTextStore::KeptOf(int record)
+TDbfTextStore::TKept& TDbfTextStore::MadeRoom(int record)
 {
     if (size_t(record) >= FKept.size())
         FKept.resize(std::max(size_t(record) + 1, FKept.size() * 2));
+    if (FLeft < FRecordRoom) {
+        QString chunk(std::max(FRecordRoom, ChunkChars), Qt::Uninitialized);
+        FFree = reinterpret_cast<char16_t*>(chunk.data());
+        FLeft = chunk.size();
+        FChunks.push_back(std::move(chunk));
+    }
     TKept& kept = FKept[size_t(record)];
-    if (kept.Chunk < 0)
-        Room(kept);
+    kept.Room = FFree;
+    kept.Data = FChunks.back().data_ptr().d;
+    FFree += FRecordRoom;
+    FLeft -= FRecordRoom;
     return kept;
 }
 
@@ -83,105 +77,72 @@ void TDbfTextStore::DecodeInto(const TField& where, const char* recordBytes, cha
 }
 
 const char16_t* TDbfTextStore::KeptText(int record, const char* recordBytes, int field, qsizetype& size,
-                                        const TChunk*& chunk)
+                                        QTypedArrayData<char16_t>*& data)
 {
     if (record < 0 || !Keeps(field))
         return nullptr;
     TKept& kept = KeptOf(record);
     const TField& where = FFields[size_t(field)];
-    chunk = &FChunks[size_t(kept.Chunk)];
-    char16_t* slot = chunk->Start + kept.At + where.At;
+    char16_t* slot = kept.Room + where.At;
     const quint64 bit = quint64(1) << field;
     if (!(kept.Decoded & bit)) {
         DecodeInto(where, recordBytes, slot);
         kept.Decoded |= bit;
     }
+    data = kept.Data;
     size = slot[0];
     return slot + 1;
 }
 
-TDbfTextStore::TRow TDbfTextStore::Row(int record, const char* recordBytes, quint64 skip)
+void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room) const
 {
-    TRow row;
-    if (record < 0 || FRecordRoom == 0)
-        return row;
-    TKept& kept = KeptOf(record);
-    const TChunk& chunk = FChunks[size_t(kept.Chunk)];
-    char16_t* const room = chunk.Start + kept.At;
-    if ((kept.Decoded | skip) != FAllKept)
-        kept.Decoded |= DecodeMissing(recordBytes, kept.Decoded, skip, room);
-    row.FData = chunk.Data.data_ptr().d;
-    row.FRoom = room;
-    row.FFields = FFields.data();
-    row.FDecoded = kept.Decoded;
-    return row;
-}
-
-quint64 TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 decoded, quint64 skip, char16_t* room) const
-{
-    quint64 added = 0;
-    const size_t count = FKeptFields.size();
-    for (size_t k = 0; k < count; ++k) {
-        const int field = FKeptFields[k];
-        if ((decoded | skip) >> field & 1)
-            continue;
-        const TField& where = FFields[size_t(field)];
+    for (; fields != 0; fields &= fields - 1) {
+        const TField& where = FFields[size_t(__builtin_ctzll(fields))];
         char16_t* const slot = room + where.At;
 #if defined(__SSE2__)
-        // A block at a time, the last one running on into the bytes after
-        // the field's and into the next slot (or the room's spare block after
-        // the last), which must hold no text yet: it is written after this
-        // one or is not counted as decoded.
-        if (where.Ahead && (k + 1 == count || !(decoded >> FKeptFields[k + 1] & 1))) {
-            using namespace dbf::simd;
-            const char* const data = recordBytes + where.Offset;
-            char16_t* const out = slot + 1;
-            const int length = where.Length;
-            int size = 0;
-            unsigned upper = 0;
-            int at = 0;
-            for (; at + 16 <= length; at += 16)
-                WidenBlock(Load(data + at), 0xFFFFu, at, out, size, upper);
-            if (at < length)
-                WidenBlock(Load(data + at), (1u << (length - at)) - 1, at, out, size, upper);
-            // Padding is never in the upper half: such a byte is the text's.
-            if (upper != 0)
-                dbf::DecodeCodePage(data, size, out);
-            slot[0] = char16_t(size);
-            out[size] = u'\0';
-            added |= quint64(1) << field;
+        // Each field by itself: nothing outside its slot is written.
+        int size;
+        if (where.Length >= 16)
+            size = dbf::simd::DecodeLongField(where.Length, recordBytes + where.Offset, slot + 1);
+        else if (where.Short == TField::Ahead)
+            size = dbf::simd::DecodeShortLanes(where.Length, dbf::simd::Load(recordBytes + where.Offset), slot + 1);
+        else if (where.Short == TField::Behind)
+            size = dbf::simd::DecodeShortLanes(
+                where.Length, dbf::ShortFieldBehind(where.Length, recordBytes + where.Offset), slot + 1);
+        else {
+            DecodeInto(where, recordBytes, slot);
             continue;
         }
-#endif
+        slot[0] = char16_t(size);
+        slot[1 + size] = u'\0';
+#else
         DecodeInto(where, recordBytes, slot);
-        added |= quint64(1) << field;
+#endif
     }
-    return added;
 }
 
 QString TDbfTextStore::DecodedText(int record, const char* recordBytes, int field)
 {
     qsizetype size = 0;
-    const TChunk* chunk = nullptr;
-    const char16_t* text = KeptText(record, recordBytes, field, size, chunk);
+    QTypedArrayData<char16_t>* data = nullptr;
+    const char16_t* text = KeptText(record, recordBytes, field, size, data);
     if (!text)
         return QString();
-    return Shared(chunk->Data.data_ptr().d, text - 1);
+    return Shared(data, text - 1);
 }
 
 bool TDbfTextStore::Equals(int record, const char* recordBytes, int field, QStringView text)
 {
     if (record < 0 || !Keeps(field))
         return false;
-    const bool decoded = size_t(record) < FKept.size() && FKept[size_t(record)].Chunk >= 0 &&
-                         (FKept[size_t(record)].Decoded & (quint64(1) << field));
+    const bool decoded = size_t(record) < FKept.size() && (FKept[size_t(record)].Decoded & (quint64(1) << field));
     if (!decoded) {
         const TField& where = FFields[size_t(field)];
         return dbf::CharacterTextEquals(where.Length, recordBytes + where.Offset, text);
     }
     qsizetype size = 0;
-    const TChunk* chunk = nullptr;
-    const char16_t* kept = KeptText(record, recordBytes, field, size, chunk);
+    QTypedArrayData<char16_t>* data = nullptr;
+    const char16_t* kept = KeptText(record, recordBytes, field, size, data);
     // (An empty view may have no characters at all to point to.)
     return size == text.size() && (size == 0 || std::memcmp(kept, text.utf16(), size_t(size) * sizeof(char16_t)) == 0);
 }
@@ -189,7 +150,7 @@ bool TDbfTextStore::Equals(int record, const char* recordBytes, int field, QStri
 std::size_t TDbfTextStore::Hash(int record, const char* recordBytes, int field, std::size_t seed)
 {
     qsizetype size = 0;
-    const TChunk* chunk = nullptr;
-    const char16_t* kept = KeptText(record, recordBytes, field, size, chunk);
+    QTypedArrayData<char16_t>* data = nullptr;
+    const char16_t* kept = KeptText(record, recordBytes, field, size, data);
     return dbf::TextHash(QStringView(kept, size), seed);
 }

@@ -43,15 +43,22 @@ public:
         // Read before: shared as it is.
         if (size_t(record) < FKept.size() && size_t(field) < FFields.size()) {
             const TKept& kept = FKept[size_t(record)];
-            if (kept.Chunk >= 0 && (kept.Decoded >> field & 1))
-                return Shared(FChunks[size_t(kept.Chunk)].Data.data_ptr().d,
-                              FChunks[size_t(kept.Chunk)].Start + kept.At + FFields[size_t(field)].At);
+            if (kept.Decoded >> field & 1)
+                return Shared(kept.Data, kept.Room + FFields[size_t(field)].At);
         }
         return DecodedText(record, recordBytes, field);
     }
     // Whether that text equals `text` (compared from the bytes when the
     // field is not decoded yet).
     bool Equals(int record, const char* recordBytes, int field, QStringView text);
+    // Whether the field (one the store keeps) of the record holds the key's
+    // text, compared with the field's bytes.
+    bool Holds(int field, const char* recordBytes, const TDbfTextKey& key) const
+    {
+        const TField& where = FFields[size_t(field)];
+        return key.MatchesInRecord(where.Length, recordBytes + where.Offset, where.Offset,
+                                   FRecordLength - where.Offset);
+    }
     // dbf::TextHash of that text.
     std::size_t Hash(int record, const char* recordBytes, int field, std::size_t seed);
 
@@ -80,36 +87,54 @@ public:
     };
     // Decodes every character field of the record not decoded yet, but
     // those of the bits of `skip`, and gives the record's texts.
-    TRow Row(int record, const char* recordBytes, quint64 skip);
+    TRow Row(int record, const char* recordBytes, quint64 skip)
+    {
+        TRow row;
+        if (record < 0 || FRecordRoom == 0)
+            return row;
+        TKept& kept = KeptOf(record);
+        const quint64 missing = FAllKept & ~(kept.Decoded | skip);
+        if (missing != 0) {
+            DecodeMissing(recordBytes, missing, kept.Room);
+            kept.Decoded |= missing;
+        }
+        row.FData = kept.Data;
+        row.FRoom = kept.Room;
+        row.FFields = FFields.data();
+        row.FDecoded = kept.Decoded;
+        return row;
+    }
     // The record's bytes changed.
     void Changed(int record);
 
 private:
-    struct TChunk
-    {
-        QString Data;              // allocated whole; its texts are shared out of it
-        char16_t* Start = nullptr; // written before anything shares it
-    };
-    // Where a record's texts lie: the chunk, the offset in it, and which
-    // fields are decoded there.
+    // A chunk's texts are shared out of one QString, allocated whole.
+    // Where a record's texts lie (its room in a chunk) and which fields are
+    // decoded there.
     struct TKept
     {
-        qint32 Chunk = -1; // -1: no room yet
-        qint32 At = 0;
-        quint64 Decoded = 0; // a bit per field (fields beyond 64 are never kept)
+        char16_t* Room = nullptr;                  // none yet
+        QTypedArrayData<char16_t>* Data = nullptr; // the chunk's
+        quint64 Decoded = 0;                       // a bit per field (fields beyond 64 are never kept)
     };
     // The decoded text of a character field of the record: its characters
-    // (NUL-terminated) and length; null for other fields.
-    const char16_t* KeptText(int record, const char* recordBytes, int field, qsizetype& size, const TChunk*& chunk);
+    // (NUL-terminated) and length, and the chunk's data; null for other
+    // fields.
+    const char16_t* KeptText(int record, const char* recordBytes, int field, qsizetype& size,
+                             QTypedArrayData<char16_t>*& data);
     // The record's place, made when it has none.
-    TKept& KeptOf(int record);
-    void Room(TKept& kept);
+    TKept& KeptOf(int record)
+    {
+        if (size_t(record) < FKept.size() && FKept[size_t(record)].Room)
+            return FKept[size_t(record)];
+        return MadeRoom(record);
+    }
+    TKept& MadeRoom(int record);
     QString DecodedText(int record, const char* recordBytes, int field);
     // Decodes a field into its slot (its length, its text, a NUL).
     void DecodeInto(const TField& where, const char* recordBytes, char16_t* slot) const;
-    // Decodes the character fields of a record that are not yet (`decoded`),
-    // but those of the bits of `skip`; answers the fields it decoded.
-    quint64 DecodeMissing(const char* recordBytes, quint64 decoded, quint64 skip, char16_t* room) const;
+    // Decodes the character fields of the bits of `fields` into the room.
+    void DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room) const;
     // The text of the slot, sharing the chunk `shared`.
     static QString Shared(QTypedArrayData<char16_t>* shared, const char16_t* slot)
     {
@@ -121,24 +146,34 @@ private:
 
     // Of the layout: each field's place in a record's room (-1 for fields
     // that are not kept) and its offset and length in the record's bytes.
+    // A slot holds the text's length, room for the field's characters (at
+    // least 16: short fields are decoded sixteen characters at a time), and
+    // the NUL after the text.
     struct TField
     {
         int At = -1;
         int Offset = 0;
         int Length = 0;
-        // Whether whole blocks of 16 bytes from the field's start lie in the
-        // record (a fresh room's slots are then written a block at a time).
-        bool Ahead = false;
+        // How a field shorter than 16 bytes is read with the record's bytes
+        // around it: followed by at least the rest of a block (one load of
+        // 16 bytes from its start), or preceded by it (16 bytes that end with
+        // it), or neither (a record shorter than a block).
+        enum TShort
+        {
+            Long,
+            Ahead,
+            Behind,
+            Alone,
+        };
+        TShort Short = Long;
     };
     std::vector<TField> FFields;
-    std::vector<int> FKeptFields; // the kept fields, in order
-    quint64 FAllKept = 0;         // their bits
+    quint64 FAllKept = 0; // the bits of the kept fields
     int FRecordLength = 0;
-    // A record's room: a slot per kept field (its length, its text, a NUL),
-    // then a block's room that the last slot's blocks may reach into.
-    qsizetype FRecordRoom = 0;
+    qsizetype FRecordRoom = 0; // the slots of a record's kept fields
 
     std::vector<TKept> FKept; // by record number
-    std::vector<TChunk> FChunks;
-    qsizetype FUsed = 0; // of the last chunk
+    std::vector<QString> FChunks;
+    char16_t* FFree = nullptr; // the room left in the last chunk
+    qsizetype FLeft = 0;
 };

@@ -689,7 +689,7 @@ void TCustomDB::ReadColumnInto(qint32& member, int field, TColumnForm form) cons
     member = form == TColumnForm::Integer ? GetFieldInteger(field) : ReadColumnValue(field, form).toInt();
 }
 
-TCustomDB::TRowView TCustomDB::CurrentRow() const
+TCustomDB::TRowView TCustomDB::CheckedCurrentRow() const
 {
     if (FEditing)
         return {FBuffer.Layout(), FBuffer.Bytes().constData(), -1};
@@ -862,7 +862,8 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     }
     // The key texts put into the code page once, then compared with the
     // rows' bytes. The same text as last time keeps its prepared key.
-    if (!FFirstKey || first != FFirstKeyText) {
+    const bool sameFirst = first.constData() == FFirstKeyText.constData() && first.size() == FFirstKeyText.size();
+    if (!FFirstKey || (!sameFirst && first != FFirstKeyText)) {
         FFirstKey.emplace(first);
         FFirstKeyText = first;
     }

@@ -250,7 +250,13 @@ private:
     // A text read from the row's bytes: of the table's row, its decoded copy
     // that the table keeps.
     QString RowText(const TRowView& row, int field, const TDbfFieldDef& def, const char* data) const;
-    TRowView CurrentRow() const;
+    TRowView CurrentRow() const
+    {
+        if (!FEditing && FCurrent >= 0 && FTable->Active() && FCurrent < FTable->RecordCount())
+            return {&FTable->Layout(), FTable->RecordBytes(FCurrent), FCurrent};
+        return CheckedCurrentRow();
+    }
+    TRowView CheckedCurrentRow() const;
     // ReadColumnInto from the row's bytes.
     void ReadColumnInto(QString& member, const TRowView& row, int field, TColumnForm form) const;
     void ReadColumnInto(bool& member, const TRowView& row, int field, TColumnForm form) const;
@@ -273,58 +279,69 @@ private:
                                               : TDbfTextStore::TRow();
         QChar separator; // the user's decimal separator, asked once when needed
         TRecord read;
-        for (const TColumn<TRecord>& column : columns)
-            std::visit(
-                [&](auto member) {
-                    if constexpr (std::is_same_v<std::remove_reference_t<decltype(read.*member)>, QString>) {
-                        switch (column.Form) {
-                        case TColumnForm::Text:
-                        case TColumnForm::DecimalText:
-                            if (first && column.Field == FKeyFirst) {
-                                read.*member = *first;
-                                return;
-                            }
-                            if (second && column.Field == FKeySecond) {
-                                read.*member = *second;
-                                return;
-                            }
-                            if (texts.Has(column.Field)) {
-                                read.*member = texts.Text(column.Field);
-                                return;
-                            }
-                            break;
-                        case TColumnForm::Decimal2:
-                        case TColumnForm::Decimal3:
-                        case TColumnForm::DecimalList:
-                            if (texts.Has(column.Field)) {
-                                read.*member = DecimalColumnText(texts.View(column.Field), column.Form, separator);
-                                return;
-                            }
-                            break;
-                        case TColumnForm::Logical:
-                        case TColumnForm::Integer:
-                            break;
-                        }
-                    } else if (row.Layout && column.Field >= 0 && size_t(column.Field) < row.Layout->Fields.size()) {
-                        // A logical or an integer read as such from the row's bytes.
-                        const TDbfFieldDef& def = row.Layout->Fields[size_t(column.Field)];
-                        const char* data = row.Data + row.Layout->Offsets[size_t(column.Field)];
-                        if constexpr (std::is_same_v<std::remove_reference_t<decltype(read.*member)>, bool>) {
-                            if (column.Form == TColumnForm::Logical) {
-                                read.*member = dbf::DecodeLogical(def, data);
-                                return;
-                            }
-                        } else {
-                            if (column.Form == TColumnForm::Integer) {
-                                read.*member = dbf::DecodeInteger(def, data);
-                                return;
-                            }
-                        }
-                    }
-                    ReadColumnInto(read.*member, row, column.Field, column.Form);
-                },
-                column.Member);
+        for (const TColumn<TRecord>& column : columns) {
+            // Most columns are texts as stored.
+            const auto* text = std::get_if<QString TRecord::*>(&column.Member);
+            if (text && (column.Form == TColumnForm::Text || column.Form == TColumnForm::DecimalText)) {
+                if (first && column.Field == FKeyFirst) {
+                    read.** text = QString(*first);
+                    continue;
+                }
+                if (second && column.Field == FKeySecond) {
+                    read.** text = QString(*second);
+                    continue;
+                }
+                if (texts.Has(column.Field)) {
+                    read.** text = texts.Text(column.Field);
+                    continue;
+                }
+            }
+            std::visit([&](auto member) { ReadOtherColumn(read.*member, column, row, texts, separator); },
+                       column.Member);
+        }
         record = std::move(read);
+    }
+    // A column of ReadColumns that is no text as stored: decimals from the
+    // row's texts, logicals and integers from its bytes, the rest as
+    // ReadColumnInto reads them.
+    template <class TRecord>
+    void ReadOtherColumn(QString& member, const TColumn<TRecord>& column, const TRowView& row,
+                         const TDbfTextStore::TRow& texts, QChar& separator) const
+    {
+        switch (column.Form) {
+        case TColumnForm::Decimal2:
+        case TColumnForm::Decimal3:
+        case TColumnForm::DecimalList:
+            if (texts.Has(column.Field)) {
+                member = DecimalColumnText(texts.View(column.Field), column.Form, separator);
+                return;
+            }
+            break;
+        case TColumnForm::Text:
+        case TColumnForm::DecimalText:
+        case TColumnForm::Logical:
+        case TColumnForm::Integer:
+            break;
+        }
+        ReadColumnInto(member, row, column.Field, column.Form);
+    }
+    template <class TRecord, class TMember>
+    void ReadOtherColumn(TMember& member, const TColumn<TRecord>& column, const TRowView& row,
+                         const TDbfTextStore::TRow&, QChar&) const
+    {
+        // A logical or an integer read as such from the row's bytes.
+        constexpr bool logical = std::is_same_v<TMember, bool>;
+        if (column.Form == (logical ? TColumnForm::Logical : TColumnForm::Integer) && row.Layout && column.Field >= 0 &&
+            size_t(column.Field) < row.Layout->Fields.size()) {
+            const TDbfFieldDef& def = row.Layout->Fields[size_t(column.Field)];
+            const char* data = row.Data + row.Layout->Offsets[size_t(column.Field)];
+            if constexpr (logical)
+                member = dbf::DecodeLogical(def, data);
+            else
+                member = dbf::DecodeInteger(def, data);
+            return;
+        }
+        ReadColumnInto(member, row, column.Field, column.Form);
     }
     // A decimal column's text from its stored text, as ReadColumnInto gives
     // it; `separator` is the user's decimal separator, asked when still null.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -266,14 +267,35 @@ TEST(DbfCodec, FieldsInRecordsAndKeysAgreeWithTheDecodedText)
                         const QByteArray filler(around, char(0x9F));
                         const QByteArray record = filler + bytes + filler;
                         std::vector<char16_t> out(size_t(std::max(length, 16)) + 1, u'?');
-                        const int got = dbf::DecodeCharacterFieldInRecord(length, record.constData() + around, around,
-                                                                          length + around, out.data());
-                        ASSERT_EQ(got, size) << around;
-                        EXPECT_EQ(QStringView(out.data(), got), text) << around;
+                        // The bytes after the field read along or not.
+                        for (const int after : {length + around, length}) {
+                            const int got = dbf::DecodeCharacterFieldInRecord(length, record.constData() + around,
+                                                                              around, after, out.data());
+                            ASSERT_EQ(got, size) << around << " " << after;
+                            EXPECT_EQ(QStringView(out.data(), got), text) << around << " " << after;
+                        }
                     }
                     const auto matches = [&](const QString& key) {
                         const bool expected = dbf::CharacterTextEquals(length, bytes.constData(), key);
-                        EXPECT_EQ(TDbfTextKey(key).Matches(length, bytes.constData()), expected) << key.toStdString();
+                        const TDbfTextKey prepared(key);
+                        EXPECT_EQ(prepared.Matches(length, bytes.constData()), expected) << key.toStdString();
+                        // Inside a record, with bytes before and after the
+                        // field that are no padding (or are: they must not
+                        // count), read along or not.
+                        for (const char around : {'Z', ' ', '\0', char(0x9F)}) {
+                            const QByteArray filler(16, around);
+                            const QByteArray record = filler + bytes + filler;
+                            const char* field = record.constData() + filler.size();
+                            for (const auto& [before, after] :
+                                 {std::pair(0, length), std::pair(16, length), std::pair(0, length + 16),
+                                  std::pair(16, length + 16), std::pair(16 - length, length)}) {
+                                if (before < 0)
+                                    continue;
+                                EXPECT_EQ(prepared.MatchesInRecord(length, field, before, after), expected)
+                                    << key.toStdString() << " around " << int(around) << " before " << before
+                                    << " after " << after;
+                            }
+                        }
                         return expected;
                     };
                     EXPECT_TRUE(matches(text));
