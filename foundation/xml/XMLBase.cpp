@@ -561,24 +561,29 @@ int ReadAsciiBooleanWord(const char* text)
     if (!text)
         return -2;
     const char* end = text;
+    unsigned char bits = 0;
     for (; *end; ++end)
-        if (static_cast<unsigned char>(*end) >= 0x80)
-            return -2;
+        bits |= static_cast<unsigned char>(*end);
+    if (bits & 0x80)
+        return -2;
     while (text < end && IsAsciiSpace(*text))
         ++text;
     while (end > text && IsAsciiSpace(end[-1]))
         --end;
-    char word[6] = {};
-    if (end - text >= qsizetype(sizeof word))
-        return -1;
-    for (char* to = word; text < end; ++text, ++to)
-        *to = (*text >= 'a' && *text <= 'z') ? static_cast<char>(*text - ('a' - 'A')) : *text;
-    for (const char* yes : {"TRUE", "T", "1", "-1"})
-        if (std::strcmp(word, yes) == 0)
-            return 1;
-    for (const char* no : {"FALSE", "F", "0"})
-        if (std::strcmp(word, no) == 0)
-            return 0;
+    const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; };
+    // The word upper-cased against the same word.
+    const auto is = [&](const char* word, std::size_t length) {
+        if (std::size_t(end - text) != length)
+            return false;
+        for (std::size_t i = 0; i < length; ++i)
+            if (upper(text[i]) != word[i])
+                return false;
+        return true;
+    };
+    if (is("T", 1) || is("1", 1) || is("TRUE", 4) || is("-1", 2))
+        return 1;
+    if (is("F", 1) || is("0", 1) || is("FALSE", 5))
+        return 0;
     return -1;
 }
 } // namespace

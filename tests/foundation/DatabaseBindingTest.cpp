@@ -528,7 +528,20 @@ TEST(DatabaseBinding, FieldsReadValueTextsAsTheTextReadersDo)
                                         "99999999999.1.1.1",
                                         "10.0.0.01",
                                         QStringLiteral("\u0661.2.3.4"),
-                                        QStringLiteral("10.0.0.1\u00a0")};
+                                        QStringLiteral("10.0.0.1\u00a0"),
+                                        "- 1",
+                                        "-1 ",
+                                        "TRU",
+                                        "FALS",
+                                        "fAlSe",
+                                        "FALSE1",
+                                        "00",
+                                        "F\t",
+                                        "1.2.3.4a",
+                                        "1.2.3.256",
+                                        "1.2.3.0255",
+                                        "1.2.3.-4",
+                                        "1.2.3.4\n"};
     TObjectBase owner;
     auto* integer = owner.NewField<TFieldInteger>("Int");
     integer->SetRange(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), 77);
