@@ -321,7 +321,7 @@ bool SameText(const QString& a, const QString& b)
 // such lists leave the plans and keep their own indexes.
 constexpr std::size_t MaxPlanNames = 4096;
 constexpr std::size_t MaxPlanBranches = 32;
-constexpr std::size_t MaxPlans = 1024;
+constexpr std::size_t MaxNamesInAllPlans = 65536; // of one thread
 
 } // namespace
 
@@ -348,8 +348,8 @@ struct TFieldListDynamic::TNamePlan
         static thread_local const std::shared_ptr<TNamePlan> root = std::make_shared<TNamePlan>();
         return root;
     }
-    // How many plans this thread made.
-    static inline thread_local std::size_t Made = 0;
+    // How many names the plans of this thread hold.
+    static inline thread_local std::size_t NamesInAll = 0;
 
     // The position of the name, or -1.
     int Find(const QString& name, std::uint32_t hash) const
@@ -370,6 +370,7 @@ struct TFieldListDynamic::TNamePlan
         // Text in shared storage never changes (a change copies it first), so
         // it is shared; text outside it (literals, raw data) is copied.
         Names.push_back(name.data_ptr().isMutable() ? name : QString(name.constData(), name.size()));
+        ++NamesInAll;
         if (Names.size() * 2 > Slots.size()) {
             Slots.assign(std::max<std::size_t>(16, Slots.size() * 2), TNameSlot{0, 0});
             for (std::size_t i = 0; i + 1 < Names.size(); ++i)
@@ -411,7 +412,7 @@ TFieldListDynamic::TPlanStep TFieldListDynamic::FollowPlan(const QString& name, 
     if (found >= 0 && std::size_t(found) < position)
         return TPlanStep::Duplicate;
     if (position == FPlan->Names.size()) {
-        if (position >= MaxPlanNames)
+        if (position >= MaxPlanNames || TNamePlan::NamesInAll >= MaxNamesInAllPlans)
             return TPlanStep::Leave;
         FPlan->Append(name, hash);
         return TPlanStep::Follows;
@@ -422,13 +423,12 @@ TFieldListDynamic::TPlanStep TFieldListDynamic::FollowPlan(const QString& name, 
             return TPlanStep::Follows;
         }
     }
-    if (FPlan->Branches.size() >= MaxPlanBranches || TNamePlan::Made >= MaxPlans)
+    if (FPlan->Branches.size() >= MaxPlanBranches || TNamePlan::NamesInAll + position + 1 > MaxNamesInAllPlans)
         return TPlanStep::Leave;
     auto branch = std::make_shared<TNamePlan>();
     for (std::size_t i = 0; i < position; ++i)
         branch->Append(FPlan->Names[i], NameHash(FPlan->Names[i]));
     branch->Append(name, hash);
-    ++TNamePlan::Made;
     FPlan->Branches.push_back(TNamePlan::TBranch{position, branch});
     FPlan = std::move(branch);
     return TPlanStep::Follows;
@@ -447,21 +447,20 @@ int TFieldListDynamic::AddField(TFieldDynamic* field)
     if (KeepsPlan()) {
         const std::size_t position = std::size_t(GetCount());
         // Usually the plan's next name: one comparison.
-        if (position >= FPlan->Names.size() || !SameText(FPlan->Names[position], name)) {
-            switch (FollowPlan(name, position)) {
-            case TPlanStep::Follows:
-                break;
-            case TPlanStep::Duplicate:
-                return -1;
-            case TPlanStep::Leave:
-                FPlan.reset();
-                FNameIndexChanges = ~quint64(0);
-                return AddField(field);
-            }
+        TPlanStep step = TPlanStep::Follows;
+        if (position >= FPlan->Names.size() || !SameText(FPlan->Names[position], name))
+            step = FollowPlan(name, position);
+        if (step == TPlanStep::Duplicate)
+            return -1;
+        if (step == TPlanStep::Follows) {
+            const int index = AddReference(field);
+            FNameIndexChanges = EntryChanges();
+            return index;
         }
-        const int index = AddReference(field);
-        FNameIndexChanges = EntryChanges();
-        return index;
+        // The list goes on with an index of its own (made from its entries
+        // below; the field added makes sure it starts from no plan again).
+        FPlan.reset();
+        FNameIndexChanges = ~quint64(0);
     }
     RefreshNameIndex();
     const std::uint32_t hash = NameHash(name);

@@ -486,7 +486,7 @@ TEST(FieldList, FindsByNameWhatAWalkFinds)
 // and finds exactly its own fields: many objects of a few kinds made in turn
 // (kinds that share their first names and then part, names repeated within
 // one kind, names made at run time with the same text or with a text of
-// their own per object, more kinds than are shared), lists that lose an
+// their own per object, more of those than are shared), lists that lose an
 // entry and go on, and lists that go on in another thread.
 TEST(FieldList, ListsOfOneKindAddAndFindAsAWalkDoes)
 {
@@ -579,6 +579,17 @@ TEST(FieldList, ListsOfOneKindAddAndFindAsAWalkDoes)
             if (i % 10 == 3 && object.Next == 20)
                 object.Object->GetFieldList()->Delete(int(random() % 20u));
             left = left || object.Next < object.Names.size();
+        }
+    }
+    // More objects with names of their own than the shared names take in.
+    for (int n = 0; n < 40; ++n) {
+        TKindedObject object;
+        for (int i = 0; i < 10; ++i)
+            object.Names.push_back(QStringLiteral("Solo%1Field%2").arg(n).arg(i % 7));
+        while (object.Next < object.Names.size()) {
+            step(object);
+            if (::testing::Test::HasFatalFailure())
+                return;
         }
     }
     // Lists made in one thread go on in another.
