@@ -3,10 +3,16 @@
 // saves to bytes that load again, in the same encoding. From the second save
 // on the bytes stay the same (the first may still drop whitespace-only text
 // that a character reference wrote). Every text of a loaded document reads as
-// the UTF-8 decoder reads it.
+// the UTF-8 decoder reads it. A field list over the document element finds,
+// reads and adds what fields that each walk the children on their own do.
 #include "foundation/core/Exceptions.h"
+#include "foundation/objects/ObjectListBase.h"
 #include "foundation/xml/XMLBase.h"
 #include "fuzz/FuzzSupport.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
 
 namespace {
 
@@ -18,6 +24,83 @@ void CheckTexts(TXMLNode node)
                           "a text reads otherwise than the UTF-8 decoder reads it");
         CheckTexts(child);
     }
+}
+
+// Fields of four kinds named after the children of an element (the later
+// half in reverse, then two names no child has).
+class TChildFields : public TObjectBase
+{
+public:
+    explicit TChildFields(TXMLNode element)
+    {
+        std::vector<QString> names;
+        for (TXMLNode child = element.first_child(); child && names.size() < 24; child = child.next_sibling())
+            if (child.type() == pugi::node_element)
+                names.push_back(QString::fromUtf8(child.name()));
+        std::reverse(names.begin() + std::ptrdiff_t(names.size() / 2), names.end());
+        names.push_back(QStringLiteral("Missing"));
+        names.push_back(names.front());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const QString fieldName = QStringLiteral("F%1").arg(i);
+            TFieldDynamic* field = nullptr;
+            switch (i % 4) {
+            case 0:
+                field = NewField<TFieldInteger>(fieldName);
+                break;
+            case 1:
+                field = NewField<TFieldString>(fieldName);
+                break;
+            case 2:
+                field = NewField<TFieldBoolean>(fieldName);
+                break;
+            default:
+                field = NewField<TFieldIPAddress>(fieldName);
+                break;
+            }
+            field->SetDatabaseElementName(names[i]);
+            GetFieldList()->AddField(field);
+        }
+    }
+    QString ValueText(int index) const
+    {
+        TFieldDynamic* field = GetFieldList()->GetField(index);
+        if (const auto* integer = dynamic_cast<TFieldInteger*>(field))
+            return QString::number(integer->GetValue());
+        if (const auto* text = dynamic_cast<TFieldString*>(field))
+            return text->GetValue();
+        if (const auto* boolean = dynamic_cast<TFieldBoolean*>(field))
+            return boolean->GetValue() ? QStringLiteral("1") : QStringLiteral("0");
+        return QString::number(static_cast<TFieldIPAddress*>(field)->GetValue());
+    }
+};
+
+void CheckFieldList(const QByteArray& bytes)
+{
+    TXMLBase byList;
+    TXMLBase alone;
+    byList.LoadFromBytes(bytes, QStringLiteral("list.xml"));
+    alone.LoadFromBytes(bytes, QStringLiteral("alone.xml"));
+    const TXMLNode listElement = byList.DocumentElement();
+    const TXMLNode aloneElement = alone.DocumentElement();
+    if (!listElement || !aloneElement)
+        return;
+    TChildFields listFields(listElement);
+    TChildFields aloneFields(aloneElement);
+    TXMLNode found;
+    listFields.GetFieldList()->LoadFromDatabaseNode(&byList, listElement, true, found);
+    for (int i = 0; i < aloneFields.GetFieldList()->GetCount(); ++i) {
+        TFieldDynamic* field = aloneFields.GetFieldList()->GetField(i);
+        try {
+            field->LoadFromDatabaseNode(&alone, aloneElement, true, found);
+        } catch (const std::exception&) {
+            field->ResetToDefault();
+        }
+    }
+    for (int i = 0; i < listFields.GetFieldList()->GetCount(); ++i)
+        fuzz::Require(listFields.ValueText(i) == aloneFields.ValueText(i),
+                      "a field list reads a value otherwise than its field alone");
+    fuzz::Require(byList.SaveToBytes() == alone.SaveToBytes(),
+                  "a field list adds elements otherwise than its fields alone");
 }
 
 } // namespace
@@ -32,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     CheckTexts(document.DocumentElement().parent());
+    CheckFieldList(fuzz::Bytes(data, size));
     QByteArray saved;
     try {
         saved = document.SaveToBytes();

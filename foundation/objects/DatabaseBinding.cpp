@@ -54,22 +54,34 @@ TIDOrValue FindIDOrValue(TXMLNode parent, const TFieldDynamic& field)
     return found;
 }
 
-// While a field list loads or saves its fields over one element, that
-// element's children are indexed by name, so that each field finds its
-// element without a walk over all of them (a walk per field would make large
-// objects quadratic). The index is built on first use; an element added by
-// anyone else is still found (a miss falls back to the walk), and every
-// removal of an element in this unit drops the indexes.
+// While a field list loads or saves its fields over one element, each field
+// finds its element among that element's children without a walk over all of
+// them (a walk per field would make large objects quadratic).
 //
-// Fields usually ask for their elements in the order the elements stand, so
-// a cursor follows the indexed children (the first child of each name, in
-// document order): when the child at the cursor has the name asked for, it is
-// the answer without hashing the name.
+// Fields usually ask for their elements in the order the elements stand, so a
+// cursor follows the child elements: when the one at the cursor has the name
+// asked for, it is the answer unless an element of that name stands before it
+// (the first child of each name wins). Every child passed is entered in a set
+// by name, which settles that and answers names asked out of order; a name the
+// set does not hold makes it take in the children ahead until one has the
+// name. An element added by anyone else is still found (a name found nowhere
+// falls back to the walk), and every removal of an element in this unit
+// starts the scopes over.
 class TChildIndexScope
 {
 public:
-    explicit TChildIndexScope(TXMLNode node) : FNode(node), FPrevious(Current) { Current = this; }
-    ~TChildIndexScope() { Current = FPrevious; }
+    // `expected`: about how many names will be asked (the set's first size).
+    TChildIndexScope(TXMLNode node, int expected) : FNode(node), FExpected(expected), FPrevious(Current)
+    {
+        Current = this;
+    }
+    ~TChildIndexScope()
+    {
+        Current = FPrevious;
+        // The storage stays for the next scope of this thread.
+        if (FStore.SlotCount > Spare().SlotCount)
+            std::swap(FStore, Spare());
+    }
     TChildIndexScope(const TChildIndexScope&) = delete;
     TChildIndexScope& operator=(const TChildIndexScope&) = delete;
 
@@ -90,10 +102,24 @@ public:
     // there is none.
     TXMLNode FindOrAdd(const QString& name)
     {
-        if (!FBuilt)
-            Build();
-        if (FCursor < FIndexedAtBuild && SameAsciiName(name, FChildren[FCursor]))
-            return FChildren[FCursor++].Node;
+        if (!FStarted)
+            Start();
+        if (FCursor) {
+            const TXMLNode child = FCursor;
+            const char* childName = child.name();
+            const std::size_t length = std::strlen(childName);
+            if (SameAsciiName(name, childName, length)) {
+                const std::uint32_t hash = Hash(childName, length);
+                FCursor = NextElement(child.next_sibling());
+                if (FFrontier == child) {
+                    FFrontier = FCursor;
+                    return Enter(child, childName, hash, length);
+                }
+                // Passed before: the set holds the first of the name.
+                const std::uint32_t found = Find(hash, childName, length);
+                return found != NotFound ? FStore.Children[found].Node : Enter(child, childName, hash, length);
+            }
+        }
         // The name as UTF-8 with its NUL, without allocating for the usual
         // short ASCII names.
         QVarLengthArray<char, 64> utf8;
@@ -104,111 +130,170 @@ public:
             const QByteArray bytes = name.toUtf8();
             utf8.append(bytes.constData(), bytes.size());
         }
+        const std::size_t utf8Length = static_cast<std::size_t>(utf8.size());
         utf8.append('\0');
-        const std::size_t hash = Hash(utf8.constData());
-        const std::uint32_t found = Find(hash, utf8.constData());
+        const std::uint32_t hash = Hash(utf8.constData(), utf8Length);
+        const std::uint32_t found = Find(hash, utf8.constData(), utf8Length);
         if (found != NotFound) {
-            if (found < FIndexedAtBuild)
-                FCursor = found + 1;
-            return FChildren[found].Node;
+            // The cursor goes on after it.
+            const TXMLNode node = FStore.Children[found].Node;
+            FCursor = NextElement(node.next_sibling());
+            return node;
         }
-        // Not indexed: the walk settles it.
+        // Children ahead until one has the name.
+        while (FFrontier) {
+            const TXMLNode child = FFrontier;
+            FFrontier = NextElement(child.next_sibling());
+            const char* childName = child.name();
+            const std::size_t length = std::strlen(childName);
+            const std::uint32_t childHash = Hash(childName, length);
+            const TXMLNode first = Enter(child, childName, childHash, length);
+            if (first == child && childHash == hash && SameName(childName, length, utf8.constData(), utf8Length)) {
+                FCursor = FFrontier;
+                return child;
+            }
+        }
+        // Not among the children passed: the walk settles it.
         TXMLNode element = TXMLBase::FindChildElement(FNode, name, false);
         if (!element)
             element = TXMLBase::AddElement(FNode, name);
-        Insert(TChild{element, element.name(), hash, 0});
-        return element;
+        const char* elementName = element.name();
+        const std::size_t length = std::strlen(elementName);
+        return Enter(element, elementName, Hash(elementName, length), length);
     }
 
 private:
     struct TChild
     {
         TXMLNode Node;
-        const char* Name; // the element's own (pugixml keeps it while the element lives)
-        std::size_t Hash;
-        std::size_t Length; // of the name in bytes; known for the children of the build
+        const char* Name;     // the element's own (pugixml keeps it while the element lives)
+        std::uint32_t Length; // of the name in bytes
+    };
+    struct TSlot
+    {
+        std::uint32_t Hash;
+        std::uint32_t IndexPlusOne; // 0: empty
+    };
+    // Room for SlotCount slots (a power of two, or 0) and three quarters as
+    // many children.
+    struct TStorage
+    {
+        std::unique_ptr<TChild[]> Children;
+        std::unique_ptr<TSlot[]> Slots;
+        std::size_t SlotCount = 0;
+
+        void Allocate(std::size_t slotCount)
+        {
+            Children = std::make_unique_for_overwrite<TChild[]>(slotCount / 4 * 3);
+            Slots = std::make_unique_for_overwrite<TSlot[]>(slotCount);
+            SlotCount = slotCount;
+        }
     };
     static constexpr std::uint32_t NotFound = ~std::uint32_t(0);
 
-    static bool IsAscii(const char* name)
+    static TStorage& Spare()
     {
-        for (; *name; ++name)
-            if (static_cast<unsigned char>(*name) >= 0x80)
+        static thread_local TStorage spare;
+        return spare;
+    }
+    // The node or the first element after it, or nil.
+    static TXMLNode NextElement(TXMLNode node)
+    {
+        while (node && node.type() != pugi::node_element)
+            node = node.next_sibling();
+        return node;
+    }
+
+    static bool IsAscii(const char* name, std::size_t length)
+    {
+        for (std::size_t i = 0; i < length; ++i)
+            if (static_cast<unsigned char>(name[i]) >= 0x80)
                 return false;
         return true;
     }
     static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-    static QByteArray Folded(const char* name) { return QString::fromUtf8(name).toCaseFolded().toUtf8(); }
+    static QByteArray Folded(const char* name, std::size_t length)
+    {
+        return QString::fromUtf8(name, static_cast<qsizetype>(length)).toCaseFolded().toUtf8();
+    }
 
     // Names that compare equal ignoring case hash alike: ASCII names by their
-    // bytes with bit 5 set (which joins each capital to its small letter),
-    // taken eight at a time; others by their case-folded text.
-    static std::size_t Hash(const char* name) { return Hash(name, std::strlen(name)); }
-    static std::size_t Hash(const char* name, std::size_t length)
+    // bytes with bit 5 set (which joins each capital to its small letter);
+    // others by their case-folded text.
+    [[gnu::always_inline]] static inline std::uint32_t Hash(const char* name, std::size_t length)
     {
         constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
         constexpr std::uint64_t Bit5 = 0x2020202020202020ull;
         constexpr std::uint64_t High = 0x8080808080808080ull;
-        std::uint64_t hash = length * Multiplier;
-        std::uint64_t high = 0;
-        if (length < 8) {
-            std::uint64_t word = 0;
-            for (std::size_t i = 0; i < length; ++i)
-                word |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
-            high = word;
-            hash = (hash ^ (word | Bit5)) * Multiplier;
+        // The first and the last eight bytes (overlapping in names shorter
+        // than sixteen), every block between them, and the length.
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        if (length >= 8) {
+            std::memcpy(&first, name, 8);
+            std::memcpy(&last, name + length - 8, 8);
+        } else if (length >= 4) {
+            std::uint32_t low;
+            std::uint32_t high;
+            std::memcpy(&low, name, 4);
+            std::memcpy(&high, name + length - 4, 4);
+            first = low | std::uint64_t(high) << 32;
         } else {
-            const char* last = name + length - 8;
-            for (const char* at = name; at < last; at += 8) {
-                std::uint64_t word;
-                std::memcpy(&word, at, 8);
-                high |= word;
-                hash = (hash ^ (word | Bit5)) * Multiplier;
-                hash ^= hash >> 29;
-            }
-            // The last eight bytes, overlapping the block before when the
-            // length is no multiple of eight.
-            std::uint64_t word;
-            std::memcpy(&word, last, 8);
-            high |= word;
-            hash = (hash ^ (word | Bit5)) * Multiplier;
+            for (std::size_t i = 0; i < length; ++i)
+                first |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
         }
-        if (high & High)
-            return qHash(Folded(name));
-        hash ^= hash >> 32;
-        hash *= Multiplier;
-        return static_cast<std::size_t>(hash ^ (hash >> 29));
+        std::uint64_t bits = first | last;
+        std::uint64_t hash = ((first | Bit5) + length) * Multiplier ^ (last | Bit5);
+        for (std::size_t at = 8; at + 8 < length; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, name + at, 8);
+            bits |= word;
+            hash = (hash ^ (hash >> 29)) * Multiplier ^ (word | Bit5);
+        }
+        if (bits & High) [[unlikely]]
+            return static_cast<std::uint32_t>(qHash(Folded(name, length)));
+        // The high bits down, then spread up again: the slot takes the low
+        // bits of what is answered.
+        hash = (hash ^ (hash >> 29)) * Multiplier;
+        return static_cast<std::uint32_t>(hash >> 32);
     }
-    static bool SameName(const char* a, const char* b)
+    static bool SameName(const char* a, std::size_t aLength, const char* b, std::size_t bLength)
     {
-        if (!IsAscii(a) || !IsAscii(b))
-            return Folded(a) == Folded(b);
-        for (; *a && *b; ++a, ++b)
-            if (Lower(*a) != Lower(*b))
+        if (!IsAscii(a, aLength) || !IsAscii(b, bLength))
+            return Folded(a, aLength) == Folded(b, bLength);
+        if (aLength != bLength)
+            return false;
+        for (std::size_t i = 0; i < aLength; ++i)
+            if (Lower(a[i]) != Lower(b[i]))
                 return false;
-        return *a == *b;
+        return true;
     }
-    // Whether an ASCII name equals the ASCII name of a child of the build
-    // ignoring case (false as soon as either holds anything else: the index
+    // Whether an ASCII name equals an element's ASCII name of `length` bytes
+    // ignoring case (false as soon as either holds anything else: the set
     // decides those).
-    static bool SameAsciiName(const QString& name, const TChild& child)
+    static bool SameAsciiName(const QString& name, const char* element, std::size_t length)
     {
         const auto* unit = reinterpret_cast<const char16_t*>(name.constData());
         const std::size_t size = static_cast<std::size_t>(name.size());
         // A name of another length differs (ASCII letters are one byte each).
-        if (child.Length != size)
+        if (length != size)
             return false;
-        const char* element = child.Name;
         std::size_t at = 0;
 #if defined(__SSE2__)
-        // Eight at a time while they are the same exactly (the usual case).
-        for (; at + 8 <= size; at += 8) {
-            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(element + at));
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(unit + at));
+        // Eight at a time while they are the same exactly (the usual case),
+        // the last eight overlapping the block before.
+        const auto sameEight = [&](std::size_t from) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(element + from));
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(unit + from));
             const __m128i widened = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
-            if (_mm_movemask_epi8(bytes) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi16(widened, units)) != 0xFFFF)
+            return _mm_movemask_epi8(bytes) == 0 && _mm_movemask_epi8(_mm_cmpeq_epi16(widened, units)) == 0xFFFF;
+        };
+        for (; at + 8 <= size; at += 8)
+            if (!sameEight(at))
                 break;
-        }
+        // (Every block before matched when the loop ran to its end.)
+        if (at + 8 > size && at < size && at >= 8 && sameEight(size - 8))
+            return true;
 #endif
         for (; at < size; ++at) {
             const auto byte = static_cast<unsigned char>(element[at]);
@@ -222,83 +307,105 @@ private:
         return true;
     }
 
-    std::size_t Mask() const
-    {
-        return FSlots.size() - 1;
-    }
     // The child of that name, or NotFound.
-    std::uint32_t Find(std::size_t hash, const char* name) const
+    std::uint32_t Find(std::uint32_t hash, const char* name, std::size_t length) const
     {
-        for (std::size_t slot = hash & Mask(); FSlots[slot] != 0; slot = (slot + 1) & Mask()) {
-            const TChild& child = FChildren[FSlots[slot] - 1];
-            if (child.Hash == hash && SameName(child.Name, name))
-                return FSlots[slot] - 1;
+        const TSlot* table = FStore.Slots.get();
+        for (std::size_t slot = hash & FMask; table[slot].IndexPlusOne != 0; slot = (slot + 1) & FMask) {
+            if (table[slot].Hash != hash)
+                continue;
+            const TChild& child = FStore.Children[table[slot].IndexPlusOne - 1];
+            if (child.Name == name || SameName(child.Name, child.Length, name, length))
+                return table[slot].IndexPlusOne - 1;
         }
         return NotFound;
     }
-    // Indexes the child unless one of its name is indexed (the first one
-    // wins).
-    void Insert(const TChild& child)
+    // Enters the child unless one of its name is entered (the first one
+    // wins); the node entered under its name.
+    [[gnu::always_inline]] inline TXMLNode Enter(TXMLNode node, const char* name, std::uint32_t hash,
+                                                 std::size_t length)
     {
-        if ((FChildren.size() + 1) * 2 > FSlots.size())
-            Rehash(FSlots.size() * 2);
+        if ((FCount + 1) * 4 > (FMask + 1) * 3) [[unlikely]]
+            Grow();
         // One probe finds a child of the same name or the free slot.
-        std::size_t slot = child.Hash & Mask();
-        for (; FSlots[slot] != 0; slot = (slot + 1) & Mask()) {
-            const TChild& indexed = FChildren[FSlots[slot] - 1];
-            if (indexed.Hash == child.Hash && SameName(indexed.Name, child.Name))
-                return;
+        TSlot* table = FStore.Slots.get();
+        std::size_t slot = hash & FMask;
+        for (; table[slot].IndexPlusOne != 0; slot = (slot + 1) & FMask) {
+            if (table[slot].Hash != hash)
+                continue;
+            const TChild& entered = FStore.Children[table[slot].IndexPlusOne - 1];
+            if (SameName(entered.Name, entered.Length, name, length))
+                return entered.Node;
         }
-        FChildren.push_back(child);
-        FSlots[slot] = static_cast<std::uint32_t>(FChildren.size());
+        FStore.Children[FCount++] = TChild{node, name, static_cast<std::uint32_t>(length)};
+        table[slot] = TSlot{hash, static_cast<std::uint32_t>(FCount)};
+        return node;
     }
-    void Rehash(std::size_t size)
+    // Twice the room, the entries kept.
+    void Grow()
     {
-        FSlots.assign(size, 0);
-        for (std::size_t i = 0; i < FChildren.size(); ++i) {
-            std::size_t slot = FChildren[i].Hash & Mask();
-            while (FSlots[slot] != 0)
-                slot = (slot + 1) & Mask();
-            FSlots[slot] = static_cast<std::uint32_t>(i + 1);
+        const std::size_t used = FMask + 1;
+        TStorage old;
+        std::swap(old, FStore);
+        Prepare(used * 2);
+        std::copy(old.Children.get(), old.Children.get() + FCount, FStore.Children.get());
+        TSlot* table = FStore.Slots.get();
+        for (std::size_t i = 0; i < used; ++i) {
+            const TSlot& entry = old.Slots[i];
+            if (entry.IndexPlusOne == 0)
+                continue;
+            std::size_t slot = entry.Hash & FMask;
+            while (table[slot].IndexPlusOne != 0)
+                slot = (slot + 1) & FMask;
+            table[slot] = entry;
         }
+    }
+    // Empty table, at least `slotCount` (a power of two) of them.
+    void Prepare(std::size_t slotCount)
+    {
+        if (FStore.SlotCount < slotCount) {
+            if (Spare().SlotCount >= slotCount)
+                std::swap(FStore, Spare());
+            else
+                FStore.Allocate(slotCount);
+        }
+        FMask = slotCount - 1;
+        // All zero: every slot empty.
+        std::memset(FStore.Slots.get(), 0, slotCount * sizeof(TSlot));
     }
 
-    void Build()
+    void Start()
     {
-        FChildren.reserve(64);
-        FSlots.assign(128, 0);
-        for (TXMLNode child = FNode.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element)
-                continue;
-            const char* name = child.name();
-            const std::size_t length = std::strlen(name);
-            Insert(TChild{child, name, Hash(name, length), length});
-        }
-        FIndexedAtBuild = static_cast<std::uint32_t>(FChildren.size());
-        FCursor = 0;
-        FBuilt = true;
+        const std::size_t expected = static_cast<std::size_t>(std::max(FExpected, 0)) + 4;
+        std::size_t size = 16;
+        while (size * 3 < expected * 4)
+            size *= 2;
+        FCount = 0;
+        Prepare(size);
+        FCursor = FFrontier = NextElement(FNode.first_child());
+        FStarted = true;
     }
     void Forget()
     {
-        FChildren.clear();
-        FSlots.clear();
-        FIndexedAtBuild = 0;
-        FCursor = 0;
-        FBuilt = false;
+        FCursor = FFrontier = TXMLNode();
+        FStarted = false;
     }
 
     static inline thread_local TChildIndexScope* Current = nullptr;
     TXMLNode FNode;
+    int FExpected;
     TChildIndexScope* FPrevious;
-    // The indexed children: those of the build in document order, then the
-    // ones found or added later.
-    std::vector<TChild> FChildren;
-    // Open addressing over FChildren indexes plus one (0: empty), at most
-    // half full.
-    std::vector<std::uint32_t> FSlots;
-    std::uint32_t FIndexedAtBuild = 0;
-    std::uint32_t FCursor = 0;
-    bool FBuilt = false;
+    // The children passed, in the order entered (the first of each name),
+    // and open addressing over them, at most three quarters full. Only the first
+    // FMask + 1 table are in use (the storage may be larger).
+    TStorage FStore;
+    std::size_t FCount = 0;
+    std::size_t FMask = 0;
+    // The next element the cursor looks at, and the next one not entered yet
+    // (the cursor never stands after it); nil at the end.
+    TXMLNode FCursor;
+    TXMLNode FFrontier;
+    bool FStarted = false;
 };
 
 void DeleteNode(TXMLNode node)
@@ -486,7 +593,7 @@ void TFieldListDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, 
 {
     if (!document || !node || GetCount() == 0)
         return;
-    TChildIndexScope index(node);
+    TChildIndexScope index(node, GetCount());
     for (int i = 0; i < GetCount(); ++i) {
         TFieldDynamic* field = GetField(i);
         if (!field) {
@@ -509,7 +616,7 @@ void TFieldListDynamic::SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bo
     if (!document || !node || GetCount() == 0)
         return;
     {
-        TChildIndexScope index(node);
+        TChildIndexScope index(node, GetCount());
         for (int i = 0; i < GetCount(); ++i) {
             TFieldDynamic* field = GetField(i);
             if (!field) {

@@ -601,28 +601,25 @@ bool ParsePlainIPAddress(const char* text, TIPAddress& address)
     if (!text)
         return false;
     TIPAddress result = 0;
-    int numbers = 0;
-    int digits = 0;
-    unsigned number = 0;
-    for (;; ++text) {
-        const char c = *text;
-        if (c >= '0' && c <= '9') {
+    for (int part = 0; part < 4; ++part) {
+        // One or more digits (leading zeros allowed), the number up to 255.
+        unsigned digit = static_cast<unsigned char>(*text) - unsigned('0');
+        if (digit > 9)
+            return false;
+        unsigned number = 0;
+        do {
             if (number <= 255)
-                number = number * 10 + unsigned(c - '0');
-            ++digits;
-            continue;
-        }
-        if ((c != '.' && c != 0) || digits == 0 || number > 255 || numbers == 4)
+                number = number * 10 + digit;
+            digit = static_cast<unsigned char>(*++text) - unsigned('0');
+        } while (digit <= 9);
+        if (number > 255)
             return false;
         result = result << 8 | number;
-        ++numbers;
-        number = 0;
-        digits = 0;
-        if (c == 0)
-            break;
+        // A dot between the numbers, nothing after the last.
+        if (*text != (part < 3 ? '.' : '\0'))
+            return false;
+        ++text;
     }
-    if (numbers != 4)
-        return false;
     address = result;
     return true;
 }

@@ -16,7 +16,7 @@ bool IsEmpty(const std::uint64_t* words, int count)
 
 } // namespace
 
-void TLiveAddressSet::Insert(const void* address)
+void TLiveAddressSet::InsertElsewhere(const void* address)
 {
     const auto key = reinterpret_cast<std::uintptr_t>(address);
     if (key == 0)
@@ -28,14 +28,7 @@ void TLiveAddressSet::Insert(const void* address)
         }
         return;
     }
-    TPage& page = FPages[FindOrAddPage(PageOf(key))];
-    const int step = StepOf(key);
-    std::uint64_t& word = page.Bits[step >> 6];
-    const std::uint64_t bit = std::uint64_t(1) << (step & 63);
-    if ((word & bit) == 0) {
-        word |= bit;
-        ++FCount;
-    }
+    Mark(FPages[FindOrAddPage(PageOf(key))], key);
 }
 
 void TLiveAddressSet::Remove(const void* address)

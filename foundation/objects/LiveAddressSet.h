@@ -22,7 +22,17 @@ class TLiveAddressSet
 {
 public:
     // Adds the address; nothing when it is in the set already or nil.
-    void Insert(const void* address);
+    void Insert(const void* address)
+    {
+        // Objects made one after another usually lie on the page used last.
+        const auto key = reinterpret_cast<std::uintptr_t>(address);
+        if (key != 0 && (key & ((std::uintptr_t(1) << StepBits) - 1)) == 0 && FLastIndex != NoPage &&
+            PageOf(key) == FLastNumber) {
+            Mark(FPages[FLastIndex], key);
+            return;
+        }
+        InsertElsewhere(address);
+    }
     // Removes the address; nothing when it is not in the set.
     void Remove(const void* address);
     bool Contains(const void* address) const;
@@ -48,6 +58,17 @@ private:
         return static_cast<int>((address & ((std::uintptr_t(1) << PageBits) - 1)) >> StepBits);
     }
 
+    void Mark(TPage& page, std::uintptr_t key)
+    {
+        const int step = StepOf(key);
+        std::uint64_t& word = page.Bits[step >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (step & 63);
+        if ((word & bit) == 0) {
+            word |= bit;
+            ++FCount;
+        }
+    }
+    void InsertElsewhere(const void* address);
     // The page's index in FPages, or NoPage.
     std::uint32_t FindPage(std::uintptr_t number) const;
     std::uint32_t FindOrAddPage(std::uintptr_t number);

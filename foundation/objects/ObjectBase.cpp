@@ -18,23 +18,15 @@ TObjectBase::~TObjectBase()
     FOwnedFields.clear();
 }
 
-void* TObjectBase::TFieldMemory::Allocate(std::size_t size, std::size_t alignment)
+void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size)
 {
-    const auto misalignment = reinterpret_cast<std::uintptr_t>(FNext) % alignment;
-    std::size_t padding = misalignment == 0 ? 0 : alignment - misalignment;
-    if (!FNext || padding + size > FLeft) {
-        // Blocks come from operator new[], aligned for any field.
-        const std::size_t blockSize = std::max(FNextBlockSize, size);
-        FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
-        FNext = FBlocks.back().get();
-        FLeft = blockSize;
-        FNextBlockSize = std::min<std::size_t>(FNextBlockSize * 2, 16 * 1024);
-        padding = 0;
-    }
-    void* place = FNext + padding;
-    FNext += padding + size;
-    FLeft -= padding + size;
-    return place;
+    // Blocks come from operator new[], aligned for any field.
+    const std::size_t blockSize = std::max(FNextBlockSize, size);
+    FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
+    FNext = FBlocks.back().get() + size;
+    FLeft = blockSize - size;
+    FNextBlockSize = std::min<std::size_t>(FNextBlockSize * 2, 16 * 1024);
+    return FBlocks.back().get();
 }
 
 bool TObjectBase::OwnsField(const TFieldDynamic* field) const

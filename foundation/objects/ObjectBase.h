@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -173,9 +174,23 @@ private:
     class TFieldMemory
     {
     public:
-        void* Allocate(std::size_t size, std::size_t alignment);
+        void* Allocate(std::size_t size, std::size_t alignment)
+        {
+            // Usually the room left in the current block (alignment is a
+            // power of two).
+            const std::size_t padding = (alignment - reinterpret_cast<std::uintptr_t>(FNext)) & (alignment - 1);
+            if (FNext && padding + size <= FLeft) {
+                void* place = FNext + padding;
+                FNext += padding + size;
+                FLeft -= padding + size;
+                return place;
+            }
+            return AllocateInNewBlock(size);
+        }
 
     private:
+        void* AllocateInNewBlock(std::size_t size);
+
         std::vector<std::unique_ptr<std::byte[]>> FBlocks;
         std::byte* FNext = nullptr;
         std::size_t FLeft = 0;

@@ -298,14 +298,171 @@ void TObjectListBase::DoResetConfigToDefaults(bool saveFile, IObjectInterface* s
 
 // ---- TFieldListDynamic ------------------------------------------------------------
 
+// ---- Name plans ------------------------------------------------------------------------
+
+namespace {
+
+// What tells the threads apart: plans are only used by the thread that made
+// them.
+const void* ThreadMark()
+{
+    static thread_local char mark;
+    return &mark;
+}
+
+bool SameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() &&
+           (a.constData() == b.constData() ||
+            std::memcmp(a.constData(), b.constData(), std::size_t(a.size()) * sizeof(QChar)) == 0);
+}
+
+// Limits that keep the plans of classes that name fields at run time small:
+// such lists leave the plans and keep their own indexes.
+constexpr std::size_t MaxPlanNames = 4096;
+constexpr std::size_t MaxPlanBranches = 32;
+constexpr std::size_t MaxNamesInAllPlans = 65536; // of one thread
+
+} // namespace
+
+struct TFieldListDynamic::TNamePlan
+{
+    struct TBranch
+    {
+        std::size_t Position;
+        std::shared_ptr<TNamePlan> Plan;
+    };
+
+    const void* Thread = ThreadMark();
+    // The names in list order, unique; texts that never change.
+    std::vector<QString> Names;
+    // Open addressing over the names (position + 1), at most half full.
+    std::vector<TNameSlot> Slots;
+    // Plans that share the first `Position` names of this one and go on with
+    // another name there.
+    std::vector<TBranch> Branches;
+
+    // The plan every new list of this thread starts from (no names).
+    static const std::shared_ptr<TNamePlan>& Root()
+    {
+        static thread_local const std::shared_ptr<TNamePlan> root = std::make_shared<TNamePlan>();
+        return root;
+    }
+    // How many names the plans of this thread hold.
+    static inline thread_local std::size_t NamesInAll = 0;
+
+    // The position of the name, or -1.
+    int Find(const QString& name, std::uint32_t hash) const
+    {
+        if (Slots.empty())
+            return -1;
+        const std::size_t mask = Slots.size() - 1;
+        for (std::size_t slot = hash & mask; Slots[slot].IndexPlusOne != 0; slot = (slot + 1) & mask) {
+            const TNameSlot& entry = Slots[slot];
+            if (entry.Hash == hash && SameText(Names[std::size_t(entry.IndexPlusOne - 1)], name))
+                return entry.IndexPlusOne - 1;
+        }
+        return -1;
+    }
+    // Appends a name the plan does not hold.
+    void Append(const QString& name, std::uint32_t hash)
+    {
+        // Text in shared storage never changes (a change copies it first), so
+        // it is shared; text outside it (literals, raw data) is copied.
+        Names.push_back(name.data_ptr().isMutable() ? name : QString(name.constData(), name.size()));
+        ++NamesInAll;
+        if (Names.size() * 2 > Slots.size()) {
+            Slots.assign(std::max<std::size_t>(16, Slots.size() * 2), TNameSlot{0, 0});
+            for (std::size_t i = 0; i + 1 < Names.size(); ++i)
+                Enter(NameHash(Names[i]), i);
+        }
+        Enter(hash, Names.size() - 1);
+    }
+
+private:
+    void Enter(std::uint32_t hash, std::size_t position)
+    {
+        const std::size_t mask = Slots.size() - 1;
+        std::size_t slot = hash & mask;
+        while (Slots[slot].IndexPlusOne != 0)
+            slot = (slot + 1) & mask;
+        Slots[slot] = TNameSlot{hash, static_cast<std::int32_t>(position + 1)};
+    }
+};
+
+// ---- TFieldListDynamic ------------------------------------------------------------
+
 TFieldListDynamic::TFieldListDynamic() : TObjectListBase(TFieldListKind()) {}
+
+inline bool TFieldListDynamic::KeepsPlan() const
+{
+    if (!FPlan)
+        return false;
+    if (FNameIndexChanges == EntryChanges() && FPlan->Thread == ThreadMark()) [[likely]]
+        return true;
+    FPlan.reset();
+    FNameIndexChanges = ~quint64(0);
+    return false;
+}
+
+TFieldListDynamic::TPlanStep TFieldListDynamic::FollowPlan(const QString& name, std::size_t position)
+{
+    const std::uint32_t hash = NameHash(name);
+    const int found = FPlan->Find(name, hash);
+    if (found >= 0 && std::size_t(found) < position)
+        return TPlanStep::Duplicate;
+    if (position == FPlan->Names.size()) {
+        if (position >= MaxPlanNames || TNamePlan::NamesInAll >= MaxNamesInAllPlans)
+            return TPlanStep::Leave;
+        FPlan->Append(name, hash);
+        return TPlanStep::Follows;
+    }
+    for (const TNamePlan::TBranch& branch : FPlan->Branches) {
+        if (branch.Position == position && SameText(branch.Plan->Names[position], name)) {
+            FPlan = branch.Plan;
+            return TPlanStep::Follows;
+        }
+    }
+    if (FPlan->Branches.size() >= MaxPlanBranches || TNamePlan::NamesInAll + position + 1 > MaxNamesInAllPlans)
+        return TPlanStep::Leave;
+    auto branch = std::make_shared<TNamePlan>();
+    for (std::size_t i = 0; i < position; ++i)
+        branch->Append(FPlan->Names[i], NameHash(FPlan->Names[i]));
+    branch->Append(name, hash);
+    FPlan->Branches.push_back(TNamePlan::TBranch{position, branch});
+    FPlan = std::move(branch);
+    return TPlanStep::Follows;
+}
 
 int TFieldListDynamic::AddField(TFieldDynamic* field)
 {
     if (!field)
         return -1;
-    RefreshNameIndex();
     const QString& name = field->GetFieldName();
+    if (!FPlan && EntryChanges() == 0) {
+        // A new list starts from the thread's empty plan.
+        FPlan = TNamePlan::Root();
+        FNameIndexChanges = EntryChanges();
+    }
+    if (KeepsPlan()) {
+        const std::size_t position = std::size_t(GetCount());
+        // Usually the plan's next name: one comparison.
+        TPlanStep step = TPlanStep::Follows;
+        if (position >= FPlan->Names.size() || !SameText(FPlan->Names[position], name))
+            step = FollowPlan(name, position);
+        if (step == TPlanStep::Duplicate)
+            return -1;
+        if (step == TPlanStep::Follows) {
+            const int index = AddReference(field);
+            FNameIndexChanges = EntryChanges();
+            return index;
+        }
+        // The list goes on with an index of its own (made from its entries
+        // below; the field added makes sure it starts from no plan again).
+        FPlan.reset();
+        FNameIndexChanges = ~quint64(0);
+    }
+    RefreshNameIndex();
     const std::uint32_t hash = NameHash(name);
     ReserveName();
     // One probe finds a field of the name or the free slot.
@@ -390,6 +547,12 @@ void TFieldListDynamic::InsertName(std::uint32_t hash, int index) const
 
 TFieldDynamic* TFieldListDynamic::FindByName(const QString& name, int& index) const
 {
+    if (KeepsPlan()) {
+        index = FPlan->Find(name, NameHash(name));
+        if (index >= GetCount())
+            index = -1;
+        return index < 0 ? nullptr : GetField(index);
+    }
     RefreshNameIndex();
     index = FindName(name, NameHash(name));
     return index < 0 ? nullptr : GetField(index);

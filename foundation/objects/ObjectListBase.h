@@ -215,9 +215,26 @@ public:
                               TXMLNode& ownNode) override;
 
 private:
+    // The names that lists of one class add in the same order (classes name
+    // their fields by literals), shared by those lists of one thread: a list
+    // that follows a plan checks each name it adds against the plan's name at
+    // its count instead of hashing it, and the plan's index answers its
+    // lookups by name. Defined in the source.
+    struct TNamePlan;
+    enum class TPlanStep
+    {
+        Follows,   // the name is the plan's next one (the plan may have grown or branched for it)
+        Duplicate, // the list holds the name already
+        Leave,     // the plan cannot take the name: the list keeps its own index
+    };
+    TPlanStep FollowPlan(const QString& name, std::size_t position);
+    // Whether the list still follows its plan (else it drops it).
+    bool KeepsPlan() const;
+
     // The index of the first field of each name: open addressing over the
     // names' hashes, at most half full, made again after any change of the
-    // entries that AddField did not make itself.
+    // entries that AddField did not make itself. Unused while the list
+    // follows a plan.
     // Trivial, so that a new table is cleared in one go (all zero: empty).
     struct TNameSlot
     {
@@ -235,4 +252,5 @@ private:
     mutable std::size_t FNameSlotCount = 0; // a power of two, or 0
     mutable int FNameCount = 0;
     mutable quint64 FNameIndexChanges = ~quint64(0);
+    mutable std::shared_ptr<TNamePlan> FPlan;
 };

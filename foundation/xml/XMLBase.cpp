@@ -15,7 +15,9 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -41,12 +43,35 @@ inline unsigned char AsciiLower(unsigned char c)
 
 // Compares a pugixml name with a UTF-8 name; ASCII names (nearly all of them)
 // are compared without building QStrings.
-bool SameName(const char* a, const QByteArray& b, bool matchCase)
+// A name as UTF-8 with its NUL, without allocating for the usual short ASCII
+// names.
+class TUtf8Name
+{
+public:
+    explicit TUtf8Name(const QString& name)
+    {
+        if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+            FBytes.resize(name.size() + 1);
+            for (qsizetype i = 0; i < name.size(); ++i)
+                FBytes[i] = static_cast<char>(name[i].unicode());
+            FBytes[name.size()] = '\0';
+        } else {
+            const QByteArray bytes = name.toUtf8();
+            FBytes.append(bytes.constData(), bytes.size() + 1);
+        }
+    }
+    const char* Data() const { return FBytes.constData(); }
+
+private:
+    QVarLengthArray<char, 64> FBytes;
+};
+
+bool SameName(const char* a, const char* b, bool matchCase)
 {
     if (matchCase)
-        return std::strcmp(a, b.constData()) == 0;
+        return std::strcmp(a, b) == 0;
     const auto* p = reinterpret_cast<const unsigned char*>(a);
-    const auto* q = reinterpret_cast<const unsigned char*>(b.constData());
+    const auto* q = reinterpret_cast<const unsigned char*>(b);
     for (;; ++p, ++q) {
         if (*p >= 0x80 || *q >= 0x80)
             return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
@@ -70,7 +95,7 @@ TXMLNode ChildAt(TXMLNode node, int index)
     return child;
 }
 
-TXMLAttribute FindAttributeUtf8(TXMLNode node, const QByteArray& name, bool matchCase)
+TXMLAttribute FindAttributeUtf8(TXMLNode node, const char* name, bool matchCase)
 {
     for (TXMLAttribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
         if (SameName(attribute.name(), name, matchCase))
@@ -78,7 +103,7 @@ TXMLAttribute FindAttributeUtf8(TXMLNode node, const QByteArray& name, bool matc
     return {};
 }
 
-TXMLNode FindElementFrom(TXMLNode child, const QByteArray& name, bool matchCase)
+TXMLNode FindElementFrom(TXMLNode child, const char* name, bool matchCase)
 {
     for (; child; child = child.next_sibling())
         if (child.type() == pugi::node_element && SameName(child.name(), name, matchCase))
@@ -90,9 +115,9 @@ TXMLNode FindByAttributeFrom(TXMLNode child, const QByteArray& element, const QB
                              const QByteArray& value, bool matchCaseAttribute, bool matchCaseElement)
 {
     for (; child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element || !SameName(child.name(), element, matchCaseElement))
+        if (child.type() != pugi::node_element || !SameName(child.name(), element.constData(), matchCaseElement))
             continue;
-        const TXMLAttribute found = FindAttributeUtf8(child, attribute, matchCaseAttribute);
+        const TXMLAttribute found = FindAttributeUtf8(child, attribute.constData(), matchCaseAttribute);
         if (found && std::strcmp(found.value(), value.constData()) == 0)
             return child;
     }
@@ -278,7 +303,7 @@ TXMLNode TXMLBase::FindChildElement(TXMLNode node, const QString& name, bool mat
 {
     if (!node)
         return {};
-    return FindElementFrom(ChildAt(node, qMax(0, startIndex)), name.toUtf8(), matchCase);
+    return FindElementFrom(ChildAt(node, qMax(0, startIndex)), TUtf8Name(name).Data(), matchCase);
 }
 
 TXMLNodeArray TXMLBase::FindChildElements(TXMLNode node, const QString& name, bool matchCase, int startIndex)
@@ -287,8 +312,8 @@ TXMLNodeArray TXMLBase::FindChildElements(TXMLNode node, const QString& name, bo
     if (!node)
         return result;
     const QByteArray utf8 = name.toUtf8();
-    for (TXMLNode child = FindElementFrom(ChildAt(node, qMax(0, startIndex)), utf8, matchCase); child;
-         child = FindElementFrom(child.next_sibling(), utf8, matchCase))
+    for (TXMLNode child = FindElementFrom(ChildAt(node, qMax(0, startIndex)), utf8.constData(), matchCase); child;
+         child = FindElementFrom(child.next_sibling(), utf8.constData(), matchCase))
         result.push_back(child);
     return result;
 }
@@ -323,16 +348,17 @@ TXMLAttribute TXMLBase::FindAttribute(TXMLNode node, const QString& name, bool m
 {
     if (!node)
         return {};
-    return FindAttributeUtf8(node, name.toUtf8(), matchCase);
+    return FindAttributeUtf8(node, TUtf8Name(name).Data(), matchCase);
 }
 
 TXMLNode TXMLBase::FindOrAddChildElement(TXMLNode node, const QString& name, bool matchCase)
 {
     if (!node)
         return {};
-    if (const TXMLNode found = FindChildElement(node, name, matchCase))
+    const TUtf8Name utf8(name);
+    if (const TXMLNode found = FindElementFrom(node.first_child(), utf8.Data(), matchCase))
         return found;
-    return node.append_child(name.toUtf8().constData());
+    return node.append_child(utf8.Data());
 }
 
 TXMLNode TXMLBase::FindOrAddNamedChild(TXMLNode node, const QString& element, const QString& value,
@@ -561,24 +587,29 @@ int ReadAsciiBooleanWord(const char* text)
     if (!text)
         return -2;
     const char* end = text;
+    unsigned char bits = 0;
     for (; *end; ++end)
-        if (static_cast<unsigned char>(*end) >= 0x80)
-            return -2;
+        bits |= static_cast<unsigned char>(*end);
+    if (bits & 0x80)
+        return -2;
     while (text < end && IsAsciiSpace(*text))
         ++text;
     while (end > text && IsAsciiSpace(end[-1]))
         --end;
-    char word[6] = {};
-    if (end - text >= qsizetype(sizeof word))
-        return -1;
-    for (char* to = word; text < end; ++text, ++to)
-        *to = (*text >= 'a' && *text <= 'z') ? static_cast<char>(*text - ('a' - 'A')) : *text;
-    for (const char* yes : {"TRUE", "T", "1", "-1"})
-        if (std::strcmp(word, yes) == 0)
-            return 1;
-    for (const char* no : {"FALSE", "F", "0"})
-        if (std::strcmp(word, no) == 0)
-            return 0;
+    const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; };
+    // The word upper-cased against the same word.
+    const auto is = [&](const char* word, std::size_t length) {
+        if (std::size_t(end - text) != length)
+            return false;
+        for (std::size_t i = 0; i < length; ++i)
+            if (upper(text[i]) != word[i])
+                return false;
+        return true;
+    };
+    if (is("T", 1) || is("1", 1) || is("TRUE", 4) || is("-1", 2))
+        return 1;
+    if (is("F", 1) || is("0", 1) || is("FALSE", 5))
+        return 0;
     return -1;
 }
 } // namespace

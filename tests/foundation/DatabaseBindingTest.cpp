@@ -420,6 +420,25 @@ TEST(DatabaseBinding, FieldListFindsWhatEachFieldFindsAlone)
         {"<Abcdefgh>1</Abcdefgh><Abcdefgh>2</Abcdefgh><Abcdefgi>3</Abcdefgi>", {"Abcdefgi", "abcdefgh", "Abcdefgh"}},
         {"<Grenzwert\xc3\xa4nderung>1</Grenzwert\xc3\xa4nderung><Abcdefg\xc3\xa4>2</Abcdefg\xc3\xa4>",
          {QStringLiteral("GRENZWERT\u00c4NDERUNG"), QStringLiteral("Abcdefg\u00e4"), "Abcdefgh"}},
+        // The last element asked first (every child passed on the way), then
+        // the others in order, a repeated name met again at the cursor, and
+        // a name that stands nowhere.
+        {"<A>1</A><B>2</B><A>3</A><C>4</C>", {"C", "A", "B", "a", "C", "E", "b"}},
+        {"<!--c--><A>1</A>t<B>2</B><!--d--><C>3</C>x", {"B", "A", "B", "C", "A", "C"}},
+        {"<A>1</A><B>2</B><C>3</C><B>4</B><D>5</D>", {"D", "B", "C", "B", "A"}},
+        // Names whose only difference lies in one block: the first eight, the
+        // middle, the last eight, and in short names the overlapping halves.
+        {"<abcdefghIJKLMNOPqrstuvwx>1</abcdefghIJKLMNOPqrstuvwx>"
+         "<abcdefghIJKLMNOQqrstuvwx>2</abcdefghIJKLMNOQqrstuvwx>"
+         "<abcdefgiIJKLMNOPqrstuvwx>3</abcdefgiIJKLMNOPqrstuvwx>"
+         "<abcdefghIJKLMNOPqrstuvwy>4</abcdefghIJKLMNOPqrstuvwy>",
+         {"ABCDEFGHijklmnoqQRSTUVWX", "abcdefghijklmnopqrstuvwy", "abcdefgiijklmnopqrstuvwx",
+          "abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvw"}},
+        {"<abcde>1</abcde><abcdE>2</abcdE><abcdf>3</abcdf><ab>4</ab><AB>5</AB><abcd>6</abcd><abce>7</abce>",
+         {"ABCDF", "abce", "Ab", "ABCD", "abcde", "aB", "x", "ABCDE"}},
+        // Signs that differ from each other only as capitals do from small
+        // letters are still different names (the elements are added).
+        {"", {"a`b", "a{b", "a@b", "a[b", "A@B", "a{B"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Children);
@@ -509,7 +528,20 @@ TEST(DatabaseBinding, FieldsReadValueTextsAsTheTextReadersDo)
                                         "99999999999.1.1.1",
                                         "10.0.0.01",
                                         QStringLiteral("\u0661.2.3.4"),
-                                        QStringLiteral("10.0.0.1\u00a0")};
+                                        QStringLiteral("10.0.0.1\u00a0"),
+                                        "- 1",
+                                        "-1 ",
+                                        "TRU",
+                                        "FALS",
+                                        "fAlSe",
+                                        "FALSE1",
+                                        "00",
+                                        "F\t",
+                                        "1.2.3.4a",
+                                        "1.2.3.256",
+                                        "1.2.3.0255",
+                                        "1.2.3.-4",
+                                        "1.2.3.4\n"};
     TObjectBase owner;
     auto* integer = owner.NewField<TFieldInteger>("Int");
     integer->SetRange(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), 77);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -478,6 +479,131 @@ TEST(FieldList, FindsByNameWhatAWalkFinds)
         }
         check();
     }
+}
+
+// Lists of objects that add the same names in the same order share what they
+// know of those names; every list still refuses exactly its own duplicates
+// and finds exactly its own fields: many objects of a few kinds made in turn
+// (kinds that share their first names and then part, names repeated within
+// one kind, names made at run time with the same text or with a text of
+// their own per object, more of those than are shared), lists that lose an
+// entry and go on, and lists that go on in another thread.
+TEST(FieldList, ListsOfOneKindAddAndFindAsAWalkDoes)
+{
+    struct TKindedObject
+    {
+        std::unique_ptr<TObjectBase> Object = std::make_unique<TObjectBase>();
+        std::vector<QString> Names;
+        std::size_t Next = 0;
+    };
+    const auto walk = [](const TFieldListDynamic& fields, const QString& name) {
+        for (int i = 0; i < fields.GetCount(); ++i)
+            if (fields.GetField(i)->GetFieldName() == name)
+                return i;
+        return -1;
+    };
+    // Adds the object's next name and checks the answer and every lookup.
+    const auto step = [&walk](TKindedObject& object) {
+        TFieldListDynamic& fields = *object.Object->GetFieldList();
+        const QString name = object.Names[object.Next++];
+        const int before = walk(fields, name);
+        const int count = fields.GetCount();
+        const int added = fields.AddField(object.Object->NewField<TFieldInteger>(name));
+        if (before >= 0)
+            ASSERT_EQ(added, -1) << name.toStdString();
+        else
+            ASSERT_EQ(added, count) << name.toStdString();
+        for (const QString& asked : object.Names)
+            ASSERT_EQ(fields.IndexOfName(asked), walk(fields, asked)) << asked.toStdString();
+        ASSERT_EQ(fields.IndexOfName(QStringLiteral("Missing")), -1);
+    };
+
+    const QStringList common = {QStringLiteral("SystemAddress"), QStringLiteral("Config Version"),
+                                QStringLiteral("ESecEn"), QStringLiteral("Unit Note")};
+    std::vector<std::vector<QString>> kinds;
+    for (int kind = 0; kind < 6; ++kind) {
+        std::vector<QString> names(common.begin(), common.end());
+        for (int i = 0; i < 40; ++i)
+            names.push_back(QStringLiteral("K%1F%2").arg(kind % 3).arg(i));
+        if (kind >= 3) // the same start as kind - 3, then a name of its own
+            names.insert(names.begin() + 10 + kind, QStringLiteral("Own%1").arg(kind));
+        if (kind == 1) // repeated names: the same text, the same storage, other case
+            names.insert(names.begin() + 7,
+                         {names[2], QString(names[5].constData(), names[5].size()), names[6].toLower()});
+        kinds.push_back(names);
+    }
+    // One kind puts a name of its own in place of two, another skips one
+    // name later on (and so asks for what the first has there).
+    kinds.push_back(kinds[0]);
+    kinds.back()[12] = QStringLiteral("Swap");
+    kinds.back().erase(kinds.back().begin() + 13);
+    kinds.push_back(kinds[0]);
+    kinds.back().erase(kinds.back().begin() + 20);
+    // First one object of each kind after the other (the first kind lays
+    // down the names the others part from).
+    for (std::size_t kind : {0, 6, 7, 3, 1, 2}) {
+        TKindedObject object;
+        object.Names = kinds[kind];
+        while (object.Next < object.Names.size()) {
+            step(object);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+    std::mt19937 random(30);
+    std::vector<TKindedObject> objects;
+    for (int n = 0; n < 90; ++n) {
+        TKindedObject object;
+        if (n % 15 == 14) {
+            // Names of its own (a text per object), beyond what is shared.
+            for (int i = 0; i < 12; ++i)
+                object.Names.push_back(QStringLiteral("Obj%1Field%2").arg(n).arg(i % 9));
+        } else {
+            object.Names = kinds[std::size_t(n) % kinds.size()];
+            if (n % 4 == 1) // the same texts in storage of its own
+                for (QString& name : object.Names)
+                    name = QString(name.constData(), name.size());
+        }
+        objects.push_back(std::move(object));
+    }
+    // The objects add their fields in turn, a few names at a time.
+    for (bool left = true; left;) {
+        left = false;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            TKindedObject& object = objects[i];
+            for (unsigned k = random() % 4; k > 0 && object.Next < object.Names.size(); --k) {
+                step(object);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+            if (i % 10 == 3 && object.Next == 20)
+                object.Object->GetFieldList()->Delete(int(random() % 20u));
+            left = left || object.Next < object.Names.size();
+        }
+    }
+    // More objects with names of their own than the shared names take in.
+    for (int n = 0; n < 40; ++n) {
+        TKindedObject object;
+        for (int i = 0; i < 10; ++i)
+            object.Names.push_back(QStringLiteral("Solo%1Field%2").arg(n).arg(i % 7));
+        while (object.Next < object.Names.size()) {
+            step(object);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+    // Lists made in one thread go on in another.
+    std::vector<TKindedObject> elsewhere(3);
+    std::thread([&] {
+        for (TKindedObject& object : elsewhere) {
+            object.Names = kinds[0];
+            while (object.Next < 20)
+                step(object);
+        }
+    }).join();
+    for (TKindedObject& object : elsewhere)
+        while (object.Next < object.Names.size())
+            step(object);
 }
 
 TEST(FieldList, ResetAndCountConfigFields)

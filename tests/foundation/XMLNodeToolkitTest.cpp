@@ -126,6 +126,34 @@ TEST(XMLNodeText, ValuesReadAsTheUtf8DecoderReadsThem)
     }
 }
 
+// Names beyond ASCII (case ignored beyond ASCII too), names longer than the
+// usual ones and the empty name, for elements and attributes found or added.
+TEST(XMLFind, NamesBeyondAsciiLongAndEmpty)
+{
+    const std::string longName(70, 'L');
+    const std::string xml = "<r Z\xc3\xa4hler='a' " + longName + "='b'><Z\xc3\x84HLER n='0'/><Z\xc3\xa4hler n='1'/><" +
+                            longName + " n='2'/></r>";
+    TFragment f(xml.c_str());
+    const TXMLNode r = f.Root();
+    const QString umlaut = QStringLiteral("Z\u00e4hler");
+    const QString longLower = QString::fromStdString(longName).toLower();
+    EXPECT_STREQ(X::FindChildElement(r, umlaut, false).attribute("n").value(), "0");
+    EXPECT_STREQ(X::FindChildElement(r, umlaut, true).attribute("n").value(), "1");
+    EXPECT_STREQ(X::FindChildElement(r, longLower, false).attribute("n").value(), "2");
+    EXPECT_FALSE(X::FindChildElement(r, longLower, true));
+    EXPECT_FALSE(X::FindChildElement(r, QString(), false));
+    EXPECT_STREQ(X::FindAttribute(r, umlaut.toUpper(), false).value(), "a");
+    EXPECT_FALSE(X::FindAttribute(r, umlaut.toUpper(), true));
+    EXPECT_STREQ(X::FindAttribute(r, longLower, false).value(), "b");
+    EXPECT_EQ(X::FindOrAddChildElement(r, umlaut.toLower(), false), r.first_child());
+
+    const QString added = QStringLiteral("Neu\u00df") + QString::fromStdString(longName);
+    const TXMLNode made = X::FindOrAddChildElement(r, added, true);
+    EXPECT_EQ(QString::fromUtf8(made.name()), added);
+    EXPECT_EQ(X::FindOrAddChildElement(r, added, true), made);
+    EXPECT_EQ(r.last_child(), made);
+}
+
 TEST(XMLFind, ChildElementsByNameCaseAndStart)
 {
     TFragment f("<r>t<Unit n='0'/><unit n='1'/><Other/><UNIT n='3'/></r>");
