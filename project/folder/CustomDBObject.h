@@ -283,16 +283,17 @@ private:
             // Most columns are texts as stored.
             const auto* text = std::get_if<QString TRecord::*>(&column.Member);
             if (text && (column.Form == TColumnForm::Text || column.Form == TColumnForm::DecimalText)) {
+                QString& member = read.*(*text);
                 if (first && column.Field == FKeyFirst) {
-                    read.** text = QString(*first);
+                    member = *first;
                     continue;
                 }
                 if (second && column.Field == FKeySecond) {
-                    read.** text = QString(*second);
+                    member = *second;
                     continue;
                 }
                 if (texts.Has(column.Field)) {
-                    read.** text = texts.Text(column.Field);
+                    member = texts.Text(column.Field);
                     continue;
                 }
             }

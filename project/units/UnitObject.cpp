@@ -591,17 +591,8 @@ void TUnit::LoadTypeCapabilities()
         }
         // The keys read before the one that ended the reading keep their
         // values; the rest of the unit's capabilities stay as they were.
-        if (settings->Parsed == std::size(CapabilityKeys)) {
-            // Every key: the capabilities but the two that are no keys.
-            QString driver = std::move(c.Driver);
-            const int addresses = c.Numb_Addr;
-            c = settings->Values;
-            c.Driver = std::move(driver);
-            c.Numb_Addr = addresses;
-        } else {
-            for (size_t i = 0; i < settings->Parsed; ++i)
-                std::visit([&](auto member) { c.*member = settings->Values.*member; }, CapabilityKeys[i].Member);
-        }
+        for (size_t i = 0; i < settings->Parsed; ++i)
+            std::visit([&](auto member) { c.*member = settings->Values.*member; }, CapabilityKeys[i].Member);
         if (settings->Failed) {
             FCapabilityFailure = true;
             return;

@@ -90,8 +90,6 @@ struct TUnitTypeCapabilities
     int Num_OPChannels = 0;
     int Num_Din_Paralysis = 0;
     int Num_Pin_Paralysis = 0;
-    // (Every member above is a key of the type's settings section; the two
-    // below are not.)
     // The driver library's file name.
     QString Driver;
     // The addresses the unit occupies.
