@@ -5,6 +5,7 @@
 // that a character reference wrote). Every text of a loaded document reads as
 // the UTF-8 decoder reads it. A field list over the document element finds,
 // reads and adds what fields that each walk the children on their own do.
+// UTF-16 loads alike in either byte order.
 #include "foundation/core/Exceptions.h"
 #include "foundation/objects/ObjectListBase.h"
 #include "foundation/xml/XMLBase.h"
@@ -12,9 +13,18 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+class TTextWriter : public pugi::xml_writer
+{
+public:
+    void write(const void* data, size_t size) override { Text.append(static_cast<const char*>(data), size); }
+    std::string Text;
+};
 
 void CheckTexts(TXMLNode node)
 {
@@ -103,11 +113,44 @@ void CheckFieldList(const QByteArray& bytes)
                   "a field list adds elements otherwise than its fields alone");
 }
 
+// UTF-16 little-endian bytes take a short way to the parser when they hold
+// nothing unusual; the same units in big-endian order always take the long
+// way. Both must load the same document or fail with the same message.
+std::string LoadedOrMessage(const QByteArray& bytes)
+{
+    TXMLBase document;
+    try {
+        document.LoadFromBytes(bytes, QStringLiteral("twin.xml"));
+    } catch (const EXMLBase& e) {
+        return "raised: " + e.Message().toStdString();
+    }
+    TTextWriter printed;
+    document.DocumentElement().parent().print(printed, "", pugi::format_raw);
+    return printed.Text + " | " + document.Encoding().toStdString();
+}
+
+// The input is taken as the units behind the mark (the mark is added when
+// missing, an odd last byte dropped).
+void CheckLittleEndianAgainstBigEndian(const QByteArray& bytes)
+{
+    QByteArray little = bytes.startsWith("\xFF\xFE") ? bytes : QByteArray("\xFF\xFE") + bytes;
+    little.truncate(little.size() & ~qsizetype(1));
+    // (A zero first unit would read as UTF-32.)
+    if (little.size() < 4 || (little[2] == 0 && little[3] == 0))
+        return;
+    QByteArray big = little;
+    for (qsizetype i = 0; i < big.size(); i += 2)
+        std::swap(big[i], big[i + 1]);
+    fuzz::Require(LoadedOrMessage(little) == LoadedOrMessage(big),
+                  "UTF-16 loads otherwise in little-endian order than in big-endian order");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::EnsureCoreApplication();
+    CheckLittleEndianAgainstBigEndian(fuzz::Bytes(data, size));
     TXMLBase document;
     try {
         document.LoadFromBytes(fuzz::Bytes(data, size), QStringLiteral("fuzz.xml"));

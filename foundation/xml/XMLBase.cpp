@@ -22,6 +22,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -912,43 +913,149 @@ private:
 // and a UTF-8 parse would: no NUL, no further byte-order mark, no surrogate
 // (the decoder keeps a lone one, which then becomes '?'; pugixml drops it)
 // and no character reference (the long way checks what they refer to).
-bool IsPlainUtf16LE(const QByteArray& bytes)
+// Such text goes to pugixml as UTF-8, made here: one pass checks the units
+// and counts the bytes, a second writes them into a buffer the document then
+// owns. pugixml would make the same bytes of the units (every unit is one
+// character below U+10000) in two passes of its own that cost several times
+// these; the document is the same.
+class TPlainUtf16LE
 {
-    if (bytes.size() < 4 || bytes.size() % 2 != 0 || !bytes.startsWith("\xFF\xFE"))
-        return false;
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto unitAt = [&](qsizetype at) { return unsigned(data[at] | (unsigned(data[at + 1]) << 8)); };
+public:
+    explicit TPlainUtf16LE(const QByteArray& bytes);
+    ~TPlainUtf16LE()
+    {
+        if (FText)
+            pugi::get_memory_deallocation_function()(FText);
+    }
+    TPlainUtf16LE(const TPlainUtf16LE&) = delete;
+    TPlainUtf16LE& operator=(const TPlainUtf16LE&) = delete;
+
+    // Whether the text is plain; its UTF-8 bytes are there then.
+    bool IsPlain() const { return FText != nullptr; }
+    // Parses the UTF-8 bytes into the document, which takes them.
+    pugi::xml_parse_result ParseInto(pugi::xml_document& document, unsigned int options)
+    {
+        char* text = std::exchange(FText, nullptr);
+        return document.load_buffer_inplace_own(text, FLength, options, pugi::encoding_utf8);
+    }
+
+private:
+    // The UTF-8 length of the units behind the mark, or -1 when one is not
+    // plain.
+    qsizetype Utf8Length() const;
+    void WriteUtf8(char* out) const;
+    unsigned UnitAt(qsizetype at) const { return unsigned(FData[at] | (unsigned(FData[at + 1]) << 8)); }
     // A '&' at `at` that begins a character reference.
-    const auto referenceAt = [&](qsizetype at) { return at + 3 < bytes.size() && unitAt(at + 2) == u'#'; };
-    qsizetype i = 2;
+    bool ReferenceAt(qsizetype at) const { return at + 3 < FSize && UnitAt(at + 2) == u'#'; }
+
+    const unsigned char* FData;
+    qsizetype FSize;
+    char* FText = nullptr;
+    size_t FLength = 0;
+};
+
 #if defined(__SSE2__)
-    // Eight units at a time: any unit that is 0, the mark or a surrogate
-    // (its top five bits 11011) sets its lane; a '&' is looked at alone.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i mark = _mm_set1_epi16(static_cast<short>(0xFEFF));
-    const __m128i topFive = _mm_set1_epi16(static_cast<short>(0xF800));
-    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
-    const __m128i ampersand = _mm_set1_epi16(static_cast<short>(u'&'));
-    __m128i odd = zero;
-    for (; i + 16 <= bytes.size(); i += 16) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        odd = _mm_or_si128(odd, _mm_cmpeq_epi16(units, zero));
-        odd = _mm_or_si128(odd, _mm_cmpeq_epi16(units, mark));
-        odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_and_si128(units, topFive), surrogate));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, ampersand)) != 0)
-            for (qsizetype at = i; at < i + 16; at += 2)
-                if (unitAt(at) == u'&' && referenceAt(at))
-                    return false;
-    }
-    if (_mm_movemask_epi8(odd) != 0)
-        return false;
+// Sixteen units (two blocks of eight) packed into bytes; a unit beyond 0xFF
+// (read as a signed number) packs as 0 or 0xFF.
+inline __m128i PackUnits(const unsigned char* at)
+{
+    return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)));
+}
+
+// Whether the packed units are all ASCII and none of them 0 or '&': each is
+// then its own UTF-8 byte. Every unit beyond 0x7F packs as a byte that is 0
+// or negative.
+inline bool AreSimpleAscii(__m128i packed)
+{
+    const __m128i positive = _mm_cmpgt_epi8(packed, _mm_setzero_si128());
+    const __m128i ampersand = _mm_cmpeq_epi8(packed, _mm_set1_epi8('&'));
+    return _mm_movemask_epi8(_mm_andnot_si128(ampersand, positive)) == 0xFFFF;
+}
 #endif
-    bool plain = true;
-    for (; i < bytes.size(); i += 2) {
-        const unsigned unit = unitAt(i);
-        plain &= unit != 0 && unit != 0xFEFF && (unit < 0xD800 || unit > 0xDFFF) && !(unit == u'&' && referenceAt(i));
+
+TPlainUtf16LE::TPlainUtf16LE(const QByteArray& bytes)
+    : FData(reinterpret_cast<const unsigned char*>(bytes.constData())), FSize(bytes.size())
+{
+    if (FSize < 4 || FSize % 2 != 0 || !bytes.startsWith("\xFF\xFE"))
+        return;
+    const qsizetype length = Utf8Length();
+    if (length < 0)
+        return;
+    // pugixml needs at least one byte; the first unit is one or more.
+    FText = static_cast<char*>(pugi::get_memory_allocation_function()(static_cast<size_t>(length)));
+    if (!FText)
+        return;
+    FLength = static_cast<size_t>(length);
+    WriteUtf8(FText);
+}
+
+qsizetype TPlainUtf16LE::Utf8Length() const
+{
+    qsizetype length = 0;
+    qsizetype i = 2;
+    const auto add = [&](qsizetype at) {
+        const unsigned unit = UnitAt(at);
+        if (unit < 0x80) {
+            if (unit == 0 || (unit == u'&' && ReferenceAt(at)))
+                return false;
+            length += 1;
+        } else if (unit < 0x800) {
+            length += 2;
+        } else {
+            if (unit == 0xFEFF || (unit >= 0xD800 && unit <= 0xDFFF))
+                return false;
+            length += 3;
+        }
+        return true;
+    };
+#if defined(__SSE2__)
+    for (; i + 32 <= FSize; i += 32) {
+        if (AreSimpleAscii(PackUnits(FData + i))) {
+            length += 16;
+            continue;
+        }
+        for (qsizetype at = i; at < i + 32; at += 2)
+            if (!add(at))
+                return -1;
     }
-    return plain;
+#endif
+    for (; i < FSize; i += 2)
+        if (!add(i))
+            return -1;
+    return length;
+}
+
+void TPlainUtf16LE::WriteUtf8(char* out) const
+{
+    qsizetype i = 2;
+    const auto write = [&](qsizetype at) {
+        const unsigned unit = UnitAt(at);
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (unit >> 6));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            *out++ = static_cast<char>(0xE0 | (unit >> 12));
+            *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    };
+#if defined(__SSE2__)
+    for (; i + 32 <= FSize; i += 32) {
+        const __m128i packed = PackUnits(FData + i);
+        if (AreSimpleAscii(packed)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+            out += 16;
+            continue;
+        }
+        for (qsizetype at = i; at < i + 32; at += 2)
+            write(at);
+    }
+#endif
+    for (; i < FSize; i += 2)
+        write(i);
 }
 
 bool HasOneRoot(const pugi::xml_document& document)
@@ -993,13 +1100,11 @@ void TXMLBase::Clear()
 
 void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
 {
-    if (IsPlainUtf16LE(bytes)) {
-        // pugixml reads the bytes as they stand; should they not make a
-        // document, the long way below names the fault.
+    if (TPlainUtf16LE plain(bytes); plain.IsPlain()) {
+        // Should the text not make a document, the long way below names the
+        // fault.
         pugi::xml_document parsed;
-        if (parsed.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), ParseOptions,
-                               pugi::encoding_utf16_le) &&
-            HasOneRoot(parsed)) {
+        if (plain.ParseInto(parsed, ParseOptions) && HasOneRoot(parsed)) {
             FDocument = std::move(parsed);
             FEncoding = QStringLiteral("UTF-16");
             return;
@@ -1206,13 +1311,13 @@ const QString InUseText =
 // Opens a file for reading and writing and takes an exclusive lock on it: a
 // second opener, in this process too, fails. Answers -1 for a missing file
 // when `missingOk`.
-int OpenAndLock(const QString& path, bool missingOk = false)
+int OpenAndLock(const QString& path, bool missingOk = false, bool absentOk = false)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        if (missingOk && error == ENOENT)
+        if ((missingOk && error == ENOENT) || (absentOk && !QFileInfo::exists(path)))
             return -1;
         RaiseOpenError(path, ErrorText(error));
     }
@@ -1236,19 +1341,21 @@ QByteArray ReadAll(int fd, const QString& path)
     for (;;) {
         if (size == bytes.size())
             bytes.resize(bytes.size() * 2);
-        const ssize_t got =
-            ::pread(fd, bytes.data() + size, static_cast<size_t>(bytes.size() - size), static_cast<off_t>(size));
+        const size_t asked = static_cast<size_t>(bytes.size() - size);
+        const ssize_t got = ::pread(fd, bytes.data() + size, asked, static_cast<off_t>(size));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             throw EXMLBase(
                 QStringLiteral("Error reading file \"%1\". %2").arg(QDir::toNativeSeparators(path), ErrorText(errno)));
         }
-        if (got == 0) {
+        size += got;
+        // Nothing more, or all the bytes the file's size promised and less
+        // than asked: the end.
+        if (got == 0 || (size == expected && static_cast<size_t>(got) < asked)) {
             bytes.truncate(size);
             return bytes;
         }
-        size += got;
     }
 }
 
@@ -1303,6 +1410,13 @@ void TXMLBase::OpenFile()
 {
     if (!IsFileOpen())
         FHeldFd = OpenAndLock(FHeldFileName);
+}
+
+bool TXMLBase::OpenFileIfExists()
+{
+    if (!IsFileOpen())
+        FHeldFd = OpenAndLock(FHeldFileName, false, true);
+    return IsFileOpen();
 }
 
 void TXMLBase::ReleaseStream()

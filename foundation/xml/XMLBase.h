@@ -138,6 +138,9 @@ public:
     // Opens and locks `HeldFileName` for reading and writing; a second opener
     // of the same file (in this process too) fails.
     void OpenFile();
+    // The same, but a file that does not exist (as QFileInfo::exists answers,
+    // asked only when the open fails) is no error: false, nothing held.
+    bool OpenFileIfExists();
     bool IsFileOpen() const { return FHeldFd >= 0; }
     void SetModified(bool modified) { FModified = modified; }
     bool Modified() const { return FModified; }

@@ -3,8 +3,6 @@
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/text/TextConversions.h"
 
-#include <QFileInfo>
-
 namespace {
 
 const QString Utf16 = QStringLiteral("UTF-16");
@@ -75,26 +73,36 @@ void TProjectBase::FreeDocument()
         document->CloseFile();
 }
 
-void TProjectBase::NewDocument(const QString& fileName)
+void TProjectBase::CreateDocumentFor(const QString& fileName)
 {
     CreateDocument();
     FDocumentHolder->SetFileNameIfClosed(fileName);
     FDocumentHolder->SetKeepFileOpen(FKeepFileOpen);
+}
+
+void TProjectBase::SaveNewDocument()
+{
     InitNewDocument();
     SaveToDatabase(true);
     FDocumentHolder->StampVersions();
     FDocumentHolder->Save();
 }
 
+void TProjectBase::NewDocument(const QString& fileName)
+{
+    CreateDocumentFor(fileName);
+    SaveNewDocument();
+}
+
 void TProjectBase::OpenDocument(const QString& fileName)
 {
-    if (!QFileInfo::exists(fileName)) {
-        NewDocument(fileName);
+    CreateDocumentFor(fileName);
+    // A file that is not there starts a new document; the open itself
+    // answers that.
+    if (!FDocumentHolder->OpenFileIfExists()) {
+        SaveNewDocument();
         return;
     }
-    CreateDocument();
-    FDocumentHolder->SetFileNameIfClosed(fileName);
-    FDocumentHolder->SetKeepFileOpen(FKeepFileOpen);
     FDocumentHolder->Clear();
     FDocumentHolder->Load();
     AttachLoadedDocument();

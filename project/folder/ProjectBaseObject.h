@@ -110,6 +110,10 @@ public:
     void SaveToDatabase(bool deep) override;
 
 private:
+    // A document for the file (not loaded yet), and a new document written
+    // to it.
+    void CreateDocumentFor(const QString& fileName);
+    void SaveNewDocument();
     qint32 FXMLSystemAddress = 0;
     QString FXMLName;
     TFieldBoolean* FESecEn = nullptr;

@@ -157,6 +157,88 @@ TEST_F(XMLDocument, LittleEndianUtf16ReadsAsBigEndianWhereverAnOddUnitStands)
     }
 }
 
+// The short way hands pugixml the text as UTF-8 made from the units: the
+// document must be the one pugixml itself makes of the UTF-16 bytes, with
+// the program's options, whatever character stands wherever in the blocks
+// the units are checked in; and a document that does not parse fails as it
+// does in big-endian order, which takes the long way.
+TEST_F(XMLDocument, LittleEndianUtf16MakesTheDocumentPugixmlMakesOfTheUnits)
+{
+    constexpr unsigned int options = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
+                                     pugi::parse_pi | pugi::parse_ws_pcdata_single;
+    struct TPrinted : pugi::xml_writer
+    {
+        void write(const void* data, size_t size) override { Bytes.append(static_cast<const char*>(data), size); }
+        std::string Bytes;
+    };
+    const auto printed = [](const pugi::xml_node& document) {
+        TPrinted out;
+        document.print(out, "", pugi::format_raw | pugi::format_no_escapes);
+        TPrinted escaped;
+        document.print(escaped, "", pugi::format_raw);
+        return out.Bytes + "|" + escaped.Bytes;
+    };
+    const auto message = [](const QByteArray& bytes) {
+        TXMLBase doc;
+        try {
+            doc.LoadFromBytes(bytes);
+        } catch (const EXMLBase& error) {
+            return error.Message();
+        }
+        return QStringLiteral("loaded");
+    };
+    const QString odds[] = {QStringLiteral("a"),
+                            QStringLiteral("\x7F"),
+                            QString(QChar(0x80)),
+                            QString(QChar(0xE9)),
+                            QString(QChar(0xFF)),
+                            QString(QChar(0x100)),
+                            QString(QChar(0x7FF)),
+                            QString(QChar(0x800)),
+                            QString(QChar(0x4E2D)),
+                            QString(QChar(0xD7FF)),
+                            QString(QChar(0xE000)),
+                            QString(QChar(0xFFFD)),
+                            QString(QChar(0xFFFE)),
+                            QString(QChar(0xFFFF)),
+                            QStringLiteral("&amp;"),
+                            QStringLiteral("&lt;&gt;&quot;&apos;"),
+                            QStringLiteral("&#65;"),
+                            QStringLiteral("&#x4E2D;"),
+                            QStringLiteral("\r\n"),
+                            QStringLiteral("\r"),
+                            QStringLiteral("\t"),
+                            QStringLiteral("<b/>"),
+                            QString(QChar(0x4E2D)) + QChar(0xE9) + QStringLiteral("&amp;") + QChar(0xFFFF)};
+    const QString filler = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    for (const QString& odd : odds) {
+        for (int at = 0; at <= 40; ++at) {
+            const QString text = filler.left(at) + odd + filler.mid(at, 40 - at);
+            const QString attribute = odd.contains(QLatin1Char('<')) ? QStringLiteral("x") : text;
+            for (const QString& source :
+                 {QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<!-- ") + filler.left(at) +
+                      QStringLiteral(" --><r a=\"") + attribute + QStringLiteral("\"><c>") + text +
+                      QStringLiteral("</c><?pi ") + filler.left(at) + QStringLiteral("?><d> </d></r>"),
+                  QStringLiteral("<r>") + text + QStringLiteral("</r>\r\n"), filler.left(at) + odd}) {
+                const QByteArray little = Utf16LE(source);
+                pugi::xml_document expected;
+                const bool parses =
+                    expected.load_buffer(little.constData(), size_t(little.size()), options, pugi::encoding_utf16_le) &&
+                    expected.document_element();
+                if (!parses) {
+                    EXPECT_EQ(message(little), message(Utf16BE(source))) << source.toStdString();
+                    EXPECT_NE(message(little), QStringLiteral("loaded")) << source.toStdString();
+                    continue;
+                }
+                TXMLBase doc;
+                doc.LoadFromBytes(little);
+                EXPECT_EQ(printed(doc.DocumentElement().parent()), printed(expected)) << source.toStdString();
+                EXPECT_EQ(doc.Encoding(), "UTF-16");
+            }
+        }
+    }
+}
+
 TEST_F(XMLDocument, CharactersAnEightBitEncodingCannotHoldGoAsReferences)
 {
     // In text and attribute values a reference stands for the character, as

@@ -7,7 +7,12 @@
 #include "foundation/objects/ObjectListBase.h"
 #include "foundation/text/VersionInfo.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -167,6 +172,89 @@ TEST_F(ProjectBaseTest, HeldConfigDatCannotBeOpenedByAnotherWriter)
     project.FreeDocument();
     EXPECT_FALSE(project.HasDocument());
     EXPECT_NO_THROW(other.OpenFile()) << "released with the document";
+}
+
+// Whether Config.Dat is there is what its open answers: a file that does not
+// exist (as QFileInfo::exists says) starts a new document, as a new project
+// writes it; any other file is opened and loaded, or refused with the
+// message its open gives.
+TEST_F(ProjectBaseTest, ConfigDatIsLoadedMadeOrRefusedAsItsOpenSays)
+{
+    QTemporaryDir scratch;
+    const QString project = scratch.filePath(QStringLiteral("project.dat"));
+    {
+        TProjectBase source(QStringLiteral("Kept"));
+        source.NewDocument(project);
+    }
+    TXMLBase holder;
+    const QString inUse =
+        QStringLiteral("The process cannot access the file because it is being used by another process.");
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(const QString& path)> Make;
+        QString Expected; // (the start of) the outcome; <path> stands for the file's path
+    };
+    const TCase cases[] = {
+        {"a project file", [&](const QString& path) { QFile::copy(project, path); }, "opened: Kept"},
+        {"missing", [](const QString&) {}, "opened: Fresh"},
+        {"a dangling link", [&](const QString& path) { QFile::link(scratch.filePath("gone"), path); }, "opened: Fresh"},
+        {"a link to a project file", [&](const QString& path) { QFile::link(project, path); }, "opened: Kept"},
+        {"a folder", [](const QString& path) { QDir().mkpath(path); },
+         "raised: Cannot open file \"<path>\". Is a directory"},
+        {"an empty file", [](const QString& path) { WriteFileBytes(path, QByteArray()); },
+         "raised: Error loading XML file '<path>': No document element found"},
+        {"not a project", [](const QString& path) { WriteFileBytes(path, "<Other><DB><Units/></DB></Other>"); },
+         "raised: Error loading project file '<path>'"},
+        {"held by another document",
+         [&](const QString& path) {
+             QFile::copy(project, path);
+             holder.SetFileNameIfClosed(path);
+             holder.OpenFile();
+         },
+         "raised: Cannot open file \"<path>\". " + inUse},
+        {"beneath a file", [](const QString& path) { WriteFileBytes(QFileInfo(path).absolutePath(), "not a folder"); },
+         "raised: Cannot open file \"<path>\". Not a directory"},
+    };
+    const auto outcome = [](const std::function<void()>& open, TProjectBase& base) {
+        try {
+            open();
+        } catch (const Exception& error) {
+            return QStringLiteral("raised: ") + error.Message();
+        }
+        base.LoadFromDatabase(true);
+        return QStringLiteral("opened: ") + base.GetXMLName();
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The open; then, in a folder made alike, what the old order did: ask
+        // whether the file exists, make a new document when not, else open
+        // the file (whose load is the same code either way).
+        QString results[2];
+        for (int run = 0; run < 2; ++run) {
+            QTemporaryDir dir;
+            const QString path =
+                dir.filePath(std::string(c.Name) == "beneath a file" ? QStringLiteral("file/Config.Dat")
+                                                                     : QStringLiteral("Config.Dat"));
+            c.Make(path);
+            TProjectBase base(QStringLiteral("Fresh"));
+            if (run == 0) {
+                results[run] = outcome([&] { base.OpenDocument(path); }, base);
+            } else if (!QFileInfo::exists(path)) {
+                results[run] = outcome([&] { base.NewDocument(path); }, base);
+            } else {
+                TXMLBase probe;
+                probe.SetFileNameIfClosed(path);
+                const QString opened = outcome([&] { probe.OpenFile(); }, base);
+                probe.CloseFile();
+                results[run] = opened.startsWith(QLatin1String("raised")) ? opened : results[0];
+            }
+            results[run].replace(path, QStringLiteral("<path>"));
+            holder.CloseFile();
+        }
+        EXPECT_TRUE(results[0].startsWith(c.Expected)) << results[0].toStdString();
+        EXPECT_EQ(results[0], results[1]);
+    }
 }
 
 // A unit list that records what the project asks of it.
