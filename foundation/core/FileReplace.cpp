@@ -66,19 +66,26 @@ std::time_t SystemStart()
 // their listing then costs no more than reading the entries.
 bool MayHoldTemporaries(const QString& folder)
 {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (dir == nullptr)
+    // The raw entries, read straight from the folder (the directory stream
+    // would ask the folder's status first).
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return true; // the listing decides
     constexpr std::string_view suffix = ".tmp";
+    alignas(dirent64) char entries[32768];
     bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() > suffix.size() && name.front() == '.' && name.ends_with(suffix)) {
-            found = true;
+    while (!found) {
+        const ssize_t got = ::getdents64(fd, entries, sizeof entries);
+        if (got <= 0)
             break;
+        for (ssize_t at = 0; at < got && !found;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            const std::string_view name(entry->d_name);
+            found = name.size() > suffix.size() && name.front() == '.' && name.ends_with(suffix);
+            at += entry->d_reclen;
         }
     }
-    ::closedir(dir);
+    ::close(fd);
     return found;
 }
 

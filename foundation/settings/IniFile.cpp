@@ -9,6 +9,10 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +66,46 @@ QString OneLine(const QString& text)
     return result;
 }
 
+// The file's bytes, read in as few calls as it takes (open, the reads, close).
+enum class TFileRead
+{
+    Read,
+    Absent,
+    Unreadable
+};
+
+TFileRead ReadFileBytes(const QString& fileName, QByteArray& bytes)
+{
+    const QByteArray native = QFile::encodeName(fileName);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    // Only a failed open asks whether the file is there (as a Qt file
+    // answers it: a dangling link is there).
+    if (fd < 0)
+        return QFile(fileName).exists() ? TFileRead::Unreadable : TFileRead::Absent;
+    constexpr qsizetype Step = 16384;
+    qsizetype size = 0;
+    TFileRead result = TFileRead::Read;
+    for (;;) {
+        if (bytes.size() < size + Step)
+            bytes.resize(size + Step);
+        const ssize_t got = ::read(fd, bytes.data() + size, static_cast<size_t>(Step));
+        if (got > 0) {
+            size += got;
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        // A folder opens but does not read: it is no file to read. Another
+        // failure keeps what was read, as a stream's read of it all does.
+        if (got < 0 && errno == EISDIR)
+            result = TFileRead::Unreadable;
+        break;
+    }
+    ::close(fd);
+    bytes.truncate(size);
+    return result;
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString& fileName) : FFileName(fileName)
@@ -106,12 +150,12 @@ bool TIniFile::Reload()
     FLines.clear();
     FEncoding = TEncoding::Windows1252;
     FReadOk = true;
-    QFile file(FFileName);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    const TFileRead read = ReadFileBytes(FFileName, bytes);
+    if (read != TFileRead::Absent) {
+        if (read == TFileRead::Unreadable) {
             FReadOk = false;
         } else {
-            const QByteArray bytes = file.readAll();
             QString text;
             if (bytes.startsWith("\xEF\xBB\xBF")) {
                 FEncoding = TEncoding::Utf8Bom;

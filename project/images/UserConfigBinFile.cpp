@@ -5,7 +5,12 @@
 #include <QDir>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +22,37 @@ const QString WriteFailed = QStringLiteral("Stream write error");
 constexpr qint64 KeyBytes = 4;
 constexpr qint64 LengthBytes = 4;
 constexpr qint64 RecordHeadBytes = KeyBytes + LengthBytes;
+
+// The bytes of a regular file; false (and nothing read) for anything else
+// or a failed open or read.
+bool ReadRegularFile(const QString& fileName, QByteArray& bytes)
+{
+    const QByteArray native = QFile::encodeName(fileName);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status
+    {};
+    // (A file of more than 64 MiB is no record file of ours; it is streamed.)
+    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= (qint64(64) << 20);
+    if (ok) {
+        bytes.resize(qsizetype(status.st_size));
+        qsizetype size = 0;
+        while (size < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + size, static_cast<size_t>(bytes.size() - size));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            size += got;
+        }
+        bytes.truncate(ok ? size : 0);
+    }
+    ::close(fd);
+    return ok;
+}
 
 } // namespace
 
@@ -106,6 +142,16 @@ TBinFile::TBinFile(const QString& fileName, TMode mode) : FFileName(fileName), F
             QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
     };
     if (mode == fmOpenRead) {
+        // A regular file is read whole (open, its status, the reads, close)
+        // and read from memory; anything else, or a file that does not open
+        // or read, is read through the Qt file as before, which names the
+        // fault.
+        if (ReadRegularFile(fileName, FData)) {
+            FBuffer.setBuffer(&FData);
+            FBuffer.open(QIODevice::ReadOnly);
+            FStream = &FBuffer;
+            return;
+        }
         if (!FFile.open(QIODevice::ReadOnly | QIODevice::ExistingOnly))
             throw openError(FFile);
         FStream = &FFile;

@@ -183,6 +183,17 @@ TEST(FileReplace, CleanUpTakesOnlyStaleTemporariesWhateverElseTheFolderHolds)
     EXPECT_EQ(Entries(all.path()).size(), qsizetype(cases.size() - removedFromAll.size()));
     EXPECT_TRUE(RemoveStaleTemporaries(all.path()).isEmpty());
     EXPECT_TRUE(RemoveStaleTemporaries(all.path() + QStringLiteral("/no such folder")).isEmpty());
+
+    // A folder whose entries take several reads of the folder: a stale
+    // temporary is found wherever it lies among them.
+    QTemporaryDir crowded;
+    for (int i = 0; i < 3000; ++i)
+        WriteFileBytes(crowded.filePath(QStringLiteral("Unit%1-with-a-long-name-to-fill-the-reads.cfg").arg(i)), "");
+    const QString stale = QStringLiteral(".Config.Dat.") + gone + QStringLiteral("-0123abcd.tmp");
+    EXPECT_TRUE(RemoveStaleTemporaries(crowded.path()).isEmpty());
+    WriteFileBytes(crowded.filePath(stale), "left");
+    EXPECT_EQ(RemoveStaleTemporaries(crowded.path()), QStringList{stale});
+    EXPECT_EQ(Entries(crowded.path()).size(), 3000);
 }
 
 } // namespace

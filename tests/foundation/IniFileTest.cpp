@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
 
 using tarvix::test::FixturePath;
 using tarvix::test::ReadFileBytes;
@@ -121,6 +125,75 @@ TEST(IniFileRead, MissingFileReadsEmptyAndLineEndsOfAnyKind)
     WriteFileBytes(path, "\xEF\xBB\xBF[U]\r\nName=caf\xC3\xA9\r\n");
     EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("U"), QStringLiteral("Name"), NotThere),
               QString::fromUtf8("caf\u00E9"));
+}
+
+// The file is read with plain calls: whatever stands at the path, the read
+// succeeds or fails, and gives the lines, as a Qt file that is asked whether
+// it exists, opened and read whole does.
+TEST(IniFileRead, AnythingAtThePathReadsAsAQtFileReadsIt)
+{
+    QTemporaryDir dir;
+    const auto summary = [](const TIniFile& ini) {
+        QStringList lines;
+        for (const QString& section : ini.ReadSections())
+            lines << QLatin1Char('[') + section + QLatin1Char(']') << ini.ReadSectionValues(section);
+        return (ini.ReadOk() ? QStringLiteral("ok: ") : QStringLiteral("not read: ")) + lines.join(u'|');
+    };
+    const auto sized = [](qsizetype size) {
+        QByteArray bytes = "[S]\r\nA=1\r\n";
+        for (int i = 0; bytes.size() < size; ++i)
+            bytes += "K" + QByteArray::number(i) + "=" + QByteArray(40, char('a' + i % 26)) + "\r\n";
+        bytes.truncate(size);
+        return bytes + "\r\n[E]\r\nLast=end";
+    };
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(const QString& path)> Make;
+    };
+    const std::vector<TCase> cases = {
+        {"missing", [](const QString&) {}},
+        {"empty", [](const QString& path) { WriteFileBytes(path, QByteArray()); }},
+        {"small", [](const QString& path) { WriteFileBytes(path, "[P]\r\nNAME=Bench\r\n[Q]\r\nX=\xE9"); }},
+        {"UTF-16",
+         [](const QString& path) { WriteFileBytes(path, QByteArray("\xFF\xFE[\0P\0]\0\n\0A\0=\0\xE9\0", 18)); }},
+        {"just under a read", [&](const QString& path) { WriteFileBytes(path, sized(16384 - 20)); }},
+        {"a read's length", [&](const QString& path) { WriteFileBytes(path, sized(16384 - 18)); }},
+        {"just over a read", [&](const QString& path) { WriteFileBytes(path, sized(16384 - 17)); }},
+        {"several reads", [&](const QString& path) { WriteFileBytes(path, sized(70000)); }},
+        {"a folder", [](const QString& path) { QDir().mkpath(path); }},
+        {"a link to a file",
+         [&](const QString& path) {
+             WriteFileBytes(dir.filePath(QStringLiteral("target.ini")), "[L]\r\nLinked=1");
+             QFile::link(dir.filePath(QStringLiteral("target.ini")), path);
+         }},
+        {"a dangling link", [&](const QString& path) { QFile::link(dir.filePath(QStringLiteral("gone")), path); }},
+        {"beneath a file", [](const QString& path) { WriteFileBytes(QFileInfo(path).absolutePath(), "[F]"); }},
+        {"not readable",
+         [](const QString& path) {
+             WriteFileBytes(path, "[P]\r\nA=1");
+             QFile::setPermissions(path, QFileDevice::WriteOwner);
+         }},
+    };
+    int made = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString folder = dir.filePath(QString::number(++made));
+        QDir().mkpath(folder);
+        const QString path = folder + (std::string(c.Name) == "beneath a file" ? "/file/Project.ini" : "/Project.ini");
+        c.Make(path);
+        // A Qt file's reading, its bytes parsed from a plain copy.
+        QString expected = QStringLiteral("ok: ");
+        QFile file(path);
+        if (file.exists() && !file.open(QIODevice::ReadOnly)) {
+            expected = QStringLiteral("not read: ");
+        } else if (file.isOpen()) {
+            const QString copy = dir.filePath(QStringLiteral("copy%1.ini").arg(made));
+            WriteFileBytes(copy, file.readAll());
+            expected = summary(TIniFile(copy));
+        }
+        EXPECT_EQ(summary(TIniFile(path)), expected);
+    }
 }
 
 TEST(IniFileRead, Windows1252RoundTrip)

@@ -7,6 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <vector>
 
 using namespace tarvix::test;
 
@@ -290,6 +296,82 @@ TEST_F(BinFile, OpeningErrorsNameTheFile)
     EXPECT_THROW(TBinFile(path, TBinFile::fmOpenReadWrite), EFOpenError);
     TBinFile reader(path, TBinFile::fmOpenRead);
     EXPECT_THROW(reader.DeleteRecord(0x0005, 0x0001), EWriteError);
+}
+
+// Reading a regular file whole into memory answers every question as the Qt
+// file read as a stream answers it; anything else goes through the Qt file
+// and fails (or reads) as before.
+TEST_F(BinFile, ReadingAnswersAsTheFileReadAsAStreamDoes)
+{
+    const QByteArray records = RecordBytes(0x0003, 0x0203, {0x1111, 0x2222}) + RecordBytes(0x0007, 0x0009, {});
+    const auto summary = [](TBinFile& file) {
+        QStringList answers{QString::number(file.Size())};
+        for (const quint16 unit : {0x0203, 0x0009, 0x0404})
+            answers << QString::number(file.FindTypeOfUnit(unit));
+        if (file.FindRecord(0x0203, 0x0003)) {
+            quint32 length = 0;
+            ReadLongBE(file.Stream(), length, 4);
+            answers << QString::number(length) << QString::number(file.Stream().pos());
+        }
+        file.Stream().seek(0);
+        answers << QString::fromLatin1(file.Stream().readAll().toHex());
+        return answers.join(u' ');
+    };
+    const auto outcome = [&](const QString& path) {
+        try {
+            TBinFile file(path, TBinFile::fmOpenRead);
+            return summary(file);
+        } catch (const EFOpenError& e) {
+            return QStringLiteral("raised: ") + e.Message();
+        }
+    };
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(const QString& path)> Make;
+    };
+    const std::vector<TCase> cases = {
+        {"records", [&](const QString& path) { WriteFileBytes(path, records); }},
+        {"empty", [](const QString& path) { WriteFileBytes(path, QByteArray()); }},
+        {"stray bytes", [&](const QString& path) { WriteFileBytes(path, records + Hex("000102")); }},
+        {"large", [&](const QString& path) { WriteFileBytes(path, records.repeated(20000)); }},
+        {"missing", [](const QString&) {}},
+        {"a folder", [](const QString& path) { QDir().mkpath(path); }},
+        {"a link to records",
+         [&](const QString& path) {
+             WriteFileBytes(path + QStringLiteral(".target"), records);
+             QFile::link(path + QStringLiteral(".target"), path);
+         }},
+        {"a dangling link", [](const QString& path) { QFile::link(path + QStringLiteral(".gone"), path); }},
+        {"beneath a file", [](const QString& path) { WriteFileBytes(QFileInfo(path).absolutePath(), "x"); }},
+        {"a device", [](const QString& path) { QFile::link(QStringLiteral("/dev/null"), path); }},
+        {"not readable",
+         [&](const QString& path) {
+             WriteFileBytes(path, records);
+             QFile::setPermissions(path, QFileDevice::WriteOwner);
+         }},
+    };
+    int made = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString folder = Folder.Path(QString::number(++made));
+        QDir().mkpath(folder);
+        const QString path = folder + (std::string(c.Name) == "beneath a file" ? "/file/UserCfg.bin" : "/UserCfg.bin");
+        c.Make(path);
+        // The Qt file's answers: its failure, or its bytes (the same
+        // questions asked of a copy read through a stream of the Qt file).
+        QFile file(path);
+        QString expected;
+        if (!file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly)) {
+            expected = QStringLiteral("raised: Cannot open file \"%1\". %2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString());
+        } else {
+            const QString copy = path + QStringLiteral(".copy");
+            WriteFileBytes(copy, file.readAll());
+            expected = outcome(copy);
+        }
+        EXPECT_EQ(outcome(path), expected);
+    }
 }
 
 TEST_F(BinFile, CreateIfMissingLeavesAnExistingFileAlone)
