@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,9 +42,22 @@ QString TrimBlanks(const QString& text)
     return text.mid(first, last - first);
 }
 
+// Names match whatever their case: ASCII text folds to its lower case,
+// which is what Unicode's folding makes of it, without the Unicode tables.
 QString Fold(const QString& name)
 {
-    return TrimBlanks(name).toCaseFolded();
+    QString text = TrimBlanks(name);
+    bool upper = false;
+    for (const QChar c : std::as_const(text)) {
+        if (c.unicode() >= 0x80)
+            return text.toCaseFolded();
+        upper |= c >= u'A' && c <= u'Z';
+    }
+    if (upper)
+        for (QChar& c : text)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + (u'a' - u'A'));
+    return text;
 }
 
 QString StripQuotes(const QString& value)

@@ -196,6 +196,47 @@ TEST(IniFileRead, AnythingAtThePathReadsAsAQtFileReadsIt)
     }
 }
 
+// Section and key names match as Unicode's case folding matches them, ASCII
+// or not (the Kelvin sign folds to "k", a title-case letter to its lower
+// case, a sharp s stays as it is).
+TEST(IniFileRead, NamesMatchAsUnicodeFoldsTheirCase)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("case.ini"));
+    const QStringList names = {QStringLiteral("Name"),          QStringLiteral("NAME2"),
+                               QStringLiteral("mixed_Case-9"),  QStringLiteral("\u00C4bc"),
+                               QStringLiteral("\u212Aelvin"),   QStringLiteral("\u01C5x"),
+                               QStringLiteral("Stra\u00DFe"),   QStringLiteral("@[\\]^_`{|}~"),
+                               QStringLiteral("\u0130stanbul"), QStringLiteral("\u03A3\u03C3")};
+    QByteArray bytes = "\xEF\xBB\xBF";
+    for (const QString& section : names) {
+        bytes += "[" + section.toUtf8() + "]\r\n";
+        for (const QString& key : names)
+            bytes += key.toUtf8() + "=" + (section + QLatin1Char('/') + key).toUtf8() + "\r\n";
+    }
+    WriteFileBytes(path, bytes);
+    const TIniFile ini(path);
+    QStringList asked = names;
+    for (const QString& name : names)
+        asked << name.toUpper() << name.toLower() << QStringLiteral(" ") + name.toCaseFolded() + QStringLiteral("\t");
+    asked << QStringLiteral("kelvin") << QStringLiteral("STRASSE") << QStringLiteral("\u01C4X")
+          << QStringLiteral("\u01C6x") << QStringLiteral("istanbul") << QStringLiteral("\u03C3\u03C2");
+    const auto match = [&](const QString& name) {
+        for (const QString& stored : names)
+            if (stored.toCaseFolded() == name.trimmed().toCaseFolded())
+                return stored;
+        return QString();
+    };
+    for (const QString& section : asked)
+        for (const QString& key : asked) {
+            const QString expected = match(section).isEmpty() || match(key).isEmpty()
+                                         ? NotThere
+                                         : match(section) + QLatin1Char('/') + match(key);
+            EXPECT_EQ(ini.ReadString(section, key, NotThere), expected)
+                << section.toStdString() << " / " << key.toStdString();
+        }
+}
+
 TEST(IniFileRead, Windows1252RoundTrip)
 {
     QByteArray all;
