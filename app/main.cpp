@@ -1,5 +1,6 @@
 // Program entry: no command-line argument is read.
 #include "app/AppServices.h"
+#include "app/ProgramMemory.h"
 #include "app/TarvixProgram.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    SetProgramMemoryUse();
     QApplication app(argc, argv);
     // The settings files are named after the program file.
     InitSettingsFileNames(QCoreApplication::applicationFilePath());

@@ -22,8 +22,12 @@
 // BM_OpeningSequence times the part of the open before the unit list loads
 // (the project file, the checks, the tables and Config.Dat) alone.
 //
+// The process sets its heap up as the program does at its start
+// (SetProgramMemoryUse).
+//
 // Run it as `bench_project_open --benchmark_repetitions=7` for the spread.
 #include "app/AppServices.h"
+#include "app/ProgramMemory.h"
 #include "bench/ProjectBenchSupport.h"
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -404,6 +408,8 @@ BENCHMARK(BM_OpeningSequence)
 
 int main(int argc, char** argv)
 {
+    // As the program starts.
+    SetProgramMemoryUse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
