@@ -547,9 +547,7 @@ void TUnits::LoadMappingRows()
 void TUnits::StepMappingLoad(TProgress& progress)
 {
     ++FMappingLoadCount;
-    const int position =
-        FMappingLoadTotal > 0 ? int(std::lround(double(FMappingLoadCount) / FMappingLoadTotal * 100.0)) : 100;
-    progress.SetPosition(position);
+    progress.SetPosition(ProgressPercent(FMappingLoadCount, FMappingLoadTotal));
 }
 
 void TUnits::LinkVirtualUnits(bool olderProject)

@@ -141,6 +141,21 @@ TEST(UnitReferences, UnitTextsCompareAsQtComparesThem)
     EXPECT_TRUE(SameUnitText(QStringLiteral("#12"), QString::fromLatin1("#12")));
 }
 
+TEST(UnitReferences, ProgressPercentRoundsAsLround)
+{
+    // Every count up to past the total for totals up to 1,200 (every
+    // half-way point among them), large totals and none.
+    for (int total = -1; total <= 1200; ++total)
+        for (int count = -2; count <= std::max(total, 0) + 2; ++count) {
+            const int expected = total > 0 ? int(std::lround(double(count) / total * 100.0)) : 100;
+            ASSERT_EQ(ProgressPercent(count, total), expected) << count << " of " << total;
+        }
+    for (const int total : {99'999, 1'000'000, 2'147'483'647})
+        for (const int count : {0, 1, 5, total / 200, total / 3, total / 2, total - 1, total})
+            EXPECT_EQ(ProgressPercent(count, total), int(std::lround(double(count) / total * 100.0))) << count;
+    EXPECT_EQ(ProgressPercent(2'147'483'647, 1), int(std::lround(2'147'483'647.0 * 100.0)));
+}
+
 TEST(UnitReferences, NumbersToHashTexts)
 {
     struct TCase
