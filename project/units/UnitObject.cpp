@@ -22,6 +22,7 @@
 
 #include <optional>
 #include <typeinfo>
+#include <unordered_map>
 #include <variant>
 
 const QString TUnit::UnitTypesSection = QStringLiteral("Unit_Types");
@@ -559,7 +560,30 @@ struct TUnitTypeSettingsCache
     std::optional<QString> LastModelCode;
     const TTypeSettings* LastSettings = nullptr;
     QString LastSettingsCode;
+    // The texts read by ReadRequiredTypeText, by section and key (nodes keep
+    // their place, so the last section's keys stay at hand).
+    std::unordered_map<QString, std::unordered_map<QString, QString>> Texts;
+    const QString* LastTextSection = nullptr;
+    std::unordered_map<QString, QString>* LastTextKeys = nullptr;
 };
+
+QString ReadRequiredTypeText(const QString& key, const QString& section)
+{
+    TUnitTypeSettingsCache* cache = TUnitTypeSettingsScope::Active();
+    if (!cache)
+        return ReadRequiredIniString(key, section);
+    if (!cache->LastTextSection || !SameUnitText(section, *cache->LastTextSection)) {
+        const auto found = cache->Texts.try_emplace(section).first;
+        cache->LastTextSection = &found->first;
+        cache->LastTextKeys = &found->second;
+    }
+    std::unordered_map<QString, QString>& keys = *cache->LastTextKeys;
+    if (const auto found = keys.find(key); found != keys.end())
+        return found->second;
+    QString text = ReadRequiredIniString(key, section);
+    keys.emplace(key, text);
+    return text;
+}
 
 template class TOutermostScope<TUnitTypeSettingsCache>;
 
