@@ -7,6 +7,18 @@
 #include <cstdint>
 #include <cstring>
 
+// Whether the first and the last word of two texts of `bytes` bytes (at
+// least one word, at most two) are the same.
+template <class TWord> bool SameUnitTextEnds(const char* x, const char* y, std::size_t bytes)
+{
+    TWord x0, y0, x1, y1;
+    std::memcpy(&x0, x, sizeof(TWord));
+    std::memcpy(&y0, y, sizeof(TWord));
+    std::memcpy(&x1, x + bytes - sizeof(TWord), sizeof(TWord));
+    std::memcpy(&y1, y + bytes - sizeof(TWord), sizeof(TWord));
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+}
+
 // Whether the texts are the same, character for character. Texts up to
 // eight characters ("-1", "#12", "DIN4") are compared by two loads of each,
 // overlapping where the size is no multiple of the load, without a call.
@@ -22,21 +34,9 @@ inline bool SameUnitText(QStringView a, QStringView b)
     const std::size_t bytes = std::size_t(size) * sizeof(QChar);
     if (bytes > 16)
         return std::memcmp(x, y, bytes) == 0;
-    if (bytes >= 8) {
-        std::uint64_t x0, y0, x1, y1;
-        std::memcpy(&x0, x, 8);
-        std::memcpy(&y0, y, 8);
-        std::memcpy(&x1, x + bytes - 8, 8);
-        std::memcpy(&y1, y + bytes - 8, 8);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
-    if (bytes >= 4) {
-        std::uint32_t x0, y0, x1, y1;
-        std::memcpy(&x0, x, 4);
-        std::memcpy(&y0, y, 4);
-        std::memcpy(&x1, x + bytes - 4, 4);
-        std::memcpy(&y1, y + bytes - 4, 4);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
+    if (bytes >= 8)
+        return SameUnitTextEnds<std::uint64_t>(x, y, bytes);
+    if (bytes >= 4)
+        return SameUnitTextEnds<std::uint32_t>(x, y, bytes);
     return size == 0 || a.front() == b.front();
 }

@@ -615,9 +615,11 @@ std::unique_ptr<TUnit> TUnits::CreateUnitForModel(bool newUnit, int rowIndex, co
 std::unique_ptr<TUnit> TUnits::CreateUnitOfClass(const TUnitModelClass* unitClass, const TUnitCreateParams& params)
 {
     std::unique_ptr<TUnitBase> made = ::CreateUnitOfClass(unitClass, this);
-    if (!dynamic_cast<TUnit*>(made.get()))
+    TUnit* const created = made ? made->AsProjectUnit() : nullptr;
+    if (!created)
         throw EUnitsUnknownUnitType(params.TypeName);
-    std::unique_ptr<TUnit> unit(static_cast<TUnit*>(made.release()));
+    made.release();
+    std::unique_ptr<TUnit> unit(created);
     unit->Create(params);
     return unit;
 }

@@ -182,6 +182,7 @@ public:
 
     static TUnit* AsUnit(TObjectBasic* object);
     bool IsProjectUnit() const override { return true; }
+    TUnit* AsProjectUnit() final { return this; }
     // The first unit up the owner chain of an object (at most 1000 steps).
     static TUnit* FindOwningUnit(TObjectBasic* object);
     // Sort orders of unit lists; non-units compare equal.
