@@ -184,7 +184,7 @@ QString MappingIOTypeKeyword(TMappingIOType type)
     return QString::fromLatin1(code < int(MappingKeywords.size()) ? MappingKeywords[code] : "NONE");
 }
 
-TMappingIOType KeywordToMappingIOType(const QString& keyword)
+TMappingIOType KeywordToMappingIOType(QStringView keyword)
 {
     for (int code = 0; code < int(MappingKeywords.size()); ++code)
         if (code != static_cast<int>(M::Register) && keyword == QLatin1String(MappingKeywords[code]))

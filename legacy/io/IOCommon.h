@@ -23,6 +23,7 @@
 #include "project/units/IORegisterTypes.h"
 
 #include <QString>
+#include <QStringView>
 
 // An I/O type code.
 enum class TIOType : quint8
@@ -126,7 +127,7 @@ int IOTypeImageIndex(TIOType type, bool inUse);
 // "PINCOUNTHI"; empty for Register, "NONE" for NONE and every other value.
 QString MappingIOTypeKeyword(TMappingIOType type);
 // The mapping I/O type of an exact keyword (blanks count); NONE otherwise.
-TMappingIOType KeywordToMappingIOType(const QString& keyword);
+TMappingIOType KeywordToMappingIOType(QStringView keyword);
 
 // ---- Classifiers -----------------------------------------------------------------------
 

@@ -93,7 +93,7 @@ bool TInputOutput::ReadTypeText(const QString& key, QString& value) const
     if (!FOwnerUnit || FOwnerUnit->GetModelCode().isEmpty())
         return false;
     try {
-        value = ReadRequiredIniString(key, FOwnerUnit->GetModelCode());
+        value = ReadRequiredTypeText(key, FOwnerUnit->GetModelCode());
         return true;
     } catch (const std::exception&) {
         return false;

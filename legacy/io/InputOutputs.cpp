@@ -142,7 +142,7 @@ void TInputOutputs::CreateAllIO(bool newUnit)
     for (int n = 1; n <= c.Num_Pin; ++n) {
         try {
             const QString key = QStringLiteral("Pin_") + QString::number(n) + QStringLiteral("_Rate");
-            if (!NumberTextToBool(ReadRequiredIniString(key, FUnit.GetModelCode())))
+            if (!NumberTextToBool(ReadRequiredTypeText(key, FUnit.GetModelCode())))
                 continue;
             const TPulsedInputCount* count = FindPulsedInputCount(TIOType::PINCOUNT, n);
             Add(TPulsedInputRate::New(this, count ? count->GetRowID() : QString(), n, newUnit));

@@ -13,7 +13,10 @@
 #include "project/folder/ProjectTables.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/LegacyDriver.h"
+#include "project/units/UnitListInterface.h"
 #include "project/units/UnitObject.h"
+
+#include <QVarLengthArray>
 
 namespace {
 
@@ -397,14 +400,16 @@ QString TMapping::BuildIOName(TMappingIOType type, int number)
 
 void TMapping::ParseIOName(const QString& name, int& number, TMappingIOType& type)
 {
-    QString keyword;
-    QString digits;
+    // The keyword and the digits, each in the order they come, gathered on
+    // the stack.
+    QVarLengthArray<QChar, 32> keyword;
+    QVarLengthArray<QChar, 16> digits;
     for (const QChar c : name) {
         if (c == QLatin1Char(' ') || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
             (c >= QLatin1Char('a') && c <= QLatin1Char('z'))) {
-            keyword += c;
+            keyword.append(c);
         } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            digits += c;
+            digits.append(c);
         } else {
             keyword.clear();
             FNameError = true;
@@ -413,9 +418,9 @@ void TMapping::ParseIOName(const QString& name, int& number, TMappingIOType& typ
     }
     if (IsImageOutputMapping() && type == TMappingIOType::Register)
         return;
-    type = KeywordToMappingIOType(keyword);
+    type = KeywordToMappingIOType(QStringView(keyword.data(), keyword.size()));
     qint32 value = -1;
-    number = !digits.isEmpty() && TryTextToInt(digits, value) ? value : -1;
+    number = !digits.isEmpty() && TryPlainTextToInt(QStringView(digits.data(), digits.size()), value) ? value : -1;
 }
 
 // ---- Destination -------------------------------------------------------------------------------------
@@ -610,7 +615,11 @@ void TMapping::ApplyRecord(const TMappingsRecord& record)
     FInvert = record.INVERSEFRM;
     FDestinationUnitRef = record.TOADDR;
     FDestinationIOName = record.TOIO;
-    FRepeaters = {record.SANDF1, record.SANDF2, record.SANDF3, record.SANDF4, record.SANDF5};
+    FRepeaters[0] = record.SANDF1;
+    FRepeaters[1] = record.SANDF2;
+    FRepeaters[2] = record.SANDF3;
+    FRepeaters[3] = record.SANDF4;
+    FRepeaters[4] = record.SANDF5;
 }
 
 TMappingsRecord TMapping::MakeRecord() const

@@ -23,6 +23,8 @@
 // The project's unit list, TUnits, follows the reference helpers below.
 #pragma once
 
+#include <cmath>
+
 #include "foundation/core/Exceptions.h"
 #include "project/folder/ProjectBaseObject.h"
 #include "project/unitlist/UnitAddressList.h"
@@ -79,6 +81,20 @@ QString UnitAddressTextToHashRef(const QString& text);
 // The address of an IsUnitHashRef text whose rest is an integer in 1..127;
 // -1 for anything else ("#" alone and "#0" included).
 int HashRefToUnitAddress(const QString& text);
+
+// The progress position of `count` of `total` steps: the percentage rounded
+// half away from zero, as std::lround rounds it (100 without steps).
+inline int ProgressPercent(int count, int total)
+{
+    if (total <= 0)
+        return 100;
+    const double percent = double(count) / total * 100.0;
+    if (!(percent >= 0 && percent < 2147483647.0))
+        return int(std::lround(percent));
+    // (percent - whole is exact: both lie within a factor of two.)
+    const int whole = int(percent);
+    return percent - whole >= 0.5 ? whole + 1 : whole;
+}
 
 // ---- Route keys ------------------------------------------------------------------
 

@@ -547,9 +547,7 @@ void TUnits::LoadMappingRows()
 void TUnits::StepMappingLoad(TProgress& progress)
 {
     ++FMappingLoadCount;
-    const int position =
-        FMappingLoadTotal > 0 ? int(std::lround(double(FMappingLoadCount) / FMappingLoadTotal * 100.0)) : 100;
-    progress.SetPosition(position);
+    progress.SetPosition(ProgressPercent(FMappingLoadCount, FMappingLoadTotal));
 }
 
 void TUnits::LinkVirtualUnits(bool olderProject)
@@ -617,9 +615,11 @@ std::unique_ptr<TUnit> TUnits::CreateUnitForModel(bool newUnit, int rowIndex, co
 std::unique_ptr<TUnit> TUnits::CreateUnitOfClass(const TUnitModelClass* unitClass, const TUnitCreateParams& params)
 {
     std::unique_ptr<TUnitBase> made = ::CreateUnitOfClass(unitClass, this);
-    if (!dynamic_cast<TUnit*>(made.get()))
+    TUnit* const created = made ? made->AsProjectUnit() : nullptr;
+    if (!created)
         throw EUnitsUnknownUnitType(params.TypeName);
-    std::unique_ptr<TUnit> unit(static_cast<TUnit*>(made.release()));
+    made.release();
+    std::unique_ptr<TUnit> unit(created);
     unit->Create(params);
     return unit;
 }

@@ -12,8 +12,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
 #include <exception>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -645,33 +650,161 @@ void TUnitBase::BindToXML(TXMLBase* document, TXMLNode unitElement)
         FConnectionHistory->BindDatabaseNode(document, unitElement);
 }
 
+namespace {
+
+// A name in lower case when it is short and ASCII (as the names of a Unit
+// element's parts are). Its kind: a short ASCII name, a longer ASCII name
+// (no part's name), or a name with a byte beyond ASCII.
+struct TLowerName
+{
+    enum TKind
+    {
+        Short,
+        Long,
+        BeyondAscii
+    };
+    static constexpr std::size_t Room = 8;
+    char Text[Room];
+    std::size_t Size = 0;
+    TKind Kind = Short;
+
+    explicit TLowerName(const char* name)
+    {
+        for (const char* p = name; *p != 0; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c >= 0x80) {
+                Kind = BeyondAscii;
+                return;
+            }
+            if (Size < Room)
+                Text[Size] = char(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+            ++Size;
+        }
+        if (Size > Room)
+            Kind = Long;
+    }
+    // The ASCII word (in lower case) in any case.
+    bool Is(std::string_view word) const { return Kind == Short && std::string_view(Text, Size) == word; }
+};
+
+// The parts TXMLProject::GetUnitNodeParts finds (the first "Type", "name"
+// and "ID" attributes and the first "Note" child element, names in any
+// case) in one pass over the element, adding nothing; false when one of
+// them is missing or a name holds a byte beyond ASCII (names beyond ASCII
+// are compared by Unicode case folding there).
+bool FindUnitNodePartsInPlace(TXMLNode unit, TProjectUnitNodes& parts)
+{
+    if (!unit)
+        return false;
+    TProjectUnitNodes found;
+    for (TXMLAttribute attribute = unit.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        const TLowerName name(attribute.name());
+        if (name.Kind == TLowerName::BeyondAscii)
+            return false;
+        TXMLAttribute* part = name.Is("type")   ? &found.Type
+                              : name.Is("name") ? &found.Name
+                              : name.Is("id")   ? &found.ID
+                                                : nullptr;
+        if (part && !*part)
+            *part = attribute;
+    }
+    if (!found.Type || !found.Name || !found.ID)
+        return false;
+    for (TXMLNode child = unit.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const TLowerName name(child.name());
+        if (name.Kind == TLowerName::BeyondAscii)
+            return false;
+        if (name.Is("note")) {
+            found.Note = child;
+            parts = found;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The UTF-8 bytes of a text: ASCII texts converted on the stack.
+class TUtf8Key
+{
+public:
+    explicit TUtf8Key(const QString& text)
+    {
+        const qsizetype size = text.size();
+        const QChar* units = text.constData();
+        bool ascii = size <= qsizetype(sizeof FBuffer);
+        for (qsizetype i = 0; ascii && i < size; ++i) {
+            if (units[i].unicode() >= 0x80)
+                ascii = false;
+            else
+                FBuffer[i] = char(units[i].unicode());
+        }
+        if (ascii) {
+            FView = std::string_view(FBuffer, std::size_t(size));
+        } else {
+            FHeap = text.toUtf8();
+            FView = std::string_view(FHeap.constData(), std::size_t(FHeap.size()));
+        }
+    }
+    std::string_view View() const { return FView; }
+
+private:
+    char FBuffer[64];
+    QByteArray FHeap;
+    std::string_view FView;
+};
+
+// A hash of bytes, eight at a time.
+quint64 IDHash(std::string_view bytes)
+{
+    constexpr quint64 Multiplier = 0x9E3779B97F4A7C15ull;
+    quint64 hash = bytes.size() * Multiplier;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        hash = (hash ^ word) * Multiplier;
+        hash ^= hash >> 29;
+    }
+    quint64 tail = 0;
+    if (at < bytes.size())
+        std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    hash = (hash ^ tail) * Multiplier;
+    return hash ^ (hash >> 32);
+}
+
+} // namespace
+
 // The first Unit element (its name in any case) of each ID under one Units
-// element.
+// element: a flat table of open addressing over the IDs' UTF-8 bytes, the
+// bytes kept in one buffer (as they were when the element was indexed).
 struct TUnitElementIndex
 {
+    struct TSlot
+    {
+        quint64 Hash = 0;
+        std::size_t Offset = 0;
+        std::size_t Size = 0;
+        TXMLNode Element;
+        bool Used = false;
+    };
     TXMLNode Units;
-    QHash<QByteArray, TXMLNode> ByID;
+    bool Built = false;
+    std::vector<TSlot> Slots;
+    std::size_t Count = 0;
+    std::string Bytes;
+
     TXMLNode FindOrAdd(TXMLNode units, const QString& id)
     {
-        if (Units != units) {
-            Units = units;
-            ByID.clear();
-            for (TXMLNode child = units.first_child(); child; child = child.next_sibling()) {
-                if (child.type() != pugi::node_element || qstricmp(child.name(), "Unit") != 0)
-                    continue;
-                const TXMLAttribute attribute = TXMLBase::FindAttribute(child, QStringLiteral("ID"), true);
-                if (!attribute)
-                    continue;
-                const QByteArray id(attribute.value());
-                if (!ByID.contains(id))
-                    ByID.insert(id, child);
-            }
-        }
-        const QByteArray key = id.toUtf8();
-        if (const auto found = ByID.constFind(key); found != ByID.constEnd())
-            return *found;
+        if (!Built || Units != units)
+            Build(units);
+        const TUtf8Key key(id);
+        const quint64 hash = IDHash(key.View());
+        if (const TSlot* slot = Find(key.View(), hash))
+            return slot->Element;
         const TXMLNode element = FindOrAddUnitElement(units, id);
-        ByID.insert(key, element);
+        Insert(key.View(), hash, element);
         return element;
     }
 
@@ -679,6 +812,74 @@ struct TUnitElementIndex
     {
         return TXMLBase::FindOrAddChildByAttribute(units, QStringLiteral("Unit"), QStringLiteral("ID"), id, true,
                                                    false);
+    }
+
+private:
+    void Build(TXMLNode units)
+    {
+        Units = units;
+        Built = true;
+        Slots.assign(64, TSlot());
+        Count = 0;
+        Bytes.clear();
+        Bytes.reserve(4096);
+        for (TXMLNode child = units.first_child(); child; child = child.next_sibling()) {
+            // (qstricmp's Latin-1 folding takes no byte beyond ASCII to one
+            // of "Unit".)
+            if (child.type() != pugi::node_element || !TLowerName(child.name()).Is("unit"))
+                continue;
+            // The first "ID" attribute, its name as written.
+            TXMLAttribute attribute = child.first_attribute();
+            while (attribute && std::strcmp(attribute.name(), "ID") != 0)
+                attribute = attribute.next_attribute();
+            if (!attribute)
+                continue;
+            const std::string_view value(attribute.value());
+            const quint64 hash = IDHash(value);
+            if (!Find(value, hash))
+                Insert(value, hash, child);
+        }
+    }
+
+    const TSlot* Find(std::string_view key, quint64 hash) const
+    {
+        const std::size_t mask = Slots.size() - 1;
+        for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
+            const TSlot& slot = Slots[i];
+            if (!slot.Used)
+                return nullptr;
+            if (slot.Hash == hash && std::string_view(Bytes).substr(slot.Offset, slot.Size) == key)
+                return &slot;
+        }
+    }
+
+    void Insert(std::string_view key, quint64 hash, TXMLNode element)
+    {
+        if ((Count + 1) * 2 > Slots.size()) {
+            std::vector<TSlot> old(Slots.size() * 2);
+            old.swap(Slots);
+            for (const TSlot& slot : old)
+                if (slot.Used)
+                    Place(slot);
+        }
+        TSlot slot;
+        slot.Hash = hash;
+        slot.Offset = Bytes.size();
+        slot.Size = key.size();
+        slot.Element = element;
+        slot.Used = true;
+        Bytes.append(key);
+        Place(slot);
+        ++Count;
+    }
+
+    void Place(const TSlot& slot)
+    {
+        const std::size_t mask = Slots.size() - 1;
+        std::size_t i = std::size_t(slot.Hash) & mask;
+        while (Slots[i].Used)
+            i = (i + 1) & mask;
+        Slots[i] = slot;
     }
 };
 
@@ -698,7 +899,10 @@ void TUnitBase::BindToXMLByID(TXMLBase* document)
 void TUnitBase::BindUnitNodeParts()
 {
     FUnitNodeParts = TProjectUnitNodes();
-    TXMLProject::GetUnitNodeParts(GetUnitElement(), FUnitNodeParts);
+    // Mostly every part is there already: found in one pass; otherwise the
+    // general way adds what is missing.
+    if (!FindUnitNodePartsInPlace(GetUnitElement(), FUnitNodeParts))
+        TXMLProject::GetUnitNodeParts(GetUnitElement(), FUnitNodeParts);
 }
 
 void TUnitBase::LoadUnitNodeFields()

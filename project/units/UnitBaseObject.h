@@ -57,6 +57,7 @@ constexpr int omRBXDescriptionChanged = 1574;
 // units bound by ID find their Unit element through an index of the Units
 // element's children, built once, instead of a walk over them per unit.
 // Elements added meanwhile are found too; none may be removed while it lives.
+class TUnit;
 struct TUnitElementIndex;
 using TUnitElementIndexScope = TOutermostScope<TUnitElementIndex>;
 
@@ -278,6 +279,9 @@ public:
     // True for a project unit (TUnit), which a unit read from a connected
     // module must be.
     virtual bool IsProjectUnit() const;
+    // The unit as a project unit (TUnit); nil for other units. (What a
+    // dynamic_cast answers, without the search of the class hierarchy.)
+    virtual TUnit* AsProjectUnit() { return nullptr; }
 
     // ---- Forms ---------------------------------------------------------------------------------------
     int ShowLoadForm(QObject* owner, TUnitBase* connectedUnit);

@@ -3,6 +3,8 @@
 // address rules are in UnitObjectAddresses.cpp.
 #include "project/units/UnitObject.h"
 
+#include "project/unitlist/UnitTexts.h"
+
 #include "foundation/core/Globals.h"
 #include "foundation/core/OutermostScopeImpl.h"
 #include "foundation/services/Progress.h"
@@ -12,6 +14,7 @@
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/images/UserConfigObject.h"
+#include "project/unitlist/UnitTexts.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/LegacyDriver.h"
 
@@ -19,6 +22,7 @@
 
 #include <optional>
 #include <typeinfo>
+#include <unordered_map>
 #include <variant>
 
 const QString TUnit::UnitTypesSection = QStringLiteral("Unit_Types");
@@ -101,13 +105,17 @@ void TUnit::CreateNew(const TUnitCreateParams& params)
 void TUnit::LoadFromRow(const TUnitCreateParams& params)
 {
     FNewUnit = false;
-    SetProtocolType(0xFFFF);
+    // (Create has set it already when the parameters asked for none.)
+    if (FProtocolTypeIndex != 0xFFFF)
+        SetProtocolType(0xFFFF);
     TheProgress().SetSubText(QStringLiteral("Loading Database"));
-    TUnitsRecord record;
-    if (params.Record)
+    if (params.Record) {
         ApplyRecord(*params.Record);
-    else if (TUnitsDB* table = UnitsDB(); table && table->ReadRecord(params.RowIndex, record))
-        ApplyRecord(record);
+    } else if (TUnitsDB* table = UnitsDB()) {
+        TUnitsRecord record;
+        if (table->ReadRecord(params.RowIndex, record))
+            ApplyRecord(record);
+    }
     LoadTypeCapabilities();
     FAddresses = CreateAddressList();
     AfterLoad();
@@ -544,7 +552,38 @@ struct TUnitTypeSettingsCache
 {
     QHash<QString, std::optional<QString>> ModelCodes;
     QHash<QString, TTypeSettings> Types;
+    // The last answers (the units of a project come mostly in runs of one
+    // type): the stored type name and its model code, the model code and
+    // its settings (an entry of Types, taken again after every insert).
+    bool HasLastType = false;
+    QString LastTypeName;
+    std::optional<QString> LastModelCode;
+    const TTypeSettings* LastSettings = nullptr;
+    QString LastSettingsCode;
+    // The texts read by ReadRequiredTypeText, by section and key (nodes keep
+    // their place, so the last section's keys stay at hand).
+    std::unordered_map<QString, std::unordered_map<QString, QString>> Texts;
+    const QString* LastTextSection = nullptr;
+    std::unordered_map<QString, QString>* LastTextKeys = nullptr;
 };
+
+QString ReadRequiredTypeText(const QString& key, const QString& section)
+{
+    TUnitTypeSettingsCache* cache = TUnitTypeSettingsScope::Active();
+    if (!cache)
+        return ReadRequiredIniString(key, section);
+    if (!cache->LastTextSection || !SameUnitText(section, *cache->LastTextSection)) {
+        const auto found = cache->Texts.try_emplace(section).first;
+        cache->LastTextSection = &found->first;
+        cache->LastTextKeys = &found->second;
+    }
+    std::unordered_map<QString, QString>& keys = *cache->LastTextKeys;
+    if (const auto found = keys.find(key); found != keys.end())
+        return found->second;
+    QString text = ReadRequiredIniString(key, section);
+    keys.emplace(key, text);
+    return text;
+}
 
 template class TOutermostScope<TUnitTypeSettingsCache>;
 
@@ -566,12 +605,17 @@ void TUnit::LoadModelCode()
         FModelCode = ReadRequiredIniString(TypeKey(typeName), UnitTypesSection);
         return;
     }
-    auto found = cache->ModelCodes.constFind(typeName);
-    if (found == cache->ModelCodes.constEnd())
-        found = cache->ModelCodes.insert(typeName, ReadModelCode(TypeKey(typeName)));
-    if (!*found)
+    if (!cache->HasLastType || !SameUnitText(typeName, cache->LastTypeName)) {
+        auto found = cache->ModelCodes.constFind(typeName);
+        if (found == cache->ModelCodes.constEnd())
+            found = cache->ModelCodes.insert(typeName, ReadModelCode(TypeKey(typeName)));
+        cache->LastTypeName = typeName;
+        cache->LastModelCode = *found;
+        cache->HasLastType = true;
+    }
+    if (!cache->LastModelCode)
         throw EConfigDBException::MissingValue(TypeKey(typeName), UnitTypesSection);
-    FModelCode = **found;
+    FModelCode = *cache->LastModelCode;
 }
 
 void TUnit::LoadTypeCapabilities()
@@ -582,10 +626,14 @@ void TUnit::LoadTypeCapabilities()
         TTypeSettings read;
         const TTypeSettings* settings = &read;
         if (TUnitTypeSettingsCache* cache = TUnitTypeSettingsScope::Active()) {
-            auto found = cache->Types.constFind(FModelCode);
-            if (found == cache->Types.constEnd())
-                found = cache->Types.insert(FModelCode, ReadTypeSettings(FModelCode));
-            settings = &*found;
+            if (!cache->LastSettings || !SameUnitText(FModelCode, cache->LastSettingsCode)) {
+                auto found = cache->Types.constFind(FModelCode);
+                if (found == cache->Types.constEnd())
+                    found = cache->Types.insert(FModelCode, ReadTypeSettings(FModelCode));
+                cache->LastSettings = &*found;
+                cache->LastSettingsCode = FModelCode;
+            }
+            settings = cache->LastSettings;
         } else {
             read = ReadTypeSettings(FModelCode);
         }

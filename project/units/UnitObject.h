@@ -102,6 +102,12 @@ struct TUnitTypeCapabilities
 struct TUnitTypeSettingsCache;
 using TUnitTypeSettingsScope = TOutermostScope<TUnitTypeSettingsCache>;
 
+// ReadRequiredIniString(key, section) for the keys of a type section (the
+// captions and switches of a unit's I/O points): while a
+// TUnitTypeSettingsScope lives, a text read once is answered again without
+// reading; a key that fails is read (and fails) again each time.
+QString ReadRequiredTypeText(const QString& key, const QString& section);
+
 // The commands of the main window a unit offers.
 struct TUnitCommands
 {
@@ -176,6 +182,7 @@ public:
 
     static TUnit* AsUnit(TObjectBasic* object);
     bool IsProjectUnit() const override { return true; }
+    TUnit* AsProjectUnit() final { return this; }
     // The first unit up the owner chain of an object (at most 1000 steps).
     static TUnit* FindOwningUnit(TObjectBasic* object);
     // Sort orders of unit lists; non-units compare equal.

@@ -65,6 +65,76 @@ TEST_F(MappingTest, IONamesParseIntoTypeAndNumber)
     EXPECT_TRUE(mapping->GetInvert());
 }
 
+TEST_F(MappingTest, IONamesParseAsGatheringTextsDid)
+{
+    // The earlier way: keyword and digits gathered into texts.
+    const auto reference = [](const QString& name, int& number, TMappingIOType& type, bool& nameError) {
+        QString keyword;
+        QString digits;
+        for (const QChar c : name) {
+            if (c == QLatin1Char(' ') || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                (c >= QLatin1Char('a') && c <= QLatin1Char('z'))) {
+                keyword += c;
+            } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+                digits += c;
+            } else {
+                keyword.clear();
+                nameError = true;
+                break;
+            }
+        }
+        type = KeywordToMappingIOType(keyword);
+        qint32 value = -1;
+        number = !digits.isEmpty() && TryTextToInt(digits, value) ? value : -1;
+    };
+    QStringList names{
+        QStringLiteral("DIN1"),
+        QStringLiteral("D1N2"),
+        QStringLiteral("1DIN"),
+        QStringLiteral("DIN0007"),
+        QStringLiteral("DIN000000000007"),
+        QStringLiteral("DOT2147483647"),
+        QStringLiteral("DOT2147483648"),
+        QStringLiteral("DOT999999999"),
+        QStringLiteral("DOT1234567890"),
+        QStringLiteral("PINCOUNT HI3"),
+        QStringLiteral(" DIN1"),
+        QStringLiteral("DIN1 "),
+        QStringLiteral("SETPOINTOFF12"),
+        QStringLiteral("DIOOUTPUT4"),
+        QStringLiteral("Register"),
+        QStringLiteral("D\u00cfN1"),
+        QStringLiteral("DIN\u0661"),
+        QStringLiteral("DIN-1"),
+        QStringLiteral("DIN_1"),
+        QStringLiteral("0"),
+        QStringLiteral("00"),
+        QStringLiteral("NONE7"),
+        QStringLiteral("A"),
+        QString(),
+        QStringLiteral("LOWVOLTSOFF"),
+        QStringLiteral("lowvolts1"),
+        QStringLiteral("DIN\t1"),
+    };
+    names.append(QStringLiteral("DIN").repeated(20) + QStringLiteral("1")); // beyond the stack's room
+    names.append(QStringLiteral("DOT") + QStringLiteral("1").repeated(40));
+    names.append(QStringLiteral("SETPOINT ") + QStringLiteral("0").repeated(30) + QStringLiteral("42"));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        TMap* fresh = NewMapping();
+        int number = 5;
+        TMappingIOType type = TMappingIOType::DIN;
+        fresh->ParseIOName(name, number, type);
+        int expectedNumber = 5;
+        TMappingIOType expectedType = TMappingIOType::DIN;
+        bool expectedError = false;
+        reference(name, expectedNumber, expectedType, expectedError);
+        EXPECT_EQ(number, expectedNumber);
+        EXPECT_EQ(type, expectedType);
+        EXPECT_EQ(fresh->HasNameError(), expectedError);
+    }
+}
+
 TEST_F(MappingTest, RepeaterPaths)
 {
     TMap* mapping = NewMapping();

@@ -372,6 +372,152 @@ TEST_F(UnitBase, ElementRoundTrip)
     EXPECT_FALSE(unbound->GetUnitElement());
 }
 
+// The position of a child among its parent's children; -1 for no node.
+int ChildPosition(TXMLNode node)
+{
+    if (!node)
+        return -1;
+    int position = 0;
+    for (TXMLNode child = node.parent().first_child(); child != node; child = child.next_sibling())
+        ++position;
+    return position;
+}
+
+// The position of an attribute among its element's attributes; -1 for none.
+int AttributePosition(TXMLNode element, TXMLAttribute attribute)
+{
+    if (!attribute)
+        return -1;
+    int position = 0;
+    for (TXMLAttribute at = element.first_attribute(); at != attribute; at = at.next_attribute())
+        ++position;
+    return position;
+}
+
+TEST_F(UnitBase, UnitElementsFoundByIDAsWithoutTheIndex)
+{
+    const QString longID = QStringLiteral("L").repeated(70);
+    const auto fill = [&](TCountingProject& document) {
+        TXMLNode units = document.UnitsNode();
+        const auto unit = [&](const char* name, std::initializer_list<std::pair<const char*, QString>> attributes) {
+            TXMLNode element = units.append_child(name);
+            for (const auto& [attribute, value] : attributes)
+                element.append_attribute(attribute).set_value(value.toUtf8().constData());
+        };
+        unit("Unit", {{"ID", QStringLiteral("A")}});
+        unit("unit", {{"ID", QStringLiteral("B")}});
+        unit("UNIT", {{"ID", QStringLiteral("A")}});                     // the first of an ID wins
+        unit("Unit", {{"id", QStringLiteral("C")}});                     // no "ID" attribute as written
+        unit("Unit", {});                                                // none at all
+        unit("Unit", {{"ID", QString()}});                               // an empty ID
+        unit("Unit", {{"ID", QStringLiteral("\u00dcn\u00eft-\u00e4")}}); // beyond ASCII
+        unit("Unit", {{"ID", longID}});                                  // longer than the stack's room
+        unit("Other", {{"ID", QStringLiteral("D")}});                    // no Unit element
+        units.append_child(pugi::node_comment).set_value("ID");
+        unit("Unit", {{"name", QStringLiteral("x")}, {"ID", QStringLiteral("E")}, {"ID", QStringLiteral("F")}});
+        unit("Unit", {{"ID", QStringLiteral("G\u0301")}});
+        unit("\u00dcnit", {{"ID", QStringLiteral("Z")}}); // no Unit element either
+        for (int n = 0; n < 100; ++n)                     // enough for the table to grow
+            unit("Unit", {{"ID", QStringLiteral("U%1").arg(n)}});
+    };
+    QStringList ids{QStringLiteral("A"),
+                    QStringLiteral("B"),
+                    QStringLiteral("C"),
+                    QStringLiteral("D"),
+                    QStringLiteral("E"),
+                    QStringLiteral("F"),
+                    QString(),
+                    QStringLiteral("\u00dcn\u00eft-\u00e4"),
+                    longID,
+                    QStringLiteral("G"),
+                    QStringLiteral("G\u0301"),
+                    QStringLiteral("a"),
+                    QStringLiteral("absent"),
+                    QStringLiteral("absent"),
+                    QStringLiteral("\u00e4bsent"),
+                    QStringLiteral("A"),
+                    longID + QStringLiteral("x"),
+                    QStringLiteral("Z")};
+    for (int n = 99; n >= 0; n -= 3)
+        ids.append(QStringLiteral("U%1").arg(n));
+    for (int n = 0; n < 80; ++n) // added ones grow the table too
+        ids.append(QStringLiteral("New%1").arg(n));
+    ids.append(QStringLiteral("New7"));
+
+    TCountingProject indexed;
+    TCountingProject walked;
+    fill(indexed);
+    fill(walked);
+    std::vector<int> withIndex;
+    std::vector<int> withoutIndex;
+    {
+        const TUnitElementIndexScope scope;
+        for (const QString& id : ids) {
+            auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+            unit->SetName(id);
+            unit->BindToXMLByID(&indexed);
+            withIndex.push_back(ChildPosition(unit->GetUnitElement()));
+        }
+    }
+    for (const QString& id : ids) {
+        auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+        unit->SetName(id);
+        unit->BindToXMLByID(&walked);
+        withoutIndex.push_back(ChildPosition(unit->GetUnitElement()));
+    }
+    EXPECT_EQ(withIndex, withoutIndex);
+    EXPECT_EQ(withIndex[0], 0);
+    EXPECT_EQ(withIndex[4], 10); // "E", the first "ID" of its element
+    EXPECT_EQ(indexed.SaveToBytes(), walked.SaveToBytes());
+}
+
+TEST_F(UnitBase, UnitElementPartsAsTheProjectDocumentFindsThem)
+{
+    // Each case: the Unit element's attributes and children, as XML.
+    const QStringList cases{
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><Note>n</Note></Unit>)"),
+        QStringLiteral(R"(<Unit ID="I" NAME="N" type="T"><other/><NOTE/><Note/></Unit>)"),
+        QStringLiteral(R"(<Unit Type="1" Type="2" name="N" ID="I" Id="J"><note/></Unit>)"),
+        QStringLiteral(R"(<Unit Types="T" name="N" ID="I"><Note/></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" nam="N" ID="I"><Note/></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N"><Note/></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><Notes/></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><!--Note--><?Note x?>text<Note/></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"/>)"),
+        QStringLiteral(R"(<Unit/>)"),
+        QStringLiteral("<Unit Typ\u00e9=\"x\" Type=\"T\" name=\"N\" ID=\"I\"><Note/></Unit>"),
+        QStringLiteral("<Unit Type=\"T\" name=\"N\" ID=\"I\"><N\u00f6te/><Note/></Unit>"),
+        QStringLiteral("<Unit Type=\"T\" name=\"N\" ID=\"I\"><Note/><N\u00f6te/></Unit>"),
+        QStringLiteral("<Unit \u0130D=\"x\" Type=\"T\" name=\"N\" ID=\"I\"><Note/></Unit>"),
+        QStringLiteral(R"(<Unit T-pe="x" TYPE="T" nAmE="N" iD="I"><nOtE/></Unit>)"),
+    };
+    for (const QString& xml : cases) {
+        SCOPED_TRACE(xml.toStdString());
+        const auto document = [&] {
+            auto made = std::make_unique<TCountingProject>();
+            pugi::xml_document fragment;
+            const QByteArray bytes = xml.toUtf8();
+            EXPECT_TRUE(fragment.load_buffer(bytes.constData(), std::size_t(bytes.size())));
+            made->UnitsNode().append_copy(fragment.first_child());
+            return made;
+        };
+        const std::unique_ptr<TCountingProject> bound = document();
+        const std::unique_ptr<TCountingProject> plain = document();
+        const TXMLNode boundElement = bound->UnitsNode().first_child();
+        const TXMLNode plainElement = plain->UnitsNode().first_child();
+        auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+        unit->BindToXML(bound.get(), boundElement);
+        const TProjectUnitNodes& parts = unit->GetUnitNodeParts();
+        TProjectUnitNodes expected;
+        ASSERT_TRUE(TXMLProject::GetUnitNodeParts(plainElement, expected));
+        EXPECT_EQ(AttributePosition(boundElement, parts.Type), AttributePosition(plainElement, expected.Type));
+        EXPECT_EQ(AttributePosition(boundElement, parts.Name), AttributePosition(plainElement, expected.Name));
+        EXPECT_EQ(AttributePosition(boundElement, parts.ID), AttributePosition(plainElement, expected.ID));
+        EXPECT_EQ(ChildPosition(parts.Note), ChildPosition(expected.Note));
+        EXPECT_EQ(bound->SaveToBytes(), plain->SaveToBytes());
+    }
+}
+
 // ---- Model messages ------------------------------------------------------------------------------------
 
 TEST_F(UnitBase, AddressMessagesTravelThroughTheList)

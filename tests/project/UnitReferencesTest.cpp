@@ -1,6 +1,7 @@
 // Unit references: the two families of text tests and conversions, route
 // keys, the conversions through the unit list and the dialog pickers.
 #include "UnitTestSupport.h"
+#include "project/unitlist/UnitTexts.h"
 
 #include <QList>
 
@@ -107,6 +108,52 @@ TEST(UnitReferences, NumberTextsReadAsTryTextToIntReadsThem)
             text.append(alphabet.at(qsizetype(next() % quint32(alphabet.size()))));
         expectAgreement(text);
     }
+}
+
+TEST(UnitReferences, UnitTextsCompareAsQtComparesThem)
+{
+    // Every size up to 20 characters (around the loads of four and eight
+    // bytes), a difference at each position in either byte of a character,
+    // shared data, views into longer texts and empty texts of no data.
+    for (int size = 0; size <= 20; ++size) {
+        QString base;
+        for (int i = 0; i < size; ++i)
+            base.append(QChar(char16_t(u'A' + i)));
+        const QString copy = QString(base.constData(), base.size());
+        EXPECT_TRUE(SameUnitText(base, copy)) << size;
+        EXPECT_TRUE(SameUnitText(base, base)) << size;
+        const QString longer = base + QLatin1Char('x');
+        EXPECT_FALSE(SameUnitText(base, longer)) << size;
+        EXPECT_TRUE(SameUnitText(base, QStringView(longer).first(size))) << size;
+        EXPECT_TRUE(SameUnitText(QStringView(longer).sliced(1, size), QStringView(longer).sliced(1, size))) << size;
+        for (int at = 0; at < size; ++at) {
+            for (const char16_t change : {char16_t(0x0001), char16_t(0x0100), char16_t(0x8000)}) {
+                QString other = base;
+                other[at] = QChar(char16_t(other[at].unicode() ^ change));
+                EXPECT_EQ(SameUnitText(base, other), QStringView(base) == QStringView(other)) << size << at;
+                EXPECT_FALSE(SameUnitText(other, base)) << size << at;
+            }
+        }
+    }
+    EXPECT_TRUE(SameUnitText(QString(), QStringLiteral("")));
+    EXPECT_TRUE(SameUnitText(QStringView(), QString()));
+    EXPECT_FALSE(SameUnitText(QStringLiteral("-1"), QStringLiteral("-2")));
+    EXPECT_TRUE(SameUnitText(QStringLiteral("#12"), QString::fromLatin1("#12")));
+}
+
+TEST(UnitReferences, ProgressPercentRoundsAsLround)
+{
+    // Every count up to past the total for totals up to 1,200 (every
+    // half-way point among them), large totals and none.
+    for (int total = -1; total <= 1200; ++total)
+        for (int count = -2; count <= std::max(total, 0) + 2; ++count) {
+            const int expected = total > 0 ? int(std::lround(double(count) / total * 100.0)) : 100;
+            ASSERT_EQ(ProgressPercent(count, total), expected) << count << " of " << total;
+        }
+    for (const int total : {99'999, 1'000'000, 2'147'483'647})
+        for (const int count : {0, 1, 5, total / 200, total / 3, total / 2, total - 1, total})
+            EXPECT_EQ(ProgressPercent(count, total), int(std::lround(double(count) / total * 100.0))) << count;
+    EXPECT_EQ(ProgressPercent(2'147'483'647, 1), int(std::lround(2'147'483'647.0 * 100.0)));
 }
 
 TEST(UnitReferences, NumbersToHashTexts)

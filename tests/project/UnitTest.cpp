@@ -494,6 +494,62 @@ TEST(UnitTypeSettings, ReadOnceAgreesWithReadingEachTime)
     EXPECT_TRUE(read(QStringLiteral("UNLISTED"))->GetCapabilityFailure());
 }
 
+// Within one scope, units of several types in runs and out of them, and the
+// texts of the type sections (read again and again, some missing), are what
+// reading each time gives.
+TEST(UnitTypeSettings, RunsOfTypesAndTypeTextsAgreeWithReadingEachTime)
+{
+    const TScopedSettings settings(QByteArray("[Unit_Types]\r\n"
+                                              "ALPHA=ALPHAS\r\n"
+                                              "BETA=BETAS\r\n"
+                                              "ALSO=ALPHAS\r\n"
+                                              "LOST=LOSTS\r\n"
+                                              "\r\n[ALPHAS]\r\n"
+                                              "Num_Din=4\r\nNum_Dot=2\r\nDin_1=Pump\r\nDin_2=Door\r\n"
+                                              "Pin_1_Rate=1\r\nEmpty=\r\n"
+                                              "\r\n[BETAS]\r\n"
+                                              "Num_Din=8\r\nDin_1=Valve\r\nPin_1_Rate=0\r\n"));
+    const auto read = [](const QString& type) {
+        auto unit = std::make_unique<TTestUnit>();
+        unit->SetTypeName(type);
+        unit->LoadTypeCapabilities();
+        return unit;
+    };
+    const QStringList types = {"ALPHA", "ALPHA",  "BETA",     "ALPHA", "ALSO", "LOST", "LOST", "BETA",
+                               "BETA",  " ALPHA", "UNLISTED", "ALPHA", "ALSO", "BETA", "ALPHA"};
+    std::vector<std::unique_ptr<TTestUnit>> own;
+    for (const QString& type : types)
+        own.push_back(read(type));
+    // The texts each way: the text, or the failure's message.
+    const auto text = [](const QString& key, const QString& section, bool cached) {
+        try {
+            return cached ? ReadRequiredTypeText(key, section) : ReadRequiredIniString(key, section);
+        } catch (const Exception& e) {
+            return QStringLiteral("failed: ") + e.Message();
+        }
+    };
+    const QStringList keys = {"Din_1", "Din_2", "din_1", "Pin_1_Rate", "Empty", "Missing", "Din_1", "Missing"};
+    const QStringList sections = {"ALPHAS", "BETAS", "ALPHAS", "LOSTS", "", "BETAS", "alphas"};
+    {
+        const TUnitTypeSettingsScope scope;
+        for (std::size_t i = 0; i < std::size_t(types.size()); ++i) {
+            SCOPED_TRACE(types[qsizetype(i)].toStdString());
+            const std::unique_ptr<TTestUnit> shared = read(types[qsizetype(i)]);
+            EXPECT_TRUE(AllCapabilities(shared->Capabilities()) == AllCapabilities(own[i]->Capabilities()));
+            EXPECT_EQ(shared->GetCapabilityFailure(), own[i]->GetCapabilityFailure());
+            EXPECT_EQ(shared->GetModelCode(), own[i]->GetModelCode());
+        }
+        for (int round = 0; round < 2; ++round)
+            for (const QString& section : sections)
+                for (const QString& key : keys)
+                    EXPECT_EQ(text(key, section, true), text(key, section, false))
+                        << key.toStdString() << " in " << section.toStdString();
+    }
+    EXPECT_EQ(own[2]->Capabilities().Num_Din, 8);
+    EXPECT_EQ(text(QStringLiteral("Din_2"), QStringLiteral("ALPHAS"), true), QStringLiteral("Door"));
+    EXPECT_TRUE(text(QStringLiteral("Missing"), QStringLiteral("ALPHAS"), true).startsWith(QStringLiteral("failed")));
+}
+
 TEST(ShippedSettings, EveryUnitTypeReadsItsCapabilities)
 {
     TScopedSettings settings(ShippedSettingsPath());
