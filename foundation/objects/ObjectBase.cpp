@@ -18,15 +18,60 @@ TObjectBase::~TObjectBase()
     FOwnedFields.clear();
 }
 
-void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size)
+namespace {
+constexpr std::size_t RoundTo16(std::size_t size)
 {
-    // Blocks come from operator new[], aligned for any field.
-    const std::size_t blockSize = std::max(FNextBlockSize, size);
-    FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
-    FNext = FBlocks.back().get() + size;
-    FLeft = blockSize - size;
+    return (size + 15) & ~std::size_t(15);
+}
+} // namespace
+
+TObjectBase::TFieldMemory::~TFieldMemory()
+{
+    if (FBlocks.empty())
+        return;
+    LeaveFieldBlocks(FBlocks.data(), FBlocks.size());
+    for (TFieldBlock* block : FBlocks) {
+        block->~TFieldBlock();
+        delete[] reinterpret_cast<std::byte*>(block);
+    }
+}
+
+void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size, TFieldBlock*& block)
+{
+    // A block from operator new[] (aligned for any field): its TFieldBlock,
+    // one bit per 8-byte step of its room, then the room.
+    const std::size_t room = RoundTo16(std::max(FNextBlockSize, size));
+    const std::size_t words = (room / 8 + 63) / 64;
+    const std::size_t header = RoundTo16(sizeof(TFieldBlock));
+    const std::size_t bits = RoundTo16(words * sizeof(std::atomic<std::uint64_t>));
+    FBlocks.reserve(FBlocks.size() + 1);
+    std::byte* memory = new std::byte[header + bits + room];
+    auto* made = new (memory) TFieldBlock;
+    made->Live = reinterpret_cast<std::atomic<std::uint64_t>*>(memory + header);
+    for (std::size_t i = 0; i < words; ++i)
+        new (made->Live + i) std::atomic<std::uint64_t>(0);
+    made->Start = reinterpret_cast<std::uintptr_t>(memory + header + bits);
+    made->End = made->Start + room;
+    FBlocks.push_back(made);
+    EnterFieldBlock(made);
+    FCurrent = made;
+    std::byte* start = memory + header + bits;
+    FNext = start + size;
+    FLeft = room - size;
     FNextBlockSize = std::min<std::size_t>(FNextBlockSize * 2, 16 * 1024);
-    return FBlocks.back().get();
+    block = made;
+    return start;
+}
+
+void TObjectBase::TFieldMemory::MarkFreed(const void* place)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(place);
+    for (TFieldBlock* block : FBlocks) {
+        if (address >= block->Start && address < block->End) {
+            MarkLive(*block, place, false);
+            return;
+        }
+    }
 }
 
 bool TObjectBase::OwnsField(const TFieldDynamic* field) const
