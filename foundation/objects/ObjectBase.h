@@ -66,9 +66,9 @@ public:
         static_assert(std::is_base_of_v<TFieldDynamic, TField>);
         static_assert(alignof(TField) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
         if (FOwnedFields.size() == FOwnedFields.capacity())
-            FOwnedFields.reserve(std::max<std::size_t>(8, FOwnedFields.capacity() * 2));
+            GrowOwnedFields();
         TFieldBlock* block = nullptr;
-        void* place = FFieldMemory.Allocate(sizeof(TField), alignof(TField), block);
+        void* place = FFieldMemory.Allocate(sizeof(TField), alignof(TField), block, this);
         // The field marks itself alive in the block (see TFieldBlock); the
         // placement ends with the construction, also when it raises.
         struct TPlacementEnd
@@ -192,8 +192,9 @@ private:
         ~TFieldMemory();
 
         // Room for a field (alignment a power of two up to the default new
-        // alignment) and the block it lies in.
-        void* Allocate(std::size_t size, std::size_t alignment, TFieldBlock*& block)
+        // alignment) and the block it lies in; `maker` is the object whose
+        // constructor makes the field.
+        void* Allocate(std::size_t size, std::size_t alignment, TFieldBlock*& block, const TObjectBase* maker)
         {
             // Usually the room left in the current block.
             const std::size_t padding = (alignment - reinterpret_cast<std::uintptr_t>(FNext)) & (alignment - 1);
@@ -204,13 +205,13 @@ private:
                 block = FCurrent;
                 return place;
             }
-            return AllocateInNewBlock(size, block);
+            return AllocateInNewBlock(size, block, maker);
         }
         // Clears the mark of a field made here and freed.
         void MarkFreed(const void* place);
 
     private:
-        void* AllocateInNewBlock(std::size_t size, TFieldBlock*& block);
+        void* AllocateInNewBlock(std::size_t size, TFieldBlock*& block, const TObjectBase* maker);
 
         // Each block: its TFieldBlock, the bits of its room, the room.
         std::vector<TFieldBlock*> FBlocks;
@@ -218,7 +219,13 @@ private:
         std::byte* FNext = nullptr;
         std::size_t FLeft = 0;
         std::size_t FNextBlockSize = 1024;
+        // The room of all blocks.
+        std::size_t FRoom = 0;
     };
+    // Room for more owned fields: twice as many, or as many as objects of
+    // the class whose constructor makes the field took before.
+    void GrowOwnedFields();
+
     // Runs a field's destructor; its memory belongs to FFieldMemory.
     struct TFieldDestroyer
     {

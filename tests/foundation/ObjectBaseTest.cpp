@@ -351,6 +351,73 @@ TEST(ObjectBase, LivenessOfFieldsAnswersAsTheObjectsAlive)
     check("all but one freed");
 }
 
+// A base whose constructor makes a few fields, and classes of it that make
+// many more of every size in their own constructors.
+class TFieldBase : public TObjectBase
+{
+public:
+    TFieldBase()
+    {
+        for (int i = 0; i < 3; ++i)
+            Made.emplace_back(NewField<TFieldBoolean>(QStringLiteral("Base%1").arg(i)), sizeof(TFieldBoolean));
+    }
+    std::vector<std::pair<TFieldDynamic*, std::size_t>> Made;
+};
+
+template <int Count> class TManyFields : public TFieldBase
+{
+public:
+    TManyFields()
+    {
+        for (int i = 0; i < Count; ++i) {
+            const QString name = QStringLiteral("F%1").arg(i);
+            if (i % 3 == 0)
+                Made.emplace_back(NewField<TFieldString>(name), sizeof(TFieldString));
+            else if (i % 3 == 1)
+                Made.emplace_back(NewField<TFieldInteger>(name), sizeof(TFieldInteger));
+            else
+                Made.emplace_back(NewField<TFieldIPAddressID>(name), sizeof(TFieldIPAddressID));
+            GetFieldList()->AddField(Made.back().first);
+        }
+    }
+};
+
+// Objects of one class made in turn take their fields' room and entries as
+// the earlier ones needed: every field of every object still lies apart from
+// all others, aligned, listed in order and alive until its object is freed,
+// also when classes of other sizes are made in between.
+TEST(ObjectBase, ObjectsOfOneClassMadeInTurnKeepTheirFieldsApart)
+{
+    std::vector<std::unique_ptr<TFieldBase>> objects;
+    for (int round = 0; round < 4; ++round) {
+        objects.push_back(std::make_unique<TManyFields<400>>());
+        objects.push_back(std::make_unique<TManyFields<5>>());
+        objects.push_back(std::make_unique<TManyFields<90>>());
+    }
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> spans;
+    std::vector<const TObjectBasic*> fields;
+    for (const auto& object : objects) {
+        const int listed = object->GetFieldList()->GetCount();
+        EXPECT_EQ(std::size_t(listed) + 3, object->Made.size());
+        for (int i = 0; i < listed; ++i)
+            EXPECT_EQ(object->GetFieldList()->GetField(i), object->Made[std::size_t(i) + 3].first);
+        for (const auto& [field, size] : object->Made) {
+            const auto start = reinterpret_cast<std::uintptr_t>(field);
+            EXPECT_EQ(start % alignof(TFieldDynamic), 0u);
+            EXPECT_TRUE(field->IsValid());
+            EXPECT_TRUE(object->OwnsField(field));
+            spans.emplace_back(start, start + size);
+            fields.push_back(field);
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        EXPECT_LE(spans[i - 1].second, spans[i].first);
+    objects.clear();
+    for (const TObjectBasic* field : fields)
+        EXPECT_FALSE(TObjectBasic::IsValidObject(field));
+}
+
 struct TApplyFixture
 {
     TApplyFixture()
