@@ -470,7 +470,9 @@ void TFieldStringBase::ReadDatabaseValue(TXMLBase*, TXMLNode element)
     }
     if (FExpandLineFeedsOnRead)
         text = ExpandLineFeeds(text);
-    SetValue(text);
+    // As SetValue, the text moved in (no second reference to count).
+    MarkModified(text != FValue);
+    FValue = std::move(text);
 }
 
 bool TFieldStringBase::ResetToDefault()

@@ -72,6 +72,9 @@ public:
 
     int Count() const { return static_cast<int>(FEntries.size()); }
     bool IsEmpty() const { return FEntries.empty(); }
+    // Room for that many entries without growing (the entries stay).
+    int Capacity() const { return static_cast<int>(FEntries.capacity()); }
+    void Reserve(int count) { FEntries.reserve(static_cast<std::size_t>(std::max(count, 0))); }
     // The entry at an index; EListError outside 0 .. Count - 1.
     TItem* Items(int index) const { return Traits::Raw(FEntries[CheckedIndex(index)]); }
     TItem* operator[](int index) const { return Items(index); }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <typeinfo>
+#include <unordered_map>
 
 TObjectBase::TObjectBase(IObjectInterface* owner)
     : TObjectBasic(owner), FFieldList(std::make_unique<TFieldListDynamic>())
@@ -18,15 +20,104 @@ TObjectBase::~TObjectBase()
     FOwnedFields.clear();
 }
 
-void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size)
+namespace {
+constexpr std::size_t RoundTo16(std::size_t size)
 {
-    // Blocks come from operator new[], aligned for any field.
-    const std::size_t blockSize = std::max(FNextBlockSize, size);
-    FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
-    FNext = FBlocks.back().get() + size;
-    FLeft = blockSize - size;
+    return (size + 15) & ~std::size_t(15);
+}
+
+// The most an object takes at once because earlier objects of its class
+// needed it.
+constexpr std::size_t MaxLearnedRoom = 64 * 1024;
+constexpr std::size_t MaxLearnedFields = 4096;
+
+// For each class whose constructor made a field that needed a later block
+// of field memory or more room in the list of owned fields (this thread),
+// the most room its objects had then: an object of that class takes the rest
+// at once instead of doubling its way there. (The first block and the first
+// room never learn: base classes whose constructors make fields first are
+// shared by classes of every size.)
+struct TLearned
+{
+    std::size_t Room = 0;
+    std::size_t Fields = 0;
+};
+TLearned& Learned(const std::type_info& kind)
+{
+    static thread_local std::unordered_map<const std::type_info*, TLearned> learned;
+    return learned[&kind];
+}
+} // namespace
+
+TObjectBase::TFieldMemory::~TFieldMemory()
+{
+    if (FBlocks.empty())
+        return;
+    LeaveFieldBlocks(FBlocks.data(), FBlocks.size());
+    for (TFieldBlock* block : FBlocks) {
+        block->~TFieldBlock();
+        delete[] reinterpret_cast<std::byte*>(block);
+    }
+}
+
+void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size, TFieldBlock*& block, const TObjectBase* maker)
+{
+    std::size_t wanted = std::max(FNextBlockSize, size);
+    std::size_t* learned = nullptr;
+    if (!FBlocks.empty() && maker) {
+        learned = &Learned(typeid(*maker)).Room;
+        if (*learned > FRoom)
+            wanted = std::max(wanted, std::min(*learned - FRoom, MaxLearnedRoom));
+    }
+    // A block from operator new[] (aligned for any field): its TFieldBlock,
+    // one bit per 8-byte step of its room, then the room.
+    const std::size_t room = RoundTo16(wanted);
+    const std::size_t words = (room / 8 + 63) / 64;
+    const std::size_t header = RoundTo16(sizeof(TFieldBlock));
+    const std::size_t bits = RoundTo16(words * sizeof(std::atomic<std::uint64_t>));
+    FBlocks.reserve(FBlocks.size() + 1);
+    std::byte* memory = new std::byte[header + bits + room];
+    auto* made = new (memory) TFieldBlock;
+    made->Live = reinterpret_cast<std::atomic<std::uint64_t>*>(memory + header);
+    for (std::size_t i = 0; i < words; ++i)
+        new (made->Live + i) std::atomic<std::uint64_t>(0);
+    made->Start = reinterpret_cast<std::uintptr_t>(memory + header + bits);
+    made->End = made->Start + room;
+    FBlocks.push_back(made);
+    EnterFieldBlock(made);
+    FRoom += room;
+    if (learned && *learned < FRoom)
+        *learned = FRoom;
+    FCurrent = made;
+    std::byte* start = memory + header + bits;
+    FNext = start + size;
+    FLeft = room - size;
     FNextBlockSize = std::min<std::size_t>(FNextBlockSize * 2, 16 * 1024);
-    return FBlocks.back().get();
+    block = made;
+    return start;
+}
+
+void TObjectBase::TFieldMemory::MarkFreed(const void* place)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(place);
+    for (TFieldBlock* block : FBlocks) {
+        if (address >= block->Start && address < block->End) {
+            MarkLive(*block, place, false);
+            return;
+        }
+    }
+}
+
+void TObjectBase::GrowOwnedFields()
+{
+    std::size_t wanted = std::max<std::size_t>(8, FOwnedFields.capacity() * 2);
+    if (FOwnedFields.empty()) {
+        FOwnedFields.reserve(wanted);
+        return;
+    }
+    std::size_t& learned = Learned(typeid(*this)).Fields;
+    FOwnedFields.reserve(std::max(wanted, std::min(learned, MaxLearnedFields)));
+    learned = std::max(learned, FOwnedFields.capacity());
 }
 
 bool TObjectBase::OwnsField(const TFieldDynamic* field) const

@@ -66,8 +66,17 @@ public:
         static_assert(std::is_base_of_v<TFieldDynamic, TField>);
         static_assert(alignof(TField) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
         if (FOwnedFields.size() == FOwnedFields.capacity())
-            FOwnedFields.reserve(std::max<std::size_t>(8, FOwnedFields.capacity() * 2));
-        TField* created = new (FFieldMemory.Allocate(sizeof(TField), alignof(TField))) TField(this, name);
+            GrowOwnedFields();
+        TFieldBlock* block = nullptr;
+        void* place = FFieldMemory.Allocate(sizeof(TField), alignof(TField), block, this);
+        // The field marks itself alive in the block (see TFieldBlock); the
+        // placement ends with the construction, also when it raises.
+        struct TPlacementEnd
+        {
+            ~TPlacementEnd() { FieldPlacement.Place = nullptr; }
+        } placementEnd;
+        FieldPlacement = TFieldPlacement{place, this, block};
+        TField* created = new (place) TField(this, name);
         FOwnedFields.emplace_back(created);
         return created;
     }
@@ -165,6 +174,8 @@ protected:
     // Frees a field this object owns (after the field list dropped it).
     void DestroyField(TFieldDynamic* field);
     friend class TFieldListDynamic;
+    // A field made by NewField clears its mark in FFieldMemory.
+    friend class TObjectBasic;
 
 private:
     // The memory of the object's fields: taken in growing blocks, so that an
@@ -174,28 +185,47 @@ private:
     class TFieldMemory
     {
     public:
-        void* Allocate(std::size_t size, std::size_t alignment)
+        TFieldMemory() = default;
+        TFieldMemory(const TFieldMemory&) = delete;
+        TFieldMemory& operator=(const TFieldMemory&) = delete;
+        // The blocks leave the registry (the fields are freed before).
+        ~TFieldMemory();
+
+        // Room for a field (alignment a power of two up to the default new
+        // alignment) and the block it lies in; `maker` is the object whose
+        // constructor makes the field.
+        void* Allocate(std::size_t size, std::size_t alignment, TFieldBlock*& block, const TObjectBase* maker)
         {
-            // Usually the room left in the current block (alignment is a
-            // power of two).
+            // Usually the room left in the current block.
             const std::size_t padding = (alignment - reinterpret_cast<std::uintptr_t>(FNext)) & (alignment - 1);
             if (FNext && padding + size <= FLeft) {
                 void* place = FNext + padding;
                 FNext += padding + size;
                 FLeft -= padding + size;
+                block = FCurrent;
                 return place;
             }
-            return AllocateInNewBlock(size);
+            return AllocateInNewBlock(size, block, maker);
         }
+        // Clears the mark of a field made here and freed.
+        void MarkFreed(const void* place);
 
     private:
-        void* AllocateInNewBlock(std::size_t size);
+        void* AllocateInNewBlock(std::size_t size, TFieldBlock*& block, const TObjectBase* maker);
 
-        std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+        // Each block: its TFieldBlock, the bits of its room, the room.
+        std::vector<TFieldBlock*> FBlocks;
+        TFieldBlock* FCurrent = nullptr;
         std::byte* FNext = nullptr;
         std::size_t FLeft = 0;
         std::size_t FNextBlockSize = 1024;
+        // The room of all blocks.
+        std::size_t FRoom = 0;
     };
+    // Room for more owned fields: twice as many, or as many as objects of
+    // the class whose constructor makes the field took before.
+    void GrowOwnedFields();
+
     // Runs a field's destructor; its memory belongs to FFieldMemory.
     struct TFieldDestroyer
     {

@@ -44,6 +44,9 @@ struct TLiveObjects
 {
     TSpinLock Lock;
     TLiveAddressSet Objects;
+    // The blocks of field memory, in no order (only a question about an
+    // address the set does not hold walks them).
+    TObjectBasic::TFieldBlock* FirstFieldBlock = nullptr;
 };
 
 TLiveObjects& LiveObjects()
@@ -75,6 +78,14 @@ TObjectMessage InitObjectMessage(int code, TObjectBasic* sender, int parameter)
 
 TObjectBasic::TObjectBasic(IObjectInterface* owner) : FOwner(owner)
 {
+    TFieldPlacement& placement = FieldPlacement;
+    if (placement.Place == this && placement.Owner == owner) [[likely]] {
+        // A field NewField makes: its bit in the owner's field memory.
+        placement.Place = nullptr;
+        MarkLive(*placement.Block, this, true);
+        FInFieldMemory = true;
+        return;
+    }
     TLiveObjects& live = LiveObjects();
     std::lock_guard lock(live.Lock);
     live.Objects.Insert(this);
@@ -85,9 +96,41 @@ TObjectBasic::~TObjectBasic()
     if (FLinks)
         for (TBroadcastGuard* guard = FLinks->BroadcastGuard; guard; guard = guard->Outer)
             guard->Destroyed = true;
+    if (FInFieldMemory) {
+        // The owner that made it outlives it (it frees its fields first).
+        static_cast<TObjectBase*>(FOwner)->FFieldMemory.MarkFreed(this);
+        return;
+    }
     TLiveObjects& live = LiveObjects();
     std::lock_guard lock(live.Lock);
     live.Objects.Remove(this);
+}
+
+void TObjectBasic::EnterFieldBlock(TFieldBlock* block)
+{
+    TLiveObjects& live = LiveObjects();
+    std::lock_guard lock(live.Lock);
+    block->Previous = nullptr;
+    block->Next = live.FirstFieldBlock;
+    if (block->Next)
+        block->Next->Previous = block;
+    live.FirstFieldBlock = block;
+}
+
+void TObjectBasic::LeaveFieldBlocks(TFieldBlock* const* blocks, std::size_t count)
+{
+    TLiveObjects& live = LiveObjects();
+    std::lock_guard lock(live.Lock);
+    for (std::size_t i = 0; i < count; ++i) {
+        TFieldBlock* block = blocks[i];
+        if (block->Previous)
+            block->Previous->Next = block->Next;
+        else
+            live.FirstFieldBlock = block->Next;
+        if (block->Next)
+            block->Next->Previous = block->Previous;
+        block->Previous = block->Next = nullptr;
+    }
 }
 
 QString TObjectBasic::ClassName() const
@@ -106,7 +149,18 @@ bool TObjectBasic::IsValidObject(const TObjectBasic* object)
         return false;
     TLiveObjects& live = LiveObjects();
     std::lock_guard lock(live.Lock);
-    return live.Objects.Contains(object);
+    if (live.Objects.Contains(object))
+        return true;
+    const auto address = reinterpret_cast<std::uintptr_t>(object);
+    for (const TFieldBlock* block = live.FirstFieldBlock; block; block = block->Next) {
+        if (address < block->Start || address >= block->End)
+            continue;
+        if ((address - block->Start) % 8 != 0)
+            return false;
+        const std::uintptr_t step = (address - block->Start) >> 3;
+        return (block->Live[step >> 6].load(std::memory_order_relaxed) >> (step & 63)) & 1;
+    }
+    return false;
 }
 
 void TObjectBasic::FreeIfValid(TObjectBasic* object)

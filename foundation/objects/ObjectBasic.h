@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -299,7 +300,43 @@ public:
     TXMLNode FindOrAddXMLConfigParentNode(TXMLBase* document, TXMLNode node);
     TXMLNode FindOrAddConfigNode(TXMLBase* document, TXMLNode node);
 
+public:
+    // Objects made by TObjectBase::NewField lie in their owner's field
+    // memory, whose blocks keep one bit per 8-byte step that tells whether
+    // an object starting there is alive. Such an object sets and clears its
+    // bit itself (no lock: only the thread that makes or frees the owner's
+    // fields writes them); IsValidObject reads the bits of the blocks entered
+    // here. Every other object enters the registry under its lock.
+    struct TFieldBlock
+    {
+        TFieldBlock* Previous = nullptr;
+        TFieldBlock* Next = nullptr;
+        std::uintptr_t Start = 0; // the fields' room: [Start, End)
+        std::uintptr_t End = 0;
+        std::atomic<std::uint64_t>* Live = nullptr;
+    };
+
 protected:
+    static void EnterFieldBlock(TFieldBlock* block);
+    static void LeaveFieldBlocks(TFieldBlock* const* blocks, std::size_t count);
+    static void MarkLive(TFieldBlock& block, const void* place, bool live)
+    {
+        const std::uintptr_t step = (reinterpret_cast<std::uintptr_t>(place) - block.Start) >> 3;
+        std::atomic<std::uint64_t>& word = block.Live[step >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (step & 63);
+        const std::uint64_t old = word.load(std::memory_order_relaxed);
+        word.store(live ? old | bit : old & ~bit, std::memory_order_relaxed);
+    }
+    // Where NewField is about to make a field (this thread): the object made
+    // at Place with that owner marks itself in Block.
+    struct TFieldPlacement
+    {
+        const void* Place;
+        const IObjectInterface* Owner;
+        TFieldBlock* Block;
+    };
+    static inline thread_local TFieldPlacement FieldPlacement{};
+
     // Descendants that keep their name in the object set it here.
     void AssignName(const QString& name);
     // For the bindings: the document and node this object is bound to.
@@ -346,6 +383,8 @@ private:
     QString FDatabaseElementName;
     bool FSaved = false;
     bool FTrackChanges = false;
+    // Made by NewField in its owner's field memory (see TFieldBlock).
+    bool FInFieldMemory = false;
 };
 
 // ---- Type-testing casts: the object when it is of the class, else nil --------

@@ -453,6 +453,10 @@ int TFieldListDynamic::AddField(TFieldDynamic* field)
         if (step == TPlanStep::Duplicate)
             return -1;
         if (step == TPlanStep::Follows) {
+            // Lists of the class took the plan's names before: room for as
+            // many at once instead of growing step by step.
+            if (int(position) == EntryCapacity() && FPlan->Names.size() > position + 1)
+                ReserveEntries(int(FPlan->Names.size()));
             const int index = AddReference(field);
             FNameIndexChanges = EntryChanges();
             return index;

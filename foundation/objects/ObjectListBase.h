@@ -146,6 +146,9 @@ protected:
 
     // Appends an entry the list does not own (field lists).
     int AddReference(TObjectBasic* item);
+    // Room for that many entries (field lists that know how many come).
+    int EntryCapacity() const { return FItems.Capacity(); }
+    void ReserveEntries(int count) { FItems.Reserve(count); }
     // Counts every change of the entries (added, removed, replaced).
     quint64 EntryChanges() const { return FEntryChanges; }
     // Removes the entry at `index` and frees it when the list owns it.

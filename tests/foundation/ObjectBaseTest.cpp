@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -200,6 +202,219 @@ TEST(ObjectBase, ManyFieldsOfEverySizeLiveApartUntilFreed)
         fields.emplace_back(late, sizeof(TFieldString));
     }
     for (const auto& [field, size] : fields)
+        EXPECT_FALSE(TObjectBasic::IsValidObject(field));
+}
+
+// A field that holds an object of its own.
+class TFieldWithPart : public TFieldInteger
+{
+public:
+    using TFieldInteger::TFieldInteger;
+    TObjectBasic Part;
+};
+
+// A field that gives its base no owner, whatever NewField passes.
+class TFieldWithoutOwner : public TFieldInteger
+{
+public:
+    TFieldWithoutOwner(IObjectInterface*, const QString& name) : TFieldInteger(nullptr, name) {}
+};
+
+// A field that makes another field of its owner while it is made.
+class TFieldMakingAnother : public TFieldInteger
+{
+public:
+    TFieldMakingAnother(IObjectInterface* owner, const QString& name) : TFieldInteger(owner, name)
+    {
+        Inner = static_cast<TObjectBase*>(owner)->NewField<TFieldBoolean>(name + QStringLiteral("Inner"));
+    }
+    TFieldBoolean* Inner = nullptr;
+};
+
+// Fields keep their liveness in their owner's field memory, other objects in
+// the registry: IsValidObject answers for both exactly as a list of the
+// objects alive does, from this thread and from another, through fields of
+// several owners made in turn over many blocks, fields with objects inside,
+// fields made while another is made, a field whose base has another owner,
+// fields freed one by one, by the field list and with their owner.
+TEST(ObjectBase, LivenessOfFieldsAnswersAsTheObjectsAlive)
+{
+    std::vector<std::pair<const TObjectBasic*, bool>> known; // every object made, whether alive
+    const auto made = [&](const TObjectBasic* object) { known.emplace_back(object, true); };
+    const auto freed = [&](const TObjectBasic* object) {
+        for (auto& [entry, alive] : known)
+            if (entry == object)
+                alive = false;
+    };
+    const auto check = [&](const char* stage) {
+        const auto answers = [&] {
+            std::vector<bool> valid;
+            for (const auto& [object, alive] : known) {
+                valid.push_back(TObjectBasic::IsValidObject(object));
+                // Inside an object, never at its start: no object.
+                valid.push_back(TObjectBasic::IsValidObject(
+                    reinterpret_cast<const TObjectBasic*>(reinterpret_cast<const std::byte*>(object) + 8)));
+            }
+            return valid;
+        };
+        // (An object may be made where one was freed.)
+        std::vector<bool> expected;
+        for (const auto& entry : known) {
+            expected.push_back(std::any_of(known.begin(), known.end(), [&](const auto& other) {
+                return other.first == entry.first && other.second;
+            }));
+            expected.push_back(false);
+        }
+        EXPECT_EQ(answers(), expected) << stage;
+        std::vector<bool> elsewhere;
+        std::thread([&] { elsewhere = answers(); }).join();
+        EXPECT_EQ(elsewhere, expected) << stage << " (another thread)";
+    };
+
+    auto first = std::make_unique<TObjectBase>();
+    auto second = std::make_unique<TObjectBase>();
+    made(first.get());
+    made(second.get());
+    std::vector<TFieldDynamic*> firstFields;
+    std::vector<TFieldDynamic*> secondFields;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("F%1").arg(i);
+        TFieldDynamic* field = nullptr;
+        switch (i % 5) {
+        case 0: {
+            auto* withPart = first->NewField<TFieldWithPart>(name);
+            made(&withPart->Part);
+            field = withPart;
+            break;
+        }
+        case 1:
+            field = first->NewField<TFieldString>(name);
+            break;
+        case 2: {
+            auto* making = first->NewField<TFieldMakingAnother>(name);
+            made(making->Inner);
+            firstFields.push_back(making->Inner);
+            field = making;
+            break;
+        }
+        case 3:
+            field = first->NewField<TFieldWithoutOwner>(name);
+            EXPECT_EQ(field->GetOwner(), nullptr);
+            break;
+        default:
+            field = first->NewField<TFieldIPAddress>(name);
+            break;
+        }
+        made(field);
+        firstFields.push_back(field);
+        if (i % 7 == 0) {
+            secondFields.push_back(second->NewField<TFieldInteger>(name));
+            made(secondFields.back());
+        }
+    }
+    check("made");
+
+    // Every third field of the first object through its field list (which
+    // frees those that name their owner).
+    std::vector<const TObjectBasic*> doomed;
+    for (std::size_t i = 0; i < firstFields.size(); i += 3) {
+        first->GetFieldList()->AddField(firstFields[i]);
+        if (!firstFields[i]->GetOwner())
+            continue;
+        doomed.push_back(firstFields[i]);
+        if (auto* withPart = dynamic_cast<TFieldWithPart*>(firstFields[i]))
+            doomed.push_back(&withPart->Part);
+    }
+    first->GetFieldList()->FreeAllFields();
+    for (const TObjectBasic* object : doomed)
+        freed(object);
+    check("some freed");
+
+    // Plain objects made among the fields' blocks, then the second object
+    // with its fields.
+    auto plain = std::make_unique<TObjectBasic>();
+    made(plain.get());
+    for (TFieldDynamic* field : secondFields)
+        freed(field);
+    freed(second.get());
+    second.reset();
+    auto after = std::make_unique<TObjectBase>();
+    made(after.get());
+    made(after->NewField<TFieldString>(QStringLiteral("After")));
+    check("second freed");
+
+    for (const auto& [object, alive] : known)
+        if (alive && object != plain.get())
+            freed(object);
+    first.reset();
+    after.reset();
+    check("all but one freed");
+}
+
+// A base whose constructor makes a few fields, and classes of it that make
+// many more of every size in their own constructors.
+class TFieldBase : public TObjectBase
+{
+public:
+    TFieldBase()
+    {
+        for (int i = 0; i < 3; ++i)
+            Made.emplace_back(NewField<TFieldBoolean>(QStringLiteral("Base%1").arg(i)), sizeof(TFieldBoolean));
+    }
+    std::vector<std::pair<TFieldDynamic*, std::size_t>> Made;
+};
+
+template <int Count> class TManyFields : public TFieldBase
+{
+public:
+    TManyFields()
+    {
+        for (int i = 0; i < Count; ++i) {
+            const QString name = QStringLiteral("F%1").arg(i);
+            if (i % 3 == 0)
+                Made.emplace_back(NewField<TFieldString>(name), sizeof(TFieldString));
+            else if (i % 3 == 1)
+                Made.emplace_back(NewField<TFieldInteger>(name), sizeof(TFieldInteger));
+            else
+                Made.emplace_back(NewField<TFieldIPAddressID>(name), sizeof(TFieldIPAddressID));
+            GetFieldList()->AddField(Made.back().first);
+        }
+    }
+};
+
+// Objects of one class made in turn take their fields' room and entries as
+// the earlier ones needed: every field of every object still lies apart from
+// all others, aligned, listed in order and alive until its object is freed,
+// also when classes of other sizes are made in between.
+TEST(ObjectBase, ObjectsOfOneClassMadeInTurnKeepTheirFieldsApart)
+{
+    std::vector<std::unique_ptr<TFieldBase>> objects;
+    for (int round = 0; round < 4; ++round) {
+        objects.push_back(std::make_unique<TManyFields<400>>());
+        objects.push_back(std::make_unique<TManyFields<5>>());
+        objects.push_back(std::make_unique<TManyFields<90>>());
+    }
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> spans;
+    std::vector<const TObjectBasic*> fields;
+    for (const auto& object : objects) {
+        const int listed = object->GetFieldList()->GetCount();
+        EXPECT_EQ(std::size_t(listed) + 3, object->Made.size());
+        for (int i = 0; i < listed; ++i)
+            EXPECT_EQ(object->GetFieldList()->GetField(i), object->Made[std::size_t(i) + 3].first);
+        for (const auto& [field, size] : object->Made) {
+            const auto start = reinterpret_cast<std::uintptr_t>(field);
+            EXPECT_EQ(start % alignof(TFieldDynamic), 0u);
+            EXPECT_TRUE(field->IsValid());
+            EXPECT_TRUE(object->OwnsField(field));
+            spans.emplace_back(start, start + size);
+            fields.push_back(field);
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        EXPECT_LE(spans[i - 1].second, spans[i].first);
+    objects.clear();
+    for (const TObjectBasic* field : fields)
         EXPECT_FALSE(TObjectBasic::IsValidObject(field));
 }
 
