@@ -59,6 +59,8 @@ public:
         return key.MatchesInRecord(where.Length, recordBytes + where.Offset, where.Offset,
                                    FRecordLength - where.Offset);
     }
+    // Where a kept field's text lies in a record's room (TRow::TextAt).
+    int SlotOf(int field) const { return FFields[size_t(field)].At; }
     // dbf::TextHash of that text.
     std::size_t Hash(int record, const char* recordBytes, int field, std::size_t seed);
 
@@ -72,6 +74,8 @@ public:
         bool Has(int field) const { return field >= 0 && field < 64 && (FDecoded >> field & 1); }
         // The text, sharing the store's chunk; the view of it.
         QString Text(int field) const { return Shared(FData, FRoom + FFields[field].At); }
+        // The same by the field's slot (SlotOf).
+        QString TextAt(int slot) const { return Shared(FData, FRoom + slot); }
         QStringView View(int field) const
         {
             const char16_t* slot = FRoom + FFields[field].At;
