@@ -129,8 +129,18 @@ private:
     // The record's place, made when it has none.
     TKept& KeptOf(int record)
     {
-        if (size_t(record) < FKept.size() && FKept[size_t(record)].Room)
-            return FKept[size_t(record)];
+        if (size_t(record) < FKept.size()) {
+            TKept& kept = FKept[size_t(record)];
+            if (kept.Room)
+                return kept;
+            if (FLeft >= FRecordRoom) { // room left in the last chunk
+                kept.Room = FFree;
+                kept.Data = FFreeData;
+                FFree += FRecordRoom;
+                FLeft -= FRecordRoom;
+                return kept;
+            }
+        }
         return MadeRoom(record);
     }
     TKept& MadeRoom(int record);
@@ -178,6 +188,7 @@ private:
 
     std::vector<TKept> FKept; // by record number
     std::vector<QString> FChunks;
-    char16_t* FFree = nullptr; // the room left in the last chunk
+    char16_t* FFree = nullptr;                      // the room left in the last chunk
+    QTypedArrayData<char16_t>* FFreeData = nullptr; // the last chunk's
     qsizetype FLeft = 0;
 };
