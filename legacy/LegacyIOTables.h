@@ -20,6 +20,7 @@ struct TSensitivityRow
     QString IOTYPE;
     QString SENSITIVIT; // decimal
 };
+template <> inline constexpr bool ColumnsFillRecord<TSensitivityRow> = true;
 
 class TSensitivitysDB : public TCustomDB
 {
@@ -53,6 +54,7 @@ struct TPulsedInputRow
     bool SHAFTENC = false;
     QString SENSITIVIT; // plain text
 };
+template <> inline constexpr bool ColumnsFillRecord<TPulsedInputRow> = true;
 
 class TPulsedInputsDB : public TCustomDB
 {
@@ -97,6 +99,7 @@ struct TSetpointRow
     QString HIGHSETPOI; // decimal
     QString LOWSETPOIN; // decimal
 };
+template <> inline constexpr bool ColumnsFillRecord<TSetpointRow> = true;
 
 class TSetpointsDB : public TCustomDB
 {
@@ -127,6 +130,7 @@ struct TDigitalInputOutputRow
     QString IOTYPE; // pin number
     bool INPUT = false;
 };
+template <> inline constexpr bool ColumnsFillRecord<TDigitalInputOutputRow> = true;
 
 class TDigitalInputOutputDB : public TCustomDB
 {
@@ -156,6 +160,7 @@ struct TPulsedOutputRow
     QString POTADDR;
     bool ENABLE = false;
 };
+template <> inline constexpr bool ColumnsFillRecord<TPulsedOutputRow> = true;
 
 class TPulsedOutputsDB : public TCustomDB
 {

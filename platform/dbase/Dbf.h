@@ -144,6 +144,9 @@ public:
                                    : dbf::FieldTextEquals(FLayout->Fields[size_t(field)],
                                                           RecordData(record) + FLayout->Offsets[size_t(field)], text);
     }
+    // Where a field the table keeps decoded lies in a record's texts
+    // (TDbfTextStore::TRow::TextAt).
+    int TextSlot(int field) const { return FTexts.SlotOf(field); }
     // Whether a character field of a record holds the key's text, compared
     // with the field's bytes.
     bool RecordHolds(int record, int field, const TDbfTextKey& key) const
@@ -166,6 +169,12 @@ public:
         CheckActive();
         return *FLayout;
     }
+    // The same, shared: it stays as it is while held, whatever the table
+    // opens next (none while closed).
+    const std::shared_ptr<const TDbfLayout>& SharedLayout() const { return FLayout; }
+    // Whether RecordTexts gives the field's text (a character field the
+    // table keeps decoded).
+    bool KeepsText(int field) const { return FTexts.Keeps(field); }
     // A record to append: every field null, not deleted.
     TDbfRecord NewRecord() const;
 

@@ -658,16 +658,14 @@ bool dbf::CharacterTextEquals(int fieldLength, const char* data, QStringView tex
 bool dbf::DecodeLogical(const TDbfFieldDef& field, const char* data)
 {
     if (field.Type == ftLogical)
-        return LogicalByte(data[0]) > 0;
+        return LogicalIsTrue(data[0]);
     return DecodeValue(field, data).toBool();
 }
 
 qint32 dbf::DecodeInteger(const TDbfFieldDef& field, const char* data)
 {
-    if (field.Type == ftInteger) {
-        const quint32 raw = IntegerWord(data);
-        return raw == 0 ? 0 : qint32(raw ^ 0x80000000u);
-    }
+    if (field.Type == ftInteger)
+        return IntegerOf(data);
     return DecodeValue(field, data).toInt();
 }
 

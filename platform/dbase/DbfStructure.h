@@ -153,6 +153,18 @@ QVariant DecodeValue(const TDbfFieldDef& field, const char* data);
 // toString, toBool and toInt give it, without making the QVariant.
 QString DecodeText(const TDbfFieldDef& field, const char* data);
 bool DecodeLogical(const TDbfFieldDef& field, const char* data);
+// DecodeLogical and DecodeInteger of a logical and of an integer field from
+// its bytes.
+inline bool LogicalIsTrue(char byte)
+{
+    return (byte | 0x20) == 't' || (byte | 0x20) == 'y';
+}
+inline qint32 IntegerOf(const char* data)
+{
+    const quint32 raw = quint32(quint8(data[0])) << 24 | quint32(quint8(data[1])) << 16 |
+                        quint32(quint8(data[2])) << 8 | quint32(quint8(data[3]));
+    return raw == 0 ? 0 : qint32(raw ^ 0x80000000u);
+}
 // A hash of a text, and the same hash of the text DecodeText gives for a
 // field, from the field's bytes (without decoding a character field): equal
 // texts hash alike with the same seed. FieldTextEquals compares the decoded

@@ -23,6 +23,7 @@ void TDbfTextStore::Reset(const TDbfLayout* layout)
     FKept.clear();
     FChunks.clear();
     FFree = nullptr;
+    FFreeData = nullptr;
     FLeft = 0;
     if (!layout)
         return;
@@ -58,10 +59,11 @@ TDbfTextStore::TKept& TDbfTextStore::MadeRoom(int record)
         FFree = reinterpret_cast<char16_t*>(chunk.data());
         FLeft = chunk.size();
         FChunks.push_back(std::move(chunk));
+        FFreeData = FChunks.back().data_ptr().d;
     }
     TKept& kept = FKept[size_t(record)];
     kept.Room = FFree;
-    kept.Data = FChunks.back().data_ptr().d;
+    kept.Data = FFreeData;
     FFree += FRecordRoom;
     FLeft -= FRecordRoom;
     return kept;

@@ -59,6 +59,8 @@ public:
         return key.MatchesInRecord(where.Length, recordBytes + where.Offset, where.Offset,
                                    FRecordLength - where.Offset);
     }
+    // Where a kept field's text lies in a record's room (TRow::TextAt).
+    int SlotOf(int field) const { return FFields[size_t(field)].At; }
     // dbf::TextHash of that text.
     std::size_t Hash(int record, const char* recordBytes, int field, std::size_t seed);
 
@@ -72,6 +74,8 @@ public:
         bool Has(int field) const { return field >= 0 && field < 64 && (FDecoded >> field & 1); }
         // The text, sharing the store's chunk; the view of it.
         QString Text(int field) const { return Shared(FData, FRoom + FFields[field].At); }
+        // The same by the field's slot (SlotOf).
+        QString TextAt(int slot) const { return Shared(FData, FRoom + slot); }
         QStringView View(int field) const
         {
             const char16_t* slot = FRoom + FFields[field].At;
@@ -125,8 +129,18 @@ private:
     // The record's place, made when it has none.
     TKept& KeptOf(int record)
     {
-        if (size_t(record) < FKept.size() && FKept[size_t(record)].Room)
-            return FKept[size_t(record)];
+        if (size_t(record) < FKept.size()) {
+            TKept& kept = FKept[size_t(record)];
+            if (kept.Room)
+                return kept;
+            if (FLeft >= FRecordRoom) { // room left in the last chunk
+                kept.Room = FFree;
+                kept.Data = FFreeData;
+                FFree += FRecordRoom;
+                FLeft -= FRecordRoom;
+                return kept;
+            }
+        }
         return MadeRoom(record);
     }
     TKept& MadeRoom(int record);
@@ -174,6 +188,7 @@ private:
 
     std::vector<TKept> FKept; // by record number
     std::vector<QString> FChunks;
-    char16_t* FFree = nullptr; // the room left in the last chunk
+    char16_t* FFree = nullptr;                      // the room left in the last chunk
+    QTypedArrayData<char16_t>* FFreeData = nullptr; // the last chunk's
     qsizetype FLeft = 0;
 };

@@ -26,7 +26,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -62,14 +65,43 @@ enum class TColumnForm
 // the record field it fills and its form.
 template <class TRecord> struct TColumn
 {
+    using TMember = std::variant<QString TRecord::*, bool TRecord::*, qint32 TRecord::*>;
     int Field;
     const char* Name;
-    std::variant<QString TRecord::*, bool TRecord::*, qint32 TRecord::*> Member;
+    TMember Member;
     TColumnForm Form = TColumnForm::Text;
 };
 // A wrapper's columns in field order, the ID column first; every record has
-// its row key in `ID`.
+// its row key in `ID`. A column table is a static of its wrapper: a table
+// reads through a plan it makes once for each column table it is given.
 template <class TRecord> using TColumnTable = std::vector<TColumn<TRecord>>;
+
+// Whether every member of a record type is a column of its table, so that a
+// read may fill a record in place instead of building a new one and moving it
+// over (a record with a member of its own, such as the live position of a
+// 240C row, keeps the other way). A record type says so explicitly; the read
+// also checks that its columns fill as many distinct members as the record
+// has, and reads the other way when they do not.
+template <class TRecord> inline constexpr bool ColumnsFillRecord = false;
+
+namespace column_detail {
+
+// Converts to anything: counts the initializers an aggregate takes.
+struct TAnyMember
+{
+    template <class T> operator T() const;
+};
+
+// The number of members of an aggregate record.
+template <class TRecord, class... TGiven> constexpr std::size_t MemberCount()
+{
+    if constexpr (requires { TRecord{TGiven{}..., TAnyMember{}}; })
+        return MemberCount<TRecord, TGiven..., TAnyMember>();
+    else
+        return sizeof...(TGiven);
+}
+
+} // namespace column_detail
 
 class TCustomDB
 {
@@ -264,6 +296,124 @@ private:
     // The field's definition and bytes in the row; nullptr for a field the
     // row does not hold (the table's own readers then raise).
     const TDbfFieldDef* FieldInRow(const TRowView& row, int field, const char*& data) const;
+    // How a column table reads a row of this table: each column's field and
+    // member by what the column takes. Made for columns that read without
+    // fail from a table's row: texts of character fields as stored or as
+    // decimals, logicals of logical fields, integers of integer fields.
+    template <class TRecord> struct TReadPlan
+    {
+        std::shared_ptr<const TDbfLayout> Layout; // of the table it was made for
+        bool InPlace = false;                     // every column reads so, and every member is a column
+        struct TText
+        {
+            QString TRecord::*Member;
+            int Slot; // of the field's text in the row's texts
+        };
+        struct TKeyText
+        {
+            QString TRecord::*Member;
+            int Slot;
+            bool First; // of the first key field, else of the second
+        };
+        struct TDecimal
+        {
+            QString TRecord::*Member;
+            int Field;
+            TColumnForm Form;
+        };
+        template <class TValue> struct TValueStep
+        {
+            TValue TRecord::*Member;
+            int Offset; // of the field in the record's bytes
+        };
+        std::vector<TText> Texts;
+        std::vector<TKeyText> KeyTexts;
+        std::vector<TDecimal> Decimals;
+        std::vector<TValueStep<bool>> Logicals;
+        std::vector<TValueStep<qint32>> Integers;
+    };
+    // The plan of `columns` for the table as it is open.
+    template <class TRecord>
+    const TReadPlan<TRecord>& ReadPlan(const TColumnTable<TRecord>& columns, const TDbfLayout* layout) const
+    {
+        if (FReadPlanColumns != &columns ||
+            static_cast<const TReadPlan<TRecord>*>(FReadPlan.get())->Layout.get() != layout)
+            MakeReadPlan(columns);
+        return *static_cast<const TReadPlan<TRecord>*>(FReadPlan.get());
+    }
+    template <class TRecord> void MakeReadPlan(const TColumnTable<TRecord>& columns) const
+    {
+        auto plan = std::make_shared<TReadPlan<TRecord>>();
+        plan->Layout = FTable->SharedLayout();
+        const TDbfLayout& layout = *plan->Layout;
+        const auto keyOf = [&](int field) { return field == FKeyFirst ? 1 : field == FKeySecond ? 2 : 0; };
+        bool planned = ColumnsFillRecord<TRecord>;
+        std::vector<typename TColumn<TRecord>::TMember> members;
+        for (const TColumn<TRecord>& column : columns) {
+            if (std::find(members.begin(), members.end(), column.Member) == members.end())
+                members.push_back(column.Member);
+            const int field = column.Field;
+            const auto typed = [&](dbf::TFieldType type) {
+                return field >= 0 && size_t(field) < layout.Fields.size() && layout.Fields[size_t(field)].Type == type;
+            };
+            if (const auto* text = std::get_if<QString TRecord::*>(&column.Member)) {
+                if (!FTable->KeepsText(field))
+                    planned = false;
+                else if ((column.Form == TColumnForm::Text || column.Form == TColumnForm::DecimalText) &&
+                         keyOf(field) == 0)
+                    plan->Texts.push_back({*text, FTable->TextSlot(field)});
+                else if (column.Form == TColumnForm::Text || column.Form == TColumnForm::DecimalText)
+                    plan->KeyTexts.push_back({*text, FTable->TextSlot(field), keyOf(field) == 1});
+                else if (keyOf(field) == 0 && column.Form != TColumnForm::Logical &&
+                         column.Form != TColumnForm::Integer)
+                    plan->Decimals.push_back({*text, field, column.Form});
+                else
+                    planned = false;
+            } else if (const auto* logical = std::get_if<bool TRecord::*>(&column.Member)) {
+                if (column.Form == TColumnForm::Logical && typed(dbf::ftLogical))
+                    plan->Logicals.push_back({*logical, layout.Offsets[size_t(field)]});
+                else
+                    planned = false;
+            } else if (const auto* integer = std::get_if<qint32 TRecord::*>(&column.Member)) {
+                if (column.Form == TColumnForm::Integer && typed(dbf::ftInteger))
+                    plan->Integers.push_back({*integer, layout.Offsets[size_t(field)]});
+                else
+                    planned = false;
+            }
+        }
+        plan->InPlace = planned && members.size() == column_detail::MemberCount<TRecord>();
+        FReadPlan = std::move(plan);
+        FReadPlanColumns = &columns;
+    }
+    // Whether `text` is a member of `record` (which an in-place read could
+    // change before it is read).
+    template <class TRecord> static bool Within(const TRecord& record, const QString* text)
+    {
+        return reinterpret_cast<std::uintptr_t>(text) - reinterpret_cast<std::uintptr_t>(&record) < sizeof(TRecord);
+    }
+    // ReadColumns into the record itself, by its plan, from a table's row.
+    template <class TRecord>
+    void ReadInPlace(const TReadPlan<TRecord>& plan, const TRowView& row, TRecord& record, const QString* first,
+                     const QString* second) const
+    {
+        const TDbfTextStore::TRow texts =
+            FTable->RecordTexts(row.Record, (first ? FieldBit(FKeyFirst) : 0) | (second ? FieldBit(FKeySecond) : 0));
+        for (const typename TReadPlan<TRecord>::TText& step : plan.Texts)
+            record.*step.Member = texts.TextAt(step.Slot);
+        for (const typename TReadPlan<TRecord>::TKeyText& step : plan.KeyTexts) {
+            const QString* given = step.First ? first : second;
+            record.*step.Member = given ? QString(*given) : texts.TextAt(step.Slot);
+        }
+        if (!plan.Decimals.empty()) {
+            QChar separator;
+            for (const typename TReadPlan<TRecord>::TDecimal& step : plan.Decimals)
+                record.*step.Member = DecimalColumnText(texts.View(step.Field), step.Form, separator);
+        }
+        for (const auto& step : plan.Logicals)
+            record.*step.Member = dbf::LogicalIsTrue(row.Data[step.Offset]);
+        for (const auto& step : plan.Integers)
+            record.*step.Member = dbf::IntegerOf(row.Data + step.Offset);
+    }
     // ReadColumns; the text columns of the key fields take `first` and
     // `second` when given (the current row holds them).
     template <class TRecord>
@@ -271,6 +421,15 @@ private:
                      const QString* second) const
     {
         const TRowView row = CurrentRow();
+        if constexpr (ColumnsFillRecord<TRecord>) {
+            if (row.Record >= 0) {
+                const TReadPlan<TRecord>& plan = ReadPlan(columns, row.Layout);
+                if (plan.InPlace && !Within(record, first) && !Within(record, second)) {
+                    ReadInPlace(plan, row, record, first, second);
+                    return;
+                }
+            }
+        }
         // A table's row: its texts decoded at once, but the key fields whose
         // texts are given.
         const TDbfTextStore::TRow texts = row.Record >= 0
@@ -412,4 +571,7 @@ private:
     QString FFirstKeyText;
     std::optional<TDbfTextKey> FFirstKey;
     int FLastHit = 0;
+    // The read plan of the column table read last (a TReadPlan of its record).
+    mutable const void* FReadPlanColumns = nullptr;
+    mutable std::shared_ptr<const void> FReadPlan;
 };

@@ -32,6 +32,7 @@ struct TUnitsRecord
     qint32 BROADCAST_ADDRESS = 0;
     QString PARENT_UNIT_ID;
 };
+template <> inline constexpr bool ColumnsFillRecord<TUnitsRecord> = true;
 
 class TUnitsDB : public TCustomDB
 {
@@ -80,6 +81,7 @@ struct TAddressRecord
     QString UNIT;
     QString ADDRESS;
 };
+template <> inline constexpr bool ColumnsFillRecord<TAddressRecord> = true;
 
 class TAddressDB : public TCustomDB
 {
@@ -108,6 +110,7 @@ struct TUpdateTimesRecord
     QString IOTYPE;
     QString UPDATETIME;
 };
+template <> inline constexpr bool ColumnsFillRecord<TUpdateTimesRecord> = true;
 
 class TUpdateTimesDB : public TCustomDB
 {
@@ -148,6 +151,7 @@ struct TMappingsRecord
     QString SANDF4;
     QString SANDF5;
 };
+template <> inline constexpr bool ColumnsFillRecord<TMappingsRecord> = true;
 
 class TMappingsDB : public TCustomDB
 {

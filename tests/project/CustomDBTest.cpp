@@ -581,6 +581,222 @@ TEST_F(CustomDBTest, RecordReaderGivesWhatTheFieldReadersGive)
     EXPECT_THROW(table.Read(), EDatabaseError); // no current row
 }
 
+// Records that every column fills, read in place, and the same records read
+// by building a new one: a wrapper of either kind over one table.
+template <int Kind> struct TPlainRecord
+{
+    QString ID, Unit, Key, Text, Decimal2, Decimal3, DecimalText, List;
+    bool Flag = false;
+    qint32 Count = 0;
+};
+using TInPlaceRecord = TPlainRecord<0>; // read in place
+using TMovedRecord = TPlainRecord<1>;   // not opted in: built and moved
+// Opted in, but a member of its own is no column: read by building.
+struct TPositionedRecord
+{
+    QString ID, Unit, Key, Text, Decimal2, Decimal3, DecimalText, List;
+    bool Flag = false;
+    qint32 Count = 0;
+    int Position = 0;
+};
+
+} // namespace
+
+template <> inline constexpr bool ColumnsFillRecord<TInPlaceRecord> = true;
+template <> inline constexpr bool ColumnsFillRecord<TPositionedRecord> = true;
+
+namespace {
+
+static_assert(column_detail::MemberCount<TInPlaceRecord>() == 10);
+static_assert(column_detail::MemberCount<TPositionedRecord>() == 11);
+static_assert(column_detail::MemberCount<TMappingsRecord>() == 13);
+static_assert(column_detail::MemberCount<TUnitsRecord>() == 15);
+
+std::vector<TDbfFieldDef> PlainFields(bool narrow = false)
+{
+    std::vector<TDbfFieldDef> fields{
+        TDbfFieldDef::Character(QStringLiteral("ID"), 10), TDbfFieldDef::Logical(QStringLiteral("DELETED")),
+        TDbfFieldDef::Character(QStringLiteral("UNIT"), 12), TDbfFieldDef::Character(QStringLiteral("KEY"), 5),
+        TDbfFieldDef::Character(QStringLiteral("TEXT"), 20)};
+    if (narrow) // an older structure: the later columns have no fields
+        return fields;
+    fields.push_back(TDbfFieldDef::Character(QStringLiteral("NUM"), 12));
+    fields.push_back(TDbfFieldDef::Character(QStringLiteral("LIST"), 20));
+    fields.push_back(TDbfFieldDef::Logical(QStringLiteral("FLAG")));
+    fields.push_back(TDbfFieldDef::Integer(QStringLiteral("COUNT")));
+    return fields;
+}
+
+template <class TRecord> class TPlainDB : public TCustomDB
+{
+public:
+    TPlainDB(TDbf& table, bool create, const QString& path) : TCustomDB(table, create, path, 2, 3) {}
+    static const TColumnTable<TRecord>& Columns()
+    {
+        using R = TRecord;
+        static const TColumnTable<R> columns{
+            {0, "ID", &R::ID},
+            {2, "UNIT", &R::Unit},
+            {3, "KEY", &R::Key},
+            {4, "TEXT", &R::Text},
+            {5, "NUM", &R::Decimal2, TColumnForm::Decimal2},
+            {5, "NUM", &R::Decimal3, TColumnForm::Decimal3},
+            {5, "NUM", &R::DecimalText, TColumnForm::DecimalText},
+            {6, "LIST", &R::List, TColumnForm::DecimalList},
+            {7, "FLAG", &R::Flag, TColumnForm::Logical},
+            {8, "COUNT", &R::Count, TColumnForm::Integer},
+        };
+        return columns;
+    }
+    bool ReadLive(int n, TRecord& record) { return ReadLiveRecord(n, Columns(), record); }
+    void ReadCurrent(TRecord& record) const { ReadColumns(Columns(), record); }
+    bool Find(const QString& unit, const QString& key, TRecord& record)
+    {
+        return FindRow(unit, key, Columns(), record);
+    }
+};
+
+template <class TRecord> QStringList PlainTexts(const TRecord& r)
+{
+    return {r.ID, r.Unit, r.Key, r.Text, r.Decimal2, r.Decimal3, r.DecimalText, r.List, QString::number(r.Flag),
+            QString::number(r.Count),
+            // null and empty texts alike would hide a member left unset
+            QString::number(int(r.ID.isNull())) + QString::number(int(r.Text.isNull())) +
+                QString::number(int(r.List.isNull()))};
+}
+
+template <class TRecord> void FillWithJunk(TRecord& r)
+{
+    for (QString* text : {&r.ID, &r.Unit, &r.Key, &r.Text, &r.Decimal2, &r.Decimal3, &r.DecimalText, &r.List})
+        *text = QStringLiteral("junk");
+    r.Flag = true;
+    r.Count = 99;
+}
+
+// Every read of the plain table, each as the record's texts: each live row
+// read into a new record, into one holding other values, and while it is
+// being edited; then each key looked for, into a record holding other values
+// and into one whose members are the keys looked for.
+template <class TRecord>
+std::vector<QStringList> ReadEveryWay(const QString& path, int count,
+                                      const std::vector<std::pair<QString, QString>>& keys)
+{
+    TDbf dbf(PlainFields());
+    TPlainDB<TRecord> table(dbf, false, path);
+    std::vector<QStringList> texts;
+    for (int n = 0; n <= count; ++n) {
+        TRecord fresh;
+        texts.push_back(PlainTexts(fresh) << QString::number(table.ReadLive(n, fresh)));
+        texts.back() += PlainTexts(fresh);
+        TRecord other;
+        FillWithJunk(other);
+        table.ReadLive(n, other);
+        texts.push_back(PlainTexts(other));
+        if (table.EditLiveRecord(n, true)) {
+            TRecord editing;
+            FillWithJunk(editing);
+            table.ReadCurrent(editing);
+            texts.push_back(PlainTexts(editing));
+            table.Cancel();
+        }
+    }
+    for (const auto& [unit, key] : keys) {
+        TRecord found;
+        FillWithJunk(found);
+        const bool hit = table.Find(unit, key, found);
+        texts.push_back(PlainTexts(found) << QString::number(hit));
+        TRecord keyed;
+        FillWithJunk(keyed);
+        keyed.Unit = unit;
+        keyed.Key = key;
+        table.Find(keyed.Unit, keyed.Key, keyed);
+        texts.push_back(PlainTexts(keyed));
+    }
+    return texts;
+}
+
+TEST_F(CustomDBTest, RecordsFilledInPlaceReadAsRecordsBuiltAndMoved)
+{
+    const QString path = FFolder.Path(QStringLiteral("Plain.DBF"));
+    TDbf dbf(PlainFields());
+    auto writer = std::make_unique<TPlainDB<TMovedRecord>>(dbf, true, path);
+    struct TRow
+    {
+        QString ID, Unit, Key, Text, Number, List;
+        QVariant Flag, Count;
+    };
+    // Blank and null fields, texts that fill their fields, the code page's
+    // upper half, decimals of every kind, logicals and integers at their edges.
+    const std::vector<TRow> rows{
+        {"R1", "U1", "1", "plain", "12.5", "1;2", true, 7},
+        {"R2", "U1", "2", "", "", "", QVariant(), QVariant()},
+        {"R3", "U1", "12345", "Z\u00e4hler \u20ac", "-0.004", ";", false, -12},
+        {"R4", "U2", "1", "abcdefghijklmnopqrst", "123456789", "0.125;;9.999", true, 2147483647},
+        {"R5", "Unit \u00e9 12345", "x", " lead", "1,5", "x", false, 0},
+        {"R6", "U2", "2", "true", "42", "3", QVariant(), -2147483647},
+        {"R7", "", "", "last", "-1", "-1;-1", true, 1},
+    };
+    for (const TRow& row : rows) {
+        writer->AppendWithID(row.ID);
+        ASSERT_TRUE(writer->LocateByID(row.ID, true));
+        writer->SetFieldText(2, row.Unit);
+        writer->SetFieldText(3, row.Key);
+        writer->SetFieldText(4, row.Text);
+        writer->SetFieldText(5, row.Number);
+        writer->SetFieldText(6, row.List);
+        writer->SetFieldValue(7, row.Flag);
+        writer->SetFieldValue(8, row.Count);
+        writer->Post();
+    }
+    writer.reset();
+    // Raw bytes a logical field may hold: 'y' reads true, '?' null.
+    {
+        QByteArray bytes = ReadFileBytes(path);
+        const TDbfHeader header = dbf::ParseHeader(bytes);
+        const int flag = header.Layout.Offsets[7];
+        bytes[header.HeaderLength + 0 * header.Layout.RecordLength + flag] = 'y';
+        bytes[header.HeaderLength + 1 * header.Layout.RecordLength + flag] = '?';
+        WriteFileBytes(path, bytes);
+    }
+
+    const std::vector<std::pair<QString, QString>> keys{
+        {"U1", "2"},  {"U2", "1"}, {"U2", "1"}, {"U1", "1"},     {"Unit \u00e9 12345", "x"}, {"", ""}, {"U1", "3"},
+        {"U1 ", "1"}, {"u1", "1"}, {"U2", "2"}, {"U1", "12345"},
+    };
+    const auto inPlace = ReadEveryWay<TInPlaceRecord>(path, int(rows.size()), keys);
+    const auto moved = ReadEveryWay<TMovedRecord>(path, int(rows.size()), keys);
+    ASSERT_EQ(inPlace.size(), moved.size());
+    for (size_t i = 0; i < moved.size(); ++i)
+        EXPECT_EQ(inPlace[i], moved[i]) << "read " << i;
+
+    // A member that is no column: the record is built and moved over, as a
+    // record that does not opt in.
+    {
+        TDbf dbf(PlainFields());
+        TPlainDB<TPositionedRecord> table(dbf, false, path);
+        TPositionedRecord record;
+        record.Position = 7;
+        ASSERT_TRUE(table.ReadLive(3, record));
+        EXPECT_EQ(record.Position, 0);
+        EXPECT_EQ(record.Text, "abcdefghijklmnopqrst");
+    }
+    // A table of an older structure lacks fields the columns name: the read
+    // raises and leaves the record as it was.
+    const QString narrow = FFolder.Path(QStringLiteral("Narrow.DBF"));
+    {
+        TDbf narrowDbf(PlainFields(true));
+        TCustomDB created(narrowDbf, true, narrow);
+        created.AppendWithID(QStringLiteral("N1"));
+    }
+    TDbf anyDbf;
+    TPlainDB<TInPlaceRecord> table(anyDbf, false, narrow);
+    TInPlaceRecord record;
+    FillWithJunk(record);
+    EXPECT_THROW(table.ReadLive(0, record), EDatabaseError);
+    EXPECT_EQ(record.ID, "junk");
+    EXPECT_EQ(record.Count, 99);
+}
+
 // ---- Decimal texts ----
 
 TEST(DecimalTexts, FormatNumberTextReadsAnySeparator)
