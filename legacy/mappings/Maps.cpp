@@ -192,7 +192,7 @@ std::unique_ptr<TMap> TMaps::NewMapping(const QString& sourceUnitRef, int index)
     return TMap::CreateNew(this, sourceUnitRef, index);
 }
 
-std::unique_ptr<TMap> TMaps::LoadMapping(int rowIndex, const TMappingsRecord* record)
+std::unique_ptr<TMap> TMaps::LoadMapping(int rowIndex, TMappingsRecord* record)
 {
     return TMap::Load(this, rowIndex, record);
 }
@@ -245,7 +245,7 @@ void TMaps::LoadMappingRow(int rowIndex)
     Append(LoadMapping(rowIndex));
 }
 
-void TMaps::LoadMappingRecord(int rowIndex, const TMappingsRecord& record)
+void TMaps::LoadMappingRecord(int rowIndex, TMappingsRecord&& record)
 {
     Append(LoadMapping(rowIndex, &record));
 }

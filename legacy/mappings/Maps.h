@@ -87,8 +87,9 @@ public:
 
     // ---- The mapping class (register-image lists make their own) ---------------------------
     virtual std::unique_ptr<TMap> NewMapping(const QString& sourceUnitRef, int index);
-    // The mapping of a live Mapping row (`record`: the row as already read).
-    virtual std::unique_ptr<TMap> LoadMapping(int rowIndex, const TMappingsRecord* record = nullptr);
+    // The mapping of a live Mapping row (`record`: the row as already read,
+    // whose texts the mapping takes).
+    virtual std::unique_ptr<TMap> LoadMapping(int rowIndex, TMappingsRecord* record = nullptr);
 
     // ---- Loading -----------------------------------------------------------------------------
     // The unit's rows of the Mapping table.
@@ -97,7 +98,7 @@ public:
     void LoadMappingsOfSource(const QString& sourceRef);
     // The mapping of one live row (the project load's step).
     void LoadMappingRow(int rowIndex) override;
-    void LoadMappingRecord(int rowIndex, const TMappingsRecord& record) override;
+    void LoadMappingRecord(int rowIndex, TMappingsRecord&& record) override;
 
     // ---- Adding and deleting ------------------------------------------------------------------
     TMap* AddNewMapping(int index, const QString& sourceUnitID);

@@ -120,7 +120,7 @@ TEST_F(MapsTest, AMappingFromTheRowAsReadIsTheOneFromReadingItAgain)
         ASSERT_TRUE(table.ReadRecord(row, record));
         if (record.FRMADDR != Source->GetUnitID())
             continue;
-        asRead.LoadMappingRecord(row, record);
+        asRead.LoadMappingRecord(row, std::move(record));
         readAgain.LoadMappingRow(row);
     }
     ASSERT_EQ(asRead.Count(), 8);
@@ -140,6 +140,13 @@ TEST_F(MapsTest, AMappingFromTheRowAsReadIsTheOneFromReadingItAgain)
         EXPECT_EQ(a.GetDestinationIOType(), b.GetDestinationIOType()) << i;
         EXPECT_EQ(a.GetDestinationIONumber(), b.GetDestinationIONumber()) << i;
         EXPECT_EQ(a.HasNameError(), b.HasNameError()) << i;
+        // The texts the mapping took from the record.
+        EXPECT_EQ(a.GetSourceUnitRef(), b.GetSourceUnitRef()) << i;
+        EXPECT_EQ(a.GetSourceIOName(), b.GetSourceIOName()) << i;
+        EXPECT_EQ(a.GetDestinationUnitRef(), b.GetDestinationUnitRef()) << i;
+        EXPECT_EQ(a.GetDestinationIOName(), b.GetDestinationIOName()) << i;
+        for (int position = 1; position <= TMapping::RepeaterCount; ++position)
+            EXPECT_EQ(a.GetRepeater(position), b.GetRepeater(position)) << i;
     }
 }
 
