@@ -149,8 +149,8 @@ public:
     void RenameGatewayConfigFiles(quint16) override {}
     void ChangeGatewayConfig(int) override {}
     // Each Mapping row of the unit keeps its route (read by the list, or
-    // as the project load read it; its texts taken, as the legacy list
-    // takes them).
+    // as the project load read it; its texts taken, and room for a few
+    // routes made at the first, as the legacy list does).
     void LoadMappingRow(int rowIndex) override
     {
         TMappingsRecord record;
@@ -159,6 +159,8 @@ public:
     }
     void LoadMappingRecord(int, TMappingsRecord&& record) override
     {
+        if (Routes.capacity() == 0)
+            Routes.reserve(8);
         QStringList repeaters(5);
         QString* texts = repeaters.data();
         texts[0] = std::move(record.SANDF1);

@@ -247,6 +247,10 @@ void TMaps::LoadMappingRow(int rowIndex)
 
 void TMaps::LoadMappingRecord(int rowIndex, TMappingsRecord&& record)
 {
+    // The project load hands a unit its rows one by one: room for a few
+    // from the first on instead of growing by one, two, four.
+    if (FItems.capacity() == 0)
+        FItems.reserve(LoadedMappingsRoom);
     Append(LoadMapping(rowIndex, &record));
 }
 

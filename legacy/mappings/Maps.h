@@ -75,6 +75,8 @@ public:
     // the read gives up, and the most mappings a unit can report.
     static constexpr int ReadAttempts = 3;
     static constexpr int MaxReadMappings = 1024;
+    // The room a list takes at the first row the project load hands it.
+    static constexpr std::size_t LoadedMappingsRoom = 8;
 
     explicit TMaps(TUnit& unit);
     ~TMaps() override;

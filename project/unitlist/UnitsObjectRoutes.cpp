@@ -30,15 +30,6 @@ bool IsRadioNumber(int address)
     return address >= 1 && address < FirstVirtualAddress;
 }
 
-// Whether the text is the number's decimal form (what QString::number
-// gives), without building that text.
-bool IsDecimalTextOf(QStringView text, int number)
-{
-    char digits[12];
-    const auto written = std::to_chars(digits, digits + sizeof digits, number);
-    return text == QLatin1StringView(digits, written.ptr);
-}
-
 // The "#" reference of an address number; "-1" for none.
 QString AddressNumberRef(int address)
 {
