@@ -540,13 +540,14 @@ void TUnits::LoadMappingRows()
     const int rows = table ? table->GetLiveCount() : 0;
     // A unit's rows mostly follow each other: the unit of the last source
     // is kept for the next row of the same source. Each row is read once,
-    // here; the mapping list takes it as read.
+    // here, into one record (a read fills every field); the mapping list
+    // takes its texts.
     QString lastSource;
     TUnit* lastUnit = nullptr;
     bool found = false;
     TProgress& progress = TheProgress();
+    TMappingsRecord record;
     for (int row = 0; row < rows; ++row) {
-        TMappingsRecord record;
         if (table->ReadRecord(row, record)) {
             if (!found || !SameUnitText(record.FRMADDR, lastSource)) {
                 lastUnit = FindByID(record.FRMADDR);

@@ -150,6 +150,71 @@ TEST_F(MapsTest, AMappingFromTheRowAsReadIsTheOneFromReadingItAgain)
     }
 }
 
+// The project load reads the rows one after the other into one record and
+// hands each list its row's texts: every mapping is the one its own row
+// makes when read alone, also where a row's texts are empty or its flag
+// false after a row that had them, and with rows of other units between.
+TEST_F(MapsTest, TheLoadGivesEveryMappingTheTextsOfItsOwnRow)
+{
+    const struct
+    {
+        const char* Type;
+        const char* Name;
+        const char* SourceIO;
+        bool Invert;
+        const char* Destination;
+        const char* DestinationIO;
+        const char* Repeaters[5];
+        bool OtherUnit;
+    } rows[] = {
+        {"IO", "Full", "AIN2", true, "#6", "DOT1", {"#9", "#9", "#6", "#5", "#9"}, false},
+        {"", "", "", false, "", "", {"", "", "", "", ""}, false},
+        {"Startup", "Start", "None", true, "#6", "None", {"#9", "-1", "-1", "-1", "-1"}, false},
+        {"IO", "Of the relay", "DIN1", true, "#6", "#2", {"#5", "#6", "", "", ""}, true},
+        {"CommsFail", "", "None", false, "#6", "#1", {"-1", "", "#9", "", "-1"}, false},
+        {"OP", "Gateway kind", "DIN3", false, "Nobody", "", {"", "", "", "", "#77"}, false},
+    };
+    for (const auto& row : rows) {
+        TMappingsRecord record;
+        record.ID = MakeUniqueID(99);
+        record.TYPE = QString::fromLatin1(row.Type);
+        record.NAME = QString::fromLatin1(row.Name);
+        record.FRMADDR = row.OtherUnit ? Relay->GetUnitID() : Source->GetUnitID();
+        record.FRMIO = QString::fromLatin1(row.SourceIO);
+        record.INVERSEFRM = row.Invert;
+        record.TOADDR = QString::fromLatin1(row.Destination);
+        record.TOIO = QString::fromLatin1(row.DestinationIO);
+        QString* const repeaters[] = {&record.SANDF1, &record.SANDF2, &record.SANDF3, &record.SANDF4, &record.SANDF5};
+        for (int i = 0; i < 5; ++i)
+            *repeaters[i] = QString::fromLatin1(row.Repeaters[i]);
+        MappingsDB()->WriteRecord(record);
+    }
+    const QString sourceID = Source->GetUnitID(), relayID = Relay->GetUnitID();
+    Reopen();
+    for (const QString& id : {sourceID, relayID}) {
+        TUnit* unit = Units->FindByID(id);
+        ASSERT_NE(unit, nullptr);
+        const TMaps& loaded = MapsOfUnit(unit);
+        // The rows read alone, each into a record of its own, before the
+        // references are resolved as the load resolves them.
+        TMaps alone(*unit);
+        alone.LoadMappings();
+        alone.ResolveAllUnitRefs();
+        ASSERT_EQ(loaded.Count(), alone.Count());
+        EXPECT_EQ(DescribeMappings(loaded), DescribeMappings(alone));
+        for (int i = 0; i < loaded.Count(); ++i) {
+            const TMap& a = *loaded.Item(i);
+            const TMap& b = *alone.Item(i);
+            EXPECT_EQ(a.GetID(), b.GetID()) << i;
+            EXPECT_EQ(a.GetName(), b.GetName()) << i;
+            EXPECT_EQ(a.GetKind(), b.GetKind()) << i;
+            EXPECT_EQ(a.GetInvert(), b.GetInvert()) << i;
+            EXPECT_EQ(a.GetSourceUnitRef(), b.GetSourceUnitRef()) << i;
+        }
+    }
+    EXPECT_EQ(MapsOfUnit(Units->FindByID(sourceID)).Count(), 5);
+}
+
 TEST_F(MapsTest, DeletingAMappingTakesItsDependants)
 {
     // Two IO mappings to the target: its CommsFail mappings stay while one
