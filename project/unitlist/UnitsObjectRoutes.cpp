@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 
 namespace {
@@ -306,9 +307,11 @@ void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps,
     }
     if (const TRouteMemo::TEntry* known =
             FRouteMemo->Find(source, route, steps, chained, allowNoOutputs, kind, destination)) {
-        for (int i = 0; i < steps; ++i)
-            if (known->Changed & (1u << i))
-                *route[i] = known->Result[std::size_t(i)];
+        // Only the steps that changed (an entry has no bits beyond its steps).
+        for (unsigned changed = known->Changed & ((1u << MaxSteps) - 1); changed != 0; changed &= changed - 1) {
+            const int i = std::countr_zero(changed);
+            *route[i] = known->Result[std::size_t(i)];
+        }
         if (known->Changed & (1u << MaxSteps))
             destination = known->Result[MaxSteps];
         return;
