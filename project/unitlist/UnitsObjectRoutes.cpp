@@ -301,6 +301,11 @@ void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps,
 {
     // (The steps' texts and the destination are distinct texts.)
     constexpr int MaxSteps = TRouteMemo::MaxSteps;
+    // Only "#" references are resolved: a route without one (a route saved
+    // resolved) stays as it is, with or without the memo.
+    if (!IsUnitHashRef(destination) &&
+        std::none_of(route, route + steps, [](const QString* step) { return IsUnitHashRef(*step); }))
+        return;
     if (!FRouteMemo || steps > MaxSteps) {
         ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
         return;

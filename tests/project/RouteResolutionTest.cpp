@@ -443,6 +443,47 @@ TEST_F(MixedRoutes, RoutesWithLongTextsResolveAsWithoutTheMemo)
     ExpectMemoAnswersAsAlone(routes, random);
 }
 
+// Only "#" references are resolved: routes of IDs, "-1", empty and unknown
+// texts (routes saved resolved) come back as they were given, in the mapping
+// and the list form, without and with the index and the memo, for every kind
+// and source.
+TEST_F(MixedRoutes, RoutesWithoutHashReferencesStayAsTheyAre)
+{
+    QStringList plain;
+    for (const QString& text : std::as_const(Pool))
+        if (!IsUnitHashRef(text))
+            plain.append(text);
+    ASSERT_GE(plain.size(), 5);
+    std::mt19937 random(33);
+    for (const bool scoped : {false, true}) {
+        std::optional<TUnitLookupScope> scope;
+        std::optional<TRouteMemoScope> memo;
+        if (scoped) {
+            scope.emplace(*Units);
+            memo.emplace(*Units);
+        }
+        for (int n = 0; n < 400; ++n) {
+            QStringList steps;
+            for (int i = 0; i < 5; ++i)
+                steps.append(plain[qsizetype(random() % quint32(plain.size()))]);
+            const QString destination = plain[qsizetype(random() % quint32(plain.size()))];
+            const TUnit* source = Sources[random() % Sources.size()];
+            const int kind = int(random() % 6);
+            const bool allowNoOutputs = random() % 2 == 1;
+            QStringList r = steps;
+            QString d = destination;
+            Units->ResolveMappingUnitRefs(source, r[0], allowNoOutputs, kind, d, r[4], r[3], r[2], r[1]);
+            EXPECT_EQ(r, steps);
+            EXPECT_EQ(d, destination);
+            QStringList list = steps.mid(0, n % 6);
+            d = destination;
+            Units->ResolveRepeaterListRefs(source, list, allowNoOutputs, kind, d);
+            EXPECT_EQ(list, steps.mid(0, n % 6));
+            EXPECT_EQ(d, destination);
+        }
+    }
+}
+
 void MixedRoutes::ExpectMemoAnswersAsAlone(const std::vector<TRoute>& routes, std::mt19937& random)
 {
     std::vector<QStringList> alone;
