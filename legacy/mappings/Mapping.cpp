@@ -18,6 +18,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 namespace {
 
 const QString NoneRef = QStringLiteral("-1");
@@ -281,14 +283,18 @@ void TMapping::ResolveUnitRefs()
         return;
     QString destination = GetDestinationUnitRef();
     const int remembered = units->RefToAddressNumber(destination);
-    std::array<QString, RepeaterCount> r = FRepeaters;
-    units->ResolveMappingUnitRefs(owner, r[0], false, int(FKind), destination, r[4], r[3], r[2], r[1]);
-    // A repeater given the text it holds is left as it is (setting it would
-    // change and save nothing); the others are set in their order.
-    for (int position = 1; position <= RepeaterCount; ++position) {
-        const QString& resolved = r[std::size_t(position - 1)];
-        if (resolved != FRepeaters[std::size_t(position - 1)])
-            SetRepeater(position, resolved);
+    // Only "#" references resolve to other texts: a route saved resolved
+    // keeps its texts.
+    if (IsUnitHashRef(destination) || std::any_of(FRepeaters.begin(), FRepeaters.end(), IsUnitHashRef)) {
+        std::array<QString, RepeaterCount> r = FRepeaters;
+        units->ResolveMappingUnitRefs(owner, r[0], false, int(FKind), destination, r[4], r[3], r[2], r[1]);
+        // A repeater given the text it holds is left as it is (setting it
+        // would change and save nothing); the others are set in their order.
+        for (int position = 1; position <= RepeaterCount; ++position) {
+            const QString& resolved = r[std::size_t(position - 1)];
+            if (resolved != FRepeaters[std::size_t(position - 1)])
+                SetRepeater(position, resolved);
+        }
     }
     const int ioNumber = HashNumber(FDestinationIOName);
     switch (FKind) {

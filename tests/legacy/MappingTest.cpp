@@ -532,6 +532,9 @@ TEST_F(MappingTest, ResolvingReferencesEndsAsSettingEveryRepeaterDid)
     } cases[] = {
         {TMappingKind::IO, "#6", "#2", {"#9"}, false},
         {TMappingKind::IO, target, "DOT1", {relay}, false},
+        {TMappingKind::IO, target, "#2", {relay, "-1", relay}, false},
+        {TMappingKind::CommsFail, target, "#1", {relay}, false},
+        {TMappingKind::IO, "Nobody", "#1", {"", "-1"}, false},
         {TMappingKind::IO, target, "#1", {"#9", "#9"}, false},
         {TMappingKind::IO, "#6", "#1", {"-1", "#9", "-1", "#6"}, false},
         {TMappingKind::IO, "#40", "#1", {"#77", "#9"}, false},
