@@ -38,9 +38,9 @@ void TDbfTextStore::Reset(const TDbfLayout* layout)
                                      : offset + 16 <= FRecordLength ? TField::Ahead
                                      : offset + field.Length >= 16  ? TField::Behind
                                                                     : TField::Alone;
-        FFields[i] = {int(FRecordRoom), offset, field.Length, reach};
+        FFields[i] = {int(FRecordRoom) + PooledRoom, offset, field.Length, reach};
         FAllKept |= quint64(1) << i;
-        FRecordRoom += std::max(field.Length, 16) + 2;
+        FRecordRoom += PooledRoom + std::max(field.Length, 16) + 2;
     }
 }
 
@@ -76,6 +76,7 @@ void TDbfTextStore::DecodeInto(const TField& where, const char* recordBytes, cha
                                                          FRecordLength - where.Offset, slot + 1);
     slot[0] = char16_t(length);
     slot[1 + length] = u'\0';
+    RememberPooled(slot, nullptr);
 }
 
 const char16_t* TDbfTextStore::KeptText(int record, const char* recordBytes, int field, qsizetype& size,
@@ -117,6 +118,7 @@ void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char1
         }
         slot[0] = char16_t(size);
         slot[1 + size] = u'\0';
+        RememberPooled(slot, nullptr);
 #else
         DecodeInto(where, recordBytes, slot);
 #endif
@@ -131,6 +133,19 @@ QString TDbfTextStore::DecodedText(int record, const char* recordBytes, int fiel
     if (!text)
         return QString();
     return Shared(data, text - 1);
+}
+
+QString TDbfTextStore::Handed(QTypedArrayData<char16_t>* shared, const char16_t* slot)
+{
+    const qsizetype size = slot[0];
+    if (!PooledOf(slot)) {
+        const char16_t* pooled = TDbfTextPool::InternHere(slot + 1, size);
+        RememberPooled(slot, pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
+        if (pooled)
+            return TDbfTextPool::Text(pooled, size);
+    }
+    shared->ref();
+    return QString(QString::DataPointer(shared, const_cast<char16_t*>(slot + 1), size));
 }
 
 bool TDbfTextStore::Equals(int record, const char* recordBytes, int field, QStringView text)

@@ -3,15 +3,19 @@
 // Reading a table hands out the same texts again and again (a unit's ID, an
 // I/O name, "-1"), and a project opens by reading nearly every record once.
 // The store decodes a character field of a record the first time it is read
-// and keeps it in a chunk of UTF-16 text; every text it gives is a QString
-// that shares its chunk instead of owning a copy. Reading a text again, or
-// passing it on, therefore allocates nothing.
+// and keeps it in a chunk of UTF-16 text. A text is handed out, the first
+// time it is asked for, as the calling thread's pooled copy (TDbfTextPool: a
+// QString that owns nothing, so that making, copying and destroying it takes
+// no atomic reference count); the slot remembers that copy for the next
+// time. A text the pool does not take (too long, pool full) is a QString
+// that shares the chunk instead. Either way reading a text again, or passing
+// it on, allocates nothing.
 //
 // A chunk lives as long as the store or any text that shares it; texts in a
 // chunk never change once written (a text that is changed detaches, as any
 // shared QString does, and a text that alone holds its chunk may grow into
-// space nobody else sees). Each text is followed by a NUL, as QString's own
-// data is.
+// space nobody else sees). Pooled texts live as long as the process. Each
+// text is followed by a NUL, as QString's own data is.
 //
 // A record whose bytes change is decoded again when next read (into fresh
 // space: texts already given keep the old values, as copies would). Like its
@@ -20,10 +24,12 @@
 #pragma once
 
 #include "platform/dbase/DbfStructure.h"
+#include "platform/dbase/DbfTextPool.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <vector>
 
 class TDbfTextStore
@@ -72,7 +78,7 @@ public:
     public:
         // Whether the field's text is at hand (a character field not skipped).
         bool Has(int field) const { return field >= 0 && field < 64 && (FDecoded >> field & 1); }
-        // The text, sharing the store's chunk; the view of it.
+        // The text (pooled or sharing the store's chunk); the view of it.
         QString Text(int field) const { return Shared(FData, FRoom + FFields[field].At); }
         // The same by the field's slot (SlotOf).
         QString TextAt(int slot) const { return Shared(FData, FRoom + slot); }
@@ -149,20 +155,41 @@ private:
     void DecodeInto(const TField& where, const char* recordBytes, char16_t* slot) const;
     // Decodes the character fields of the bits of `fields` into the room.
     void DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room) const;
-    // The text of the slot, sharing the chunk `shared`.
+    // The text of the slot: its pooled copy, or sharing the chunk `shared`.
     static QString Shared(QTypedArrayData<char16_t>* shared, const char16_t* slot)
     {
-        if (slot[0] == 0)
+        const qsizetype size = slot[0];
+        if (size == 0)
             return QString();
-        shared->ref();
-        return QString(QString::DataPointer(shared, const_cast<char16_t*>(slot + 1), slot[0]));
+        const char16_t* pooled = PooledOf(slot);
+        if (reinterpret_cast<quintptr>(pooled) > NotPooled)
+            return TDbfTextPool::Text(pooled, size);
+        return Handed(shared, slot);
     }
+    // The first hand-out of a slot's text (pooled and remembered, or shared).
+    static QString Handed(QTypedArrayData<char16_t>* shared, const char16_t* slot);
+    // A slot's pooled copy as remembered in front of its length: null when
+    // not asked yet, NotPooled when the pool did not take it.
+    static constexpr quintptr NotPooled = 1;
+    static const char16_t* PooledOf(const char16_t* slot)
+    {
+        const char16_t* pooled;
+        std::memcpy(&pooled, slot - PooledRoom, sizeof(pooled));
+        return pooled;
+    }
+    static void RememberPooled(const char16_t* slot, const char16_t* pooled)
+    {
+        // The chunk's characters in front of a slot are the store's own.
+        std::memcpy(const_cast<char16_t*>(slot) - PooledRoom, &pooled, sizeof(pooled));
+    }
+    static constexpr int PooledRoom = sizeof(const char16_t*) / sizeof(char16_t);
 
     // Of the layout: each field's place in a record's room (-1 for fields
     // that are not kept) and its offset and length in the record's bytes.
-    // A slot holds the text's length, room for the field's characters (at
-    // least 16: short fields are decoded sixteen characters at a time), and
-    // the NUL after the text.
+    // A slot holds its pooled copy (PooledOf), the text's length (where
+    // `At` points), room for the field's characters (at least 16: short
+    // fields are decoded sixteen characters at a time), and the NUL after
+    // the text.
     struct TField
     {
         int At = -1;

@@ -1,7 +1,9 @@
 #include "project/folder/CustomDBObject.h"
 
+#include "foundation/core/OutermostScopeImpl.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
+#include "platform/dbase/DbfTextPool.h"
 
 #include <QLocale>
 #include <QVarLengthArray>
@@ -28,8 +30,23 @@ template <class F> auto Translated(const QString& fileName, F&& call) -> decltyp
     }
 }
 
+} // namespace
+
+struct TDecimalSeparatorCache
+{
+    QChar Separator; // null until asked
+};
+template class TOutermostScope<TDecimalSeparatorCache>;
+
+namespace {
+
 QChar UserDecimalSeparator()
 {
+    // Within a scope the answer is kept: even a default locale (built and
+    // destroyed) costs per record.
+    TDecimalSeparatorCache* const kept = TDecimalSeparatorScope::Active();
+    if (kept && !kept->Separator.isNull())
+        return kept->Separator;
     // Asking the locale is costly (the system locale answers through a
     // query); the answer holds while the default locale stays the same.
     thread_local QLocale asked(QLocale::c());
@@ -40,6 +57,8 @@ QChar UserDecimalSeparator()
         separator = point.isEmpty() ? QLatin1Char('.') : point.at(0);
         asked = current;
     }
+    if (kept)
+        kept->Separator = separator;
     return separator;
 }
 
@@ -180,7 +199,9 @@ QString FormatDecimalDigits(bool negative, const char* given, int count, int poi
 // The texts of the stored decimals read last, formatted, by a hash of the
 // stored text: a project's decimal columns hold few distinct texts (defaults
 // and a handful of settings), and formatting one costs a parse and an
-// allocation. Texts longer than a decimal list's field are not kept.
+// allocation. Texts longer than a decimal list's field are not kept. Both
+// texts are pooled copies where the pool takes them (TDbfTextPool), so that
+// a read hands out a text without an atomic reference count.
 struct TRememberedDecimal
 {
     QString Stored;
@@ -200,12 +221,14 @@ template <class TFormat> QString Remembered(QStringView stored, int form, QChar 
     TRememberedDecimal& entry = remembered[hash % RememberedDecimals];
     if (entry.Form == form && entry.Separator == separator.unicode() && entry.Stored == stored)
         return entry.Formatted;
-    QString formatted = format();
-    entry.Stored = stored.toString();
-    entry.Formatted = formatted;
+    const QString formatted = format();
+    const char16_t* pooled = TDbfTextPool::InternHere(stored.utf16(), stored.size());
+    entry.Stored = pooled ? TDbfTextPool::Text(pooled, stored.size()) : stored.toString();
+    pooled = TDbfTextPool::InternHere(reinterpret_cast<const char16_t*>(formatted.constData()), formatted.size());
+    entry.Formatted = pooled ? TDbfTextPool::Text(pooled, formatted.size()) : formatted;
     entry.Form = form;
     entry.Separator = separator.unicode();
-    return formatted;
+    return entry.Formatted;
 }
 
 // Splits a ';' list and converts its pieces (see NormaliseDecimalList).

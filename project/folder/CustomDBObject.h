@@ -17,6 +17,7 @@
 #pragma once
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/core/OutermostScope.h"
 #include "foundation/services/Seam.h"
 #include "platform/dbase/Dbf.h"
 #include "project/folder/KeyRowIndex.h"
@@ -48,6 +49,13 @@ public:
 private:
     QString FFileName;
 };
+
+// While an object of this class lives (the project load holds one), the
+// user's decimal separator that decimal columns are read with is asked of
+// the locale once: a change of the default locale within the scope is seen
+// by the next one.
+struct TDecimalSeparatorCache;
+using TDecimalSeparatorScope = TOutermostScope<TDecimalSeparatorCache>;
 
 // How a column's stored value becomes its record field and back.
 enum class TColumnForm

@@ -12,6 +12,7 @@
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/Utilities.h"
 #include "foundation/text/VersionObj.h"
+#include "project/folder/CustomDBObject.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/units/AddressesObject.h"
@@ -409,6 +410,7 @@ void TUnits::Load()
 {
     TUnitLookupScope lookups(*this);
     const TUnitTypeSettingsScope typeSettings;
+    const TDecimalSeparatorScope decimalSeparator;
     // The list's own values of Config.Dat (IDNumb, the default radio
     // network); the units come from their rows.
     LoadFromDatabase(false);

@@ -6,6 +6,7 @@
 
 #include "TableTestSupport.h"
 #include "foundation/text/TextConversions.h"
+#include "platform/dbase/DbfTextPool.h"
 
 #include <gtest/gtest.h>
 
@@ -579,6 +580,47 @@ TEST_F(CustomDBTest, RecordReaderGivesWhatTheFieldReadersGive)
     ASSERT_TRUE(table.GoToLiveRecord(0));
     table.GoToLiveRecord(99);
     EXPECT_THROW(table.Read(), EDatabaseError); // no current row
+}
+
+// Decimal columns read within a load take the separator asked once in it
+// (a load after the default locale changed sees the change); the texts
+// read, first formatted and then remembered, are pooled like the table's.
+TEST_F(CustomDBTest, DecimalColumnsReadInALoadTakeItsSeparatorAndArePooled)
+{
+    const QString path = FFolder.Path(QStringLiteral("Decimals.DBF"));
+    TDbf dbf(TAllFormsDB::Fields());
+    TAllFormsDB table(dbf, true, path);
+    table.AppendWithID(QStringLiteral("R1"));
+    ASSERT_TRUE(table.LocateByID(QStringLiteral("R1"), true));
+    table.SetFieldText(2, QStringLiteral("text"));
+    table.SetFieldText(3, QStringLiteral("12.5"));
+    table.SetFieldText(4, QStringLiteral("1;-1"));
+    table.Post();
+    const auto expectRead = [&](const QString& decimal2, const QString& decimal3, const QString& list) {
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            ASSERT_TRUE(table.LocateByID(QStringLiteral("R1"), false));
+            const TAllFormsDB::TRecord read = table.Read();
+            EXPECT_EQ(read.Decimal2, decimal2);
+            EXPECT_EQ(read.Decimal3, decimal3);
+            EXPECT_EQ(read.DecimalList, list);
+            for (const QString* text :
+                 {&read.Text, &read.Decimal2, &read.Decimal3, &read.DecimalText, &read.DecimalList})
+                EXPECT_TRUE(TDbfTextPool::Holds(*text)) << text->toStdString();
+        }
+    };
+    {
+        const TDecimalSeparatorScope load;
+        expectRead(QStringLiteral("12.50"), QStringLiteral("12.500"), QStringLiteral("1.00;-1.00"));
+    }
+    tarvix::test::TScopedLocale german("de_DE.UTF-8");
+    if (!german.Active())
+        GTEST_SKIP() << "no German locale on this machine";
+    for (int load = 0; load < 2; ++load) {
+        const TDecimalSeparatorScope scope;
+        const TDecimalSeparatorScope nested;
+        expectRead(QStringLiteral("12,50"), QStringLiteral("12,500"), QStringLiteral("1,00;-1,00"));
+    }
 }
 
 // Records that every column fills, read in place, and the same records read

@@ -1,0 +1,200 @@
+// Short texts kept for the life of the process, one copy of each, so that
+// a text read from a table can be handed out as a QString that owns nothing.
+//
+// A QString normally shares reference-counted data: making, copying and
+// destroying one is an atomic operation each. A QString whose data pointer
+// is null (the form QStringLiteral makes) refers to characters it does not
+// own and copies and destroys without any. The characters of a pooled text
+// are written once, before any QString refers to them, never change, never
+// move and are never freed, so such a QString may be copied, passed to any
+// thread and outlive the table it came from; a change to it copies the
+// characters first, as for any literal. Each text is followed by a NUL.
+//
+// Bounded: a pool keeps texts of at most MaxLength UTF-16 units, at most
+// MaxTexts of them and at most ArenaChars units in all (1 MiB of text and
+// at most 1 MiB of index, like a string table that lives as long as the
+// process); past that it refuses and the caller keeps its own copy.
+//
+// Each thread interns into a pool of its own (no lock on the way); when the
+// thread ends its pool goes back to a common list and the next thread that
+// needs one takes it, so there are at most as many pools as threads alive at
+// once. Pools are never freed.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace dbf::pool {
+
+// Four units at once (of a text at least that long).
+inline std::uint64_t Four(const char16_t* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof(word));
+    return word;
+}
+
+__extension__ typedef unsigned __int128 TWide;
+
+// A hash of a short text, eight units a round (the last round overlapping
+// the one before; the second four units shifted onto the first, so ASCII
+// texts lose nothing), reading nothing outside the text.
+inline std::uint64_t HashOf(const char16_t* text, qsizetype size)
+{
+    std::uint64_t hash = std::uint64_t(size);
+    const auto mix = [&](std::uint64_t word) {
+        const TWide product = TWide(hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash = std::uint64_t(product) ^ std::uint64_t(product >> 64);
+    };
+    if (size >= 8) {
+        for (qsizetype at = 0; at < size - 8; at += 8)
+            mix(Four(text + at) ^ (Four(text + at + 4) << 8));
+        mix(Four(text + size - 8) ^ (Four(text + size - 4) << 8));
+    } else if (size >= 4) {
+        mix(Four(text) ^ (Four(text + size - 4) << 8));
+    } else {
+        std::uint64_t word = text[0];
+        if (size > 1)
+            word |= std::uint64_t(text[1]) << 16;
+        if (size > 2)
+            word |= std::uint64_t(text[2]) << 32;
+        mix(word);
+    }
+    return hash;
+}
+
+// Whether two texts of `size` units are the same.
+inline bool SameUnits(const char16_t* a, const char16_t* b, qsizetype size)
+{
+    if (size >= 8) {
+        const auto differ = [&](qsizetype at) {
+            return ((Four(a + at) ^ Four(b + at)) | (Four(a + at + 4) ^ Four(b + at + 4))) != 0;
+        };
+        for (qsizetype at = 0; at < size - 8; at += 8)
+            if (differ(at))
+                return false;
+        return !differ(size - 8);
+    }
+    if (size >= 4)
+        return ((Four(a) ^ Four(b)) | (Four(a + size - 4) ^ Four(b + size - 4))) == 0;
+    for (qsizetype at = 0; at < size; ++at)
+        if (a[at] != b[at])
+            return false;
+    return true;
+}
+
+} // namespace dbf::pool
+
+class TDbfTextPool
+{
+public:
+    static constexpr qsizetype MaxLength = 64;
+    static constexpr int MaxTexts = 64 * 1024;
+    static constexpr qsizetype ArenaChars = 512 * 1024;
+
+    // A pool with smaller bounds (tests); the pools of the threads take the
+    // ones above.
+    explicit TDbfTextPool(qsizetype maxLength = MaxLength, int maxTexts = MaxTexts, qsizetype arenaChars = ArenaChars);
+    TDbfTextPool(const TDbfTextPool&) = delete;
+    TDbfTextPool& operator=(const TDbfTextPool&) = delete;
+
+    // The pooled copy of the `size` units at `text` (the same one for equal
+    // texts), NUL-terminated; null when the text is empty or too long or the
+    // pool is full.
+    const char16_t* Intern(const char16_t* text, qsizetype size);
+    // How many texts the pool keeps.
+    int Count() const { return FCount; }
+
+    // Intern in the calling thread's pool (null also when the thread is
+    // ending and has given its pool back).
+    static const char16_t* InternHere(const char16_t* text, qsizetype size)
+    {
+        if (size <= 0 || size > MaxLength)
+            return nullptr;
+        TDbfTextPool* pool = FThreadPool;
+        if (!pool && !(pool = TakenPool()))
+            return nullptr;
+        return size <= pool->FMaxLength ? pool->Found(text, size) : nullptr;
+    }
+    // The text of a pooled copy, owning nothing.
+    static QString Text(const char16_t* pooled, qsizetype size)
+    {
+        return QString(QString::DataPointer(nullptr, const_cast<char16_t*>(pooled), size));
+    }
+    // Whether `text` refers to the characters of some thread's pool.
+    static bool Holds(const QString& text);
+    // How many pools the threads have made so far.
+    static int PoolCount();
+
+    // While an object of this class lives, the calling thread interns into
+    // `pool` (tests: a pool with small bounds; it must outlive the texts it
+    // gives).
+    class TScopedInstall
+    {
+    public:
+        explicit TScopedInstall(TDbfTextPool& pool);
+        ~TScopedInstall();
+        TScopedInstall(const TScopedInstall&) = delete;
+        TScopedInstall& operator=(const TScopedInstall&) = delete;
+
+    private:
+        TDbfTextPool* FPrevious;
+    };
+
+private:
+    // An index entry: the tag (high bits of the text's hash) and the place
+    // of the text's characters in the arena (never 0: its length comes
+    // first); 0 is an empty entry.
+    static constexpr std::uint32_t PlaceBits = (1u << 19) - 1;
+    static_assert(ArenaChars <= PlaceBits + 1);
+
+    // Intern of a text within the length limit.
+    const char16_t* Found(const char16_t* text, qsizetype size)
+    {
+        const std::uint64_t hash = dbf::pool::HashOf(text, size);
+        const std::uint32_t tag = std::uint32_t(hash >> 32) & ~PlaceBits;
+        const std::size_t mask = FEntries.size() - 1;
+        const std::uint32_t* entries = FEntries.data();
+        for (std::size_t at = std::size_t(hash) & mask;; at = (at + 1) & mask) {
+            const std::uint32_t entry = entries[at];
+            if (entry == 0)
+                return Added(text, size, tag, at);
+            if ((entry & ~PlaceBits) == tag) {
+                const char16_t* kept = FArena.get() + (entry & PlaceBits);
+                if (kept[-1] == size && dbf::pool::SameUnits(kept, text, size))
+                    return kept;
+            }
+        }
+    }
+    // A text not found, put in the index at `at` (the empty entry that ended
+    // its search); null when the pool is full.
+    [[gnu::noinline]] const char16_t* Added(const char16_t* text, qsizetype size, std::uint32_t tag, std::size_t at);
+    void Grow();
+    bool Contains(const char16_t* pooled) const
+    {
+        return pooled >= FArena.get() && pooled < FArena.get() + FArenaChars;
+    }
+    // Takes a pool for the calling thread: one an ended thread gave back,
+    // or a new one; null when the thread is ending.
+    [[gnu::noinline]] static TDbfTextPool* TakenPool();
+
+    qsizetype FMaxLength;
+    int FMaxTexts;
+    qsizetype FArenaChars;
+    // Each text as its length, its units and a NUL.
+    std::unique_ptr<char16_t[]> FArena;
+    qsizetype FUsed = 0;
+    int FCount = 0;
+    // Open addressing, at most half full.
+    std::vector<std::uint32_t> FEntries;
+
+    // The calling thread's pool, and what gives it back when the thread ends.
+    // (The program's own threads' storage, found without a call.)
+    [[gnu::tls_model("initial-exec")]] static inline thread_local TDbfTextPool* FThreadPool = nullptr;
+    struct TThreadEnd;
+    static thread_local TThreadEnd FThreadEnd;
+};

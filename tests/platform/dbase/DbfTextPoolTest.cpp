@@ -1,0 +1,255 @@
+// The pool of short texts that tables hand out without reference counts,
+// and the table's texts handed out from it.
+#include "platform/dbase/DbfTextPool.h"
+#include "platform/dbase/Dbf.h"
+#include "platform/dbase/DbfStructure.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char16_t* Intern(TDbfTextPool& pool, const QString& text)
+{
+    return pool.Intern(reinterpret_cast<const char16_t*>(text.constData()), text.size());
+}
+
+bool OwnsNothing(const QString& text)
+{
+    return !text.data_ptr().d;
+}
+
+} // namespace
+
+// Equal texts give one copy, NUL-terminated, for as long as the pool lives;
+// texts past the length limit, the count or the room are refused, and texts
+// already kept are still found once the pool is full.
+TEST(DbfTextPoolTest, KeepsOneCopyOfEachTextWithinItsBounds)
+{
+    TDbfTextPool pool(8, 4, 24); // four texts, 24 units with their lengths and NULs
+    struct TCase
+    {
+        QString text;
+        bool kept;
+    };
+    const std::vector<TCase> cases = {
+        {QString(), false},
+        {QStringLiteral("a"), true},
+        {QStringLiteral("a"), true}, // again: the same copy
+        {QStringLiteral("12345678"), true},
+        {QStringLiteral("123456789"), false}, // too long
+        {QStringLiteral("\u20ac\u00e9b"), true},
+        {QStringLiteral("A"), true},        // the fourth text
+        {QStringLiteral("b"), false},       // the fifth: the count is full
+        {QStringLiteral("12345678"), true}, // kept before: still found
+    };
+    std::vector<const char16_t*> first(cases.size(), nullptr);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TCase& c = cases[i];
+        const char16_t* pooled = Intern(pool, c.text);
+        ASSERT_EQ(pooled != nullptr, c.kept);
+        if (!pooled)
+            continue;
+        EXPECT_EQ(QStringView(pooled, c.text.size()), c.text);
+        EXPECT_EQ(pooled[c.text.size()], u'\0');
+        for (size_t j = 0; j < i; ++j) {
+            if (cases[j].text == c.text && first[j]) {
+                EXPECT_EQ(pooled, first[j]) << "one copy of equal texts";
+            }
+        }
+        first[i] = pooled;
+    }
+    EXPECT_EQ(pool.Count(), 4);
+
+    // The room runs out before the count does.
+    TDbfTextPool small(8, 100, 12);
+    EXPECT_NE(Intern(small, QStringLiteral("12345678")), nullptr); // 10 units
+    EXPECT_EQ(Intern(small, QStringLiteral("1")), nullptr);        // 3 more do not fit
+    EXPECT_NE(Intern(small, QStringLiteral("12345678")), nullptr);
+}
+
+// Many texts (the index grows several times, hashes collide in its low
+// bits) are each found again as the copy first made.
+TEST(DbfTextPoolTest, FindsEveryTextAgainAsTheIndexGrows)
+{
+    TDbfTextPool pool;
+    std::vector<QString> texts;
+    for (int i = 0; i < 20000; ++i)
+        texts.push_back(QString::number(i * 7919, 36).leftJustified(1 + i % 40, QChar(0x0100 + i % 7)));
+    std::vector<const char16_t*> pooled;
+    for (const QString& text : texts)
+        pooled.push_back(Intern(pool, text));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_NE(pooled[i], nullptr);
+        ASSERT_EQ(Intern(pool, texts[i]), pooled[i]) << texts[i].toStdString();
+        ASSERT_EQ(QStringView(pooled[i], texts[i].size()), texts[i]);
+    }
+}
+
+// A pooled text is a QString that owns nothing: copies share its
+// characters, a change copies them first and leaves the pool's as they
+// were; it may go to other threads and back; a thread that ends gives its
+// pool to the next thread (which finds the texts it kept), so pools do not
+// grow with threads that come and go.
+TEST(DbfTextPoolTest, TextsCrossThreadsAndEndedThreadsPoolsAreReused)
+{
+    const QString source = QStringLiteral("crossing");
+    const char16_t* here =
+        TDbfTextPool::InternHere(reinterpret_cast<const char16_t*>(source.constData()), source.size());
+    ASSERT_NE(here, nullptr);
+    const QString text = TDbfTextPool::Text(here, source.size());
+    EXPECT_TRUE(OwnsNothing(text));
+    EXPECT_TRUE(TDbfTextPool::Holds(text));
+    EXPECT_FALSE(TDbfTextPool::Holds(source));
+    QString copy = text;
+    EXPECT_EQ(copy.constData(), text.constData());
+    copy[0] = QLatin1Char('C');
+    EXPECT_EQ(copy, QStringLiteral("Crossing"));
+    EXPECT_EQ(text, source);
+    EXPECT_EQ(QStringView(here, source.size()), source);
+
+    // Made on another thread, read here; read on another thread, given back.
+    QString made;
+    std::thread([&] {
+        const QString name = QStringLiteral("made there");
+        const char16_t* pooled =
+            TDbfTextPool::InternHere(reinterpret_cast<const char16_t*>(name.constData()), name.size());
+        if (pooled)
+            made = TDbfTextPool::Text(pooled, name.size());
+    }).join();
+    EXPECT_EQ(made, QStringLiteral("made there"));
+    EXPECT_TRUE(TDbfTextPool::Holds(made));
+    QString back;
+    std::thread([&, given = text] { back = given + QStringLiteral("!"); }).join();
+    EXPECT_EQ(back, QStringLiteral("crossing!"));
+
+    // Threads one after the other take the same pool.
+    const int pools = TDbfTextPool::PoolCount();
+    const QString name = QStringLiteral("kept by an ended thread");
+    std::vector<const char16_t*> got;
+    for (int i = 0; i < 4; ++i) {
+        std::thread([&] {
+            got.push_back(TDbfTextPool::InternHere(reinterpret_cast<const char16_t*>(name.constData()), name.size()));
+        }).join();
+    }
+    ASSERT_NE(got[0], nullptr);
+    for (const char16_t* pooled : got)
+        EXPECT_EQ(pooled, got[0]);
+    EXPECT_LE(TDbfTextPool::PoolCount(), pools + 1);
+}
+
+namespace {
+
+class DbfTextPoolTableTest : public ::testing::Test
+{
+protected:
+    QString Path() const { return FDir.filePath(QStringLiteral("T.DBF")); }
+    QTemporaryDir FDir;
+};
+
+} // namespace
+
+// A table's texts come from the pool when they fit it, from the table's
+// own store when they do not: both read as the field's bytes decode, read
+// again without allocating, stay as they were when the row changes or the
+// table closes, and equal texts of different rows are one copy.
+TEST_F(DbfTextPoolTableTest, TableTextsArePooledWhenTheyFitAndReadAsDecoded)
+{
+    const std::vector<int> lengths = {1, 15, 16, 25, 64, 65, 100};
+    std::vector<TDbfFieldDef> fields = {TDbfFieldDef::Logical(QStringLiteral("DELETED"))};
+    for (size_t i = 0; i < lengths.size(); ++i)
+        fields.push_back(TDbfFieldDef::Character(QStringLiteral("C%1").arg(i), lengths[i]));
+    auto table = std::make_unique<TDbf>(fields);
+    table->SetTableName(Path());
+    table->SetLanguageID(3);
+    table->CreateTable();
+    table->Open();
+    const QString long100 = QString(100, QLatin1Char('L'));
+    const std::vector<QString> rows = {
+        QString(),             // every field empty
+        QStringLiteral("   "), // blank
+        QStringLiteral("x"),
+        QStringLiteral("  lead and trail  "),
+        QStringLiteral("\u20ac\u00e9\u00fc upper half"),
+        QString(64, QLatin1Char('6')),
+        QString(65, QLatin1Char('7')),
+        long100,
+        QStringLiteral("x"), // the same as an earlier row
+    };
+    for (const QString& text : rows) {
+        TDbfRecord record = table->NewRecord();
+        for (int field = 1; field < table->FieldCount(); ++field)
+            record.SetText(field, text.left(table->Field(field).Length));
+        table->AppendRecord(record);
+    }
+    const auto decoded = [&](int row, int field) {
+        return dbf::DecodeText(table->Field(field), table->RecordBytes(row) + table->Layout().Offsets[size_t(field)]);
+    };
+
+    // Read one by one, then as whole rows, then again: the same texts.
+    std::vector<QString> given;
+    std::vector<QString> copies; // of their own
+    for (int row = 0; row < table->RecordCount(); ++row) {
+        const TDbfTextStore::TRow texts = table->RecordTexts(row, row % 2 ? 0 : 0x0A);
+        for (int field = 1; field < table->FieldCount(); ++field) {
+            SCOPED_TRACE(QStringLiteral("row %1 field %2").arg(row).arg(field).toStdString());
+            const QString expected = decoded(row, field);
+            const QString text = texts.Has(field) ? texts.Text(field) : table->Text(row, field);
+            ASSERT_EQ(text, expected);
+            EXPECT_EQ(text.isNull(), expected.isNull());
+            EXPECT_EQ(TDbfTextPool::Holds(text), !text.isEmpty() && text.size() <= TDbfTextPool::MaxLength);
+            EXPECT_EQ(OwnsNothing(text), text.isNull() || TDbfTextPool::Holds(text)) << "else shares the store's";
+            const QString again = table->Text(row, field);
+            EXPECT_EQ(again.constData(), text.constData()) << "read again without a copy";
+            EXPECT_EQ(table->RecordTexts(row, 0).Text(field).constData(), text.constData());
+            EXPECT_TRUE(table->TextEquals(row, field, text));
+            given.push_back(text);
+            copies.push_back(expected);
+        }
+    }
+    EXPECT_EQ(table->Text(2, 4).constData(), table->Text(8, 4).constData()) << "equal texts are one copy";
+
+    // A row changed: the texts given keep their values, the new ones read.
+    TDbfRecord record = table->Record(4);
+    for (int field = 1; field < table->FieldCount(); ++field)
+        record.SetText(field, QStringLiteral("changed"));
+    table->WriteRecord(4, record);
+    for (int field = 1; field < table->FieldCount(); ++field) {
+        EXPECT_EQ(table->Text(4, field), decoded(4, field));
+        EXPECT_EQ(table->Text(4, field), QStringLiteral("changed").left(table->Field(field).Length));
+    }
+
+    // With a pool that takes nothing more, the texts not handed out yet
+    // share the store's, and read the same.
+    const QString fresh = QStringLiteral("not pooled before");
+    record = table->NewRecord();
+    for (int field = 1; field < table->FieldCount(); ++field)
+        record.SetText(field, fresh.left(table->Field(field).Length));
+    const int appended = table->AppendRecord(record);
+    std::vector<QString> shared;
+    {
+        TDbfTextPool full(TDbfTextPool::MaxLength, 0, 0);
+        const TDbfTextPool::TScopedInstall install(full);
+        for (int field = 1; field < table->FieldCount(); ++field) {
+            const QString text = table->Text(appended, field);
+            EXPECT_EQ(text, decoded(appended, field));
+            EXPECT_FALSE(OwnsNothing(text));
+            shared.push_back(text);
+        }
+    }
+    // (Remembered as shared: the thread's own pool is not asked again.)
+    EXPECT_FALSE(OwnsNothing(table->Text(appended, 1)));
+
+    // The table gone: every text given reads as it was.
+    table.reset();
+    for (size_t i = 0; i < given.size(); ++i)
+        EXPECT_EQ(given[i], copies[i]);
+    for (size_t i = 0; i < shared.size(); ++i)
+        EXPECT_EQ(shared[i], fresh.left(lengths[i]));
+}
