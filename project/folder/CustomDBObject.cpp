@@ -837,6 +837,20 @@ const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& 
     return FKeyMatches.empty() ? nullptr : &FKeyMatches;
 }
 
+inline const TCustomDB::TKeyPlaces& TCustomDB::KeyPlaces()
+{
+    // Kept with the layout, which stays while it is held.
+    const std::shared_ptr<const TDbfLayout>& layout = FTable->SharedLayout();
+    if (FKeyPlaces.Layout != layout) {
+        const auto place = [&](int field) {
+            const int offset = layout->Offsets[size_t(field)];
+            return TKeyField{offset, layout->Fields[size_t(field)].Length, layout->RecordLength - offset};
+        };
+        FKeyPlaces = {layout, layout->RecordLength, place(FKeyFirst), place(FKeySecond)};
+    }
+    return FKeyPlaces;
+}
+
 bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
 {
     // Rows are mostly looked for in the order they were written: when the
@@ -893,20 +907,6 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     FHitKey = slot;
     FHitChanges = FTable->Changes();
     return true;
-}
-
-const TCustomDB::TKeyPlaces& TCustomDB::KeyPlaces()
-{
-    // Kept with the layout, which stays while it is held.
-    const std::shared_ptr<const TDbfLayout>& layout = FTable->SharedLayout();
-    if (FKeyPlaces.Layout != layout) {
-        const auto place = [&](int field) {
-            const int offset = layout->Offsets[size_t(field)];
-            return TKeyField{offset, layout->Fields[size_t(field)].Length, layout->RecordLength - offset};
-        };
-        FKeyPlaces = {layout, layout->RecordLength, place(FKeyFirst), place(FKeySecond)};
-    }
-    return FKeyPlaces;
 }
 
 template <class THolds> bool TCustomDB::FindNearLastHit(THolds holds, int from)
