@@ -315,6 +315,7 @@ void TDbf::Adopt(std::unique_ptr<QFile> file, QByteArray content, TDbfHeader hea
     FDateStamped = false;
     FFile = std::move(file);
     FTexts.Reset(FLayout.get());
+    ++FChanges;
 }
 
 bool TDbf::OpenAhead(const QString& fileName)
@@ -381,6 +382,7 @@ void TDbf::Close()
     KeepBuffer(std::move(FRecords)); // the buffer stays allocated for the next file
     FRecordsStart = 0;
     FTexts.Reset(nullptr);
+    ++FChanges;
 }
 
 void TDbf::FailInactive() const
@@ -515,6 +517,7 @@ void TDbf::WriteRecord(int recordNumber, const TDbfRecord& record)
     WriteAt(FHeader.HeaderLength + offset, record.FBytes);
     std::copy(record.FBytes.begin(), record.FBytes.end(), FRecords.data() + FRecordsStart + offset);
     FTexts.Changed(recordNumber);
+    ++FChanges;
 }
 
 int TDbf::AppendRecord(const TDbfRecord& record)
@@ -535,6 +538,7 @@ int TDbf::AppendRecord(const TDbfRecord& record)
     FRecords.append(record.FBytes);
     FHeader.RecordCount = count;
     FTexts.Changed(recordNumber);
+    ++FChanges;
     return recordNumber;
 }
 
@@ -545,4 +549,5 @@ void TDbf::DeleteRecord(int recordNumber)
     const qint64 offset = qint64(recordNumber) * FLayout->RecordLength;
     WriteAt(FHeader.HeaderLength + offset, QByteArray(1, dbf::RecordDeleted));
     FRecords[FRecordsStart + offset] = dbf::RecordDeleted;
+    ++FChanges;
 }

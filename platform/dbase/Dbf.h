@@ -147,15 +147,20 @@ public:
     // Where a field the table keeps decoded lies in a record's texts
     // (TDbfTextStore::TRow::TextAt).
     int TextSlot(int field) const { return FTexts.SlotOf(field); }
+    // Counts the changes of the records (opening, closing, writing, appending,
+    // deleting): a reader that knows what a record held knows it still holds
+    // it while the count stays.
+    quint64 Changes() const { return FChanges; }
     // Whether a character field of a record holds the key's text, compared
     // with the field's bytes.
     bool RecordHolds(int record, int field, const TDbfTextKey& key) const
     {
-        if (FTexts.Keeps(field))
-            return FTexts.Holds(field, RecordData(record), key);
         const int offset = FLayout->Offsets[size_t(field)];
-        return key.MatchesInRecord(FLayout->Fields[size_t(field)].Length, RecordData(record) + offset, offset,
-                                   FLayout->RecordLength - offset);
+        const int length = FLayout->Fields[size_t(field)].Length;
+        const char* data = RecordData(record) + offset;
+        const int after = FLayout->RecordLength - offset;
+        // Mostly the field is the key's image; else compared lane by lane.
+        return key.ImageInRecord(length, data, after) || key.MatchesInRecord(length, data, offset, after);
     }
     // The texts of the record's character fields (but those of the bits of
     // `skip`), decoded at once for a reader that takes several.
@@ -239,5 +244,6 @@ private:
     qsizetype FRecordsStart = 0; // where the first record begins in FRecords
     bool FDateStamped = false;
     mutable TDbfTextStore FTexts; // the character fields of the records read
+    quint64 FChanges = 0;
     std::unique_ptr<TAhead> FAhead;
 };

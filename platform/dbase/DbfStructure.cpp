@@ -796,7 +796,7 @@ int CodePageByte(char16_t c)
 
 } // namespace
 
-TDbfTextKey::TDbfTextKey(QStringView text)
+void TDbfTextKey::Prepare(QStringView text)
 {
     const qsizetype size = text.size();
     const char16_t* units = text.utf16();
@@ -807,7 +807,7 @@ TDbfTextKey::TDbfTextKey(QStringView text)
     }
     FSize = int(size);
     // Blanks first, as far as the image reaches, then the text over them.
-    FImage = std::max(ShortImage, (FSize + 31) / 16 * 16);
+    FImage = std::max(ShortImage, int((unsigned(FSize) + 31) / 16 * 16));
     int i = 0;
 #if defined(__SSE2__)
     const __m128i blanks = _mm_set1_epi8(' ');
@@ -825,6 +825,32 @@ TDbfTextKey::TDbfTextKey(QStringView text)
                 _mm_cmpeq_epi16(_mm_and_si128(wide, _mm_set1_epi16(qint16(0xFF80))), _mm_setzero_si128())) != 0xFFFF)
             break;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(FBytes + i), _mm_packus_epi16(wide, wide));
+    }
+    // The last ones read along with some narrowed already, or of a text of
+    // four to seven characters, its first and its last four.
+    const __m128i notAscii = _mm_set1_epi16(qint16(0xFF80));
+    const auto ascii = [&](__m128i wide) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(wide, notAscii), _mm_setzero_si128())) == 0xFFFF;
+    };
+    if (i < size && i + 8 > size && size >= 8) {
+        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + size - 8));
+        if (ascii(wide)) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(FBytes + size - 8), _mm_packus_epi16(wide, wide));
+            i = int(size);
+        }
+    } else if (size >= 4 && size < 8) {
+        quint64 head, tail;
+        std::memcpy(&head, units, sizeof head);
+        std::memcpy(&tail, units + size - 4, sizeof tail);
+        const __m128i wide = _mm_set_epi64x(qint64(tail), qint64(head));
+        if (ascii(wide)) {
+            const __m128i narrow = _mm_packus_epi16(wide, wide);
+            const quint32 first = quint32(_mm_cvtsi128_si32(narrow));
+            const quint32 last = quint32(_mm_cvtsi128_si32(_mm_srli_epi64(narrow, 32)));
+            std::memcpy(FBytes, &first, sizeof first);
+            std::memcpy(FBytes + size - 4, &last, sizeof last);
+            i = int(size);
+        }
     }
 #else
     std::memset(FBytes, ' ', size_t(FImage));

@@ -217,8 +217,62 @@ inline __m128i ShortFieldBehind(int length, const char* data)
 class TDbfTextKey
 {
 public:
-    explicit TDbfTextKey(QStringView text);
+    // A key that matches no field.
+    TDbfTextKey() = default;
+    explicit TDbfTextKey(QStringView text) { Prepare(text); }
+    // Makes it the key of `text`.
+    void Prepare(QStringView text);
+    // Whether `other` is the same text in the code page: a field holds one
+    // exactly when it holds the other (a key that matches nothing is no
+    // key's same).
+    bool SameAs(const TDbfTextKey& other) const
+    {
+        if (FSize != other.FSize || FSize < 0)
+            return false;
+#if defined(__SSE2__)
+        // The images are blanks after the texts, as far as their equal lengths.
+        for (int at = 0; at < FSize; at += 16)
+            if (_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(FBytes + at)),
+                                   _mm_load_si128(reinterpret_cast<const __m128i*>(other.FBytes + at)))) != 0xFFFF)
+                return false;
+        return true;
+#else
+        return std::memcmp(FBytes, other.FBytes, size_t(FSize)) == 0;
+#endif
+    }
     bool Matches(int fieldLength, const char* data) const;
+    // Whether a field's bytes are the key's image, its text and then blanks,
+    // as a field that holds the text mostly is: true says it holds the text,
+    // false says nothing (it may be padded with NULs). `after` bytes from
+    // `data` on may be read (the field at least).
+    bool ImageInRecord(int fieldLength, const char* data, int after) const
+    {
+#if defined(__SSE2__)
+        if (unsigned(FSize) > unsigned(fieldLength) || fieldLength > FImage)
+            return false;
+        const auto same = [&](int at) {
+            return unsigned(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)),
+                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(FBytes + at)))));
+        };
+        if (fieldLength < 16) {
+            // One block with the bytes after the field, which do not count.
+            const unsigned lanes = (1u << fieldLength) - 1;
+            return after >= 16 && (same(0) & lanes) == lanes;
+        }
+        // The field's blocks, the last one moved back to end with it.
+        unsigned all = 0xFFFFu;
+        for (int at = 0; at + 16 < fieldLength; at += 16)
+            all &= same(at);
+        return (all & same(fieldLength - 16)) == 0xFFFFu;
+#else
+        (void)fieldLength;
+        (void)data;
+        (void)after;
+        return false;
+#endif
+    }
     // The same for a field inside a record of which `before` bytes in front
     // of `data` and `after` bytes from `data` on (the field at least) may be
     // read.
@@ -270,7 +324,7 @@ private:
 #endif
     static constexpr int Room = 256 + 16; // the longest field, and a block to spare
     static constexpr int ShortImage = 64; // the image's length at least
-    int FSize = 0;                        // -1: no field holds the text
+    int FSize = -1;                       // -1: no field holds the text
     int FImage = 0;                       // the length of the image, a multiple of 16
     // The image: the text's bytes, then blanks (as far as a block that
     // starts within the text reaches, and at least ShortImage bytes).

@@ -328,6 +328,7 @@ void TCustomDB::BuildIndex()
         FTable->Field(FieldDeleted).Type != dbf::ftLogical)
         Fail(QStringLiteral("not a project table: its first fields must be a text ID and a logical DELETED"));
     FLiveRows.clear();
+    FHitKnown = false;
     FFirstRowByID.clear();
     FKeyRows.Clear();
     FIDIndexBuilt = false;
@@ -436,12 +437,6 @@ void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before
 }
 
 // ---- Rows ----
-
-void TCustomDB::GoToRecord(int record)
-{
-    Cancel();
-    FCurrent = record;
-}
 
 bool TCustomDB::GoToLiveRecord(int n)
 {
@@ -865,6 +860,20 @@ const std::vector<int>* TCustomDB::KeyRows(const QString& first, const QString& 
     return FKeyMatches.empty() ? nullptr : &FKeyMatches;
 }
 
+inline const TCustomDB::TKeyPlaces& TCustomDB::KeyPlaces()
+{
+    // Kept with the layout, which stays while it is held.
+    const std::shared_ptr<const TDbfLayout>& layout = FTable->SharedLayout();
+    if (FKeyPlaces.Layout != layout) {
+        const auto place = [&](int field) {
+            const int offset = layout->Offsets[size_t(field)];
+            return TKeyField{offset, layout->Fields[size_t(field)].Length, layout->RecordLength - offset};
+        };
+        FKeyPlaces = {layout, layout->RecordLength, place(FKeyFirst), place(FKeySecond)};
+    }
+    return FKeyPlaces;
+}
+
 bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
 {
     // Rows are mostly looked for in the order they were written: when the
@@ -889,22 +898,45 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     if (!FFirstKey || (!sameFirst && first != FFirstKeyText)) {
         FFirstKey.emplace(first);
         FFirstKeyText = first;
+        FHitKnown = false; // the last hit's row held another first key
     }
     const TDbfTextKey& firstKey = *FFirstKey;
-    const TDbfTextKey secondKey(second);
-    if (FindNearLastHit([&](int record) {
-            return FTable->RecordHolds(record, FKeySecond, secondKey) &&
-                   FTable->RecordHolds(record, FKeyFirst, firstKey);
-        }))
-        return true;
-    return FindLiveByKeysIn(KeyRows(first, second, firstKey, secondKey));
+    const int slot = FHitKey ^ 1;
+    TDbfTextKey& secondKey = FSecondKeys[slot];
+    secondKey.Prepare(second);
+    // A field holds a key exactly when its text without the padding is the
+    // key's text in the code page. So the row of the last hit, unchanged
+    // since, holds the first key (prepared then) and holds the second
+    // exactly when it is the same as then.
+    int from = 0;
+    if (FHitKnown && FHitChanges == FTable->Changes()) {
+        if (secondKey.SameAs(FSecondKeys[FHitKey])) {
+            GoToRecord(FLiveRows[size_t(FLastHit)]);
+            return true;
+        }
+        from = 1;
+    }
+    const TKeyPlaces& places = KeyPlaces();
+    const char* rows = FTable->RecordBytes(0);
+    if (!FindNearLastHit(
+            [&](int record) {
+                const char* row = rows + qsizetype(record) * places.RowLength;
+                return Holds(secondKey, places.Second, row) && Holds(firstKey, places.First, row);
+            },
+            from) &&
+        !FindLiveByKeysIn(KeyRows(first, second, firstKey, secondKey)))
+        return false;
+    FHitKnown = true;
+    FHitKey = slot;
+    FHitChanges = FTable->Changes();
+    return true;
 }
 
-template <class THolds> bool TCustomDB::FindNearLastHit(THolds holds)
+template <class THolds> bool TCustomDB::FindNearLastHit(THolds holds, int from)
 {
     const int count = GetLiveCount();
     const int start = (FLastHit < 0 || FLastHit >= count) ? 0 : FLastHit;
-    for (int n = start; n < count && n < start + 2; ++n) {
+    for (int n = start + from; n < count && n < start + 2; ++n) {
         const int record = FLiveRows[size_t(n)];
         if (holds(record)) {
             FLastHit = n;

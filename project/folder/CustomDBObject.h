@@ -533,7 +533,12 @@ private:
     void BuildIDIndex() const;
     void BuildKeyIndex() const;
     void IndexPostedRow(int record, const std::optional<TRowKeys>& before, const TRowKeys& after);
-    void GoToRecord(int record);
+    void GoToRecord(int record)
+    {
+        if (FEditing)
+            Cancel();
+        FCurrent = record;
+    }
     // A field of the current row: of the buffer while editing, else of the
     // table's row.
     template <class TFromBuffer, class TFromTable> auto ReadCurrent(TFromBuffer fromBuffer, TFromTable fromTable) const;
@@ -549,8 +554,32 @@ private:
     bool FindLiveByKeysIn(const std::vector<int>* rows);
     // The row of the last hit, or the live row after it, when `holds` says
     // it holds the keys (the second key is asked first: rows of one unit
-    // follow each other); it is then the current row.
-    template <class THolds> bool FindNearLastHit(THolds holds);
+    // follow each other); it is then the current row. `from` (0 or 1) skips
+    // the row of the last hit when it is known not to hold them.
+    template <class THolds> bool FindNearLastHit(THolds holds, int from = 0);
+    // Where the key fields lie in a row of the layout they were taken from
+    // (text keys).
+    struct TKeyField
+    {
+        int Offset = 0; // in the row
+        int Length = 0;
+        int After = 0; // bytes of the row from the field on
+    };
+    struct TKeyPlaces
+    {
+        std::shared_ptr<const TDbfLayout> Layout;
+        qsizetype RowLength = 0;
+        TKeyField First, Second;
+    };
+    // Whether the key field of a row holds the key.
+    static bool Holds(const TDbfTextKey& key, const TKeyField& field, const char* row)
+    {
+        const char* data = row + field.Offset;
+        return key.ImageInRecord(field.Length, data, field.After) ||
+               key.MatchesInRecord(field.Length, data, field.Offset, field.After);
+    }
+    // FKeyPlaces of the table as it is open.
+    const TKeyPlaces& KeyPlaces();
     // The key index holds rows by a hash of their two key texts, taken from
     // the table's bytes; a lookup keeps the rows that hold the texts.
     static std::size_t KeyHash(QStringView first, QStringView second);
@@ -578,7 +607,17 @@ private:
     // looked up one after the other).
     QString FFirstKeyText;
     std::optional<TDbfTextKey> FFirstKey;
+    // The second key texts, prepared: of the last hit's lookup and of the
+    // lookup at hand, in turn.
+    TDbfTextKey FSecondKeys[2];
     int FLastHit = 0;
+    TKeyPlaces FKeyPlaces;
+    // What the row of the last hit (FLiveRows[FLastHit]) held when known
+    // (text keys): the first key as prepared and FSecondKeys[FHitKey], while
+    // the table's changes stay FHitChanges.
+    bool FHitKnown = false;
+    int FHitKey = 0;
+    quint64 FHitChanges = 0;
     // The read plan of the column table read last (a TReadPlan of its record).
     mutable const void* FReadPlanColumns = nullptr;
     mutable std::shared_ptr<const void> FReadPlan;

@@ -279,6 +279,167 @@ TEST_F(CustomDBTest, IndexAgreesWithAWalkOfTheRows)
     check("after reopening");
 }
 
+// Lookups one after the other as the I/O lists make them (row after row,
+// repeats, misses in between), with the rows changing under them: the found
+// row and record are those a walk of the live rows from the last hit gives.
+// The table holds a duplicate key, a dead row, fields padded with NULs and
+// texts of the code page's upper half.
+TEST_F(CustomDBTest, KeyLookupsInARowAgreeWithAWalkFromTheLastHit)
+{
+    const QString path = FFolder.Path(QStringLiteral("UpdateTi.DBF"));
+    const QStringList ios{QStringLiteral("DIN1"), QStringLiteral("DIN2"), QStringLiteral("Z\u00e4hler"),
+                          QStringLiteral("DIN4 long name of twenty-six"), QStringLiteral("\u20ac")};
+    {
+        TUpdateTimesDB table(FModule.UpdateTime_Table, true, path);
+        int n = 0;
+        for (const QString& unit : {QStringLiteral("U1"), QStringLiteral("U2")})
+            for (const QString& io : ios)
+                table.WriteRecord({QStringLiteral("99T%1").arg(n++), unit, io, QString::number(n)});
+        table.WriteRecord({QStringLiteral("99D"), QStringLiteral("U1"), ios[1], QStringLiteral("dup")});
+        table.WriteRecord({QStringLiteral("99X"), QStringLiteral("U2"), ios[0], QStringLiteral("dead")});
+        table.DeleteByID(QStringLiteral("99X"));
+    }
+    {
+        // Rows 1 and 6 padded with NULs after their texts.
+        TDbf raw;
+        raw.SetTableName(path);
+        raw.Open();
+        const TDbfLayout layout = raw.Layout();
+        raw.Close();
+        QByteArray bytes = ReadFileBytes(path);
+        const int start = quint8(bytes[8]) | (quint8(bytes[9]) << 8);
+        for (const int row : {1, 6}) {
+            const int at = start + row * layout.RecordLength;
+            for (const int field : {TUpdateTimesDB::fUNIT, TUpdateTimesDB::fIOTYPE}) {
+                char* data = bytes.data() + at + layout.Offsets[size_t(field)];
+                const int length = layout.Fields[size_t(field)].Length;
+                for (int i = length - 1; i >= 0 && data[i] == ' '; --i)
+                    data[i] = '\0';
+            }
+        }
+        WriteFileBytes(path, bytes);
+    }
+    auto table = std::make_unique<TUpdateTimesDB>(FModule.UpdateTime_Table, false, path);
+
+    struct TRow
+    {
+        QString ID, Unit, IO, Time;
+    };
+    int lastHit = 0; // of the walk
+    const auto expect = [&](const QString& unit, const QString& io, const char* what) {
+        SCOPED_TRACE(QStringLiteral("%1: %2/%3").arg(QLatin1String(what), unit, io).toStdString());
+        std::vector<TRow> live;
+        const TDbf& raw = table->Table();
+        for (int r = 0; r < raw.RecordCount(); ++r)
+            if (!raw.Value(r, 1).toBool())
+                live.push_back({raw.Value(r, 0).toString(), raw.Value(r, 2).toString(), raw.Value(r, 3).toString(),
+                                raw.Value(r, 4).toString()});
+        std::optional<TRow> expected;
+        for (int i = 0, n = lastHit; i < int(live.size()); ++i, ++n) {
+            if (n >= int(live.size()))
+                n = 0;
+            if (live[size_t(n)].Unit == unit && live[size_t(n)].IO == io) {
+                expected = live[size_t(n)];
+                lastHit = n;
+                break;
+            }
+        }
+        // Into a record holding other texts, from key texts that are copies
+        // of those given (other data than any earlier lookup's) ...
+        TUpdateTimesRecord found{QStringLiteral("junk"), QStringLiteral("junk"), QStringLiteral("junk"),
+                                 QStringLiteral("junk")};
+        const QString unitCopy(unit.constData(), unit.size());
+        ASSERT_EQ(table->FindRecord(unitCopy, io, found), expected.has_value());
+        if (!expected) {
+            EXPECT_EQ(found.ID, QStringLiteral("junk"));
+            EXPECT_FALSE(table->HasCurrentRow());
+            return;
+        }
+        EXPECT_EQ(found.ID, expected->ID);
+        EXPECT_EQ(found.UNIT, unit);
+        EXPECT_EQ(found.IOTYPE, io);
+        EXPECT_EQ(found.UPDATETIME, expected->Time);
+        EXPECT_EQ(table->GetFieldText(TCustomDB::FieldID), expected->ID);
+        // ... and again, from keys that are the record's own members: the
+        // same row (the last hit holds them).
+        TUpdateTimesRecord keyed{QString(), unit, io, QString()};
+        ASSERT_TRUE(table->FindRecord(keyed.UNIT, keyed.IOTYPE, keyed));
+        EXPECT_EQ(keyed.ID, expected->ID);
+        EXPECT_EQ(keyed.UNIT, unit);
+        EXPECT_EQ(keyed.IOTYPE, io);
+        EXPECT_EQ(keyed.UPDATETIME, expected->Time);
+    };
+    const QString u1 = QStringLiteral("U1"), u2 = QStringLiteral("U2");
+
+    // Row after row, each twice, through the NUL-padded rows and the
+    // duplicate: the first (U1, DIN2) is found, then from it on again.
+    for (const QString& unit : {u1, u2})
+        for (const QString& io : ios) {
+            expect(unit, io, "in a row");
+            expect(unit, QString(io), "repeated");
+        }
+    expect(u1, ios[1], "the duplicate after the last row");
+    expect(u1, ios[1], "the duplicate repeated");
+    expect(u1, ios[2], "past the duplicate");
+    expect(u1, ios[1], "the duplicate again");
+    // Misses between hits, and keys that are no field's text.
+    for (const auto& [unit, io] :
+         std::vector<std::pair<QString, QString>>{{u1, ios[2]},
+                                                  {u1, ios[2] + QLatin1Char(' ')},
+                                                  {u1, ios[3]},
+                                                  {u1, QStringLiteral("DIN")},
+                                                  {u1, QStringLiteral("DIN4 long name of twenty-sixx")},
+                                                  {u1, ios[3]},
+                                                  {u1, QStringLiteral("din4 long name of twenty-six")},
+                                                  {u1, ios[4]},
+                                                  {QStringLiteral("U3"), ios[4]},
+                                                  {u1, ios[4]},
+                                                  {u1, QString()},
+                                                  {u1, QStringLiteral("\u0100")},
+                                                  {u1, ios[4]},
+                                                  {u2, ios[0]},
+                                                  {u2, ios[0]}})
+        expect(unit, io, "hits and misses");
+
+    // The last hit's row changed: rewritten through the wrapper, then
+    // through the table itself, then deleted and revived.
+    expect(u1, ios[2], "before the change");
+    table->WriteRecord({QStringLiteral("99T2"), u1, QStringLiteral("DIN9"), QStringLiteral("changed")});
+    expect(u1, ios[2], "the old key after the change");
+    expect(u1, QStringLiteral("DIN9"), "the new key");
+    expect(u1, QStringLiteral("DIN9"), "the new key repeated");
+    {
+        TDbf& raw = table->Table();
+        const int record = 2; // 99T2
+        TDbfRecord bytes = raw.Record(record);
+        bytes.SetText(TUpdateTimesDB::fIOTYPE, ios[2]);
+        raw.WriteRecord(record, bytes);
+    }
+    expect(u1, QStringLiteral("DIN9"), "the key the table no longer holds");
+    expect(u1, ios[2], "the key the table holds again");
+    table->DeleteByID(QStringLiteral("99T2"));
+    expect(u1, ios[2], "the row deleted");
+    expect(u1, ios[3], "the row after the deleted one");
+    expect(u1, ios[1], "back to the start");
+    ASSERT_TRUE(table->LocateByID(QStringLiteral("99T2"), true));
+    table->SetFieldBool(TCustomDB::FieldDeleted, false);
+    table->Post();
+    expect(u1, ios[2], "the row revived");
+    expect(u1, ios[2], "the row revived, repeated");
+    table->WriteRecord({QStringLiteral("99N"), u1, QStringLiteral("DIN9"), QStringLiteral("appended")});
+    expect(u1, QStringLiteral("DIN9"), "an appended row");
+    // While editing a row, and after reopening the table.
+    ASSERT_TRUE(table->EditLiveRecord(0, true));
+    expect(u1, QStringLiteral("DIN9"), "while editing");
+    EXPECT_FALSE(table->IsEditing());
+    table.reset();
+    table = std::make_unique<TUpdateTimesDB>(FModule.UpdateTime_Table, false, path);
+    lastHit = 0;
+    expect(u1, QStringLiteral("DIN9"), "after reopening");
+    expect(u1, QStringLiteral("DIN9"), "after reopening, repeated");
+    expect(u1, ios[0], "after reopening, from the start");
+}
+
 TEST_F(CustomDBTest, SecondWrapperOnAnOpenTableIsRefused)
 {
     const QString path = FFolder.CopyFixture(QStringLiteral("UpdateTi.DBF"));

@@ -279,6 +279,10 @@ TEST(DbfCodec, FieldsInRecordsAndKeysAgreeWithTheDecodedText)
                         const bool expected = dbf::CharacterTextEquals(length, bytes.constData(), key);
                         const TDbfTextKey prepared(key);
                         EXPECT_EQ(prepared.Matches(length, bytes.constData()), expected) << key.toStdString();
+                        // A field holding one key's text holds another's
+                        // exactly when the two are the same.
+                        EXPECT_EQ(prepared.SameAs(TDbfTextKey(text)), expected) << key.toStdString();
+                        EXPECT_EQ(TDbfTextKey(text).SameAs(prepared), expected) << key.toStdString();
                         // Inside a record, with bytes before and after the
                         // field that are no padding (or are: they must not
                         // count), read along or not.
@@ -294,6 +298,16 @@ TEST(DbfCodec, FieldsInRecordsAndKeysAgreeWithTheDecodedText)
                                 EXPECT_EQ(prepared.MatchesInRecord(length, field, before, after), expected)
                                     << key.toStdString() << " around " << int(around) << " before " << before
                                     << " after " << after;
+                                // The quick yes: never wrong, and given for
+                                // the text padded with blanks.
+                                const bool image = prepared.ImageInRecord(length, field, after);
+                                if (image) {
+                                    EXPECT_TRUE(expected)
+                                        << key.toStdString() << " around " << int(around) << " after " << after;
+                                }
+                                if (key == text && !nulPadding && length <= 64 && (length >= 16 || after >= 16)) {
+                                    EXPECT_TRUE(image) << " around " << int(around) << " after " << after;
+                                }
                             }
                         }
                         return expected;
