@@ -23,6 +23,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -155,6 +156,37 @@ private:
     // Intern of a text within the length limit.
     const char16_t* Found(const char16_t* text, qsizetype size)
     {
+        // A table's texts come in runs (a unit's ID row after row, the same
+        // few names and numbers): the text last found at the same place of
+        // the recent list answers without hashing the whole text.
+        const std::size_t place = RecentPlace(text, size);
+        const char16_t* recent = FRecent[place];
+        if (recent && recent[-1] == size && dbf::pool::SameUnits(recent, text, size))
+            return recent;
+        const char16_t* found = Indexed(text, size);
+        if (found)
+            FRecent[place] = found;
+        return found;
+    }
+    // The place of a text in the recent list, from its length and its last
+    // four units at most.
+    static std::size_t RecentPlace(const char16_t* text, qsizetype size)
+    {
+        std::uint64_t word;
+        if (size >= 4)
+            word = dbf::pool::Four(text + size - 4);
+        else {
+            word = text[0];
+            if (size > 1)
+                word |= std::uint64_t(text[1]) << 16;
+            if (size > 2)
+                word |= std::uint64_t(text[2]) << 32;
+        }
+        return std::size_t(((word ^ std::uint64_t(size) << 56) * 0x9E3779B97F4A7C15ull) >> (64 - RecentBits));
+    }
+    // Intern of a text within the length limit, through the index.
+    const char16_t* Indexed(const char16_t* text, qsizetype size)
+    {
         const std::uint64_t hash = dbf::pool::HashOf(text, size);
         const std::uint32_t tag = std::uint32_t(hash >> 32) & ~PlaceBits;
         const std::size_t mask = FEntries.size() - 1;
@@ -191,6 +223,9 @@ private:
     int FCount = 0;
     // Open addressing, at most half full.
     std::vector<std::uint32_t> FEntries;
+    // Texts found lately, by RecentPlace (null: none).
+    static constexpr int RecentBits = 10;
+    std::array<const char16_t*, std::size_t(1) << RecentBits> FRecent{};
 
     // The calling thread's pool, and what gives it back when the thread ends.
     // (The program's own threads' storage, found without a call.)

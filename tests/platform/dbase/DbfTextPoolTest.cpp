@@ -92,6 +92,32 @@ TEST(DbfTextPoolTest, FindsEveryTextAgainAsTheIndexGrows)
     }
 }
 
+// Texts of one length that end alike (a unit's I/O names, IDs with a common
+// tail) follow one another as a table's rows do: each is found as its own
+// copy, never as the one found just before it.
+TEST(DbfTextPoolTest, TextsThatEndAlikeAreEachFoundAsTheirOwn)
+{
+    TDbfTextPool pool;
+    const std::vector<QString> texts = {
+        QStringLiteral("AB1234"), QStringLiteral("XY1234"), QStringLiteral("-1"),   QStringLiteral("+1"),
+        QStringLiteral("a"),      QStringLiteral("b"),      QStringLiteral("1234"), QStringLiteral("x1234"),
+    };
+    std::vector<const char16_t*> first;
+    for (const QString& text : texts)
+        first.push_back(Intern(pool, text));
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(texts[i].toStdString());
+            // Each text twice in a row, then the next one that ends alike.
+            for (int again = 0; again < 2; ++again) {
+                const char16_t* pooled = Intern(pool, texts[i]);
+                ASSERT_EQ(pooled, first[i]);
+                ASSERT_EQ(QStringView(pooled, texts[i].size()), texts[i]);
+            }
+        }
+    }
+}
+
 // A pooled text is a QString that owns nothing: copies share its
 // characters, a change copies them first and leaves the pool's as they
 // were; it may go to other threads and back; a thread that ends gives its
