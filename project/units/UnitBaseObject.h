@@ -393,8 +393,11 @@ protected:
 
     // The stored values, for subclasses that keep them elsewhere too.
     void AssignUnitName(const QString& name) { FUnitName = name; }
+    void AssignUnitName(QString&& name) { FUnitName = std::move(name); }
     void AssignTypeName(const QString& typeName) { FTypeName = typeName; }
+    void AssignTypeName(QString&& typeName) { FTypeName = std::move(typeName); }
     void AssignAddressText(const QString& text) { FAddressText = text; }
+    void AssignAddressText(QString&& text) { FAddressText = std::move(text); }
     void AssignBroadcastAddress(int address) { FBroadcastAddress = address; }
 
 private:
