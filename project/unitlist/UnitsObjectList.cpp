@@ -459,7 +459,7 @@ void TUnits::LoadLegacyUnits()
         params.Record = readWhole ? &record : nullptr;
         std::unique_ptr<TUnit> unit = CreateUnitOfClass(unitClass, params);
         unit->BindToXMLByID(GetDocument());
-        unit->LoadFromDatabase(true);
+        unit->LoadFromDatabaseJustBound(true);
         Add(std::move(unit));
         UnitsChanged(nullptr);
         progress.StepBy(step);
