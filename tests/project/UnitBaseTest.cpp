@@ -372,6 +372,17 @@ TEST_F(UnitBase, ElementRoundTrip)
     EXPECT_FALSE(unbound->GetUnitElement());
 }
 
+// A project document whose Units element holds the element of the XML text.
+std::unique_ptr<TCountingProject> ProjectWithUnitElement(const QString& xml)
+{
+    auto made = std::make_unique<TCountingProject>();
+    pugi::xml_document fragment;
+    const QByteArray bytes = xml.toUtf8();
+    EXPECT_TRUE(fragment.load_buffer(bytes.constData(), std::size_t(bytes.size())));
+    made->UnitsNode().append_copy(fragment.first_child());
+    return made;
+}
+
 // The position of a child among its parent's children; -1 for no node.
 int ChildPosition(TXMLNode node)
 {
@@ -493,16 +504,8 @@ TEST_F(UnitBase, UnitElementPartsAsTheProjectDocumentFindsThem)
     };
     for (const QString& xml : cases) {
         SCOPED_TRACE(xml.toStdString());
-        const auto document = [&] {
-            auto made = std::make_unique<TCountingProject>();
-            pugi::xml_document fragment;
-            const QByteArray bytes = xml.toUtf8();
-            EXPECT_TRUE(fragment.load_buffer(bytes.constData(), std::size_t(bytes.size())));
-            made->UnitsNode().append_copy(fragment.first_child());
-            return made;
-        };
-        const std::unique_ptr<TCountingProject> bound = document();
-        const std::unique_ptr<TCountingProject> plain = document();
+        const std::unique_ptr<TCountingProject> bound = ProjectWithUnitElement(xml);
+        const std::unique_ptr<TCountingProject> plain = ProjectWithUnitElement(xml);
         const TXMLNode boundElement = bound->UnitsNode().first_child();
         const TXMLNode plainElement = plain->UnitsNode().first_child();
         auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
@@ -542,16 +545,8 @@ TEST_F(UnitBase, NoteFoundByTheBindingLoadsAsTheNoteLookedFor)
     };
     for (const QString& xml : cases) {
         SCOPED_TRACE(xml.toStdString());
-        const auto document = [&] {
-            auto made = std::make_unique<TCountingProject>();
-            pugi::xml_document fragment;
-            const QByteArray bytes = xml.toUtf8();
-            EXPECT_TRUE(fragment.load_buffer(bytes.constData(), std::size_t(bytes.size())));
-            made->UnitsNode().append_copy(fragment.first_child());
-            return made;
-        };
-        const std::unique_ptr<TCountingProject> hinted = document();
-        const std::unique_ptr<TCountingProject> plain = document();
+        const std::unique_ptr<TCountingProject> hinted = ProjectWithUnitElement(xml);
+        const std::unique_ptr<TCountingProject> plain = ProjectWithUnitElement(xml);
         auto first = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
         first->BindToXML(hinted.get(), hinted->UnitsNode().first_child());
         first->LoadFromDatabaseJustBound(true);
