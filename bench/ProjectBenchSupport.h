@@ -149,16 +149,26 @@ public:
     void RenameGatewayConfigFiles(quint16) override {}
     void ChangeGatewayConfig(int) override {}
     // Each Mapping row of the unit keeps its route (read by the list, or
-    // as the project load read it).
+    // as the project load read it; its texts taken, and room for a few
+    // routes made at the first, as the legacy list does).
     void LoadMappingRow(int rowIndex) override
     {
         TMappingsRecord record;
         if (MappingsDB()->ReadRecord(rowIndex, record))
-            LoadMappingRecord(rowIndex, record);
+            LoadMappingRecord(rowIndex, std::move(record));
     }
-    void LoadMappingRecord(int, const TMappingsRecord& record) override
+    void LoadMappingRecord(int, TMappingsRecord&& record) override
     {
-        Routes.push_back({record.TOADDR, {record.SANDF1, record.SANDF2, record.SANDF3, record.SANDF4, record.SANDF5}});
+        if (Routes.capacity() == 0)
+            Routes.reserve(8);
+        QStringList repeaters(5);
+        QString* texts = repeaters.data();
+        texts[0] = std::move(record.SANDF1);
+        texts[1] = std::move(record.SANDF2);
+        texts[2] = std::move(record.SANDF3);
+        texts[3] = std::move(record.SANDF4);
+        texts[4] = std::move(record.SANDF5);
+        Routes.push_back({std::move(record.TOADDR), std::move(repeaters)});
     }
 
 private:

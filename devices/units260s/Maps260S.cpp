@@ -55,7 +55,7 @@ std::unique_ptr<TMapRBX> TMapRBX::CreateNew(TMappings* owner, const QString& sou
     return map;
 }
 
-std::unique_ptr<TMapRBX> TMapRBX::Load(TMappings* owner, int rowIndex, const TMappingsRecord* record)
+std::unique_ptr<TMapRBX> TMapRBX::Load(TMappings* owner, int rowIndex, TMappingsRecord* record)
 {
     std::unique_ptr<TMapRBX> map(new TMapRBX(owner));
     map->LoadRow(rowIndex, record);
@@ -194,7 +194,7 @@ std::unique_ptr<TMap> TMapsRBX::NewMapping(const QString& sourceUnitRef, int ind
     return TMapRBX::CreateNew(this, sourceUnitRef, index);
 }
 
-std::unique_ptr<TMap> TMapsRBX::LoadMapping(int rowIndex, const TMappingsRecord* record)
+std::unique_ptr<TMap> TMapsRBX::LoadMapping(int rowIndex, TMappingsRecord* record)
 {
     return TMapRBX::Load(this, rowIndex, record);
 }

@@ -16,7 +16,7 @@ class TMapRBX : public TMap
 {
 public:
     static std::unique_ptr<TMapRBX> CreateNew(TMappings* owner, const QString& sourceUnitRef, int index);
-    static std::unique_ptr<TMapRBX> Load(TMappings* owner, int rowIndex, const TMappingsRecord* record = nullptr);
+    static std::unique_ptr<TMapRBX> Load(TMappings* owner, int rowIndex, TMappingsRecord* record = nullptr);
 
     // Encodes the mapping into the slot at the list's cursor; a mapping
     // that cannot be encoded raises (ERBXSingleMapWrite, or an Exception
@@ -35,7 +35,7 @@ public:
     explicit TMapsRBX(TUnit260SBase& unit);
 
     std::unique_ptr<TMap> NewMapping(const QString& sourceUnitRef, int index) override;
-    std::unique_ptr<TMap> LoadMapping(int rowIndex, const TMappingsRecord* record = nullptr) override;
+    std::unique_ptr<TMap> LoadMapping(int rowIndex, TMappingsRecord* record = nullptr) override;
 
     // Every mapping in list order into the image; true (a mapping that
     // cannot be encoded raises).

@@ -18,6 +18,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 namespace {
 
 const QString NoneRef = QStringLiteral("-1");
@@ -279,15 +281,21 @@ void TMapping::ResolveUnitRefs()
     TUnit* owner = GetOwnerUnit();
     if (!units || !owner)
         return;
-    const int remembered = units->RefToAddressNumber(GetDestinationUnitRef());
     QString destination = GetDestinationUnitRef();
-    QString r1 = FRepeaters[0], r2 = FRepeaters[1], r3 = FRepeaters[2], r4 = FRepeaters[3], r5 = FRepeaters[4];
-    units->ResolveMappingUnitRefs(owner, r1, false, int(FKind), destination, r5, r4, r3, r2);
-    SetRepeater1(r1);
-    SetRepeater2(r2);
-    SetRepeater3(r3);
-    SetRepeater4(r4);
-    SetRepeater5(r5);
+    const int remembered = units->RefToAddressNumber(destination);
+    // Only "#" references resolve to other texts: a route saved resolved
+    // keeps its texts.
+    if (IsUnitHashRef(destination) || std::any_of(FRepeaters.begin(), FRepeaters.end(), IsUnitHashRef)) {
+        std::array<QString, RepeaterCount> r = FRepeaters;
+        units->ResolveMappingUnitRefs(owner, r[0], false, int(FKind), destination, r[4], r[3], r[2], r[1]);
+        // A repeater given the text it holds is left as it is (setting it
+        // would change and save nothing); the others are set in their order.
+        for (int position = 1; position <= RepeaterCount; ++position) {
+            const QString& resolved = r[std::size_t(position - 1)];
+            if (resolved != FRepeaters[std::size_t(position - 1)])
+                SetRepeater(position, resolved);
+        }
+    }
     const int ioNumber = HashNumber(FDestinationIOName);
     switch (FKind) {
     case TMappingKind::CommsFail:
@@ -605,21 +613,21 @@ void TMapping::ToV1IncomingRecord(TMappingV1InputRecord& record) const
 
 // ---- Rows of the Mapping table ---------------------------------------------------------------------------
 
-void TMapping::ApplyRecord(const TMappingsRecord& record)
+void TMapping::ApplyRecord(TMappingsRecord&& record)
 {
-    FID = record.ID;
-    FName = record.NAME;
-    FKindText = record.TYPE;
-    FSourceUnitRef = record.FRMADDR;
-    FSourceIOName = record.FRMIO;
+    FID = std::move(record.ID);
+    FName = std::move(record.NAME);
+    FKindText = std::move(record.TYPE);
+    FSourceUnitRef = std::move(record.FRMADDR);
+    FSourceIOName = std::move(record.FRMIO);
     FInvert = record.INVERSEFRM;
-    FDestinationUnitRef = record.TOADDR;
-    FDestinationIOName = record.TOIO;
-    FRepeaters[0] = record.SANDF1;
-    FRepeaters[1] = record.SANDF2;
-    FRepeaters[2] = record.SANDF3;
-    FRepeaters[3] = record.SANDF4;
-    FRepeaters[4] = record.SANDF5;
+    FDestinationUnitRef = std::move(record.TOADDR);
+    FDestinationIOName = std::move(record.TOIO);
+    FRepeaters[0] = std::move(record.SANDF1);
+    FRepeaters[1] = std::move(record.SANDF2);
+    FRepeaters[2] = std::move(record.SANDF3);
+    FRepeaters[3] = std::move(record.SANDF4);
+    FRepeaters[4] = std::move(record.SANDF5);
 }
 
 TMappingsRecord TMapping::MakeRecord() const
@@ -662,21 +670,21 @@ void TMap::InitNew(const QString& sourceUnitRef, int index)
     Save();
 }
 
-std::unique_ptr<TMap> TMap::Load(TMappings* owner, int rowIndex, const TMappingsRecord* record)
+std::unique_ptr<TMap> TMap::Load(TMappings* owner, int rowIndex, TMappingsRecord* record)
 {
     std::unique_ptr<TMap> map(new TMap(owner));
     map->LoadRow(rowIndex, record);
     return map;
 }
 
-void TMap::LoadRow(int rowIndex, const TMappingsRecord* record)
+void TMap::LoadRow(int rowIndex, TMappingsRecord* record)
 {
     if (record) {
-        ApplyRecord(*record);
+        ApplyRecord(std::move(*record));
     } else {
         TMappingsRecord read;
         if (TMappingsDB* table = MappingsDB(); table && table->ReadRecord(rowIndex, read))
-            ApplyRecord(read);
+            ApplyRecord(std::move(read));
     }
     ParseSourceName();
     ParseDestinationName();

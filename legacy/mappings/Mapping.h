@@ -178,8 +178,8 @@ public:
 protected:
     explicit TMapping(TMappings* owner);
 
-    // The stored fields from a Mapping row, and to it.
-    void ApplyRecord(const TMappingsRecord& record);
+    // The stored fields from a Mapping row (its texts taken), and to it.
+    void ApplyRecord(TMappingsRecord&& record);
     TMappingsRecord MakeRecord() const;
     void SetRepeaterRef(QString& field, const QString& reference);
     void ParseSourceName();
@@ -215,8 +215,8 @@ public:
     // no I/O, written at once.
     static std::unique_ptr<TMap> CreateNew(TMappings* owner, const QString& sourceUnitRef, int index);
     // The mapping of the n-th live Mapping row; `record`, when given, is
-    // that row as already read.
-    static std::unique_ptr<TMap> Load(TMappings* owner, int rowIndex, const TMappingsRecord* record = nullptr);
+    // that row as already read, and the mapping takes its texts.
+    static std::unique_ptr<TMap> Load(TMappings* owner, int rowIndex, TMappingsRecord* record = nullptr);
 
     void SetDestinationUnit(const QString& reference) override;
     void SetDestinationIO(const QString& name) override;
@@ -257,7 +257,7 @@ protected:
     // The steps of CreateNew and Load, for the device models' mapping
     // classes.
     void InitNew(const QString& sourceUnitRef, int index);
-    void LoadRow(int rowIndex, const TMappingsRecord* record = nullptr);
+    void LoadRow(int rowIndex, TMappingsRecord* record = nullptr);
 
 private:
     // Runs the change and saves when it changed a stored field.

@@ -192,7 +192,7 @@ std::unique_ptr<TMap> TMaps::NewMapping(const QString& sourceUnitRef, int index)
     return TMap::CreateNew(this, sourceUnitRef, index);
 }
 
-std::unique_ptr<TMap> TMaps::LoadMapping(int rowIndex, const TMappingsRecord* record)
+std::unique_ptr<TMap> TMaps::LoadMapping(int rowIndex, TMappingsRecord* record)
 {
     return TMap::Load(this, rowIndex, record);
 }
@@ -245,8 +245,12 @@ void TMaps::LoadMappingRow(int rowIndex)
     Append(LoadMapping(rowIndex));
 }
 
-void TMaps::LoadMappingRecord(int rowIndex, const TMappingsRecord& record)
+void TMaps::LoadMappingRecord(int rowIndex, TMappingsRecord&& record)
 {
+    // The project load hands a unit its rows one by one: room for a few
+    // from the first on instead of growing by one, two, four.
+    if (FItems.capacity() == 0)
+        FItems.reserve(LoadedMappingsRoom);
     Append(LoadMapping(rowIndex, &record));
 }
 

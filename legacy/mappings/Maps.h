@@ -75,6 +75,8 @@ public:
     // the read gives up, and the most mappings a unit can report.
     static constexpr int ReadAttempts = 3;
     static constexpr int MaxReadMappings = 1024;
+    // The room a list takes at the first row the project load hands it.
+    static constexpr std::size_t LoadedMappingsRoom = 8;
 
     explicit TMaps(TUnit& unit);
     ~TMaps() override;
@@ -87,8 +89,9 @@ public:
 
     // ---- The mapping class (register-image lists make their own) ---------------------------
     virtual std::unique_ptr<TMap> NewMapping(const QString& sourceUnitRef, int index);
-    // The mapping of a live Mapping row (`record`: the row as already read).
-    virtual std::unique_ptr<TMap> LoadMapping(int rowIndex, const TMappingsRecord* record = nullptr);
+    // The mapping of a live Mapping row (`record`: the row as already read,
+    // whose texts the mapping takes).
+    virtual std::unique_ptr<TMap> LoadMapping(int rowIndex, TMappingsRecord* record = nullptr);
 
     // ---- Loading -----------------------------------------------------------------------------
     // The unit's rows of the Mapping table.
@@ -97,7 +100,7 @@ public:
     void LoadMappingsOfSource(const QString& sourceRef);
     // The mapping of one live row (the project load's step).
     void LoadMappingRow(int rowIndex) override;
-    void LoadMappingRecord(int rowIndex, const TMappingsRecord& record) override;
+    void LoadMappingRecord(int rowIndex, TMappingsRecord&& record) override;
 
     // ---- Adding and deleting ------------------------------------------------------------------
     TMap* AddNewMapping(int index, const QString& sourceUnitID);

@@ -4,6 +4,7 @@
 
 #include <QStringView>
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -39,4 +40,20 @@ inline bool SameUnitText(QStringView a, QStringView b)
     if (bytes >= 4)
         return SameUnitTextEnds<std::uint32_t>(x, y, bytes);
     return size == 0 || a.front() == b.front();
+}
+
+// Whether the text is the number's decimal form (what QString::number
+// gives), without building that text.
+inline bool IsDecimalTextOf(QStringView text, int number)
+{
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    const qsizetype size = written.ptr - digits;
+    if (text.size() != size)
+        return false;
+    const char16_t* characters = text.utf16();
+    for (qsizetype i = 0; i < size; ++i)
+        if (characters[i] != char16_t(digits[i]))
+            return false;
+    return true;
 }

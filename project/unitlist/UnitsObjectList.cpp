@@ -196,25 +196,42 @@ const TUnits::TLookupIndex* TUnits::BuildLookup() const
             }
         }
     }
-    std::stable_sort(owners.begin(), owners.end(),
-                     [](const TOwner& a, const TOwner& b) { return a.Address < b.Address; });
-    index->Addresses.reserve(owners.size());
-    index->Owners.reserve(owners.size());
-    for (const TOwner& owner : owners) {
-        index->Addresses.push_back(owner.Address);
-        index->Owners.push_back(owner.Unit);
-    }
+    // By address, the owners of an address in list order: counted into
+    // place when the addresses span a small range (the starts of the
+    // addresses are then kept), sorted otherwise.
     constexpr qint64 LargestDirectRange = 4096;
-    if (!owners.empty() && qint64(owners.back().Address) - owners.front().Address < LargestDirectRange) {
-        const int low = owners.front().Address;
-        const std::size_t range = std::size_t(qint64(owners.back().Address) - low + 1);
+    const auto [lowest, highest] = std::minmax_element(
+        owners.begin(), owners.end(), [](const TOwner& a, const TOwner& b) { return a.Address < b.Address; });
+    if (!owners.empty() && qint64(highest->Address) - lowest->Address < LargestDirectRange) {
+        const int low = lowest->Address;
+        const std::size_t range = std::size_t(qint64(highest->Address) - low + 1);
         index->Low = low;
-        index->Starts.resize(range + 1);
-        std::size_t next = 0;
-        for (std::size_t offset = 0; offset <= range; ++offset) {
-            while (next < owners.size() && std::size_t(qint64(owners[next].Address) - low) < offset)
-                ++next;
-            index->Starts[offset] = next;
+        std::vector<std::size_t>& starts = index->Starts;
+        starts.assign(range + 1, 0);
+        for (const TOwner& owner : owners)
+            ++starts[std::size_t(owner.Address - low) + 1];
+        for (std::size_t offset = 1; offset <= range; ++offset)
+            starts[offset] += starts[offset - 1];
+        index->Addresses.resize(owners.size());
+        index->Owners.resize(owners.size());
+        // Each start serves as the next place of its address, and ends as
+        // the start of the next address: moved back one after.
+        for (const TOwner& owner : owners) {
+            const std::size_t at = starts[std::size_t(owner.Address - low)]++;
+            index->Addresses[at] = owner.Address;
+            index->Owners[at] = owner.Unit;
+        }
+        for (std::size_t offset = range; offset > 0; --offset)
+            starts[offset] = starts[offset - 1];
+        starts[0] = 0;
+    } else {
+        std::stable_sort(owners.begin(), owners.end(),
+                         [](const TOwner& a, const TOwner& b) { return a.Address < b.Address; });
+        index->Addresses.reserve(owners.size());
+        index->Owners.reserve(owners.size());
+        for (const TOwner& owner : owners) {
+            index->Addresses.push_back(owner.Address);
+            index->Owners.push_back(owner.Unit);
         }
     }
     FLookup = std::move(index);
@@ -522,13 +539,14 @@ void TUnits::LoadMappingRows()
     const int rows = table ? table->GetLiveCount() : 0;
     // A unit's rows mostly follow each other: the unit of the last source
     // is kept for the next row of the same source. Each row is read once,
-    // here; the mapping list takes it as read.
+    // here, into one record (a read fills every field); the mapping list
+    // takes its texts.
     QString lastSource;
     TUnit* lastUnit = nullptr;
     bool found = false;
     TProgress& progress = TheProgress();
+    TMappingsRecord record;
     for (int row = 0; row < rows; ++row) {
-        TMappingsRecord record;
         if (table->ReadRecord(row, record)) {
             if (!found || !SameUnitText(record.FRMADDR, lastSource)) {
                 lastUnit = FindByID(record.FRMADDR);
@@ -537,7 +555,7 @@ void TUnits::LoadMappingRows()
             }
             TUnit* unit = lastUnit;
             if (unit && unit->LoadsMappingTableRows() && !unit->IsType240C() && unit->GetMaps())
-                unit->GetMaps()->LoadMappingRecord(row, record);
+                unit->GetMaps()->LoadMappingRecord(row, std::move(record));
         }
         StepMappingLoad(progress);
     }

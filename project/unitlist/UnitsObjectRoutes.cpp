@@ -13,7 +13,9 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 
 namespace {
@@ -27,15 +29,6 @@ const QString NoneRef = QStringLiteral("-1");
 bool IsRadioNumber(int address)
 {
     return address >= 1 && address < FirstVirtualAddress;
-}
-
-// Whether the text is the number's decimal form (what QString::number
-// gives), without building that text.
-bool IsDecimalTextOf(QStringView text, int number)
-{
-    char digits[12];
-    const auto written = std::to_chars(digits, digits + sizeof digits, number);
-    return text == QLatin1StringView(digits, written.ptr);
 }
 
 // The "#" reference of an address number; "-1" for none.
@@ -222,6 +215,23 @@ struct TRouteMemo
 {
     static constexpr int MaxSteps = 5;
     static constexpr int Size = 8;
+    // A text the memo keeps a copy of in place (not a share of the route's
+    // text, whose reference count every copy and release would touch).
+    // Routes with a longer text are not remembered.
+    struct TKeptText
+    {
+        static constexpr qsizetype Capacity = 32;
+        qsizetype Size = 0;
+        std::array<char16_t, Capacity> Chars;
+
+        static bool Fits(QStringView text) { return text.size() <= Capacity; }
+        void Assign(QStringView text)
+        {
+            Size = text.size();
+            std::copy_n(text.utf16(), Size, Chars.data());
+        }
+        QStringView View() const { return QStringView(Chars.data(), Size); }
+    };
     struct TEntry
     {
         const TUnit* Source = nullptr;
@@ -232,7 +242,7 @@ struct TRouteMemo
         // Bit i: the text of step i changed (bit MaxSteps: the destination).
         unsigned Changed = 0;
         // The steps' texts, then (at MaxSteps) the destination.
-        std::array<QString, MaxSteps + 1> Given;
+        std::array<TKeptText, MaxSteps + 1> Given;
         std::array<QString, MaxSteps + 1> Result;
     };
     std::array<TEntry, Size> Entries;
@@ -247,10 +257,10 @@ struct TRouteMemo
         for (int e = 0; e < Count; ++e) {
             const TEntry& entry = Entries[std::size_t(e)];
             if (entry.Source != source || entry.Steps != steps || entry.Kind != kind || entry.Chained != chained ||
-                entry.AllowNoOutputs != allowNoOutputs || !SameUnitText(entry.Given[MaxSteps], destination))
+                entry.AllowNoOutputs != allowNoOutputs || !SameUnitText(entry.Given[MaxSteps].View(), destination))
                 continue;
             int i = 0;
-            while (i < steps && SameUnitText(entry.Given[std::size_t(i)], *route[i]))
+            while (i < steps && SameUnitText(entry.Given[std::size_t(i)].View(), *route[i]))
                 ++i;
             if (i == steps)
                 return &entry;
@@ -291,17 +301,31 @@ void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps,
 {
     // (The steps' texts and the destination are distinct texts.)
     constexpr int MaxSteps = TRouteMemo::MaxSteps;
+    // Only "#" references are resolved: a route without one (a route saved
+    // resolved) stays as it is, with or without the memo.
+    if (!IsUnitHashRef(destination) &&
+        std::none_of(route, route + steps, [](const QString* step) { return IsUnitHashRef(*step); }))
+        return;
     if (!FRouteMemo || steps > MaxSteps) {
         ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
         return;
     }
     if (const TRouteMemo::TEntry* known =
             FRouteMemo->Find(source, route, steps, chained, allowNoOutputs, kind, destination)) {
-        for (int i = 0; i < steps; ++i)
-            if (known->Changed & (1u << i))
-                *route[i] = known->Result[std::size_t(i)];
+        // Only the steps that changed (an entry has no bits beyond its steps).
+        for (unsigned changed = known->Changed & ((1u << MaxSteps) - 1); changed != 0; changed &= changed - 1) {
+            const int i = std::countr_zero(changed);
+            *route[i] = known->Result[std::size_t(i)];
+        }
         if (known->Changed & (1u << MaxSteps))
             destination = known->Result[MaxSteps];
+        return;
+    }
+    bool fits = TRouteMemo::TKeptText::Fits(destination);
+    for (int i = 0; i < steps && fits; ++i)
+        fits = TRouteMemo::TKeptText::Fits(*route[i]);
+    if (!fits) {
+        ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
         return;
     }
     // The entry matches no route until it holds the results.
@@ -312,17 +336,17 @@ void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps,
     entry.Chained = chained;
     entry.AllowNoOutputs = allowNoOutputs;
     for (int i = 0; i < steps; ++i)
-        entry.Given[std::size_t(i)] = *route[i];
-    entry.Given[MaxSteps] = destination;
+        entry.Given[std::size_t(i)].Assign(*route[i]);
+    entry.Given[MaxSteps].Assign(destination);
     ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
     entry.Changed = 0;
     for (int i = 0; i < steps; ++i) {
-        if (!SameUnitText(*route[i], entry.Given[std::size_t(i)])) {
+        if (!SameUnitText(*route[i], entry.Given[std::size_t(i)].View())) {
             entry.Changed |= 1u << i;
             entry.Result[std::size_t(i)] = *route[i];
         }
     }
-    if (!SameUnitText(destination, entry.Given[MaxSteps])) {
+    if (!SameUnitText(destination, entry.Given[MaxSteps].View())) {
         entry.Changed |= 1u << MaxSteps;
         entry.Result[MaxSteps] = destination;
     }

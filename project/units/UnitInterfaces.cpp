@@ -62,7 +62,7 @@ bool IUnitMapList::TakeImageMappingRow(const TMaps240cRecord&)
 
 void IUnitMapList::LoadMappingRow(int) {}
 
-void IUnitMapList::LoadMappingRecord(int rowIndex, const TMappingsRecord&)
+void IUnitMapList::LoadMappingRecord(int rowIndex, TMappingsRecord&&)
 {
     LoadMappingRow(rowIndex);
 }

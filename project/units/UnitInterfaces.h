@@ -261,9 +261,9 @@ public:
     // The mapping in that live row of the Mapping table, whose FRMADDR is
     // the unit.
     virtual void LoadMappingRow(int rowIndex);
-    // The same with the row as the project load read it; by default the
-    // row is read again (LoadMappingRow).
-    virtual void LoadMappingRecord(int rowIndex, const TMappingsRecord& record);
+    // The same with the row as the project load read it, whose texts the
+    // list may take; by default the row is read again (LoadMappingRow).
+    virtual void LoadMappingRecord(int rowIndex, TMappingsRecord&& record);
 
     // The number of mappings; none here.
     virtual int Count() const { return 0; }

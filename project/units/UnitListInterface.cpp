@@ -33,35 +33,9 @@ void SetTheUnitList(IUnitList* list)
 
 // ---- Number texts ------------------------------------------------------------------
 
-namespace {
-
-// Up to 9 decimal digits (no int32 overflow) and nothing else.
-bool ReadPlainDigits(QStringView text, qint32& number)
+bool TryOtherNumberText(QStringView text, qint32& number, bool trim)
 {
-    const qsizetype size = text.size();
-    if (size < 1 || size > 9)
-        return false;
-    qint32 value = 0;
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code < u'0' || code > u'9')
-            return false;
-        value = value * 10 + qint32(code - u'0');
-    }
-    number = value;
-    return true;
-}
-
-} // namespace
-
-bool TryPlainTextToInt(QStringView text, qint32& number)
-{
-    return ReadPlainDigits(text, number) || TryTextToInt(text.toString(), number);
-}
-
-bool TryTrimmedTextToInt(QStringView text, qint32& number)
-{
-    return ReadPlainDigits(text, number) || TryTextToInt(text.trimmed().toString(), number);
+    return TryTextToInt((trim ? text.trimmed() : text).toString(), number);
 }
 
 // ---- Lookups by reference ----------------------------------------------------------

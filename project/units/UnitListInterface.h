@@ -38,11 +38,39 @@ constexpr int FirstVirtualAddress = 96;
 // One bit per unit address 0..255.
 using TUnitAddressSet = std::bitset<256>;
 
+// Up to 9 decimal digits (no int32 overflow) and nothing else.
+inline bool ReadPlainDecimalDigits(QStringView text, qint32& number)
+{
+    const qsizetype size = text.size();
+    if (size < 1 || size > 9)
+        return false;
+    const char16_t* characters = text.utf16();
+    qint32 value = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned digit = unsigned(characters[i]) - u'0';
+        if (digit > 9)
+            return false;
+        value = value * 10 + qint32(digit);
+    }
+    number = value;
+    return true;
+}
+
+// Any other number text, read by TryTextToInt (trimmed first with `trim`).
+bool TryOtherNumberText(QStringView text, qint32& number, bool trim);
+
 // A number text read as TryTextToInt reads the text (TryTrimmedTextToInt: the
 // text trimmed). A text of plain decimal digits, the form in which addresses
-// and offsets are stored, is read in place without a copy.
-bool TryPlainTextToInt(QStringView text, qint32& number);
-bool TryTrimmedTextToInt(QStringView text, qint32& number);
+// and offsets are stored, is read in place without a copy or a call.
+inline bool TryPlainTextToInt(QStringView text, qint32& number)
+{
+    return ReadPlainDecimalDigits(text, number) || TryOtherNumberText(text, number, false);
+}
+
+inline bool TryTrimmedTextToInt(QStringView text, qint32& number)
+{
+    return ReadPlainDecimalDigits(text, number) || TryOtherNumberText(text, number, true);
+}
 
 // Whether a unit is of a class (a class reference of the original design).
 using TUnitClassTest = std::function<bool(const TUnitBase* unit)>;

@@ -446,6 +446,139 @@ TEST_F(MappingTest, AGatewayDestinationKeepsItsLinkAsTheRouteChanges)
     EXPECT_FALSE(MapsOfUnit(Source).HasGatewayDestination());
 }
 
+// What resolving a mapping's references did when it set every repeater, as
+// it was written before repeaters that keep their text were left alone.
+void ResolveSettingEveryRepeater(TMap& mapping)
+{
+    TUnits* units = TUnits::AsUnits(TheUnitList());
+    TUnit* owner = mapping.GetOwnerUnit();
+    const int remembered = units->RefToAddressNumber(mapping.GetDestinationUnitRef());
+    QString destination = mapping.GetDestinationUnitRef();
+    QString r1 = mapping.GetRepeater(1), r2 = mapping.GetRepeater(2), r3 = mapping.GetRepeater(3),
+            r4 = mapping.GetRepeater(4), r5 = mapping.GetRepeater(5);
+    units->ResolveMappingUnitRefs(owner, r1, false, int(mapping.GetKind()), destination, r5, r4, r3, r2);
+    mapping.SetRepeater1(r1);
+    mapping.SetRepeater2(r2);
+    mapping.SetRepeater3(r3);
+    mapping.SetRepeater4(r4);
+    mapping.SetRepeater5(r5);
+    const QString& io = mapping.GetDestinationIOName();
+    const int ioNumber = IsHashRef(io) ? HashRefToAddress(io) : -1;
+    switch (mapping.GetKind()) {
+    case TMappingKind::CommsFail:
+        if (IsUnitIDRef(destination))
+            mapping.SetDestinationUnit(destination);
+        if (ioNumber >= 0) {
+            const QString text = owner->GetIONumberText(ioNumber - 1);
+            if (!IsNoneRef(text))
+                mapping.SetDestinationIO(text);
+        }
+        break;
+    case TMappingKind::Startup:
+        if (IsUnitIDRef(destination))
+            mapping.SetDestinationUnit(destination);
+        break;
+    default: {
+        TUnit* unit = IsUnitIDRef(destination) ? units->FindByID(destination) : nullptr;
+        if (!unit)
+            break;
+        if (unit->IsType240C()) {
+            if (unit->GetAddressText() == QString::number(remembered))
+                mapping.SetDestinationUnit(destination);
+        } else if (unit->SupportsIOMappings() && ioNumber >= 0) {
+            const QString text = unit->GetAddress() == remembered
+                                     ? unit->GetIONumberText(ioNumber - 1)
+                                     : unit->GetIONumberTextByKind(ioNumber - 1, remembered);
+            if (IsIDRef(text)) {
+                mapping.RedirectToAddressOfDestination(destination);
+                mapping.SetDestinationIO(text);
+            }
+        }
+        break;
+    }
+    }
+}
+
+// The stored row of a mapping without its ID and name, as text.
+QString StoredRowOf(const TMapping& mapping)
+{
+    TMappingsDB& table = *MappingsDB();
+    for (int row = 0; row < table.GetLiveCount(); ++row) {
+        TMappingsRecord record;
+        if (!table.ReadRecord(row, record) || record.ID != mapping.GetID())
+            continue;
+        return QStringList({record.TYPE, record.FRMADDR, record.FRMIO, record.INVERSEFRM ? "Y" : "N", record.TOADDR,
+                            record.TOIO, record.SANDF1, record.SANDF2, record.SANDF3, record.SANDF4, record.SANDF5})
+            .join(QLatin1Char('|'));
+    }
+    return QStringLiteral("no row");
+}
+
+TEST_F(MappingTest, ResolvingReferencesEndsAsSettingEveryRepeaterDid)
+{
+    TScopedRegistration<TUnitModelClass, QString> gatewayClass(
+        UnitClasses(), QStringLiteral("GATE"),
+        {[](IObjectInterface*) { return std::make_unique<TGatewayTestUnit>(); }});
+    auto* gateway = dynamic_cast<TGatewayTestUnit*>(Add(QStringLiteral("GATE"), 20));
+    ASSERT_NE(gateway, nullptr);
+    const QString target = Target->GetUnitID(), relay = Relay->GetUnitID(), source = Source->GetUnitID();
+    const struct
+    {
+        TMappingKind Kind;
+        QString Destination;
+        QString DestinationIO;
+        QStringList Repeaters;
+        bool Linked; // the gateway holds a link for the mapping
+    } cases[] = {
+        {TMappingKind::IO, "#6", "#2", {"#9"}, false},
+        {TMappingKind::IO, target, "DOT1", {relay}, false},
+        {TMappingKind::IO, target, "#2", {relay, "-1", relay}, false},
+        {TMappingKind::CommsFail, target, "#1", {relay}, false},
+        {TMappingKind::IO, "Nobody", "#1", {"", "-1"}, false},
+        {TMappingKind::IO, target, "#1", {"#9", "#9"}, false},
+        {TMappingKind::IO, "#6", "#1", {"-1", "#9", "-1", "#6"}, false},
+        {TMappingKind::IO, "#40", "#1", {"#77", "#9"}, false},
+        {TMappingKind::IO, "0", "DOT1", {"#9", "#6", "#5", "#9", "#6"}, false},
+        {TMappingKind::IO, "#6", "#1", {"", "#009", "#x", "-1", ""}, false},
+        {TMappingKind::IO, "#6", "#1", {relay, "#9", relay, "#6", target}, false},
+        {TMappingKind::IO, "#20", "#1", {"#9"}, true},
+        {TMappingKind::IO, "#20", "#12", {relay, "#6"}, true},
+        {TMappingKind::IO, "#20", "#3", {"#9"}, false},
+        {TMappingKind::CommsFail, "#6", "#1", {}, false},
+        {TMappingKind::CommsFail, "#6", "#2", {"#9"}, false},
+        {TMappingKind::CommsFail, "0", "#1", {"#9", "-1"}, false},
+        {TMappingKind::Startup, "#6", "None", {"#9"}, false},
+        {TMappingKind::Startup, target, "None", {relay, "#5"}, false},
+        {TMappingKind::IP, "#6", "#1", {"#9"}, false},
+        {TMappingKind::OP, "#9", "#2", {"#6", "#6"}, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(index++);
+        TMap* resolved = NewMapping();
+        TMap* setEach = NewMapping();
+        for (TMap* mapping : {resolved, setEach}) {
+            mapping->AssignValues(c.Kind, source, QStringLiteral("DIN1"), c.Repeaters, {}, c.Destination,
+                                  c.DestinationIO, false, false);
+            if (c.Linked)
+                gateway->Links[mapping] = QStringLiteral("12");
+        }
+        resolved->ResolveUnitRefs();
+        ResolveSettingEveryRepeater(*setEach);
+        EXPECT_EQ(resolved->GetRepeaterPath(), setEach->GetRepeaterPath());
+        for (int position = 1; position <= TMapping::RepeaterCount; ++position)
+            EXPECT_EQ(resolved->GetRepeater(position), setEach->GetRepeater(position)) << position;
+        EXPECT_EQ(resolved->GetDestinationUnitRef(), setEach->GetDestinationUnitRef());
+        EXPECT_EQ(resolved->GetDestinationIOName(), setEach->GetDestinationIOName());
+        EXPECT_EQ(resolved->GetDestinationIOType(), setEach->GetDestinationIOType());
+        EXPECT_EQ(resolved->GetDestinationIONumber(), setEach->GetDestinationIONumber());
+        EXPECT_EQ(resolved->IsOutputRegistered(), setEach->IsOutputRegistered());
+        EXPECT_EQ(gateway->Links.contains(resolved), gateway->Links.contains(setEach));
+        EXPECT_EQ(gateway->Links.value(resolved), gateway->Links.value(setEach));
+        EXPECT_EQ(StoredRowOf(*resolved), StoredRowOf(*setEach));
+    }
+}
+
 TEST_F(MappingTest, IncomingRecordsAndPathLookups)
 {
     TMap* mapping = NewMapping();

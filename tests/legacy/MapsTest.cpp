@@ -16,6 +16,61 @@ protected:
     {
         return Maps().AddMappingFromValues(kind, sourceIO, repeaters, {}, destination, destinationIO, false, false);
     }
+    // The texts of a Mapping row, and the row written for a unit with a new ID.
+    struct TRowTexts
+    {
+        const char* Type;
+        const char* Name;
+        const char* SourceIO;
+        bool Invert;
+        const char* Destination;
+        const char* DestinationIO;
+        const char* Repeaters[TMapping::RepeaterCount];
+    };
+    static void WriteMappingRow(const QString& source, const TRowTexts& row)
+    {
+        TMappingsRecord record;
+        record.ID = MakeUniqueID(99);
+        record.TYPE = QString::fromLatin1(row.Type);
+        record.NAME = QString::fromLatin1(row.Name);
+        record.FRMADDR = source;
+        record.FRMIO = QString::fromLatin1(row.SourceIO);
+        record.INVERSEFRM = row.Invert;
+        record.TOADDR = QString::fromLatin1(row.Destination);
+        record.TOIO = QString::fromLatin1(row.DestinationIO);
+        QString* const repeaters[] = {&record.SANDF1, &record.SANDF2, &record.SANDF3, &record.SANDF4, &record.SANDF5};
+        for (int i = 0; i < TMapping::RepeaterCount; ++i)
+            *repeaters[i] = QString::fromLatin1(row.Repeaters[i]);
+        MappingsDB()->WriteRecord(record);
+    }
+    // The same mappings in the same order, field by field.
+    static void ExpectSameMappings(const TMaps& first, const TMaps& second)
+    {
+        ASSERT_EQ(second.Count(), first.Count());
+        EXPECT_EQ(DescribeMappings(first), DescribeMappings(second));
+        for (int i = 0; i < first.Count(); ++i) {
+            const TMap& a = *first.Item(i);
+            const TMap& b = *second.Item(i);
+            EXPECT_EQ(a.GetID(), b.GetID()) << i;
+            EXPECT_EQ(a.GetName(), b.GetName()) << i;
+            EXPECT_EQ(a.GetKindText(), b.GetKindText()) << i;
+            EXPECT_EQ(a.GetKind(), b.GetKind()) << i;
+            EXPECT_EQ(a.GetInvert(), b.GetInvert()) << i;
+            EXPECT_EQ(a.GetRepeaterPath(), b.GetRepeaterPath()) << i;
+            EXPECT_EQ(a.GetSourceIOType(), b.GetSourceIOType()) << i;
+            EXPECT_EQ(a.GetSourceIONumber(), b.GetSourceIONumber()) << i;
+            EXPECT_EQ(a.GetDestinationIOType(), b.GetDestinationIOType()) << i;
+            EXPECT_EQ(a.GetDestinationIONumber(), b.GetDestinationIONumber()) << i;
+            EXPECT_EQ(a.HasNameError(), b.HasNameError()) << i;
+            // The texts the mapping took from the record.
+            EXPECT_EQ(a.GetSourceUnitRef(), b.GetSourceUnitRef()) << i;
+            EXPECT_EQ(a.GetSourceIOName(), b.GetSourceIOName()) << i;
+            EXPECT_EQ(a.GetDestinationUnitRef(), b.GetDestinationUnitRef()) << i;
+            EXPECT_EQ(a.GetDestinationIOName(), b.GetDestinationIOName()) << i;
+            for (int position = 1; position <= TMapping::RepeaterCount; ++position)
+                EXPECT_EQ(a.GetRepeater(position), b.GetRepeater(position)) << i;
+        }
+    }
     // The unit's live Mapping rows without their IDs.
     static QStringList MappingRowsOf(const QString& unitID)
     {
@@ -82,36 +137,15 @@ TEST_F(MapsTest, AMappingFromTheRowAsReadIsTheOneFromReadingItAgain)
     Map(TMappingKind::IO, QStringLiteral("DIN1"), Target->GetUnitID(), QStringLiteral("DOT2"), {Relay->GetUnitID()});
     Map(TMappingKind::CommsFail, QStringLiteral("None"), Target->GetUnitID(), QStringLiteral("DOT1"));
     Map(TMappingKind::Startup, QStringLiteral("None"), Target->GetUnitID(), QStringLiteral("None"));
-    const struct
-    {
-        const char* Type;
-        const char* Name;
-        const char* SourceIO;
-        bool Invert;
-        const char* Destination;
-        const char* DestinationIO;
-        const char* Repeater;
-    } rows[] = {
-        {"IO", "Odd name ", "AIN2", true, "#40", "#1", "#9"},
-        {"OP", "Gateway kind", "DIN3", false, "#41", "AOT1", "-1"},
-        {"", "", "", false, "", "", ""},
-        {"Startup", "Start", "None", true, "Nobody", "DOT9", "#200"},
-        {"CommsFail", "Fail", "#3", false, "#0", "None", "-1"},
+    const TRowTexts rows[] = {
+        {"IO", "Odd name ", "AIN2", true, "#40", "#1", {"#9", "-1", "-1", "-1", "-1"}},
+        {"OP", "Gateway kind", "DIN3", false, "#41", "AOT1", {"-1", "-1", "-1", "-1", "-1"}},
+        {"", "", "", false, "", "", {"", "-1", "-1", "-1", "-1"}},
+        {"Startup", "Start", "None", true, "Nobody", "DOT9", {"#200", "-1", "-1", "-1", "-1"}},
+        {"CommsFail", "Fail", "#3", false, "#0", "None", {"-1", "-1", "-1", "-1", "-1"}},
     };
-    for (const auto& row : rows) {
-        TMappingsRecord record;
-        record.ID = MakeUniqueID(99);
-        record.TYPE = QString::fromLatin1(row.Type);
-        record.NAME = QString::fromLatin1(row.Name);
-        record.FRMADDR = Source->GetUnitID();
-        record.FRMIO = QString::fromLatin1(row.SourceIO);
-        record.INVERSEFRM = row.Invert;
-        record.TOADDR = QString::fromLatin1(row.Destination);
-        record.TOIO = QString::fromLatin1(row.DestinationIO);
-        record.SANDF1 = QString::fromLatin1(row.Repeater);
-        record.SANDF2 = record.SANDF3 = record.SANDF4 = record.SANDF5 = QStringLiteral("-1");
-        MappingsDB()->WriteRecord(record);
-    }
+    for (const TRowTexts& row : rows)
+        WriteMappingRow(Source->GetUnitID(), row);
     TMaps asRead(*Source);
     TMaps readAgain(*Source);
     TMappingsDB& table = *MappingsDB();
@@ -120,27 +154,47 @@ TEST_F(MapsTest, AMappingFromTheRowAsReadIsTheOneFromReadingItAgain)
         ASSERT_TRUE(table.ReadRecord(row, record));
         if (record.FRMADDR != Source->GetUnitID())
             continue;
-        asRead.LoadMappingRecord(row, record);
+        asRead.LoadMappingRecord(row, std::move(record));
         readAgain.LoadMappingRow(row);
     }
     ASSERT_EQ(asRead.Count(), 8);
-    ASSERT_EQ(readAgain.Count(), asRead.Count());
-    EXPECT_EQ(DescribeMappings(asRead), DescribeMappings(readAgain));
-    for (int i = 0; i < asRead.Count(); ++i) {
-        const TMap& a = *asRead.Item(i);
-        const TMap& b = *readAgain.Item(i);
-        EXPECT_EQ(a.GetID(), b.GetID()) << i;
-        EXPECT_EQ(a.GetName(), b.GetName()) << i;
-        EXPECT_EQ(a.GetKindText(), b.GetKindText()) << i;
-        EXPECT_EQ(a.GetKind(), b.GetKind()) << i;
-        EXPECT_EQ(a.GetInvert(), b.GetInvert()) << i;
-        EXPECT_EQ(a.GetRepeaterPath(), b.GetRepeaterPath()) << i;
-        EXPECT_EQ(a.GetSourceIOType(), b.GetSourceIOType()) << i;
-        EXPECT_EQ(a.GetSourceIONumber(), b.GetSourceIONumber()) << i;
-        EXPECT_EQ(a.GetDestinationIOType(), b.GetDestinationIOType()) << i;
-        EXPECT_EQ(a.GetDestinationIONumber(), b.GetDestinationIONumber()) << i;
-        EXPECT_EQ(a.HasNameError(), b.HasNameError()) << i;
+    ExpectSameMappings(asRead, readAgain);
+}
+
+// The project load reads the rows one after the other into one record and
+// hands each list its row's texts: every mapping is the one its own row
+// makes when read alone, also where a row's texts are empty or its flag
+// false after a row that had them, and with rows of other units between.
+TEST_F(MapsTest, TheLoadGivesEveryMappingTheTextsOfItsOwnRow)
+{
+    const struct
+    {
+        TRowTexts Texts;
+        bool OtherUnit;
+    } rows[] = {
+        {{"IO", "Full", "AIN2", true, "#6", "DOT1", {"#9", "#9", "#6", "#5", "#9"}}, false},
+        {{"", "", "", false, "", "", {"", "", "", "", ""}}, false},
+        {{"Startup", "Start", "None", true, "#6", "None", {"#9", "-1", "-1", "-1", "-1"}}, false},
+        {{"IO", "Of the relay", "DIN1", true, "#6", "#2", {"#5", "#6", "", "", ""}}, true},
+        {{"CommsFail", "", "None", false, "#6", "#1", {"-1", "", "#9", "", "-1"}}, false},
+        {{"OP", "Gateway kind", "DIN3", false, "Nobody", "", {"", "", "", "", "#77"}}, false},
+    };
+    for (const auto& row : rows)
+        WriteMappingRow(row.OtherUnit ? Relay->GetUnitID() : Source->GetUnitID(), row.Texts);
+    const QString sourceID = Source->GetUnitID(), relayID = Relay->GetUnitID();
+    Reopen();
+    for (const QString& id : {sourceID, relayID}) {
+        TUnit* unit = Units->FindByID(id);
+        ASSERT_NE(unit, nullptr);
+        const TMaps& loaded = MapsOfUnit(unit);
+        // The rows read alone, each into a record of its own, before the
+        // references are resolved as the load resolves them.
+        TMaps alone(*unit);
+        alone.LoadMappings();
+        alone.ResolveAllUnitRefs();
+        ExpectSameMappings(loaded, alone);
     }
+    EXPECT_EQ(MapsOfUnit(Units->FindByID(sourceID)).Count(), 5);
 }
 
 TEST_F(MapsTest, DeletingAMappingTakesItsDependants)

@@ -355,6 +355,10 @@ protected:
                (route.Source ? route.Source->GetUnitName().toStdString() : "nil");
     }
 
+    // Routes drawn again and again from a set under a memo scope resolve as
+    // each does alone, without index or memo.
+    void ExpectMemoAnswersAsAlone(const std::vector<TRoute>& routes, std::mt19937& random);
+
     QStringList Pool;
     std::vector<const TUnit*> Sources;
     std::unique_ptr<TTestUnit> Unlisted;
@@ -405,6 +409,83 @@ TEST_F(MixedRoutes, RoutesResolveAsWithoutTheMemo)
         other.Source = Sources[(std::size_t(n) + 1) % Sources.size()];
         routes.push_back(other);
     }
+    ExpectMemoAnswersAsAlone(routes, random);
+}
+
+// The memo keeps the texts of a route in place up to a length: routes that
+// differ only in a text of that length, one longer (not remembered), far
+// longer, or one that begins as another and goes on (IDs of hosts whose units
+// share a virtual address, "#" texts of other numbers) resolve as without
+// the memo.
+TEST_F(MixedRoutes, RoutesWithLongTextsResolveAsWithoutTheMemo)
+{
+    const QString id = QStringLiteral("99UNIT").leftJustified(32, QLatin1Char('7'));
+    const QStringList ids = {id.left(31), id, id + QLatin1Char('7'), id.leftJustified(200, QLatin1Char('7'))};
+    for (int i = 0; i < int(ids.size()); ++i) {
+        TTestUnit* host = Place(QStringLiteral("Long%1").arg(i), {60 + i});
+        host->SetName(ids[i]);
+        Place(QStringLiteral("Under%1").arg(i), {103}, true, host);
+    }
+    const QString hash = QLatin1Char('#') + QString(29, QLatin1Char('0')) + QStringLiteral("10"); // #10
+    const QStringList hashes = {hash.left(31) + QLatin1Char('2'), hash, hash + QLatin1Char('1'),
+                                hash + QLatin1Char('0'), hash + QString(170, QLatin1Char('0'))};
+    std::vector<TRoute> routes;
+    for (const TUnit* source : {Host10, Host20}) {
+        for (const QString& host : ids)
+            routes.push_back({{host, QStringLiteral("#103"), None, None, None}, 2, QStringLiteral("#103"), source});
+        for (const QString& text : hashes) {
+            routes.push_back({{text, None, None, None, None}, 1, QStringLiteral("#103"), source});
+            routes.push_back({{None, None, None, None, None}, 0, text, source});
+            routes.push_back({{ids[1], text, None, None, None}, 2, text, source});
+        }
+    }
+    std::mt19937 random(32);
+    ExpectMemoAnswersAsAlone(routes, random);
+}
+
+// Only "#" references are resolved: routes of IDs, "-1", empty and unknown
+// texts (routes saved resolved) come back as they were given, in the mapping
+// and the list form, without and with the index and the memo, for every kind
+// and source.
+TEST_F(MixedRoutes, RoutesWithoutHashReferencesStayAsTheyAre)
+{
+    QStringList plain;
+    for (const QString& text : std::as_const(Pool))
+        if (!IsUnitHashRef(text))
+            plain.append(text);
+    ASSERT_GE(plain.size(), 5);
+    std::mt19937 random(33);
+    for (const bool scoped : {false, true}) {
+        std::optional<TUnitLookupScope> scope;
+        std::optional<TRouteMemoScope> memo;
+        if (scoped) {
+            scope.emplace(*Units);
+            memo.emplace(*Units);
+        }
+        for (int n = 0; n < 400; ++n) {
+            QStringList steps;
+            for (int i = 0; i < 5; ++i)
+                steps.append(plain[qsizetype(random() % quint32(plain.size()))]);
+            const QString destination = plain[qsizetype(random() % quint32(plain.size()))];
+            const TUnit* source = Sources[random() % Sources.size()];
+            const int kind = int(random() % 6);
+            const bool allowNoOutputs = random() % 2 == 1;
+            QStringList r = steps;
+            QString d = destination;
+            Units->ResolveMappingUnitRefs(source, r[0], allowNoOutputs, kind, d, r[4], r[3], r[2], r[1]);
+            EXPECT_EQ(r, steps);
+            EXPECT_EQ(d, destination);
+            QStringList list = steps.mid(0, n % 6);
+            d = destination;
+            Units->ResolveRepeaterListRefs(source, list, allowNoOutputs, kind, d);
+            EXPECT_EQ(list, steps.mid(0, n % 6));
+            EXPECT_EQ(d, destination);
+        }
+    }
+}
+
+void MixedRoutes::ExpectMemoAnswersAsAlone(const std::vector<TRoute>& routes, std::mt19937& random)
+{
     std::vector<QStringList> alone;
     for (const TRoute& route : routes)
         alone.push_back(ResolveEveryForm(route));

@@ -110,6 +110,44 @@ TEST(UnitReferences, NumberTextsReadAsTryTextToIntReadsThem)
     }
 }
 
+// A text is a number's decimal form exactly when it is QString::number's
+// text of it: every number around the lengths of one to ten digits, both
+// signs, the limits; texts with leading zeros, signs, blanks, other digits,
+// or cut short and longer.
+TEST(UnitReferences, DecimalTextsAreThoseQtWritesForTheNumber)
+{
+    QList<int> numbers = {0, 1, -1, 7, 9, 10, 95, 96, 127, 128, 255, 256, 4095, 4096, 2147483647, -2147483647 - 1};
+    for (qint64 power = 10; power <= 1000000000; power *= 10)
+        for (const qint64 near : {power - 1, power, power + 1})
+            numbers += {int(near), int(-near)};
+    QStringList texts = {QString(),
+                         QStringLiteral(""),
+                         QStringLiteral("-"),
+                         QStringLiteral("+1"),
+                         QStringLiteral(" 1"),
+                         QStringLiteral("1 "),
+                         QStringLiteral("01"),
+                         QStringLiteral("-01"),
+                         QStringLiteral("-0"),
+                         QStringLiteral("\u0661"),
+                         QStringLiteral("\uFF11"),
+                         QStringLiteral("1\u0000"),
+                         QStringLiteral("$1"),
+                         QStringLiteral("#1"),
+                         QString(QChar(char16_t(0x0131)))};
+    for (const int number : numbers) {
+        const QString text = QString::number(number);
+        texts += {text, text + QLatin1Char('0'), text.chopped(1), QLatin1Char('0') + text, QLatin1Char(' ') + text};
+        QString wide = text;
+        wide[0] = QChar(char16_t(wide[0].unicode() | 0x0100));
+        texts.append(wide);
+    }
+    for (const int number : numbers)
+        for (const QString& text : texts)
+            EXPECT_EQ(IsDecimalTextOf(text, number), text == QString::number(number))
+                << text.toStdString() << " " << number;
+}
+
 TEST(UnitReferences, UnitTextsCompareAsQtComparesThem)
 {
     // Every size up to 20 characters (around the loads of four and eight
