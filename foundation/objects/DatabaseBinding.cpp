@@ -467,6 +467,31 @@ TXMLNode StoreIDOrValue(TXMLBase* document, TXMLNode parent, TFieldDynamic& fiel
     return found.ValueElement;
 }
 
+// An element's name is the text in any case, compared as the document's
+// search for a child element compares them: ASCII letters by their lower
+// case, from the first character beyond ASCII on the whole texts by Unicode.
+bool SameElementName(const char* name, const QString& text)
+{
+    const QChar* units = text.constData();
+    const qsizetype size = text.size();
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const auto byUnicode = [&] { return QString::compare(QString::fromUtf8(name), text, Qt::CaseInsensitive) == 0; };
+    qsizetype i = 0;
+    for (; name[i] != 0 && i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const char16_t unit = units[i].unicode();
+        if (byte >= 0x80 || unit >= 0x80)
+            return byUnicode();
+        if (lower(byte) != lower(unit))
+            return false;
+    }
+    if (name[i] == 0 && i == size)
+        return true;
+    const bool beyondAscii =
+        (name[i] != 0 && static_cast<unsigned char>(name[i]) >= 0x80) || (i < size && units[i].unicode() >= 0x80);
+    return beyondAscii && byUnicode();
+}
+
 } // namespace
 
 // ---- TObjectBasic ---------------------------------------------------------------
@@ -539,6 +564,20 @@ void TFieldDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool
     element = FindOrAddDatabaseElement(document, node);
     ReadDatabaseValue(document, element);
     MarkSaved();
+}
+
+bool TFieldDynamic::LoadFromFoundDatabaseElement(TXMLBase* document, TXMLNode node, TXMLNode child, TXMLNode& element)
+{
+    if (!document || !node || !child || child.parent() != node || child.type() != pugi::node_element)
+        return false;
+    if (!GetDatabaseParentPath().isEmpty() || TChildIndexScope::For(node))
+        return false;
+    if (!SameElementName(child.name(), GetDatabaseElementName()))
+        return false;
+    element = child;
+    ReadDatabaseValue(document, element);
+    MarkSaved();
+    return true;
 }
 
 void TFieldDynamic::SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool, TXMLNode& element)

@@ -135,6 +135,13 @@ public:
 
     // Binding.
     void LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
+    // For a field of a class that keeps this LoadFromDatabaseNode: loads as
+    // that does when `child` is what it finds, the first child element of
+    // `node` named as the field's element in any case, which the caller has
+    // found already. False, with nothing done, when the field finds its
+    // element another way (under a parent path, or through an index of the
+    // children in use) or the child has another name.
+    bool LoadFromFoundDatabaseElement(TXMLBase* document, TXMLNode node, TXMLNode child, TXMLNode& element);
     void SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
     void LoadConfiguration(TXMLBase* document, TXMLNode node, TXMLNode& ownNode, bool deep,
                            TConfigVersion version) override;

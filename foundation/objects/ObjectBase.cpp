@@ -17,6 +17,13 @@ TObjectBase::TObjectBase(IObjectInterface* owner, TWithoutFieldList) : TObjectBa
 TObjectBase::~TObjectBase()
 {
     FFieldList.reset();
+    DestroyOwnedFields();
+}
+
+void TObjectBase::DestroyOwnedFields()
+{
+    for (TFieldDynamic* field : FOwnedFields)
+        field->~TFieldDynamic();
     FOwnedFields.clear();
 }
 
@@ -51,12 +58,14 @@ TLearned& Learned(const std::type_info& kind)
 
 TObjectBase::TFieldMemory::~TFieldMemory()
 {
-    if (FBlocks.empty())
+    if (!FFirst)
         return;
-    LeaveFieldBlocks(FBlocks.data(), FBlocks.size());
-    for (TFieldBlock* block : FBlocks) {
+    LeaveFieldBlocks(FFirst);
+    for (TFieldBlock* block = FFirst; block;) {
+        TFieldBlock* later = block->Later;
         block->~TFieldBlock();
         delete[] reinterpret_cast<std::byte*>(block);
+        block = later;
     }
 }
 
@@ -64,7 +73,7 @@ void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size, TFieldBloc
 {
     std::size_t wanted = std::max(FNextBlockSize, size);
     std::size_t* learned = nullptr;
-    if (!FBlocks.empty() && maker) {
+    if (FFirst && maker) {
         learned = &Learned(typeid(*maker)).Room;
         if (*learned > FRoom)
             wanted = std::max(wanted, std::min(*learned - FRoom, MaxLearnedRoom));
@@ -75,7 +84,6 @@ void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size, TFieldBloc
     const std::size_t words = (room / 8 + 63) / 64;
     const std::size_t header = RoundTo16(sizeof(TFieldBlock));
     const std::size_t bits = RoundTo16(words * sizeof(std::atomic<std::uint64_t>));
-    FBlocks.reserve(FBlocks.size() + 1);
     std::byte* memory = new std::byte[header + bits + room];
     auto* made = new (memory) TFieldBlock;
     made->Live = reinterpret_cast<std::atomic<std::uint64_t>*>(memory + header);
@@ -83,7 +91,10 @@ void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size, TFieldBloc
         new (made->Live + i) std::atomic<std::uint64_t>(0);
     made->Start = reinterpret_cast<std::uintptr_t>(memory + header + bits);
     made->End = made->Start + room;
-    FBlocks.push_back(made);
+    if (FCurrent)
+        FCurrent->Later = made;
+    else
+        FFirst = made;
     EnterFieldBlock(made);
     FRoom += room;
     if (learned && *learned < FRoom)
@@ -100,7 +111,7 @@ void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size, TFieldBloc
 void TObjectBase::TFieldMemory::MarkFreed(const void* place)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(place);
-    for (TFieldBlock* block : FBlocks) {
+    for (TFieldBlock* block = FFirst; block; block = block->Later) {
         if (address >= block->Start && address < block->End) {
             MarkLive(*block, place, false);
             return;
@@ -110,28 +121,30 @@ void TObjectBase::TFieldMemory::MarkFreed(const void* place)
 
 void TObjectBase::GrowOwnedFields()
 {
-    std::size_t wanted = std::max<std::size_t>(8, FOwnedFields.capacity() * 2);
-    if (FOwnedFields.empty()) {
-        FOwnedFields.reserve(wanted);
+    const std::size_t capacity = std::size_t(FOwnedFields.capacity());
+    std::size_t wanted = std::max<std::size_t>(8, capacity * 2);
+    // The first room on the heap never learns (see TLearned).
+    if (capacity <= std::size_t(OwnedFieldsInObject)) {
+        FOwnedFields.reserve(qsizetype(wanted));
         return;
     }
     std::size_t& learned = Learned(typeid(*this)).Fields;
-    FOwnedFields.reserve(std::max(wanted, std::min(learned, MaxLearnedFields)));
-    learned = std::max(learned, FOwnedFields.capacity());
+    FOwnedFields.reserve(qsizetype(std::max(wanted, std::min(learned, MaxLearnedFields))));
+    learned = std::max(learned, std::size_t(FOwnedFields.capacity()));
 }
 
 bool TObjectBase::OwnsField(const TFieldDynamic* field) const
 {
-    return std::any_of(FOwnedFields.begin(), FOwnedFields.end(),
-                       [field](const auto& owned) { return owned.get() == field; });
+    return std::find(FOwnedFields.begin(), FOwnedFields.end(), field) != FOwnedFields.end();
 }
 
 void TObjectBase::DestroyField(TFieldDynamic* field)
 {
-    auto found = std::find_if(FOwnedFields.begin(), FOwnedFields.end(),
-                              [field](const auto& owned) { return owned.get() == field; });
-    if (found != FOwnedFields.end())
-        FOwnedFields.erase(found);
+    auto found = std::find(FOwnedFields.begin(), FOwnedFields.end(), field);
+    if (found == FOwnedFields.end())
+        return;
+    FOwnedFields.erase(found);
+    field->~TFieldDynamic();
 }
 
 QString TObjectBase::GetElementTypeName() const

@@ -24,6 +24,8 @@
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/objects/ObjectBasic.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +79,7 @@ public:
         } placementEnd;
         FieldPlacement = TFieldPlacement{place, this, block};
         TField* created = new (place) TField(this, name);
-        FOwnedFields.emplace_back(created);
+        FOwnedFields.append(created);
         return created;
     }
     bool OwnsField(const TFieldDynamic* field) const;
@@ -213,8 +215,10 @@ private:
     private:
         void* AllocateInNewBlock(std::size_t size, TFieldBlock*& block, const TObjectBase* maker);
 
-        // Each block: its TFieldBlock, the bits of its room, the room.
-        std::vector<TFieldBlock*> FBlocks;
+        // Each block: its TFieldBlock, the bits of its room, the room. The
+        // blocks are chained through TFieldBlock::Later, the first here, the
+        // last (the current one) in FCurrent.
+        TFieldBlock* FFirst = nullptr;
         TFieldBlock* FCurrent = nullptr;
         std::byte* FNext = nullptr;
         std::size_t FLeft = 0;
@@ -226,15 +230,16 @@ private:
     // the class whose constructor makes the field took before.
     void GrowOwnedFields();
 
-    // Runs a field's destructor; its memory belongs to FFieldMemory.
-    struct TFieldDestroyer
-    {
-        void operator()(TFieldDynamic* field) const { field->~TFieldDynamic(); }
-    };
+    // Runs the destructors of the owned fields in the order they were made
+    // and forgets them; their memory belongs to FFieldMemory.
+    void DestroyOwnedFields();
 
     std::unique_ptr<TFieldListDynamic> FFieldList;
     TFieldMemory FFieldMemory;
-    std::vector<std::unique_ptr<TFieldDynamic, TFieldDestroyer>> FOwnedFields;
+    // The fields the object made, in that order: room for a few in the
+    // object itself (most objects make one to four), more on the heap.
+    static constexpr qsizetype OwnedFieldsInObject = 4;
+    QVarLengthArray<TFieldDynamic*, OwnedFieldsInObject> FOwnedFields;
     const TFormViewClass* FEditFormClass = nullptr;
     const TTreeViewItemClass* FTreeItemClass = nullptr;
     const TListViewItemClass* FListDataItemClass = nullptr;

@@ -117,12 +117,11 @@ void TObjectBasic::EnterFieldBlock(TFieldBlock* block)
     live.FirstFieldBlock = block;
 }
 
-void TObjectBasic::LeaveFieldBlocks(TFieldBlock* const* blocks, std::size_t count)
+void TObjectBasic::LeaveFieldBlocks(TFieldBlock* first)
 {
     TLiveObjects& live = LiveObjects();
     std::lock_guard lock(live.Lock);
-    for (std::size_t i = 0; i < count; ++i) {
-        TFieldBlock* block = blocks[i];
+    for (TFieldBlock* block = first; block; block = block->Later) {
         if (block->Previous)
             block->Previous->Next = block->Next;
         else

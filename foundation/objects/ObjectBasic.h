@@ -314,11 +314,14 @@ public:
         std::uintptr_t Start = 0; // the fields' room: [Start, End)
         std::uintptr_t End = 0;
         std::atomic<std::uint64_t>* Live = nullptr;
+        // The owner's next block (its blocks in the order they were taken).
+        TFieldBlock* Later = nullptr;
     };
 
 protected:
     static void EnterFieldBlock(TFieldBlock* block);
-    static void LeaveFieldBlocks(TFieldBlock* const* blocks, std::size_t count);
+    // The block and those after it (through Later) leave the registry.
+    static void LeaveFieldBlocks(TFieldBlock* first);
     static void MarkLive(TFieldBlock& block, const void* place, bool live)
     {
         const std::uintptr_t step = (reinterpret_cast<std::uintptr_t>(place) - block.Start) >> 3;

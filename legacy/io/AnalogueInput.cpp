@@ -21,7 +21,7 @@ void TAnalogueInput::Create(bool newUnit)
     CreateBase(newUnit);
     switch (GetIOType()) {
     case TIOType::AIN:
-        ReadCaption(QStringLiteral("AIN_") + QString::number(GetNumber()));
+        ReadCaption(NameWithNumber(u"AIN_", GetNumber()));
         break;
     case TIOType::BATTVS:
         ReadCaption(QStringLiteral("Batt_Volts"));

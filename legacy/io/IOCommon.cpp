@@ -1,6 +1,7 @@
 #include "legacy/io/IOCommon.h"
 
 #include <array>
+#include <charconv>
 
 namespace {
 
@@ -306,4 +307,17 @@ void DescribeRegisterFromRestrictions(const TIOAddressRestrictionRangeArray& ran
                                       TIORegisterDescription& description)
 {
     description = DescribeRegisterFromRestrictions(ranges, reg);
+}
+
+QString NameWithNumber(QStringView name, int number)
+{
+    char digits[16];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
+    const qsizetype count = written.ptr - digits;
+    QString text(name.size() + count, Qt::Uninitialized);
+    QChar* out = text.data();
+    std::copy(name.begin(), name.end(), out);
+    for (qsizetype i = 0; i < count; ++i)
+        out[name.size() + i] = QLatin1Char(digits[i]);
+    return text;
 }

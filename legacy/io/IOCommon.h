@@ -108,6 +108,9 @@ QString IOTypeStoredName(TIOType type);
 // The code of a stored name (exact, case-sensitive); NONE for "NONE", the
 // plain names that are no stored names (DIN, ...) and every other text.
 TIOType StoredNameToIOType(const QString& text);
+// The name followed by the number's decimal digits (as name +
+// QString::number(number), made in one piece).
+QString NameWithNumber(QStringView name, int number);
 
 TMappingIOType IOTypeToMappingIOType(TIOType type);
 // 1 DOT, 2 POT, 3 AOT, 4 a digital I/O pin; -1 for every other type.

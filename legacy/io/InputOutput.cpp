@@ -29,7 +29,7 @@ bool ReportDriverFailure(bool ok, const QString& text, ILegacyDriver* driver)
 TInputOutput::TInputOutput(TInputOutputs* list, TIOType type, int number)
     : FNumber(number), FIOType(type), FOwnerList(list), FOwnerUnit(list ? &list->GetUnit() : nullptr)
 {
-    FIOName = IOTypeName(type) + QString::number(number);
+    FIOName = NameWithNumber(IOTypeName(type), number);
 }
 
 TInputOutput::~TInputOutput()

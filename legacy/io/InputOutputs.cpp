@@ -83,59 +83,59 @@ void TInputOutputs::CreateAllIO(bool newUnit)
 {
     const TUnitTypeCapabilities& c = FUnit.Capabilities();
     TProgress& progress = TheProgress();
-    const auto step = [&progress](const char* text) { progress.SetSubText(QString::fromLatin1(text)); };
+    const auto step = [&progress](const QString& text) { progress.SetSubText(text); };
 
-    step("Creating Analogue Inputs");
+    step(QStringLiteral("Creating Analogue Inputs"));
     for (int n = 1; n <= c.Num_Ain; ++n)
         Add(TAnalogueInput::New(this, TIOType::AIN, n, newUnit));
     if (HasSupplyInput(c.Solar)) {
-        step("Creating Solar Inputs");
+        step(QStringLiteral("Creating Solar Inputs"));
         Add(TAnalogueInput::New(this, TIOType::SOLAR, 1, newUnit));
     }
     if (HasSupplyInput(c.Batt_Volts)) {
-        step("Creating Battery Voltage Inputs");
+        step(QStringLiteral("Creating Battery Voltage Inputs"));
         Add(TAnalogueInput::New(this, TIOType::BATTVS, 1, newUnit));
     }
-    step("Creating Analogue Outputs");
+    step(QStringLiteral("Creating Analogue Outputs"));
     for (int n = 1; n <= c.Num_Aot; ++n)
         Add(TAnalogueOutput::New(this, n, newUnit));
-    step("Creating Digital Inputs");
+    step(QStringLiteral("Creating Digital Inputs"));
     for (int n = 1; n <= c.Num_Din; ++n) {
         Add(TDigitalInput::New(this, TIOType::DIN, n, newUnit));
         if (c.Off_Update)
             Add(TDigitalInput::New(this, TIOType::DINOFF, n, newUnit));
     }
-    step("Creating Inverse Digital Inputs");
+    step(QStringLiteral("Creating Inverse Digital Inputs"));
     for (int n = 1; n <= c.Num_Din_Inv; ++n)
         Add(TDigitalInput::New(this, TIOType::DININV, n, newUnit));
     if (HasSupplyInput(c.Mains)) {
-        step("Creating Mains Fail Inputs");
+        step(QStringLiteral("Creating Mains Fail Inputs"));
         Add(TDigitalInput::New(this, TIOType::MAINS, 1, newUnit));
         if (c.Off_Update)
             Add(TDigitalInput::New(this, TIOType::MAINSOFF, 1, newUnit));
     }
     if (HasSupplyInput(c.Batt_Low)) {
-        step("Creating Battery Low Inputs");
+        step(QStringLiteral("Creating Battery Low Inputs"));
         Add(TDigitalInput::New(this, TIOType::LOWVOLTS, 1, newUnit));
         if (c.Off_Update)
             Add(TDigitalInput::New(this, TIOType::LOWVOLTSOFF, 1, newUnit));
     }
-    step("Creating Digital Outputs");
+    step(QStringLiteral("Creating Digital Outputs"));
     for (int n = 1; n <= c.Num_Dot; ++n)
         Add(TDigitalOutput::New(this, TIOType::DOT, n, newUnit));
-    step("Creating Digital Inputs/Outputs");
+    step(QStringLiteral("Creating Digital Inputs/Outputs"));
     for (int n = 1; n <= c.Num_Dio; ++n)
         Add(TDigitalInputOutput::New(this, n, newUnit));
-    step("Creating Setpoints");
+    step(QStringLiteral("Creating Setpoints"));
     for (int n = 1; n <= c.NumbSetPoints; ++n) {
         Add(TSetpoint::New(this, TIOType::SETPOINT, n, newUnit));
         if (c.Off_Update)
             Add(TSetpoint::New(this, TIOType::SETPOINTOFF, n, newUnit));
     }
-    step("Creating Pulsed Outputs");
+    step(QStringLiteral("Creating Pulsed Outputs"));
     for (int n = 1; n <= c.Num_Pot; ++n)
         Add(TPulsedOutput::New(this, n, newUnit));
-    step("Creating Pulsed Inputs");
+    step(QStringLiteral("Creating Pulsed Inputs"));
     for (int n = 1; n <= c.Num_Pin; ++n)
         Add(TPulsedInputCount::New(this, n, newUnit));
     // The rate of a pulse input shares the count's row.

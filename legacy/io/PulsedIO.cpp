@@ -49,7 +49,7 @@ bool TPulsedOutput::AlwaysEnabled() const
 void TPulsedOutput::Create(bool newUnit)
 {
     CreateBase(newUnit);
-    ReadCaption(QStringLiteral("Pot_") + QString::number(GetNumber()));
+    ReadCaption(NameWithNumber(u"Pot_", GetNumber()));
     FUnitID = GetUnitID();
     FNumberText = QString::number(GetNumber());
     FindOrWriteRow(newUnit);

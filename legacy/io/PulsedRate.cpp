@@ -31,7 +31,7 @@ QString ValueWithUnits(const QString& value, const QString& units)
 // ---- TSensitivity --------------------------------------------------------------------------
 
 TSensitivity::TSensitivity(bool newUnit, int number, TIOType type, const QString& unitID, TInputOutput* owner)
-    : FUnitID(unitID), FIOKey(IOTypeStoredName(type) + QString::number(number)), FNumber(number), FIOType(type)
+    : FUnitID(unitID), FIOKey(NameWithNumber(IOTypeStoredName(type), number)), FNumber(number), FIOType(type)
 {
     if (TakesSensitivityOwner(owner)) {
         FOwner = owner;

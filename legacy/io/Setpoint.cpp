@@ -44,7 +44,7 @@ void TSetpoint::Create(bool newUnit)
     SetImageIndex(5);
     FUnitID = GetUnitID();
     QString caption;
-    if (!ReadTypeText(QStringLiteral("SetPoint_") + QString::number(GetNumber()), caption))
+    if (!ReadTypeText(NameWithNumber(u"SetPoint_", GetNumber()), caption))
         caption = QStringLiteral("ERROR");
     SetCaption(caption);
     FVolts = caption.contains(QLatin1String("Battery")) || caption.contains(QLatin1String("Supply"));

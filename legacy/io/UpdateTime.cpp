@@ -31,7 +31,7 @@ TUpdateTime::TUpdateTime(TInputOutput* owner, bool newUnit, bool notApplicable, 
         WriteNewRow(type);
         return;
     }
-    FStoredIOName = IOTypeStoredName(type) + QString::number(number);
+    FStoredIOName = NameWithNumber(IOTypeStoredName(type), number);
     TUpdateTimesRecord record;
     TUpdateTimesDB* table = UpdateTimesDB();
     if (table && table->FindRecord(FUnitID, FStoredIOName, record)) {
@@ -70,7 +70,7 @@ void TUpdateTime::WriteNewRow(TIOType type)
     const QString stored = IOTypeStoredNameChecked(type, nameless);
     if (nameless)
         FDatabaseError = true;
-    FStoredIOName = stored + QString::number(FNumber);
+    FStoredIOName = NameWithNumber(stored, FNumber);
     FTimeText = DefaultTimeText(type);
     WriteRow();
 }

@@ -453,14 +453,13 @@ void TUnits::LoadLegacyUnits()
             readWhole = table->ReadRecord(row, record);
         } catch (...) {
         }
-        QString name;
-        QString type;
-        if (readWhole) {
-            name = record.NAME;
-            type = record.TYPE;
-        } else if (!table->ReadNameAndType(row, name, type)) {
+        QString nameRead;
+        QString typeRead;
+        if (!readWhole && !table->ReadNameAndType(row, nameRead, typeRead))
             continue;
-        }
+        // (The unit takes the record's texts: these are used before.)
+        const QString& name = readWhole ? record.NAME : nameRead;
+        const QString& type = readWhole ? record.TYPE : typeRead;
         progress.SetMainText(name);
         // A model without a unit class makes no unit; its rows stay as they
         // are.
@@ -479,7 +478,7 @@ void TUnits::LoadLegacyUnits()
         params.Record = readWhole ? &record : nullptr;
         std::unique_ptr<TUnit> unit = CreateUnitOfClass(unitClass, params);
         unit->BindToXMLByID(GetDocument());
-        unit->LoadFromDatabase(true);
+        unit->LoadFromDatabaseJustBound(true);
         Add(std::move(unit));
         UnitsChanged(nullptr);
         progress.StepBy(step);

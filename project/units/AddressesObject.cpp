@@ -41,7 +41,7 @@ TAddresses::TAddresses(TUnit& unit) : FUnit(unit)
             // Most units hold one or two addresses.
             if (FItems.empty())
                 FItems.reserve(2);
-            FItems.push_back(std::make_unique<TAddress>(*this, record));
+            FItems.push_back(MakeAddress(record));
         });
         return;
     }
@@ -51,11 +51,41 @@ TAddresses::TAddresses(TUnit& unit) : FUnit(unit)
     for (int row = 0; row < table->GetLiveCount(); ++row) {
         TAddressRecord record;
         if (table->ReadRecord(row, record) && record.UNIT == unitID)
-            FItems.push_back(std::make_unique<TAddress>(*this, record));
+            FItems.push_back(MakeAddress(record));
     }
 }
 
-TAddresses::~TAddresses() = default;
+// (The addresses go before the room they may lie in.)
+TAddresses::~TAddresses()
+{
+    FItems.clear();
+}
+
+TAddresses::TAddressPtr TAddresses::MakeAddress(const TAddressRecord& record)
+{
+    static_assert(sizeof(TAddress) <= RoomPerAddress && alignof(TAddress) <= 8);
+    for (std::size_t place = 0; place < 2; ++place) {
+        if (FRoomUsed[place])
+            continue;
+        TAddressPtr made(new (FRoom[place]) TAddress(*this, record));
+        FRoomUsed[place] = true;
+        return made;
+    }
+    return TAddressPtr(new TAddress(*this, record));
+}
+
+void TAddresses::TAddressEnd::operator()(TAddress* address) const
+{
+    TAddresses& owner = address->GetOwner();
+    for (std::size_t place = 0; place < 2; ++place) {
+        if (reinterpret_cast<std::byte*>(address) == owner.FRoom[place]) {
+            address->~TAddress();
+            owner.FRoomUsed[place] = false;
+            return;
+        }
+    }
+    delete address;
+}
 
 int TAddresses::IndexOf(const TAddress* address) const
 {
@@ -83,7 +113,7 @@ QString TAddresses::AddressText(int index) const
 
 void TAddresses::AppendNew(int address)
 {
-    FItems.emplace_back(TAddress::CreateNew(*this, address));
+    FItems.emplace_back(TAddressPtr(TAddress::CreateNew(*this, address)));
     AddressesChanged();
 }
 

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -93,8 +94,22 @@ public:
 private:
     void AppendNew(int address);
 
+    // Frees an address: in the list's own room it is destroyed there.
+    struct TAddressEnd
+    {
+        void operator()(TAddress* address) const;
+    };
+    using TAddressPtr = std::unique_ptr<TAddress, TAddressEnd>;
+    // An address from a row already read, in the list's own room while
+    // there is some (most units hold one or two addresses).
+    TAddressPtr MakeAddress(const TAddressRecord& record);
+
     TUnit& FUnit;
-    std::vector<std::unique_ptr<TAddress>> FItems;
+    // Room for two addresses; a place is used while its flag is set.
+    static constexpr std::size_t RoomPerAddress = 96;
+    alignas(8) std::byte FRoom[2][RoomPerAddress];
+    bool FRoomUsed[2] = {false, false};
+    std::vector<TAddressPtr> FItems;
 };
 
 // While it lives, the Address rows are read once, grouped by unit: address

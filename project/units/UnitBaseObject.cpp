@@ -899,6 +899,7 @@ void TUnitBase::BindToXMLByID(TXMLBase* document)
 void TUnitBase::BindUnitNodeParts()
 {
     FUnitNodeParts = TProjectUnitNodes();
+    FUnitNodePartsElement = GetUnitElement();
     // Mostly every part is there already: found in one pass; otherwise the
     // general way adds what is missing.
     if (!FindUnitNodePartsInPlace(GetUnitElement(), FUnitNodeParts))
@@ -909,8 +910,13 @@ void TUnitBase::LoadUnitNodeFields()
 {
     const TXMLNode element = GetUnitElement();
     TXMLNode found;
-    if (FNote)
-        FNote->LoadFromDatabaseNode(GetDocument(), element, true, found);
+    if (FNote) {
+        // The parts' Note is the first "Note" child in any case, the element
+        // the field looks for.
+        const TXMLNode note = std::exchange(FJustBoundNote, TXMLNode());
+        if (!note || !FNote->LoadFromFoundDatabaseElement(GetDocument(), element, note, found))
+            FNote->LoadFromDatabaseNode(GetDocument(), element, true, found);
+    }
     if (FProgrammed)
         FProgrammed->LoadFromDatabaseNode(GetDocument(), element, true, found);
 }
@@ -940,6 +946,18 @@ void TUnitBase::LoadFromDatabase(bool deep)
         FConnectionHistory->LoadFromDatabase(deep);
     TXMLNode found;
     GetFieldList()->LoadFromDatabaseNode(GetDocument(), GetUnitElement(), deep, found);
+}
+
+void TUnitBase::LoadFromDatabaseJustBound(bool deep)
+{
+    // Nothing was removed from the document since the parts were found.
+    FJustBoundNote = FUnitNodePartsElement == GetUnitElement() ? FUnitNodeParts.Note : TXMLNode();
+    struct TForget
+    {
+        TXMLNode& Note;
+        ~TForget() { Note = TXMLNode(); }
+    } forget{FJustBoundNote};
+    LoadFromDatabase(deep);
 }
 
 void TUnitBase::SaveToDatabase(bool deep)

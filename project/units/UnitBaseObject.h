@@ -241,6 +241,9 @@ public:
     virtual void LoadUnitNodeFields();
     virtual void SaveUnitNodeFields();
     void LoadFromDatabase(bool deep) override;
+    // LoadFromDatabase right after BindToXMLByID or BindToXML: the Note
+    // element the binding found is read without looking for it again.
+    void LoadFromDatabaseJustBound(bool deep);
     // Saves the project XML file too unless `deep`.
     void SaveToDatabase(bool deep) override;
 
@@ -393,8 +396,11 @@ protected:
 
     // The stored values, for subclasses that keep them elsewhere too.
     void AssignUnitName(const QString& name) { FUnitName = name; }
+    void AssignUnitName(QString&& name) { FUnitName = std::move(name); }
     void AssignTypeName(const QString& typeName) { FTypeName = typeName; }
+    void AssignTypeName(QString&& typeName) { FTypeName = std::move(typeName); }
     void AssignAddressText(const QString& text) { FAddressText = text; }
+    void AssignAddressText(QString&& text) { FAddressText = std::move(text); }
     void AssignBroadcastAddress(int address) { FBroadcastAddress = address; }
 
 private:
@@ -437,6 +443,10 @@ private:
     QList<qint32> FSupportedConfigVersions;
     QString FLastConfigFolder;
     TProjectUnitNodes FUnitNodeParts;
+    // The element FUnitNodeParts were found in.
+    TXMLNode FUnitNodePartsElement;
+    // While LoadFromDatabaseJustBound runs: the Note element of the parts.
+    TXMLNode FJustBoundNote;
     bool FDataInProjectXML = false;
     bool FTreeNodeIsView = false;
 };

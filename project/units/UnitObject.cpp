@@ -110,11 +110,11 @@ void TUnit::LoadFromRow(const TUnitCreateParams& params)
         SetProtocolType(0xFFFF);
     TheProgress().SetSubText(QStringLiteral("Loading Database"));
     if (params.Record) {
-        ApplyRecord(*params.Record);
+        ApplyRecord(std::move(*params.Record));
     } else if (TUnitsDB* table = UnitsDB()) {
         TUnitsRecord record;
         if (table->ReadRecord(params.RowIndex, record))
-            ApplyRecord(record);
+            ApplyRecord(std::move(record));
     }
     LoadTypeCapabilities();
     FAddresses = CreateAddressList();
@@ -204,23 +204,23 @@ int TUnit::CompareUnitsByName(TObjectBasic* a, TObjectBasic* b)
 
 // ---- The Units row -----------------------------------------------------------------------------
 
-void TUnit::ApplyRecord(const TUnitsRecord& record)
+void TUnit::ApplyRecord(TUnitsRecord&& record)
 {
     SetName(record.ID);
-    AssignUnitName(record.NAME);
-    AssignAddressText(record.ADDRESS);
-    AssignTypeName(record.TYPE);
-    FDinDebounce = record.DINDEB;
-    FAinDebounce = record.AINDEB;
-    FAinSleep = record.AINSLEEP;
-    FNumTx = record.NUMTX;
-    FDinParalysis = record.DINPARALYS;
-    FPinParalysis = record.PINPARALYS;
-    FSampleTime = record.SAMPLETIME;
-    FWarmUpTime = record.WARMUPTIME;
-    FOutputOffset = record.OUTPUTOFFS;
+    AssignUnitName(std::move(record.NAME));
+    AssignAddressText(std::move(record.ADDRESS));
+    AssignTypeName(std::move(record.TYPE));
+    FDinDebounce = std::move(record.DINDEB);
+    FAinDebounce = std::move(record.AINDEB);
+    FAinSleep = std::move(record.AINSLEEP);
+    FNumTx = std::move(record.NUMTX);
+    FDinParalysis = std::move(record.DINPARALYS);
+    FPinParalysis = std::move(record.PINPARALYS);
+    FSampleTime = std::move(record.SAMPLETIME);
+    FWarmUpTime = std::move(record.WARMUPTIME);
+    FOutputOffset = std::move(record.OUTPUTOFFS);
     AssignBroadcastAddress(record.BROADCAST_ADDRESS);
-    FParentUnitID = record.PARENT_UNIT_ID;
+    FParentUnitID = std::move(record.PARENT_UNIT_ID);
 }
 
 TUnitsRecord TUnit::MakeRecord() const

@@ -149,8 +149,9 @@ struct TUnitCreateParams
     bool NewUnit = true;
     // The live row of the Units table a unit is loaded from.
     int RowIndex = 0;
-    // That row as the unit list read it (read again when nil).
-    const TUnitsRecord* Record = nullptr;
+    // That row as the unit list read it (read again when nil); the unit
+    // takes its texts, leaving them empty.
+    TUnitsRecord* Record = nullptr;
     QString TypeName;
     // The host of a serial unit.
     QString ParentUnitID;
@@ -724,7 +725,8 @@ private:
     // The secondary address a unit's OUTPUTOFFS marks as used: the offset
     // div 8 for a multiple of 8 in 0..248, else -1.
     static int MarkedSecondaryAddress(const QString& offsetText);
-    void ApplyRecord(const TUnitsRecord& record);
+    // Takes the row's values (its texts are left empty).
+    void ApplyRecord(TUnitsRecord&& record);
     TUnitsRecord MakeRecord() const;
 
     // The mark of the unit list's lookup index that holds the unit as the

@@ -231,6 +231,77 @@ public:
     TFieldBoolean* Inner = nullptr;
 };
 
+// A field that notes its name when it is freed.
+class TFieldNotingItsEnd : public TFieldInteger
+{
+public:
+    TFieldNotingItsEnd(IObjectInterface* owner, const QString& name) : TFieldInteger(owner, name) {}
+    ~TFieldNotingItsEnd() override { Ended.push_back(GetFieldName()); }
+    static inline QStringList Ended;
+};
+
+// The same, noting the ends of both.
+class TFieldMakingAnotherNoting : public TFieldNotingItsEnd
+{
+public:
+    TFieldMakingAnotherNoting(IObjectInterface* owner, const QString& name) : TFieldNotingItsEnd(owner, name)
+    {
+        Inner = static_cast<TObjectBase*>(owner)->NewField<TFieldNotingItsEnd>(name + QStringLiteral("Inner"));
+    }
+    TFieldNotingItsEnd* Inner = nullptr;
+};
+
+// Objects making from none to many fields (the first few are kept in the
+// object, more on the heap, fields also made while another is made): the
+// fields freed early by the field list end at once, the rest with their
+// object, in the order they were made; each is owned and alive exactly until
+// it ends.
+TEST(ObjectBase, OwnedFieldsEndInTheOrderTheyWereMade)
+{
+    for (const int count : {0, 1, 3, 4, 5, 8, 9, 17, 40}) {
+        for (const int freedEvery : {0, 2, 3}) {
+            TFieldNotingItsEnd::Ended.clear();
+            QStringList early;
+            QStringList late;
+            std::vector<TFieldDynamic*> fields;
+            {
+                TObjectBase object;
+                for (int i = 0; i < count; ++i) {
+                    const QString name = QStringLiteral("F%1").arg(i);
+                    if (i % 7 == 6) {
+                        // Makes its inner field first.
+                        auto* outer = object.NewField<TFieldMakingAnotherNoting>(name);
+                        fields.push_back(outer->Inner);
+                        fields.push_back(outer);
+                    } else {
+                        fields.push_back(object.NewField<TFieldNotingItsEnd>(name));
+                    }
+                }
+                for (std::size_t i = 0; i < fields.size(); ++i) {
+                    const QString name = fields[i]->GetFieldName();
+                    if (freedEvery && i % freedEvery == 0) {
+                        object.GetFieldList()->AddField(fields[i]);
+                        early.append(name);
+                    } else {
+                        late.append(name);
+                    }
+                }
+                object.GetFieldList()->FreeAllFields();
+                ASSERT_EQ(TFieldNotingItsEnd::Ended, early) << count << " " << freedEvery;
+                for (std::size_t i = 0; i < fields.size(); ++i) {
+                    const bool kept = !(freedEvery && i % freedEvery == 0);
+                    EXPECT_EQ(object.OwnsField(fields[i]), kept) << count << " " << i;
+                    EXPECT_EQ(TObjectBasic::IsValidObject(fields[i]), kept) << count << " " << i;
+                }
+                TFieldNotingItsEnd::Ended.clear();
+            }
+            EXPECT_EQ(TFieldNotingItsEnd::Ended, late) << count << " " << freedEvery;
+            for (TFieldDynamic* field : fields)
+                EXPECT_FALSE(TObjectBasic::IsValidObject(field));
+        }
+    }
+}
+
 // Fields keep their liveness in their owner's field memory, other objects in
 // the registry: IsValidObject answers for both exactly as a list of the
 // objects alive does, from this thread and from another, through fields of

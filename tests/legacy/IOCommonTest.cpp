@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 using B = TIOTypeBroad;
@@ -287,3 +289,26 @@ TEST(IOCommon, DescriptionListsOfAUnitModel)
 }
 
 } // namespace
+
+// Names with a number made in one piece are the texts name + number gives:
+// empty, null and non-ASCII names, numbers of every length and sign, the
+// limits of int.
+TEST(IOCommon, NamesWithNumbersAsTheSumOfTheirTexts)
+{
+    const QList<QString> names = {QString(),
+                                  QStringLiteral(""),
+                                  QStringLiteral("DIN"),
+                                  QStringLiteral("SETPOINTON"),
+                                  QStringLiteral("AIN_"),
+                                  QStringLiteral("Zähler "),
+                                  QString(QChar(0xD83D)) + QChar(0xDE00)};
+    const QList<int> numbers = {0, 1, 9, 10, 99, 100, 12345, -1, -10, -99999, 1 << 30, INT_MAX, INT_MIN, INT_MIN + 1};
+    for (const QString& name : names) {
+        for (const int number : numbers) {
+            const QString made = NameWithNumber(name, number);
+            EXPECT_EQ(made, name + QString::number(number)) << number;
+            EXPECT_FALSE(made.isNull());
+        }
+    }
+    EXPECT_EQ(NameWithNumber(u"AIN_", 3), QStringLiteral("AIN_3"));
+}

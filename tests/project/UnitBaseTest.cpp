@@ -372,6 +372,17 @@ TEST_F(UnitBase, ElementRoundTrip)
     EXPECT_FALSE(unbound->GetUnitElement());
 }
 
+// A project document whose Units element holds the element of the XML text.
+std::unique_ptr<TCountingProject> ProjectWithUnitElement(const QString& xml)
+{
+    auto made = std::make_unique<TCountingProject>();
+    pugi::xml_document fragment;
+    const QByteArray bytes = xml.toUtf8();
+    EXPECT_TRUE(fragment.load_buffer(bytes.constData(), std::size_t(bytes.size())));
+    made->UnitsNode().append_copy(fragment.first_child());
+    return made;
+}
+
 // The position of a child among its parent's children; -1 for no node.
 int ChildPosition(TXMLNode node)
 {
@@ -493,16 +504,8 @@ TEST_F(UnitBase, UnitElementPartsAsTheProjectDocumentFindsThem)
     };
     for (const QString& xml : cases) {
         SCOPED_TRACE(xml.toStdString());
-        const auto document = [&] {
-            auto made = std::make_unique<TCountingProject>();
-            pugi::xml_document fragment;
-            const QByteArray bytes = xml.toUtf8();
-            EXPECT_TRUE(fragment.load_buffer(bytes.constData(), std::size_t(bytes.size())));
-            made->UnitsNode().append_copy(fragment.first_child());
-            return made;
-        };
-        const std::unique_ptr<TCountingProject> bound = document();
-        const std::unique_ptr<TCountingProject> plain = document();
+        const std::unique_ptr<TCountingProject> bound = ProjectWithUnitElement(xml);
+        const std::unique_ptr<TCountingProject> plain = ProjectWithUnitElement(xml);
         const TXMLNode boundElement = bound->UnitsNode().first_child();
         const TXMLNode plainElement = plain->UnitsNode().first_child();
         auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
@@ -515,6 +518,50 @@ TEST_F(UnitBase, UnitElementPartsAsTheProjectDocumentFindsThem)
         EXPECT_EQ(AttributePosition(boundElement, parts.ID), AttributePosition(plainElement, expected.ID));
         EXPECT_EQ(ChildPosition(parts.Note), ChildPosition(expected.Note));
         EXPECT_EQ(bound->SaveToBytes(), plain->SaveToBytes());
+    }
+}
+
+// A unit loaded right after its binding reads the Note element the binding
+// found; it loads exactly as a unit that looks for the element again: the
+// same note and the same document, for notes in other cases, repeated, after
+// other children or children beyond ASCII, missing (then added), and for
+// elements whose parts the general way adds.
+TEST_F(UnitBase, NoteFoundByTheBindingLoadsAsTheNoteLookedFor)
+{
+    const QStringList cases{
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><Note>n</Note></Unit>)"),
+        QStringLiteral(
+            R"(<Unit ID="I" NAME="N" type="T"><other>o</other><NOTE>upper</NOTE><Note>second</Note></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><note>lower</note><Programmed>true</Programmed></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><Programmed>1</Programmed><nOtE>mixed</nOtE></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><Notes>not it</Notes></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><!--Note--><?Note x?>text<Note>after</Note></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"/>)"),
+        QStringLiteral(R"(<Unit name="N"><Note>no ID</Note></Unit>)"),
+        QStringLiteral("<Unit Type=\"T\" name=\"N\" ID=\"I\"><N\u00f6te>x</N\u00f6te><Note>y</Note></Unit>"),
+        QStringLiteral("<Unit Type=\"T\" name=\"N\" ID=\"I\"><Note>z\u00e4</Note><N\u00f6te/></Unit>"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><Note/><Note>empty first</Note></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><Note><![CDATA[<data>]]></Note></Unit>)"),
+    };
+    for (const QString& xml : cases) {
+        SCOPED_TRACE(xml.toStdString());
+        const std::unique_ptr<TCountingProject> hinted = ProjectWithUnitElement(xml);
+        const std::unique_ptr<TCountingProject> plain = ProjectWithUnitElement(xml);
+        auto first = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+        first->BindToXML(hinted.get(), hinted->UnitsNode().first_child());
+        first->LoadFromDatabaseJustBound(true);
+        auto second = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+        second->BindToXML(plain.get(), plain->UnitsNode().first_child());
+        second->LoadFromDatabase(true);
+        EXPECT_EQ(first->GetNote(), second->GetNote());
+        EXPECT_EQ(first->IsProgrammed(), second->IsProgrammed());
+        EXPECT_EQ(hinted->SaveToBytes(), plain->SaveToBytes());
+        // A later load looks for the element again.
+        TXMLBase::SetNodeText(
+            TXMLBase::FindChildElement(hinted->UnitsNode().first_child(), QStringLiteral("Note"), false),
+            QStringLiteral("changed"));
+        first->LoadFromDatabase(true);
+        EXPECT_EQ(first->GetNote(), QStringLiteral("changed"));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "project/units/AddressesObject.h"
 
 #include <deque>
+#include <vector>
 
 using namespace tarvix::test;
 
@@ -331,6 +332,57 @@ TEST_F(UnitList, AddressListsFromTheRowIndexAreThoseOfTheTable)
     const TAddressRowIndex index;
     for (int i = 0; i < int(ids.size()); ++i)
         EXPECT_EQ(addresses(ids[i]), searched[i]) << ids[i].toStdString();
+}
+
+// Address lists of none to five rows (the first two addresses lie in the
+// list itself, the rest apart), grown by new addresses and emptied: every
+// address keeps its place while the list changes, the positions and texts
+// follow the rows, and the rows written and deleted are those of the list.
+TEST_F(UnitList, AddressListsKeepTheirAddressesInPlaceAsTheyGrowAndEmpty)
+{
+    for (int rows = 0; rows <= 5; ++rows) {
+        const QString unitID = QStringLiteral("U%1").arg(rows);
+        for (int i = 0; i < rows; ++i)
+            AddressDB()->WriteRecord({QStringLiteral("R%1-%2").arg(rows).arg(i), unitID, QString::number(10 + i)});
+        TTestUnit unit;
+        unit.SetName(unitID);
+        QStringList expected;
+        std::vector<const TAddress*> places;
+        {
+            TAddresses list(unit);
+            ASSERT_EQ(list.Count(), rows);
+            for (int i = 0; i < rows; ++i) {
+                expected.append(QString::number(10 + i));
+                places.push_back(list.Item(i));
+            }
+            for (int added = 0; added < 3; ++added) {
+                list.AddAddress(50 + added);
+                expected.append(QString::number(50 + added));
+                places.push_back(list.Item(list.Count() - 1));
+            }
+            ASSERT_EQ(list.Count(), int(expected.size()));
+            for (int i = 0; i < list.Count(); ++i) {
+                EXPECT_EQ(list.Item(i), places[std::size_t(i)]) << rows << " " << i;
+                EXPECT_EQ(list.IndexOf(places[std::size_t(i)]), i);
+                EXPECT_EQ(list.AddressText(i), expected[i]) << rows << " " << i;
+                EXPECT_EQ(list.Item(i)->GetUnitID(), unitID);
+            }
+        }
+        {
+            TAddresses reread(unit);
+            QStringList texts;
+            for (int i = 0; i < reread.Count(); ++i)
+                texts.append(reread.AddressText(i));
+            EXPECT_EQ(texts, expected) << rows;
+            reread.DeleteAll();
+            EXPECT_EQ(reread.Count(), 0);
+            reread.AddAddress(77);
+            EXPECT_EQ(reread.AddressText(0), QStringLiteral("77"));
+        }
+        const TAddresses last(unit);
+        ASSERT_EQ(last.Count(), 1) << rows;
+        EXPECT_EQ(last.AddressText(0), QStringLiteral("77"));
+    }
 }
 
 // ---- Adding and deleting -----------------------------------------------------------------------------------
