@@ -45,6 +45,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -125,13 +126,18 @@ public:
 };
 
 // The name of bound field k and its value in unit n.
-// (Made once: the classes name their fields by literals.)
+// (Made once, as texts that own nothing: the classes name their fields by
+// literals, whose copies take no reference count.)
 const QString& BoundFieldName(int k)
 {
     static const QStringList names = [] {
+        static char16_t storage[BoundFieldsPerUnit][11];
         QStringList made;
-        for (int i = 0; i < BoundFieldsPerUnit; ++i)
-            made.append(QStringLiteral("Setting%1").arg(i, 3, 10, QLatin1Char('0')));
+        for (int i = 0; i < BoundFieldsPerUnit; ++i) {
+            const QString name = QStringLiteral("Setting%1").arg(i, 3, 10, QLatin1Char('0'));
+            std::copy_n(reinterpret_cast<const char16_t*>(name.constData()), name.size(), storage[i]);
+            made.append(QString::fromRawData(reinterpret_cast<const QChar*>(storage[i]), name.size()));
+        }
         return made;
     }();
     return names[k];
