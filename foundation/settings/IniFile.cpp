@@ -60,6 +60,45 @@ QString Fold(const QString& name)
     return text;
 }
 
+// A name as the indexes hold it, for a lookup: Fold's text. A short ASCII
+// name is folded into the object itself, without an allocation.
+class TFoldedName
+{
+public:
+    explicit TFoldedName(const QString& name)
+    {
+        QStringView text(name);
+        while (!text.isEmpty() && IsBlank(text.front()))
+            text = text.sliced(1);
+        while (!text.isEmpty() && IsBlank(text.back()))
+            text.chop(1);
+        if (text.size() <= qsizetype(FUnits.size())) {
+            qsizetype at = 0;
+            for (; at < text.size(); ++at) {
+                const char16_t c = text[at].unicode();
+                if (c >= 0x80)
+                    break;
+                FUnits[at] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+            }
+            if (at == text.size()) {
+                FView = QStringView(FUnits.data(), at);
+                return;
+            }
+        }
+        FText = Fold(name);
+        FView = FText;
+    }
+    TFoldedName(const TFoldedName&) = delete;
+    TFoldedName& operator=(const TFoldedName&) = delete;
+
+    QStringView View() const { return FView; }
+
+private:
+    std::array<char16_t, 64> FUnits;
+    QString FText;
+    QStringView FView;
+};
+
 QString StripQuotes(const QString& value)
 {
     if (value.size() >= 2) {
@@ -209,11 +248,10 @@ void TIniFile::Parse()
                 section.Name = TrimBlanks(line.mid(1, close - 1));
                 section.Line = i;
                 section.LastLine = i;
-                const QString folded = section.Name.toCaseFolded();
+                QString folded = section.Name.toCaseFolded();
                 FSections.push_back(std::move(section));
                 // The first section of a name is the one that is read.
-                if (!FSectionIndex.contains(folded))
-                    FSectionIndex.insert(folded, static_cast<int>(FSections.size() - 1));
+                FSectionIndex.try_emplace(std::move(folded), static_cast<int>(FSections.size() - 1));
                 current = &FSections.back();
                 continue;
             }
@@ -233,23 +271,21 @@ void TIniFile::Parse()
         }
         if (key.Name.isEmpty())
             continue;
-        const QString folded = key.Name.toCaseFolded();
-        if (!current->KeyIndex.contains(folded))
-            current->KeyIndex.insert(folded, static_cast<int>(current->Keys.size()));
+        current->KeyIndex.try_emplace(key.Name.toCaseFolded(), static_cast<int>(current->Keys.size()));
         current->Keys.push_back(std::move(key));
     }
 }
 
 const TIniFile::TSection* TIniFile::FindSection(const QString& section) const
 {
-    const auto found = FSectionIndex.constFind(Fold(section));
-    return found == FSectionIndex.constEnd() ? nullptr : &FSections[*found];
+    const auto found = FSectionIndex.find(TFoldedName(section).View());
+    return found == FSectionIndex.end() ? nullptr : &FSections[found->second];
 }
 
 const TIniFile::TKeyLine* TIniFile::FindKey(const TSection& section, const QString& key)
 {
-    const auto found = section.KeyIndex.constFind(Fold(key));
-    return found == section.KeyIndex.constEnd() ? nullptr : &section.Keys[*found];
+    const auto found = section.KeyIndex.find(TFoldedName(key).View());
+    return found == section.KeyIndex.end() ? nullptr : &section.Keys[found->second];
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const

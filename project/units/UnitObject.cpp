@@ -11,14 +11,13 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/text/TextConversions.h"
+#include "foundation/text/TextKeys.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/images/UserConfigObject.h"
 #include "project/unitlist/UnitTexts.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/LegacyDriver.h"
-
-#include <QHash>
 
 #include <optional>
 #include <typeinfo>
@@ -550,8 +549,8 @@ std::optional<QString> ReadModelCode(const QString& typeKey)
 // model code.
 struct TUnitTypeSettingsCache
 {
-    QHash<QString, std::optional<QString>> ModelCodes;
-    QHash<QString, TTypeSettings> Types;
+    TTextKeyMap<std::optional<QString>> ModelCodes;
+    TTextKeyMap<TTypeSettings> Types;
     // The last answers (the units of a project come mostly in runs of one
     // type): the stored type name and its model code, the model code and
     // its settings (an entry of Types, taken again after every insert).
@@ -562,9 +561,9 @@ struct TUnitTypeSettingsCache
     QString LastSettingsCode;
     // The texts read by ReadRequiredTypeText, by section and key (nodes keep
     // their place, so the last section's keys stay at hand).
-    std::unordered_map<QString, std::unordered_map<QString, QString>> Texts;
+    TTextKeyMap<TTextKeyMap<QString>> Texts;
     const QString* LastTextSection = nullptr;
-    std::unordered_map<QString, QString>* LastTextKeys = nullptr;
+    TTextKeyMap<QString>* LastTextKeys = nullptr;
 };
 
 QString ReadRequiredTypeText(const QString& key, const QString& section)
@@ -577,7 +576,7 @@ QString ReadRequiredTypeText(const QString& key, const QString& section)
         cache->LastTextSection = &found->first;
         cache->LastTextKeys = &found->second;
     }
-    std::unordered_map<QString, QString>& keys = *cache->LastTextKeys;
+    TTextKeyMap<QString>& keys = *cache->LastTextKeys;
     if (const auto found = keys.find(key); found != keys.end())
         return found->second;
     QString text = ReadRequiredIniString(key, section);
@@ -606,11 +605,11 @@ void TUnit::LoadModelCode()
         return;
     }
     if (!cache->HasLastType || !SameUnitText(typeName, cache->LastTypeName)) {
-        auto found = cache->ModelCodes.constFind(typeName);
-        if (found == cache->ModelCodes.constEnd())
-            found = cache->ModelCodes.insert(typeName, ReadModelCode(TypeKey(typeName)));
+        auto found = cache->ModelCodes.find(typeName);
+        if (found == cache->ModelCodes.end())
+            found = cache->ModelCodes.emplace(typeName, ReadModelCode(TypeKey(typeName))).first;
         cache->LastTypeName = typeName;
-        cache->LastModelCode = *found;
+        cache->LastModelCode = found->second;
         cache->HasLastType = true;
     }
     if (!cache->LastModelCode)
@@ -627,10 +626,10 @@ void TUnit::LoadTypeCapabilities()
         const TTypeSettings* settings = &read;
         if (TUnitTypeSettingsCache* cache = TUnitTypeSettingsScope::Active()) {
             if (!cache->LastSettings || !SameUnitText(FModelCode, cache->LastSettingsCode)) {
-                auto found = cache->Types.constFind(FModelCode);
-                if (found == cache->Types.constEnd())
-                    found = cache->Types.insert(FModelCode, ReadTypeSettings(FModelCode));
-                cache->LastSettings = &*found;
+                auto found = cache->Types.find(FModelCode);
+                if (found == cache->Types.end())
+                    found = cache->Types.emplace(FModelCode, ReadTypeSettings(FModelCode)).first;
+                cache->LastSettings = &found->second;
                 cache->LastSettingsCode = FModelCode;
             }
             settings = cache->LastSettings;
