@@ -31,7 +31,7 @@ bool IsBlank(QChar c)
 
 // Trims the blanks the profile functions trim (not every Unicode space: a
 // no-break space belongs to the value).
-QString TrimBlanks(const QString& text)
+QStringView TrimBlanks(QStringView text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
@@ -39,7 +39,13 @@ QString TrimBlanks(const QString& text)
         ++first;
     while (last > first && IsBlank(text.at(last - 1)))
         --last;
-    return text.mid(first, last - first);
+    return text.sliced(first, last - first);
+}
+
+QString TrimBlanks(const QString& text)
+{
+    const QStringView trimmed = TrimBlanks(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 // Names match whatever their case: ASCII text folds to its lower case,
@@ -67,11 +73,7 @@ class TFoldedName
 public:
     explicit TFoldedName(const QString& name)
     {
-        QStringView text(name);
-        while (!text.isEmpty() && IsBlank(text.front()))
-            text = text.sliced(1);
-        while (!text.isEmpty() && IsBlank(text.back()))
-            text.chop(1);
+        const QStringView text = TrimBlanks(QStringView(name));
         if (text.size() <= qsizetype(FUnits.size())) {
             qsizetype at = 0;
             for (; at < text.size(); ++at) {
@@ -238,17 +240,18 @@ void TIniFile::Parse()
     FSectionIndex.clear();
     TSection* current = nullptr;
     for (int i = 0; i < FLines.size(); ++i) {
-        const QString line = TrimBlanks(FLines.at(i));
+        const QStringView line = TrimBlanks(QStringView(FLines.at(i)));
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[')) {
             const qsizetype close = line.lastIndexOf(u']');
             if (close > 0) {
                 TSection section;
-                section.Name = TrimBlanks(line.mid(1, close - 1));
+                section.Name = TrimBlanks(line.sliced(1, close - 1)).toString();
                 section.Line = i;
                 section.LastLine = i;
-                QString folded = section.Name.toCaseFolded();
+                // (Fold of a trimmed name is its Unicode case folding.)
+                QString folded = Fold(section.Name);
                 FSections.push_back(std::move(section));
                 // The first section of a name is the one that is read.
                 FSectionIndex.try_emplace(std::move(folded), static_cast<int>(FSections.size() - 1));
@@ -263,15 +266,15 @@ void TIniFile::Parse()
         key.Line = i;
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0) {
-            key.Name = line;
+            key.Name = line.size() == FLines.at(i).size() ? FLines.at(i) : line.toString();
         } else {
-            key.Name = TrimBlanks(line.left(equals));
-            key.Value = TrimBlanks(line.mid(equals + 1));
+            key.Name = TrimBlanks(line.first(equals)).toString();
+            key.Value = TrimBlanks(line.sliced(equals + 1)).toString();
             key.HasValue = true;
         }
         if (key.Name.isEmpty())
             continue;
-        current->KeyIndex.try_emplace(key.Name.toCaseFolded(), static_cast<int>(current->Keys.size()));
+        current->KeyIndex.try_emplace(Fold(key.Name), static_cast<int>(current->Keys.size()));
         current->Keys.push_back(std::move(key));
     }
 }

@@ -269,6 +269,43 @@ TEST(IniFileRead, NamesOfEveryLengthMatch)
         }
 }
 
+// Lines of odd shapes: a header ends at its last ']' (text after it is
+// dropped), a '[' line without ']' is a key line, a line without a name
+// before '=' is no key, keys before the first header belong to no section.
+TEST(IniFileRead, OddLinesReadAsTheProfileFunctionsReadThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("odd.ini"));
+    WriteFileBytes(path, "Orphan=before any section\r\n"
+                         "[ A ] trailing words\r\n"
+                         "  [open  \r\n"
+                         "=no name\r\n"
+                         "   =\r\n"
+                         " \tBare Key \t\r\n"
+                         "Tabs\t=\tvalue\twith\ttabs\t\r\n"
+                         "[b]c]\r\n"
+                         "K=in b]c\r\n"
+                         "[\t]\r\n"
+                         "K=in the blank section\r\n");
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("A"), QStringLiteral("b]c"), QString()}));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("a")),
+              (QStringList{QStringLiteral("[open"), QStringLiteral("Bare Key"), QStringLiteral("Tabs")}));
+    const TReadCase cases[] = {
+        {"a", "[OPEN", NotThere},
+        {"a", "bare key", NotThere},
+        {"a", "", NotThere},
+        {"a", "tabs", QStringLiteral("value\twith\ttabs")},
+        {"B]C", "k", QStringLiteral("in b]c")},
+        {"", "K", QStringLiteral("in the blank section")},
+        {"", "Orphan", NotThere},
+    };
+    for (const TReadCase& c : cases)
+        EXPECT_EQ(ini.ReadString(QLatin1String(c.Section), QLatin1String(c.Key), NotThere), c.Expected)
+            << c.Section << " / " << c.Key;
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("A"), QStringLiteral("  BARE KEY")));
+}
+
 TEST(IniFileRead, Windows1252RoundTrip)
 {
     QByteArray all;
