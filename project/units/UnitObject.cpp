@@ -504,7 +504,8 @@ void AssignCapability(QString& member, const QString& text)
 // What the settings say of one unit type, read once into values: each key
 // in its order, over default values; the first that is missing, empty or no
 // number ends the reading (`Failed`), the `Parsed` keys before it keep their
-// values. The two optional keys count only when every key was read.
+// values. The two optional keys, and whether the type's units are programmed
+// through a driver library, count only when every key was read.
 struct TTypeSettings
 {
     TUnitTypeCapabilities Values;
@@ -512,6 +513,7 @@ struct TTypeSettings
     bool Failed = false;
     QString Driver;
     int NumbAddr = 1;
+    bool UsesDriverLibrary = true;
 };
 
 TTypeSettings ReadTypeSettings(const QString& section)
@@ -529,6 +531,7 @@ TTypeSettings ReadTypeSettings(const QString& section)
     }
     settings.Driver = ::ReadIniString(section, QStringLiteral("Driver"), QString()).trimmed();
     settings.NumbAddr = TextToIntDef(::ReadIniString(section, QStringLiteral("Numb_Addr"), QString()).trimmed(), 1);
+    settings.UsesDriverLibrary = SectionUsesDriverLibrary(section);
     return settings;
 }
 
@@ -644,7 +647,7 @@ void TUnit::LoadTypeCapabilities()
             FCapabilityFailure = true;
             return;
         }
-        if (!c.Is240C && SectionUsesDriverLibrary(FModelCode)) {
+        if (!c.Is240C && settings->UsesDriverLibrary) {
             c.Driver = settings->Driver;
             if (c.Driver.isEmpty())
                 MessageDlg(QStringLiteral("No programming driver was found for this unit type."), TMsgDlgType::mtError,
