@@ -31,7 +31,7 @@ bool IsBlank(QChar c)
 
 // Trims the blanks the profile functions trim (not every Unicode space: a
 // no-break space belongs to the value).
-QString TrimBlanks(const QString& text)
+QStringView TrimBlanks(QStringView text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
@@ -39,7 +39,13 @@ QString TrimBlanks(const QString& text)
         ++first;
     while (last > first && IsBlank(text.at(last - 1)))
         --last;
-    return text.mid(first, last - first);
+    return text.sliced(first, last - first);
+}
+
+QString TrimBlanks(const QString& text)
+{
+    const QStringView trimmed = TrimBlanks(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 // Names match whatever their case: ASCII text folds to its lower case,
@@ -59,6 +65,41 @@ QString Fold(const QString& name)
                 c = QChar(c.unicode() + (u'a' - u'A'));
     return text;
 }
+
+// A name as the indexes hold it, for a lookup: Fold's text. A short ASCII
+// name is folded into the object itself, without an allocation.
+class TFoldedName
+{
+public:
+    explicit TFoldedName(const QString& name)
+    {
+        const QStringView text = TrimBlanks(QStringView(name));
+        if (text.size() <= qsizetype(FUnits.size())) {
+            qsizetype at = 0;
+            for (; at < text.size(); ++at) {
+                const char16_t c = text[at].unicode();
+                if (c >= 0x80)
+                    break;
+                FUnits[at] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+            }
+            if (at == text.size()) {
+                FView = QStringView(FUnits.data(), at);
+                return;
+            }
+        }
+        FText = Fold(name);
+        FView = FText;
+    }
+    TFoldedName(const TFoldedName&) = delete;
+    TFoldedName& operator=(const TFoldedName&) = delete;
+
+    QStringView View() const { return FView; }
+
+private:
+    std::array<char16_t, 64> FUnits;
+    QString FText;
+    QStringView FView;
+};
 
 QString StripQuotes(const QString& value)
 {
@@ -199,21 +240,21 @@ void TIniFile::Parse()
     FSectionIndex.clear();
     TSection* current = nullptr;
     for (int i = 0; i < FLines.size(); ++i) {
-        const QString line = TrimBlanks(FLines.at(i));
+        const QStringView line = TrimBlanks(QStringView(FLines.at(i)));
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[')) {
             const qsizetype close = line.lastIndexOf(u']');
             if (close > 0) {
                 TSection section;
-                section.Name = TrimBlanks(line.mid(1, close - 1));
+                section.Name = TrimBlanks(line.sliced(1, close - 1)).toString();
                 section.Line = i;
                 section.LastLine = i;
-                const QString folded = section.Name.toCaseFolded();
+                // (Fold of a trimmed name is its Unicode case folding.)
+                QString folded = Fold(section.Name);
                 FSections.push_back(std::move(section));
                 // The first section of a name is the one that is read.
-                if (!FSectionIndex.contains(folded))
-                    FSectionIndex.insert(folded, static_cast<int>(FSections.size() - 1));
+                FSectionIndex.try_emplace(std::move(folded), static_cast<int>(FSections.size() - 1));
                 current = &FSections.back();
                 continue;
             }
@@ -225,31 +266,29 @@ void TIniFile::Parse()
         key.Line = i;
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0) {
-            key.Name = line;
+            key.Name = line.size() == FLines.at(i).size() ? FLines.at(i) : line.toString();
         } else {
-            key.Name = TrimBlanks(line.left(equals));
-            key.Value = TrimBlanks(line.mid(equals + 1));
+            key.Name = TrimBlanks(line.first(equals)).toString();
+            key.Value = TrimBlanks(line.sliced(equals + 1)).toString();
             key.HasValue = true;
         }
         if (key.Name.isEmpty())
             continue;
-        const QString folded = key.Name.toCaseFolded();
-        if (!current->KeyIndex.contains(folded))
-            current->KeyIndex.insert(folded, static_cast<int>(current->Keys.size()));
+        current->KeyIndex.try_emplace(Fold(key.Name), static_cast<int>(current->Keys.size()));
         current->Keys.push_back(std::move(key));
     }
 }
 
 const TIniFile::TSection* TIniFile::FindSection(const QString& section) const
 {
-    const auto found = FSectionIndex.constFind(Fold(section));
-    return found == FSectionIndex.constEnd() ? nullptr : &FSections[*found];
+    const auto found = FSectionIndex.find(TFoldedName(section).View());
+    return found == FSectionIndex.end() ? nullptr : &FSections[found->second];
 }
 
 const TIniFile::TKeyLine* TIniFile::FindKey(const TSection& section, const QString& key)
 {
-    const auto found = section.KeyIndex.constFind(Fold(key));
-    return found == section.KeyIndex.constEnd() ? nullptr : &section.Keys[*found];
+    const auto found = section.KeyIndex.find(TFoldedName(key).View());
+    return found == section.KeyIndex.end() ? nullptr : &section.Keys[found->second];
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const

@@ -19,9 +19,9 @@
 #pragma once
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/text/TextKeys.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -94,7 +94,7 @@ private:
         int Line = 0;     // line of the header
         int LastLine = 0; // last line that belongs to the section
         std::vector<TKeyLine> Keys;
-        QHash<QString, int> KeyIndex; // folded name -> first key
+        TTextKeyMap<int> KeyIndex; // folded name -> first key
     };
 
     void Parse();
@@ -107,5 +107,5 @@ private:
     TEncoding FEncoding = TEncoding::Windows1252;
     QStringList FLines;
     std::vector<TSection> FSections;
-    QHash<QString, int> FSectionIndex; // folded name -> first section
+    TTextKeyMap<int> FSectionIndex; // folded name -> first section
 };

@@ -10,6 +10,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/text/TextConversions.h"
+#include "foundation/text/TextKeys.h"
 #include "foundation/text/Utilities.h"
 #include "foundation/text/VersionObj.h"
 #include "project/folder/CustomDBObject.h"
@@ -441,7 +442,7 @@ void TUnits::LoadLegacyUnits()
     TProgress& progress = TheProgress();
     // The class of each model text, found once (the units of a project are
     // of a few models).
-    QHash<QString, const TUnitModelClass*> classes;
+    TTextKeyMap<const TUnitModelClass*> classes;
     for (int row = 0; row < rows; ++row) {
         progress.CheckCancel();
         // The row is read once, here, for the list and the unit; a row whose
@@ -463,10 +464,10 @@ void TUnits::LoadLegacyUnits()
         progress.SetMainText(name);
         // A model without a unit class makes no unit; its rows stay as they
         // are.
-        auto known = classes.constFind(type);
-        if (known == classes.cend())
-            known = classes.insert(type, UnitClassForModel(type));
-        const TUnitModelClass* unitClass = *known;
+        auto known = classes.find(type);
+        if (known == classes.end())
+            known = classes.emplace(type, UnitClassForModel(type)).first;
+        const TUnitModelClass* unitClass = known->second;
         if (!unitClass || !unitClass->Create)
             continue;
         TUnitCreateParams params;

@@ -11,14 +11,13 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/text/TextConversions.h"
+#include "foundation/text/TextKeys.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/images/UserConfigObject.h"
 #include "project/unitlist/UnitTexts.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/LegacyDriver.h"
-
-#include <QHash>
 
 #include <optional>
 #include <typeinfo>
@@ -505,7 +504,8 @@ void AssignCapability(QString& member, const QString& text)
 // What the settings say of one unit type, read once into values: each key
 // in its order, over default values; the first that is missing, empty or no
 // number ends the reading (`Failed`), the `Parsed` keys before it keep their
-// values. The two optional keys count only when every key was read.
+// values. The two optional keys, and whether the type's units are programmed
+// through a driver library, count only when every key was read.
 struct TTypeSettings
 {
     TUnitTypeCapabilities Values;
@@ -513,6 +513,7 @@ struct TTypeSettings
     bool Failed = false;
     QString Driver;
     int NumbAddr = 1;
+    bool UsesDriverLibrary = true;
 };
 
 TTypeSettings ReadTypeSettings(const QString& section)
@@ -530,6 +531,7 @@ TTypeSettings ReadTypeSettings(const QString& section)
     }
     settings.Driver = ::ReadIniString(section, QStringLiteral("Driver"), QString()).trimmed();
     settings.NumbAddr = TextToIntDef(::ReadIniString(section, QStringLiteral("Numb_Addr"), QString()).trimmed(), 1);
+    settings.UsesDriverLibrary = SectionUsesDriverLibrary(section);
     return settings;
 }
 
@@ -550,8 +552,8 @@ std::optional<QString> ReadModelCode(const QString& typeKey)
 // model code.
 struct TUnitTypeSettingsCache
 {
-    QHash<QString, std::optional<QString>> ModelCodes;
-    QHash<QString, TTypeSettings> Types;
+    TTextKeyMap<std::optional<QString>> ModelCodes;
+    TTextKeyMap<TTypeSettings> Types;
     // The last answers (the units of a project come mostly in runs of one
     // type): the stored type name and its model code, the model code and
     // its settings (an entry of Types, taken again after every insert).
@@ -562,9 +564,9 @@ struct TUnitTypeSettingsCache
     QString LastSettingsCode;
     // The texts read by ReadRequiredTypeText, by section and key (nodes keep
     // their place, so the last section's keys stay at hand).
-    std::unordered_map<QString, std::unordered_map<QString, QString>> Texts;
+    TTextKeyMap<TTextKeyMap<QString>> Texts;
     const QString* LastTextSection = nullptr;
-    std::unordered_map<QString, QString>* LastTextKeys = nullptr;
+    TTextKeyMap<QString>* LastTextKeys = nullptr;
 };
 
 QString ReadRequiredTypeText(const QString& key, const QString& section)
@@ -577,7 +579,7 @@ QString ReadRequiredTypeText(const QString& key, const QString& section)
         cache->LastTextSection = &found->first;
         cache->LastTextKeys = &found->second;
     }
-    std::unordered_map<QString, QString>& keys = *cache->LastTextKeys;
+    TTextKeyMap<QString>& keys = *cache->LastTextKeys;
     if (const auto found = keys.find(key); found != keys.end())
         return found->second;
     QString text = ReadRequiredIniString(key, section);
@@ -606,11 +608,11 @@ void TUnit::LoadModelCode()
         return;
     }
     if (!cache->HasLastType || !SameUnitText(typeName, cache->LastTypeName)) {
-        auto found = cache->ModelCodes.constFind(typeName);
-        if (found == cache->ModelCodes.constEnd())
-            found = cache->ModelCodes.insert(typeName, ReadModelCode(TypeKey(typeName)));
+        auto found = cache->ModelCodes.find(typeName);
+        if (found == cache->ModelCodes.end())
+            found = cache->ModelCodes.emplace(typeName, ReadModelCode(TypeKey(typeName))).first;
         cache->LastTypeName = typeName;
-        cache->LastModelCode = *found;
+        cache->LastModelCode = found->second;
         cache->HasLastType = true;
     }
     if (!cache->LastModelCode)
@@ -627,10 +629,10 @@ void TUnit::LoadTypeCapabilities()
         const TTypeSettings* settings = &read;
         if (TUnitTypeSettingsCache* cache = TUnitTypeSettingsScope::Active()) {
             if (!cache->LastSettings || !SameUnitText(FModelCode, cache->LastSettingsCode)) {
-                auto found = cache->Types.constFind(FModelCode);
-                if (found == cache->Types.constEnd())
-                    found = cache->Types.insert(FModelCode, ReadTypeSettings(FModelCode));
-                cache->LastSettings = &*found;
+                auto found = cache->Types.find(FModelCode);
+                if (found == cache->Types.end())
+                    found = cache->Types.emplace(FModelCode, ReadTypeSettings(FModelCode)).first;
+                cache->LastSettings = &found->second;
                 cache->LastSettingsCode = FModelCode;
             }
             settings = cache->LastSettings;
@@ -645,7 +647,7 @@ void TUnit::LoadTypeCapabilities()
             FCapabilityFailure = true;
             return;
         }
-        if (!c.Is240C && SectionUsesDriverLibrary(FModelCode)) {
+        if (!c.Is240C && settings->UsesDriverLibrary) {
             c.Driver = settings->Driver;
             if (c.Driver.isEmpty())
                 MessageDlg(QStringLiteral("No programming driver was found for this unit type."), TMsgDlgType::mtError,

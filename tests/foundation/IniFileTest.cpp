@@ -237,6 +237,75 @@ TEST(IniFileRead, NamesMatchAsUnicodeFoldsTheirCase)
         }
 }
 
+// Names of every length, short and long, ASCII or not (also where the only
+// non-ASCII character comes last), match in any case and with blanks around
+// them; an empty section name "[]" is a section like any other.
+TEST(IniFileRead, NamesOfEveryLengthMatch)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lengths.ini"));
+    QStringList names;
+    for (const int length : {1, 3, 4, 7, 8, 9, 15, 16, 17, 63, 64, 65, 200})
+        names << QString(length, QLatin1Char('K')) << QString(length - 1, QLatin1Char('m')) + QChar(0x00C9);
+    QByteArray bytes = "\xEF\xBB\xBF[]\r\nkey=empty section\r\n";
+    for (int s = 0; s < names.size(); ++s) {
+        bytes += "[" + names[s].toUtf8() + "]\r\n";
+        for (int k = 0; k < names.size(); ++k)
+            bytes += names[k].toUtf8() + "=" + QByteArray::number(s) + "/" + QByteArray::number(k) + "\r\n";
+    }
+    WriteFileBytes(path, bytes);
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString(QString(), QStringLiteral("KEY"), NotThere), QStringLiteral("empty section"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral(" "), QStringLiteral("key"), NotThere), QStringLiteral("empty section"));
+    EXPECT_EQ(ini.ReadString(names.front(), QString(), NotThere), NotThere);
+    for (int s = 0; s < names.size(); ++s)
+        for (int k = 0; k < names.size(); ++k) {
+            const QString& key = names[k];
+            const QString expected = QString::number(s) + u'/' + QString::number(k);
+            for (const QString& asked : {key, key.toLower(), QStringLiteral("\t ") + key.toLower() + u' '})
+                EXPECT_EQ(ini.ReadString(names[s].toLower(), asked, NotThere), expected)
+                    << names[s].size() << " / " << asked.toStdString();
+            EXPECT_EQ(ini.ReadString(names[s], key + u'x', NotThere), NotThere);
+        }
+}
+
+// Lines of odd shapes: a header ends at its last ']' (text after it is
+// dropped), a '[' line without ']' is a key line, a line without a name
+// before '=' is no key, keys before the first header belong to no section.
+TEST(IniFileRead, OddLinesReadAsTheProfileFunctionsReadThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("odd.ini"));
+    WriteFileBytes(path, "Orphan=before any section\r\n"
+                         "[ A ] trailing words\r\n"
+                         "  [open  \r\n"
+                         "=no name\r\n"
+                         "   =\r\n"
+                         " \tBare Key \t\r\n"
+                         "Tabs\t=\tvalue\twith\ttabs\t\r\n"
+                         "[b]c]\r\n"
+                         "K=in b]c\r\n"
+                         "[\t]\r\n"
+                         "K=in the blank section\r\n");
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("A"), QStringLiteral("b]c"), QString()}));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("a")),
+              (QStringList{QStringLiteral("[open"), QStringLiteral("Bare Key"), QStringLiteral("Tabs")}));
+    const TReadCase cases[] = {
+        {"a", "[OPEN", NotThere},
+        {"a", "bare key", NotThere},
+        {"a", "", NotThere},
+        {"a", "tabs", QStringLiteral("value\twith\ttabs")},
+        {"B]C", "k", QStringLiteral("in b]c")},
+        {"", "K", QStringLiteral("in the blank section")},
+        {"", "Orphan", NotThere},
+    };
+    for (const TReadCase& c : cases)
+        EXPECT_EQ(ini.ReadString(QLatin1String(c.Section), QLatin1String(c.Key), NotThere), c.Expected)
+            << c.Section << " / " << c.Key;
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("A"), QStringLiteral("  BARE KEY")));
+}
+
 TEST(IniFileRead, Windows1252RoundTrip)
 {
     QByteArray all;

@@ -431,6 +431,12 @@ TEST(UnitTypeSettings, ReadOnceAgreesWithReadingEachTime)
     for (const auto& [name, changes] : sections)
         text += name.toLatin1() + '=' + name.toLatin1() + "S\r\n";
     text += "LOST=LOSTS\r\n";
+    // A type whose units are not programmed through a driver library.
+    text += "REPEATER=720RMR\r\n";
+    QByteArray repeater = "\r\n[720RMR]\r\n";
+    for (const QString& line : keys)
+        if (!line.startsWith(QLatin1String("Driver=")))
+            repeater += line.toLatin1() + "\r\n";
     for (const auto& [name, changes] : sections) {
         text += "\r\n[" + name.toLatin1() + "S]\r\n";
         for (const QString& line : keys) {
@@ -443,6 +449,7 @@ TEST(UnitTypeSettings, ReadOnceAgreesWithReadingEachTime)
                 text += written.toLatin1() + "\r\n";
         }
     }
+    text += repeater;
     const TScopedSettings settings(text);
 
     const QString driverMessage = QStringLiteral("No programming driver was found for this unit type.");
@@ -458,7 +465,7 @@ TEST(UnitTypeSettings, ReadOnceAgreesWithReadingEachTime)
         unit->LoadTypeCapabilities();
         return unit;
     };
-    QStringList types = {"LOST", "UNLISTED", "GOOD (Remote)", " GOOD"};
+    QStringList types = {"LOST", "UNLISTED", "GOOD (Remote)", " GOOD", "REPEATER"};
     for (const auto& section : sections)
         types.append(section.first);
     for (const QString& type : types) {
@@ -482,6 +489,10 @@ TEST(UnitTypeSettings, ReadOnceAgreesWithReadingEachTime)
     EXPECT_EQ(read(QStringLiteral("FORMS"))->Capabilities().Driver, QStringLiteral("T.dll"));
     EXPECT_EQ(read(QStringLiteral("FORMS"))->Capabilities().Numb_Addr, 3);
     EXPECT_EQ(read(QStringLiteral("NOADDRS"))->Capabilities().Numb_Addr, 1);
+    TestPrompt().Clear();
+    EXPECT_EQ(read(QStringLiteral("REPEATER"))->Capabilities().Driver, QStringLiteral("before.dll"));
+    EXPECT_EQ(read(QStringLiteral("NODRIVER"))->Capabilities().Driver, QString());
+    EXPECT_EQ(TestPrompt().Texts().count(driverMessage), 1);
     const std::unique_ptr<TTestUnit> stopped = read(QStringLiteral("NONUMBER"));
     EXPECT_TRUE(stopped->GetCapabilityFailure());
     EXPECT_EQ(stopped->Capabilities().Num_Pin, 2);
