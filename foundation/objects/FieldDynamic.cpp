@@ -631,7 +631,7 @@ void TFieldIPAddress::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 {
     TIPAddress address = 0;
     const TXMLNode text = TXMLBase::GetFirstTextChild(element);
-    if (!text || !ParsePlainIPAddress(text.value(), address))
+    if (IsNilNode(text) || !ParsePlainIPAddress(text.value(), address))
         address = TextToIPAddress(TXMLBase::GetNodeText(element));
     SetValue(address);
 }

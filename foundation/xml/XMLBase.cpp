@@ -145,7 +145,7 @@ bool ParseInteger(const QString& text, qint32& value)
 const char* FirstTextBytes(TXMLNode node)
 {
     const TXMLNode text = TXMLBase::GetFirstTextChild(node);
-    return text ? text.value() : nullptr;
+    return IsNilNode(text) ? nullptr : text.value();
 }
 
 // A text of the plain decimal form (an optional minus sign and one to nine
@@ -199,7 +199,7 @@ TXMLNode TXMLBase::GetTextChild(TXMLNode node, int index)
 TXMLNode TXMLBase::GetFirstTextChild(TXMLNode node)
 {
     // The children of a nil node are nil.
-    for (TXMLNode child = node.first_child(); child; child = child.next_sibling())
+    for (TXMLNode child = node.first_child(); !IsNilNode(child); child = child.next_sibling())
         if (child.type() == pugi::node_pcdata)
             return child;
     return {};
@@ -239,7 +239,7 @@ QString TXMLBase::TextOfValue(const char* value)
 QString TXMLBase::GetNodeText(TXMLNode node)
 {
     const TXMLNode text = GetFirstTextChild(node);
-    return text ? TextOfValue(text.value()) : QString();
+    return IsNilNode(text) ? QString() : TextOfValue(text.value());
 }
 
 QString TXMLBase::GetCDataOrText(TXMLNode node)

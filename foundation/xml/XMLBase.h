@@ -41,6 +41,24 @@ using TXMLNode = pugi::xml_node;
 using TXMLAttribute = pugi::xml_attribute;
 using TXMLNodeArray = std::vector<pugi::xml_node>;
 
+// The node a handle stands for (nil for a nil handle), read from the handle
+// itself: pugixml's own tests and comparisons of handles are calls into the
+// library, which loops over many nodes feel. Equal for handles to the same
+// node; only compared, never followed.
+class TXMLNodeIdentity : private pugi::xml_node
+{
+public:
+    static const void* Of(const TXMLNode& node) noexcept { return node.*(&TXMLNodeIdentity::_root); }
+};
+inline bool IsNilNode(const TXMLNode& node) noexcept
+{
+    return TXMLNodeIdentity::Of(node) == nullptr;
+}
+inline bool SameNode(const TXMLNode& a, const TXMLNode& b) noexcept
+{
+    return TXMLNodeIdentity::Of(a) == TXMLNodeIdentity::Of(b);
+}
+
 class TXMLBase
 {
 public:
