@@ -637,7 +637,8 @@ void TFieldListDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, 
         return;
     TChildIndexScope index(node, GetCount());
     for (int i = 0; i < GetCount(); ++i) {
-        TFieldDynamic* field = GetField(i);
+        // Every entry is a field (AddField is the only way in).
+        TFieldDynamic* field = i < EntryCount() ? static_cast<TFieldDynamic*>(EntryAt(i)) : GetField(i);
         if (!field) {
             ShowError(QStringLiteral("Error loading database field ") + QString::number(i));
             continue;
@@ -645,7 +646,7 @@ void TFieldListDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, 
         if (!field->GetInDatabase())
             continue;
         try {
-            TXMLNode element;
+            TXMLNode element = NilNode();
             field->LoadFromDatabaseNode(document, node, deep, element);
         } catch (const std::exception&) {
             field->ResetToDefault();

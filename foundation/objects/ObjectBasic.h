@@ -381,8 +381,8 @@ private:
     std::unique_ptr<TLinks> FLinks;
     std::unique_ptr<TPaths> FPaths;
     TXMLBase* FDocument = nullptr;
-    TXMLNode FDatabaseNode;
-    TXMLNode FBoundElement;
+    TXMLNode FDatabaseNode = NilNode();
+    TXMLNode FBoundElement = NilNode();
     QString FDatabaseElementName;
     bool FSaved = false;
     bool FTrackChanges = false;

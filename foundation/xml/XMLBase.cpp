@@ -202,7 +202,7 @@ TXMLNode TXMLBase::GetFirstTextChild(TXMLNode node)
     for (TXMLNode child = node.first_child(); !IsNilNode(child); child = child.next_sibling())
         if (child.type() == pugi::node_pcdata)
             return child;
-    return {};
+    return NilNode();
 }
 
 TXMLNode TXMLBase::GetCDataChild(TXMLNode node, int index)

@@ -18,7 +18,10 @@
 
 #include <pugixml.hpp>
 
+#include <bit>
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class TVersionObj;
@@ -57,6 +60,13 @@ inline bool IsNilNode(const TXMLNode& node) noexcept
 inline bool SameNode(const TXMLNode& a, const TXMLNode& b) noexcept
 {
     return TXMLNodeIdentity::Of(a) == TXMLNodeIdentity::Of(b);
+}
+// A nil handle, made without pugixml's constructor (a call into the
+// library): members and locals that objects made by the thousand start with.
+inline TXMLNode NilNode() noexcept
+{
+    static_assert(std::is_trivially_copyable_v<TXMLNode> && sizeof(TXMLNode) == sizeof(std::uintptr_t));
+    return std::bit_cast<TXMLNode>(std::uintptr_t(0));
 }
 
 class TXMLBase
