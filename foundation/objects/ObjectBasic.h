@@ -269,7 +269,11 @@ public:
     void SetDatabaseParentPath(const QList<TXMLTagDescription>& path);
 
     const QString& GetDatabaseElementName() const { return FDatabaseElementName; }
-    void SetDatabaseElementName(const QString& name) { FDatabaseElementName = name; }
+    void SetDatabaseElementName(const QString& name)
+    {
+        // (Copied and swapped in place: QString's assignment is a call into Qt.)
+        QString(name).swap(FDatabaseElementName);
+    }
 
     // ---- Database binding (binding) ----------------------------------------------
     TXMLBase* GetDocument() const { return FDocument; }
