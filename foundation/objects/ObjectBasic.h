@@ -236,7 +236,12 @@ public:
     bool GetTrackChanges() const { return FTrackChanges; }
     void SetTrackChanges(bool track) { FTrackChanges = track; }
     // With a change, tracking on and a document: not saved, document modified.
-    void MarkModified(bool changed);
+    // (Most calls find no change or no document: those end here, inline.)
+    void MarkModified(bool changed)
+    {
+        if (changed && FTrackChanges && FDocument)
+            MarkDocumentModified();
+    }
     void MarkSaved() { FSaved = true; }
 
     // ---- XML tags and paths ----------------------------------------------------
@@ -355,6 +360,7 @@ protected:
     void ClearDatabaseNode() { FDatabaseNode = TXMLNode(); }
 
 private:
+    void MarkDocumentModified();
     struct TBroadcastGuard;
     // What few objects carry (most objects are fields, made by the thousand):
     // made on first use.
