@@ -88,7 +88,7 @@ public:
     static TChildIndexScope* For(TXMLNode node)
     {
         for (TChildIndexScope* scope = Current; scope; scope = scope->FPrevious)
-            if (scope->FNode == node)
+            if (SameNode(scope->FNode, node))
                 return scope;
         return nullptr;
     }
@@ -104,14 +104,14 @@ public:
     {
         if (!FStarted)
             Start();
-        if (FCursor) {
+        if (!IsNilNode(FCursor)) {
             const TXMLNode child = FCursor;
             const char* childName = child.name();
             const std::size_t length = std::strlen(childName);
             if (SameAsciiName(name, childName, length)) {
                 const std::uint32_t hash = Hash(childName, length);
                 FCursor = NextElement(child.next_sibling());
-                if (FFrontier == child) {
+                if (SameNode(FFrontier, child)) {
                     FFrontier = FCursor;
                     return Enter(child, childName, hash, length);
                 }
@@ -141,14 +141,14 @@ public:
             return node;
         }
         // Children ahead until one has the name.
-        while (FFrontier) {
+        while (!IsNilNode(FFrontier)) {
             const TXMLNode child = FFrontier;
             FFrontier = NextElement(child.next_sibling());
             const char* childName = child.name();
             const std::size_t length = std::strlen(childName);
             const std::uint32_t childHash = Hash(childName, length);
             const TXMLNode first = Enter(child, childName, childHash, length);
-            if (first == child && childHash == hash && SameName(childName, length, utf8.constData(), utf8Length)) {
+            if (SameNode(first, child) && childHash == hash && SameName(childName, length, utf8.constData(), utf8Length)) {
                 FCursor = FFrontier;
                 return child;
             }
@@ -199,7 +199,7 @@ private:
     // The node or the first element after it, or nil.
     static TXMLNode NextElement(TXMLNode node)
     {
-        while (node && node.type() != pugi::node_element)
+        while (!IsNilNode(node) && node.type() != pugi::node_element)
             node = node.next_sibling();
         return node;
     }
@@ -325,7 +325,7 @@ private:
     [[gnu::always_inline]] inline TXMLNode Enter(TXMLNode node, const char* name, std::uint32_t hash,
                                                  std::size_t length)
     {
-        if ((FCount + 1) * 4 > (FMask + 1) * 3) [[unlikely]]
+        if (FCount >= FLimit) [[unlikely]]
             Grow();
         // One probe finds a child of the same name or the free slot.
         TSlot* table = FStore.Slots.get();
@@ -370,6 +370,7 @@ private:
                 FStore.Allocate(slotCount);
         }
         FMask = slotCount - 1;
+        FLimit = slotCount / 4 * 3;
         // All zero: every slot empty.
         std::memset(FStore.Slots.get(), 0, slotCount * sizeof(TSlot));
     }
@@ -401,6 +402,8 @@ private:
     TStorage FStore;
     std::size_t FCount = 0;
     std::size_t FMask = 0;
+    // The children the slots in use take before they grow (three quarters).
+    std::size_t FLimit = 0;
     // The next element the cursor looks at, and the next one not entered yet
     // (the cursor never stands after it); nil at the end.
     TXMLNode FCursor;
@@ -547,7 +550,7 @@ TXMLNode TObjectBasic::FindOrAddDatabaseParentNode(TXMLBase* document, TXMLNode 
 
 TXMLNode TObjectBasic::FindOrAddDatabaseElement(TXMLBase* document, TXMLNode node)
 {
-    if (!document || !node)
+    if (!document || IsNilNode(node))
         return TXMLNode();
     const TXMLNode parent = FPaths ? FindOrAddPath(node, FPaths->DatabaseParentPath) : node;
     if (TChildIndexScope* scope = TChildIndexScope::For(parent))
@@ -559,7 +562,7 @@ TXMLNode TObjectBasic::FindOrAddDatabaseElement(TXMLBase* document, TXMLNode nod
 
 void TFieldDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool, TXMLNode& element)
 {
-    if (!document || !node)
+    if (!document || IsNilNode(node))
         return;
     element = FindOrAddDatabaseElement(document, node);
     ReadDatabaseValue(document, element);
@@ -630,11 +633,12 @@ void TFieldIntegerID::SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool
 
 void TFieldListDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode&)
 {
-    if (!document || !node || GetCount() == 0)
+    if (!document || IsNilNode(node) || GetCount() == 0)
         return;
     TChildIndexScope index(node, GetCount());
     for (int i = 0; i < GetCount(); ++i) {
-        TFieldDynamic* field = GetField(i);
+        // Every entry is a field (AddField is the only way in).
+        TFieldDynamic* field = i < EntryCount() ? static_cast<TFieldDynamic*>(EntryAt(i)) : GetField(i);
         if (!field) {
             ShowError(QStringLiteral("Error loading database field ") + QString::number(i));
             continue;
@@ -642,7 +646,7 @@ void TFieldListDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, 
         if (!field->GetInDatabase())
             continue;
         try {
-            TXMLNode element;
+            TXMLNode element = NilNode();
             field->LoadFromDatabaseNode(document, node, deep, element);
         } catch (const std::exception&) {
             field->ResetToDefault();

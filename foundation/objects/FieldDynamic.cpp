@@ -398,9 +398,29 @@ bool TFieldDouble::ResetToDefault()
 
 const QString StringFieldFrameClassName = QStringLiteral("TFrame_ViewFieldString");
 
+namespace {
+// The frame class of text fields, looked up again only when the view classes
+// changed: every text field asks for it as it is made.
+const TFrameViewClass* StringFieldFrameClass()
+{
+    struct TFound
+    {
+        quint64 Changes = ~quint64(0);
+        const TFrameViewClass* Class = nullptr;
+    };
+    static thread_local TFound found;
+    const quint64 changes = ViewClasses().Generation();
+    if (found.Changes != changes) {
+        found.Class = FindViewClass<TFrameViewClass>(StringFieldFrameClassName);
+        found.Changes = changes;
+    }
+    return found.Class;
+}
+} // namespace
+
 TFieldStringBase::TFieldStringBase(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name)
 {
-    SetFrameClass(FindViewClass<TFrameViewClass>(StringFieldFrameClassName));
+    SetFrameClass(StringFieldFrameClass());
 }
 
 void TFieldStringBase::SetValue(const QString& value)
@@ -631,7 +651,7 @@ void TFieldIPAddress::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 {
     TIPAddress address = 0;
     const TXMLNode text = TXMLBase::GetFirstTextChild(element);
-    if (!text || !ParsePlainIPAddress(text.value(), address))
+    if (IsNilNode(text) || !ParsePlainIPAddress(text.value(), address))
         address = TextToIPAddress(TXMLBase::GetNodeText(element));
     SetValue(address);
 }

@@ -350,10 +350,8 @@ bool TObjectBasic::ResetItemToDefaults()
 
 // ---- Change tracking ------------------------------------------------------------------
 
-void TObjectBasic::MarkModified(bool changed)
+void TObjectBasic::MarkDocumentModified()
 {
-    if (!changed || !FTrackChanges || !FDocument)
-        return;
     FSaved = false;
     try {
         FDocument->SetModified(true);

@@ -236,7 +236,12 @@ public:
     bool GetTrackChanges() const { return FTrackChanges; }
     void SetTrackChanges(bool track) { FTrackChanges = track; }
     // With a change, tracking on and a document: not saved, document modified.
-    void MarkModified(bool changed);
+    // (Most calls find no change or no document: those end here, inline.)
+    void MarkModified(bool changed)
+    {
+        if (changed && FTrackChanges && FDocument)
+            MarkDocumentModified();
+    }
     void MarkSaved() { FSaved = true; }
 
     // ---- XML tags and paths ----------------------------------------------------
@@ -269,7 +274,11 @@ public:
     void SetDatabaseParentPath(const QList<TXMLTagDescription>& path);
 
     const QString& GetDatabaseElementName() const { return FDatabaseElementName; }
-    void SetDatabaseElementName(const QString& name) { FDatabaseElementName = name; }
+    void SetDatabaseElementName(const QString& name)
+    {
+        // (Copied and swapped in place: QString's assignment is a call into Qt.)
+        QString(name).swap(FDatabaseElementName);
+    }
 
     // ---- Database binding (binding) ----------------------------------------------
     TXMLBase* GetDocument() const { return FDocument; }
@@ -351,6 +360,7 @@ protected:
     void ClearDatabaseNode() { FDatabaseNode = TXMLNode(); }
 
 private:
+    void MarkDocumentModified();
     struct TBroadcastGuard;
     // What few objects carry (most objects are fields, made by the thousand):
     // made on first use.
@@ -381,8 +391,8 @@ private:
     std::unique_ptr<TLinks> FLinks;
     std::unique_ptr<TPaths> FPaths;
     TXMLBase* FDocument = nullptr;
-    TXMLNode FDatabaseNode;
-    TXMLNode FBoundElement;
+    TXMLNode FDatabaseNode = NilNode();
+    TXMLNode FBoundElement = NilNode();
     QString FDatabaseElementName;
     bool FSaved = false;
     bool FTrackChanges = false;

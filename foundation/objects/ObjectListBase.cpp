@@ -312,9 +312,27 @@ const void* ThreadMark()
 
 bool SameText(const QString& a, const QString& b)
 {
-    return a.size() == b.size() &&
-           (a.constData() == b.constData() ||
-            std::memcmp(a.constData(), b.constData(), std::size_t(a.size()) * sizeof(QChar)) == 0);
+    const qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    if (x == y)
+        return true;
+    // Field names are short: compared here four units at a time (the last
+    // four overlapping), longer ones by memcmp.
+    if (size >= 4 && size <= 32) {
+        const auto four = [](const QChar* at) {
+            std::uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            return word;
+        };
+        for (qsizetype i = 0; i + 4 < size; i += 4)
+            if (four(x + i) != four(y + i))
+                return false;
+        return four(x + size - 4) == four(y + size - 4);
+    }
+    return std::memcmp(x, y, std::size_t(size) * sizeof(QChar)) == 0;
 }
 
 // Limits that keep the plans of classes that name fields at run time small:

@@ -151,6 +151,9 @@ protected:
     void ReserveEntries(int count) { FItems.Reserve(count); }
     // Counts every change of the entries (added, removed, replaced).
     quint64 EntryChanges() const { return FEntryChanges; }
+    // The entries as they stand (GetItem without its calls and its check).
+    int EntryCount() const { return int(FItems.Count()); }
+    TObjectBasic* EntryAt(int index) const { return FItems.Entries()[std::size_t(index)]; }
     // Removes the entry at `index` and frees it when the list owns it.
     void RemoveEntry(int index, bool saveFile, bool notify, IObjectInterface* skipObserver);
 

@@ -95,6 +95,7 @@ public:
     {
         std::optional<T> previous = Take(key);
         FEntries.emplace(Normalise(key), std::move(value));
+        ++FGeneration;
         return previous;
     }
     // Removes the key's value and answers it, if any.
@@ -105,6 +106,7 @@ public:
             return std::nullopt;
         std::optional<T> value(std::move(found->second));
         FEntries.erase(found);
+        ++FGeneration;
         return value;
     }
     // The key's value; nullptr when none is registered.
@@ -121,6 +123,9 @@ public:
     }
     bool Contains(const Key& key) const { return Find(key) != nullptr; }
     bool IsEmpty() const { return FEntries.empty(); }
+    // Counts the changes of the entries (registered, taken): what a reader
+    // found holds while the count stays.
+    quint64 Generation() const { return FGeneration; }
     // The keys in their stored form, in their sort order.
     QList<Key> Keys() const
     {
@@ -133,6 +138,7 @@ public:
 private:
     TKeyRule FKeyRule;
     std::map<Key, T> FEntries;
+    quint64 FGeneration = 0;
 };
 
 // Registers a value for the lifetime of the object; afterwards the key has

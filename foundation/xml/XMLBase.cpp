@@ -145,7 +145,7 @@ bool ParseInteger(const QString& text, qint32& value)
 const char* FirstTextBytes(TXMLNode node)
 {
     const TXMLNode text = TXMLBase::GetFirstTextChild(node);
-    return text ? text.value() : nullptr;
+    return IsNilNode(text) ? nullptr : text.value();
 }
 
 // A text of the plain decimal form (an optional minus sign and one to nine
@@ -199,10 +199,10 @@ TXMLNode TXMLBase::GetTextChild(TXMLNode node, int index)
 TXMLNode TXMLBase::GetFirstTextChild(TXMLNode node)
 {
     // The children of a nil node are nil.
-    for (TXMLNode child = node.first_child(); child; child = child.next_sibling())
+    for (TXMLNode child = node.first_child(); !IsNilNode(child); child = child.next_sibling())
         if (child.type() == pugi::node_pcdata)
             return child;
-    return {};
+    return NilNode();
 }
 
 TXMLNode TXMLBase::GetCDataChild(TXMLNode node, int index)
@@ -239,7 +239,7 @@ QString TXMLBase::TextOfValue(const char* value)
 QString TXMLBase::GetNodeText(TXMLNode node)
 {
     const TXMLNode text = GetFirstTextChild(node);
-    return text ? TextOfValue(text.value()) : QString();
+    return IsNilNode(text) ? QString() : TextOfValue(text.value());
 }
 
 QString TXMLBase::GetCDataOrText(TXMLNode node)
@@ -913,11 +913,12 @@ private:
 // and a UTF-8 parse would: no NUL, no further byte-order mark, no surrogate
 // (the decoder keeps a lone one, which then becomes '?'; pugixml drops it)
 // and no character reference (the long way checks what they refer to).
-// Such text goes to pugixml as UTF-8, made here: one pass checks the units
-// and counts the bytes, a second writes them into a buffer the document then
-// owns. pugixml would make the same bytes of the units (every unit is one
-// character below U+10000) in two passes of its own that cost several times
-// these; the document is the same.
+// Such text goes to pugixml as UTF-8, made here into a buffer the document
+// then owns: text of ASCII units alone (the usual) in one pass that checks
+// and writes them; any other in a pass that checks the units and counts the
+// bytes and a second that writes them. pugixml would make the same bytes of
+// the units (every unit is one character below U+10000) in two passes of its
+// own that cost several times these; the document is the same.
 class TPlainUtf16LE
 {
 public:
@@ -940,6 +941,9 @@ public:
     }
 
 private:
+    // Writes the units behind the mark as they are (one byte each) while each
+    // is plain and ASCII; false at the first that is not.
+    bool WriteAscii(char* out) const;
     // The UTF-8 length of the units behind the mark, or -1 when one is not
     // plain.
     qsizetype Utf8Length() const;
@@ -979,6 +983,16 @@ TPlainUtf16LE::TPlainUtf16LE(const QByteArray& bytes)
 {
     if (FSize < 4 || FSize % 2 != 0 || !bytes.startsWith("\xFF\xFE"))
         return;
+    // pugixml needs at least one byte; there is one unit or more.
+    const qsizetype units = (FSize - 2) / 2;
+    if (char* ascii = static_cast<char*>(pugi::get_memory_allocation_function()(static_cast<size_t>(units)))) {
+        if (WriteAscii(ascii)) {
+            FText = ascii;
+            FLength = static_cast<size_t>(units);
+            return;
+        }
+        pugi::get_memory_deallocation_function()(ascii);
+    }
     const qsizetype length = Utf8Length();
     if (length < 0)
         return;
@@ -988,6 +1002,36 @@ TPlainUtf16LE::TPlainUtf16LE(const QByteArray& bytes)
         return;
     FLength = static_cast<size_t>(length);
     WriteUtf8(FText);
+}
+
+bool TPlainUtf16LE::WriteAscii(char* out) const
+{
+    qsizetype i = 2;
+    const auto write = [&](qsizetype at) {
+        const unsigned unit = UnitAt(at);
+        if (unit == 0 || unit >= 0x80 || (unit == u'&' && ReferenceAt(at)))
+            return false;
+        *out++ = static_cast<char>(unit);
+        return true;
+    };
+#if defined(__SSE2__)
+    for (; i + 32 <= FSize; i += 32) {
+        const __m128i packed = PackUnits(FData + i);
+        if (AreSimpleAscii(packed)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+            out += 16;
+            continue;
+        }
+        // A '&' (which may begin no reference) or a unit beyond ASCII.
+        for (qsizetype at = i; at < i + 32; at += 2)
+            if (!write(at))
+                return false;
+    }
+#endif
+    for (; i < FSize; i += 2)
+        if (!write(i))
+            return false;
+    return true;
 }
 
 qsizetype TPlainUtf16LE::Utf8Length() const

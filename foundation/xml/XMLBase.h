@@ -18,7 +18,10 @@
 
 #include <pugixml.hpp>
 
+#include <bit>
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class TVersionObj;
@@ -40,6 +43,31 @@ extern const TXMLTagDescription ValTagDescription;
 using TXMLNode = pugi::xml_node;
 using TXMLAttribute = pugi::xml_attribute;
 using TXMLNodeArray = std::vector<pugi::xml_node>;
+
+// The node a handle stands for (nil for a nil handle), read from the handle
+// itself: pugixml's own tests and comparisons of handles are calls into the
+// library, which loops over many nodes feel. Equal for handles to the same
+// node; only compared, never followed.
+class TXMLNodeIdentity : private pugi::xml_node
+{
+public:
+    static const void* Of(const TXMLNode& node) noexcept { return node.*(&TXMLNodeIdentity::_root); }
+};
+inline bool IsNilNode(const TXMLNode& node) noexcept
+{
+    return TXMLNodeIdentity::Of(node) == nullptr;
+}
+inline bool SameNode(const TXMLNode& a, const TXMLNode& b) noexcept
+{
+    return TXMLNodeIdentity::Of(a) == TXMLNodeIdentity::Of(b);
+}
+// A nil handle, made without pugixml's constructor (a call into the
+// library): members and locals that objects made by the thousand start with.
+inline TXMLNode NilNode() noexcept
+{
+    static_assert(std::is_trivially_copyable_v<TXMLNode> && sizeof(TXMLNode) == sizeof(std::uintptr_t));
+    return std::bit_cast<TXMLNode>(std::uintptr_t(0));
+}
 
 class TXMLBase
 {

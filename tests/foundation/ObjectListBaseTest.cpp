@@ -606,6 +606,40 @@ TEST(FieldList, ListsOfOneKindAddAndFindAsAWalkDoes)
             step(object);
 }
 
+// Names of every length up to beyond the short ones, each against names of
+// its length that differ from it in one unit only, wherever that unit
+// stands: the list that lays the names down and one that follows it with
+// the same texts in storage of their own tell them apart and refuse only
+// the same text again.
+TEST(FieldList, NamesThatDifferInOneUnitAnywhereAreDistinct)
+{
+    std::vector<QString> names;
+    for (int length = 1; length <= 40; ++length) {
+        QString base;
+        for (int i = 0; i < length; ++i)
+            base.append(QChar(u'a' + (length + i) % 26));
+        names.push_back(base);
+        for (int at = 0; at < length; ++at) {
+            QString other = base;
+            other[at] = QChar(u'A' + at % 26); // another letter, or the same one in another case
+            names.push_back(other);
+        }
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        TObjectBase object;
+        TFieldListDynamic& fields = *object.GetFieldList();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const QString name = pass == 0 ? names[i] : QString(names[i].constData(), names[i].size());
+            ASSERT_EQ(fields.AddField(object.NewField<TFieldInteger>(name)), int(i)) << pass << " " << name.toStdString();
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const QString again(names[i].constData(), names[i].size());
+            EXPECT_EQ(fields.AddField(object.NewField<TFieldInteger>(again)), -1) << again.toStdString();
+            EXPECT_EQ(fields.IndexOfName(again), int(i)) << again.toStdString();
+        }
+    }
+}
+
 TEST(FieldList, ResetAndCountConfigFields)
 {
     TObjectBase object;

@@ -54,6 +54,34 @@ TEST(ServiceRegistry, KeysFollowTheKeyRuleAndScopedRegistrationsRestore)
     EXPECT_FALSE(exact.Contains(QStringLiteral("TFRAME_VIEWFIELDSTRING"))) << "no key rule: exact names";
 }
 
+// A reader that keeps what it found asks the generation whether it still
+// holds: every registration and removal counts, a look-up or a removal of
+// nothing does not.
+TEST(ServiceRegistry, GenerationCountsEveryChangeOfTheEntries)
+{
+    TRegistry<int> registry;
+    quint64 seen = registry.Generation();
+    const auto changed = [&] {
+        const bool differs = registry.Generation() != seen;
+        seen = registry.Generation();
+        return differs;
+    };
+    registry.Register(QStringLiteral("a"), 1);
+    EXPECT_TRUE(changed()) << "added";
+    registry.Register(QStringLiteral("a"), 2);
+    EXPECT_TRUE(changed()) << "replaced";
+    EXPECT_EQ(registry.Value(QStringLiteral("a")), 2);
+    EXPECT_FALSE(registry.Take(QStringLiteral("none")));
+    EXPECT_FALSE(changed()) << "looked up, nothing taken";
+    {
+        const TScopedRegistration scoped(registry, QStringLiteral("b"), 3);
+        EXPECT_TRUE(changed());
+    }
+    EXPECT_TRUE(changed()) << "the scoped one went again";
+    EXPECT_EQ(registry.Take(QStringLiteral("a")), 2);
+    EXPECT_TRUE(changed()) << "taken";
+}
+
 TEST(ServiceScope, UndoesItsInstallsInReverseOrderAndOwnsItsObjects)
 {
     TSeam<int> seam(0);

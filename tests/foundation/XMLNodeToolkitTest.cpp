@@ -43,6 +43,28 @@ QString Attr(TXMLNode node, const char* name)
     return QString::fromUtf8(node.attribute(name).value());
 }
 
+// Handles are tested and compared without calls into pugixml: every answer
+// is the one pugixml's own operators give, for nil handles, handles reached
+// by different ways to the same node, and nodes of two documents.
+TEST(XMLNodeHandles, TestedAndComparedAsPugixmlDoes)
+{
+    TFragment fragment("<r><a>t</a><b/><!--c--><a/></r>");
+    TFragment other("<r><a>t</a></r>");
+    const TXMLNode root = fragment.Root();
+    std::vector<TXMLNode> handles{NilNode(), TXMLNode(), root.parent(), root, root.first_child(),
+                                  root.child("b").previous_sibling(), root.last_child(), root.first_child().first_child(),
+                                  root.child("b").next_sibling(), root.last_child().first_child(), other.Root(),
+                                  other.Root().first_child()};
+    for (TXMLNode child = root.first_child(); child; child = child.next_sibling())
+        handles.push_back(child);
+    for (const TXMLNode& a : handles) {
+        EXPECT_EQ(IsNilNode(a), !a) << Name(a).toStdString();
+        for (const TXMLNode& b : handles)
+            EXPECT_EQ(SameNode(a, b), a == b) << Name(a).toStdString() << " " << Name(b).toStdString();
+    }
+    EXPECT_TRUE(NilNode() == TXMLNode());
+}
+
 TEST(XMLNodeText, ReadsFirstTextOrCData)
 {
     TFragment f(
