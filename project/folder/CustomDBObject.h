@@ -435,8 +435,13 @@ private:
         }
         if (!plan.Decimals.empty()) {
             QChar separator;
-            for (const typename TReadPlan<TRecord>::TDecimal& step : plan.Decimals)
-                record.*step.Member = DecimalColumnText(texts.View(step.Field), step.Form, separator);
+            for (const typename TReadPlan<TRecord>::TDecimal& step : plan.Decimals) {
+                QString& member = record.*step.Member;
+                if (member.data_ptr().isMutable())
+                    member = DecimalColumnText(texts.View(step.Field), step.Form, separator);
+                else // (built in its place, as PutText does)
+                    new (&member) QString(DecimalColumnText(texts.View(step.Field), step.Form, separator));
+            }
         }
         for (const auto& step : plan.Logicals)
             record.*step.Member = dbf::LogicalIsTrue(row.Data[step.Offset]);
