@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -399,6 +400,24 @@ private:
     {
         return reinterpret_cast<std::uintptr_t>(text) - reinterpret_cast<std::uintptr_t>(&record) < sizeof(TRecord);
     }
+    // Gives a record's text the text of a row's slot. A text that owns no
+    // data (null, or pooled) needs no destruction: the new text is built
+    // where it lies instead of aside, then swapped in and read back.
+    static void PutText(QString& member, const TDbfTextStore::TRow& texts, int slot)
+    {
+        if (member.data_ptr().isMutable())
+            member = texts.TextAt(slot);
+        else
+            new (&member) QString(texts.TextAt(slot));
+    }
+    // The same with a copy of `text` (no member of the record).
+    static void PutText(QString& member, const QString& text)
+    {
+        if (member.data_ptr().isMutable())
+            member = text;
+        else
+            new (&member) QString(text);
+    }
     // ReadColumns into the record itself, by its plan, from a table's row.
     template <class TRecord>
     void ReadInPlace(const TReadPlan<TRecord>& plan, const TRowView& row, TRecord& record, const QString* first,
@@ -407,15 +426,22 @@ private:
         const TDbfTextStore::TRow texts =
             FTable->RecordTexts(row.Record, (first ? FieldBit(FKeyFirst) : 0) | (second ? FieldBit(FKeySecond) : 0));
         for (const typename TReadPlan<TRecord>::TText& step : plan.Texts)
-            record.*step.Member = texts.TextAt(step.Slot);
+            PutText(record.*step.Member, texts, step.Slot);
         for (const typename TReadPlan<TRecord>::TKeyText& step : plan.KeyTexts) {
-            const QString* given = step.First ? first : second;
-            record.*step.Member = given ? QString(*given) : texts.TextAt(step.Slot);
+            if (const QString* given = step.First ? first : second)
+                PutText(record.*step.Member, *given);
+            else
+                PutText(record.*step.Member, texts, step.Slot);
         }
         if (!plan.Decimals.empty()) {
             QChar separator;
-            for (const typename TReadPlan<TRecord>::TDecimal& step : plan.Decimals)
-                record.*step.Member = DecimalColumnText(texts.View(step.Field), step.Form, separator);
+            for (const typename TReadPlan<TRecord>::TDecimal& step : plan.Decimals) {
+                QString& member = record.*step.Member;
+                if (member.data_ptr().isMutable())
+                    member = DecimalColumnText(texts.View(step.Field), step.Form, separator);
+                else // (built in its place, as PutText does)
+                    new (&member) QString(DecimalColumnText(texts.View(step.Field), step.Form, separator));
+            }
         }
         for (const auto& step : plan.Logicals)
             record.*step.Member = dbf::LogicalIsTrue(row.Data[step.Offset]);

@@ -868,18 +868,24 @@ template <class TRecord> QStringList PlainTexts(const TRecord& r)
                 QString::number(int(r.List.isNull()))};
 }
 
-template <class TRecord> void FillWithJunk(TRecord& r)
+// Texts that own no characters (literals, as pooled texts are); with
+// `owned`, every other one owns its characters instead.
+template <class TRecord> void FillWithJunk(TRecord& r, bool owned = false)
 {
-    for (QString* text : {&r.ID, &r.Unit, &r.Key, &r.Text, &r.Decimal2, &r.Decimal3, &r.DecimalText, &r.List})
-        *text = QStringLiteral("junk");
+    bool own = false;
+    for (QString* text : {&r.ID, &r.Unit, &r.Key, &r.Text, &r.Decimal2, &r.Decimal3, &r.DecimalText, &r.List}) {
+        *text = owned && own ? QString::fromLatin1("junk") : QStringLiteral("junk");
+        own = !own;
+    }
     r.Flag = true;
     r.Count = 99;
 }
 
 // Every read of the plain table, each as the record's texts: each live row
-// read into a new record, into one holding other values, and while it is
-// being edited; then each key looked for, into a record holding other values
-// and into one whose members are the keys looked for.
+// read into a new record, into one holding other values (texts that own
+// their characters or not), and while it is being edited; then each key
+// looked for, into records holding other values and into one whose members
+// are the keys looked for.
 template <class TRecord>
 std::vector<QStringList> ReadEveryWay(const QString& path, int count,
                                       const std::vector<std::pair<QString, QString>>& keys)
@@ -895,6 +901,10 @@ std::vector<QStringList> ReadEveryWay(const QString& path, int count,
         FillWithJunk(other);
         table.ReadLive(n, other);
         texts.push_back(PlainTexts(other));
+        TRecord owning;
+        FillWithJunk(owning, true);
+        table.ReadLive(n, owning);
+        texts.push_back(PlainTexts(owning));
         if (table.EditLiveRecord(n, true)) {
             TRecord editing;
             FillWithJunk(editing);
@@ -908,6 +918,10 @@ std::vector<QStringList> ReadEveryWay(const QString& path, int count,
         FillWithJunk(found);
         const bool hit = table.Find(unit, key, found);
         texts.push_back(PlainTexts(found) << QString::number(hit));
+        TRecord owning;
+        FillWithJunk(owning, true);
+        table.Find(unit, key, owning);
+        texts.push_back(PlainTexts(owning));
         TRecord keyed;
         FillWithJunk(keyed);
         keyed.Unit = unit;
