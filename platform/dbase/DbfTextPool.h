@@ -121,6 +121,22 @@ public:
             return nullptr;
         return size <= pool->FMaxLength ? pool->Found(text, size) : nullptr;
     }
+    // The same, tried first against `likely` (a pooled copy of any pool, or
+    // null): the copy given for an equal text before, when it is this
+    // pool's, answers without a search.
+    static const char16_t* InternHere(const char16_t* text, qsizetype size, const char16_t* likely)
+    {
+        if (size <= 0 || size > MaxLength)
+            return nullptr;
+        TDbfTextPool* pool = FThreadPool;
+        if (!pool && !(pool = TakenPool()))
+            return nullptr;
+        if (size > pool->FMaxLength)
+            return nullptr;
+        if (likely && likely[-1] == size && pool->Contains(likely) && dbf::pool::SameUnits(likely, text, size))
+            return likely;
+        return pool->Found(text, size);
+    }
     // The text of a pooled copy, owning nothing.
     static QString Text(const char16_t* pooled, qsizetype size)
     {

@@ -97,10 +97,10 @@ const char16_t* TDbfTextStore::KeptText(int record, const char* recordBytes, int
     return slot + 1;
 }
 
-void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room) const
+void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room)
 {
     for (; fields != 0; fields &= fields - 1) {
-        const TField& where = FFields[size_t(__builtin_ctzll(fields))];
+        TField& where = FFields[size_t(__builtin_ctzll(fields))];
         char16_t* const slot = room + where.At;
 #if defined(__SSE2__)
         // Each field by itself: nothing outside its slot is written.
@@ -114,14 +114,23 @@ void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char1
                 where.Length, dbf::ShortFieldBehind(where.Length, recordBytes + where.Offset), slot + 1);
         else {
             DecodeInto(where, recordBytes, slot);
-            continue;
+            size = slot[0];
         }
         slot[0] = char16_t(size);
         slot[1 + size] = u'\0';
-        RememberPooled(slot, nullptr);
 #else
         DecodeInto(where, recordBytes, slot);
+        const int size = slot[0];
 #endif
+        // Pooled now, as the first hand-out (Handed) would pool it.
+        if (size == 0) {
+            RememberPooled(slot, nullptr);
+            continue;
+        }
+        const char16_t* pooled = TDbfTextPool::InternHere(slot + 1, size, where.Last);
+        if (pooled)
+            where.Last = pooled;
+        RememberPooled(slot, pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
     }
 }
 

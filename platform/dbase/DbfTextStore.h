@@ -3,13 +3,14 @@
 // Reading a table hands out the same texts again and again (a unit's ID, an
 // I/O name, "-1"), and a project opens by reading nearly every record once.
 // The store decodes a character field of a record the first time it is read
-// and keeps it in a chunk of UTF-16 text. A text is handed out, the first
-// time it is asked for, as the calling thread's pooled copy (TDbfTextPool: a
-// QString that owns nothing, so that making, copying and destroying it takes
-// no atomic reference count); the slot remembers that copy for the next
-// time. A text the pool does not take (too long, pool full) is a QString
-// that shares the chunk instead. Either way reading a text again, or passing
-// it on, allocates nothing.
+// and keeps it in a chunk of UTF-16 text. A text is handed out as the
+// calling thread's pooled copy (TDbfTextPool: a QString that owns nothing, so
+// that making, copying and destroying it takes no atomic reference count),
+// which the slot remembers: found as a whole row is decoded (most often the
+// copy the same field gave the row before), or the first time a text decoded
+// by itself is asked for. A text the pool does not take (too long, pool
+// full) is a QString that shares the chunk instead. Either way reading a text
+// again, or passing it on, allocates nothing.
 //
 // A chunk lives as long as the store or any text that shares it; texts in a
 // chunk never change once written (a text that is changed detaches, as any
@@ -154,7 +155,8 @@ private:
     // Decodes a field into its slot (its length, its text, a NUL).
     void DecodeInto(const TField& where, const char* recordBytes, char16_t* slot) const;
     // Decodes the character fields of the bits of `fields` into the room.
-    void DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room) const;
+    // Each text is pooled as it is decoded (remembered in its slot).
+    void DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room);
     // The text of the slot: its pooled copy, or sharing the chunk `shared`.
     static QString Shared(QTypedArrayData<char16_t>* shared, const char16_t* slot)
     {
@@ -207,6 +209,9 @@ private:
             Alone,
         };
         TShort Short = Long;
+        // The pooled copy of the text last decoded here (DecodeMissing):
+        // a field often holds the same text row after row.
+        const char16_t* Last = nullptr;
     };
     std::vector<TField> FFields;
     quint64 FAllKept = 0; // the bits of the kept fields

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -278,4 +280,162 @@ TEST_F(DbfTextPoolTableTest, TableTextsArePooledWhenTheyFitAndReadAsDecoded)
         EXPECT_EQ(given[i], copies[i]);
     for (size_t i = 0; i < shared.size(); ++i)
         EXPECT_EQ(shared[i], fresh.left(lengths[i]));
+}
+
+namespace {
+
+// A text's pooled copy in `pool`, or null (without adding it).
+bool PooledIn(TDbfTextPool& pool, const QString& text)
+{
+    const int count = pool.Count();
+    const char16_t* pooled = Intern(pool, text);
+    const bool kept = pooled && pool.Count() == count;
+    return kept && pooled == reinterpret_cast<const char16_t*>(text.constData());
+}
+
+} // namespace
+
+// Whole rows pool their texts as they decode them, straight from the
+// record's bytes: each text reads as the field's bytes decode, comes from the
+// pool of the thread that reads the row (the copy a QString of the same text
+// is given there, whichever came first), repeated texts of a field row after
+// row are one copy, and texts the pool does not take share the store's. For
+// fields at the record's start and end, across the blocks the decoder works
+// in, padded with blanks or NULs, with characters of the upper half.
+TEST_F(DbfTextPoolTableTest, RowsPoolTheirTextsAsTheyDecodeThem)
+{
+    struct TLayoutCase
+    {
+        const char* name;
+        std::vector<int> lengths;
+    };
+    const std::vector<TLayoutCase> layouts = {
+        {"blocks", {1, 15, 16, 17, 32, 33, 64, 65, 3}}, // first at the record's start, the 3 at its end
+        {"record shorter than a block", {5, 2}},
+    };
+    // The rows' texts (each cut to its field); "|" marks a row whose
+    // padding is NULs instead of blanks.
+    const QString e = QStringLiteral("\u00e9t\u00e9");
+    const QString longest = QString(65, QLatin1Char('x'));
+    const QString otherLong = QString(32, QLatin1Char('x')) + QLatin1Char('y') + QString(32, QLatin1Char('x'));
+    const std::vector<QString> texts = {
+        QStringLiteral("AB"),
+        QStringLiteral("AB"),
+        QStringLiteral("AB|"),
+        QStringLiteral("AC"),
+        QStringLiteral("ab"),
+        e,
+        e,
+        QString(),
+        QStringLiteral("AB"),
+        longest,
+        longest,
+        otherLong,
+        QStringLiteral("A"),
+        QStringLiteral("A|"),
+        QStringLiteral("AB"),
+        QStringLiteral("pooled by name"),
+    };
+    for (const TLayoutCase& layoutCase : layouts) {
+        SCOPED_TRACE(layoutCase.name);
+        const QString path = FDir.filePath(QStringLiteral("%1.DBF").arg(layoutCase.lengths.size()));
+        std::vector<TDbfFieldDef> fields;
+        for (size_t i = 0; i < layoutCase.lengths.size(); ++i)
+            fields.push_back(TDbfFieldDef::Character(QStringLiteral("C%1").arg(i), layoutCase.lengths[i]));
+        std::vector<std::vector<QString>> stored; // by row, by field
+        int recordLength = 0;
+        {
+            TDbf table(fields);
+            table.SetTableName(path);
+            table.SetLanguageID(3);
+            table.CreateTable();
+            table.Open();
+            recordLength = table.Layout().RecordLength;
+            for (const QString& text : texts) {
+                TDbfRecord record = table.NewRecord();
+                std::vector<QString> row;
+                for (int field = 0; field < table.FieldCount(); ++field) {
+                    row.push_back(QString(text).remove(QLatin1Char('|')).left(table.Field(field).Length));
+                    record.SetText(field, row.back());
+                }
+                table.AppendRecord(record);
+                stored.push_back(row);
+            }
+        }
+        // NUL padding where the text asks for it.
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const qsizetype first = bytes.size() - 1 - qsizetype(texts.size()) * recordLength;
+            for (size_t row = 0; row < texts.size(); ++row) {
+                if (!texts[row].endsWith(QLatin1Char('|')))
+                    continue;
+                int offset = 1;
+                for (size_t field = 0; field < fields.size(); ++field) {
+                    for (int at = int(stored[row][field].size()); at < fields[field].Length; ++at)
+                        bytes[first + qsizetype(row) * recordLength + offset + at] = '\0';
+                    offset += fields[field].Length;
+                }
+            }
+            file.seek(0);
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+
+        TDbf table(fields);
+        table.SetTableName(path);
+        table.Open();
+        const auto decoded = [&](int row, int field) {
+            return dbf::DecodeText(table.Field(field), table.RecordBytes(row) + table.Layout().Offsets[size_t(field)]);
+        };
+        TDbfTextPool first;
+        TDbfTextPool second;
+        TDbfTextPool full(TDbfTextPool::MaxLength, 0, 0);
+        // A text pooled from a QString before any row holds it.
+        const QString byName = QStringLiteral("pooled by name");
+        const char16_t* named = Intern(first, byName);
+        // Rows 0-7 read with the first pool, 8-11 with the second (a field's
+        // text seen in the first is not taken from it), the rest with one
+        // that takes nothing.
+        const auto poolOf = [&](int row) -> TDbfTextPool& { return row < 8 ? first : row < 12 ? second : full; };
+        std::map<QString, const char16_t*> copies[2];
+        for (int row = 0; row < table.RecordCount(); ++row) {
+            TDbfTextPool& pool = poolOf(row);
+            const TDbfTextPool::TScopedInstall install(pool);
+            const TDbfTextStore::TRow got = table.RecordTexts(row, 0);
+            for (int field = 0; field < table.FieldCount(); ++field) {
+                SCOPED_TRACE(QStringLiteral("row %1 field %2").arg(row).arg(field).toStdString());
+                const QString text = got.Text(field);
+                ASSERT_EQ(text, decoded(row, field));
+                ASSERT_EQ(text, stored[size_t(row)][size_t(field)].isEmpty() ? QString()
+                                                                             : stored[size_t(row)][size_t(field)]);
+                EXPECT_EQ(got.View(field), text);
+                EXPECT_EQ(table.Text(row, field).constData(), text.constData()) << "read again: the same";
+                if (!text.isEmpty()) {
+                    // (utf16() would copy a text that owns nothing.)
+                    EXPECT_EQ(text.constData()[text.size()], QChar()) << "NUL-terminated";
+                }
+                const bool fits = !text.isEmpty() && text.size() <= TDbfTextPool::MaxLength;
+                if (&pool == &full) {
+                    EXPECT_EQ(OwnsNothing(text), text.isEmpty()) << "shares the store's";
+                    continue;
+                }
+                EXPECT_EQ(OwnsNothing(text), text.isEmpty() || fits);
+                if (!fits)
+                    continue;
+                EXPECT_TRUE(PooledIn(pool, text)) << "the reading thread's pool's copy";
+                const char16_t*& copy = copies[&pool == &first ? 0 : 1][text];
+                if (copy) {
+                    EXPECT_EQ(reinterpret_cast<const char16_t*>(text.constData()), copy) << "one copy";
+                }
+                copy = reinterpret_cast<const char16_t*>(text.constData());
+            }
+        }
+        // The text pooled by name first is the one the row gave.
+        EXPECT_EQ(copies[0].count(byName) ? copies[0][byName] : named, named);
+        // Met from bytes first, then asked for by a QString: the same copy.
+        for (const auto& [text, copy] : copies[1]) {
+            EXPECT_EQ(Intern(second, text), copy) << text.toStdString();
+        }
+    }
 }
