@@ -17,6 +17,9 @@ constexpr int MaxKeptFields = 64;
 void TDbfTextStore::Reset(const TDbfLayout* layout)
 {
     FFields.clear();
+#if defined(__SSE2__)
+    FMemos.clear();
+#endif
     FAllKept = 0;
     FRecordLength = 0;
     FRecordRoom = 0;
@@ -29,6 +32,9 @@ void TDbfTextStore::Reset(const TDbfLayout* layout)
         return;
     FRecordLength = layout->RecordLength;
     FFields.resize(layout->Fields.size());
+#if defined(__SSE2__)
+    FMemos.resize(std::min(layout->Fields.size(), size_t(MaxKeptFields)));
+#endif
     for (size_t i = 0; i < layout->Fields.size() && i < size_t(MaxKeptFields); ++i) {
         const TDbfFieldDef& field = layout->Fields[i];
         if (field.Type != dbf::ftCharacter)
@@ -100,18 +106,66 @@ const char16_t* TDbfTextStore::KeptText(int record, const char* recordBytes, int
 void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room)
 {
     for (; fields != 0; fields &= fields - 1) {
-        TField& where = FFields[size_t(__builtin_ctzll(fields))];
+        const int field = __builtin_ctzll(fields);
+        TField& where = FFields[size_t(field)];
         char16_t* const slot = room + where.At;
+        int size;
 #if defined(__SSE2__)
         // Each field by itself: nothing outside its slot is written.
-        int size;
+        const char* const data = recordBytes + where.Offset;
+        if (where.Length <= 32 && where.Short != TField::Alone) {
+            // The field's bytes in one or two blocks (a short field in the
+            // low lanes of one).
+            namespace simd = dbf::simd;
+            const bool longField = where.Length >= 16;
+            const __m128i first = longField || where.Short == TField::Ahead ? simd::Load(data)
+                                                                            : dbf::ShortFieldBehind(where.Length, data);
+            const __m128i last = longField ? simd::Load(data + where.Length - 16) : first;
+            const unsigned lanes = longField ? 0xFFFFu : (1u << where.Length) - 1;
+            TMemo& memo = FMemos[size_t(field)];
+            const std::uint64_t pool = TDbfTextPool::Serial();
+            if (memo.Pool == pool && pool != 0 &&
+                (unsigned(_mm_movemask_epi8(
+                     _mm_and_si128(_mm_cmpeq_epi8(first, memo.First), _mm_cmpeq_epi8(last, memo.Last)))) &
+                 lanes) == lanes) {
+                // The bytes decoded last time: the same text, pooled then.
+                size = memo.Size;
+                simd::StoreWidened(first, slot + 1);
+                if (size > 16)
+                    simd::StoreWidened(last, slot + 1 + where.Length - 16);
+                slot[0] = char16_t(size);
+                slot[1 + size] = u'\0';
+                RememberPooled(slot, memo.Pooled);
+                continue;
+            }
+            size = simd::TextEnd(~simd::PaddingLanes(first) & lanes, 0, 0);
+            if (longField)
+                size = simd::TextEnd(~simd::PaddingLanes(last) & 0xFFFFu, where.Length - 16, size);
+            // (Padding is never in the upper half.)
+            const unsigned upper = simd::UpperLanes(first) & (size >= 16 ? 0xFFFFu : (1u << size) - 1);
+            const bool plain = (upper | (size > 16 ? simd::UpperLanes(last) : 0u)) == 0;
+            if (plain) {
+                simd::StoreWidened(first, slot + 1);
+                if (size > 16)
+                    simd::StoreWidened(last, slot + 1 + where.Length - 16);
+            } else
+                dbf::DecodeCodePage(data, size, slot + 1);
+            slot[0] = char16_t(size);
+            slot[1 + size] = u'\0';
+            const char16_t* pooled = nullptr;
+            if (size > 0)
+                pooled = TDbfTextPool::InternHere(slot + 1, size, where.Last);
+            RememberPooled(slot, size == 0 || pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
+            if (plain && (size == 0 || pooled)) {
+                // (The thread may have taken its pool just now.)
+                const std::uint64_t now = TDbfTextPool::Serial();
+                if (now != 0)
+                    memo = {first, last, now, pooled, size};
+            }
+            continue;
+        }
         if (where.Length >= 16)
-            size = dbf::simd::DecodeLongField(where.Length, recordBytes + where.Offset, slot + 1);
-        else if (where.Short == TField::Ahead)
-            size = dbf::simd::DecodeShortLanes(where.Length, dbf::simd::Load(recordBytes + where.Offset), slot + 1);
-        else if (where.Short == TField::Behind)
-            size = dbf::simd::DecodeShortLanes(
-                where.Length, dbf::ShortFieldBehind(where.Length, recordBytes + where.Offset), slot + 1);
+            size = dbf::simd::DecodeLongField(where.Length, data, slot + 1);
         else {
             DecodeInto(where, recordBytes, slot);
             size = slot[0];
@@ -120,7 +174,7 @@ void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char1
         slot[1 + size] = u'\0';
 #else
         DecodeInto(where, recordBytes, slot);
-        const int size = slot[0];
+        size = slot[0];
 #endif
         // Pooled now, as the first hand-out (Handed) would pool it.
         if (size == 0) {
@@ -128,8 +182,6 @@ void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char1
             continue;
         }
         const char16_t* pooled = TDbfTextPool::InternHere(slot + 1, size, where.Last);
-        if (pooled)
-            where.Last = pooled;
         RememberPooled(slot, pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
     }
 }

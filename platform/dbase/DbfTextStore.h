@@ -33,6 +33,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class TDbfTextStore
 {
     struct TField;
@@ -211,9 +215,25 @@ private:
         TShort Short = Long;
         // The pooled copy of the text last decoded here (DecodeMissing):
         // a field often holds the same text row after row.
-        const char16_t* Last = nullptr;
+        TDbfTextPool::TLast Last;
     };
     std::vector<TField> FFields;
+#if defined(__SSE2__)
+    // A field of at most 32 bytes (not one of a record shorter than a
+    // block) as last decoded with a plain text the pool took: its bytes,
+    // the text's length and pooled copy, and the pool. The same bytes again
+    // (in the same pool) are the same text, found without decoding or
+    // pooling it again.
+    struct TMemo
+    {
+        __m128i First;                    // the field's first block (a short field: its lanes)
+        __m128i Last;                     // the block that ends with it (a short field: First)
+        std::uint64_t Pool = 0;           // its serial; 0: nothing remembered
+        const char16_t* Pooled = nullptr; // null for an empty text
+        int Size = 0;
+    };
+    std::vector<TMemo> FMemos; // by field
+#endif
     quint64 FAllKept = 0; // the bits of the kept fields
     int FRecordLength = 0;
     qsizetype FRecordRoom = 0; // the slots of a record's kept fields

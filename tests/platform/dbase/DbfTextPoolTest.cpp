@@ -313,28 +313,46 @@ TEST_F(DbfTextPoolTableTest, RowsPoolTheirTextsAsTheyDecodeThem)
         {"blocks", {1, 15, 16, 17, 32, 33, 64, 65, 3}}, // first at the record's start, the 3 at its end
         {"record shorter than a block", {5, 2}},
     };
-    // The rows' texts (each cut to its field); "|" marks a row whose
-    // padding is NULs instead of blanks.
+    // The rows' texts (each cut to its field; "|" marks a row whose
+    // padding is NULs instead of blanks) and the pool each row is read with:
+    // the first, a second one (a field's text pooled in the first is not
+    // taken from it), one that takes nothing.
+    enum TPoolOf
+    {
+        First,
+        Second,
+        Full,
+    };
+    struct TRowCase
+    {
+        QString text;
+        TPoolOf pool;
+    };
     const QString e = QStringLiteral("\u00e9t\u00e9");
+    const QString byName = QStringLiteral("pooled by name");
     const QString longest = QString(65, QLatin1Char('x'));
-    const QString otherLong = QString(32, QLatin1Char('x')) + QLatin1Char('y') + QString(32, QLatin1Char('x'));
-    const std::vector<QString> texts = {
-        QStringLiteral("AB"),
-        QStringLiteral("AB"),
-        QStringLiteral("AB|"),
-        QStringLiteral("AC"),
-        QStringLiteral("ab"),
-        e,
-        e,
-        QString(),
-        QStringLiteral("AB"),
-        longest,
-        longest,
-        otherLong,
-        QStringLiteral("A"),
-        QStringLiteral("A|"),
-        QStringLiteral("AB"),
-        QStringLiteral("pooled by name"),
+    const QString middle = QString(32, QLatin1Char('x')) + QLatin1Char('y') + QString(32, QLatin1Char('x'));
+    const QString seventeenth = QString(16, QLatin1Char('x')) + QLatin1Char('y') + QString(48, QLatin1Char('x'));
+    const std::vector<TRowCase> rows = {
+        {QStringLiteral("AB"), First},
+        {QStringLiteral("AB"), First},
+        {QStringLiteral("AB|"), First},
+        {QStringLiteral("AC"), First},
+        {QStringLiteral("ab"), First},
+        {e, First},
+        {e, First},
+        {byName, First},
+        {QString(), First},
+        {QStringLiteral("AB"), Second},
+        {longest, Second},
+        {longest, Second},
+        {seventeenth, Second},
+        {middle, Second},
+        {QStringLiteral("A"), Second},
+        {QStringLiteral("A B"), Second},
+        {QStringLiteral("A|"), Second},
+        {QStringLiteral("AB"), Full},
+        {QStringLiteral("A"), Full},
     };
     for (const TLayoutCase& layoutCase : layouts) {
         SCOPED_TRACE(layoutCase.name);
@@ -351,30 +369,32 @@ TEST_F(DbfTextPoolTableTest, RowsPoolTheirTextsAsTheyDecodeThem)
             table.CreateTable();
             table.Open();
             recordLength = table.Layout().RecordLength;
-            for (const QString& text : texts) {
+            for (const TRowCase& row : rows) {
                 TDbfRecord record = table.NewRecord();
-                std::vector<QString> row;
+                std::vector<QString> texts;
                 for (int field = 0; field < table.FieldCount(); ++field) {
-                    row.push_back(QString(text).remove(QLatin1Char('|')).left(table.Field(field).Length));
-                    record.SetText(field, row.back());
+                    texts.push_back(QString(row.text).remove(QLatin1Char('|')).left(table.Field(field).Length));
+                    record.SetText(field, texts.back());
+                    while (texts.back().endsWith(QLatin1Char(' '))) // as read: without the blanks after it
+                        texts.back().chop(1);
                 }
                 table.AppendRecord(record);
-                stored.push_back(row);
+                stored.push_back(texts);
             }
         }
-        // NUL padding where the text asks for it.
+        // NUL padding where the row asks for it.
         {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
             QByteArray bytes = file.readAll();
-            const qsizetype first = bytes.size() - 1 - qsizetype(texts.size()) * recordLength;
-            for (size_t row = 0; row < texts.size(); ++row) {
-                if (!texts[row].endsWith(QLatin1Char('|')))
+            const qsizetype start = bytes.size() - 1 - qsizetype(rows.size()) * recordLength;
+            for (size_t row = 0; row < rows.size(); ++row) {
+                if (!rows[row].text.endsWith(QLatin1Char('|')))
                     continue;
                 int offset = 1;
                 for (size_t field = 0; field < fields.size(); ++field) {
                     for (int at = int(stored[row][field].size()); at < fields[field].Length; ++at)
-                        bytes[first + qsizetype(row) * recordLength + offset + at] = '\0';
+                        bytes[start + qsizetype(row) * recordLength + offset + at] = '\0';
                     offset += fields[field].Length;
                 }
             }
@@ -388,27 +408,26 @@ TEST_F(DbfTextPoolTableTest, RowsPoolTheirTextsAsTheyDecodeThem)
         const auto decoded = [&](int row, int field) {
             return dbf::DecodeText(table.Field(field), table.RecordBytes(row) + table.Layout().Offsets[size_t(field)]);
         };
-        TDbfTextPool first;
-        TDbfTextPool second;
+        TDbfTextPool pools[2];
         TDbfTextPool full(TDbfTextPool::MaxLength, 0, 0);
-        // A text pooled from a QString before any row holds it.
-        const QString byName = QStringLiteral("pooled by name");
-        const char16_t* named = Intern(first, byName);
-        // Rows 0-7 read with the first pool, 8-11 with the second (a field's
-        // text seen in the first is not taken from it), the rest with one
-        // that takes nothing.
-        const auto poolOf = [&](int row) -> TDbfTextPool& { return row < 8 ? first : row < 12 ? second : full; };
+        // Texts pooled from a QString before any row holds them.
+        std::map<QString, const char16_t*> named;
+        for (int field = 0; field < table.FieldCount(); ++field) {
+            const QString text = byName.left(table.Field(field).Length);
+            named[text] = Intern(pools[First], text);
+        }
         std::map<QString, const char16_t*> copies[2];
         for (int row = 0; row < table.RecordCount(); ++row) {
-            TDbfTextPool& pool = poolOf(row);
+            const TPoolOf poolOf = rows[size_t(row)].pool;
+            TDbfTextPool& pool = poolOf == Full ? full : pools[poolOf];
             const TDbfTextPool::TScopedInstall install(pool);
             const TDbfTextStore::TRow got = table.RecordTexts(row, 0);
             for (int field = 0; field < table.FieldCount(); ++field) {
                 SCOPED_TRACE(QStringLiteral("row %1 field %2").arg(row).arg(field).toStdString());
                 const QString text = got.Text(field);
                 ASSERT_EQ(text, decoded(row, field));
-                ASSERT_EQ(text, stored[size_t(row)][size_t(field)].isEmpty() ? QString()
-                                                                             : stored[size_t(row)][size_t(field)]);
+                const QString& written = stored[size_t(row)][size_t(field)];
+                ASSERT_EQ(text, written.isEmpty() ? QString() : written);
                 EXPECT_EQ(got.View(field), text);
                 EXPECT_EQ(table.Text(row, field).constData(), text.constData()) << "read again: the same";
                 if (!text.isEmpty()) {
@@ -416,7 +435,7 @@ TEST_F(DbfTextPoolTableTest, RowsPoolTheirTextsAsTheyDecodeThem)
                     EXPECT_EQ(text.constData()[text.size()], QChar()) << "NUL-terminated";
                 }
                 const bool fits = !text.isEmpty() && text.size() <= TDbfTextPool::MaxLength;
-                if (&pool == &full) {
+                if (poolOf == Full) {
                     EXPECT_EQ(OwnsNothing(text), text.isEmpty()) << "shares the store's";
                     continue;
                 }
@@ -424,18 +443,21 @@ TEST_F(DbfTextPoolTableTest, RowsPoolTheirTextsAsTheyDecodeThem)
                 if (!fits)
                     continue;
                 EXPECT_TRUE(PooledIn(pool, text)) << "the reading thread's pool's copy";
-                const char16_t*& copy = copies[&pool == &first ? 0 : 1][text];
+                const char16_t*& copy = copies[poolOf][text];
                 if (copy) {
                     EXPECT_EQ(reinterpret_cast<const char16_t*>(text.constData()), copy) << "one copy";
                 }
                 copy = reinterpret_cast<const char16_t*>(text.constData());
             }
         }
-        // The text pooled by name first is the one the row gave.
-        EXPECT_EQ(copies[0].count(byName) ? copies[0][byName] : named, named);
+        // The texts pooled by name first are the ones the rows gave.
+        for (const auto& [text, copy] : named) {
+            ASSERT_TRUE(copies[First].count(text));
+            EXPECT_EQ(copies[First][text], copy);
+        }
         // Met from bytes first, then asked for by a QString: the same copy.
-        for (const auto& [text, copy] : copies[1]) {
-            EXPECT_EQ(Intern(second, text), copy) << text.toStdString();
+        for (const auto& [text, copy] : copies[Second]) {
+            EXPECT_EQ(Intern(pools[Second], text), copy) << text.toStdString();
         }
     }
 }
