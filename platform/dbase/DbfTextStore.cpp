@@ -153,8 +153,10 @@ void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char1
             slot[0] = char16_t(size);
             slot[1 + size] = u'\0';
             const char16_t* pooled = nullptr;
+            // (Not tried against the text pooled last: its bytes differ,
+            // and its characters would be read from the pool for nothing.)
             if (size > 0)
-                pooled = TDbfTextPool::InternHere(slot + 1, size, where.Last);
+                pooled = TDbfTextPool::InternHere(slot + 1, size);
             RememberPooled(slot, size == 0 || pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
             if (plain && (size == 0 || pooled)) {
                 // (The thread may have taken its pool just now.)
