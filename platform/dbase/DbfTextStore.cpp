@@ -14,7 +14,7 @@ constexpr int MaxKeptFields = 64;
 
 } // namespace
 
-void TDbfTextStore::Reset(const TDbfLayout* layout)
+void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
 {
     FFields.clear();
 #if defined(__SSE2__)
@@ -24,6 +24,7 @@ void TDbfTextStore::Reset(const TDbfLayout* layout)
     FRecordLength = 0;
     FRecordRoom = 0;
     FKept.clear();
+    FRecords = layout ? size_t(std::max(records, 0)) : 0;
     FChunks.clear();
     FFree = nullptr;
     FFreeData = nullptr;
@@ -59,7 +60,8 @@ void TDbfTextStore::Changed(int record)
 TDbfTextStore::TKept& TDbfTextStore::MadeRoom(int record)
 {
     if (size_t(record) >= FKept.size())
-        FKept.resize(std::max(size_t(record) + 1, FKept.size() * 2));
+        // (Places for every record the table had at once: most are read.)
+        FKept.resize(std::max({size_t(record) + 1, FKept.size() * 2, FRecords}));
     if (FLeft < FRecordRoom) {
         QString chunk(std::max(FRecordRoom, ChunkChars), Qt::Uninitialized);
         FFree = reinterpret_cast<char16_t*>(chunk.data());

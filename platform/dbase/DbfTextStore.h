@@ -43,8 +43,8 @@ class TDbfTextStore
 
 public:
     // Forgets every record and takes the fields' places from `layout` (none:
-    // a closed table).
-    void Reset(const TDbfLayout* layout);
+    // a closed table), which has `records` records so far.
+    void Reset(const TDbfLayout* layout, int records = 0);
     // Whether the store keeps the texts of the field (a character field).
     bool Keeps(int field) const { return size_t(field) < FFields.size() && FFields[size_t(field)].At >= 0; }
     // The text of character field `field` of the record, as dbf::DecodeText
@@ -239,6 +239,7 @@ private:
     qsizetype FRecordRoom = 0; // the slots of a record's kept fields
 
     std::vector<TKept> FKept; // by record number
+    size_t FRecords = 0;      // the table's records when reset
     std::vector<QString> FChunks;
     char16_t* FFree = nullptr;                      // the room left in the last chunk
     QTypedArrayData<char16_t>* FFreeData = nullptr; // the last chunk's
