@@ -46,6 +46,10 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
                                      : offset + field.Length >= 16  ? TField::Behind
                                                                     : TField::Alone;
         FFields[i] = {int(FRecordRoom) + PooledRoom, offset, field.Length, reach};
+#if defined(__SSE2__)
+        if (field.Length <= 32 && reach != TField::Alone)
+            FMemos[i].Lanes = field.Length >= 16 ? 0xFFFFu : (1u << field.Length) - 1;
+#endif
         FAllKept |= quint64(1) << i;
         FRecordRoom += PooledRoom + std::max(field.Length, 16) + 2;
     }
@@ -107,6 +111,9 @@ const char16_t* TDbfTextStore::KeptText(int record, const char* recordBytes, int
 
 void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room)
 {
+#if defined(__SSE2__)
+    std::uint64_t pool = TDbfTextPool::Serial();
+#endif
     for (; fields != 0; fields &= fields - 1) {
         const int field = __builtin_ctzll(fields);
         TField& where = FFields[size_t(field)];
@@ -115,7 +122,8 @@ void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char1
 #if defined(__SSE2__)
         // Each field by itself: nothing outside its slot is written.
         const char* const data = recordBytes + where.Offset;
-        if (where.Length <= 32 && where.Short != TField::Alone) {
+        TMemo& memo = FMemos[size_t(field)];
+        if (const unsigned lanes = memo.Lanes) {
             // The field's bytes in one or two blocks (a short field in the
             // low lanes of one).
             namespace simd = dbf::simd;
@@ -123,9 +131,6 @@ void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char1
             const __m128i first = longField || where.Short == TField::Ahead ? simd::Load(data)
                                                                             : dbf::ShortFieldBehind(where.Length, data);
             const __m128i last = longField ? simd::Load(data + where.Length - 16) : first;
-            const unsigned lanes = longField ? 0xFFFFu : (1u << where.Length) - 1;
-            TMemo& memo = FMemos[size_t(field)];
-            const std::uint64_t pool = TDbfTextPool::Serial();
             if (memo.Pool == pool && pool != 0 &&
                 (unsigned(_mm_movemask_epi8(
                      _mm_and_si128(_mm_cmpeq_epi8(first, memo.First), _mm_cmpeq_epi8(last, memo.Last)))) &
@@ -160,11 +165,14 @@ void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char1
             if (size > 0)
                 pooled = TDbfTextPool::InternHere(slot + 1, size);
             RememberPooled(slot, size == 0 || pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
-            if (plain && (size == 0 || pooled)) {
-                // (The thread may have taken its pool just now.)
-                const std::uint64_t now = TDbfTextPool::Serial();
-                if (now != 0)
-                    memo = {first, last, now, pooled, size};
+            if (pool == 0) // the thread may have taken its pool just now
+                pool = TDbfTextPool::Serial();
+            if (plain && (size == 0 || pooled) && pool != 0) {
+                memo.First = first;
+                memo.Last = last;
+                memo.Pool = pool;
+                memo.Pooled = pooled;
+                memo.Size = size;
             }
             continue;
         }

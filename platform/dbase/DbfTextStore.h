@@ -231,6 +231,9 @@ private:
         std::uint64_t Pool = 0;           // its serial; 0: nothing remembered
         const char16_t* Pooled = nullptr; // null for an empty text
         int Size = 0;
+        // The lanes of First that are the field's (of the layout; 0: a
+        // field not remembered so).
+        unsigned Lanes = 0;
     };
     std::vector<TMemo> FMemos; // by field
 #endif
