@@ -149,6 +149,15 @@ public:
             last = {pool->FSerial, found};
         return found;
     }
+    // Starts loading what InternHere of the text will look at first.
+    static void PrefetchHere(const char16_t* text, qsizetype size)
+    {
+        const TDbfTextPool* pool = FThreadPool;
+        if (!pool || size <= 0 || size > pool->FMaxLength)
+            return;
+        if (const char16_t* recent = pool->FRecent[RecentPlace(text, size)])
+            __builtin_prefetch(recent - 1);
+    }
     // The text of a pooled copy, owning nothing.
     static QString Text(const char16_t* pooled, qsizetype size)
     {

@@ -113,6 +113,14 @@ void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char1
 {
 #if defined(__SSE2__)
     std::uint64_t pool = TDbfTextPool::Serial();
+    // The remembered fields whose texts were not as last time.
+    struct TPending
+    {
+        int Field;
+        bool Plain;
+    };
+    TPending pending[MaxKeptFields];
+    int pendingCount = 0;
 #endif
     for (; fields != 0; fields &= fields - 1) {
         const int field = __builtin_ctzll(fields);
@@ -159,21 +167,21 @@ void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char1
                 dbf::DecodeCodePage(data, size, slot + 1);
             slot[0] = char16_t(size);
             slot[1 + size] = u'\0';
-            const char16_t* pooled = nullptr;
-            // (Not tried against the text pooled last: its bytes differ,
-            // and its characters would be read from the pool for nothing.)
-            if (size > 0)
-                pooled = TDbfTextPool::InternHere(slot + 1, size);
-            RememberPooled(slot, size == 0 || pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
-            if (pool == 0) // the thread may have taken its pool just now
-                pool = TDbfTextPool::Serial();
-            if (plain && (size == 0 || pooled) && pool != 0) {
-                memo.First = first;
-                memo.Last = last;
+            memo.First = first;
+            memo.Last = last;
+            memo.Size = size;
+            memo.Pooled = nullptr;
+            if (size == 0) {
+                RememberPooled(slot, nullptr);
                 memo.Pool = pool;
-                memo.Pooled = pooled;
-                memo.Size = size;
+                continue;
             }
+            // Pooled below, once the pool's places for the row's other new
+            // texts are on their way too. (Not tried against the text pooled
+            // last: its bytes differ.)
+            memo.Pool = 0;
+            TDbfTextPool::PrefetchHere(slot + 1, size);
+            pending[pendingCount++] = {field, plain};
             continue;
         }
         if (where.Length >= 16)
@@ -196,6 +204,21 @@ void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char1
         const char16_t* pooled = TDbfTextPool::InternHere(slot + 1, size, where.Last);
         RememberPooled(slot, pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
     }
+#if defined(__SSE2__)
+    for (int i = 0; i < pendingCount; ++i) {
+        const TPending& next = pending[i];
+        char16_t* const slot = room + FFields[size_t(next.Field)].At;
+        const char16_t* pooled = TDbfTextPool::InternHere(slot + 1, slot[0]);
+        RememberPooled(slot, pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
+        if (pool == 0) // the thread may have taken its pool just now
+            pool = TDbfTextPool::Serial();
+        if (next.Plain && pooled && pool != 0) {
+            TMemo& memo = FMemos[size_t(next.Field)];
+            memo.Pool = pool;
+            memo.Pooled = pooled;
+        }
+    }
+#endif
 }
 
 QString TDbfTextStore::DecodedText(int record, const char* recordBytes, int field)
