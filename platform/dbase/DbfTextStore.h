@@ -213,8 +213,9 @@ private:
             Alone,
         };
         TShort Short = Long;
-        // The pooled copy of the text last decoded here (DecodeMissing):
-        // a field often holds the same text row after row.
+        // The pooled copy of the text last decoded here by DecodeMissing,
+        // for a field it does not remember by its bytes (TMemo): a field
+        // often holds the same text row after row.
         TDbfTextPool::TLast Last;
     };
     std::vector<TField> FFields;
