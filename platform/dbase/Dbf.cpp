@@ -314,7 +314,7 @@ void TDbf::Adopt(std::unique_ptr<QFile> file, QByteArray content, TDbfHeader hea
     FHeader = std::move(header);
     FDateStamped = false;
     FFile = std::move(file);
-    FTexts.Reset(FLayout.get());
+    FTexts.Reset(FLayout.get(), int(FHeader.RecordCount));
     ++FChanges;
 }
 

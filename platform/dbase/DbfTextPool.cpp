@@ -1,6 +1,7 @@
 #include "platform/dbase/DbfTextPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -22,6 +23,9 @@ TPools& Pools()
 
 // Whether the calling thread gave its pool back (it is ending).
 thread_local bool tEnded = false;
+
+// The serial number of the next pool made.
+std::atomic<std::uint64_t> gNextSerial{1};
 
 constexpr std::size_t FirstEntries = 1024;
 
@@ -48,7 +52,8 @@ TDbfTextPool::TThreadEnd::~TThreadEnd()
 }
 
 TDbfTextPool::TDbfTextPool(qsizetype maxLength, int maxTexts, qsizetype arenaChars)
-    : FMaxLength(maxLength), FMaxTexts(maxTexts), FArenaChars(std::min(arenaChars, ArenaChars)),
+    : FSerial(gNextSerial.fetch_add(1, std::memory_order_relaxed)), FMaxLength(maxLength), FMaxTexts(maxTexts),
+      FArenaChars(std::min(arenaChars, ArenaChars)),
       // Left uninitialised: the pages are taken as texts fill them.
       FArena(new char16_t[size_t(FArenaChars)]), FEntries(FirstEntries, 0)
 {}

@@ -110,6 +110,10 @@ public:
     // How many texts the pool keeps.
     int Count() const { return FCount; }
 
+    // The serial number of the pool the calling thread interns into (0
+    // before it has one); each pool has its own. While it stays the same, a
+    // text pooled once is pooled there again as the same copy.
+    static std::uint64_t Serial() { return FThreadPool ? FThreadPool->FSerial : 0; }
     // Intern in the calling thread's pool (null also when the thread is
     // ending and has given its pool back).
     static const char16_t* InternHere(const char16_t* text, qsizetype size)
@@ -120,6 +124,39 @@ public:
         if (!pool && !(pool = TakenPool()))
             return nullptr;
         return size <= pool->FMaxLength ? pool->Found(text, size) : nullptr;
+    }
+    // The copy a pool gave last to a reader (InternHere with it).
+    struct TLast
+    {
+        std::uint64_t Serial = 0; // of the pool; 0: none
+        const char16_t* Pooled = nullptr;
+    };
+    // The same, tried first against `last` (a reader's texts often repeat),
+    // which then remembers what the calling thread's pool gave.
+    static const char16_t* InternHere(const char16_t* text, qsizetype size, TLast& last)
+    {
+        if (size <= 0 || size > MaxLength)
+            return nullptr;
+        TDbfTextPool* pool = FThreadPool;
+        if (!pool && !(pool = TakenPool()))
+            return nullptr;
+        if (size > pool->FMaxLength)
+            return nullptr;
+        if (last.Serial == pool->FSerial && last.Pooled[-1] == size && dbf::pool::SameUnits(last.Pooled, text, size))
+            return last.Pooled;
+        const char16_t* found = pool->Found(text, size);
+        if (found)
+            last = {pool->FSerial, found};
+        return found;
+    }
+    // Starts loading what InternHere of the text will look at first.
+    static void PrefetchHere(const char16_t* text, qsizetype size)
+    {
+        const TDbfTextPool* pool = FThreadPool;
+        if (!pool || size <= 0 || size > pool->FMaxLength)
+            return;
+        if (const char16_t* recent = pool->FRecent[RecentPlace(text, size)])
+            __builtin_prefetch(recent - 1);
     }
     // The text of a pooled copy, owning nothing.
     static QString Text(const char16_t* pooled, qsizetype size)
@@ -214,6 +251,7 @@ private:
     // or a new one; null when the thread is ending.
     [[gnu::noinline]] static TDbfTextPool* TakenPool();
 
+    std::uint64_t FSerial;
     qsizetype FMaxLength;
     int FMaxTexts;
     qsizetype FArenaChars;

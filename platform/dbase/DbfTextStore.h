@@ -3,13 +3,14 @@
 // Reading a table hands out the same texts again and again (a unit's ID, an
 // I/O name, "-1"), and a project opens by reading nearly every record once.
 // The store decodes a character field of a record the first time it is read
-// and keeps it in a chunk of UTF-16 text. A text is handed out, the first
-// time it is asked for, as the calling thread's pooled copy (TDbfTextPool: a
-// QString that owns nothing, so that making, copying and destroying it takes
-// no atomic reference count); the slot remembers that copy for the next
-// time. A text the pool does not take (too long, pool full) is a QString
-// that shares the chunk instead. Either way reading a text again, or passing
-// it on, allocates nothing.
+// and keeps it in a chunk of UTF-16 text. A text is handed out as the
+// calling thread's pooled copy (TDbfTextPool: a QString that owns nothing, so
+// that making, copying and destroying it takes no atomic reference count),
+// which the slot remembers: found as a whole row is decoded (most often the
+// copy the same field gave the row before), or the first time a text decoded
+// by itself is asked for. A text the pool does not take (too long, pool
+// full) is a QString that shares the chunk instead. Either way reading a text
+// again, or passing it on, allocates nothing.
 //
 // A chunk lives as long as the store or any text that shares it; texts in a
 // chunk never change once written (a text that is changed detaches, as any
@@ -32,14 +33,18 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class TDbfTextStore
 {
     struct TField;
 
 public:
     // Forgets every record and takes the fields' places from `layout` (none:
-    // a closed table).
-    void Reset(const TDbfLayout* layout);
+    // a closed table), which has `records` records so far.
+    void Reset(const TDbfLayout* layout, int records = 0);
     // Whether the store keeps the texts of the field (a character field).
     bool Keeps(int field) const { return size_t(field) < FFields.size() && FFields[size_t(field)].At >= 0; }
     // The text of character field `field` of the record, as dbf::DecodeText
@@ -154,7 +159,8 @@ private:
     // Decodes a field into its slot (its length, its text, a NUL).
     void DecodeInto(const TField& where, const char* recordBytes, char16_t* slot) const;
     // Decodes the character fields of the bits of `fields` into the room.
-    void DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room) const;
+    // Each text is pooled as it is decoded (remembered in its slot).
+    void DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room);
     // The text of the slot: its pooled copy, or sharing the chunk `shared`.
     static QString Shared(QTypedArrayData<char16_t>* shared, const char16_t* slot)
     {
@@ -207,13 +213,37 @@ private:
             Alone,
         };
         TShort Short = Long;
+        // The pooled copy of the text last decoded here by DecodeMissing,
+        // for a field it does not remember by its bytes (TMemo): a field
+        // often holds the same text row after row.
+        TDbfTextPool::TLast Last;
     };
     std::vector<TField> FFields;
+#if defined(__SSE2__)
+    // A field of at most 32 bytes (not one of a record shorter than a
+    // block) as last decoded with a plain text the pool took: its bytes,
+    // the text's length and pooled copy, and the pool. The same bytes again
+    // (in the same pool) are the same text, found without decoding or
+    // pooling it again.
+    struct TMemo
+    {
+        __m128i First;                    // the field's first block (a short field: its lanes)
+        __m128i Last;                     // the block that ends with it (a short field: First)
+        std::uint64_t Pool = 0;           // its serial; 0: nothing remembered
+        const char16_t* Pooled = nullptr; // null for an empty text
+        int Size = 0;
+        // The lanes of First that are the field's (of the layout; 0: a
+        // field not remembered so).
+        unsigned Lanes = 0;
+    };
+    std::vector<TMemo> FMemos; // by field
+#endif
     quint64 FAllKept = 0; // the bits of the kept fields
     int FRecordLength = 0;
     qsizetype FRecordRoom = 0; // the slots of a record's kept fields
 
     std::vector<TKept> FKept; // by record number
+    size_t FRecords = 0;      // the table's records when reset
     std::vector<QString> FChunks;
     char16_t* FFree = nullptr;                      // the room left in the last chunk
     QTypedArrayData<char16_t>* FFreeData = nullptr; // the last chunk's

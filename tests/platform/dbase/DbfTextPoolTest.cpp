@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -278,4 +280,184 @@ TEST_F(DbfTextPoolTableTest, TableTextsArePooledWhenTheyFitAndReadAsDecoded)
         EXPECT_EQ(given[i], copies[i]);
     for (size_t i = 0; i < shared.size(); ++i)
         EXPECT_EQ(shared[i], fresh.left(lengths[i]));
+}
+
+namespace {
+
+// A text's pooled copy in `pool`, or null (without adding it).
+bool PooledIn(TDbfTextPool& pool, const QString& text)
+{
+    const int count = pool.Count();
+    const char16_t* pooled = Intern(pool, text);
+    const bool kept = pooled && pool.Count() == count;
+    return kept && pooled == reinterpret_cast<const char16_t*>(text.constData());
+}
+
+} // namespace
+
+// Whole rows pool their texts as they decode them, straight from the
+// record's bytes: each text reads as the field's bytes decode, comes from the
+// pool of the thread that reads the row (the copy a QString of the same text
+// is given there, whichever came first), repeated texts of a field row after
+// row are one copy, and texts the pool does not take share the store's. For
+// fields at the record's start and end, across the blocks the decoder works
+// in, padded with blanks or NULs, with characters of the upper half.
+TEST_F(DbfTextPoolTableTest, RowsPoolTheirTextsAsTheyDecodeThem)
+{
+    struct TLayoutCase
+    {
+        const char* name;
+        std::vector<int> lengths;
+    };
+    const std::vector<TLayoutCase> layouts = {
+        {"blocks", {1, 15, 16, 17, 32, 33, 64, 65, 3}}, // first at the record's start, the 3 at its end
+        {"record shorter than a block", {5, 2}},
+    };
+    // The rows' texts (each cut to its field; "|" marks a row whose
+    // padding is NULs instead of blanks) and the pool each row is read with:
+    // the first, a second one (a field's text pooled in the first is not
+    // taken from it), one that takes nothing.
+    enum TPoolOf
+    {
+        First,
+        Second,
+        Full,
+    };
+    struct TRowCase
+    {
+        QString text;
+        TPoolOf pool;
+    };
+    const QString e = QStringLiteral("\u00e9t\u00e9");
+    const QString byName = QStringLiteral("pooled by name");
+    const QString longest = QString(65, QLatin1Char('x'));
+    const QString middle = QString(32, QLatin1Char('x')) + QLatin1Char('y') + QString(32, QLatin1Char('x'));
+    const QString seventeenth = QString(16, QLatin1Char('x')) + QLatin1Char('y') + QString(48, QLatin1Char('x'));
+    const std::vector<TRowCase> rows = {
+        {QStringLiteral("AB"), First},
+        {QStringLiteral("AB"), First},
+        {QStringLiteral("AB|"), First},
+        {QStringLiteral("AC"), First},
+        {QStringLiteral("ab"), First},
+        {e, First},
+        {e, First},
+        {byName, First},
+        {QString(), First},
+        {QStringLiteral("AB"), Second},
+        {longest, Second},
+        {longest, Second},
+        {seventeenth, Second},
+        {middle, Second},
+        {QStringLiteral("A"), Second},
+        {QStringLiteral("A B"), Second},
+        {QStringLiteral("A|"), Second},
+        {QStringLiteral("AB"), Full},
+        {QStringLiteral("A"), Full},
+    };
+    for (const TLayoutCase& layoutCase : layouts) {
+        SCOPED_TRACE(layoutCase.name);
+        const QString path = FDir.filePath(QStringLiteral("%1.DBF").arg(layoutCase.lengths.size()));
+        std::vector<TDbfFieldDef> fields;
+        for (size_t i = 0; i < layoutCase.lengths.size(); ++i)
+            fields.push_back(TDbfFieldDef::Character(QStringLiteral("C%1").arg(i), layoutCase.lengths[i]));
+        std::vector<std::vector<QString>> stored; // by row, by field
+        int recordLength = 0;
+        {
+            TDbf table(fields);
+            table.SetTableName(path);
+            table.SetLanguageID(3);
+            table.CreateTable();
+            table.Open();
+            recordLength = table.Layout().RecordLength;
+            for (const TRowCase& row : rows) {
+                TDbfRecord record = table.NewRecord();
+                std::vector<QString> texts;
+                for (int field = 0; field < table.FieldCount(); ++field) {
+                    texts.push_back(QString(row.text).remove(QLatin1Char('|')).left(table.Field(field).Length));
+                    record.SetText(field, texts.back());
+                    while (texts.back().endsWith(QLatin1Char(' '))) // as read: without the blanks after it
+                        texts.back().chop(1);
+                }
+                table.AppendRecord(record);
+                stored.push_back(texts);
+            }
+        }
+        // NUL padding where the row asks for it.
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const qsizetype start = bytes.size() - 1 - qsizetype(rows.size()) * recordLength;
+            for (size_t row = 0; row < rows.size(); ++row) {
+                if (!rows[row].text.endsWith(QLatin1Char('|')))
+                    continue;
+                int offset = 1;
+                for (size_t field = 0; field < fields.size(); ++field) {
+                    for (int at = int(stored[row][field].size()); at < fields[field].Length; ++at)
+                        bytes[start + qsizetype(row) * recordLength + offset + at] = '\0';
+                    offset += fields[field].Length;
+                }
+            }
+            file.seek(0);
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+
+        TDbf table(fields);
+        table.SetTableName(path);
+        table.Open();
+        const auto decoded = [&](int row, int field) {
+            return dbf::DecodeText(table.Field(field), table.RecordBytes(row) + table.Layout().Offsets[size_t(field)]);
+        };
+        TDbfTextPool pools[2];
+        TDbfTextPool full(TDbfTextPool::MaxLength, 0, 0);
+        // Texts pooled from a QString before any row holds them.
+        std::map<QString, const char16_t*> named;
+        for (int field = 0; field < table.FieldCount(); ++field) {
+            const QString text = byName.left(table.Field(field).Length);
+            named[text] = Intern(pools[First], text);
+        }
+        std::map<QString, const char16_t*> copies[2];
+        for (int row = 0; row < table.RecordCount(); ++row) {
+            const TPoolOf poolOf = rows[size_t(row)].pool;
+            TDbfTextPool& pool = poolOf == Full ? full : pools[poolOf];
+            const TDbfTextPool::TScopedInstall install(pool);
+            const TDbfTextStore::TRow got = table.RecordTexts(row, 0);
+            for (int field = 0; field < table.FieldCount(); ++field) {
+                SCOPED_TRACE(QStringLiteral("row %1 field %2").arg(row).arg(field).toStdString());
+                const QString text = got.Text(field);
+                ASSERT_EQ(text, decoded(row, field));
+                const QString& written = stored[size_t(row)][size_t(field)];
+                ASSERT_EQ(text, written.isEmpty() ? QString() : written);
+                EXPECT_EQ(got.View(field), text);
+                EXPECT_EQ(table.Text(row, field).constData(), text.constData()) << "read again: the same";
+                if (!text.isEmpty()) {
+                    // (utf16() would copy a text that owns nothing.)
+                    EXPECT_EQ(text.constData()[text.size()], QChar()) << "NUL-terminated";
+                }
+                const bool fits = !text.isEmpty() && text.size() <= TDbfTextPool::MaxLength;
+                if (poolOf == Full) {
+                    EXPECT_EQ(OwnsNothing(text), text.isEmpty()) << "shares the store's";
+                    continue;
+                }
+                EXPECT_EQ(OwnsNothing(text), text.isEmpty() || fits);
+                if (!fits)
+                    continue;
+                EXPECT_TRUE(PooledIn(pool, text)) << "the reading thread's pool's copy";
+                const char16_t*& copy = copies[poolOf][text];
+                if (copy) {
+                    EXPECT_EQ(reinterpret_cast<const char16_t*>(text.constData()), copy) << "one copy";
+                }
+                copy = reinterpret_cast<const char16_t*>(text.constData());
+            }
+        }
+        // The texts pooled by name first are the ones the rows gave.
+        for (const auto& [text, copy] : named) {
+            ASSERT_TRUE(copies[First].count(text));
+            EXPECT_EQ(copies[First][text], copy);
+        }
+        // Met from bytes first, then asked for by a QString: the same copy.
+        for (const auto& [text, copy] : copies[Second]) {
+            EXPECT_EQ(Intern(pools[Second], text), copy) << text.toStdString();
+        }
+    }
 }
