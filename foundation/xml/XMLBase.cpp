@@ -948,6 +948,10 @@ private:
     // plain.
     qsizetype Utf8Length() const;
     void WriteUtf8(char* out) const;
+    // Calls `unit` with the place of each unit behind the mark, in order,
+    // until it answers false (then false); a block of sixteen simple ASCII
+    // units (AreSimpleAscii) goes to `block` packed into bytes instead.
+    template <class TBlock, class TUnit> bool EachUnit(TBlock block, TUnit unit) const;
     unsigned UnitAt(qsizetype at) const { return unsigned(FData[at] | (unsigned(FData[at + 1]) << 8)); }
     // A '&' at `at` that begins a character reference.
     bool ReferenceAt(qsizetype at) const { return at + 3 < FSize && UnitAt(at + 2) == u'#'; }
@@ -975,6 +979,13 @@ inline bool AreSimpleAscii(__m128i packed)
     const __m128i positive = _mm_cmpgt_epi8(packed, _mm_setzero_si128());
     const __m128i ampersand = _mm_cmpeq_epi8(packed, _mm_set1_epi8('&'));
     return _mm_movemask_epi8(_mm_andnot_si128(ampersand, positive)) == 0xFFFF;
+}
+
+// Writes the packed units, one byte each.
+inline void StorePacked(char*& out, __m128i packed)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+    out += 16;
 }
 #endif
 
@@ -1004,102 +1015,83 @@ TPlainUtf16LE::TPlainUtf16LE(const QByteArray& bytes)
     WriteUtf8(FText);
 }
 
-bool TPlainUtf16LE::WriteAscii(char* out) const
+template <class TBlock, class TUnit> bool TPlainUtf16LE::EachUnit(TBlock block, TUnit unit) const
 {
     qsizetype i = 2;
-    const auto write = [&](qsizetype at) {
-        const unsigned unit = UnitAt(at);
-        if (unit == 0 || unit >= 0x80 || (unit == u'&' && ReferenceAt(at)))
-            return false;
-        *out++ = static_cast<char>(unit);
-        return true;
-    };
 #if defined(__SSE2__)
     for (; i + 32 <= FSize; i += 32) {
         const __m128i packed = PackUnits(FData + i);
         if (AreSimpleAscii(packed)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
-            out += 16;
+            block(packed);
             continue;
         }
         // A '&' (which may begin no reference) or a unit beyond ASCII.
         for (qsizetype at = i; at < i + 32; at += 2)
-            if (!write(at))
+            if (!unit(at))
                 return false;
     }
+#else
+    Q_UNUSED(block);
 #endif
     for (; i < FSize; i += 2)
-        if (!write(i))
+        if (!unit(i))
             return false;
     return true;
+}
+
+bool TPlainUtf16LE::WriteAscii(char* out) const
+{
+    return EachUnit(
+        [&](auto packed) { StorePacked(out, packed); },
+        [&](qsizetype at) {
+            const unsigned unit = UnitAt(at);
+            if (unit == 0 || unit >= 0x80 || (unit == u'&' && ReferenceAt(at)))
+                return false;
+            *out++ = static_cast<char>(unit);
+            return true;
+        });
 }
 
 qsizetype TPlainUtf16LE::Utf8Length() const
 {
     qsizetype length = 0;
-    qsizetype i = 2;
-    const auto add = [&](qsizetype at) {
-        const unsigned unit = UnitAt(at);
-        if (unit < 0x80) {
-            if (unit == 0 || (unit == u'&' && ReferenceAt(at)))
-                return false;
-            length += 1;
-        } else if (unit < 0x800) {
-            length += 2;
-        } else {
-            if (unit == 0xFEFF || (unit >= 0xD800 && unit <= 0xDFFF))
-                return false;
-            length += 3;
-        }
-        return true;
-    };
-#if defined(__SSE2__)
-    for (; i + 32 <= FSize; i += 32) {
-        if (AreSimpleAscii(PackUnits(FData + i))) {
-            length += 16;
-            continue;
-        }
-        for (qsizetype at = i; at < i + 32; at += 2)
-            if (!add(at))
-                return -1;
-    }
-#endif
-    for (; i < FSize; i += 2)
-        if (!add(i))
-            return -1;
-    return length;
+    const bool plain = EachUnit([&](auto) { length += 16; },
+                                [&](qsizetype at) {
+                                    const unsigned unit = UnitAt(at);
+                                    if (unit < 0x80) {
+                                        if (unit == 0 || (unit == u'&' && ReferenceAt(at)))
+                                            return false;
+                                        length += 1;
+                                    } else if (unit < 0x800) {
+                                        length += 2;
+                                    } else {
+                                        if (unit == 0xFEFF || (unit >= 0xD800 && unit <= 0xDFFF))
+                                            return false;
+                                        length += 3;
+                                    }
+                                    return true;
+                                });
+    return plain ? length : -1;
 }
 
 void TPlainUtf16LE::WriteUtf8(char* out) const
 {
-    qsizetype i = 2;
-    const auto write = [&](qsizetype at) {
-        const unsigned unit = UnitAt(at);
-        if (unit < 0x80) {
-            *out++ = static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (unit >> 6));
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xE0 | (unit >> 12));
-            *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-        }
-    };
-#if defined(__SSE2__)
-    for (; i + 32 <= FSize; i += 32) {
-        const __m128i packed = PackUnits(FData + i);
-        if (AreSimpleAscii(packed)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
-            out += 16;
-            continue;
-        }
-        for (qsizetype at = i; at < i + 32; at += 2)
-            write(at);
-    }
-#endif
-    for (; i < FSize; i += 2)
-        write(i);
+    EachUnit(
+        [&](auto packed) { StorePacked(out, packed); },
+        [&](qsizetype at) {
+            const unsigned unit = UnitAt(at);
+            if (unit < 0x80) {
+                *out++ = static_cast<char>(unit);
+            } else if (unit < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (unit >> 6));
+                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+            } else {
+                *out++ = static_cast<char>(0xE0 | (unit >> 12));
+                *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+            }
+            return true;
+        });
 }
 
 bool HasOneRoot(const pugi::xml_document& document)
