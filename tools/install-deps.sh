@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
   build-essential cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   libpugixml-dev libcurl4-openssl-dev libzip-dev libtelnet-dev libmodbus-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3-pyftpdlib
   clang-format srecord locales
