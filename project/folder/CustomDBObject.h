@@ -400,23 +400,15 @@ private:
     {
         return reinterpret_cast<std::uintptr_t>(text) - reinterpret_cast<std::uintptr_t>(&record) < sizeof(TRecord);
     }
-    // Gives a record's text the text of a row's slot. A text that owns no
+    // Gives a record's text the text `make` answers. A text that owns no
     // data (null, or pooled) needs no destruction: the new text is built
     // where it lies instead of aside, then swapped in and read back.
-    static void PutText(QString& member, const TDbfTextStore::TRow& texts, int slot)
+    template <class TMake> static void PutText(QString& member, TMake make)
     {
         if (member.data_ptr().isMutable())
-            member = texts.TextAt(slot);
+            member = make();
         else
-            new (&member) QString(texts.TextAt(slot));
-    }
-    // The same with a copy of `text` (no member of the record).
-    static void PutText(QString& member, const QString& text)
-    {
-        if (member.data_ptr().isMutable())
-            member = text;
-        else
-            new (&member) QString(text);
+            new (&member) QString(make());
     }
     // ReadColumns into the record itself, by its plan, from a table's row.
     template <class TRecord>
@@ -426,22 +418,16 @@ private:
         const TDbfTextStore::TRow texts =
             FTable->RecordTexts(row.Record, (first ? FieldBit(FKeyFirst) : 0) | (second ? FieldBit(FKeySecond) : 0));
         for (const typename TReadPlan<TRecord>::TText& step : plan.Texts)
-            PutText(record.*step.Member, texts, step.Slot);
+            PutText(record.*step.Member, [&] { return texts.TextAt(step.Slot); });
         for (const typename TReadPlan<TRecord>::TKeyText& step : plan.KeyTexts) {
-            if (const QString* given = step.First ? first : second)
-                PutText(record.*step.Member, *given);
-            else
-                PutText(record.*step.Member, texts, step.Slot);
+            const QString* given = step.First ? first : second;
+            PutText(record.*step.Member, [&] { return given ? *given : texts.TextAt(step.Slot); });
         }
         if (!plan.Decimals.empty()) {
             QChar separator;
-            for (const typename TReadPlan<TRecord>::TDecimal& step : plan.Decimals) {
-                QString& member = record.*step.Member;
-                if (member.data_ptr().isMutable())
-                    member = DecimalColumnText(texts.View(step.Field), step.Form, separator);
-                else // (built in its place, as PutText does)
-                    new (&member) QString(DecimalColumnText(texts.View(step.Field), step.Form, separator));
-            }
+            for (const typename TReadPlan<TRecord>::TDecimal& step : plan.Decimals)
+                PutText(record.*step.Member,
+                        [&] { return DecimalColumnText(texts.View(step.Field), step.Form, separator); });
         }
         for (const auto& step : plan.Logicals)
             record.*step.Member = dbf::LogicalIsTrue(row.Data[step.Offset]);
