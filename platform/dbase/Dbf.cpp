@@ -289,15 +289,16 @@ void TDbf::Open()
     // kept from its last file when that is large enough): the records stay
     // where they were read.
     TDbfHeader header;
-    QByteArray content = ReadTable(*file, FTableName, std::move(FRecords), header);
+    QByteArray content = ReadTable(*file, FTableName, std::move(FRecords), header, FFieldDefs);
     Adopt(std::move(file), std::move(content), std::move(header));
 }
 
-QByteArray TDbf::ReadTable(QFile& file, const QString& fileName, QByteArray buffer, TDbfHeader& header)
+QByteArray TDbf::ReadTable(QFile& file, const QString& fileName, QByteArray buffer, TDbfHeader& header,
+                           const std::vector<TDbfFieldDef>& likely)
 {
     QByteArray content = ReadFileStart(file, fileName, true, std::move(buffer)).Bytes;
     try {
-        header = dbf::ParseHeader(content);
+        header = dbf::ParseHeader(content, content.size(), &likely);
     } catch (const EDbfError& error) {
         throw error.WithFile(fileName);
     }
@@ -333,7 +334,8 @@ bool TDbf::OpenAhead(const QString& fileName)
     auto ahead = std::make_unique<TAhead>();
     ahead->FileName = fileName;
     // A closed component lends the buffer it keeps.
-    ahead->Bytes = ReadTable(*file, fileName, Active() ? QByteArray() : std::move(FRecords), ahead->Header);
+    ahead->Bytes =
+        ReadTable(*file, fileName, Active() ? QByteArray() : std::move(FRecords), ahead->Header, FFieldDefs);
     ahead->File = std::move(file);
     FAhead = std::move(ahead);
     return true;

@@ -217,8 +217,10 @@ private:
     TFieldAt FieldAt(int record, int field) const;
     void WriteAt(qint64 position, const QByteArray& bytes);
     void StampDate();
-    // Reads an open table file whole into `buffer` and parses its header.
-    static QByteArray ReadTable(QFile& file, const QString& fileName, QByteArray buffer, TDbfHeader& header);
+    // Reads an open table file whole into `buffer` and parses its header
+    // (whose fields are likely `likely`).
+    static QByteArray ReadTable(QFile& file, const QString& fileName, QByteArray buffer, TDbfHeader& header,
+                                const std::vector<TDbfFieldDef>& likely);
     // Makes the file read the open table.
     void Adopt(std::unique_ptr<QFile> file, QByteArray content, TDbfHeader header);
     // Keeps a buffer's allocation, emptied, for the next file.

@@ -99,6 +99,32 @@ QString CheckField(const TDbfFieldDef& field)
     return QStringLiteral("field %1 has the type %2, which this program cannot read").arg(field.Name, typeText);
 }
 
+// Whether a descriptor's name bytes are a field name as they stand: 1..32
+// printable ASCII characters without blanks (nothing to trim, nothing to
+// refuse).
+bool IsPlainName(const char* name, qsizetype size)
+{
+    return size > 0 && size <= dbf::FieldNameSize &&
+           std::all_of(name, name + size, [](char c) { return quint8(c) > 0x20 && quint8(c) < 0x7F; });
+}
+
+// The offsets of fields already checked, and the records' length.
+TDbfLayout LayoutOfCheckedFields(std::vector<TDbfFieldDef> fields)
+{
+    TDbfLayout layout;
+    layout.Offsets.reserve(fields.size());
+    int offset = 1;
+    for (const TDbfFieldDef& field : fields) {
+        layout.Offsets.push_back(offset);
+        offset += field.Length;
+    }
+    if (offset > std::numeric_limits<quint16>::max())
+        throw EDbfError(QString(), QStringLiteral("the records would be longer than 65535 bytes"));
+    layout.RecordLength = offset;
+    layout.Fields = std::move(fields);
+    return layout;
+}
+
 QString ValueText(const TDbfFieldDef& field, const QVariant& value)
 {
     if (!value.isValid())
@@ -155,22 +181,14 @@ TDbfFieldDef TDbfFieldDef::Integer(const QString& name, std::optional<QString> d
 
 TDbfLayout TDbfLayout::FromFields(std::vector<TDbfFieldDef> fields)
 {
-    TDbfLayout layout;
-    int offset = 1;
     for (const TDbfFieldDef& field : fields) {
         if (!IsFieldName(field.Name))
             throw EDbfError(QString(), QStringLiteral("the field name '%1' cannot be stored").arg(field.Name));
         const QString problem = CheckField(field);
         if (!problem.isEmpty())
             throw EDbfError(QString(), problem);
-        layout.Offsets.push_back(offset);
-        offset += field.Length;
     }
-    if (offset > std::numeric_limits<quint16>::max())
-        throw EDbfError(QString(), QStringLiteral("the records would be longer than 65535 bytes"));
-    layout.RecordLength = offset;
-    layout.Fields = std::move(fields);
-    return layout;
+    return LayoutOfCheckedFields(std::move(fields));
 }
 
 QByteArray dbf::BuildHeader(const TDbfLayout& layout, quint8 languageId, const QDate& date, quint32 recordCount)
@@ -263,6 +281,11 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file)
 
 TDbfHeader dbf::ParseHeader(const QByteArray& file, qint64 fileSize)
 {
+    return ParseHeader(file, fileSize, nullptr);
+}
+
+TDbfHeader dbf::ParseHeader(const QByteArray& file, qint64 fileSize, const std::vector<TDbfFieldDef>* likely)
+{
     auto fail = [](const QString& message) -> EDbfError { return EDbfError(QString(), message); };
     // What the bytes at hand hold of the file.
     const qint64 held = std::min<qint64>(file.size(), fileSize);
@@ -281,10 +304,22 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file, qint64 fileSize)
     if (header.HeaderLength < FieldsStart + 1 || header.HeaderLength > held)
         throw fail(
             QStringLiteral("the table header is truncated or its length (%1) is wrong").arg(header.HeaderLength));
-    header.LanguageName = file.mid(HeaderSize, LanguageNameSize);
-    header.LanguageName.truncate(int(qstrnlen(header.LanguageName.constData(), LanguageNameSize)));
+    {
+        static const QByteArray windowsAnsi = LanguageDriverName(LanguageWindowsAnsi);
+        const char* name = file.constData() + HeaderSize;
+        const qsizetype size = qsizetype(qstrnlen(name, LanguageNameSize));
+        header.LanguageName = QByteArrayView(name, size) == windowsAnsi ? windowsAnsi : QByteArray(name, size);
+    }
 
     std::vector<TDbfFieldDef> fields;
+    {
+        // As many as the descriptors before a terminator within the header.
+        int count = 0;
+        for (int at = FieldsStart; at + DescriptorSize <= header.HeaderLength && file[at] != DescriptorTerminator;
+             at += DescriptorSize)
+            ++count;
+        fields.reserve(size_t(count));
+    }
     int at = FieldsStart;
     for (;;) {
         if (at >= header.HeaderLength)
@@ -295,13 +330,24 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file, qint64 fileSize)
             throw fail(QStringLiteral("the field descriptor list has no terminator"));
         TDbfFieldDef field;
         const char* descriptor = file.constData() + at;
-        field.Name = QString::fromLatin1(descriptor, int(qstrnlen(descriptor, FieldNameSize))).trimmed();
+        const qsizetype nameSize = qsizetype(qstrnlen(descriptor, FieldNameSize));
+        if (IsPlainName(descriptor, nameSize)) {
+            // Mostly the name of the field the caller expects at this place:
+            // its text is shared.
+            const TDbfFieldDef* expected =
+                likely && fields.size() < likely->size() ? &(*likely)[fields.size()] : nullptr;
+            field.Name = expected && expected->Name == QLatin1StringView(descriptor, nameSize)
+                             ? expected->Name
+                             : QString::fromLatin1(descriptor, nameSize);
+        } else {
+            field.Name = QString::fromLatin1(descriptor, nameSize).trimmed();
+            if (!IsFieldName(field.Name))
+                throw fail(QStringLiteral("the field descriptor list has no terminator or a damaged entry at byte %1")
+                               .arg(at));
+        }
         field.Type = descriptor[32];
         field.Length = quint8(descriptor[33]);
         field.Decimals = quint8(descriptor[34]);
-        if (!IsFieldName(field.Name))
-            throw fail(
-                QStringLiteral("the field descriptor list has no terminator or a damaged entry at byte %1").arg(at));
         const QString problem = CheckField(field);
         if (!problem.isEmpty())
             throw fail(problem);
@@ -317,7 +363,7 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file, qint64 fileSize)
     const int propertiesAt = terminatorAt + 1;
     const int propertiesSize = header.HeaderLength - propertiesAt;
     if (propertiesSize >= PropertiesHeaderSize) {
-        const QByteArray structure = file.mid(propertiesAt, propertiesSize);
+        const QByteArray structure = QByteArray::fromRawData(file.constData() + propertiesAt, propertiesSize);
         const int count = GetWord(structure, 0);
         const int start = GetWord(structure, 2);
         if (count > 0 && (start < PropertiesHeaderSize || start + count * PropertyDescriptorSize > propertiesSize))
@@ -341,7 +387,7 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file, qint64 fileSize)
         }
     }
 
-    header.Layout = TDbfLayout::FromFields(std::move(fields));
+    header.Layout = LayoutOfCheckedFields(std::move(fields));
     if (header.Layout.RecordLength != recordLength)
         throw fail(QStringLiteral("the record length %1 disagrees with the fields (%2)")
                        .arg(recordLength)

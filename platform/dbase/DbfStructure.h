@@ -124,6 +124,10 @@ TDbfHeader ParseHeader(const QByteArray& file);
 // least the whole header (what they lack of it counts as truncated); the
 // record count is checked against `fileSize`.
 TDbfHeader ParseHeader(const QByteArray& file, qint64 fileSize);
+// The same for a file that likely has the fields `likely` (the declared ones
+// of a table): a field whose name is that of the field at its place there
+// takes that field's name text.
+TDbfHeader ParseHeader(const QByteArray& file, qint64 fileSize, const std::vector<TDbfFieldDef>* likely);
 
 // The header's little-endian numbers: two bytes and four bytes at `at`.
 quint16 GetWord(const QByteArray& bytes, int at);

@@ -520,6 +520,68 @@ TEST(DbfHeader, HeaderBytesAloneParseAsTheWholeFile)
     EXPECT_THROW(dbf::ParseHeader(HeaderBytes(file).left(100), file.size()), EDbfError);
 }
 
+// A reader that expects fields (a table's declared ones) gets the header it
+// would get without expecting them, or the same refusal, whatever the names
+// the file holds.
+TEST(DbfHeader, ExpectedFieldsChangeNoParse)
+{
+    const auto putName = [](QByteArray& file, int field, const QByteArray& name) {
+        QByteArray area(32, '\0');
+        area.replace(0, name.size(), name);
+        file.replace(68 + field * 48, 32, area);
+    };
+    struct Case
+    {
+        const char* what;
+        int field;
+        QByteArray name;
+    };
+    const std::vector<Case> cases = {
+        {"as expected", 0, "ID"},
+        {"other case", 0, "id"},
+        {"a prefix of the expected name", 0, "I"},
+        {"longer than the expected name", 0, "IDS"},
+        {"blanks around", 1, " DELETED  "},
+        {"a blank inside", 1, "DEL ETED"},
+        {"a byte beyond ASCII", 3, "PARENT_\xc4"},
+        {"no name", 3, ""},
+        {"thirty-two characters", 3, QByteArray(32, 'P')},
+    };
+    const std::vector<std::vector<TDbfFieldDef>> expectations = {
+        SampleFields(),
+        {SampleFields()[0]},
+        {SampleFields()[1], SampleFields()[0]},
+        {SampleFields()[0], SampleFields()[1], SampleFields()[2], SampleFields()[3],
+         TDbfFieldDef::Character(QStringLiteral("MORE"), 5)},
+        {},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray file = SampleFile(1);
+        putName(file, c.field, c.name);
+        QString plainFailure;
+        TDbfHeader plain;
+        try {
+            plain = dbf::ParseHeader(file);
+        } catch (const EDbfError& error) {
+            plainFailure = error.Message();
+        }
+        for (const std::vector<TDbfFieldDef>& expected : expectations) {
+            QString failure;
+            TDbfHeader header;
+            try {
+                header = dbf::ParseHeader(file, file.size(), &expected);
+            } catch (const EDbfError& error) {
+                failure = error.Message();
+            }
+            EXPECT_EQ(failure, plainFailure);
+            EXPECT_EQ(header.Layout.Fields, plain.Layout.Fields);
+            EXPECT_EQ(header.Layout.Offsets, plain.Layout.Offsets);
+            EXPECT_EQ(header.LanguageName, plain.LanguageName);
+        }
+    }
+}
+
 TEST(DbfHeader, ToleratesWhatHarmlessWritersLeave)
 {
     // A missing end marker, bytes after it and stray padding after the
