@@ -44,11 +44,13 @@ bool IsProgramFile(const QString& fileName)
 
 QString GetProgramVersionText()
 {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(TARVIX_VERSION_MAJOR)
-        .arg(TARVIX_VERSION_MINOR)
-        .arg(TARVIX_VERSION_RELEASE)
-        .arg(TARVIX_VERSION_BUILD);
+    // Made once: the open of a project asks for it several times.
+    static const QString text = QStringLiteral("%1.%2.%3.%4")
+                                    .arg(TARVIX_VERSION_MAJOR)
+                                    .arg(TARVIX_VERSION_MINOR)
+                                    .arg(TARVIX_VERSION_RELEASE)
+                                    .arg(TARVIX_VERSION_BUILD);
+    return text;
 }
 
 TVersionInfoStrings ReadVersionInfoStrings(const QString& fileName)

@@ -150,6 +150,28 @@ bool IsReadOnlyFile(const QByteArray& path, const struct stat& status)
     return (status.st_mode & S_IWUSR) == 0 || ::access(path.constData(), W_OK) != 0;
 }
 
+// The same for the file at `path` when it exists; false when it does not.
+bool IsReadOnlyPath(const QByteArray& path)
+{
+    struct stat status
+    {};
+    if (::stat(path.constData(), &status) != 0)
+        return false; // no such file
+    return IsReadOnlyFile(path, status);
+}
+
+// ProjectFileNames as file system names, in the same order.
+const QList<QByteArray>& EncodedProjectFileNames()
+{
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> encoded;
+        for (const QString& name : TProject::ProjectFileNames())
+            encoded.append(QFile::encodeName(name));
+        return encoded;
+    }();
+    return names;
+}
+
 // Whether a table file with `found` fields is upgraded to the `design`: a
 // file with fewer fields, or one whose field lengths differ. A file with more
 // fields than the design whose first fields match is used as it stands.
@@ -394,8 +416,21 @@ bool TProject::Open(const QString& iniFileName, bool offerBackup, bool quiet, bo
         throw EProject(QStringLiteral("File does not exist"));
     SetFileNames(iniFileName);
     const bool iniInFolder = QFileInfo(iniFileName).absoluteFilePath() == FFolder + ProjectIniName;
-    for (const QString& name : ProjectFileNames()) {
-        if (iniInFolder && name == ProjectIniName ? IsReadOnlyFile(iniPath, iniStatus) : IsProjectFileReadOnly(name))
+    // Each file's path is the folder's, encoded once, and the file's name.
+    QByteArray path = QFile::encodeName(FFolder);
+    const qsizetype folderLength = path.size();
+    const QStringList& names = ProjectFileNames();
+    const QList<QByteArray>& encodedNames = EncodedProjectFileNames();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        bool readOnly = false;
+        if (iniInFolder && names[i] == ProjectIniName) {
+            readOnly = IsReadOnlyFile(iniPath, iniStatus);
+        } else {
+            path.truncate(folderLength);
+            path.append(encodedNames[i]);
+            readOnly = IsReadOnlyPath(path);
+        }
+        if (readOnly)
             throw EProject(QStringLiteral("There are read-only configuration files in the project directory '") +
                            FFolder + QStringLiteral("'") + LineBreak +
                            QStringLiteral("Please change the file attributes before attempting to load this project"));
@@ -673,12 +708,7 @@ QString TProject::GetParentFolder() const
 
 bool TProject::IsProjectFileReadOnly(const QString& fileName) const
 {
-    const QByteArray path = QFile::encodeName(FFolder + fileName);
-    struct stat status
-    {};
-    if (::stat(path.constData(), &status) != 0)
-        return false; // no such file
-    return IsReadOnlyFile(path, status);
+    return IsReadOnlyPath(QFile::encodeName(FFolder + fileName));
 }
 
 // ---- Tables ----
