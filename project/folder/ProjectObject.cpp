@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <array>
@@ -73,6 +74,13 @@ const TProject* WrappersOwner = nullptr;
 size_t IndexOf(TProjectTable table)
 {
     return static_cast<size_t>(table);
+}
+
+// The path of a table's file in `folder` (which ends with a separator), made
+// in one piece.
+QString TableFilePath(const QString& folder, TProjectTable table)
+{
+    return folder % QLatin1StringView(TableInfos[IndexOf(table)].FileName);
 }
 
 // ---- Host ----
@@ -507,15 +515,17 @@ bool TProject::CheckVersion(bool offerBackup, bool quiet, bool noBackupPrompt)
     if (FVersion->PartCount() < 4)
         FVersion->SetPartText(3, FBuildText);
 
-    const QString created =
-        QStringLiteral("(V") + FVersionText + QStringLiteral(" Build ") + FBuildText + QStringLiteral(").");
+    // (Made only for a message that names it.)
+    const auto created = [&] {
+        return QStringLiteral("(V") + FVersionText + QStringLiteral(" Build ") + FBuildText + QStringLiteral(").");
+    };
     const int order = FVersion->CompareWithText(host.GetProgramVersionText());
     if (order < 0) {
         if (!quiet && !FIsTemplate) {
             const QString text =
                 QStringLiteral("The selected project was created using a previous version of configuration "
                                "software ") +
-                created + TwoBreaks + QStringLiteral("Upgrade the project?") + TwoBreaks +
+                created() + TwoBreaks + QStringLiteral("Upgrade the project?") + TwoBreaks +
                 QStringLiteral("    Warning: The upgraded project may not be compatible with previous versions of "
                                "configuration software.");
             if (MessageDlg(text, TMsgDlgType::mtWarning, mbOKCancel) != mrOk)
@@ -527,7 +537,7 @@ bool TProject::CheckVersion(bool offerBackup, bool quiet, bool noBackupPrompt)
     } else if (order > 0) {
         const QString text =
             QStringLiteral("The selected project was created using a later version of configuration software ") +
-            created + TwoBreaks + QStringLiteral("  Attempt to open the project anyway?");
+            created() + TwoBreaks + QStringLiteral("  Attempt to open the project anyway?");
         if (MessageDlg(text, TMsgDlgType::mtWarning, mbOKCancel) != mrOk)
             return false;
         if (offerBackup && !noBackupPrompt &&
@@ -717,13 +727,13 @@ void TProject::OpenTable(TProjectTable table, bool createFile)
 {
     FreeTableWrapper(table);
     Wrappers[IndexOf(table)] =
-        GetTableWrapperClass(table)(ProjectTableComponent(table), createFile, FFolder + ProjectTableFileName(table));
+        GetTableWrapperClass(table)(ProjectTableComponent(table), createFile, TableFilePath(FFolder, table));
     WrappersOwner = this;
 }
 
 void TProject::UpgradeTable(TProjectTable table)
 {
-    const QString tableFile = FFolder + ProjectTableFileName(table);
+    const QString tableFile = TableFilePath(FFolder, table);
     TDbf& design = ProjectTableComponent(table);
     // The table's file is opened ahead of its table: when its header shows
     // an up-to-date project table, the table's own open takes that file and
@@ -752,7 +762,7 @@ void TProject::UpgradeTable(TProjectTable table)
 bool TProject::OpenTableAhead(TProjectTable table)
 {
     try {
-        return ProjectTableComponent(table).OpenAhead(FFolder + ProjectTableFileName(table));
+        return ProjectTableComponent(table).OpenAhead(TableFilePath(FFolder, table));
     } catch (const EDbfError&) {
         return true; // the table's own open reports why it fails
     }
@@ -799,7 +809,7 @@ void TProject::RecoverInterruptedSwap()
     for (const TProjectTable table : AllTables) {
         if (!StartsLike(names, ProjectTableComponent(table).FieldDefs()))
             continue;
-        if (QFileInfo::exists(FFolder + ProjectTableFileName(table)))
+        if (QFileInfo::exists(TableFilePath(FFolder, table)))
             placed = true;
         else
             missing.push_back(table);
@@ -807,7 +817,7 @@ void TProject::RecoverInterruptedSwap()
     if (missing.size() == 1) {
         // The swap stopped after the old table was put aside: the old table
         // is whole, so it goes back (an upgrade then runs again).
-        if (QFile::rename(oldTable, FFolder + ProjectTableFileName(missing.front())))
+        if (QFile::rename(oldTable, TableFilePath(FFolder, missing.front())))
             QFile::remove(FFolder + NewTableName);
     } else if (missing.empty() && placed) {
         // The swap finished but for removing the old file.
@@ -852,7 +862,7 @@ void TProject::CreateTables()
 
 void TProject::PackTable(TProjectTable table)
 {
-    const QString tableFile = FFolder + ProjectTableFileName(table);
+    const QString tableFile = TableFilePath(FFolder, table);
     FreeTableWrapper(table);
     {
         TCustomDB existing(DataBaseModule().Dummy_Table, false, tableFile);

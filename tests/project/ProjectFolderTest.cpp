@@ -585,6 +585,33 @@ TEST_F(ProjectFolderTest, ProjectFileMustBeAFileAndIsCheckedForReadOnlyWhateverP
     }
 }
 
+// The check finds the files by their paths in a folder whose name is not
+// ASCII as well.
+TEST_F(ProjectFolderTest, ReadOnlyFilesAreFoundInAFolderOfAnyName)
+{
+    const QString folder = Path(QStringLiteral("Pr\u00fcfstand \u2013 S\u00fcd"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString ini = folder + QStringLiteral("/Project.ini");
+    ASSERT_TRUE(CreateProjectFolder(ini, QStringLiteral("S\u00fcd")).Project);
+    {
+        TProject project;
+        EXPECT_TRUE(project.Open(ini, true, false, false));
+    }
+    const QString table = folder + QStringLiteral("/Dio.DBF");
+    QFile::setPermissions(table, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    TProject project;
+    try {
+        project.Open(ini, true, false, false);
+        ADD_FAILURE() << "opened";
+    } catch (const EProject& error) {
+        EXPECT_TRUE(error.Message().startsWith(
+            QStringLiteral("There are read-only configuration files in the project directory '") + folder +
+            QStringLiteral("/'")))
+            << error.what();
+    }
+    QFile::setPermissions(table, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 TEST_F(ProjectFolderTest, BrokenConfigDatFreesTheHalfOpenProject)
 {
     MakeProject();
