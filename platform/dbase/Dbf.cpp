@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,11 +16,11 @@ namespace {
 constexpr qsizetype KeptBufferLimit = 16 * 1024 * 1024;
 
 // Takes the exclusive lock of an open file; false when another opener holds it.
-bool LockExclusive(QFile& file)
+bool LockExclusive(int fd)
 {
     int result;
     do {
-        result = ::flock(file.handle(), LOCK_EX | LOCK_NB);
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
     return result == 0;
 }
@@ -27,11 +28,11 @@ bool LockExclusive(QFile& file)
 // Reads up to `size` bytes at `at` of the file into `data`; answers how
 // many were read (fewer at the end of the file or on an error, whose errno
 // is then left in `error`). The file's position does not move.
-qsizetype ReadAt(QFile& file, qint64 at, char* data, qint64 size, int& error)
+qsizetype ReadAt(const TDbfFileHandle& file, qint64 at, char* data, qint64 size, int& error)
 {
     qint64 got = 0;
     while (got < size) {
-        const ssize_t part = ::pread(file.handle(), data + got, size_t(size - got), off_t(at + got));
+        const ssize_t part = ::pread(file.Get(), data + got, size_t(size - got), off_t(at + got));
         if (part < 0 && errno == EINTR)
             continue;
         if (part < 0)
@@ -67,10 +68,10 @@ void GrowForRead(QByteArray& content, qint64 size)
 // Reads once at `at` (one call, repeated only when interrupted): answers
 // how many bytes came, which may be fewer than asked; 0 at the end of the
 // file or on an error, whose errno is then left in `error`.
-qsizetype ReadOnceAt(QFile& file, qint64 at, char* data, qint64 size, int& error)
+qsizetype ReadOnceAt(const TDbfFileHandle& file, qint64 at, char* data, qint64 size, int& error)
 {
     for (;;) {
-        const ssize_t part = ::pread(file.handle(), data, size_t(size), off_t(at));
+        const ssize_t part = ::pread(file.Get(), data, size_t(size), off_t(at));
         if (part >= 0)
             return qsizetype(part);
         if (errno != EINTR) {
@@ -80,30 +81,36 @@ qsizetype ReadOnceAt(QFile& file, qint64 at, char* data, qint64 size, int& error
     }
 }
 
-qint64 FileSizeOf(QFile& file)
+qint64 FileSizeOf(const TDbfFileHandle& file)
 {
     struct stat status
     {};
-    return ::fstat(file.handle(), &status) == 0 ? qint64(status.st_size) : 0;
+    return ::fstat(file.Get(), &status) == 0 ? qint64(status.st_size) : 0;
 }
 
 // Opens a table file for reading and writing and takes its exclusive lock.
 // A missing file is never created; `missing` (when given) tells that
 // failure from the others.
-std::unique_ptr<QFile> OpenLocked(const QString& fileName, bool* missing = nullptr)
+TDbfFileHandle OpenLocked(const QString& fileName, bool* missing = nullptr)
 {
     if (fileName.isEmpty())
         throw EDbfError(fileName, QStringLiteral("no table file is named"));
-    auto file = std::make_unique<QFile>(fileName);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
+    const QByteArray path = QFile::encodeName(fileName);
+    int fd;
+    do {
+        fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
         if (!QFileInfo::exists(fileName)) {
             if (missing)
                 *missing = true;
             throw EDbfError(fileName, QStringLiteral("the file does not exist"));
         }
-        throw EDbfError(fileName, QStringLiteral("cannot be opened: %1").arg(file->errorString()));
+        throw EDbfError(fileName, QStringLiteral("cannot be opened: %1").arg(qt_error_string(error)));
     }
-    if (!LockExclusive(*file))
+    TDbfFileHandle file(fd);
+    if (!LockExclusive(fd))
         throw EDbfError(fileName, QStringLiteral("cannot be opened: it is in use"));
     return file;
 }
@@ -131,7 +138,7 @@ struct TFileStart
 constexpr qint64 FirstReadSize = 64 * 1024;
 constexpr qint64 FirstHeaderReadSize = 4 * 1024;
 
-TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records, QByteArray buffer)
+TFileStart ReadFileStart(const TDbfFileHandle& file, const QString& fileName, bool records, QByteArray buffer)
 {
     TFileStart start;
     start.Bytes = std::move(buffer);
@@ -183,6 +190,16 @@ TFileStart ReadFileStart(QFile& file, const QString& fileName, bool records, QBy
 }
 
 } // namespace
+
+// ---- TDbfFileHandle ----
+
+void TDbfFileHandle::Close()
+{
+    if (FFd >= 0) {
+        ::close(FFd);
+        FFd = -1;
+    }
+}
 
 // ---- TDbfRecord ----
 
@@ -269,7 +286,7 @@ void TDbf::CreateTable()
     QFile file(FTableName);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         throw EDbfError(FTableName, QStringLiteral("cannot be created: %1").arg(file.errorString()));
-    if (!LockExclusive(file))
+    if (!LockExclusive(file.handle()))
         throw EDbfError(FTableName, QStringLiteral("cannot be created: it is in use"));
     if (!file.resize(0) || file.write(header) != header.size())
         throw EDbfError(FTableName, QStringLiteral("cannot be written: %1").arg(file.errorString()));
@@ -284,17 +301,17 @@ void TDbf::Open()
         Adopt(std::move(ahead->File), std::move(ahead->Bytes), std::move(ahead->Header));
         return;
     }
-    std::unique_ptr<QFile> file = OpenLocked(FTableName);
+    TDbfFileHandle file = OpenLocked(FTableName);
     // The bytes are read once, into the buffer the table keeps (the one it
     // kept from its last file when that is large enough): the records stay
     // where they were read.
     TDbfHeader header;
-    QByteArray content = ReadTable(*file, FTableName, std::move(FRecords), header, FFieldDefs);
+    QByteArray content = ReadTable(file, FTableName, std::move(FRecords), header, FFieldDefs);
     Adopt(std::move(file), std::move(content), std::move(header));
 }
 
-QByteArray TDbf::ReadTable(QFile& file, const QString& fileName, QByteArray buffer, TDbfHeader& header,
-                           const std::vector<TDbfFieldDef>& likely)
+QByteArray TDbf::ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer,
+                           TDbfHeader& header, const std::vector<TDbfFieldDef>& likely)
 {
     QByteArray content = ReadFileStart(file, fileName, true, std::move(buffer)).Bytes;
     try {
@@ -307,7 +324,7 @@ QByteArray TDbf::ReadTable(QFile& file, const QString& fileName, QByteArray buff
     return content;
 }
 
-void TDbf::Adopt(std::unique_ptr<QFile> file, QByteArray content, TDbfHeader header)
+void TDbf::Adopt(TDbfFileHandle file, QByteArray content, TDbfHeader header)
 {
     FRecords = std::move(content);
     FRecordsStart = header.HeaderLength;
@@ -323,7 +340,7 @@ bool TDbf::OpenAhead(const QString& fileName)
 {
     CloseAhead();
     bool missing = false;
-    std::unique_ptr<QFile> file;
+    TDbfFileHandle file;
     try {
         file = OpenLocked(fileName, &missing);
     } catch (const EDbfError&) {
@@ -335,7 +352,7 @@ bool TDbf::OpenAhead(const QString& fileName)
     ahead->FileName = fileName;
     // A closed component lends the buffer it keeps.
     ahead->Bytes =
-        ReadTable(*file, fileName, Active() ? QByteArray() : std::move(FRecords), ahead->Header, FFieldDefs);
+        ReadTable(file, fileName, Active() ? QByteArray() : std::move(FRecords), ahead->Header, FFieldDefs);
     ahead->File = std::move(file);
     FAhead = std::move(ahead);
     return true;
@@ -367,8 +384,8 @@ void TDbf::KeepBuffer(QByteArray buffer)
 
 TDbfHeader TDbf::ReadHeader(const QString& fileName)
 {
-    std::unique_ptr<QFile> file = OpenLocked(fileName);
-    const TFileStart start = ReadFileStart(*file, fileName, false, QByteArray());
+    const TDbfFileHandle file = OpenLocked(fileName);
+    const TFileStart start = ReadFileStart(file, fileName, false, QByteArray());
     try {
         return dbf::ParseHeader(start.Bytes, start.FileSize);
     } catch (const EDbfError& error) {
@@ -378,7 +395,8 @@ TDbfHeader TDbf::ReadHeader(const QString& fileName)
 
 void TDbf::Close()
 {
-    FFile.reset(); // closing the file releases its lock
+    FWriter.reset(); // it leaves the file open
+    FFile.Close();   // closing the file releases its lock
     FHeader = TDbfHeader();
     FLayout.reset();
     KeepBuffer(std::move(FRecords)); // the buffer stays allocated for the next file
@@ -496,8 +514,14 @@ void TDbf::CheckRecordShape(const TDbfRecord& record) const
 
 void TDbf::WriteAt(qint64 position, const QByteArray& bytes)
 {
-    if (!FFile->seek(position) || FFile->write(bytes) != bytes.size())
-        throw EDbfError(FTableName, QStringLiteral("cannot be written: %1").arg(FFile->errorString()));
+    if (!FWriter) {
+        auto writer = std::make_unique<QFile>();
+        if (!writer->open(FFile.Get(), QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+            throw EDbfError(FTableName, QStringLiteral("cannot be written: %1").arg(writer->errorString()));
+        FWriter = std::move(writer);
+    }
+    if (!FWriter->seek(position) || FWriter->write(bytes) != bytes.size())
+        throw EDbfError(FTableName, QStringLiteral("cannot be written: %1").arg(FWriter->errorString()));
 }
 
 void TDbf::StampDate()

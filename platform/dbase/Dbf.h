@@ -60,6 +60,35 @@ private:
     QByteArray FBytes;
 };
 
+// An open file's descriptor, closed by its holder (closing the file
+// releases its lock).
+class TDbfFileHandle
+{
+public:
+    TDbfFileHandle() = default;
+    explicit TDbfFileHandle(int fd) : FFd(fd) {}
+    TDbfFileHandle(TDbfFileHandle&& other) noexcept : FFd(other.FFd) { other.FFd = -1; }
+    TDbfFileHandle& operator=(TDbfFileHandle&& other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            FFd = other.FFd;
+            other.FFd = -1;
+        }
+        return *this;
+    }
+    TDbfFileHandle(const TDbfFileHandle&) = delete;
+    TDbfFileHandle& operator=(const TDbfFileHandle&) = delete;
+    ~TDbfFileHandle() { Close(); }
+
+    int Get() const { return FFd; }
+    bool IsOpen() const { return FFd >= 0; }
+    void Close();
+
+private:
+    int FFd = -1;
+};
+
 class TDbf
 {
 public:
@@ -104,7 +133,7 @@ public:
     const TDbfHeader* AheadHeader(const QString& fileName) const;
     // Closes the file opened ahead, unless an Open has taken it.
     void CloseAhead();
-    bool Active() const { return FFile != nullptr; }
+    bool Active() const { return FFile.IsOpen(); }
 
     // Structure of the open file.
     int FieldCount() const;
@@ -219,10 +248,10 @@ private:
     void StampDate();
     // Reads an open table file whole into `buffer` and parses its header
     // (whose fields are likely `likely`).
-    static QByteArray ReadTable(QFile& file, const QString& fileName, QByteArray buffer, TDbfHeader& header,
-                                const std::vector<TDbfFieldDef>& likely);
+    static QByteArray ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer,
+                                TDbfHeader& header, const std::vector<TDbfFieldDef>& likely);
     // Makes the file read the open table.
-    void Adopt(std::unique_ptr<QFile> file, QByteArray content, TDbfHeader header);
+    void Adopt(TDbfFileHandle file, QByteArray content, TDbfHeader header);
     // Keeps a buffer's allocation, emptied, for the next file.
     void KeepBuffer(QByteArray buffer);
 
@@ -230,7 +259,7 @@ private:
     struct TAhead
     {
         QString FileName;
-        std::unique_ptr<QFile> File;
+        TDbfFileHandle File;
         QByteArray Bytes;
         TDbfHeader Header;
     };
@@ -239,7 +268,8 @@ private:
     QString FTableName;
     quint8 FCreateLanguageID = 0;
 
-    std::unique_ptr<QFile> FFile;
+    TDbfFileHandle FFile;
+    std::unique_ptr<QFile> FWriter; // writes through FFile, made by the first write
     TDbfHeader FHeader; // its Layout moved to FLayout
     std::shared_ptr<const TDbfLayout> FLayout;
     QByteArray FRecords;         // the file as read: the header, then every record back to back

@@ -206,6 +206,20 @@ TEST_F(DbfTest, OpenFailuresNameTheFileAndWriteNothing)
         else
             EXPECT_EQ(ReadFileBytes(path), c.content);
     }
+
+    // A file that is there but does not open gives the system's reason.
+    const QString folder = Path(QStringLiteral("folder.dbf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TDbf table(Fields());
+    table.SetTableName(folder);
+    try {
+        table.Open();
+        ADD_FAILURE() << "opened";
+    } catch (const EDbfError& error) {
+        EXPECT_EQ(error.FileName(), folder);
+        EXPECT_TRUE(error.Message().contains(QLatin1String("cannot be opened: Is a directory"))) << error.what();
+    }
+    EXPECT_FALSE(table.Active());
 }
 
 TEST_F(DbfTest, HeaderReadAloneAgreesWithTheOpen)
