@@ -141,9 +141,9 @@ TFileRead ReadFileBytes(const QString& fileName, QByteArray& bytes)
     qsizetype size = 0;
     TFileRead result = TFileRead::Read;
     for (;;) {
-        if (bytes.size() < size + Step)
+        if (bytes.size() == size)
             bytes.resize(size + Step);
-        const ssize_t got = ::read(fd, bytes.data() + size, static_cast<size_t>(Step));
+        const ssize_t got = ::read(fd, bytes.data() + size, static_cast<size_t>(bytes.size() - size));
         if (got > 0) {
             size += got;
             continue;
@@ -159,6 +159,27 @@ TFileRead ReadFileBytes(const QString& fileName, QByteArray& bytes)
     ::close(fd);
     bytes.truncate(size);
     return result;
+}
+
+// The lines of a file's text: a line ends with CR LF, CR or LF, and a final
+// line end does not start another line.
+QStringList FileLines(QStringView text)
+{
+    QStringList lines;
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.sliced(start, at - start).toString());
+        if (c == u'\r' && at + 1 < size && text[at + 1] == u'\n')
+            ++at;
+        start = at + 1;
+    }
+    if (start < size)
+        lines.append(text.sliced(start).toString());
+    return lines;
 }
 
 } // namespace
@@ -222,12 +243,7 @@ bool TIniFile::Reload()
             } else {
                 text = DecodeWindows1252(bytes);
             }
-            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-            text.replace(u'\r', u'\n');
-            FLines = text.split(u'\n');
-            // A final line end does not start another line.
-            if (!FLines.isEmpty() && FLines.back().isEmpty())
-                FLines.removeLast();
+            FLines = FileLines(text);
         }
     }
     Parse();

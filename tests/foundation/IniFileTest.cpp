@@ -362,6 +362,28 @@ TEST_F(IniFileWrite, ChangesOnlyTheLinesItTouches)
     EXPECT_EQ(again.ReadInteger(QStringLiteral("STAMP"), QStringLiteral("Count"), 0), -3);
 }
 
+// Every kind of line end, and runs of them, make the lines a write keeps:
+// a write gives them back with Windows line ends, one per line.
+TEST_F(IniFileWrite, LineEndsOfEveryKindMakeTheLinesKept)
+{
+    const std::vector<std::pair<QByteArray, QByteArray>> cases = {
+        {"[A]\r\r\nk=1", "[A]\r\n\r\nk=2\r\n"},
+        {"[A]\n\rk=1\n", "[A]\r\n\r\nk=2\r\n"},
+        {"[A]\r\nk=1\r\n\r\n", "[A]\r\nk=2\r\n\r\n"},
+        {"[A]\rk=1\r", "[A]\r\nk=2\r\n"},
+        {"[A]\n\n\nk=1\r\r", "[A]\r\n\r\n\r\nk=2\r\n\r\n"},
+        {"", "[A]\r\nk=2\r\n"},
+        {"\n", "\r\n[A]\r\nk=2\r\n"},
+        {"\r\n\r\n[A]\r\nk=1", "\r\n\r\n[A]\r\nk=2\r\n"},
+    };
+    for (const auto& [before, after] : cases) {
+        SCOPED_TRACE(before.toStdString());
+        const QString path = Write(before);
+        TIniFile(path).WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        EXPECT_EQ(ReadFileBytes(path), after);
+    }
+}
+
 TEST_F(IniFileWrite, EraseSectionAndDeleteKey)
 {
     const QString path = Write("[A]\r\nK=1\r\nL=2\r\n[TEMPLATE]\r\nX=1\r\n[B]\r\nM=3\r\n[template]\r\nY=2\r\n");
