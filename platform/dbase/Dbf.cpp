@@ -310,8 +310,8 @@ void TDbf::Open()
     Adopt(std::move(file), std::move(content), std::move(header));
 }
 
-QByteArray TDbf::ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer,
-                           TDbfHeader& header, const std::vector<TDbfFieldDef>& likely)
+QByteArray TDbf::ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer, TDbfHeader& header,
+                           const std::vector<TDbfFieldDef>& likely)
 {
     QByteArray content = ReadFileStart(file, fileName, true, std::move(buffer)).Bytes;
     try {
@@ -351,8 +351,7 @@ bool TDbf::OpenAhead(const QString& fileName)
     auto ahead = std::make_unique<TAhead>();
     ahead->FileName = fileName;
     // A closed component lends the buffer it keeps.
-    ahead->Bytes =
-        ReadTable(file, fileName, Active() ? QByteArray() : std::move(FRecords), ahead->Header, FFieldDefs);
+    ahead->Bytes = ReadTable(file, fileName, Active() ? QByteArray() : std::move(FRecords), ahead->Header, FFieldDefs);
     ahead->File = std::move(file);
     FAhead = std::move(ahead);
     return true;

@@ -270,7 +270,7 @@ private:
 
     TDbfFileHandle FFile;
     std::unique_ptr<QFile> FWriter; // writes through FFile, made by the first write
-    TDbfHeader FHeader; // its Layout moved to FLayout
+    TDbfHeader FHeader;             // its Layout moved to FLayout
     std::shared_ptr<const TDbfLayout> FLayout;
     QByteArray FRecords;         // the file as read: the header, then every record back to back
     qsizetype FRecordsStart = 0; // where the first record begins in FRecords
