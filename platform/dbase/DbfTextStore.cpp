@@ -10,7 +10,8 @@ namespace {
 // The room of the chunks that records share (under the size the allocator
 // maps afresh); a record larger than this gets a chunk of its own.
 constexpr qsizetype ChunkChars = 30 * 1024;
-constexpr int MaxKeptFields = 64;
+// A record's room starts on a block of 16 bytes (its room are written whole).
+constexpr qsizetype RoomAlign = 16 / sizeof(char16_t);
 
 } // namespace
 
@@ -19,6 +20,8 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
     FFields.clear();
 #if defined(__SSE2__)
     FMemos.clear();
+    FMemoPool = 0;
+    FBlockwise = false;
 #endif
     FAllKept = 0;
     FRecordLength = 0;
@@ -33,8 +36,15 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
         return;
     FRecordLength = layout->RecordLength;
     FFields.resize(layout->Fields.size());
+    // The room first, then each field's characters.
+    int room = 0;
+    for (size_t i = 0; i < layout->Fields.size() && i < size_t(MaxKeptFields); ++i)
+        room += layout->Fields[i].Type == dbf::ftCharacter;
+    qsizetype chars = qsizetype(room) * qsizetype(sizeof(TSlot) / sizeof(char16_t));
+    room = 0;
 #if defined(__SSE2__)
     FMemos.resize(std::min(layout->Fields.size(), size_t(MaxKeptFields)));
+    FBlockwise = FRecordLength >= 16;
 #endif
     for (size_t i = 0; i < layout->Fields.size() && i < size_t(MaxKeptFields); ++i) {
         const TDbfFieldDef& field = layout->Fields[i];
@@ -45,14 +55,31 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
                                      : offset + 16 <= FRecordLength ? TField::Ahead
                                      : offset + field.Length >= 16  ? TField::Behind
                                                                     : TField::Alone;
-        FFields[i] = {int(FRecordRoom) + PooledRoom, offset, field.Length, reach};
+        TField& where = FFields[i];
+        where.At = room++;
+        where.Chars = int(chars);
+        where.Offset = offset;
+        where.Length = field.Length;
+        where.Short = reach;
+        where.Remembered = field.Length <= 32 && reach != TField::Alone;
 #if defined(__SSE2__)
-        if (field.Length <= 32 && reach != TField::Alone)
-            FMemos[i].Lanes = field.Length >= 16 ? 0xFFFFu : (1u << field.Length) - 1;
+        if (FBlockwise) {
+            TMemo& memo = FMemos[i];
+            memo.At = where.At;
+            // (A field alone in a block of the record is read from the
+            // record's start, and never matches.)
+            memo.FirstAt = reach == TField::Behind ? offset + field.Length - 16 : reach == TField::Alone ? 0 : offset;
+            memo.LastAt = reach == TField::Long ? offset + field.Length - 16 : memo.FirstAt;
+            const unsigned lanes = field.Length >= 16     ? 0xFFFFu
+                                   : reach == TField::Behind ? ((1u << field.Length) - 1) << (16 - field.Length)
+                                                             : (1u << field.Length) - 1;
+            memo.Ignore = Forgotten | (~lanes & 0xFFFFu);
+        }
 #endif
         FAllKept |= quint64(1) << i;
-        FRecordRoom += PooledRoom + std::max(field.Length, 16) + 2;
+        chars += std::max(field.Length, 16) + 1;
     }
+    FRecordRoom = (chars + RoomAlign - 1) / RoomAlign * RoomAlign;
 }
 
 void TDbfTextStore::Changed(int record)
@@ -67,181 +94,177 @@ TDbfTextStore::TKept& TDbfTextStore::MadeRoom(int record)
         // (Places for every record the table had at once: most are read.)
         FKept.resize(std::max({size_t(record) + 1, FKept.size() * 2, FRecords}));
     if (FLeft < FRecordRoom) {
-        QString chunk(std::max(FRecordRoom, ChunkChars), Qt::Uninitialized);
-        FFree = reinterpret_cast<char16_t*>(chunk.data());
-        FLeft = chunk.size();
+        QString chunk(std::max(FRecordRoom, ChunkChars) + RoomAlign, Qt::Uninitialized);
+        char16_t* start = reinterpret_cast<char16_t*>(chunk.data());
+        const qsizetype skip = qsizetype((16 - reinterpret_cast<quintptr>(start) % 16) % 16 / sizeof(char16_t));
+        FFree = start + skip;
+        FLeft = chunk.size() - skip;
         FChunks.push_back(std::move(chunk));
         FFreeData = FChunks.back().data_ptr().d;
     }
     TKept& kept = FKept[size_t(record)];
-    kept.Room = FFree;
+    kept.Slots = reinterpret_cast<TSlot*>(FFree);
     kept.Data = FFreeData;
     FFree += FRecordRoom;
     FLeft -= FRecordRoom;
     return kept;
 }
 
-void TDbfTextStore::DecodeInto(const TField& where, const char* recordBytes, char16_t* slot) const
+int TDbfTextStore::DecodeInto(const TField& where, const char* recordBytes, char16_t* out) const
 {
     // Written once, before any text shares it.
     const int length = dbf::DecodeCharacterFieldInRecord(where.Length, recordBytes + where.Offset, where.Offset,
-                                                         FRecordLength - where.Offset, slot + 1);
-    slot[0] = char16_t(length);
-    slot[1 + length] = u'\0';
-    RememberPooled(slot, nullptr);
+                                                         FRecordLength - where.Offset, out);
+    out[length] = u'\0';
+    return length;
 }
 
-const char16_t* TDbfTextStore::KeptText(int record, const char* recordBytes, int field, qsizetype& size,
-                                        QTypedArrayData<char16_t>*& data)
+TDbfTextStore::TSlot& TDbfTextStore::KeptSlot(int record, const char* recordBytes, int field,
+                                              QTypedArrayData<char16_t>*& data)
 {
-    if (record < 0 || !Keeps(field))
-        return nullptr;
     TKept& kept = KeptOf(record);
     const TField& where = FFields[size_t(field)];
-    char16_t* slot = kept.Room + where.At;
+    TSlot& slot = kept.Slots[where.At];
     const quint64 bit = quint64(1) << field;
     if (!(kept.Decoded & bit)) {
-        DecodeInto(where, recordBytes, slot);
+        char16_t* out = OwnChars(kept.Slots, where);
+        SetOwn(slot, out, DecodeInto(where, recordBytes, out), NotAsked);
         kept.Decoded |= bit;
     }
     data = kept.Data;
-    size = slot[0];
-    return slot + 1;
+    return slot;
 }
 
-void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room)
+void TDbfTextStore::DecodedPooled(TField& where, const char* recordBytes, TSlot* room)
+{
+    char16_t* out = OwnChars(room, where);
+    const int size = DecodeInto(where, recordBytes, out);
+    TSlot& slot = room[where.At];
+    // Pooled now, as the first hand-out (Handed) would pool it.
+    const char16_t* pooled = size == 0 ? nullptr : TDbfTextPool::InternHere(out, size, where.Last);
+    if (pooled)
+        SetPooled(slot, pooled, size);
+    else
+        SetOwn(slot, out, size, Refused);
+}
+
+#if defined(__SSE2__)
+void TDbfTextStore::ForgetMemos(std::uint64_t pool)
+{
+    for (TMemo& memo : FMemos)
+        memo.Ignore |= Forgotten;
+    FMemoPool = pool;
+}
+#endif
+
+void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, TSlot* room)
 {
 #if defined(__SSE2__)
-    std::uint64_t pool = TDbfTextPool::Serial();
-    // The remembered fields whose texts were not as last time.
-    struct TPending
-    {
-        int Field;
-        bool Plain;
-    };
-    TPending pending[MaxKeptFields];
-    int pendingCount = 0;
-#endif
-    for (; fields != 0; fields &= fields - 1) {
-        const int field = __builtin_ctzll(fields);
-        TField& where = FFields[size_t(field)];
-        char16_t* const slot = room + where.At;
-        int size;
-#if defined(__SSE2__)
-        // Each field by itself: nothing outside its slot is written.
-        const char* const data = recordBytes + where.Offset;
-        TMemo& memo = FMemos[size_t(field)];
-        if (const unsigned lanes = memo.Lanes) {
+    if (FBlockwise) {
+        namespace simd = dbf::simd;
+        std::uint64_t pool = TDbfTextPool::Serial();
+        if (pool != FMemoPool)
+            ForgetMemos(pool);
+        TMemo* const memos = FMemos.data();
+        // The remembered fields whose texts were not as last time.
+        int pending[MaxKeptFields];
+        int pendingCount = 0;
+        for (; fields != 0; fields &= fields - 1) {
+            const int field = __builtin_ctzll(fields);
+            TMemo& memo = memos[field];
+            const __m128i first = simd::Load(recordBytes + memo.FirstAt);
+            const __m128i last = simd::Load(recordBytes + memo.LastAt);
+            const unsigned same = unsigned(_mm_movemask_epi8(
+                                      _mm_and_si128(_mm_cmpeq_epi8(first, memo.First), _mm_cmpeq_epi8(last, memo.Last)))) |
+                                  memo.Ignore;
+            if (same == 0xFFFFu) {
+                // The bytes decoded last time: the same text, pooled then.
+                _mm_store_si128(reinterpret_cast<__m128i*>(room + memo.At), memo.Slot);
+                continue;
+            }
+            TField& where = FFields[size_t(field)];
+            if (!where.Remembered) {
+                DecodedPooled(where, recordBytes, room);
+                continue;
+            }
             // The field's bytes in one or two blocks (a short field in the
             // low lanes of one).
-            namespace simd = dbf::simd;
+            const char* const data = recordBytes + where.Offset;
             const bool longField = where.Length >= 16;
-            const __m128i first = longField || where.Short == TField::Ahead ? simd::Load(data)
-                                                                            : dbf::ShortFieldBehind(where.Length, data);
-            const __m128i last = longField ? simd::Load(data + where.Length - 16) : first;
-            if (memo.Pool == pool && pool != 0 &&
-                (unsigned(_mm_movemask_epi8(
-                     _mm_and_si128(_mm_cmpeq_epi8(first, memo.First), _mm_cmpeq_epi8(last, memo.Last)))) &
-                 lanes) == lanes) {
-                // The bytes decoded last time: the same text, pooled then.
-                size = memo.Size;
-                simd::StoreWidened(first, slot + 1);
-                if (size > 16)
-                    simd::StoreWidened(last, slot + 1 + where.Length - 16);
-                slot[0] = char16_t(size);
-                slot[1 + size] = u'\0';
-                RememberPooled(slot, memo.Pooled);
-                continue;
-            }
-            size = simd::TextEnd(~simd::PaddingLanes(first) & lanes, 0, 0);
+            const __m128i low = where.Short == TField::Behind ? dbf::ShortFieldBehind(where.Length, data) : first;
+            int size = simd::TextEnd(~simd::PaddingLanes(low) & (longField ? 0xFFFFu : (1u << where.Length) - 1), 0, 0);
             if (longField)
                 size = simd::TextEnd(~simd::PaddingLanes(last) & 0xFFFFu, where.Length - 16, size);
-            // (Padding is never in the upper half.)
-            const unsigned upper = simd::UpperLanes(first) & (size >= 16 ? 0xFFFFu : (1u << size) - 1);
-            const bool plain = (upper | (size > 16 ? simd::UpperLanes(last) : 0u)) == 0;
-            if (plain) {
-                simd::StoreWidened(first, slot + 1);
-                if (size > 16)
-                    simd::StoreWidened(last, slot + 1 + where.Length - 16);
-            } else
-                dbf::DecodeCodePage(data, size, slot + 1);
-            slot[0] = char16_t(size);
-            slot[1 + size] = u'\0';
             memo.First = first;
             memo.Last = last;
-            memo.Size = size;
-            memo.Pooled = nullptr;
+            TSlot& slot = room[where.At];
             if (size == 0) {
-                RememberPooled(slot, nullptr);
-                memo.Pool = pool;
+                SetOwn(slot, nullptr, 0, Empty);
+                std::memcpy(&memo.Slot, &slot, sizeof(TSlot));
+                memo.Ignore &= ~Forgotten;
                 continue;
             }
+            // (Padding is never in the upper half.)
+            char16_t* const out = OwnChars(room, where);
+            const unsigned upper = simd::UpperLanes(low) & (size >= 16 ? 0xFFFFu : (1u << size) - 1);
+            if ((upper | (size > 16 ? simd::UpperLanes(last) : 0u)) == 0) {
+                simd::StoreWidened(low, out);
+                if (size > 16)
+                    simd::StoreWidened(last, out + where.Length - 16);
+            } else
+                dbf::DecodeCodePage(data, size, out);
+            out[size] = u'\0';
+            SetOwn(slot, out, size, NotAsked);
             // Pooled below, once the pool's places for the row's other new
             // texts are on their way too. (Not tried against the text pooled
             // last: its bytes differ.)
-            memo.Pool = 0;
-            TDbfTextPool::PrefetchHere(slot + 1, size);
-            pending[pendingCount++] = {field, plain};
-            continue;
+            memo.Ignore |= Forgotten;
+            TDbfTextPool::PrefetchHere(out, size);
+            pending[pendingCount++] = field;
         }
-        if (where.Length >= 16)
-            size = dbf::simd::DecodeLongField(where.Length, data, slot + 1);
-        else {
-            DecodeInto(where, recordBytes, slot);
-            size = slot[0];
+        for (int i = 0; i < pendingCount; ++i) {
+            const int field = pending[i];
+            TSlot& slot = room[FFields[size_t(field)].At];
+            const char16_t* pooled = TDbfTextPool::InternHere(slot.Chars, slot.Size);
+            if (pool == 0 && (pool = TDbfTextPool::Serial()) != 0)
+                ForgetMemos(pool); // the thread took its pool just now
+            if (!pooled) {
+                slot.State = Refused;
+                continue;
+            }
+            SetPooled(slot, pooled, slot.Size);
+            TMemo& memo = memos[field];
+            std::memcpy(&memo.Slot, &slot, sizeof(TSlot));
+            memo.Ignore &= ~Forgotten;
         }
-        slot[0] = char16_t(size);
-        slot[1 + size] = u'\0';
-#else
-        DecodeInto(where, recordBytes, slot);
-        size = slot[0];
-#endif
-        // Pooled now, as the first hand-out (Handed) would pool it.
-        if (size == 0) {
-            RememberPooled(slot, nullptr);
-            continue;
-        }
-        const char16_t* pooled = TDbfTextPool::InternHere(slot + 1, size, where.Last);
-        RememberPooled(slot, pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
-    }
-#if defined(__SSE2__)
-    for (int i = 0; i < pendingCount; ++i) {
-        const TPending& next = pending[i];
-        char16_t* const slot = room + FFields[size_t(next.Field)].At;
-        const char16_t* pooled = TDbfTextPool::InternHere(slot + 1, slot[0]);
-        RememberPooled(slot, pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
-        if (pool == 0) // the thread may have taken its pool just now
-            pool = TDbfTextPool::Serial();
-        if (next.Plain && pooled && pool != 0) {
-            TMemo& memo = FMemos[size_t(next.Field)];
-            memo.Pool = pool;
-            memo.Pooled = pooled;
-        }
+        return;
     }
 #endif
+    for (; fields != 0; fields &= fields - 1)
+        DecodedPooled(FFields[size_t(__builtin_ctzll(fields))], recordBytes, room);
 }
 
 QString TDbfTextStore::DecodedText(int record, const char* recordBytes, int field)
 {
-    qsizetype size = 0;
-    QTypedArrayData<char16_t>* data = nullptr;
-    const char16_t* text = KeptText(record, recordBytes, field, size, data);
-    if (!text)
+    if (record < 0 || !Keeps(field))
         return QString();
-    return Shared(data, text - 1);
+    QTypedArrayData<char16_t>* data = nullptr;
+    const TSlot& slot = KeptSlot(record, recordBytes, field, data);
+    return Shared(data, slot);
 }
 
-QString TDbfTextStore::Handed(QTypedArrayData<char16_t>* shared, const char16_t* slot)
+QString TDbfTextStore::Handed(QTypedArrayData<char16_t>* shared, TSlot& slot)
 {
-    const qsizetype size = slot[0];
-    if (!PooledOf(slot)) {
-        const char16_t* pooled = TDbfTextPool::InternHere(slot + 1, size);
-        RememberPooled(slot, pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
-        if (pooled)
-            return TDbfTextPool::Text(pooled, size);
+    if (slot.State == NotAsked) {
+        const char16_t* pooled = TDbfTextPool::InternHere(slot.Chars, slot.Size);
+        if (pooled) {
+            SetPooled(slot, pooled, slot.Size);
+            return TDbfTextPool::Text(pooled, slot.Size);
+        }
+        slot.State = Refused;
     }
     shared->ref();
-    return QString(QString::DataPointer(shared, const_cast<char16_t*>(slot + 1), size));
+    return QString(QString::DataPointer(shared, const_cast<char16_t*>(slot.Chars), slot.Size));
 }
 
 bool TDbfTextStore::Equals(int record, const char* recordBytes, int field, QStringView text)
@@ -253,17 +276,18 @@ bool TDbfTextStore::Equals(int record, const char* recordBytes, int field, QStri
         const TField& where = FFields[size_t(field)];
         return dbf::CharacterTextEquals(where.Length, recordBytes + where.Offset, text);
     }
-    qsizetype size = 0;
     QTypedArrayData<char16_t>* data = nullptr;
-    const char16_t* kept = KeptText(record, recordBytes, field, size, data);
+    const TSlot& slot = KeptSlot(record, recordBytes, field, data);
     // (An empty view may have no characters at all to point to.)
-    return size == text.size() && (size == 0 || std::memcmp(kept, text.utf16(), size_t(size) * sizeof(char16_t)) == 0);
+    return slot.Size == text.size() &&
+           (slot.Size == 0 || std::memcmp(slot.Chars, text.utf16(), size_t(slot.Size) * sizeof(char16_t)) == 0);
 }
 
 std::size_t TDbfTextStore::Hash(int record, const char* recordBytes, int field, std::size_t seed)
 {
-    qsizetype size = 0;
+    if (record < 0 || !Keeps(field))
+        return dbf::TextHash(QStringView(), seed);
     QTypedArrayData<char16_t>* data = nullptr;
-    const char16_t* kept = KeptText(record, recordBytes, field, size, data);
-    return dbf::TextHash(QStringView(kept, size), seed);
+    const TSlot& slot = KeptSlot(record, recordBytes, field, data);
+    return dbf::TextHash(QStringView(slot.Chars, slot.Size), seed);
 }

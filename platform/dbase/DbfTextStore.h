@@ -2,15 +2,19 @@
 //
 // Reading a table hands out the same texts again and again (a unit's ID, an
 // I/O name, "-1"), and a project opens by reading nearly every record once.
-// The store decodes a character field of a record the first time it is read
-// and keeps it in a chunk of UTF-16 text. A text is handed out as the
-// calling thread's pooled copy (TDbfTextPool: a QString that owns nothing, so
-// that making, copying and destroying it takes no atomic reference count),
-// which the slot remembers: found as a whole row is decoded (most often the
-// copy the same field gave the row before), or the first time a text decoded
-// by itself is asked for. A text the pool does not take (too long, pool
-// full) is a QString that shares the chunk instead. Either way reading a text
-// again, or passing it on, allocates nothing.
+// The store decodes a character field of a record the first time it is read;
+// each record has a room in a chunk of UTF-16 text: a slot per character
+// field (where the field's text lies and its length), then space for the
+// fields' own characters. A text is handed out as the calling thread's pooled
+// copy (TDbfTextPool: a QString that owns nothing, so that making, copying
+// and destroying it takes no atomic reference count), which the slot points
+// to: found as a whole row is decoded (most often the copy the same field
+// gave the row before, known by the field's bytes without decoding them), or
+// the first time a text decoded by itself is asked for. Only a text that is
+// not pooled (yet) has its characters written in the record's room; a text
+// the pool does not take (too long, pool full) is a QString that shares the
+// chunk. Either way reading a text again, or passing it on, allocates
+// nothing.
 //
 // A chunk lives as long as the store or any text that shares it; texts in a
 // chunk never change once written (a text that is changed detaches, as any
@@ -40,6 +44,7 @@
 class TDbfTextStore
 {
     struct TField;
+    struct TSlot;
 
 public:
     // Forgets every record and takes the fields' places from `layout` (none:
@@ -52,10 +57,10 @@ public:
     QString Text(int record, const char* recordBytes, int field)
     {
         // Read before: shared as it is.
-        if (size_t(record) < FKept.size() && size_t(field) < FFields.size()) {
+        if (size_t(record) < FKept.size() && size_t(field) < FFields.size() && field < MaxKeptFields) {
             const TKept& kept = FKept[size_t(record)];
             if (kept.Decoded >> field & 1)
-                return Shared(kept.Data, kept.Room + FFields[size_t(field)].At);
+                return Shared(kept.Data, kept.Slots[FFields[size_t(field)].At]);
         }
         return DecodedText(record, recordBytes, field);
     }
@@ -84,19 +89,19 @@ public:
         // Whether the field's text is at hand (a character field not skipped).
         bool Has(int field) const { return field >= 0 && field < 64 && (FDecoded >> field & 1); }
         // The text (pooled or sharing the store's chunk); the view of it.
-        QString Text(int field) const { return Shared(FData, FRoom + FFields[field].At); }
+        QString Text(int field) const { return Shared(FData, FSlots[FFields[field].At]); }
         // The same by the field's slot (SlotOf).
-        QString TextAt(int slot) const { return Shared(FData, FRoom + slot); }
+        QString TextAt(int slot) const { return Shared(FData, FSlots[slot]); }
         QStringView View(int field) const
         {
-            const char16_t* slot = FRoom + FFields[field].At;
-            return QStringView(slot + 1, qsizetype(slot[0]));
+            const TSlot& slot = FSlots[FFields[field].At];
+            return QStringView(slot.Chars, qsizetype(slot.Size));
         }
 
     private:
         friend class TDbfTextStore;
         QTypedArrayData<char16_t>* FData = nullptr;
-        const char16_t* FRoom = nullptr;
+        TSlot* FSlots = nullptr;
         const TField* FFields = nullptr;
         quint64 FDecoded = 0;
     };
@@ -110,11 +115,11 @@ public:
         TKept& kept = KeptOf(record);
         const quint64 missing = FAllKept & ~(kept.Decoded | skip);
         if (missing != 0) {
-            DecodeMissing(recordBytes, missing, kept.Room);
+            DecodeMissing(recordBytes, missing, kept.Slots);
             kept.Decoded |= missing;
         }
         row.FData = kept.Data;
-        row.FRoom = kept.Room;
+        row.FSlots = kept.Slots;
         row.FFields = FFields.data();
         row.FDecoded = kept.Decoded;
         return row;
@@ -123,29 +128,46 @@ public:
     void Changed(int record);
 
 private:
+    static constexpr int MaxKeptFields = 64;
+
+    // Where a field's text lies (a record's slot of the field): the pooled
+    // copy, the characters in the record's room, or an empty text; as a
+    // slot is found (16 bytes) it is written whole.
+    enum TPooled : qint32
+    {
+        NotAsked, // the record's own characters, not offered to the pool yet
+        Pooled,   // the pooled copy
+        Refused,  // the record's own characters, the pool did not take them
+        Empty,
+    };
+    struct alignas(16) TSlot
+    {
+        const char16_t* Chars;
+        qint32 Size;
+        TPooled State;
+    };
+    static_assert(sizeof(TSlot) == 16);
     // A chunk's texts are shared out of one QString, allocated whole.
-    // Where a record's texts lie (its room in a chunk) and which fields are
-    // decoded there.
+    // Where a record's room lies in a chunk (its slots first) and which
+    // fields are decoded there.
     struct TKept
     {
-        char16_t* Room = nullptr;                  // none yet
+        TSlot* Slots = nullptr;                    // none yet
         QTypedArrayData<char16_t>* Data = nullptr; // the chunk's
         quint64 Decoded = 0;                       // a bit per field (fields beyond 64 are never kept)
     };
-    // The decoded text of a character field of the record: its characters
-    // (NUL-terminated) and length, and the chunk's data; null for other
-    // fields.
-    const char16_t* KeptText(int record, const char* recordBytes, int field, qsizetype& size,
-                             QTypedArrayData<char16_t>*& data);
+    // The decoded field of the record (one the store keeps), and the chunk's
+    // data.
+    TSlot& KeptSlot(int record, const char* recordBytes, int field, QTypedArrayData<char16_t>*& data);
     // The record's place, made when it has none.
     TKept& KeptOf(int record)
     {
         if (size_t(record) < FKept.size()) {
             TKept& kept = FKept[size_t(record)];
-            if (kept.Room)
+            if (kept.Slots)
                 return kept;
             if (FLeft >= FRecordRoom) { // room left in the last chunk
-                kept.Room = FFree;
+                kept.Slots = reinterpret_cast<TSlot*>(FFree);
                 kept.Data = FFreeData;
                 FFree += FRecordRoom;
                 FLeft -= FRecordRoom;
@@ -156,49 +178,47 @@ private:
     }
     TKept& MadeRoom(int record);
     QString DecodedText(int record, const char* recordBytes, int field);
-    // Decodes a field into its slot (its length, its text, a NUL).
-    void DecodeInto(const TField& where, const char* recordBytes, char16_t* slot) const;
-    // Decodes the character fields of the bits of `fields` into the room.
-    // Each text is pooled as it is decoded (remembered in its slot).
-    void DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room);
+    // The place of a field's characters in a record's room.
+    static char16_t* OwnChars(TSlot* room, const TField& where)
+    {
+        return reinterpret_cast<char16_t*>(room) + where.Chars;
+    }
+    // Decodes a field into the record's room: its characters, a NUL, and
+    // the length; answers the length.
+    int DecodeInto(const TField& where, const char* recordBytes, char16_t* out) const;
+    // Decodes the character fields of the bits of `fields` into the record's
+    // room, each pooled as it is decoded.
+    void DecodeMissing(const char* recordBytes, quint64 fields, TSlot* room);
+    // A field decoded and pooled by itself (trying the text pooled last for
+    // the field first).
+    void DecodedPooled(TField& where, const char* recordBytes, TSlot* room);
     // The text of the slot: its pooled copy, or sharing the chunk `shared`.
-    static QString Shared(QTypedArrayData<char16_t>* shared, const char16_t* slot)
+    static QString Shared(QTypedArrayData<char16_t>* shared, const TSlot& slot)
     {
-        const qsizetype size = slot[0];
-        if (size == 0)
+        if (slot.State == Pooled)
+            return TDbfTextPool::Text(slot.Chars, slot.Size);
+        if (slot.Size == 0)
             return QString();
-        const char16_t* pooled = PooledOf(slot);
-        if (reinterpret_cast<quintptr>(pooled) > NotPooled)
-            return TDbfTextPool::Text(pooled, size);
-        return Handed(shared, slot);
+        return Handed(shared, const_cast<TSlot&>(slot));
     }
-    // The first hand-out of a slot's text (pooled and remembered, or shared).
-    static QString Handed(QTypedArrayData<char16_t>* shared, const char16_t* slot);
-    // A slot's pooled copy as remembered in front of its length: null when
-    // not asked yet, NotPooled when the pool did not take it.
-    static constexpr quintptr NotPooled = 1;
-    static const char16_t* PooledOf(const char16_t* slot)
+    // The hand-out of a text that is not pooled (pooled and remembered the
+    // first time it is asked for, or shared).
+    static QString Handed(QTypedArrayData<char16_t>* shared, TSlot& slot);
+    static void SetPooled(TSlot& slot, const char16_t* pooled, qint32 size) { slot = {pooled, size, Pooled}; }
+    static void SetOwn(TSlot& slot, const char16_t* chars, qint32 size, TPooled state)
     {
-        const char16_t* pooled;
-        std::memcpy(&pooled, slot - PooledRoom, sizeof(pooled));
-        return pooled;
+        slot = size == 0 ? TSlot{u"", 0, Empty} : TSlot{chars, size, state};
     }
-    static void RememberPooled(const char16_t* slot, const char16_t* pooled)
-    {
-        // The chunk's characters in front of a slot are the store's own.
-        std::memcpy(const_cast<char16_t*>(slot) - PooledRoom, &pooled, sizeof(pooled));
-    }
-    static constexpr int PooledRoom = sizeof(const char16_t*) / sizeof(char16_t);
 
-    // Of the layout: each field's place in a record's room (-1 for fields
-    // that are not kept) and its offset and length in the record's bytes.
-    // A slot holds its pooled copy (PooledOf), the text's length (where
-    // `At` points), room for the field's characters (at least 16: short
-    // fields are decoded sixteen characters at a time), and the NUL after
-    // the text.
+    // Of the layout: each field's slot (-1 for fields that are not kept),
+    // the place of its characters in a record's room, and its offset and
+    // length in the record's bytes. A field's characters have room for at
+    // least 16 (short fields are decoded sixteen characters at a time) and
+    // the NUL after the text.
     struct TField
     {
         int At = -1;
+        int Chars = 0;
         int Offset = 0;
         int Length = 0;
         // How a field shorter than 16 bytes is read with the record's bytes
@@ -213,34 +233,45 @@ private:
             Alone,
         };
         TShort Short = Long;
-        // The pooled copy of the text last decoded here by DecodeMissing,
-        // for a field it does not remember by its bytes (TMemo): a field
-        // often holds the same text row after row.
+        // Whether a field is known again by its bytes (TMemo): at most 32
+        // bytes, of a record not shorter than a block.
+        bool Remembered = false;
+        // The pooled copy of the text last decoded here, for a field not
+        // remembered by its bytes: a field often holds the same text row
+        // after row.
         TDbfTextPool::TLast Last;
     };
     std::vector<TField> FFields;
 #if defined(__SSE2__)
-    // A field of at most 32 bytes (not one of a record shorter than a
-    // block) as last decoded with a plain text the pool took: its bytes,
-    // the text's length and pooled copy, and the pool. The same bytes again
+    // A field as last decoded and pooled (or found empty): the blocks of the
+    // record's bytes that hold it, and its slot then. The same bytes again
     // (in the same pool) are the same text, found without decoding or
-    // pooling it again.
-    struct TMemo
+    // pooling it again. Fields that are not remembered read their blocks
+    // too (within the record), but never match.
+    struct alignas(64) TMemo
     {
-        __m128i First;                    // the field's first block (a short field: its lanes)
-        __m128i Last;                     // the block that ends with it (a short field: First)
-        std::uint64_t Pool = 0;           // its serial; 0: nothing remembered
-        const char16_t* Pooled = nullptr; // null for an empty text
-        int Size = 0;
-        // The lanes of First that are the field's (of the layout; 0: a
-        // field not remembered so).
-        unsigned Lanes = 0;
+        __m128i First; // the block the field starts (a short field: that holds it)
+        __m128i Last;  // the block that ends with it (a short field: First)
+        __m128i Slot;  // the TSlot
+        int FirstAt = 0; // where the blocks lie in the record's bytes
+        int LastAt = 0;
+        // The lanes of the blocks that are not the field's, and Forgotten
+        // when nothing is remembered: all lanes agree or are ignored.
+        unsigned Ignore = Forgotten;
+        int At = 0; // the field's slot
     };
+    static constexpr unsigned Forgotten = 1u << 16;
     std::vector<TMemo> FMemos; // by field
+    // The serial of the pool the memos' texts are pooled in.
+    std::uint64_t FMemoPool = 0;
+    // Whether every field's blocks lie in the record (a record not shorter
+    // than a block).
+    bool FBlockwise = false;
+    void ForgetMemos(std::uint64_t pool);
 #endif
     quint64 FAllKept = 0; // the bits of the kept fields
     int FRecordLength = 0;
-    qsizetype FRecordRoom = 0; // the slots of a record's kept fields
+    qsizetype FRecordRoom = 0; // a record's room and characters, in characters
 
     std::vector<TKept> FKept; // by record number
     size_t FRecords = 0;      // the table's records when reset

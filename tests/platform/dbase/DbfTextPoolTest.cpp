@@ -312,6 +312,7 @@ TEST_F(DbfTextPoolTableTest, RowsPoolTheirTextsAsTheyDecodeThem)
     const std::vector<TLayoutCase> layouts = {
         {"blocks", {1, 15, 16, 17, 32, 33, 64, 65, 3}}, // first at the record's start, the 3 at its end
         {"record shorter than a block", {5, 2}},
+        {"record of one block", {4, 11}}, // the 4 neither followed nor preceded by a block
     };
     // The rows' texts (each cut to its field; "|" marks a row whose
     // padding is NULs instead of blanks) and the pool each row is read with:
@@ -430,6 +431,9 @@ TEST_F(DbfTextPoolTableTest, RowsPoolTheirTextsAsTheyDecodeThem)
                 ASSERT_EQ(text, written.isEmpty() ? QString() : written);
                 EXPECT_EQ(got.View(field), text);
                 EXPECT_EQ(table.Text(row, field).constData(), text.constData()) << "read again: the same";
+                EXPECT_TRUE(table.RecordTextEquals(row, field, text));
+                EXPECT_FALSE(table.RecordTextEquals(row, field, text + QLatin1Char('x')));
+                EXPECT_EQ(table.RecordTextHash(row, field, 7), dbf::TextHash(text, 7));
                 if (!text.isEmpty()) {
                     // (utf16() would copy a text that owns nothing.)
                     EXPECT_EQ(text.constData()[text.size()], QChar()) << "NUL-terminated";
