@@ -7,17 +7,19 @@
 
 namespace {
 
-// The room of the chunks that records share (under the size the allocator
-// maps afresh); a record larger than this gets a chunk of its own.
+// The room of the chunks of characters that records share (under the size
+// the allocator maps afresh), and of the blocks of their slots; a record
+// larger than that gets a chunk or block of its own.
 constexpr qsizetype ChunkChars = 30 * 1024;
-// A record's room starts on a block of 16 bytes (its room are written whole).
-constexpr qsizetype RoomAlign = 16 / sizeof(char16_t);
+constexpr qsizetype BlockSlots = 2 * 1024;
 
 } // namespace
 
 void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
 {
     FFields.clear();
+    FScratch.reset();
+    FLongScratch = 0;
 #if defined(__SSE2__)
     FMemos.clear();
     FMemoPool = 0;
@@ -25,9 +27,13 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
 #endif
     FAllKept = 0;
     FRecordLength = 0;
-    FRecordRoom = 0;
+    FRoomSlots = 0;
+    FOwnChars = 0;
     FKept.clear();
     FRecords = layout ? size_t(std::max(records, 0)) : 0;
+    FSlotBlocks.clear();
+    FFreeSlots = nullptr;
+    FSlotsLeft = 0;
     FChunks.clear();
     FFree = nullptr;
     FFreeData = nullptr;
@@ -36,16 +42,12 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
         return;
     FRecordLength = layout->RecordLength;
     FFields.resize(layout->Fields.size());
-    // The room first, then each field's characters.
-    int room = 0;
-    for (size_t i = 0; i < layout->Fields.size() && i < size_t(MaxKeptFields); ++i)
-        room += layout->Fields[i].Type == dbf::ftCharacter;
-    qsizetype chars = qsizetype(room) * qsizetype(sizeof(TSlot) / sizeof(char16_t));
-    room = 0;
 #if defined(__SSE2__)
     FMemos.resize(std::min(layout->Fields.size(), size_t(MaxKeptFields)));
     FBlockwise = FRecordLength >= 16;
 #endif
+    int places = 1; // (the place of the record's own characters first)
+    int remembered = 0;
     for (size_t i = 0; i < layout->Fields.size() && i < size_t(MaxKeptFields); ++i) {
         const TDbfFieldDef& field = layout->Fields[i];
         if (field.Type != dbf::ftCharacter)
@@ -56,12 +58,13 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
                                      : offset + field.Length >= 16  ? TField::Behind
                                                                     : TField::Alone;
         TField& where = FFields[i];
-        where.At = room++;
-        where.Chars = int(chars);
+        where.At = places++;
+        where.Chars = int(FOwnChars);
         where.Offset = offset;
         where.Length = field.Length;
         where.Short = reach;
         where.Remembered = field.Length <= 32 && reach != TField::Alone;
+        remembered += where.Remembered;
 #if defined(__SSE2__)
         if (FBlockwise) {
             TMemo& memo = FMemos[i];
@@ -70,16 +73,21 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
             // record's start, and never matches.)
             memo.FirstAt = reach == TField::Behind ? offset + field.Length - 16 : reach == TField::Alone ? 0 : offset;
             memo.LastAt = reach == TField::Long ? offset + field.Length - 16 : memo.FirstAt;
-            const unsigned lanes = field.Length >= 16     ? 0xFFFFu
+            const unsigned lanes = field.Length >= 16        ? 0xFFFFu
                                    : reach == TField::Behind ? ((1u << field.Length) - 1) << (16 - field.Length)
                                                              : (1u << field.Length) - 1;
             memo.Ignore = Forgotten | (~lanes & 0xFFFFu);
         }
 #endif
         FAllKept |= quint64(1) << i;
-        chars += std::max(field.Length, 16) + 1;
+        const qsizetype chars = std::max(field.Length, 16) + 1;
+        FOwnChars += chars;
+        FLongScratch = std::max(FLongScratch, (chars + 7) / 8 * 8);
     }
-    FRecordRoom = (chars + RoomAlign - 1) / RoomAlign * RoomAlign;
+    if (FAllKept == 0)
+        return;
+    FRoomSlots = places;
+    FScratch.reset(new char16_t[size_t(FLongScratch + remembered * RememberedScratch)]);
 }
 
 void TDbfTextStore::Changed(int record)
@@ -93,59 +101,77 @@ TDbfTextStore::TKept& TDbfTextStore::MadeRoom(int record)
     if (size_t(record) >= FKept.size())
         // (Places for every record the table had at once: most are read.)
         FKept.resize(std::max({size_t(record) + 1, FKept.size() * 2, FRecords}));
-    if (FLeft < FRecordRoom) {
-        QString chunk(std::max(FRecordRoom, ChunkChars) + RoomAlign, Qt::Uninitialized);
-        char16_t* start = reinterpret_cast<char16_t*>(chunk.data());
-        const qsizetype skip = qsizetype((16 - reinterpret_cast<quintptr>(start) % 16) % 16 / sizeof(char16_t));
-        FFree = start + skip;
-        FLeft = chunk.size() - skip;
+    if (FSlotsLeft < FRoomSlots) {
+        const qsizetype places = std::max(FRoomSlots, BlockSlots);
+        FSlotBlocks.emplace_back(new TSlot[size_t(places)]);
+        FFreeSlots = FSlotBlocks.back().get();
+        FSlotsLeft = places;
+    }
+    TKept& kept = FKept[size_t(record)];
+    kept.Room = FFreeSlots;
+    OwnOf(kept.Room) = {nullptr, nullptr};
+    FFreeSlots += FRoomSlots;
+    FSlotsLeft -= FRoomSlots;
+    return kept;
+}
+
+void TDbfTextStore::MadeOwnChars(TOwn& own)
+{
+    if (FLeft < FOwnChars) {
+        QString chunk(std::max(FOwnChars, ChunkChars), Qt::Uninitialized);
+        FFree = reinterpret_cast<char16_t*>(chunk.data());
+        FLeft = chunk.size();
         FChunks.push_back(std::move(chunk));
         FFreeData = FChunks.back().data_ptr().d;
     }
-    TKept& kept = FKept[size_t(record)];
-    kept.Slots = reinterpret_cast<TSlot*>(FFree);
-    kept.Data = FFreeData;
-    FFree += FRecordRoom;
-    FLeft -= FRecordRoom;
-    return kept;
+    own = {FFreeData, FFree};
+    FFree += FOwnChars;
+    FLeft -= FOwnChars;
 }
 
 int TDbfTextStore::DecodeInto(const TField& where, const char* recordBytes, char16_t* out) const
 {
-    // Written once, before any text shares it.
     const int length = dbf::DecodeCharacterFieldInRecord(where.Length, recordBytes + where.Offset, where.Offset,
                                                          FRecordLength - where.Offset, out);
     out[length] = u'\0';
     return length;
 }
 
-TDbfTextStore::TSlot& TDbfTextStore::KeptSlot(int record, const char* recordBytes, int field,
-                                              QTypedArrayData<char16_t>*& data)
+TDbfTextStore::TSlot& TDbfTextStore::KeptSlot(int record, const char* recordBytes, int field, TSlot*& room)
 {
     TKept& kept = KeptOf(record);
+    room = kept.Room;
     const TField& where = FFields[size_t(field)];
-    TSlot& slot = kept.Slots[where.At];
+    TSlot& slot = room[where.At];
     const quint64 bit = quint64(1) << field;
     if (!(kept.Decoded & bit)) {
-        char16_t* out = OwnChars(kept.Slots, where);
+        // Written once, before any text shares it.
+        char16_t* out = OwnChars(room, where);
         SetOwn(slot, out, DecodeInto(where, recordBytes, out), NotAsked);
         kept.Decoded |= bit;
     }
-    data = kept.Data;
     return slot;
+}
+
+void TDbfTextStore::KeptOwn(TSlot* room, const TField& where, const char16_t* text, int size)
+{
+    char16_t* own = OwnChars(room, where);
+    std::memcpy(own, text, (size_t(size) + 1) * sizeof(char16_t));
+    SetOwn(room[where.At], own, size, Refused);
 }
 
 void TDbfTextStore::DecodedPooled(TField& where, const char* recordBytes, TSlot* room)
 {
-    char16_t* out = OwnChars(room, where);
+    char16_t* const out = FScratch.get();
     const int size = DecodeInto(where, recordBytes, out);
-    TSlot& slot = room[where.At];
     // Pooled now, as the first hand-out (Handed) would pool it.
     const char16_t* pooled = size == 0 ? nullptr : TDbfTextPool::InternHere(out, size, where.Last);
     if (pooled)
-        SetPooled(slot, pooled, size);
+        SetPooled(room[where.At], pooled, size);
+    else if (size == 0)
+        SetOwn(room[where.At], nullptr, 0, Empty);
     else
-        SetOwn(slot, out, size, Refused);
+        KeptOwn(room, where, out, size);
 }
 
 #if defined(__SSE2__)
@@ -160,100 +186,126 @@ void TDbfTextStore::ForgetMemos(std::uint64_t pool)
 void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, TSlot* room)
 {
 #if defined(__SSE2__)
-    if (FBlockwise) {
-        namespace simd = dbf::simd;
-        std::uint64_t pool = TDbfTextPool::Serial();
-        if (pool != FMemoPool)
-            ForgetMemos(pool);
-        TMemo* const memos = FMemos.data();
-        // The remembered fields whose texts were not as last time.
-        int pending[MaxKeptFields];
-        int pendingCount = 0;
+    // (With a pool other than the memos', no field is as remembered.)
+    if (FBlockwise && TDbfTextPool::Serial() == FMemoPool) {
+        // The fields whose bytes are those they held last take the slots
+        // they had then; the others are decoded.
+        const TMemo* const memos = FMemos.data();
+        quint64 missed = 0;
         for (; fields != 0; fields &= fields - 1) {
             const int field = __builtin_ctzll(fields);
-            TMemo& memo = memos[field];
-            const __m128i first = simd::Load(recordBytes + memo.FirstAt);
-            const __m128i last = simd::Load(recordBytes + memo.LastAt);
-            const unsigned same = unsigned(_mm_movemask_epi8(
-                                      _mm_and_si128(_mm_cmpeq_epi8(first, memo.First), _mm_cmpeq_epi8(last, memo.Last)))) |
+            const TMemo& memo = memos[field];
+            const __m128i first = dbf::simd::Load(recordBytes + memo.FirstAt);
+            const __m128i last = dbf::simd::Load(recordBytes + memo.LastAt);
+            const unsigned same = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, memo.First),
+                                                                           _mm_cmpeq_epi8(last, memo.Last)))) |
                                   memo.Ignore;
-            if (same == 0xFFFFu) {
-                // The bytes decoded last time: the same text, pooled then.
+            if (same == 0xFFFFu)
                 _mm_store_si128(reinterpret_cast<__m128i*>(room + memo.At), memo.Slot);
-                continue;
-            }
-            TField& where = FFields[size_t(field)];
-            if (!where.Remembered) {
-                DecodedPooled(where, recordBytes, room);
-                continue;
-            }
-            // The field's bytes in one or two blocks (a short field in the
-            // low lanes of one).
-            const char* const data = recordBytes + where.Offset;
-            const bool longField = where.Length >= 16;
-            const __m128i low = where.Short == TField::Behind ? dbf::ShortFieldBehind(where.Length, data) : first;
-            int size = simd::TextEnd(~simd::PaddingLanes(low) & (longField ? 0xFFFFu : (1u << where.Length) - 1), 0, 0);
-            if (longField)
-                size = simd::TextEnd(~simd::PaddingLanes(last) & 0xFFFFu, where.Length - 16, size);
-            memo.First = first;
-            memo.Last = last;
-            TSlot& slot = room[where.At];
-            if (size == 0) {
-                SetOwn(slot, nullptr, 0, Empty);
-                std::memcpy(&memo.Slot, &slot, sizeof(TSlot));
-                memo.Ignore &= ~Forgotten;
-                continue;
-            }
-            // (Padding is never in the upper half.)
-            char16_t* const out = OwnChars(room, where);
-            const unsigned upper = simd::UpperLanes(low) & (size >= 16 ? 0xFFFFu : (1u << size) - 1);
-            if ((upper | (size > 16 ? simd::UpperLanes(last) : 0u)) == 0) {
-                simd::StoreWidened(low, out);
-                if (size > 16)
-                    simd::StoreWidened(last, out + where.Length - 16);
-            } else
-                dbf::DecodeCodePage(data, size, out);
-            out[size] = u'\0';
-            SetOwn(slot, out, size, NotAsked);
-            // Pooled below, once the pool's places for the row's other new
-            // texts are on their way too. (Not tried against the text pooled
-            // last: its bytes differ.)
-            memo.Ignore |= Forgotten;
-            TDbfTextPool::PrefetchHere(out, size);
-            pending[pendingCount++] = field;
+            else
+                missed |= fields & -fields;
         }
-        for (int i = 0; i < pendingCount; ++i) {
-            const int field = pending[i];
-            TSlot& slot = room[FFields[size_t(field)].At];
-            const char16_t* pooled = TDbfTextPool::InternHere(slot.Chars, slot.Size);
-            if (pool == 0 && (pool = TDbfTextPool::Serial()) != 0)
-                ForgetMemos(pool); // the thread took its pool just now
-            if (!pooled) {
-                slot.State = Refused;
-                continue;
-            }
-            SetPooled(slot, pooled, slot.Size);
-            TMemo& memo = memos[field];
-            std::memcpy(&memo.Slot, &slot, sizeof(TSlot));
-            memo.Ignore &= ~Forgotten;
-        }
+        if (missed != 0)
+            DecodeMissed(recordBytes, missed, room);
         return;
     }
 #endif
+    DecodeMissed(recordBytes, fields, room);
+}
+
+void TDbfTextStore::DecodeMissed(const char* recordBytes, quint64 fields, TSlot* room)
+{
+#if defined(__SSE2__)
+    if (!FBlockwise) {
+        for (; fields != 0; fields &= fields - 1)
+            DecodedPooled(FFields[size_t(__builtin_ctzll(fields))], recordBytes, room);
+        return;
+    }
+    namespace simd = dbf::simd;
+    std::uint64_t pool = TDbfTextPool::Serial();
+    if (pool != FMemoPool)
+        ForgetMemos(pool);
+    // The remembered fields to pool, each decoded into its own scratch.
+    int pending[MaxKeptFields];
+    int pendingCount = 0;
+    for (; fields != 0; fields &= fields - 1) {
+        const int field = __builtin_ctzll(fields);
+        TField& where = FFields[size_t(field)];
+        if (!where.Remembered) {
+            DecodedPooled(where, recordBytes, room);
+            continue;
+        }
+        // The field's bytes in one or two blocks (a short field in the low
+        // lanes of one).
+        TMemo& memo = FMemos[size_t(field)];
+        const __m128i first = simd::Load(recordBytes + memo.FirstAt);
+        const __m128i last = simd::Load(recordBytes + memo.LastAt);
+        const char* const data = recordBytes + where.Offset;
+        const bool longField = where.Length >= 16;
+        const __m128i low = where.Short == TField::Behind ? dbf::ShortFieldBehind(where.Length, data) : first;
+        int size = simd::TextEnd(~simd::PaddingLanes(low) & (longField ? 0xFFFFu : (1u << where.Length) - 1), 0, 0);
+        if (longField)
+            size = simd::TextEnd(~simd::PaddingLanes(last) & 0xFFFFu, where.Length - 16, size);
+        memo.First = first;
+        memo.Last = last;
+        TSlot& slot = room[where.At];
+        if (size == 0) {
+            SetOwn(slot, nullptr, 0, Empty);
+            std::memcpy(&memo.Slot, &slot, sizeof(TSlot));
+            memo.Ignore &= ~Forgotten;
+            continue;
+        }
+        // (Padding is never in the upper half.)
+        char16_t* const out = FScratch.get() + FLongScratch + pendingCount * RememberedScratch;
+        const unsigned upper = simd::UpperLanes(low) & (size >= 16 ? 0xFFFFu : (1u << size) - 1);
+        if ((upper | (size > 16 ? simd::UpperLanes(last) : 0u)) == 0) {
+            simd::StoreWidened(low, out);
+            if (size > 16)
+                simd::StoreWidened(last, out + where.Length - 16);
+        } else
+            dbf::DecodeCodePage(data, size, out);
+        out[size] = u'\0';
+        slot.Size = size;
+        // Pooled below, once the pool's places for the row's other new
+        // texts are on their way too. (Not tried against the text pooled
+        // last: its bytes differ.)
+        memo.Ignore |= Forgotten;
+        TDbfTextPool::PrefetchHere(out, size);
+        pending[pendingCount++] = field;
+    }
+    for (int i = 0; i < pendingCount; ++i) {
+        const int field = pending[i];
+        const TField& where = FFields[size_t(field)];
+        TSlot& slot = room[where.At];
+        const char16_t* const text = FScratch.get() + FLongScratch + i * RememberedScratch;
+        const char16_t* pooled = TDbfTextPool::InternHere(text, slot.Size);
+        if (pool == 0 && (pool = TDbfTextPool::Serial()) != 0)
+            ForgetMemos(pool); // the thread took its pool just now
+        if (!pooled) {
+            KeptOwn(room, where, text, slot.Size);
+            continue;
+        }
+        SetPooled(slot, pooled, slot.Size);
+        TMemo& memo = FMemos[size_t(field)];
+        std::memcpy(&memo.Slot, &slot, sizeof(TSlot));
+        memo.Ignore &= ~Forgotten;
+    }
+#else
     for (; fields != 0; fields &= fields - 1)
         DecodedPooled(FFields[size_t(__builtin_ctzll(fields))], recordBytes, room);
+#endif
 }
 
 QString TDbfTextStore::DecodedText(int record, const char* recordBytes, int field)
 {
     if (record < 0 || !Keeps(field))
         return QString();
-    QTypedArrayData<char16_t>* data = nullptr;
-    const TSlot& slot = KeptSlot(record, recordBytes, field, data);
-    return Shared(data, slot);
+    TSlot* room = nullptr;
+    const TSlot& slot = KeptSlot(record, recordBytes, field, room);
+    return Shared(room, slot);
 }
 
-QString TDbfTextStore::Handed(QTypedArrayData<char16_t>* shared, TSlot& slot)
+QString TDbfTextStore::Handed(TSlot* room, TSlot& slot)
 {
     if (slot.State == NotAsked) {
         const char16_t* pooled = TDbfTextPool::InternHere(slot.Chars, slot.Size);
@@ -263,6 +315,7 @@ QString TDbfTextStore::Handed(QTypedArrayData<char16_t>* shared, TSlot& slot)
         }
         slot.State = Refused;
     }
+    QTypedArrayData<char16_t>* const shared = OwnOf(room).Data;
     shared->ref();
     return QString(QString::DataPointer(shared, const_cast<char16_t*>(slot.Chars), slot.Size));
 }
@@ -276,8 +329,8 @@ bool TDbfTextStore::Equals(int record, const char* recordBytes, int field, QStri
         const TField& where = FFields[size_t(field)];
         return dbf::CharacterTextEquals(where.Length, recordBytes + where.Offset, text);
     }
-    QTypedArrayData<char16_t>* data = nullptr;
-    const TSlot& slot = KeptSlot(record, recordBytes, field, data);
+    TSlot* room = nullptr;
+    const TSlot& slot = KeptSlot(record, recordBytes, field, room);
     // (An empty view may have no characters at all to point to.)
     return slot.Size == text.size() &&
            (slot.Size == 0 || std::memcmp(slot.Chars, text.utf16(), size_t(slot.Size) * sizeof(char16_t)) == 0);
@@ -287,7 +340,7 @@ std::size_t TDbfTextStore::Hash(int record, const char* recordBytes, int field, 
 {
     if (record < 0 || !Keeps(field))
         return dbf::TextHash(QStringView(), seed);
-    QTypedArrayData<char16_t>* data = nullptr;
-    const TSlot& slot = KeptSlot(record, recordBytes, field, data);
+    TSlot* room = nullptr;
+    const TSlot& slot = KeptSlot(record, recordBytes, field, room);
     return dbf::TextHash(QStringView(slot.Chars, slot.Size), seed);
 }

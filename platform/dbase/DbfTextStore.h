@@ -2,18 +2,18 @@
 //
 // Reading a table hands out the same texts again and again (a unit's ID, an
 // I/O name, "-1"), and a project opens by reading nearly every record once.
-// The store decodes a character field of a record the first time it is read;
-// each record has a room in a chunk of UTF-16 text: a slot per character
-// field (where the field's text lies and its length), then space for the
-// fields' own characters. A text is handed out as the calling thread's pooled
-// copy (TDbfTextPool: a QString that owns nothing, so that making, copying
-// and destroying it takes no atomic reference count), which the slot points
-// to: found as a whole row is decoded (most often the copy the same field
-// gave the row before, known by the field's bytes without decoding them), or
-// the first time a text decoded by itself is asked for. Only a text that is
-// not pooled (yet) has its characters written in the record's room; a text
-// the pool does not take (too long, pool full) is a QString that shares the
-// chunk. Either way reading a text again, or passing it on, allocates
+// The store decodes a character field of a record the first time it is read.
+// Each record read has a room: a slot per character field that says where
+// the field's text lies and how long it is. A text is handed out as the
+// calling thread's pooled copy (TDbfTextPool: a QString that owns nothing, so
+// that making, copying and destroying it takes no atomic reference count),
+// which the slot points to: found as a whole row is decoded (most often the
+// copy the same field gave the row before, known by the field's bytes without
+// decoding them), or the first time a text decoded by itself is asked for.
+// Only a text that is not pooled (yet) has its characters kept by the store,
+// in a chunk of UTF-16 text where the record has room for all its fields; a
+// text the pool does not take (too long, pool full) is a QString that shares
+// the chunk. Either way reading a text again, or passing it on, allocates
 // nothing.
 //
 // A chunk lives as long as the store or any text that shares it; texts in a
@@ -35,6 +35,7 @@
 #include <QStringView>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -60,7 +61,7 @@ public:
         if (size_t(record) < FKept.size() && size_t(field) < FFields.size() && field < MaxKeptFields) {
             const TKept& kept = FKept[size_t(record)];
             if (kept.Decoded >> field & 1)
-                return Shared(kept.Data, kept.Slots[FFields[size_t(field)].At]);
+                return Shared(kept.Room, kept.Room[FFields[size_t(field)].At]);
         }
         return DecodedText(record, recordBytes, field);
     }
@@ -89,19 +90,18 @@ public:
         // Whether the field's text is at hand (a character field not skipped).
         bool Has(int field) const { return field >= 0 && field < 64 && (FDecoded >> field & 1); }
         // The text (pooled or sharing the store's chunk); the view of it.
-        QString Text(int field) const { return Shared(FData, FSlots[FFields[field].At]); }
+        QString Text(int field) const { return Shared(FRoom, FRoom[FFields[field].At]); }
         // The same by the field's slot (SlotOf).
-        QString TextAt(int slot) const { return Shared(FData, FSlots[slot]); }
+        QString TextAt(int slot) const { return Shared(FRoom, FRoom[slot]); }
         QStringView View(int field) const
         {
-            const TSlot& slot = FSlots[FFields[field].At];
+            const TSlot& slot = FRoom[FFields[field].At];
             return QStringView(slot.Chars, qsizetype(slot.Size));
         }
 
     private:
         friend class TDbfTextStore;
-        QTypedArrayData<char16_t>* FData = nullptr;
-        TSlot* FSlots = nullptr;
+        TSlot* FRoom = nullptr;
         const TField* FFields = nullptr;
         quint64 FDecoded = 0;
     };
@@ -110,16 +110,15 @@ public:
     TRow Row(int record, const char* recordBytes, quint64 skip)
     {
         TRow row;
-        if (record < 0 || FRecordRoom == 0)
+        if (record < 0 || FRoomSlots == 0)
             return row;
         TKept& kept = KeptOf(record);
         const quint64 missing = FAllKept & ~(kept.Decoded | skip);
         if (missing != 0) {
-            DecodeMissing(recordBytes, missing, kept.Slots);
+            DecodeMissing(recordBytes, missing, kept.Room);
             kept.Decoded |= missing;
         }
-        row.FData = kept.Data;
-        row.FSlots = kept.Slots;
+        row.FRoom = kept.Room;
         row.FFields = FFields.data();
         row.FDecoded = kept.Decoded;
         return row;
@@ -131,8 +130,8 @@ private:
     static constexpr int MaxKeptFields = 64;
 
     // Where a field's text lies (a record's slot of the field): the pooled
-    // copy, the characters in the record's room, or an empty text; as a
-    // slot is found (16 bytes) it is written whole.
+    // copy, the record's own characters, or an empty text. A slot is
+    // written whole (16 bytes).
     enum TPooled : qint32
     {
         NotAsked, // the record's own characters, not offered to the pool yet
@@ -147,30 +146,36 @@ private:
         TPooled State;
     };
     static_assert(sizeof(TSlot) == 16);
-    // A chunk's texts are shared out of one QString, allocated whole.
-    // Where a record's room lies in a chunk (its slots first) and which
-    // fields are decoded there.
+    // A record's room starts with the place of its own characters (none
+    // until a text needs them): room in a chunk of characters for every
+    // kept field. The fields' slots follow.
+    struct TOwn
+    {
+        QTypedArrayData<char16_t>* Data; // the chunk's
+        char16_t* Chars;
+    };
+    static_assert(sizeof(TOwn) <= sizeof(TSlot));
+    static TOwn& OwnOf(TSlot* room) { return *reinterpret_cast<TOwn*>(room); }
+    // A record's room and which fields are decoded there.
     struct TKept
     {
-        TSlot* Slots = nullptr;                    // none yet
-        QTypedArrayData<char16_t>* Data = nullptr; // the chunk's
-        quint64 Decoded = 0;                       // a bit per field (fields beyond 64 are never kept)
+        TSlot* Room = nullptr; // none yet
+        quint64 Decoded = 0;   // a bit per field (fields beyond 64 are never kept)
     };
-    // The decoded field of the record (one the store keeps), and the chunk's
-    // data.
-    TSlot& KeptSlot(int record, const char* recordBytes, int field, QTypedArrayData<char16_t>*& data);
+    // The decoded field of the record (one the store keeps) and its room.
+    TSlot& KeptSlot(int record, const char* recordBytes, int field, TSlot*& room);
     // The record's place, made when it has none.
     TKept& KeptOf(int record)
     {
         if (size_t(record) < FKept.size()) {
             TKept& kept = FKept[size_t(record)];
-            if (kept.Slots)
+            if (kept.Room)
                 return kept;
-            if (FLeft >= FRecordRoom) { // room left in the last chunk
-                kept.Slots = reinterpret_cast<TSlot*>(FFree);
-                kept.Data = FFreeData;
-                FFree += FRecordRoom;
-                FLeft -= FRecordRoom;
+            if (FSlotsLeft >= FRoomSlots) { // room left in the last block
+                kept.Room = FFreeSlots;
+                OwnOf(kept.Room) = {nullptr, nullptr};
+                FFreeSlots += FRoomSlots;
+                FSlotsLeft -= FRoomSlots;
                 return kept;
             }
         }
@@ -178,43 +183,54 @@ private:
     }
     TKept& MadeRoom(int record);
     QString DecodedText(int record, const char* recordBytes, int field);
-    // The place of a field's characters in a record's room.
-    static char16_t* OwnChars(TSlot* room, const TField& where)
+    // The place of a field's own characters in a record's room (made when
+    // the record has none yet).
+    char16_t* OwnChars(TSlot* room, const TField& where)
     {
-        return reinterpret_cast<char16_t*>(room) + where.Chars;
+        TOwn& own = OwnOf(room);
+        if (!own.Chars)
+            MadeOwnChars(own);
+        return own.Chars + where.Chars;
     }
-    // Decodes a field into the record's room: its characters, a NUL, and
-    // the length; answers the length.
+    void MadeOwnChars(TOwn& own);
+    // Decodes a field into `out` (room for the field and for 16 characters):
+    // its characters and a NUL; answers the length.
     int DecodeInto(const TField& where, const char* recordBytes, char16_t* out) const;
     // Decodes the character fields of the bits of `fields` into the record's
     // room, each pooled as it is decoded.
     void DecodeMissing(const char* recordBytes, quint64 fields, TSlot* room);
+    // The same for fields whose bytes are not those they held last.
+    [[gnu::noinline]] void DecodeMissed(const char* recordBytes, quint64 fields, TSlot* room);
     // A field decoded and pooled by itself (trying the text pooled last for
     // the field first).
     void DecodedPooled(TField& where, const char* recordBytes, TSlot* room);
-    // The text of the slot: its pooled copy, or sharing the chunk `shared`.
-    static QString Shared(QTypedArrayData<char16_t>* shared, const TSlot& slot)
+    // A decoded text (of `size` characters at `text`, a NUL after them) the
+    // pool did not take: kept as the record's own.
+    void KeptOwn(TSlot* room, const TField& where, const char16_t* text, int size);
+    // The text of a record's slot: its pooled copy, or sharing the chunk of
+    // the record's own characters.
+    static QString Shared(TSlot* room, const TSlot& slot)
     {
         if (slot.State == Pooled)
             return TDbfTextPool::Text(slot.Chars, slot.Size);
         if (slot.Size == 0)
             return QString();
-        return Handed(shared, const_cast<TSlot&>(slot));
+        return Handed(room, const_cast<TSlot&>(slot));
     }
     // The hand-out of a text that is not pooled (pooled and remembered the
     // first time it is asked for, or shared).
-    static QString Handed(QTypedArrayData<char16_t>* shared, TSlot& slot);
+    static QString Handed(TSlot* room, TSlot& slot);
     static void SetPooled(TSlot& slot, const char16_t* pooled, qint32 size) { slot = {pooled, size, Pooled}; }
     static void SetOwn(TSlot& slot, const char16_t* chars, qint32 size, TPooled state)
     {
         slot = size == 0 ? TSlot{u"", 0, Empty} : TSlot{chars, size, state};
     }
 
-    // Of the layout: each field's slot (-1 for fields that are not kept),
-    // the place of its characters in a record's room, and its offset and
-    // length in the record's bytes. A field's characters have room for at
-    // least 16 (short fields are decoded sixteen characters at a time) and
-    // the NUL after the text.
+    // Of the layout: each field's slot in a record's room (-1 for fields
+    // that are not kept), the place of its characters among the record's
+    // own, and its offset and length in the record's bytes. A field's
+    // characters have room for at least 16 (short fields are decoded
+    // sixteen characters at a time) and the NUL after the text.
     struct TField
     {
         int At = -1;
@@ -242,6 +258,11 @@ private:
         TDbfTextPool::TLast Last;
     };
     std::vector<TField> FFields;
+    // Where a row's texts are decoded before the pool takes them: a place
+    // for any field, then one for each remembered field (of a row).
+    std::unique_ptr<char16_t[]> FScratch;
+    static constexpr int RememberedScratch = 40; // characters
+    qsizetype FLongScratch = 0;
 #if defined(__SSE2__)
     // A field as last decoded and pooled (or found empty): the blocks of the
     // record's bytes that hold it, and its slot then. The same bytes again
@@ -271,10 +292,16 @@ private:
 #endif
     quint64 FAllKept = 0; // the bits of the kept fields
     int FRecordLength = 0;
-    qsizetype FRecordRoom = 0; // a record's room and characters, in characters
+    qsizetype FRoomSlots = 0; // a record's room: its own characters' place and its slots
+    qsizetype FOwnChars = 0;  // a record's own characters
 
     std::vector<TKept> FKept; // by record number
     size_t FRecords = 0;      // the table's records when reset
+    // The rooms, in blocks.
+    std::vector<std::unique_ptr<TSlot[]>> FSlotBlocks;
+    TSlot* FFreeSlots = nullptr; // the room left in the last block
+    qsizetype FSlotsLeft = 0;
+    // The records' own characters, in chunks.
     std::vector<QString> FChunks;
     char16_t* FFree = nullptr;                      // the room left in the last chunk
     QTypedArrayData<char16_t>* FFreeData = nullptr; // the last chunk's
