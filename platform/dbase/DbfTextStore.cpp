@@ -22,6 +22,7 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
     FLongScratch = 0;
 #if defined(__SSE2__)
     FMemos.clear();
+    FRecentTexts.clear();
     FMemoPool = 0;
     FBlockwise = false;
 #endif
@@ -44,6 +45,7 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
     FFields.resize(layout->Fields.size());
 #if defined(__SSE2__)
     FMemos.resize(std::min(layout->Fields.size(), size_t(MaxKeptFields)));
+    FRecentTexts.resize(FMemos.size());
     FBlockwise = FRecordLength >= 16;
 #endif
     int places = 1; // (the place of the record's own characters first)
@@ -77,6 +79,10 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
                                    : reach == TField::Behind ? ((1u << field.Length) - 1) << (16 - field.Length)
                                                              : (1u << field.Length) - 1;
             memo.Ignore = Forgotten | (~lanes & 0xFFFFu);
+            for (int lane = 0; lane < 16; ++lane) {
+                const quint64 byte = lanes >> lane & 1 ? quint64(0xFF) << (lane % 8 * 8) : 0;
+                (lane < 8 ? where.LanesLow : where.LanesHigh) |= byte;
+            }
         }
 #endif
         FAllKept |= quint64(1) << i;
@@ -175,6 +181,17 @@ void TDbfTextStore::DecodedPooled(TField& where, const char* recordBytes, TSlot*
 }
 
 #if defined(__SSE2__)
+inline int TDbfTextStore::RecentPlace(const TField& where, __m128i first, __m128i last)
+{
+    const auto low = [](__m128i block) { return quint64(_mm_cvtsi128_si64(block)); };
+    const auto high = [&](__m128i block) { return low(_mm_unpackhi_epi64(block, block)); };
+    quint64 more = high(first) & where.LanesHigh;
+    if (where.Length > 16)
+        more ^= low(last) ^ high(last) << 7;
+    return int(((low(first) & where.LanesLow) ^ more * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull >>
+               (64 - RecentBits));
+}
+
 void TDbfTextStore::ForgetMemos(std::uint64_t pool)
 {
     for (TMemo& memo : FMemos)
@@ -225,8 +242,15 @@ void TDbfTextStore::DecodeMissed(const char* recordBytes, quint64 fields, TSlot*
     std::uint64_t pool = TDbfTextPool::Serial();
     if (pool != FMemoPool)
         ForgetMemos(pool);
-    // The remembered fields to pool, each decoded into its own scratch.
-    int pending[MaxKeptFields];
+    // The remembered fields to pool (and their texts' lengths), each
+    // decoded into its own scratch.
+    struct TPending
+    {
+        int Field;
+        int Size;
+        int Place; // among the field's recent texts
+    };
+    TPending pending[MaxKeptFields];
     int pendingCount = 0;
     for (; fields != 0; fields &= fields - 1) {
         const int field = __builtin_ctzll(fields);
@@ -240,6 +264,22 @@ void TDbfTextStore::DecodeMissed(const char* recordBytes, quint64 fields, TSlot*
         TMemo& memo = FMemos[size_t(field)];
         const __m128i first = simd::Load(recordBytes + memo.FirstAt);
         const __m128i last = simd::Load(recordBytes + memo.LastAt);
+        // One of the field's recent texts, else decoded.
+        const int place = RecentPlace(where, first, last);
+        if (const TRecentText* recent = FRecentTexts[size_t(field)].get(); recent && pool != 0) {
+            const TRecentText& known = recent[place];
+            const unsigned same = unsigned(_mm_movemask_epi8(
+                                      _mm_and_si128(_mm_cmpeq_epi8(first, known.First), _mm_cmpeq_epi8(last, known.Last)))) |
+                                  (memo.Ignore & 0xFFFFu);
+            if (known.Pool == pool && same == 0xFFFFu) {
+                memo.First = first;
+                memo.Last = last;
+                memo.Slot = known.Slot;
+                memo.Ignore &= ~Forgotten;
+                _mm_store_si128(reinterpret_cast<__m128i*>(room + where.At), known.Slot);
+                continue;
+            }
+        }
         const char* const data = recordBytes + where.Offset;
         const bool longField = where.Length >= 16;
         const __m128i low = where.Short == TField::Behind ? dbf::ShortFieldBehind(where.Length, data) : first;
@@ -248,10 +288,9 @@ void TDbfTextStore::DecodeMissed(const char* recordBytes, quint64 fields, TSlot*
             size = simd::TextEnd(~simd::PaddingLanes(last) & 0xFFFFu, where.Length - 16, size);
         memo.First = first;
         memo.Last = last;
-        TSlot& slot = room[where.At];
         if (size == 0) {
-            SetOwn(slot, nullptr, 0, Empty);
-            std::memcpy(&memo.Slot, &slot, sizeof(TSlot));
+            memo.Slot = SlotBlock(u"", 0, Empty);
+            _mm_store_si128(reinterpret_cast<__m128i*>(room + where.At), memo.Slot);
             memo.Ignore &= ~Forgotten;
             continue;
         }
@@ -265,30 +304,35 @@ void TDbfTextStore::DecodeMissed(const char* recordBytes, quint64 fields, TSlot*
         } else
             dbf::DecodeCodePage(data, size, out);
         out[size] = u'\0';
-        slot.Size = size;
         // Pooled below, once the pool's places for the row's other new
         // texts are on their way too. (Not tried against the text pooled
         // last: its bytes differ.)
         memo.Ignore |= Forgotten;
         TDbfTextPool::PrefetchHere(out, size);
-        pending[pendingCount++] = field;
+        pending[pendingCount++] = {field, size, place};
     }
     for (int i = 0; i < pendingCount; ++i) {
-        const int field = pending[i];
+        const auto [field, size, place] = pending[i];
         const TField& where = FFields[size_t(field)];
-        TSlot& slot = room[where.At];
         const char16_t* const text = FScratch.get() + FLongScratch + i * RememberedScratch;
-        const char16_t* pooled = TDbfTextPool::InternHere(text, slot.Size);
+        const char16_t* pooled = TDbfTextPool::InternHere(text, size);
         if (pool == 0 && (pool = TDbfTextPool::Serial()) != 0)
             ForgetMemos(pool); // the thread took its pool just now
         if (!pooled) {
-            KeptOwn(room, where, text, slot.Size);
+            KeptOwn(room, where, text, size);
             continue;
         }
-        SetPooled(slot, pooled, slot.Size);
         TMemo& memo = FMemos[size_t(field)];
-        std::memcpy(&memo.Slot, &slot, sizeof(TSlot));
+        memo.Slot = SlotBlock(pooled, size, Pooled);
+        _mm_store_si128(reinterpret_cast<__m128i*>(room + where.At), memo.Slot);
         memo.Ignore &= ~Forgotten;
+        std::unique_ptr<TRecentText[]>& recent = FRecentTexts[size_t(field)];
+        if (!recent) {
+            recent.reset(new TRecentText[size_t(1) << RecentBits]);
+            for (int at = 0; at < 1 << RecentBits; ++at)
+                recent[size_t(at)].Pool = 0;
+        }
+        recent[size_t(place)] = {memo.First, memo.Last, memo.Slot, pool};
     }
 #else
     for (; fields != 0; fields &= fields - 1)

@@ -252,6 +252,10 @@ private:
         // Whether a field is known again by its bytes (TMemo): at most 32
         // bytes, of a record not shorter than a block.
         bool Remembered = false;
+        // The field's lanes of its first block (TMemo::First), as two masks
+        // of eight bytes.
+        quint64 LanesLow = 0;
+        quint64 LanesHigh = 0;
         // The pooled copy of the text last decoded here, for a field not
         // remembered by its bytes: a field often holds the same text row
         // after row.
@@ -281,7 +285,30 @@ private:
         unsigned Ignore = Forgotten;
         int At = 0; // the field's slot
     };
+    // The texts a remembered field held lately (beyond its memo), by a hash
+    // of its bytes: a field's texts often come back in a cycle (the same
+    // names for each unit). Each as the memo keeps it, and the serial of
+    // the pool of its text (0: none).
+    struct alignas(64) TRecentText
+    {
+        __m128i First;
+        __m128i Last;
+        __m128i Slot;
+        std::uint64_t Pool;
+    };
+    static constexpr int RecentBits = 5;
+    std::vector<std::unique_ptr<TRecentText[]>> FRecentTexts; // by field, made when first needed
+    // Where the field's bytes in these blocks are looked for among its
+    // recent texts.
+    static int RecentPlace(const TField& where, __m128i first, __m128i last);
     static constexpr unsigned Forgotten = 1u << 16;
+    // A slot as one block, written whole (a slot written in parts and read
+    // whole right after would wait for its parts).
+    static __m128i SlotBlock(const char16_t* chars, qint32 size, TPooled state)
+    {
+        return _mm_set_epi64x(qint64(quint64(quint32(state)) << 32 | quint32(size)),
+                              qint64(reinterpret_cast<quintptr>(chars)));
+    }
     std::vector<TMemo> FMemos; // by field
     // The serial of the pool the memos' texts are pooled in.
     std::uint64_t FMemoPool = 0;
