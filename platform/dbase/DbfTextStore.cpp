@@ -30,7 +30,9 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
     FRecordLength = 0;
     FRoomSlots = 0;
     FOwnChars = 0;
-    FKept.clear();
+    FKept.reset();
+    FKeptCount = 0;
+    FMade.clear();
     FRecords = layout ? size_t(std::max(records, 0)) : 0;
     FSlotBlocks.clear();
     FFreeSlots = nullptr;
@@ -98,23 +100,31 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
 
 void TDbfTextStore::Changed(int record)
 {
-    if (record >= 0 && size_t(record) < FKept.size())
-        FKept[size_t(record)] = TKept();
+    if (record >= 0 && size_t(record) < FKeptCount)
+        FMade[size_t(record) / 64] &= ~(quint64(1) << (record % 64));
 }
 
 TDbfTextStore::TKept& TDbfTextStore::MadeRoom(int record)
 {
-    if (size_t(record) >= FKept.size())
+    if (size_t(record) >= FKeptCount) {
         // (Places for every record the table had at once: most are read.)
-        FKept.resize(std::max({size_t(record) + 1, FKept.size() * 2, FRecords}));
+        const size_t count = std::max({size_t(record) + 1, FKeptCount * 2, FRecords});
+        std::unique_ptr<TKept[]> kept(new TKept[count]);
+        if (FKeptCount != 0)
+            std::memcpy(kept.get(), FKept.get(), FKeptCount * sizeof(TKept));
+        FKept = std::move(kept);
+        FKeptCount = count;
+        FMade.resize((count + 63) / 64, 0);
+    }
     if (FSlotsLeft < FRoomSlots) {
         const qsizetype places = std::max(FRoomSlots, BlockSlots);
         FSlotBlocks.emplace_back(new TSlot[size_t(places)]);
         FFreeSlots = FSlotBlocks.back().get();
         FSlotsLeft = places;
     }
+    FMade[size_t(record) / 64] |= quint64(1) << (record % 64);
     TKept& kept = FKept[size_t(record)];
-    kept.Room = FFreeSlots;
+    kept = {FFreeSlots, 0};
     OwnOf(kept.Room) = {nullptr, nullptr};
     FFreeSlots += FRoomSlots;
     FSlotsLeft -= FRoomSlots;
@@ -368,7 +378,8 @@ bool TDbfTextStore::Equals(int record, const char* recordBytes, int field, QStri
 {
     if (record < 0 || !Keeps(field))
         return false;
-    const bool decoded = size_t(record) < FKept.size() && (FKept[size_t(record)].Decoded & (quint64(1) << field));
+    const TKept* kept = Made(record);
+    const bool decoded = kept && (kept->Decoded & (quint64(1) << field));
     if (!decoded) {
         const TField& where = FFields[size_t(field)];
         return dbf::CharacterTextEquals(where.Length, recordBytes + where.Offset, text);

@@ -58,10 +58,9 @@ public:
     QString Text(int record, const char* recordBytes, int field)
     {
         // Read before: shared as it is.
-        if (size_t(record) < FKept.size() && size_t(field) < FFields.size() && field < MaxKeptFields) {
-            const TKept& kept = FKept[size_t(record)];
-            if (kept.Decoded >> field & 1)
-                return Shared(kept.Room, kept.Room[FFields[size_t(field)].At]);
+        if (size_t(field) < FFields.size() && field < MaxKeptFields) {
+            if (const TKept* kept = Made(record); kept && (kept->Decoded >> field & 1))
+                return Shared(kept->Room, kept->Room[FFields[size_t(field)].At]);
         }
         return DecodedText(record, recordBytes, field);
     }
@@ -159,20 +158,30 @@ private:
     // A record's room and which fields are decoded there.
     struct TKept
     {
-        TSlot* Room = nullptr; // none yet
-        quint64 Decoded = 0;   // a bit per field (fields beyond 64 are never kept)
+        TSlot* Room;
+        quint64 Decoded; // a bit per field (fields beyond 64 are never kept)
     };
+    // The record's place, if it has one.
+    const TKept* Made(int record) const
+    {
+        return size_t(record) < FKeptCount && (FMade[size_t(record) / 64] >> (record % 64) & 1)
+                   ? &FKept[size_t(record)]
+                   : nullptr;
+    }
     // The decoded field of the record (one the store keeps) and its room.
     TSlot& KeptSlot(int record, const char* recordBytes, int field, TSlot*& room);
     // The record's place, made when it has none.
     TKept& KeptOf(int record)
     {
-        if (size_t(record) < FKept.size()) {
+        if (size_t(record) < FKeptCount) {
             TKept& kept = FKept[size_t(record)];
-            if (kept.Room)
+            quint64& made = FMade[size_t(record) / 64];
+            const quint64 bit = quint64(1) << (record % 64);
+            if (made & bit)
                 return kept;
             if (FSlotsLeft >= FRoomSlots) { // room left in the last block
-                kept.Room = FFreeSlots;
+                made |= bit;
+                kept = {FFreeSlots, 0};
                 OwnOf(kept.Room) = {nullptr, nullptr};
                 FFreeSlots += FRoomSlots;
                 FSlotsLeft -= FRoomSlots;
@@ -322,7 +331,11 @@ private:
     qsizetype FRoomSlots = 0; // a record's room: its own characters' place and its slots
     qsizetype FOwnChars = 0;  // a record's own characters
 
-    std::vector<TKept> FKept; // by record number
+    // By record number (as many as FKeptCount), each valid where its bit
+    // in FMade says it has a place (no record's place to clear first).
+    std::unique_ptr<TKept[]> FKept;
+    size_t FKeptCount = 0;
+    std::vector<quint64> FMade;
     size_t FRecords = 0;      // the table's records when reset
     // The rooms, in blocks.
     std::vector<std::unique_ptr<TSlot[]>> FSlotBlocks;
