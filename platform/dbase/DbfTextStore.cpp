@@ -7,24 +7,36 @@
 
 namespace {
 
-// The room of the chunks that records share (under the size the allocator
-// maps afresh); a record larger than this gets a chunk of its own.
+// The room of the chunks of characters that records share (under the size
+// the allocator maps afresh), and of the blocks of their slots; a record
+// larger than that gets a chunk or block of its own.
 constexpr qsizetype ChunkChars = 30 * 1024;
-constexpr int MaxKeptFields = 64;
+constexpr qsizetype BlockSlots = 2 * 1024;
 
 } // namespace
 
 void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
 {
     FFields.clear();
+    FScratch.reset();
+    FLongScratch = 0;
 #if defined(__SSE2__)
     FMemos.clear();
+    FRecentTexts.clear();
+    FMemoPool = 0;
+    FBlockwise = false;
 #endif
     FAllKept = 0;
     FRecordLength = 0;
-    FRecordRoom = 0;
-    FKept.clear();
+    FRoomSlots = 0;
+    FOwnChars = 0;
+    FKept.reset();
+    FKeptCount = 0;
+    FMade.clear();
     FRecords = layout ? size_t(std::max(records, 0)) : 0;
+    FSlotBlocks.clear();
+    FFreeSlots = nullptr;
+    FSlotsLeft = 0;
     FChunks.clear();
     FFree = nullptr;
     FFreeData = nullptr;
@@ -35,7 +47,11 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
     FFields.resize(layout->Fields.size());
 #if defined(__SSE2__)
     FMemos.resize(std::min(layout->Fields.size(), size_t(MaxKeptFields)));
+    FRecentTexts.resize(FMemos.size());
+    FBlockwise = FRecordLength >= 16;
 #endif
+    int places = 1; // (the place of the record's own characters first)
+    int remembered = 0;
     for (size_t i = 0; i < layout->Fields.size() && i < size_t(MaxKeptFields); ++i) {
         const TDbfFieldDef& field = layout->Fields[i];
         if (field.Type != dbf::ftCharacter)
@@ -45,225 +61,341 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
                                      : offset + 16 <= FRecordLength ? TField::Ahead
                                      : offset + field.Length >= 16  ? TField::Behind
                                                                     : TField::Alone;
-        FFields[i] = {int(FRecordRoom) + PooledRoom, offset, field.Length, reach};
+        TField& where = FFields[i];
+        where.At = places++;
+        where.Chars = int(FOwnChars);
+        where.Offset = offset;
+        where.Length = field.Length;
+        where.Short = reach;
+        where.Remembered = field.Length <= 32 && reach != TField::Alone;
+        remembered += where.Remembered;
 #if defined(__SSE2__)
-        if (field.Length <= 32 && reach != TField::Alone)
-            FMemos[i].Lanes = field.Length >= 16 ? 0xFFFFu : (1u << field.Length) - 1;
+        if (FBlockwise) {
+            TMemo& memo = FMemos[i];
+            memo.At = where.At;
+            // (A field alone in a block of the record is read from the
+            // record's start, and never matches.)
+            memo.FirstAt = reach == TField::Behind ? offset + field.Length - 16 : reach == TField::Alone ? 0 : offset;
+            memo.LastAt = reach == TField::Long ? offset + field.Length - 16 : memo.FirstAt;
+            const unsigned lanes = field.Length >= 16        ? 0xFFFFu
+                                   : reach == TField::Behind ? ((1u << field.Length) - 1) << (16 - field.Length)
+                                                             : (1u << field.Length) - 1;
+            memo.Ignore = Forgotten | (~lanes & 0xFFFFu);
+            for (int lane = 0; lane < 16; ++lane) {
+                const quint64 byte = lanes >> lane & 1 ? quint64(0xFF) << (lane % 8 * 8) : 0;
+                (lane < 8 ? where.LanesLow : where.LanesHigh) |= byte;
+            }
+        }
 #endif
         FAllKept |= quint64(1) << i;
-        FRecordRoom += PooledRoom + std::max(field.Length, 16) + 2;
+        const qsizetype chars = std::max(field.Length, 16) + 1;
+        FOwnChars += chars;
+        FLongScratch = std::max(FLongScratch, (chars + 7) / 8 * 8);
     }
+    if (FAllKept == 0)
+        return;
+    FRoomSlots = places;
+    FScratch.reset(new char16_t[size_t(FLongScratch + remembered * RememberedScratch)]);
 }
 
 void TDbfTextStore::Changed(int record)
 {
-    if (record >= 0 && size_t(record) < FKept.size())
-        FKept[size_t(record)] = TKept();
+    if (record >= 0 && size_t(record) < FKeptCount)
+        FMade[size_t(record) / 64] &= ~(quint64(1) << (record % 64));
 }
 
 TDbfTextStore::TKept& TDbfTextStore::MadeRoom(int record)
 {
-    if (size_t(record) >= FKept.size())
+    if (size_t(record) >= FKeptCount) {
         // (Places for every record the table had at once: most are read.)
-        FKept.resize(std::max({size_t(record) + 1, FKept.size() * 2, FRecords}));
-    if (FLeft < FRecordRoom) {
-        QString chunk(std::max(FRecordRoom, ChunkChars), Qt::Uninitialized);
+        const size_t count = std::max({size_t(record) + 1, FKeptCount * 2, FRecords});
+        std::unique_ptr<TKept[]> kept(new TKept[count]);
+        if (FKeptCount != 0)
+            std::memcpy(kept.get(), FKept.get(), FKeptCount * sizeof(TKept));
+        FKept = std::move(kept);
+        FKeptCount = count;
+        FMade.resize((count + 63) / 64, 0);
+    }
+    if (FSlotsLeft < FRoomSlots) {
+        const qsizetype places = std::max(FRoomSlots, BlockSlots);
+        FSlotBlocks.emplace_back(new TSlot[size_t(places)]);
+        FFreeSlots = FSlotBlocks.back().get();
+        FSlotsLeft = places;
+    }
+    FMade[size_t(record) / 64] |= quint64(1) << (record % 64);
+    TKept& kept = FKept[size_t(record)];
+    kept = {FFreeSlots, 0};
+    OwnOf(kept.Room) = {nullptr, nullptr};
+    FFreeSlots += FRoomSlots;
+    FSlotsLeft -= FRoomSlots;
+    return kept;
+}
+
+void TDbfTextStore::MadeOwnChars(TOwn& own)
+{
+    if (FLeft < FOwnChars) {
+        QString chunk(std::max(FOwnChars, ChunkChars), Qt::Uninitialized);
         FFree = reinterpret_cast<char16_t*>(chunk.data());
         FLeft = chunk.size();
         FChunks.push_back(std::move(chunk));
         FFreeData = FChunks.back().data_ptr().d;
     }
-    TKept& kept = FKept[size_t(record)];
-    kept.Room = FFree;
-    kept.Data = FFreeData;
-    FFree += FRecordRoom;
-    FLeft -= FRecordRoom;
-    return kept;
+    own = {FFreeData, FFree};
+    FFree += FOwnChars;
+    FLeft -= FOwnChars;
 }
 
-void TDbfTextStore::DecodeInto(const TField& where, const char* recordBytes, char16_t* slot) const
+int TDbfTextStore::DecodeInto(const TField& where, const char* recordBytes, char16_t* out) const
 {
-    // Written once, before any text shares it.
     const int length = dbf::DecodeCharacterFieldInRecord(where.Length, recordBytes + where.Offset, where.Offset,
-                                                         FRecordLength - where.Offset, slot + 1);
-    slot[0] = char16_t(length);
-    slot[1 + length] = u'\0';
-    RememberPooled(slot, nullptr);
+                                                         FRecordLength - where.Offset, out);
+    out[length] = u'\0';
+    return length;
 }
 
-const char16_t* TDbfTextStore::KeptText(int record, const char* recordBytes, int field, qsizetype& size,
-                                        QTypedArrayData<char16_t>*& data)
+TDbfTextStore::TSlot& TDbfTextStore::KeptSlot(int record, const char* recordBytes, int field, TSlot*& room)
 {
-    if (record < 0 || !Keeps(field))
-        return nullptr;
     TKept& kept = KeptOf(record);
+    room = kept.Room;
     const TField& where = FFields[size_t(field)];
-    char16_t* slot = kept.Room + where.At;
+    TSlot& slot = room[where.At];
     const quint64 bit = quint64(1) << field;
     if (!(kept.Decoded & bit)) {
-        DecodeInto(where, recordBytes, slot);
+        // Written once, before any text shares it.
+        char16_t* out = OwnChars(room, where);
+        SetOwn(slot, out, DecodeInto(where, recordBytes, out), NotAsked);
         kept.Decoded |= bit;
     }
-    data = kept.Data;
-    size = slot[0];
-    return slot + 1;
+    return slot;
 }
 
-void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room)
+void TDbfTextStore::KeptOwn(TSlot* room, const TField& where, const char16_t* text, int size)
+{
+    char16_t* own = OwnChars(room, where);
+    std::memcpy(own, text, (size_t(size) + 1) * sizeof(char16_t));
+    SetOwn(room[where.At], own, size, Refused);
+}
+
+void TDbfTextStore::DecodedPooled(TField& where, const char* recordBytes, TSlot* room)
+{
+    char16_t* const out = FScratch.get();
+    const int size = DecodeInto(where, recordBytes, out);
+    // Pooled now, as the first hand-out (Handed) would pool it.
+    const char16_t* pooled = size == 0 ? nullptr : TDbfTextPool::InternHere(out, size, where.Last);
+    if (pooled)
+        SetPooled(room[where.At], pooled, size);
+    else if (size == 0)
+        SetOwn(room[where.At], nullptr, 0, Empty);
+    else
+        KeptOwn(room, where, out, size);
+}
+
+#if defined(__SSE2__)
+inline int TDbfTextStore::RecentPlace(const TField& where, __m128i first, __m128i last)
+{
+    const auto low = [](__m128i block) { return quint64(_mm_cvtsi128_si64(block)); };
+    const auto high = [&](__m128i block) { return low(_mm_unpackhi_epi64(block, block)); };
+    quint64 more = high(first) & where.LanesHigh;
+    if (where.Length > 16)
+        more ^= low(last) ^ high(last) << 7;
+    return int(((low(first) & where.LanesLow) ^ more * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull >>
+               (64 - RecentBits));
+}
+
+void TDbfTextStore::ForgetMemos(std::uint64_t pool)
+{
+    for (TMemo& memo : FMemos)
+        memo.Ignore |= Forgotten;
+    FMemoPool = pool;
+}
+#endif
+
+void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, TSlot* room)
 {
 #if defined(__SSE2__)
+    // (With a pool other than the memos', no field is as remembered.)
+    if (FBlockwise && TDbfTextPool::Serial() == FMemoPool) {
+        // The fields whose bytes are those they held last take the slots
+        // they had then; the others are decoded.
+        const TMemo* const memos = FMemos.data();
+        quint64 missed = 0;
+        for (; fields != 0; fields &= fields - 1) {
+            const int field = __builtin_ctzll(fields);
+            const TMemo& memo = memos[field];
+            const __m128i first = dbf::simd::Load(recordBytes + memo.FirstAt);
+            const __m128i last = dbf::simd::Load(recordBytes + memo.LastAt);
+            const unsigned same = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, memo.First),
+                                                                           _mm_cmpeq_epi8(last, memo.Last)))) |
+                                  memo.Ignore;
+            if (same == 0xFFFFu)
+                _mm_store_si128(reinterpret_cast<__m128i*>(room + memo.At), memo.Slot);
+            else
+                missed |= fields & -fields;
+        }
+        if (missed != 0)
+            DecodeMissed(recordBytes, missed, room);
+        return;
+    }
+#endif
+    DecodeMissed(recordBytes, fields, room);
+}
+
+void TDbfTextStore::DecodeMissed(const char* recordBytes, quint64 fields, TSlot* room)
+{
+#if defined(__SSE2__)
+    if (!FBlockwise) {
+        for (; fields != 0; fields &= fields - 1)
+            DecodedPooled(FFields[size_t(__builtin_ctzll(fields))], recordBytes, room);
+        return;
+    }
+    namespace simd = dbf::simd;
     std::uint64_t pool = TDbfTextPool::Serial();
-    // The remembered fields whose texts were not as last time.
+    if (pool != FMemoPool)
+        ForgetMemos(pool);
+    // The remembered fields to pool (and their texts' lengths), each
+    // decoded into its own scratch.
     struct TPending
     {
         int Field;
-        bool Plain;
+        int Size;
+        int Place; // among the field's recent texts
     };
     TPending pending[MaxKeptFields];
     int pendingCount = 0;
-#endif
     for (; fields != 0; fields &= fields - 1) {
         const int field = __builtin_ctzll(fields);
         TField& where = FFields[size_t(field)];
-        char16_t* const slot = room + where.At;
-        int size;
-#if defined(__SSE2__)
-        // Each field by itself: nothing outside its slot is written.
-        const char* const data = recordBytes + where.Offset;
+        if (!where.Remembered) {
+            DecodedPooled(where, recordBytes, room);
+            continue;
+        }
+        // The field's bytes in one or two blocks (a short field in the low
+        // lanes of one).
         TMemo& memo = FMemos[size_t(field)];
-        if (const unsigned lanes = memo.Lanes) {
-            // The field's bytes in one or two blocks (a short field in the
-            // low lanes of one).
-            namespace simd = dbf::simd;
-            const bool longField = where.Length >= 16;
-            const __m128i first = longField || where.Short == TField::Ahead ? simd::Load(data)
-                                                                            : dbf::ShortFieldBehind(where.Length, data);
-            const __m128i last = longField ? simd::Load(data + where.Length - 16) : first;
-            if (memo.Pool == pool && pool != 0 &&
-                (unsigned(_mm_movemask_epi8(
-                     _mm_and_si128(_mm_cmpeq_epi8(first, memo.First), _mm_cmpeq_epi8(last, memo.Last)))) &
-                 lanes) == lanes) {
-                // The bytes decoded last time: the same text, pooled then.
-                size = memo.Size;
-                simd::StoreWidened(first, slot + 1);
-                if (size > 16)
-                    simd::StoreWidened(last, slot + 1 + where.Length - 16);
-                slot[0] = char16_t(size);
-                slot[1 + size] = u'\0';
-                RememberPooled(slot, memo.Pooled);
+        const __m128i first = simd::Load(recordBytes + memo.FirstAt);
+        const __m128i last = simd::Load(recordBytes + memo.LastAt);
+        // One of the field's recent texts, else decoded.
+        const int place = RecentPlace(where, first, last);
+        if (const TRecentText* recent = FRecentTexts[size_t(field)].get(); recent && pool != 0) {
+            const TRecentText& known = recent[place];
+            const unsigned same = unsigned(_mm_movemask_epi8(
+                                      _mm_and_si128(_mm_cmpeq_epi8(first, known.First), _mm_cmpeq_epi8(last, known.Last)))) |
+                                  (memo.Ignore & 0xFFFFu);
+            if (known.Pool == pool && same == 0xFFFFu) {
+                memo.First = first;
+                memo.Last = last;
+                memo.Slot = known.Slot;
+                memo.Ignore &= ~Forgotten;
+                _mm_store_si128(reinterpret_cast<__m128i*>(room + where.At), known.Slot);
                 continue;
             }
-            size = simd::TextEnd(~simd::PaddingLanes(first) & lanes, 0, 0);
-            if (longField)
-                size = simd::TextEnd(~simd::PaddingLanes(last) & 0xFFFFu, where.Length - 16, size);
-            // (Padding is never in the upper half.)
-            const unsigned upper = simd::UpperLanes(first) & (size >= 16 ? 0xFFFFu : (1u << size) - 1);
-            const bool plain = (upper | (size > 16 ? simd::UpperLanes(last) : 0u)) == 0;
-            if (plain) {
-                simd::StoreWidened(first, slot + 1);
-                if (size > 16)
-                    simd::StoreWidened(last, slot + 1 + where.Length - 16);
-            } else
-                dbf::DecodeCodePage(data, size, slot + 1);
-            slot[0] = char16_t(size);
-            slot[1 + size] = u'\0';
-            memo.First = first;
-            memo.Last = last;
-            memo.Size = size;
-            memo.Pooled = nullptr;
-            if (size == 0) {
-                RememberPooled(slot, nullptr);
-                memo.Pool = pool;
-                continue;
-            }
-            // Pooled below, once the pool's places for the row's other new
-            // texts are on their way too. (Not tried against the text pooled
-            // last: its bytes differ.)
-            memo.Pool = 0;
-            TDbfTextPool::PrefetchHere(slot + 1, size);
-            pending[pendingCount++] = {field, plain};
-            continue;
         }
-        if (where.Length >= 16)
-            size = dbf::simd::DecodeLongField(where.Length, data, slot + 1);
-        else {
-            DecodeInto(where, recordBytes, slot);
-            size = slot[0];
-        }
-        slot[0] = char16_t(size);
-        slot[1 + size] = u'\0';
-#else
-        DecodeInto(where, recordBytes, slot);
-        size = slot[0];
-#endif
-        // Pooled now, as the first hand-out (Handed) would pool it.
+        const char* const data = recordBytes + where.Offset;
+        const bool longField = where.Length >= 16;
+        const __m128i low = where.Short == TField::Behind ? dbf::ShortFieldBehind(where.Length, data) : first;
+        int size = simd::TextEnd(~simd::PaddingLanes(low) & (longField ? 0xFFFFu : (1u << where.Length) - 1), 0, 0);
+        if (longField)
+            size = simd::TextEnd(~simd::PaddingLanes(last) & 0xFFFFu, where.Length - 16, size);
+        memo.First = first;
+        memo.Last = last;
         if (size == 0) {
-            RememberPooled(slot, nullptr);
+            memo.Slot = SlotBlock(u"", 0, Empty);
+            _mm_store_si128(reinterpret_cast<__m128i*>(room + where.At), memo.Slot);
+            memo.Ignore &= ~Forgotten;
             continue;
         }
-        const char16_t* pooled = TDbfTextPool::InternHere(slot + 1, size, where.Last);
-        RememberPooled(slot, pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
+        // (Padding is never in the upper half.)
+        char16_t* const out = FScratch.get() + FLongScratch + pendingCount * RememberedScratch;
+        const unsigned upper = simd::UpperLanes(low) & (size >= 16 ? 0xFFFFu : (1u << size) - 1);
+        if ((upper | (size > 16 ? simd::UpperLanes(last) : 0u)) == 0) {
+            simd::StoreWidened(low, out);
+            if (size > 16)
+                simd::StoreWidened(last, out + where.Length - 16);
+        } else
+            dbf::DecodeCodePage(data, size, out);
+        out[size] = u'\0';
+        // Pooled below, once the pool's places for the row's other new
+        // texts are on their way too. (Not tried against the text pooled
+        // last: its bytes differ.)
+        memo.Ignore |= Forgotten;
+        TDbfTextPool::PrefetchHere(out, size);
+        pending[pendingCount++] = {field, size, place};
     }
-#if defined(__SSE2__)
     for (int i = 0; i < pendingCount; ++i) {
-        const TPending& next = pending[i];
-        char16_t* const slot = room + FFields[size_t(next.Field)].At;
-        const char16_t* pooled = TDbfTextPool::InternHere(slot + 1, slot[0]);
-        RememberPooled(slot, pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
-        if (pool == 0) // the thread may have taken its pool just now
-            pool = TDbfTextPool::Serial();
-        if (next.Plain && pooled && pool != 0) {
-            TMemo& memo = FMemos[size_t(next.Field)];
-            memo.Pool = pool;
-            memo.Pooled = pooled;
+        const auto [field, size, place] = pending[i];
+        const TField& where = FFields[size_t(field)];
+        const char16_t* const text = FScratch.get() + FLongScratch + i * RememberedScratch;
+        const char16_t* pooled = TDbfTextPool::InternHere(text, size);
+        if (pool == 0 && (pool = TDbfTextPool::Serial()) != 0)
+            ForgetMemos(pool); // the thread took its pool just now
+        if (!pooled) {
+            KeptOwn(room, where, text, size);
+            continue;
         }
+        TMemo& memo = FMemos[size_t(field)];
+        memo.Slot = SlotBlock(pooled, size, Pooled);
+        _mm_store_si128(reinterpret_cast<__m128i*>(room + where.At), memo.Slot);
+        memo.Ignore &= ~Forgotten;
+        std::unique_ptr<TRecentText[]>& recent = FRecentTexts[size_t(field)];
+        if (!recent) {
+            recent.reset(new TRecentText[size_t(1) << RecentBits]);
+            for (int at = 0; at < 1 << RecentBits; ++at)
+                recent[size_t(at)].Pool = 0;
+        }
+        recent[size_t(place)] = {memo.First, memo.Last, memo.Slot, pool};
     }
+#else
+    for (; fields != 0; fields &= fields - 1)
+        DecodedPooled(FFields[size_t(__builtin_ctzll(fields))], recordBytes, room);
 #endif
 }
 
 QString TDbfTextStore::DecodedText(int record, const char* recordBytes, int field)
 {
-    qsizetype size = 0;
-    QTypedArrayData<char16_t>* data = nullptr;
-    const char16_t* text = KeptText(record, recordBytes, field, size, data);
-    if (!text)
+    if (record < 0 || !Keeps(field))
         return QString();
-    return Shared(data, text - 1);
+    TSlot* room = nullptr;
+    const TSlot& slot = KeptSlot(record, recordBytes, field, room);
+    return Shared(room, slot);
 }
 
-QString TDbfTextStore::Handed(QTypedArrayData<char16_t>* shared, const char16_t* slot)
+QString TDbfTextStore::Handed(TSlot* room, TSlot& slot)
 {
-    const qsizetype size = slot[0];
-    if (!PooledOf(slot)) {
-        const char16_t* pooled = TDbfTextPool::InternHere(slot + 1, size);
-        RememberPooled(slot, pooled ? pooled : reinterpret_cast<const char16_t*>(NotPooled));
-        if (pooled)
-            return TDbfTextPool::Text(pooled, size);
+    if (slot.State == NotAsked) {
+        const char16_t* pooled = TDbfTextPool::InternHere(slot.Chars, slot.Size);
+        if (pooled) {
+            SetPooled(slot, pooled, slot.Size);
+            return TDbfTextPool::Text(pooled, slot.Size);
+        }
+        slot.State = Refused;
     }
+    QTypedArrayData<char16_t>* const shared = OwnOf(room).Data;
     shared->ref();
-    return QString(QString::DataPointer(shared, const_cast<char16_t*>(slot + 1), size));
+    return QString(QString::DataPointer(shared, const_cast<char16_t*>(slot.Chars), slot.Size));
 }
 
 bool TDbfTextStore::Equals(int record, const char* recordBytes, int field, QStringView text)
 {
     if (record < 0 || !Keeps(field))
         return false;
-    const bool decoded = size_t(record) < FKept.size() && (FKept[size_t(record)].Decoded & (quint64(1) << field));
+    const TKept* kept = Made(record);
+    const bool decoded = kept && (kept->Decoded & (quint64(1) << field));
     if (!decoded) {
         const TField& where = FFields[size_t(field)];
         return dbf::CharacterTextEquals(where.Length, recordBytes + where.Offset, text);
     }
-    qsizetype size = 0;
-    QTypedArrayData<char16_t>* data = nullptr;
-    const char16_t* kept = KeptText(record, recordBytes, field, size, data);
+    TSlot* room = nullptr;
+    const TSlot& slot = KeptSlot(record, recordBytes, field, room);
     // (An empty view may have no characters at all to point to.)
-    return size == text.size() && (size == 0 || std::memcmp(kept, text.utf16(), size_t(size) * sizeof(char16_t)) == 0);
+    return slot.Size == text.size() &&
+           (slot.Size == 0 || std::memcmp(slot.Chars, text.utf16(), size_t(slot.Size) * sizeof(char16_t)) == 0);
 }
 
 std::size_t TDbfTextStore::Hash(int record, const char* recordBytes, int field, std::size_t seed)
 {
-    qsizetype size = 0;
-    QTypedArrayData<char16_t>* data = nullptr;
-    const char16_t* kept = KeptText(record, recordBytes, field, size, data);
-    return dbf::TextHash(QStringView(kept, size), seed);
+    if (record < 0 || !Keeps(field))
+        return dbf::TextHash(QStringView(), seed);
+    TSlot* room = nullptr;
+    const TSlot& slot = KeptSlot(record, recordBytes, field, room);
+    return dbf::TextHash(QStringView(slot.Chars, slot.Size), seed);
 }

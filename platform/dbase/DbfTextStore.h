@@ -2,15 +2,19 @@
 //
 // Reading a table hands out the same texts again and again (a unit's ID, an
 // I/O name, "-1"), and a project opens by reading nearly every record once.
-// The store decodes a character field of a record the first time it is read
-// and keeps it in a chunk of UTF-16 text. A text is handed out as the
+// The store decodes a character field of a record the first time it is read.
+// Each record read has a room: a slot per character field that says where
+// the field's text lies and how long it is. A text is handed out as the
 // calling thread's pooled copy (TDbfTextPool: a QString that owns nothing, so
 // that making, copying and destroying it takes no atomic reference count),
-// which the slot remembers: found as a whole row is decoded (most often the
-// copy the same field gave the row before), or the first time a text decoded
-// by itself is asked for. A text the pool does not take (too long, pool
-// full) is a QString that shares the chunk instead. Either way reading a text
-// again, or passing it on, allocates nothing.
+// which the slot points to: found as a whole row is decoded (most often the
+// copy the same field gave the row before, known by the field's bytes without
+// decoding them), or the first time a text decoded by itself is asked for.
+// Only a text that is not pooled (yet) has its characters kept by the store,
+// in a chunk of UTF-16 text where the record has room for all its fields; a
+// text the pool does not take (too long, pool full) is a QString that shares
+// the chunk. Either way reading a text again, or passing it on, allocates
+// nothing.
 //
 // A chunk lives as long as the store or any text that shares it; texts in a
 // chunk never change once written (a text that is changed detaches, as any
@@ -31,6 +35,7 @@
 #include <QStringView>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -40,6 +45,7 @@
 class TDbfTextStore
 {
     struct TField;
+    struct TSlot;
 
 public:
     // Forgets every record and takes the fields' places from `layout` (none:
@@ -52,10 +58,9 @@ public:
     QString Text(int record, const char* recordBytes, int field)
     {
         // Read before: shared as it is.
-        if (size_t(record) < FKept.size() && size_t(field) < FFields.size()) {
-            const TKept& kept = FKept[size_t(record)];
-            if (kept.Decoded >> field & 1)
-                return Shared(kept.Data, kept.Room + FFields[size_t(field)].At);
+        if (size_t(field) < FFields.size() && field < MaxKeptFields) {
+            if (const TKept* kept = Made(record); kept && (kept->Decoded >> field & 1))
+                return Shared(kept->Room, kept->Room[FFields[size_t(field)].At]);
         }
         return DecodedText(record, recordBytes, field);
     }
@@ -84,19 +89,18 @@ public:
         // Whether the field's text is at hand (a character field not skipped).
         bool Has(int field) const { return field >= 0 && field < 64 && (FDecoded >> field & 1); }
         // The text (pooled or sharing the store's chunk); the view of it.
-        QString Text(int field) const { return Shared(FData, FRoom + FFields[field].At); }
+        QString Text(int field) const { return Shared(FRoom, FRoom[FFields[field].At]); }
         // The same by the field's slot (SlotOf).
-        QString TextAt(int slot) const { return Shared(FData, FRoom + slot); }
+        QString TextAt(int slot) const { return Shared(FRoom, FRoom[slot]); }
         QStringView View(int field) const
         {
-            const char16_t* slot = FRoom + FFields[field].At;
-            return QStringView(slot + 1, qsizetype(slot[0]));
+            const TSlot& slot = FRoom[FFields[field].At];
+            return QStringView(slot.Chars, qsizetype(slot.Size));
         }
 
     private:
         friend class TDbfTextStore;
-        QTypedArrayData<char16_t>* FData = nullptr;
-        const char16_t* FRoom = nullptr;
+        TSlot* FRoom = nullptr;
         const TField* FFields = nullptr;
         quint64 FDecoded = 0;
     };
@@ -105,7 +109,7 @@ public:
     TRow Row(int record, const char* recordBytes, quint64 skip)
     {
         TRow row;
-        if (record < 0 || FRecordRoom == 0)
+        if (record < 0 || FRoomSlots == 0)
             return row;
         TKept& kept = KeptOf(record);
         const quint64 missing = FAllKept & ~(kept.Decoded | skip);
@@ -113,7 +117,6 @@ public:
             DecodeMissing(recordBytes, missing, kept.Room);
             kept.Decoded |= missing;
         }
-        row.FData = kept.Data;
         row.FRoom = kept.Room;
         row.FFields = FFields.data();
         row.FDecoded = kept.Decoded;
@@ -123,32 +126,65 @@ public:
     void Changed(int record);
 
 private:
-    // A chunk's texts are shared out of one QString, allocated whole.
-    // Where a record's texts lie (its room in a chunk) and which fields are
-    // decoded there.
+    static constexpr int MaxKeptFields = 64;
+
+    // Where a field's text lies (a record's slot of the field): the pooled
+    // copy, the record's own characters, or an empty text. A slot is
+    // written whole (16 bytes).
+    enum TPooled : qint32
+    {
+        NotAsked, // the record's own characters, not offered to the pool yet
+        Pooled,   // the pooled copy
+        Refused,  // the record's own characters, the pool did not take them
+        Empty,
+    };
+    struct alignas(16) TSlot
+    {
+        const char16_t* Chars;
+        qint32 Size;
+        TPooled State;
+    };
+    static_assert(sizeof(TSlot) == 16);
+    // A record's room starts with the place of its own characters (none
+    // until a text needs them): room in a chunk of characters for every
+    // kept field. The fields' slots follow.
+    struct TOwn
+    {
+        QTypedArrayData<char16_t>* Data; // the chunk's
+        char16_t* Chars;
+    };
+    static_assert(sizeof(TOwn) <= sizeof(TSlot));
+    static TOwn& OwnOf(TSlot* room) { return *reinterpret_cast<TOwn*>(room); }
+    // A record's room and which fields are decoded there.
     struct TKept
     {
-        char16_t* Room = nullptr;                  // none yet
-        QTypedArrayData<char16_t>* Data = nullptr; // the chunk's
-        quint64 Decoded = 0;                       // a bit per field (fields beyond 64 are never kept)
+        TSlot* Room;
+        quint64 Decoded; // a bit per field (fields beyond 64 are never kept)
     };
-    // The decoded text of a character field of the record: its characters
-    // (NUL-terminated) and length, and the chunk's data; null for other
-    // fields.
-    const char16_t* KeptText(int record, const char* recordBytes, int field, qsizetype& size,
-                             QTypedArrayData<char16_t>*& data);
+    // The record's place, if it has one.
+    const TKept* Made(int record) const
+    {
+        return size_t(record) < FKeptCount && (FMade[size_t(record) / 64] >> (record % 64) & 1)
+                   ? &FKept[size_t(record)]
+                   : nullptr;
+    }
+    // The decoded field of the record (one the store keeps) and its room.
+    TSlot& KeptSlot(int record, const char* recordBytes, int field, TSlot*& room);
     // The record's place, made when it has none.
     TKept& KeptOf(int record)
     {
-        if (size_t(record) < FKept.size()) {
+        if (size_t(record) < FKeptCount) {
             TKept& kept = FKept[size_t(record)];
-            if (kept.Room)
+            quint64& made = FMade[size_t(record) / 64];
+            const quint64 bit = quint64(1) << (record % 64);
+            if (made & bit)
                 return kept;
-            if (FLeft >= FRecordRoom) { // room left in the last chunk
-                kept.Room = FFree;
-                kept.Data = FFreeData;
-                FFree += FRecordRoom;
-                FLeft -= FRecordRoom;
+            if (FSlotsLeft >= FRoomSlots) { // room left in the last block
+                made |= bit;
+                kept = {FFreeSlots, 0};
+                OwnOf(kept.Room) = {nullptr, nullptr};
+                FFreeSlots += FRoomSlots;
+                FSlotsLeft -= FRoomSlots;
                 return kept;
             }
         }
@@ -156,49 +192,58 @@ private:
     }
     TKept& MadeRoom(int record);
     QString DecodedText(int record, const char* recordBytes, int field);
-    // Decodes a field into its slot (its length, its text, a NUL).
-    void DecodeInto(const TField& where, const char* recordBytes, char16_t* slot) const;
-    // Decodes the character fields of the bits of `fields` into the room.
-    // Each text is pooled as it is decoded (remembered in its slot).
-    void DecodeMissing(const char* recordBytes, quint64 fields, char16_t* room);
-    // The text of the slot: its pooled copy, or sharing the chunk `shared`.
-    static QString Shared(QTypedArrayData<char16_t>* shared, const char16_t* slot)
+    // The place of a field's own characters in a record's room (made when
+    // the record has none yet).
+    char16_t* OwnChars(TSlot* room, const TField& where)
     {
-        const qsizetype size = slot[0];
-        if (size == 0)
+        TOwn& own = OwnOf(room);
+        if (!own.Chars)
+            MadeOwnChars(own);
+        return own.Chars + where.Chars;
+    }
+    void MadeOwnChars(TOwn& own);
+    // Decodes a field into `out` (room for the field and for 16 characters):
+    // its characters and a NUL; answers the length.
+    int DecodeInto(const TField& where, const char* recordBytes, char16_t* out) const;
+    // Decodes the character fields of the bits of `fields` into the record's
+    // room, each pooled as it is decoded.
+    void DecodeMissing(const char* recordBytes, quint64 fields, TSlot* room);
+    // The same for fields whose bytes are not those they held last.
+    [[gnu::noinline]] void DecodeMissed(const char* recordBytes, quint64 fields, TSlot* room);
+    // A field decoded and pooled by itself (trying the text pooled last for
+    // the field first).
+    void DecodedPooled(TField& where, const char* recordBytes, TSlot* room);
+    // A decoded text (of `size` characters at `text`, a NUL after them) the
+    // pool did not take: kept as the record's own.
+    void KeptOwn(TSlot* room, const TField& where, const char16_t* text, int size);
+    // The text of a record's slot: its pooled copy, or sharing the chunk of
+    // the record's own characters.
+    static QString Shared(TSlot* room, const TSlot& slot)
+    {
+        if (slot.State == Pooled)
+            return TDbfTextPool::Text(slot.Chars, slot.Size);
+        if (slot.Size == 0)
             return QString();
-        const char16_t* pooled = PooledOf(slot);
-        if (reinterpret_cast<quintptr>(pooled) > NotPooled)
-            return TDbfTextPool::Text(pooled, size);
-        return Handed(shared, slot);
+        return Handed(room, const_cast<TSlot&>(slot));
     }
-    // The first hand-out of a slot's text (pooled and remembered, or shared).
-    static QString Handed(QTypedArrayData<char16_t>* shared, const char16_t* slot);
-    // A slot's pooled copy as remembered in front of its length: null when
-    // not asked yet, NotPooled when the pool did not take it.
-    static constexpr quintptr NotPooled = 1;
-    static const char16_t* PooledOf(const char16_t* slot)
+    // The hand-out of a text that is not pooled (pooled and remembered the
+    // first time it is asked for, or shared).
+    static QString Handed(TSlot* room, TSlot& slot);
+    static void SetPooled(TSlot& slot, const char16_t* pooled, qint32 size) { slot = {pooled, size, Pooled}; }
+    static void SetOwn(TSlot& slot, const char16_t* chars, qint32 size, TPooled state)
     {
-        const char16_t* pooled;
-        std::memcpy(&pooled, slot - PooledRoom, sizeof(pooled));
-        return pooled;
+        slot = size == 0 ? TSlot{u"", 0, Empty} : TSlot{chars, size, state};
     }
-    static void RememberPooled(const char16_t* slot, const char16_t* pooled)
-    {
-        // The chunk's characters in front of a slot are the store's own.
-        std::memcpy(const_cast<char16_t*>(slot) - PooledRoom, &pooled, sizeof(pooled));
-    }
-    static constexpr int PooledRoom = sizeof(const char16_t*) / sizeof(char16_t);
 
-    // Of the layout: each field's place in a record's room (-1 for fields
-    // that are not kept) and its offset and length in the record's bytes.
-    // A slot holds its pooled copy (PooledOf), the text's length (where
-    // `At` points), room for the field's characters (at least 16: short
-    // fields are decoded sixteen characters at a time), and the NUL after
-    // the text.
+    // Of the layout: each field's slot in a record's room (-1 for fields
+    // that are not kept), the place of its characters among the record's
+    // own, and its offset and length in the record's bytes. A field's
+    // characters have room for at least 16 (short fields are decoded
+    // sixteen characters at a time) and the NUL after the text.
     struct TField
     {
         int At = -1;
+        int Chars = 0;
         int Offset = 0;
         int Length = 0;
         // How a field shorter than 16 bytes is read with the record's bytes
@@ -213,37 +258,90 @@ private:
             Alone,
         };
         TShort Short = Long;
-        // The pooled copy of the text last decoded here by DecodeMissing,
-        // for a field it does not remember by its bytes (TMemo): a field
-        // often holds the same text row after row.
+        // Whether a field is known again by its bytes (TMemo): at most 32
+        // bytes, of a record not shorter than a block.
+        bool Remembered = false;
+        // The field's lanes of its first block (TMemo::First), as two masks
+        // of eight bytes.
+        quint64 LanesLow = 0;
+        quint64 LanesHigh = 0;
+        // The pooled copy of the text last decoded here, for a field not
+        // remembered by its bytes: a field often holds the same text row
+        // after row.
         TDbfTextPool::TLast Last;
     };
     std::vector<TField> FFields;
+    // Where a row's texts are decoded before the pool takes them: a place
+    // for any field, then one for each remembered field (of a row).
+    std::unique_ptr<char16_t[]> FScratch;
+    static constexpr int RememberedScratch = 40; // characters
+    qsizetype FLongScratch = 0;
 #if defined(__SSE2__)
-    // A field of at most 32 bytes (not one of a record shorter than a
-    // block) as last decoded with a plain text the pool took: its bytes,
-    // the text's length and pooled copy, and the pool. The same bytes again
+    // A field as last decoded and pooled (or found empty): the blocks of the
+    // record's bytes that hold it, and its slot then. The same bytes again
     // (in the same pool) are the same text, found without decoding or
-    // pooling it again.
-    struct TMemo
+    // pooling it again. Fields that are not remembered read their blocks
+    // too (within the record), but never match.
+    struct alignas(64) TMemo
     {
-        __m128i First;                    // the field's first block (a short field: its lanes)
-        __m128i Last;                     // the block that ends with it (a short field: First)
-        std::uint64_t Pool = 0;           // its serial; 0: nothing remembered
-        const char16_t* Pooled = nullptr; // null for an empty text
-        int Size = 0;
-        // The lanes of First that are the field's (of the layout; 0: a
-        // field not remembered so).
-        unsigned Lanes = 0;
+        __m128i First; // the block the field starts (a short field: that holds it)
+        __m128i Last;  // the block that ends with it (a short field: First)
+        __m128i Slot;  // the TSlot
+        int FirstAt = 0; // where the blocks lie in the record's bytes
+        int LastAt = 0;
+        // The lanes of the blocks that are not the field's, and Forgotten
+        // when nothing is remembered: all lanes agree or are ignored.
+        unsigned Ignore = Forgotten;
+        int At = 0; // the field's slot
     };
+    // The texts a remembered field held lately (beyond its memo), by a hash
+    // of its bytes: a field's texts often come back in a cycle (the same
+    // names for each unit). Each as the memo keeps it, and the serial of
+    // the pool of its text (0: none).
+    struct alignas(64) TRecentText
+    {
+        __m128i First;
+        __m128i Last;
+        __m128i Slot;
+        std::uint64_t Pool;
+    };
+    static constexpr int RecentBits = 5;
+    std::vector<std::unique_ptr<TRecentText[]>> FRecentTexts; // by field, made when first needed
+    // Where the field's bytes in these blocks are looked for among its
+    // recent texts.
+    static int RecentPlace(const TField& where, __m128i first, __m128i last);
+    static constexpr unsigned Forgotten = 1u << 16;
+    // A slot as one block, written whole (a slot written in parts and read
+    // whole right after would wait for its parts).
+    static __m128i SlotBlock(const char16_t* chars, qint32 size, TPooled state)
+    {
+        return _mm_set_epi64x(qint64(quint64(quint32(state)) << 32 | quint32(size)),
+                              qint64(reinterpret_cast<quintptr>(chars)));
+    }
     std::vector<TMemo> FMemos; // by field
+    // The serial of the pool the memos' texts are pooled in.
+    std::uint64_t FMemoPool = 0;
+    // Whether every field's blocks lie in the record (a record not shorter
+    // than a block).
+    bool FBlockwise = false;
+    void ForgetMemos(std::uint64_t pool);
 #endif
     quint64 FAllKept = 0; // the bits of the kept fields
     int FRecordLength = 0;
-    qsizetype FRecordRoom = 0; // the slots of a record's kept fields
+    qsizetype FRoomSlots = 0; // a record's room: its own characters' place and its slots
+    qsizetype FOwnChars = 0;  // a record's own characters
 
-    std::vector<TKept> FKept; // by record number
+    // By record number (as many as FKeptCount), each valid where its bit
+    // in FMade says it has a place (no record's place to clear first).
+    std::unique_ptr<TKept[]> FKept;
+    size_t FKeptCount = 0;
+    std::vector<quint64> FMade;
     size_t FRecords = 0;      // the table's records when reset
+    // The rooms, in blocks.
+    std::vector<std::unique_ptr<TSlot[]>> FSlotBlocks;
+    TSlot* FFreeSlots = nullptr; // the room left in the last block
+    qsizetype FSlotsLeft = 0;
+    // The records' own characters, in chunks.
     std::vector<QString> FChunks;
     char16_t* FFree = nullptr;                      // the room left in the last chunk
     QTypedArrayData<char16_t>* FFreeData = nullptr; // the last chunk's

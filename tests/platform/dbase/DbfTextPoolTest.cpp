@@ -312,6 +312,7 @@ TEST_F(DbfTextPoolTableTest, RowsPoolTheirTextsAsTheyDecodeThem)
     const std::vector<TLayoutCase> layouts = {
         {"blocks", {1, 15, 16, 17, 32, 33, 64, 65, 3}}, // first at the record's start, the 3 at its end
         {"record shorter than a block", {5, 2}},
+        {"record of one block", {4, 11}}, // the 4 neither followed nor preceded by a block
     };
     // The rows' texts (each cut to its field; "|" marks a row whose
     // padding is NULs instead of blanks) and the pool each row is read with:
@@ -430,6 +431,9 @@ TEST_F(DbfTextPoolTableTest, RowsPoolTheirTextsAsTheyDecodeThem)
                 ASSERT_EQ(text, written.isEmpty() ? QString() : written);
                 EXPECT_EQ(got.View(field), text);
                 EXPECT_EQ(table.Text(row, field).constData(), text.constData()) << "read again: the same";
+                EXPECT_TRUE(table.RecordTextEquals(row, field, text));
+                EXPECT_FALSE(table.RecordTextEquals(row, field, text + QLatin1Char('x')));
+                EXPECT_EQ(table.RecordTextHash(row, field, 7), dbf::TextHash(text, 7));
                 if (!text.isEmpty()) {
                     // (utf16() would copy a text that owns nothing.)
                     EXPECT_EQ(text.constData()[text.size()], QChar()) << "NUL-terminated";
@@ -460,4 +464,96 @@ TEST_F(DbfTextPoolTableTest, RowsPoolTheirTextsAsTheyDecodeThem)
             EXPECT_EQ(Intern(pools[Second], text), copy) << text.toStdString();
         }
     }
+}
+
+// A field's texts that come back in a cycle, row after row (the same names
+// for each unit), read as their bytes decode and as the reading pool's copy
+// each time they come back: in the pool that pooled them, after another
+// pool was used meanwhile, and with a pool that fills up on the way (the
+// texts it refused share the store's, those it took stay its copies).
+TEST_F(DbfTextPoolTableTest, TextsThatComeBackReadAsTheReadingPoolsCopies)
+{
+    // A short field followed by a block, one of 16 to 32 bytes, and a short
+    // one at the record's end (preceded by a block).
+    const std::vector<int> lengths = {6, 20, 5};
+    const QString e = QStringLiteral("\u00e9t\u00e9");
+    const std::vector<QString> cycle = {
+        QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("DIN3"), e,     QStringLiteral("M1|"),
+        QStringLiteral("a"),  QStringLiteral("M10"), QStringLiteral("x y"), QString(), QStringLiteral("M2 "),
+    };
+    std::vector<TDbfFieldDef> fields;
+    for (size_t i = 0; i < lengths.size(); ++i)
+        fields.push_back(TDbfFieldDef::Character(QStringLiteral("C%1").arg(i), lengths[i]));
+    const int rounds = 6;
+    int recordLength = 0;
+    {
+        TDbf table(fields);
+        table.SetTableName(Path());
+        table.SetLanguageID(3);
+        table.CreateTable();
+        table.Open();
+        recordLength = table.Layout().RecordLength;
+        for (int row = 0; row < rounds * int(cycle.size()); ++row) {
+            TDbfRecord record = table.NewRecord();
+            for (int field = 0; field < table.FieldCount(); ++field) {
+                // Each field its own turn through the cycle.
+                const QString& text = cycle[size_t(row + field) % cycle.size()];
+                record.SetText(field, QString(text).remove(QLatin1Char('|')));
+            }
+            table.AppendRecord(record);
+        }
+    }
+    // NUL padding for the texts marked "|" (the same text, other bytes).
+    {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const int rows = rounds * int(cycle.size());
+        const qsizetype start = bytes.size() - 1 - qsizetype(rows) * recordLength;
+        for (int row = 0; row < rows; ++row) {
+            int offset = 1;
+            for (size_t field = 0; field < fields.size(); ++field) {
+                const QString& text = cycle[(size_t(row) + field) % cycle.size()];
+                if (text.endsWith(QLatin1Char('|')))
+                    for (int at = int(text.size()) - 1; at < fields[field].Length; ++at)
+                        bytes[start + qsizetype(row) * recordLength + offset + at] = '\0';
+                offset += fields[field].Length;
+            }
+        }
+        file.seek(0);
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    TDbf table(fields);
+    table.SetTableName(Path());
+    table.Open();
+    TDbfTextPool first;
+    TDbfTextPool second;
+    TDbfTextPool filling(TDbfTextPool::MaxLength, 4); // takes the first four texts it meets
+    // Each round of the cycle read with a pool: the first again after the
+    // second, the filling one last.
+    const std::vector<TDbfTextPool*> poolOfRound = {&first, &first, &second, &first, &filling, &filling};
+    ASSERT_EQ(poolOfRound.size(), size_t(rounds));
+    for (int row = 0; row < table.RecordCount(); ++row) {
+        TDbfTextPool& pool = *poolOfRound[size_t(row) / cycle.size()];
+        const TDbfTextPool::TScopedInstall install(pool);
+        const TDbfTextStore::TRow got = table.RecordTexts(row, 0);
+        for (int field = 0; field < table.FieldCount(); ++field) {
+            SCOPED_TRACE(QStringLiteral("row %1 field %2").arg(row).arg(field).toStdString());
+            const QString text = got.Text(field);
+            ASSERT_EQ(text, dbf::DecodeText(table.Field(field), table.RecordBytes(row) +
+                                                                    table.Layout().Offsets[size_t(field)]));
+            EXPECT_EQ(got.View(field), text);
+            if (text.isEmpty())
+                continue;
+            const int count = pool.Count();
+            const char16_t* copy = Intern(pool, text);
+            EXPECT_EQ(pool.Count(), count) << "pooled when read, or refused";
+            if (copy)
+                EXPECT_EQ(reinterpret_cast<const char16_t*>(text.constData()), copy) << "the pool's copy";
+            else
+                EXPECT_FALSE(OwnsNothing(text)) << "shares the store's";
+        }
+    }
+    EXPECT_EQ(filling.Count(), 4);
 }
