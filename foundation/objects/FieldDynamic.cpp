@@ -647,12 +647,19 @@ bool ParsePlainIPAddress(const char* text, TIPAddress& address)
 }
 } // namespace
 
+bool TFieldIPAddress::ReadDatabaseAddress(TXMLNode element, quint32& address)
+{
+    const TXMLNode text = TXMLBase::GetFirstTextChild(element);
+    if (!IsNilNode(text) && ParsePlainIPAddress(text.value(), address))
+        return true;
+    return ParseIPAddressText(TXMLBase::GetNodeText(element), address) == 0;
+}
+
 void TFieldIPAddress::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 {
     TIPAddress address = 0;
-    const TXMLNode text = TXMLBase::GetFirstTextChild(element);
-    if (IsNilNode(text) || !ParsePlainIPAddress(text.value(), address))
-        address = TextToIPAddress(TXMLBase::GetNodeText(element));
+    if (!ReadDatabaseAddress(element, address))
+        address = TextToIPAddress(TXMLBase::GetNodeText(element)); // raises
     SetValue(address);
 }
 
