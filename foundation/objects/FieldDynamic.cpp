@@ -340,7 +340,9 @@ void TFieldBoolean::WriteDatabaseValue(TXMLBase*, TXMLNode element)
 
 void TFieldBoolean::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 {
-    SetValue(TXMLBase::ReadNodeBoolean(element, FDefault));
+    // An element without text (as one just added) reads as the default.
+    const bool hasText = !IsNilNode(TXMLBase::GetFirstTextChild(element));
+    SetValue(hasText ? TXMLBase::ReadNodeBoolean(element, FDefault) : FDefault);
 }
 
 bool TFieldBoolean::ResetToDefault()
