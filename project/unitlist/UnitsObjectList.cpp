@@ -492,6 +492,7 @@ void TUnits::LoadAllMappings()
     const TMaps240cDB* images = Maps240cDB();
     FMappingLoadTotal = (mappings ? mappings->GetLiveCount() : 0) + (images ? images->GetLiveCount() : 0);
     FMappingLoadCount = 0;
+    FMappingLoadPercentUntil = 0;
     TProgress& progress = TheProgress();
     progress.SetPosition(0);
     progress.SetTexts(QStringLiteral("Loading Mappings..."), QString());
@@ -567,7 +568,11 @@ void TUnits::LoadMappingRows()
 void TUnits::StepMappingLoad(TProgress& progress)
 {
     ++FMappingLoadCount;
-    progress.SetPosition(ProgressPercent(FMappingLoadCount, FMappingLoadTotal));
+    if (FMappingLoadCount >= FMappingLoadPercentUntil) {
+        FMappingLoadPercent = ProgressPercent(FMappingLoadCount, FMappingLoadTotal);
+        FMappingLoadPercentUntil = ProgressPercentHoldsUntil(FMappingLoadCount, FMappingLoadTotal);
+    }
+    progress.SetPosition(FMappingLoadPercent);
 }
 
 void TUnits::LinkVirtualUnits(bool olderProject)
