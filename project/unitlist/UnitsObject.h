@@ -352,7 +352,8 @@ public:
     void MarkMappedOutputs() override;
 
     // ---- Loading steps ------------------------------------------------------------------------
-    void LoadLegacyUnits();
+    // The units made, in the order they were added.
+    QList<TUnit*> LoadLegacyUnits();
     // The rows of the Rmts240c, Maps240c and Mapping tables, in this order,
     // go to the mapping lists of their units; each Maps240c and Mapping row
     // is one step of the mapping progress.

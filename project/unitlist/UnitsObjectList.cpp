@@ -415,9 +415,11 @@ void TUnits::Load()
     // The list's own values of Config.Dat (IDNumb, the default radio
     // network); the units come from their rows.
     LoadFromDatabase(false);
-    LoadLegacyUnits();
-    // The list of units, taken once for the load's visits of every unit.
-    const QList<TUnit*> loaded = GetItemsOfClass<TUnit>();
+    QList<TUnit*> loaded = LoadLegacyUnits();
+    // The list of units, taken once for the load's visits of every unit
+    // (the units made, when the list holds nothing else).
+    if (loaded.size() != GetCount())
+        loaded = GetItemsOfClass<TUnit>();
     FLoadedUnits = &loaded;
     const auto forget = qScopeGuard([this] { FLoadedUnits = nullptr; });
     FUnitTypesPending = true;
@@ -428,13 +430,15 @@ void TUnits::Load()
     AfterLoadAll();
 }
 
-void TUnits::LoadLegacyUnits()
+QList<TUnit*> TUnits::LoadLegacyUnits()
 {
     TUnitsDB* table = UnitsDB();
     const int rows = table ? table->GetLiveCount() : 0;
     const int step = rows > 0 ? 100 / rows : 100;
+    QList<TUnit*> made;
     if (rows == 0)
-        return;
+        return made;
+    made.reserve(rows);
     // Each unit's addresses come from one pass over the Address table, its
     // element from one over the Units element.
     TAddressRowIndex addressRows;
@@ -480,10 +484,12 @@ void TUnits::LoadLegacyUnits()
         std::unique_ptr<TUnit> unit = CreateUnitOfClass(unitClass, params);
         unit->BindToXMLByID(GetDocument());
         unit->LoadFromDatabaseJustBound(true);
+        made.append(unit.get());
         Add(std::move(unit));
         UnitsChanged(nullptr);
         progress.StepBy(step);
     }
+    return made;
 }
 
 void TUnits::LoadAllMappings()
