@@ -340,9 +340,10 @@ void TFieldBoolean::WriteDatabaseValue(TXMLBase*, TXMLNode element)
 
 void TFieldBoolean::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 {
-    // An element without text (as one just added) reads as the default.
-    const bool hasText = !IsNilNode(TXMLBase::GetFirstTextChild(element));
-    SetValue(hasText ? TXMLBase::ReadNodeBoolean(element, FDefault) : FDefault);
+    // An element without children (as one just added) has no text: it
+    // reads as the default.
+    const bool empty = IsNilNode(element.first_child());
+    SetValue(empty ? FDefault : TXMLBase::ReadNodeBoolean(element, FDefault));
 }
 
 bool TFieldBoolean::ResetToDefault()
