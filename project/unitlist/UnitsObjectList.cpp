@@ -529,14 +529,19 @@ void TUnits::LoadImageMappingRows()
 {
     TMaps240cDB* table = Maps240cDB();
     const int rows = table ? table->GetLiveCount() : 0;
-    // Taking a row adds a mapping to a gateway, never a unit to the list.
-    const QList<TUnit*> units = rows > 0 ? Units() : QList<TUnit*>();
+    // Taking a row adds a mapping to a gateway, never a unit to the list
+    // (nor changes a unit's type): the gateways are found once.
+    QList<TUnit*> gateways;
+    if (rows > 0)
+        for (TUnit* unit : Units())
+            if (unit->IsType240C())
+                gateways.append(unit);
     TProgress& progress = TheProgress();
     for (int row = 0; row < rows; ++row) {
         TMaps240cRecord record;
         if (table->ReadRecord(row, record)) {
-            for (TUnit* unit : units)
-                if (unit->IsType240C() && unit->GetMaps() && unit->GetMaps()->TakeImageMappingRow(record))
+            for (TUnit* unit : std::as_const(gateways))
+                if (unit->GetMaps() && unit->GetMaps()->TakeImageMappingRow(record))
                     break;
         }
         StepMappingLoad(progress);
