@@ -569,6 +569,33 @@ void TFieldDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool
     MarkSaved();
 }
 
+bool TFieldDynamic::LoadFromDatabaseNodeUnlessRefused(TXMLBase* document, TXMLNode node, bool deep,
+                                                      TXMLNode& element)
+{
+    LoadFromDatabaseNode(document, node, deep, element);
+    return true;
+}
+
+bool TFieldIPAddress::LoadFromDatabaseNodeUnlessRefused(TXMLBase* document, TXMLNode node, bool, TXMLNode& element)
+{
+    // As TFieldDynamic::LoadFromDatabaseNode with ReadDatabaseValue.
+    if (!document || IsNilNode(node))
+        return true;
+    element = FindOrAddDatabaseElement(document, node);
+    quint32 address = 0;
+    if (!ReadDatabaseAddress(element, address))
+        return false;
+    SetValue(address);
+    MarkSaved();
+    return true;
+}
+
+bool TFieldIPAddressID::LoadFromDatabaseNodeUnlessRefused(TXMLBase* document, TXMLNode node, bool deep,
+                                                          TXMLNode& element)
+{
+    return TFieldDynamic::LoadFromDatabaseNodeUnlessRefused(document, node, deep, element);
+}
+
 bool TFieldDynamic::LoadFromFoundDatabaseElement(TXMLBase* document, TXMLNode node, TXMLNode child, TXMLNode& element)
 {
     if (!document || !node || !child || child.parent() != node || child.type() != pugi::node_element)
@@ -645,12 +672,15 @@ void TFieldListDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, 
         }
         if (!field->GetInDatabase())
             continue;
+        // A field that refuses its stored text gets its default.
+        bool loaded = false;
         try {
             TXMLNode element = NilNode();
-            field->LoadFromDatabaseNode(document, node, deep, element);
+            loaded = field->LoadFromDatabaseNodeUnlessRefused(document, node, deep, element);
         } catch (const std::exception&) {
-            field->ResetToDefault();
         }
+        if (!loaded)
+            field->ResetToDefault();
     }
 }
 

@@ -340,7 +340,10 @@ void TFieldBoolean::WriteDatabaseValue(TXMLBase*, TXMLNode element)
 
 void TFieldBoolean::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 {
-    SetValue(TXMLBase::ReadNodeBoolean(element, FDefault));
+    // An element without children (as one just added) has no text: it
+    // reads as the default.
+    const bool empty = IsNilNode(element.first_child());
+    SetValue(empty ? FDefault : TXMLBase::ReadNodeBoolean(element, FDefault));
 }
 
 bool TFieldBoolean::ResetToDefault()
@@ -647,12 +650,19 @@ bool ParsePlainIPAddress(const char* text, TIPAddress& address)
 }
 } // namespace
 
+bool TFieldIPAddress::ReadDatabaseAddress(TXMLNode element, quint32& address)
+{
+    const TXMLNode text = TXMLBase::GetFirstTextChild(element);
+    if (!IsNilNode(text) && ParsePlainIPAddress(text.value(), address))
+        return true;
+    return ParseIPAddressText(TXMLBase::GetNodeText(element), address) == 0;
+}
+
 void TFieldIPAddress::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 {
     TIPAddress address = 0;
-    const TXMLNode text = TXMLBase::GetFirstTextChild(element);
-    if (IsNilNode(text) || !ParsePlainIPAddress(text.value(), address))
-        address = TextToIPAddress(TXMLBase::GetNodeText(element));
+    if (!ReadDatabaseAddress(element, address))
+        address = TextToIPAddress(TXMLBase::GetNodeText(element)); // raises
     SetValue(address);
 }
 

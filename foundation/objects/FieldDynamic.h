@@ -135,6 +135,12 @@ public:
 
     // Binding.
     void LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
+    // LoadFromDatabaseNode for a field list's load (which sets the default
+    // of a field that refuses its stored text): false, with the element found
+    // or added and nothing else done, where LoadFromDatabaseNode would raise
+    // for the text. Here LoadFromDatabaseNode itself (true): a class that can
+    // tell without raising answers here.
+    virtual bool LoadFromDatabaseNodeUnlessRefused(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element);
     // For a field of a class that keeps this LoadFromDatabaseNode: loads as
     // that does when `child` is what it finds, the first child element of
     // `node` named as the field's element in any case, which the caller has
@@ -419,10 +425,17 @@ public:
     // A text that is no dotted address raises.
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    // A text that is no dotted address raises.
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    // A text that is no dotted address answers false, without raising.
+    bool LoadFromDatabaseNodeUnlessRefused(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
     bool ResetToDefault() override;
 
 private:
+    // The address the text of a database element gives; false for a text
+    // ReadDatabaseValue refuses.
+    static bool ReadDatabaseAddress(TXMLNode element, quint32& address);
+
     quint32 FValue = 0;
     quint32 FDefault = 0;
 };
@@ -452,6 +465,8 @@ public:
     void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     // ID element or value element (binding).
     void LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
+    // This class's LoadFromDatabaseNode (true).
+    bool LoadFromDatabaseNodeUnlessRefused(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
     void SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
 };
 

@@ -23,7 +23,9 @@
 // The project's unit list, TUnits, follows the reference helpers below.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "foundation/core/Exceptions.h"
 #include "project/folder/ProjectBaseObject.h"
@@ -94,6 +96,25 @@ inline int ProgressPercent(int count, int total)
     // (percent - whole is exact: both lie within a factor of two.)
     const int whole = int(percent);
     return percent - whole >= 0.5 ? whole + 1 : whole;
+}
+
+// A count past `count` up to which (not included) every count has the
+// ProgressPercent of `count`; count + 1 where that is not worked out. The
+// exact percentage of a count before the returned one falls short of the
+// next half by at least 1 / (2 * total), far more than the rounding of
+// ProgressPercent's two steps, and the percentage grows with the count.
+inline int ProgressPercentHoldsUntil(int count, int total)
+{
+    if (total <= 0 || count < 0 || count == std::numeric_limits<int>::max())
+        return count == std::numeric_limits<int>::max() ? count : count + 1;
+    const qint64 percent = ProgressPercent(count, total);
+    if (percent > 1'000'000)
+        return count + 1;
+    // The first count whose exact percentage, 100 * count / total, reaches
+    // percent + 1/2.
+    const qint64 twiceNext = (2 * percent + 1) * total;
+    const qint64 reaching = (twiceNext + 199) / 200;
+    return int(std::clamp<qint64>(reaching, qint64(count) + 1, std::numeric_limits<int>::max()));
 }
 
 // ---- Route keys ------------------------------------------------------------------
@@ -331,7 +352,8 @@ public:
     void MarkMappedOutputs() override;
 
     // ---- Loading steps ------------------------------------------------------------------------
-    void LoadLegacyUnits();
+    // The units made, in the order they were added.
+    QList<TUnit*> LoadLegacyUnits();
     // The rows of the Rmts240c, Maps240c and Mapping tables, in this order,
     // go to the mapping lists of their units; each Maps240c and Mapping row
     // is one step of the mapping progress.
@@ -601,6 +623,10 @@ private:
     // loaded.
     bool FUnitTypesPending = false;
     int FMappingLoadCount = 0;
+    // The position of the mapping load's progress and the count it holds
+    // until (worked out again from there).
+    int FMappingLoadPercent = 0;
+    int FMappingLoadPercentUntil = 0;
     QStringList FUnitTypes;
     bool FHasUnitTypes = false;
     QList<TUnitTypeTranslation> FSerialTranslation;

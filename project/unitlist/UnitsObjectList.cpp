@@ -415,9 +415,11 @@ void TUnits::Load()
     // The list's own values of Config.Dat (IDNumb, the default radio
     // network); the units come from their rows.
     LoadFromDatabase(false);
-    LoadLegacyUnits();
-    // The list of units, taken once for the load's visits of every unit.
-    const QList<TUnit*> loaded = GetItemsOfClass<TUnit>();
+    QList<TUnit*> loaded = LoadLegacyUnits();
+    // The list of units, taken once for the load's visits of every unit
+    // (the units made, when the list holds nothing else).
+    if (loaded.size() != GetCount())
+        loaded = GetItemsOfClass<TUnit>();
     FLoadedUnits = &loaded;
     const auto forget = qScopeGuard([this] { FLoadedUnits = nullptr; });
     FUnitTypesPending = true;
@@ -428,13 +430,15 @@ void TUnits::Load()
     AfterLoadAll();
 }
 
-void TUnits::LoadLegacyUnits()
+QList<TUnit*> TUnits::LoadLegacyUnits()
 {
     TUnitsDB* table = UnitsDB();
     const int rows = table ? table->GetLiveCount() : 0;
     const int step = rows > 0 ? 100 / rows : 100;
+    QList<TUnit*> made;
     if (rows == 0)
-        return;
+        return made;
+    made.reserve(rows);
     // Each unit's addresses come from one pass over the Address table, its
     // element from one over the Units element.
     TAddressRowIndex addressRows;
@@ -480,10 +484,12 @@ void TUnits::LoadLegacyUnits()
         std::unique_ptr<TUnit> unit = CreateUnitOfClass(unitClass, params);
         unit->BindToXMLByID(GetDocument());
         unit->LoadFromDatabaseJustBound(true);
+        made.append(unit.get());
         Add(std::move(unit));
         UnitsChanged(nullptr);
         progress.StepBy(step);
     }
+    return made;
 }
 
 void TUnits::LoadAllMappings()
@@ -492,6 +498,7 @@ void TUnits::LoadAllMappings()
     const TMaps240cDB* images = Maps240cDB();
     FMappingLoadTotal = (mappings ? mappings->GetLiveCount() : 0) + (images ? images->GetLiveCount() : 0);
     FMappingLoadCount = 0;
+    FMappingLoadPercentUntil = 0;
     TProgress& progress = TheProgress();
     progress.SetPosition(0);
     progress.SetTexts(QStringLiteral("Loading Mappings..."), QString());
@@ -522,14 +529,19 @@ void TUnits::LoadImageMappingRows()
 {
     TMaps240cDB* table = Maps240cDB();
     const int rows = table ? table->GetLiveCount() : 0;
-    // Taking a row adds a mapping to a gateway, never a unit to the list.
-    const QList<TUnit*> units = rows > 0 ? Units() : QList<TUnit*>();
+    // Taking a row adds a mapping to a gateway, never a unit to the list
+    // (nor changes a unit's type): the gateways are found once.
+    QList<TUnit*> gateways;
+    if (rows > 0)
+        for (TUnit* unit : Units())
+            if (unit->IsType240C())
+                gateways.append(unit);
     TProgress& progress = TheProgress();
     for (int row = 0; row < rows; ++row) {
         TMaps240cRecord record;
         if (table->ReadRecord(row, record)) {
-            for (TUnit* unit : units)
-                if (unit->IsType240C() && unit->GetMaps() && unit->GetMaps()->TakeImageMappingRow(record))
+            for (TUnit* unit : std::as_const(gateways))
+                if (unit->GetMaps() && unit->GetMaps()->TakeImageMappingRow(record))
                     break;
         }
         StepMappingLoad(progress);
@@ -567,7 +579,11 @@ void TUnits::LoadMappingRows()
 void TUnits::StepMappingLoad(TProgress& progress)
 {
     ++FMappingLoadCount;
-    progress.SetPosition(ProgressPercent(FMappingLoadCount, FMappingLoadTotal));
+    if (FMappingLoadCount >= FMappingLoadPercentUntil) {
+        FMappingLoadPercent = ProgressPercent(FMappingLoadCount, FMappingLoadTotal);
+        FMappingLoadPercentUntil = ProgressPercentHoldsUntil(FMappingLoadCount, FMappingLoadTotal);
+    }
+    progress.SetPosition(FMappingLoadPercent);
 }
 
 void TUnits::LinkVirtualUnits(bool olderProject)

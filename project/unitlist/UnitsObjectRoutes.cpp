@@ -215,23 +215,6 @@ struct TRouteMemo
 {
     static constexpr int MaxSteps = 5;
     static constexpr int Size = 8;
-    // A text the memo keeps a copy of in place (not a share of the route's
-    // text, whose reference count every copy and release would touch).
-    // Routes with a longer text are not remembered.
-    struct TKeptText
-    {
-        static constexpr qsizetype Capacity = 32;
-        qsizetype Size = 0;
-        std::array<char16_t, Capacity> Chars;
-
-        static bool Fits(QStringView text) { return text.size() <= Capacity; }
-        void Assign(QStringView text)
-        {
-            Size = text.size();
-            std::copy_n(text.utf16(), Size, Chars.data());
-        }
-        QStringView View() const { return QStringView(Chars.data(), Size); }
-    };
     struct TEntry
     {
         const TUnit* Source = nullptr;
@@ -241,8 +224,11 @@ struct TRouteMemo
         bool AllowNoOutputs = false;
         // Bit i: the text of step i changed (bit MaxSteps: the destination).
         unsigned Changed = 0;
-        // The steps' texts, then (at MaxSteps) the destination.
-        std::array<TKeptText, MaxSteps + 1> Given;
+        // The steps' texts, then (at MaxSteps) the destination: shares of
+        // the route's texts, which the next routes mostly share too (texts
+        // read from a table are kept once), so that they compare by their
+        // place before their characters.
+        std::array<QString, MaxSteps + 1> Given;
         std::array<QString, MaxSteps + 1> Result;
     };
     std::array<TEntry, Size> Entries;
@@ -257,10 +243,10 @@ struct TRouteMemo
         for (int e = 0; e < Count; ++e) {
             const TEntry& entry = Entries[std::size_t(e)];
             if (entry.Source != source || entry.Steps != steps || entry.Kind != kind || entry.Chained != chained ||
-                entry.AllowNoOutputs != allowNoOutputs || !SameUnitText(entry.Given[MaxSteps].View(), destination))
+                entry.AllowNoOutputs != allowNoOutputs || !SameUnitText(entry.Given[MaxSteps], destination))
                 continue;
             int i = 0;
-            while (i < steps && SameUnitText(entry.Given[std::size_t(i)].View(), *route[i]))
+            while (i < steps && SameUnitText(entry.Given[std::size_t(i)], *route[i]))
                 ++i;
             if (i == steps)
                 return &entry;
@@ -321,13 +307,6 @@ void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps,
             destination = known->Result[MaxSteps];
         return;
     }
-    bool fits = TRouteMemo::TKeptText::Fits(destination);
-    for (int i = 0; i < steps && fits; ++i)
-        fits = TRouteMemo::TKeptText::Fits(*route[i]);
-    if (!fits) {
-        ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
-        return;
-    }
     // The entry matches no route until it holds the results.
     TRouteMemo::TEntry& entry = FRouteMemo->Take();
     entry.Steps = -1;
@@ -336,17 +315,17 @@ void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps,
     entry.Chained = chained;
     entry.AllowNoOutputs = allowNoOutputs;
     for (int i = 0; i < steps; ++i)
-        entry.Given[std::size_t(i)].Assign(*route[i]);
-    entry.Given[MaxSteps].Assign(destination);
+        entry.Given[std::size_t(i)] = *route[i];
+    entry.Given[MaxSteps] = destination;
     ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
     entry.Changed = 0;
     for (int i = 0; i < steps; ++i) {
-        if (!SameUnitText(*route[i], entry.Given[std::size_t(i)].View())) {
+        if (!SameUnitText(*route[i], entry.Given[std::size_t(i)])) {
             entry.Changed |= 1u << i;
             entry.Result[std::size_t(i)] = *route[i];
         }
     }
-    if (!SameUnitText(destination, entry.Given[MaxSteps].View())) {
+    if (!SameUnitText(destination, entry.Given[MaxSteps])) {
         entry.Changed |= 1u << MaxSteps;
         entry.Result[MaxSteps] = destination;
     }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -781,12 +782,13 @@ quint64 IDHash(std::string_view bytes)
 // bytes kept in one buffer (as they were when the element was indexed).
 struct TUnitElementIndex
 {
+    // (Plain data, so that a table of them is made by clearing its bytes.)
     struct TSlot
     {
         quint64 Hash = 0;
-        std::size_t Offset = 0;
-        std::size_t Size = 0;
-        TXMLNode Element;
+        pugi::xml_node_struct* Element = nullptr;
+        std::uint32_t Offset = 0;
+        std::uint32_t Size = 0;
         bool Used = false;
     };
     TXMLNode Units;
@@ -802,7 +804,7 @@ struct TUnitElementIndex
         const TUtf8Key key(id);
         const quint64 hash = IDHash(key.View());
         if (const TSlot* slot = Find(key.View(), hash))
-            return slot->Element;
+            return TXMLNode(slot->Element);
         const TXMLNode element = FindOrAddUnitElement(units, id);
         Insert(key.View(), hash, element);
         return element;
@@ -819,7 +821,15 @@ private:
     {
         Units = units;
         Built = true;
-        Slots.assign(64, TSlot());
+        // Room for every child at most half full: the table is not grown
+        // while it is built.
+        std::size_t children = 0;
+        for (TXMLNode child = units.first_child(); child; child = child.next_sibling())
+            ++children;
+        std::size_t room = 64;
+        while ((children + 1) * 2 > room)
+            room *= 2;
+        Slots.assign(room, TSlot());
         Count = 0;
         Bytes.clear();
         Bytes.reserve(4096);
@@ -864,9 +874,9 @@ private:
         }
         TSlot slot;
         slot.Hash = hash;
-        slot.Offset = Bytes.size();
-        slot.Size = key.size();
-        slot.Element = element;
+        slot.Offset = std::uint32_t(Bytes.size());
+        slot.Size = std::uint32_t(key.size());
+        slot.Element = element.internal_object();
         slot.Used = true;
         Bytes.append(key);
         Place(slot);

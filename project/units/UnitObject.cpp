@@ -19,9 +19,11 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/LegacyDriver.h"
 
+#include <iterator>
 #include <optional>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 const QString TUnit::UnitTypesSection = QStringLiteral("Unit_Types");
@@ -486,6 +488,20 @@ const TCapabilityKey CapabilityKeys[] = {
     {"Num_Pin_Paralysis", &C::Num_Pin_Paralysis},
 };
 
+// Every capability but Driver and Numb_Addr has its key (a type whose keys
+// were all read gives all of them at once): the capabilities take no more
+// initialisers than the keys and those two.
+struct TAnyCapability
+{
+    template <class T> operator T() const { return T(); }
+};
+template <std::size_t... I> constexpr bool CapabilitiesTake(std::index_sequence<I...>)
+{
+    return requires { C{(void(I), TAnyCapability())...}; };
+}
+static_assert(CapabilitiesTake(std::make_index_sequence<std::size(CapabilityKeys) + 2>()));
+static_assert(!CapabilitiesTake(std::make_index_sequence<std::size(CapabilityKeys) + 3>()));
+
 void AssignCapability(int& member, const QString& text)
 {
     member = TextToInt(text);
@@ -641,8 +657,18 @@ void TUnit::LoadTypeCapabilities()
         }
         // The keys read before the one that ended the reading keep their
         // values; the rest of the unit's capabilities stay as they were.
-        for (size_t i = 0; i < settings->Parsed; ++i)
-            std::visit([&](auto member) { c.*member = settings->Values.*member; }, CapabilityKeys[i].Member);
+        // With every key read, every capability a key gives is the type's:
+        // all of them at once but the two read apart.
+        if (settings->Parsed == std::size(CapabilityKeys)) {
+            QString driver = std::move(c.Driver);
+            const int numbAddr = c.Numb_Addr;
+            c = settings->Values;
+            c.Driver = std::move(driver);
+            c.Numb_Addr = numbAddr;
+        } else {
+            for (size_t i = 0; i < settings->Parsed; ++i)
+                std::visit([&](auto member) { c.*member = settings->Values.*member; }, CapabilityKeys[i].Member);
+        }
         if (settings->Failed) {
             FCapabilityFailure = true;
             return;

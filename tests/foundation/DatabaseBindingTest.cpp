@@ -195,6 +195,34 @@ public:
     }
 };
 
+// Three address fields in a field list.
+class TAddressFields : public TObjectBase
+{
+public:
+    TAddressFields()
+    {
+        Address = Add<TFieldIPAddress>("IP");
+        Address->SetDefault(0x0A010101);
+        Mask = Add<TFieldIPAddressMask>("Mask");
+        Gateway = Add<TFieldIPAddressID>("Gw");
+        Gateway->SetIDElementName(QStringLiteral("GwID"));
+        for (TFieldIPAddress* field : std::initializer_list<TFieldIPAddress*>{Address, Mask, Gateway})
+            field->SetValue(0x01020304);
+    }
+    TFieldIPAddress* Address;
+    TFieldIPAddressMask* Mask;
+    TFieldIPAddressID* Gateway;
+
+private:
+    template <class T> T* Add(const char* name)
+    {
+        T* field = NewField<T>(QString::fromLatin1(name));
+        field->SetDatabaseElementName(QString::fromLatin1(name));
+        GetFieldList()->AddField(field);
+        return field;
+    }
+};
+
 TEST(DatabaseBinding, ObjectBindsUnderItsParentPath)
 {
     TCountingDocument doc;
@@ -259,6 +287,64 @@ TEST(DatabaseBinding, FieldListLoadCreatesMissingElementsWithDefaults)
     // A single change saves the file.
     unit.SaveToDatabase(false);
     EXPECT_EQ(doc.Saves, 1);
+}
+
+// The address fields of a field list: a stored text the field refuses gives
+// its default (and leaves it unsaved), as loading each field and resetting
+// it when the load raises does; the ID field still reads its ID element.
+TEST(DatabaseBinding, FieldListLoadGivesRefusedAddressesTheirDefaults)
+{
+    const char* const fragments[] = {
+        "",
+        "<IP/><Mask/><Gw/>",
+        "<IP>10.0.0.9</IP><Mask>255.255.0.0</Mask><Gw>10.0.0.1</Gw>",
+        "<IP>010.0.0.09</IP><Mask> 255.255.0.0</Mask><Gw>10.0.0.1 </Gw>",
+        "<IP>not an address</IP><Mask>256.0.0.0</Mask><Gw>1.2.3</Gw>",
+        "<IP><!--c-->10.0.0.9</IP><Mask>1.2.3.4.5</Mask><GwID>GW</GwID><Gw>x</Gw>",
+        "<ip>10.0.0.9</ip><MASK>x</MASK><gwid>GW</gwid>",
+    };
+    for (const char* fragment : fragments) {
+        TCountingDocument loaded;
+        TCountingDocument expected;
+        TAddressFields viaList;
+        TAddressFields eachAlone;
+        pugi::xml_node listElement = loaded.DocumentElement().append_child("Unit");
+        pugi::xml_node aloneElement = expected.DocumentElement().append_child("Unit");
+        AppendParsed(listElement, fragment);
+        AppendParsed(aloneElement, fragment);
+        TXMLNode found;
+        viaList.GetFieldList()->LoadFromDatabaseNode(&loaded, listElement, true, found);
+        for (TFieldIPAddress* field :
+             std::initializer_list<TFieldIPAddress*>{eachAlone.Address, eachAlone.Mask, eachAlone.Gateway}) {
+            try {
+                TXMLNode element;
+                field->LoadFromDatabaseNode(&expected, aloneElement, true, element);
+            } catch (const std::exception&) {
+                field->ResetToDefault();
+            }
+        }
+        EXPECT_EQ(Raw(listElement), Raw(aloneElement)) << fragment;
+        const std::pair<TFieldIPAddress*, TFieldIPAddress*> pairs[] = {{viaList.Address, eachAlone.Address},
+                                                                       {viaList.Mask, eachAlone.Mask},
+                                                                       {viaList.Gateway, eachAlone.Gateway}};
+        for (const auto& [field, alone] : pairs) {
+            EXPECT_EQ(field->GetValue(), alone->GetValue()) << fragment << " " << field->GetDatabaseElementName().toStdString();
+            EXPECT_EQ(field->GetSaved(), alone->GetSaved()) << fragment << " " << field->GetDatabaseElementName().toStdString();
+        }
+        EXPECT_EQ(viaList.Gateway->GetIDText(), eachAlone.Gateway->GetIDText()) << fragment;
+    }
+    // Spot checks of what both give.
+    TCountingDocument doc;
+    pugi::xml_node element = doc.DocumentElement().append_child("Unit");
+    AppendParsed(element, "<IP>bad</IP><GwID>GW</GwID>");
+    TAddressFields addresses;
+    TXMLNode found;
+    addresses.GetFieldList()->LoadFromDatabaseNode(&doc, element, true, found);
+    EXPECT_EQ(addresses.Address->GetValue(), 0x0A010101u);
+    EXPECT_FALSE(addresses.Address->GetSaved());
+    EXPECT_EQ(addresses.Mask->GetValue(), 0xFFFFFF00u);
+    EXPECT_EQ(addresses.Gateway->GetIDText(), "GW");
+    EXPECT_EQ(Raw(element), "<Unit><IP>bad</IP><GwID>GW</GwID><Mask/></Unit>");
 }
 
 TEST(DatabaseBinding, IDOrValueRule)

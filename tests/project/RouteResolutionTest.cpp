@@ -412,9 +412,8 @@ TEST_F(MixedRoutes, RoutesResolveAsWithoutTheMemo)
     ExpectMemoAnswersAsAlone(routes, random);
 }
 
-// The memo keeps the texts of a route in place up to a length: routes that
-// differ only in a text of that length, one longer (not remembered), far
-// longer, or one that begins as another and goes on (IDs of hosts whose units
+// Routes that differ only in a long text (of 31, 32, 33 or 200 characters),
+// or in one that begins as another and goes on (IDs of hosts whose units
 // share a virtual address, "#" texts of other numbers) resolve as without
 // the memo.
 TEST_F(MixedRoutes, RoutesWithLongTextsResolveAsWithoutTheMemo)

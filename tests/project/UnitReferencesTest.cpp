@@ -194,6 +194,38 @@ TEST(UnitReferences, ProgressPercentRoundsAsLround)
     EXPECT_EQ(ProgressPercent(2'147'483'647, 1), int(std::lround(2'147'483'647.0 * 100.0)));
 }
 
+TEST(UnitReferences, ProgressPercentHoldsUntilTheCountItGives)
+{
+    // Every count before the one given has the same percentage, for totals up
+    // to 1,200 and large ones; stepping through a total as the mapping load
+    // does works the percentage out about once per value.
+    for (int total = -1; total <= 1200; ++total) {
+        for (int count = -2; count <= std::max(total, 0) + 2; ++count) {
+            const int until = ProgressPercentHoldsUntil(count, total);
+            ASSERT_GT(until, count) << count << " of " << total;
+            for (int c = count; c < until; ++c)
+                ASSERT_EQ(ProgressPercent(c, total), ProgressPercent(count, total))
+                    << c << ", " << count << " of " << total;
+        }
+        int workedOut = 0;
+        for (int count = 1, until = 0; count <= total; ++count)
+            if (count >= until) {
+                until = ProgressPercentHoldsUntil(count, total);
+                ++workedOut;
+            }
+        EXPECT_LE(workedOut, 2 * 101) << total;
+    }
+    for (const int total : {99'999, 1'000'000, 2'147'483'647})
+        for (const int count : {0, 1, 5, total / 200, total / 3, total / 2, total - 1, total - 2}) {
+            const int until = ProgressPercentHoldsUntil(count, total);
+            ASSERT_GT(until, count) << count << " of " << total;
+            for (const int c : {count, count + (until - count) / 2, until - 1})
+                EXPECT_EQ(ProgressPercent(c, total), ProgressPercent(count, total)) << c << " of " << total;
+        }
+    EXPECT_EQ(ProgressPercentHoldsUntil(2'147'483'647, 1), 2'147'483'647);
+    EXPECT_EQ(ProgressPercentHoldsUntil(2'147'483'646, 1), 2'147'483'647);
+}
+
 TEST(UnitReferences, NumbersToHashTexts)
 {
     struct TCase

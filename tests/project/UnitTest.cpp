@@ -485,6 +485,14 @@ TEST(UnitTypeSettings, ReadOnceAgreesWithReadingEachTime)
     }
     // The cases differ where they should.
     EXPECT_FALSE(read(QStringLiteral("GOOD"))->GetCapabilityFailure());
+    // A complete reading replaces every value held before.
+    const std::unique_ptr<TTestUnit> goodUnit = read(QStringLiteral("GOOD"));
+    const TUnitTypeCapabilities& good = goodUnit->Capabilities();
+    EXPECT_EQ(good.Num_Ain, 2);
+    EXPECT_EQ(good.Num_Pin_Paralysis, 0);
+    EXPECT_EQ(good.Batt_Low, QStringLiteral("Low Battery"));
+    EXPECT_EQ(good.Driver, QStringLiteral("T240_1.dll"));
+    EXPECT_EQ(good.Numb_Addr, 2);
     EXPECT_EQ(read(QStringLiteral("FORMS"))->Capabilities().Num_Din, 16);
     EXPECT_EQ(read(QStringLiteral("FORMS"))->Capabilities().Driver, QStringLiteral("T.dll"));
     EXPECT_EQ(read(QStringLiteral("FORMS"))->Capabilities().Numb_Addr, 3);
