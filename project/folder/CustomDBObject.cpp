@@ -894,28 +894,50 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     }
     // The key texts put into the code page once, then compared with the
     // rows' bytes. The same text as last time keeps its prepared key.
+    // A field holds a key exactly when its text without the padding is the
+    // key's text in the code page. So the row of the last hit, unchanged
+    // since, holds the first key (prepared then) and no other, and holds
+    // the second exactly when it is the same as then.
+    const bool unchanged = FHitKnown && FHitChanges == FTable->Changes();
+    int from = 0;
     const bool sameFirst = first.constData() == FFirstKeyText.constData() && first.size() == FFirstKeyText.size();
     if (!FFirstKey || (!sameFirst && first != FFirstKeyText)) {
         FFirstKey.emplace(first);
         FFirstKeyText = first;
-        FHitKnown = false; // the last hit's row held another first key
+        FHitKnown = false;
+        from = unchanged ? 1 : 0; // the last hit's row held another first key
     }
     const TDbfTextKey& firstKey = *FFirstKey;
     const int slot = FHitKey ^ 1;
     TDbfTextKey& secondKey = FSecondKeys[slot];
     secondKey.Prepare(second);
-    // A field holds a key exactly when its text without the padding is the
-    // key's text in the code page. So the row of the last hit, unchanged
-    // since, holds the first key (prepared then) and holds the second
-    // exactly when it is the same as then.
-    int from = 0;
-    if (FHitKnown && FHitChanges == FTable->Changes()) {
+    if (FHitKnown && unchanged) {
         if (secondKey.SameAs(FSecondKeys[FHitKey])) {
             GoToRecord(FLiveRows[size_t(FLastHit)]);
             return true;
         }
+        // Mostly the live row after it: the places and rows of the last hit
+        // hold while the table is unchanged.
+        const size_t next = size_t(FLastHit) + 1;
+        if (next < FLiveRows.size()) {
+            const int record = FLiveRows[next];
+            const char* row = FHitRows + qsizetype(record) * FKeyPlaces.RowLength;
+            if (Holds(secondKey, FKeyPlaces.Second, row) && Holds(firstKey, FKeyPlaces.First, row)) {
+                FLastHit = int(next);
+                GoToRecord(record);
+                FHitKey = slot;
+                return true;
+            }
+        }
         from = 1;
     }
+    return FindLiveByKeysFrom(first, second, slot, from);
+}
+
+bool TCustomDB::FindLiveByKeysFrom(const QString& first, const QString& second, int slot, int from)
+{
+    const TDbfTextKey& firstKey = *FFirstKey;
+    const TDbfTextKey& secondKey = FSecondKeys[slot];
     const TKeyPlaces& places = KeyPlaces();
     const char* rows = FTable->RecordBytes(0);
     if (!FindNearLastHit(
@@ -929,6 +951,7 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     FHitKnown = true;
     FHitKey = slot;
     FHitChanges = FTable->Changes();
+    FHitRows = rows;
     return true;
 }
 

@@ -564,6 +564,10 @@ private:
     // The row of `rows` (the live rows holding the keys, ascending; none:
     // no such row) that FindLiveByKeys makes current.
     bool FindLiveByKeysIn(const std::vector<int>* rows);
+    // FindLiveByKeys (text keys) from the row of the last hit, or (`from`
+    // 1) from the live row after it, by the index when neither holds them;
+    // the second key is FSecondKeys[slot].
+    bool FindLiveByKeysFrom(const QString& first, const QString& second, int slot, int from);
     // The row of the last hit, or the live row after it, when `holds` says
     // it holds the keys (the second key is asked first: rows of one unit
     // follow each other); it is then the current row. `from` (0 or 1) skips
@@ -630,6 +634,7 @@ private:
     bool FHitKnown = false;
     int FHitKey = 0;
     quint64 FHitChanges = 0;
+    const char* FHitRows = nullptr; // the table's rows then (FKeyPlaces are their places)
     // The read plan of the column table read last (a TReadPlan of its record).
     mutable const void* FReadPlanColumns = nullptr;
     mutable std::shared_ptr<const void> FReadPlan;
