@@ -904,15 +904,14 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     if (!FFirstKey || (!sameFirst && first != FFirstKeyText)) {
         FFirstKey.emplace(first);
         FFirstKeyText = first;
-        FHitKnown = false;
-        from = unchanged ? 1 : 0; // the last hit's row held another first key
+        FHitKnown = false; // the last hit's row held another first key
     }
     const TDbfTextKey& firstKey = *FFirstKey;
     const int slot = FHitKey ^ 1;
     TDbfTextKey& secondKey = FSecondKeys[slot];
     secondKey.Prepare(second);
-    if (FHitKnown && unchanged) {
-        if (secondKey.SameAs(FSecondKeys[FHitKey])) {
+    if (unchanged) {
+        if (FHitKnown && secondKey.SameAs(FSecondKeys[FHitKey])) {
             GoToRecord(FLiveRows[size_t(FLastHit)]);
             return true;
         }
@@ -925,6 +924,7 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
             if (Holds(secondKey, FKeyPlaces.Second, row) && Holds(firstKey, FKeyPlaces.First, row)) {
                 FLastHit = int(next);
                 GoToRecord(record);
+                FHitKnown = true;
                 FHitKey = slot;
                 return true;
             }
