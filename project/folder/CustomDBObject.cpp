@@ -208,6 +208,7 @@ struct TRememberedDecimal
     QString Formatted;
     int Form = -1;
     char16_t Separator = 0;
+    std::uint64_t Pool = 0; // the serial of the pool the texts were pooled in
 };
 constexpr qsizetype LongestRememberedDecimal = 32;
 constexpr std::size_t RememberedDecimals = 64;
@@ -219,7 +220,9 @@ template <class TFormat> QString Remembered(QStringView stored, int form, QChar 
     thread_local std::array<TRememberedDecimal, RememberedDecimals> remembered;
     const std::size_t hash = dbf::TextHash(stored, std::size_t(form) << 16 | separator.unicode());
     TRememberedDecimal& entry = remembered[hash % RememberedDecimals];
-    if (entry.Form == form && entry.Separator == separator.unicode() && entry.Stored == stored)
+    // The pooled texts of a pool that has ended (a test's) are not read.
+    if (entry.Form == form && entry.Separator == separator.unicode() && entry.Pool == TDbfTextPool::Serial() &&
+        entry.Stored == stored)
         return entry.Formatted;
     const QString formatted = format();
     const char16_t* pooled = TDbfTextPool::InternHere(stored.utf16(), stored.size());
@@ -228,6 +231,7 @@ template <class TFormat> QString Remembered(QStringView stored, int form, QChar 
     entry.Formatted = pooled ? TDbfTextPool::Text(pooled, formatted.size()) : formatted;
     entry.Form = form;
     entry.Separator = separator.unicode();
+    entry.Pool = TDbfTextPool::Serial();
     return entry.Formatted;
 }
 
@@ -1092,6 +1096,25 @@ QString TCustomDB::FormatDecimalListWith(QStringView text, QChar separator)
         result += QLatin1Char(';');
         rest = rest.mid(end + 1);
     }
+}
+
+QChar TCustomDB::UserSeparator()
+{
+    return UserDecimalSeparator();
+}
+
+QString TCustomDB::RememberedDecimal(const QString& stored, TColumnForm form, QChar separator, TLastDecimal& last)
+{
+    QString text = DecimalColumnText(stored, form, separator);
+    // Kept for a pooled or empty text (the characters of one that owns
+    // them may change in place).
+    if (!stored.data_ptr().isMutable()) {
+        last.Stored = stored;
+        last.Text = text;
+        last.Pool = TDbfTextPool::Serial();
+        last.Separator = separator;
+    }
+    return text;
 }
 
 QString TCustomDB::DecimalColumnText(QStringView stored, TColumnForm form, QChar& separator)

@@ -1084,6 +1084,84 @@ TEST_F(CustomDBTest, RecordsFilledInPlaceReadAsRecordsBuiltAndMoved)
 
 // ---- Decimal texts ----
 
+// Decimal columns whose stored texts repeat row after row, change, are
+// empty, and are read again in another locale and with other text pools:
+// read in place they give what the records built and moved give.
+TEST_F(CustomDBTest, RepeatedDecimalTextsReadInPlaceAsBuilt)
+{
+    const QString path = FFolder.Path(QStringLiteral("Repeats.DBF"));
+    {
+        TDbf dbf(PlainFields());
+        TPlainDB<TMovedRecord> writer(dbf, true, path);
+        // The last row as the first: a read begins with the text the read
+        // before ended with.
+        const QStringList numbers{"1", "1", "2", "", "", "2.5", "1.5", "1", "-0.004", "-1", "2.5", "1"};
+        const QStringList lists{"1;2", "1;2", "2;1", "", "-1", "1;2", "", "", "3", "4", "2;1", "1;2"};
+        for (int r = 0; r < int(numbers.size()); ++r) {
+            const QString id = QStringLiteral("R%1").arg(r);
+            writer.AppendWithID(id);
+            ASSERT_TRUE(writer.LocateByID(id, true));
+            writer.SetFieldText(2, QStringLiteral("U"));
+            writer.SetFieldText(3, QString::number(r));
+            writer.SetFieldText(5, numbers[r]);
+            writer.SetFieldText(6, lists[r]);
+            writer.Post();
+        }
+    }
+    // The same rows in a second file: both tables stay open throughout.
+    const QString copy = FFolder.Path(QStringLiteral("Repeats2.DBF"));
+    WriteFileBytes(copy, ReadFileBytes(path));
+    TDbf inPlaceDbf(PlainFields());
+    TPlainDB<TInPlaceRecord> inPlaceTable(inPlaceDbf, false, path);
+    TDbf movedDbf(PlainFields());
+    TPlainDB<TMovedRecord> movedTable(movedDbf, false, copy);
+    const auto readAll = [&](auto& table, auto record) {
+        std::vector<QStringList> texts;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int n = 0; table.ReadLive(n, record); ++n)
+                texts.push_back(PlainTexts(record));
+            for (int n = 0; n < 12; ++n)
+                if (table.Find(QStringLiteral("U"), QString::number(n), record))
+                    texts.push_back(PlainTexts(record));
+        }
+        return texts;
+    };
+    const auto expectSame = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const auto inPlace = readAll(inPlaceTable, TInPlaceRecord());
+        const auto moved = readAll(movedTable, TMovedRecord());
+        ASSERT_EQ(inPlace.size(), moved.size());
+        for (size_t i = 0; i < moved.size(); ++i)
+            EXPECT_EQ(inPlace[i], moved[i]) << "read " << i;
+    };
+    expectSame("as opened");
+    {
+        const TDecimalSeparatorScope load;
+        expectSame("in a load");
+    }
+    {
+        tarvix::test::TScopedLocale german("de_DE.UTF-8");
+        if (german.Active()) {
+            expectSame("in another locale");
+            const TDecimalSeparatorScope load;
+            expectSame("in a load in another locale");
+        }
+    }
+    expectSame("back in the first locale");
+    {
+        TDbfTextPool small;
+        const TDbfTextPool::TScopedInstall install(small);
+        expectSame("with a pool of its own");
+    }
+    expectSame("after that pool");
+    {
+        TDbfTextPool full(64, 0, 16);
+        const TDbfTextPool::TScopedInstall install(full);
+        expectSame("with a pool that takes nothing");
+    }
+    expectSame("after that pool");
+}
+
 TEST(DecimalTexts, FormatNumberTextReadsAnySeparator)
 {
     struct Case
