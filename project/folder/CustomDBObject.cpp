@@ -208,6 +208,7 @@ struct TRememberedDecimal
     QString Formatted;
     int Form = -1;
     char16_t Separator = 0;
+    std::uint64_t Pool = 0; // the serial of the pool the texts were pooled in
 };
 constexpr qsizetype LongestRememberedDecimal = 32;
 constexpr std::size_t RememberedDecimals = 64;
@@ -219,7 +220,9 @@ template <class TFormat> QString Remembered(QStringView stored, int form, QChar 
     thread_local std::array<TRememberedDecimal, RememberedDecimals> remembered;
     const std::size_t hash = dbf::TextHash(stored, std::size_t(form) << 16 | separator.unicode());
     TRememberedDecimal& entry = remembered[hash % RememberedDecimals];
-    if (entry.Form == form && entry.Separator == separator.unicode() && entry.Stored == stored)
+    // The pooled texts of a pool that has ended (a test's) are not read.
+    if (entry.Form == form && entry.Separator == separator.unicode() && entry.Pool == TDbfTextPool::Serial() &&
+        entry.Stored == stored)
         return entry.Formatted;
     const QString formatted = format();
     const char16_t* pooled = TDbfTextPool::InternHere(stored.utf16(), stored.size());
@@ -228,6 +231,7 @@ template <class TFormat> QString Remembered(QStringView stored, int form, QChar 
     entry.Formatted = pooled ? TDbfTextPool::Text(pooled, formatted.size()) : formatted;
     entry.Form = form;
     entry.Separator = separator.unicode();
+    entry.Pool = TDbfTextPool::Serial();
     return entry.Formatted;
 }
 
@@ -894,6 +898,12 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     }
     // The key texts put into the code page once, then compared with the
     // rows' bytes. The same text as last time keeps its prepared key.
+    // A field holds a key exactly when its text without the padding is the
+    // key's text in the code page. So the row of the last hit, unchanged
+    // since, holds the first key (prepared then) and no other, and holds
+    // the second exactly when it is the same as then.
+    const bool unchanged = FHitKnown && FHitChanges == FTable->Changes();
+    int from = 0;
     const bool sameFirst = first.constData() == FFirstKeyText.constData() && first.size() == FFirstKeyText.size();
     if (!FFirstKey || (!sameFirst && first != FFirstKeyText)) {
         FFirstKey.emplace(first);
@@ -904,18 +914,34 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     const int slot = FHitKey ^ 1;
     TDbfTextKey& secondKey = FSecondKeys[slot];
     secondKey.Prepare(second);
-    // A field holds a key exactly when its text without the padding is the
-    // key's text in the code page. So the row of the last hit, unchanged
-    // since, holds the first key (prepared then) and holds the second
-    // exactly when it is the same as then.
-    int from = 0;
-    if (FHitKnown && FHitChanges == FTable->Changes()) {
-        if (secondKey.SameAs(FSecondKeys[FHitKey])) {
+    if (unchanged) {
+        if (FHitKnown && secondKey.SameAs(FSecondKeys[FHitKey])) {
             GoToRecord(FLiveRows[size_t(FLastHit)]);
             return true;
         }
+        // Mostly the live row after it: the places and rows of the last hit
+        // hold while the table is unchanged.
+        const size_t next = size_t(FLastHit) + 1;
+        if (next < FLiveRows.size()) {
+            const int record = FLiveRows[next];
+            const char* row = FHitRows + qsizetype(record) * FKeyPlaces.RowLength;
+            if (Holds(secondKey, FKeyPlaces.Second, row) && Holds(firstKey, FKeyPlaces.First, row)) {
+                FLastHit = int(next);
+                GoToRecord(record);
+                FHitKnown = true;
+                FHitKey = slot;
+                return true;
+            }
+        }
         from = 1;
     }
+    return FindLiveByKeysFrom(first, second, slot, from);
+}
+
+bool TCustomDB::FindLiveByKeysFrom(const QString& first, const QString& second, int slot, int from)
+{
+    const TDbfTextKey& firstKey = *FFirstKey;
+    const TDbfTextKey& secondKey = FSecondKeys[slot];
     const TKeyPlaces& places = KeyPlaces();
     const char* rows = FTable->RecordBytes(0);
     if (!FindNearLastHit(
@@ -929,6 +955,7 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     FHitKnown = true;
     FHitKey = slot;
     FHitChanges = FTable->Changes();
+    FHitRows = rows;
     return true;
 }
 
@@ -1069,6 +1096,25 @@ QString TCustomDB::FormatDecimalListWith(QStringView text, QChar separator)
         result += QLatin1Char(';');
         rest = rest.mid(end + 1);
     }
+}
+
+QChar TCustomDB::UserSeparator()
+{
+    return UserDecimalSeparator();
+}
+
+QString TCustomDB::RememberedDecimal(const QString& stored, TColumnForm form, QChar separator, TLastDecimal& last)
+{
+    QString text = DecimalColumnText(stored, form, separator);
+    // Kept for a pooled or empty text (the characters of one that owns
+    // them may change in place).
+    if (!stored.data_ptr().isMutable()) {
+        last.Stored = stored;
+        last.Text = text;
+        last.Pool = TDbfTextPool::Serial();
+        last.Separator = separator;
+    }
+    return text;
 }
 
 QString TCustomDB::DecimalColumnText(QStringView stored, TColumnForm form, QChar& separator)

@@ -20,6 +20,7 @@
 #include "foundation/core/OutermostScope.h"
 #include "foundation/services/Seam.h"
 #include "platform/dbase/Dbf.h"
+#include "platform/dbase/DbfTextPool.h"
 #include "project/folder/KeyRowIndex.h"
 
 #include <QHash>
@@ -305,6 +306,16 @@ private:
     // The field's definition and bytes in the row; nullptr for a field the
     // row does not hold (the table's own readers then raise).
     const TDbfFieldDef* FieldInRow(const TRowView& row, int field, const char*& data) const;
+    // The text a decimal column of a read plan gave last, for the pooled
+    // stored text it gave it for (a column mostly holds the same text row
+    // after row; a pooled text is known by where its characters lie).
+    struct TLastDecimal
+    {
+        QString Stored; // pooled
+        QString Text;
+        std::uint64_t Pool = 0; // the serial of the pool then; 0: nothing kept
+        QChar Separator;
+    };
     // How a column table reads a row of this table: each column's field and
     // member by what the column takes. Made for columns that read without
     // fail from a table's row: texts of character fields as stored or as
@@ -327,8 +338,9 @@ private:
         struct TDecimal
         {
             QString TRecord::*Member;
-            int Field;
             TColumnForm Form;
+            int Slot; // of the field's text in the row's texts
+            mutable TLastDecimal Last;
         };
         template <class TValue> struct TValueStep
         {
@@ -375,7 +387,7 @@ private:
                     plan->KeyTexts.push_back({*text, FTable->TextSlot(field), keyOf(field) == 1});
                 else if (keyOf(field) == 0 && column.Form != TColumnForm::Logical &&
                          column.Form != TColumnForm::Integer)
-                    plan->Decimals.push_back({*text, field, column.Form});
+                    plan->Decimals.push_back({*text, column.Form, FTable->TextSlot(field), {}});
                 else
                     planned = false;
             } else if (const auto* logical = std::get_if<bool TRecord::*>(&column.Member)) {
@@ -426,8 +438,9 @@ private:
         if (!plan.Decimals.empty()) {
             QChar separator;
             for (const typename TReadPlan<TRecord>::TDecimal& step : plan.Decimals)
-                PutText(record.*step.Member,
-                        [&] { return DecimalColumnText(texts.View(step.Field), step.Form, separator); });
+                PutText(record.*step.Member, [&] {
+                    return DecimalColumnText(texts.TextAt(step.Slot), step.Form, separator, step.Last);
+                });
         }
         for (const auto& step : plan.Logicals)
             record.*step.Member = dbf::LogicalIsTrue(row.Data[step.Offset]);
@@ -526,6 +539,20 @@ private:
     // A decimal column's text from its stored text, as ReadColumnInto gives
     // it; `separator` is the user's decimal separator, asked when still null.
     static QString DecimalColumnText(QStringView stored, TColumnForm form, QChar& separator);
+    // DecimalColumnText of a stored text as the row gives it, answered by
+    // `last` when it is the text given last.
+    static QString DecimalColumnText(const QString& stored, TColumnForm form, QChar& separator, TLastDecimal& last)
+    {
+        if (separator.isNull())
+            separator = UserSeparator();
+        if (!stored.data_ptr().isMutable() && stored.data_ptr().data() == last.Stored.data_ptr().data() &&
+            stored.size() == last.Stored.size() && separator == last.Separator && last.Pool != 0 &&
+            last.Pool == TDbfTextPool::Serial())
+            return last.Text;
+        return RememberedDecimal(stored, form, separator, last);
+    }
+    static QString RememberedDecimal(const QString& stored, TColumnForm form, QChar separator, TLastDecimal& last);
+    static QChar UserSeparator();
     // FormatNumberView and FormatDecimalList with that decimal separator.
     static QString FormatNumberWith(QStringView text, int width, int decimals, QChar separator);
     static QString FormatDecimalListWith(QStringView text, QChar separator);
@@ -564,6 +591,10 @@ private:
     // The row of `rows` (the live rows holding the keys, ascending; none:
     // no such row) that FindLiveByKeys makes current.
     bool FindLiveByKeysIn(const std::vector<int>* rows);
+    // FindLiveByKeys (text keys) from the row of the last hit, or (`from`
+    // 1) from the live row after it, by the index when neither holds them;
+    // the second key is FSecondKeys[slot].
+    bool FindLiveByKeysFrom(const QString& first, const QString& second, int slot, int from);
     // The row of the last hit, or the live row after it, when `holds` says
     // it holds the keys (the second key is asked first: rows of one unit
     // follow each other); it is then the current row. `from` (0 or 1) skips
@@ -630,6 +661,7 @@ private:
     bool FHitKnown = false;
     int FHitKey = 0;
     quint64 FHitChanges = 0;
+    const char* FHitRows = nullptr; // the table's rows then (FKeyPlaces are their places)
     // The read plan of the column table read last (a TReadPlan of its record).
     mutable const void* FReadPlanColumns = nullptr;
     mutable std::shared_ptr<const void> FReadPlan;

@@ -440,6 +440,74 @@ TEST_F(CustomDBTest, KeyLookupsInARowAgreeWithAWalkFromTheLastHit)
     expect(u1, ios[0], "after reopening, from the start");
 }
 
+// Lookups that go on from the last hit to the live row after it, that
+// switch units (the last hit's row then holds another unit), that repeat
+// the last hit and that find duplicates: each finds the row a walk of the
+// live rows from the last hit on finds, before and after rows change.
+TEST_F(CustomDBTest, LookupsFromTheLastHitOnAgreeWithAWalk)
+{
+    const QString path = FFolder.Path(QStringLiteral("UpdateTi.DBF"));
+    // Units and names of the rows in table order: U2's B twice (the second
+    // dead), U1's C after U3's rows as well.
+    std::vector<std::pair<QString, QString>> rows{
+        {QStringLiteral("U1"), QStringLiteral("A")}, {QStringLiteral("U1"), QStringLiteral("B")},
+        {QStringLiteral("U1"), QStringLiteral("C")}, {QStringLiteral("U2"), QStringLiteral("A")},
+        {QStringLiteral("U2"), QStringLiteral("B")}, {QStringLiteral("U2"), QStringLiteral("B")},
+        {QStringLiteral("U2"), QStringLiteral("C")}, {QStringLiteral("U3"), QStringLiteral("A")},
+        {QStringLiteral("U1"), QStringLiteral("C")}, {QStringLiteral("U3"), QStringLiteral("B")}};
+    TUpdateTimesDB table(FModule.UpdateTime_Table, true, path);
+    for (size_t r = 0; r < rows.size(); ++r)
+        table.WriteRecord({QStringLiteral("R%1").arg(r), rows[r].first, rows[r].second, QString::number(r)});
+    table.DeleteByID(QStringLiteral("R5"));
+    std::vector<int> live; // the live rows' numbers
+    for (int r = 0; r < int(rows.size()); ++r)
+        if (r != 5)
+            live.push_back(r);
+    int lastHit = 0; // of live
+    const auto expect = [&](const char* unit, const char* io) {
+        SCOPED_TRACE(std::string(unit) + "/" + io);
+        int expected = -1;
+        for (size_t i = 0; i < live.size() && expected < 0; ++i) {
+            const size_t n = (size_t(lastHit) + i) % live.size();
+            const auto& [u, o] = rows[size_t(live[n])];
+            if (u == QLatin1String(unit) && o == QLatin1String(io)) {
+                expected = live[n];
+                lastHit = int(n);
+            }
+        }
+        // Key texts of their own, made for each lookup.
+        TUpdateTimesRecord found;
+        ASSERT_EQ(table.FindRecord(QString::fromLatin1(unit), QString::fromLatin1(io), found), expected >= 0);
+        if (expected >= 0) {
+            EXPECT_EQ(found.ID, QStringLiteral("R%1").arg(expected));
+            EXPECT_EQ(found.UPDATETIME, QString::number(expected));
+        }
+    };
+    const std::vector<std::pair<const char*, const char*>> lookups{
+        {"U1", "A"}, {"U1", "B"}, {"U1", "C"}, {"U1", "A"}, {"U1", "C"}, {"U2", "A"}, {"U2", "B"}, {"U2", "B"}, {"U2", "C"},
+        {"U3", "A"}, {"U3", "B"}, {"U1", "A"}, {"U2", "A"}, {"U1", "B"}, {"U2", "B"}, {"U2", "C"},
+        {"U1", "C"}, {"U1", "C"}, {"U2", "C"}, {"U1", "C"}, {"U3", "B"}, {"U3", "C"}, {"U3", "B"},
+        {"U1", "A"}, {"U1", "A"}, {"U9", "A"}, {"U1", "B"}, {"U3", "A"}, {"U1", "C"}, {"U3", "B"}};
+    for (const auto& [unit, io] : lookups)
+        expect(unit, io);
+    // Rows changed between lookups: the row after the last hit revived,
+    // then given another name.
+    expect("U2", "B");
+    ASSERT_TRUE(table.LocateByID(QStringLiteral("R5"), true));
+    table.SetFieldBool(TCustomDB::FieldDeleted, false);
+    table.Post();
+    live.insert(live.begin() + 5, 5); // after the last hit (row 4)
+    for (const auto& [unit, io] : lookups)
+        expect(unit, io);
+    expect("U2", "B");
+    table.WriteRecord({QStringLiteral("R5"), QStringLiteral("U2"), QStringLiteral("D"), QStringLiteral("5")});
+    rows[5].second = QStringLiteral("D");
+    expect("U2", "D");
+    expect("U2", "C");
+    for (const auto& [unit, io] : lookups)
+        expect(unit, io);
+}
+
 TEST_F(CustomDBTest, SecondWrapperOnAnOpenTableIsRefused)
 {
     const QString path = FFolder.CopyFixture(QStringLiteral("UpdateTi.DBF"));
@@ -1015,6 +1083,84 @@ TEST_F(CustomDBTest, RecordsFilledInPlaceReadAsRecordsBuiltAndMoved)
 }
 
 // ---- Decimal texts ----
+
+// Decimal columns whose stored texts repeat row after row, change, are
+// empty, and are read again in another locale and with other text pools:
+// read in place they give what the records built and moved give.
+TEST_F(CustomDBTest, RepeatedDecimalTextsReadInPlaceAsBuilt)
+{
+    const QString path = FFolder.Path(QStringLiteral("Repeats.DBF"));
+    {
+        TDbf dbf(PlainFields());
+        TPlainDB<TMovedRecord> writer(dbf, true, path);
+        // The last row as the first: a read begins with the text the read
+        // before ended with.
+        const QStringList numbers{"1", "1", "2", "", "", "2.5", "1.5", "1", "-0.004", "-1", "2.5", "1"};
+        const QStringList lists{"1;2", "1;2", "2;1", "", "-1", "1;2", "", "", "3", "4", "2;1", "1;2"};
+        for (int r = 0; r < int(numbers.size()); ++r) {
+            const QString id = QStringLiteral("R%1").arg(r);
+            writer.AppendWithID(id);
+            ASSERT_TRUE(writer.LocateByID(id, true));
+            writer.SetFieldText(2, QStringLiteral("U"));
+            writer.SetFieldText(3, QString::number(r));
+            writer.SetFieldText(5, numbers[r]);
+            writer.SetFieldText(6, lists[r]);
+            writer.Post();
+        }
+    }
+    // The same rows in a second file: both tables stay open throughout.
+    const QString copy = FFolder.Path(QStringLiteral("Repeats2.DBF"));
+    WriteFileBytes(copy, ReadFileBytes(path));
+    TDbf inPlaceDbf(PlainFields());
+    TPlainDB<TInPlaceRecord> inPlaceTable(inPlaceDbf, false, path);
+    TDbf movedDbf(PlainFields());
+    TPlainDB<TMovedRecord> movedTable(movedDbf, false, copy);
+    const auto readAll = [&](auto& table, auto record) {
+        std::vector<QStringList> texts;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int n = 0; table.ReadLive(n, record); ++n)
+                texts.push_back(PlainTexts(record));
+            for (int n = 0; n < 12; ++n)
+                if (table.Find(QStringLiteral("U"), QString::number(n), record))
+                    texts.push_back(PlainTexts(record));
+        }
+        return texts;
+    };
+    const auto expectSame = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const auto inPlace = readAll(inPlaceTable, TInPlaceRecord());
+        const auto moved = readAll(movedTable, TMovedRecord());
+        ASSERT_EQ(inPlace.size(), moved.size());
+        for (size_t i = 0; i < moved.size(); ++i)
+            EXPECT_EQ(inPlace[i], moved[i]) << "read " << i;
+    };
+    expectSame("as opened");
+    {
+        const TDecimalSeparatorScope load;
+        expectSame("in a load");
+    }
+    {
+        tarvix::test::TScopedLocale german("de_DE.UTF-8");
+        if (german.Active()) {
+            expectSame("in another locale");
+            const TDecimalSeparatorScope load;
+            expectSame("in a load in another locale");
+        }
+    }
+    expectSame("back in the first locale");
+    {
+        TDbfTextPool small;
+        const TDbfTextPool::TScopedInstall install(small);
+        expectSame("with a pool of its own");
+    }
+    expectSame("after that pool");
+    {
+        TDbfTextPool full(64, 0, 16);
+        const TDbfTextPool::TScopedInstall install(full);
+        expectSame("with a pool that takes nothing");
+    }
+    expectSame("after that pool");
+}
 
 TEST(DecimalTexts, FormatNumberTextReadsAnySeparator)
 {
