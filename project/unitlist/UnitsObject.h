@@ -602,6 +602,10 @@ private:
     // source), then the destination as the last step on the route sees it.
     void ResolveRoute(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
                       int kind, QString& destination) const;
+    // ResolveRoute of a route the memo does not hold: resolved, and kept by
+    // the memo.
+    void ResolveNewRoute(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
+                         int kind, QString& destination) const;
     // Forgets the routes of the memo scope in force.
     void ForgetRoutes();
     // ResolveRoute without the memo.

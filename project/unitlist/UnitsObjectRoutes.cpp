@@ -60,7 +60,217 @@ bool IsOnRoute(const QString& reference)
     return !reference.isEmpty() && !IsNoneText(reference);
 }
 
+// HashRefToUnitAddress: the address of a "#" reference whose rest is an
+// integer in 1..127; -1 for anything else. A "#" and up to three digits is
+// read in place.
+inline int UnitAddressOfHashRef(const QString& text)
+{
+    const qsizetype size = text.size();
+    if (size < 2 || size > 4)
+        return HashRefToUnitAddress(text);
+    const QChar* characters = text.constData();
+    if (characters[0] != u'#')
+        return -1;
+    int number = 0;
+    for (qsizetype i = 1; i < size; ++i) {
+        const unsigned digit = unsigned(characters[i].unicode()) - u'0';
+        if (digit > 9)
+            return HashRefToUnitAddress(text);
+        number = number * 10 + int(digit);
+    }
+    return number >= 1 && number <= LastVirtualAddress ? number : -1;
+}
+
 } // namespace
+
+// ---- The memo of routes ------------------------------------------------------------------
+
+// The last routes resolved under a memo scope: the texts each was given and
+// the texts it gave.
+struct TRouteMemo
+{
+    static constexpr int MaxSteps = 5;
+    static constexpr int Size = 8;
+    // The source, the number of steps and the options of a route in one
+    // word (an entry being filled holds one no route has).
+    static quint64 KeyOf(int steps, bool chained, bool allowNoOutputs, int kind)
+    {
+        return quint64(quint32(kind)) << 32 | quint64(quint8(steps)) << 8 | (chained ? 2u : 0u) |
+               (allowNoOutputs ? 1u : 0u);
+    }
+    static constexpr quint64 NoKey = 0xFF00;
+    struct TEntry
+    {
+        const TUnit* Source = nullptr;
+        quint64 Key = NoKey;
+        // Bit i: the text of step i changed (bit MaxSteps: the destination).
+        unsigned Changed = 0;
+        // The steps' texts, then (at MaxSteps) the destination: shares of
+        // the route's texts, which the next routes mostly share too (texts
+        // read from a table are kept once), so that they compare by their
+        // place before their characters.
+        std::array<QString, MaxSteps + 1> Given;
+        std::array<QString, MaxSteps + 1> Result;
+    };
+    std::array<TEntry, Size> Entries;
+    int Count = 0;
+    int Next = 0;
+    // The memo of the scope this one's scope is nested in.
+    TRouteMemo* Outer = nullptr;
+    // What the last viewer a route was seen from is (the source of a
+    // unit's routes, mostly): asked of the unit once.
+    struct TViewer
+    {
+        const TUnit* Unit = nullptr;
+        bool Virtual = false;
+        bool Radio = false;
+        bool ParentKnown = false;
+        int ParentAddress = 0;
+    };
+    TViewer Viewer;
+
+    const TEntry* Find(const TUnit* source, QString* const* route, int steps, quint64 key,
+                       const QString& destination) const
+    {
+        for (int e = 0; e < Count; ++e) {
+            const TEntry& entry = Entries[std::size_t(e)];
+            if (entry.Source != source || entry.Key != key || !SameUnitText(entry.Given[MaxSteps], destination))
+                continue;
+            int i = 0;
+            while (i < steps && SameUnitText(entry.Given[std::size_t(i)], *route[i]))
+                ++i;
+            if (i == steps)
+                return &entry;
+        }
+        return nullptr;
+    }
+    // The entry a new route takes (the oldest once all are used).
+    TEntry& Take()
+    {
+        TEntry& entry = Entries[std::size_t(Next)];
+        Next = (Next + 1) % Size;
+        Count = std::min(Count + 1, Size);
+        return entry;
+    }
+    void Forget()
+    {
+        Count = 0;
+        Next = 0;
+        Viewer.Unit = nullptr;
+    }
+    const TViewer& ViewerOf(const TUnit* unit)
+    {
+        if (Viewer.Unit != unit) {
+            Viewer.Unit = unit;
+            Viewer.Virtual = unit->HasVirtualAddress();
+            // (Only asked of a viewer without a virtual address.)
+            Viewer.Radio = !Viewer.Virtual && unit->HasRadioAddress();
+            Viewer.ParentKnown = false;
+        }
+        return Viewer;
+    }
+    int ParentAddressOf(const TUnit* unit)
+    {
+        TViewer& viewer = const_cast<TViewer&>(ViewerOf(unit));
+        if (!viewer.ParentKnown) {
+            viewer.ParentAddress = unit->GetParentAddress();
+            viewer.ParentKnown = true;
+        }
+        return viewer.ParentAddress;
+    }
+};
+
+namespace {
+
+// A text of the memo set to the route's text: left as it is when it already
+// is a share of the same text.
+inline void SetShare(QString& share, const QString& text)
+{
+    // (Texts of one place and one block, or of no block, are the same
+    // share.)
+    if (share.constData() != text.constData() || share.size() != text.size() ||
+        share.data_ptr().d_ptr() != const_cast<QString&>(text).data_ptr().d_ptr())
+        share = text;
+}
+
+} // namespace
+
+TRouteMemoScope::TRouteMemoScope(TUnits& units) : FUnits(units), FMemo(std::make_unique<TRouteMemo>())
+{
+    FMemo->Outer = units.FRouteMemo;
+    FUnits.FRouteMemo = FMemo.get();
+}
+
+TRouteMemoScope::~TRouteMemoScope()
+{
+    FUnits.FRouteMemo = FMemo->Outer;
+}
+
+void TUnits::ForgetRoutes()
+{
+    for (TRouteMemo* memo = FRouteMemo; memo; memo = memo->Outer)
+        memo->Forget();
+}
+
+void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
+                          int kind, QString& destination) const
+{
+    // (The steps' texts and the destination are distinct texts.)
+    constexpr int MaxSteps = TRouteMemo::MaxSteps;
+    // An entry holds only routes with a "#" reference, as the resolution
+    // below takes only those: the memo is asked first.
+    if (FRouteMemo && steps <= MaxSteps) {
+        if (const TRouteMemo::TEntry* known = FRouteMemo->Find(
+                source, route, steps, TRouteMemo::KeyOf(steps, chained, allowNoOutputs, kind), destination)) {
+            // Only the steps that changed (an entry has no bits beyond its
+            // steps).
+            for (unsigned changed = known->Changed & ((1u << MaxSteps) - 1); changed != 0; changed &= changed - 1) {
+                const int i = std::countr_zero(changed);
+                *route[i] = known->Result[std::size_t(i)];
+            }
+            if (known->Changed & (1u << MaxSteps))
+                destination = known->Result[MaxSteps];
+            return;
+        }
+    }
+    ResolveNewRoute(source, route, steps, chained, allowNoOutputs, kind, destination);
+}
+
+void TUnits::ResolveNewRoute(const TUnit* source, QString* const* route, int steps, bool chained,
+                             bool allowNoOutputs, int kind, QString& destination) const
+{
+    constexpr int MaxSteps = TRouteMemo::MaxSteps;
+    // Only "#" references are resolved: a route without one (a route saved
+    // resolved) stays as it is, with or without the memo.
+    if (!IsUnitHashRef(destination) &&
+        std::none_of(route, route + steps, [](const QString* step) { return IsUnitHashRef(*step); }))
+        return;
+    if (!FRouteMemo || steps > MaxSteps) {
+        ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
+        return;
+    }
+    // The entry matches no route until it holds the results.
+    TRouteMemo::TEntry& entry = FRouteMemo->Take();
+    entry.Key = TRouteMemo::NoKey;
+    entry.Source = source;
+    for (int i = 0; i < steps; ++i)
+        SetShare(entry.Given[std::size_t(i)], *route[i]);
+    SetShare(entry.Given[MaxSteps], destination);
+    ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
+    entry.Changed = 0;
+    for (int i = 0; i < steps; ++i) {
+        if (!SameUnitText(*route[i], entry.Given[std::size_t(i)])) {
+            entry.Changed |= 1u << i;
+            entry.Result[std::size_t(i)] = *route[i];
+        }
+    }
+    if (!SameUnitText(destination, entry.Given[MaxSteps])) {
+        entry.Changed |= 1u << MaxSteps;
+        entry.Result[MaxSteps] = destination;
+    }
+    entry.Key = TRouteMemo::KeyOf(steps, chained, allowNoOutputs, kind);
+}
+
 
 void TUnits::ResolveAddressAsSeenFrom(const TUnit* viewer, const QString& addressText, QString& reference,
                                       bool allowNoOutputs, bool allowReceiveOnly) const
@@ -86,10 +296,24 @@ const TUnit* TUnits::TargetAsSeenFrom(const TUnit* viewer, int address, bool all
                                       bool allowReceiveOnly) const
 {
     const TUnit* target = nullptr;
-    if (viewer->HasVirtualAddress()) {
+    // Under a memo scope the viewer is asked what it is once (a unit's
+    // routes are mostly seen from the unit).
+    bool virtualViewer = false;
+    bool radioViewer = false;
+    if (FRouteMemo) {
+        const TRouteMemo::TViewer& facts = FRouteMemo->ViewerOf(viewer);
+        virtualViewer = facts.Virtual;
+        radioViewer = facts.Radio;
+    } else {
+        virtualViewer = viewer->HasVirtualAddress();
+        radioViewer = !virtualViewer && viewer->HasRadioAddress();
+    }
+    if (virtualViewer) {
         if (IsRadioNumber(address)) {
             target = FindByAddressNumberAndSecondary(address, 0);
-        } else if (const int parentAddress = viewer->GetParentAddress(); parentAddress != 0) {
+        } else if (const int parentAddress =
+                       FRouteMemo ? FRouteMemo->ParentAddressOf(viewer) : viewer->GetParentAddress();
+                   parentAddress != 0) {
             target = FindByAddressNumberAndSecondary(address, parentAddress);
             if (!target) {
                 const TUnit* radio = FindByAddressNumberAndSecondary(address, 0);
@@ -97,7 +321,7 @@ const TUnit* TUnits::TargetAsSeenFrom(const TUnit* viewer, int address, bool all
                     target = radio;
             }
         }
-    } else if (viewer->HasRadioAddress()) {
+    } else if (radioViewer) {
         if (IsRadioNumber(address)) {
             target = FindByAddressNumberAndSecondary(address, 0);
         } else {
@@ -152,9 +376,7 @@ void TUnits::ResolveAddressFromRef(const QString& viewerReference, const QString
 
 const TUnit* TUnits::UniqueUnitOfHashRef(const QString& reference, bool forIOMappings) const
 {
-    if (!IsUnitHashRef(reference))
-        return nullptr;
-    const int address = HashRefToUnitAddress(reference);
+    const int address = UnitAddressOfHashRef(reference);
     if (address < 0)
         return nullptr;
     const TUnit* found = nullptr;
@@ -198,138 +420,13 @@ void TUnits::ResolveDestination(const TUnit* lastHop, bool allowNoOutputs, int k
 {
     if (!IsUnitHashRef(destination))
         return;
-    const TUnit* target = DestinationAsSeenFrom(lastHop, HashRefToUnitAddress(destination), allowNoOutputs);
+    const TUnit* target = DestinationAsSeenFrom(lastHop, UnitAddressOfHashRef(destination), allowNoOutputs);
     if (!target)
         return;
     if (!target->SupportsIOMappings() && (kind == KindIO || kind == KindOP))
         return;
     if (target->IsType240C() || kind == KindCommsFail || !target->HasNoOutputs())
         destination = target->GetUnitID();
-}
-
-// ---- The memo of routes ------------------------------------------------------------------
-
-// The last routes resolved under a memo scope: the texts each was given and
-// the texts it gave.
-struct TRouteMemo
-{
-    static constexpr int MaxSteps = 5;
-    static constexpr int Size = 8;
-    struct TEntry
-    {
-        const TUnit* Source = nullptr;
-        int Steps = 0;
-        int Kind = 0;
-        bool Chained = false;
-        bool AllowNoOutputs = false;
-        // Bit i: the text of step i changed (bit MaxSteps: the destination).
-        unsigned Changed = 0;
-        // The steps' texts, then (at MaxSteps) the destination: shares of
-        // the route's texts, which the next routes mostly share too (texts
-        // read from a table are kept once), so that they compare by their
-        // place before their characters.
-        std::array<QString, MaxSteps + 1> Given;
-        std::array<QString, MaxSteps + 1> Result;
-    };
-    std::array<TEntry, Size> Entries;
-    int Count = 0;
-    int Next = 0;
-    // The memo of the scope this one's scope is nested in.
-    TRouteMemo* Outer = nullptr;
-
-    const TEntry* Find(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
-                       int kind, const QString& destination) const
-    {
-        for (int e = 0; e < Count; ++e) {
-            const TEntry& entry = Entries[std::size_t(e)];
-            if (entry.Source != source || entry.Steps != steps || entry.Kind != kind || entry.Chained != chained ||
-                entry.AllowNoOutputs != allowNoOutputs || !SameUnitText(entry.Given[MaxSteps], destination))
-                continue;
-            int i = 0;
-            while (i < steps && SameUnitText(entry.Given[std::size_t(i)], *route[i]))
-                ++i;
-            if (i == steps)
-                return &entry;
-        }
-        return nullptr;
-    }
-    // The entry a new route takes (the oldest once all are used).
-    TEntry& Take()
-    {
-        TEntry& entry = Entries[std::size_t(Next)];
-        Next = (Next + 1) % Size;
-        Count = std::min(Count + 1, Size);
-        return entry;
-    }
-};
-
-TRouteMemoScope::TRouteMemoScope(TUnits& units) : FUnits(units), FMemo(std::make_unique<TRouteMemo>())
-{
-    FMemo->Outer = units.FRouteMemo;
-    FUnits.FRouteMemo = FMemo.get();
-}
-
-TRouteMemoScope::~TRouteMemoScope()
-{
-    FUnits.FRouteMemo = FMemo->Outer;
-}
-
-void TUnits::ForgetRoutes()
-{
-    for (TRouteMemo* memo = FRouteMemo; memo; memo = memo->Outer) {
-        memo->Count = 0;
-        memo->Next = 0;
-    }
-}
-
-void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
-                          int kind, QString& destination) const
-{
-    // (The steps' texts and the destination are distinct texts.)
-    constexpr int MaxSteps = TRouteMemo::MaxSteps;
-    // Only "#" references are resolved: a route without one (a route saved
-    // resolved) stays as it is, with or without the memo.
-    if (!IsUnitHashRef(destination) &&
-        std::none_of(route, route + steps, [](const QString* step) { return IsUnitHashRef(*step); }))
-        return;
-    if (!FRouteMemo || steps > MaxSteps) {
-        ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
-        return;
-    }
-    if (const TRouteMemo::TEntry* known =
-            FRouteMemo->Find(source, route, steps, chained, allowNoOutputs, kind, destination)) {
-        // Only the steps that changed (an entry has no bits beyond its steps).
-        for (unsigned changed = known->Changed & ((1u << MaxSteps) - 1); changed != 0; changed &= changed - 1) {
-            const int i = std::countr_zero(changed);
-            *route[i] = known->Result[std::size_t(i)];
-        }
-        if (known->Changed & (1u << MaxSteps))
-            destination = known->Result[MaxSteps];
-        return;
-    }
-    // The entry matches no route until it holds the results.
-    TRouteMemo::TEntry& entry = FRouteMemo->Take();
-    entry.Steps = -1;
-    entry.Source = source;
-    entry.Kind = kind;
-    entry.Chained = chained;
-    entry.AllowNoOutputs = allowNoOutputs;
-    for (int i = 0; i < steps; ++i)
-        entry.Given[std::size_t(i)] = *route[i];
-    entry.Given[MaxSteps] = destination;
-    ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
-    entry.Changed = 0;
-    for (int i = 0; i < steps; ++i) {
-        if (!SameUnitText(*route[i], entry.Given[std::size_t(i)])) {
-            entry.Changed |= 1u << i;
-            entry.Result[std::size_t(i)] = *route[i];
-        }
-    }
-    if (!SameUnitText(destination, entry.Given[MaxSteps])) {
-        entry.Changed |= 1u << MaxSteps;
-        entry.Result[MaxSteps] = destination;
-    }
-    entry.Steps = steps;
 }
 
 void TUnits::ResolveRouteSteps(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
@@ -351,7 +448,7 @@ void TUnits::ResolveRouteSteps(const TUnit* source, QString* const* route, int s
             if (!IsUnitHashRef(*route[i]))
                 continue;
             const TUnit* viewer = i == 0 || !chained ? source : UnitOfRouteRef(*route[i - 1], named[i - 1]);
-            named[i] = ResolveAddressNumberAsSeenFrom(viewer, HashRefToUnitAddress(*route[i]), *route[i], false, false);
+            named[i] = ResolveAddressNumberAsSeenFrom(viewer, UnitAddressOfHashRef(*route[i]), *route[i], false, false);
         }
     }
     if (!IsUnitHashRef(destination))
