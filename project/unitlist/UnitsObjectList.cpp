@@ -516,10 +516,18 @@ void TUnits::LoadRemoteRows()
         TRmts240cRecord record;
         if (!table->ReadRecord(row, record))
             continue;
-        QString addressText;
-        if (!RefToAddressText(record.LOCALADDR, addressText))
-            continue;
-        TUnit* gateway = FindByAddressText(addressText);
+        // A "#" and plain digits is the unit at that number, as its address
+        // text finds it; any other reference goes through its text.
+        TUnit* gateway = nullptr;
+        qint32 number = 0;
+        if (IsUnitHashRef(record.LOCALADDR) && ReadPlainDecimalDigits(QStringView(record.LOCALADDR).mid(1), number)) {
+            gateway = FindByAddress(number);
+        } else {
+            QString addressText;
+            if (!RefToAddressText(record.LOCALADDR, addressText))
+                continue;
+            gateway = FindByAddressText(addressText);
+        }
         if (gateway && gateway->IsType240C() && gateway->GetMaps())
             gateway->GetMaps()->LoadRemoteRow(record);
     }
@@ -556,21 +564,23 @@ void TUnits::LoadMappingRows()
     // is kept for the next row of the same source. Each row is read once,
     // here, into one record (a read fills every field); the mapping list
     // takes its texts.
+    // (Taking a row changes neither the unit's kind nor its mapping list:
+    // the list that takes the rows of a source is found with its unit.)
     QString lastSource;
-    TUnit* lastUnit = nullptr;
+    IUnitMapList* lastMaps = nullptr;
     bool found = false;
     TProgress& progress = TheProgress();
     TMappingsRecord record;
     for (int row = 0; row < rows; ++row) {
         if (table->ReadRecord(row, record)) {
             if (!found || !SameUnitText(record.FRMADDR, lastSource)) {
-                lastUnit = FindByID(record.FRMADDR);
+                TUnit* unit = FindByID(record.FRMADDR);
+                lastMaps = unit && unit->LoadsMappingTableRows() && !unit->IsType240C() ? unit->GetMaps() : nullptr;
                 lastSource = record.FRMADDR;
                 found = true;
             }
-            TUnit* unit = lastUnit;
-            if (unit && unit->LoadsMappingTableRows() && !unit->IsType240C() && unit->GetMaps())
-                unit->GetMaps()->LoadMappingRecord(row, std::move(record));
+            if (lastMaps)
+                lastMaps->LoadMappingRecord(row, std::move(record));
         }
         StepMappingLoad(progress);
     }
@@ -578,12 +588,15 @@ void TUnits::LoadMappingRows()
 
 void TUnits::StepMappingLoad(TProgress& progress)
 {
-    ++FMappingLoadCount;
-    if (FMappingLoadCount >= FMappingLoadPercentUntil) {
-        FMappingLoadPercent = ProgressPercent(FMappingLoadCount, FMappingLoadTotal);
-        FMappingLoadPercentUntil = ProgressPercentHoldsUntil(FMappingLoadCount, FMappingLoadTotal);
-    }
+    if (++FMappingLoadCount >= FMappingLoadPercentUntil)
+        NextMappingLoadPercent();
     progress.SetPosition(FMappingLoadPercent);
+}
+
+void TUnits::NextMappingLoadPercent()
+{
+    FMappingLoadPercent = ProgressPercent(FMappingLoadCount, FMappingLoadTotal);
+    FMappingLoadPercentUntil = ProgressPercentHoldsUntil(FMappingLoadCount, FMappingLoadTotal);
 }
 
 void TUnits::LinkVirtualUnits(bool olderProject)

@@ -41,11 +41,26 @@ QString AddressNumberRef(int address)
     return QString::fromLatin1(text, written.ptr - text);
 }
 
+// Whether the text is "#" and the number's decimal form (number >= 1).
+bool IsHashRefOf(const QString& text, int number)
+{
+    const qsizetype size = text.size();
+    const QChar* characters = text.constData();
+    if (size < 2 || characters[0] != u'#')
+        return false;
+    for (qsizetype i = size - 1; i >= 1; --i) {
+        if (number == 0 || characters[i] != QChar(u'0' + number % 10))
+            return false;
+        number /= 10;
+    }
+    return number == 0;
+}
+
 // Sets the reference to the address number's "#" reference, leaving it as
 // it is when it already holds that text.
 void AssignAddressNumberRef(QString& reference, int address)
 {
-    if (address != -1 && IsUnitHashRef(reference) && IsDecimalTextOf(QStringView(reference).mid(1), address))
+    if (address >= 1 && IsHashRefOf(reference, address))
         return;
     reference = AddressNumberRef(address);
 }
@@ -434,7 +449,11 @@ void TUnits::ResolveRouteSteps(const TUnit* source, QString* const* route, int s
 {
     // The unit whose ID a step was given here; the unit of that step's text
     // is then found from it without hashing the ID again.
-    QVarLengthArray<const TUnit*, 5> named(steps, nullptr);
+    std::array<const TUnit*, TRouteMemo::MaxSteps> few{};
+    std::vector<const TUnit*> many;
+    if (steps > int(few.size()))
+        many.assign(std::size_t(steps), nullptr);
+    const TUnit** named = many.empty() ? few.data() : many.data();
     if (kind != KindCommsFail) {
         for (int i = 0; i < steps; ++i) {
             if (!IsUnitHashRef(*route[i]))

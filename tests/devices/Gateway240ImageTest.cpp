@@ -380,5 +380,38 @@ TEST_F(Gateway240Image, TheMappingsComeBackWithTheProject)
     EXPECT_TRUE(maps->IsOutputLocation(3));
 }
 
+// A remote row goes to the 240-C gateway its local address names when the
+// project opens: the gateway's ID, or "#" and its address however the number
+// is written; a row naming another unit, no unit or no number goes nowhere.
+TEST_F(Gateway240Image, RemoteRowsGoToTheGatewayTheirLocalAddressNames)
+{
+    const QString gatewayID = Gateway->GetUnitID();
+    const QStringList taken = {gatewayID, QStringLiteral("#40"), QStringLiteral("#040"),
+                               QStringLiteral("#000000040"), QStringLiteral("#0000000040")};
+    const QStringList left = {QStringLiteral("#5"),  QStringLiteral("#41"), QStringLiteral("#0"),
+                              QStringLiteral("-1"),  QStringLiteral("#"),   QStringLiteral("#4x"),
+                              QStringLiteral("99NOBODY"), Remote5->GetUnitID()};
+    QStringList wanted;
+    int row = 0;
+    for (const QStringList* texts : {&taken, &left}) {
+        for (const QString& local : *texts) {
+            const QString id = QStringLiteral("99R%1").arg(++row);
+            Rmts240cDB()->WriteRecord({0, id, local, QStringLiteral("#40"), QStringLiteral("#5"),
+                                       QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
+                                       QStringLiteral("-1"), false, false, false});
+            if (texts == &taken)
+                wanted.append(id);
+        }
+    }
+
+    Reopen();
+    TMaps240c* maps = TMaps240c::Of(ByID(gatewayID));
+    ASSERT_NE(maps, nullptr);
+    QStringList got;
+    for (const TRmt240c* remote : maps->RealRemotes())
+        got.append(remote->Row().ID);
+    EXPECT_EQ(got.join(u' '), wanted.join(u' '));
+}
+
 } // namespace
 } // namespace tarvix::test

@@ -79,6 +79,56 @@ TEST_F(RouteResolution, VirtualDestinationBelongsToTheLastHop)
     EXPECT_EQ(Resolve(Host10, {}, QStringLiteral("SomeID")).last(), QStringLiteral("SomeID"));
 }
 
+// A "#" reference means the unit at its number however the number is
+// written (leading zeros, more digits than any address has); a step that
+// names nobody keeps the number's plain form, a step without a unit number
+// becomes "-1"; a destination that names nobody stays as it was. Alone and
+// under the memo, twice (the second time from the memo).
+TEST_F(RouteResolution, HashReferencesMeanTheUnitAtTheirNumber)
+{
+    const QString host = Host20->GetUnitID();
+    const QString serial = SerialA->GetUnitID();
+    const struct
+    {
+        const char* Given;
+        QString Step;        // as the first repeater
+        QString Destination; // with no repeater
+    } cases[] = {
+        {"#20", host, host},
+        {"#020", host, host},
+        {"#0020", host, host},
+        {"#000000020", host, host},
+        {"#21", QStringLiteral("#21"), QStringLiteral("#21")},
+        {"#021", QStringLiteral("#21"), QStringLiteral("#021")},
+        {"#0021", QStringLiteral("#21"), QStringLiteral("#0021")},
+        {"#100", serial, serial},
+        {"#0100", serial, serial},
+        {"#00100", serial, serial},
+        {"#127", QStringLiteral("#127"), QStringLiteral("#127")},
+        {"#128", None, QStringLiteral("#128")},
+        {"#0", None, QStringLiteral("#0")},
+        {"#-5", None, QStringLiteral("#-5")},
+        {"#1x", None, QStringLiteral("#1x")},
+        {"#", None, QStringLiteral("#")},
+    };
+    for (const bool memo : {false, true}) {
+        TUnitLookupScope scope(*Units);
+        std::optional<TRouteMemoScope> routes;
+        if (memo)
+            routes.emplace(*Units);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto& c : cases) {
+                const QString given = QString::fromLatin1(c.Given);
+                EXPECT_EQ(Resolve(Host10, {given}, None).join(u' ').toStdString(),
+                          QStringList({c.Step, None, None, None, None, None}).join(u' ').toStdString())
+                    << c.Given << " memo " << memo;
+                EXPECT_EQ(Resolve(Host10, {}, given).last().toStdString(), c.Destination.toStdString())
+                    << c.Given << " memo " << memo;
+            }
+        }
+    }
+}
+
 TEST_F(RouteResolution, SeenFromASerialUnit)
 {
     QString reference;
