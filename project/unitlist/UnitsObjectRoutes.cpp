@@ -227,28 +227,41 @@ void TUnits::ForgetRoutes()
         memo->Forget();
 }
 
+namespace {
+
+// ResolveRoute's answer from the memo, when it holds the route: the route
+// given the texts the memo kept. (Inline: a caller's fixed number of steps
+// and options make a known route a few compares.)
+inline bool AnswerFromMemo(const TRouteMemo* memo, const TUnit* source, QString* const* route, int steps,
+                           bool chained, bool allowNoOutputs, int kind, QString& destination)
+{
+    constexpr int MaxSteps = TRouteMemo::MaxSteps;
+    // (An entry holds only routes with a "#" reference, as the resolution
+    // takes only those: the memo is asked first.)
+    if (!memo || steps > MaxSteps)
+        return false;
+    const TRouteMemo::TEntry* known =
+        memo->Find(source, route, steps, TRouteMemo::KeyOf(steps, chained, allowNoOutputs, kind), destination);
+    if (!known)
+        return false;
+    // Only the steps that changed (an entry has no bits beyond its steps).
+    for (unsigned changed = known->Changed & ((1u << MaxSteps) - 1); changed != 0; changed &= changed - 1) {
+        const int i = std::countr_zero(changed);
+        *route[i] = known->Result[std::size_t(i)];
+    }
+    if (known->Changed & (1u << MaxSteps))
+        destination = known->Result[MaxSteps];
+    return true;
+}
+
+} // namespace
+
 void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
                           int kind, QString& destination) const
 {
     // (The steps' texts and the destination are distinct texts.)
-    constexpr int MaxSteps = TRouteMemo::MaxSteps;
-    // An entry holds only routes with a "#" reference, as the resolution
-    // below takes only those: the memo is asked first.
-    if (FRouteMemo && steps <= MaxSteps) {
-        if (const TRouteMemo::TEntry* known = FRouteMemo->Find(
-                source, route, steps, TRouteMemo::KeyOf(steps, chained, allowNoOutputs, kind), destination)) {
-            // Only the steps that changed (an entry has no bits beyond its
-            // steps).
-            for (unsigned changed = known->Changed & ((1u << MaxSteps) - 1); changed != 0; changed &= changed - 1) {
-                const int i = std::countr_zero(changed);
-                *route[i] = known->Result[std::size_t(i)];
-            }
-            if (known->Changed & (1u << MaxSteps))
-                destination = known->Result[MaxSteps];
-            return;
-        }
-    }
-    ResolveNewRoute(source, route, steps, chained, allowNoOutputs, kind, destination);
+    if (!AnswerFromMemo(FRouteMemo, source, route, steps, chained, allowNoOutputs, kind, destination))
+        ResolveNewRoute(source, route, steps, chained, allowNoOutputs, kind, destination);
 }
 
 void TUnits::ResolveNewRoute(const TUnit* source, QString* const* route, int steps, bool chained,
@@ -492,7 +505,9 @@ void TUnits::ResolveMappingUnitRefs(const TUnit* source, QString& repeater1, boo
                                     QString& repeater2) const
 {
     QString* const route[] = {&repeater1, &repeater2, &repeater3, &repeater4, &repeater5};
-    ResolveRoute(source, route, 5, true, allowNoOutputs, kind, destination);
+    // (ResolveRoute with its steps and options known here.)
+    if (!AnswerFromMemo(FRouteMemo, source, route, 5, true, allowNoOutputs, kind, destination))
+        ResolveNewRoute(source, route, 5, true, allowNoOutputs, kind, destination);
 }
 
 TUnit* TUnits::ResolveMappingDestination(const TUnit* source, const QString& repeater1, bool allowNoOutputs, int kind,
