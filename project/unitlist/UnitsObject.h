@@ -361,6 +361,13 @@ public:
     // One Maps240c or Mapping row loaded: the count up, the bar of the
     // progress (the one in force) to count / total (rounded).
     void StepMappingLoad(TProgress& progress);
+    // The count of StepMappingLoad up; the position it gives.
+    int StepMappingLoadPercent()
+    {
+        if (++FMappingLoadCount >= FMappingLoadPercentUntil)
+            NextMappingLoadPercent();
+        return FMappingLoadPercent;
+    }
     // The mapping progress's position worked out again at its count.
     void NextMappingLoadPercent();
     void LoadRemoteRows();

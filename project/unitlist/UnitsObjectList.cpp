@@ -582,15 +582,13 @@ void TUnits::LoadMappingRows()
             if (lastMaps)
                 lastMaps->LoadMappingRecord(row, std::move(record));
         }
-        StepMappingLoad(progress);
+        progress.SetPosition(StepMappingLoadPercent());
     }
 }
 
 void TUnits::StepMappingLoad(TProgress& progress)
 {
-    if (++FMappingLoadCount >= FMappingLoadPercentUntil)
-        NextMappingLoadPercent();
-    progress.SetPosition(FMappingLoadPercent);
+    progress.SetPosition(StepMappingLoadPercent());
 }
 
 void TUnits::NextMappingLoadPercent()

@@ -264,8 +264,13 @@ void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps,
         ResolveNewRoute(source, route, steps, chained, allowNoOutputs, kind, destination);
 }
 
-void TUnits::ResolveNewRoute(const TUnit* source, QString* const* route, int steps, bool chained,
-                             bool allowNoOutputs, int kind, QString& destination) const
+namespace {
+
+// ResolveNewRoute with the steps' resolution given. (Inline for the same
+// reason as AnswerFromMemo.)
+template <class TResolveSteps>
+inline void ResolveAndRemember(TRouteMemo* memo, const TUnit* source, QString* const* route, int steps, bool chained,
+                               bool allowNoOutputs, int kind, QString& destination, const TResolveSteps& resolveSteps)
 {
     constexpr int MaxSteps = TRouteMemo::MaxSteps;
     // Only "#" references are resolved: a route without one (a route saved
@@ -273,18 +278,18 @@ void TUnits::ResolveNewRoute(const TUnit* source, QString* const* route, int ste
     if (!IsUnitHashRef(destination) &&
         std::none_of(route, route + steps, [](const QString* step) { return IsUnitHashRef(*step); }))
         return;
-    if (!FRouteMemo || steps > MaxSteps) {
-        ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
+    if (!memo || steps > MaxSteps) {
+        resolveSteps();
         return;
     }
     // The entry matches no route until it holds the results.
-    TRouteMemo::TEntry& entry = FRouteMemo->Take();
+    TRouteMemo::TEntry& entry = memo->Take();
     entry.Key = TRouteMemo::NoKey;
     entry.Source = source;
     for (int i = 0; i < steps; ++i)
         SetShare(entry.Given[std::size_t(i)], *route[i]);
     SetShare(entry.Given[MaxSteps], destination);
-    ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
+    resolveSteps();
     entry.Changed = 0;
     for (int i = 0; i < steps; ++i) {
         if (!SameUnitText(*route[i], entry.Given[std::size_t(i)])) {
@@ -299,6 +304,15 @@ void TUnits::ResolveNewRoute(const TUnit* source, QString* const* route, int ste
     entry.Key = TRouteMemo::KeyOf(steps, chained, allowNoOutputs, kind);
 }
 
+} // namespace
+
+void TUnits::ResolveNewRoute(const TUnit* source, QString* const* route, int steps, bool chained,
+                             bool allowNoOutputs, int kind, QString& destination) const
+{
+    ResolveAndRemember(FRouteMemo, source, route, steps, chained, allowNoOutputs, kind, destination, [&] {
+        ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
+    });
+}
 
 void TUnits::ResolveAddressAsSeenFrom(const TUnit* viewer, const QString& addressText, QString& reference,
                                       bool allowNoOutputs, bool allowReceiveOnly) const
@@ -507,7 +521,9 @@ void TUnits::ResolveMappingUnitRefs(const TUnit* source, QString& repeater1, boo
     QString* const route[] = {&repeater1, &repeater2, &repeater3, &repeater4, &repeater5};
     // (ResolveRoute with its steps and options known here.)
     if (!AnswerFromMemo(FRouteMemo, source, route, 5, true, allowNoOutputs, kind, destination))
-        ResolveNewRoute(source, route, 5, true, allowNoOutputs, kind, destination);
+        ResolveAndRemember(FRouteMemo, source, route, 5, true, allowNoOutputs, kind, destination, [&] {
+            ResolveRouteSteps(source, route, 5, true, allowNoOutputs, kind, destination);
+        });
 }
 
 TUnit* TUnits::ResolveMappingDestination(const TUnit* source, const QString& repeater1, bool allowNoOutputs, int kind,
