@@ -430,7 +430,9 @@ const TUnit* TUnits::UniqueUnitOfHashRef(const QString& reference, bool forIOMap
         found = unit;
         ++count;
     }
-    if (count != 1 || !found->HasRadioAddress() || found->HasNoOutputs() || found->IsReceiveOnly() ||
+    // (The unit's kind asked before its address, which it reads from its
+    // text.)
+    if (count != 1 || found->HasNoOutputs() || !found->HasRadioAddress() || found->IsReceiveOnly() ||
         found->IsBroadcastGroup())
         return nullptr;
     return (forIOMappings ? found->SupportsIOMappings() : found->SupportsBlockMappings()) ? found : nullptr;
@@ -481,35 +483,35 @@ void TUnits::ResolveRouteSteps(const TUnit* source, QString* const* route, int s
     if (steps > int(few.size()))
         many.assign(std::size_t(steps), nullptr);
     const TUnit** named = many.empty() ? few.data() : many.data();
-    if (kind != KindCommsFail) {
-        for (int i = 0; i < steps; ++i) {
-            if (!IsUnitHashRef(*route[i]))
-                continue;
-            if (const TUnit* unit = UniqueUnitOfHashRef(*route[i], true)) {
-                *route[i] = unit->GetUnitID();
+    // Each "#" step becomes the ID of the only unit at its address that may
+    // take it, else is seen from the step before it; a step reads only the
+    // steps before it, so one pass takes them in order. The pass notes the
+    // last step on the route.
+    const bool resolveSteps = kind != KindCommsFail;
+    int lastOnRoute = -1;
+    for (int i = 0; i < steps; ++i) {
+        QString& step = *route[i];
+        if (resolveSteps && IsUnitHashRef(step)) {
+            if (const TUnit* unit = UniqueUnitOfHashRef(step, true)) {
+                step = unit->GetUnitID();
                 named[i] = unit;
             }
+            if (IsUnitHashRef(step)) {
+                const TUnit* viewer = i == 0 || !chained ? source : UnitOfRouteRef(*route[i - 1], named[i - 1]);
+                named[i] = ResolveAddressNumberAsSeenFrom(viewer, UnitAddressOfHashRef(step), step, false, false);
+            }
         }
-        for (int i = 0; i < steps; ++i) {
-            if (!IsUnitHashRef(*route[i]))
-                continue;
-            const TUnit* viewer = i == 0 || !chained ? source : UnitOfRouteRef(*route[i - 1], named[i - 1]);
-            named[i] = ResolveAddressNumberAsSeenFrom(viewer, UnitAddressOfHashRef(*route[i]), *route[i], false, false);
-        }
+        if (IsOnRoute(step))
+            lastOnRoute = i;
     }
     if (!IsUnitHashRef(destination))
         return;
     // The last repeater on the route sees the destination; without one, the
     // source.
     const TUnit* lastHop = nullptr;
-    bool repeated = false;
-    for (int i = steps - 1; i >= 0 && !repeated; --i) {
-        if (IsOnRoute(*route[i])) {
-            lastHop = UnitOfRouteRef(*route[i], named[i]);
-            repeated = true;
-        }
-    }
-    if (!repeated && source)
+    if (lastOnRoute >= 0)
+        lastHop = UnitOfRouteRef(*route[lastOnRoute], named[lastOnRoute]);
+    else if (source)
         lastHop = UnitOfRouteRef(source->GetUnitID(), source);
     ResolveDestination(lastHop, allowNoOutputs, kind, destination);
 }
