@@ -569,12 +569,24 @@ void TUnits::LoadMappingRows()
     QString lastSource;
     IUnitMapList* lastMaps = nullptr;
     bool found = false;
+    // The sources mostly follow the order the units were loaded in: the
+    // next loaded unit is tried before the index (when it is the first of
+    // its ID, it is the unit FindByID finds).
+    const QList<TUnit*> loaded = FLoadedUnits ? *FLoadedUnits : QList<TUnit*>();
+    qsizetype nextLoaded = 0;
     TProgress& progress = TheProgress();
     TMappingsRecord record;
     for (int row = 0; row < rows; ++row) {
         if (table->ReadRecord(row, record)) {
             if (!found || !SameUnitText(record.FRMADDR, lastSource)) {
-                TUnit* unit = FindByID(record.FRMADDR);
+                TUnit* unit = nullptr;
+                TUnit* next = nextLoaded < loaded.size() ? loaded[nextLoaded] : nullptr;
+                if (next && SameUnitText(next->GetUnitID(), record.FRMADDR) && FirstUnitOfIDOf(next) == next) {
+                    unit = next;
+                    ++nextLoaded;
+                } else {
+                    unit = FindByID(record.FRMADDR);
+                }
                 lastMaps = unit && unit->LoadsMappingTableRows() && !unit->IsType240C() ? unit->GetMaps() : nullptr;
                 lastSource = record.FRMADDR;
                 found = true;

@@ -130,6 +130,32 @@ TEST_F(MapsTest, TheLoadSkipsRowsOfUnknownUnitsAndStepsPerRow)
     EXPECT_FALSE(maps.Item(1)->EncodeForDriver(values));
 }
 
+// Each Mapping row goes to the unit of its source however the rows of the
+// units follow each other (in the units' order or not, a unit's rows apart,
+// a row of no unit between them), in row order.
+TEST_F(MapsTest, RowsGoToTheUnitsOfTheirSourcesInAnyOrder)
+{
+    const QString source = Source->GetUnitID(), target = Target->GetUnitID(), relay = Relay->GetUnitID();
+    const std::pair<QString, const char*> rows[] = {
+        {relay, "r1"},  {source, "s1"}, {target, "t1"}, {source, "s2"}, {relay, "r2"},
+        {QStringLiteral("99GONE"), "g1"}, {target, "t2"}, {target, "t3"}, {source, "s3"},
+    };
+    for (const auto& [unit, name] : rows)
+        WriteMappingRow(unit, {"IO", name, "DIN1", false, "#40", "DOT1", {"-1", "-1", "-1", "-1", "-1"}});
+    Reopen();
+    const auto namesOf = [this](const QString& id) {
+        QStringList names;
+        const TMaps& maps = MapsOfUnit(Units->FindByID(id));
+        for (int i = 0; i < maps.Count(); ++i)
+            names.append(maps.Item(i)->GetName());
+        return names.join(u' ').toStdString();
+    };
+    EXPECT_EQ(namesOf(source), "s1 s2 s3");
+    EXPECT_EQ(namesOf(target), "t1 t2 t3");
+    EXPECT_EQ(namesOf(relay), "r1 r2");
+    EXPECT_EQ(Units->GetMappingLoadCount(), int(std::size(rows)));
+}
+
 // The project load reads each Mapping row once and hands it over as read;
 // a mapping made from that record is the one made by reading the row again.
 TEST_F(MapsTest, AMappingFromTheRowAsReadIsTheOneFromReadingItAgain)
