@@ -31,19 +31,10 @@ void TProgress::ResetSteps(int stepCount)
     FStepCount = stepCount;
 }
 
-void TProgress::CheckCancel()
+void TProgress::RaiseCancel()
 {
-    DoProcessEvents();
-    if (FCancelRequested) {
-        FCancelRequested = false;
-        throw ECancelProgress();
-    }
-}
-
-void TProgress::MoveTo(int position)
-{
-    FPosition = qBound(0, position, MaxPosition);
-    DoUpdate();
+    FCancelRequested = false;
+    throw ECancelProgress();
 }
 
 void TProgress::StepIt()
@@ -83,12 +74,6 @@ void TProgress::StepSubText(const QString& text)
     FSubText = text;
     DoUpdate();
     StepIt();
-}
-
-void TProgress::SetPosition(int position)
-{
-    MoveTo(position);
-    CheckCancel();
 }
 
 void TProgress::SetMainText(const QString& text)

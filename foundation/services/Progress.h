@@ -29,7 +29,12 @@ public:
     void ResetSteps(int stepCount);
     // Lets pending window messages through; raises ECancelProgress (and
     // clears the request) once Cancel was requested.
-    void CheckCancel();
+    void CheckCancel()
+    {
+        DoProcessEvents();
+        if (FCancelRequested)
+            RaiseCancel();
+    }
     // One step: with a step count, the bar moves to round(done / count × 100)
     // (halves to even, at most 100) and the cancel check runs only when that
     // percentage differs from the bar's position, so steps beyond the count
@@ -38,7 +43,12 @@ public:
     void StepBy(int amount);
     void StepMainText(const QString& text);
     void StepSubText(const QString& text);
-    void SetPosition(int position);
+    // The bar to the position (within 0..100), then the cancel check.
+    void SetPosition(int position)
+    {
+        MoveTo(position);
+        CheckCancel();
+    }
     // Texts only: no step, no cancel check.
     void SetMainText(const QString& text);
     void SetSubText(const QString& text);
@@ -80,7 +90,13 @@ protected:
     virtual void DoShowError(const QString& message);
 
 private:
-    void MoveTo(int position);
+    void MoveTo(int position)
+    {
+        FPosition = qBound(0, position, MaxPosition);
+        DoUpdate();
+    }
+    // Clears the cancel request and raises ECancelProgress.
+    [[noreturn]] void RaiseCancel();
 
     QString FMainText = QStringLiteral("Loading");
     QString FSubText = QStringLiteral("idle");
