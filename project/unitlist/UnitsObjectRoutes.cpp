@@ -17,6 +17,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -144,6 +145,13 @@ struct TRouteMemo
     };
     TViewer Viewer;
 
+    // Whether the entry was given the route's steps (at most MaxSteps; one
+    // compare per step, written out).
+    template <std::size_t... Step>
+    static bool SameSteps(const TEntry& entry, QString* const* route, int steps, std::index_sequence<Step...>)
+    {
+        return ((int(Step) >= steps || SameUnitText(entry.Given[Step], *route[Step])) && ...);
+    }
     const TEntry* Find(const TUnit* source, QString* const* route, int steps, quint64 key,
                        const QString& destination) const
     {
@@ -151,10 +159,7 @@ struct TRouteMemo
             const TEntry& entry = Entries[std::size_t(e)];
             if (entry.Source != source || entry.Key != key || !SameUnitText(entry.Given[MaxSteps], destination))
                 continue;
-            int i = 0;
-            while (i < steps && SameUnitText(entry.Given[std::size_t(i)], *route[i]))
-                ++i;
-            if (i == steps)
+            if (SameSteps(entry, route, steps, std::make_index_sequence<MaxSteps>()))
                 return &entry;
         }
         return nullptr;
