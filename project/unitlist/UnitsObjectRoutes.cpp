@@ -271,6 +271,13 @@ void TUnits::ResolveRoute(const TUnit* source, QString* const* route, int steps,
 
 namespace {
 
+// The action for each step below `steps` (at most the memo's), written out.
+template <std::size_t... Step, class TStepAction>
+inline void ForSteps(int steps, std::index_sequence<Step...>, const TStepAction& action)
+{
+    ((int(Step) < steps ? action(Step) : void()), ...);
+}
+
 // ResolveNewRoute with the steps' resolution given. (Inline for the same
 // reason as AnswerFromMemo.)
 template <class TResolveSteps>
@@ -291,17 +298,17 @@ inline void ResolveAndRemember(TRouteMemo* memo, const TUnit* source, QString* c
     TRouteMemo::TEntry& entry = memo->Take();
     entry.Key = TRouteMemo::NoKey;
     entry.Source = source;
-    for (int i = 0; i < steps; ++i)
-        SetShare(entry.Given[std::size_t(i)], *route[i]);
+    const auto everyStep = std::make_index_sequence<MaxSteps>();
+    ForSteps(steps, everyStep, [&](std::size_t i) { SetShare(entry.Given[i], *route[i]); });
     SetShare(entry.Given[MaxSteps], destination);
     resolveSteps();
     entry.Changed = 0;
-    for (int i = 0; i < steps; ++i) {
-        if (!SameUnitText(*route[i], entry.Given[std::size_t(i)])) {
+    ForSteps(steps, everyStep, [&](std::size_t i) {
+        if (!SameUnitText(*route[i], entry.Given[i])) {
             entry.Changed |= 1u << i;
-            entry.Result[std::size_t(i)] = *route[i];
+            entry.Result[i] = *route[i];
         }
-    }
+    });
     if (!SameUnitText(destination, entry.Given[MaxSteps])) {
         entry.Changed |= 1u << MaxSteps;
         entry.Result[MaxSteps] = destination;
