@@ -301,10 +301,11 @@ private:
 
 // While an object of this class lives, the list answers a route it resolved
 // before (the same source, options and texts) with the results it gave then,
-// without resolving it again: what a resolution reads (the units, their
-// addresses, IDs and kinds) must not change meanwhile, as while a unit's
-// mappings resolve their routes. Dropping the lookup index forgets the
-// routes. An inner scope has its own memo.
+// without resolving it again, and asks the unit a route is seen from what it
+// is (its kind of address, its host's address) once: what a resolution reads
+// (the units, their addresses, hosts, IDs and kinds) must not change
+// meanwhile, as while a unit's mappings resolve their routes. Dropping the
+// lookup index forgets the routes. An inner scope has its own memo.
 class TRouteMemoScope
 {
 public:
