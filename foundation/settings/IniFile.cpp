@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -161,6 +162,13 @@ TFileRead ReadFileBytes(const QString& fileName, QByteArray& bytes)
     return result;
 }
 
+// The next number of a text read or written, for every file object.
+quint64 NextGeneration()
+{
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 // The lines of a file's text: a line ends with CR LF, CR or LF, and a final
 // line end does not start another line.
 QStringList FileLines(QStringView text)
@@ -252,6 +260,7 @@ bool TIniFile::Reload()
 
 void TIniFile::Parse()
 {
+    FGeneration = NextGeneration();
     FSections.clear();
     FSectionIndex.clear();
     TSection* current = nullptr;

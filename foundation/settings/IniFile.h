@@ -45,6 +45,11 @@ public:
     bool ReadOk() const { return FReadOk; }
     // Reads the file again (after another program changed it).
     bool Reload();
+    // The number of the text as it was read or last written: a new one at
+    // every read and write, never the number of another text of this or any
+    // other file. A reader that keeps what it read knows it is still so
+    // while the number stays.
+    quint64 Generation() const { return FGeneration; }
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     // Decimal, "$hex" or "0xhex"; the default for anything else.
@@ -108,4 +113,5 @@ private:
     QStringList FLines;
     std::vector<TSection> FSections;
     TTextKeyMap<int> FSectionIndex; // folded name -> first section
+    quint64 FGeneration = 0;
 };

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -407,6 +408,34 @@ TEST_F(IniFileWrite, ValueStaysOnItsLineAndCodePageIsKept)
               QStringLiteral("one [Evil] Injected=1"));
     EXPECT_TRUE(ReadFileBytes(path).contains("Money=\x80"
                                              "5\r\n"));
+}
+
+// Every read and every change of the text gives it a number no text had
+// before, of this file or another; a change that changes nothing keeps it.
+TEST_F(IniFileWrite, EveryNewTextHasANewGeneration)
+{
+    const QString path = Write("[A]\r\nK=1\r\n");
+    TIniFile ini(path);
+    TIniFile other(path);
+    std::vector<quint64> seen = {ini.Generation(), other.Generation()};
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"reload", [&] { ini.Reload(); }},
+        {"write", [&] { ini.WriteString(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("2")); }},
+        {"new key", [&] { ini.WriteInteger(QStringLiteral("B"), QStringLiteral("N"), 3); }},
+        {"delete key", [&] { ini.DeleteKey(QStringLiteral("a"), QStringLiteral("k")); }},
+        {"erase section", [&] { ini.EraseSection(QStringLiteral("b")); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), ini.Generation()), 0);
+        seen.push_back(ini.Generation());
+    }
+    const quint64 last = ini.Generation();
+    ini.DeleteKey(QStringLiteral("A"), QStringLiteral("NoSuchKey"));
+    ini.EraseSection(QStringLiteral("NoSuchSection"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("K"), NotThere), NotThere);
+    EXPECT_EQ(ini.Generation(), last);
 }
 
 TEST_F(IniFileWrite, UnwritablePlacesRaise)
