@@ -306,16 +306,15 @@ void TDbf::Open()
     // kept from its last file when that is large enough): the records stay
     // where they were read.
     TDbfHeader header;
-    QByteArray content = ReadTable(file, FTableName, std::move(FRecords), header, FFieldDefs);
+    QByteArray content = ReadTable(file, FTableName, std::move(FRecords), header);
     Adopt(std::move(file), std::move(content), std::move(header));
 }
 
-QByteArray TDbf::ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer, TDbfHeader& header,
-                           const std::vector<TDbfFieldDef>& likely)
+QByteArray TDbf::ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer, TDbfHeader& header)
 {
     QByteArray content = ReadFileStart(file, fileName, true, std::move(buffer)).Bytes;
     try {
-        header = dbf::ParseHeader(content, content.size(), &likely);
+        header = FHeaderMemo.Parse(content, content.size(), &FFieldDefs);
     } catch (const EDbfError& error) {
         throw error.WithFile(fileName);
     }
@@ -351,7 +350,7 @@ bool TDbf::OpenAhead(const QString& fileName)
     auto ahead = std::make_unique<TAhead>();
     ahead->FileName = fileName;
     // A closed component lends the buffer it keeps.
-    ahead->Bytes = ReadTable(file, fileName, Active() ? QByteArray() : std::move(FRecords), ahead->Header, FFieldDefs);
+    ahead->Bytes = ReadTable(file, fileName, Active() ? QByteArray() : std::move(FRecords), ahead->Header);
     ahead->File = std::move(file);
     FAhead = std::move(ahead);
     return true;

@@ -247,9 +247,8 @@ private:
     void WriteAt(qint64 position, const QByteArray& bytes);
     void StampDate();
     // Reads an open table file whole into `buffer` and parses its header
-    // (whose fields are likely `likely`).
-    static QByteArray ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer,
-                                TDbfHeader& header, const std::vector<TDbfFieldDef>& likely);
+    // (whose fields are likely the declared ones).
+    QByteArray ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer, TDbfHeader& header);
     // Makes the file read the open table.
     void Adopt(TDbfFileHandle file, QByteArray content, TDbfHeader header);
     // Keeps a buffer's allocation, emptied, for the next file.
@@ -278,4 +277,5 @@ private:
     mutable TDbfTextStore FTexts; // the character fields of the records read
     quint64 FChanges = 0;
     std::unique_ptr<TAhead> FAhead;
+    dbf::THeaderMemo FHeaderMemo; // the header of the last file read
 };

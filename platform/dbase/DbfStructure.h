@@ -129,6 +129,22 @@ TDbfHeader ParseHeader(const QByteArray& file, qint64 fileSize);
 // takes that field's name text.
 TDbfHeader ParseHeader(const QByteArray& file, qint64 fileSize, const std::vector<TDbfFieldDef>* likely);
 
+// The last header a table component parsed, kept with its bytes: the header
+// of a file whose bytes agree with them from the header's length on (all but
+// the version, date and record count, which are read again) has the same
+// fields, and they are not parsed and checked again.
+class THeaderMemo
+{
+public:
+    // ParseHeader(file, fileSize, likely), the same header and the same
+    // failures.
+    TDbfHeader Parse(const QByteArray& file, qint64 fileSize, const std::vector<TDbfFieldDef>* likely);
+
+private:
+    QByteArray FBytes; // of the header remembered, from the header's length on
+    TDbfHeader FHeader;
+};
+
 // The header's little-endian numbers: two bytes and four bytes at `at`.
 quint16 GetWord(const QByteArray& bytes, int at);
 quint32 GetLong(const QByteArray& bytes, int at);
