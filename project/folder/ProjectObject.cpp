@@ -507,9 +507,12 @@ bool TProject::Open(const QString& iniFileName, bool offerBackup, bool quiet, bo
             }
         } // the project file is closed here
 
-        if (!CheckPassword())
+        // UserCfg.bin is read once for both records, unless the user was
+        // asked for the password in between.
+        TRecordFileBytes recordFile;
+        if (!CheckPassword(&recordFile))
             return false;
-        LoadEncryptionRecord();
+        LoadEncryptionRecord(&recordFile);
         FBackedUp = true;
         return true;
     } catch (const ECancelProgress&) {
@@ -711,19 +714,21 @@ void TProject::NewRandomSystemAddress()
     SetSystemAddress(qint32(std::lround(r * 31999.0 + 1.0)));
 }
 
-bool TProject::CheckPassword()
+bool TProject::CheckPassword(TRecordFileBytes* read)
 {
     FPasswordConfig.reset();
-    FPasswordConfig = std::make_unique<TPasswordConfig>(FFolder);
+    FPasswordConfig = std::make_unique<TPasswordConfig>(FFolder, read);
     if (!FPasswordConfig->GetEnabled())
         return true;
+    if (read)
+        read->reset(); // the file may change while the user is asked
     return ProjectHost().VerifyPassword(*FPasswordConfig);
 }
 
-void TProject::LoadEncryptionRecord()
+void TProject::LoadEncryptionRecord(TRecordFileBytes* read)
 {
     FEncryptConfig.reset();
-    FEncryptConfig = std::make_unique<TEncryptConfig>(FFolder);
+    FEncryptConfig = std::make_unique<TEncryptConfig>(FFolder, read);
 }
 
 bool TProject::CreateSerialLink(std::unique_ptr<IModuleLink>& link) const

@@ -715,6 +715,29 @@ TEST_F(ProjectFolderTest, PasswordIsAskedThroughThePrompt)
     }
 }
 
+// The security code is read as UserCfg.bin holds it once the password is
+// given: a change to the file while the user is asked is seen.
+TEST_F(ProjectFolderTest, SecurityCodeIsReadAfterThePasswordIsAsked)
+{
+    MakeProject();
+    TEncryptConfig(Folder()).SetValue(QStringLiteral("before!!"));
+    {
+        std::unique_ptr<TProject> project = OpenWith({});
+        ASSERT_TRUE(project);
+        EXPECT_EQ(project->GetEncryptConfig()->GetValue(), QStringLiteral("before!!"));
+    }
+    TPasswordConfig(Folder()).SetValue(QStringLiteral("s3cret"));
+    TProjectHost host = ProjectHost();
+    host.VerifyPassword = [this](TPasswordConfig& password) {
+        TEncryptConfig(Folder()).SetValue(QStringLiteral("asked!!!"));
+        return password.Verify(QStringLiteral("s3cret"));
+    };
+    const TScopedInstall installed(ProjectHostSeam(), host);
+    const TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
+    ASSERT_TRUE(opened.Project);
+    EXPECT_EQ(opened.Project->GetEncryptConfig()->GetValue(), QStringLiteral("asked!!!"));
+}
+
 TEST_F(ProjectFolderTest, OlderTablesAreUpgradedByPositionAndMissingOnesCreated)
 {
     MakeProject();
