@@ -67,6 +67,30 @@ QString Fold(const QString& name)
     return text;
 }
 
+// Up to this many sections of a file, or keys of a section, are looked
+// through name by name; more are found through an index of their folded
+// names.
+constexpr size_t LinearSearchLimit = 16;
+
+// Whether `name` (trimmed, as a file holds it) folds to `folded`, as
+// Fold(name) == folded, without folding an ASCII name into a copy.
+bool FoldsTo(const QString& name, QStringView folded)
+{
+    const qsizetype size = name.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+    for (qsizetype at = 0; at < size; ++at)
+        if (units[at] >= 0x80)
+            return Fold(name) == folded;
+    if (size != folded.size())
+        return false;
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = units[at];
+        if ((c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c) != folded[at].unicode())
+            return false;
+    }
+    return true;
+}
+
 // A name as the indexes hold it, for a lookup: Fold's text. A short ASCII
 // name is folded into the object itself, without an allocation.
 class TFoldedName
@@ -275,11 +299,7 @@ void TIniFile::Parse()
                 section.Name = TrimBlanks(line.sliced(1, close - 1)).toString();
                 section.Line = i;
                 section.LastLine = i;
-                // (Fold of a trimmed name is its Unicode case folding.)
-                QString folded = Fold(section.Name);
                 FSections.push_back(std::move(section));
-                // The first section of a name is the one that is read.
-                FSectionIndex.try_emplace(std::move(folded), static_cast<int>(FSections.size() - 1));
                 current = &FSections.back();
                 continue;
             }
@@ -299,20 +319,43 @@ void TIniFile::Parse()
         }
         if (key.Name.isEmpty())
             continue;
-        current->KeyIndex.try_emplace(Fold(key.Name), static_cast<int>(current->Keys.size()));
         current->Keys.push_back(std::move(key));
     }
+    // The first section of a name, and the first key of a name in it, is
+    // the one that is read. (Fold of a trimmed name is its Unicode case
+    // folding.)
+    if (FSections.size() > LinearSearchLimit)
+        for (size_t i = 0; i < FSections.size(); ++i)
+            FSectionIndex.try_emplace(Fold(FSections[i].Name), static_cast<int>(i));
+    for (TSection& section : FSections)
+        if (section.Keys.size() > LinearSearchLimit)
+            for (size_t i = 0; i < section.Keys.size(); ++i)
+                section.KeyIndex.try_emplace(Fold(section.Keys[i].Name), static_cast<int>(i));
 }
 
 const TIniFile::TSection* TIniFile::FindSection(const QString& section) const
 {
-    const auto found = FSectionIndex.find(TFoldedName(section).View());
+    const TFoldedName folded(section);
+    if (FSections.size() <= LinearSearchLimit) {
+        for (const TSection& s : FSections)
+            if (FoldsTo(s.Name, folded.View()))
+                return &s;
+        return nullptr;
+    }
+    const auto found = FSectionIndex.find(folded.View());
     return found == FSectionIndex.end() ? nullptr : &FSections[found->second];
 }
 
 const TIniFile::TKeyLine* TIniFile::FindKey(const TSection& section, const QString& key)
 {
-    const auto found = section.KeyIndex.find(TFoldedName(key).View());
+    const TFoldedName folded(key);
+    if (section.Keys.size() <= LinearSearchLimit) {
+        for (const TKeyLine& k : section.Keys)
+            if (FoldsTo(k.Name, folded.View()))
+                return &k;
+        return nullptr;
+    }
+    const auto found = section.KeyIndex.find(folded.View());
     return found == section.KeyIndex.end() ? nullptr : &section.Keys[found->second];
 }
 

@@ -99,7 +99,7 @@ private:
         int Line = 0;     // line of the header
         int LastLine = 0; // last line that belongs to the section
         std::vector<TKeyLine> Keys;
-        TTextKeyMap<int> KeyIndex; // folded name -> first key
+        TTextKeyMap<int> KeyIndex; // folded name -> first key (of a section of many keys)
     };
 
     void Parse();
@@ -112,6 +112,6 @@ private:
     TEncoding FEncoding = TEncoding::Windows1252;
     QStringList FLines;
     std::vector<TSection> FSections;
-    TTextKeyMap<int> FSectionIndex; // folded name -> first section
+    TTextKeyMap<int> FSectionIndex; // folded name -> first section (of a file of many sections)
     quint64 FGeneration = 0;
 };
