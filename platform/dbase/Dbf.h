@@ -248,9 +248,14 @@ private:
     void StampDate();
     // Reads an open table file whole into `buffer` and parses its header
     // (whose fields are likely the declared ones).
-    QByteArray ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer, TDbfHeader& header);
+    // With `known`: a header whose layout the memo knows comes without it,
+    // and `known` shares the memo's (THeaderMemo::Parse).
+    QByteArray ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer, TDbfHeader& header,
+                         std::shared_ptr<const TDbfLayout>* known = nullptr);
     // Makes the file read the open table.
-    void Adopt(TDbfFileHandle file, QByteArray content, TDbfHeader header);
+    // (`known`: the layout when the header comes without it.)
+    void Adopt(TDbfFileHandle file, QByteArray content, TDbfHeader header,
+               std::shared_ptr<const TDbfLayout> known = nullptr);
     // Keeps a buffer's allocation, emptied, for the next file.
     void KeepBuffer(QByteArray buffer);
 

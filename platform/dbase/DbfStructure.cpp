@@ -421,20 +421,37 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file, qint64 fileSize, const std::
 
 TDbfHeader dbf::THeaderMemo::Parse(const QByteArray& file, qint64 fileSize, const std::vector<TDbfFieldDef>* likely)
 {
+    std::shared_ptr<const TDbfLayout> known;
+    TDbfHeader header = Parse(file, fileSize, likely, known);
+    if (known)
+        header.Layout = *known;
+    return header;
+}
+
+TDbfHeader dbf::THeaderMemo::Parse(const QByteArray& file, qint64 fileSize, const std::vector<TDbfFieldDef>* likely,
+                                   std::shared_ptr<const TDbfLayout>& layout)
+{
+    layout.reset();
     // (The remembered header's length is at least FieldsStart + 1.)
     const qint64 held = std::min<qint64>(file.size(), fileSize);
     const int length = FHeader.HeaderLength;
-    if (length > 0 && held >= length && GetWord(file, LengthAt) == length &&
+    if (FLayout && held >= length && GetWord(file, LengthAt) == length &&
         (quint8(file[0]) == VersionLevel7 || quint8(file[0]) == VersionLevel7Memo) &&
         std::memcmp(file.constData() + LengthAt, FBytes.constData(), size_t(length - LengthAt)) == 0) {
         TDbfHeader header = FHeader;
         ReadVersionDateAndCount(file, header);
+        header.Layout.RecordLength = FLayout->RecordLength; // for the check alone
         CheckRecordsFit(header, fileSize);
+        header.Layout = TDbfLayout();
+        layout = FLayout;
         return header;
     }
     TDbfHeader header = ParseHeader(file, fileSize, likely);
+    FLayout.reset();
     FBytes = file.mid(LengthAt, header.HeaderLength - LengthAt);
     FHeader = header;
+    FHeader.Layout = TDbfLayout();
+    FLayout = std::make_shared<const TDbfLayout>(header.Layout);
     return header;
 }
 
