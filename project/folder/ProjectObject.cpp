@@ -834,7 +834,8 @@ void TProject::SwapInNewTable(const QString& tableFile)
 void TProject::RecoverInterruptedSwap()
 {
     const QString oldTable = FFolder + OldTableName;
-    if (!QFileInfo::exists(oldTable))
+    // (As QFileInfo::exists asks it, without the file information.)
+    if (::access(QFile::encodeName(oldTable).constData(), F_OK) != 0)
         return;
     QStringList names;
     try {
