@@ -72,24 +72,48 @@ QString Fold(const QString& name)
 // names.
 constexpr size_t LinearSearchLimit = 16;
 
-// Whether `name` (trimmed, as a file holds it) folds to `folded`, as
-// Fold(name) == folded, without folding an ASCII name into a copy.
-bool FoldsTo(const QString& name, QStringView folded)
+bool IsAscii(QStringView text)
 {
-    const qsizetype size = name.size();
-    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
-    for (qsizetype at = 0; at < size; ++at)
-        if (units[at] >= 0x80)
-            return Fold(name) == folded;
-    if (size != folded.size())
-        return false;
-    for (qsizetype at = 0; at < size; ++at) {
-        const char16_t c = units[at];
-        if ((c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c) != folded[at].unicode())
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
             return false;
-    }
     return true;
 }
+
+char16_t LowerAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// A name asked for, to be compared with the names of a file one by one:
+// trimmed, and compared as Fold compares, ASCII names without folding them
+// into copies.
+class TAskedName
+{
+public:
+    explicit TAskedName(const QString& name) : FText(TrimBlanks(QStringView(name))), FAscii(IsAscii(FText)) {}
+
+    // Whether a name as the file holds it (trimmed; `ascii` when it is
+    // plain ASCII) folds to what this one folds to.
+    bool Matches(const QString& name, bool ascii) const
+    {
+        if (!ascii || !FAscii)
+            return Fold(name) == Fold(FText.toString());
+        const qsizetype size = name.size();
+        if (size != FText.size())
+            return false;
+        const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+        const char16_t* asked = FText.utf16();
+        for (qsizetype at = 0; at < size; ++at)
+            if (LowerAscii(units[at]) != LowerAscii(asked[at]))
+                return false;
+        return true;
+    }
+
+private:
+    QStringView FText;
+    bool FAscii;
+};
 
 // A name as the indexes hold it, for a lookup: Fold's text. A short ASCII
 // name is folded into the object itself, without an allocation.
@@ -297,6 +321,7 @@ void TIniFile::Parse()
             if (close > 0) {
                 TSection section;
                 section.Name = TrimBlanks(line.sliced(1, close - 1)).toString();
+                section.AsciiName = IsAscii(section.Name);
                 section.Line = i;
                 section.LastLine = i;
                 FSections.push_back(std::move(section));
@@ -319,6 +344,7 @@ void TIniFile::Parse()
         }
         if (key.Name.isEmpty())
             continue;
+        key.AsciiName = IsAscii(key.Name);
         current->Keys.push_back(std::move(key));
     }
     // The first section of a name, and the first key of a name in it, is
@@ -335,27 +361,27 @@ void TIniFile::Parse()
 
 const TIniFile::TSection* TIniFile::FindSection(const QString& section) const
 {
-    const TFoldedName folded(section);
     if (FSections.size() <= LinearSearchLimit) {
+        const TAskedName asked(section);
         for (const TSection& s : FSections)
-            if (FoldsTo(s.Name, folded.View()))
+            if (asked.Matches(s.Name, s.AsciiName))
                 return &s;
         return nullptr;
     }
-    const auto found = FSectionIndex.find(folded.View());
+    const auto found = FSectionIndex.find(TFoldedName(section).View());
     return found == FSectionIndex.end() ? nullptr : &FSections[found->second];
 }
 
 const TIniFile::TKeyLine* TIniFile::FindKey(const TSection& section, const QString& key)
 {
-    const TFoldedName folded(key);
     if (section.Keys.size() <= LinearSearchLimit) {
+        const TAskedName asked(key);
         for (const TKeyLine& k : section.Keys)
-            if (FoldsTo(k.Name, folded.View()))
+            if (asked.Matches(k.Name, k.AsciiName))
                 return &k;
         return nullptr;
     }
-    const auto found = section.KeyIndex.find(folded.View());
+    const auto found = section.KeyIndex.find(TFoldedName(key).View());
     return found == section.KeyIndex.end() ? nullptr : &section.Keys[found->second];
 }
 

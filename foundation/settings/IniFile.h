@@ -91,11 +91,13 @@ private:
         QString Name;
         QString Value;
         bool HasValue = false;
+        bool AsciiName = false; // (its case folds without Unicode's tables)
         int Line = 0;
     };
     struct TSection
     {
         QString Name;
+        bool AsciiName = false;
         int Line = 0;     // line of the header
         int LastLine = 0; // last line that belongs to the section
         std::vector<TKeyLine> Keys;
