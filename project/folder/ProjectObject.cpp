@@ -460,8 +460,11 @@ bool TProject::Open(const QString& iniFileName, bool offerBackup, bool quiet, bo
     {};
     if (::stat(iniPath.constData(), &iniStatus) != 0 || !S_ISREG(iniStatus.st_mode))
         throw EProject(QStringLiteral("File does not exist"));
-    SetFileNames(iniFileName);
-    const bool iniInFolder = QFileInfo(iniFileName).absoluteFilePath() == FFolder + ProjectIniName;
+    // (SetFileNames, with the file information that tells whether the file
+    // is the folder's Project.ini.)
+    const QFileInfo iniInfo(iniFileName);
+    FFolder = iniInfo.absolutePath() + QLatin1Char('/');
+    const bool iniInFolder = iniInfo.absoluteFilePath() == FFolder + ProjectIniName;
     {
         TFolderFiles folder(QFile::encodeName(FFolder));
         const QStringList& names = ProjectFileNames();
