@@ -322,6 +322,12 @@ bool IniValueExists(const QString& section, const QString& key)
     return db && db->IniValueExists(section, key);
 }
 
+quint64 SettingsGeneration()
+{
+    const TConfigDB* db = ConfigDB();
+    return db && db->IniFile() ? db->IniFile()->Generation() : 0;
+}
+
 bool IsCommsModuleGeneric()
 {
     bool generic = true;

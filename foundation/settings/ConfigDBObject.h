@@ -167,6 +167,11 @@ QString ReadIniString(const QString& section, const QString& key, const QString&
 QString ReadRequiredIniString(const QString& key, const QString& section);
 bool ReadIniBool(const QString& section, const QString& key, bool defaultValue, bool& value);
 bool IniValueExists(const QString& section, const QString& key);
+// The number of the application settings' text as it stands (TIniFile::
+// Generation); 0 without a settings object. It changes whenever the
+// settings object is replaced or its file read again or written, so that
+// what was read from it may be kept until then.
+quint64 SettingsGeneration();
 
 // The boolean word CommsModuleGeneric of APPLICATION; true when the key is
 // missing, holds no boolean word, or no settings object exists.

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -65,6 +66,54 @@ QString Fold(const QString& name)
                 c = QChar(c.unicode() + (u'a' - u'A'));
     return text;
 }
+
+// Up to this many sections of a file, or keys of a section, are looked
+// through name by name; more are found through an index of their folded
+// names.
+constexpr size_t LinearSearchLimit = 16;
+
+bool IsAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+char16_t LowerAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// A name asked for, to be compared with the names of a file one by one:
+// trimmed, and compared as Fold compares, ASCII names without folding them
+// into copies.
+class TAskedName
+{
+public:
+    explicit TAskedName(const QString& name) : FText(TrimBlanks(QStringView(name))), FAscii(IsAscii(FText)) {}
+
+    // Whether a name as the file holds it (trimmed; `ascii` when it is
+    // plain ASCII) folds to what this one folds to.
+    bool Matches(const QString& name, bool ascii) const
+    {
+        if (!ascii || !FAscii)
+            return Fold(name) == Fold(FText.toString());
+        const qsizetype size = name.size();
+        if (size != FText.size())
+            return false;
+        const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+        const char16_t* asked = FText.utf16();
+        for (qsizetype at = 0; at < size; ++at)
+            if (LowerAscii(units[at]) != LowerAscii(asked[at]))
+                return false;
+        return true;
+    }
+
+private:
+    QStringView FText;
+    bool FAscii;
+};
 
 // A name as the indexes hold it, for a lookup: Fold's text. A short ASCII
 // name is folded into the object itself, without an allocation.
@@ -161,6 +210,13 @@ TFileRead ReadFileBytes(const QString& fileName, QByteArray& bytes)
     return result;
 }
 
+// The next number of a text read or written, for every file object.
+quint64 NextGeneration()
+{
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 // The lines of a file's text: a line ends with CR LF, CR or LF, and a final
 // line end does not start another line.
 QStringList FileLines(QStringView text)
@@ -252,6 +308,7 @@ bool TIniFile::Reload()
 
 void TIniFile::Parse()
 {
+    FGeneration = NextGeneration();
     FSections.clear();
     FSectionIndex.clear();
     TSection* current = nullptr;
@@ -264,13 +321,10 @@ void TIniFile::Parse()
             if (close > 0) {
                 TSection section;
                 section.Name = TrimBlanks(line.sliced(1, close - 1)).toString();
+                section.AsciiName = IsAscii(section.Name);
                 section.Line = i;
                 section.LastLine = i;
-                // (Fold of a trimmed name is its Unicode case folding.)
-                QString folded = Fold(section.Name);
                 FSections.push_back(std::move(section));
-                // The first section of a name is the one that is read.
-                FSectionIndex.try_emplace(std::move(folded), static_cast<int>(FSections.size() - 1));
                 current = &FSections.back();
                 continue;
             }
@@ -290,19 +344,43 @@ void TIniFile::Parse()
         }
         if (key.Name.isEmpty())
             continue;
-        current->KeyIndex.try_emplace(Fold(key.Name), static_cast<int>(current->Keys.size()));
+        key.AsciiName = IsAscii(key.Name);
         current->Keys.push_back(std::move(key));
     }
+    // The first section of a name, and the first key of a name in it, is
+    // the one that is read. (Fold of a trimmed name is its Unicode case
+    // folding.)
+    if (FSections.size() > LinearSearchLimit)
+        for (size_t i = 0; i < FSections.size(); ++i)
+            FSectionIndex.try_emplace(Fold(FSections[i].Name), static_cast<int>(i));
+    for (TSection& section : FSections)
+        if (section.Keys.size() > LinearSearchLimit)
+            for (size_t i = 0; i < section.Keys.size(); ++i)
+                section.KeyIndex.try_emplace(Fold(section.Keys[i].Name), static_cast<int>(i));
 }
 
 const TIniFile::TSection* TIniFile::FindSection(const QString& section) const
 {
+    if (FSections.size() <= LinearSearchLimit) {
+        const TAskedName asked(section);
+        for (const TSection& s : FSections)
+            if (asked.Matches(s.Name, s.AsciiName))
+                return &s;
+        return nullptr;
+    }
     const auto found = FSectionIndex.find(TFoldedName(section).View());
     return found == FSectionIndex.end() ? nullptr : &FSections[found->second];
 }
 
 const TIniFile::TKeyLine* TIniFile::FindKey(const TSection& section, const QString& key)
 {
+    if (section.Keys.size() <= LinearSearchLimit) {
+        const TAskedName asked(key);
+        for (const TKeyLine& k : section.Keys)
+            if (asked.Matches(k.Name, k.AsciiName))
+                return &k;
+        return nullptr;
+    }
     const auto found = section.KeyIndex.find(TFoldedName(key).View());
     return found == section.KeyIndex.end() ? nullptr : &section.Keys[found->second];
 }

@@ -45,6 +45,11 @@ public:
     bool ReadOk() const { return FReadOk; }
     // Reads the file again (after another program changed it).
     bool Reload();
+    // The number of the text as it was read or last written: a new one at
+    // every read and write, never the number of another text of this or any
+    // other file. A reader that keeps what it read knows it is still so
+    // while the number stays.
+    quint64 Generation() const { return FGeneration; }
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     // Decimal, "$hex" or "0xhex"; the default for anything else.
@@ -86,15 +91,17 @@ private:
         QString Name;
         QString Value;
         bool HasValue = false;
+        bool AsciiName = false; // (its case folds without Unicode's tables)
         int Line = 0;
     };
     struct TSection
     {
         QString Name;
+        bool AsciiName = false;
         int Line = 0;     // line of the header
         int LastLine = 0; // last line that belongs to the section
         std::vector<TKeyLine> Keys;
-        TTextKeyMap<int> KeyIndex; // folded name -> first key
+        TTextKeyMap<int> KeyIndex; // folded name -> first key (of a section of many keys)
     };
 
     void Parse();
@@ -107,5 +114,6 @@ private:
     TEncoding FEncoding = TEncoding::Windows1252;
     QStringList FLines;
     std::vector<TSection> FSections;
-    TTextKeyMap<int> FSectionIndex; // folded name -> first section
+    TTextKeyMap<int> FSectionIndex; // folded name -> first section (of a file of many sections)
+    quint64 FGeneration = 0;
 };

@@ -306,29 +306,38 @@ void TDbf::Open()
     // kept from its last file when that is large enough): the records stay
     // where they were read.
     TDbfHeader header;
-    QByteArray content = ReadTable(file, FTableName, std::move(FRecords), header, FFieldDefs);
-    Adopt(std::move(file), std::move(content), std::move(header));
+    std::shared_ptr<const TDbfLayout> known;
+    QByteArray content = ReadTable(file, FTableName, std::move(FRecords), header, &known);
+    Adopt(std::move(file), std::move(content), std::move(header), std::move(known));
 }
 
 QByteArray TDbf::ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer, TDbfHeader& header,
-                           const std::vector<TDbfFieldDef>& likely)
+                           std::shared_ptr<const TDbfLayout>* known)
 {
     QByteArray content = ReadFileStart(file, fileName, true, std::move(buffer)).Bytes;
     try {
-        header = dbf::ParseHeader(content, content.size(), &likely);
+        header = known ? FHeaderMemo.Parse(content, content.size(), &FFieldDefs, *known)
+                       : FHeaderMemo.Parse(content, content.size(), &FFieldDefs);
     } catch (const EDbfError& error) {
         throw error.WithFile(fileName);
     }
     // The header stays in front of the records; only the records count.
-    content.truncate(header.HeaderLength + qsizetype(header.RecordCount) * header.Layout.RecordLength);
+    const int recordLength = known && *known ? (*known)->RecordLength : header.Layout.RecordLength;
+    content.truncate(header.HeaderLength + qsizetype(header.RecordCount) * recordLength);
     return content;
 }
 
-void TDbf::Adopt(TDbfFileHandle file, QByteArray content, TDbfHeader header)
+void TDbf::Adopt(TDbfFileHandle file, QByteArray content, TDbfHeader header, std::shared_ptr<const TDbfLayout> known)
 {
     FRecords = std::move(content);
     FRecordsStart = header.HeaderLength;
-    FLayout = std::make_shared<const TDbfLayout>(std::move(header.Layout)); // the header keeps no copy
+    // The known layout is taken as it is while nothing but the memo holds
+    // it (no record or reader of an earlier open, which tell their table's
+    // layout by its place); else, as a header's own, it is a new one.
+    if (known && known.use_count() == 2)
+        FLayout = std::move(known);
+    else
+        FLayout = std::make_shared<const TDbfLayout>(known ? TDbfLayout(*known) : std::move(header.Layout));
     FHeader = std::move(header);
     FDateStamped = false;
     FFile = std::move(file);
@@ -351,7 +360,7 @@ bool TDbf::OpenAhead(const QString& fileName)
     auto ahead = std::make_unique<TAhead>();
     ahead->FileName = fileName;
     // A closed component lends the buffer it keeps.
-    ahead->Bytes = ReadTable(file, fileName, Active() ? QByteArray() : std::move(FRecords), ahead->Header, FFieldDefs);
+    ahead->Bytes = ReadTable(file, fileName, Active() ? QByteArray() : std::move(FRecords), ahead->Header);
     ahead->File = std::move(file);
     FAhead = std::move(ahead);
     return true;

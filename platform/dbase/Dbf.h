@@ -247,11 +247,15 @@ private:
     void WriteAt(qint64 position, const QByteArray& bytes);
     void StampDate();
     // Reads an open table file whole into `buffer` and parses its header
-    // (whose fields are likely `likely`).
-    static QByteArray ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer,
-                                TDbfHeader& header, const std::vector<TDbfFieldDef>& likely);
+    // (whose fields are likely the declared ones).
+    // With `known`: a header whose layout the memo knows comes without it,
+    // and `known` shares the memo's (THeaderMemo::Parse).
+    QByteArray ReadTable(const TDbfFileHandle& file, const QString& fileName, QByteArray buffer, TDbfHeader& header,
+                         std::shared_ptr<const TDbfLayout>* known = nullptr);
     // Makes the file read the open table.
-    void Adopt(TDbfFileHandle file, QByteArray content, TDbfHeader header);
+    // (`known`: the layout when the header comes without it.)
+    void Adopt(TDbfFileHandle file, QByteArray content, TDbfHeader header,
+               std::shared_ptr<const TDbfLayout> known = nullptr);
     // Keeps a buffer's allocation, emptied, for the next file.
     void KeepBuffer(QByteArray buffer);
 
@@ -278,4 +282,5 @@ private:
     mutable TDbfTextStore FTexts; // the character fields of the records read
     quint64 FChanges = 0;
     std::unique_ptr<TAhead> FAhead;
+    dbf::THeaderMemo FHeaderMemo; // the header of the last file read
 };

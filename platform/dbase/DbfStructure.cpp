@@ -274,6 +274,31 @@ QByteArray dbf::BuildHeader(const TDbfLayout& layout, quint8 languageId, const Q
     return header;
 }
 
+namespace {
+
+// Where the header's length lies: the bytes before it are the version, the
+// date of the last update and the record count.
+constexpr int LengthAt = 8;
+
+void ReadVersionDateAndCount(const QByteArray& file, TDbfHeader& header)
+{
+    header.Version = quint8(file[0]);
+    header.LastUpdate = QDate(1900 + quint8(file[1]), quint8(file[2]), quint8(file[3]));
+    header.RecordCount = dbf::GetLong(file, 4);
+}
+
+// Whether the file's size holds the records the header counts.
+void CheckRecordsFit(const TDbfHeader& header, qint64 fileSize)
+{
+    const qint64 needed = qint64(header.HeaderLength) + qint64(header.RecordCount) * header.Layout.RecordLength;
+    if (needed > fileSize)
+        throw EDbfError(QString(), QStringLiteral("the record count %1 disagrees with the file size (%2 bytes)")
+                                       .arg(header.RecordCount)
+                                       .arg(fileSize));
+}
+
+} // namespace
+
 TDbfHeader dbf::ParseHeader(const QByteArray& file)
 {
     return ParseHeader(file, file.size());
@@ -292,13 +317,11 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file, qint64 fileSize, const std::
     if (held < HeaderSize)
         throw fail(QStringLiteral("the file is too short for a table header (%1 bytes)").arg(held));
     TDbfHeader header;
-    header.Version = quint8(file[0]);
+    ReadVersionDateAndCount(file, header);
     if (header.Version != VersionLevel7 && header.Version != VersionLevel7Memo)
         throw fail(QStringLiteral("not a dBase level 7 table (version byte 0x%1)")
                        .arg(header.Version, 2, 16, QLatin1Char('0')));
-    header.LastUpdate = QDate(1900 + quint8(file[1]), quint8(file[2]), quint8(file[3]));
-    header.RecordCount = GetLong(file, 4);
-    header.HeaderLength = GetWord(file, 8);
+    header.HeaderLength = GetWord(file, LengthAt);
     const int recordLength = GetWord(file, 10);
     header.LanguageID = quint8(file[29]);
     if (header.HeaderLength < FieldsStart + 1 || header.HeaderLength > held)
@@ -392,11 +415,43 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file, qint64 fileSize, const std::
         throw fail(QStringLiteral("the record length %1 disagrees with the fields (%2)")
                        .arg(recordLength)
                        .arg(header.Layout.RecordLength));
-    const qint64 needed = qint64(header.HeaderLength) + qint64(header.RecordCount) * recordLength;
-    if (needed > fileSize)
-        throw fail(QStringLiteral("the record count %1 disagrees with the file size (%2 bytes)")
-                       .arg(header.RecordCount)
-                       .arg(fileSize));
+    CheckRecordsFit(header, fileSize);
+    return header;
+}
+
+TDbfHeader dbf::THeaderMemo::Parse(const QByteArray& file, qint64 fileSize, const std::vector<TDbfFieldDef>* likely)
+{
+    std::shared_ptr<const TDbfLayout> known;
+    TDbfHeader header = Parse(file, fileSize, likely, known);
+    if (known)
+        header.Layout = *known;
+    return header;
+}
+
+TDbfHeader dbf::THeaderMemo::Parse(const QByteArray& file, qint64 fileSize, const std::vector<TDbfFieldDef>* likely,
+                                   std::shared_ptr<const TDbfLayout>& layout)
+{
+    layout.reset();
+    // (The remembered header's length is at least FieldsStart + 1.)
+    const qint64 held = std::min<qint64>(file.size(), fileSize);
+    const int length = FHeader.HeaderLength;
+    if (FLayout && held >= length && GetWord(file, LengthAt) == length &&
+        (quint8(file[0]) == VersionLevel7 || quint8(file[0]) == VersionLevel7Memo) &&
+        std::memcmp(file.constData() + LengthAt, FBytes.constData(), size_t(length - LengthAt)) == 0) {
+        TDbfHeader header = FHeader;
+        ReadVersionDateAndCount(file, header);
+        header.Layout.RecordLength = FLayout->RecordLength; // for the check alone
+        CheckRecordsFit(header, fileSize);
+        header.Layout = TDbfLayout();
+        layout = FLayout;
+        return header;
+    }
+    TDbfHeader header = ParseHeader(file, fileSize, likely);
+    FLayout.reset();
+    FBytes = file.mid(LengthAt, header.HeaderLength - LengthAt);
+    FHeader = header;
+    FHeader.Layout = TDbfLayout();
+    FLayout = std::make_shared<const TDbfLayout>(header.Layout);
     return header;
 }
 

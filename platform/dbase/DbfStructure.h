@@ -21,6 +21,7 @@
 #include <QVariant>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #if defined(__SSE2__)
@@ -128,6 +129,28 @@ TDbfHeader ParseHeader(const QByteArray& file, qint64 fileSize);
 // of a table): a field whose name is that of the field at its place there
 // takes that field's name text.
 TDbfHeader ParseHeader(const QByteArray& file, qint64 fileSize, const std::vector<TDbfFieldDef>* likely);
+
+// The last header a table component parsed, kept with its bytes: the header
+// of a file whose bytes agree with them from the header's length on (all but
+// the version, date and record count, which are read again) has the same
+// fields, and they are not parsed and checked again.
+class THeaderMemo
+{
+public:
+    // ParseHeader(file, fileSize, likely), the same header and the same
+    // failures.
+    TDbfHeader Parse(const QByteArray& file, qint64 fileSize, const std::vector<TDbfFieldDef>* likely);
+    // The same, but a header the memo knows comes without its layout (an
+    // empty one): `layout` then shares the memo's. A header parsed afresh
+    // has its own, and `layout` is left empty.
+    TDbfHeader Parse(const QByteArray& file, qint64 fileSize, const std::vector<TDbfFieldDef>* likely,
+                     std::shared_ptr<const TDbfLayout>& layout);
+
+private:
+    QByteArray FBytes;  // of the header remembered, from the header's length on
+    TDbfHeader FHeader; // without its layout
+    std::shared_ptr<const TDbfLayout> FLayout;
+};
 
 // The header's little-endian numbers: two bytes and four bytes at `at`.
 quint16 GetWord(const QByteArray& bytes, int at);

@@ -26,6 +26,7 @@
 #include <array>
 #include <cmath>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +168,43 @@ bool IsReadOnlyPath(const QByteArray& path)
         return false; // no such file
     return IsReadOnlyFile(path, status);
 }
+
+// The files of one folder, found from the folder's descriptor: each name is
+// looked up in the folder alone, not along the folder's whole path again.
+// Without the descriptor (a folder that does not open so), by their paths.
+class TFolderFiles
+{
+public:
+    explicit TFolderFiles(const QByteArray& folder)
+        : FFolder(folder), FFd(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {}
+    TFolderFiles(const TFolderFiles&) = delete;
+    TFolderFiles& operator=(const TFolderFiles&) = delete;
+    ~TFolderFiles()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+
+    // IsReadOnlyPath of the folder's file `name`.
+    bool IsReadOnly(const QByteArray& name)
+    {
+        if (FFd < 0) {
+            FPath = FFolder + name;
+            return IsReadOnlyPath(FPath);
+        }
+        struct stat status
+        {};
+        if (::fstatat(FFd, name.constData(), &status, 0) != 0)
+            return false; // no such file
+        return (status.st_mode & S_IWUSR) == 0 || ::faccessat(FFd, name.constData(), W_OK, 0) != 0;
+    }
+
+private:
+    const QByteArray FFolder; // ends with a separator
+    const int FFd;
+    QByteArray FPath;
+};
 
 // ProjectFileNames as file system names, in the same order.
 const QList<QByteArray>& EncodedProjectFileNames()
@@ -422,26 +460,24 @@ bool TProject::Open(const QString& iniFileName, bool offerBackup, bool quiet, bo
     {};
     if (::stat(iniPath.constData(), &iniStatus) != 0 || !S_ISREG(iniStatus.st_mode))
         throw EProject(QStringLiteral("File does not exist"));
-    SetFileNames(iniFileName);
-    const bool iniInFolder = QFileInfo(iniFileName).absoluteFilePath() == FFolder + ProjectIniName;
-    // Each file's path is the folder's, encoded once, and the file's name.
-    QByteArray path = QFile::encodeName(FFolder);
-    const qsizetype folderLength = path.size();
-    const QStringList& names = ProjectFileNames();
-    const QList<QByteArray>& encodedNames = EncodedProjectFileNames();
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        bool readOnly = false;
-        if (iniInFolder && names[i] == ProjectIniName) {
-            readOnly = IsReadOnlyFile(iniPath, iniStatus);
-        } else {
-            path.truncate(folderLength);
-            path.append(encodedNames[i]);
-            readOnly = IsReadOnlyPath(path);
+    // (SetFileNames, with the file information that tells whether the file
+    // is the folder's Project.ini.)
+    const QFileInfo iniInfo(iniFileName);
+    FFolder = iniInfo.absolutePath() + QLatin1Char('/');
+    const bool iniInFolder = iniInfo.absoluteFilePath() == FFolder + ProjectIniName;
+    {
+        TFolderFiles folder(QFile::encodeName(FFolder));
+        const QStringList& names = ProjectFileNames();
+        const QList<QByteArray>& encodedNames = EncodedProjectFileNames();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const bool readOnly = iniInFolder && names[i] == ProjectIniName ? IsReadOnlyFile(iniPath, iniStatus)
+                                                                            : folder.IsReadOnly(encodedNames[i]);
+            if (readOnly)
+                throw EProject(
+                    QStringLiteral("There are read-only configuration files in the project directory '") + FFolder +
+                    QStringLiteral("'") + LineBreak +
+                    QStringLiteral("Please change the file attributes before attempting to load this project"));
         }
-        if (readOnly)
-            throw EProject(QStringLiteral("There are read-only configuration files in the project directory '") +
-                           FFolder + QStringLiteral("'") + LineBreak +
-                           QStringLiteral("Please change the file attributes before attempting to load this project"));
     }
 
     try {
@@ -474,9 +510,12 @@ bool TProject::Open(const QString& iniFileName, bool offerBackup, bool quiet, bo
             }
         } // the project file is closed here
 
-        if (!CheckPassword())
+        // UserCfg.bin is read once for both records, unless the user was
+        // asked for the password in between.
+        TRecordFileBytes recordFile;
+        if (!CheckPassword(&recordFile))
             return false;
-        LoadEncryptionRecord();
+        LoadEncryptionRecord(&recordFile);
         FBackedUp = true;
         return true;
     } catch (const ECancelProgress&) {
@@ -678,19 +717,21 @@ void TProject::NewRandomSystemAddress()
     SetSystemAddress(qint32(std::lround(r * 31999.0 + 1.0)));
 }
 
-bool TProject::CheckPassword()
+bool TProject::CheckPassword(TRecordFileBytes* read)
 {
     FPasswordConfig.reset();
-    FPasswordConfig = std::make_unique<TPasswordConfig>(FFolder);
+    FPasswordConfig = std::make_unique<TPasswordConfig>(FFolder, read);
     if (!FPasswordConfig->GetEnabled())
         return true;
+    if (read)
+        read->reset(); // the file may change while the user is asked
     return ProjectHost().VerifyPassword(*FPasswordConfig);
 }
 
-void TProject::LoadEncryptionRecord()
+void TProject::LoadEncryptionRecord(TRecordFileBytes* read)
 {
     FEncryptConfig.reset();
-    FEncryptConfig = std::make_unique<TEncryptConfig>(FFolder);
+    FEncryptConfig = std::make_unique<TEncryptConfig>(FFolder, read);
 }
 
 bool TProject::CreateSerialLink(std::unique_ptr<IModuleLink>& link) const
@@ -796,7 +837,8 @@ void TProject::SwapInNewTable(const QString& tableFile)
 void TProject::RecoverInterruptedSwap()
 {
     const QString oldTable = FFolder + OldTableName;
-    if (!QFileInfo::exists(oldTable))
+    // (As QFileInfo::exists asks it, without the file information.)
+    if (::access(QFile::encodeName(oldTable).constData(), F_OK) != 0)
         return;
     QStringList names;
     try {

@@ -28,11 +28,13 @@
 #include "project/folder/CustomDBObject.h"
 #include "project/folder/ProjectBaseObject.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 
 class TDataBaseModule;
@@ -202,9 +204,12 @@ public:
     // Loads the password record of the folder's UserCfg.bin (creating an
     // empty file when there is none); true when no password is set or the
     // user gave it.
-    bool CheckPassword();
-    // Loads the security code record of UserCfg.bin.
-    void LoadEncryptionRecord();
+    // With `read`, UserCfg.bin's bytes as TPasswordConfig takes them;
+    // emptied when the user is asked for the password.
+    bool CheckPassword(std::optional<QByteArray>* read = nullptr);
+    // Loads the security code record of UserCfg.bin (with `read`, as
+    // TEncryptConfig takes it).
+    void LoadEncryptionRecord(std::optional<QByteArray>* read = nullptr);
     // A link to the module on the selected COM port at 9600 baud, 8 data
     // bits, no parity, 1 stop bit, not opened, from the installed module
     // link factory. A port outside 1..65535, or no link made, is refused

@@ -172,6 +172,14 @@ TBinFile::TBinFile(const QString& fileName, TMode mode) : FFileName(fileName), F
     FStream = &FBuffer;
 }
 
+TBinFile::TBinFile(const QString& fileName, const QByteArray& bytes)
+    : FFileName(fileName), FMode(fmOpenRead), FFile(fileName), FData(bytes)
+{
+    FBuffer.setBuffer(&FData);
+    FBuffer.open(QIODevice::ReadOnly);
+    FStream = &FBuffer;
+}
+
 TBinFile::~TBinFile() = default;
 
 void TBinFile::CreateIfMissing(const QString& fileName)

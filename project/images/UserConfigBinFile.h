@@ -85,6 +85,9 @@ public:
     // Opens the file; a file that is missing or cannot be read raises
     // EFOpenError "Cannot open file "<name>". <reason>".
     TBinFile(const QString& fileName, TMode mode);
+    // The file for reading, from bytes of it read whole before (ReadBytes):
+    // the file is not read again.
+    TBinFile(const QString& fileName, const QByteArray& bytes);
     ~TBinFile();
     TBinFile(const TBinFile&) = delete;
     TBinFile& operator=(const TBinFile&) = delete;
@@ -94,6 +97,9 @@ public:
     static void CreateIfMissing(const QString& fileName);
 
     const QString& FileName() const { return FFileName; }
+    // Reading mode: the file's bytes when it was read whole into memory;
+    // null when it is read through the file.
+    const QByteArray* ReadBytes() const { return FMode == fmOpenRead && FStream == &FBuffer ? &FData : nullptr; }
     // The stream the record operations work on; readers and writers of
     // payloads use it with the word helpers.
     QIODevice& Stream() { return *FStream; }

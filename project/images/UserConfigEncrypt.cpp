@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -79,11 +80,13 @@ ISecurityCodeDriver::~ISecurityCodeDriver() = default;
 
 // ---- TEncryptBase ----
 
-TEncryptBase::TEncryptBase(const QString& projectFolder, quint16 size, quint16 keyWord1, quint16 keyWord2)
+TEncryptBase::TEncryptBase(const QString& projectFolder, quint16 size, quint16 keyWord1, quint16 keyWord2,
+                           const TRecordFileBytes* read)
     : FValue(size, static_cast<char>(FillerByte)), FKeyWord1(keyWord1), FKeyWord2(keyWord2), FSize(size),
       FFileName(projectFolder + RecordFileName)
 {
-    TBinFile::CreateIfMissing(FFileName);
+    if (!read || !*read)
+        TBinFile::CreateIfMissing(FFileName);
 }
 
 TEncryptBase::~TEncryptBase()
@@ -102,11 +105,19 @@ void TEncryptBase::Unscramble(char* buffer, int n)
     Scramble(buffer, n);
 }
 
-bool TEncryptBase::LoadFromFile()
+bool TEncryptBase::LoadFromFile(TRecordFileBytes* read)
 {
     FEnabled = false;
     try {
-        TBinFile file(FFileName, TBinFile::fmOpenRead);
+        std::optional<TBinFile> opened;
+        if (read && *read) {
+            opened.emplace(FFileName, **read);
+        } else {
+            opened.emplace(FFileName, TBinFile::fmOpenRead);
+            if (read && opened->ReadBytes())
+                *read = *opened->ReadBytes();
+        }
+        TBinFile& file = *opened;
         if (!file.FindRecord(FKeyWord2, FKeyWord1))
             return false;
         quint32 length = 0;
@@ -184,9 +195,10 @@ QString TEncryptBase::GetValue() const
 
 // ---- TEncryptConfig ----
 
-TEncryptConfig::TEncryptConfig(const QString& projectFolder) : TEncryptBase(projectFolder, CodeSize, 0, 0)
+TEncryptConfig::TEncryptConfig(const QString& projectFolder, TRecordFileBytes* read)
+    : TEncryptBase(projectFolder, CodeSize, 0, 0, read)
 {
-    LoadFromFile();
+    LoadFromFile(read);
 }
 
 TWordArrayDynamic TEncryptConfig::GetWords() const
@@ -260,10 +272,10 @@ bool TEncryptConfig::ReadFromModule(IModuleLink& link)
 
 // ---- TPasswordConfig ----
 
-TPasswordConfig::TPasswordConfig(const QString& projectFolder)
-    : TEncryptBase(projectFolder, PasswordSize, PasswordKeyWord, PasswordKeyWord)
+TPasswordConfig::TPasswordConfig(const QString& projectFolder, TRecordFileBytes* read)
+    : TEncryptBase(projectFolder, PasswordSize, PasswordKeyWord, PasswordKeyWord, read)
 {
-    LoadFromFile();
+    LoadFromFile(read);
 }
 
 TPasswordConfig::~TPasswordConfig() = default;

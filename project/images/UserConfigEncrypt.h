@@ -29,6 +29,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 class IModuleLink;
 
 // The security-code calls of a unit's driver library.
@@ -43,6 +45,10 @@ public:
     virtual quint16 ReadSecurity() = 0;
 };
 
+// UserCfg.bin's bytes as one load read them whole, for the next load right
+// after it, which then does not read the file again (none: it reads it).
+using TRecordFileBytes = std::optional<QByteArray>;
+
 class TEncryptBase
 {
 public:
@@ -56,7 +62,9 @@ public:
     // Finds and reads the record. Without one, or with one of another
     // length (which is passed over silently): false, no value set. Any other
     // failure is shown in an error box: false, no value set.
-    bool LoadFromFile();
+    // With `read`: the bytes there when it holds them, else the file's,
+    // which it then takes when they were read whole.
+    bool LoadFromFile(TRecordFileBytes* read = nullptr);
     // Marks the project changed and replaces the record (removes it when no
     // value is set). File errors pass to the caller.
     void SaveToFile();
@@ -81,8 +89,10 @@ public:
 
 protected:
     // `projectFolder` ends with a separator; its UserCfg.bin is created
-    // empty when missing. The derived constructor loads the record.
-    TEncryptBase(const QString& projectFolder, quint16 size, quint16 keyWord1, quint16 keyWord2);
+    // empty when missing (not looked for when `read` holds its bytes). The
+    // derived constructor loads the record.
+    TEncryptBase(const QString& projectFolder, quint16 size, quint16 keyWord1, quint16 keyWord2,
+                 const TRecordFileBytes* read = nullptr);
 
     // The stored used length and value bytes (unscrambled) into the value;
     // raises on a form it cannot take.
@@ -108,7 +118,8 @@ public:
     static constexpr quint16 CodeAddress = 0xFFF0;
     static constexpr quint16 StateAddress = 0xFFF8;
 
-    explicit TEncryptConfig(const QString& projectFolder);
+    // Loads the record (LoadFromFile(read)).
+    explicit TEncryptConfig(const QString& projectFolder, TRecordFileBytes* read = nullptr);
 
     // The module form: with a code, its 8 bytes as 4 words (the first byte
     // of a pair the high byte) and the state word 0; without one, five
@@ -140,7 +151,8 @@ class TPasswordConfig : public TEncryptBase
 public:
     static constexpr quint32 DefaultHashIterations = 600000;
 
-    explicit TPasswordConfig(const QString& projectFolder);
+    // Loads the record (LoadFromFile(read)).
+    explicit TPasswordConfig(const QString& projectFolder, TRecordFileBytes* read = nullptr);
     ~TPasswordConfig() override;
 
     // Sets the password (its first 256 characters) as a salted hash and

@@ -532,7 +532,7 @@ struct TTypeSettings
     bool UsesDriverLibrary = true;
 };
 
-TTypeSettings ReadTypeSettings(const QString& section)
+TTypeSettings ReadTypeSettingsNow(const QString& section)
 {
     TTypeSettings settings;
     try {
@@ -549,6 +549,29 @@ TTypeSettings ReadTypeSettings(const QString& section)
     settings.NumbAddr = TextToIntDef(::ReadIniString(section, QStringLiteral("Numb_Addr"), QString()).trimmed(), 1);
     settings.UsesDriverLibrary = SectionUsesDriverLibrary(section);
     return settings;
+}
+
+// The same, read once while the settings stay as they are (their
+// generation): every project opened meanwhile finds its types read.
+TTypeSettings ReadTypeSettings(const QString& section)
+{
+    struct TKnown
+    {
+        quint64 Generation = 0;
+        TTextKeyMap<TTypeSettings> Types;
+    };
+    static thread_local TKnown known;
+    const quint64 generation = SettingsGeneration();
+    if (generation == 0)
+        return ReadTypeSettingsNow(section);
+    if (known.Generation != generation) {
+        known.Types.clear();
+        known.Generation = generation;
+    }
+    auto found = known.Types.find(section);
+    if (found == known.Types.end())
+        found = known.Types.emplace(section, ReadTypeSettingsNow(section)).first;
+    return found->second;
 }
 
 // The model code of a type's first word; nullopt when the settings have

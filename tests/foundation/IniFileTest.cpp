@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -237,6 +238,57 @@ TEST(IniFileRead, NamesMatchAsUnicodeFoldsTheirCase)
         }
 }
 
+// A file of few sections and keys and one of many (past the count up to
+// which names are looked through one by one) find the same names: in any
+// case, ASCII or not, the first of the same name winning, in the listings too.
+TEST(IniFileRead, FewAndManyNamesAreFoundAlike)
+{
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("Name"),        QStringLiteral("NAME"),        QStringLiteral("\u00C4bc"),
+                               QStringLiteral("\u00E4BC"),    QStringLiteral("\u212Aelvin"), QStringLiteral("kelvin"),
+                               QStringLiteral("Stra\u00DFe"), QStringLiteral("strasse"),     QStringLiteral("\u01C5x"),
+                               QStringLiteral("\u03A3\u03C3")};
+    QStringList asked = names;
+    for (const QString& name : names)
+        asked << name.toUpper() << name.toLower() << QStringLiteral(" ") + name.toCaseFolded() + QStringLiteral("\t");
+    asked << QStringLiteral("nam") << QStringLiteral("names") << QString();
+    const auto answers = [&](int filler) {
+        QByteArray bytes = "\xEF\xBB\xBF";
+        for (int f = 0; f < filler; ++f)
+            bytes += "[filler" + QByteArray::number(f) + "]\r\nk=1\r\n";
+        for (int s = 0; s < names.size(); ++s) {
+            bytes += "[ " + names[s].toUtf8() + " ]\r\n";
+            for (int k = 0; k < names.size(); ++k)
+                bytes += names[k].toUtf8() + " = " + QByteArray::number(s) + "/" + QByteArray::number(k) + "\r\n";
+            for (int f = 0; f < filler; ++f)
+                bytes += "f" + QByteArray::number(f) + "=x\r\n";
+        }
+        const QString path = dir.filePath(QStringLiteral("names%1.ini").arg(filler));
+        WriteFileBytes(path, bytes);
+        const TIniFile ini(path);
+        QStringList found;
+        for (const QString& section : asked) {
+            found << QString::number(ini.SectionExists(section));
+            for (const QString& key : asked)
+                found << ini.ReadString(section, key, NotThere) + QString::number(ini.ValueExists(section, key));
+            QStringList keys = ini.ReadSection(section);
+            keys.removeIf([](const QString& key) { return key.size() > 1 && key.startsWith(u'f'); });
+            found << keys.join(u',');
+        }
+        QStringList sections = ini.ReadSections();
+        sections.removeIf([](const QString& section) { return section.startsWith(QLatin1String("filler")); });
+        found << sections.join(u',');
+        return found;
+    };
+    const QStringList few = answers(0);
+    EXPECT_EQ(answers(20), few);
+    EXPECT_EQ(answers(7), few);
+    // (Both first-of-a-name winners read, and a folded spelling finds them.)
+    EXPECT_TRUE(few.contains(QStringLiteral("0/01")));
+    EXPECT_TRUE(few.contains(QStringLiteral("2/41")));
+    EXPECT_TRUE(few.contains(QStringLiteral("Name,\u00C4bc,\u212Aelvin,Stra\u00DFe,strasse,\u01C5x,\u03A3\u03C3")));
+}
+
 // Names of every length, short and long, ASCII or not (also where the only
 // non-ASCII character comes last), match in any case and with blanks around
 // them; an empty section name "[]" is a section like any other.
@@ -407,6 +459,34 @@ TEST_F(IniFileWrite, ValueStaysOnItsLineAndCodePageIsKept)
               QStringLiteral("one [Evil] Injected=1"));
     EXPECT_TRUE(ReadFileBytes(path).contains("Money=\x80"
                                              "5\r\n"));
+}
+
+// Every read and every change of the text gives it a number no text had
+// before, of this file or another; a change that changes nothing keeps it.
+TEST_F(IniFileWrite, EveryNewTextHasANewGeneration)
+{
+    const QString path = Write("[A]\r\nK=1\r\n");
+    TIniFile ini(path);
+    TIniFile other(path);
+    std::vector<quint64> seen = {ini.Generation(), other.Generation()};
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"reload", [&] { ini.Reload(); }},
+        {"write", [&] { ini.WriteString(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("2")); }},
+        {"new key", [&] { ini.WriteInteger(QStringLiteral("B"), QStringLiteral("N"), 3); }},
+        {"delete key", [&] { ini.DeleteKey(QStringLiteral("a"), QStringLiteral("k")); }},
+        {"erase section", [&] { ini.EraseSection(QStringLiteral("b")); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), ini.Generation()), 0);
+        seen.push_back(ini.Generation());
+    }
+    const quint64 last = ini.Generation();
+    ini.DeleteKey(QStringLiteral("A"), QStringLiteral("NoSuchKey"));
+    ini.EraseSection(QStringLiteral("NoSuchSection"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("K"), NotThere), NotThere);
+    EXPECT_EQ(ini.Generation(), last);
 }
 
 TEST_F(IniFileWrite, UnwritablePlacesRaise)

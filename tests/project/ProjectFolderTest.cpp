@@ -424,6 +424,61 @@ TEST_F(ProjectFolderTest, ReadOnlyCheckAgreesWithTheFilesAttributesAndRights)
         ::chmod(QFile::encodeName(Path(QString::fromLatin1(c.name))).constData(), 0755);
 }
 
+// The open's check of the project's files answers for each of them what
+// the check of one file by its path answers.
+TEST_F(ProjectFolderTest, OpenRefusesWhatTheReadOnlyCheckFinds)
+{
+    MakeProject();
+    struct Case
+    {
+        int mode;           // -1: no such file
+        const char* linkTo; // a symbolic link to this name instead of a file
+        bool folder;
+    };
+    const Case cases[] = {
+        {-1, nullptr, false},     {0644, nullptr, false},     {0444, nullptr, false}, {0600, nullptr, false},
+        {0200, nullptr, false},   {0466, nullptr, false},     {0000, nullptr, false}, {-1, "readonly.bin", false},
+        {-1, "plain.bin", false}, {-1, "missing.bin", false}, {0755, nullptr, true},  {0555, nullptr, true},
+    };
+    const QString plain = Path(QStringLiteral("plain.bin"));
+    const QString readOnly = Path(QStringLiteral("readonly.bin"));
+    WriteFileBytes(plain, QByteArray("x"));
+    WriteFileBytes(readOnly, QByteArray("x"));
+    ::chmod(QFile::encodeName(readOnly).constData(), 0444);
+    const QString name = QStringLiteral("Senscfg.bin");
+    const QString path = Path(name);
+    TProject checker;
+    ASSERT_TRUE(checker.Open(IniPath(), true, false, false));
+    int refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << (c.linkTo ? c.linkTo : "") << " " << c.folder);
+        if (c.linkTo)
+            QFile::link(Path(QString::fromLatin1(c.linkTo)), path);
+        else if (c.folder)
+            QDir().mkpath(path);
+        else if (c.mode >= 0)
+            WriteFileBytes(path, QByteArray("x"));
+        if (c.mode >= 0)
+            ::chmod(QFile::encodeName(path).constData(), mode_t(c.mode));
+        const bool expected = checker.IsProjectFileReadOnly(name);
+        TProject project;
+        bool opened = false;
+        try {
+            opened = project.Open(IniPath(), true, false, false);
+        } catch (const EProject& error) {
+            EXPECT_TRUE(error.Message().startsWith(QStringLiteral("There are read-only configuration files")));
+        }
+        EXPECT_EQ(opened, !expected);
+        refused += expected ? 1 : 0;
+        ::chmod(QFile::encodeName(path).constData(), 0755);
+        if (c.folder)
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+    EXPECT_GE(refused, 2); // the read-only file and the link to it
+}
+
 TEST_F(ProjectFolderTest, MissingOrUnreadableProjectFilesFail)
 {
     {
@@ -658,6 +713,29 @@ TEST_F(ProjectFolderTest, PasswordIsAskedThroughThePrompt)
                       QStringLiteral("Incorrect Password. Unable to open Project."));
         }
     }
+}
+
+// The security code is read as UserCfg.bin holds it once the password is
+// given: a change to the file while the user is asked is seen.
+TEST_F(ProjectFolderTest, SecurityCodeIsReadAfterThePasswordIsAsked)
+{
+    MakeProject();
+    TEncryptConfig(Folder()).SetValue(QStringLiteral("before!!"));
+    {
+        std::unique_ptr<TProject> project = OpenWith({});
+        ASSERT_TRUE(project);
+        EXPECT_EQ(project->GetEncryptConfig()->GetValue(), QStringLiteral("before!!"));
+    }
+    TPasswordConfig(Folder()).SetValue(QStringLiteral("s3cret"));
+    TProjectHost host = ProjectHost();
+    host.VerifyPassword = [this](TPasswordConfig& password) {
+        TEncryptConfig(Folder()).SetValue(QStringLiteral("asked!!!"));
+        return password.Verify(QStringLiteral("s3cret"));
+    };
+    const TScopedInstall installed(ProjectHostSeam(), host);
+    const TProjectCommandResult opened = OpenProjectFolder(IniPath(), {});
+    ASSERT_TRUE(opened.Project);
+    EXPECT_EQ(opened.Project->GetEncryptConfig()->GetValue(), QStringLiteral("asked!!!"));
 }
 
 TEST_F(ProjectFolderTest, OlderTablesAreUpgradedByPositionAndMissingOnesCreated)

@@ -569,6 +569,40 @@ TEST(UnitTypeSettings, RunsOfTypesAndTypeTextsAgreeWithReadingEachTime)
     EXPECT_TRUE(text(QStringLiteral("Missing"), QStringLiteral("ALPHAS"), true).startsWith(QStringLiteral("failed")));
 }
 
+// A type's capabilities are read again once the settings are: written,
+// read again from their file, or replaced by other settings.
+TEST(UnitTypeSettings, ChangedSettingsAreReadAgain)
+{
+    const auto text = [](int din) {
+        return QByteArray("[Unit_Types]\r\nALPHA=ALPHAS\r\n[ALPHAS]\r\nNum_Din=") + QByteArray::number(din) +
+               QByteArray("\r\n");
+    };
+    const auto dinOf = [] {
+        TTestUnit unit;
+        unit.SetTypeName(QStringLiteral("ALPHA"));
+        unit.LoadTypeCapabilities();
+        return unit.Capabilities().Num_Din;
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Changed.cpf"));
+    WriteFileBytes(path, text(4));
+    const TScopedSettings settings(path);
+    EXPECT_EQ(dinOf(), 4);
+    EXPECT_EQ(dinOf(), 4);
+    ConfigDB()->IniFile()->WriteString(QStringLiteral("ALPHAS"), QStringLiteral("Num_Din"), QStringLiteral("6"));
+    EXPECT_EQ(dinOf(), 6);
+    WriteFileBytes(path, text(8));
+    EXPECT_EQ(dinOf(), 6); // as the settings object holds them
+    ConfigDB()->IniFile()->Reload();
+    EXPECT_EQ(dinOf(), 8);
+    {
+        const TScopedSettings replaced(text(2));
+        EXPECT_EQ(dinOf(), 2);
+    }
+    SetConfigDB(std::make_unique<TConfigDB>(path));
+    EXPECT_EQ(dinOf(), 8);
+}
+
 TEST(ShippedSettings, EveryUnitTypeReadsItsCapabilities)
 {
     TScopedSettings settings(ShippedSettingsPath());

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
+
+#include <optional>
 
 using namespace tarvix::test;
 
@@ -298,6 +302,73 @@ TEST_F(Password, MissingUnknownAndClearedRecords)
     EXPECT_FALSE(file.FindRecord(0xFFFF, 0xFFFF));
     EXPECT_TRUE(file.FindRecord(0, 0));
     EXPECT_EQ(file.Size(), before.size() - (8 + 258));
+}
+
+// The password and the security code loaded from one read of the file give
+// what each load of its own gives, with the same messages; the code's load
+// takes the bytes the password's load read, not the file as it is then.
+TEST_F(Password, BothRecordsFromOneReadAsFromTheirOwn)
+{
+    QByteArray withPassword;
+    {
+        Folder.CopyFixture(QStringLiteral("usercfg_mixed.bin"));
+        withPassword = Folder.Bytes();
+    }
+    QByteArray unknown = QByteArray(256, '\0');
+    unknown.replace(0, 8, "XXPBKDF2");
+    const struct
+    {
+        const char* What;
+        std::optional<QByteArray> File; // none: no file
+    } cases[] = {
+        {"no file", std::nullopt},
+        {"empty", QByteArray()},
+        {"image records only", ReadFileBytes(FixturePath(QStringLiteral("images/abc.bin")))},
+        {"code and password", withPassword},
+        {"code alone", SecretRecord(0, 8, "Ab3$xyz!")},
+        {"password of no known form", SecretRecord(0xFFFF, 0xFFFF, unknown)},
+        {"code cut short", SecretRecord(0, 8, "Ab3$xyz!").left(14)},
+    };
+    struct TLoaded
+    {
+        bool Password = false;
+        bool Code = false;
+        QString CodeText;
+        QStringList Messages;
+        bool FileMade = false;
+    };
+    const auto load = [&](const std::optional<QByteArray>& file, bool shared) {
+        QFile::remove(Folder.Path());
+        if (file)
+            Folder.Write(*file);
+        TestPrompt().Clear();
+        TRecordFileBytes read;
+        TLoaded loaded;
+        const TPasswordConfig password(Folder.Folder(), shared ? &read : nullptr);
+        loaded.Password = password.GetEnabled();
+        EXPECT_EQ(read.has_value(), shared);
+        if (shared)
+            Folder.Write(SecretRecord(0, 8, "changed!")); // not read again
+        const TEncryptConfig code(Folder.Folder(), shared ? &read : nullptr);
+        loaded.Code = code.GetEnabled();
+        loaded.CodeText = code.GetCodeText();
+        loaded.Messages = TestPrompt().Texts();
+        loaded.FileMade = QFileInfo::exists(Folder.Path());
+        return loaded;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TLoaded own = load(c.File, false);
+        const TLoaded shared = load(c.File, true);
+        EXPECT_EQ(shared.Password, own.Password);
+        EXPECT_EQ(shared.Code, own.Code);
+        EXPECT_EQ(shared.CodeText, own.CodeText);
+        EXPECT_EQ(shared.Messages, own.Messages);
+        EXPECT_TRUE(own.FileMade);
+        EXPECT_TRUE(shared.FileMade);
+    }
+    EXPECT_TRUE(load(withPassword, true).Password);
+    EXPECT_TRUE(load(withPassword, true).Code);
 }
 
 TEST_F(Password, NewHashesUseTheFullWorkFactor)

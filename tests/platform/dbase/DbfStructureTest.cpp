@@ -582,6 +582,94 @@ TEST(DbfHeader, ExpectedFieldsChangeNoParse)
     }
 }
 
+// A memo of the last header parsed gives for each file the header, or the
+// refusal, that parsing the file gives: after the same file, and after each
+// of the others in turn.
+TEST(DbfHeader, MemoParsesAsTheHeaderIsParsed)
+{
+    auto putWord = [](QByteArray& file, int at, int value) {
+        file[at] = char(value & 0xFF);
+        file[at + 1] = char(value >> 8);
+    };
+    const int terminatorAt = 68 + 4 * 48;
+    const int properties = terminatorAt + 1;
+    struct Case
+    {
+        const char* what;
+        std::function<void(QByteArray&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"good", [](QByteArray&) {}},
+        {"another date", [](QByteArray& f) { f[1] = 99, f[2] = 12, f[3] = 31; }},
+        {"no valid date", [](QByteArray& f) { f[2] = 0; }},
+        {"one record fewer", [](QByteArray& f) { f = SampleFile(1); }},
+        {"no records", [](QByteArray& f) { f = SampleFile(0); }},
+        {"record count beyond the file", [](QByteArray& f) { f[4] = 3; }},
+        {"huge record count", [](QByteArray& f) { f[7] = 0x7f; }},
+        {"records cut", [](QByteArray& f) { f.chop(30); }},
+        {"with memo", [](QByteArray& f) { f[0] = char(0x8c); }},
+        {"level 3 file", [](QByteArray& f) { f[0] = 0x03; }},
+        {"level 4 file", [](QByteArray& f) { f[0] = char(0x8b); }},
+        {"header cut in the properties", [&](QByteArray& f) { f.truncate(properties + 20); }},
+        {"header cut in the last byte", [&](QByteArray& f) { f.truncate(HeaderBytes(f).size() - 1); }},
+        {"header length beyond the file", [&](QByteArray& f) { putWord(f, 8, 0xF000); }},
+        {"record length", [](QByteArray& f) { f[10] = 55; }},
+        {"language", [](QByteArray& f) { f[29] = 0x57; }},
+        {"language name", [](QByteArray& f) { f[33] = 'X'; }},
+        {"renamed field", [](QByteArray& f) { f[68 + 48] = 'X'; }},
+        {"other field length", [](QByteArray& f) { f[68 + 33] = char(quint8(f[68 + 33]) - 1); }},
+        {"no terminator", [&](QByteArray& f) { f[terminatorAt] = 'X'; }},
+        {"property data beyond the header", [&](QByteArray& f) { putWord(f, properties + 16 + 11, 400); }},
+        {"other default", [&](QByteArray& f) { f[HeaderBytes(f).size() - 1] ^= 1; }},
+    };
+    const auto parse = [](const std::function<TDbfHeader()>& read, TDbfHeader& header) {
+        try {
+            header = read();
+            return QString();
+        } catch (const EDbfError& error) {
+            return error.Message();
+        }
+    };
+    const auto expectSame = [](const TDbfHeader& a, const TDbfHeader& b) {
+        EXPECT_EQ(a.Version, b.Version);
+        EXPECT_EQ(a.LastUpdate, b.LastUpdate);
+        EXPECT_EQ(a.RecordCount, b.RecordCount);
+        EXPECT_EQ(a.HeaderLength, b.HeaderLength);
+        EXPECT_EQ(a.LanguageID, b.LanguageID);
+        EXPECT_EQ(a.LanguageName, b.LanguageName);
+        EXPECT_EQ(a.Layout.Fields, b.Layout.Fields);
+        EXPECT_EQ(a.Layout.Offsets, b.Layout.Offsets);
+        EXPECT_EQ(a.Layout.RecordLength, b.Layout.RecordLength);
+    };
+    dbf::THeaderMemo carried;
+    int refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray file = SampleFile(2);
+        c.change(file);
+        TDbfHeader expected;
+        const QString expectedFailure = parse([&] { return dbf::ParseHeader(file); }, expected);
+        refused += expectedFailure.isEmpty() ? 0 : 1;
+        dbf::THeaderMemo primed;
+        const QByteArray good = SampleFile(2);
+        primed.Parse(good, good.size(), nullptr);
+        for (dbf::THeaderMemo* memo : {&primed, &carried}) {
+            for (int again = 0; again < 2; ++again) {
+                TDbfHeader header;
+                EXPECT_EQ(parse([&] { return memo->Parse(file, file.size(), nullptr); }, header), expectedFailure);
+                expectSame(header, expected);
+            }
+        }
+        // The header's bytes alone, as a reader of the header takes them.
+        TDbfHeader header;
+        const QByteArray head = HeaderBytes(file);
+        EXPECT_EQ(parse([&] { return primed.Parse(head, file.size(), nullptr); }, header),
+                  parse([&] { return dbf::ParseHeader(head, file.size()); }, expected));
+        expectSame(header, expected);
+    }
+    EXPECT_GE(refused, 8);
+}
+
 TEST(DbfHeader, ToleratesWhatHarmlessWritersLeave)
 {
     // A missing end marker, bytes after it and stray padding after the

@@ -613,6 +613,37 @@ TEST_F(DbfTest, FailedWriteRaisesWithTheFileNameAndKeepsTheTable)
     EXPECT_EQ(table.Value(0, 2), QStringLiteral("kept"));
 }
 
+// Reopened, a table is the same as before (its layout kept when nothing of
+// the last open holds it), but a record of an earlier open stays one of
+// another table, and a reader of the layout keeps the layout it holds.
+TEST_F(DbfTest, AReopenedTableRefusesRecordsOfItsEarlierOpens)
+{
+    TDbf table(Fields());
+    CreateAndOpen(table, Path());
+    AppendRow(table, QStringLiteral("A"), QStringLiteral("x"), 1);
+    table.Close();
+    table.Open();
+    const TDbfRecord earlier = table.Record(0);
+    const std::shared_ptr<const TDbfLayout> held = table.SharedLayout();
+    for (int reopen = 0; reopen < 3; ++reopen) {
+        SCOPED_TRACE(reopen);
+        table.Close();
+        table.Open();
+        EXPECT_THROW(table.WriteRecord(0, earlier), EDbfError);
+        EXPECT_NE(table.SharedLayout(), held);
+        EXPECT_EQ(table.Layout().Fields, held->Fields);
+        EXPECT_EQ(table.Layout().Offsets, held->Offsets);
+        TDbfRecord record = table.Record(0);
+        record.SetText(2, QStringLiteral("again %1").arg(reopen));
+        EXPECT_NO_THROW(table.WriteRecord(0, record));
+        EXPECT_EQ(table.Text(0, 2), QStringLiteral("again %1").arg(reopen));
+    }
+    table.Close();
+    table.Open();
+    EXPECT_EQ(table.Text(0, 2), QStringLiteral("again 2"));
+    EXPECT_EQ(earlier.Text(2), QStringLiteral("x"));
+}
+
 TEST_F(DbfTest, MisuseIsRefused)
 {
     TDbf table(Fields());
