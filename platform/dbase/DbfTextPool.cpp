@@ -55,8 +55,10 @@ TDbfTextPool::TDbfTextPool(qsizetype maxLength, int maxTexts, qsizetype arenaCha
     : FSerial(gNextSerial.fetch_add(1, std::memory_order_relaxed)), FMaxLength(maxLength), FMaxTexts(maxTexts),
       FArenaChars(std::min(arenaChars, ArenaChars)),
       // Left uninitialised: the pages are taken as texts fill them.
-      FArena(new char16_t[size_t(FArenaChars)]), FEntries(FirstEntries, 0)
-{}
+      FArena(new char16_t[size_t(FArenaChars + ArenaSlack)]), FEntries(FirstEntries, 0), FMask(FirstEntries - 1)
+{
+    std::fill_n(FArena.get() + FArenaChars, ArenaSlack, u'\0');
+}
 
 TDbfTextPool* TDbfTextPool::TakenPool()
 {
@@ -114,6 +116,7 @@ void TDbfTextPool::Grow()
         entries[at] = entry;
     }
     FEntries.swap(entries);
+    FMask = mask;
 }
 
 bool TDbfTextPool::Holds(const QString& text)

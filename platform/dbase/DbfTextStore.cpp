@@ -76,6 +76,10 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
         if (FBlockwise) {
             TMemo& memo = FMemos[i];
             memo.SlotAt = where.At * int(sizeof(TSlot));
+            memo.Offset = offset;
+            memo.Length = field.Length;
+            memo.Short = reach;
+            memo.Remembered = where.Remembered;
             // (A field alone in a block of the record is read from the
             // record's start, and never matches.)
             memo.FirstAt = reach == TField::Behind ? offset + field.Length - 16 : reach == TField::Alone ? 0 : offset;
@@ -304,83 +308,93 @@ void TDbfTextStore::DecodeNew(const char* recordBytes, quint64 fields, TSlot* ro
         return;
     }
     namespace simd = dbf::simd;
-    std::uint64_t pool = TDbfTextPool::Serial();
+    TDbfTextPool* here = TDbfTextPool::HereIfAny();
+    std::uint64_t pool = here ? here->SerialNumber() : 0;
     if (pool != FMemoPool)
         ForgetMemos(pool); // (nothing is as remembered: the places are not asked)
-    // The remembered fields to pool (and their texts' lengths), each
-    // decoded into its own scratch.
+    // The remembered fields to pool: each decoded into its own scratch,
+    // with its text's length and hash.
     struct TPending
     {
-        int Field;
+        TMemo* Memo;
+        const char16_t* Text;
+        std::uint64_t Hash;
         int Size;
         unsigned Place; // among the field's recent texts
     };
     TPending pending[MaxKeptFields];
-    int pendingCount = 0;
+    TPending* end = pending;
+    char16_t* out = FScratch.get() + FLongScratch;
+    char* const roomBytes = reinterpret_cast<char*>(room);
+    TMemo* const memos = FMemos.data();
     for (; fields != 0; fields &= fields - 1) {
-        const int field = __builtin_ctzll(fields);
-        TField& where = FFields[size_t(field)];
-        if (!where.Remembered) {
-            DecodedPooled(where, recordBytes, room);
+        const size_t field = size_t(__builtin_ctzll(fields));
+        TMemo& memo = memos[field];
+        if (!memo.Remembered) {
+            DecodedPooled(FFields[field], recordBytes, room);
             continue;
         }
         // The field's bytes in one or two blocks (a short field in the low
         // lanes of one).
-        TMemo& memo = FMemos[size_t(field)];
         const __m128i first = simd::Load(recordBytes + memo.FirstAt);
         const __m128i last = simd::Load(recordBytes + memo.LastAt);
         // (Not one of its recent texts: DecodeMissed looked.)
         const unsigned place = places ? places[field] : RecentPlace(memo, first, last);
-        const char* const data = recordBytes + where.Offset;
-        const bool longField = where.Length >= 16;
-        const __m128i low = where.Short == TField::Behind ? dbf::ShortFieldBehind(where.Length, data) : first;
-        int size = simd::TextEnd(~simd::PaddingLanes(low) & (longField ? 0xFFFFu : (1u << where.Length) - 1), 0, 0);
+        const char* const data = recordBytes + memo.Offset;
+        const int length = memo.Length;
+        const bool longField = length >= 16;
+        const __m128i low = memo.Short == TField::Behind ? dbf::ShortFieldBehind(length, data) : first;
+        int size = simd::TextEnd(~simd::PaddingLanes(low) & (longField ? 0xFFFFu : (1u << length) - 1), 0, 0);
         if (longField)
-            size = simd::TextEnd(~simd::PaddingLanes(last) & 0xFFFFu, where.Length - 16, size);
+            size = simd::TextEnd(~simd::PaddingLanes(last) & 0xFFFFu, length - 16, size);
         memo.First = first;
         memo.Last = last;
         if (size == 0) {
             memo.Slot = SlotBlock(u"", 0, Empty);
-            _mm_store_si128(reinterpret_cast<__m128i*>(room + where.At), memo.Slot);
+            _mm_store_si128(reinterpret_cast<__m128i*>(roomBytes + memo.SlotAt), memo.Slot);
             memo.Ignore &= ~Forgotten;
             continue;
         }
         // (Padding is never in the upper half.)
-        char16_t* const out = FScratch.get() + FLongScratch + pendingCount * RememberedScratch;
         const unsigned upper = simd::UpperLanes(low) & (size >= 16 ? 0xFFFFu : (1u << size) - 1);
+        std::uint64_t hash;
         if ((upper | (size > 16 ? simd::UpperLanes(last) : 0u)) == 0) {
+            // (Each byte its own unit: the text's hash is that of its bytes.)
             simd::StoreWidened(low, out);
             if (size > 16)
-                simd::StoreWidened(last, out + where.Length - 16);
-        } else
+                simd::StoreWidened(last, out + length - 16);
+            hash = dbf::pool::BytesHash(data, size);
+        } else {
             dbf::DecodeCodePage(data, size, out);
+            hash = dbf::pool::HashOf(out, size);
+        }
         out[size] = u'\0';
         // Pooled below, once the pool's places for the row's other new
         // texts are on their way too. (Not tried against the text pooled
         // last: its bytes differ.)
         memo.Ignore |= Forgotten;
-        TDbfTextPool::PrefetchHere(out, size);
-        pending[pendingCount++] = {field, size, place};
+        if (here)
+            here->PrefetchHashed(hash);
+        *end++ = {&memo, out, hash, size, place};
+        out += RememberedScratch;
     }
-    for (int i = 0; i < pendingCount; ++i) {
-        const auto [field, size, place] = pending[i];
-        const TField& where = FFields[size_t(field)];
-        const char16_t* const text = FScratch.get() + FLongScratch + i * RememberedScratch;
-        const char16_t* pooled = TDbfTextPool::InternHere(text, size);
-        if (pool == 0 && (pool = TDbfTextPool::Serial()) != 0)
-            ForgetMemos(pool); // the thread took its pool just now
+    if (end != pending && !here && (here = TDbfTextPool::Here()) != nullptr)
+        ForgetMemos(pool = here->SerialNumber()); // the thread took its pool just now
+    for (const TPending* next = pending; next != end; ++next) {
+        TMemo& memo = *next->Memo;
+        const int size = next->Size;
+        const char16_t* const pooled = here ? here->InternHashed(next->Text, size, next->Hash) : nullptr;
         if (!pooled) {
-            KeptOwn(room, where, text, size);
+            KeptOwn(room, FFields[size_t(&memo - memos)], next->Text, size);
             continue;
         }
-        TMemo& memo = FMemos[size_t(field)];
         memo.Slot = SlotBlock(pooled, size, Pooled);
-        _mm_store_si128(reinterpret_cast<__m128i*>(room + where.At), memo.Slot);
+        _mm_store_si128(reinterpret_cast<__m128i*>(roomBytes + memo.SlotAt), memo.Slot);
         memo.Ignore &= ~Forgotten;
         if (!memo.Recent)
             MadeRecentTexts();
-        memo.Recent[place] = {memo.First, memo.Last, memo.Slot};
-        memo.Held |= 1u << place;
+        memo.Recent[next->Place] = {memo.First, memo.Last, memo.Slot};
+        memo.Held |= 1u << next->Place;
     }
 #else
     for (; fields != 0; fields &= fields - 1)

@@ -314,6 +314,11 @@ private:
         __m128i LastLanes{};
         TRecentText* Recent = nullptr; // (once the store made them)
         quint32 Held = 0;              // the places of Recent that hold a text
+        // The field's (TField) as a decode of its bytes needs it.
+        int Offset = 0;
+        int Length = 0;
+        TField::TShort Short = TField::Long;
+        bool Remembered = false;
     };
     static_assert(sizeof(TMemo) == 128);
     // The recent texts of every remembered field, made when first needed.
