@@ -68,15 +68,19 @@ inline std::uint64_t Half(const char* at)
 
 // A hash of `size` bytes (at least one), sixteen a round (the last round
 // overlapping the one before), reading nothing outside them.
-inline std::uint64_t BytesHash(const char* bytes, qsizetype size)
+inline __attribute__((always_inline)) std::uint64_t BytesHash(const char* bytes, qsizetype size)
 {
     constexpr std::uint64_t First = 0xA0761D6478BD642Full;
     constexpr std::uint64_t Second = 0xE7037ED1A0B428DBull;
     std::uint64_t hash = std::uint64_t(size) * 0x9E3779B97F4A7C15ull;
     if (size >= 16) {
-        for (qsizetype at = 0; at < size - 16; at += 16)
-            hash = Folded(Eight(bytes + at) ^ hash ^ First, Eight(bytes + at + 8) ^ Second);
-        return Folded(Eight(bytes + size - 16) ^ hash ^ First, Eight(bytes + size - 8) ^ Second);
+        const auto round = [&](qsizetype at) { return Folded(Eight(bytes + at) ^ hash ^ First, Eight(bytes + at + 8) ^ Second); };
+        if (size > 32) {
+            for (qsizetype at = 0; at < size - 16; at += 16)
+                hash = round(at);
+        } else if (size > 16)
+            hash = round(0); // (the texts of a row: one round or two)
+        return round(size - 16);
     }
     std::uint64_t a;
     std::uint64_t b;
