@@ -42,13 +42,13 @@ thread_local TDbfTextPool::TThreadEnd TDbfTextPool::FThreadEnd;
 TDbfTextPool::TThreadEnd::~TThreadEnd()
 {
     tEnded = true;
-    TDbfTextPool*& pool = FThreadPool;
+    TDbfTextPool* const pool = FThreadPool;
     if (!Armed || !pool)
         return;
     TPools& pools = Pools();
     const std::lock_guard<std::mutex> lock(pools.Lock);
     pools.Free.push_back(pool);
-    pool = nullptr;
+    Install(nullptr);
 }
 
 TDbfTextPool::TDbfTextPool(qsizetype maxLength, int maxTexts, qsizetype arenaChars)
@@ -77,7 +77,7 @@ TDbfTextPool* TDbfTextPool::TakenPool()
         }
     }
     FThreadEnd.Armed = true;
-    FThreadPool = pool;
+    Install(pool);
     return pool;
 }
 
@@ -139,10 +139,10 @@ int TDbfTextPool::PoolCount()
 
 TDbfTextPool::TScopedInstall::TScopedInstall(TDbfTextPool& pool) : FPrevious(FThreadPool)
 {
-    FThreadPool = &pool;
+    Install(&pool);
 }
 
 TDbfTextPool::TScopedInstall::~TScopedInstall()
 {
-    FThreadPool = FPrevious;
+    Install(FPrevious);
 }

@@ -214,7 +214,7 @@ public:
     // The serial number of the pool the calling thread interns into (0
     // before it has one); each pool has its own. While it stays the same, a
     // text pooled once is pooled there again as the same copy.
-    static std::uint64_t Serial() { return FThreadPool ? FThreadPool->FSerial : 0; }
+    static std::uint64_t Serial() { return FThreadSerial; }
     // Intern in the calling thread's pool (null also when the thread is
     // ending and has given its pool back).
     static const char16_t* InternHere(const char16_t* text, qsizetype size)
@@ -411,6 +411,13 @@ private:
     // The calling thread's pool, and what gives it back when the thread ends.
     // (The program's own threads' storage, found without a call.)
     [[gnu::tls_model("initial-exec")]] static inline thread_local TDbfTextPool* FThreadPool = nullptr;
+    // Its serial number (0: none), set with it.
+    [[gnu::tls_model("initial-exec")]] static inline thread_local std::uint64_t FThreadSerial = 0;
+    static void Install(TDbfTextPool* pool)
+    {
+        FThreadPool = pool;
+        FThreadSerial = pool ? pool->FSerial : 0;
+    }
     struct TThreadEnd;
     static thread_local TThreadEnd FThreadEnd;
 };

@@ -49,6 +49,7 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
 #if defined(__SSE2__)
     FMemos.resize(std::min(layout->Fields.size(), size_t(MaxKeptFields)));
     FBlockwise = FRecordLength >= 16;
+    FMemoPool = FBlockwise ? 0 : NoMemos;
 #endif
     int places = 1; // (the place of the record's own characters first)
     int remembered = 0;
@@ -233,8 +234,9 @@ void TDbfTextStore::MadeRecentTexts()
 void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, TSlot* room)
 {
 #if defined(__SSE2__)
-    // (With a pool other than the memos', no field is as remembered.)
-    if (FBlockwise && TDbfTextPool::Serial() == FMemoPool) {
+    // (With a pool other than the memos', no field is as remembered; a
+    // record shorter than a block has no memos.)
+    if (TDbfTextPool::Serial() == FMemoPool) {
         // The fields whose bytes are those they held last take the slots
         // they had then; the others are looked for further.
         const TMemo* const memos = FMemos.data();

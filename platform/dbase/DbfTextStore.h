@@ -339,8 +339,10 @@ private:
     }
     std::vector<TMemo> FMemos; // by field
     // The serial of the pool the memos' texts (and the recent texts) are
-    // pooled in.
+    // pooled in; NoMemos, the serial of no pool, while the store has no
+    // memos.
     std::uint64_t FMemoPool = 0;
+    static constexpr std::uint64_t NoMemos = ~std::uint64_t(0);
     // Whether every field's blocks lie in the record (a record not shorter
     // than a block).
     bool FBlockwise = false;
