@@ -314,7 +314,7 @@ private:
         __m128i LastLanes{};
         TRecentText* Recent = nullptr; // (once the store made them)
         quint32 Held = 0;              // the places of Recent that hold a text
-        // The field's (TField) as a decode of its bytes needs it.
+        // What a decode of the field's bytes needs of its TField.
         int Offset = 0;
         int Length = 0;
         TField::TShort Short = TField::Long;
