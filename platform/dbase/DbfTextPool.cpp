@@ -42,21 +42,23 @@ thread_local TDbfTextPool::TThreadEnd TDbfTextPool::FThreadEnd;
 TDbfTextPool::TThreadEnd::~TThreadEnd()
 {
     tEnded = true;
-    TDbfTextPool*& pool = FThreadPool;
+    TDbfTextPool* const pool = FThreadPool;
     if (!Armed || !pool)
         return;
     TPools& pools = Pools();
     const std::lock_guard<std::mutex> lock(pools.Lock);
     pools.Free.push_back(pool);
-    pool = nullptr;
+    Install(nullptr);
 }
 
 TDbfTextPool::TDbfTextPool(qsizetype maxLength, int maxTexts, qsizetype arenaChars)
     : FSerial(gNextSerial.fetch_add(1, std::memory_order_relaxed)), FMaxLength(maxLength), FMaxTexts(maxTexts),
       FArenaChars(std::min(arenaChars, ArenaChars)),
       // Left uninitialised: the pages are taken as texts fill them.
-      FArena(new char16_t[size_t(FArenaChars)]), FEntries(FirstEntries, 0)
-{}
+      FArena(new char16_t[size_t(FArenaChars + ArenaSlack)]), FEntries(FirstEntries, 0), FMask(FirstEntries - 1)
+{
+    std::fill_n(FArena.get() + FArenaChars, ArenaSlack, u'\0');
+}
 
 TDbfTextPool* TDbfTextPool::TakenPool()
 {
@@ -75,7 +77,7 @@ TDbfTextPool* TDbfTextPool::TakenPool()
         }
     }
     FThreadEnd.Armed = true;
-    FThreadPool = pool;
+    Install(pool);
     return pool;
 }
 
@@ -114,6 +116,7 @@ void TDbfTextPool::Grow()
         entries[at] = entry;
     }
     FEntries.swap(entries);
+    FMask = mask;
 }
 
 bool TDbfTextPool::Holds(const QString& text)
@@ -136,10 +139,10 @@ int TDbfTextPool::PoolCount()
 
 TDbfTextPool::TScopedInstall::TScopedInstall(TDbfTextPool& pool) : FPrevious(FThreadPool)
 {
-    FThreadPool = &pool;
+    Install(&pool);
 }
 
 TDbfTextPool::TScopedInstall::~TScopedInstall()
 {
-    FThreadPool = FPrevious;
+    Install(FPrevious);
 }

@@ -29,6 +29,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dbf::pool {
 
 // Four units at once (of a text at least that long).
@@ -41,11 +45,88 @@ inline std::uint64_t Four(const char16_t* at)
 
 __extension__ typedef unsigned __int128 TWide;
 
-// A hash of a short text, eight units a round (the last round overlapping
-// the one before; the second four units shifted onto the first, so ASCII
-// texts lose nothing), reading nothing outside the text.
+// The 128-bit product of two words, folded.
+inline std::uint64_t Folded(std::uint64_t a, std::uint64_t b)
+{
+    const TWide product = TWide(a) * b;
+    return std::uint64_t(product) ^ std::uint64_t(product >> 64);
+}
+
+// Eight bytes at once, and four.
+inline std::uint64_t Eight(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof(word));
+    return word;
+}
+inline std::uint64_t Half(const char* at)
+{
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof(word));
+    return word;
+}
+
+// A hash of `size` bytes (at least one), sixteen a round (the last round
+// overlapping the one before), reading nothing outside them.
+inline __attribute__((always_inline)) std::uint64_t BytesHash(const char* bytes, qsizetype size)
+{
+    constexpr std::uint64_t First = 0xA0761D6478BD642Full;
+    constexpr std::uint64_t Second = 0xE7037ED1A0B428DBull;
+    std::uint64_t hash = std::uint64_t(size) * 0x9E3779B97F4A7C15ull;
+    if (size >= 16) {
+        const auto round = [&](qsizetype at) { return Folded(Eight(bytes + at) ^ hash ^ First, Eight(bytes + at + 8) ^ Second); };
+        if (size > 32) {
+            for (qsizetype at = 0; at < size - 16; at += 16)
+                hash = round(at);
+        } else if (size > 16)
+            hash = round(0); // (the texts of a row: one round or two)
+        return round(size - 16);
+    }
+    std::uint64_t a;
+    std::uint64_t b;
+    if (size >= 8) {
+        a = Eight(bytes);
+        b = Eight(bytes + size - 8);
+    } else if (size >= 4) {
+        a = Half(bytes);
+        b = Half(bytes + size - 4);
+    } else {
+        a = std::uint64_t(std::uint8_t(bytes[0])) | std::uint64_t(std::uint8_t(bytes[size / 2])) << 8 |
+            std::uint64_t(std::uint8_t(bytes[size - 1])) << 16;
+        b = 0;
+    }
+    return Folded(a ^ hash ^ First, b ^ Second);
+}
+
+// The longest text hashed by its bytes.
+constexpr qsizetype BytesHashed = 64;
+
+// A hash of a text: that of its bytes (BytesHash) when it is not longer
+// than BytesHashed and each unit is one byte (so that a text read from
+// a table's bytes one for one is hashed from them); else eight units a
+// round (the last round overlapping the one before; the second four units
+// shifted onto the first, so ASCII texts lose nothing), reading nothing
+// outside the text.
 inline std::uint64_t HashOf(const char16_t* text, qsizetype size)
 {
+    if (size <= BytesHashed) {
+        char bytes[BytesHashed];
+        std::uint64_t high = 0; // the units' high bytes
+        qsizetype at = 0;
+        for (; at + 4 <= size; at += 4) {
+            const std::uint64_t four = Four(text + at);
+            high |= four & 0xFF00FF00FF00FF00ull;
+            const std::uint32_t narrow = std::uint32_t((four & 0xFF) | (four >> 8 & 0xFF00) | (four >> 16 & 0xFF0000) |
+                                                       (four >> 24 & 0xFF000000));
+            std::memcpy(bytes + at, &narrow, sizeof(narrow));
+        }
+        for (; at < size; ++at) {
+            high |= text[at] & 0xFF00u;
+            bytes[at] = char(text[at] & 0xFF);
+        }
+        if (high == 0)
+            return BytesHash(bytes, size);
+    }
     std::uint64_t hash = std::uint64_t(size);
     const auto mix = [&](std::uint64_t word) {
         const TWide product = TWide(hash ^ word) * 0x9E3779B97F4A7C15ull;
@@ -88,6 +169,26 @@ inline bool SameUnits(const char16_t* a, const char16_t* b, qsizetype size)
     return true;
 }
 
+#if defined(__SSE2__)
+// The same for texts of at most 32 units, each of which may be read for at
+// least eight units from its start, eight units at once.
+inline bool SameShortUnits(const char16_t* a, const char16_t* b, qsizetype size)
+{
+    const auto same = [&](qsizetype at) {
+        return _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+    };
+    if (size <= 8) {
+        const unsigned lanes = (1u << (2 * size)) - 1;
+        return (unsigned(_mm_movemask_epi8(same(0))) & lanes) == lanes;
+    }
+    __m128i all = _mm_and_si128(same(0), same(size - 8));
+    if (size > 16)
+        all = _mm_and_si128(all, _mm_and_si128(same(8), same(size - 16)));
+    return _mm_movemask_epi8(all) == 0xFFFF;
+}
+#endif
+
 } // namespace dbf::pool
 
 class TDbfTextPool
@@ -113,7 +214,7 @@ public:
     // The serial number of the pool the calling thread interns into (0
     // before it has one); each pool has its own. While it stays the same, a
     // text pooled once is pooled there again as the same copy.
-    static std::uint64_t Serial() { return FThreadPool ? FThreadPool->FSerial : 0; }
+    static std::uint64_t Serial() { return FThreadSerial; }
     // Intern in the calling thread's pool (null also when the thread is
     // ending and has given its pool back).
     static const char16_t* InternHere(const char16_t* text, qsizetype size)
@@ -149,6 +250,45 @@ public:
             last = {pool->FSerial, found};
         return found;
     }
+    // The calling thread's pool (taken when it has none; null when the
+    // thread is ending and has given its pool back).
+    static TDbfTextPool* Here()
+    {
+        TDbfTextPool* pool = FThreadPool;
+        return pool ? pool : TakenPool();
+    }
+    // The calling thread's pool, if it has one.
+    static TDbfTextPool* HereIfAny() { return FThreadPool; }
+    // The serial number of this pool (Serial).
+    std::uint64_t SerialNumber() const { return FSerial; }
+    // Intern of a text of `size` units (1 to 32, readable for at least
+    // eight) whose dbf::pool::HashOf is `hash`: null when the text is too
+    // long for the pool or the pool is full.
+    const char16_t* InternHashed(const char16_t* text, qsizetype size, std::uint64_t hash)
+    {
+        if (size > FMaxLength)
+            return nullptr;
+#if defined(__SSE2__)
+        const std::uint32_t tag = std::uint32_t(hash >> 32) & ~PlaceBits;
+        const std::uint32_t* entries = FEntries.data();
+        for (std::size_t at = std::size_t(hash) & FMask;; at = (at + 1) & FMask) {
+            const std::uint32_t entry = entries[at];
+            if (entry == 0)
+                return Added(text, size, tag, at);
+            if ((entry & ~PlaceBits) == tag) {
+                // (The arena may be read past any text's start for eight units.)
+                const char16_t* kept = FArena.get() + (entry & PlaceBits);
+                if (kept[-1] == size && dbf::pool::SameShortUnits(kept, text, size))
+                    return kept;
+            }
+        }
+#else
+        return Indexed(text, size, hash);
+#endif
+    }
+    // Starts loading the place of the index InternHashed with the hash
+    // looks at first.
+    void PrefetchHashed(std::uint64_t hash) const { __builtin_prefetch(FEntries.data() + (std::size_t(hash) & FMask)); }
     // Starts loading what InternHere of the text will look at first.
     static void PrefetchHere(const char16_t* text, qsizetype size)
     {
@@ -200,7 +340,7 @@ private:
         const char16_t* recent = FRecent[place];
         if (recent && recent[-1] == size && dbf::pool::SameUnits(recent, text, size))
             return recent;
-        const char16_t* found = Indexed(text, size);
+        const char16_t* found = Indexed(text, size, dbf::pool::HashOf(text, size));
         if (found)
             FRecent[place] = found;
         return found;
@@ -221,12 +361,12 @@ private:
         }
         return std::size_t(((word ^ std::uint64_t(size) << 56) * 0x9E3779B97F4A7C15ull) >> (64 - RecentBits));
     }
-    // Intern of a text within the length limit, through the index.
-    const char16_t* Indexed(const char16_t* text, qsizetype size)
+    // Intern of a text within the length limit, through the index, by its
+    // hash.
+    const char16_t* Indexed(const char16_t* text, qsizetype size, std::uint64_t hash)
     {
-        const std::uint64_t hash = dbf::pool::HashOf(text, size);
         const std::uint32_t tag = std::uint32_t(hash >> 32) & ~PlaceBits;
-        const std::size_t mask = FEntries.size() - 1;
+        const std::size_t mask = FMask;
         const std::uint32_t* entries = FEntries.data();
         for (std::size_t at = std::size_t(hash) & mask;; at = (at + 1) & mask) {
             const std::uint32_t entry = entries[at];
@@ -255,12 +395,15 @@ private:
     qsizetype FMaxLength;
     int FMaxTexts;
     qsizetype FArenaChars;
-    // Each text as its length, its units and a NUL.
+    // Each text as its length, its units and a NUL; after the last place,
+    // room to read eight units from any text's start.
+    static constexpr qsizetype ArenaSlack = 8;
     std::unique_ptr<char16_t[]> FArena;
     qsizetype FUsed = 0;
     int FCount = 0;
     // Open addressing, at most half full.
     std::vector<std::uint32_t> FEntries;
+    std::size_t FMask; // the entries' count less one
     // Texts found lately, by RecentPlace (null: none).
     static constexpr int RecentBits = 10;
     std::array<const char16_t*, std::size_t(1) << RecentBits> FRecent{};
@@ -268,6 +411,13 @@ private:
     // The calling thread's pool, and what gives it back when the thread ends.
     // (The program's own threads' storage, found without a call.)
     [[gnu::tls_model("initial-exec")]] static inline thread_local TDbfTextPool* FThreadPool = nullptr;
+    // Its serial number (0: none), set with it.
+    [[gnu::tls_model("initial-exec")]] static inline thread_local std::uint64_t FThreadSerial = 0;
+    static void Install(TDbfTextPool* pool)
+    {
+        FThreadPool = pool;
+        FThreadSerial = pool ? pool->FSerial : 0;
+    }
     struct TThreadEnd;
     static thread_local TThreadEnd FThreadEnd;
 };

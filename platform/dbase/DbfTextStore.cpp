@@ -22,7 +22,8 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
     FLongScratch = 0;
 #if defined(__SSE2__)
     FMemos.clear();
-    FRecentTexts.clear();
+    FRecentTexts.reset();
+    FRemembered = 0;
     FMemoPool = 0;
     FBlockwise = false;
 #endif
@@ -47,8 +48,8 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
     FFields.resize(layout->Fields.size());
 #if defined(__SSE2__)
     FMemos.resize(std::min(layout->Fields.size(), size_t(MaxKeptFields)));
-    FRecentTexts.resize(FMemos.size());
     FBlockwise = FRecordLength >= 16;
+    FMemoPool = FBlockwise ? 0 : NoMemos;
 #endif
     int places = 1; // (the place of the record's own characters first)
     int remembered = 0;
@@ -70,9 +71,16 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
         where.Remembered = field.Length <= 32 && reach != TField::Alone;
         remembered += where.Remembered;
 #if defined(__SSE2__)
+        FRemembered = remembered;
+#endif
+#if defined(__SSE2__)
         if (FBlockwise) {
             TMemo& memo = FMemos[i];
-            memo.At = where.At;
+            memo.SlotAt = where.At * int(sizeof(TSlot));
+            memo.Offset = offset;
+            memo.Length = field.Length;
+            memo.Short = reach;
+            memo.Remembered = where.Remembered;
             // (A field alone in a block of the record is read from the
             // record's start, and never matches.)
             memo.FirstAt = reach == TField::Behind ? offset + field.Length - 16 : reach == TField::Alone ? 0 : offset;
@@ -81,10 +89,11 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
                                    : reach == TField::Behind ? ((1u << field.Length) - 1) << (16 - field.Length)
                                                              : (1u << field.Length) - 1;
             memo.Ignore = Forgotten | (~lanes & 0xFFFFu);
-            for (int lane = 0; lane < 16; ++lane) {
-                const quint64 byte = lanes >> lane & 1 ? quint64(0xFF) << (lane % 8 * 8) : 0;
-                (lane < 8 ? where.LanesLow : where.LanesHigh) |= byte;
-            }
+            alignas(16) quint8 firstLanes[16];
+            for (int lane = 0; lane < 16; ++lane)
+                firstLanes[lane] = lanes >> lane & 1 ? 0xFF : 0;
+            memo.FirstLanes = _mm_load_si128(reinterpret_cast<const __m128i*>(firstLanes));
+            memo.LastLanes = field.Length > 16 ? _mm_set1_epi8(char(0xFF)) : _mm_setzero_si128();
         }
 #endif
         FAllKept |= quint64(1) << i;
@@ -191,44 +200,57 @@ void TDbfTextStore::DecodedPooled(TField& where, const char* recordBytes, TSlot*
 }
 
 #if defined(__SSE2__)
-inline int TDbfTextStore::RecentPlace(const TField& where, __m128i first, __m128i last)
+inline unsigned TDbfTextStore::RecentPlace(const TMemo& memo, __m128i first, __m128i last)
 {
-    const auto low = [](__m128i block) { return quint64(_mm_cvtsi128_si64(block)); };
-    const auto high = [&](__m128i block) { return low(_mm_unpackhi_epi64(block, block)); };
-    quint64 more = high(first) & where.LanesHigh;
-    if (where.Length > 16)
-        more ^= low(last) ^ high(last) << 7;
-    return int(((low(first) & where.LanesLow) ^ more * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull >>
-               (64 - RecentBits));
+    const __m128i bytes = _mm_xor_si128(_mm_and_si128(first, memo.FirstLanes),
+                                        _mm_shuffle_epi32(_mm_and_si128(last, memo.LastLanes), 0x39));
+    const quint64 low = quint64(_mm_cvtsi128_si64(bytes));
+    const quint64 high = quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+    return unsigned((low ^ high * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull >> (64 - RecentBits));
 }
 
 void TDbfTextStore::ForgetMemos(std::uint64_t pool)
 {
-    for (TMemo& memo : FMemos)
+    for (TMemo& memo : FMemos) {
         memo.Ignore |= Forgotten;
+        memo.Held = 0;
+    }
     FMemoPool = pool;
+}
+
+void TDbfTextStore::MadeRecentTexts()
+{
+    FRecentTexts.reset(new TRecentText[size_t(FRemembered) << RecentBits]);
+    TRecentText* next = FRecentTexts.get();
+    for (size_t i = 0; i < FMemos.size(); ++i) {
+        if (FFields[i].Remembered) {
+            FMemos[i].Recent = next;
+            next += size_t(1) << RecentBits;
+        }
+    }
 }
 #endif
 
 void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, TSlot* room)
 {
 #if defined(__SSE2__)
-    // (With a pool other than the memos', no field is as remembered.)
-    if (FBlockwise && TDbfTextPool::Serial() == FMemoPool) {
+    // (With a pool other than the memos', no field is as remembered; a
+    // record shorter than a block has no memos.)
+    if (TDbfTextPool::Serial() == FMemoPool) {
         // The fields whose bytes are those they held last take the slots
-        // they had then; the others are decoded.
+        // they had then; the others are looked for further.
         const TMemo* const memos = FMemos.data();
+        char* const roomBytes = reinterpret_cast<char*>(room);
         quint64 missed = 0;
         for (; fields != 0; fields &= fields - 1) {
-            const int field = __builtin_ctzll(fields);
-            const TMemo& memo = memos[field];
+            const TMemo& memo = memos[size_t(__builtin_ctzll(fields))];
             const __m128i first = dbf::simd::Load(recordBytes + memo.FirstAt);
             const __m128i last = dbf::simd::Load(recordBytes + memo.LastAt);
             const unsigned same = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, memo.First),
                                                                            _mm_cmpeq_epi8(last, memo.Last)))) |
                                   memo.Ignore;
             if (same == 0xFFFFu)
-                _mm_store_si128(reinterpret_cast<__m128i*>(room + memo.At), memo.Slot);
+                _mm_store_si128(reinterpret_cast<__m128i*>(roomBytes + memo.SlotAt), memo.Slot);
             else
                 missed |= fields & -fields;
         }
@@ -237,10 +259,49 @@ void TDbfTextStore::DecodeMissing(const char* recordBytes, quint64 fields, TSlot
         return;
     }
 #endif
-    DecodeMissed(recordBytes, fields, room);
+    DecodeNew(recordBytes, fields, room, nullptr);
 }
 
 void TDbfTextStore::DecodeMissed(const char* recordBytes, quint64 fields, TSlot* room)
+{
+#if defined(__SSE2__)
+    // Those whose bytes are those of one of their recent texts take that
+    // text's slot (and remember it as their memo); the others are decoded.
+    TMemo* const memos = FMemos.data();
+    char* const roomBytes = reinterpret_cast<char*>(room);
+    quint8 places[MaxKeptFields];
+    quint64 left = 0;
+    for (; fields != 0; fields &= fields - 1) {
+        const size_t field = size_t(__builtin_ctzll(fields));
+        TMemo& memo = memos[field];
+        const __m128i first = dbf::simd::Load(recordBytes + memo.FirstAt);
+        const __m128i last = dbf::simd::Load(recordBytes + memo.LastAt);
+        const unsigned place = RecentPlace(memo, first, last);
+        places[field] = quint8(place);
+        if (memo.Held >> place & 1) {
+            const TRecentText& known = memo.Recent[place];
+            const unsigned same = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, known.First),
+                                                                           _mm_cmpeq_epi8(last, known.Last)))) |
+                                  (memo.Ignore & 0xFFFFu);
+            if (same == 0xFFFFu) {
+                memo.First = first;
+                memo.Last = last;
+                memo.Slot = known.Slot;
+                memo.Ignore &= ~Forgotten;
+                _mm_store_si128(reinterpret_cast<__m128i*>(roomBytes + memo.SlotAt), known.Slot);
+                continue;
+            }
+        }
+        left |= fields & -fields;
+    }
+    if (left != 0)
+        DecodeNew(recordBytes, left, room, places);
+#else
+    DecodeNew(recordBytes, fields, room, nullptr);
+#endif
+}
+
+void TDbfTextStore::DecodeNew(const char* recordBytes, quint64 fields, TSlot* room, const quint8* places)
 {
 #if defined(__SSE2__)
     if (!FBlockwise) {
@@ -249,100 +310,93 @@ void TDbfTextStore::DecodeMissed(const char* recordBytes, quint64 fields, TSlot*
         return;
     }
     namespace simd = dbf::simd;
-    std::uint64_t pool = TDbfTextPool::Serial();
+    TDbfTextPool* here = TDbfTextPool::HereIfAny();
+    std::uint64_t pool = here ? here->SerialNumber() : 0;
     if (pool != FMemoPool)
-        ForgetMemos(pool);
-    // The remembered fields to pool (and their texts' lengths), each
-    // decoded into its own scratch.
+        ForgetMemos(pool); // (nothing is as remembered: the places are not asked)
+    // The remembered fields to pool: each decoded into its own scratch,
+    // with its text's length and hash.
     struct TPending
     {
-        int Field;
+        TMemo* Memo;
+        const char16_t* Text;
+        std::uint64_t Hash;
         int Size;
-        int Place; // among the field's recent texts
+        unsigned Place; // among the field's recent texts
     };
     TPending pending[MaxKeptFields];
-    int pendingCount = 0;
+    TPending* end = pending;
+    char16_t* out = FScratch.get() + FLongScratch;
+    char* const roomBytes = reinterpret_cast<char*>(room);
+    TMemo* const memos = FMemos.data();
     for (; fields != 0; fields &= fields - 1) {
-        const int field = __builtin_ctzll(fields);
-        TField& where = FFields[size_t(field)];
-        if (!where.Remembered) {
-            DecodedPooled(where, recordBytes, room);
+        const size_t field = size_t(__builtin_ctzll(fields));
+        TMemo& memo = memos[field];
+        if (!memo.Remembered) {
+            DecodedPooled(FFields[field], recordBytes, room);
             continue;
         }
         // The field's bytes in one or two blocks (a short field in the low
         // lanes of one).
-        TMemo& memo = FMemos[size_t(field)];
         const __m128i first = simd::Load(recordBytes + memo.FirstAt);
         const __m128i last = simd::Load(recordBytes + memo.LastAt);
-        // One of the field's recent texts, else decoded.
-        const int place = RecentPlace(where, first, last);
-        if (const TRecentText* recent = FRecentTexts[size_t(field)].get(); recent && pool != 0) {
-            const TRecentText& known = recent[place];
-            const unsigned same = unsigned(_mm_movemask_epi8(
-                                      _mm_and_si128(_mm_cmpeq_epi8(first, known.First), _mm_cmpeq_epi8(last, known.Last)))) |
-                                  (memo.Ignore & 0xFFFFu);
-            if (known.Pool == pool && same == 0xFFFFu) {
-                memo.First = first;
-                memo.Last = last;
-                memo.Slot = known.Slot;
-                memo.Ignore &= ~Forgotten;
-                _mm_store_si128(reinterpret_cast<__m128i*>(room + where.At), known.Slot);
-                continue;
-            }
-        }
-        const char* const data = recordBytes + where.Offset;
-        const bool longField = where.Length >= 16;
-        const __m128i low = where.Short == TField::Behind ? dbf::ShortFieldBehind(where.Length, data) : first;
-        int size = simd::TextEnd(~simd::PaddingLanes(low) & (longField ? 0xFFFFu : (1u << where.Length) - 1), 0, 0);
+        // (Not one of its recent texts: DecodeMissed looked.)
+        const unsigned place = places ? places[field] : RecentPlace(memo, first, last);
+        const char* const data = recordBytes + memo.Offset;
+        const int length = memo.Length;
+        const bool longField = length >= 16;
+        const __m128i low = memo.Short == TField::Behind ? dbf::ShortFieldBehind(length, data) : first;
+        int size = simd::TextEnd(~simd::PaddingLanes(low) & (longField ? 0xFFFFu : (1u << length) - 1), 0, 0);
         if (longField)
-            size = simd::TextEnd(~simd::PaddingLanes(last) & 0xFFFFu, where.Length - 16, size);
+            size = simd::TextEnd(~simd::PaddingLanes(last) & 0xFFFFu, length - 16, size);
         memo.First = first;
         memo.Last = last;
         if (size == 0) {
             memo.Slot = SlotBlock(u"", 0, Empty);
-            _mm_store_si128(reinterpret_cast<__m128i*>(room + where.At), memo.Slot);
+            _mm_store_si128(reinterpret_cast<__m128i*>(roomBytes + memo.SlotAt), memo.Slot);
             memo.Ignore &= ~Forgotten;
             continue;
         }
         // (Padding is never in the upper half.)
-        char16_t* const out = FScratch.get() + FLongScratch + pendingCount * RememberedScratch;
         const unsigned upper = simd::UpperLanes(low) & (size >= 16 ? 0xFFFFu : (1u << size) - 1);
+        std::uint64_t hash;
         if ((upper | (size > 16 ? simd::UpperLanes(last) : 0u)) == 0) {
+            // (Each byte its own unit: the text's hash is that of its bytes.)
             simd::StoreWidened(low, out);
             if (size > 16)
-                simd::StoreWidened(last, out + where.Length - 16);
-        } else
+                simd::StoreWidened(last, out + length - 16);
+            hash = dbf::pool::BytesHash(data, size);
+        } else {
             dbf::DecodeCodePage(data, size, out);
+            hash = dbf::pool::HashOf(out, size);
+        }
         out[size] = u'\0';
         // Pooled below, once the pool's places for the row's other new
         // texts are on their way too. (Not tried against the text pooled
         // last: its bytes differ.)
         memo.Ignore |= Forgotten;
-        TDbfTextPool::PrefetchHere(out, size);
-        pending[pendingCount++] = {field, size, place};
+        if (here)
+            here->PrefetchHashed(hash);
+        *end++ = {&memo, out, hash, size, place};
+        out += RememberedScratch;
     }
-    for (int i = 0; i < pendingCount; ++i) {
-        const auto [field, size, place] = pending[i];
-        const TField& where = FFields[size_t(field)];
-        const char16_t* const text = FScratch.get() + FLongScratch + i * RememberedScratch;
-        const char16_t* pooled = TDbfTextPool::InternHere(text, size);
-        if (pool == 0 && (pool = TDbfTextPool::Serial()) != 0)
-            ForgetMemos(pool); // the thread took its pool just now
+    if (end != pending && !here && (here = TDbfTextPool::Here()) != nullptr)
+        ForgetMemos(pool = here->SerialNumber()); // the thread took its pool just now
+    for (const TPending* next = pending; next != end; ++next) {
+        TMemo& memo = *next->Memo;
+        const int size = next->Size;
+        const char16_t* const pooled = here ? here->InternHashed(next->Text, size, next->Hash) : nullptr;
         if (!pooled) {
-            KeptOwn(room, where, text, size);
+            KeptOwn(room, FFields[size_t(&memo - memos)], next->Text, size);
             continue;
         }
-        TMemo& memo = FMemos[size_t(field)];
         memo.Slot = SlotBlock(pooled, size, Pooled);
-        _mm_store_si128(reinterpret_cast<__m128i*>(room + where.At), memo.Slot);
+        _mm_store_si128(reinterpret_cast<__m128i*>(roomBytes + memo.SlotAt), memo.Slot);
         memo.Ignore &= ~Forgotten;
-        std::unique_ptr<TRecentText[]>& recent = FRecentTexts[size_t(field)];
-        if (!recent) {
-            recent.reset(new TRecentText[size_t(1) << RecentBits]);
-            for (int at = 0; at < 1 << RecentBits; ++at)
-                recent[size_t(at)].Pool = 0;
-        }
-        recent[size_t(place)] = {memo.First, memo.Last, memo.Slot, pool};
+        if (!memo.Recent)
+            MadeRecentTexts();
+        memo.Recent[next->Place] = {memo.First, memo.Last, memo.Slot};
+        memo.Held |= 1u << next->Place;
     }
 #else
     for (; fields != 0; fields &= fields - 1)

@@ -208,8 +208,13 @@ private:
     // Decodes the character fields of the bits of `fields` into the record's
     // room, each pooled as it is decoded.
     void DecodeMissing(const char* recordBytes, quint64 fields, TSlot* room);
-    // The same for fields whose bytes are not those they held last.
+    // The same for fields whose bytes are not those they held last (their
+    // memos are of the pool of the calling thread).
     [[gnu::noinline]] void DecodeMissed(const char* recordBytes, quint64 fields, TSlot* room);
+    // The same for fields whose bytes are none of the texts they held
+    // lately (`places`: by field, where DecodeMissed looked for them among
+    // their recent texts; null: not looked for).
+    [[gnu::noinline]] void DecodeNew(const char* recordBytes, quint64 fields, TSlot* room, const quint8* places);
     // A field decoded and pooled by itself (trying the text pooled last for
     // the field first).
     void DecodedPooled(TField& where, const char* recordBytes, TSlot* room);
@@ -261,10 +266,6 @@ private:
         // Whether a field is known again by its bytes (TMemo): at most 32
         // bytes, of a record not shorter than a block.
         bool Remembered = false;
-        // The field's lanes of its first block (TMemo::First), as two masks
-        // of eight bytes.
-        quint64 LanesLow = 0;
-        quint64 LanesHigh = 0;
         // The pooled copy of the text last decoded here, for a field not
         // remembered by its bytes: a field often holds the same text row
         // after row.
@@ -277,11 +278,23 @@ private:
     static constexpr int RememberedScratch = 40; // characters
     qsizetype FLongScratch = 0;
 #if defined(__SSE2__)
+    // The texts a remembered field held lately (beyond its memo), by a hash
+    // of its bytes: a field's texts often come back in a cycle (the same
+    // names for each unit). Each as the memo keeps it.
+    struct TRecentText
+    {
+        __m128i First;
+        __m128i Last;
+        __m128i Slot;
+    };
+    static constexpr int RecentBits = 5;
     // A field as last decoded and pooled (or found empty): the blocks of the
     // record's bytes that hold it, and its slot then. The same bytes again
     // (in the same pool) are the same text, found without decoding or
     // pooling it again. Fields that are not remembered read their blocks
-    // too (within the record), but never match.
+    // too (within the record), but never match. What a row whose field
+    // holds its last text reads is the first line; its recent texts (all
+    // pooled in the memos' pool) are looked for with the second.
     struct alignas(64) TMemo
     {
         __m128i First; // the block the field starts (a short field: that holds it)
@@ -292,24 +305,30 @@ private:
         // The lanes of the blocks that are not the field's, and Forgotten
         // when nothing is remembered: all lanes agree or are ignored.
         unsigned Ignore = Forgotten;
-        int At = 0; // the field's slot
+        int SlotAt = 0; // the field's slot in a record's room, in bytes
+
+        // The field's lanes of its first block, and those of its last
+        // block that count (all of a field longer than a block, else none):
+        // where its bytes are looked for among its recent texts.
+        alignas(64) __m128i FirstLanes{};
+        __m128i LastLanes{};
+        TRecentText* Recent = nullptr; // (once the store made them)
+        quint32 Held = 0;              // the places of Recent that hold a text
+        // What a decode of the field's bytes needs of its TField.
+        int Offset = 0;
+        int Length = 0;
+        TField::TShort Short = TField::Long;
+        bool Remembered = false;
     };
-    // The texts a remembered field held lately (beyond its memo), by a hash
-    // of its bytes: a field's texts often come back in a cycle (the same
-    // names for each unit). Each as the memo keeps it, and the serial of
-    // the pool of its text (0: none).
-    struct alignas(64) TRecentText
-    {
-        __m128i First;
-        __m128i Last;
-        __m128i Slot;
-        std::uint64_t Pool;
-    };
-    static constexpr int RecentBits = 5;
-    std::vector<std::unique_ptr<TRecentText[]>> FRecentTexts; // by field, made when first needed
+    static_assert(sizeof(TMemo) == 128);
+    // The recent texts of every remembered field, made when first needed.
+    std::unique_ptr<TRecentText[]> FRecentTexts;
+    int FRemembered = 0; // the remembered fields
     // Where the field's bytes in these blocks are looked for among its
     // recent texts.
-    static int RecentPlace(const TField& where, __m128i first, __m128i last);
+    static unsigned RecentPlace(const TMemo& memo, __m128i first, __m128i last);
+    // Makes the recent texts of the remembered fields.
+    void MadeRecentTexts();
     static constexpr unsigned Forgotten = 1u << 16;
     // A slot as one block, written whole (a slot written in parts and read
     // whole right after would wait for its parts).
@@ -319,8 +338,11 @@ private:
                               qint64(reinterpret_cast<quintptr>(chars)));
     }
     std::vector<TMemo> FMemos; // by field
-    // The serial of the pool the memos' texts are pooled in.
+    // The serial of the pool the memos' texts (and the recent texts) are
+    // pooled in; NoMemos, the serial of no pool, while the store has no
+    // memos.
     std::uint64_t FMemoPool = 0;
+    static constexpr std::uint64_t NoMemos = ~std::uint64_t(0);
     // Whether every field's blocks lie in the record (a record not shorter
     // than a block).
     bool FBlockwise = false;

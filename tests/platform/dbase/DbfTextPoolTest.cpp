@@ -94,6 +94,73 @@ TEST(DbfTextPoolTest, FindsEveryTextAgainAsTheIndexGrows)
     }
 }
 
+// A text read from a table's bytes one for one is hashed from those bytes
+// (as a row's new texts are) to the hash of its units, whatever its length
+// and bytes (NULs and blanks within, the upper half), and interned by that
+// hash it is the copy interned by its units; texts with wider units keep a
+// hash of their own and are found by their units alone.
+TEST(DbfTextPoolTest, TextsHashedFromTheirBytesAreTheCopiesOfTheirUnits)
+{
+    std::vector<QByteArray> texts;
+    for (int length = 1; length <= 64; ++length) {
+        QByteArray bytes(length, 'x');
+        for (int i = 0; i < length; ++i)
+            bytes[i] = char('A' + (i * 7 + length) % 26);
+        texts.push_back(bytes);
+        bytes[length / 2] = '\0';
+        bytes[length - 1] = ' ';
+        texts.push_back(bytes);
+        bytes[0] = char(0xE9);
+        texts.push_back(bytes);
+    }
+    texts.push_back(QByteArray("99UNIT000000000000000001A"));
+    texts.push_back(QByteArray("99UNIT000000000000000001T"));
+    texts.push_back(QByteArray("99UNIT000000000000000002A"));
+
+    TDbfTextPool pool;
+    std::vector<const char16_t*> byUnits;
+    std::vector<QString> units;
+    for (const QByteArray& bytes : texts) {
+        const QString text = QString::fromLatin1(bytes);
+        const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        ASSERT_EQ(dbf::pool::BytesHash(bytes.constData(), bytes.size()), dbf::pool::HashOf(chars, text.size()));
+        units.push_back(text);
+        byUnits.push_back(Intern(pool, text));
+        ASSERT_NE(byUnits.back(), nullptr);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].size() > 32)
+            continue;
+        SCOPED_TRACE(texts[i].toHex().toStdString());
+        // (A scratch of room for eight units at least, as a row's.)
+        std::vector<char16_t> scratch(40, u'?');
+        std::copy(units[i].utf16(), units[i].utf16() + units[i].size(), scratch.begin());
+        const std::uint64_t hash = dbf::pool::BytesHash(texts[i].constData(), texts[i].size());
+        EXPECT_EQ(pool.InternHashed(scratch.data(), units[i].size(), hash), byUnits[i]);
+    }
+
+    // New texts interned by their hash are found by their units, and texts
+    // with wider units are their own.
+    TDbfTextPool fresh;
+    const QByteArray bytes("a\0b  c", 6);
+    const QString latin = QString::fromLatin1(bytes);
+    std::vector<char16_t> scratch(40, u'?');
+    std::copy(latin.utf16(), latin.utf16() + latin.size(), scratch.begin());
+    const char16_t* hashed =
+        fresh.InternHashed(scratch.data(), latin.size(), dbf::pool::BytesHash(bytes.constData(), bytes.size()));
+    ASSERT_NE(hashed, nullptr);
+    EXPECT_EQ(QStringView(hashed, latin.size()), latin);
+    EXPECT_EQ(Intern(fresh, latin), hashed);
+    QString wide = latin;
+    wide[2] = QChar(0x0162); // 'b' shifted by 0x100 bytes
+    const char16_t* wider = Intern(fresh, wide);
+    ASSERT_NE(wider, nullptr);
+    EXPECT_NE(wider, hashed);
+    EXPECT_EQ(Intern(fresh, wide), wider);
+    EXPECT_EQ(fresh.Count(), 2);
+}
+
 // Texts of one length that end alike (a unit's I/O names, IDs with a common
 // tail) follow one another as a table's rows do: each is found as its own
 // copy, never as the one found just before it.
