@@ -111,7 +111,7 @@ TUnitBase* TUnitBase::AsUnitBase(TObjectBasic* object)
 
 void TUnitBase::SetName(const QString& id)
 {
-    AssignName(id);
+    FUnitID = id;
 }
 
 void TUnitBase::SetUnitName(const QString& name)

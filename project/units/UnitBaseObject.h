@@ -80,10 +80,10 @@ public:
     static TUnitBase* AsUnitBase(TObjectBasic* object);
 
     // ---- Identity ---------------------------------------------------------------------
-    QString GetName() const override { return TObjectBasic::GetName(); }
+    QString GetName() const final { return FUnitID; }
     // Sets the unit ID.
     void SetName(const QString& id) override;
-    QString GetUnitID() const { return GetName(); }
+    QString GetUnitID() const { return FUnitID; }
     const QString& GetUnitName() const { return FUnitName; }
     // Replaces the unit name; the project unit saves its row.
     virtual void SetUnitName(const QString& name);
@@ -416,6 +416,9 @@ private:
     // A selector of the registered I/O selector class for the unit.
     std::unique_ptr<IUnitIOSelectorForm> NewIOSelectorForm(QObject* owner);
 
+    // The unit ID, the object's name (kept here: every unit has one, and the
+    // object's links are made only for units that are observed).
+    QString FUnitID;
     QString FUnitName;
     QString FTypeName;
     QString FAddressText;
