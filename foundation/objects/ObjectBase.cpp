@@ -8,16 +8,27 @@
 #include <typeinfo>
 #include <unordered_map>
 
-TObjectBase::TObjectBase(IObjectInterface* owner)
-    : TObjectBasic(owner), FFieldList(std::make_unique<TFieldListDynamic>())
-{}
+TObjectBase::TObjectBase(IObjectInterface* owner) : TObjectBasic(owner) {}
 
-TObjectBase::TObjectBase(IObjectInterface* owner, TWithoutFieldList) : TObjectBasic(owner) {}
+TObjectBase::TObjectBase(IObjectInterface* owner, TWithoutFieldList) : TObjectBasic(owner)
+{
+    FMakesFieldList = false;
+}
 
 TObjectBase::~TObjectBase()
 {
-    FFieldList.reset();
+    FMakesFieldList = false;
+    delete FFieldList.exchange(nullptr, std::memory_order_acq_rel);
     DestroyOwnedFields();
+}
+
+TFieldListDynamic* TObjectBase::MakeFieldList() const
+{
+    auto made = std::make_unique<TFieldListDynamic>();
+    TFieldListDynamic* held = nullptr;
+    if (FFieldList.compare_exchange_strong(held, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return made.release();
+    return held;
 }
 
 void TObjectBase::DestroyOwnedFields()
@@ -272,12 +283,12 @@ void TObjectBase::NotifyOwnerItemChange(TObjectBasic* list, TObjectBasic* item, 
 
 void TObjectBase::DoResetToDefaults(bool saveFile, IObjectInterface* skipObserver)
 {
-    if (FFieldList)
-        FFieldList->DoResetToDefaults(saveFile, skipObserver);
+    if (TFieldListDynamic* list = GetFieldList())
+        list->DoResetToDefaults(saveFile, skipObserver);
 }
 
 void TObjectBase::DoResetConfigToDefaults(bool saveFile, IObjectInterface* skipObserver)
 {
-    if (FFieldList)
-        FFieldList->DoResetConfigToDefaults(saveFile, skipObserver);
+    if (TFieldListDynamic* list = GetFieldList())
+        list->DoResetConfigToDefaults(saveFile, skipObserver);
 }

@@ -27,6 +27,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,8 +60,14 @@ public:
     ~TObjectBase() override;
 
     // ---- Fields -------------------------------------------------------------------
-    // The object's fields in configuration order; nil for a field list.
-    TFieldListDynamic* GetFieldList() const { return FFieldList.get(); }
+    // The object's fields in configuration order; nil for a field list. The
+    // list is made when it is first asked for (objects whose fields stay out
+    // of it never make one).
+    TFieldListDynamic* GetFieldList() const
+    {
+        TFieldListDynamic* list = FFieldList.load(std::memory_order_acquire);
+        return list || !FMakesFieldList ? list : MakeFieldList();
+    }
 
     // Creates a field owned by this object (not yet in the field list).
     template <class TField> TField* NewField(const QString& name)
@@ -172,6 +179,9 @@ protected:
     struct TWithoutFieldList
     {};
     TObjectBase(IObjectInterface* owner, TWithoutFieldList);
+    // The field list when it has been made; nil before (an object without a
+    // list yet has no fields in it).
+    TFieldListDynamic* ExistingFieldList() const { return FFieldList.load(std::memory_order_acquire); }
 
     // Frees a field this object owns (after the field list dropped it).
     void DestroyField(TFieldDynamic* field);
@@ -234,7 +244,10 @@ private:
     // and forgets them; their memory belongs to FFieldMemory.
     void DestroyOwnedFields();
 
-    std::unique_ptr<TFieldListDynamic> FFieldList;
+    // GetFieldList's list (another thread may ask for it first).
+    TFieldListDynamic* MakeFieldList() const;
+
+    mutable std::atomic<TFieldListDynamic*> FFieldList{nullptr};
     TFieldMemory FFieldMemory;
     // The fields the object made, in that order: room for a few in the
     // object itself (most objects make one to four), more on the heap.
@@ -246,4 +259,7 @@ private:
     const TListViewItemClass* FListItemClass = nullptr;
     bool FReadFieldsByName = false;
     bool FReadFieldsByPosition = true;
+    // Whether GetFieldList makes the list: not for lists, nor once the object
+    // is being destroyed.
+    bool FMakesFieldList = true;
 };

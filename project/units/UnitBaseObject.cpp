@@ -954,8 +954,10 @@ void TUnitBase::LoadFromDatabase(bool deep)
     LoadUnitNodeFields();
     if (FConnectionHistory)
         FConnectionHistory->LoadFromDatabase(deep);
+    // (A list not made yet holds no field to load.)
     TXMLNode found;
-    GetFieldList()->LoadFromDatabaseNode(GetDocument(), GetUnitElement(), deep, found);
+    if (TFieldListDynamic* list = ExistingFieldList())
+        list->LoadFromDatabaseNode(GetDocument(), GetUnitElement(), deep, found);
 }
 
 void TUnitBase::LoadFromDatabaseJustBound(bool deep)

@@ -85,6 +85,28 @@ TEST(ObjectBase, ConstructionDefaults)
     EXPECT_FALSE(list.GetReadFieldsByPosition());
 }
 
+// The field list is made when first asked for, once: later asks, and asks
+// from several threads at once, get the same living list; a field list has
+// none of its own.
+TEST(ObjectBase, FieldListIsMadeOnceWhenFirstAskedFor)
+{
+    for (int round = 0; round < 20; ++round) {
+        TObjectBase object;
+        std::vector<TFieldListDynamic*> seen(4, nullptr);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < seen.size(); ++t)
+            threads.emplace_back([&object, &seen, t] { seen[t] = object.GetFieldList(); });
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_NE(seen[0], nullptr);
+        for (TFieldListDynamic* list : seen)
+            EXPECT_EQ(list, seen[0]);
+        EXPECT_EQ(object.GetFieldList(), seen[0]);
+        EXPECT_TRUE(TObjectBasic::IsValidObject(seen[0]));
+        EXPECT_EQ(seen[0]->GetFieldList(), nullptr);
+    }
+}
+
 TEST(ObjectBase, IndexInOwner)
 {
     TSettingsList list;
