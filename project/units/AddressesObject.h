@@ -104,12 +104,44 @@ private:
     // there is some (most units hold one or two addresses).
     TAddressPtr MakeAddress(const TAddressRecord& record);
 
+    // Room in the list for the first entries of FItems: its allocator
+    // hands it out while it is free, and the heap beyond it.
+    struct TItemRoom
+    {
+        alignas(8) std::byte Bytes[2 * sizeof(void*)];
+        bool Used = false;
+    };
+    template <class T> struct TItemAllocator
+    {
+        using value_type = T;
+        TItemRoom* Room;
+        explicit TItemAllocator(TItemRoom* room) noexcept : Room(room) {}
+        template <class U> TItemAllocator(const TItemAllocator<U>& other) noexcept : Room(other.Room) {}
+        T* allocate(std::size_t n)
+        {
+            if (!Room->Used && n * sizeof(T) <= sizeof Room->Bytes && alignof(T) <= 8) {
+                Room->Used = true;
+                return reinterpret_cast<T*>(Room->Bytes);
+            }
+            return std::allocator<T>().allocate(n);
+        }
+        void deallocate(T* items, std::size_t n) noexcept
+        {
+            if (reinterpret_cast<std::byte*>(items) == Room->Bytes)
+                Room->Used = false;
+            else
+                std::allocator<T>().deallocate(items, n);
+        }
+        friend bool operator==(const TItemAllocator& a, const TItemAllocator& b) noexcept { return a.Room == b.Room; }
+    };
+
     TUnit& FUnit;
     // Room for two addresses; a place is used while its flag is set.
     static constexpr std::size_t RoomPerAddress = 96;
     alignas(8) std::byte FRoom[2][RoomPerAddress];
     bool FRoomUsed[2] = {false, false};
-    std::vector<TAddressPtr> FItems;
+    TItemRoom FItemRoom;
+    std::vector<TAddressPtr, TItemAllocator<TAddressPtr>> FItems{TItemAllocator<TAddressPtr>(&FItemRoom)};
 };
 
 // While it lives, the Address rows are read once, grouped by unit: address

@@ -334,6 +334,50 @@ TEST_F(UnitList, AddressListsFromTheRowIndexAreThoseOfTheTable)
         EXPECT_EQ(addresses(ids[i]), searched[i]) << ids[i].toStdString();
 }
 
+// Rows of one unit that follow each other join its rows without a search of
+// the index; a run broken by another unit's row, a deleted row in a run and a
+// unit whose ID differs only in case right after it still give each list the
+// rows a search of the table gives.
+TEST_F(UnitList, AddressRowIndexTakesRunsOfOneUnitAsTheTableDoes)
+{
+    // One letter per row: the unit of the row; '-' after it: the row is
+    // deleted.
+    const char* const layouts[] = {"AABAA", "ABBBA", "AAAB", "AA-AB", "AaAaa", "BAAA-A", "A"};
+    for (const char* layout : layouts) {
+        for (int row = 0; row < AddressDB()->GetLiveCount();)
+            if (TAddressRecord record; AddressDB()->ReadRecord(row, record))
+                AddressDB()->DeleteByID(record.ID);
+            else
+                ++row;
+        int row = 0;
+        for (const char* c = layout; *c; ++c) {
+            if (*c == '-')
+                continue;
+            const QString id = QStringLiteral("%1-%2").arg(QLatin1String(layout)).arg(row);
+            AddressDB()->WriteRecord({id, QString(QLatin1Char(*c)), QString::number(row + 1)});
+            if (c[1] == '-')
+                AddressDB()->DeleteByID(id);
+            ++row;
+        }
+        const auto addresses = [](const QString& id) {
+            TTestUnit unit;
+            unit.SetName(id);
+            TAddresses list(unit);
+            QStringList texts;
+            for (int i = 0; i < list.Count(); ++i)
+                texts.append(list.Item(i)->GetRecordID() + QLatin1Char('=') + list.AddressText(i));
+            return texts;
+        };
+        const QStringList ids = {QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("B")};
+        QList<QStringList> searched;
+        for (const QString& id : ids)
+            searched.append(addresses(id));
+        const TAddressRowIndex index;
+        for (int i = 0; i < int(ids.size()); ++i)
+            EXPECT_EQ(addresses(ids[i]), searched[i]) << layout << " " << ids[i].toStdString();
+    }
+}
+
 // Address lists of none to five rows (the first two addresses lie in the
 // list itself, the rest apart), grown by new addresses and emptied: every
 // address keeps its place while the list changes, the positions and texts
