@@ -185,6 +185,14 @@ protected:
 
     // Frees a field this object owns (after the field list dropped it).
     void DestroyField(TFieldDynamic* field);
+
+    // For a class's own operator new and delete: the object's memory with
+    // room after it for its first block of field memory, so that an object
+    // that makes a few fields as it is made allocates once instead of twice.
+    // (The first block of an object allocated so lies in that room; its
+    // fields are freed with the object before the memory is.)
+    static void* AllocateWithFieldRoom(std::size_t size);
+    static void FreeWithFieldRoom(void* memory) noexcept;
     friend class TFieldListDynamic;
     // A field made by NewField clears its mark in FFieldMemory.
     friend class TObjectBasic;
@@ -235,6 +243,9 @@ private:
         std::size_t FNextBlockSize = 1024;
         // The room of all blocks.
         std::size_t FRoom = 0;
+        // Whether the first block lies in the room after the object (see
+        // AllocateWithFieldRoom), freed with it.
+        bool FFirstInObject = false;
     };
     // Room for more owned fields: twice as many, or as many as objects of
     // the class whose constructor makes the field took before.

@@ -79,6 +79,10 @@ public:
 
     static TUnitBase* AsUnitBase(TObjectBasic* object);
 
+    // A unit is allocated with room for its first fields after it.
+    static void* operator new(std::size_t size) { return AllocateWithFieldRoom(size); }
+    static void operator delete(void* memory) noexcept { FreeWithFieldRoom(memory); }
+
     // ---- Identity ---------------------------------------------------------------------
     QString GetName() const final { return FUnitID; }
     // Sets the unit ID.
