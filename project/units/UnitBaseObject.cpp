@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -653,8 +654,9 @@ void TUnitBase::BindToXML(TXMLBase* document, TXMLNode unitElement)
 
 namespace {
 
-// A name in lower case when it is short and ASCII (as the names of a Unit
-// element's parts are). Its kind: a short ASCII name, a longer ASCII name
+// A name compared with short words of small letters, ignoring the case of
+// ASCII letters, read in one pass (as the names of a Unit element's parts
+// are short and ASCII). Its kind: a short ASCII name, a longer ASCII name
 // (no part's name), or a name with a byte beyond ASCII.
 struct TLowerName
 {
@@ -665,27 +667,38 @@ struct TLowerName
         BeyondAscii
     };
     static constexpr std::size_t Room = 8;
-    char Text[Room];
+    // The first Room bytes, the first in the lowest byte, each with bit 5
+    // set: that joins each capital to its small letter and takes no other
+    // byte to a letter.
+    std::uint64_t Folded = 0;
     std::size_t Size = 0;
     TKind Kind = Short;
 
     explicit TLowerName(const char* name)
     {
-        for (const char* p = name; *p != 0; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c >= 0x80) {
-                Kind = BeyondAscii;
-                return;
-            }
-            if (Size < Room)
-                Text[Size] = char(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
-            ++Size;
+        std::uint64_t word = 0;
+        unsigned bits = 0;
+        std::size_t size = 0;
+        for (; name[size] != 0; ++size) {
+            const auto c = static_cast<unsigned char>(name[size]);
+            bits |= c;
+            if (size < Room)
+                word |= std::uint64_t(c) << (8 * size);
         }
-        if (Size > Room)
-            Kind = Long;
+        Size = size;
+        Kind = bits >= 0x80 ? BeyondAscii : size > Room ? Long : Short;
+        const std::size_t kept = std::min(size, Room);
+        Folded = word | (kept == 0 ? 0 : 0x2020202020202020ull >> (8 * (Room - kept)));
     }
-    // The ASCII word (in lower case) in any case.
-    bool Is(std::string_view word) const { return Kind == Short && std::string_view(Text, Size) == word; }
+    // Whether the name is the word (small letters only) in any case.
+    template <std::size_t N> bool Is(const char (&word)[N]) const
+    {
+        static_assert(N - 1 <= Room);
+        std::uint64_t packed = 0;
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            packed |= std::uint64_t(static_cast<unsigned char>(word[i])) << (8 * i);
+        return Kind == Short && Size == N - 1 && Folded == packed;
+    }
 };
 
 // The parts TXMLProject::GetUnitNodeParts finds (the first "Type", "name"

@@ -521,6 +521,37 @@ TEST_F(UnitBase, UnitElementPartsAsTheProjectDocumentFindsThem)
     }
 }
 
+// Names read in one pass at its edges: names of eight and nine bytes, names
+// that hold the part's name with other name characters ('-', '_', '.', a
+// digit), capitals anywhere; the parts are those the project document finds.
+TEST_F(UnitBase, UnitElementPartsOfNamesAtTheEdgesOfOnePass)
+{
+    const QStringList cases{
+        QStringLiteral(R"(<Unit TYPE_="x" Type="T" NAME.="x" name="N" I-D="x" ID="I"><Note1/><Note/></Unit>)"),
+        QStringLiteral(R"(<Unit TypeName="x" TypeNames="y" tYPE="T" Nam="x" NaMe="N" Id="I"><Notebook/><NOTE/></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><Notebooks/><Note.x/><_Note/><note/></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><NotE/></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" IDENTITY="x"><Note/></Unit>)"),
+    };
+    for (const QString& xml : cases) {
+        SCOPED_TRACE(xml.toStdString());
+        const std::unique_ptr<TCountingProject> bound = ProjectWithUnitElement(xml);
+        const std::unique_ptr<TCountingProject> plain = ProjectWithUnitElement(xml);
+        const TXMLNode boundElement = bound->UnitsNode().first_child();
+        const TXMLNode plainElement = plain->UnitsNode().first_child();
+        auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+        unit->BindToXML(bound.get(), boundElement);
+        const TProjectUnitNodes& parts = unit->GetUnitNodeParts();
+        TProjectUnitNodes expected;
+        ASSERT_TRUE(TXMLProject::GetUnitNodeParts(plainElement, expected));
+        EXPECT_EQ(AttributePosition(boundElement, parts.Type), AttributePosition(plainElement, expected.Type));
+        EXPECT_EQ(AttributePosition(boundElement, parts.Name), AttributePosition(plainElement, expected.Name));
+        EXPECT_EQ(AttributePosition(boundElement, parts.ID), AttributePosition(plainElement, expected.ID));
+        EXPECT_EQ(ChildPosition(parts.Note), ChildPosition(expected.Note));
+        EXPECT_EQ(bound->SaveToBytes(), plain->SaveToBytes());
+    }
+}
+
 // A unit loaded right after its binding reads the Note element the binding
 // found; it loads exactly as a unit that looks for the element again: the
 // same note and the same document, for notes in other cases, repeated, after
