@@ -331,6 +331,7 @@ TAddressRowIndex::TAddressRowIndex() : FPrevious(GActiveRowIndex)
         capacity *= 2;
     FSlots.resize(capacity);
     FNext.assign(FRecords.size(), -1);
+    FFirstOfUnit.assign(FRecords.size(), false);
     const std::size_t mask = capacity - 1;
     // A unit's rows mostly follow each other: a row of the unit of the row
     // before joins that unit's slot without a search.
@@ -347,6 +348,7 @@ TAddressRowIndex::TAddressRowIndex() : FPrevious(GActiveRowIndex)
             TSlot& slot = FSlots[i];
             if (slot.First < 0) {
                 slot = {int(row), int(row), hash};
+                FFirstOfUnit[row] = true;
                 previous = &slot;
                 break;
             }
@@ -363,6 +365,8 @@ TAddressRowIndex::TAddressRowIndex() : FPrevious(GActiveRowIndex)
 
 int TAddressRowIndex::FirstRowOf(QStringView unitID) const
 {
+    if (FCursor < FRecords.size() && FFirstOfUnit[FCursor] && SameUnitText(FRecords[FCursor].UNIT, unitID))
+        return int(FCursor);
     const quint64 hash = QuickTextHash(unitID);
     const std::size_t mask = FSlots.size() - 1;
     for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {

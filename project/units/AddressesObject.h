@@ -160,8 +160,13 @@ public:
     // Calls `take` with each row of the unit, in table order.
     template <class F> void ForEachRowOf(QStringView unitID, F&& take) const
     {
-        for (int row = FirstRowOf(unitID); row >= 0; row = FNext[std::size_t(row)])
+        int last = -1;
+        for (int row = FirstRowOf(unitID); row >= 0; row = FNext[std::size_t(row)]) {
             take(FRecords[std::size_t(row)]);
+            last = row;
+        }
+        if (last >= 0)
+            FCursor = std::size_t(last) + 1;
     }
 
 private:
@@ -172,6 +177,12 @@ private:
     std::vector<TAddressRecord> FRecords;
     // The next row of the same unit; -1 after its last.
     std::vector<int> FNext;
+    // Whether the row is the first of its unit.
+    std::vector<bool> FFirstOfUnit;
+    // The row after the last row handed out: units mostly ask in the order
+    // of their rows, and a unit whose first row is there is found without a
+    // search.
+    mutable std::size_t FCursor = 0;
     // The units' first and last rows, by the hash of the unit text (open
     // addressing; a power of two of slots, at most half used).
     struct TSlot

@@ -14,6 +14,7 @@
 #include "project/units/AddressesObject.h"
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 using namespace tarvix::test;
@@ -114,6 +115,51 @@ TEST_F(UnitList, ProjectBuiltFromTheModelLoadsWithItsUnitsHostsAndOrphans)
     // Lookups by address see the reopened address lists.
     EXPECT_EQ(Units->ListUnitsOwningAddress(100), QList<TUnit*>({a, b}));
     EXPECT_EQ(Units->FindByAddressAndSecondary(QStringLiteral("100"), 20), b);
+}
+
+// Rows of models in turn, runs of one model and rows of a model without a
+// unit class: each row with a class makes a unit of its model's class, in row
+// order; the others make none and stay.
+TEST_F(UnitList, RowsOfModelsInTurnMakeUnitsOfTheirOwnClasses)
+{
+    std::optional<TScopedRegistration<TUnitModelClass, QString>> classless;
+    classless.emplace(UnitClasses(), QStringLiteral("NOCLASS"), TUnitModelClass{});
+    const auto kind = [](const TUnit* unit) {
+        return unit->GetUnitID() + (dynamic_cast<const TOtherClassUnit*>(unit)         ? QStringLiteral(" other")
+                                    : dynamic_cast<const TReceiveOnlyTestUnit*>(unit) ? QStringLiteral(" receiver")
+                                                                                       : QStringLiteral(" plain"));
+    };
+    QStringList expected;
+    const auto add = [&](const QString& type, int address) {
+        TUnit* unit = Add(type, address);
+        ASSERT_NE(unit, nullptr);
+        expected.append(kind(unit));
+    };
+    const auto withoutClass = [&](const QString& id) {
+        TUnitsRecord record;
+        record.ID = id;
+        record.NAME = id;
+        record.TYPE = QStringLiteral("NOCLASS");
+        record.ADDRESS = QStringLiteral("-1");
+        UnitsDB()->WriteRecord(record);
+    };
+    add(QStringLiteral("RADIO"), 10);
+    add(QStringLiteral("OTHER"), 20);
+    add(QStringLiteral("RADIO"), 30);
+    withoutClass(QStringLiteral("99NOCLASS1"));
+    add(QStringLiteral("OTHER"), 40);
+    add(QStringLiteral("OTHER"), 50);
+    withoutClass(QStringLiteral("99NOCLASS2"));
+    withoutClass(QStringLiteral("99NOCLASS3"));
+    add(QStringLiteral("RXONLY"), 60);
+    add(QStringLiteral("RADIO"), 70);
+    ASSERT_EQ(expected.size(), 7);
+    Reopen();
+    QStringList loaded;
+    for (int i = 0; i < Units->GetCount(); ++i)
+        loaded.append(kind(Units->UnitItem(i)));
+    EXPECT_EQ(loaded, expected);
+    EXPECT_EQ(UnitsDB()->GetLiveCount(), 10);
 }
 
 TEST_F(UnitList, SerialUnitWithoutHostFindsItInAnOlderProjectOnly)
