@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -746,13 +749,27 @@ public:
     explicit TUtf8Key(const QString& text)
     {
         const qsizetype size = text.size();
-        const QChar* units = text.constData();
+        const auto* units = reinterpret_cast<const char16_t*>(text.constData());
         bool ascii = size <= qsizetype(sizeof FBuffer);
-        for (qsizetype i = 0; ascii && i < size; ++i) {
-            if (units[i].unicode() >= 0x80)
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        // Eight at a time: units with no bit above the lowest seven are
+        // packed to their bytes.
+        const __m128i beyondAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        for (; ascii && i + 8 <= size; i += 8) {
+            const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i high = _mm_and_si128(wide, beyondAscii);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
                 ascii = false;
             else
-                FBuffer[i] = char(units[i].unicode());
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(FBuffer + i), _mm_packus_epi16(wide, wide));
+        }
+#endif
+        for (; ascii && i < size; ++i) {
+            if (units[i] >= 0x80)
+                ascii = false;
+            else
+                FBuffer[i] = char(units[i]);
         }
         if (ascii) {
             FView = std::string_view(FBuffer, std::size_t(size));

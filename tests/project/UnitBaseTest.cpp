@@ -482,6 +482,55 @@ TEST_F(UnitBase, UnitElementsFoundByIDAsWithoutTheIndex)
     EXPECT_EQ(indexed.SaveToBytes(), walked.SaveToBytes());
 }
 
+// IDs of eight characters and more are read eight at a time: a character
+// beyond ASCII anywhere in a block (just beyond it, in the upper half of the
+// 16-bit range, a surrogate pair) leads to the same element as the walk.
+TEST_F(UnitBase, UnitElementsOfLongerIDsFoundAsWithoutTheIndex)
+{
+    const QStringList ids{
+        QStringLiteral("ABCDEFGH"),
+        QStringLiteral("ABCDEFG\u0080"),
+        QStringLiteral("\u007fBCDEFGHIJKLMNOP"),
+        QStringLiteral("ABCDEFGHIJ\u4e2d\u6587MNOPQRSTUVWX"),
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVW\uff21"),
+        QStringLiteral("ABCDEFGH\U0001F600IJKLMNOP"),
+        QStringLiteral("\uff21BCDEFGH"),
+        QStringLiteral("abcdefgh"),
+    };
+    const auto fill = [&](TCountingProject& document) {
+        for (const QString& id : ids)
+            document.UnitsNode().append_child("Unit").append_attribute("ID").set_value(id.toUtf8().constData());
+    };
+    TCountingProject indexed;
+    TCountingProject walked;
+    fill(indexed);
+    fill(walked);
+    QStringList asked = ids;
+    asked << QStringLiteral("ABCDEFG\u0081") << QStringLiteral("ABCDEFGHIJ\u4e2d\u6588MNOPQRSTUVWX")
+          << QStringLiteral("\uff22BCDEFGH") << QStringLiteral("ABCDEFGh");
+    std::vector<int> withIndex;
+    std::vector<int> withoutIndex;
+    {
+        const TUnitElementIndexScope scope;
+        for (const QString& id : asked) {
+            auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+            unit->SetName(id);
+            unit->BindToXMLByID(&indexed);
+            withIndex.push_back(ChildPosition(unit->GetUnitElement()));
+        }
+    }
+    for (const QString& id : asked) {
+        auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+        unit->SetName(id);
+        unit->BindToXMLByID(&walked);
+        withoutIndex.push_back(ChildPosition(unit->GetUnitElement()));
+    }
+    EXPECT_EQ(withIndex, withoutIndex);
+    for (int i = 0; i < int(ids.size()); ++i)
+        EXPECT_EQ(withIndex[std::size_t(i)], i) << i;
+    EXPECT_EQ(indexed.SaveToBytes(), walked.SaveToBytes());
+}
+
 TEST_F(UnitBase, UnitElementPartsAsTheProjectDocumentFindsThem)
 {
     // Each case: the Unit element's attributes and children, as XML.
