@@ -141,12 +141,14 @@ QString TUnitBase::GetAddressText() const
 void TUnitBase::SetAddressText(const QString& text)
 {
     FAddressText = text;
+    ReadAddressNumber();
 }
 
-int TUnitBase::GetAddress() const
+void TUnitBase::ReadAddressNumber()
 {
-    qint32 address = -1;
-    return TryTrimmedTextToInt(GetAddressText(), address) ? address : -1;
+    qint32 number = -1;
+    FAddressIsNumber = TryTrimmedTextToInt(FAddressText, number);
+    FAddressNumber = FAddressIsNumber ? number : -1;
 }
 
 void TUnitBase::SetAddress(int address, bool)
