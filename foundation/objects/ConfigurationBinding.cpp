@@ -124,12 +124,13 @@ void TFieldDynamic::AppendConfigValue(TXMLBase* document, TXMLNode row, bool, TC
 
 void TObjectBase::ReadConfiguration(TXMLBase* document, TXMLNode ownNode, bool deep, TConfigVersion version)
 {
-    if (!document || !ownNode || !FFieldList)
+    TFieldListDynamic* list = document && ownNode ? GetFieldList() : nullptr;
+    if (!list)
         return;
     if (GetReadFieldsByName())
-        FFieldList->ReadConfiguration(document, ownNode, deep, version);
+        list->ReadConfiguration(document, ownNode, deep, version);
     if (GetReadFieldsByPosition())
-        FFieldList->ReadConfigRow(document, ownNode, version);
+        list->ReadConfigRow(document, ownNode, version);
 }
 
 void TObjectListBase::ReadConfiguration(TXMLBase* document, TXMLNode ownNode, bool deep, TConfigVersion version)

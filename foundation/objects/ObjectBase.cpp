@@ -8,16 +8,27 @@
 #include <typeinfo>
 #include <unordered_map>
 
-TObjectBase::TObjectBase(IObjectInterface* owner)
-    : TObjectBasic(owner), FFieldList(std::make_unique<TFieldListDynamic>())
-{}
+TObjectBase::TObjectBase(IObjectInterface* owner) : TObjectBasic(owner) {}
 
-TObjectBase::TObjectBase(IObjectInterface* owner, TWithoutFieldList) : TObjectBasic(owner) {}
+TObjectBase::TObjectBase(IObjectInterface* owner, TWithoutFieldList) : TObjectBasic(owner)
+{
+    FMakesFieldList = false;
+}
 
 TObjectBase::~TObjectBase()
 {
-    FFieldList.reset();
+    FMakesFieldList = false;
+    delete FFieldList.exchange(nullptr, std::memory_order_acq_rel);
     DestroyOwnedFields();
+}
+
+TFieldListDynamic* TObjectBase::MakeFieldList() const
+{
+    auto made = std::make_unique<TFieldListDynamic>();
+    TFieldListDynamic* held = nullptr;
+    if (FFieldList.compare_exchange_strong(held, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return made.release();
+    return held;
 }
 
 void TObjectBase::DestroyOwnedFields()
@@ -54,7 +65,47 @@ TLearned& Learned(const std::type_info& kind)
     static thread_local std::unordered_map<const std::type_info*, TLearned> learned;
     return learned[&kind];
 }
+
+// The size of a block of field memory with `room` bytes for fields: its
+// TFieldBlock, one bit per 8-byte step of its room, then the room.
+constexpr std::size_t BlockHeaderSize = RoundTo16(sizeof(TObjectBasic::TFieldBlock));
+constexpr std::size_t BlockBitsSize(std::size_t room)
+{
+    return RoundTo16((room / 8 + 63) / 64 * sizeof(std::atomic<std::uint64_t>));
+}
+constexpr std::size_t BlockSize(std::size_t room)
+{
+    return BlockHeaderSize + BlockBitsSize(room) + room;
+}
+// The room of an object's first block (and of the block in the room after
+// an object allocated with it).
+constexpr std::size_t FirstBlockRoom = 1024;
+
+// The last object allocated with room for its first block on this thread,
+// until it takes the room or is freed: its address and the block's memory.
+struct TFieldRoomOffer
+{
+    const void* Object = nullptr;
+    std::byte* Memory = nullptr;
+};
+thread_local TFieldRoomOffer FieldRoomOffer;
 } // namespace
+
+void* TObjectBase::AllocateWithFieldRoom(std::size_t size)
+{
+    static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
+    const std::size_t at = RoundTo16(size);
+    auto* memory = static_cast<std::byte*>(::operator new(at + BlockSize(FirstBlockRoom)));
+    FieldRoomOffer = {memory, memory + at};
+    return memory;
+}
+
+void TObjectBase::FreeWithFieldRoom(void* memory) noexcept
+{
+    if (FieldRoomOffer.Object == memory)
+        FieldRoomOffer = {};
+    ::operator delete(memory);
+}
 
 TObjectBase::TFieldMemory::~TFieldMemory()
 {
@@ -64,7 +115,8 @@ TObjectBase::TFieldMemory::~TFieldMemory()
     for (TFieldBlock* block = FFirst; block;) {
         TFieldBlock* later = block->Later;
         block->~TFieldBlock();
-        delete[] reinterpret_cast<std::byte*>(block);
+        if (block != FFirst || !FFirstInObject)
+            delete[] reinterpret_cast<std::byte*>(block);
         block = later;
     }
 }
@@ -78,13 +130,20 @@ void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size, TFieldBloc
         if (*learned > FRoom)
             wanted = std::max(wanted, std::min(*learned - FRoom, MaxLearnedRoom));
     }
-    // A block from operator new[] (aligned for any field): its TFieldBlock,
-    // one bit per 8-byte step of its room, then the room.
+    // A block from operator new[] (aligned for any field), or for the first
+    // block of an object allocated with room for it, that room.
     const std::size_t room = RoundTo16(wanted);
+    const std::size_t header = BlockHeaderSize;
+    const std::size_t bits = BlockBitsSize(room);
     const std::size_t words = (room / 8 + 63) / 64;
-    const std::size_t header = RoundTo16(sizeof(TFieldBlock));
-    const std::size_t bits = RoundTo16(words * sizeof(std::atomic<std::uint64_t>));
-    std::byte* memory = new std::byte[header + bits + room];
+    std::byte* memory = nullptr;
+    if (!FFirst && room == FirstBlockRoom && FieldRoomOffer.Object == static_cast<const void*>(maker) && maker) {
+        memory = FieldRoomOffer.Memory;
+        FieldRoomOffer = {};
+        FFirstInObject = true;
+    } else {
+        memory = new std::byte[header + bits + room];
+    }
     auto* made = new (memory) TFieldBlock;
     made->Live = reinterpret_cast<std::atomic<std::uint64_t>*>(memory + header);
     for (std::size_t i = 0; i < words; ++i)
@@ -272,12 +331,12 @@ void TObjectBase::NotifyOwnerItemChange(TObjectBasic* list, TObjectBasic* item, 
 
 void TObjectBase::DoResetToDefaults(bool saveFile, IObjectInterface* skipObserver)
 {
-    if (FFieldList)
-        FFieldList->DoResetToDefaults(saveFile, skipObserver);
+    if (TFieldListDynamic* list = GetFieldList())
+        list->DoResetToDefaults(saveFile, skipObserver);
 }
 
 void TObjectBase::DoResetConfigToDefaults(bool saveFile, IObjectInterface* skipObserver)
 {
-    if (FFieldList)
-        FFieldList->DoResetConfigToDefaults(saveFile, skipObserver);
+    if (TFieldListDynamic* list = GetFieldList())
+        list->DoResetConfigToDefaults(saveFile, skipObserver);
 }

@@ -27,6 +27,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,8 +60,14 @@ public:
     ~TObjectBase() override;
 
     // ---- Fields -------------------------------------------------------------------
-    // The object's fields in configuration order; nil for a field list.
-    TFieldListDynamic* GetFieldList() const { return FFieldList.get(); }
+    // The object's fields in configuration order; nil for a field list. The
+    // list is made when it is first asked for (objects whose fields stay out
+    // of it never make one).
+    TFieldListDynamic* GetFieldList() const
+    {
+        TFieldListDynamic* list = FFieldList.load(std::memory_order_acquire);
+        return list || !FMakesFieldList ? list : MakeFieldList();
+    }
 
     // Creates a field owned by this object (not yet in the field list).
     template <class TField> TField* NewField(const QString& name)
@@ -172,9 +179,20 @@ protected:
     struct TWithoutFieldList
     {};
     TObjectBase(IObjectInterface* owner, TWithoutFieldList);
+    // The field list when it has been made; nil before (an object without a
+    // list yet has no fields in it).
+    TFieldListDynamic* ExistingFieldList() const { return FFieldList.load(std::memory_order_acquire); }
 
     // Frees a field this object owns (after the field list dropped it).
     void DestroyField(TFieldDynamic* field);
+
+    // For a class's own operator new and delete: the object's memory with
+    // room after it for its first block of field memory, so that an object
+    // that makes a few fields as it is made allocates once instead of twice.
+    // (The first block of an object allocated so lies in that room; its
+    // fields are freed with the object before the memory is.)
+    static void* AllocateWithFieldRoom(std::size_t size);
+    static void FreeWithFieldRoom(void* memory) noexcept;
     friend class TFieldListDynamic;
     // A field made by NewField clears its mark in FFieldMemory.
     friend class TObjectBasic;
@@ -225,6 +243,9 @@ private:
         std::size_t FNextBlockSize = 1024;
         // The room of all blocks.
         std::size_t FRoom = 0;
+        // Whether the first block lies in the room after the object (see
+        // AllocateWithFieldRoom), freed with it.
+        bool FFirstInObject = false;
     };
     // Room for more owned fields: twice as many, or as many as objects of
     // the class whose constructor makes the field took before.
@@ -234,7 +255,10 @@ private:
     // and forgets them; their memory belongs to FFieldMemory.
     void DestroyOwnedFields();
 
-    std::unique_ptr<TFieldListDynamic> FFieldList;
+    // GetFieldList's list (another thread may ask for it first).
+    TFieldListDynamic* MakeFieldList() const;
+
+    mutable std::atomic<TFieldListDynamic*> FFieldList{nullptr};
     TFieldMemory FFieldMemory;
     // The fields the object made, in that order: room for a few in the
     // object itself (most objects make one to four), more on the heap.
@@ -246,4 +270,7 @@ private:
     const TListViewItemClass* FListItemClass = nullptr;
     bool FReadFieldsByName = false;
     bool FReadFieldsByPosition = true;
+    // Whether GetFieldList makes the list: not for lists, nor once the object
+    // is being destroyed.
+    bool FMakesFieldList = true;
 };

@@ -51,14 +51,21 @@ class TUtf8Name
 public:
     explicit TUtf8Name(const QString& name)
     {
-        if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-            FBytes.resize(name.size() + 1);
-            for (qsizetype i = 0; i < name.size(); ++i)
-                FBytes[i] = static_cast<char>(name[i].unicode());
-            FBytes[name.size()] = '\0';
-        } else {
-            const QByteArray bytes = name.toUtf8();
-            FBytes.append(bytes.constData(), bytes.size() + 1);
+        // ASCII names are copied as they are checked, in one pass.
+        const qsizetype size = name.size();
+        const auto* units = reinterpret_cast<const char16_t*>(name.constData());
+        FBytes.resize(size + 1);
+        char* bytes = FBytes.data();
+        char16_t bits = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            bits |= units[i];
+            bytes[i] = static_cast<char>(units[i]);
+        }
+        bytes[size] = '\0';
+        if (bits >= 0x80) {
+            const QByteArray utf8 = name.toUtf8();
+            FBytes.clear();
+            FBytes.append(utf8.constData(), utf8.size() + 1);
         }
     }
     const char* Data() const { return FBytes.constData(); }

@@ -69,6 +69,8 @@ inline TXMLNode NilNode() noexcept
     return std::bit_cast<TXMLNode>(std::uintptr_t(0));
 }
 
+class TXMLProject;
+
 class TXMLBase
 {
 public:
@@ -76,6 +78,10 @@ public:
     virtual ~TXMLBase();
     TXMLBase(const TXMLBase&) = delete;
     TXMLBase& operator=(const TXMLBase&) = delete;
+
+    // The document as the project's XML file; nil for any other document
+    // (TXMLProject::AsXMLProject asks it of every document it is given).
+    virtual TXMLProject* ProjectDocument() { return nullptr; }
 
     // ----- The document ---------------------------------------------------
 

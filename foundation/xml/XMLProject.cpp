@@ -37,11 +37,6 @@ TXMLProject::TXMLProject()
 
 TXMLProject::~TXMLProject() = default;
 
-TXMLProject* TXMLProject::AsXMLProject(TXMLBase* document)
-{
-    return dynamic_cast<TXMLProject*>(document);
-}
-
 TXMLNode TXMLProject::CreateProjectDocument()
 {
     FRootNode = SetDocumentElement(VexconName);

@@ -41,7 +41,12 @@ public:
     TXMLProject();
     ~TXMLProject() override;
 
-    static TXMLProject* AsXMLProject(TXMLBase* document);
+    // The document when it is the project's XML file; nil otherwise.
+    static TXMLProject* AsXMLProject(TXMLBase* document)
+    {
+        return document ? document->ProjectDocument() : nullptr;
+    }
+    TXMLProject* ProjectDocument() final { return this; }
 
     // A new document: `Vexcon`, `DB` under it and `Units` under `DB`.
     TXMLNode CreateProjectDocument();

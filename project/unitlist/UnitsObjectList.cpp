@@ -445,8 +445,11 @@ QList<TUnit*> TUnits::LoadLegacyUnits()
     const TUnitElementIndexScope unitElements;
     TProgress& progress = TheProgress();
     // The class of each model text, found once (the units of a project are
-    // of a few models).
+    // of a few models, mostly one after another: the last one is kept).
     TTextKeyMap<const TUnitModelClass*> classes;
+    QString lastType;
+    const TUnitModelClass* lastClass = nullptr;
+    bool hasLast = false;
     for (int row = 0; row < rows; ++row) {
         progress.CheckCancel();
         // The row is read once, here, for the list and the unit; a row whose
@@ -468,10 +471,15 @@ QList<TUnit*> TUnits::LoadLegacyUnits()
         progress.SetMainText(name);
         // A model without a unit class makes no unit; its rows stay as they
         // are.
-        auto known = classes.find(type);
-        if (known == classes.end())
-            known = classes.emplace(type, UnitClassForModel(type)).first;
-        const TUnitModelClass* unitClass = known->second;
+        if (!hasLast || !SameUnitText(type, lastType)) {
+            auto known = classes.find(type);
+            if (known == classes.end())
+                known = classes.emplace(type, UnitClassForModel(type)).first;
+            lastType = type;
+            lastClass = known->second;
+            hasLast = true;
+        }
+        const TUnitModelClass* unitClass = lastClass;
         if (!unitClass || !unitClass->Create)
             continue;
         TUnitCreateParams params;

@@ -41,9 +41,10 @@ TAddress::TAddress(TAddresses& owner, int rowIndex) : FOwner(&owner)
     Assign(record);
 }
 
-TAddress::TAddress(TAddresses& owner, const TAddressRecord& record) : FOwner(&owner)
+TAddress::TAddress(TAddresses& owner, const TAddressRecord& record)
+    : FRecordID(record.ID), FUnitID(record.UNIT), FAddressText(record.ADDRESS), FOwner(&owner)
 {
-    Assign(record);
+    ReadNumber();
 }
 
 void TAddress::Assign(const TAddressRecord& record)
@@ -56,8 +57,13 @@ void TAddress::Assign(const TAddressRecord& record)
 void TAddress::SetText(const QString& text)
 {
     FAddressText = text;
+    ReadNumber();
+}
+
+void TAddress::ReadNumber()
+{
     qint32 number = 0;
-    FIsNumber = TryTrimmedTextToInt(text, number);
+    FIsNumber = TryTrimmedTextToInt(FAddressText, number);
     FNumber = FIsNumber ? number : -1;
 }
 

@@ -44,6 +44,8 @@ private:
     explicit TAddress(TAddresses& owner);
     void Assign(const TAddressRecord& record);
     void SetText(const QString& text);
+    // FNumber and FIsNumber of the text.
+    void ReadNumber();
 
     QString FRecordID;
     QString FUnitID;

@@ -316,32 +316,46 @@ bool TAddresses::AddToAddressMapRows(IAddressMapView& view, int offset) const
 TAddressRowIndex::TAddressRowIndex() : FPrevious(GActiveRowIndex)
 {
     if (TAddressDB* table = AddressDB()) {
+        // Each row is read into its place; a row that cannot be read is
+        // dropped again.
         const int rows = table->GetLiveCount();
-        FRecords.reserve(std::size_t(rows));
-        for (int row = 0; row < rows; ++row) {
-            TAddressRecord record;
-            if (table->ReadRecord(row, record))
-                FRecords.push_back(std::move(record));
-        }
+        FRecords.resize(std::size_t(rows));
+        std::size_t read = 0;
+        for (int row = 0; row < rows; ++row)
+            if (table->ReadRecord(row, FRecords[read]))
+                ++read;
+        FRecords.resize(read);
     }
     std::size_t capacity = 16;
     while (capacity < FRecords.size() * 2)
         capacity *= 2;
     FSlots.resize(capacity);
     FNext.assign(FRecords.size(), -1);
+    FFirstOfUnit.assign(FRecords.size(), false);
     const std::size_t mask = capacity - 1;
+    // A unit's rows mostly follow each other: a row of the unit of the row
+    // before joins that unit's slot without a search.
+    TSlot* previous = nullptr;
     for (std::size_t row = 0; row < FRecords.size(); ++row) {
         const QString& unit = FRecords[row].UNIT;
+        if (previous && SameUnitText(FRecords[row - 1].UNIT, unit)) {
+            FNext[std::size_t(previous->Last)] = int(row);
+            previous->Last = int(row);
+            continue;
+        }
         const quint64 hash = QuickTextHash(unit);
         for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
             TSlot& slot = FSlots[i];
             if (slot.First < 0) {
                 slot = {int(row), int(row), hash};
+                FFirstOfUnit[row] = true;
+                previous = &slot;
                 break;
             }
             if (slot.Hash == hash && SameUnitText(FRecords[std::size_t(slot.First)].UNIT, unit)) {
                 FNext[std::size_t(slot.Last)] = int(row);
                 slot.Last = int(row);
+                previous = &slot;
                 break;
             }
         }
@@ -351,6 +365,8 @@ TAddressRowIndex::TAddressRowIndex() : FPrevious(GActiveRowIndex)
 
 int TAddressRowIndex::FirstRowOf(QStringView unitID) const
 {
+    if (FCursor < FRecords.size() && FFirstOfUnit[FCursor] && SameUnitText(FRecords[FCursor].UNIT, unitID))
+        return int(FCursor);
     const quint64 hash = QuickTextHash(unitID);
     const std::size_t mask = FSlots.size() - 1;
     for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {

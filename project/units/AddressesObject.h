@@ -104,12 +104,44 @@ private:
     // there is some (most units hold one or two addresses).
     TAddressPtr MakeAddress(const TAddressRecord& record);
 
+    // Room in the list for the first entries of FItems: its allocator
+    // hands it out while it is free, and the heap beyond it.
+    struct TItemRoom
+    {
+        alignas(8) std::byte Bytes[2 * sizeof(void*)];
+        bool Used = false;
+    };
+    template <class T> struct TItemAllocator
+    {
+        using value_type = T;
+        TItemRoom* Room;
+        explicit TItemAllocator(TItemRoom* room) noexcept : Room(room) {}
+        template <class U> TItemAllocator(const TItemAllocator<U>& other) noexcept : Room(other.Room) {}
+        T* allocate(std::size_t n)
+        {
+            if (!Room->Used && n * sizeof(T) <= sizeof Room->Bytes && alignof(T) <= 8) {
+                Room->Used = true;
+                return reinterpret_cast<T*>(Room->Bytes);
+            }
+            return std::allocator<T>().allocate(n);
+        }
+        void deallocate(T* items, std::size_t n) noexcept
+        {
+            if (reinterpret_cast<std::byte*>(items) == Room->Bytes)
+                Room->Used = false;
+            else
+                std::allocator<T>().deallocate(items, n);
+        }
+        friend bool operator==(const TItemAllocator& a, const TItemAllocator& b) noexcept { return a.Room == b.Room; }
+    };
+
     TUnit& FUnit;
     // Room for two addresses; a place is used while its flag is set.
     static constexpr std::size_t RoomPerAddress = 96;
     alignas(8) std::byte FRoom[2][RoomPerAddress];
     bool FRoomUsed[2] = {false, false};
-    std::vector<TAddressPtr> FItems;
+    TItemRoom FItemRoom;
+    std::vector<TAddressPtr, TItemAllocator<TAddressPtr>> FItems{TItemAllocator<TAddressPtr>(&FItemRoom)};
 };
 
 // While it lives, the Address rows are read once, grouped by unit: address
@@ -128,8 +160,13 @@ public:
     // Calls `take` with each row of the unit, in table order.
     template <class F> void ForEachRowOf(QStringView unitID, F&& take) const
     {
-        for (int row = FirstRowOf(unitID); row >= 0; row = FNext[std::size_t(row)])
+        int last = -1;
+        for (int row = FirstRowOf(unitID); row >= 0; row = FNext[std::size_t(row)]) {
             take(FRecords[std::size_t(row)]);
+            last = row;
+        }
+        if (last >= 0)
+            FCursor = std::size_t(last) + 1;
     }
 
 private:
@@ -140,6 +177,12 @@ private:
     std::vector<TAddressRecord> FRecords;
     // The next row of the same unit; -1 after its last.
     std::vector<int> FNext;
+    // Whether the row is the first of its unit.
+    std::vector<bool> FFirstOfUnit;
+    // The row after the last row handed out: units mostly ask in the order
+    // of their rows, and a unit whose first row is there is found without a
+    // search.
+    mutable std::size_t FCursor = 0;
     // The units' first and last rows, by the hash of the unit text (open
     // addressing; a power of two of slots, at most half used).
     struct TSlot

@@ -12,7 +12,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -111,7 +115,7 @@ TUnitBase* TUnitBase::AsUnitBase(TObjectBasic* object)
 
 void TUnitBase::SetName(const QString& id)
 {
-    AssignName(id);
+    FUnitID = id;
 }
 
 void TUnitBase::SetUnitName(const QString& name)
@@ -137,12 +141,14 @@ QString TUnitBase::GetAddressText() const
 void TUnitBase::SetAddressText(const QString& text)
 {
     FAddressText = text;
+    ReadAddressNumber();
 }
 
-int TUnitBase::GetAddress() const
+void TUnitBase::ReadAddressNumber()
 {
-    qint32 address = -1;
-    return TryTrimmedTextToInt(GetAddressText(), address) ? address : -1;
+    qint32 number = -1;
+    FAddressIsNumber = TryTrimmedTextToInt(FAddressText, number);
+    FAddressNumber = FAddressIsNumber ? number : -1;
 }
 
 void TUnitBase::SetAddress(int address, bool)
@@ -653,8 +659,9 @@ void TUnitBase::BindToXML(TXMLBase* document, TXMLNode unitElement)
 
 namespace {
 
-// A name in lower case when it is short and ASCII (as the names of a Unit
-// element's parts are). Its kind: a short ASCII name, a longer ASCII name
+// A name compared with short words of small letters, ignoring the case of
+// ASCII letters, read in one pass (as the names of a Unit element's parts
+// are short and ASCII). Its kind: a short ASCII name, a longer ASCII name
 // (no part's name), or a name with a byte beyond ASCII.
 struct TLowerName
 {
@@ -665,27 +672,38 @@ struct TLowerName
         BeyondAscii
     };
     static constexpr std::size_t Room = 8;
-    char Text[Room];
+    // The first Room bytes, the first in the lowest byte, each with bit 5
+    // set: that joins each capital to its small letter and takes no other
+    // byte to a letter.
+    std::uint64_t Folded = 0;
     std::size_t Size = 0;
     TKind Kind = Short;
 
     explicit TLowerName(const char* name)
     {
-        for (const char* p = name; *p != 0; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c >= 0x80) {
-                Kind = BeyondAscii;
-                return;
-            }
-            if (Size < Room)
-                Text[Size] = char(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
-            ++Size;
+        std::uint64_t word = 0;
+        unsigned bits = 0;
+        std::size_t size = 0;
+        for (; name[size] != 0; ++size) {
+            const auto c = static_cast<unsigned char>(name[size]);
+            bits |= c;
+            if (size < Room)
+                word |= std::uint64_t(c) << (8 * size);
         }
-        if (Size > Room)
-            Kind = Long;
+        Size = size;
+        Kind = bits >= 0x80 ? BeyondAscii : size > Room ? Long : Short;
+        const std::size_t kept = std::min(size, Room);
+        Folded = word | (kept == 0 ? 0 : 0x2020202020202020ull >> (8 * (Room - kept)));
     }
-    // The ASCII word (in lower case) in any case.
-    bool Is(std::string_view word) const { return Kind == Short && std::string_view(Text, Size) == word; }
+    // Whether the name is the word (small letters only) in any case.
+    template <std::size_t N> bool Is(const char (&word)[N]) const
+    {
+        static_assert(N - 1 <= Room);
+        std::uint64_t packed = 0;
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            packed |= std::uint64_t(static_cast<unsigned char>(word[i])) << (8 * i);
+        return Kind == Short && Size == N - 1 && Folded == packed;
+    }
 };
 
 // The parts TXMLProject::GetUnitNodeParts finds (the first "Type", "name"
@@ -733,13 +751,27 @@ public:
     explicit TUtf8Key(const QString& text)
     {
         const qsizetype size = text.size();
-        const QChar* units = text.constData();
+        const auto* units = reinterpret_cast<const char16_t*>(text.constData());
         bool ascii = size <= qsizetype(sizeof FBuffer);
-        for (qsizetype i = 0; ascii && i < size; ++i) {
-            if (units[i].unicode() >= 0x80)
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        // Eight at a time: units with no bit above the lowest seven are
+        // packed to their bytes.
+        const __m128i beyondAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        for (; ascii && i + 8 <= size; i += 8) {
+            const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i high = _mm_and_si128(wide, beyondAscii);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
                 ascii = false;
             else
-                FBuffer[i] = char(units[i].unicode());
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(FBuffer + i), _mm_packus_epi16(wide, wide));
+        }
+#endif
+        for (; ascii && i < size; ++i) {
+            if (units[i] >= 0x80)
+                ascii = false;
+            else
+                FBuffer[i] = char(units[i]);
         }
         if (ascii) {
             FView = std::string_view(FBuffer, std::size_t(size));
@@ -954,8 +986,10 @@ void TUnitBase::LoadFromDatabase(bool deep)
     LoadUnitNodeFields();
     if (FConnectionHistory)
         FConnectionHistory->LoadFromDatabase(deep);
+    // (A list not made yet holds no field to load.)
     TXMLNode found;
-    GetFieldList()->LoadFromDatabaseNode(GetDocument(), GetUnitElement(), deep, found);
+    if (TFieldListDynamic* list = ExistingFieldList())
+        list->LoadFromDatabaseNode(GetDocument(), GetUnitElement(), deep, found);
 }
 
 void TUnitBase::LoadFromDatabaseJustBound(bool deep)

@@ -79,20 +79,31 @@ public:
 
     static TUnitBase* AsUnitBase(TObjectBasic* object);
 
+    // A unit is allocated with room for its first fields after it.
+    static void* operator new(std::size_t size) { return AllocateWithFieldRoom(size); }
+    static void operator delete(void* memory) noexcept { FreeWithFieldRoom(memory); }
+
     // ---- Identity ---------------------------------------------------------------------
-    QString GetName() const override { return TObjectBasic::GetName(); }
+    QString GetName() const final { return FUnitID; }
     // Sets the unit ID.
     void SetName(const QString& id) override;
-    QString GetUnitID() const { return GetName(); }
+    QString GetUnitID() const { return FUnitID; }
     const QString& GetUnitName() const { return FUnitName; }
     // Replaces the unit name; the project unit saves its row.
     virtual void SetUnitName(const QString& name);
     virtual QString GetTypeName() const;
     virtual void SetTypeName(const QString& typeName);
-    virtual QString GetAddressText() const;
+    // (Final: the address's number is read from the text as it is set.)
+    virtual QString GetAddressText() const final;
     virtual void SetAddressText(const QString& text);
     // The address text trimmed as an integer; -1 when it is none.
-    int GetAddress() const;
+    int GetAddress() const { return FAddressIsNumber ? FAddressNumber : -1; }
+    // The address text trimmed as an integer; false when it is none.
+    bool GetAddressNumber(int& address) const
+    {
+        address = FAddressNumber;
+        return FAddressIsNumber;
+    }
     virtual void SetAddress(int address, bool assignSecondary);
     int GetBroadcastAddress() const { return FBroadcastAddress; }
     // Nothing here; units that keep a broadcast address store and save it.
@@ -399,8 +410,16 @@ protected:
     void AssignUnitName(QString&& name) { FUnitName = std::move(name); }
     void AssignTypeName(const QString& typeName) { FTypeName = typeName; }
     void AssignTypeName(QString&& typeName) { FTypeName = std::move(typeName); }
-    void AssignAddressText(const QString& text) { FAddressText = text; }
-    void AssignAddressText(QString&& text) { FAddressText = std::move(text); }
+    void AssignAddressText(const QString& text)
+    {
+        FAddressText = text;
+        ReadAddressNumber();
+    }
+    void AssignAddressText(QString&& text)
+    {
+        FAddressText = std::move(text);
+        ReadAddressNumber();
+    }
     void AssignBroadcastAddress(int address) { FBroadcastAddress = address; }
 
 private:
@@ -416,9 +435,16 @@ private:
     // A selector of the registered I/O selector class for the unit.
     std::unique_ptr<IUnitIOSelectorForm> NewIOSelectorForm(QObject* owner);
 
+    // The unit ID, the object's name (kept here: every unit has one, and the
+    // object's links are made only for units that are observed).
+    QString FUnitID;
     QString FUnitName;
     QString FTypeName;
     QString FAddressText;
+    // The text trimmed as an integer, read whenever the text is set.
+    qint32 FAddressNumber = -1;
+    bool FAddressIsNumber = false;
+    void ReadAddressNumber();
     int FBroadcastAddress = 0;
 
     // Made with NewField; the first four nil for legacy units.

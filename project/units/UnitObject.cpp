@@ -664,8 +664,9 @@ void TUnit::LoadTypeCapabilities()
     TUnitTypeCapabilities& c = FCapabilities;
     try {
         LoadModelCode();
-        TTypeSettings read;
-        const TTypeSettings* settings = &read;
+        // (Read here only without the load's cache.)
+        std::optional<TTypeSettings> read;
+        const TTypeSettings* settings = nullptr;
         if (TUnitTypeSettingsCache* cache = TUnitTypeSettingsScope::Active()) {
             if (!cache->LastSettings || !SameUnitText(FModelCode, cache->LastSettingsCode)) {
                 auto found = cache->Types.find(FModelCode);
@@ -676,7 +677,7 @@ void TUnit::LoadTypeCapabilities()
             }
             settings = cache->LastSettings;
         } else {
-            read = ReadTypeSettings(FModelCode);
+            settings = &read.emplace(ReadTypeSettings(FModelCode));
         }
         // The keys read before the one that ended the reading keep their
         // values; the rest of the unit's capabilities stay as they were.

@@ -165,7 +165,7 @@ bool TUnit::HasRadioAddress() const
 bool TUnit::HasVirtualAddress() const
 {
     int address = 0;
-    return AddressNumber(GetAddressText(), address) && address >= FirstVirtualAddress && address <= LastVirtualAddress;
+    return GetAddressNumber(address) && address >= FirstVirtualAddress && address <= LastVirtualAddress;
 }
 
 // ---- Hosts and serial units ---------------------------------------------------------------------

@@ -85,6 +85,28 @@ TEST(ObjectBase, ConstructionDefaults)
     EXPECT_FALSE(list.GetReadFieldsByPosition());
 }
 
+// The field list is made when first asked for, once: later asks, and asks
+// from several threads at once, get the same living list; a field list has
+// none of its own.
+TEST(ObjectBase, FieldListIsMadeOnceWhenFirstAskedFor)
+{
+    for (int round = 0; round < 20; ++round) {
+        TObjectBase object;
+        std::vector<TFieldListDynamic*> seen(4, nullptr);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < seen.size(); ++t)
+            threads.emplace_back([&object, &seen, t] { seen[t] = object.GetFieldList(); });
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_NE(seen[0], nullptr);
+        for (TFieldListDynamic* list : seen)
+            EXPECT_EQ(list, seen[0]);
+        EXPECT_EQ(object.GetFieldList(), seen[0]);
+        EXPECT_TRUE(TObjectBasic::IsValidObject(seen[0]));
+        EXPECT_EQ(seen[0]->GetFieldList(), nullptr);
+    }
+}
+
 TEST(ObjectBase, IndexInOwner)
 {
     TSettingsList list;
@@ -203,6 +225,90 @@ TEST(ObjectBase, ManyFieldsOfEverySizeLiveApartUntilFreed)
     }
     for (const auto& [field, size] : fields)
         EXPECT_FALSE(TObjectBasic::IsValidObject(field));
+}
+
+// Objects of a class allocated with room for their first fields after them:
+// the fields they make as they are made (none, a few, more than the room
+// holds) and later lie apart, alive until the object is freed; the first
+// ones lie in the room; an object made inside another's constructor before
+// its first field takes its own room (the outer one's fields go to the heap),
+// and one whose constructor raises leaves the others' fields intact.
+class TRoomObject : public TObjectBase
+{
+public:
+    static void* operator new(std::size_t size) { return AllocateWithFieldRoom(size); }
+    static void operator delete(void* memory) noexcept { FreeWithFieldRoom(memory); }
+
+    explicit TRoomObject(int fields, bool nested = false, bool raise = false)
+    {
+        if (nested)
+            Inner.reset(new TRoomObject(2));
+        if (raise)
+            throw Exception(QStringLiteral("refused"));
+        for (int i = 0; i < fields; ++i)
+            Add();
+    }
+    TFieldString* Add()
+    {
+        auto* field = NewField<TFieldString>(QStringLiteral("F%1").arg(Fields.size()));
+        field->SetValue(QStringLiteral("V%1").arg(Fields.size()));
+        Fields.push_back(field);
+        return field;
+    }
+    std::unique_ptr<TRoomObject> Inner;
+    std::vector<TFieldString*> Fields;
+};
+
+TEST(ObjectBase, ObjectsAllocatedWithFieldRoomKeepTheirFieldsApart)
+{
+    const struct
+    {
+        int Made;  // by the constructor
+        int Later; // after it
+        bool Nested;
+    } cases[] = {{0, 0, false}, {0, 3, false}, {1, 0, false}, {3, 2, false}, {40, 5, false}, {2, 1, true}};
+    for (const auto& c : cases) {
+        std::vector<TFieldString*> fields;
+        {
+            std::unique_ptr<TRoomObject> object(new TRoomObject(c.Made, c.Nested));
+            for (int i = 0; i < c.Later; ++i)
+                object->Add();
+            fields = object->Fields;
+            if (object->Inner)
+                fields.insert(fields.end(), object->Inner->Fields.begin(), object->Inner->Fields.end());
+            std::vector<std::pair<std::uintptr_t, std::uintptr_t>> spans;
+            for (TFieldString* field : fields) {
+                const auto start = reinterpret_cast<std::uintptr_t>(field);
+                spans.emplace_back(start, start + sizeof(TFieldString));
+            }
+            std::sort(spans.begin(), spans.end());
+            for (std::size_t i = 1; i < spans.size(); ++i)
+                EXPECT_LE(spans[i - 1].second, spans[i].first);
+            for (std::size_t i = 0; i < object->Fields.size(); ++i) {
+                EXPECT_TRUE(object->Fields[i]->IsValid());
+                EXPECT_EQ(object->Fields[i]->GetValue(), QStringLiteral("V%1").arg(i));
+            }
+            // The first field lies in the room after the object (of an object
+            // made inside another's constructor: the room of the inner one).
+            TRoomObject* roomTaker = object->Inner ? object->Inner.get() : object.get();
+            if (!roomTaker->Fields.empty()) {
+                const auto at = reinterpret_cast<std::uintptr_t>(roomTaker);
+                const auto first = reinterpret_cast<std::uintptr_t>(roomTaker->Fields.front());
+                EXPECT_GT(first, at);
+                EXPECT_LT(first, at + sizeof(TRoomObject) + 2048) << c.Made << " " << c.Later;
+            }
+        }
+        for (TFieldString* field : fields)
+            EXPECT_FALSE(TObjectBasic::IsValidObject(field));
+    }
+    // A constructor that raises frees the object; objects made then are whole.
+    EXPECT_THROW(TRoomObject(1, false, true), Exception);
+    EXPECT_THROW(std::unique_ptr<TRoomObject>(new TRoomObject(1, false, true)), Exception);
+    TObjectBase plain;
+    TFieldString* field = plain.NewField<TFieldString>(QStringLiteral("P"));
+    std::unique_ptr<TRoomObject> after(new TRoomObject(2));
+    EXPECT_TRUE(field->IsValid());
+    EXPECT_TRUE(after->Fields[1]->IsValid());
 }
 
 // A field that holds an object of its own.

@@ -106,6 +106,27 @@ TEST_F(XMLProjectFile, UnitHelpers)
     EXPECT_EQ(TXMLBase::FindChildElements(units, "Unit", true).size(), 4u);
 }
 
+// Only documents of the project class (and classes made from it) are taken
+// as the project's XML file; a plain document and nil are not.
+TEST(XMLProjectDocument, AsXMLProjectTakesProjectDocumentsOnly)
+{
+    TXMLBase plain;
+    TXMLProject project;
+    TStillProject derived;
+    const struct
+    {
+        TXMLBase* Document;
+        TXMLProject* Expected;
+    } cases[] = {
+        {nullptr, nullptr},
+        {&plain, nullptr},
+        {&project, &project},
+        {&derived, &derived},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TXMLProject::AsXMLProject(c.Document), c.Expected);
+}
+
 TEST_F(XMLProjectFile, AfterLoadChecks)
 {
     struct Case

@@ -482,6 +482,55 @@ TEST_F(UnitBase, UnitElementsFoundByIDAsWithoutTheIndex)
     EXPECT_EQ(indexed.SaveToBytes(), walked.SaveToBytes());
 }
 
+// IDs of eight characters and more are read eight at a time: a character
+// beyond ASCII anywhere in a block (just beyond it, in the upper half of the
+// 16-bit range, a surrogate pair) leads to the same element as the walk.
+TEST_F(UnitBase, UnitElementsOfLongerIDsFoundAsWithoutTheIndex)
+{
+    const QStringList ids{
+        QStringLiteral("ABCDEFGH"),
+        QStringLiteral("ABCDEFG\u0080"),
+        QStringLiteral("\u007fBCDEFGHIJKLMNOP"),
+        QStringLiteral("ABCDEFGHIJ\u4e2d\u6587MNOPQRSTUVWX"),
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVW\uff21"),
+        QStringLiteral("ABCDEFGH\U0001F600IJKLMNOP"),
+        QStringLiteral("\uff21BCDEFGH"),
+        QStringLiteral("abcdefgh"),
+    };
+    const auto fill = [&](TCountingProject& document) {
+        for (const QString& id : ids)
+            document.UnitsNode().append_child("Unit").append_attribute("ID").set_value(id.toUtf8().constData());
+    };
+    TCountingProject indexed;
+    TCountingProject walked;
+    fill(indexed);
+    fill(walked);
+    QStringList asked = ids;
+    asked << QStringLiteral("ABCDEFG\u0081") << QStringLiteral("ABCDEFGHIJ\u4e2d\u6588MNOPQRSTUVWX")
+          << QStringLiteral("\uff22BCDEFGH") << QStringLiteral("ABCDEFGh");
+    std::vector<int> withIndex;
+    std::vector<int> withoutIndex;
+    {
+        const TUnitElementIndexScope scope;
+        for (const QString& id : asked) {
+            auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+            unit->SetName(id);
+            unit->BindToXMLByID(&indexed);
+            withIndex.push_back(ChildPosition(unit->GetUnitElement()));
+        }
+    }
+    for (const QString& id : asked) {
+        auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+        unit->SetName(id);
+        unit->BindToXMLByID(&walked);
+        withoutIndex.push_back(ChildPosition(unit->GetUnitElement()));
+    }
+    EXPECT_EQ(withIndex, withoutIndex);
+    for (int i = 0; i < int(ids.size()); ++i)
+        EXPECT_EQ(withIndex[std::size_t(i)], i) << i;
+    EXPECT_EQ(indexed.SaveToBytes(), walked.SaveToBytes());
+}
+
 TEST_F(UnitBase, UnitElementPartsAsTheProjectDocumentFindsThem)
 {
     // Each case: the Unit element's attributes and children, as XML.
@@ -501,6 +550,37 @@ TEST_F(UnitBase, UnitElementPartsAsTheProjectDocumentFindsThem)
         QStringLiteral("<Unit Type=\"T\" name=\"N\" ID=\"I\"><Note/><N\u00f6te/></Unit>"),
         QStringLiteral("<Unit \u0130D=\"x\" Type=\"T\" name=\"N\" ID=\"I\"><Note/></Unit>"),
         QStringLiteral(R"(<Unit T-pe="x" TYPE="T" nAmE="N" iD="I"><nOtE/></Unit>)"),
+    };
+    for (const QString& xml : cases) {
+        SCOPED_TRACE(xml.toStdString());
+        const std::unique_ptr<TCountingProject> bound = ProjectWithUnitElement(xml);
+        const std::unique_ptr<TCountingProject> plain = ProjectWithUnitElement(xml);
+        const TXMLNode boundElement = bound->UnitsNode().first_child();
+        const TXMLNode plainElement = plain->UnitsNode().first_child();
+        auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
+        unit->BindToXML(bound.get(), boundElement);
+        const TProjectUnitNodes& parts = unit->GetUnitNodeParts();
+        TProjectUnitNodes expected;
+        ASSERT_TRUE(TXMLProject::GetUnitNodeParts(plainElement, expected));
+        EXPECT_EQ(AttributePosition(boundElement, parts.Type), AttributePosition(plainElement, expected.Type));
+        EXPECT_EQ(AttributePosition(boundElement, parts.Name), AttributePosition(plainElement, expected.Name));
+        EXPECT_EQ(AttributePosition(boundElement, parts.ID), AttributePosition(plainElement, expected.ID));
+        EXPECT_EQ(ChildPosition(parts.Note), ChildPosition(expected.Note));
+        EXPECT_EQ(bound->SaveToBytes(), plain->SaveToBytes());
+    }
+}
+
+// Names read in one pass at its edges: names of eight and nine bytes, names
+// that hold the part's name with other name characters ('-', '_', '.', a
+// digit), capitals anywhere; the parts are those the project document finds.
+TEST_F(UnitBase, UnitElementPartsOfNamesAtTheEdgesOfOnePass)
+{
+    const QStringList cases{
+        QStringLiteral(R"(<Unit TYPE_="x" Type="T" NAME.="x" name="N" I-D="x" ID="I"><Note1/><Note/></Unit>)"),
+        QStringLiteral(R"(<Unit TypeName="x" TypeNames="y" tYPE="T" Nam="x" NaMe="N" Id="I"><Notebook/><NOTE/></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><Notebooks/><Note.x/><_Note/><note/></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><NotE/></Unit>)"),
+        QStringLiteral(R"(<Unit Type="T" name="N" IDENTITY="x"><Note/></Unit>)"),
     };
     for (const QString& xml : cases) {
         SCOPED_TRACE(xml.toStdString());

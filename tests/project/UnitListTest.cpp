@@ -14,6 +14,7 @@
 #include "project/units/AddressesObject.h"
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 using namespace tarvix::test;
@@ -114,6 +115,51 @@ TEST_F(UnitList, ProjectBuiltFromTheModelLoadsWithItsUnitsHostsAndOrphans)
     // Lookups by address see the reopened address lists.
     EXPECT_EQ(Units->ListUnitsOwningAddress(100), QList<TUnit*>({a, b}));
     EXPECT_EQ(Units->FindByAddressAndSecondary(QStringLiteral("100"), 20), b);
+}
+
+// Rows of models in turn, runs of one model and rows of a model without a
+// unit class: each row with a class makes a unit of its model's class, in row
+// order; the others make none and stay.
+TEST_F(UnitList, RowsOfModelsInTurnMakeUnitsOfTheirOwnClasses)
+{
+    std::optional<TScopedRegistration<TUnitModelClass, QString>> classless;
+    classless.emplace(UnitClasses(), QStringLiteral("NOCLASS"), TUnitModelClass{});
+    const auto kind = [](const TUnit* unit) {
+        return unit->GetUnitID() + (dynamic_cast<const TOtherClassUnit*>(unit)         ? QStringLiteral(" other")
+                                    : dynamic_cast<const TReceiveOnlyTestUnit*>(unit) ? QStringLiteral(" receiver")
+                                                                                       : QStringLiteral(" plain"));
+    };
+    QStringList expected;
+    const auto add = [&](const QString& type, int address) {
+        TUnit* unit = Add(type, address);
+        ASSERT_NE(unit, nullptr);
+        expected.append(kind(unit));
+    };
+    const auto withoutClass = [&](const QString& id) {
+        TUnitsRecord record;
+        record.ID = id;
+        record.NAME = id;
+        record.TYPE = QStringLiteral("NOCLASS");
+        record.ADDRESS = QStringLiteral("-1");
+        UnitsDB()->WriteRecord(record);
+    };
+    add(QStringLiteral("RADIO"), 10);
+    add(QStringLiteral("OTHER"), 20);
+    add(QStringLiteral("RADIO"), 30);
+    withoutClass(QStringLiteral("99NOCLASS1"));
+    add(QStringLiteral("OTHER"), 40);
+    add(QStringLiteral("OTHER"), 50);
+    withoutClass(QStringLiteral("99NOCLASS2"));
+    withoutClass(QStringLiteral("99NOCLASS3"));
+    add(QStringLiteral("RXONLY"), 60);
+    add(QStringLiteral("RADIO"), 70);
+    ASSERT_EQ(expected.size(), 7);
+    Reopen();
+    QStringList loaded;
+    for (int i = 0; i < Units->GetCount(); ++i)
+        loaded.append(kind(Units->UnitItem(i)));
+    EXPECT_EQ(loaded, expected);
+    EXPECT_EQ(UnitsDB()->GetLiveCount(), 10);
 }
 
 TEST_F(UnitList, SerialUnitWithoutHostFindsItInAnOlderProjectOnly)
@@ -332,6 +378,50 @@ TEST_F(UnitList, AddressListsFromTheRowIndexAreThoseOfTheTable)
     const TAddressRowIndex index;
     for (int i = 0; i < int(ids.size()); ++i)
         EXPECT_EQ(addresses(ids[i]), searched[i]) << ids[i].toStdString();
+}
+
+// Rows of one unit that follow each other join its rows without a search of
+// the index; a run broken by another unit's row, a deleted row in a run and a
+// unit whose ID differs only in case right after it still give each list the
+// rows a search of the table gives.
+TEST_F(UnitList, AddressRowIndexTakesRunsOfOneUnitAsTheTableDoes)
+{
+    // One letter per row: the unit of the row; '-' after it: the row is
+    // deleted.
+    const char* const layouts[] = {"AABAA", "ABBBA", "AAAB", "AA-AB", "AaAaa", "BAAA-A", "A"};
+    for (const char* layout : layouts) {
+        for (int row = 0; row < AddressDB()->GetLiveCount();)
+            if (TAddressRecord record; AddressDB()->ReadRecord(row, record))
+                AddressDB()->DeleteByID(record.ID);
+            else
+                ++row;
+        int row = 0;
+        for (const char* c = layout; *c; ++c) {
+            if (*c == '-')
+                continue;
+            const QString id = QStringLiteral("%1-%2").arg(QLatin1String(layout)).arg(row);
+            AddressDB()->WriteRecord({id, QString(QLatin1Char(*c)), QString::number(row + 1)});
+            if (c[1] == '-')
+                AddressDB()->DeleteByID(id);
+            ++row;
+        }
+        const auto addresses = [](const QString& id) {
+            TTestUnit unit;
+            unit.SetName(id);
+            TAddresses list(unit);
+            QStringList texts;
+            for (int i = 0; i < list.Count(); ++i)
+                texts.append(list.Item(i)->GetRecordID() + QLatin1Char('=') + list.AddressText(i));
+            return texts;
+        };
+        const QStringList ids = {QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("B")};
+        QList<QStringList> searched;
+        for (const QString& id : ids)
+            searched.append(addresses(id));
+        const TAddressRowIndex index;
+        for (int i = 0; i < int(ids.size()); ++i)
+            EXPECT_EQ(addresses(ids[i]), searched[i]) << layout << " " << ids[i].toStdString();
+    }
 }
 
 // Address lists of none to five rows (the first two addresses lie in the
