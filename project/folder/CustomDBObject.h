@@ -133,7 +133,15 @@ public:
     int GetLiveCount() const { return int(FLiveRows.size()); }
     // Makes the n-th live row (from 0) the current row; false when there are
     // not more than n live rows (no row is current then).
-    bool GoToLiveRecord(int n);
+    bool GoToLiveRecord(int n)
+    {
+        if (n < 0 || n >= GetLiveCount()) {
+            GoToRecord(-1);
+            return false;
+        }
+        GoToRecord(FLiveRows[size_t(n)]);
+        return true;
+    }
     bool EditLiveRecord(int n, bool edit);
     // Makes the first row from the top whose ID equals `id` exactly the
     // current row; dead rows count. False when there is none.
@@ -621,6 +629,8 @@ private:
     // Whether both key fields are text fields of the table (their texts are
     // then compared with the rows' bytes); known from the open.
     bool TextKeys() const { return FTextKeys; }
+    // FindLiveByKeys of any keys, from any last hit.
+    bool FindLiveByKeysAny(const QString& first, const QString& second);
     // The row of `rows` (the live rows holding the keys, ascending; none:
     // no such row) that FindLiveByKeys makes current.
     bool FindLiveByKeysIn(const std::vector<int>* rows);
