@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -928,8 +929,12 @@ bool TCustomDB::FindLiveByKeysAny(const QString& first, const QString& second)
     // the second exactly when it is the same as then.
     const bool unchanged = FHitKnown && FHitChanges == FTable->Changes();
     int from = 0;
-    const bool sameFirst = first.constData() == FFirstKeyText.constData() && first.size() == FFirstKeyText.size();
-    if (!FFirstKey || (!sameFirst && first != FFirstKeyText)) {
+    // (The texts of a unit's ID are mostly of one length: compared as bytes.)
+    const bool sameFirst =
+        first.size() == FFirstKeyText.size() &&
+        (first.constData() == FFirstKeyText.constData() ||
+         std::memcmp(first.constData(), FFirstKeyText.constData(), size_t(first.size()) * sizeof(QChar)) == 0);
+    if (!FFirstKey || !sameFirst) {
         FFirstKey.emplace(first);
         FFirstKeyText = first;
         FHitKnown = false; // the last hit's row held another first key
