@@ -335,8 +335,12 @@ private:
             return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(wide, notAscii), _mm_setzero_si128())) == 0xFFFF;
         };
         // Shifts of the 64-bit lanes by a count of bits, 64 giving 0.
-        const auto right = [](__m128i bytes, qsizetype bits) { return _mm_srl_epi64(bytes, _mm_cvtsi32_si128(int(bits))); };
-        const auto left = [](__m128i bytes, qsizetype bits) { return _mm_sll_epi64(bytes, _mm_cvtsi32_si128(int(bits))); };
+        const auto right = [](__m128i bytes, qsizetype bits) {
+            return _mm_srl_epi64(bytes, _mm_cvtsi32_si128(int(bits)));
+        };
+        const auto left = [](__m128i bytes, qsizetype bits) {
+            return _mm_sll_epi64(bytes, _mm_cvtsi32_si128(int(bits)));
+        };
         __m128i image;
         if (size >= 8) {
             // The first eight characters and the last eight.
@@ -346,12 +350,14 @@ private:
                 return false;
             const __m128i narrow = _mm_packus_epi16(head, tail);
             // Characters 8 on: the last size - 8 of the tail, then blanks.
-            const __m128i rest = _mm_or_si128(right(_mm_srli_si128(narrow, 8), 8 * (16 - size)), left(blanks, 8 * (size - 8)));
+            const __m128i rest =
+                _mm_or_si128(right(_mm_srli_si128(narrow, 8), 8 * (16 - size)), left(blanks, 8 * (size - 8)));
             image = _mm_unpacklo_epi64(narrow, rest);
         } else if (size >= 4) {
             // The first four characters and the last four.
-            const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(units)),
-                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + size - 4)));
+            const __m128i both =
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(units)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + size - 4)));
             if (!ascii(both))
                 return false;
             const __m128i narrow = _mm_packus_epi16(both, both);

@@ -452,7 +452,7 @@ private:
     // table gives them, inline (a read is mostly a few dozen instructions).
     template <class TRecord>
     [[gnu::noinline, gnu::flatten]] void ReadInPlace(const TReadPlan<TRecord>& plan, int row, TRecord& record,
-                                            const QString* first, const QString* second) const
+                                                     const QString* first, const QString* second) const
     {
         const TDbfTextStore::TRow texts =
             FTable->RecordTexts(row, (first ? plan.FirstBit : 0) | (second ? plan.SecondBit : 0));
@@ -500,8 +500,8 @@ private:
     }
     // ReadColumns into a new record, which then replaces `record`.
     template <class TRecord>
-    [[gnu::noinline]] void ReadColumnsBuilt(const TColumnTable<TRecord>& columns, TRecord& record,
-                                            const QString* first, const QString* second) const
+    [[gnu::noinline]] void ReadColumnsBuilt(const TColumnTable<TRecord>& columns, TRecord& record, const QString* first,
+                                            const QString* second) const
     {
         const TRowView row = CurrentRow();
         // A table's row: its texts decoded at once, but the key fields whose

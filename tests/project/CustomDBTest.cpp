@@ -494,11 +494,10 @@ TEST_F(CustomDBTest, LookupsFromTheLastHitOnAgreeWithAWalk)
             }
         };
         const std::vector<std::pair<const char*, const char*>> lookups{
-            {"U1", "A"}, {"U1", "B"}, {"U1", "C"}, {"U1", "A"}, {"U1", "C"}, {"U2", "A"}, {"U2", "B"},
-            {"U2", "B"}, {"U2", "C"}, {"U3", "A"}, {"U3", "B"}, {"U1", "A"}, {"U2", "A"}, {"U1", "B"},
-            {"U2", "B"}, {"U2", "C"}, {"U1", "C"}, {"U1", "C"}, {"U2", "C"}, {"U1", "C"}, {"U3", "B"},
-            {"U3", "C"}, {"U3", "B"}, {"U1", "A"}, {"U1", "A"}, {"U9", "A"}, {"U1", "B"}, {"U3", "A"},
-            {"U1", "C"}, {"U3", "B"}};
+            {"U1", "A"}, {"U1", "B"}, {"U1", "C"}, {"U1", "A"}, {"U1", "C"}, {"U2", "A"}, {"U2", "B"}, {"U2", "B"},
+            {"U2", "C"}, {"U3", "A"}, {"U3", "B"}, {"U1", "A"}, {"U2", "A"}, {"U1", "B"}, {"U2", "B"}, {"U2", "C"},
+            {"U1", "C"}, {"U1", "C"}, {"U2", "C"}, {"U1", "C"}, {"U3", "B"}, {"U3", "C"}, {"U3", "B"}, {"U1", "A"},
+            {"U1", "A"}, {"U9", "A"}, {"U1", "B"}, {"U3", "A"}, {"U1", "C"}, {"U3", "B"}};
         for (const auto& [unit, io] : lookups)
             expect(unit, io);
         // Rows changed between lookups: the row after the last hit revived,
