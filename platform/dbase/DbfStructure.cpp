@@ -897,7 +897,7 @@ int CodePageByte(char16_t c)
 
 } // namespace
 
-void TDbfTextKey::Prepare(QStringView text)
+void TDbfTextKey::PrepareAny(QStringView text)
 {
     const qsizetype size = text.size();
     const char16_t* units = text.utf16();

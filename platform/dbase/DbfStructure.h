@@ -248,7 +248,11 @@ public:
     TDbfTextKey() = default;
     explicit TDbfTextKey(QStringView text) { Prepare(text); }
     // Makes it the key of `text`.
-    void Prepare(QStringView text);
+    void Prepare(QStringView text)
+    {
+        if (!PreparedShort(text))
+            PrepareAny(text);
+    }
     // Whether `other` is the same text in the code page: a field holds one
     // exactly when it holds the other (a key that matches nothing is no
     // key's same).
@@ -333,6 +337,77 @@ public:
     }
 
 private:
+    void PrepareAny(QStringView text);
+    // Prepare for a text of 1 to 16 characters of plain ASCII (most keys):
+    // the image's first block is put together at once. False (nothing
+    // done) for other texts.
+    bool PreparedShort(QStringView text)
+    {
+#if defined(__SSE2__)
+        const qsizetype size = text.size();
+        if (size < 1 || size > 16)
+            return false;
+        const char16_t* units = text.utf16();
+        if ((units[size - 1] & 0xFFDF) == 0) { // ends in a blank or a NUL
+            FSize = -1;
+            return true;
+        }
+        const __m128i blanks = _mm_set1_epi8(' ');
+        const __m128i notAscii = _mm_set1_epi16(qint16(0xFF80));
+        const auto ascii = [&](__m128i wide) {
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(wide, notAscii), _mm_setzero_si128())) == 0xFFFF;
+        };
+        // Shifts of the 64-bit lanes by a count of bits, 64 giving 0.
+        const auto right = [](__m128i bytes, qsizetype bits) {
+            return _mm_srl_epi64(bytes, _mm_cvtsi32_si128(int(bits)));
+        };
+        const auto left = [](__m128i bytes, qsizetype bits) {
+            return _mm_sll_epi64(bytes, _mm_cvtsi32_si128(int(bits)));
+        };
+        __m128i image;
+        if (size >= 8) {
+            // The first eight characters and the last eight.
+            const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+            const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + size - 8));
+            if (!ascii(_mm_or_si128(head, tail)))
+                return false;
+            const __m128i narrow = _mm_packus_epi16(head, tail);
+            // Characters 8 on: the last size - 8 of the tail, then blanks.
+            const __m128i rest =
+                _mm_or_si128(right(_mm_srli_si128(narrow, 8), 8 * (16 - size)), left(blanks, 8 * (size - 8)));
+            image = _mm_unpacklo_epi64(narrow, rest);
+        } else if (size >= 4) {
+            // The first four characters and the last four.
+            const __m128i both =
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(units)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + size - 4)));
+            if (!ascii(both))
+                return false;
+            const __m128i narrow = _mm_packus_epi16(both, both);
+            const __m128i first = _mm_and_si128(narrow, _mm_set_epi32(0, 0, 0, -1));
+            const __m128i rest = _mm_slli_epi64(right(narrow, 8 * (12 - size)), 32);
+            image = _mm_unpacklo_epi64(_mm_or_si128(_mm_or_si128(first, rest), left(blanks, 8 * size)), blanks);
+        } else {
+            const quint32 second = size > 1 ? units[1] : u' ';
+            const quint32 third = size > 2 ? units[2] : u' ';
+            if (((units[0] | second | third) & 0xFF80) != 0)
+                return false;
+            const quint64 low = units[0] | second << 8 | third << 16 | 0x2020202020000000ull;
+            image = _mm_set_epi64x(0x2020202020202020ll, qint64(low));
+        }
+        static_assert(ShortImage == 64);
+        _mm_store_si128(reinterpret_cast<__m128i*>(FBytes), image);
+        _mm_store_si128(reinterpret_cast<__m128i*>(FBytes + 16), blanks);
+        _mm_store_si128(reinterpret_cast<__m128i*>(FBytes + 32), blanks);
+        _mm_store_si128(reinterpret_cast<__m128i*>(FBytes + 48), blanks);
+        FSize = int(size);
+        FImage = ShortImage;
+        return true;
+#else
+        (void)text;
+        return false;
+#endif
+    }
 #if defined(__SSE2__)
     // Whether the lanes of `lanes` of a field's block at `at` (within the
     // image) agree with the key: the text's bytes, then padding (the blanks

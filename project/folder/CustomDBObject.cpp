@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -442,16 +443,6 @@ void TCustomDB::IndexPostedRow(int record, const std::optional<TRowKeys>& before
 
 // ---- Rows ----
 
-bool TCustomDB::GoToLiveRecord(int n)
-{
-    if (n < 0 || n >= GetLiveCount()) {
-        GoToRecord(-1);
-        return false;
-    }
-    GoToRecord(FLiveRows[size_t(n)]);
-    return true;
-}
-
 bool TCustomDB::EditLiveRecord(int n, bool edit)
 {
     if (!GoToLiveRecord(n))
@@ -880,6 +871,40 @@ inline const TCustomDB::TKeyPlaces& TCustomDB::KeyPlaces()
 
 bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
 {
+    // Mostly the keys of a lookup follow those of the last hit, with the
+    // same first key text (the same unit), and the row of the last hit or
+    // the live row after it holds them. While the table is unchanged since
+    // that hit (FHitKnown is set only for a hit by text keys), its places
+    // and rows hold; a field holds a key exactly when its text without the
+    // padding is the key's text, so the row of the last hit holds the
+    // second key exactly when it is the same as then.
+    if (FHitKnown && first.constData() == FFirstKeyText.constData() && first.size() == FFirstKeyText.size() &&
+        FHitChanges == FTable->Changes()) {
+        const int slot = FHitKey ^ 1;
+        TDbfTextKey& secondKey = FSecondKeys[slot];
+        secondKey.Prepare(second);
+        if (secondKey.SameAs(FSecondKeys[FHitKey])) {
+            GoToRecord(FLiveRows[size_t(FLastHit)]);
+            return true;
+        }
+        const size_t next = size_t(FLastHit) + 1;
+        if (next < FLiveRows.size()) {
+            const int record = FLiveRows[next];
+            const char* row = FHitRows + qsizetype(record) * FKeyPlaces.RowLength;
+            if (Holds(secondKey, FKeyPlaces.Second, row) && Holds(*FFirstKey, FKeyPlaces.First, row)) {
+                FLastHit = int(next);
+                GoToRecord(record);
+                FHitKey = slot;
+                return true;
+            }
+        }
+        return FindLiveByKeysFrom(first, second, slot, 1);
+    }
+    return FindLiveByKeysAny(first, second);
+}
+
+bool TCustomDB::FindLiveByKeysAny(const QString& first, const QString& second)
+{
     // Rows are mostly looked for in the order they were written: when the
     // row of the last hit, or the live row after it, holds the keys, it is
     // the first that does from the last hit on, and no index is needed.
@@ -904,8 +929,12 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     // the second exactly when it is the same as then.
     const bool unchanged = FHitKnown && FHitChanges == FTable->Changes();
     int from = 0;
-    const bool sameFirst = first.constData() == FFirstKeyText.constData() && first.size() == FFirstKeyText.size();
-    if (!FFirstKey || (!sameFirst && first != FFirstKeyText)) {
+    // (The texts of a unit's ID are mostly of one length: compared as bytes.)
+    const bool sameFirst =
+        first.size() == FFirstKeyText.size() &&
+        (first.constData() == FFirstKeyText.constData() ||
+         std::memcmp(first.constData(), FFirstKeyText.constData(), size_t(first.size()) * sizeof(QChar)) == 0);
+    if (!FFirstKey || !sameFirst) {
         FFirstKey.emplace(first);
         FFirstKeyText = first;
         FHitKnown = false; // the last hit's row held another first key

@@ -133,7 +133,15 @@ public:
     int GetLiveCount() const { return int(FLiveRows.size()); }
     // Makes the n-th live row (from 0) the current row; false when there are
     // not more than n live rows (no row is current then).
-    bool GoToLiveRecord(int n);
+    bool GoToLiveRecord(int n)
+    {
+        if (n < 0 || n >= GetLiveCount()) {
+            GoToRecord(-1);
+            return false;
+        }
+        GoToRecord(FLiveRows[size_t(n)]);
+        return true;
+    }
     bool EditLiveRecord(int n, bool edit);
     // Makes the first row from the top whose ID equals `id` exactly the
     // current row; dead rows count. False when there is none.
@@ -324,6 +332,18 @@ private:
     {
         std::shared_ptr<const TDbfLayout> Layout; // of the table it was made for
         bool InPlace = false;                     // every column reads so, and every member is a column
+        // The kinds of steps the plan has (the others are not looked at).
+        enum TKinds : unsigned
+        {
+            HasKeyTexts = 1,
+            HasDecimals = 2,
+            HasValues = 4, // logicals or integers
+        };
+        unsigned Kinds = 0;
+        // The bits of the key fields (FieldBit), which a read with the key
+        // texts given skips.
+        quint64 FirstBit = 0;
+        quint64 SecondBit = 0;
         struct TText
         {
             QString TRecord::*Member;
@@ -403,6 +423,11 @@ private:
             }
         }
         plan->InPlace = planned && members.size() == column_detail::MemberCount<TRecord>();
+        plan->Kinds = (plan->KeyTexts.empty() ? 0u : TReadPlan<TRecord>::HasKeyTexts) |
+                      (plan->Decimals.empty() ? 0u : TReadPlan<TRecord>::HasDecimals) |
+                      (plan->Logicals.empty() && plan->Integers.empty() ? 0u : TReadPlan<TRecord>::HasValues);
+        plan->FirstBit = FieldBit(FKeyFirst);
+        plan->SecondBit = FieldBit(FKeySecond);
         FReadPlan = std::move(plan);
         FReadPlanColumns = &columns;
     }
@@ -422,30 +447,38 @@ private:
         else
             new (&member) QString(make());
     }
-    // ReadColumns into the record itself, by its plan, from a table's row.
+    // ReadColumns into the record itself, by its plan, from a table's row
+    // (a record number of the open table). The row's texts are taken as the
+    // table gives them, inline (a read is mostly a few dozen instructions).
     template <class TRecord>
-    void ReadInPlace(const TReadPlan<TRecord>& plan, const TRowView& row, TRecord& record, const QString* first,
-                     const QString* second) const
+    [[gnu::noinline, gnu::flatten]] void ReadInPlace(const TReadPlan<TRecord>& plan, int row, TRecord& record,
+                                                     const QString* first, const QString* second) const
     {
         const TDbfTextStore::TRow texts =
-            FTable->RecordTexts(row.Record, (first ? FieldBit(FKeyFirst) : 0) | (second ? FieldBit(FKeySecond) : 0));
+            FTable->RecordTexts(row, (first ? plan.FirstBit : 0) | (second ? plan.SecondBit : 0));
         for (const typename TReadPlan<TRecord>::TText& step : plan.Texts)
             PutText(record.*step.Member, [&] { return texts.TextAt(step.Slot); });
-        for (const typename TReadPlan<TRecord>::TKeyText& step : plan.KeyTexts) {
-            const QString* given = step.First ? first : second;
-            PutText(record.*step.Member, [&] { return given ? *given : texts.TextAt(step.Slot); });
+        const unsigned kinds = plan.Kinds;
+        if (kinds & TReadPlan<TRecord>::HasKeyTexts) {
+            for (const typename TReadPlan<TRecord>::TKeyText& step : plan.KeyTexts) {
+                const QString* given = step.First ? first : second;
+                PutText(record.*step.Member, [&] { return given ? *given : texts.TextAt(step.Slot); });
+            }
         }
-        if (!plan.Decimals.empty()) {
+        if (kinds & TReadPlan<TRecord>::HasDecimals) {
             QChar separator;
             for (const typename TReadPlan<TRecord>::TDecimal& step : plan.Decimals)
                 PutText(record.*step.Member, [&] {
                     return DecimalColumnText(texts.TextAt(step.Slot), step.Form, separator, step.Last);
                 });
         }
-        for (const auto& step : plan.Logicals)
-            record.*step.Member = dbf::LogicalIsTrue(row.Data[step.Offset]);
-        for (const auto& step : plan.Integers)
-            record.*step.Member = dbf::IntegerOf(row.Data + step.Offset);
+        if (kinds & TReadPlan<TRecord>::HasValues) {
+            const char* data = FTable->RecordBytes(row);
+            for (const auto& step : plan.Logicals)
+                record.*step.Member = dbf::LogicalIsTrue(data[step.Offset]);
+            for (const auto& step : plan.Integers)
+                record.*step.Member = dbf::IntegerOf(data + step.Offset);
+        }
     }
     // ReadColumns; the text columns of the key fields take `first` and
     // `second` when given (the current row holds them).
@@ -453,16 +486,24 @@ private:
     void ReadColumns(const TColumnTable<TRecord>& columns, TRecord& record, const QString* first,
                      const QString* second) const
     {
-        const TRowView row = CurrentRow();
         if constexpr (ColumnsFillRecord<TRecord>) {
-            if (row.Record >= 0) {
-                const TReadPlan<TRecord>& plan = ReadPlan(columns, row.Layout);
+            // A table's row (as CurrentRow finds it) read by the plan.
+            if (!FEditing && FCurrent >= 0 && FTable->Active() && FCurrent < FTable->RecordCount()) {
+                const TReadPlan<TRecord>& plan = ReadPlan(columns, FTable->SharedLayout().get());
                 if (plan.InPlace && !Within(record, first) && !Within(record, second)) {
-                    ReadInPlace(plan, row, record, first, second);
+                    ReadInPlace(plan, FCurrent, record, first, second);
                     return;
                 }
             }
         }
+        ReadColumnsBuilt(columns, record, first, second);
+    }
+    // ReadColumns into a new record, which then replaces `record`.
+    template <class TRecord>
+    [[gnu::noinline]] void ReadColumnsBuilt(const TColumnTable<TRecord>& columns, TRecord& record, const QString* first,
+                                            const QString* second) const
+    {
+        const TRowView row = CurrentRow();
         // A table's row: its texts decoded at once, but the key fields whose
         // texts are given.
         const TDbfTextStore::TRow texts = row.Record >= 0
@@ -588,6 +629,8 @@ private:
     // Whether both key fields are text fields of the table (their texts are
     // then compared with the rows' bytes); known from the open.
     bool TextKeys() const { return FTextKeys; }
+    // FindLiveByKeys of any keys, from any last hit.
+    bool FindLiveByKeysAny(const QString& first, const QString& second);
     // The row of `rows` (the live rows holding the keys, ascending; none:
     // no such row) that FindLiveByKeys makes current.
     bool FindLiveByKeysIn(const std::vector<int>* rows);

@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 
+#include <map>
 #include <random>
 
 namespace {
@@ -446,66 +447,76 @@ TEST_F(CustomDBTest, KeyLookupsInARowAgreeWithAWalkFromTheLastHit)
 // live rows from the last hit on finds, before and after rows change.
 TEST_F(CustomDBTest, LookupsFromTheLastHitOnAgreeWithAWalk)
 {
-    const QString path = FFolder.Path(QStringLiteral("UpdateTi.DBF"));
-    // Units and names of the rows in table order: U2's B twice (the second
-    // dead), U1's C after U3's rows as well.
-    std::vector<std::pair<QString, QString>> rows{
-        {QStringLiteral("U1"), QStringLiteral("A")}, {QStringLiteral("U1"), QStringLiteral("B")},
-        {QStringLiteral("U1"), QStringLiteral("C")}, {QStringLiteral("U2"), QStringLiteral("A")},
-        {QStringLiteral("U2"), QStringLiteral("B")}, {QStringLiteral("U2"), QStringLiteral("B")},
-        {QStringLiteral("U2"), QStringLiteral("C")}, {QStringLiteral("U3"), QStringLiteral("A")},
-        {QStringLiteral("U1"), QStringLiteral("C")}, {QStringLiteral("U3"), QStringLiteral("B")}};
-    TUpdateTimesDB table(FModule.UpdateTime_Table, true, path);
-    for (size_t r = 0; r < rows.size(); ++r)
-        table.WriteRecord({QStringLiteral("R%1").arg(r), rows[r].first, rows[r].second, QString::number(r)});
-    table.DeleteByID(QStringLiteral("R5"));
-    std::vector<int> live; // the live rows' numbers
-    for (int r = 0; r < int(rows.size()); ++r)
-        if (r != 5)
-            live.push_back(r);
-    int lastHit = 0; // of live
-    const auto expect = [&](const char* unit, const char* io) {
-        SCOPED_TRACE(std::string(unit) + "/" + io);
-        int expected = -1;
-        for (size_t i = 0; i < live.size() && expected < 0; ++i) {
-            const size_t n = (size_t(lastHit) + i) % live.size();
-            const auto& [u, o] = rows[size_t(live[n])];
-            if (u == QLatin1String(unit) && o == QLatin1String(io)) {
-                expected = live[n];
-                lastHit = int(n);
+    // Key texts made afresh for each lookup, and key texts kept and passed
+    // again (as an I/O list passes its unit's ID and its points' names).
+    for (const bool keptTexts : {false, true}) {
+        SCOPED_TRACE(keptTexts ? "kept key texts" : "key texts of each lookup");
+        const QString path = FFolder.Path(keptTexts ? QStringLiteral("UpdateK.DBF") : QStringLiteral("UpdateTi.DBF"));
+        // Units and names of the rows in table order: U2's B twice (the second
+        // dead), U1's C after U3's rows as well.
+        std::vector<std::pair<QString, QString>> rows{
+            {QStringLiteral("U1"), QStringLiteral("A")}, {QStringLiteral("U1"), QStringLiteral("B")},
+            {QStringLiteral("U1"), QStringLiteral("C")}, {QStringLiteral("U2"), QStringLiteral("A")},
+            {QStringLiteral("U2"), QStringLiteral("B")}, {QStringLiteral("U2"), QStringLiteral("B")},
+            {QStringLiteral("U2"), QStringLiteral("C")}, {QStringLiteral("U3"), QStringLiteral("A")},
+            {QStringLiteral("U1"), QStringLiteral("C")}, {QStringLiteral("U3"), QStringLiteral("B")}};
+        TUpdateTimesDB table(FModule.UpdateTime_Table, true, path);
+        for (size_t r = 0; r < rows.size(); ++r)
+            table.WriteRecord({QStringLiteral("R%1").arg(r), rows[r].first, rows[r].second, QString::number(r)});
+        table.DeleteByID(QStringLiteral("R5"));
+        std::vector<int> live; // the live rows' numbers
+        for (int r = 0; r < int(rows.size()); ++r)
+            if (r != 5)
+                live.push_back(r);
+        int lastHit = 0; // of live
+        std::map<std::string, QString> kept;
+        const auto keyText = [&](const char* text) {
+            if (!keptTexts)
+                return QString::fromLatin1(text);
+            return kept.try_emplace(text, QString::fromLatin1(text)).first->second;
+        };
+        const auto expect = [&](const char* unit, const char* io) {
+            SCOPED_TRACE(std::string(unit) + "/" + io);
+            int expected = -1;
+            for (size_t i = 0; i < live.size() && expected < 0; ++i) {
+                const size_t n = (size_t(lastHit) + i) % live.size();
+                const auto& [u, o] = rows[size_t(live[n])];
+                if (u == QLatin1String(unit) && o == QLatin1String(io)) {
+                    expected = live[n];
+                    lastHit = int(n);
+                }
             }
-        }
-        // Key texts of their own, made for each lookup.
-        TUpdateTimesRecord found;
-        ASSERT_EQ(table.FindRecord(QString::fromLatin1(unit), QString::fromLatin1(io), found), expected >= 0);
-        if (expected >= 0) {
-            EXPECT_EQ(found.ID, QStringLiteral("R%1").arg(expected));
-            EXPECT_EQ(found.UPDATETIME, QString::number(expected));
-        }
-    };
-    const std::vector<std::pair<const char*, const char*>> lookups{
-        {"U1", "A"}, {"U1", "B"}, {"U1", "C"}, {"U1", "A"}, {"U1", "C"}, {"U2", "A"}, {"U2", "B"}, {"U2", "B"}, {"U2", "C"},
-        {"U3", "A"}, {"U3", "B"}, {"U1", "A"}, {"U2", "A"}, {"U1", "B"}, {"U2", "B"}, {"U2", "C"},
-        {"U1", "C"}, {"U1", "C"}, {"U2", "C"}, {"U1", "C"}, {"U3", "B"}, {"U3", "C"}, {"U3", "B"},
-        {"U1", "A"}, {"U1", "A"}, {"U9", "A"}, {"U1", "B"}, {"U3", "A"}, {"U1", "C"}, {"U3", "B"}};
-    for (const auto& [unit, io] : lookups)
-        expect(unit, io);
-    // Rows changed between lookups: the row after the last hit revived,
-    // then given another name.
-    expect("U2", "B");
-    ASSERT_TRUE(table.LocateByID(QStringLiteral("R5"), true));
-    table.SetFieldBool(TCustomDB::FieldDeleted, false);
-    table.Post();
-    live.insert(live.begin() + 5, 5); // after the last hit (row 4)
-    for (const auto& [unit, io] : lookups)
-        expect(unit, io);
-    expect("U2", "B");
-    table.WriteRecord({QStringLiteral("R5"), QStringLiteral("U2"), QStringLiteral("D"), QStringLiteral("5")});
-    rows[5].second = QStringLiteral("D");
-    expect("U2", "D");
-    expect("U2", "C");
-    for (const auto& [unit, io] : lookups)
-        expect(unit, io);
+            TUpdateTimesRecord found;
+            ASSERT_EQ(table.FindRecord(keyText(unit), keyText(io), found), expected >= 0);
+            if (expected >= 0) {
+                EXPECT_EQ(found.ID, QStringLiteral("R%1").arg(expected));
+                EXPECT_EQ(found.UPDATETIME, QString::number(expected));
+            }
+        };
+        const std::vector<std::pair<const char*, const char*>> lookups{
+            {"U1", "A"}, {"U1", "B"}, {"U1", "C"}, {"U1", "A"}, {"U1", "C"}, {"U2", "A"}, {"U2", "B"}, {"U2", "B"},
+            {"U2", "C"}, {"U3", "A"}, {"U3", "B"}, {"U1", "A"}, {"U2", "A"}, {"U1", "B"}, {"U2", "B"}, {"U2", "C"},
+            {"U1", "C"}, {"U1", "C"}, {"U2", "C"}, {"U1", "C"}, {"U3", "B"}, {"U3", "C"}, {"U3", "B"}, {"U1", "A"},
+            {"U1", "A"}, {"U9", "A"}, {"U1", "B"}, {"U3", "A"}, {"U1", "C"}, {"U3", "B"}};
+        for (const auto& [unit, io] : lookups)
+            expect(unit, io);
+        // Rows changed between lookups: the row after the last hit revived,
+        // then given another name.
+        expect("U2", "B");
+        ASSERT_TRUE(table.LocateByID(QStringLiteral("R5"), true));
+        table.SetFieldBool(TCustomDB::FieldDeleted, false);
+        table.Post();
+        live.insert(live.begin() + 5, 5); // after the last hit (row 4)
+        for (const auto& [unit, io] : lookups)
+            expect(unit, io);
+        expect("U2", "B");
+        table.WriteRecord({QStringLiteral("R5"), QStringLiteral("U2"), QStringLiteral("D"), QStringLiteral("5")});
+        rows[5].second = QStringLiteral("D");
+        expect("U2", "D");
+        expect("U2", "C");
+        for (const auto& [unit, io] : lookups)
+            expect(unit, io);
+    }
 }
 
 TEST_F(CustomDBTest, SecondWrapperOnAnOpenTableIsRefused)
