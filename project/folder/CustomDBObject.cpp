@@ -881,26 +881,35 @@ bool TCustomDB::FindLiveByKeys(const QString& first, const QString& second)
     if (FHitKnown && first.constData() == FFirstKeyText.constData() && first.size() == FFirstKeyText.size() &&
         FHitChanges == FTable->Changes()) {
         const int slot = FHitKey ^ 1;
-        TDbfTextKey& secondKey = FSecondKeys[slot];
-        secondKey.Prepare(second);
-        if (secondKey.SameAs(FSecondKeys[FHitKey])) {
-            GoToRecord(FLiveRows[size_t(FLastHit)]);
-            return true;
-        }
-        const size_t next = size_t(FLastHit) + 1;
-        if (next < FLiveRows.size()) {
-            const int record = FLiveRows[next];
-            const char* row = FHitRows + qsizetype(record) * FKeyPlaces.RowLength;
-            if (Holds(secondKey, FKeyPlaces.Second, row) && Holds(*FFirstKey, FKeyPlaces.First, row)) {
-                FLastHit = int(next);
-                GoToRecord(record);
-                FHitKey = slot;
-                return true;
-            }
-        }
-        return FindLiveByKeysFrom(first, second, slot, 1);
+        FSecondKeys[slot].Prepare(second);
+        return HitOrNextHolds(*FFirstKey, slot, true) || FindLiveByKeysFrom(first, second, slot, 1);
     }
     return FindLiveByKeysAny(first, second);
+}
+
+// (Inline in both lookups' quick paths.)
+[[gnu::always_inline]] inline bool TCustomDB::HitOrNextHolds(const TDbfTextKey& firstKey, int slot, bool sameKeysKnown)
+{
+    const TDbfTextKey& secondKey = FSecondKeys[slot];
+    if (sameKeysKnown && secondKey.SameAs(FSecondKeys[FHitKey])) {
+        GoToRecord(FLiveRows[size_t(FLastHit)]);
+        return true;
+    }
+    // Mostly the live row after it: the places and rows of the last hit
+    // hold while the table is unchanged.
+    const size_t next = size_t(FLastHit) + 1;
+    if (next < FLiveRows.size()) {
+        const int record = FLiveRows[next];
+        const char* row = FHitRows + qsizetype(record) * FKeyPlaces.RowLength;
+        if (Holds(secondKey, FKeyPlaces.Second, row) && Holds(firstKey, FKeyPlaces.First, row)) {
+            FLastHit = int(next);
+            GoToRecord(record);
+            FHitKnown = true;
+            FHitKey = slot;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TCustomDB::FindLiveByKeysAny(const QString& first, const QString& second)
@@ -944,24 +953,8 @@ bool TCustomDB::FindLiveByKeysAny(const QString& first, const QString& second)
     TDbfTextKey& secondKey = FSecondKeys[slot];
     secondKey.Prepare(second);
     if (unchanged) {
-        if (FHitKnown && secondKey.SameAs(FSecondKeys[FHitKey])) {
-            GoToRecord(FLiveRows[size_t(FLastHit)]);
+        if (HitOrNextHolds(firstKey, slot, FHitKnown))
             return true;
-        }
-        // Mostly the live row after it: the places and rows of the last hit
-        // hold while the table is unchanged.
-        const size_t next = size_t(FLastHit) + 1;
-        if (next < FLiveRows.size()) {
-            const int record = FLiveRows[next];
-            const char* row = FHitRows + qsizetype(record) * FKeyPlaces.RowLength;
-            if (Holds(secondKey, FKeyPlaces.Second, row) && Holds(firstKey, FKeyPlaces.First, row)) {
-                FLastHit = int(next);
-                GoToRecord(record);
-                FHitKnown = true;
-                FHitKey = slot;
-                return true;
-            }
-        }
         from = 1;
     }
     return FindLiveByKeysFrom(first, second, slot, from);

@@ -638,6 +638,11 @@ private:
     // 1) from the live row after it, by the index when neither holds them;
     // the second key is FSecondKeys[slot].
     bool FindLiveByKeysFrom(const QString& first, const QString& second, int slot, int from);
+    // While the table is unchanged since the last hit (text keys): the row of
+    // that hit when `sameKeysKnown` (it held the first key) and it holds
+    // FSecondKeys[slot], else the live row after it when it holds both keys,
+    // becomes current and the last hit.
+    bool HitOrNextHolds(const TDbfTextKey& firstKey, int slot, bool sameKeysKnown);
     // The row of the last hit, or the live row after it, when `holds` says
     // it holds the keys (the second key is asked first: rows of one unit
     // follow each other); it is then the current row. `from` (0 or 1) skips
