@@ -89,10 +89,17 @@ void TDbfTextStore::Reset(const TDbfLayout* layout, int records)
                                    : reach == TField::Behind ? ((1u << field.Length) - 1) << (16 - field.Length)
                                                              : (1u << field.Length) - 1;
             memo.Ignore = Forgotten | (~lanes & 0xFFFFu);
-            alignas(16) quint8 firstLanes[16];
-            for (int lane = 0; lane < 16; ++lane)
-                firstLanes[lane] = lanes >> lane & 1 ? 0xFF : 0;
-            memo.FirstLanes = _mm_load_si128(reinterpret_cast<const __m128i*>(firstLanes));
+            // The lanes are a run [from, to): the bytes set from `from` on
+            // and those set before `to`, read from a run of set bytes
+            // between cleared ones.
+            static constexpr quint8 Run[48] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                               0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,
+                                               0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+            const int from = field.Length >= 16 ? 0 : reach == TField::Behind ? 16 - field.Length : 0;
+            const int to = field.Length >= 16 || reach == TField::Behind ? 16 : field.Length;
+            memo.FirstLanes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Run + 16 - from)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run + 32 - to)));
             memo.LastLanes = field.Length > 16 ? _mm_set1_epi8(char(0xFF)) : _mm_setzero_si128();
         }
 #endif

@@ -390,6 +390,8 @@ private:
         const auto keyOf = [&](int field) { return field == FKeyFirst ? 1 : field == FKeySecond ? 2 : 0; };
         bool planned = ColumnsFillRecord<TRecord>;
         std::vector<typename TColumn<TRecord>::TMember> members;
+        members.reserve(columns.size());
+        plan->Texts.reserve(columns.size());
         for (const TColumn<TRecord>& column : columns) {
             if (std::find(members.begin(), members.end(), column.Member) == members.end())
                 members.push_back(column.Member);

@@ -655,6 +655,10 @@ private:
     int FLookupDepth = 0;
     // The units the project load made, while the rest of the load runs.
     const QList<TUnit*>* FLoadedUnits = nullptr;
+    // The units a finished load made, kept while the entries stay as they
+    // were then (EntryChanges); none when FUnitsAfterLoadChanges is ~0.
+    QList<TUnit*> FUnitsAfterLoad;
+    quint64 FUnitsAfterLoadChanges = ~quint64(0);
     mutable std::unique_ptr<TLookupIndex> FLookup;
     // The routes resolved while a memo scope is open (the scope's own);
     // nil outside one.

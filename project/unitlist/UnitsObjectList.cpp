@@ -312,6 +312,10 @@ QList<TUnit*> TUnits::Units() const
     // back to the walk).
     if (FLoadedUnits && FLoadedUnits->size() == GetCount())
         return *FLoadedUnits;
+    // After the load, its units while no entry was added, removed or
+    // replaced since.
+    if (FUnitsAfterLoadChanges == EntryChanges())
+        return FUnitsAfterLoad;
     return GetItemsOfClass<TUnit>();
 }
 
@@ -420,6 +424,9 @@ void TUnits::Load()
     // (the units made, when the list holds nothing else).
     if (loaded.size() != GetCount())
         loaded = GetItemsOfClass<TUnit>();
+    FUnitsAfterLoad.clear();
+    FUnitsAfterLoadChanges = ~quint64(0);
+    const quint64 loadedChanges = EntryChanges();
     FLoadedUnits = &loaded;
     const auto forget = qScopeGuard([this] { FLoadedUnits = nullptr; });
     FUnitTypesPending = true;
@@ -428,6 +435,10 @@ void TUnits::Load()
     LinkVirtualUnits(project && project->GetVersion().CompareWithText(HostlessSerialUnitsVersion) < 0);
     ResolveAllMappingRefs();
     AfterLoadAll();
+    if (EntryChanges() == loadedChanges && loaded.size() == GetCount()) {
+        FUnitsAfterLoad = loaded;
+        FUnitsAfterLoadChanges = loadedChanges;
+    }
 }
 
 QList<TUnit*> TUnits::LoadLegacyUnits()

@@ -117,6 +117,37 @@ TEST_F(UnitList, ProjectBuiltFromTheModelLoadsWithItsUnitsHostsAndOrphans)
     EXPECT_EQ(Units->FindByAddressAndSecondary(QStringLiteral("100"), 20), b);
 }
 
+// The units of a reopened project as the list holds them, also after units
+// were added, replaced or deleted since the load.
+TEST_F(UnitList, UnitsAfterTheLoadFollowTheEntriesAddedAndDeleted)
+{
+    ASSERT_TRUE(Add(QStringLiteral("RADIO"), 10) && Add(QStringLiteral("RADIO"), 11));
+    Reopen();
+    const auto listed = [this] {
+        QList<TUnit*> units;
+        for (int i = 0; i < Units->GetCount(); ++i)
+            units.append(Units->UnitItem(i));
+        return units;
+    };
+    ASSERT_EQ(Units->GetCount(), 2);
+    EXPECT_EQ(Units->Units(), listed());
+
+    TUnit* added = Add(QStringLiteral("RADIO"), 12);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(Units->Units(), listed());
+    EXPECT_TRUE(Units->Units().contains(added));
+    Log.clear();
+    Units->MarkMappedOutputs();
+    EXPECT_EQ(Log.count(QStringLiteral("maps.MarkOutputsInUse")), 3);
+
+    // A unit of the load deleted: the count of the load again, other units.
+    TUnit* first = Units->UnitItem(0);
+    Units->DeleteUnitByID(first->GetUnitID());
+    ASSERT_EQ(Units->GetCount(), 2);
+    EXPECT_EQ(Units->Units(), listed());
+    EXPECT_EQ(Units->Units().last(), added);
+}
+
 // Rows of models in turn, runs of one model and rows of a model without a
 // unit class: each row with a class makes a unit of its model's class, in row
 // order; the others make none and stay.
