@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <optional>
+#include <vector>
+
 using namespace tarvix::test;
 
 // The views' tree node, as the fake tree keeps it.
@@ -394,6 +397,24 @@ int ChildPosition(TXMLNode node)
     return position;
 }
 
+// Where units of the IDs, bound one after the other, find their Unit
+// elements in the document: with the load's element index or by the walk.
+std::vector<int> BoundElementPositions(TFakeUnitList& list, TXMLProject& document, const QStringList& ids,
+                                       bool withIndex)
+{
+    std::optional<TUnitElementIndexScope> scope;
+    if (withIndex)
+        scope.emplace();
+    std::vector<int> positions;
+    for (const QString& id : ids) {
+        auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&list);
+        unit->SetName(id);
+        unit->BindToXMLByID(&document);
+        positions.push_back(ChildPosition(unit->GetUnitElement()));
+    }
+    return positions;
+}
+
 // The position of an attribute among its element's attributes; -1 for none.
 int AttributePosition(TXMLNode element, TXMLAttribute attribute)
 {
@@ -459,23 +480,8 @@ TEST_F(UnitBase, UnitElementsFoundByIDAsWithoutTheIndex)
     TCountingProject walked;
     fill(indexed);
     fill(walked);
-    std::vector<int> withIndex;
-    std::vector<int> withoutIndex;
-    {
-        const TUnitElementIndexScope scope;
-        for (const QString& id : ids) {
-            auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
-            unit->SetName(id);
-            unit->BindToXMLByID(&indexed);
-            withIndex.push_back(ChildPosition(unit->GetUnitElement()));
-        }
-    }
-    for (const QString& id : ids) {
-        auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
-        unit->SetName(id);
-        unit->BindToXMLByID(&walked);
-        withoutIndex.push_back(ChildPosition(unit->GetUnitElement()));
-    }
+    const std::vector<int> withIndex = BoundElementPositions(List, indexed, ids, true);
+    const std::vector<int> withoutIndex = BoundElementPositions(List, walked, ids, false);
     EXPECT_EQ(withIndex, withoutIndex);
     EXPECT_EQ(withIndex[0], 0);
     EXPECT_EQ(withIndex[4], 10); // "E", the first "ID" of its element
@@ -508,23 +514,8 @@ TEST_F(UnitBase, UnitElementsOfLongerIDsFoundAsWithoutTheIndex)
     QStringList asked = ids;
     asked << QStringLiteral("ABCDEFG\u0081") << QStringLiteral("ABCDEFGHIJ\u4e2d\u6588MNOPQRSTUVWX")
           << QStringLiteral("\uff22BCDEFGH") << QStringLiteral("ABCDEFGh");
-    std::vector<int> withIndex;
-    std::vector<int> withoutIndex;
-    {
-        const TUnitElementIndexScope scope;
-        for (const QString& id : asked) {
-            auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
-            unit->SetName(id);
-            unit->BindToXMLByID(&indexed);
-            withIndex.push_back(ChildPosition(unit->GetUnitElement()));
-        }
-    }
-    for (const QString& id : asked) {
-        auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
-        unit->SetName(id);
-        unit->BindToXMLByID(&walked);
-        withoutIndex.push_back(ChildPosition(unit->GetUnitElement()));
-    }
+    const std::vector<int> withIndex = BoundElementPositions(List, indexed, asked, true);
+    const std::vector<int> withoutIndex = BoundElementPositions(List, walked, asked, false);
     EXPECT_EQ(withIndex, withoutIndex);
     for (int i = 0; i < int(ids.size()); ++i)
         EXPECT_EQ(withIndex[std::size_t(i)], i) << i;
