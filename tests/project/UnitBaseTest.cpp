@@ -426,6 +426,29 @@ int AttributePosition(TXMLNode element, TXMLAttribute attribute)
     return position;
 }
 
+// For each Unit element: a unit bound to it takes the parts the project
+// document finds, and the document stays as it was.
+void ExpectPartsAsTheDocumentFindsThem(TFakeUnitList& list, const QStringList& cases)
+{
+    for (const QString& xml : cases) {
+        SCOPED_TRACE(xml.toStdString());
+        const std::unique_ptr<TCountingProject> bound = ProjectWithUnitElement(xml);
+        const std::unique_ptr<TCountingProject> plain = ProjectWithUnitElement(xml);
+        const TXMLNode boundElement = bound->UnitsNode().first_child();
+        const TXMLNode plainElement = plain->UnitsNode().first_child();
+        auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&list);
+        unit->BindToXML(bound.get(), boundElement);
+        const TProjectUnitNodes& parts = unit->GetUnitNodeParts();
+        TProjectUnitNodes expected;
+        ASSERT_TRUE(TXMLProject::GetUnitNodeParts(plainElement, expected));
+        EXPECT_EQ(AttributePosition(boundElement, parts.Type), AttributePosition(plainElement, expected.Type));
+        EXPECT_EQ(AttributePosition(boundElement, parts.Name), AttributePosition(plainElement, expected.Name));
+        EXPECT_EQ(AttributePosition(boundElement, parts.ID), AttributePosition(plainElement, expected.ID));
+        EXPECT_EQ(ChildPosition(parts.Note), ChildPosition(expected.Note));
+        EXPECT_EQ(bound->SaveToBytes(), plain->SaveToBytes());
+    }
+}
+
 TEST_F(UnitBase, UnitElementsFoundByIDAsWithoutTheIndex)
 {
     const QString longID = QStringLiteral("L").repeated(70);
@@ -542,23 +565,7 @@ TEST_F(UnitBase, UnitElementPartsAsTheProjectDocumentFindsThem)
         QStringLiteral("<Unit \u0130D=\"x\" Type=\"T\" name=\"N\" ID=\"I\"><Note/></Unit>"),
         QStringLiteral(R"(<Unit T-pe="x" TYPE="T" nAmE="N" iD="I"><nOtE/></Unit>)"),
     };
-    for (const QString& xml : cases) {
-        SCOPED_TRACE(xml.toStdString());
-        const std::unique_ptr<TCountingProject> bound = ProjectWithUnitElement(xml);
-        const std::unique_ptr<TCountingProject> plain = ProjectWithUnitElement(xml);
-        const TXMLNode boundElement = bound->UnitsNode().first_child();
-        const TXMLNode plainElement = plain->UnitsNode().first_child();
-        auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
-        unit->BindToXML(bound.get(), boundElement);
-        const TProjectUnitNodes& parts = unit->GetUnitNodeParts();
-        TProjectUnitNodes expected;
-        ASSERT_TRUE(TXMLProject::GetUnitNodeParts(plainElement, expected));
-        EXPECT_EQ(AttributePosition(boundElement, parts.Type), AttributePosition(plainElement, expected.Type));
-        EXPECT_EQ(AttributePosition(boundElement, parts.Name), AttributePosition(plainElement, expected.Name));
-        EXPECT_EQ(AttributePosition(boundElement, parts.ID), AttributePosition(plainElement, expected.ID));
-        EXPECT_EQ(ChildPosition(parts.Note), ChildPosition(expected.Note));
-        EXPECT_EQ(bound->SaveToBytes(), plain->SaveToBytes());
-    }
+    ExpectPartsAsTheDocumentFindsThem(List, cases);
 }
 
 // Names read in one pass at its edges: names of eight and nine bytes, names
@@ -573,23 +580,7 @@ TEST_F(UnitBase, UnitElementPartsOfNamesAtTheEdgesOfOnePass)
         QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><NotE/></Unit>)"),
         QStringLiteral(R"(<Unit Type="T" name="N" IDENTITY="x"><Note/></Unit>)"),
     };
-    for (const QString& xml : cases) {
-        SCOPED_TRACE(xml.toStdString());
-        const std::unique_ptr<TCountingProject> bound = ProjectWithUnitElement(xml);
-        const std::unique_ptr<TCountingProject> plain = ProjectWithUnitElement(xml);
-        const TXMLNode boundElement = bound->UnitsNode().first_child();
-        const TXMLNode plainElement = plain->UnitsNode().first_child();
-        auto unit = TUnitBase::CreateWithOwner<TN8TestUnit>(&List);
-        unit->BindToXML(bound.get(), boundElement);
-        const TProjectUnitNodes& parts = unit->GetUnitNodeParts();
-        TProjectUnitNodes expected;
-        ASSERT_TRUE(TXMLProject::GetUnitNodeParts(plainElement, expected));
-        EXPECT_EQ(AttributePosition(boundElement, parts.Type), AttributePosition(plainElement, expected.Type));
-        EXPECT_EQ(AttributePosition(boundElement, parts.Name), AttributePosition(plainElement, expected.Name));
-        EXPECT_EQ(AttributePosition(boundElement, parts.ID), AttributePosition(plainElement, expected.ID));
-        EXPECT_EQ(ChildPosition(parts.Note), ChildPosition(expected.Note));
-        EXPECT_EQ(bound->SaveToBytes(), plain->SaveToBytes());
-    }
+    ExpectPartsAsTheDocumentFindsThem(List, cases);
 }
 
 // A unit loaded right after its binding reads the Note element the binding

@@ -363,6 +363,18 @@ TEST_F(UnitList, LookupsByNameIDAddressAndReference)
     EXPECT_EQ(Units->FindByID(QStringLiteral("nobody")), nullptr);
 }
 
+// The rows of a unit's address list, as "record ID=address".
+QStringList AddressTextsOf(const QString& id)
+{
+    TTestUnit unit;
+    unit.SetName(id);
+    TAddresses list(unit);
+    QStringList texts;
+    for (int i = 0; i < list.Count(); ++i)
+        texts.append(list.Item(i)->GetRecordID() + QLatin1Char('=') + list.AddressText(i));
+    return texts;
+}
+
 // The project load's index of Address rows gives each address list the rows
 // a search of the table gives: rows of units interleaved, IDs that differ
 // only in case or in one character, an empty unit ID, texts beyond the ASCII
@@ -392,23 +404,14 @@ TEST_F(UnitList, AddressListsFromTheRowIndexAreThoseOfTheTable)
         }
     }
     ids.append(QStringLiteral("Nobody"));
-    const auto addresses = [](const QString& id) {
-        TTestUnit unit;
-        unit.SetName(id);
-        TAddresses list(unit);
-        QStringList texts;
-        for (int i = 0; i < list.Count(); ++i)
-            texts.append(list.Item(i)->GetRecordID() + QLatin1Char('=') + list.AddressText(i));
-        return texts;
-    };
     QList<QStringList> searched;
     for (const QString& id : ids)
-        searched.append(addresses(id));
+        searched.append(AddressTextsOf(id));
     EXPECT_FALSE(searched.first().isEmpty());
     EXPECT_TRUE(searched.last().isEmpty());
     const TAddressRowIndex index;
     for (int i = 0; i < int(ids.size()); ++i)
-        EXPECT_EQ(addresses(ids[i]), searched[i]) << ids[i].toStdString();
+        EXPECT_EQ(AddressTextsOf(ids[i]), searched[i]) << ids[i].toStdString();
 }
 
 // Rows of one unit that follow each other join its rows without a search of
@@ -436,22 +439,13 @@ TEST_F(UnitList, AddressRowIndexTakesRunsOfOneUnitAsTheTableDoes)
                 AddressDB()->DeleteByID(id);
             ++row;
         }
-        const auto addresses = [](const QString& id) {
-            TTestUnit unit;
-            unit.SetName(id);
-            TAddresses list(unit);
-            QStringList texts;
-            for (int i = 0; i < list.Count(); ++i)
-                texts.append(list.Item(i)->GetRecordID() + QLatin1Char('=') + list.AddressText(i));
-            return texts;
-        };
         const QStringList ids = {QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("B")};
         QList<QStringList> searched;
         for (const QString& id : ids)
-            searched.append(addresses(id));
+            searched.append(AddressTextsOf(id));
         const TAddressRowIndex index;
         for (int i = 0; i < int(ids.size()); ++i)
-            EXPECT_EQ(addresses(ids[i]), searched[i]) << layout << " " << ids[i].toStdString();
+            EXPECT_EQ(AddressTextsOf(ids[i]), searched[i]) << layout << " " << ids[i].toStdString();
     }
 }
 

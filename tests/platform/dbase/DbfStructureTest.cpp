@@ -352,6 +352,13 @@ std::vector<TDbfFieldDef> SampleFields()
             TDbfFieldDef::Character(QStringLiteral("PARENT_UNIT_ID"), 25)};
 }
 
+// Writes a little-endian 16-bit word of a header.
+void PutWord(QByteArray& file, int at, int value)
+{
+    file[at] = char(value & 0xFF);
+    file[at + 1] = char(value >> 8);
+}
+
 QByteArray SampleFile(quint32 records = 0)
 {
     const TDbfLayout layout = TDbfLayout::FromFields(SampleFields());
@@ -397,10 +404,6 @@ TEST(DbfHeader, DamagedFilesAreRefused)
         std::function<void(QByteArray&)> damage;
         const char* message;
     };
-    auto putWord = [](QByteArray& file, int at, int value) {
-        file[at] = char(value & 0xFF);
-        file[at + 1] = char(value >> 8);
-    };
     const int terminatorAt = 68 + 4 * 48;
     const int properties = terminatorAt + 1;
     const std::vector<Case> cases = {
@@ -413,7 +416,7 @@ TEST(DbfHeader, DamagedFilesAreRefused)
          "not a dBase level 7 table (version byte 0x3c)"},
         {"level 4 file", [](QByteArray& f) { f[0] = char(0x8b); }, "version byte 0x8b"},
         {"no terminator", [&](QByteArray& f) { f[terminatorAt] = 'X'; }, "field descriptor list has no terminator"},
-        {"header length short of the terminator", [&](QByteArray& f) { putWord(f, 8, terminatorAt - 48); },
+        {"header length short of the terminator", [&](QByteArray& f) { PutWord(f, 8, terminatorAt - 48); },
          "field descriptor list has no terminator"},
         {"record count beyond the file", [](QByteArray& f) { f[4] = 3; },
          "record count 3 disagrees with the file size"},
@@ -424,11 +427,11 @@ TEST(DbfHeader, DamagedFilesAreRefused)
         {"unknown type", [](QByteArray& f) { f[68 + 48 + 32] = 'M'; }, "has the type M"},
         {"zero-length text", [](QByteArray& f) { f[68 + 33] = 0; }, "character field ID has the impossible length 0"},
         {"no fields", [](QByteArray& f) { f[68] = '\x0d'; }, "the table has no fields"},
-        {"property descriptors beyond the header", [&](QByteArray& f) { putWord(f, properties, 40); },
+        {"property descriptors beyond the header", [&](QByteArray& f) { PutWord(f, properties, 40); },
          "field properties are damaged"},
-        {"property of a missing field", [&](QByteArray& f) { putWord(f, properties + 16 + 2, 9); },
+        {"property of a missing field", [&](QByteArray& f) { PutWord(f, properties + 16 + 2, 9); },
          "field properties name field 9 of 4"},
-        {"property data beyond the header", [&](QByteArray& f) { putWord(f, properties + 16 + 11, 400); },
+        {"property data beyond the header", [&](QByteArray& f) { PutWord(f, properties + 16 + 11, 400); },
          "field properties of BROADCAST_ADDRESS are damaged"},
     };
     for (const Case& c : cases) {
@@ -456,10 +459,6 @@ QByteArray HeaderBytes(const QByteArray& file)
 
 TEST(DbfHeader, HeaderBytesAloneParseAsTheWholeFile)
 {
-    auto putWord = [](QByteArray& file, int at, int value) {
-        file[at] = char(value & 0xFF);
-        file[at + 1] = char(value >> 8);
-    };
     const int terminatorAt = 68 + 4 * 48;
     const int properties = terminatorAt + 1;
     struct Case
@@ -479,13 +478,13 @@ TEST(DbfHeader, HeaderBytesAloneParseAsTheWholeFile)
         {"records cut", [](QByteArray& f) { f.chop(30); }},
         {"level 3 file", [](QByteArray& f) { f[0] = 0x03; }},
         {"text file", [](QByteArray& f) { f = QByteArray(200, 'x'); }},
-        {"header length beyond the file", [&](QByteArray& f) { putWord(f, 8, 0xF000); }},
-        {"header length short of the terminator", [&](QByteArray& f) { putWord(f, 8, terminatorAt - 48); }},
+        {"header length beyond the file", [&](QByteArray& f) { PutWord(f, 8, 0xF000); }},
+        {"header length short of the terminator", [&](QByteArray& f) { PutWord(f, 8, terminatorAt - 48); }},
         {"record count beyond the file", [](QByteArray& f) { f[4] = 3; }},
         {"huge record count", [](QByteArray& f) { f[7] = 0x7f; }},
         {"record length", [](QByteArray& f) { f[10] = 55; }},
         {"no terminator", [&](QByteArray& f) { f[terminatorAt] = 'X'; }},
-        {"property data beyond the header", [&](QByteArray& f) { putWord(f, properties + 16 + 11, 400); }},
+        {"property data beyond the header", [&](QByteArray& f) { PutWord(f, properties + 16 + 11, 400); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -587,10 +586,6 @@ TEST(DbfHeader, ExpectedFieldsChangeNoParse)
 // of the others in turn.
 TEST(DbfHeader, MemoParsesAsTheHeaderIsParsed)
 {
-    auto putWord = [](QByteArray& file, int at, int value) {
-        file[at] = char(value & 0xFF);
-        file[at + 1] = char(value >> 8);
-    };
     const int terminatorAt = 68 + 4 * 48;
     const int properties = terminatorAt + 1;
     struct Case
@@ -612,14 +607,14 @@ TEST(DbfHeader, MemoParsesAsTheHeaderIsParsed)
         {"level 4 file", [](QByteArray& f) { f[0] = char(0x8b); }},
         {"header cut in the properties", [&](QByteArray& f) { f.truncate(properties + 20); }},
         {"header cut in the last byte", [&](QByteArray& f) { f.truncate(HeaderBytes(f).size() - 1); }},
-        {"header length beyond the file", [&](QByteArray& f) { putWord(f, 8, 0xF000); }},
+        {"header length beyond the file", [&](QByteArray& f) { PutWord(f, 8, 0xF000); }},
         {"record length", [](QByteArray& f) { f[10] = 55; }},
         {"language", [](QByteArray& f) { f[29] = 0x57; }},
         {"language name", [](QByteArray& f) { f[33] = 'X'; }},
         {"renamed field", [](QByteArray& f) { f[68 + 48] = 'X'; }},
         {"other field length", [](QByteArray& f) { f[68 + 33] = char(quint8(f[68 + 33]) - 1); }},
         {"no terminator", [&](QByteArray& f) { f[terminatorAt] = 'X'; }},
-        {"property data beyond the header", [&](QByteArray& f) { putWord(f, properties + 16 + 11, 400); }},
+        {"property data beyond the header", [&](QByteArray& f) { PutWord(f, properties + 16 + 11, 400); }},
         {"other default", [&](QByteArray& f) { f[HeaderBytes(f).size() - 1] ^= 1; }},
     };
     const auto parse = [](const std::function<TDbfHeader()>& read, TDbfHeader& header) {
