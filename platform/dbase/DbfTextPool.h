@@ -289,15 +289,6 @@ public:
     // Starts loading the place of the index InternHashed with the hash
     // looks at first.
     void PrefetchHashed(std::uint64_t hash) const { __builtin_prefetch(FEntries.data() + (std::size_t(hash) & FMask)); }
-    // Starts loading what InternHere of the text will look at first.
-    static void PrefetchHere(const char16_t* text, qsizetype size)
-    {
-        const TDbfTextPool* pool = FThreadPool;
-        if (!pool || size <= 0 || size > pool->FMaxLength)
-            return;
-        if (const char16_t* recent = pool->FRecent[RecentPlace(text, size)])
-            __builtin_prefetch(recent - 1);
-    }
     // The text of a pooled copy, owning nothing.
     static QString Text(const char16_t* pooled, qsizetype size)
     {
