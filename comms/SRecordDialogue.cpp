@@ -70,22 +70,34 @@ bool CollectRecord(TVVComm& port, QString& line, qint64 byteWaitMs)
     }
 }
 
-// The module echoes what it is sent, so the echo of the last line (and of
-// its line ends) may still wait in front of the answer: it is passed over
-// character by character, and the first byte that is no part of it is the
-// module's answer. A module that does not echo answers at once.
-bool ReadAnswerAfterEcho(TVVComm& port, const QByteArray& echo, char& byte)
+// The module echoes what it is sent, and may garble the echo: what arrives
+// before the last line's echo time has passed (measured on the wall clock
+// from the moment the line was written: its pacing and the pause after it)
+// is that echo and is dropped. The module can tell that an upload is over
+// only by a silence longer than the pause between lines, so its answer
+// comes later; the first byte after the echo time that is no line end is
+// the answer. A module that does not echo simply answers then.
+void DropEchoUntil(TVVComm& port, const QElapsedTimer& lineWritten, qint64 echoMs)
+{
+    char byte = 0;
+    while (lineWritten.elapsed() < echoMs) {
+        while (port.ReadCharNoWait(byte) == 1) {
+        }
+        QThread::msleep(1);
+    }
+    while (port.ReadCharNoWait(byte) == 1) {
+    }
+}
+
+bool ReadAnswer(TVVComm& port, char& byte)
 {
     QElapsedTimer clock;
     clock.start();
-    qsizetype echoed = 0;
     for (;;) {
         const qint64 left = ModuleWaitMs - clock.elapsed();
         if (left <= 0 || !PollByte(port, left, byte))
             return false;
-        if (echoed < echo.size() && byte == echo[echoed])
-            ++echoed;
-        else if (!IsLineEnd(byte))
+        if (!IsLineEnd(byte))
             return true;
     }
 }
@@ -177,21 +189,25 @@ void UploadSRecords(TVVComm& port, const QStringList& lines, const QString& comm
     for (const char c : command.toLatin1())
         port.SendChar(c);
     TPacingClock& clock = PacingClock();
-    QByteArray lastLine;
+    QElapsedTimer lineWritten;
+    qint64 echoMs = 0;
     for (const QString& line : lines) {
         port.SendChar('\n');
         port.SendChar('\r');
-        lastLine = line.toLatin1();
         const qint64 startUs = clock.NowUs();
-        port.SendAndWaitReply(lastLine, QByteArray(), 25);
+        lineWritten.start();
+        echoMs = (LinePacingUs(line.size()) + PacingPerLineUs) / 1000;
+        port.SendAndWaitReply(line.toLatin1(), QByteArray(), 25);
         // At least 1.1 ms a character (rounded up), then 100 ms more; a
         // long line lets the window's messages through while it goes out.
         clock.WaitUntilUs(startUs + LinePacingUs(line.size()), [] { TheProgress().LetMessagesThrough(); });
         clock.SleepUs(PacingPerLineUs);
         StepLine();
     }
+    if (lineWritten.isValid())
+        DropEchoUntil(port, lineWritten, echoMs);
     char byte = 0;
-    if (!ReadAnswerAfterEcho(port, lastLine, byte))
+    if (!ReadAnswer(port, byte))
         throw ESRecError(QStringLiteral("Communication Lost with Module"));
     if (byte == finalByte)
         return;

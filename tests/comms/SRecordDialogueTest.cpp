@@ -136,24 +136,32 @@ TEST_F(SRecordDialogueTest, TheAnswerIsReadAfterTheEchoOfTheLastLine)
     {
         const char* Name;
         bool Echo;
+        char GarbledAs; // NUL: the echo is what was sent
         const char* Reply;
         QString Error; // empty: accepted
     };
     const TCase cases[] = {
-        {"no echo, accepted", false, "O", {}},
-        {"echo, accepted", true, "O", {}},
-        {"echo, refused", true, "E42 bad line\r", QStringLiteral("Error Programming Flash Memory. E42 bad line\r")},
-        {"echo, refused after a line end", true, "\r\nE1\r", QStringLiteral("Error Programming Flash Memory. E1\r")},
-        {"no echo, refused", false, "E1\r", QStringLiteral("Error Programming Flash Memory. E1\r")},
+        {"no echo, accepted", false, '\0', "O", {}},
+        {"echo, accepted", true, '\0', "O", {}},
+        {"echo, refused", true, '\0', "E42 bad line\r",
+         QStringLiteral("Error Programming Flash Memory. E42 bad line\r")},
+        {"echo, refused after a line end", true, '\0', "\r\nE1\r",
+         QStringLiteral("Error Programming Flash Memory. E1\r")},
+        {"no echo, refused", false, '\0', "E1\r", QStringLiteral("Error Programming Flash Memory. E1\r")},
+        // Every character echoed as the final byte: only the answer after
+        // the echo decides.
+        {"garbled echo, refused", true, 'O', "E", QStringLiteral("Error Programming Flash Memory. E")},
+        {"garbled echo, accepted", true, 'O', "O", {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Module.SetUploadEcho(c.Echo);
+        Module.SetUploadEcho(c.Echo, c.GarbledAs);
         Module.AddUploadCommand("U", c.Reply);
-        // The line holds the digits of the final byte's neighbours and of the
-        // refusal ('E'), so an echo taken for the answer shows.
+        // The lines hold the digits of the final byte's neighbours and of
+        // the refusal ('E'), so an echo taken for the answer shows.
         try {
-            UploadMappingLines(Comm, {QString::fromStdString(TModuleSimulator::S1Record(0x80E0, {0x0E, 0xE0}))});
+            UploadMappingLines(
+                Comm, {Record(0x8000, 6), QString::fromStdString(TModuleSimulator::S1Record(0x80E0, {0x0E, 0xE0}))});
             EXPECT_TRUE(c.Error.isEmpty()) << "accepted";
         } catch (const ESRecError& e) {
             EXPECT_EQ(e.Message(), c.Error);

@@ -71,10 +71,11 @@ void TModuleSimulator::AddUploadCommand(const std::string& command, const std::s
     FUploadReplies[command] = finalReply;
 }
 
-void TModuleSimulator::SetUploadEcho(bool echo)
+void TModuleSimulator::SetUploadEcho(bool echo, char garbledAs)
 {
     std::lock_guard<std::mutex> guard(FLock);
     FUploadEcho = echo;
+    FUploadEchoAs = garbledAs;
 }
 
 void TModuleSimulator::SetPromptAfterUpload(const std::string& command, char prompt)
@@ -151,7 +152,7 @@ void TModuleSimulator::OnByte(char byte, TPeerClock::time_point at)
         break;
     case TMode::Upload:
         if (FUploadEcho)
-            SendLocked(std::string(1, byte));
+            SendLocked(std::string(1, FUploadEchoAs != '\0' ? FUploadEchoAs : byte));
         if (byte == '\n') {
             if (FLineStarted) {
                 FUploads.back().Lines.push_back({FLine, MsBetween(FLineStart, at)});

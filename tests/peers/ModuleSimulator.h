@@ -18,7 +18,8 @@
 //   module answers the final reply. Each line's pacing is measured here, as
 //   the lines arrive (a figure for benchmarks: a test checks the pacing the
 //   program decides, by its pacing clock). With SetUploadEcho the module
-//   echoes every byte of an upload as it takes it.
+//   echoes every byte of an upload as it takes it, or a garbled echo: one
+//   fixed character for every byte.
 // Commands are matched as they arrive; a configured command is acted on as
 // soon as no longer configured command can still match.
 #pragma once
@@ -58,7 +59,8 @@ public:
     void SetVersionReply(const std::string& reply);
     void AddCommand(const std::string& command, const std::string& reply, int delayMs = 0);
     void AddUploadCommand(const std::string& command, const std::string& finalReply = "O");
-    void SetUploadEcho(bool echo);
+    // `garbledAs` other than NUL: each byte is echoed as that character.
+    void SetUploadEcho(bool echo, char garbledAs = '\0');
     // Once the upload of `command` is over, a CR is answered with `prompt`
     // instead of 'O' until the next command starts (a module whose
     // interface reports that it took the configuration).
@@ -103,6 +105,7 @@ private:
     TMode FMode = TMode::Idle;
     bool FAnswering = true;
     bool FUploadEcho = false;
+    char FUploadEchoAs = '\0';
     std::string FVersionReply = "V1.79\r";
     std::map<std::string, TReply> FReplies;
     std::map<std::string, std::string> FUploadReplies;
