@@ -18,6 +18,7 @@
 #pragma once
 
 #include "devices/units/UnitDetails.h"
+#include "project/units/ConfiguredUnit.h"
 #include "project/units/UnitObject.h"
 
 #include <QByteArray>
@@ -74,7 +75,7 @@ QString RegisterText(int reg);
 // Cancel through; tests install one that records the pauses.
 TSeam<std::function<void(int milliseconds)>>& SessionPauseSeam();
 
-class TUnitClass : public TUnit
+class TUnitClass : public TUnit, public IConfiguredUnit
 {
 public:
     // The operation of a session: kind 0 without argument, kind 1 with its
@@ -145,7 +146,7 @@ public:
     virtual bool IsExpectedModel(const QString& expected);
     virtual QString IOName(int reg) const;
     virtual int IOTypeByNumber(int reg) const;
-    virtual int IOTypeByName(const QString& name) const;
+    int IOTypeByName(const QString& name) const override;
     virtual bool LogOn();
 
     // ---- Sessions ---------------------------------------------------------------------------------

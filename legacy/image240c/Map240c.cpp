@@ -11,6 +11,7 @@
 #include "legacy/mappings/RouteHelpers.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
+#include "project/units/ConfiguredUnit.h"
 #include "project/units/UnitObject.h"
 
 namespace {
@@ -543,6 +544,10 @@ int TMap240c::ChannelIndex() const
     const TUnit* unit = RemoteUnit();
     if (!unit)
         return 0;
+    // A configured unit: the output's own index at the unit, whatever its
+    // kind.
+    if (dynamic_cast<const IConfiguredUnit*>(unit))
+        return qMax(0, unit->IndexOfIOName(FDestinationIOName));
     switch (FDestinationIOType) {
     case TMappingIOType::DOT:
     case TMappingIOType::POT:
@@ -787,6 +792,14 @@ void TMap240c::SetDestinationIO(const QString& name)
         TUnit* destination = DestinationUnit();
         if (!destination)
             return;
+        // A configured unit numbers its outputs itself and keeps their use
+        // apart from this gateway: the name is looked up at the unit, and
+        // the output is not registered again.
+        if (const auto* configured = dynamic_cast<const IConfiguredUnit*>(destination)) {
+            FDestinationIONumber = destination->IndexOfIOName(name);
+            FDestinationIOType = IOTypeToMappingIOType(IOTypeOfByte(quint8(configured->IOTypeByName(name))));
+            return;
+        }
         ParseDestinationName();
         SetOutputInUse(true);
     } catch (const Exception&) {

@@ -1,5 +1,8 @@
 #include "project/units/UnitInterfaces.h"
 
+#include "project/units/ConfiguredUnit.h"
+
+IConfiguredUnit::~IConfiguredUnit() = default;
 IUnitNetwork::~IUnitNetwork() = default;
 IUnitNetworkInformation::~IUnitNetworkInformation() = default;
 IUnitMappingContainer::~IUnitMappingContainer() = default;
