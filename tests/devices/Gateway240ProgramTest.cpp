@@ -141,6 +141,35 @@ TEST_F(Gateway240Program, TheUploadIsTheTranscriptByteForByte)
     EXPECT_FALSE(clock.Sleeps.empty()) << "the lines were paced";
 }
 
+// Only the module's own answer after the echo of the last line decides: a
+// module whose echo comes back garbled as prompts and which then refuses
+// makes the programming fail; one that echoes and takes the records does
+// not.
+TEST_F(Gateway240Program, AGarbledEchoIsNoAnswer)
+{
+    TVirtualPacingClock clock;
+    BuildGateway();
+    Module.SetUploadEcho(true, 'O');
+    Module.AddUploadCommand("U", "E");
+    TestPrompt().SetLenient(true);
+    try {
+        Maps->ProgramModule(ModulePort);
+        ADD_FAILURE() << "the refused upload was taken as done";
+    } catch (const ESRecError& e) {
+        EXPECT_EQ(e.Message(), "Error Programming Flash Memory. E");
+    }
+    EXPECT_EQ(Module.ResetCount(), 0);
+
+    Module.SetUploadEcho(true);
+    Module.AddUploadCommand("U", "O");
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo).Answer(mrOk);
+    EXPECT_TRUE(Maps->ProgramModule(ModulePort));
+    const auto uploads = Module.Uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[1].Lines.size(), uploads[0].Lines.size());
+}
+
 TEST_F(Gateway240Program, AnOldStyleModuleGetsNoSecurityRecordAndDecliningTheResetStillSucceeds)
 {
     BuildGateway();
