@@ -536,16 +536,25 @@ bool TMappingsV1Incoming::DeleteIncoming(TMappingV1Incoming* mapping)
         return false;
     const int address = mapping->GetStoredVirtualAddress();
     const int index = IndexOf(mapping);
+    // The address leaves the unit with its last mapping, also when a step
+    // of the deletion failed: the mapping is gone from the list either way.
+    const auto releaseAddress = [this, address] {
+        FIndex.Invalidate();
+        if (address > 0 && !GetUsedVirtualAddressSet().test(address))
+            if (TUnit* own = GetUnit(); own && own->GetAddresses())
+                own->GetAddresses()->RemoveAddressText(QString::number(address));
+    };
     try {
         DeleteAt(index, true, true, nullptr);
     } catch (...) {
-        FIndex.Invalidate();
+        // The first failure is the one reported.
+        try {
+            releaseAddress();
+        } catch (...) {
+        }
         throw;
     }
-    FIndex.Invalidate();
-    if (address > 0 && !GetUsedVirtualAddressSet().test(address))
-        if (TUnit* own = GetUnit(); own && own->GetAddresses())
-            own->GetAddresses()->RemoveAddressText(QString::number(address));
+    releaseAddress();
     return true;
 }
 

@@ -11,6 +11,9 @@
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/XMLConfig.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
 
 using namespace tarvix::test;
@@ -108,6 +111,86 @@ TEST_F(TN8LegacyTest, TheWindowOfASourceRollsOverToASpareAddress)
     ASSERT_TRUE(incoming->DeleteIncoming(incoming->Incoming(8)));
     EXPECT_EQ(AddressesOf(unit), (QList<int>{12}));
     EXPECT_EQ(unit->GetIOs()->GetRegisterCount(40009), 0);
+}
+
+// While it lives, the file of a document cannot be written: a folder with
+// something in it holds its name. The file comes back after.
+class TUnwritableFile
+{
+public:
+    explicit TUnwritableFile(const QString& path) : FPath(path), FAside(path + QStringLiteral(".aside"))
+    {
+        FMoved = QFile::rename(FPath, FAside);
+        QDir().mkpath(FPath + QStringLiteral("/in-the-way"));
+    }
+    ~TUnwritableFile()
+    {
+        QDir(FPath).removeRecursively();
+        if (FMoved)
+            QFile::rename(FAside, FPath);
+    }
+    TUnwritableFile(const TUnwritableFile&) = delete;
+    TUnwritableFile& operator=(const TUnwritableFile&) = delete;
+
+private:
+    QString FPath;
+    QString FAside;
+    bool FMoved = false;
+};
+
+// A deletion whose file save fails has still taken the mapping away: its
+// virtual address leaves the unit with its last mapping all the same.
+TEST_F(TN8LegacyTest, AFailedSaveStillGivesUpAnAddressNoLongerUsed)
+{
+    TUnitN8* unit = AddN8(12);
+    TUnit* source = Source(40);
+    QList<TSent> sent;
+    for (int i = 0; i < 10; ++i)
+        sent.append(Send(source, unit, 40001 + i));
+    ASSERT_EQ(sent[9].DestinationRef, "#13");
+    TMappingsV1Incoming* incoming = unit->GetMappings()->GetLegacyIncoming();
+    ASSERT_NE(incoming->GetDocument(), nullptr);
+    const QString file = incoming->GetDocument()->HeldFileName();
+    ASSERT_FALSE(file.isEmpty());
+    const auto byIMReg = [incoming](qint32 imReg) -> TMappingV1Incoming* {
+        for (int i = 0; i < incoming->GetCount(); ++i)
+            if (incoming->Incoming(i)->GetIMReg() == imReg)
+                return incoming->Incoming(i);
+        return nullptr;
+    };
+    const struct
+    {
+        const char* What;
+        int Sent;      // the mapping made by this send
+        bool BySender; // deleted as its sender deletes it: by the record
+        QList<int> Addresses;
+    } cases[] = {
+        {"one of two mappings at the virtual address", 9, false, {12, 13}},
+        {"the last mapping at the virtual address", 8, true, {12}},
+        {"a mapping at the unit's own address", 0, false, {12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const qint32 imReg = 40001 + c.Sent;
+        TMappingV1Incoming* mapping = byIMReg(imReg);
+        ASSERT_NE(mapping, nullptr);
+        const int count = incoming->GetCount();
+        {
+            TUnwritableFile blocked(file);
+            if (c.BySender) {
+                TMappingV1InputRecord record = RecordFrom(source, unit);
+                record.DestinationRef = sent[c.Sent].DestinationRef;
+                EXPECT_THROW(unit->DeleteIncomingMapping(record, sent[c.Sent].RegisterText), Exception);
+            } else {
+                EXPECT_THROW(incoming->DeleteIncoming(mapping), Exception);
+            }
+        }
+        EXPECT_EQ(incoming->GetCount(), count - 1);
+        EXPECT_EQ(byIMReg(imReg), nullptr);
+        EXPECT_EQ(unit->GetIOs()->GetRegisterCount(imReg), 0);
+        EXPECT_EQ(AddressesOf(unit), c.Addresses);
+        EXPECT_EQ(incoming->GetVirtualAddresses(), c.Addresses);
+    }
 }
 
 TEST_F(TN8LegacyTest, TheTwoHundredAndFirstMappingIsRefused)
