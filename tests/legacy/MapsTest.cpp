@@ -137,8 +137,8 @@ TEST_F(MapsTest, RowsGoToTheUnitsOfTheirSourcesInAnyOrder)
 {
     const QString source = Source->GetUnitID(), target = Target->GetUnitID(), relay = Relay->GetUnitID();
     const std::pair<QString, const char*> rows[] = {
-        {relay, "r1"},  {source, "s1"}, {target, "t1"}, {source, "s2"}, {relay, "r2"},
-        {QStringLiteral("99GONE"), "g1"}, {target, "t2"}, {target, "t3"}, {source, "s3"},
+        {relay, "r1"},  {source, "s1"}, {target, "t1"}, {source, "s2"}, {relay, "r2"}, {QStringLiteral("99GONE"), "g1"},
+        {target, "t2"}, {target, "t3"}, {source, "s3"},
     };
     for (const auto& [unit, name] : rows)
         WriteMappingRow(unit, {"IO", name, "DIN1", false, "#40", "DOT1", {"-1", "-1", "-1", "-1", "-1"}});
@@ -185,6 +185,56 @@ TEST_F(MapsTest, AMappingFromTheRowAsReadIsTheOneFromReadingItAgain)
     }
     ASSERT_EQ(asRead.Count(), 8);
     ExpectSameMappings(asRead, readAgain);
+
+    // And what both give is what the rows hold: the texts as stored, the
+    // names parsed (a keyword's case counts; a "#" ends the scan), the
+    // kind from its text (any text but the three is kind 5).
+    const QString target = Target->GetUnitID(), relay = Relay->GetUnitID();
+    EXPECT_EQ(DescribeMappings(asRead), QStringList({
+                                            "IO DIN1>" + target + ":DOT2 via " + relay + ",-1,-1,-1,-1",
+                                            "CommsFail None>" + target + ":DOT1 via -1,-1,-1,-1,-1",
+                                            "Startup None>" + target + ":None via -1,-1,-1,-1,-1",
+                                            "IO AIN2>#40:#1 via #9,-1,-1,-1,-1",
+                                            "OP DIN3>#41:AOT1 via -1,-1,-1,-1,-1",
+                                            " >: via ,-1,-1,-1,-1",
+                                            "Startup None>Nobody:DOT9 via #200,-1,-1,-1,-1",
+                                            "CommsFail #3>#0:None via -1,-1,-1,-1,-1",
+                                        }));
+    using T = TMappingIOType;
+    const struct
+    {
+        TMappingKind Kind;
+        bool Invert;
+        T SourceType;
+        int SourceNumber;
+        T DestinationType;
+        int DestinationNumber;
+    } expected[] = {
+        {TMappingKind::IO, false, T::DIN, 1, T::DOT, 2},
+        {TMappingKind::CommsFail, false, T::NONE, -1, T::DOT, 1},
+        {TMappingKind::Startup, false, T::NONE, -1, T::NONE, -1},
+        {TMappingKind::IO, true, T::AIN, 2, T::NONE, -1},
+        {TMappingKind::Other, false, T::DIN, 3, T::AOT, 1},
+        {TMappingKind::Other, false, T::NONE, -1, T::NONE, -1},
+        {TMappingKind::Startup, true, T::NONE, -1, T::DOT, 9},
+        {TMappingKind::CommsFail, false, T::NONE, -1, T::NONE, -1},
+    };
+    for (int i = 0; i < asRead.Count(); ++i) {
+        SCOPED_TRACE(i);
+        const TMap& m = *asRead.Item(i);
+        const auto& e = expected[i];
+        EXPECT_EQ(m.GetKind(), e.Kind);
+        EXPECT_EQ(m.GetInvert(), e.Invert);
+        EXPECT_EQ(m.GetSourceIOType(), e.SourceType);
+        EXPECT_EQ(m.GetSourceIONumber(), e.SourceNumber);
+        EXPECT_EQ(m.GetDestinationIOType(), e.DestinationType);
+        EXPECT_EQ(m.GetDestinationIONumber(), e.DestinationNumber);
+        EXPECT_FALSE(m.HasNameError());
+    }
+    // A dBase text field is padded with blanks: the name comes back without
+    // its trailing one.
+    EXPECT_EQ(asRead.Item(3)->GetName(), "Odd name");
+    EXPECT_EQ(asRead.Item(7)->GetName(), "Fail");
 }
 
 // The project load reads the rows one after the other into one record and
