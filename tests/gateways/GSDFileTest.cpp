@@ -20,6 +20,146 @@ QString EntryError(const char* text)
     return QStringLiteral("Invalid GSD File Entry  in: /gsd/test.gsd. ") + QLatin1String(text);
 }
 
+// ---- Everything a file holds, as text lines ----
+
+QString Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+QString Flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString Numbers(const std::vector<qint64>& values)
+{
+    QStringList texts;
+    for (const qint64 value : values)
+        texts.append(QString::number(value));
+    return texts.join(u',');
+}
+
+QString References(const std::vector<TPrmReference>& references)
+{
+    QStringList texts;
+    for (const TPrmReference& reference : references)
+        texts.append(QStringLiteral("%1@%2").arg(reference.Reference).arg(reference.Offset));
+    return texts.join(u' ');
+}
+
+void DescribeIdentifier(QStringList& lines, const QString& prefix, const TGSDModule& id)
+{
+    lines << prefix + QStringLiteral("bytes=") + Hex(id.Bytes) << prefix + QStringLiteral("name=") + id.Name
+          << prefix + QStringLiteral("first=%1 second=%2 third=%3 header=%4 manufacturer=%5 total=%6")
+                          .arg(id.FirstByte)
+                          .arg(id.SecondByte)
+                          .arg(id.ThirdByte)
+                          .arg(id.HeaderCount)
+                          .arg(id.ManufacturerCount)
+                          .arg(id.TotalCount)
+          << prefix + QStringLiteral("in=%1 word=%2 consistency=%3 out=%4 word=%5 consistency=%6")
+                          .arg(id.InputLength)
+                          .arg(id.InputWord)
+                          .arg(id.InputConsistency)
+                          .arg(id.OutputLength)
+                          .arg(id.OutputWord)
+                          .arg(id.OutputConsistency)
+          << prefix + QStringLiteral("universal=%1 continuation=%2 file=%3")
+                          .arg(Flag(id.Universal), Flag(id.Continuation), Flag(id.File != nullptr))
+          << prefix + QStringLiteral("prm len=%1 bytes=%2 refs=%3")
+                          .arg(id.ExtModulePrmDataLen)
+                          .arg(Hex(id.PrmBytes), References(id.PrmRefs));
+    for (std::size_t i = 0; i < id.Continuations.size(); ++i)
+        DescribeIdentifier(lines, prefix + QStringLiteral("  +%1 ").arg(i), *id.Continuations[i]);
+}
+
+// Every value the reader keeps, one per line, so that a change in how a
+// real file reads shows as a changed line.
+QString Describe(const TGSDFile& file)
+{
+    QStringList lines;
+    lines << QStringLiteral("header=%1 protocol=%2 station=%3")
+                 .arg(Flag(file.HasHeader()))
+                 .arg(file.ProtocolIdent)
+                 .arg(file.StationType)
+          << QStringLiteral("vendor=") + file.VendorName << QStringLiteral("model=") + file.ModelName
+          << QStringLiteral("revision=") + file.Revision
+          << QStringLiteral("ident=%1 fms=%2").arg(file.IdentNumber).arg(Flag(file.FMSSupp))
+          << QStringLiteral("hardware=") + file.HardwareRelease << QStringLiteral("software=") + file.SoftwareRelease
+          << QStringLiteral("bitmap=") + file.BitmapDevice;
+    for (int rate = 0; rate < GSDBaudRateCount; ++rate)
+        lines << QStringLiteral("rate %1 supp=%2 maxtsdr=%3")
+                     .arg(rate)
+                     .arg(Flag(file.BaudSupp[static_cast<std::size_t>(rate)]))
+                     .arg(file.GetMaxTsdr(static_cast<TGSDBaudRate>(rate)));
+    lines << QStringLiteral("highest=") + file.HighestBaudRateText()
+          << QStringLiteral("redundancy=%1 repeater=%2 24v=%3")
+                 .arg(Flag(file.Redundancy))
+                 .arg(file.RepeaterCtrlSig)
+                 .arg(file.Pins24V)
+          << QStringLiteral("implementation=") + file.ImplementationType
+          << QStringLiteral("maxdiag=%1 freeze=%2 sync=%3 autobaud=%4 setaddress=%5")
+                 .arg(file.MaxDiagDataLen)
+                 .arg(Flag(file.FreezeModeSupp), Flag(file.SyncModeSupp), Flag(file.AutoBaudSupp),
+                      Flag(file.SetSlaveAddSupp))
+          << QStringLiteral("family=%1 ").arg(file.SlaveFamily) + file.SubFamilies.join(u'|')
+          << QStringLiteral("failsafe=%1 minslaveintervall=%2").arg(Flag(file.FailSafe)).arg(file.MinSlaveIntervall)
+          << QStringLiteral("userprm len=%1 max=%2 bytes=").arg(file.UserPrmDataLen).arg(file.MaxUserPrmDataLen) +
+                 Hex(file.UserPrmData)
+          << QStringLiteral("userprm refs=") + References(file.UserPrmDataRefs);
+    for (int i = 0; i < file.ExtUserPrmData.Count(); ++i) {
+        const TExtUserPrmData& d = file.ExtUserPrmData.Items(i);
+        lines << QStringLiteral("definition %1 name=").arg(d.Reference) + d.Name
+              << QStringLiteral("  type=%1 size=%2 signed=%3 bit=%4 mask=%5 bits=%6-%7")
+                     .arg(d.TypeName)
+                     .arg(d.Size)
+                     .arg(Flag(d.Signed), Flag(d.BitType))
+                     .arg(d.Mask)
+                     .arg(d.FirstBit)
+                     .arg(d.LastBit)
+              << QStringLiteral("  default=%1 min=%2 max=%3 allowed=").arg(d.Default).arg(d.Minimum).arg(d.Maximum) +
+                     Numbers(d.AllowedValues)
+              << QStringLiteral("  prmtext=%1 bound=%2 used=%3")
+                     .arg(d.PrmTextRef)
+                     .arg(d.PrmText != nullptr ? QString::number(d.PrmText - file.PrmTexts.data())
+                                               : QStringLiteral("-"))
+                     .arg(Flag(d.Used));
+    }
+    for (const TPrmText& table : file.PrmTexts) {
+        lines << QStringLiteral("prmtext %1").arg(table.Reference);
+        for (const TPrmTextItem& item : table.Items)
+            lines << QStringLiteral("  %1=").arg(item.Value) + item.Text;
+    }
+    lines << QStringLiteral("modular=%1 maxmodule=%2 maxin=%3 maxout=%4 maxdata=%5 offset=%6 slotmax=%7")
+                 .arg(Flag(file.ModularStation))
+                 .arg(file.MaxModule)
+                 .arg(file.MaxInputLen)
+                 .arg(file.MaxOutputLen)
+                 .arg(file.MaxDataLen)
+                 .arg(file.ModulOffset)
+                 .arg(file.SlotMax);
+    for (std::size_t i = 0; i < file.Modules.size(); ++i)
+        DescribeIdentifier(lines, QStringLiteral("module %1 ").arg(i), *file.Modules[i]);
+    lines << QStringLiteral("dpv1=%1 c1maxdata=%2 c1timeout=%3 mask=%4 typemode=%5 sequence=%6")
+                 .arg(Flag(file.DPV1Slave))
+                 .arg(file.C1MaxDataLen)
+                 .arg(file.C1ResponseTimeout)
+                 .arg(file.AlarmMask)
+                 .arg(Flag(file.AlarmTypeModeSupp))
+                 .arg(file.AlarmSequenceModeCount)
+          << QStringLiteral("alarms supp=%1%2%3%4%5%6 required=%7%8%9")
+                 .arg(Flag(file.PullPlugAlarmSupp), Flag(file.ProcessAlarmSupp), Flag(file.DiagnosticAlarmSupp),
+                      Flag(file.ManufacturerSpecificAlarmSupp), Flag(file.StatusAlarmSupp), Flag(file.UpdateAlarmSupp),
+                      Flag(file.PullPlugAlarmRequired), Flag(file.ProcessAlarmRequired),
+                      Flag(file.DiagnosticAlarmRequired))
+          << QStringLiteral("required=%1%2%3 checkcfg=%4 extrasap=%5 datatypes=%6")
+                 .arg(Flag(file.ManufacturerSpecificAlarmRequired), Flag(file.StatusAlarmRequired),
+                      Flag(file.UpdateAlarmRequired), Flag(file.CheckCfgMode), Flag(file.ExtraAlarmSAPSupp),
+                      Flag(file.DPV1DataTypes));
+    return lines.join(u'\n') + u'\n';
+}
+
 // ---- The real files ----
 
 TEST(GSDRealFiles, TheModularStationWithItsParameterTablesAndDPV1Data)
@@ -158,6 +298,19 @@ TEST(GSDRealFiles, TheSmallModularSlaveWithBothFormsOfUserParameterData)
     // A DPV1 slave without C1 keywords.
     EXPECT_EQ(file.C1MaxDataLen, 244);
     EXPECT_EQ(file.C1ResponseTimeout, 100);
+}
+
+TEST(GSDRealFiles, EveryValueReadStaysAsPinned)
+{
+    // The description of each real file as the reader gave it when the pins
+    // were written (tests/fixtures/gsd/*.read.txt).
+    for (const QString& name : {ModularStationFile, OneModuleFile, SmallModularFile}) {
+        const TGSDFile file(GSDFixture(name));
+        const QString pinned = QString::fromUtf8(ReadFileBytes(GSDFixture(name + QStringLiteral(".read.txt"))));
+        const QString described = Describe(file);
+        EXPECT_EQ(described, pinned) << name.toStdString();
+    }
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
 }
 
 // ---- Keywords ----
