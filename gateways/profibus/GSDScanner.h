@@ -41,6 +41,12 @@
 // refused. False, with `text` unchanged, when there is no number or it is
 // refused.
 bool ParseGSDNumber(std::string_view& text, qint64& value, bool allowNegative = false);
+// As ParseGSDNumber, but each number is read by its own prefix: a number
+// written "0x..." (or "0X...") is hexadecimal, any other is decimal, so a
+// decimal number before a hexadecimal one in the same text keeps its value
+// (the bounds of 0-0xffff are 0 and 0xffff). With `allowNegative` a "-"
+// directly before a digit makes the number negative, in either base.
+bool ParseGSDPrefixedNumber(std::string_view& text, qint64& value, bool allowNegative = false);
 
 // The first run of characters with codes 33 to 126; empty when none.
 std::string_view GSDFirstToken(std::string_view text);

@@ -472,6 +472,22 @@ TEST(GSDUserParameters, DefinitionLines)
         {"Unsigned8 2 8,1,4,2", "UNSIGNED8", 1, false, 0xFF, 2, 1, 8, {8, 1, 4, 2}},
         {"Unsigned8 0x10 0x00-0xFF", "UNSIGNED8", 1, false, 0xFF, 0x10, 0, 0xFF, {}},
         {"Unsigned8 5 7", "UNSIGNED8", 1, false, 0xFF, 5, 7, 7, {7}},
+        // Each number of the default and the range by its own prefix.
+        {"Unsigned16 0x4802 0-0xffff", "UNSIGNED16", 2, false, 0xFF, 0x4802, 0, 0xFFFF, {}},
+        {"Unsigned32 100 0-0xFFFFFFFF", "UNSIGNED32", 4, false, 0xFF, 100, 0, 0xFFFFFFFF, {}},
+        {"Unsigned8 10 0x00-100", "UNSIGNED8", 1, false, 0xFF, 10, 0, 100, {}},
+        {"Signed16 -0x10 -0x100-0x100", "SIGNED16", 2, true, 0xFF, -16, -256, 256, {}},
+        {"Unsigned8 0 0,0x10,0x20", "UNSIGNED8", 1, false, 0xFF, 0, 0, 0x20, {0, 0x10, 0x20}},
+        // A plainly hexadecimal list reads as it always did.
+        {"BitArea(0-7) 0x54 0x5b,0x54,0x41,0x2e,0x1b",
+         "BITAREA",
+         1,
+         false,
+         0xFF,
+         0x54,
+         0x1B,
+         0x5B,
+         {0x5B, 0x54, 0x41, 0x2E, 0x1B}},
     };
     for (const TCase& c : cases) {
         const auto file = ReadGSD(SlaveText("ExtUserPrmData=4 \"P\"\n" + QByteArray(c.Line) + "\nEndExtUserPrmData\n"));
@@ -508,6 +524,46 @@ TEST(GSDUserParameters, PrmTextTablesBindByReferenceAndTableZeroServesDefinition
     EXPECT_EQ(list.FindByReference(3)->PrmText, nullptr);
     EXPECT_EQ(list.FindByReference(3)->ValueText(5), QStringLiteral("5"));
     EXPECT_EQ(list.FindByReference(9), nullptr);
+}
+
+TEST(GSDUserParameters, ReferenceNumbersBeyondAByteFindTheirOwnDefinitions)
+{
+    const TGSDFile file(GSDFixture(QStringLiteral("high_reference_numbers.gsd")));
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    struct TCase
+    {
+        qint64 Reference;
+        const char* Name;
+        qint64 Default, Minimum, Maximum;
+        qint64 PrmText; // the number of the bound table; -1 for none
+        const char* DefaultText;
+    } cases[] = {
+        {1, "Parameter 1", 17, 0, 255, -1, "17"},
+        {129, "Parameter 129", 1, 0, 1, 129, "On (129)"},
+        {385, "Parameter 385", 0x4802, 0, 0xFFFF, 385, "Running (385)"},
+    };
+    for (const TCase& c : cases) {
+        const TExtUserPrmData* definition = file.ExtUserPrmData.FindByReference(c.Reference);
+        ASSERT_NE(definition, nullptr) << c.Reference;
+        EXPECT_EQ(definition->Reference, c.Reference);
+        EXPECT_EQ(definition->Name, QLatin1String(c.Name));
+        EXPECT_EQ(definition->Default, c.Default) << c.Name;
+        EXPECT_EQ(definition->Minimum, c.Minimum) << c.Name;
+        EXPECT_EQ(definition->Maximum, c.Maximum) << c.Name;
+        EXPECT_EQ(definition->PrmText != nullptr ? definition->PrmText->Reference : -1, c.PrmText) << c.Name;
+        EXPECT_EQ(definition->ValueText(definition->Default), QLatin1String(c.DefaultText)) << c.Name;
+        EXPECT_TRUE(definition->Used) << c.Name;
+    }
+    EXPECT_EQ(file.ExtUserPrmData.FindByReference(385 - 256)->Name, QStringLiteral("Parameter 129"));
+    EXPECT_EQ(file.ExtUserPrmData.FindByReference(385 + 256), nullptr);
+
+    // Slave level: the byte of 1, the bit of 129, the word of 385.
+    EXPECT_EQ(file.UserPrmData, Bytes({0x11, 0x01, 0x48, 0x02}));
+    EXPECT_EQ(References(file.UserPrmDataRefs), QStringLiteral("1@0 129@1 385@2"));
+    ASSERT_EQ(file.Modules.size(), 2u);
+    const TGSDModule& module = *file.Modules[1];
+    EXPECT_EQ(module.PrmBytes, Bytes({0x48, 0x02, 0x01, 0x11}));
+    EXPECT_EQ(References(module.PrmRefs), QStringLiteral("385@0 129@2 1@3"));
 }
 
 // ---- Modules ----
@@ -572,6 +628,38 @@ TEST(GSDModules, AModuleLineWithoutBytesEndsTheModules)
     ASSERT_EQ(file->Modules.size(), 2u);
     EXPECT_EQ(file->Modules[0]->Name, QStringLiteral("Universal Module"));
     EXPECT_EQ(file->Modules[1]->Name, QStringLiteral("A"));
+}
+
+TEST(GSDModules, EveryConfigurationByteOfAModuleLineIsRead)
+{
+    const TGSDFile file(GSDFixture(QStringLiteral("oversized_module.gsd")));
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_EQ(file.Modules.size(), 4u);
+    EXPECT_EQ(file.Modules[1]->Name, QStringLiteral("Before"));
+    EXPECT_EQ(file.Modules[1]->GetAllCfgBytes(), Bytes({0x10}));
+    EXPECT_EQ(file.Modules[3]->Name, QStringLiteral("After"));
+    EXPECT_EQ(file.Modules[3]->GetAllCfgBytes(), Bytes({0x20}));
+
+    const TGSDModule& oversized = *file.Modules[2];
+    EXPECT_EQ(oversized.Name, QStringLiteral("Oversized"));
+    EXPECT_EQ(oversized.GetAllCfgBytes().size(), 300);
+    ASSERT_EQ(oversized.IdentifierCount(), 20);
+    EXPECT_EQ(oversized.AllInputLength(), 20);
+    for (int i = 0; i < 20; ++i) {
+        const TGSDModule& id = i == 0 ? oversized : *oversized.Continuations[static_cast<std::size_t>(i - 1)];
+        EXPECT_EQ(id.Bytes, Bytes({0x4D, 0x00}) + QByteArray(13, static_cast<char>(i))) << i;
+        EXPECT_EQ(id.InputLength, 1) << i;
+    }
+    EXPECT_EQ(file.SlotMax, 80) << "Max_Module 4 x 20 identifiers";
+
+    // A compact station's slot maximum stays within a slave record.
+    QByteArray bytes = "0x10";
+    for (int i = 1; i < 300; ++i)
+        bytes += ",0x10";
+    const auto compact = ReadGSD(SlaveText("Module=\"Many\" " + bytes + "\nEndModule\n"));
+    ASSERT_EQ(compact->Modules.size(), 1u);
+    EXPECT_EQ(compact->Modules[0]->IdentifierCount(), 300);
+    EXPECT_EQ(compact->SlotMax, 244);
 }
 
 TEST(GSDModules, ModuleBodiesAndContinuedModuleLines)

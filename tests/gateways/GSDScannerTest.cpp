@@ -101,6 +101,46 @@ TEST(GSDNumbers, TakeTheNumbersOfAListOneByOne)
     }
 }
 
+TEST(GSDNumbers, ParameterValuesAreReadEachByItsOwnPrefix)
+{
+    struct TCase
+    {
+        const char* Text;
+        bool AllowNegative;
+        std::vector<qint64> Numbers;
+    } cases[] = {
+        {"0x4802 0-0xffff", false, {0x4802, 0, 0xFFFF}},
+        {"5, 0x10", false, {5, 0x10}},
+        {" 0X5B,0X54,0x41", false, {0x5B, 0x54, 0x41}},
+        {"100 0x0-1000", false, {100, 0, 1000}},
+        // A "-" before a digit is a sign: a range's "-" is found by its reader.
+        {"-0x10 -0x100-0x100", true, {-0x10, -0x100, -0x100}},
+        {"-10--5", true, {-10, -5}},
+        {"-10--5", false, {10, 5}},
+        // A prefix without a hexadecimal digit after it is no prefix.
+        {"0xZ 7", false, {0, 7}},
+        {"0xFFFFFFFFFFFFFFFF", false, {-1}},
+        {"-0x8000000000000000", true, {std::numeric_limits<qint64>::min()}},
+        // Beyond 64 bits: refused.
+        {"-0x8000000000000001", true, {}},
+        {"0x1FFFFFFFFFFFFFFFF", false, {}},
+        {"9223372036854775808", false, {}},
+        {"no digits", false, {}},
+        {"", false, {}},
+    };
+    for (const TCase& c : cases) {
+        std::string_view text = c.Text;
+        std::vector<qint64> numbers;
+        qint64 value = 0;
+        while (ParseGSDPrefixedNumber(text, value, c.AllowNegative))
+            numbers.push_back(value);
+        EXPECT_EQ(numbers, c.Numbers) << c.Text;
+        if (c.Numbers.empty()) {
+            EXPECT_EQ(text, c.Text) << "a refused number leaves the text as it was";
+        }
+    }
+}
+
 TEST(GSDNumbers, TokensAndQuotedTexts)
 {
     EXPECT_EQ(GSDFirstToken("  UNSIGNED8 0 0-255"), "UNSIGNED8");
