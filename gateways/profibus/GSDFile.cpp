@@ -456,10 +456,10 @@ bool TGSDFile::ReadNextModule()
     const std::string_view value = FLines->Value(line);
     if (value.find('"') == std::string_view::npos)
         return false;
-    std::string_view numbers = GSDAfterQuotedText(value);
+    TGSDNumberList numbers(GSDAfterQuotedText(value));
     QByteArray bytes;
     qint64 number = 0;
-    while (ParseGSDNumber(numbers, number))
+    while (numbers.Next(number))
         bytes.append(static_cast<char>(number));
     if (bytes.isEmpty())
         return false;

@@ -83,13 +83,10 @@ bool ReadDigits(std::string_view text, std::size_t start, bool hex, bool negativ
     return true;
 }
 
-} // namespace
-
-bool ParseGSDNumber(std::string_view& text, qint64& value, bool allowNegative)
+// ParseGSDNumber with the position of the text's hexadecimal prefix already
+// found (npos: none).
+bool ParseNumberAt(std::string_view& text, std::size_t prefix, qint64& value, bool allowNegative)
 {
-    std::size_t prefix = text.find("0x");
-    if (prefix == std::string_view::npos)
-        prefix = text.find("0X");
     const bool hex = prefix != std::string_view::npos;
     std::size_t i = hex ? prefix + 2 : 0;
     bool negative = false;
@@ -111,6 +108,37 @@ bool ParseGSDNumber(std::string_view& text, qint64& value, bool allowNegative)
         return false;
     value = number;
     text.remove_prefix(end);
+    return true;
+}
+
+} // namespace
+
+bool ParseGSDNumber(std::string_view& text, qint64& value, bool allowNegative)
+{
+    std::size_t prefix = text.find("0x");
+    if (prefix == std::string_view::npos)
+        prefix = text.find("0X");
+    return ParseNumberAt(text, prefix, value, allowNegative);
+}
+
+TGSDNumberList::TGSDNumberList(std::string_view text) : FText(text), FLower(text.find("0x")), FUpper(text.find("0X")) {}
+
+bool TGSDNumberList::Next(qint64& value, bool allowNegative)
+{
+    // A prefix found before the current position is behind it: the next one
+    // is searched from here, so each part of the text is searched once.
+    if (FLower != std::string_view::npos && FLower < FPos)
+        FLower = FText.find("0x", FPos);
+    std::size_t prefix = FLower;
+    if (prefix == std::string_view::npos) {
+        if (FUpper != std::string_view::npos && FUpper < FPos)
+            FUpper = FText.find("0X", FPos);
+        prefix = FUpper;
+    }
+    std::string_view rest = Rest();
+    if (!ParseNumberAt(rest, prefix == std::string_view::npos ? prefix : prefix - FPos, value, allowNegative))
+        return false;
+    FPos = FText.size() - rest.size();
     return true;
 }
 

@@ -48,6 +48,27 @@ bool ParseGSDNumber(std::string_view& text, qint64& value, bool allowNegative = 
 // directly before a digit makes the number negative, in either base.
 bool ParseGSDPrefixedNumber(std::string_view& text, qint64& value, bool allowNegative = false);
 
+// The numbers of one text taken one by one exactly as repeated ParseGSDNumber
+// calls take them, in time that grows only with the text's length (each
+// ParseGSDNumber call searches the whole rest for a prefix, so a long list
+// read that way would take time that grows with its square).
+class TGSDNumberList
+{
+public:
+    explicit TGSDNumberList(std::string_view text);
+    bool Next(qint64& value, bool allowNegative = false);
+    // What the numbers taken so far left of the text.
+    std::string_view Rest() const { return FText.substr(FPos); }
+
+private:
+    std::string_view FText;
+    std::size_t FPos = 0;
+    // The first "0x" and "0X" at or after the position (npos: none), each
+    // searched again only once the position has passed it.
+    std::size_t FLower;
+    std::size_t FUpper;
+};
+
 // The first run of characters with codes 33 to 126; empty when none.
 std::string_view GSDFirstToken(std::string_view text);
 // The text between the first double quote and the next one (to the end when

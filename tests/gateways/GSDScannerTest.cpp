@@ -78,6 +78,11 @@ TEST(GSDNumbers, TakeTheNumbersOfAListOneByOne)
         {"-10--5", true, {-10, -5}},
         {"-10--5", false, {10, 5}},
         {"0-255", false, {0, 255}},
+        // The prefix searched again after each number: decimal numbers until
+        // the next one, whatever case it is written in.
+        {"1,2 0x3,4,5 0X6,7", false, {0x3, 0x6, 7}},
+        {"1,2 0X3,4,5 0x6,7", false, {0x6, 7}},
+        {"0x1, 2, 0xZ 9", false, {0x1, 0x9}},
         {"9223372036854775807", false, {std::numeric_limits<qint64>::max()}},
         {"-9223372036854775808", true, {std::numeric_limits<qint64>::min()}},
         {"0xFFFFFFFFFFFFFFFF", false, {-1}},
@@ -98,6 +103,14 @@ TEST(GSDNumbers, TakeTheNumbersOfAListOneByOne)
         if (c.Numbers.empty()) {
             EXPECT_EQ(text, c.Text) << "a refused number leaves the text as it was";
         }
+        // A list read in one pass takes the same numbers and leaves the same
+        // rest.
+        TGSDNumberList list(c.Text);
+        std::vector<qint64> listed;
+        while (list.Next(value, c.AllowNegative))
+            listed.push_back(value);
+        EXPECT_EQ(listed, c.Numbers) << c.Text;
+        EXPECT_EQ(list.Rest(), text) << c.Text;
     }
 }
 
