@@ -9,12 +9,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
-// A DP slave's whole configuration data is at most this many bytes; a Module
-// line's further bytes are not taken.
-constexpr int MaxModuleConfigBytes = 244;
+// A slave record holds at most this many configuration identifiers. A Module
+// line's bytes are all read, however many: a module whose bytes do not fit
+// in a slave record is refused when it is placed in a slot.
 constexpr int MaxSlotCount = 244;
 
 constexpr std::string_view BaudSuppKeywords[GSDBaudRateCount] = {
@@ -276,7 +277,7 @@ void TGSDFile::ReadExtUserPrmData()
         std::string_view number = value.substr(0, value.find('"'));
         qint64 reference = 0;
         if (ParseGSDNumber(number, reference))
-            definition->Reference = static_cast<quint8>(reference);
+            definition->Reference = reference;
         definition->Name = GSDText(GSDQuotedText(value));
         for (; FPos < FLines->Count() && !FLines->Contains(FPos, "ENDEXTUSERPRMDATA"); ++FPos)
             definition->ParseLine(FLines->Text(FPos), FLines->Keyword(FPos));
@@ -286,13 +287,15 @@ void TGSDFile::ReadExtUserPrmData()
     }
 
     ReadPrmTexts();
-    std::array<const TPrmText*, 256> tables{};
-    for (const TPrmText& table : PrmTexts) {
-        if (tables[table.Reference] == nullptr)
-            tables[table.Reference] = &table;
+    // The first table of each number.
+    std::unordered_map<qint64, const TPrmText*> tables;
+    for (const TPrmText& table : PrmTexts)
+        tables.try_emplace(table.Reference, &table);
+    for (int i = 0; i < ExtUserPrmData.Count(); ++i) {
+        TExtUserPrmData& definition = ExtUserPrmData.Items(i);
+        const auto table = tables.find(definition.PrmTextRef);
+        definition.PrmText = table != tables.end() ? table->second : nullptr;
     }
-    for (int i = 0; i < ExtUserPrmData.Count(); ++i)
-        ExtUserPrmData.Items(i).PrmText = tables[ExtUserPrmData.Items(i).PrmTextRef];
 
     MaxUserPrmDataLen = ReadByte("Max_User_Prm_Data_Len", false);
     UserPrmDataLen = ReadByte("User_Prm_Data_Len", false);
@@ -314,7 +317,7 @@ void TGSDFile::ReadPrmTexts()
         std::string_view value = FLines->Value(line);
         qint64 reference = 0;
         if (ParseGSDNumber(value, reference))
-            table.Reference = static_cast<quint8>(reference);
+            table.Reference = reference;
         int item = line + 1;
         for (; item < FLines->Count() && !FLines->Contains(item, "ENDPRMTEXT"); ++item) {
             std::string_view keyword = FLines->Keyword(item);
@@ -373,9 +376,8 @@ bool TGSDFile::ApplyExtUserPrmDataRefs()
          line = NextSlaveLevelLine(line, "EXT_USER_PRM_DATA_REF")) {
         const int offset = OffsetOf(KeywordNumber(FLines->Keyword(line)));
         std::string_view value = FLines->Value(line);
-        qint64 number = 0;
-        ParseGSDNumber(value, number);
-        const auto reference = static_cast<quint8>(number);
+        qint64 reference = 0;
+        ParseGSDNumber(value, reference);
         TExtUserPrmData* definition = ExtUserPrmData.FindByReference(reference);
         if (definition == nullptr)
             continue;
@@ -437,7 +439,7 @@ void TGSDFile::ReadModules()
         if (Modules.size() > 1)
             Modules.resize(1);
         MaxModule = static_cast<quint8>(Modules.size());
-        SlotMax = Modules.empty() ? 0 : Modules.front()->IdentifierCount();
+        SlotMax = Modules.empty() ? 0 : std::min(Modules.front()->IdentifierCount(), MaxSlotCount);
         return;
     }
     int largest = 1;
@@ -454,10 +456,10 @@ bool TGSDFile::ReadNextModule()
     const std::string_view value = FLines->Value(line);
     if (value.find('"') == std::string_view::npos)
         return false;
-    std::string_view numbers = GSDAfterQuotedText(value);
+    TGSDNumberList numbers(GSDAfterQuotedText(value));
     QByteArray bytes;
     qint64 number = 0;
-    while (bytes.size() < MaxModuleConfigBytes && ParseGSDNumber(numbers, number))
+    while (numbers.Next(number))
         bytes.append(static_cast<char>(number));
     if (bytes.isEmpty())
         return false;
@@ -480,7 +482,7 @@ void TGSDFile::ReadModuleBody(TGSDModule& module)
             }
         } else if (GSDContains(keyword, "EXT_USER_PRM_DATA_REF")) {
             ParseGSDNumber(value, number);
-            module.PrmRefs.push_back({OffsetOf(KeywordNumber(keyword)), static_cast<quint8>(number)});
+            module.PrmRefs.push_back({OffsetOf(KeywordNumber(keyword)), number});
         } else if (GSDContains(keyword, "EXT_USER_PRM_DATA_CONST")) {
             // Constants count only inside the length declared before them.
             for (int position = OffsetOf(KeywordNumber(keyword));

@@ -24,11 +24,13 @@
 
 class TGSDFile;
 
-// A (byte offset, reference number) pair of a parameter reference line.
+// A (byte offset, reference number) pair of a parameter reference line. The
+// reference number is kept whole: files number their definitions well beyond
+// 255.
 struct TPrmReference
 {
     int Offset = 0;
-    quint8 Reference = 0;
+    qint64 Reference = 0;
 };
 
 // The layout the module dialog gives a Universal Module.

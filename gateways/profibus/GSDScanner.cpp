@@ -53,13 +53,40 @@ bool TakeContinuation(std::string& line)
     return true;
 }
 
-} // namespace
-
-bool ParseGSDNumber(std::string_view& text, qint64& value, bool allowNegative)
+// The run of digits of `text` from `start` (hexadecimal or decimal): its
+// value and the position after it. False when it does not fit: hexadecimal
+// beyond 64 bits (a positive number keeps the bit pattern) or beyond 2^63
+// when negative, decimal beyond the range of a signed 64-bit number.
+bool ReadDigits(std::string_view text, std::size_t start, bool hex, bool negative, qint64& value, std::size_t& end)
 {
-    std::size_t prefix = text.find("0x");
-    if (prefix == std::string_view::npos)
-        prefix = text.find("0X");
+    quint64 magnitude = 0;
+    end = start;
+    if (hex) {
+        for (; end < text.size() && HexValue(text[end]) >= 0; ++end) {
+            if (magnitude > (std::numeric_limits<quint64>::max() >> 4))
+                return false;
+            magnitude = (magnitude << 4) | static_cast<quint64>(HexValue(text[end]));
+        }
+        if (negative && magnitude > quint64(std::numeric_limits<qint64>::max()) + 1)
+            return false;
+    } else {
+        // Up to 2^63 for a negative number, 2^63 - 1 otherwise.
+        const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+        for (; end < text.size() && IsDigit(text[end]); ++end) {
+            const auto digit = static_cast<quint64>(text[end] - '0');
+            if (magnitude > (limit - digit) / 10)
+                return false;
+            magnitude = magnitude * 10 + digit;
+        }
+    }
+    value = negative ? static_cast<qint64>(0 - magnitude) : static_cast<qint64>(magnitude);
+    return true;
+}
+
+// ParseGSDNumber with the position of the text's hexadecimal prefix already
+// found (npos: none).
+bool ParseNumberAt(std::string_view& text, std::size_t prefix, qint64& value, bool allowNegative)
+{
     const bool hex = prefix != std::string_view::npos;
     std::size_t i = hex ? prefix + 2 : 0;
     bool negative = false;
@@ -75,26 +102,68 @@ bool ParseGSDNumber(std::string_view& text, qint64& value, bool allowNegative)
     }
     if (i >= text.size())
         return false;
-    quint64 magnitude = 0;
     std::size_t end = i;
-    if (hex) {
-        for (; end < text.size() && HexValue(text[end]) >= 0; ++end) {
-            if (magnitude > (std::numeric_limits<quint64>::max() >> 4))
-                return false;
-            magnitude = (magnitude << 4) | static_cast<quint64>(HexValue(text[end]));
-        }
-        value = static_cast<qint64>(magnitude); // the bit pattern of 64 bits
-    } else {
-        // Up to 2^63 for a negative number, 2^63 - 1 otherwise.
-        const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
-        for (; end < text.size() && IsDigit(text[end]); ++end) {
-            const auto digit = static_cast<quint64>(text[end] - '0');
-            if (magnitude > (limit - digit) / 10)
-                return false;
-            magnitude = magnitude * 10 + digit;
-        }
-        value = negative ? static_cast<qint64>(0 - magnitude) : static_cast<qint64>(magnitude);
+    qint64 number = 0;
+    if (!ReadDigits(text, i, hex, negative, number, end))
+        return false;
+    value = number;
+    text.remove_prefix(end);
+    return true;
+}
+
+} // namespace
+
+bool ParseGSDNumber(std::string_view& text, qint64& value, bool allowNegative)
+{
+    std::size_t prefix = text.find("0x");
+    if (prefix == std::string_view::npos)
+        prefix = text.find("0X");
+    return ParseNumberAt(text, prefix, value, allowNegative);
+}
+
+TGSDNumberList::TGSDNumberList(std::string_view text) : FText(text), FLower(text.find("0x")), FUpper(text.find("0X")) {}
+
+bool TGSDNumberList::Next(qint64& value, bool allowNegative)
+{
+    // A prefix found before the current position is behind it: the next one
+    // is searched from here, so each part of the text is searched once.
+    if (FLower != std::string_view::npos && FLower < FPos)
+        FLower = FText.find("0x", FPos);
+    std::size_t prefix = FLower;
+    if (prefix == std::string_view::npos) {
+        if (FUpper != std::string_view::npos && FUpper < FPos)
+            FUpper = FText.find("0X", FPos);
+        prefix = FUpper;
     }
+    std::string_view rest = Rest();
+    if (!ParseNumberAt(rest, prefix == std::string_view::npos ? prefix : prefix - FPos, value, allowNegative))
+        return false;
+    FPos = FText.size() - rest.size();
+    return true;
+}
+
+bool ParseGSDPrefixedNumber(std::string_view& text, qint64& value, bool allowNegative)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    for (; i < text.size(); ++i) {
+        if (IsDigit(text[i]))
+            break;
+        if (allowNegative && text[i] == '-' && i + 1 < text.size() && IsDigit(text[i + 1])) {
+            negative = true;
+            ++i;
+            break;
+        }
+    }
+    if (i >= text.size())
+        return false;
+    const bool hex = text[i] == '0' && i + 2 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+                     HexValue(text[i + 2]) >= 0;
+    std::size_t end = i;
+    qint64 number = 0;
+    if (!ReadDigits(text, hex ? i + 2 : i, hex, negative, number, end))
+        return false;
+    value = number;
     text.remove_prefix(end);
     return true;
 }

@@ -41,6 +41,33 @@
 // refused. False, with `text` unchanged, when there is no number or it is
 // refused.
 bool ParseGSDNumber(std::string_view& text, qint64& value, bool allowNegative = false);
+// As ParseGSDNumber, but each number is read by its own prefix: a number
+// written "0x..." (or "0X...") is hexadecimal, any other is decimal, so a
+// decimal number before a hexadecimal one in the same text keeps its value
+// (the bounds of 0-0xffff are 0 and 0xffff). With `allowNegative` a "-"
+// directly before a digit makes the number negative, in either base.
+bool ParseGSDPrefixedNumber(std::string_view& text, qint64& value, bool allowNegative = false);
+
+// The numbers of one text taken one by one exactly as repeated ParseGSDNumber
+// calls take them, in time that grows only with the text's length (each
+// ParseGSDNumber call searches the whole rest for a prefix, so a long list
+// read that way would take time that grows with its square).
+class TGSDNumberList
+{
+public:
+    explicit TGSDNumberList(std::string_view text);
+    bool Next(qint64& value, bool allowNegative = false);
+    // What the numbers taken so far left of the text.
+    std::string_view Rest() const { return FText.substr(FPos); }
+
+private:
+    std::string_view FText;
+    std::size_t FPos = 0;
+    // The first "0x" and "0X" at or after the position (npos: none), each
+    // searched again only once the position has passed it.
+    std::size_t FLower;
+    std::size_t FUpper;
+};
 
 // The first run of characters with codes 33 to 126; empty when none.
 std::string_view GSDFirstToken(std::string_view text);

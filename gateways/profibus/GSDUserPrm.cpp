@@ -53,7 +53,7 @@ void TExtUserPrmData::ParseLine(std::string_view line, std::string_view keyword)
     qint64 number = 0;
     if (GSDContains(keyword, "PRM_TEXT_REF")) {
         if (ParseGSDNumber(line, number))
-            PrmTextRef = static_cast<quint8>(number);
+            PrmTextRef = number;
         return;
     }
     std::string_view values;
@@ -102,25 +102,25 @@ void TExtUserPrmData::ParseLine(std::string_view line, std::string_view keyword)
 
 void TExtUserPrmData::ParseValues(std::string_view values)
 {
+    // Each number by its own prefix: "0x4802 0-0xffff" is the range 0..65535.
     qint64 number = 0;
-    if (!ParseGSDNumber(values, number, Signed))
+    if (!ParseGSDPrefixedNumber(values, number, Signed))
         return;
     Default = number;
-    if (!ParseGSDNumber(values, number, Signed))
+    if (!ParseGSDPrefixedNumber(values, number, Signed))
         return;
     Minimum = number;
     if (!GSDContains(values, "-") || GSDContains(values, ",")) {
         AllowedValues.push_back(number);
-        // Each number is searched for in the rest of the line: a longer list
-        // would take time that grows with its square.
-        while (AllowedValues.size() < MaxAllowedValues && ParseGSDNumber(values, number, Signed))
+        // The first MaxAllowedValues of a longer list.
+        while (AllowedValues.size() < MaxAllowedValues && ParseGSDPrefixedNumber(values, number, Signed))
             AllowedValues.push_back(number);
         Minimum = *std::min_element(AllowedValues.begin(), AllowedValues.end());
         Maximum = *std::max_element(AllowedValues.begin(), AllowedValues.end());
         return;
     }
     std::string_view maximum = values.substr(values.find('-') + 1);
-    if (ParseGSDNumber(maximum, number, Signed))
+    if (ParseGSDPrefixedNumber(maximum, number, Signed))
         Maximum = number;
 }
 
@@ -192,13 +192,12 @@ int TExtUserPrmData::ValueIndex(qint64 value) const
 TExtUserPrmData& TExtUserPrmDataList::Add(std::unique_ptr<TExtUserPrmData> definition)
 {
     FItems.push_back(std::move(definition));
-    TExtUserPrmData*& first = FFirst[FItems.back()->Reference];
-    if (first == nullptr)
-        first = FItems.back().get();
+    FFirst.try_emplace(FItems.back()->Reference, FItems.back().get());
     return *FItems.back();
 }
 
-TExtUserPrmData* TExtUserPrmDataList::FindByReference(int reference) const
+TExtUserPrmData* TExtUserPrmDataList::FindByReference(qint64 reference) const
 {
-    return reference >= 0 && reference < int(FFirst.size()) ? FFirst[std::size_t(reference)] : nullptr;
+    const auto found = FFirst.find(reference);
+    return found != FFirst.end() ? found->second : nullptr;
 }

@@ -17,9 +17,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include <array>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TGSDFile;
@@ -33,7 +33,7 @@ struct TPrmTextItem
 // A PrmText table: the texts of a parameter's values.
 struct TPrmText
 {
-    quint8 Reference = 0;
+    qint64 Reference = 0;
     std::vector<TPrmTextItem> Items;
 
     // The index of the item with that value; -1 when none has it.
@@ -84,7 +84,8 @@ public:
     int ValueIndex(qint64 value) const;
 
     const TGSDFile* File = nullptr;
-    quint8 Reference = 0;
+    // Reference numbers are whole numbers, not bytes.
+    qint64 Reference = 0;
     QString Name;
     // "BIT", "BITAREA" or the type token as written (UNSIGNED8, ...).
     QString TypeName;
@@ -100,7 +101,7 @@ public:
     // Only when the file lists the allowed values (the first 256 of a
     // longer list).
     std::vector<qint64> AllowedValues;
-    quint8 PrmTextRef = 0;
+    qint64 PrmTextRef = 0;
     const TPrmText* PrmText = nullptr;
     // A slave-level reference names the definition.
     bool Used = false;
@@ -117,10 +118,10 @@ public:
     // Appends a definition whose reference number is settled.
     TExtUserPrmData& Add(std::unique_ptr<TExtUserPrmData> definition);
     // The first definition with that reference number; nullptr when none.
-    TExtUserPrmData* FindByReference(int reference) const;
+    TExtUserPrmData* FindByReference(qint64 reference) const;
 
 private:
     std::vector<std::unique_ptr<TExtUserPrmData>> FItems;
-    // The first definition of each reference number (a byte).
-    std::array<TExtUserPrmData*, 256> FFirst{};
+    // The first definition of each reference number.
+    std::unordered_map<qint64, TExtUserPrmData*> FFirst;
 };

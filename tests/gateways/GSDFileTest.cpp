@@ -20,6 +20,146 @@ QString EntryError(const char* text)
     return QStringLiteral("Invalid GSD File Entry  in: /gsd/test.gsd. ") + QLatin1String(text);
 }
 
+// ---- Everything a file holds, as text lines ----
+
+QString Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+QString Flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString Numbers(const std::vector<qint64>& values)
+{
+    QStringList texts;
+    for (const qint64 value : values)
+        texts.append(QString::number(value));
+    return texts.join(u',');
+}
+
+QString References(const std::vector<TPrmReference>& references)
+{
+    QStringList texts;
+    for (const TPrmReference& reference : references)
+        texts.append(QStringLiteral("%1@%2").arg(reference.Reference).arg(reference.Offset));
+    return texts.join(u' ');
+}
+
+void DescribeIdentifier(QStringList& lines, const QString& prefix, const TGSDModule& id)
+{
+    lines << prefix + QStringLiteral("bytes=") + Hex(id.Bytes) << prefix + QStringLiteral("name=") + id.Name
+          << prefix + QStringLiteral("first=%1 second=%2 third=%3 header=%4 manufacturer=%5 total=%6")
+                          .arg(id.FirstByte)
+                          .arg(id.SecondByte)
+                          .arg(id.ThirdByte)
+                          .arg(id.HeaderCount)
+                          .arg(id.ManufacturerCount)
+                          .arg(id.TotalCount)
+          << prefix + QStringLiteral("in=%1 word=%2 consistency=%3 out=%4 word=%5 consistency=%6")
+                          .arg(id.InputLength)
+                          .arg(id.InputWord)
+                          .arg(id.InputConsistency)
+                          .arg(id.OutputLength)
+                          .arg(id.OutputWord)
+                          .arg(id.OutputConsistency)
+          << prefix + QStringLiteral("universal=%1 continuation=%2 file=%3")
+                          .arg(Flag(id.Universal), Flag(id.Continuation), Flag(id.File != nullptr))
+          << prefix + QStringLiteral("prm len=%1 bytes=%2 refs=%3")
+                          .arg(id.ExtModulePrmDataLen)
+                          .arg(Hex(id.PrmBytes), References(id.PrmRefs));
+    for (std::size_t i = 0; i < id.Continuations.size(); ++i)
+        DescribeIdentifier(lines, prefix + QStringLiteral("  +%1 ").arg(i), *id.Continuations[i]);
+}
+
+// Every value the reader keeps, one per line, so that a change in how a
+// real file reads shows as a changed line.
+QString Describe(const TGSDFile& file)
+{
+    QStringList lines;
+    lines << QStringLiteral("header=%1 protocol=%2 station=%3")
+                 .arg(Flag(file.HasHeader()))
+                 .arg(file.ProtocolIdent)
+                 .arg(file.StationType)
+          << QStringLiteral("vendor=") + file.VendorName << QStringLiteral("model=") + file.ModelName
+          << QStringLiteral("revision=") + file.Revision
+          << QStringLiteral("ident=%1 fms=%2").arg(file.IdentNumber).arg(Flag(file.FMSSupp))
+          << QStringLiteral("hardware=") + file.HardwareRelease << QStringLiteral("software=") + file.SoftwareRelease
+          << QStringLiteral("bitmap=") + file.BitmapDevice;
+    for (int rate = 0; rate < GSDBaudRateCount; ++rate)
+        lines << QStringLiteral("rate %1 supp=%2 maxtsdr=%3")
+                     .arg(rate)
+                     .arg(Flag(file.BaudSupp[static_cast<std::size_t>(rate)]))
+                     .arg(file.GetMaxTsdr(static_cast<TGSDBaudRate>(rate)));
+    lines << QStringLiteral("highest=") + file.HighestBaudRateText()
+          << QStringLiteral("redundancy=%1 repeater=%2 24v=%3")
+                 .arg(Flag(file.Redundancy))
+                 .arg(file.RepeaterCtrlSig)
+                 .arg(file.Pins24V)
+          << QStringLiteral("implementation=") + file.ImplementationType
+          << QStringLiteral("maxdiag=%1 freeze=%2 sync=%3 autobaud=%4 setaddress=%5")
+                 .arg(file.MaxDiagDataLen)
+                 .arg(Flag(file.FreezeModeSupp), Flag(file.SyncModeSupp), Flag(file.AutoBaudSupp),
+                      Flag(file.SetSlaveAddSupp))
+          << QStringLiteral("family=%1 ").arg(file.SlaveFamily) + file.SubFamilies.join(u'|')
+          << QStringLiteral("failsafe=%1 minslaveintervall=%2").arg(Flag(file.FailSafe)).arg(file.MinSlaveIntervall)
+          << QStringLiteral("userprm len=%1 max=%2 bytes=").arg(file.UserPrmDataLen).arg(file.MaxUserPrmDataLen) +
+                 Hex(file.UserPrmData)
+          << QStringLiteral("userprm refs=") + References(file.UserPrmDataRefs);
+    for (int i = 0; i < file.ExtUserPrmData.Count(); ++i) {
+        const TExtUserPrmData& d = file.ExtUserPrmData.Items(i);
+        lines << QStringLiteral("definition %1 name=").arg(d.Reference) + d.Name
+              << QStringLiteral("  type=%1 size=%2 signed=%3 bit=%4 mask=%5 bits=%6-%7")
+                     .arg(d.TypeName)
+                     .arg(d.Size)
+                     .arg(Flag(d.Signed), Flag(d.BitType))
+                     .arg(d.Mask)
+                     .arg(d.FirstBit)
+                     .arg(d.LastBit)
+              << QStringLiteral("  default=%1 min=%2 max=%3 allowed=").arg(d.Default).arg(d.Minimum).arg(d.Maximum) +
+                     Numbers(d.AllowedValues)
+              << QStringLiteral("  prmtext=%1 bound=%2 used=%3")
+                     .arg(d.PrmTextRef)
+                     .arg(d.PrmText != nullptr ? QString::number(d.PrmText - file.PrmTexts.data())
+                                               : QStringLiteral("-"))
+                     .arg(Flag(d.Used));
+    }
+    for (const TPrmText& table : file.PrmTexts) {
+        lines << QStringLiteral("prmtext %1").arg(table.Reference);
+        for (const TPrmTextItem& item : table.Items)
+            lines << QStringLiteral("  %1=").arg(item.Value) + item.Text;
+    }
+    lines << QStringLiteral("modular=%1 maxmodule=%2 maxin=%3 maxout=%4 maxdata=%5 offset=%6 slotmax=%7")
+                 .arg(Flag(file.ModularStation))
+                 .arg(file.MaxModule)
+                 .arg(file.MaxInputLen)
+                 .arg(file.MaxOutputLen)
+                 .arg(file.MaxDataLen)
+                 .arg(file.ModulOffset)
+                 .arg(file.SlotMax);
+    for (std::size_t i = 0; i < file.Modules.size(); ++i)
+        DescribeIdentifier(lines, QStringLiteral("module %1 ").arg(i), *file.Modules[i]);
+    lines << QStringLiteral("dpv1=%1 c1maxdata=%2 c1timeout=%3 mask=%4 typemode=%5 sequence=%6")
+                 .arg(Flag(file.DPV1Slave))
+                 .arg(file.C1MaxDataLen)
+                 .arg(file.C1ResponseTimeout)
+                 .arg(file.AlarmMask)
+                 .arg(Flag(file.AlarmTypeModeSupp))
+                 .arg(file.AlarmSequenceModeCount)
+          << QStringLiteral("alarms supp=%1%2%3%4%5%6 required=%7%8%9")
+                 .arg(Flag(file.PullPlugAlarmSupp), Flag(file.ProcessAlarmSupp), Flag(file.DiagnosticAlarmSupp),
+                      Flag(file.ManufacturerSpecificAlarmSupp), Flag(file.StatusAlarmSupp), Flag(file.UpdateAlarmSupp),
+                      Flag(file.PullPlugAlarmRequired), Flag(file.ProcessAlarmRequired),
+                      Flag(file.DiagnosticAlarmRequired))
+          << QStringLiteral("required=%1%2%3 checkcfg=%4 extrasap=%5 datatypes=%6")
+                 .arg(Flag(file.ManufacturerSpecificAlarmRequired), Flag(file.StatusAlarmRequired),
+                      Flag(file.UpdateAlarmRequired), Flag(file.CheckCfgMode), Flag(file.ExtraAlarmSAPSupp),
+                      Flag(file.DPV1DataTypes));
+    return lines.join(u'\n') + u'\n';
+}
+
 // ---- The real files ----
 
 TEST(GSDRealFiles, TheModularStationWithItsParameterTablesAndDPV1Data)
@@ -158,6 +298,19 @@ TEST(GSDRealFiles, TheSmallModularSlaveWithBothFormsOfUserParameterData)
     // A DPV1 slave without C1 keywords.
     EXPECT_EQ(file.C1MaxDataLen, 244);
     EXPECT_EQ(file.C1ResponseTimeout, 100);
+}
+
+TEST(GSDRealFiles, EveryValueReadStaysAsPinned)
+{
+    // The description of each real file as the reader gave it when the pins
+    // were written (tests/fixtures/gsd/*.read.txt).
+    for (const QString& name : {ModularStationFile, OneModuleFile, SmallModularFile}) {
+        const TGSDFile file(GSDFixture(name));
+        const QString pinned = QString::fromUtf8(ReadFileBytes(GSDFixture(name + QStringLiteral(".read.txt"))));
+        const QString described = Describe(file);
+        EXPECT_EQ(described, pinned) << name.toStdString();
+    }
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
 }
 
 // ---- Keywords ----
@@ -319,6 +472,22 @@ TEST(GSDUserParameters, DefinitionLines)
         {"Unsigned8 2 8,1,4,2", "UNSIGNED8", 1, false, 0xFF, 2, 1, 8, {8, 1, 4, 2}},
         {"Unsigned8 0x10 0x00-0xFF", "UNSIGNED8", 1, false, 0xFF, 0x10, 0, 0xFF, {}},
         {"Unsigned8 5 7", "UNSIGNED8", 1, false, 0xFF, 5, 7, 7, {7}},
+        // Each number of the default and the range by its own prefix.
+        {"Unsigned16 0x4802 0-0xffff", "UNSIGNED16", 2, false, 0xFF, 0x4802, 0, 0xFFFF, {}},
+        {"Unsigned32 100 0-0xFFFFFFFF", "UNSIGNED32", 4, false, 0xFF, 100, 0, 0xFFFFFFFF, {}},
+        {"Unsigned8 10 0x00-100", "UNSIGNED8", 1, false, 0xFF, 10, 0, 100, {}},
+        {"Signed16 -0x10 -0x100-0x100", "SIGNED16", 2, true, 0xFF, -16, -256, 256, {}},
+        {"Unsigned8 0 0,0x10,0x20", "UNSIGNED8", 1, false, 0xFF, 0, 0, 0x20, {0, 0x10, 0x20}},
+        // A plainly hexadecimal list reads as it always did.
+        {"BitArea(0-7) 0x54 0x5b,0x54,0x41,0x2e,0x1b",
+         "BITAREA",
+         1,
+         false,
+         0xFF,
+         0x54,
+         0x1B,
+         0x5B,
+         {0x5B, 0x54, 0x41, 0x2E, 0x1B}},
     };
     for (const TCase& c : cases) {
         const auto file = ReadGSD(SlaveText("ExtUserPrmData=4 \"P\"\n" + QByteArray(c.Line) + "\nEndExtUserPrmData\n"));
@@ -355,6 +524,46 @@ TEST(GSDUserParameters, PrmTextTablesBindByReferenceAndTableZeroServesDefinition
     EXPECT_EQ(list.FindByReference(3)->PrmText, nullptr);
     EXPECT_EQ(list.FindByReference(3)->ValueText(5), QStringLiteral("5"));
     EXPECT_EQ(list.FindByReference(9), nullptr);
+}
+
+TEST(GSDUserParameters, ReferenceNumbersBeyondAByteFindTheirOwnDefinitions)
+{
+    const TGSDFile file(GSDFixture(QStringLiteral("high_reference_numbers.gsd")));
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    struct TCase
+    {
+        qint64 Reference;
+        const char* Name;
+        qint64 Default, Minimum, Maximum;
+        qint64 PrmText; // the number of the bound table; -1 for none
+        const char* DefaultText;
+    } cases[] = {
+        {1, "Parameter 1", 17, 0, 255, -1, "17"},
+        {129, "Parameter 129", 1, 0, 1, 129, "On (129)"},
+        {385, "Parameter 385", 0x4802, 0, 0xFFFF, 385, "Running (385)"},
+    };
+    for (const TCase& c : cases) {
+        const TExtUserPrmData* definition = file.ExtUserPrmData.FindByReference(c.Reference);
+        ASSERT_NE(definition, nullptr) << c.Reference;
+        EXPECT_EQ(definition->Reference, c.Reference);
+        EXPECT_EQ(definition->Name, QLatin1String(c.Name));
+        EXPECT_EQ(definition->Default, c.Default) << c.Name;
+        EXPECT_EQ(definition->Minimum, c.Minimum) << c.Name;
+        EXPECT_EQ(definition->Maximum, c.Maximum) << c.Name;
+        EXPECT_EQ(definition->PrmText != nullptr ? definition->PrmText->Reference : -1, c.PrmText) << c.Name;
+        EXPECT_EQ(definition->ValueText(definition->Default), QLatin1String(c.DefaultText)) << c.Name;
+        EXPECT_TRUE(definition->Used) << c.Name;
+    }
+    EXPECT_EQ(file.ExtUserPrmData.FindByReference(385 - 256)->Name, QStringLiteral("Parameter 129"));
+    EXPECT_EQ(file.ExtUserPrmData.FindByReference(385 + 256), nullptr);
+
+    // Slave level: the byte of 1, the bit of 129, the word of 385.
+    EXPECT_EQ(file.UserPrmData, Bytes({0x11, 0x01, 0x48, 0x02}));
+    EXPECT_EQ(References(file.UserPrmDataRefs), QStringLiteral("1@0 129@1 385@2"));
+    ASSERT_EQ(file.Modules.size(), 2u);
+    const TGSDModule& module = *file.Modules[1];
+    EXPECT_EQ(module.PrmBytes, Bytes({0x48, 0x02, 0x01, 0x11}));
+    EXPECT_EQ(References(module.PrmRefs), QStringLiteral("385@0 129@2 1@3"));
 }
 
 // ---- Modules ----
@@ -419,6 +628,38 @@ TEST(GSDModules, AModuleLineWithoutBytesEndsTheModules)
     ASSERT_EQ(file->Modules.size(), 2u);
     EXPECT_EQ(file->Modules[0]->Name, QStringLiteral("Universal Module"));
     EXPECT_EQ(file->Modules[1]->Name, QStringLiteral("A"));
+}
+
+TEST(GSDModules, EveryConfigurationByteOfAModuleLineIsRead)
+{
+    const TGSDFile file(GSDFixture(QStringLiteral("oversized_module.gsd")));
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_EQ(file.Modules.size(), 4u);
+    EXPECT_EQ(file.Modules[1]->Name, QStringLiteral("Before"));
+    EXPECT_EQ(file.Modules[1]->GetAllCfgBytes(), Bytes({0x10}));
+    EXPECT_EQ(file.Modules[3]->Name, QStringLiteral("After"));
+    EXPECT_EQ(file.Modules[3]->GetAllCfgBytes(), Bytes({0x20}));
+
+    const TGSDModule& oversized = *file.Modules[2];
+    EXPECT_EQ(oversized.Name, QStringLiteral("Oversized"));
+    EXPECT_EQ(oversized.GetAllCfgBytes().size(), 300);
+    ASSERT_EQ(oversized.IdentifierCount(), 20);
+    EXPECT_EQ(oversized.AllInputLength(), 20);
+    for (int i = 0; i < 20; ++i) {
+        const TGSDModule& id = i == 0 ? oversized : *oversized.Continuations[static_cast<std::size_t>(i - 1)];
+        EXPECT_EQ(id.Bytes, Bytes({0x4D, 0x00}) + QByteArray(13, static_cast<char>(i))) << i;
+        EXPECT_EQ(id.InputLength, 1) << i;
+    }
+    EXPECT_EQ(file.SlotMax, 80) << "Max_Module 4 x 20 identifiers";
+
+    // A compact station's slot maximum stays within a slave record.
+    QByteArray bytes = "0x10";
+    for (int i = 1; i < 300; ++i)
+        bytes += ",0x10";
+    const auto compact = ReadGSD(SlaveText("Module=\"Many\" " + bytes + "\nEndModule\n"));
+    ASSERT_EQ(compact->Modules.size(), 1u);
+    EXPECT_EQ(compact->Modules[0]->IdentifierCount(), 300);
+    EXPECT_EQ(compact->SlotMax, 244);
 }
 
 TEST(GSDModules, ModuleBodiesAndContinuedModuleLines)

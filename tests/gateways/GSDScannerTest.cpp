@@ -78,6 +78,11 @@ TEST(GSDNumbers, TakeTheNumbersOfAListOneByOne)
         {"-10--5", true, {-10, -5}},
         {"-10--5", false, {10, 5}},
         {"0-255", false, {0, 255}},
+        // The prefix searched again after each number: decimal numbers until
+        // the next one, whatever case it is written in.
+        {"1,2 0x3,4,5 0X6,7", false, {0x3, 0x6, 7}},
+        {"1,2 0X3,4,5 0x6,7", false, {0x6, 7}},
+        {"0x1, 2, 0xZ 9", false, {0x1, 0x9}},
         {"9223372036854775807", false, {std::numeric_limits<qint64>::max()}},
         {"-9223372036854775808", true, {std::numeric_limits<qint64>::min()}},
         {"0xFFFFFFFFFFFFFFFF", false, {-1}},
@@ -93,6 +98,54 @@ TEST(GSDNumbers, TakeTheNumbersOfAListOneByOne)
         std::vector<qint64> numbers;
         qint64 value = 0;
         while (ParseGSDNumber(text, value, c.AllowNegative))
+            numbers.push_back(value);
+        EXPECT_EQ(numbers, c.Numbers) << c.Text;
+        if (c.Numbers.empty()) {
+            EXPECT_EQ(text, c.Text) << "a refused number leaves the text as it was";
+        }
+        // A list read in one pass takes the same numbers and leaves the same
+        // rest.
+        TGSDNumberList list(c.Text);
+        std::vector<qint64> listed;
+        while (list.Next(value, c.AllowNegative))
+            listed.push_back(value);
+        EXPECT_EQ(listed, c.Numbers) << c.Text;
+        EXPECT_EQ(list.Rest(), text) << c.Text;
+    }
+}
+
+TEST(GSDNumbers, ParameterValuesAreReadEachByItsOwnPrefix)
+{
+    struct TCase
+    {
+        const char* Text;
+        bool AllowNegative;
+        std::vector<qint64> Numbers;
+    } cases[] = {
+        {"0x4802 0-0xffff", false, {0x4802, 0, 0xFFFF}},
+        {"5, 0x10", false, {5, 0x10}},
+        {" 0X5B,0X54,0x41", false, {0x5B, 0x54, 0x41}},
+        {"100 0x0-1000", false, {100, 0, 1000}},
+        // A "-" before a digit is a sign: a range's "-" is found by its reader.
+        {"-0x10 -0x100-0x100", true, {-0x10, -0x100, -0x100}},
+        {"-10--5", true, {-10, -5}},
+        {"-10--5", false, {10, 5}},
+        // A prefix without a hexadecimal digit after it is no prefix.
+        {"0xZ 7", false, {0, 7}},
+        {"0xFFFFFFFFFFFFFFFF", false, {-1}},
+        {"-0x8000000000000000", true, {std::numeric_limits<qint64>::min()}},
+        // Beyond 64 bits: refused.
+        {"-0x8000000000000001", true, {}},
+        {"0x1FFFFFFFFFFFFFFFF", false, {}},
+        {"9223372036854775808", false, {}},
+        {"no digits", false, {}},
+        {"", false, {}},
+    };
+    for (const TCase& c : cases) {
+        std::string_view text = c.Text;
+        std::vector<qint64> numbers;
+        qint64 value = 0;
+        while (ParseGSDPrefixedNumber(text, value, c.AllowNegative))
             numbers.push_back(value);
         EXPECT_EQ(numbers, c.Numbers) << c.Text;
         if (c.Numbers.empty()) {

@@ -308,4 +308,41 @@ TEST_F(ProfibusSlots, TheGSDLimitsOfInputAndOutputLengthWarn)
     EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtWarning), 1);
 }
 
+TEST_F(ProfibusSlots, AModuleBeyondTheRecordsConfigurationBytesIsRefusedInASlot)
+{
+    const QString cfgLimit = QStringLiteral("The configuration data of a slave cannot exceed 244 bytes.");
+    auto oversized = std::make_shared<TGSDFile>(GSDFixture(QStringLiteral("oversized_module.gsd")));
+    GSD.Library().AddFile(oversized);
+    TFakeProfibusList list;
+    TProfibusDatabaseEntry& slave = *Database->GetSlave(Database->AddSlave(-1, oversized));
+    try {
+        slave.AddModuleAt(list, 0, Module(*oversized, QStringLiteral("Oversized")));
+        ADD_FAILURE() << "300 configuration bytes do not fit";
+    } catch (const EUserConfigError& e) {
+        EXPECT_EQ(e.Message(), cfgLimit);
+    }
+    EXPECT_EQ(slave.Slots().Count(), 0);
+    EXPECT_EQ(slave.GetRecordWord(ProfibusSlave::CfgDataLen), 2);
+    slave.AddModuleAt(list, 0, Module(*oversized, QStringLiteral("Before")));
+    slave.AddModuleAt(list, 1, Module(*oversized, QStringLiteral("After")));
+    EXPECT_EQ(SlotTexts(slave.Slots()), QStringList({"Before in 0 out ", "After in  out 0"}));
+
+    // A compact slave whose only module is that big is not added at all.
+    QByteArray bytes;
+    for (int i = 0; i < 20; ++i)
+        bytes += QByteArray(i == 0 ? "" : ",") + "0x4D,0x00" + QByteArray(",0x01").repeated(13);
+    auto compact = std::make_shared<TGSDFile>(QStringLiteral("compact.gsd"),
+                                              SlaveText("Module=\"Oversized\" " + bytes + "\nEndModule\n"));
+    ASSERT_EQ(compact->Modules.size(), 1u);
+    ASSERT_EQ(compact->Modules[0]->GetAllCfgBytes().size(), 300);
+    const int slaves = Database->SlaveCount();
+    try {
+        Database->AddSlave(-1, compact);
+        ADD_FAILURE() << "300 configuration bytes do not fit";
+    } catch (const EUserConfigError& e) {
+        EXPECT_EQ(e.Message(), cfgLimit);
+    }
+    EXPECT_EQ(Database->SlaveCount(), slaves);
+}
+
 } // namespace

@@ -190,6 +190,44 @@ TEST_F(ProfibusParameterRows, AModulesRowsWriteIntoItsSlotAndTheRecord)
     EXPECT_EQ(Slave->GetUserPrmByte(8 + 1), 0) << "the module's bytes follow the slave's eight";
 }
 
+// A slave whose parameters are numbered 1, 129 and 385.
+class ProfibusHighReferenceRows : public ProfibusParameterRows
+{
+protected:
+    ProfibusHighReferenceRows()
+    {
+        // The library was made with the database: the file joins it as an
+        // installed file does.
+        GSD.Library().AddFile(std::make_shared<TGSDFile>(GSDFixture(QStringLiteral("high_reference_numbers.gsd"))));
+        Slave = Database->GetSlave(Database->AddSlave(-1, File(0x7A01)));
+    }
+};
+
+TEST_F(ProfibusHighReferenceRows, EachReferenceShowsAndWritesItsOwnParameter)
+{
+    Slave->ShowPrmData(Parameters, Hex);
+    EXPECT_EQ(Values(Parameters),
+              QStringList({"Parameter 1=17", "Parameter 129=On (129)", "Parameter 385=Running (385)"}));
+    ASSERT_EQ(Hex.RowCount(), 1);
+    EXPECT_EQ(Hex.Row(0).Texts, QStringList({"11", "01", "48", "02"}));
+
+    // The word takes any value of 0-0xffff.
+    TPrmValueRow word = Parameters.Data<TPrmValueRow>(2);
+    EndEdit(word, -1, QStringLiteral("1000"));
+    EXPECT_EQ(word.Value, 1000);
+    EXPECT_EQ(Slave->GetUserPrmByte(2), 0x03);
+    EXPECT_EQ(Slave->GetUserPrmByte(3), 0xE8);
+
+    Slave->Slots().AddModule(Module(*File(0x7A01), QStringLiteral("Parameters")));
+    TModule& slot = Slave->Slots().Slot(0);
+    slot.ShowPrmData(Parameters, Hex);
+    EXPECT_EQ(Values(Parameters),
+              QStringList({"Parameter 385=Running (385)", "Parameter 129=On (129)", "Parameter 1=17"}));
+    EXPECT_EQ(slot.PrmBytes(), Bytes({0x48, 0x02, 0x01, 0x11}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Slave->GetUserPrmByte(4 + i), static_cast<quint8>(slot.PrmBytes()[i])) << i;
+}
+
 TEST_F(ProfibusParameterRows, TheRealFilesParametersAreDecodedAndEncodedBackToTheSameBytes)
 {
     struct TCase
