@@ -12,6 +12,7 @@
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
+#include "views/tree/TreeViewItemObject.h"
 
 #include <QApplication>
 
@@ -115,4 +116,5 @@ void RegisterViewsServices(TServiceScope& services)
     services.Install(RegisterSelectionDialogSeam(), static_cast<IRegisterSelectionDialog*>(&gatewayDialogs));
     services.Install(GatewayDialogsSeam(), static_cast<IGatewayDialogs*>(&gatewayDialogs));
     services.Install(DebugSocketSettingsSeam(), static_cast<IDebugSocketSettings*>(&services.Make<TSocketFormHost>()));
+    RegisterTreeViewItemClasses(services);
 }
