@@ -1,5 +1,6 @@
 #include "views/tree/FrameViewConfigNavigator.h"
 
+#include "foundation/core/Exceptions.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
@@ -201,6 +202,7 @@ void TFrame_ViewConfigNavigator::Pum_DeleteUnitClick()
         return;
     try {
         unitNode->DeleteUnit();
+    } catch (const EUserAbort&) {
     } catch (const std::exception& error) {
         ShowMessage(QString::fromUtf8(error.what()));
     }
@@ -280,7 +282,7 @@ void TFrame_ViewConfigNavigator::EnsureFrame(TTreeViewItem* item)
     if (!item)
         return;
     FCache.MoveToFront(item);
-    if (item->GetFrame())
+    if (item->GetFrame() || !FHost)
         return;
     QWidget* frame = item->CreateFrame(FHost);
     if (!frame)
