@@ -208,13 +208,13 @@ TEST_F(CellEditorTest, AComboEditorDropsDownOnceAbout200msAfterOpening)
     QElapsedTimer clock;
     clock.start();
     combo->DropDownSoon();
-    ASSERT_TRUE(WaitForCondition([&] { return popups.Shown > 0; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return popups.Shown > 0; }, 3000));
     const qint64 waited = clock.elapsed();
     EXPECT_GE(waited, 150);
     EXPECT_EQ(combo->findChild<QTimer*>(QStringLiteral("DropDownTimer")), nullptr);
     combo->hidePopup();
     // No second drop-down follows.
-    WaitForCondition([] { return false; }, 400);
+    WaitUntil([] { return false; }, 400);
     EXPECT_EQ(popups.Shown, 1);
 
     combo->setCurrentIndex(2);

@@ -4,32 +4,15 @@
 // line edit and the stage (field 3) in a combo box.
 #pragma once
 
+#include "common/TestSupport.h"
 #include "foundation/objects/ObjectListBase.h"
 #include "views/tables/CanvasFunctions.h"
 #include "views/tables/ListViewItemObject.h"
 #include "views/tables/RowClassRegistration.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <functional>
 
 namespace tarvix::test {
-
-// Processes events until the predicate holds or `ms` passed; whether it held.
-inline bool WaitForCondition(const std::function<bool()>& predicate, int ms = 2000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!predicate()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 enum TPumpField
 {
