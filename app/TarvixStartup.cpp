@@ -2,6 +2,7 @@
 
 #include "app/ProgressForm.h"
 #include "app/rbx/FormRBXConfigure.h"
+#include "views/frames/FormBubbleHint.h"
 
 #include <memory>
 
@@ -10,10 +11,13 @@ namespace {
 struct TStartupForms
 {
     bool Created = false;
+    std::unique_ptr<TForm_BubbleHint> BubbleHint;
     std::unique_ptr<TForm_RBXConfigure> RBXConfigure;
     std::unique_ptr<TTheProgress_Form> Progress;
     // The display the progress form replaced.
     TProgress* PreviousProgress = nullptr;
+    // The balloon installed before this one.
+    TForm_BubbleHint* PreviousBubbleHint = nullptr;
 };
 
 TStartupForms& Forms()
@@ -39,6 +43,8 @@ void TarvixStartup()
     // dialogs, the password, socket and comms windows, then the progress form,
     // then the block sensitivity, wizard, loopback, fieldbus master, comms
     // filter, 720R-MT, unit detail, report viewer, value and unit list forms.
+    forms.BubbleHint = std::make_unique<TForm_BubbleHint>();
+    forms.PreviousBubbleHint = BubbleHintSeam().Install(forms.BubbleHint.get());
     forms.RBXConfigure = std::make_unique<TForm_RBXConfigure>();
     forms.Progress = std::make_unique<TTheProgress_Form>();
     forms.PreviousProgress = ProgressSeam().Install(forms.Progress.get());
@@ -52,6 +58,10 @@ void FreeStartupForms()
     forms.PreviousProgress = nullptr;
     forms.Progress.reset();
     forms.RBXConfigure.reset();
+    if (forms.BubbleHint && BubbleHintSeam().Get() == forms.BubbleHint.get())
+        BubbleHintSeam().Install(forms.PreviousBubbleHint);
+    forms.PreviousBubbleHint = nullptr;
+    forms.BubbleHint.reset();
     forms.Created = false;
 }
 
@@ -63,4 +73,9 @@ TForm_RBXConfigure* TheRBXConfigure_Form()
 TTheProgress_Form* TheProgress_Form()
 {
     return Forms().Progress.get();
+}
+
+TForm_BubbleHint* Form_BubbleHint()
+{
+    return Forms().BubbleHint.get();
 }

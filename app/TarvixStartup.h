@@ -2,12 +2,14 @@
 // until the program ends, each reached through one global reference.
 #pragma once
 
+class TForm_BubbleHint;
 class TForm_RBXConfigure;
 class TTheProgress_Form;
 
 // Creates the forms (once; a second call does nothing) and installs the
-// progress form as the program's progress display (ProgressSeam): the one
-// service that exists only once the main window shows.
+// progress form as the program's progress display (ProgressSeam) and the
+// error balloon as the frames' balloon (BubbleHintSeam): the services that
+// exist only once the main window shows.
 void TarvixStartup();
 // Frees them again (program end, tests); the display from before takes
 // over.
@@ -17,3 +19,6 @@ void FreeStartupForms();
 TTheProgress_Form* TheProgress_Form();
 // The RBX configuration window; nullptr before TarvixStartup.
 TForm_RBXConfigure* TheRBXConfigure_Form();
+// The error balloon every frame shows its errors in; nullptr before
+// TarvixStartup.
+TForm_BubbleHint* Form_BubbleHint();
