@@ -62,6 +62,8 @@ public:
 
     // What the editors reported: one entry per report, the editor's value.
     QStringList Reports;
+    // The input the row got: kind, key and field of each.
+    QList<QList<int>> Inputs;
 
     TPumpItem* Pump() const { return dynamic_cast<TPumpItem*>(GetBoundObject()); }
     void SetListMode() override { SetHeadingMode(false); }
@@ -101,6 +103,11 @@ public:
             CreateSpinEditorInRange(context, this, Pump()->Number, {}, properties, fieldId, 0, listIndex, 0, 100);
         else if (fieldId == pfName)
             CreateEditEditor(context, this, Pump()->Label, {}, properties, fieldId, 0, listIndex);
+    }
+    void FieldInput(QAbstractItemView*, int, const TCellInputEvent& event, const TDisplayProperties&, int fieldId,
+                    int) override
+    {
+        Inputs.append({event.Kind, event.Key, fieldId});
     }
     void EditorValueChanged(QWidget* editor, int, int, int fieldId) override
     {

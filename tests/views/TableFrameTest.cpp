@@ -327,6 +327,49 @@ TEST_F(TableFrameTest, ARightClickOpensTheMenuOnlyOnTheSelectedRow)
     QTest::mouseRelease(Grid().viewport(), Qt::RightButton, Qt::NoModifier, onSecond);
 }
 
+TEST(DrawGridTest, KeysClicksAndTheSelectionOfACellReachItsRow)
+{
+    TPumpList list;
+    list.Append(5, QStringLiteral("a"));
+    list.Append(7, QStringLiteral("b"));
+    QWidget window;
+    auto* grid = new TFrame_DrawGrid(&window);
+    grid->resize(400, 300);
+    grid->SetColumnCount(2);
+    grid->AddRow(list.CreateListItem(nullptr, 0), 0);
+    for (int i = 0; i < list.GetCount(); ++i)
+        grid->AddRow(list.Pump(i)->CreateListDataItem(nullptr, i));
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QTableView& view = *grid->DrawGrid;
+    auto* first = static_cast<TPumpRow*>(grid->RowAt(1));
+    auto* second = static_cast<TPumpRow*>(grid->RowAt(2));
+
+    // Selecting a cell, then keys on it; F2 is no input but opens the editor.
+    view.setCurrentIndex(grid->Model()->index(1, 1));
+    QTest::keyClick(&view, Qt::Key_A);
+    QTest::keyClick(&view, Qt::Key_F2);
+    EXPECT_EQ(second->Inputs,
+              (QList<QList<int>>{{ciClick, 0, pfName}, {ciKeyDown, Qt::Key_A, pfName}, {ciKeyUp, Qt::Key_A, pfName}}));
+    QWidget* editor = view.viewport()->findChild<TEditTemp*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(grid->CurrentRow(), second);
+
+    // A click selects (always input); the release is input only with
+    // ClickEvents.
+    const QPoint onFirst = view.visualRect(grid->Model()->index(0, 0)).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, onFirst);
+    EXPECT_EQ(first->Inputs, (QList<QList<int>>{{ciClick, 0, pfNumber}}));
+    EXPECT_TRUE(grid->MouseDownOnDataCell());
+    grid->ClickEvents = true;
+    const QPoint onSecond = view.visualRect(grid->Model()->index(1, 0)).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, onSecond, 0);
+    EXPECT_EQ(second->Inputs.mid(3), (QList<QList<int>>{{ciClick, 0, pfNumber}, {ciClick, 0, pfNumber}}));
+    EXPECT_EQ(first->Inputs.size(), 1);
+}
+
 TEST(TableModelTest, AModelThatObservesItsListFollowsAddsAndDeletesWithoutAFrame)
 {
     TPumpList list;
@@ -379,6 +422,11 @@ TEST(TableModelTest, AGridItemAnswersEveryCellBelowItsHeadingRows)
     EXPECT_EQ(model.columnCount(), 3);
     EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::DisplayRole), "F12");
     EXPECT_EQ(model.index(2, 1).data(), "2:1");
+    // The item's rows change: the frame takes the count again when it
+    // repaints.
+    item->SetRowCount(6);
+    grid.Invalidate();
+    EXPECT_EQ(model.rowCount(), 5);
     grid.SetGridItemByCounts(item.get());
     EXPECT_EQ(grid.DrawGrid->model()->columnCount(), 5);
     EXPECT_EQ(grid.CurrentRow(), nullptr);

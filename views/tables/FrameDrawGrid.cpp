@@ -104,8 +104,10 @@ TFrame_DrawGrid::TFrame_DrawGrid(QWidget* parent) : TFrame_Base(parent, QStringL
 
 TFrame_DrawGrid::~TFrame_DrawGrid()
 {
-    // The rows go before the grid that shows them.
-    DrawGrid->setModel(nullptr);
+    // The grid (with any open editor) goes while its models and delegate
+    // still live; the rows follow with the model.
+    delete DrawGrid;
+    DrawGrid = nullptr;
 }
 
 bool TFrame_DrawGrid::CanPopupAtCurrentCell()
@@ -133,6 +135,13 @@ void TFrame_DrawGrid::SetGridItemByCounts(TGridViewItem* item)
 void TFrame_DrawGrid::ClearGridItem()
 {
     SetGridItem(nullptr);
+}
+
+void TFrame_DrawGrid::Invalidate()
+{
+    if (InSingleItemMode())
+        FGridModel->Reload();
+    DrawGrid->viewport()->update();
 }
 
 TGridViewItem* TFrame_DrawGrid::GetGridItem() const

@@ -95,6 +95,9 @@ public:
     void SetGridItemByCounts(TGridViewItem* item);
     void ClearGridItem();
     TGridViewItem* GetGridItem() const;
+    // Repaints the table; in single-item mode after taking the item's row
+    // count again.
+    void Invalidate();
     bool InSingleItemMode() const { return GetGridItem() != nullptr; }
 
     // ---- Geometry ----------------------------------------------------------------------
