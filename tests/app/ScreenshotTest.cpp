@@ -23,9 +23,11 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitBaseObject.h"
 #include "project/units/UnitHooks.h"
+#include "views/PumpTableSupport.h"
 #include "views/ViewsServices.h"
 #include "views/frames/FormBubbleHint.h"
 #include "views/frames/FrameViewFieldString.h"
+#include "views/tables/FrameViewTableManager.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
@@ -198,11 +200,42 @@ QImage GrabNavigatorOverN8Project(TShotContext&)
     return GrabForm(window);
 }
 
+// A table page over four pumps, the name of the second in its cell editor.
+QImage GrabTableWithCellEditor(TShotContext&)
+{
+    TPumpList pumps;
+    pumps.Append(5, QStringLiteral("North"));
+    pumps.Append(12, QStringLiteral("South"));
+    pumps.Append(150, QStringLiteral("East")); // out of range: in red
+    pumps.Append(3, QStringLiteral("West"));
+    pumps.Pump(1)->Stage = 2;
+    QWidget host;
+    host.setObjectName(QStringLiteral("Host"));
+    host.resize(520, 300);
+    auto* frame = new TFrame_ViewTableManager(&host, &pumps);
+    frame->PrepareShow();
+    frame->BuildTableFromList();
+    frame->AttachToModel();
+    host.show();
+    QCoreApplication::processEvents();
+    QTableView& grid = *frame->Frame_Table->DrawGrid;
+    const QModelIndex cell = grid.model()->index(1, 1);
+    grid.setCurrentIndex(cell);
+    grid.edit(cell);
+    QCoreApplication::processEvents();
+    if (!grid.findChild<TEditTemp*>())
+        return {};
+    const QImage picture = host.grab().toImage();
+    host.close();
+    return picture;
+}
+
 const std::vector<TDialogShot>& Dialogs()
 {
     static const std::vector<TDialogShot> dialogs = {
         {QStringLiteral("TForm_BubbleHint"), GrabBalloonOverFieldFrame},
         {QStringLiteral("TFrame_ViewConfigNavigator"), GrabNavigatorOverN8Project},
+        {QStringLiteral("TFrame_ViewTableManager"), GrabTableWithCellEditor},
     };
     return dialogs;
 }
