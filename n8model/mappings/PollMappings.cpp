@@ -122,3 +122,11 @@ void TMappingsPoll::UpdateRoutes()
     TMappingList::UpdateRoutes();
     RemoveDuplicates();
 }
+
+void TMappingsPoll::WriteToConfiguration(TXMLBase* document, TXMLNode groupNode, bool deep, TConfigVersion version,
+                                         TXMLNode& ownNode)
+{
+    TMappings2* mappings = GetMappings();
+    const TMappingsV1Incoming::TRouteQueryScope routes(mappings ? mappings->GetLegacyIncoming() : nullptr);
+    TMappingList::WriteToConfiguration(document, groupNode, deep, version, ownNode);
+}

@@ -42,4 +42,8 @@ public:
     // Keeps one mapping of each route; the count left.
     int RemoveDuplicates();
     void UpdateRoutes() override;
+    // The rows of every mapping, the legacy incoming mappings' routes looked
+    // up once for the whole table.
+    void WriteToConfiguration(TXMLBase* document, TXMLNode groupNode, bool deep, TConfigVersion version,
+                              TXMLNode& ownNode) override;
 };
