@@ -46,12 +46,14 @@ struct TIDOrValue
     TXMLNode ValueElement;
 };
 
+TXMLNode FindChildElementIndexed(TXMLNode parent, const QString& name);
+
 TIDOrValue FindIDOrValue(TXMLNode parent, const TFieldDynamic& field)
 {
     TIDOrValue found;
     if (!field.GetIDElementName().isEmpty())
-        found.IDElement = TXMLBase::FindChildElement(parent, field.GetIDElementName(), false);
-    found.ValueElement = TXMLBase::FindChildElement(parent, field.GetDatabaseElementName(), false);
+        found.IDElement = FindChildElementIndexed(parent, field.GetIDElementName());
+    found.ValueElement = FindChildElementIndexed(parent, field.GetDatabaseElementName());
     return found;
 }
 
@@ -101,7 +103,11 @@ public:
 
     // The first child element of that name (case ignored), appended when
     // there is none.
-    TXMLNode FindOrAdd(const QString& name)
+    TXMLNode FindOrAdd(const QString& name) { return Find(name, true); }
+
+    // The first child element of that name (case ignored); when there is
+    // none, appended with `add`, else nil.
+    TXMLNode Find(const QString& name, bool add)
     {
         if (!FStarted)
             Start();
@@ -151,6 +157,8 @@ public:
             if (const TXMLNode child = EnterAhead(hash, utf8.constData(), utf8Length))
                 return child;
             // Every child is passed: there is none of that name.
+            if (!add)
+                return TXMLNode();
             const TXMLNode element = TXMLBase::AddElement(FNode, name);
             FLastPassed = element;
             const char* elementName = element.name();
@@ -160,8 +168,11 @@ public:
         // An element may have been placed among the children passed: the
         // walk settles it.
         TXMLNode element = TXMLBase::FindChildElement(FNode, name, false);
-        if (!element)
+        if (!element) {
+            if (!add)
+                return TXMLNode();
             element = TXMLBase::AddElement(FNode, name);
+        }
         const char* elementName = element.name();
         const std::size_t length = std::strlen(elementName);
         return Enter(element, elementName, Hash(elementName, length), length);
@@ -443,6 +454,15 @@ private:
     std::uint64_t FInsertedBefore = 0;
     bool FStarted = false;
 };
+
+// The first child element of that name (case ignored), through the index of
+// the children when a scope is open over the parent.
+TXMLNode FindChildElementIndexed(TXMLNode parent, const QString& name)
+{
+    if (TChildIndexScope* scope = TChildIndexScope::For(parent))
+        return scope->Find(name, false);
+    return TXMLBase::FindChildElement(parent, name, false);
+}
 
 void DeleteNode(TXMLNode node)
 {
