@@ -19,9 +19,11 @@
 #include <pugixml.hpp>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -145,14 +147,18 @@ public:
     {
         double programSeconds = 0;
         const auto timeProgram = [&] {
+            const double cpu = ThreadCpuSeconds();
             const TClock::time_point start = TClock::now();
             program();
             programSeconds = Since(start);
+            FProgramCpuSeconds += ThreadCpuSeconds() - cpu;
         };
         const auto timeFloor = [&] {
+            const double cpu = ThreadCpuSeconds();
             const TClock::time_point start = TClock::now();
             floor();
             FFloorSeconds += Since(start);
+            FFloorCpuSeconds += ThreadCpuSeconds() - cpu;
         };
         if (FProgramFirst) {
             timeProgram();
@@ -166,7 +172,9 @@ public:
         state.SetIterationTime(programSeconds);
     }
 
-    // "ms" and "floor_ms": the mean times; "ratio": their ratio.
+    // "ms" and "floor_ms": the mean times; "ratio": their ratio. The same of
+    // the thread's processor time ("cpu_ms", "floor_cpu_ms", "cpu_ratio"),
+    // which a busy machine disturbs less (it leaves out waits for the disk).
     void Report(benchmark::State& state) const
     {
         const double iterations = double(state.iterations());
@@ -175,16 +183,36 @@ public:
         state.counters["ms"] = FProgramSeconds / iterations * 1e3;
         state.counters["floor_ms"] = FFloorSeconds / iterations * 1e3;
         state.counters["ratio"] = FFloorSeconds > 0 ? FProgramSeconds / FFloorSeconds : 0;
+        state.counters["cpu_ms"] = FProgramCpuSeconds / iterations * 1e3;
+        state.counters["floor_cpu_ms"] = FFloorCpuSeconds / iterations * 1e3;
+        state.counters["cpu_ratio"] = FFloorCpuSeconds > 0 ? FProgramCpuSeconds / FFloorCpuSeconds : 0;
     }
 
-private:
+    double MeanProgramSeconds(const benchmark::State& state) const
+    {
+        return state.iterations() ? FProgramSeconds / double(state.iterations()) : 0;
+    }
+    double MeanFloorSeconds(const benchmark::State& state) const
+    {
+        return state.iterations() ? FFloorSeconds / double(state.iterations()) : 0;
+    }
+
+    static double ThreadCpuSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
     static double Since(TClock::time_point start)
     {
         return std::chrono::duration<double>(TClock::now() - start).count();
     }
 
+private:
     double FProgramSeconds = 0;
     double FFloorSeconds = 0;
+    double FProgramCpuSeconds = 0;
+    double FFloorCpuSeconds = 0;
     bool FProgramFirst = false;
 };
 
@@ -238,6 +266,30 @@ inline double PeakResidentMB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024;
+}
+
+// Gives freed memory back to the system and starts the process's peak
+// resident set over from what it holds now (Linux); false when it cannot.
+inline bool RestartPeakResident()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The process's peak resident set since RestartPeakResident (VmHWM), in MB;
+// 0 when it cannot be read.
+inline double PeakResidentSinceRestartMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
 }
 
 } // namespace tarvix::bench

@@ -280,9 +280,12 @@ void BM_EditN8Mapping(benchmark::State& state)
 BENCHMARK(BM_EditN8Mapping)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The project opened again; its floor: every file of the folder read and
-// Config.Dat (UTF-16) parsed by pugixml. "peak_rss_mb": the process's peak
-// resident set after the opens (the first benchmark run alone shows the
-// open project's).
+// Config.Dat (UTF-16) parsed by pugixml. The open also saves the project file
+// (the units resolve their routes, then the document is saved):
+// "save_floor_ms" is the floor of that save, "ratio_with_save" the open
+// against both floors. "open_peak_rss_mb": the process's peak resident set
+// while the project opens and stays open (one at a time; the setup's memory
+// given back before); "peak_rss_mb": the process's, setup included.
 void BM_OpenN8Project(benchmark::State& state)
 {
     TBenchProject project;
@@ -304,6 +307,7 @@ void BM_OpenN8Project(benchmark::State& state)
     int mappings = 0;
     quint64 floorSum = 0;
     TAgainstFloor timing;
+    const bool peakRestarted = RestartPeakResident();
     for (auto _ : state) {
         TProjectCommandResult opened;
         timing.Time(
@@ -322,6 +326,20 @@ void BM_OpenN8Project(benchmark::State& state)
     timing.Report(state);
     state.counters["mappings"] = mappings;
     state.counters["peak_rss_mb"] = PeakResidentMB();
+    if (peakRestarted)
+        state.counters["open_peak_rss_mb"] = PeakResidentSinceRestartMB();
+    // The floor of the save the open makes, timed three times after the
+    // opens.
+    TSerialiseFloor saveFloor(FileBytes(folder + QStringLiteral("/Config.Dat")), true);
+    double saveSeconds = 0;
+    for (int i = 0; i < 3; ++i) {
+        const TAgainstFloor::TClock::time_point start = TAgainstFloor::TClock::now();
+        saveFloor.Write(folder + QStringLiteral("/Floor.Dat"));
+        saveSeconds += TAgainstFloor::Since(start) / 3;
+    }
+    const double floors = timing.MeanFloorSeconds(state) + saveSeconds;
+    state.counters["save_floor_ms"] = saveSeconds * 1e3;
+    state.counters["ratio_with_save"] = floors > 0 ? timing.MeanProgramSeconds(state) / floors : 0;
 }
 BENCHMARK(BM_OpenN8Project)->UseManualTime()->Unit(benchmark::kMillisecond);
 
