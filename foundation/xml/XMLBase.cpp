@@ -324,14 +324,13 @@ TXMLNodeArray TXMLBase::FindChildElements(TXMLNode node, const QString& name, bo
     if (!node)
         return result;
     const TUtf8Name utf8(name);
-    const TXMLNode first = FindElementFrom(ChildAt(node, qMax(0, startIndex)), utf8.Data(), matchCase);
-    // Counted first: the array is made once.
-    std::size_t count = 0;
-    for (TXMLNode child = first; child; child = FindElementFrom(child.next_sibling(), utf8.Data(), matchCase))
-        ++count;
-    result.reserve(count);
-    for (TXMLNode child = first; child; child = FindElementFrom(child.next_sibling(), utf8.Data(), matchCase))
+    for (TXMLNode child = FindElementFrom(ChildAt(node, qMax(0, startIndex)), utf8.Data(), matchCase); child;
+         child = FindElementFrom(child.next_sibling(), utf8.Data(), matchCase)) {
+        // Room for a row of cells at once.
+        if (result.empty())
+            result.reserve(16);
         result.push_back(child);
+    }
     return result;
 }
 
