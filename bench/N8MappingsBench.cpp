@@ -3,14 +3,18 @@
 // gather/scatter, legacy write, legacy incoming, poll), so 24,000 mappings
 // and about 32,000 value cells per unit configuration document.
 //
-// Measured: reading the 20 configuration documents into the units (load),
-// writing them (save), storing every unit with its mappings in the project
-// XML under one save of the project file, and opening the project again.
+// Measured, each against its floor in the same run (FloorSupport.h): reading
+// the 20 configuration documents into the units (load), writing them (save),
+// storing every unit with its mappings in the project XML under one save of
+// the project file, one change of one mapping's field (which saves the
+// project file once), and opening the project again. Each line carries its
+// ratio ("ratio": time / floor).
 //
 // And one change of a unit's interface address in a project of N8M units
 // whose mesh mappings wait for a destination interface: every unit hears of
 // the change (1205); only a unit the change concerns looks at the project's
 // interfaces, so the time grows in step with the number of units.
+#include "bench/FloorSupport.h"
 #include "bench/N8MappingsBenchSupport.h"
 #include "n8model/N8ModelServices.h"
 #include "n8model/mappings/BlockMappings.h"
@@ -24,12 +28,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
 
 using namespace tarvix::bench;
 
+// The floor of a read: the documents' bytes (as the program reads them)
+// parsed by pugixml.
 void BM_ReadN8Configurations(benchmark::State& state)
 {
     TBenchProject project;
@@ -37,12 +45,26 @@ void BM_ReadN8Configurations(benchmark::State& state)
         state.SkipWithError("the units were not made");
         return;
     }
+    QList<QByteArray> bytes;
+    for (const QString& document : project.Documents)
+        bytes.append(document.toUtf8());
+    TAgainstFloor timing;
+    quint64 floorSum = 0;
     for (auto _ : state)
-        project.ReadAll();
+        timing.Time(
+            state, [&] { project.ReadAll(); },
+            [&] {
+                for (const QByteArray& document : bytes)
+                    floorSum += ParseFloor(document);
+            });
+    benchmark::DoNotOptimize(floorSum);
+    timing.Report(state);
     state.counters["mappings"] = project.MappingCount();
 }
-BENCHMARK(BM_ReadN8Configurations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadN8Configurations)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The floor of a write: each document, as the program wrote it, serialised
+// by pugixml and written durably to a file of its own.
 void BM_WriteN8Configurations(benchmark::State& state)
 {
     TBenchProject project;
@@ -51,20 +73,53 @@ void BM_WriteN8Configurations(benchmark::State& state)
         return;
     }
     project.ReadAll();
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        for (TUnitN8* unit : project.Units) {
-            QByteArray written;
-            unit->WriteUnitConfigurationToStream(nullptr, written, Version);
-            bytes += written.size();
-        }
+    std::vector<std::unique_ptr<TSerialiseFloor>> floors;
+    for (TUnitN8* unit : project.Units) {
+        QByteArray written;
+        unit->WriteUnitConfigurationToStream(nullptr, written, Version);
+        floors.push_back(std::make_unique<TSerialiseFloor>(written, false));
     }
+    qint64 bytes = 0;
+    qint64 floorBytes = 0;
+    TAgainstFloor timing;
+    for (auto _ : state)
+        timing.Time(
+            state,
+            [&] {
+                bytes = 0;
+                for (TUnitN8* unit : project.Units) {
+                    QByteArray written;
+                    unit->WriteUnitConfigurationToStream(nullptr, written, Version);
+                    bytes += written.size();
+                }
+            },
+            [&] {
+                floorBytes = 0;
+                for (std::size_t n = 0; n < floors.size(); ++n)
+                    floorBytes += floors[n]->Write(project.Scratch.Dir.filePath(QStringLiteral("Unit%1.xml").arg(n)));
+            });
+    timing.Report(state);
     state.counters["bytes"] = double(bytes);
+    state.counters["floor_bytes"] = double(floorBytes);
     state.counters["mappings"] = project.MappingCount();
 }
-BENCHMARK(BM_WriteN8Configurations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteN8Configurations)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Config.Dat of the project.
+QString ConfigDat(const TBenchProject& project)
+{
+    return project.Scratch.Dir.filePath(QStringLiteral("Config.Dat"));
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every unit stored under one save of the project file. The floor: Config.Dat,
+// as the save wrote it, serialised by pugixml (UTF-16, indented, as the
+// program writes it) and written durably beside it.
 void BM_SaveN8Project(benchmark::State& state)
 {
     TBenchProject project;
@@ -73,16 +128,75 @@ void BM_SaveN8Project(benchmark::State& state)
         return;
     }
     project.ReadAll();
-    for (auto _ : state) {
+    const auto save = [&] {
+        TDocumentSaveBatch batch;
+        for (TUnitN8* unit : project.Units)
+            unit->SaveToDatabase(true);
+        batch.Commit();
+    };
+    save();
+    TSerialiseFloor floor(FileBytes(ConfigDat(project)), true);
+    const QString floorFile = project.Scratch.Dir.filePath(QStringLiteral("Floor.Dat"));
+    qint64 floorBytes = 0;
+    TAgainstFloor timing;
+    for (auto _ : state)
+        timing.Time(state, save, [&] { floorBytes = floor.Write(floorFile); });
+    timing.Report(state);
+    state.counters["bytes"] = double(QFileInfo(ConfigDat(project)).size());
+    state.counters["floor_bytes"] = double(floorBytes);
+    state.counters["mappings"] = project.MappingCount();
+}
+BENCHMARK(BM_SaveN8Project)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One change of one mapping's field, as a view makes it: the project file is
+// saved once ("saves": the files renamed over Config.Dat per change). The
+// floor is the save's.
+void BM_EditN8Mapping(benchmark::State& state)
+{
+    TBenchProject project;
+    if (!project.Valid()) {
+        state.SkipWithError("the units were not made");
+        return;
+    }
+    project.ReadAll();
+    {
         TDocumentSaveBatch batch;
         for (TUnitN8* unit : project.Units)
             unit->SaveToDatabase(true);
         batch.Commit();
     }
-    state.counters["mappings"] = project.MappingCount();
+    TMapping2* mapping = project.Units.at(UnitCount / 2)->GetMappings()->Lists().at(2)->Mapping(MappingsPerKind / 2);
+    auto* field =
+        mapping ? dynamic_cast<TFieldInteger*>(mapping->GetFieldList()->FieldByName(QStringLiteral("UpdatePeriod")))
+                : nullptr;
+    if (!field) {
+        state.SkipWithError("the mapping has no update period");
+        return;
+    }
+    TSerialiseFloor floor(FileBytes(ConfigDat(project)), true);
+    const QString floorFile = project.Scratch.Dir.filePath(QStringLiteral("Floor.Dat"));
+    TFileReplacements replacements(project.Scratch.Dir.path(), QStringLiteral("Config.Dat"));
+    qint64 saves = 0;
+    qint32 period = 600;
+    TAgainstFloor timing;
+    for (auto _ : state) {
+        period = period == 600 ? 601 : 600;
+        timing.Time(
+            state, [&] { field->SetValueFromEditor(nullptr, period); }, [&] { floor.Write(floorFile); });
+        saves += replacements.Count();
+    }
+    timing.Report(state);
+    state.counters["saves"] = state.iterations() ? double(saves) / double(state.iterations()) : 0;
 }
-BENCHMARK(BM_SaveN8Project)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditN8Mapping)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The project opened again; its floor: every file of the folder read and
+// Config.Dat (UTF-16) parsed by pugixml. The open also saves the project file
+// (the units resolve their routes, then the document is saved):
+// "save_floor_ms" is the floor of that save, "ratio_with_save" the open
+// against both floors. "open_peak_rss_mb": the process's peak resident set
+// while the project opens and stays open (one at a time; the setup's memory
+// given back before); "peak_rss_mb": the process's, setup included.
 void BM_OpenN8Project(benchmark::State& state)
 {
     TBenchProject project;
@@ -98,11 +212,17 @@ void BM_OpenN8Project(benchmark::State& state)
         batch.Commit();
     }
     const QString ini = project.Scratch.Ini();
+    const QString folder = project.Scratch.Dir.path();
     project.Units.clear();
     project.Project.reset();
     int mappings = 0;
+    quint64 floorSum = 0;
+    TAgainstFloor timing;
+    const bool peakRestarted = RestartPeakResident();
     for (auto _ : state) {
-        TProjectCommandResult opened = OpenProjectFolder(ini, {});
+        TProjectCommandResult opened;
+        timing.Time(
+            state, [&] { opened = OpenProjectFolder(ini, {}); }, [&] { floorSum += ReadFolderFloor(folder); });
         if (!opened.Project) {
             state.SkipWithError("the project did not open");
             return;
@@ -113,9 +233,26 @@ void BM_OpenN8Project(benchmark::State& state)
                 for (const TMappingList* list : n8->GetMappings()->Lists())
                     mappings += list->GetCount();
     }
+    benchmark::DoNotOptimize(floorSum);
+    timing.Report(state);
     state.counters["mappings"] = mappings;
+    state.counters["peak_rss_mb"] = PeakResidentMB();
+    if (peakRestarted)
+        state.counters["open_peak_rss_mb"] = PeakResidentSinceRestartMB();
+    // The floor of the save the open makes, timed three times after the
+    // opens.
+    TSerialiseFloor saveFloor(FileBytes(folder + QStringLiteral("/Config.Dat")), true);
+    double saveSeconds = 0;
+    for (int i = 0; i < 3; ++i) {
+        const TAgainstFloor::TClock::time_point start = TAgainstFloor::TClock::now();
+        saveFloor.Write(folder + QStringLiteral("/Floor.Dat"));
+        saveSeconds += TAgainstFloor::Since(start) / 3;
+    }
+    const double floors = timing.MeanFloorSeconds(state) + saveSeconds;
+    state.counters["save_floor_ms"] = saveSeconds * 1e3;
+    state.counters["ratio_with_save"] = floors > 0 ? timing.MeanProgramSeconds(state) / floors : 0;
 }
-BENCHMARK(BM_OpenN8Project)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenN8Project)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_InterfaceAddressChange(benchmark::State& state)
 {
@@ -165,8 +302,14 @@ int main(int argc, char** argv)
     services.Install(PromptSeam(), &prompt);
     RegisterN8ModelServices(services);
     QTemporaryDir settingsDir;
-    if (!InstallN8BenchSettings(settingsDir))
+    const QString settings = settingsDir.filePath(QStringLiteral("Bench.cpf"));
+    QFile file(settings);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write("[Unit_Types]\nN8=N8UNIT\nN8M=N8MUNIT\n\n[UNIT_TYPE_TRANSLATION_RADIO]\n\n"
+                   "[N8UNIT]\nNumb_Addr=1\n\n[N8MUNIT]\nNumb_Addr=1\n") < 0)
         return 1;
+    file.close();
+    SetConfigDB(std::make_unique<TConfigDB>(settings));
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();

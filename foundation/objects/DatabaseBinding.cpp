@@ -10,6 +10,7 @@
 #include "foundation/objects/ObjectListBase.h"
 
 #include "foundation/services/Prompt.h"
+#include "foundation/xml/XMLInsertions.h"
 
 #include <QHash>
 #include <QVarLengthArray>
@@ -45,12 +46,14 @@ struct TIDOrValue
     TXMLNode ValueElement;
 };
 
+TXMLNode FindChildElementIndexed(TXMLNode parent, const QString& name);
+
 TIDOrValue FindIDOrValue(TXMLNode parent, const TFieldDynamic& field)
 {
     TIDOrValue found;
     if (!field.GetIDElementName().isEmpty())
-        found.IDElement = TXMLBase::FindChildElement(parent, field.GetIDElementName(), false);
-    found.ValueElement = TXMLBase::FindChildElement(parent, field.GetDatabaseElementName(), false);
+        found.IDElement = FindChildElementIndexed(parent, field.GetIDElementName());
+    found.ValueElement = FindChildElementIndexed(parent, field.GetDatabaseElementName());
     return found;
 }
 
@@ -100,7 +103,11 @@ public:
 
     // The first child element of that name (case ignored), appended when
     // there is none.
-    TXMLNode FindOrAdd(const QString& name)
+    TXMLNode FindOrAdd(const QString& name) { return Find(name, true); }
+
+    // The first child element of that name (case ignored); when there is
+    // none, appended with `add`, else nil.
+    TXMLNode Find(const QString& name, bool add)
     {
         if (!FStarted)
             Start();
@@ -112,6 +119,7 @@ public:
                 const std::uint32_t hash = Hash(childName, length);
                 FCursor = NextElement(child.next_sibling());
                 if (SameNode(FFrontier, child)) {
+                    FLastPassed = child;
                     FFrontier = FCursor;
                     return Enter(child, childName, hash, length);
                 }
@@ -141,22 +149,30 @@ public:
             return node;
         }
         // Children ahead until one has the name.
-        while (!IsNilNode(FFrontier)) {
-            const TXMLNode child = FFrontier;
-            FFrontier = NextElement(child.next_sibling());
-            const char* childName = child.name();
-            const std::size_t length = std::strlen(childName);
-            const std::uint32_t childHash = Hash(childName, length);
-            const TXMLNode first = Enter(child, childName, childHash, length);
-            if (SameNode(first, child) && childHash == hash && SameName(childName, length, utf8.constData(), utf8Length)) {
-                FCursor = FFrontier;
+        if (const TXMLNode child = EnterAhead(hash, utf8.constData(), utf8Length))
+            return child;
+        // Elements appended by others since the last child passed.
+        if (FInsertedBefore == XMLElementsInsertedBefore()) {
+            FFrontier = NextElement(IsNilNode(FLastPassed) ? FNode.first_child() : FLastPassed.next_sibling());
+            if (const TXMLNode child = EnterAhead(hash, utf8.constData(), utf8Length))
                 return child;
-            }
+            // Every child is passed: there is none of that name.
+            if (!add)
+                return TXMLNode();
+            const TXMLNode element = TXMLBase::AddElement(FNode, name);
+            FLastPassed = element;
+            const char* elementName = element.name();
+            const std::size_t length = std::strlen(elementName);
+            return Enter(element, elementName, Hash(elementName, length), length);
         }
-        // Not among the children passed: the walk settles it.
+        // An element may have been placed among the children passed: the
+        // walk settles it.
         TXMLNode element = TXMLBase::FindChildElement(FNode, name, false);
-        if (!element)
+        if (!element) {
+            if (!add)
+                return TXMLNode();
             element = TXMLBase::AddElement(FNode, name);
+        }
         const char* elementName = element.name();
         const std::size_t length = std::strlen(elementName);
         return Enter(element, elementName, Hash(elementName, length), length);
@@ -341,6 +357,26 @@ private:
         table[slot] = TSlot{hash, static_cast<std::uint32_t>(FCount)};
         return node;
     }
+    // Enters the children from the frontier on until one has the name (its
+    // UTF-8 bytes and hash); that one, or nil at the end.
+    TXMLNode EnterAhead(std::uint32_t hash, const char* utf8, std::size_t utf8Length)
+    {
+        while (!IsNilNode(FFrontier)) {
+            const TXMLNode child = FFrontier;
+            FLastPassed = child;
+            FFrontier = NextElement(child.next_sibling());
+            const char* childName = child.name();
+            const std::size_t length = std::strlen(childName);
+            const std::uint32_t childHash = Hash(childName, length);
+            const TXMLNode first = Enter(child, childName, childHash, length);
+            if (SameNode(first, child) && childHash == hash && SameName(childName, length, utf8, utf8Length)) {
+                FCursor = FFrontier;
+                return child;
+            }
+        }
+        return TXMLNode();
+    }
+
     // Twice the room, the entries kept.
     void Grow()
     {
@@ -384,6 +420,8 @@ private:
         FCount = 0;
         Prepare(size);
         FCursor = FFrontier = NextElement(FNode.first_child());
+        FLastPassed = TXMLNode();
+        FInsertedBefore = XMLElementsInsertedBefore();
         FStarted = true;
     }
     void Forget()
@@ -408,11 +446,29 @@ private:
     // (the cursor never stands after it); nil at the end.
     TXMLNode FCursor;
     TXMLNode FFrontier;
+    // The last child the frontier passed or the scope appended (nil before
+    // the first), and the count of elements placed before others at the
+    // start: while it stays, every child after the last passed was appended
+    // after it.
+    TXMLNode FLastPassed;
+    std::uint64_t FInsertedBefore = 0;
     bool FStarted = false;
 };
 
+// The first child element of that name (case ignored), through the index of
+// the children when a scope is open over the parent.
+TXMLNode FindChildElementIndexed(TXMLNode parent, const QString& name)
+{
+    if (TChildIndexScope* scope = TChildIndexScope::For(parent))
+        return scope->Find(name, false);
+    return TXMLBase::FindChildElement(parent, name, false);
+}
+
 void DeleteNode(TXMLNode node)
 {
+    // (Nothing is removed for a nil node: the scopes stay.)
+    if (!node)
+        return;
     TChildIndexScope::ForgetAll();
     TXMLBase::DeleteXMLNode(node);
 }
@@ -569,8 +625,7 @@ void TFieldDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool
     MarkSaved();
 }
 
-bool TFieldDynamic::LoadFromDatabaseNodeUnlessRefused(TXMLBase* document, TXMLNode node, bool deep,
-                                                      TXMLNode& element)
+bool TFieldDynamic::LoadFromDatabaseNodeUnlessRefused(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element)
 {
     LoadFromDatabaseNode(document, node, deep, element);
     return true;

@@ -15,6 +15,45 @@ QString ConfigText(TXMLNode node)
     return TXMLBase::GetCDataOrText(node);
 }
 
+// TextToInt(NumericPrefix(text)) of a configuration value (its first CDATA
+// section, else its first text node), read straight from its bytes when they
+// are plain ASCII and the number has at most nine digits (no overflow, no
+// raise); false for any other text, which the general reader then takes.
+bool ReadPlainConfigInteger(TXMLNode node, qint32& value)
+{
+    const TXMLNode cdata = TXMLBase::GetFirstCDataChild(node);
+    const TXMLNode textNode = cdata ? cdata : TXMLBase::GetFirstTextChild(node);
+    const char* text = IsNilNode(textNode) ? "" : textNode.value();
+    unsigned char bits = 0;
+    for (const char* at = text; *at; ++at)
+        bits |= static_cast<unsigned char>(*at);
+    if (bits & 0x80)
+        return false;
+    // Leading white space as QString::trimmed takes it from ASCII text.
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    const bool negative = *text == '-';
+    if (negative)
+        ++text;
+    qint32 magnitude = 0;
+    int digits = 0;
+    for (; *text >= '0' && *text <= '9'; ++text, ++digits) {
+        if (digits == 9)
+            return false;
+        magnitude = magnitude * 10 + (*text - '0');
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+qint32 ReadConfigInteger(TXMLNode node)
+{
+    qint32 value = 0;
+    if (ReadPlainConfigInteger(node, value))
+        return value;
+    return TextToInt(TFieldDynamic::NumericPrefix(ConfigText(node)));
+}
+
 bool IsHexText(const QString& text, int digitsPerUnit)
 {
     if (text.size() % digitsPerUnit != 0)
@@ -238,17 +277,17 @@ void TFieldInteger::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfi
         written = MapValue(FRange.Default);
     else
         written = MapValue(FValue);
-    TXMLBase::SetNodeText(node, QString::number(written));
+    TXMLBase::SetNodeInteger(node, written);
 }
 
 void TFieldInteger::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
 {
-    SetValue(TextToInt(NumericPrefix(ConfigText(node))));
+    SetValue(ReadConfigInteger(node));
 }
 
 void TFieldInteger::WriteDatabaseValue(TXMLBase*, TXMLNode element)
 {
-    TXMLBase::SetNodeText(element, QString::number(FValue));
+    TXMLBase::SetNodeInteger(element, FValue);
 }
 
 void TFieldInteger::ReadDatabaseValue(TXMLBase*, TXMLNode element)
@@ -282,17 +321,17 @@ void TFieldByte::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVe
 {
     if (!document || !node)
         return;
-    TXMLBase::SetNodeText(node, QString::number(FValue));
+    TXMLBase::SetNodeInteger(node, FValue);
 }
 
 void TFieldByte::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
 {
-    SetValue(static_cast<quint8>(TextToInt(NumericPrefix(ConfigText(node))) & 0xFF));
+    SetValue(static_cast<quint8>(ReadConfigInteger(node) & 0xFF));
 }
 
 void TFieldByte::WriteDatabaseValue(TXMLBase*, TXMLNode element)
 {
-    TXMLBase::SetNodeText(element, QString::number(FValue));
+    TXMLBase::SetNodeInteger(element, FValue);
 }
 
 void TFieldByte::ReadDatabaseValue(TXMLBase*, TXMLNode element)
@@ -723,7 +762,7 @@ void TFieldIntegerID::WriteValueToConfig(TXMLBase* document, TXMLNode node, TCon
 {
     if (!document || !node)
         return;
-    TXMLBase::SetNodeText(node, QString::number(GetValue()));
+    TXMLBase::SetNodeInteger(node, GetValue());
 }
 
 bool TFieldIntegerID::ResetToDefault()
@@ -771,7 +810,7 @@ void TFieldIntegerHashID::WriteValueToConfig(TXMLBase* document, TXMLNode node, 
     if (!document || !node)
         return;
     const qint32 written = GetValue() < GetRange().Minimum ? GetRange().Default : MapValue(GetValue());
-    TXMLBase::SetNodeText(node, QString::number(written));
+    TXMLBase::SetNodeInteger(node, written);
 }
 
 bool TFieldIntegerHashID::ResetToDefault()

@@ -6,6 +6,7 @@
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/VersionObj.h"
+#include "foundation/xml/XMLInsertions.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -46,6 +48,8 @@ inline unsigned char AsciiLower(unsigned char c)
 // are compared without building QStrings.
 // A name as UTF-8 with its NUL, without allocating for the usual short ASCII
 // names.
+thread_local std::uint64_t ElementsInsertedBefore = 0;
+
 class TUtf8Name
 {
 public:
@@ -263,7 +267,7 @@ TXMLNode TXMLBase::SetNodeText(TXMLNode node, const QString& text)
     TXMLNode child = GetFirstTextChild(node);
     if (!child)
         child = node.append_child(pugi::node_pcdata);
-    child.set_value(text.toUtf8().constData());
+    child.set_value(TUtf8Name(text).Data());
     return child;
 }
 
@@ -319,10 +323,14 @@ TXMLNodeArray TXMLBase::FindChildElements(TXMLNode node, const QString& name, bo
     TXMLNodeArray result;
     if (!node)
         return result;
-    const QByteArray utf8 = name.toUtf8();
-    for (TXMLNode child = FindElementFrom(ChildAt(node, qMax(0, startIndex)), utf8.constData(), matchCase); child;
-         child = FindElementFrom(child.next_sibling(), utf8.constData(), matchCase))
+    const TUtf8Name utf8(name);
+    for (TXMLNode child = FindElementFrom(ChildAt(node, qMax(0, startIndex)), utf8.Data(), matchCase); child;
+         child = FindElementFrom(child.next_sibling(), utf8.Data(), matchCase)) {
+        // Room for a row of cells at once.
+        if (result.empty())
+            result.reserve(16);
         result.push_back(child);
+    }
     return result;
 }
 
@@ -417,11 +425,13 @@ TXMLNode TXMLBase::AddElement(TXMLNode node, const QString& name, int index)
 {
     if (!node)
         return {};
-    const QByteArray utf8 = name.toUtf8();
+    const TUtf8Name utf8(name);
     if (index >= 0)
-        if (const TXMLNode before = ChildAt(node, index))
-            return node.insert_child_before(utf8.constData(), before);
-    return node.append_child(utf8.constData());
+        if (const TXMLNode before = ChildAt(node, index)) {
+            ++ElementsInsertedBefore;
+            return node.insert_child_before(utf8.Data(), before);
+        }
+    return node.append_child(utf8.Data());
 }
 
 TXMLNode TXMLBase::AddNamedElement(TXMLNode node, const QString& element, int index, const QString& value)
@@ -456,6 +466,9 @@ TXMLNode TXMLBase::InsertNode(TXMLNode parent, TXMLNode child, int index)
         return {};
     TXMLNode placed;
     const TXMLNode before = index >= 0 ? ChildAt(parent, index) : TXMLNode();
+    // A node moved within the document may leave its place among children
+    // others have indexed: counted as placed before another.
+    ++ElementsInsertedBefore;
     if (child.root() == parent.root())
         placed = before ? parent.insert_move_before(child, before) : parent.append_move(child);
     else {
@@ -587,10 +600,10 @@ bool IsAsciiSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// ReadBooleanWord of the trimmed, upper-cased text, read straight from its
-// bytes: 1 true, 0 false, -1 no word; -2 when the text is not plain ASCII
-// (or missing), which the general reader then takes.
-int ReadAsciiBooleanWord(const char* text)
+// ReadBooleanWord of the trimmed text, upper-cased unless `matchCase`, read
+// straight from its bytes: 1 true, 0 false, -1 no word; -2 when the text is
+// not plain ASCII (or missing), which the general reader then takes.
+int ReadAsciiBooleanWord(const char* text, bool matchCase = false)
 {
     if (!text)
         return -2;
@@ -604,7 +617,9 @@ int ReadAsciiBooleanWord(const char* text)
         ++text;
     while (end > text && IsAsciiSpace(end[-1]))
         --end;
-    const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; };
+    const auto upper = [matchCase](char c) {
+        return (!matchCase && c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+    };
     // The word upper-cased against the same word.
     const auto is = [&](const char* word, std::size_t length) {
         if (std::size_t(end - text) != length)
@@ -634,12 +649,29 @@ bool TXMLBase::ReadNodeBoolean(TXMLNode node, bool defaultValue)
 
 bool TXMLBase::ReadConfigBoolean(TXMLNode node, bool defaultValue)
 {
+    // The bytes GetCDataOrText reads.
+    const TXMLNode cdata = GetFirstCDataChild(node);
+    const TXMLNode text = cdata ? cdata : GetFirstTextChild(node);
+    const int word = ReadAsciiBooleanWord(IsNilNode(text) ? "" : text.value(), true);
+    if (word >= 0)
+        return word == 1;
+    if (word == -1)
+        return defaultValue;
     return ReadBooleanWord(GetCDataOrText(node).trimmed(), defaultValue);
 }
 
 TXMLNode TXMLBase::SetNodeInteger(TXMLNode node, qint32 value)
 {
-    return SetNodeText(node, QString::number(value));
+    if (!node)
+        return {};
+    // The digits QString::number writes, without making a text of them.
+    char digits[16];
+    *std::to_chars(digits, digits + sizeof digits - 1, value).ptr = '\0';
+    TXMLNode child = GetFirstTextChild(node);
+    if (!child)
+        child = node.append_child(pugi::node_pcdata);
+    child.set_value(digits);
+    return child;
 }
 
 TXMLNode TXMLBase::SetNodeFloat(TXMLNode node, double value)
@@ -649,7 +681,13 @@ TXMLNode TXMLBase::SetNodeFloat(TXMLNode node, double value)
 
 TXMLNode TXMLBase::SetNodeBoolean(TXMLNode node, bool value)
 {
-    return SetNodeText(node, value ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!node)
+        return {};
+    TXMLNode child = GetFirstTextChild(node);
+    if (!child)
+        child = node.append_child(pugi::node_pcdata);
+    child.set_value(value ? "1" : "0");
+    return child;
 }
 
 int TXMLBase::IndexOfXMLNode(TXMLNode node)
@@ -660,6 +698,11 @@ int TXMLBase::IndexOfXMLNode(TXMLNode node)
     for (TXMLNode sibling = node.previous_sibling(); sibling; sibling = sibling.previous_sibling())
         ++index;
     return index;
+}
+
+std::uint64_t XMLElementsInsertedBefore()
+{
+    return ElementsInsertedBefore;
 }
 
 void TXMLBase::DeleteXMLNode(TXMLNode& node)
@@ -904,15 +947,20 @@ QString EscapeUnencodable(const QString& xml, const QByteArray& encoding)
     return out;
 }
 
-// pugixml's answers collected into one byte array.
+// pugixml's answers collected into one byte array, handed over whole. (The
+// array grows in place where it can: a large document's bytes are neither
+// copied at each growth nor once more at the end.)
 class TByteWriter : public pugi::xml_writer
 {
 public:
-    void write(const void* data, size_t size) override { FBytes.append(static_cast<const char*>(data), size); }
-    QByteArray Bytes() const { return QByteArray(FBytes.data(), static_cast<qsizetype>(FBytes.size())); }
+    void write(const void* data, size_t size) override
+    {
+        FBytes.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    }
+    QByteArray Bytes() { return std::move(FBytes); }
 
 private:
-    std::string FBytes;
+    QByteArray FBytes;
 };
 
 // UTF-16 little-endian text behind its byte-order mark, the form in which
@@ -1048,15 +1096,14 @@ template <class TBlock, class TUnit> bool TPlainUtf16LE::EachUnit(TBlock block, 
 
 bool TPlainUtf16LE::WriteAscii(char* out) const
 {
-    return EachUnit(
-        [&](auto packed) { StorePacked(out, packed); },
-        [&](qsizetype at) {
-            const unsigned unit = UnitAt(at);
-            if (unit == 0 || unit >= 0x80 || (unit == u'&' && ReferenceAt(at)))
-                return false;
-            *out++ = static_cast<char>(unit);
-            return true;
-        });
+    return EachUnit([&](auto packed) { StorePacked(out, packed); },
+                    [&](qsizetype at) {
+                        const unsigned unit = UnitAt(at);
+                        if (unit == 0 || unit >= 0x80 || (unit == u'&' && ReferenceAt(at)))
+                            return false;
+                        *out++ = static_cast<char>(unit);
+                        return true;
+                    });
 }
 
 qsizetype TPlainUtf16LE::Utf8Length() const
@@ -1083,22 +1130,21 @@ qsizetype TPlainUtf16LE::Utf8Length() const
 
 void TPlainUtf16LE::WriteUtf8(char* out) const
 {
-    EachUnit(
-        [&](auto packed) { StorePacked(out, packed); },
-        [&](qsizetype at) {
-            const unsigned unit = UnitAt(at);
-            if (unit < 0x80) {
-                *out++ = static_cast<char>(unit);
-            } else if (unit < 0x800) {
-                *out++ = static_cast<char>(0xC0 | (unit >> 6));
-                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            } else {
-                *out++ = static_cast<char>(0xE0 | (unit >> 12));
-                *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            }
-            return true;
-        });
+    EachUnit([&](auto packed) { StorePacked(out, packed); },
+             [&](qsizetype at) {
+                 const unsigned unit = UnitAt(at);
+                 if (unit < 0x80) {
+                     *out++ = static_cast<char>(unit);
+                 } else if (unit < 0x800) {
+                     *out++ = static_cast<char>(0xC0 | (unit >> 6));
+                     *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+                 } else {
+                     *out++ = static_cast<char>(0xE0 | (unit >> 12));
+                     *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                     *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+                 }
+                 return true;
+             });
 }
 
 bool HasOneRoot(const pugi::xml_document& document)

@@ -220,9 +220,11 @@ TMappingGatherScatter::TMappingGatherScatter(IObjectInterface* owner, bool mesh)
     AddHeadFields();
     AddFields({FDestination, FAck, FInvert, FUpdatePeriod, FUpdateOffset, FCOSDelay, FCOSEnabled, FCOSResetsUpdateTimer,
                FForceReg, FFailReg});
+    static const TNumberedNames& localNames = TNumberedNames::Make("LReg", PairCount);
+    static const TNumberedNames& remoteNames = TNumberedNames::Make("RReg", PairCount);
     for (int i = 1; i <= PairCount; ++i) {
-        const QString local = QStringLiteral("LReg") + QString::number(i);
-        const QString remote = QStringLiteral("RReg") + QString::number(i);
+        const QString& local = localNames.At(i);
+        const QString& remote = remoteNames.At(i);
         // Below the minimum (an empty pair, -1) the default 0 is written.
         TFieldInteger* localField = NewField<TFieldInteger>(local);
         localField->SetDatabaseElementName(local);

@@ -8,6 +8,8 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString LookupFailure = QStringLiteral("Unable to lookup ID reference");
@@ -80,13 +82,42 @@ bool IsNonReadMappingKind(int kind)
 
 // ---- TMapping2Base ---------------------------------------------------------------------
 
+TNumberedNames::TNumberedNames(const char* prefix, int count)
+{
+    QStringList made;
+    qsizetype total = 0;
+    for (int number = 1; number <= count; ++number) {
+        made.append(QString::fromLatin1(prefix) + QString::number(number));
+        total += made.last().size();
+    }
+    FStorage = std::make_unique<char16_t[]>(std::size_t(total));
+    char16_t* next = FStorage.get();
+    for (const QString& name : made) {
+        std::copy_n(reinterpret_cast<const char16_t*>(name.constData()), name.size(), next);
+        FNames.append(QString::fromRawData(reinterpret_cast<const QChar*>(next), name.size()));
+        next += name.size();
+    }
+}
+
+const TNumberedNames& TNumberedNames::Make(const char* prefix, int count)
+{
+    return *new TNumberedNames(prefix, count);
+}
+
+namespace {
+constexpr int MaxRepeaters = 5;
+}
+
 TMapping2Base::TMapping2Base(IObjectInterface* owner, int repeaterCount) : TObjectBase(owner)
 {
+    static const TNumberedNames& names = TNumberedNames::Make("R", MaxRepeaters);
+    static const TNumberedNames& idNames = TNumberedNames::Make("R_ID_", MaxRepeaters);
     for (int i = 0; i < repeaterCount; ++i) {
-        const QString number = QString::number(i + 1);
-        auto* field = NewField<TFieldUnitReference>(QStringLiteral("R") + number);
-        field->SetDatabaseElementName(QStringLiteral("R") + number);
-        field->SetIDElementName(QStringLiteral("R_ID_") + number);
+        const QString& name = i < MaxRepeaters ? names.At(i + 1) : QStringLiteral("R") + QString::number(i + 1);
+        auto* field = NewField<TFieldUnitReference>(name);
+        field->SetDatabaseElementName(name);
+        field->SetIDElementName(i < MaxRepeaters ? idNames.At(i + 1)
+                                                 : QStringLiteral("R_ID_") + QString::number(i + 1));
         field->SetRange(-1, 127, -1);
         field->SetLowestNumber(1);
         field->ResetToDefault();
@@ -182,19 +213,19 @@ TMapping2::TMapping2(IObjectInterface* owner, TKindShape shape)
     FDestination->ResetToDefault();
     FDestination->SetOnMapValue(
         [this](TFieldDynamic* sender, qint32 value) { return LookupUnitAddress(sender, value); });
-    const auto integer = [this](const char* name, qint32 defaultValue) {
-        TFieldInteger* field = NewField<TFieldInteger>(QString::fromLatin1(name));
-        field->SetDatabaseElementName(QString::fromLatin1(name));
+    const auto integer = [this](const QString& name, qint32 defaultValue) {
+        TFieldInteger* field = NewField<TFieldInteger>(name);
+        field->SetDatabaseElementName(name);
         field->SetRange(0, 65535, defaultValue);
         field->ResetToDefault();
         return field;
     };
     FInvert = NewField<TFieldBoolean>(QStringLiteral("Invert"));
     FInvert->SetDatabaseElementName(QStringLiteral("Invert"));
-    FUpdatePeriod = integer("UpdatePeriod", 600);
-    FUpdateOffset = integer("UpdateOffset", 0);
-    FFailReg = integer("FailReg", 0);
-    FForceReg = integer("ForceReg", 0);
+    FUpdatePeriod = integer(QStringLiteral("UpdatePeriod"), 600);
+    FUpdateOffset = integer(QStringLiteral("UpdateOffset"), 0);
+    FFailReg = integer(QStringLiteral("FailReg"), 0);
+    FForceReg = integer(QStringLiteral("ForceReg"), 0);
 }
 
 TMapping2::~TMapping2() = default;

@@ -14,6 +14,8 @@
 #include <QPair>
 #include <QStringList>
 
+#include <memory>
+
 class IUnitList;
 class TIPAddressToNetworkDeviceTranslation;
 class TMappingList;
@@ -51,6 +53,23 @@ struct TIPDeviceDestination
     QString UnitID;
     quint32 IPAddress = 0;
     QString DeviceID;
+};
+
+// The names "<prefix>1" .. "<prefix><count>" of numbered fields, made once:
+// every mapping names its fields with them, and a copy of one shares its text
+// without counting references. Made for the life of the program (fields may
+// outlive static destruction).
+class TNumberedNames
+{
+public:
+    static const TNumberedNames& Make(const char* prefix, int count);
+    // Number 1 .. count.
+    const QString& At(int number) const { return FNames.at(number - 1); }
+
+private:
+    TNumberedNames(const char* prefix, int count);
+    std::unique_ptr<char16_t[]> FStorage;
+    QList<QString> FNames;
 };
 
 // A pair of a gather/scatter mapping: local register, remote register.

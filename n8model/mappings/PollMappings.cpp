@@ -5,6 +5,9 @@
 #include "project/units/UnitObject.h"
 
 #include <QScopeGuard>
+#include <QSet>
+
+#include <utility>
 
 TMappingPoll::TMappingPoll(IObjectInterface* owner) : TMappingRequest(owner, {false, true})
 {
@@ -100,8 +103,28 @@ int TMappingsPoll::FindSameRoute(int start, const TMappingPoll* poll) const
     return -1;
 }
 
+bool TMappingsPoll::HasSameRoutes() const
+{
+    // Each route once: the destination text and the repeater path.
+    QSet<std::pair<QString, QStringList>> routes;
+    routes.reserve(GetCount());
+    for (int i = 0; i < GetCount(); ++i) {
+        const TMappingPoll* poll = Poll(i);
+        if (!poll)
+            continue;
+        const qsizetype before = routes.size();
+        routes.insert({poll->GetDestinationText(), poll->GetRepeaterPath()});
+        if (routes.size() == before)
+            return true;
+    }
+    return false;
+}
+
 int TMappingsPoll::RemoveDuplicates()
 {
+    // Usually every route is there once: nothing to look for.
+    if (!HasSameRoutes())
+        return GetCount();
     TDocumentSaveBatch batch;
     for (int i = 0; i < GetCount();) {
         const int found = FindSameRoute(0, Poll(i));
@@ -121,4 +144,12 @@ void TMappingsPoll::UpdateRoutes()
 {
     TMappingList::UpdateRoutes();
     RemoveDuplicates();
+}
+
+void TMappingsPoll::WriteToConfiguration(TXMLBase* document, TXMLNode groupNode, bool deep, TConfigVersion version,
+                                         TXMLNode& ownNode)
+{
+    TMappings2* mappings = GetMappings();
+    const TMappingsV1Incoming::TRouteQueryScope routes(mappings ? mappings->GetLegacyIncoming() : nullptr);
+    TMappingList::WriteToConfiguration(document, groupNode, deep, version, ownNode);
 }

@@ -41,5 +41,11 @@ public:
     int FindSameRoute(int start, const TMappingPoll* poll) const;
     // Keeps one mapping of each route; the count left.
     int RemoveDuplicates();
+    // Whether two mappings share a route.
+    bool HasSameRoutes() const;
     void UpdateRoutes() override;
+    // The rows of every mapping, the legacy incoming mappings' routes looked
+    // up once for the whole table.
+    void WriteToConfiguration(TXMLBase* document, TXMLNode groupNode, bool deep, TConfigVersion version,
+                              TXMLNode& ownNode) override;
 };

@@ -53,17 +53,17 @@ TMappingV1Incoming::TMappingV1Incoming(IObjectInterface* owner) : TMapping2(owne
     FDestination->SetRange(-1, 127, -1);
     FDestination->SetLowestNumber(1);
     FDestination->ResetToDefault();
-    const auto integer = [this](const char* name, const char* element, qint32 maximum) {
-        TFieldInteger* field = NewField<TFieldInteger>(QString::fromLatin1(name));
-        field->SetDatabaseElementName(QString::fromLatin1(element));
+    const auto integer = [this](const QString& name, const QString& element, qint32 maximum) {
+        TFieldInteger* field = NewField<TFieldInteger>(name);
+        field->SetDatabaseElementName(element);
         field->SetRange(-1, maximum, -1);
         field->ResetToDefault();
         return field;
     };
-    FIDstAddr = integer("IDstAddr", "Dst", 127);
+    FIDstAddr = integer(QStringLiteral("IDstAddr"), QStringLiteral("Dst"), 127);
     FIDstAddr->SetOnMapValue([this](TFieldDynamic*, qint32) { return GetVirtualAddress(); });
-    FIReg = integer("IReg", "V1Reg", 255);
-    FIMReg = integer("IMReg", "Reg", 65535);
+    FIReg = integer(QStringLiteral("IReg"), QStringLiteral("V1Reg"), 255);
+    FIMReg = integer(QStringLiteral("IMReg"), QStringLiteral("Reg"), 65535);
     AddFields({FDestination});
     for (int i = 0; i < GetRepeaterCount(); ++i)
         AddFields({RepeaterField(i)});
@@ -355,9 +355,26 @@ std::bitset<256> TMappingsV1Incoming::GetUsedVirtualAddressSet() const
     return used;
 }
 
+TMappingsV1Incoming::TRouteQueryScope::TRouteQueryScope(TMappingsV1Incoming* list) : FList(list)
+{
+    if (!FList)
+        return;
+    if (FList->FRouteQueryScopes++ == 0)
+        FList->FIndex.Rebuild();
+}
+
+TMappingsV1Incoming::TRouteQueryScope::~TRouteQueryScope()
+{
+    if (FList)
+        --FList->FRouteQueryScopes;
+}
+
 QList<int> TMappingsV1Incoming::GetVirtualAddressesOfRoute(const QString& sourceText, const QStringList& path)
 {
-    FIndex.Rebuild();
+    if (FRouteQueryScopes == 0)
+        FIndex.Rebuild();
+    else
+        FIndex.EnsureValid();
     const IUnitList* units = GetUnits();
     QList<int> addresses;
     if (!units)

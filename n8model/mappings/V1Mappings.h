@@ -126,6 +126,22 @@ public:
     QList<int> GetVirtualAddresses() const;
     std::bitset<256> GetUsedVirtualAddressSet() const;
     QList<int> GetVirtualAddressesOfRoute(const QString& sourceText, const QStringList& path);
+
+    // While one lives, nothing changes the mappings or the units (a table of
+    // the configuration being written): the index is built once at its start
+    // and route queries answer from it. Otherwise every query builds it
+    // afresh, as the units' addresses and references may have changed.
+    class TRouteQueryScope
+    {
+    public:
+        explicit TRouteQueryScope(TMappingsV1Incoming* list);
+        ~TRouteQueryScope();
+        TRouteQueryScope(const TRouteQueryScope&) = delete;
+        TRouteQueryScope& operator=(const TRouteQueryScope&) = delete;
+
+    private:
+        TMappingsV1Incoming* FList;
+    };
     // Deletes the mapping; its virtual address leaves the unit with its last
     // mapping.
     bool DeleteIncoming(TMappingV1Incoming* mapping);
@@ -136,6 +152,8 @@ public:
     int FindSpareVirtualAddress();
 
 private:
+    // Route query scopes open over the list.
+    int FRouteQueryScopes = 0;
     bool TryAddress(TMappingV1InputRecord& record, const QStringList& reversedPath, int address, qint32& iReg);
     TMappingV1Incoming* CreateFromRecord(const TMappingV1InputRecord& record, qint32 iReg, qint32 imReg);
     TMappingsV1IncomingIndex FIndex;
