@@ -76,8 +76,7 @@ TAttempt Run(QProcess& process, const QString& program, const QStringList& argum
     return attempt;
 }
 
-// Exit status of the program that becomes the other user before it starts
-// when it cannot.
+// The exit status of a child that cannot become the other user.
 constexpr int NoSuchUser = 125;
 
 // A copy of the other program, with the libraries of this build it needs, in
