@@ -3,7 +3,11 @@
 #pragma once
 
 class TForm_RBXConfigure;
+class TNewProject_Form;
+class TPasswordForm;
 class TTheProgress_Form;
+class TTheUnitDetails_Form;
+class TTheUnitType_Form;
 
 // Creates the forms (once; a second call does nothing) and installs the
 // progress form as the program's progress display (ProgressSeam): the one
@@ -17,3 +21,10 @@ void FreeStartupForms();
 TTheProgress_Form* TheProgress_Form();
 // The RBX configuration window; nullptr before TarvixStartup.
 TForm_RBXConfigure* TheRBXConfigure_Form();
+
+// The main window's project and unit dialogs, each made on first use and
+// kept until FreeStartupForms.
+TNewProject_Form* TheNewProject_Form();
+TTheUnitType_Form* TheUnitType_Form();
+TTheUnitDetails_Form* TheUnitDetails_Form();
+TPasswordForm* ThePasswordForm();
