@@ -1,6 +1,7 @@
 #include "views/FormBase.h"
 
 #include "foundation/core/Rescale.h"
+#include "foundation/services/Prompt.h"
 #include "foundation/widgets/ControlRescale.h"
 
 #include <QActionEvent>
@@ -136,4 +137,26 @@ void TForm_Base::AssignUniqueName()
 bool TForm_Base::CanLeave()
 {
     return true;
+}
+
+// ---- Modal showing ---------------------------------------------------------------------
+
+IModalWatcher::~IModalWatcher() = default;
+
+TSeam<IModalWatcher*>& ModalWatcherSeam()
+{
+    static TSeam<IModalWatcher*> seam(nullptr);
+    return seam;
+}
+
+int TForm_Base::ShowModal()
+{
+    IModalWatcher* watcher = ModalWatcherSeam().Get();
+    if (watcher)
+        watcher->ModalStarting(*this);
+    const int shown = exec();
+    const int result = shown == QDialog::Rejected ? mrCancel : shown;
+    if (watcher)
+        watcher->ModalEnded(*this, result);
+    return result;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/services/Seam.h"
 #include "views/FormCore.h"
 
 #include <QDialog>
@@ -21,6 +22,20 @@
 
 class QMenu;
 class QMenuBar;
+class TForm_Base;
+
+// Told of every modal dialog the program shows (tests script dialogs
+// through it); none is installed in the program.
+class IModalWatcher
+{
+public:
+    virtual ~IModalWatcher();
+    // The form is about to run its modal loop; work queued now runs inside it.
+    virtual void ModalStarting(TForm_Base& form) = 0;
+    // The form's modal loop ended with the result (as ShowModal answers it).
+    virtual void ModalEnded(TForm_Base& form, int result) = 0;
+};
+TSeam<IModalWatcher*>& ModalWatcherSeam();
 
 // A second component of the same name under one owner.
 class EComponentError : public Exception
@@ -108,6 +123,12 @@ public:
     // attempt at most 100 more are made, then EComponentError.
     void AssignUniqueName();
     virtual bool CanLeave();
+
+    // ---- Modal showing ----------------------------------------------------------------
+    // Every modal dialog of the program is shown here: the form runs modally
+    // and answers its modal result; a form rejected or closed without one
+    // answers mrCancel, as model code expects of modal results.
+    virtual int ShowModal();
 
     // ---- Busy flag ---------------------------------------------------------------
     // Sets Busy around the call and restores its former value afterwards, also

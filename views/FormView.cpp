@@ -80,10 +80,7 @@ bool TForm_View::ApplyInput()
 
 int TForm_View::ShowModal()
 {
-    // A form closed without a result (Esc, the window's close button) is
-    // cancelled, as model code expects of modal results.
-    const int result = exec();
-    return result == QDialog::Rejected ? mrCancel : result;
+    return TForm_Base::ShowModal();
 }
 
 void TForm_View::FixMinimumSize()

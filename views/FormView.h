@@ -62,8 +62,7 @@ public:
     // Subclasses validate, then write the entered values into the model; true here.
     virtual bool ApplyInput();
 
-    // IViewForm: shows the form modally and answers its modal result; a form
-    // rejected or closed without one answers mrCancel.
+    // IViewForm: TForm_Base::ShowModal.
     int ShowModal() override;
 
     // When BoundObject is nil, the first of BoundObjects if there is one and it

@@ -1,5 +1,6 @@
 #include "views/ViewsServices.h"
 
+#include "foundation/objects/FieldDynamic.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
@@ -8,6 +9,7 @@
 #include "views/QtHourglass.h"
 #include "views/QtPrompt.h"
 #include "views/commslog/TheSocketForm.h"
+#include "views/frames/FrameViewFieldString.h"
 #include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
@@ -115,4 +117,11 @@ void RegisterViewsServices(TServiceScope& services)
     services.Install(RegisterSelectionDialogSeam(), static_cast<IRegisterSelectionDialog*>(&gatewayDialogs));
     services.Install(GatewayDialogsSeam(), static_cast<IGatewayDialogs*>(&gatewayDialogs));
     services.Install(DebugSocketSettingsSeam(), static_cast<IDebugSocketSettings*>(&services.Make<TSocketFormHost>()));
+    RegisterViewClasses(services);
+}
+
+void RegisterViewClasses(TServiceScope& services)
+{
+    services.Register(ViewClasses(), StringFieldFrameClassName,
+                      static_cast<const TViewClass*>(&services.Make<TFrameViewClassOf<TFrame_ViewFieldString>>()));
 }

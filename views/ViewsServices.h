@@ -10,6 +10,9 @@ class TServiceScope;
 // (DebugSocketSettingsSeam), and registers the view classes model objects look
 // up by name (ViewClasses) as they are built.
 void RegisterViewsServices(TServiceScope& services);
+// The view classes alone (part of RegisterViewsServices), for tests that
+// build frames through the model.
+void RegisterViewClasses(TServiceScope& services);
 
 // The program's one register image dialog (made on first use), for the
 // callers of its debug modes and configuration transfers; nullptr before

@@ -1,8 +1,11 @@
 #include "common/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QThread>
 
 #include <clocale>
 #include <csignal>
@@ -69,6 +72,18 @@ TScopedFileSizeLimit::~TScopedFileSizeLimit()
     setrlimit(RLIMIT_FSIZE, &FSaved->Limit);
     sigaction(SIGXFSZ, &FSaved->Handler, nullptr);
     delete FSaved;
+}
+
+bool WaitUntil(const std::function<bool()>& predicate, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return predicate();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 } // namespace tarvix::test

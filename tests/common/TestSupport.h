@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace tarvix::test {
 
 // Path of a file under tests/fixtures.
@@ -43,5 +45,10 @@ private:
     TSaved* FSaved;
     bool FActive = false;
 };
+
+// Lets window events through until the predicate holds or `ms` milliseconds
+// have passed; answers the predicate's last value. Every wait of a GUI test
+// goes through here.
+bool WaitUntil(const std::function<bool()>& predicate, int ms = 5000);
 
 } // namespace tarvix::test

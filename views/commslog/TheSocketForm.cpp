@@ -116,5 +116,5 @@ void TTheSocket_Form::EditSettings()
         MessageDlg(QStringLiteral("Connection must be closed before altering settings."), TMsgDlgType::mtWarning, mbOK);
         return;
     }
-    exec();
+    ShowModal();
 }

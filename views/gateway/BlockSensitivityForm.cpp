@@ -143,7 +143,7 @@ void TTheBlockSensitivity_Form::Prepare(TSensitivityDialog& dialog)
 int TTheBlockSensitivity_Form::ShowSensitivityDialog(TSensitivityDialog& dialog)
 {
     Prepare(dialog);
-    const int result = exec();
+    const int result = ShowModal();
     ReadState();
     return result == mrOk ? mrOk : mrCancel;
 }

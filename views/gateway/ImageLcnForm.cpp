@@ -367,7 +367,7 @@ int TImageLcn_Form::ShowModal(IRegisterSelection& display, int initialLocation, 
 {
     if (!Prepare(display, initialLocation, debug, usageKind, count))
         return 0;
-    const int result = exec();
+    const int result = TForm_Base::ShowModal();
     FDisplay = nullptr;
     FSerialLink.reset();
     return result;

@@ -54,6 +54,7 @@ public:
     // Shows the dialog modally on the display from the initial location (-1
     // none) for a selection of `count` locations of the usage kind; mrOk,
     // mrCancel, or 0 when it could not be prepared (the error was shown).
+    using TForm_Base::ShowModal;
     int ShowModal(IRegisterSelection& display, int initialLocation, bool debug, int usageKind, int count);
     // The steps before the dialog goes on screen; false (after the error
     // box) when the display failed.

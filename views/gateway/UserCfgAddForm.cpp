@@ -452,7 +452,7 @@ void TUserCfgAdd_Form::Prepare(TEntryEditor& editor)
 int TUserCfgAdd_Form::ShowEntryEditor(TEntryEditor& editor)
 {
     Prepare(editor);
-    const int result = exec();
+    const int result = ShowModal();
     ReadState();
     return result == mrOk ? mrOk : mrCancel;
 }

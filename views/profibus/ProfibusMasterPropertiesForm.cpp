@@ -176,7 +176,7 @@ QLineEdit* TTheProfiMstrProperties_Form::BusParameterEdit(const QString& name) c
 int TTheProfiMstrProperties_Form::ShowFor(TProfibusMstrConfig& config)
 {
     Open(config);
-    return exec();
+    return ShowModal();
 }
 
 void TTheProfiMstrProperties_Form::Open(TProfibusMstrConfig& config)

@@ -280,7 +280,7 @@ bool TTheProfiMstr_Form::ShowModalFor(TProfibusMstrConfig& config)
     Open(config);
     if (QWidget* main = parentWidget())
         resize(main->size());
-    exec();
+    ShowModal();
     const bool save = FSaveOnClose;
     Finish();
     return save;

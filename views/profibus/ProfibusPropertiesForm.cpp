@@ -109,7 +109,7 @@ TTheProfiGroups_Form::TTheProfiGroups_Form(QWidget* owner) : TForm_Base(owner)
 int TTheProfiGroups_Form::ShowFor(TProfibusDatabaseEntry& slave)
 {
     Open(slave);
-    return exec();
+    return ShowModal();
 }
 
 void TTheProfiGroups_Form::Open(TProfibusDatabaseEntry& slave)
@@ -325,13 +325,13 @@ TTheProfiModuleProperties_Form::~TTheProfiModuleProperties_Form() = default;
 int TTheProfiModuleProperties_Form::ShowForSlave(TProfibusDatabaseEntry& slave)
 {
     OpenSlave(slave);
-    return exec();
+    return ShowModal();
 }
 
 int TTheProfiModuleProperties_Form::ShowForModule(TModule& module)
 {
     OpenModule(module);
-    return exec();
+    return ShowModal();
 }
 
 void TTheProfiModuleProperties_Form::OpenSlave(TProfibusDatabaseEntry& slave)

@@ -1,0 +1,118 @@
+#include "views/frames/FrameView.h"
+
+#include "views/frames/FormBubbleHint.h"
+
+TFrame_View::TFrame_View(QWidget* parent, TObjectBasic* object, const QString& componentName)
+    : TFrame_Base(parent, componentName)
+{
+    Updating = false;
+    BoundObject = object;
+}
+
+TFrame_View::TFrame_View(QWidget* parent, TObjectBasic* object, const TObjectArray& objects,
+                         const QString& componentName)
+    : TFrame_View(parent, object, componentName)
+{
+    BoundObjects = objects;
+}
+
+TFrame_View::~TFrame_View()
+{
+    Updating = true;
+    DetachFromModel();
+}
+
+bool TFrame_View::CanLeave()
+{
+    return CanLeaveView();
+}
+
+void TFrame_View::PrepareShow() {}
+
+void TFrame_View::InitialiseView() {}
+
+bool TFrame_View::ValidateInput(bool)
+{
+    return true;
+}
+
+bool TFrame_View::ApplyInput()
+{
+    return true;
+}
+
+bool TFrame_View::CanLeaveView()
+{
+    return true;
+}
+
+void TFrame_View::Notify(TObjectMessage) {}
+
+void TFrame_View::NotifyFrom(IObjectObserver*, TObjectMessage) {}
+
+void TFrame_View::AttachToModel()
+{
+    if (AsObjectBase(BoundObject))
+        FObservation.Attach(BoundObject);
+}
+
+void TFrame_View::DetachFromModel()
+{
+    FObservation.DetachAll();
+}
+
+void TFrame_View::LoadView() {}
+
+void TFrame_View::RefreshView() {}
+
+IObjectObserver::TNotifyHandler TFrame_View::GetNotifyHandler()
+{
+    return &DispatchNotify;
+}
+
+IObjectObserver::TNotifyFromHandler TFrame_View::GetNotifyFromHandler()
+{
+    return &DispatchNotifyFrom;
+}
+
+void TFrame_View::DispatchNotify(IObjectObserver* observer, TObjectMessage message)
+{
+    if (TFrame_View* frame = AsFrame_View(observer))
+        frame->Notify(message);
+}
+
+void TFrame_View::DispatchNotifyFrom(IObjectObserver* observer, IObjectObserver* sender, TObjectMessage message)
+{
+    if (TFrame_View* frame = AsFrame_View(observer))
+        frame->NotifyFrom(sender, message);
+}
+
+void TFrame_View::ShowFieldErrorHint(const QString& text, bool withEscLine, QWidget* control, int width, int height)
+{
+    const QString shown = withEscLine ? text + QStringLiteral("\r\n\r\n") + EscRevertLine : text;
+    TForm_BubbleHint* balloon = BubbleHint();
+    if (balloon) {
+        balloon->SetHintText(shown, width, height);
+        balloon->PlaceAt(control, false);
+        balloon->ShowHint();
+    }
+    if (control)
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+TFrame_View* TFrame_View::CreateFrameOfClass(QWidget* parent, const TFrameViewClass* frameClass, TObjectBasic* object,
+                                             const TObjectArray& objects)
+{
+    const auto* viewClass = dynamic_cast<const TFrame_ViewClass*>(frameClass);
+    return viewClass ? viewClass->CreateFrame(parent, object, objects) : nullptr;
+}
+
+TFrame_View* AsFrame_View(QObject* object)
+{
+    return qobject_cast<TFrame_View*>(object);
+}
+
+TFrame_View* AsFrame_View(IObjectInterface* object)
+{
+    return dynamic_cast<TFrame_View*>(object);
+}
