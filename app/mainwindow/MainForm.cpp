@@ -167,7 +167,8 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
 {
     GMainForm = this;
     setObjectName(QStringLiteral("TheMainForm"));
-    setAttribute(Qt::WA_QuitOnClose);
+    // The close handler ends the program itself (with its exit code).
+    setAttribute(Qt::WA_QuitOnClose, false);
     Core = new TFormCore(this);
     Session = new TProjectSession(this);
     CreateMenus();
