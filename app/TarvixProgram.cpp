@@ -22,7 +22,6 @@ bool TTarvixProgram::Start()
     }
     FSplash = std::make_unique<TSplash_Form>();
     FMainForm->Splash = FSplash.get();
-    // The error balloon of the view frames is created here once it exists.
     FMainForm->show();
     return true;
 }

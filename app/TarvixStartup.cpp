@@ -6,6 +6,7 @@
 #include "app/dialogs/UnitDetailsForm.h"
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/rbx/FormRBXConfigure.h"
+#include "views/frames/FormBubbleHint.h"
 
 #include <memory>
 
@@ -14,6 +15,7 @@ namespace {
 struct TStartupForms
 {
     bool Created = false;
+    std::unique_ptr<TForm_BubbleHint> BubbleHint;
     std::unique_ptr<TForm_RBXConfigure> RBXConfigure;
     std::unique_ptr<TTheProgress_Form> Progress;
     std::unique_ptr<TNewProject_Form> NewProject;
@@ -22,6 +24,8 @@ struct TStartupForms
     std::unique_ptr<TPasswordForm> Password;
     // The display the progress form replaced.
     TProgress* PreviousProgress = nullptr;
+    // The balloon installed before this one.
+    TForm_BubbleHint* PreviousBubbleHint = nullptr;
 };
 
 TStartupForms& Forms()
@@ -47,6 +51,8 @@ void TarvixStartup()
     // dialogs, the password, socket and comms windows, then the progress form,
     // then the block sensitivity, wizard, loopback, fieldbus master, comms
     // filter, 720R-MT, unit detail, report viewer, value and unit list forms.
+    forms.BubbleHint = std::make_unique<TForm_BubbleHint>();
+    forms.PreviousBubbleHint = BubbleHintSeam().Install(forms.BubbleHint.get());
     forms.RBXConfigure = std::make_unique<TForm_RBXConfigure>();
     forms.Progress = std::make_unique<TTheProgress_Form>();
     forms.PreviousProgress = ProgressSeam().Install(forms.Progress.get());
@@ -64,6 +70,10 @@ void FreeStartupForms()
     forms.UnitType.reset();
     forms.UnitDetails.reset();
     forms.Password.reset();
+    if (forms.BubbleHint && BubbleHintSeam().Get() == forms.BubbleHint.get())
+        BubbleHintSeam().Install(forms.PreviousBubbleHint);
+    forms.PreviousBubbleHint = nullptr;
+    forms.BubbleHint.reset();
     forms.Created = false;
 }
 
@@ -106,4 +116,9 @@ TTheUnitDetails_Form* TheUnitDetails_Form()
 TPasswordForm* ThePasswordForm()
 {
     return MadeOnFirstUse(Forms().Password);
+}
+
+TForm_BubbleHint* Form_BubbleHint()
+{
+    return Forms().BubbleHint.get();
 }

@@ -2,6 +2,7 @@
 // until the program ends, each reached through one global reference.
 #pragma once
 
+class TForm_BubbleHint;
 class TForm_RBXConfigure;
 class TNewProject_Form;
 class TPasswordForm;
@@ -10,8 +11,9 @@ class TTheUnitDetails_Form;
 class TTheUnitType_Form;
 
 // Creates the forms (once; a second call does nothing) and installs the
-// progress form as the program's progress display (ProgressSeam): the one
-// service that exists only once the main window shows.
+// progress form as the program's progress display (ProgressSeam) and the
+// error balloon as the frames' balloon (BubbleHintSeam): the services that
+// exist only once the main window shows.
 void TarvixStartup();
 // Frees them again (program end, tests); the display from before takes
 // over.
@@ -28,3 +30,6 @@ TNewProject_Form* TheNewProject_Form();
 TTheUnitType_Form* TheUnitType_Form();
 TTheUnitDetails_Form* TheUnitDetails_Form();
 TPasswordForm* ThePasswordForm();
+// The error balloon every frame shows its errors in; nullptr before
+// TarvixStartup.
+TForm_BubbleHint* Form_BubbleHint();

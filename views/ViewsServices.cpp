@@ -14,6 +14,7 @@
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
+#include "views/tree/TreeViewItemObject.h"
 
 #include <QApplication>
 
@@ -124,4 +125,5 @@ void RegisterViewClasses(TServiceScope& services)
 {
     services.Register(ViewClasses(), StringFieldFrameClassName,
                       static_cast<const TViewClass*>(&services.Make<TFrameViewClassOf<TFrame_ViewFieldString>>()));
+    RegisterTreeViewItemClasses(services);
 }

@@ -8,7 +8,8 @@ class TServiceScope;
 // cursor (HourglassSeam), the Profibus network editor
 // (ProfibusNetworkEditorSeam), the debug socket's settings dialog
 // (DebugSocketSettingsSeam), and registers the view classes model objects look
-// up by name (ViewClasses) as they are built.
+// up by name (ViewClasses) as they are built, among them the project tree's
+// items (also in N8ViewClasses).
 void RegisterViewsServices(TServiceScope& services);
 // The view classes alone (part of RegisterViewsServices), for tests that
 // build frames through the model.

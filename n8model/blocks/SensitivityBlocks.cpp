@@ -152,6 +152,7 @@ TSensitivityBlocks::TSensitivityBlocks(IObjectInterface* ownerUnit) : TConfigTab
     SetXMLTagDescription(QStringLiteral("table"), QStringLiteral("name"), TableName);
     SetItemEditFormClass(N8ViewClasses().SensitivityBlockForm);
     SetListFrameClass(N8ViewClasses().SensitivityBlocksFrame);
+    SetTreeItemClass(FindViewClass<TTreeViewItemClass>(QStringLiteral("TTreeViewUnitSensitivityBlocks")));
 }
 
 TSensitivityBlock* TSensitivityBlocks::Block(int index) const

@@ -128,6 +128,7 @@ TUpdateFailures::TUpdateFailures(IObjectInterface* ownerUnit) : TConfigTableList
     SetItemEditFormClass(N8ViewClasses().UpdateFailureForm);
     SetListItemClass(N8ViewClasses().UpdateFailureRow);
     SetListFrameClass(N8ViewClasses().UpdateFailuresFrame);
+    SetTreeItemClass(FindViewClass<TTreeViewItemClass>(QStringLiteral("TTreeViewUnitUpdateFailures")));
 }
 
 TUpdateFailure* TUpdateFailures::Failure(int index) const

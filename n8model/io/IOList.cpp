@@ -111,6 +111,7 @@ TIOs::TIOs(IObjectInterface* ownerUnit)
       FUsage(std::make_unique<TAddressIntegerList>())
 {
     SetKeepItemsOnReset(true);
+    SetTreeItemClass(FindViewClass<TTreeViewItemClass>(QStringLiteral("TTreeViewUnitIOs")));
 }
 
 TIOs::~TIOs()

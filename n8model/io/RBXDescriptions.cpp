@@ -295,6 +295,7 @@ TRBXDeviceDescriptionList::TRBXDeviceDescriptionList(IObjectInterface* owner) : 
     SetItemEditFormClass(N8ViewClasses().RBXDescriptionForm);
     SetListItemClass(N8ViewClasses().RBXDescriptionHeadingRow);
     SetListFrameClass(N8ViewClasses().RBXDescriptionsFrame);
+    SetTreeItemClass(FindViewClass<TTreeViewItemClass>(QStringLiteral("TTreeViewUnitRBXDescriptions")));
 }
 
 TRBXDeviceDescription* TRBXDeviceDescriptionList::Device(int index) const

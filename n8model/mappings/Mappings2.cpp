@@ -34,6 +34,7 @@ TMappings2::TMappings2(IObjectInterface* ownerUnit, const QString& groupName) : 
     SetListItemClass(N8ViewClasses().MappingRow);
     SetFrameClass(N8ViewClasses().MappingsFrame);
     SetEditFormClass(N8ViewClasses().MappingForm);
+    SetTreeItemClass(FindViewClass<TTreeViewItemClass>(QStringLiteral("TTreeViewUnitMappings")));
 }
 
 TMappings2::~TMappings2() = default;

@@ -47,6 +47,7 @@ void TNetwork::InitObject()
     GetFieldList()->ResetAllFields();
     SetListDataItemClass(N8ViewClasses().NetworkDeviceRow);
     SetFrameClass(N8ViewClasses().NetworkSettingsFrame);
+    SetTreeItemClass(FindViewClass<TTreeViewItemClass>(QStringLiteral("TTreeViewUnitEthernet")));
 }
 
 TNetwork::~TNetwork()

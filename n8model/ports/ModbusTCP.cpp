@@ -338,6 +338,7 @@ TModbusTCP::TModbusTCP(IObjectInterface* ownerUnit) : TObjectBase(ownerUnit)
     GetFieldList()->ResetAllFields();
     FMappings = std::make_unique<TModbusTCPMappings>(this);
     SetFrameClass(N8ViewClasses().ModbusTCPFrame);
+    SetTreeItemClass(FindViewClass<TTreeViewItemClass>(QStringLiteral("TTreeViewUnitModbusTCP")));
 }
 
 TModbusTCP::~TModbusTCP() = default;

@@ -386,9 +386,11 @@ TRS232::TRS232(TObjectBasic* unit) : TSerial(unit, QStringLiteral("ttyS0"), 0)
 {
     GetExpansionSettings()->SetConnectionsPollMaxDefault(1);
     SetFrameClass(N8ViewClasses().RS232Frame);
+    SetTreeItemClass(FindViewClass<TTreeViewItemClass>(QStringLiteral("TTreeViewUnitRS232")));
 }
 
 TRS485::TRS485(TObjectBasic* unit) : TSerial(unit, QStringLiteral("ttyS1"), 2)
 {
     SetFrameClass(N8ViewClasses().RS485Frame);
+    SetTreeItemClass(FindViewClass<TTreeViewItemClass>(QStringLiteral("TTreeViewUnitRS485")));
 }

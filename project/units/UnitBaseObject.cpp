@@ -1378,7 +1378,8 @@ TTreeNode* TUnitBase::InsertTreeNode(QObject* itemOwner, IProjectTree* tree, TTr
     if (!tree)
         return nullptr;
     TTreeNode* node = before ? tree->InsertNodeBefore(before) : tree->AddChildNode(parent);
-    AttachTreeNode(itemOwner, tree, node);
+    // The unit's own node: a subclass's AttachTreeNode adds one below the node.
+    TUnitBase::AttachTreeNode(itemOwner, tree, node);
     return node;
 }
 

@@ -8,6 +8,7 @@
 #include "common/ScriptedPrompt.h"
 #include "foundation/settings/TarvixRegistry.h"
 #include "foundation/text/VersionInfo.h"
+#include "views/frames/FormBubbleHint.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -71,6 +72,9 @@ TEST_F(ProgramStart, OpensOnTheBlankPageAndClosesCleanly)
     // The long-lived forms exist and the progress form reports progress.
     ASSERT_NE(TheProgress_Form(), nullptr);
     EXPECT_EQ(&TheProgress(), static_cast<TProgress*>(TheProgress_Form()));
+    // The frames show their errors in the one balloon.
+    ASSERT_NE(Form_BubbleHint(), nullptr);
+    EXPECT_EQ(BubbleHint(), Form_BubbleHint());
 
     form->Exit_Menu->trigger();
     EXPECT_FALSE(form->isVisible());
@@ -82,6 +86,8 @@ TEST_F(ProgramStart, OpensOnTheBlankPageAndClosesCleanly)
     program.Finish();
     EXPECT_EQ(TheProgress_Form(), nullptr);
     EXPECT_NE(&TheProgress(), nullptr);
+    EXPECT_EQ(Form_BubbleHint(), nullptr);
+    EXPECT_EQ(BubbleHint(), nullptr);
 }
 
 TEST_F(ProgramStart, AMissingSettingsFileEndsTheProgramWithItsMessage)

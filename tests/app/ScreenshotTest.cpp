@@ -1,30 +1,219 @@
-// The started program as a picture: the main window renders on the offscreen
-// platform, and with TARVIX_SCREENSHOT naming a PNG file it is saved there
-// (tools/screenshot.sh), with the splash beside it ("..._splash.png").
+// The program in pictures. The `Screenshot.*` suite renders the started main
+// window, walks every tree node of each fixture project in display order and
+// builds each dialog of a list, and (run by tools/screenshot.sh, which names
+// the output folder in TARVIX_SCREENSHOT_DIR) saves them:
+//   <dir>/main_window.png, <dir>/main_window_splash.png
+//   <dir>/tree/<fixture>/<NN>_<node path>.png
+//   <dir>/dialogs/<class>.png
+//   <dir>/index.html
+// Pictures are checked only for being drawn and fitting 1280 x 800; nobody
+// compares pixels. Without TARVIX_SCREENSHOT_DIR they go to a temporary
+// folder. tools/screenshot.sh makes them deterministic: Fusion style,
+// QT_FONT_DPI=96, one fixed font, the window at 1280 x 800.
+//
+// A page or dialog is added with one line in TreeFixtures() or Dialogs().
 #include "ProgramTestSupport.h"
 
 #include "app/SplashForm.h"
 #include "app/TarvixProgram.h"
+#include "common/ScriptedPrompt.h"
+#include "foundation/objects/ObjectBase.h"
+#include "views/frames/FormBubbleHint.h"
+#include "views/frames/FrameViewFieldString.h"
 
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QFont>
 #include <QImage>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace tarvix::test {
 namespace {
 
-using Screenshot = TProgramTest;
+const QSize ShotSize(1280, 800);
+
+// ---- The walker's lists ---------------------------------------------------------
+
+// A project opened through the window's Open command; its tree is walked.
+struct TTreeFixture
+{
+    QString Name;    // the folder under tree/
+    QString Project; // under tests/fixtures/
+};
+
+const std::vector<TTreeFixture>& TreeFixtures()
+{
+    static const std::vector<TTreeFixture> fixtures = {
+        // {"legacy_240", "projects/legacy_240/Project.tvx"},
+    };
+    return fixtures;
+}
+
+// What a dialog's picture is made with: the started program.
+struct TShotContext
+{
+    TTarvixProgram& Program;
+};
+
+// A dialog's picture: construct, LoadView, show without a modal loop, grab,
+// close (GrabForm does the last three).
+struct TDialogShot
+{
+    QString ClassName;
+    std::function<QImage(TShotContext&)> Grab;
+};
+
+[[maybe_unused]] QImage GrabForm(QWidget& form)
+{
+    form.show();
+    QCoreApplication::processEvents();
+    const QImage image = form.grab().toImage();
+    form.close();
+    return image;
+}
+
+// A text field the balloon complains about.
+class TShotTank : public TObjectBase
+{
+public:
+    TShotTank()
+    {
+        Label = NewField<TFieldString>(QStringLiteral("Label"));
+        Label->SetCaption(QStringLiteral("Tank label"));
+        Label->SetLengthLimits(3, 12);
+        Label->SetValue(QStringLiteral("North"));
+    }
+    TFieldString* Label;
+};
+
+// A field frame with a refused value, and the balloon over it: the balloon
+// is a window of its own, painted onto the frame's picture where it stands.
+QImage GrabBalloonOverFieldFrame(TShotContext&)
+{
+    TShotTank tank;
+    QWidget host;
+    host.setObjectName(QStringLiteral("Host"));
+    auto* layout = new QVBoxLayout(&host);
+    auto* frame = new TFrame_ViewFieldString(&host, tank.Label);
+    layout->addWidget(frame);
+    layout->addStretch();
+    host.resize(420, 220);
+    frame->LoadView();
+    host.show();
+    host.activateWindow();
+    frame->Edit_FieldValue->setFocus();
+    frame->Edit_FieldValue->setText(QStringLiteral("W"));
+    TForm_BubbleHint* balloon = BubbleHint();
+    if (!balloon)
+        return {};
+    balloon->HoldTime = 60000;
+    QTest::keyClick(frame->Edit_FieldValue, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    if (!balloon->isVisible())
+        return {};
+    QImage picture = host.grab().toImage();
+    QPainter painter(&picture);
+    painter.drawImage(host.mapFromGlobal(balloon->pos()), balloon->grab().toImage());
+    painter.end();
+    balloon->hide();
+    return picture;
+}
+
+const std::vector<TDialogShot>& Dialogs()
+{
+    static const std::vector<TDialogShot> dialogs = {
+        {QStringLiteral("TForm_BubbleHint"), GrabBalloonOverFieldFrame},
+    };
+    return dialogs;
+}
+
+// ---- Output ---------------------------------------------------------------------
+
+class Screenshot : public TProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramTest::SetUp();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        const QString dir = qEnvironmentVariable("TARVIX_SCREENSHOT_DIR");
+        FOutput = dir.isEmpty() ? FilePath(QStringLiteral("screenshots")) : dir;
+        ASSERT_TRUE(QDir().mkpath(FOutput));
+    }
+
+    // The shipped settings, the program started and its window at 1280 x 800.
+    void StartProgram(TTarvixProgram& program)
+    {
+        WriteFileBytes(SettingsPath(), ReadFileBytes(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf")));
+        ASSERT_TRUE(program.Start());
+        program.MainForm()->resize(ShotSize);
+        QCoreApplication::processEvents();
+    }
+
+    // Checks the picture is drawn and fits, and saves it under the output.
+    void Save(const QImage& image, const QString& relative)
+    {
+        SCOPED_TRACE(relative.toStdString());
+        ASSERT_FALSE(image.isNull());
+        const QSize size = image.size() / image.devicePixelRatio();
+        EXPECT_GT(size.width(), 0);
+        EXPECT_GT(size.height(), 0);
+        EXPECT_LE(size.width(), ShotSize.width());
+        EXPECT_LE(size.height(), ShotSize.height());
+        const QString path = QDir(FOutput).filePath(relative);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        EXPECT_TRUE(image.save(path));
+    }
+
+    QString FOutput;
+};
+
+// A node's captions from the root down, as a file name.
+QString NodeFileName(int number, const QModelIndex& index)
+{
+    QStringList captions;
+    for (QModelIndex at = index; at.isValid(); at = at.parent())
+        captions.prepend(at.data().toString());
+    QString path = captions.join(u'_');
+    path.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]+")), QStringLiteral("-"));
+    return QStringLiteral("%1_%2.png").arg(number, 2, 10, QLatin1Char('0')).arg(path);
+}
+
+// Every node in display order: each node, then its children.
+void CollectNodes(QTreeView& tree, const QModelIndex& parent, QList<QModelIndex>& nodes)
+{
+    const QAbstractItemModel* model = tree.model();
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        nodes.append(index);
+        tree.expand(index);
+        CollectNodes(tree, index, nodes);
+    }
+}
 
 TEST_F(Screenshot, TheStartedMainWindowRenders)
 {
-    // The settings file the program ships with.
-    WriteFileBytes(SettingsPath(), ReadFileBytes(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf")));
     TTarvixProgram program;
-    ASSERT_TRUE(program.Start());
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program));
 
     const QImage window = program.MainForm()->grab().toImage();
     ASSERT_FALSE(window.isNull());
@@ -36,14 +225,75 @@ TEST_F(Screenshot, TheStartedMainWindowRenders)
             colours.insert(window.pixel(x, y));
     EXPECT_GT(colours.size(), 16);
 
-    const QString target = qEnvironmentVariable("TARVIX_SCREENSHOT");
-    if (target.isEmpty())
-        return;
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    ASSERT_TRUE(window.save(target));
-    const QString splash =
-        QFileInfo(target).absolutePath() + u'/' + QFileInfo(target).completeBaseName() + QStringLiteral("_splash.png");
-    ASSERT_TRUE(program.Splash()->grab().save(splash));
+    Save(window, QStringLiteral("main_window.png"));
+    Save(program.Splash()->grab().toImage(), QStringLiteral("main_window_splash.png"));
+}
+
+TEST_F(Screenshot, EveryTreeNodeOfEachFixture)
+{
+    for (const TTreeFixture& fixture : TreeFixtures()) {
+        SCOPED_TRACE(fixture.Name.toStdString());
+        TTarvixProgram program;
+        ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+        TTheMainForm& window = *program.MainForm();
+        TestPrompt().AnswerText(FixturePath(fixture.Project));
+        window.OpenProject_Menu->trigger();
+        QCoreApplication::processEvents();
+        auto* tree = window.findChild<QTreeView*>();
+        ASSERT_NE(tree, nullptr);
+        QList<QModelIndex> nodes;
+        CollectNodes(*tree, QModelIndex(), nodes);
+        EXPECT_FALSE(nodes.isEmpty());
+        for (int i = 0; i < nodes.size(); ++i) {
+            tree->setCurrentIndex(nodes[i]);
+            QCoreApplication::processEvents();
+            Save(window.grab().toImage(),
+                 QStringLiteral("tree/%1/%2").arg(fixture.Name, NodeFileName(i + 1, nodes[i])));
+        }
+    }
+}
+
+TEST_F(Screenshot, EachDialogOfTheList)
+{
+    TTarvixProgram program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+    TShotContext context{program};
+    for (const TDialogShot& dialog : Dialogs())
+        Save(dialog.Grab(context), QStringLiteral("dialogs/%1.png").arg(dialog.ClassName));
+}
+
+// Last: the index of every picture in the output folder.
+TEST_F(Screenshot, WritesTheIndex)
+{
+    QStringList pictures;
+    QDirIterator it(FOutput, {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        pictures.append(QDir(FOutput).relativeFilePath(it.next()));
+    // The main window first, then the tree walks and the dialogs.
+    std::sort(pictures.begin(), pictures.end(), [](const QString& left, const QString& right) {
+        const bool leftTop = !left.contains(u'/');
+        const bool rightTop = !right.contains(u'/');
+        return leftTop != rightTop ? leftTop : left < right;
+    });
+    QString html =
+        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Tarvix screenshots</title>"
+                       "<style>body{font-family:sans-serif} figure{display:inline-block;margin:8px;"
+                       "vertical-align:top} img{max-width:640px;border:1px solid #ccc}</style>"
+                       "</head><body>\n<h1>Tarvix screenshots</h1>\n");
+    QString section;
+    for (const QString& picture : pictures) {
+        const QString folder = QFileInfo(picture).path();
+        if (folder != section) {
+            section = folder;
+            html += QStringLiteral("<h2>%1</h2>\n")
+                        .arg((folder == u'.' ? QStringLiteral("main window") : folder).toHtmlEscaped());
+        }
+        html += QStringLiteral("<figure><a href=\"%1\"><img src=\"%1\"></a><figcaption>%2</figcaption></figure>\n")
+                    .arg(picture.toHtmlEscaped(), QFileInfo(picture).completeBaseName().toHtmlEscaped());
+    }
+    html += QStringLiteral("</body></html>\n");
+    WriteFileBytes(QDir(FOutput).filePath(QStringLiteral("index.html")), html.toUtf8());
+    EXPECT_TRUE(QFileInfo::exists(QDir(FOutput).filePath(QStringLiteral("index.html"))));
 }
 
 } // namespace
