@@ -3,7 +3,9 @@
 #include "app/BuiltInPictures.h"
 #include "app/SplashForm.h"
 #include "app/TarvixStartup.h"
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Prompt.h"
@@ -35,6 +37,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -89,6 +92,15 @@ void SetFrameRect(QWidget* window, const QRect& frame)
     const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
                            outer.bottom() - client.bottom());
     window->setGeometry(frame.marginsRemoved(margins));
+}
+
+// Ends the program's message loop with the code. Without a running loop
+// (the window driven by a test) nothing happens: an exit then would end
+// every modal loop started afterwards at once.
+void ExitProgramLoop(int code)
+{
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(code);
 }
 
 QScrollArea* NewScrollBox(const QString& name, QWidget* parent)
@@ -173,6 +185,8 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     Session = new TProjectSession(this);
     CreateMenus();
     CreatePanes();
+    Tree = new TTreeController(*this);
+    Projects = new TProjectController(*this);
     resize(DesignWidth, DesignHeight);
     FormCreate();
 }
@@ -181,6 +195,11 @@ TTheMainForm::~TTheMainForm()
 {
     // FormDestroy: the project goes first, while the tree and the navigator
     // still exist.
+    try {
+        if (Projects)
+            Projects->CloseProject(false);
+    } catch (...) {
+    }
     try {
         if (RegEntries)
             RegEntries->RecentMenuItems = nullptr;
@@ -472,7 +491,9 @@ void TTheMainForm::FormCreate()
     }
     Rescaled = true;
     // 11. The recent-project items.
-    RecentProjectMenuItems.Items = BuildRecentProjectMenu(File_Menu, FileMenuSep2, nullptr, nullptr, RecentProjectsMax);
+    RecentProjectMenuItems.Items = BuildRecentProjectMenu(
+        File_Menu, FileMenuSep2, [this](int index) { Projects->MenuOpenProjectNClick(index); },
+        [this](int index) { Projects->MenuProjectNWkDirClick(index); }, RecentProjectsMax);
     // 12. Per-user settings.
     RegEntries = std::make_unique<TTarvixRegEntries>();
     RegEntries->MaxRecentProjects = static_cast<int>(RecentProjectMenuItems.Items.size());
@@ -627,7 +648,7 @@ void TTheMainForm::EndProgram()
 {
     FTerminated = true;
     hide();
-    QCoreApplication::exit(1);
+    ExitProgramLoop(1);
 }
 
 // ---- Show and activate ------------------------------------------------------------------
@@ -851,6 +872,7 @@ bool TTheMainForm::FormClose()
     } catch (...) {
     }
     // The backup offer comes with the backup commands.
+    Projects->CloseProject();
     return true;
 }
 
@@ -864,7 +886,7 @@ void TTheMainForm::closeEvent(QCloseEvent* event)
     if (Splash)
         Splash->close();
     // The program ends with its main window.
-    QCoreApplication::exit(FTerminated ? 1 : 0);
+    ExitProgramLoop(FTerminated ? 1 : 0);
 }
 
 void TTheMainForm::MenuItem_AdvancedSerialExpansionModuleAccessClick()
