@@ -22,8 +22,16 @@
 #include "app/dialogs/UnitTypeForm.h"
 #include "common/ScriptedPrompt.h"
 #include "foundation/objects/ObjectBase.h"
+#include "n8model/N8ModelServices.h"
+#include "project/folder/ProjectObject.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitBaseObject.h"
+#include "project/units/UnitHooks.h"
+#include "views/ViewsServices.h"
 #include "views/frames/FormBubbleHint.h"
 #include "views/frames/FrameViewFieldString.h"
+#include "views/tree/FrameViewConfigNavigator.h"
+#include "views/tree/ProjectTreeModel.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -33,6 +41,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -40,6 +50,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -180,6 +191,56 @@ QImage GrabPasswordForm(TShotContext&)
     return GrabForm(form);
 }
 
+// The project navigator over a new N8 project of two units, in a window of
+// its own, the first unit's Ethernet node selected (its frame comes with
+// the N8 pages).
+QImage GrabNavigatorOverN8Project(TShotContext&)
+{
+    // The N8 unit classes and the tree's items, as the program registers them.
+    TServiceScope services;
+    RegisterN8ModelServices(services);
+    RegisterViewClasses(services);
+    QTemporaryDir folder;
+    TProjectCommandResult created =
+        CreateProjectFolder(folder.filePath(QStringLiteral("Project.ini")), QStringLiteral("N8 Project"));
+    TUnits* units = created.Project ? TUnits::AsUnits(created.Project->GetUnits()) : nullptr;
+    if (!units) {
+        ADD_FAILURE() << "no project: " << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
+        return {};
+    }
+    for (const QString& name : {QStringLiteral("Pump Station"), QStringLiteral("Reservoir")}) {
+        std::unique_ptr<TUnitBase> unit = CreateUnitOfModel(QStringLiteral("N8"), units);
+        if (!unit) {
+            ADD_FAILURE() << "no N8 unit";
+            return {};
+        }
+        unit->SetUnitName(name);
+        units->TUnitsBase::AddUnit(std::move(unit));
+    }
+    QWidget window;
+    window.setObjectName(QStringLiteral("Host"));
+    auto* layout = new QHBoxLayout(&window);
+    auto* navigator = new TFrame_ViewConfigNavigator(&window);
+    auto* pages = new QFrame(&window);
+    pages->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(navigator);
+    layout->addWidget(pages, 1);
+    window.resize(900, 560);
+    navigator->Initialise(pages);
+    TProjectTreeModel* tree = navigator->Tree();
+    TTreeNode* projectNode = tree->AddProjectNode(created.Project.get(), QStringLiteral("N8 Project"));
+    TTreeNode* unitsNode = tree->AddChildNode(projectNode);
+    tree->SetNodeCaption(unitsNode, QStringLiteral("Units"));
+    tree->SetNodeImages(unitsNode, 1, 10);
+    tree->SetNodeObject(unitsNode, TTreeNode::TDataKind::UnitList, units);
+    for (TUnitBase* unit : units->AllUnitsList())
+        unit->InsertTreeNode(navigator, tree, nullptr, unitsNode);
+    navigator->TreeView->expandAll();
+    if (TTreeNode* first = unitsNode->GetChild(0); first && first->GetCount() > 1)
+        navigator->Select(first->GetChild(1));
+    return GrabForm(window);
+}
+
 const std::vector<TDialogShot>& Dialogs()
 {
     static const std::vector<TDialogShot> dialogs = {
@@ -188,6 +249,7 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TTheUnitType_Form"), GrabUnitTypeForm},
         {QStringLiteral("TTheUnitDetails_Form"), GrabUnitDetailsForm},
         {QStringLiteral("TPasswordForm"), GrabPasswordForm},
+        {QStringLiteral("TFrame_ViewConfigNavigator"), GrabNavigatorOverN8Project},
     };
     return dialogs;
 }

@@ -1,0 +1,492 @@
+#include "views/tree/FrameViewConfigNavigator.h"
+
+#include "foundation/core/Exceptions.h"
+#include "foundation/core/Rescale.h"
+#include "foundation/services/Hourglass.h"
+#include "foundation/services/Prompt.h"
+#include "project/folder/ProjectBaseObject.h"
+#include "project/unitlist/UnitsBaseObject.h"
+#include "project/units/UnitBaseObject.h"
+#include "views/tree/ProjectTreeModel.h"
+#include "views/tree/TreeSelectionModel.h"
+#include "views/tree/TreeViewItemObject.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+TFrame_ViewConfigNavigator::TFrame_ViewConfigNavigator(QWidget* parent, QObject* ownerForm)
+    : TFrame_View(parent, nullptr, QStringLiteral("Frame_ViewConfigNavigator")),
+      FOwnerForm(ownerForm ? ownerForm : this)
+{
+    FTree = new TProjectTreeModel(this);
+    TreeView = new QTreeView(this);
+    TreeView->setObjectName(QStringLiteral("TreeView"));
+    TreeView->setHeaderHidden(true);
+    TreeView->setIndentation(19);
+    TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeView->setContextMenuPolicy(Qt::PreventContextMenu);
+    TreeView->setModel(FTree);
+    FSelection = new TVetoSelectionModel(FTree, TreeView);
+    FSelection->SetCanLeave([this](const QModelIndex& target) { return TreeViewChanging(FTree->NodeOf(target)); });
+    TreeView->setSelectionModel(FSelection);
+    connect(FSelection, &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                TreeViewChange(FTree->NodeOf(current), FTree->NodeOf(previous));
+            });
+    TreeView->installEventFilter(this);
+    TreeView->viewport()->installEventFilter(this);
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    pum_CloseProject = PopupMenu->addAction(QStringLiteral("Close Project"));
+    pum_CloseProject->setObjectName(QStringLiteral("pum_CloseProject"));
+    pum_CloseProject->setVisible(false);
+    Pum_DeleteUnit = PopupMenu->addAction(QStringLiteral("Delete Unit"));
+    Pum_DeleteUnit->setObjectName(QStringLiteral("Pum_DeleteUnit"));
+    Pum_DeleteUnit->setVisible(false);
+    connect(pum_CloseProject, &QAction::triggered, this, [this] { pum_CloseProjectClick(); });
+    connect(Pum_DeleteUnit, &QAction::triggered, this, [this] { Pum_DeleteUnitClick(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(TreeView);
+
+    connect(qApp, &QApplication::focusChanged, this, &TFrame_ViewConfigNavigator::FocusChanged);
+}
+
+TFrame_ViewConfigNavigator::~TFrame_ViewConfigNavigator()
+{
+    Updating = true;
+    FreeCachedFrames();
+    if (FHost)
+        FHost->removeEventFilter(this);
+    // The items go before the navigator they forward to.
+    TreeView->setModel(nullptr);
+    delete FTree;
+    FTree = nullptr;
+}
+
+void TFrame_ViewConfigNavigator::Initialise(QWidget* host)
+{
+    if (FHost)
+        FHost->removeEventFilter(this);
+    FHost = host;
+    if (FHost)
+        FHost->installEventFilter(this);
+    FCache.Clear();
+    FTree->Clear();
+}
+
+void TFrame_ViewConfigNavigator::SetUnitList(TObjectBasic* units)
+{
+    if (FUnitList)
+        Observation().Detach(FUnitList);
+    FUnitList = units;
+}
+
+// ---- Selection -------------------------------------------------------------------------------------
+
+TTreeNode* TFrame_ViewConfigNavigator::Selected() const
+{
+    return FTree->NodeOf(FSelection->currentIndex());
+}
+
+bool TFrame_ViewConfigNavigator::Select(TTreeNode* node)
+{
+    const QModelIndex index = FTree->IndexOf(node);
+    if (index.isValid())
+        FSelection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    else
+        FSelection->clearCurrentIndex();
+    return Selected() == node;
+}
+
+TTreeNode* TFrame_ViewConfigNavigator::PopupNode() const
+{
+    return FTree->NodeOf(FPopupNode);
+}
+
+bool TFrame_ViewConfigNavigator::TreeViewChanging(TTreeNode*)
+{
+    FPreviousNode = FTree->IndexOf(Selected());
+    if (FForcedMove)
+        return true;
+    if (Updating)
+        return false;
+    TTreeViewItem* item = TTreeViewItem::TreeItemOfNode(Selected());
+    QWidget* frame = item ? item->GetFrame() : nullptr;
+    if (!frame)
+        return true;
+    if (TFrame_View* view = AsFrame_View(frame); view && !view->CanLeaveView())
+        return false;
+    SendToBack(frame);
+    return true;
+}
+
+void TFrame_ViewConfigNavigator::TreeViewChange(TTreeNode* node, TTreeNode* previous)
+{
+    if (Updating && !FForcedMove)
+        return;
+    TTreeNode* previousParent = previous ? previous->GetParent() : nullptr;
+    TTreeViewItem* item = TTreeViewItem::TreeItemOfNode(node);
+    if (!item)
+        return;
+    if (FCurrentFrame) {
+        SendToBack(FCurrentFrame);
+        FCurrentFrame = nullptr;
+    }
+    EnsureFrame(item);
+    if (QWidget* frame = item->GetFrame()) {
+        ShowFrame(frame);
+        FCurrentFrame = frame;
+        if (TFrame_View* view = AsFrame_View(frame)) {
+            view->PrepareShow();
+            try {
+                view->AfterShow();
+            } catch (...) {
+                // The frame is shown; what it does afterwards is its own affair.
+            }
+        }
+    }
+    TrimCache();
+    const QModelIndex index = FTree->IndexOf(node);
+    if (item->GetExpandOnSelect() && !TreeView->isExpanded(index) && node != previousParent)
+        TreeView->expand(index);
+}
+
+void TFrame_ViewConfigNavigator::TreeViewKeyUp(int key)
+{
+    TTreeNode* node = Selected();
+    if (key != Qt::Key_Menu || !node)
+        return;
+    FPopupNode = FTree->IndexOf(node);
+    if (!PreparePopup(node))
+        return;
+    const QRect rect = TreeView->visualRect(FTree->IndexOf(node));
+    const QPoint origin = TreeView->viewport()->mapToGlobal(QPoint(0, 0));
+    OpenPopup(node, QPoint(origin.x() + rect.left() + ScalePixels(10), origin.y() + ScalePixels(rect.center().y())));
+}
+
+void TFrame_ViewConfigNavigator::TreeViewMouseDown(Qt::MouseButton button, const QPoint& position)
+{
+    if (button != Qt::RightButton)
+        return;
+    TTreeNode* node = FTree->NodeOf(TreeView->indexAt(position));
+    FPopupNode = FTree->IndexOf(node);
+    if (PreparePopup(node))
+        OpenPopup(node, TreeView->viewport()->mapToGlobal(position));
+}
+
+void TFrame_ViewConfigNavigator::OpenPopup(TTreeNode*, const QPoint& globalPosition)
+{
+    PopupMenu->popup(globalPosition);
+}
+
+void TFrame_ViewConfigNavigator::pum_CloseProjectClick()
+{
+    THourglass hourglass;
+    CloseProjectAt(PopupNode());
+}
+
+void TFrame_ViewConfigNavigator::Pum_DeleteUnitClick()
+{
+    TTreeViewItem* item = TTreeViewItem::TreeItemOfNode(PopupNode());
+    TTreeViewUnitNode* unitNode = item ? item->AsTreeViewUnitNode() : nullptr;
+    if (!unitNode)
+        return;
+    try {
+        unitNode->DeleteUnit();
+    } catch (const EUserAbort&) {
+    } catch (const std::exception& error) {
+        ShowMessage(QString::fromUtf8(error.what()));
+    }
+}
+
+// ---- Model notifications ------------------------------------------------------------------------------
+
+void TFrame_ViewConfigNavigator::Notify(TObjectMessage message)
+{
+    if (message.Code != omItemAdded || !FUnitList || message.Sender != FUnitList)
+        return;
+    auto* unit = dynamic_cast<TUnitBase*>(message.Item);
+    if (!unit || FindNodeOfUnit(nullptr, unit))
+        return;
+    if (TTreeNode* listNode = FindNodeOfObject(nullptr, FUnitList))
+        unit->InsertTreeNode(FOwnerForm, FTree, nullptr, listNode);
+}
+
+void TFrame_ViewConfigNavigator::NotifyFrom(IObjectObserver* sender, TObjectMessage message)
+{
+    auto* item = dynamic_cast<TTreeViewItem*>(sender);
+    TTreeNode* node = item ? item->GetNode() : nullptr;
+    TTreeViewUnitNode* unitNode = item ? item->AsTreeViewUnitNode() : nullptr;
+    if (!node || !unitNode || FTree->IndexOf(node) == QModelIndex())
+        return;
+    if (message.Code == omRefresh) {
+        TTreeNode* selected = Selected();
+        if (!selected || selected == node || selected->IsDescendantOf(node)) {
+            TTreeNode* next = node->GetNextSibling();
+            if (!next)
+                next = node->GetPrevSibling();
+            if (!next)
+                next = node->GetParent();
+            // The shown frame goes with the node: it is not asked.
+            FForcedMove = true;
+            try {
+                Select(next);
+            } catch (...) {
+                FForcedMove = false;
+                throw;
+            }
+            FForcedMove = false;
+        }
+        RemoveNode(node, true);
+    } else if (message.Code == omUnitReplacedBy) {
+        if (message.Sender != unitNode->GetUnit() || !node->GetParent())
+            return;
+        auto* replacement = dynamic_cast<TUnitBase*>(message.Item);
+        if (!replacement)
+            return;
+        TTreeNode* added = replacement->InsertTreeNode(this, FTree, node, node->GetParent());
+        const bool wasSelected = Selected() == node || (Selected() && Selected()->IsDescendantOf(node));
+        TTreeViewItem* addedItem = TTreeViewItem::TreeItemOfNode(added);
+        if (addedItem && addedItem->AsTreeViewUnitNode()) {
+            FForcedMove = wasSelected;
+            Select(added);
+            FForcedMove = false;
+        }
+        RemoveNode(node, true);
+    }
+}
+
+void TFrame_ViewConfigNavigator::AttachToModel()
+{
+    Observation().Attach(FUnitList);
+}
+
+void TFrame_ViewConfigNavigator::DetachFromModel()
+{
+    Observation().DetachAll();
+}
+
+// ---- Frames ---------------------------------------------------------------------------------------------
+
+void TFrame_ViewConfigNavigator::EnsureFrame(TTreeViewItem* item)
+{
+    if (!item)
+        return;
+    FCache.MoveToFront(item);
+    if (item->GetFrame() || !FHost)
+        return;
+    QWidget* frame = item->CreateFrame(FHost);
+    if (!frame)
+        return;
+    item->SetFrame(frame);
+    if (TFrame_View* view = AsFrame_View(frame)) {
+        view->AttachToModel();
+        view->RescaleOnce();
+    }
+    frame->hide();
+    if (FHost)
+        frame->setGeometry(FHost->rect());
+}
+
+void TFrame_ViewConfigNavigator::ReleaseFrame(TTreeViewItem* item)
+{
+    if (!item)
+        return;
+    FCache.Remove(item);
+    QWidget* frame = item->GetFrame();
+    if (!frame)
+        return;
+    item->SetFrame(nullptr);
+    if (FCurrentFrame == frame)
+        FCurrentFrame = nullptr;
+    try {
+        if (TFrame_View* view = AsFrame_View(frame))
+            view->DetachFromModel();
+        delete frame;
+    } catch (...) {
+        // The frame is forgotten all the same.
+    }
+}
+
+void TFrame_ViewConfigNavigator::TrimCache()
+{
+    while (TTreeViewItem* last = FCache.Overflow())
+        ReleaseFrame(last);
+}
+
+void TFrame_ViewConfigNavigator::FreeCachedFrames()
+{
+    const QList<TTreeViewItem*> items = FCache.Items();
+    for (TTreeViewItem* item : items) {
+        try {
+            ReleaseFrame(item);
+        } catch (...) {
+        }
+    }
+    FCache.Clear();
+    FCurrentFrame = nullptr;
+}
+
+void TFrame_ViewConfigNavigator::ReleaseFramesOfSubtree(TTreeNode* node)
+{
+    if (!node)
+        return;
+    if (TTreeViewItem* item = TTreeViewItem::TreeItemOfNode(node))
+        ReleaseFrame(item);
+    for (int i = 0; i < node->GetCount(); ++i)
+        ReleaseFramesOfSubtree(node->GetChild(i));
+}
+
+void TFrame_ViewConfigNavigator::DeleteNodeItems(TTreeNode* node, bool withChildren, bool deleteNode)
+{
+    if (!node)
+        return;
+    if (withChildren) {
+        for (int i = node->GetCount() - 1; i >= 0; --i) {
+            try {
+                DeleteNodeItems(node->GetChild(i), true, true);
+            } catch (...) {
+            }
+        }
+    }
+    // A freed item may still be cached when its frame was never made.
+    FCache.Remove(node->GetTreeItem());
+    if (deleteNode)
+        FTree->DeleteNode(node);
+    else
+        FTree->ClearNode(node);
+}
+
+void TFrame_ViewConfigNavigator::RemoveNode(TTreeNode* node, bool deleteNode)
+{
+    ReleaseFramesOfSubtree(node);
+    DeleteNodeItems(node, true, deleteNode);
+}
+
+void TFrame_ViewConfigNavigator::CloseProjectAt(TTreeNode* node)
+{
+    TTreeNode* projectNode = node;
+    while (projectNode && !projectNode->IsProjectNode())
+        projectNode = projectNode->GetParent();
+    if (!projectNode)
+        return;
+    auto* project = dynamic_cast<TProjectBase*>(projectNode->GetObject());
+    const bool wasUpdating = Updating;
+    Updating = true;
+    try {
+        ReleaseFramesOfSubtree(projectNode);
+        DeleteNodeItems(projectNode, true, true);
+    } catch (...) {
+        // The tree stays usable whatever a frame or an item raised.
+    }
+    Updating = wasUpdating;
+    if (OnProjectClosed)
+        OnProjectClosed(this, project);
+}
+
+bool TFrame_ViewConfigNavigator::PreparePopup(TTreeNode* node)
+{
+    if (!node)
+        return false;
+    TTreeViewItem* item = TTreeViewItem::TreeItemOfNode(node);
+    pum_CloseProject->setVisible(true);
+    Pum_DeleteUnit->setVisible(item && item->AsTreeViewUnitNode());
+    return true;
+}
+
+TTreeNode* TFrame_ViewConfigNavigator::FindNodeOfUnit(TTreeNode* start, const TUnitBase* unit) const
+{
+    if (!unit)
+        return nullptr;
+    const QList<TTreeNode*> nodes = FTree->AllNodes();
+    for (qsizetype i = start ? nodes.indexOf(start) : 0; i >= 0 && i < nodes.size(); ++i) {
+        TTreeNode* candidate = nodes.at(i);
+        if (candidate->GetDataKind() == TTreeNode::TDataKind::Unit && candidate->GetObject() == unit)
+            return candidate;
+        TTreeViewItem* item = candidate->GetTreeItem();
+        if (item && item->AsTreeViewUnitNode() && item->GetBoundObject() == unit)
+            return candidate;
+    }
+    return nullptr;
+}
+
+TTreeNode* TFrame_ViewConfigNavigator::FindNodeOfObject(TTreeNode* start, const TObjectBasic* object) const
+{
+    return FTree->FindNodeOfObject(start, object);
+}
+
+bool TFrame_ViewConfigNavigator::IsDescendantOf(const TTreeNode* node, const TTreeNode* ancestor)
+{
+    return node && node->IsDescendantOf(ancestor);
+}
+
+// ---- Widgets ----------------------------------------------------------------------------------------------
+
+void TFrame_ViewConfigNavigator::SendToBack(QWidget* frame)
+{
+    if (!frame)
+        return;
+    frame->setEnabled(false);
+    frame->hide();
+    frame->lower();
+}
+
+void TFrame_ViewConfigNavigator::ShowFrame(QWidget* frame)
+{
+    if (FHost)
+        frame->setGeometry(FHost->rect());
+    frame->setEnabled(true);
+    frame->show();
+    frame->raise();
+}
+
+QWidget* TFrame_ViewConfigNavigator::FrameContaining(QWidget* widget) const
+{
+    for (TTreeViewItem* item : FCache.Items())
+        if (QWidget* frame = item->GetFrame(); frame && widget && (widget == frame || frame->isAncestorOf(widget)))
+            return frame;
+    return nullptr;
+}
+
+void TFrame_ViewConfigNavigator::FocusChanged(QWidget* old, QWidget* now)
+{
+    if (!OnFrameExit)
+        return;
+    QWidget* left = FrameContaining(old);
+    if (left && left != FrameContaining(now))
+        OnFrameExit(left);
+}
+
+bool TFrame_ViewConfigNavigator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!TreeView) {
+        // The tree is still being made.
+    } else if (watched == FHost && event->type() == QEvent::Resize) {
+        if (FCurrentFrame)
+            FCurrentFrame->setGeometry(FHost->rect());
+    } else if (watched == TreeView->viewport() &&
+               (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                event->type() == QEvent::MouseButtonDblClick)) {
+        // The right button never selects: it only opens the pop-up menu.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            if (event->type() == QEvent::MouseButtonPress)
+                TreeViewMouseDown(mouse->button(), mouse->position().toPoint());
+            return true;
+        }
+    } else if (watched == TreeView && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            TreeViewKeyUp(key->key());
+    }
+    return TFrame_View::eventFilter(watched, event);
+}
