@@ -19,6 +19,7 @@
 #include "bench/ProjectBenchSupport.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "project/units/UnitHooks.h"
+#include "views/tree/ProjectTreeModel.h"
 
 #include <benchmark/benchmark.h>
 

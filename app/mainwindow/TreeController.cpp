@@ -6,8 +6,8 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/AddressesObject.h"
 #include "project/units/UnitObject.h"
+#include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
-#include "views/tree/TreeSelectionModel.h"
 #include "views/tree/TreeViewItemObject.h"
 
 #include <QAction>
@@ -66,21 +66,18 @@ int CompareUnitsForTree(const TUnit& first, const TUnit& second, bool byAddress)
 TTreeController::TTreeController(TTheMainForm& window) : QObject(&window), FWindow(window)
 {
     setObjectName(QStringLiteral("TreeController"));
-    FModel = new TProjectTreeModel(this);
-    FTreeView = new QTreeView(window.Navigator_Pane);
-    FTreeView->setObjectName(QStringLiteral("Main_TreeView"));
-    FTreeView->setHeaderHidden(true);
-    FTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FTreeView->setSelectionMode(QAbstractItemView::SingleSelection);
-    FTreeView->setModel(FModel);
-    auto* selection = new TVetoSelectionModel(FModel, FTreeView);
-    // Leaving a page applies its entries first.
-    selection->SetCanLeave([this](const QModelIndex&) { return ApplyCurrentPage(); });
-    FTreeView->setSelectionModel(selection);
-    connect(selection, &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { Main_TreeViewChange(FModel->NodeOf(current)); });
+    FNavigator = new TFrame_ViewConfigNavigator(window.Navigator_Pane);
     window.Navigator_Pane->layout()->setContentsMargins(0, 0, 0, 0);
-    window.Navigator_Pane->layout()->addWidget(FTreeView);
+    window.Navigator_Pane->layout()->addWidget(FNavigator);
+    FNavigator->Initialise(window.ScrollBox_General);
+    FNavigator->OnProjectClosed = [this](TFrame_ViewConfigNavigator*, TProjectBase*) {
+        // The navigator removed the project's nodes; the session closes it.
+        if (FWindow.Projects)
+            FWindow.Projects->CloseProject();
+        FWindow.ShowBlankPage();
+    };
+    connect(FNavigator->TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { Main_TreeViewChange(TreeModel()->NodeOf(current)); });
 
     window.SortbyName_Menu->setCheckable(true);
     window.SortbyAddress_Menu->setCheckable(true);
@@ -90,13 +87,21 @@ TTreeController::TTreeController(TTheMainForm& window) : QObject(&window), FWind
     connect(window.ExpandAll1, &QAction::triggered, this, [this] { ExpandAll1Click(); });
 }
 
-TTreeController::~TTreeController()
+TTreeController::~TTreeController() = default;
+
+TFrame_ViewConfigNavigator* TTreeController::Navigator() const
 {
-    // The tree items go before the model and the window they refer to.
-    if (FTreeView)
-        FTreeView->setModel(nullptr);
-    delete FModel;
-    FModel = nullptr;
+    return FNavigator;
+}
+
+QTreeView* TTreeController::TreeView() const
+{
+    return FNavigator->TreeView;
+}
+
+TProjectTreeModel* TTreeController::TreeModel() const
+{
+    return FNavigator->Tree();
 }
 
 // ---- Building ----
@@ -122,7 +127,7 @@ void TTreeController::BuildProjectTree(TProject& project, bool serialUnits)
             AddSerialUnitNodes(*units, serialNode);
         }
     }
-    QTreeView* view = FTreeView;
+    QTreeView* view = TreeView();
     for (TTreeNode* node : tree->AllNodes())
         if (node == projectNode || node->GetParent() == projectNode)
             view->expand(tree->IndexOf(node));
@@ -139,7 +144,7 @@ void TTreeController::AddUnitNodes(TUnits& units, TTreeNode* parent)
                      [](const TUnit* a, const TUnit* b) { return CompareUnitsForTree(*a, *b, false) < 0; });
     for (TUnit* unit : list)
         if (unit->HasRadioAddress())
-            unit->InsertTreeNode(&FWindow, TreeModel(), nullptr, parent);
+            unit->InsertTreeNode(FNavigator, TreeModel(), nullptr, parent);
 }
 
 void TTreeController::AddSerialUnitNodes(TUnits& units, TTreeNode* parent)
@@ -147,7 +152,7 @@ void TTreeController::AddSerialUnitNodes(TUnits& units, TTreeNode* parent)
     if (!parent)
         return;
     for (TUnit* unit : units.GetOrphanVirtualUnits())
-        unit->InsertTreeNode(&FWindow, TreeModel(), nullptr, parent);
+        unit->InsertTreeNode(FNavigator, TreeModel(), nullptr, parent);
 }
 
 void TTreeController::ExpandTree(bool recursive)
@@ -155,7 +160,7 @@ void TTreeController::ExpandTree(bool recursive)
     TProjectTreeModel* tree = TreeModel();
     if (tree->GetTopCount() == 0)
         return;
-    QTreeView* view = FTreeView;
+    QTreeView* view = TreeView();
     const QModelIndex root = tree->IndexOf(tree->GetTopNode(0));
     if (recursive) {
         view->expandRecursively(root);
@@ -174,18 +179,21 @@ void TTreeController::ClearTree()
 
 void TTreeController::DeleteAllNodes()
 {
-    for (int index = FModel->GetTopCount() - 1; index >= 0; --index)
-        FModel->DeleteNode(FModel->GetTopNode(index));
+    TProjectTreeModel* tree = TreeModel();
+    for (int index = tree->GetTopCount() - 1; index >= 0; --index)
+        FNavigator->DeleteNodeItems(tree->GetTopNode(index), true, true);
 }
 
 void TTreeController::FreeCachedFrames()
 {
-    // The node frames are freed here once the navigator shows them.
+    FNavigator->FreeCachedFrames();
 }
 
-void TTreeController::AttachNavigator(TUnits*)
+void TTreeController::AttachNavigator(TUnits* units)
 {
-    // The navigator follows the unit list's additions once it fills the pane.
+    FNavigator->SetUnitList(units);
+    if (units)
+        FNavigator->AttachToModel();
 }
 
 bool TTreeController::ApplyCurrentPage()
@@ -235,25 +243,19 @@ int TTreeController::NodeKind(const TTreeNode* node) const
 
 TTreeNode* TTreeController::Selected() const
 {
-    return FModel->NodeOf(FTreeView->selectionModel()->currentIndex());
+    return FNavigator->Selected();
 }
 
 bool TTreeController::SelectNode(TTreeNode* node)
 {
     if (!node || node == Selected())
         return node != nullptr;
-    FTreeView->selectionModel()->setCurrentIndex(FModel->IndexOf(node), QItemSelectionModel::ClearAndSelect);
-    return Selected() == node;
+    return FNavigator->Select(node);
 }
 
 TTreeNode* TTreeController::FindNodeOfUnit(const TUnit* unit) const
 {
-    if (!unit)
-        return nullptr;
-    for (TTreeNode* node : FModel->AllNodes())
-        if (UnitOfNode(node) == unit)
-            return node;
-    return nullptr;
+    return unit ? FNavigator->FindNodeOfUnit(nullptr, unit) : nullptr;
 }
 
 // ---- Sorting and expanding ----
@@ -311,17 +313,17 @@ void TTreeController::SortTree()
                          [this](const TTreeNode* a, const TTreeNode* b) { return Main_TreeViewCompare(a, b) < 0; });
         if (sorted == children)
             continue;
-        const bool expanded = FTreeView->isExpanded(tree->IndexOf(parent));
+        const bool expanded = TreeView()->isExpanded(tree->IndexOf(parent));
         QList<TUnit*> units;
         for (TTreeNode* node : sorted)
             units.append(UnitOfNode(node));
         if (units.contains(nullptr))
             continue;
         for (TTreeNode* node : children)
-            tree->DeleteNode(node);
+            FNavigator->DeleteNodeItems(node, true, true);
         for (TUnit* unit : units)
-            unit->InsertTreeNode(&FWindow, tree, nullptr, parent);
-        FTreeView->setExpanded(tree->IndexOf(parent), expanded);
+            unit->InsertTreeNode(FNavigator, tree, nullptr, parent);
+        TreeView()->setExpanded(tree->IndexOf(parent), expanded);
         moved = true;
     }
     if (moved && selectedUnit)

@@ -1,13 +1,16 @@
-// The project tree of the main window: the tree in Navigator_Pane filled
-// with the project, its units and the unassociated serial units, the node
-// kinds, the page a selected node shows, sorting (by name or by address)
-// and expanding. The window owns it.
+// The project tree of the main window: the project navigator's tree (the
+// navigator fills Navigator_Pane and shows its frames in ScrollBox_General)
+// filled with the project, its units and the unassociated serial units, the
+// node kinds, the page a selected node shows, sorting (by name or by
+// address) and expanding. The window owns it.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
-#include <QTreeView>
 
+class QTreeView;
+
+class TFrame_ViewConfigNavigator;
 class TProject;
 class TProjectTreeModel;
 class TTheMainForm;
@@ -35,8 +38,9 @@ public:
     explicit TTreeController(TTheMainForm& window);
     ~TTreeController() override;
 
-    QTreeView* TreeView() const { return FTreeView; }
-    TProjectTreeModel* TreeModel() const { return FModel; }
+    TFrame_ViewConfigNavigator* Navigator() const;
+    QTreeView* TreeView() const;
+    TProjectTreeModel* TreeModel() const;
 
     // ---- Building ----
     // Clears the tree; adds the project node (marked as the project node),
@@ -56,7 +60,7 @@ public:
     // Deletes every node from the last to the first.
     void DeleteAllNodes();
     void FreeCachedFrames();
-    // The tree follows the unit list.
+    // The navigator follows the unit list's additions.
     void AttachNavigator(TUnits* units);
     // The selection-changing handler with no target: the shown page applies
     // its entries. False while an entry is unsettled.
@@ -90,8 +94,7 @@ public:
 
 private:
     TTheMainForm& FWindow;
-    TProjectTreeModel* FModel = nullptr;
-    QPointer<QTreeView> FTreeView;
+    QPointer<TFrame_ViewConfigNavigator> FNavigator;
     bool FSortByAddress = false;
 };
 

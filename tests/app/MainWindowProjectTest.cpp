@@ -16,6 +16,7 @@
 #include "foundation/settings/TarvixRegistry.h"
 #include "project/UnitListTestSupport.h"
 #include "project/images/UserConfigEncrypt.h"
+#include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
@@ -137,7 +138,7 @@ protected:
     std::optional<TTestUnitClasses> Classes;
 };
 
-TEST_F(MainWindowProject, CreatedClosedAndReopenedFromTheRecentList)
+TEST_F(MainWindowProject, CreatedClosedFromTheNavigatorAndReopenedFromTheRecentList)
 {
     NewProject(QStringLiteral("North"));
     for (const char* file : {"Project.ini", "Units.DBF", "Config.Dat"})
@@ -158,7 +159,8 @@ TEST_F(MainWindowProject, CreatedClosedAndReopenedFromTheRecentList)
     NewProject(QStringLiteral("South"));
     EXPECT_EQ(Window->RegEntries->RecentProjectName(0), QStringLiteral("South"));
 
-    Window->Projects->CloseProject();
+    // "Close Project" of the navigator's pop-up menu on the project node.
+    Window->Tree->Navigator()->CloseProjectAt(Window->Tree->ProjectNode());
     ExpectNoProject();
 
     Window->RecentProjectMenuItems.Items[1]->actions()[0]->trigger();
@@ -211,9 +213,11 @@ TEST_F(MainWindowProject, UnitsShowUnderUnitsAndSerialUnitsUnderTheirHostOrUnass
               (QStringList{QStringLiteral("Pump B"), QStringLiteral("Pump C")}));
 
     Window->ExpandAll1->trigger();
-    for (TTreeNode* node : Tree().AllNodes())
-        if (node->GetCount() > 0)
+    for (TTreeNode* node : Tree().AllNodes()) {
+        if (node->GetCount() > 0) {
             EXPECT_TRUE(Window->Tree->TreeView()->isExpanded(Tree().IndexOf(node))) << node->GetText().toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowProject, NewProjectAnsweredNoLeavesEverythingAsItWas)
