@@ -3,12 +3,16 @@
 #include "common/ScriptedModal.h"
 #include "ScriptedModalDialogs.h"
 #include "common/TestSupport.h"
+#include "comms/framed/DebugSocket.h"
 #include "foundation/services/Prompt.h"
+#include "views/commslog/TheSocketForm.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QPushButton>
 
 using namespace tarvix::test;
 
@@ -104,6 +108,20 @@ TEST(ScriptedModal, NestedDialogsTakeTheirStepsInOrder)
     EXPECT_EQ(dialog.ShowModal(), mrOk);
     EXPECT_EQ(inner, mrOk);
     EXPECT_EQ(modal.Shown(), (QStringList{QStringLiteral("TNameDialog"), QStringLiteral("TOtherDialog")}));
+}
+
+TEST(ScriptedModal, AProgramDialogShowsThroughShowModal)
+{
+    TScriptedModal modal;
+    modal.Expect<TTheSocket_Form>([](TTheSocket_Form& form) {
+        form.SetIPAddressText(QStringLiteral("10.1.2.3"));
+        form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    TDebugSocket socket;
+    TTheSocket_Form form(nullptr, &socket);
+    form.EditSettings();
+    EXPECT_EQ(socket.GetAddress(), QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(modal.Results(), std::vector<int>{mrOk});
 }
 
 } // namespace
