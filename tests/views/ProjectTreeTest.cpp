@@ -12,6 +12,7 @@
 #include "n8model/ports/SerialPorts.h"
 #include "n8model/units/UnitsN8.h"
 #include "project/unitlist/UnitsBaseObject.h"
+#include "views/tree/FrameCache.h"
 #include "views/tree/TreeImages.h"
 
 #include <QAbstractItemModelTester>
@@ -134,6 +135,33 @@ TEST(ProjectTreeModel, KnowsWhatANodeStandsFor)
     EXPECT_EQ(TreeImages().size(), TreeImageCount);
     for (const QPixmap& image : TreeImages())
         EXPECT_EQ(image.size(), QSize(16, 16));
+}
+
+TEST(FrameCache, KeepsTheMostRecentFirstAndNamesTheOneTooMany)
+{
+    TProjectTreeModel tree;
+    QList<TTreeViewItem*> items;
+    for (int i = 0; i < 4; ++i) {
+        TTreeNode* node = tree.AddChildNode(nullptr);
+        tree.SetNodeData(node, new TCountedItem(node));
+        items.append(node->GetTreeItem());
+    }
+    TFrameCache cache(3);
+    EXPECT_EQ(cache.Overflow(), nullptr);
+    for (TTreeViewItem* item : items.mid(0, 3))
+        cache.MoveToFront(item);
+    cache.MoveToFront(nullptr);
+    EXPECT_EQ(cache.Items(), QList<TTreeViewItem*>({items[2], items[1], items[0]}));
+    EXPECT_EQ(cache.Overflow(), nullptr) << "at the limit";
+    cache.MoveToFront(items[0]);
+    EXPECT_EQ(cache.Items(), QList<TTreeViewItem*>({items[0], items[2], items[1]})) << "moved, not doubled";
+    cache.MoveToFront(items[3]);
+    EXPECT_EQ(cache.Overflow(), items[1]) << "the least recent";
+    EXPECT_TRUE(cache.Remove(items[1]));
+    EXPECT_FALSE(cache.Remove(items[1]));
+    EXPECT_FALSE(cache.Contains(items[1]));
+    EXPECT_EQ(cache.Overflow(), nullptr);
+    EXPECT_EQ(TFrameCache().Limit(), 10);
 }
 
 // ---- The tree items ---------------------------------------------------------------------------------
