@@ -1,4 +1,5 @@
 #include "views/ViewsServices.h"
+#include "views/n8connect/UnitLoadForm.h"
 
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/services/Hourglass.h"
@@ -126,4 +127,5 @@ void RegisterViewClasses(TServiceScope& services)
     services.Register(ViewClasses(), StringFieldFrameClassName,
                       static_cast<const TViewClass*>(&services.Make<TFrameViewClassOf<TFrame_ViewFieldString>>()));
     RegisterTreeViewItemClasses(services);
+    RegisterUnitConnectionForms(services);
 }

@@ -5,6 +5,8 @@
 // connection.
 #pragma once
 
+#include "comms/n8/CommsThread.h"
+#include "comms/n8/USBNetworkAdapter.h"
 #include "foundation/services/Seam.h"
 #include "views/FormView.h"
 
@@ -15,12 +17,15 @@ class TFrame_ViewUnitConnection;
 class Tn8TelnetConnection;
 class TUnit;
 
-// The ports the windows reach a unit on (telnet 23 and FTP 21); tests
-// install others to reach their peers.
+// How the windows reach a unit: telnet port 23, FTP port 21, the unit's
+// address on USB and the waits of the worker; tests install others to reach
+// their peers.
 struct TN8Ports
 {
     int Telnet = 23;
     int Ftp = 21;
+    quint32 USBUnit = USBUnitAddress;
+    TN8Timeouts Timeouts;
 };
 TSeam<TN8Ports>& N8PortsSeam();
 

@@ -1,0 +1,232 @@
+// The load and program windows of an N8 unit: their registration, the file
+// kinds, and whole transfers against the telnet and FTP peers.
+#include "n8model/N8UnitTestSupport.h"
+
+#include "common/ScriptedModal.h"
+#include "comms/N8TestSupport.h"
+#include "comms/n8/CommsThreadN8.h"
+#include "comms/n8/ConnectionHistory.h"
+#include "n8model/N8ViewClasses.h"
+#include "peers/FtpPeer.h"
+#include "peers/N8TelnetPeer.h"
+#include "views/n8connect/UnitConnectForm.h"
+#include "views/n8connect/UnitConnectionFrame.h"
+#include "views/n8connect/UnitLoadForm.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace tarvix::test;
+using tarvix::peers::TFtpPeer;
+using tarvix::peers::TN8TelnetPeer;
+
+class TUnitLoadFormTest : public TN8ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        TN8ProjectTest::SetUp();
+        FForms.emplace();
+        RegisterUnitConnectionForms(*FForms);
+        Unit = AddN8(12);
+        ASSERT_NE(Unit, nullptr);
+        History = ConnectionHistoryOf(Unit);
+        ASSERT_NE(History, nullptr);
+    }
+    void TearDown() override
+    {
+        FForms.reset();
+        TN8ProjectTest::TearDown();
+    }
+    // The window the unit makes, loaded as the unit shows it.
+    template <class TForm> std::unique_ptr<TForm> Window(bool program)
+    {
+        std::unique_ptr<IUnitLoadForm> form =
+            program ? Unit->CreateProgramForm(nullptr) : Unit->CreateLoadForm(nullptr);
+        auto* window = dynamic_cast<TForm*>(form.get());
+        if (!window)
+            return nullptr;
+        form.release();
+        window->LoadView();
+        return std::unique_ptr<TForm>(window);
+    }
+
+    TUnitN8* Unit = nullptr;
+    TConnectionHistory* History = nullptr;
+    QTemporaryDir Folder;
+
+private:
+    std::optional<TServiceScope> FForms;
+};
+
+TEST_F(TUnitLoadFormTest, TheUnitMakesTheRegisteredWindows)
+{
+    std::unique_ptr<TForm_ViewUnitLoad> load = Window<TForm_ViewUnitLoad>(false);
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(dynamic_cast<TForm_ViewUnitProgram*>(load.get()), nullptr);
+    EXPECT_EQ(load->windowTitle(), "Load Unit");
+    EXPECT_FALSE(load->IsProgram());
+    EXPECT_TRUE(load->FrameConnection->ComboBox_SelectConfVersion->isHidden());
+    std::unique_ptr<TForm_ViewUnitProgram> program = Window<TForm_ViewUnitProgram>(true);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->windowTitle(), "Program Unit");
+    EXPECT_TRUE(program->IsProgram());
+    EXPECT_TRUE(program->FrameConnection->SaveDialogs);
+    EXPECT_EQ(program->stProgress->text(), QString());
+}
+
+TEST_F(TUnitLoadFormTest, TheWindowOpensOnTheKindLastUsed)
+{
+    const struct
+    {
+        const char* Stored;
+        int Kind;
+    } cases[] = {{"asFile", ckFile},
+                 {"ASRADIO", ckRadio},
+                 {"asUSB_boot", ckUSBBoot},
+                 {"asUnknown", ckEthernet},
+                 {"", ckEthernet}};
+    for (const auto& c : cases) {
+        History->SetOpProgLast(QString::fromLatin1(c.Stored));
+        std::unique_ptr<TForm_ViewUnitProgram> program = Window<TForm_ViewUnitProgram>(true);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->FrameConnection->Kind, c.Kind) << c.Stored;
+    }
+}
+
+TEST_F(TUnitLoadFormTest, LoadingAMissingFileChangesNothing)
+{
+    Unit->SetUnitName(QStringLiteral("Kept"));
+    std::unique_ptr<TForm_ViewUnitLoad> load = Window<TForm_ViewUnitLoad>(false);
+    ASSERT_NE(load, nullptr);
+    load->FrameConnection->rbFile->click();
+    const QString path = QStringLiteral("missing dir/../none.xml");
+    load->FrameConnection->edEthernetFileName->setText(path);
+    TestPrompt().Clear();
+    load->BitBtn_OK->click();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{"File \"missing dir/../none.xml\" not Found"});
+    EXPECT_EQ(Unit->GetUnitName(), "Kept");
+    EXPECT_EQ(History->GetOpProgLast(), QString());
+    EXPECT_EQ(load->result(), 0);
+}
+
+TEST_F(TUnitLoadFormTest, ProgrammingANewFileSavesVersion257AndRemembersTheFile)
+{
+    History->SetOpProgLast(QStringLiteral("asEthernet"));
+    std::unique_ptr<TForm_ViewUnitProgram> program = Window<TForm_ViewUnitProgram>(true);
+    ASSERT_NE(program, nullptr);
+    program->FrameConnection->rbFile->click();
+    const QString path = Folder.filePath(QStringLiteral("unit.xml"));
+    program->FrameConnection->edEthernetFileName->setText(path);
+    TestPrompt().Clear();
+    program->BitBtn_OK->click();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{"Configuration saved to file"}) << "no overwrite question";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("Version_minor")) << text.left(400).toStdString();
+    EXPECT_EQ(program->result(), mrOk);
+    EXPECT_EQ(History->GetOpProgLast(), "asFile");
+    EXPECT_EQ(History->GetFileSaveLoadLastSuccessful(), path);
+
+    // Loading it back into the unit.
+    std::unique_ptr<TForm_ViewUnitLoad> load = Window<TForm_ViewUnitLoad>(false);
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->FrameConnection->Kind, ckFile);
+    EXPECT_EQ(load->FrameConnection->edEthernetFileName->text(), path);
+}
+
+// ---- Whole transfers against the peers ----
+
+class TUnitTransferWindowTest : public TUnitLoadFormTest
+{
+protected:
+    void SetUp() override
+    {
+        TUnitLoadFormTest::SetUp();
+        TN8Ports ports;
+        ports.Telnet = Telnet.Port();
+        ports.Ftp = Ftp.Port();
+        ports.USBUnit = 0x7F000001;
+        ports.Timeouts = TestTimeouts();
+        FPorts.emplace(N8PortsSeam(), ports);
+        Project->SetSystemAddress(12);
+        Telnet.UpdateScript([](tarvix::peers::TN8PeerScript& script) {
+            script.Config["N8Config.Configuration.Version_minor"] = "1";
+            script.Config["N8Config.KAVROProtocol.UnitAddress"] = "12";
+        });
+    }
+    void TearDown() override
+    {
+        FPorts.reset();
+        TUnitLoadFormTest::TearDown();
+    }
+
+    TN8TelnetPeer Telnet;
+    TFtpPeer Ftp;
+
+private:
+    std::optional<TScopedInstall<TN8Ports>> FPorts;
+};
+
+TEST_F(TUnitTransferWindowTest, ProgramOverEthernetThenReadBackRecordsTheKind)
+{
+    QByteArray current;
+    ASSERT_TRUE(Unit->WriteUnitConfigurationToStream(nullptr, current, {0, 257}));
+    Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
+
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewUnitProgram>([](TForm_ViewUnitProgram& form) {
+        form.FrameConnection->rbEthernet->click();
+        form.FrameConnection->ComboEthernetAddr->setEditText(QStringLiteral("127.0.0.1"));
+        form.BitBtn_OK->click();
+        EXPECT_FALSE(form.BitBtn_OK->isEnabled()) << "while the worker runs";
+    });
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    EXPECT_EQ(Unit->ShowProgramForm(nullptr), mrOk) << TestPrompt().Texts().join('|').toStdString();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(History->GetOpProgLast(), "asEthernet");
+    EXPECT_FALSE(Ftp.ReadFile("/mnt/fat/config.conf").empty());
+}
+
+TEST_F(TUnitTransferWindowTest, AfterAUSBTransferTheNextWindowOpensOnUSB)
+{
+    QByteArray current;
+    ASSERT_TRUE(Unit->WriteUnitConfigurationToStream(nullptr, current, {0, 257}));
+    Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
+    std::unique_ptr<TForm_ViewUnitProgram> program = Window<TForm_ViewUnitProgram>(true);
+    ASSERT_NE(program, nullptr);
+    TFrame_ViewUnitConnection& frame = *program->FrameConnection;
+    frame.USBSetup.SysfsRoot = FixturePath(QStringLiteral("sysfs/none"));
+    frame.rbUSB_External->click();
+    frame.USBReady = true;
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    program->BitBtn_OKClick();
+    ASSERT_NE(program->Worker(), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return program->Worker()->IsFinished() && program->result() != 0; }, 60000));
+    EXPECT_EQ(program->Worker()->GetState(), tsFinished) << program->stProgress->text().toStdString();
+    EXPECT_EQ(program->result(), mrOk);
+    EXPECT_TRUE(TestPrompt().Texts().join('|').contains("Please reset the USB connection by un-pluging it."));
+    EXPECT_EQ(History->GetOpProgLast(), "asUSB_Ext");
+
+    std::unique_ptr<TForm_ViewUnitLoad> next = Window<TForm_ViewUnitLoad>(false);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->FrameConnection->Kind, ckUSBExternal);
+    EXPECT_FALSE(next->FrameConnection->edUSB_Status->text().isEmpty()) << "refreshed";
+}
+
+} // namespace
