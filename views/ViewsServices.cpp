@@ -1,5 +1,4 @@
 #include "views/ViewsServices.h"
-#include "views/n8connect/UnitLoadForm.h"
 
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/services/Hourglass.h"
@@ -14,6 +13,7 @@
 #include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
+#include "views/n8connect/UnitLoadForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/TreeViewItemObject.h"
 

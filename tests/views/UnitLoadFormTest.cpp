@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,62 @@ TEST_F(TUnitTransferWindowTest, AfterAUSBTransferTheNextWindowOpensOnUSB)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->FrameConnection->Kind, ckUSBExternal);
     EXPECT_FALSE(next->FrameConnection->edUSB_Status->text().isEmpty()) << "refreshed";
+}
+
+} // namespace
+
+namespace {
+
+using namespace tarvix::test;
+
+class TUnitHeldTransferTest : public TUnitTransferWindowTest
+{
+protected:
+    // A program window whose worker is held by the unit's shell.
+    std::unique_ptr<TForm_ViewUnitProgram> StartHeld()
+    {
+        Telnet.UpdateScript(
+            [](tarvix::peers::TN8PeerScript& s) { s.HoldCommand = "cfg read N8Config.identification.DeviceName"; });
+        std::unique_ptr<TForm_ViewUnitProgram> program = Window<TForm_ViewUnitProgram>(true);
+        if (!program)
+            return nullptr;
+        program->FrameConnection->rbEthernet->click();
+        program->FrameConnection->ComboEthernetAddr->setEditText(QStringLiteral("127.0.0.1"));
+        TestPrompt().Clear();
+        TestPrompt().SetLenient(true);
+        program->BitBtn_OKClick();
+        EXPECT_TRUE(
+            WaitUntil([&] { return Telnet.CountOf("cfg read N8Config.identification.DeviceName") > 0; }, 20000));
+        return program;
+    }
+};
+
+TEST_F(TUnitHeldTransferTest, CancelWhileRunningOnlyEndsTheWorkerASecondCancelCloses)
+{
+    std::unique_ptr<TForm_ViewUnitProgram> program = StartHeld();
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(program->Worker(), nullptr);
+    EXPECT_FALSE(program->BitBtn_OK->isEnabled());
+    program->BitBtn_Cancel->click();
+    EXPECT_EQ(program->result(), 0) << "the window stays open";
+    EXPECT_TRUE(WaitUntil([&] { return program->Worker()->IsFinished() && program->BitBtn_OK->isEnabled(); }, 20000));
+    EXPECT_EQ(program->Worker()->GetState(), tsCancelled);
+    EXPECT_EQ(program->result(), 0);
+    EXPECT_EQ(History->GetOpProgLast(), QString());
+    program->BitBtn_Cancel->click();
+    EXPECT_EQ(program->result(), mrCancel);
+}
+
+TEST_F(TUnitHeldTransferTest, DestroyingTheWindowEndsARunningWorker)
+{
+    std::unique_ptr<TForm_ViewUnitProgram> program = StartHeld();
+    ASSERT_NE(program, nullptr);
+    bool destroyed = false;
+    QTimer::singleShot(0, [&] {
+        program.reset();
+        destroyed = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return destroyed; }, 20000));
 }
 
 } // namespace
