@@ -287,3 +287,75 @@ TEST_F(TUnitHeldTransferTest, DestroyingTheWindowEndsARunningWorker)
 }
 
 } // namespace
+
+namespace {
+
+using namespace tarvix::test;
+
+TEST_F(TUnitTransferWindowTest, ProgramThenLoadIntoANewUnitGivesTheSameConfiguration)
+{
+    QByteArray current;
+    ASSERT_TRUE(Unit->WriteUnitConfigurationToStream(nullptr, current, {0, 257}));
+    Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
+    Unit->SetUnitName(QStringLiteral("Station South"));
+    Unit->FieldOf(QStringLiteral("Password"))->SetValue(QStringLiteral("n3w-pass"));
+    // A unit made from a connected one starts with the default sensitivity
+    // blocks, which an empty table read from the file does not clear.
+    Unit->ResetSensitivityBlocks();
+    History->SetPasswordLastSuccessful(QStringLiteral("vosk"));
+
+    auto runOnPeer = [](auto& form) {
+        form.FrameConnection->rbEthernet->click();
+        form.FrameConnection->ComboEthernetAddr->setEditText(QStringLiteral("127.0.0.1"));
+        form.BitBtn_OK->click();
+    };
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewUnitProgram>(runOnPeer);
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    ASSERT_EQ(Unit->ShowProgramForm(nullptr), mrOk) << TestPrompt().Texts().join('|').toStdString();
+    EXPECT_EQ(History->GetOpProgLast(), "asEthernet");
+    // The password written is the one tried after the last successful one.
+    EXPECT_EQ(History->GetPasswordLastProgrammed(), "n3w-pass");
+    const QString written = QString::fromStdString(Ftp.ReadFile("/mnt/fat/config.conf"));
+    EXPECT_TRUE(written.contains("Station South"));
+
+    // Read back into a new unit.
+    Telnet.UpdateScript([](tarvix::peers::TN8PeerScript& script) {
+        script.Config["N8Config.identification.DeviceName"] = "Station South";
+    });
+    modal.Expect<TForm_ViewUnitLoad>([&](TForm_ViewUnitLoad& form) {
+        EXPECT_EQ(form.SourceUnit, Unit);
+        runOnPeer(form);
+        // Last successful, last programmed; the default equals the first.
+        ASSERT_EQ(DefaultN8LoginPassword(), "vosk");
+        EXPECT_EQ(form.LoginList.Count(), 2);
+        if (form.LoginList.Count() == 2) {
+            EXPECT_EQ(form.LoginList.Password(0), "vosk");
+            EXPECT_EQ(form.LoginList.Password(1), "n3w-pass");
+        }
+    });
+    std::unique_ptr<TUnitBase> created;
+    Unit->CreateFromConnectedUnit(nullptr, false, &created);
+    ASSERT_NE(created, nullptr) << TestPrompt().Texts().join('|').toStdString();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    const QStringList theirs = QString::fromUtf8(SavedDocument(*created)).split('\n');
+    const QStringList ours = QString::fromUtf8(SavedDocument(*Unit)).split('\n');
+    EXPECT_EQ(theirs.size(), ours.size());
+    for (int i = 0; i < qMin(theirs.size(), ours.size()); ++i)
+        EXPECT_EQ(theirs[i], ours[i]) << "line " << i;
+}
+
+TEST_F(TUnitHeldTransferTest, TheLoginListIsRebuiltFromTheHistoryWithoutDuplicates)
+{
+    History->SetPasswordLastSuccessful(QString());
+    History->SetPasswordLastProgrammed(DefaultN8LoginPassword());
+    std::unique_ptr<TForm_ViewUnitProgram> program = StartHeld();
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->LoginList.Count(), 2);
+    EXPECT_EQ(program->LoginList.Password(0), QString()) << "an empty password is a candidate";
+    EXPECT_EQ(program->LoginList.Password(1), DefaultN8LoginPassword());
+    EXPECT_EQ(program->LoginList.Name(0), DefaultN8LoginName());
+}
+
+} // namespace
