@@ -6,6 +6,7 @@
 #include "comms/N8TestSupport.h"
 #include "comms/n8/CommsThreadN8.h"
 #include "comms/n8/ConnectionHistory.h"
+#include "comms/n8/EthernetConnection.h"
 #include "n8model/N8ViewClasses.h"
 #include "peers/FtpPeer.h"
 #include "peers/N8TelnetPeer.h"
@@ -356,6 +357,53 @@ TEST_F(TUnitHeldTransferTest, TheLoginListIsRebuiltFromTheHistoryWithoutDuplicat
     EXPECT_EQ(program->LoginList.Password(0), QString()) << "an empty password is a candidate";
     EXPECT_EQ(program->LoginList.Password(1), DefaultN8LoginPassword());
     EXPECT_EQ(program->LoginList.Name(0), DefaultN8LoginName());
+}
+
+} // namespace
+
+namespace {
+
+using namespace tarvix::test;
+
+TEST_F(TUnitTransferWindowTest, ConnectRecordsTheAddressAndKindOfAnAcceptedConnection)
+{
+    History->SetOpDiagLast(QStringLiteral("asEthernet"));
+    TForm_ViewUnitConnect dialog(nullptr, Unit);
+    dialog.LoadView();
+    EXPECT_EQ(dialog.windowTitle(), "Connect to Unit");
+    EXPECT_EQ(dialog.BitBtn_OK->text(), "Connect");
+    dialog.FrameConnection->ComboEthernetAddr->setEditText(QStringLiteral("127.0.0.1"));
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    dialog.BitBtn_OK->click();
+    EXPECT_EQ(dialog.result(), mrOk) << TestPrompt().Texts().join('|').toStdString();
+    EXPECT_EQ(History->GetEthernetIPAddressLastSuccessful(), 0x7F000001u);
+    EXPECT_EQ(History->GetOpDiagLast(), "asEthernet");
+    ASSERT_NE(dialog.Connection, nullptr);
+    EXPECT_TRUE(dialog.Connection->IsConnected());
+    dialog.Connection->Close();
+}
+
+TEST_F(TUnitTransferWindowTest, AFailedConnectionKeepsTheDialogOpenWithoutTheUSBAdvice)
+{
+    // A port nobody listens on.
+    TN8Ports ports = N8PortsSeam().Get();
+    {
+        TN8TelnetPeer gone;
+        ports.Telnet = gone.Port();
+    }
+    TScopedInstall<TN8Ports> closed(N8PortsSeam(), ports);
+    TForm_ViewUnitConnect dialog(nullptr, Unit);
+    dialog.LoadView();
+    dialog.FrameConnection->ComboEthernetAddr->setEditText(QStringLiteral("127.0.0.1"));
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    dialog.BitBtn_OK->click();
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{"Connection failed - Bad Connection"});
+    EXPECT_EQ(History->GetOpDiagLast(), QString());
+    EXPECT_FALSE(dialog.Busy);
+    EXPECT_TRUE(dialog.FrameConnection->isEnabled());
 }
 
 } // namespace
