@@ -407,3 +407,42 @@ TEST_F(TUnitTransferWindowTest, AFailedConnectionKeepsTheDialogOpenWithoutTheUSB
 }
 
 } // namespace
+
+namespace {
+
+using namespace tarvix::test;
+
+TEST_F(TUnitTransferWindowTest, AFailedReadResetsTheUnitOnlyAfterProcessingBegan)
+{
+    struct TCase
+    {
+        const char* What;
+        bool FilePresent;
+        bool Reset;
+    };
+    const TCase cases[] = {{"no file on the unit", false, false}, {"a broken file", true, true}};
+    for (const TCase& c : cases) {
+        Unit->FieldOf(QStringLiteral("Location"))->SetValue(QStringLiteral("Pump house 3"));
+        if (c.FilePresent)
+            Ftp.WriteFile("/mnt/fat/config.conf", "<?xml version=\"1.0\"?>\n<group name=\"N8Config\"><broken");
+        else
+            Ftp.RemoveFile("/mnt/fat/config.conf");
+        std::unique_ptr<TForm_ViewUnitLoad> load = Window<TForm_ViewUnitLoad>(false);
+        ASSERT_NE(load, nullptr);
+        load->FrameConnection->rbEthernet->click();
+        load->FrameConnection->ComboEthernetAddr->setEditText(QStringLiteral("127.0.0.1"));
+        TestPrompt().Clear();
+        TestPrompt().SetLenient(true);
+        load->BitBtn_OKClick();
+        ASSERT_NE(load->Worker(), nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return load->Worker()->IsFinished() && load->BitBtn_OK->isEnabled(); }, 60000))
+            << c.What;
+        EXPECT_EQ(load->Worker()->GetState(), tsFailed) << c.What << ": " << load->stProgress->text().toStdString();
+        EXPECT_EQ(load->Worker()->GetConfigProcessed(), c.Reset) << c.What;
+        EXPECT_EQ(Unit->FieldOf(QStringLiteral("Location"))->GetValue() != QStringLiteral("Pump house 3"), c.Reset)
+            << c.What;
+        EXPECT_EQ(load->result(), 0) << c.What;
+    }
+}
+
+} // namespace
