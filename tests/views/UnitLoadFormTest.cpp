@@ -202,6 +202,7 @@ TEST_F(TUnitTransferWindowTest, ProgramOverEthernetThenReadBackRecordsTheKind)
     EXPECT_TRUE(modal.ScriptUsedUp());
     EXPECT_EQ(History->GetOpProgLast(), "asEthernet");
     EXPECT_FALSE(Ftp.ReadFile("/mnt/fat/config.conf").empty());
+    EXPECT_FALSE(TestPrompt().Texts().join('|').contains("un-pluging")) << "no USB advice after Ethernet";
 }
 
 TEST_F(TUnitTransferWindowTest, AfterAUSBTransferTheNextWindowOpensOnUSB)
@@ -442,6 +443,60 @@ TEST_F(TUnitTransferWindowTest, AFailedReadResetsTheUnitOnlyAfterProcessingBegan
         EXPECT_EQ(Unit->FieldOf(QStringLiteral("Location"))->GetValue() != QStringLiteral("Pump house 3"), c.Reset)
             << c.What;
         EXPECT_EQ(load->result(), 0) << c.What;
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace tarvix::test;
+
+// The minor version a program window writes into a new file.
+QString MinorVersionOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("no file");
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype item = text.indexOf(QStringLiteral("<item name=\"Version_minor\">"));
+    const qsizetype value = text.indexOf(QStringLiteral("<val>"), item);
+    if (item < 0 || value < 0)
+        return QStringLiteral("no version");
+    return text.mid(value + 5, text.indexOf(QLatin1Char('<'), value + 5) - value - 5);
+}
+
+class TProgramVersionTest : public TUnitLoadFormTest
+{
+protected:
+    QByteArray ExtraSettings() const override
+    {
+        return "ConfigVersionOptions=Old firmware, New firmware\nConfigVersionValues=256, 257\n"
+               "ConfigVersionDefaultIndex=1\n";
+    }
+};
+
+TEST_F(TProgramVersionTest, TheSelectedOptionGivesTheVersionOfTheFile)
+{
+    const struct
+    {
+        int Selected;
+        const char* Minor;
+    } cases[] = {{0, "0"}, {1, "1"}, {-1, "1"}};
+    for (const auto& c : cases) {
+        std::unique_ptr<TForm_ViewUnitProgram> program = Window<TForm_ViewUnitProgram>(true);
+        ASSERT_NE(program, nullptr);
+        program->FrameConnection->rbFile->click();
+        EXPECT_FALSE(program->FrameConnection->ComboBox_SelectConfVersion->isHidden());
+        EXPECT_EQ(program->FrameConnection->ComboBox_SelectConfVersion->currentIndex(), 1);
+        program->FrameConnection->ComboBox_SelectConfVersion->setCurrentIndex(c.Selected);
+        const QString path = Folder.filePath(QStringLiteral("v%1.xml").arg(c.Selected + 1));
+        program->FrameConnection->edEthernetFileName->setText(path);
+        TestPrompt().Clear();
+        TestPrompt().SetLenient(true);
+        program->BitBtn_OK->click();
+        EXPECT_EQ(program->result(), mrOk) << c.Selected << TestPrompt().Texts().join('|').toStdString();
+        EXPECT_EQ(MinorVersionOf(path), QString::fromLatin1(c.Minor)) << c.Selected;
     }
 }
 
