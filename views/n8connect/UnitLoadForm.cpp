@@ -380,7 +380,9 @@ void TForm_ViewUnitLoad::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    TForm_View::closeEvent(event);
+    // Closing is allowed while a worker runs: the window's destruction ends it.
+    event->accept();
+    done(mrCancel);
 }
 
 void TForm_ViewUnitLoad::WorkerStatusChanged()
