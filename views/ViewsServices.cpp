@@ -13,6 +13,7 @@
 #include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
+#include "views/n8connect/UnitLoadForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/TreeViewItemObject.h"
 
@@ -126,4 +127,5 @@ void RegisterViewClasses(TServiceScope& services)
     services.Register(ViewClasses(), StringFieldFrameClassName,
                       static_cast<const TViewClass*>(&services.Make<TFrameViewClassOf<TFrame_ViewFieldString>>()));
     RegisterTreeViewItemClasses(services);
+    RegisterUnitConnectionForms(services);
 }
