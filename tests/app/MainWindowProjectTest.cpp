@@ -2,6 +2,7 @@
 // closed from the navigator, opened again from the recent list and from the
 // File menu, with the tree the window builds for it; the failures and
 // cancels that leave no project behind.
+#include "FixtureProjects.h"
 #include "ProgramTestSupport.h"
 
 #include "app/AppServices.h"
@@ -329,6 +330,53 @@ TEST_F(MainWindowProject, EscAndEnterInAPageEditStayThere)
     EXPECT_TRUE(Window->isVisible());
     QTest::keyClick(Window, Qt::Key_Escape);
     EXPECT_TRUE(Window->isVisible());
+}
+
+// The stored legacy project (FixtureProjects.h) opened through "&Open
+// Project" of the program with its own unit classes and shipped settings.
+class MainWindowStoredProject : public TProgramServicesTest
+{
+protected:
+    static QStringList Children(const TTreeNode* node)
+    {
+        QStringList captions;
+        for (int index = 0; node && index < node->GetCount(); ++index)
+            captions.append(node->GetChild(index)->GetText());
+        return captions;
+    }
+    TTreeNode* Child(TTreeNode* node, const QString& caption) const
+    {
+        for (int index = 0; node && index < node->GetCount(); ++index)
+            if (node->GetChild(index)->GetText() == caption)
+                return node->GetChild(index);
+        return nullptr;
+    }
+};
+
+TEST_F(MainWindowStoredProject, TheLegacyProjectShowsItsUnitsAndTheSerialUnitUnderItsHost)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(ProgramValues().ProjectOpen);
+    EXPECT_EQ(Window->RegEntries->RecentProjectLocation(0), folder + QStringLiteral("/Project.ini"));
+    EXPECT_EQ(Window->PageControl_Panels->currentWidget(), Window->TabSheet_Project);
+
+    TTreeNode* project = Window->Tree->ProjectNode();
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->GetText(), QStringLiteral("Waterworks"));
+    // Every serial unit has its host: no "Unassociated Serial Units".
+    EXPECT_EQ(Children(project), QStringList{QStringLiteral("Units")});
+    TTreeNode* units = Child(project, QStringLiteral("Units"));
+    EXPECT_EQ(Window->Tree->NodeKind(units), TTreeController::UnitsKind);
+    // The radio units by name; the serial unit not among them.
+    EXPECT_EQ(Children(units), (QStringList{QStringLiteral("Control Room"), QStringLiteral("Pump House"),
+                                            QStringLiteral("Reservoir"), QStringLiteral("Well Pump")}));
+    TTreeNode* serial = Child(Child(units, QStringLiteral("Well Pump")), QStringLiteral("Serial Units"));
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(Children(serial), QStringList{QStringLiteral("Flow Meter")});
+    EXPECT_EQ(Window->Tree->NodeKind(serial), TTreeController::HostSerialUnitsKind);
 }
 
 } // namespace

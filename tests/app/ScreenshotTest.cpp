@@ -12,8 +12,10 @@
 // QT_FONT_DPI=96, one fixed font, the window at 1280 x 800.
 //
 // A page or dialog is added with one line in TreeFixtures() or Dialogs().
+#include "FixtureProjects.h"
 #include "ProgramTestSupport.h"
 
+#include "app/AppServices.h"
 #include "app/SplashForm.h"
 #include "app/TarvixProgram.h"
 #include "app/dialogs/NewProjectForm.h"
@@ -22,6 +24,8 @@
 #include "app/dialogs/UnitTypeForm.h"
 #include "common/ScriptedPrompt.h"
 #include "foundation/objects/ObjectBase.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/services/Seam.h"
 #include "n8model/N8ModelServices.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
@@ -69,17 +73,19 @@ const QSize ShotSize(1280, 800);
 
 // ---- The walker's lists ---------------------------------------------------------
 
-// A project opened through the window's Open command; its tree is walked.
+// A project of tests/fixtures/projects/ (FixtureProjects.h) opened through
+// the window's Open command; its tree is walked.
 struct TTreeFixture
 {
     QString Name;    // the folder under tree/
-    QString Project; // under tests/fixtures/
+    QString Project; // under tests/fixtures/projects/
 };
 
 const std::vector<TTreeFixture>& TreeFixtures()
 {
     static const std::vector<TTreeFixture> fixtures = {
-        // {"legacy_240", "projects/legacy_240/Project.tvx"},
+        {QStringLiteral("legacy"), QStringLiteral("legacy")},
+        {QStringLiteral("n8"), QStringLiteral("n8")},
     };
     return fixtures;
 }
@@ -375,17 +381,26 @@ TEST_F(Screenshot, EveryTreeNodeOfEachFixture)
 {
     for (const TTreeFixture& fixture : TreeFixtures()) {
         SCOPED_TRACE(fixture.Name.toStdString());
+        // The program's own unit classes and pages, the questions to the
+        // test's answers; the project opened in a copy (an open writes).
+        TServiceScope services;
+        RegisterProgramServices(services);
+        services.Install(PromptSeam(), static_cast<IPrompt*>(&TestPrompt()));
+        QTemporaryDir copy;
+        const QString folder = copy.filePath(fixture.Project);
+        ASSERT_TRUE(CopyFixtureProject(fixture.Project, folder));
         TTarvixProgram program;
         ASSERT_NO_FATAL_FAILURE(StartProgram(program));
         TTheMainForm& window = *program.MainForm();
-        TestPrompt().AnswerText(FixturePath(fixture.Project));
-        window.OpenProject_Menu->trigger();
+        OpenProjectThroughWindow(window, folder);
         QCoreApplication::processEvents();
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
         auto* tree = window.findChild<QTreeView*>();
         ASSERT_NE(tree, nullptr);
         QList<QModelIndex> nodes;
         CollectNodes(*tree, QModelIndex(), nodes);
-        EXPECT_FALSE(nodes.isEmpty());
+        // The project node, "Units" and every unit at least.
+        EXPECT_GE(nodes.size(), qsizetype(FixtureProject(fixture.Project).Units.size() + 2));
         for (int i = 0; i < nodes.size(); ++i) {
             tree->setCurrentIndex(nodes[i]);
             QCoreApplication::processEvents();

@@ -1,0 +1,155 @@
+// The stored projects under tests/fixtures/projects/: what each holds, a
+// copy of one to open (opening a project writes into its folder: the stamp
+// of Project.ini, the packed tables) and the program that opens them, with
+// its own services and shipped settings. FixtureProjectsTest.cpp makes them
+// through the main window.
+#pragma once
+
+#include "ProgramTestSupport.h"
+
+#include "app/AppServices.h"
+#include "app/dialogs/NewProjectForm.h"
+#include "app/mainwindow/MainForm.h"
+#include "common/ScriptedModal.h"
+#include "common/ScriptedPrompt.h"
+#include "common/TestSupport.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/services/Seam.h"
+#include "project/UnitTestSupport.h"
+#include "project/units/UnitHooks.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tarvix::test {
+
+// A unit of a fixture project; a serial unit names its host.
+struct TFixtureUnit
+{
+    QString Name;
+    QString Model;
+    int Address;
+    QString Host;
+};
+
+struct TFixtureProject
+{
+    QString Folder; // under tests/fixtures/projects/
+    QString Name;   // the project's name, its node's caption
+    std::vector<TFixtureUnit> Units;
+};
+
+// The legacy project: a 240-2, a 720R-MT, a 240-C gateway and a serial
+// 240-1 on a 240-1 radio unit (a serial unit hangs off a radio unit with
+// outputs: neither the gateway nor the transmit-only 240-2 and 720R-MT host
+// one). The N8 project: an N8, an N8M and an N8 broadcast group.
+inline const std::vector<TFixtureProject>& FixtureProjects()
+{
+    static const std::vector<TFixtureProject> projects = {
+        {QStringLiteral("legacy"),
+         QStringLiteral("Waterworks"),
+         {{QStringLiteral("Pump House"), QStringLiteral("240-2"), 5, {}},
+          {QStringLiteral("Reservoir"), QStringLiteral("720R-MT"), 12, {}},
+          {QStringLiteral("Control Room"), QStringLiteral("240-C"), 3, {}},
+          {QStringLiteral("Well Pump"), QStringLiteral("240-1"), 8, {}},
+          {QStringLiteral("Flow Meter"), QStringLiteral("240-1"), 100, QStringLiteral("Well Pump")}}},
+        {QStringLiteral("n8"),
+         QStringLiteral("Irrigation"),
+         {{QStringLiteral("North Field"), QStringLiteral("N8"), 2, {}},
+          {QStringLiteral("Mesh Relay"), QStringLiteral("N8M"), 3, {}},
+          {QStringLiteral("All Valves"), QStringLiteral("N8B"), 7, {}}}},
+    };
+    return projects;
+}
+
+inline const TFixtureProject& FixtureProject(const QString& folder)
+{
+    for (const TFixtureProject& project : FixtureProjects())
+        if (project.Folder == folder)
+            return project;
+    static const TFixtureProject none;
+    return none;
+}
+
+inline QString FixtureProjectPath(const QString& folder)
+{
+    return FixturePath(QStringLiteral("projects/") + folder);
+}
+
+// Copies every file of the folder (sub-folders too) into `target`, made
+// writable; false when one could not be copied.
+inline bool CopyFolder(const QString& folder, const QString& target)
+{
+    if (!QDir(folder).exists() || !QDir().mkpath(target))
+        return false;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = QDir(target).filePath(QDir(folder).relativeFilePath(from));
+        if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !QFile::copy(from, to))
+            return false;
+        QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner);
+    }
+    return true;
+}
+
+// A copy of the stored fixture project in `target`, to open there.
+inline bool CopyFixtureProject(const QString& folder, const QString& target)
+{
+    return CopyFolder(FixtureProjectPath(folder), target);
+}
+
+// "&Open Project" of the window on the project folder: its location chosen
+// in the project dialog, then OK.
+inline void OpenProjectThroughWindow(TTheMainForm& window, const QString& folder)
+{
+    TScriptedModal modal;
+    modal.Expect<TNewProject_Form>([folder](TNewProject_Form& form) {
+        TestPrompt().AnswerText(folder);
+        form.Location_BitBtn->click();
+        form.OK_BitBtn->click();
+    });
+    window.OpenProject_Menu->trigger();
+}
+
+// The main window over the program's own services (unit classes, pages,
+// tables) and its shipped settings; questions go to the test's answers, the
+// address picker of new units to `Dialogs`.
+class TProgramServicesTest : public TProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramTest::SetUp();
+        WriteFileBytes(SettingsPath(), ReadFileBytes(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf")));
+        Services.emplace();
+        RegisterProgramServices(*Services);
+        Services->Install(PromptSeam(), static_cast<IPrompt*>(&TestPrompt()));
+        Services->Install(UnitDialogsSeam(), static_cast<IUnitDialogs*>(&Dialogs));
+        TestPrompt().SetLenient(true);
+        Window = &CreateForm();
+        Window->show();
+        ASSERT_TRUE(Scratch.isValid());
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        Services.reset();
+        TProgramTest::TearDown();
+    }
+
+    QTemporaryDir Scratch;
+    TTheMainForm* Window = nullptr;
+    TFakeUnitDialogs Dialogs;
+    std::optional<TServiceScope> Services;
+};
+
+} // namespace tarvix::test
