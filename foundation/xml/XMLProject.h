@@ -42,10 +42,7 @@ public:
     ~TXMLProject() override;
 
     // The document when it is the project's XML file; nil otherwise.
-    static TXMLProject* AsXMLProject(TXMLBase* document)
-    {
-        return document ? document->ProjectDocument() : nullptr;
-    }
+    static TXMLProject* AsXMLProject(TXMLBase* document) { return document ? document->ProjectDocument() : nullptr; }
     TXMLProject* ProjectDocument() final { return this; }
 
     // A new document: `Vexcon`, `DB` under it and `Units` under `DB`.

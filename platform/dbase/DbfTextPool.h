@@ -74,7 +74,9 @@ inline __attribute__((always_inline)) std::uint64_t BytesHash(const char* bytes,
     constexpr std::uint64_t Second = 0xE7037ED1A0B428DBull;
     std::uint64_t hash = std::uint64_t(size) * 0x9E3779B97F4A7C15ull;
     if (size >= 16) {
-        const auto round = [&](qsizetype at) { return Folded(Eight(bytes + at) ^ hash ^ First, Eight(bytes + at + 8) ^ Second); };
+        const auto round = [&](qsizetype at) {
+            return Folded(Eight(bytes + at) ^ hash ^ First, Eight(bytes + at + 8) ^ Second);
+        };
         if (size > 32) {
             for (qsizetype at = 0; at < size - 16; at += 16)
                 hash = round(at);
@@ -288,7 +290,10 @@ public:
     }
     // Starts loading the place of the index InternHashed with the hash
     // looks at first.
-    void PrefetchHashed(std::uint64_t hash) const { __builtin_prefetch(FEntries.data() + (std::size_t(hash) & FMask)); }
+    void PrefetchHashed(std::uint64_t hash) const
+    {
+        __builtin_prefetch(FEntries.data() + (std::size_t(hash) & FMask));
+    }
     // The text of a pooled copy, owning nothing.
     static QString Text(const char16_t* pooled, qsizetype size)
     {

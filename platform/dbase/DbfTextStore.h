@@ -164,9 +164,8 @@ private:
     // The record's place, if it has one.
     const TKept* Made(int record) const
     {
-        return size_t(record) < FKeptCount && (FMade[size_t(record) / 64] >> (record % 64) & 1)
-                   ? &FKept[size_t(record)]
-                   : nullptr;
+        return size_t(record) < FKeptCount && (FMade[size_t(record) / 64] >> (record % 64) & 1) ? &FKept[size_t(record)]
+                                                                                                : nullptr;
     }
     // The decoded field of the record (one the store keeps) and its room.
     TSlot& KeptSlot(int record, const char* recordBytes, int field, TSlot*& room);
@@ -297,9 +296,9 @@ private:
     // pooled in the memos' pool) are looked for with the second.
     struct alignas(64) TMemo
     {
-        __m128i First; // the block the field starts (a short field: that holds it)
-        __m128i Last;  // the block that ends with it (a short field: First)
-        __m128i Slot;  // the TSlot
+        __m128i First;   // the block the field starts (a short field: that holds it)
+        __m128i Last;    // the block that ends with it (a short field: First)
+        __m128i Slot;    // the TSlot
         int FirstAt = 0; // where the blocks lie in the record's bytes
         int LastAt = 0;
         // The lanes of the blocks that are not the field's, and Forgotten
@@ -358,7 +357,7 @@ private:
     std::unique_ptr<TKept[]> FKept;
     size_t FKeptCount = 0;
     std::vector<quint64> FMade;
-    size_t FRecords = 0;      // the table's records when reset
+    size_t FRecords = 0; // the table's records when reset
     // The rooms, in blocks.
     std::vector<std::unique_ptr<TSlot[]>> FSlotBlocks;
     TSlot* FFreeSlots = nullptr; // the room left in the last block

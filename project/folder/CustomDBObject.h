@@ -470,9 +470,8 @@ private:
         if (kinds & TReadPlan<TRecord>::HasDecimals) {
             QChar separator;
             for (const typename TReadPlan<TRecord>::TDecimal& step : plan.Decimals)
-                PutText(record.*step.Member, [&] {
-                    return DecimalColumnText(texts.TextAt(step.Slot), step.Form, separator, step.Last);
-                });
+                PutText(record.*step.Member,
+                        [&] { return DecimalColumnText(texts.TextAt(step.Slot), step.Form, separator, step.Last); });
         }
         if (kinds & TReadPlan<TRecord>::HasValues) {
             const char* data = FTable->RecordBytes(row);

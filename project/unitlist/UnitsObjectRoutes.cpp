@@ -237,8 +237,8 @@ namespace {
 // ResolveRoute's answer from the memo, when it holds the route: the route
 // given the texts the memo kept. (Inline: a caller's fixed number of steps
 // and options make a known route a few compares.)
-inline bool AnswerFromMemo(const TRouteMemo* memo, const TUnit* source, QString* const* route, int steps,
-                           bool chained, bool allowNoOutputs, int kind, QString& destination)
+inline bool AnswerFromMemo(const TRouteMemo* memo, const TUnit* source, QString* const* route, int steps, bool chained,
+                           bool allowNoOutputs, int kind, QString& destination)
 {
     constexpr int MaxSteps = TRouteMemo::MaxSteps;
     // (An entry holds only routes with a "#" reference, as the resolution
@@ -318,12 +318,11 @@ inline void ResolveAndRemember(TRouteMemo* memo, const TUnit* source, QString* c
 
 } // namespace
 
-void TUnits::ResolveNewRoute(const TUnit* source, QString* const* route, int steps, bool chained,
-                             bool allowNoOutputs, int kind, QString& destination) const
+void TUnits::ResolveNewRoute(const TUnit* source, QString* const* route, int steps, bool chained, bool allowNoOutputs,
+                             int kind, QString& destination) const
 {
-    ResolveAndRemember(FRouteMemo, source, route, steps, chained, allowNoOutputs, kind, destination, [&] {
-        ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination);
-    });
+    ResolveAndRemember(FRouteMemo, source, route, steps, chained, allowNoOutputs, kind, destination,
+                       [&] { ResolveRouteSteps(source, route, steps, chained, allowNoOutputs, kind, destination); });
 }
 
 void TUnits::ResolveAddressAsSeenFrom(const TUnit* viewer, const QString& addressText, QString& reference,
@@ -535,9 +534,8 @@ void TUnits::ResolveMappingUnitRefs(const TUnit* source, QString& repeater1, boo
     QString* const route[] = {&repeater1, &repeater2, &repeater3, &repeater4, &repeater5};
     // (ResolveRoute with its steps and options known here.)
     if (!AnswerFromMemo(FRouteMemo, source, route, 5, true, allowNoOutputs, kind, destination))
-        ResolveAndRemember(FRouteMemo, source, route, 5, true, allowNoOutputs, kind, destination, [&] {
-            ResolveRouteSteps(source, route, 5, true, allowNoOutputs, kind, destination);
-        });
+        ResolveAndRemember(FRouteMemo, source, route, 5, true, allowNoOutputs, kind, destination,
+                           [&] { ResolveRouteSteps(source, route, 5, true, allowNoOutputs, kind, destination); });
 }
 
 TUnit* TUnits::ResolveMappingDestination(const TUnit* source, const QString& repeater1, bool allowNoOutputs, int kind,

@@ -780,7 +780,10 @@ public:
             FView = std::string_view(FHeap.constData(), std::size_t(FHeap.size()));
         }
     }
-    std::string_view View() const { return FView; }
+    std::string_view View() const
+    {
+        return FView;
+    }
 
 private:
     char FBuffer[64];

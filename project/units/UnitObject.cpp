@@ -497,7 +497,10 @@ struct TAnyCapability
 };
 template <std::size_t... I> constexpr bool CapabilitiesTake(std::index_sequence<I...>)
 {
-    return requires { C{(void(I), TAnyCapability())...}; };
+    return requires
+    {
+        C{(void(I), TAnyCapability())...};
+    };
 }
 static_assert(CapabilitiesTake(std::make_index_sequence<std::size(CapabilityKeys) + 2>()));
 static_assert(!CapabilitiesTake(std::make_index_sequence<std::size(CapabilityKeys) + 3>()));

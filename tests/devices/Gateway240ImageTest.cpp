@@ -386,19 +386,19 @@ TEST_F(Gateway240Image, TheMappingsComeBackWithTheProject)
 TEST_F(Gateway240Image, RemoteRowsGoToTheGatewayTheirLocalAddressNames)
 {
     const QString gatewayID = Gateway->GetUnitID();
-    const QStringList taken = {gatewayID, QStringLiteral("#40"), QStringLiteral("#040"),
-                               QStringLiteral("#000000040"), QStringLiteral("#0000000040")};
-    const QStringList left = {QStringLiteral("#5"),  QStringLiteral("#41"), QStringLiteral("#0"),
-                              QStringLiteral("-1"),  QStringLiteral("#"),   QStringLiteral("#4x"),
+    const QStringList taken = {gatewayID, QStringLiteral("#40"), QStringLiteral("#040"), QStringLiteral("#000000040"),
+                               QStringLiteral("#0000000040")};
+    const QStringList left = {QStringLiteral("#5"),       QStringLiteral("#41"), QStringLiteral("#0"),
+                              QStringLiteral("-1"),       QStringLiteral("#"),   QStringLiteral("#4x"),
                               QStringLiteral("99NOBODY"), Remote5->GetUnitID()};
     QStringList wanted;
     int row = 0;
     for (const QStringList* texts : {&taken, &left}) {
         for (const QString& local : *texts) {
             const QString id = QStringLiteral("99R%1").arg(++row);
-            Rmts240cDB()->WriteRecord({0, id, local, QStringLiteral("#40"), QStringLiteral("#5"),
-                                       QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
-                                       QStringLiteral("-1"), false, false, false});
+            Rmts240cDB()->WriteRecord({0, id, local, QStringLiteral("#40"), QStringLiteral("#5"), QStringLiteral("-1"),
+                                       QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"), false, false,
+                                       false});
             if (texts == &taken)
                 wanted.append(id);
         }

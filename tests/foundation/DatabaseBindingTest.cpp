@@ -324,12 +324,13 @@ TEST(DatabaseBinding, FieldListLoadGivesRefusedAddressesTheirDefaults)
             }
         }
         EXPECT_EQ(Raw(listElement), Raw(aloneElement)) << fragment;
-        const std::pair<TFieldIPAddress*, TFieldIPAddress*> pairs[] = {{viaList.Address, eachAlone.Address},
-                                                                       {viaList.Mask, eachAlone.Mask},
-                                                                       {viaList.Gateway, eachAlone.Gateway}};
+        const std::pair<TFieldIPAddress*, TFieldIPAddress*> pairs[] = {
+            {viaList.Address, eachAlone.Address}, {viaList.Mask, eachAlone.Mask}, {viaList.Gateway, eachAlone.Gateway}};
         for (const auto& [field, alone] : pairs) {
-            EXPECT_EQ(field->GetValue(), alone->GetValue()) << fragment << " " << field->GetDatabaseElementName().toStdString();
-            EXPECT_EQ(field->GetSaved(), alone->GetSaved()) << fragment << " " << field->GetDatabaseElementName().toStdString();
+            EXPECT_EQ(field->GetValue(), alone->GetValue())
+                << fragment << " " << field->GetDatabaseElementName().toStdString();
+            EXPECT_EQ(field->GetSaved(), alone->GetSaved())
+                << fragment << " " << field->GetDatabaseElementName().toStdString();
         }
         EXPECT_EQ(viaList.Gateway->GetIDText(), eachAlone.Gateway->GetIDText()) << fragment;
     }

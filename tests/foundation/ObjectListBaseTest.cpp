@@ -630,7 +630,8 @@ TEST(FieldList, NamesThatDifferInOneUnitAnywhereAreDistinct)
         TFieldListDynamic& fields = *object.GetFieldList();
         for (std::size_t i = 0; i < names.size(); ++i) {
             const QString name = pass == 0 ? names[i] : QString(names[i].constData(), names[i].size());
-            ASSERT_EQ(fields.AddField(object.NewField<TFieldInteger>(name)), int(i)) << pass << " " << name.toStdString();
+            ASSERT_EQ(fields.AddField(object.NewField<TFieldInteger>(name)), int(i))
+                << pass << " " << name.toStdString();
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
             const QString again(names[i].constData(), names[i].size());

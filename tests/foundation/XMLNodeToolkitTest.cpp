@@ -51,9 +51,17 @@ TEST(XMLNodeHandles, TestedAndComparedAsPugixmlDoes)
     TFragment fragment("<r><a>t</a><b/><!--c--><a/></r>");
     TFragment other("<r><a>t</a></r>");
     const TXMLNode root = fragment.Root();
-    std::vector<TXMLNode> handles{NilNode(), TXMLNode(), root.parent(), root, root.first_child(),
-                                  root.child("b").previous_sibling(), root.last_child(), root.first_child().first_child(),
-                                  root.child("b").next_sibling(), root.last_child().first_child(), other.Root(),
+    std::vector<TXMLNode> handles{NilNode(),
+                                  TXMLNode(),
+                                  root.parent(),
+                                  root,
+                                  root.first_child(),
+                                  root.child("b").previous_sibling(),
+                                  root.last_child(),
+                                  root.first_child().first_child(),
+                                  root.child("b").next_sibling(),
+                                  root.last_child().first_child(),
+                                  other.Root(),
                                   other.Root().first_child()};
     for (TXMLNode child = root.first_child(); child; child = child.next_sibling())
         handles.push_back(child);

@@ -575,7 +575,8 @@ TEST_F(UnitBase, UnitElementPartsOfNamesAtTheEdgesOfOnePass)
 {
     const QStringList cases{
         QStringLiteral(R"(<Unit TYPE_="x" Type="T" NAME.="x" name="N" I-D="x" ID="I"><Note1/><Note/></Unit>)"),
-        QStringLiteral(R"(<Unit TypeName="x" TypeNames="y" tYPE="T" Nam="x" NaMe="N" Id="I"><Notebook/><NOTE/></Unit>)"),
+        QStringLiteral(
+            R"(<Unit TypeName="x" TypeNames="y" tYPE="T" Nam="x" NaMe="N" Id="I"><Notebook/><NOTE/></Unit>)"),
         QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><Notebooks/><Note.x/><_Note/><note/></Unit>)"),
         QStringLiteral(R"(<Unit Type="T" name="N" ID="I"><NotE/></Unit>)"),
         QStringLiteral(R"(<Unit Type="T" name="N" IDENTITY="x"><Note/></Unit>)"),

@@ -156,9 +156,9 @@ TEST_F(UnitList, RowsOfModelsInTurnMakeUnitsOfTheirOwnClasses)
     std::optional<TScopedRegistration<TUnitModelClass, QString>> classless;
     classless.emplace(UnitClasses(), QStringLiteral("NOCLASS"), TUnitModelClass{});
     const auto kind = [](const TUnit* unit) {
-        return unit->GetUnitID() + (dynamic_cast<const TOtherClassUnit*>(unit)         ? QStringLiteral(" other")
+        return unit->GetUnitID() + (dynamic_cast<const TOtherClassUnit*>(unit)        ? QStringLiteral(" other")
                                     : dynamic_cast<const TReceiveOnlyTestUnit*>(unit) ? QStringLiteral(" receiver")
-                                                                                       : QStringLiteral(" plain"));
+                                                                                      : QStringLiteral(" plain"));
     };
     QStringList expected;
     const auto add = [&](const QString& type, int address) {

@@ -545,8 +545,8 @@ TEST_F(DbfTextPoolTableTest, TextsThatComeBackReadAsTheReadingPoolsCopies)
     const std::vector<int> lengths = {6, 20, 5};
     const QString e = QStringLiteral("\u00e9t\u00e9");
     const std::vector<QString> cycle = {
-        QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("DIN3"), e,     QStringLiteral("M1|"),
-        QStringLiteral("a"),  QStringLiteral("M10"), QStringLiteral("x y"), QString(), QStringLiteral("M2 "),
+        QStringLiteral("M1"), QStringLiteral("M2"),  QStringLiteral("DIN3"), e,         QStringLiteral("M1|"),
+        QStringLiteral("a"),  QStringLiteral("M10"), QStringLiteral("x y"),  QString(), QStringLiteral("M2 "),
     };
     std::vector<TDbfFieldDef> fields;
     for (size_t i = 0; i < lengths.size(); ++i)
@@ -608,8 +608,8 @@ TEST_F(DbfTextPoolTableTest, TextsThatComeBackReadAsTheReadingPoolsCopies)
         for (int field = 0; field < table.FieldCount(); ++field) {
             SCOPED_TRACE(QStringLiteral("row %1 field %2").arg(row).arg(field).toStdString());
             const QString text = got.Text(field);
-            ASSERT_EQ(text, dbf::DecodeText(table.Field(field), table.RecordBytes(row) +
-                                                                    table.Layout().Offsets[size_t(field)]));
+            ASSERT_EQ(text, dbf::DecodeText(table.Field(field),
+                                            table.RecordBytes(row) + table.Layout().Offsets[size_t(field)]));
             EXPECT_EQ(got.View(field), text);
             if (text.isEmpty())
                 continue;
