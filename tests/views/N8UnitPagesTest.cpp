@@ -1,0 +1,313 @@
+// The N8 unit pages and the unit details page over an N8 project: the pages
+// the navigator shows for the unit nodes, the broadcast label, renaming,
+// the Terminal key, the reset countdown, the deferred delete, and the
+// transmission count editors.
+
+#include "FrameTestSupport.h"
+#include "TreeTestSupport.h"
+
+#include "foundation/core/Exceptions.h"
+#include "n8model/units/UnitsN8.h"
+#include "views/ViewsServices.h"
+#include "views/frames/FormBubbleHint.h"
+#include "views/n8/UnitDetailsN8Frame.h"
+#include "views/n8/UnitN8Frames.h"
+#include "views/tree/FrameViewConfigNavigator.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace tarvix::test;
+
+namespace {
+
+// An N8 project whose units are made once the views' classes are in place.
+class TN8PagesTest : public TN8ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        FViews.emplace();
+        RegisterViewClasses(*FViews);
+        TN8ProjectTest::SetUp();
+        Unit = AddN8(12);
+        ASSERT_NE(Unit, nullptr);
+    }
+    void TearDown() override
+    {
+        Host.reset();
+        TN8ProjectTest::TearDown();
+        FViews.reset();
+    }
+    // The unit's page in a shown window, made as the navigator makes it.
+    template <class TFrame> TFrame* ShowPage(TUnitBase* unit, bool details = false)
+    {
+        Host = std::make_unique<THostWindow>();
+        QWidget* widget = details ? unit->CreateDetailsFrame(Host.get()) : unit->CreateUnitFrame(Host.get());
+        auto* frame = dynamic_cast<TFrame*>(widget);
+        if (!frame)
+            return nullptr;
+        frame->AttachToModel();
+        Host->Layout->addWidget(frame);
+        Host->resize(900, 700);
+        Host->ShowActive();
+        return frame;
+    }
+
+    TForm_BubbleHint Balloon;
+    TScopedInstall<TForm_BubbleHint*> InstallBalloon{BubbleHintSeam(), &Balloon};
+    std::unique_ptr<THostWindow> Host;
+    TUnitN8* Unit = nullptr;
+
+private:
+    std::optional<TServiceScope> FViews;
+};
+
+TEST_F(TN8PagesTest, NavigatorShowsTheUnitPageAndTheDetailsPageBoundToTheUnit)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* navigator = new TFrame_ViewConfigNavigator(&window);
+    auto* host = new QWidget(&window);
+    layout->addWidget(navigator);
+    layout->addWidget(host, 1);
+    window.resize(1000, 700);
+    navigator->Initialise(host);
+    TProjectTreeModel* tree = navigator->Tree();
+    TTreeNode* projectNode = tree->AddProjectNode(Project.get(), "N8 Project");
+    TTreeNode* unitsNode = tree->AddChildNode(projectNode);
+    tree->SetNodeCaption(unitsNode, "Units");
+    tree->SetNodeObject(unitsNode, TTreeNode::TDataKind::UnitList, Units);
+    navigator->SetUnitList(Units);
+    navigator->AttachToModel();
+    window.show();
+    // Units joining the list as the unit list announces them.
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 16;
+    TestPrompt().Answer(mrYes);
+    Unit = dynamic_cast<TUnitN8*>(Units->AddUnitToProject(true, QStringLiteral("N8"), QString(), 1, false, 0xFFFF));
+    ASSERT_NE(Unit, nullptr);
+    Dialogs.PickedAddress = 20;
+    TestPrompt().Answer(mrYes);
+    auto* mesh =
+        dynamic_cast<TUnitN8M*>(Units->AddUnitToProject(true, QStringLiteral("N8M"), QString(), 1, false, 0xFFFF));
+    ASSERT_NE(mesh, nullptr);
+    navigator->TreeView->expandAll();
+
+    auto select = [&](const TTreeNode* node) {
+        navigator->TreeView->scrollTo(tree->IndexOf(node));
+        const QPoint centre = navigator->TreeView->visualRect(tree->IndexOf(node)).center();
+        QTest::mouseClick(navigator->TreeView->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    };
+    auto shownFrame = [&]() -> TFrame_View* {
+        for (QWidget* child : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                if (TFrame_View* view = AsFrame_View(child))
+                    return view;
+        return nullptr;
+    };
+
+    TTreeNode* unitNode = navigator->FindNodeOfUnit(nullptr, Unit);
+    ASSERT_NE(unitNode, nullptr);
+    select(unitNode);
+    auto* page = dynamic_cast<TFrame_ViewUnitN8*>(shownFrame());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetUnit(), Unit);
+    EXPECT_EQ(page->Edit_UnitName->text(), Unit->GetUnitName());
+    EXPECT_EQ(page->Label_UnitAddress->text(), QStringLiteral("16"));
+    // The identification editors: one per field, in the details box.
+    EXPECT_EQ(page->FieldEditors.size(), 7);
+
+    TTreeNode* detailsNode = ChildNamed(unitNode, QStringLiteral("Unit Details"));
+    ASSERT_NE(detailsNode, nullptr);
+    select(detailsNode);
+    auto* details = dynamic_cast<TFrame_ViewUntDetailsN8*>(shownFrame());
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->BoundObject, Unit);
+    EXPECT_EQ(details->FieldEditors.size(), 2);
+
+    select(navigator->FindNodeOfUnit(nullptr, mesh));
+    auto* meshPage = dynamic_cast<TFrame_ViewUnitN8M*>(shownFrame());
+    ASSERT_NE(meshPage, nullptr);
+    EXPECT_EQ(meshPage->GetUnit(), mesh);
+    EXPECT_TRUE(meshPage->Button_Terminal->isHidden());
+}
+
+TEST_F(TN8PagesTest, BroadcastLabelNamesTheGroupOrTheFault)
+{
+    TUnitN8* named = AddN8(14);
+    ASSERT_NE(named, nullptr);
+    struct TCase
+    {
+        QString Reference;
+        QString Shown;
+        bool Red;
+    };
+    const QList<TCase> cases = {
+        {QStringLiteral("-1"), QStringLiteral("DISABLED"), false},
+        {QString(), QStringLiteral("DISABLED"), false},
+        {QStringLiteral("#5"), QStringLiteral("#5"), false},
+        {named->GetUnitID(), named->GetUnitName(), false},
+        {QStringLiteral("{no-such-unit}"), QStringLiteral("Unit ID ERROR"), true},
+    };
+    auto* page = ShowPage<TFrame_ViewUnitN8>(Unit);
+    ASSERT_NE(page, nullptr);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Reference.toStdString());
+        Unit->SetBroadcastAddressRef(c.Reference);
+        page->RunUpdating([page] { page->LoadBroadcastAddress(); });
+        EXPECT_EQ(page->Label_BroadcastAddress->text(), c.Shown);
+        const QColor colour = page->Label_BroadcastAddress->palette().color(QPalette::WindowText);
+        EXPECT_EQ(colour == QColor(Qt::red), c.Red);
+    }
+}
+
+TEST_F(TN8PagesTest, BroadcastGroupPageHasNoCommunicationsAndNoEditors)
+{
+    TUnitBase* group = Unit->CreateBroadcastGroup(5);
+    ASSERT_NE(group, nullptr);
+    auto* page = ShowPage<TFrame_ViewUnitN8>(group);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->GroupBox_Communications->isVisible());
+    EXPECT_FALSE(page->Label_BroadcastAddress->isVisible());
+    EXPECT_TRUE(page->FieldEditors.isEmpty());
+    EXPECT_TRUE(page->Label_UnitAddress->isVisible());
+}
+
+TEST_F(TN8PagesTest, RejectedNameShowsTheBalloonAndEscRestoresIt)
+{
+    auto* page = ShowPage<TFrame_ViewUnitN8>(Unit);
+    ASSERT_NE(page, nullptr);
+    const QString name = Unit->GetUnitName();
+    page->Edit_UnitName->setFocus();
+    ASSERT_TRUE(WaitUntilFocus(page->Edit_UnitName));
+    page->Edit_UnitName->clear();
+    QTest::keyClick(page->Edit_UnitName, Qt::Key_Return);
+    EXPECT_TRUE(Balloon.isVisible());
+    EXPECT_TRUE(Balloon.Label_Hint->text().startsWith(QStringLiteral("Unit name is too short")));
+    EXPECT_EQ(Unit->GetUnitName(), name);
+    // Leaving the page is refused while the name is rejected.
+    page->Edit_UnitName->setFocus();
+    ASSERT_TRUE(WaitUntilFocus(page->Edit_UnitName));
+    EXPECT_FALSE(page->CanLeaveView());
+
+    QTest::keyClick(page->Edit_UnitName, Qt::Key_Escape);
+    EXPECT_EQ(page->Edit_UnitName->text(), name);
+    EXPECT_TRUE(page->CanLeaveView());
+
+    // An accepted name reaches the unit and the title.
+    page->Edit_UnitName->setText(QStringLiteral("Pump House"));
+    QTest::keyClick(page->Edit_UnitName, Qt::Key_Return);
+    EXPECT_EQ(Unit->GetUnitName(), QStringLiteral("Pump House"));
+    EXPECT_EQ(page->Label_Title->text(), QStringLiteral("Pump House"));
+}
+
+TEST_F(TN8PagesTest, CtrlShiftF8TogglesTheTerminalButton)
+{
+    auto* page = ShowPage<TFrame_ViewUnitN8>(Unit);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->Button_Terminal->isHidden());
+    QTest::keyClick(page, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(page->Button_Terminal->isHidden());
+    QTest::keyClick(page, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(page->Button_Terminal->isHidden());
+    QTest::keyClick(page, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_TRUE(page->Button_Terminal->isHidden());
+    // The same chord forwarded by the main window.
+    page->HandleFormKeyDown(Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(page->Button_Terminal->isHidden());
+    page->HandleFormKeyDown(Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_FALSE(page->Button_Terminal->isHidden());
+}
+
+TEST_F(TN8PagesTest, ResetCountdownCountsDownAndHides)
+{
+    auto* page = ShowPage<TFrame_ViewUnitN8>(Unit);
+    ASSERT_NE(page, nullptr);
+    page->Timer_ResetCountdown->setInterval(50);
+    Unit->SetExpiryPeriod(5);
+    Unit->RestartExpiryTimer();
+    EXPECT_EQ(page->Label_ResetCountdown->text(), QStringLiteral("Reset countdown: 5s"));
+    EXPECT_TRUE(page->Label_ResetCountdown->isVisible());
+    EXPECT_TRUE(page->Timer_ResetCountdown->isActive());
+    EXPECT_TRUE(WaitUntil([page] { return page->Label_ResetCountdown->text().contains(QStringLiteral(": 4s")); }));
+    EXPECT_TRUE(WaitUntil([page] { return page->Label_ResetCountdown->isHidden(); }, 8000));
+    EXPECT_FALSE(page->Timer_ResetCountdown->isActive());
+}
+
+TEST_F(TN8PagesTest, DeleteUnitRunsOnceAfterTheClick)
+{
+    auto* page = ShowPage<TFrame_ViewUnitN8>(Unit);
+    ASSERT_NE(page, nullptr);
+    const int before = Units->GetCount();
+    TestPrompt().Answer(mrYes);
+    page->Button_DeleteUnit->click();
+    page->Button_DeleteUnit->click();
+    // Nothing happens inside the click.
+    EXPECT_EQ(Units->GetCount(), before);
+    EXPECT_TRUE(WaitUntil([&] { return Units->GetCount() == before - 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(Units->GetCount(), before - 1);
+    Unit = nullptr;
+}
+
+TEST_F(TN8PagesTest, DetailsPageEditsTheTransmissionCountsWithinTheirLimits)
+{
+    auto* page = ShowPage<TFrame_ViewUntDetailsN8>(Unit, true);
+    ASSERT_NE(page, nullptr);
+    page->LoadView();
+    ASSERT_EQ(page->FieldEditors.size(), 2);
+    EXPECT_EQ(page->GroupBox_UnitDetails->findChildren<TFrame_ViewFieldIntegerSpinEdit*>().size(), 2);
+
+    auto* field = dynamic_cast<TFieldInteger*>(Unit->GetFieldList()->FieldByName(QStringLiteral("AckTxCount")));
+    ASSERT_NE(field, nullptr);
+    field->SetRange(1, 5, 3);
+    field->SetValue(3);
+    TFrame_ViewFieldIntegerSpinEdit* editor = page->FieldEditors.first();
+    editor->LoadView();
+    EXPECT_TRUE(editor->Label_Info->text().startsWith(QStringLiteral(" (1 to 5")));
+
+    QSpinBox* spin = editor->SpinEdit_Value;
+    spin->setFocus();
+    ASSERT_TRUE(WaitUntilFocus(spin));
+    spin->setValue(9);
+    EXPECT_EQ(field->GetValue(), 3);
+    EXPECT_EQ(spin->palette().color(QPalette::Text), QColor(Qt::red));
+    // Leaving shows the field again.
+    Host->Other->setFocus();
+    ASSERT_TRUE(WaitUntilFocus(Host->Other));
+    EXPECT_EQ(spin->value(), 3);
+
+    spin->setValue(4);
+    EXPECT_EQ(field->GetValue(), 4);
+    EXPECT_NE(spin->palette().color(QPalette::Text), QColor(Qt::red));
+}
+
+TEST_F(TN8PagesTest, DetailsPageShowsOnlyTheCountsTheUnitHas)
+{
+    TFieldListDynamic* fields = Unit->GetFieldList();
+    const int index = fields->IndexOfName(QStringLiteral("NoAckTxCount"));
+    ASSERT_GE(index, 0);
+    // The list only refers to the field: it goes back in afterwards.
+    auto* noAck = static_cast<TFieldDynamic*>(fields->Delete(index).release());
+    auto* page = ShowPage<TFrame_ViewUntDetailsN8>(Unit, true);
+    fields->AddField(noAck);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->FieldEditors.size(), 1);
+    EXPECT_EQ(page->FieldEditors.first()->Field, fields->FieldByName(QStringLiteral("AckTxCount")));
+}
+
+} // namespace
