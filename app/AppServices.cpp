@@ -1,7 +1,7 @@
 #include "app/AppServices.h"
 
-#include "app/MainFormServices.h"
 #include "app/TarvixStartup.h"
+#include "app/mainwindow/MainFormServices.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "comms/CommsServices.h"
 #include "devices/DevicesServices.h"

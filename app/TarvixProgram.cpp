@@ -1,8 +1,8 @@
 #include "app/TarvixProgram.h"
 
-#include "app/MainForm.h"
 #include "app/SplashForm.h"
 #include "app/TarvixStartup.h"
+#include "app/mainwindow/MainForm.h"
 
 TTarvixProgram::TTarvixProgram() = default;
 

@@ -1,6 +1,10 @@
 #include "app/TarvixStartup.h"
 
 #include "app/ProgressForm.h"
+#include "app/dialogs/NewProjectForm.h"
+#include "app/dialogs/PasswordForm.h"
+#include "app/dialogs/UnitDetailsForm.h"
+#include "app/dialogs/UnitTypeForm.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "views/frames/FormBubbleHint.h"
 
@@ -14,6 +18,10 @@ struct TStartupForms
     std::unique_ptr<TForm_BubbleHint> BubbleHint;
     std::unique_ptr<TForm_RBXConfigure> RBXConfigure;
     std::unique_ptr<TTheProgress_Form> Progress;
+    std::unique_ptr<TNewProject_Form> NewProject;
+    std::unique_ptr<TTheUnitType_Form> UnitType;
+    std::unique_ptr<TTheUnitDetails_Form> UnitDetails;
+    std::unique_ptr<TPasswordForm> Password;
     // The display the progress form replaced.
     TProgress* PreviousProgress = nullptr;
     // The balloon installed before this one.
@@ -58,6 +66,10 @@ void FreeStartupForms()
     forms.PreviousProgress = nullptr;
     forms.Progress.reset();
     forms.RBXConfigure.reset();
+    forms.NewProject.reset();
+    forms.UnitType.reset();
+    forms.UnitDetails.reset();
+    forms.Password.reset();
     if (forms.BubbleHint && BubbleHintSeam().Get() == forms.BubbleHint.get())
         BubbleHintSeam().Install(forms.PreviousBubbleHint);
     forms.PreviousBubbleHint = nullptr;
@@ -73,6 +85,37 @@ TForm_RBXConfigure* TheRBXConfigure_Form()
 TTheProgress_Form* TheProgress_Form()
 {
     return Forms().Progress.get();
+}
+
+namespace {
+
+template <class T> T* MadeOnFirstUse(std::unique_ptr<T>& form)
+{
+    if (!form)
+        form = std::make_unique<T>();
+    return form.get();
+}
+
+} // namespace
+
+TNewProject_Form* TheNewProject_Form()
+{
+    return MadeOnFirstUse(Forms().NewProject);
+}
+
+TTheUnitType_Form* TheUnitType_Form()
+{
+    return MadeOnFirstUse(Forms().UnitType);
+}
+
+TTheUnitDetails_Form* TheUnitDetails_Form()
+{
+    return MadeOnFirstUse(Forms().UnitDetails);
+}
+
+TPasswordForm* ThePasswordForm()
+{
+    return MadeOnFirstUse(Forms().Password);
 }
 
 TForm_BubbleHint* Form_BubbleHint()

@@ -4,7 +4,11 @@
 
 class TForm_BubbleHint;
 class TForm_RBXConfigure;
+class TNewProject_Form;
+class TPasswordForm;
 class TTheProgress_Form;
+class TTheUnitDetails_Form;
+class TTheUnitType_Form;
 
 // Creates the forms (once; a second call does nothing) and installs the
 // progress form as the program's progress display (ProgressSeam) and the
@@ -19,6 +23,13 @@ void FreeStartupForms();
 TTheProgress_Form* TheProgress_Form();
 // The RBX configuration window; nullptr before TarvixStartup.
 TForm_RBXConfigure* TheRBXConfigure_Form();
+
+// The main window's project and unit dialogs, each made on first use and
+// kept until FreeStartupForms.
+TNewProject_Form* TheNewProject_Form();
+TTheUnitType_Form* TheUnitType_Form();
+TTheUnitDetails_Form* TheUnitDetails_Form();
+TPasswordForm* ThePasswordForm();
 // The error balloon every frame shows its errors in; nullptr before
 // TarvixStartup.
 TForm_BubbleHint* Form_BubbleHint();

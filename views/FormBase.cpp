@@ -54,46 +54,15 @@ void TForm_Base::SetBorderStyle(TFormBorderStyle style)
 
 void TForm_Base::SetMainMenu(QMenuBar* menu)
 {
-    if (FMainMenu == menu)
+    if (FCore.MainMenu() == menu)
         return;
-    if (FMainMenu)
-        FMainMenu->removeEventFilter(this);
-    FMainMenu = menu;
-    if (!menu)
-        return;
-    if (layout())
+    FCore.WatchMainMenu(menu);
+    if (menu && layout())
         layout()->setMenuBar(menu);
-    menu->installEventFilter(this);
-    for (QAction* action : menu->actions())
-        WatchMenu(action->menu());
-}
-
-void TForm_Base::WatchMenu(QMenu* menu)
-{
-    if (!menu)
-        return;
-    connect(menu, &QMenu::aboutToShow, this, &TForm_Base::MainMenuAboutToShow, Qt::UniqueConnection);
-}
-
-void TForm_Base::MainMenuAboutToShow()
-{
-    InitMenu(qobject_cast<QMenu*>(sender()));
-}
-
-void TForm_Base::InitMenu(QMenu* menu)
-{
-    if (!FMainMenu || !OnInitMainMenu || !menu)
-        return;
-    // Only the menus of the bar itself: sub-menus and pop-up menus do not count.
-    if (!FMainMenu->actions().contains(menu->menuAction()))
-        return;
-    OnInitMainMenu(FMainMenu);
 }
 
 bool TForm_Base::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FMainMenu && event->type() == QEvent::ActionAdded)
-        WatchMenu(static_cast<QActionEvent*>(event)->action()->menu());
     return QDialog::eventFilter(watched, event);
 }
 
@@ -190,30 +159,4 @@ int TForm_Base::ShowModal()
     if (watcher)
         watcher->ModalEnded(*this, result);
     return result;
-}
-
-// ---- Busy flag -----------------------------------------------------------------------
-
-void TForm_Base::RunBusy(const std::function<void()>& procedure)
-{
-    struct TRestoreBusy
-    {
-        bool& Flag;
-        bool Saved;
-        ~TRestoreBusy() { Flag = Saved; }
-    } restore{Busy, Busy};
-    Busy = true;
-    if (procedure)
-        procedure();
-}
-
-void TForm_Base::ProcessMessagesIfBusy()
-{
-    struct TClearBusy
-    {
-        bool& Flag;
-        ~TClearBusy() { Flag = false; }
-    } clear{Busy};
-    if (Busy)
-        QCoreApplication::processEvents();
 }

@@ -13,6 +13,7 @@
 
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Seam.h"
+#include "views/FormCore.h"
 
 #include <QDialog>
 #include <QString>
@@ -69,6 +70,10 @@ qint64 FormViewNameCounter();
 class TForm_Base : public QDialog
 {
     Q_OBJECT
+    // The busy flag and the main-menu hook, shared with the main window
+    // (declared first: the references below bind to it).
+    TFormCore FCore;
+
 public:
     // `owner` becomes the parent: a dialog is centred on it.
     explicit TForm_Base(QWidget* owner = nullptr);
@@ -76,12 +81,12 @@ public:
 
     // A long operation runs in this form; change handlers ignore programmatic
     // changes while it is set, and windows that run a transfer refuse to close.
-    bool Busy = false;
+    bool& Busy = FCore.Busy;
     // The one-time rescale has been done.
     bool Rescaled = false;
     // Fired with the main menu as sender when one of its menus is about to
     // open; other menus are ignored.
-    std::function<void(QObject* sender)> OnInitMainMenu;
+    std::function<void(QObject* sender)>& OnInitMainMenu = FCore.OnInitMainMenu;
     // Filled by InitDpiScaleFactor, only for the main window.
     qint32 ScreenPixelsPerInch = 96;
     qint32 DesignPixelsPerInch = 96;
@@ -94,7 +99,8 @@ public:
     // The menu bar whose menus fire OnInitMainMenu (it is placed at the top of
     // the form when the form has a layout); nullptr removes it.
     void SetMainMenu(QMenuBar* menu);
-    QMenuBar* MainMenu() const { return FMainMenu; }
+    QMenuBar* MainMenu() const { return FCore.MainMenu(); }
+    TFormCore& Core() { return FCore; }
 
     // ---- Creation and rescaling -----------------------------------------------
     void FormCreate();
@@ -127,25 +133,19 @@ public:
     // ---- Busy flag ---------------------------------------------------------------
     // Sets Busy around the call and restores its former value afterwards, also
     // when the call raises; calls nest.
-    void RunBusy(const std::function<void()>& procedure);
+    void RunBusy(const std::function<void()>& procedure) { FCore.RunBusy(procedure); }
     void SetBusy(bool value) { Busy = value; }
     // When busy, lets all pending window events through; clears Busy in any case.
-    void ProcessMessagesIfBusy();
+    void ProcessMessagesIfBusy() { FCore.ProcessMessagesIfBusy(); }
 
     // The main menu's opening (also reached from its menus' aboutToShow).
-    void InitMenu(QMenu* menu);
+    void InitMenu(QMenu* menu) { FCore.InitMenu(menu); }
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private slots:
-    void MainMenuAboutToShow();
-
 private:
-    void WatchMenu(QMenu* menu);
-
-    QMenuBar* FMainMenu = nullptr;
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     bool FCreated = false;
 };

@@ -2,6 +2,7 @@
 
 #include "devices/dll/DllObject.h"
 #include "devices/dll/DriverErrorTexts.h"
+#include "devices/units/TextDetail.h"
 #include "devices/units/UnitClass.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Progress.h"
@@ -25,33 +26,6 @@ int OwnAddress(const TUnit& unit)
 {
     return TextToIntDef(unit.GetAddressText().trimmed(), -1);
 }
-
-// A unit-wide text (of the Units row, or an input's paralysis) shown and
-// edited as a unit detail: a number of 0 or more.
-class TTextDetail : public TUnitDetail
-{
-public:
-    TTextDetail(int imageIndex, const QString& name, const QString& units, std::function<QString()> read,
-                std::function<void(const QString&)> write)
-        : TUnitDetail(imageIndex, name, units, read(), QString(), QString()), FRead(std::move(read)),
-          FWrite(std::move(write))
-    {}
-
-    void RefreshValue() override { SetValue(FRead()); }
-    bool CheckEntry(IUnitDetailForm& form) override
-    {
-        double number = 0;
-        if (TextToFiniteNumber(form.GetValueText().trimmed(), number) && number >= 0)
-            return true;
-        ShowError(QStringLiteral("Please enter a number of 0 or more."));
-        return false;
-    }
-    void ApplyEntry(IUnitDetailForm& form) override { FWrite(form.GetValueText().trimmed()); }
-
-private:
-    std::function<QString()> FRead;
-    std::function<void(const QString&)> FWrite;
-};
 
 // The details' lines added to the unit configuration report.
 class TReportLines : public IUnitDetailReport
@@ -355,6 +329,12 @@ bool TUnitDLL::EditUnitDetail(TUnitDetail* detail)
             return false;
     }
     detail->SetUnit(this);
+    // The unit-wide texts are edited in the unit details dialog with the
+    // range and rounding of their name.
+    auto* text = dynamic_cast<TTextDetail*>(detail);
+    const TUnitDetailsDialog& dialog = UnitDetailsDialogSeam().Get();
+    if (text && dialog)
+        return dialog(*this, *text);
     return detail->Edit();
 }
 

@@ -3,6 +3,8 @@
 // driver libraries of the build and the real Wirelane, talking to a unit
 // on a pseudo-terminal.
 #include "app/AppServices.h"
+#include "app/dialogs/UnitDetailsForm.h"
+#include "common/ScriptedModal.h"
 #include "devices/units/UnitDLL.h"
 #include "devices/units/UnitDetails.h"
 #include "foundation/services/Progress.h"
@@ -17,6 +19,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -593,6 +598,42 @@ TEST_F(DriverUnitRoundTrip, TheOutputOffsetIsEditedOnlyWithoutMappings)
     EXPECT_EQ(TestPrompt().Texts(),
               QStringList{QStringLiteral("You must delete all mappings from this unit to alter the Output Offset.")});
     EXPECT_EQ(unit.GetOutputOffsetText(), QStringLiteral("16"));
+}
+
+// The unit details dialog edits the offset: its range shown, the entry
+// rounded down to a multiple of 8, a value out of range refused.
+TEST_F(DriverUnitRoundTrip, TheOutputOffsetIsEditedInTheUnitDetailsDialog)
+{
+    TestPrompt().SetLenient(true);
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false, QStringLiteral("360-2"));
+    ASSERT_TRUE(pumps.Source);
+    TUnit& unit = *pumps.Source;
+    unit.SetOutputOffset(QStringLiteral("16"));
+    TDetailRows view;
+    unit.AddUnitDetails(view);
+    ASSERT_GE(view.Details.size(), 2);
+    TUnitDetail* offset = view.Details.at(1);
+    const struct
+    {
+        const char* Entered;
+        const char* Stored;
+    } cases[] = {{"13", "8"}, {"250", "8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Entered);
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrOk);
+        TScriptedModal modal;
+        modal.Expect<TTheUnitDetails_Form>([&c](TTheUnitDetails_Form& form) {
+            EXPECT_EQ(form.Param_Label->text(), QStringLiteral("Output Offset"));
+            EXPECT_EQ(form.MaxValue_Label->text(), QStringLiteral("248"));
+            EXPECT_EQ(form.MinValue_Label->text(), QStringLiteral("0"));
+            form.Edit_Value->setText(QString::fromLatin1(c.Entered));
+            form.OK_BitBtn->click();
+        });
+        unit.EditUnitDetail(offset);
+        EXPECT_EQ(unit.GetOutputOffsetText(), QLatin1String(c.Stored));
+    }
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("The Value must be within the Max and Min range.")));
 }
 
 TEST_F(DriverUnitRoundTrip, AnUnreadSecondaryAddressIsNeverCompared)

@@ -3,7 +3,7 @@
 #include "ProgramTestSupport.h"
 
 #include "app/AppServices.h"
-#include "app/MainFormServices.h"
+#include "app/mainwindow/MainFormServices.h"
 #include "comms/framed/DebugSocket.h"
 #include "devices/units/UnitAddressLabels.h"
 #include "gateways/GatewayImageTestSupport.h"

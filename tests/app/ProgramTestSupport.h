@@ -3,8 +3,8 @@
 // around each test.
 #pragma once
 
-#include "app/MainForm.h"
 #include "app/TarvixStartup.h"
+#include "app/mainwindow/MainForm.h"
 #include "common/TestSupport.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/settings/ConfigDBObject.h"

@@ -16,6 +16,10 @@
 
 #include "app/SplashForm.h"
 #include "app/TarvixProgram.h"
+#include "app/dialogs/NewProjectForm.h"
+#include "app/dialogs/PasswordForm.h"
+#include "app/dialogs/UnitDetailsForm.h"
+#include "app/dialogs/UnitTypeForm.h"
 #include "common/ScriptedPrompt.h"
 #include "foundation/objects/ObjectBase.h"
 #include "n8model/N8ModelServices.h"
@@ -150,6 +154,45 @@ QImage GrabBalloonOverFieldFrame(TShotContext&)
     return picture;
 }
 
+// The project location dialog as "&New Project" shows it.
+QImage GrabNewProjectForm(TShotContext&)
+{
+    TNewProject_Form form;
+    form.NewProjectMode = true;
+    form.InitialLocation = QStringLiteral("/plants");
+    form.setWindowTitle(QStringLiteral("Create New Project"));
+    QImage image = GrabForm(form);
+    return image;
+}
+
+// The unit type dialog without a project: an empty type list.
+QImage GrabUnitTypeForm(TShotContext&)
+{
+    TTheUnitType_Form form;
+    return GrabForm(form);
+}
+
+// The unit details dialog for the output offset of no unit.
+QImage GrabUnitDetailsForm(TShotContext&)
+{
+    QString offset = QStringLiteral("16");
+    TTextDetail detail(
+        18, QStringLiteral("Output Offset"), QString(), [&offset] { return offset; },
+        [&offset](const QString& text) { offset = text; });
+    TTheUnitDetails_Form form;
+    form.SetDetail(nullptr, &detail);
+    form.ShowValuePanel();
+    return GrabForm(form);
+}
+
+// The password dialog in its verify mode.
+QImage GrabPasswordForm(TShotContext&)
+{
+    TPasswordForm form;
+    form.EditMode = false;
+    return GrabForm(form);
+}
+
 // The project navigator over a new N8 project of two units, in a window of
 // its own, the first unit's Ethernet node selected (its frame comes with
 // the N8 pages).
@@ -234,6 +277,10 @@ const std::vector<TDialogShot>& Dialogs()
 {
     static const std::vector<TDialogShot> dialogs = {
         {QStringLiteral("TForm_BubbleHint"), GrabBalloonOverFieldFrame},
+        {QStringLiteral("TNewProject_Form"), GrabNewProjectForm},
+        {QStringLiteral("TTheUnitType_Form"), GrabUnitTypeForm},
+        {QStringLiteral("TTheUnitDetails_Form"), GrabUnitDetailsForm},
+        {QStringLiteral("TPasswordForm"), GrabPasswordForm},
         {QStringLiteral("TFrame_ViewConfigNavigator"), GrabNavigatorOverN8Project},
         {QStringLiteral("TFrame_ViewTableManager"), GrabTableWithCellEditor},
     };

@@ -1,6 +1,9 @@
 // Test entry shared by every test executable.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #ifdef TARVIX_TEST_GUI
@@ -13,6 +16,26 @@
 
 int main(int argc, char** argv)
 {
+    // Every machine runs the tests in the same locale, whatever the user who
+    // runs them has chosen (a comma decimal separator turns the "0.52" a test
+    // types into an invalid entry): the C locale with UTF-8 text, for this
+    // process and the peers it starts. Tests of another locale switch to it
+    // themselves (TScopedLocale).
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+    // Nor do they read or leave anything in the user's home (a file dialog
+    // keeps its history there): the per-user folders are this run's own.
+    QTemporaryDir user;
+    if (user.isValid()) {
+        const QDir folder(user.path());
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString path = folder.filePath(QString::fromLatin1(name));
+            folder.mkdir(path, owner);
+            qputenv(name, QFile::encodeName(path));
+        }
+    }
 #ifdef TARVIX_TEST_GUI
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

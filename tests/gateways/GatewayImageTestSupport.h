@@ -10,6 +10,7 @@
 #include "gateways/images/WireBytes.h"
 #include "project/ImageTestSupport.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -150,7 +151,7 @@ inline QString SRecordsRejectedBySrecInfo(const QStringList& records, const QStr
     const QString reader = QStandardPaths::findExecutable(QStringLiteral("srec_info"));
     if (reader.isEmpty())
         return {};
-    QFile file(folder + QStringLiteral("records.srec"));
+    QFile file(QDir(folder).filePath(QStringLiteral("records.srec")));
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot write the records");
     file.write(records.join(QLatin1Char('\n')).toLatin1() + "\n");

@@ -345,6 +345,11 @@ TEST(DrawGridTest, KeysClicksAndTheSelectionOfACellReachItsRow)
     QTableView& view = *grid->DrawGrid;
     auto* first = static_cast<TPumpRow*>(grid->RowAt(1));
     auto* second = static_cast<TPumpRow*>(grid->RowAt(2));
+    // Where the window gets the focus, the view makes the first cell current
+    // by itself; only what follows is under test.
+    QCoreApplication::processEvents();
+    first->Inputs.clear();
+    second->Inputs.clear();
 
     // Selecting a cell, then keys on it; F2 is no input but opens the editor.
     view.setCurrentIndex(grid->Model()->index(1, 1));

@@ -17,6 +17,8 @@ TDrawGrid::TDrawGrid(TFrame_DrawGrid* frame) : QTableView(frame), FFrame(frame)
     setObjectName(QStringLiteral("DrawGrid"));
 }
 
+void TDrawGrid::keyboardSearch(const QString&) {}
+
 void TDrawGrid::keyPressEvent(QKeyEvent* event)
 {
     if (FFrame->OnKeyDown) {

@@ -30,6 +30,10 @@ class TDrawGrid : public QTableView
 public:
     explicit TDrawGrid(TFrame_DrawGrid* frame);
 
+    // Typed letters go to the row as key input; they never move the
+    // current cell to a row whose text starts with them.
+    void keyboardSearch(const QString& search) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;

@@ -1,32 +1,28 @@
 // A second program that tries to open a serial line, for the tests of the
 // line lock:
 //
-//   port_opener vvcomm|wirelane DEVICE [UID]
+//   port_opener vvcomm|wirelane DEVICE
 //
-// With a user id it drops to that user (and group) before it tries; the
-// test starts it as root for that. Exit status: 0 opened, 1 refused, 2 the
-// attempt could not be made.
+// It first writes the user id it runs as on a line of its own. Exit status:
+// 0 opened, 1 refused, 2 the attempt could not be made (and, without
+// arguments, no attempt at all).
 #include "comms/VVComm.h"
 #include "foundation/settings/ComPorts.h"
 #include "platform/wirelane/Wirelane.h"
 
 #include <QCoreApplication>
 
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 
-#include <grp.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 4)
+    std::printf("%u\n", static_cast<unsigned>(::geteuid()));
+    std::fflush(stdout);
+    if (argc != 3)
         return 2;
-    if (argc == 4) {
-        const auto id = static_cast<uid_t>(std::strtoul(argv[3], nullptr, 10));
-        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0)
-            return 2;
-    }
     QCoreApplication app(argc, argv);
     const std::string kind = argv[1];
     const char* device = argv[2];

@@ -12,7 +12,8 @@
 #pragma once
 
 #include "foundation/widgets/RecentProjectMenu.h"
-#include "views/FormView.h"
+
+#include <QMainWindow>
 
 #include <QList>
 #include <QPointer>
@@ -23,6 +24,10 @@
 
 class QAction;
 class QFrame;
+class TFormCore;
+class TProjectController;
+class TProjectSession;
+class TTreeController;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -85,13 +90,25 @@ void SetApplicationTitle(const QString& title);
 int FindMonitorForForm(const QRect& window, const QList<QRect>& workAreas, bool edgeTests, int horizontal,
                        int vertical);
 
-class TTheMainForm : public TForm_View
+class TTheMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TTheMainForm(QWidget* parent = nullptr);
-    // Frees the per-user settings.
+    // Closes the project without asking, then frees the per-user settings.
     ~TTheMainForm() override;
+
+    // The busy flag and the main-menu hook.
+    TFormCore* Core = nullptr;
+    // The open project and the commands on it; the tree and its pages.
+    TProjectSession* Session = nullptr;
+    TProjectController* Projects = nullptr;
+    TTreeController* Tree = nullptr;
+    // The screen's resolution, taken when the window is created.
+    qint32 ScreenPixelsPerInch = 96;
+    qint32 DesignPixelsPerInch = 96;
+    double DpiScaleFactor = 1.0;
+    bool Rescaled = false;
 
     // The program must end: the settings file is missing or a development
     // override was not confirmed. A constructed window is then not shown.
@@ -233,14 +250,12 @@ public:
     // Shows one page's scroll box and hides the others.
     void ShowPage(QScrollArea* page);
     void ShowBlankPage();
+    void ShowProjectPage();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Esc and Enter are the pages' keys, not the dialog's.
-    void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
 
 private:
     void CreateMenus();

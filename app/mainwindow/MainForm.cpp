@@ -1,8 +1,11 @@
-#include "app/MainForm.h"
+#include "app/mainwindow/MainForm.h"
 
 #include "app/BuiltInPictures.h"
 #include "app/SplashForm.h"
 #include "app/TarvixStartup.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Prompt.h"
@@ -12,6 +15,7 @@
 #include "foundation/widgets/ControlRescale.h"
 #include "foundation/widgets/ControlUtilities.h"
 #include "project/folder/ProjectObject.h"
+#include "views/FormCore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +37,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,6 +92,15 @@ void SetFrameRect(QWidget* window, const QRect& frame)
     const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
                            outer.bottom() - client.bottom());
     window->setGeometry(frame.marginsRemoved(margins));
+}
+
+// Ends the program's message loop with the code. Without a running loop
+// (the window driven by a test) nothing happens: an exit then would end
+// every modal loop started afterwards at once.
+void ExitProgramLoop(int code)
+{
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(code);
 }
 
 QScrollArea* NewScrollBox(const QString& name, QWidget* parent)
@@ -161,22 +175,31 @@ TTheMainForm* TheMainForm()
 
 // ---------------------------------------------------------------------------
 
-TTheMainForm::TTheMainForm(QWidget* parent) : TForm_View(parent)
+TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
 {
     GMainForm = this;
     setObjectName(QStringLiteral("TheMainForm"));
-    // A main window, not a dialog: its own frame with minimise and maximise.
-    setWindowFlags(Qt::Window);
-    setAttribute(Qt::WA_QuitOnClose);
+    // The close handler ends the program itself (with its exit code).
+    setAttribute(Qt::WA_QuitOnClose, false);
+    Core = new TFormCore(this);
+    Session = new TProjectSession(this);
     CreateMenus();
     CreatePanes();
+    Tree = new TTreeController(*this);
+    Projects = new TProjectController(*this);
     resize(DesignWidth, DesignHeight);
     FormCreate();
 }
 
 TTheMainForm::~TTheMainForm()
 {
-    // FormDestroy.
+    // FormDestroy: the project goes first, while the tree and the navigator
+    // still exist.
+    try {
+        if (Projects)
+            Projects->CloseProject(false);
+    } catch (...) {
+    }
     try {
         if (RegEntries)
             RegEntries->RecentMenuItems = nullptr;
@@ -253,10 +276,6 @@ void TTheMainForm::CreateMenus()
 
 void TTheMainForm::CreatePanes()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
@@ -287,7 +306,7 @@ void TTheMainForm::CreatePanes()
     Splitter1->addWidget(ScrollBox_PageControl);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({DesignNavigatorWidth, DesignWidth - DesignNavigatorWidth});
-    layout->addWidget(Splitter1, 1);
+    setCentralWidget(Splitter1);
 
     Main_StatusBar = new QStatusBar(this);
     Main_StatusBar->setObjectName(QStringLiteral("Main_StatusBar"));
@@ -300,9 +319,10 @@ void TTheMainForm::CreatePanes()
     Main_StatusBar->addWidget(StatusPanel[0]);
     Main_StatusBar->addWidget(StatusPanel[1], 1);
     Main_StatusBar->addPermanentWidget(StatusPanel[2]);
-    layout->addWidget(Main_StatusBar);
+    setStatusBar(Main_StatusBar);
 
-    SetMainMenu(MainMenu_Bar);
+    setMenuBar(MainMenu_Bar);
+    Core->WatchMainMenu(MainMenu_Bar);
 }
 
 QWidget* TTheMainForm::CreateBlankPage()
@@ -428,7 +448,7 @@ void TTheMainForm::FormCreate()
 {
     TProgramValues& values = Values();
     // 1. The main menu's opening re-reads the per-user settings.
-    OnInitMainMenu = [this](QObject*) { MainMenuOpened(); };
+    Core->OnInitMainMenu = [this](QObject*) { MainMenuOpened(); };
     // 2-3. The navigator (left pane) and the page table of the legacy tree
     // nodes (page control) are set up here once they exist.
     // 4. The screen's resolution; window ghosting is a Windows matter.
@@ -470,9 +490,10 @@ void TTheMainForm::FormCreate()
     } catch (...) {
     }
     Rescaled = true;
-    // 11. The recent-project items; their commands come with the project
-    // commands.
-    RecentProjectMenuItems.Items = BuildRecentProjectMenu(File_Menu, FileMenuSep2, nullptr, nullptr, RecentProjectsMax);
+    // 11. The recent-project items.
+    RecentProjectMenuItems.Items = BuildRecentProjectMenu(
+        File_Menu, FileMenuSep2, [this](int index) { Projects->MenuOpenProjectNClick(index); },
+        [this](int index) { Projects->MenuProjectNWkDirClick(index); }, RecentProjectsMax);
     // 12. Per-user settings.
     RegEntries = std::make_unique<TTarvixRegEntries>();
     RegEntries->MaxRecentProjects = static_cast<int>(RecentProjectMenuItems.Items.size());
@@ -627,7 +648,7 @@ void TTheMainForm::EndProgram()
 {
     FTerminated = true;
     hide();
-    QCoreApplication::exit(1);
+    ExitProgramLoop(1);
 }
 
 // ---- Show and activate ------------------------------------------------------------------
@@ -636,7 +657,7 @@ void TTheMainForm::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous() && !FTerminated)
         FormShow();
-    TForm_View::showEvent(event);
+    QMainWindow::showEvent(event);
 }
 
 void TTheMainForm::FormShow()
@@ -673,17 +694,16 @@ void TTheMainForm::FormShow()
         TarvixStartup();
         // The legacy frames are created here once they exist.
     }
-    // 5.
+    // 5. No project is open here (the session has cleared the flag).
     EntriesSettled = true;
     ShowBlankPage();
-    values.ProjectOpen = false;
     StatusPanel[2]->setText(QStringLiteral(" Version: ") + ProgramVersion + QStringLiteral(" Build: ") + ProgramBuild +
                             u' ' + values.VersionTextVariant);
 }
 
 void TTheMainForm::changeEvent(QEvent* event)
 {
-    TForm_View::changeEvent(event);
+    QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
 }
@@ -723,6 +743,12 @@ void TTheMainForm::ShowBlankPage()
 {
     PageControl_Panels->setCurrentWidget(TabSheet_Main);
     ShowPage(Blank_ScrollBox);
+}
+
+void TTheMainForm::ShowProjectPage()
+{
+    PageControl_Panels->setCurrentWidget(TabSheet_Project);
+    ShowPage(Project_ScrollBox);
 }
 
 // ---- Placement --------------------------------------------------------------------------
@@ -845,7 +871,8 @@ bool TTheMainForm::FormClose()
         SaveWindowPlacement();
     } catch (...) {
     }
-    // The backup offer and closing the project follow here.
+    // The backup offer comes with the backup commands.
+    Projects->CloseProject();
     return true;
 }
 
@@ -859,7 +886,7 @@ void TTheMainForm::closeEvent(QCloseEvent* event)
     if (Splash)
         Splash->close();
     // The program ends with its main window.
-    QCoreApplication::exit(FTerminated ? 1 : 0);
+    ExitProgramLoop(FTerminated ? 1 : 0);
 }
 
 void TTheMainForm::MenuItem_AdvancedSerialExpansionModuleAccessClick()
@@ -877,24 +904,6 @@ void TTheMainForm::MenuItem_AdvancedSerialExpansionModuleAccessClick()
 }
 
 void TTheMainForm::Exit_MenuClick()
-{
-    close();
-}
-
-void TTheMainForm::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Enter:
-    case Qt::Key_Return:
-        QWidget::keyPressEvent(event);
-        return;
-    default:
-        TForm_View::keyPressEvent(event);
-    }
-}
-
-void TTheMainForm::reject()
 {
     close();
 }

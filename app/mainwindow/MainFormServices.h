@@ -4,7 +4,10 @@
 // installs them behind the model's seams (RegisterAppServices).
 #pragma once
 
+#include <QString>
+
 class TEthernetConfig;
+class TProject;
 class TServiceScope;
 
 // "Network Debug Options" of the Ethernet page: the page goes into the image
@@ -18,7 +21,18 @@ void SetSocketIPAddress(TEthernetConfig& image);
 // display, the main window disabled meanwhile. Nothing without a project.
 void ReloadMappings();
 
-// Installs the main window's answers: the project's mapping reload
-// (ProjectHostSeam) and the unit page's address labels
-// (UnitAddressLabelsSeam), both reaching the main window when one exists.
+// The main window's open project, or nullptr.
+TProject* MainFormProject();
+// A change to the open project's files: it is no longer backed up.
+void MarkProjectChanged();
+// The unit type dialog over the radio unit types: true on OK, with the
+// chosen unit type (model text; empty when none was chosen).
+bool ChooseUnitType(QString& typeName);
+
+// Installs the main window's answers: of the project host the mapping
+// reload, the program's version text, product string, brand word and
+// title, and the password dialog's verify mode; the project-changed mark
+// (clears the backed-up flag); the unit dialogs (the unit type dialog); the
+// unit details dialog; the unit page's address labels. Those that need the
+// main window reach it when one exists.
 void RegisterMainFormServices(TServiceScope& services);

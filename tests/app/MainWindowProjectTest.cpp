@@ -1,0 +1,335 @@
+// The project commands through the running main window: a project created,
+// closed from the navigator, opened again from the recent list and from the
+// File menu, with the tree the window builds for it; the failures and
+// cancels that leave no project behind.
+#include "ProgramTestSupport.h"
+
+#include "app/AppServices.h"
+#include "app/dialogs/NewProjectForm.h"
+#include "app/dialogs/PasswordForm.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "common/CancellingProgress.h"
+#include "common/ScriptedModal.h"
+#include "common/ScriptedPrompt.h"
+#include "foundation/settings/TarvixRegistry.h"
+#include "project/UnitListTestSupport.h"
+#include "project/images/UserConfigEncrypt.h"
+#include "views/tree/FrameViewConfigNavigator.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeView>
+
+namespace tarvix::test {
+namespace {
+
+class MainWindowProject : public TProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramTest::SetUp();
+        TPasswordConfig::SetHashIterations(1000);
+        // The program's settings with the unit types of the project tests.
+        WriteFile(QStringLiteral("Tarvix.cpf"),
+                  FixtureSettings() + u'\n' + QString::fromLatin1(ReadFileBytes(UnitTypesSettingsPath())));
+        Services.emplace();
+        RegisterAppServices(*Services);
+        Services->Install(UnitDialogsSeam(), &Dialogs);
+        TTestUnitParts parts;
+        parts.Maps = [](TUnit&) { return std::make_unique<TFakeMapList>(); };
+        Services->Install(TestUnitParts(), parts);
+        Classes.emplace();
+        TestPrompt().SetLenient(true);
+        Window = &CreateForm();
+        Window->show();
+        ASSERT_TRUE(Projects.isValid());
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        Classes.reset();
+        Services.reset();
+        TPasswordConfig::SetHashIterations(TPasswordConfig::DefaultHashIterations);
+        TProgramTest::TearDown();
+    }
+
+    QString ProjectFolder(const QString& name) const { return Projects.filePath(name); }
+    QString ProjectIni(const QString& name) const { return ProjectFolder(name) + QStringLiteral("/Project.ini"); }
+
+    // "&New Project" with the name, in the scratch folder.
+    void NewProject(const QString& name)
+    {
+        TScriptedModal modal;
+        modal.Expect<TNewProject_Form>([this, name](TNewProject_Form& form) {
+            EXPECT_EQ(form.windowTitle(), QStringLiteral("Create New Project"));
+            TestPrompt().AnswerText(Projects.path());
+            form.Location_BitBtn->click();
+            QTest::keyClicks(form.ProjectName_Edit, name);
+            TestPrompt().Answer(mrOk);
+            form.OK_BitBtn->click();
+        });
+        Window->NewProject_Menu->trigger();
+    }
+    // "&Open Project" on the folder.
+    void OpenProject(const QString& folder)
+    {
+        TScriptedModal modal;
+        modal.Expect<TNewProject_Form>([folder](TNewProject_Form& form) {
+            TestPrompt().AnswerText(folder);
+            form.Location_BitBtn->click();
+            form.OK_BitBtn->click();
+        });
+        Window->OpenProject_Menu->trigger();
+    }
+    // A unit added to the open project at the address (under the host).
+    TUnit* AddUnit(const QString& name, int address, TUnit* host = nullptr)
+    {
+        TUnits* units = Window->Session->Units();
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = address;
+        TestPrompt().Answer(mrYes);
+        TUnit* unit = host ? units->AddUnitUnder(units->GetCount(), QStringLiteral("RADIO"), host, 0xFFFF)
+                           : units->AddUnit(units->GetCount(), QStringLiteral("RADIO"), 0xFFFF);
+        if (unit) {
+            unit->SetUnitName(name);
+            unit->SaveUnitRow();
+        }
+        return unit;
+    }
+    TProjectTreeModel& Tree() const { return *Window->Tree->TreeModel(); }
+    // The captions of the node's children.
+    QStringList Children(const TTreeNode* node) const
+    {
+        QStringList captions;
+        for (int index = 0; node && index < node->GetCount(); ++index)
+            captions.append(node->GetChild(index)->GetText());
+        return captions;
+    }
+    TTreeNode* TopChild(const QString& caption) const
+    {
+        TTreeNode* project = Window->Tree->ProjectNode();
+        for (int index = 0; project && index < project->GetCount(); ++index)
+            if (project->GetChild(index)->GetText() == caption)
+                return project->GetChild(index);
+        return nullptr;
+    }
+    void ExpectNoProject() const
+    {
+        EXPECT_EQ(Window->Session->Project(), nullptr);
+        EXPECT_FALSE(ProgramValues().ProjectOpen);
+        EXPECT_EQ(Tree().GetTopCount(), 0);
+        EXPECT_EQ(Window->PageControl_Panels->currentWidget(), Window->TabSheet_Main);
+    }
+
+    QTemporaryDir Projects;
+    TTheMainForm* Window = nullptr;
+    TFakeUnitDialogs Dialogs;
+    std::optional<TServiceScope> Services;
+    std::optional<TTestUnitClasses> Classes;
+};
+
+TEST_F(MainWindowProject, CreatedClosedFromTheNavigatorAndReopenedFromTheRecentList)
+{
+    NewProject(QStringLiteral("North"));
+    for (const char* file : {"Project.ini", "Units.DBF", "Config.Dat"})
+        EXPECT_TRUE(QFileInfo::exists(ProjectFolder(QStringLiteral("North/")) + QLatin1String(file))) << file;
+    ASSERT_NE(Window->Session->Project(), nullptr);
+    EXPECT_TRUE(ProgramValues().ProjectOpen);
+    EXPECT_EQ(Window->RegEntries->RecentProjectLocation(0), ProjectIni(QStringLiteral("North")));
+    TTreeNode* project = Window->Tree->ProjectNode();
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(project->IsProjectNode());
+    EXPECT_EQ(project->GetText(), QStringLiteral("North"));
+    EXPECT_EQ(Children(project), QStringList{QStringLiteral("Units")});
+    EXPECT_EQ(Window->PageControl_Panels->currentWidget(), Window->TabSheet_Project);
+    EXPECT_EQ(TheNewProject_Form()->windowTitle(), QStringLiteral("Select Project"));
+    EXPECT_EQ(ProgramValues().WorkingFolder, Projects.path() + u'/');
+
+    // A second project, so that North is no longer the latest.
+    NewProject(QStringLiteral("South"));
+    EXPECT_EQ(Window->RegEntries->RecentProjectName(0), QStringLiteral("South"));
+
+    // "Close Project" of the navigator's pop-up menu on the project node.
+    Window->Tree->Navigator()->CloseProjectAt(Window->Tree->ProjectNode());
+    ExpectNoProject();
+
+    Window->RecentProjectMenuItems.Items[1]->actions()[0]->trigger();
+    ASSERT_NE(Window->Session->Project(), nullptr);
+    EXPECT_EQ(Window->Tree->ProjectNode()->GetText(), QStringLiteral("North"));
+    EXPECT_EQ(Window->RegEntries->RecentProjectName(0), QStringLiteral("North"));
+    EXPECT_EQ(Window->RegEntries->RecentProjectName(1), QStringLiteral("South"));
+    EXPECT_EQ(Window->PreviousProject_Label->text(), QStringLiteral("North"));
+}
+
+TEST_F(MainWindowProject, UnitsShowUnderUnitsAndSerialUnitsUnderTheirHostOrUnassociated)
+{
+    NewProject(QStringLiteral("Pumps"));
+    TUnit* ten = AddUnit(QStringLiteral("Pump B"), 10);
+    TUnit* nine = AddUnit(QStringLiteral("Pump C"), 9);
+    ASSERT_TRUE(ten && nine);
+    TUnit* serial = AddUnit(QStringLiteral("Serial A"), 100, ten);
+    TUnit* lost = AddUnit(QStringLiteral("Serial Z"), 101, ten);
+    ASSERT_TRUE(serial && lost);
+    lost->SetParentUnitID(QStringLiteral("99GONE"));
+    lost->SaveUnitRow();
+    Window->Projects->CloseProject();
+
+    OpenProject(ProjectFolder(QStringLiteral("Pumps")));
+    ASSERT_NE(Window->Session->Project(), nullptr);
+    EXPECT_EQ(Children(Window->Tree->ProjectNode()),
+              (QStringList{QStringLiteral("Units"), QStringLiteral("Unassociated Serial Units")}));
+    TTreeNode* units = TopChild(QStringLiteral("Units"));
+    EXPECT_EQ(Children(units), (QStringList{QStringLiteral("Pump B"), QStringLiteral("Pump C")}));
+    EXPECT_EQ(Window->Tree->NodeKind(units), TTreeController::UnitsKind);
+    EXPECT_EQ(Children(TopChild(QStringLiteral("Unassociated Serial Units"))), QStringList{QStringLiteral("Serial Z")});
+    EXPECT_EQ(Window->Tree->NodeKind(TopChild(QStringLiteral("Unassociated Serial Units"))),
+              TTreeController::UnassociatedSerialUnitsKind);
+    // The hosted serial unit is somewhere below its host's node.
+    TTreeNode* host = units->GetChild(0);
+    bool below = false;
+    for (TTreeNode* node : Tree().AllNodes())
+        below = below || (node->GetText() == QStringLiteral("Serial A") && node->IsDescendantOf(host));
+    EXPECT_TRUE(below);
+    EXPECT_TRUE(Window->SortbyName_Menu->isChecked());
+
+    // By address 9 comes before 10 (a numeric compare), and back by name.
+    Window->SortbyAddress_Menu->trigger();
+    EXPECT_TRUE(Window->SortbyAddress_Menu->isChecked());
+    EXPECT_FALSE(Window->SortbyName_Menu->isChecked());
+    EXPECT_EQ(Children(TopChild(QStringLiteral("Units"))),
+              (QStringList{QStringLiteral("Pump C"), QStringLiteral("Pump B")}));
+    Window->SortbyName_Menu->trigger();
+    EXPECT_EQ(Children(TopChild(QStringLiteral("Units"))),
+              (QStringList{QStringLiteral("Pump B"), QStringLiteral("Pump C")}));
+
+    Window->ExpandAll1->trigger();
+    for (TTreeNode* node : Tree().AllNodes()) {
+        if (node->GetCount() > 0) {
+            EXPECT_TRUE(Window->Tree->TreeView()->isExpanded(Tree().IndexOf(node))) << node->GetText().toStdString();
+        }
+    }
+}
+
+TEST_F(MainWindowProject, NewProjectAnsweredNoLeavesEverythingAsItWas)
+{
+    NewProject(QStringLiteral("North"));
+    TProject* project = Window->Session->Project();
+    ASSERT_NE(project, nullptr);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    TScriptedModal modal;
+    Window->NewProject_Menu->trigger();
+    EXPECT_EQ(
+        TestPrompt().Texts(),
+        QStringList{QStringLiteral("Creating a new project will close any open projects.  Do you wish to continue?")});
+    EXPECT_EQ(Window->Session->Project(), project);
+    EXPECT_TRUE(ProgramValues().ProjectOpen);
+    EXPECT_EQ(Window->Tree->ProjectNode()->GetText(), QStringLiteral("North"));
+    EXPECT_EQ(TheNewProject_Form()->windowTitle(), QStringLiteral("Select Project"));
+}
+
+TEST_F(MainWindowProject, ADeletedProjectFolderIsReportedAndLeavesTheRecentList)
+{
+    NewProject(QStringLiteral("Gone"));
+    Window->Projects->CloseProject();
+    ASSERT_TRUE(QDir(ProjectFolder(QStringLiteral("Gone"))).removeRecursively());
+    TestPrompt().Clear();
+    Window->RecentProjectMenuItems.Items[0]->actions()[0]->trigger();
+    ASSERT_EQ(TestPrompt().Texts().size(), 1);
+    EXPECT_TRUE(TestPrompt().Texts()[0].contains(QStringLiteral("File does not exist")))
+        << TestPrompt().Texts()[0].toStdString();
+    EXPECT_EQ(Window->RegEntries->RecentProjectCount(), 0);
+    ExpectNoProject();
+}
+
+TEST_F(MainWindowProject, ACancelDuringTheLoadLeavesNoProjectAndNoMessage)
+{
+    NewProject(QStringLiteral("North"));
+    Window->Projects->CloseProject();
+    TestPrompt().Clear();
+    TCancellingProgress progress;
+    progress.CancelAtCheck = 1;
+    EXPECT_TRUE(Window->Projects->OpenProjectFolder(ProjectIni(QStringLiteral("North")), {}));
+    EXPECT_GE(progress.Checks, 1);
+    EXPECT_TRUE(TestPrompt().Records().empty());
+    ExpectNoProject();
+    EXPECT_EQ(Window->RegEntries->RecentProjectCount(), 1);
+}
+
+TEST_F(MainWindowProject, ConfigDatLockNoLeavesConfigDatClosed)
+{
+    const struct
+    {
+        const char* Name;
+        std::optional<QString> Value;
+        bool Held;
+    } cases[] = {
+        {"NO", QStringLiteral("NO"), false}, {"absent", std::nullopt, true}, {"YES", QStringLiteral("YES"), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(QStringLiteral("Tarvix.cpf"),
+                  ChangeSettings(FixtureSettings(),
+                                 {{QStringLiteral("APPLICATION"), QStringLiteral("ConfigDATLock"), c.Value}}) +
+                      u'\n' + QString::fromLatin1(ReadFileBytes(UnitTypesSettingsPath())));
+        FreeConfigDB();
+        Window->ReloadApplicationSettings();
+        NewProject(QString::fromLatin1(c.Name));
+        ASSERT_NE(Window->Session->Project(), nullptr);
+        EXPECT_EQ(Window->Session->Project()->GetKeepFileOpen(), c.Held);
+    }
+}
+
+TEST_F(MainWindowProject, APasswordOpensTheProjectOnlyWhenItMatches)
+{
+    NewProject(QStringLiteral("Locked"));
+    Window->Session->Project()->GetPasswordConfig()->SetValue(QStringLiteral("Secret"));
+    Window->Projects->CloseProject();
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TPasswordForm>([](TPasswordForm& form) {
+            QTest::keyClicks(form.SecurityConfirm_MaskEdit, QStringLiteral("secret"));
+            form.OK_BitBtn->click();
+        });
+        Window->RecentProjectMenuItems.Items[0]->actions()[0]->trigger();
+    }
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Incorrect Password. Unable to open Project.")});
+    ExpectNoProject();
+    // Declined, not failed: the project stays in the recent list.
+    EXPECT_EQ(Window->RegEntries->RecentProjectCount(), 1);
+    {
+        TScriptedModal modal;
+        modal.Expect<TPasswordForm>([](TPasswordForm& form) {
+            QTest::keyClicks(form.SecurityConfirm_MaskEdit, QStringLiteral("Secret"));
+            form.OK_BitBtn->click();
+        });
+        Window->RecentProjectMenuItems.Items[0]->actions()[0]->trigger();
+    }
+    EXPECT_NE(Window->Session->Project(), nullptr);
+}
+
+TEST_F(MainWindowProject, EscAndEnterInAPageEditStayThere)
+{
+    auto* edit = new QLineEdit(Window->Project_ScrollBox);
+    Window->ShowProjectPage();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+    EXPECT_TRUE(Window->isVisible());
+    QTest::keyClick(Window, Qt::Key_Escape);
+    EXPECT_TRUE(Window->isVisible());
+}
+
+} // namespace
+} // namespace tarvix::test
