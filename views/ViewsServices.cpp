@@ -14,6 +14,8 @@
 #include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
+#include "views/n8/NetworkRadioForm.h"
+#include "views/n8/NetworkSettingsFrame.h"
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
 #include "views/profibus/ProfibusNetworkForm.h"
@@ -158,6 +160,12 @@ void RegisterN8ViewClasses(TServiceScope& services)
         frameClass(QStringLiteral("TFrame_ViewUnitN8M"), &services.Make<TLoadedFrameClassOf<TFrame_ViewUnitN8M>>());
     classes.UnitDetailsN8Frame = frameClass(QStringLiteral("TFrame_ViewUntDetailsN8"),
                                             &services.Make<TLoadedFrameClassOf<TFrame_ViewUntDetailsN8>>());
+    classes.NetworkSettingsFrame = frameClass(QStringLiteral("TFrame_ViewNetworkSettings"),
+                                              &services.Make<TLoadedFrameClassOf<TFrame_ViewNetworkSettings>>());
+    auto* radioForm = &services.Make<TFormViewClassOf<TForm_ViewNetworkUnitRadio>>();
+    services.Register(ViewClasses(), QStringLiteral("TForm_ViewNetworkUnitRadio"),
+                      static_cast<const TViewClass*>(radioForm));
+    classes.RadioSettingsForm = radioForm;
     frameClass(QStringLiteral("TFrame_ViewFieldIntegerSpinEdit"),
                &services.Make<TFrameViewClassOf<TFrame_ViewFieldIntegerSpinEdit>>());
 }

@@ -7,13 +7,18 @@
 #include "TreeTestSupport.h"
 
 #include "foundation/core/Exceptions.h"
+#include "n8model/network/Networks.h"
 #include "n8model/units/UnitsN8.h"
 #include "views/ViewsServices.h"
 #include "views/frames/FormBubbleHint.h"
+#include "views/n8/FrameIPAddress.h"
+#include "views/n8/NetworkRadioForm.h"
+#include "views/n8/NetworkSettingsFrame.h"
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -308,6 +313,118 @@ TEST_F(TN8PagesTest, DetailsPageShowsOnlyTheCountsTheUnitHas)
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->FieldEditors.size(), 1);
     EXPECT_EQ(page->FieldEditors.first()->Field, fields->FieldByName(QStringLiteral("AckTxCount")));
+}
+
+TEST_F(TN8PagesTest, EthernetPageEnablesThePortAndWritesTheInterface)
+{
+    TNetwork* ethernet = Unit->GetEthernet();
+    ASSERT_NE(ethernet, nullptr);
+    ethernet->ChangeIPEnabled(nullptr, true);
+    ethernet->ChangeDHCPServiceUse(nullptr, false);
+    ethernet->ChangeIPNetworkMask(nullptr, 0xFFFFFF00u);
+    ethernet->ChangeIPAddress(nullptr, 0xC0A80114u);
+    Host = std::make_unique<THostWindow>();
+    auto* page = dynamic_cast<TFrame_ViewNetworkSettings*>(ethernet->CreateView(Host.get()));
+    ASSERT_NE(page, nullptr);
+    page->AttachToModel();
+    Host->Layout->addWidget(page);
+    Host->ShowActive();
+    EXPECT_EQ(page->Frame_IPAddress->GetAddress(), 0xC0A80114u);
+    EXPECT_EQ(page->Frame_IPAddress->GetMaskFrame(), page->Frame_NetworkMask);
+    EXPECT_TRUE(page->Frame_IPAddress->isEnabled());
+
+    page->CheckBox_Enabled->click();
+    EXPECT_FALSE(ethernet->GetIPEnabled());
+    EXPECT_FALSE(page->GroupBox_EthernetPort->isEnabled());
+    page->CheckBox_Enabled->click();
+    EXPECT_TRUE(page->GroupBox_EthernetPort->isEnabled());
+    EXPECT_TRUE(page->Frame_IPAddress->isEnabled());
+    page->CheckBox_DHCP->click();
+    EXPECT_TRUE(ethernet->GetDHCPServiceUse());
+    EXPECT_FALSE(page->Frame_IPAddress->isEnabled());
+    EXPECT_FALSE(page->Frame_NetworkMask->isEnabled());
+    page->CheckBox_DHCP->click();
+
+    // A committed octet reaches the interface.
+    QLineEdit* fourth = page->Frame_IPAddress->OctetEdit(0);
+    fourth->setFocus();
+    fourth->selectAll();
+    QTest::keyClicks(fourth, QStringLiteral("33"));
+    QTest::keyClick(fourth, Qt::Key_Return);
+    EXPECT_EQ(ethernet->GetIPAddress(), 0xC0A80121u);
+}
+
+TEST_F(TN8PagesTest, EthernetLabelShowsTheAddressUnlessDisabledOrDHCP)
+{
+    TNetwork* ethernet = Unit->GetEthernet();
+    ASSERT_NE(ethernet, nullptr);
+    ethernet->ChangeIPAddress(nullptr, 0xC0A80114u);
+    auto* page = ShowPage<TFrame_ViewUnitN8>(Unit);
+    ASSERT_NE(page, nullptr);
+    struct TCase
+    {
+        bool Enabled;
+        bool DHCP;
+        QString Shown;
+        bool Link;
+    };
+    const QList<TCase> cases = {
+        {true, false, QStringLiteral("Ethernet Address:   192.168.1.20"), true},
+        {true, true, QString(), false},
+        {false, false, QStringLiteral("Ethernet is disabled"), false},
+    };
+    for (const TCase& c : cases) {
+        ethernet->ChangeIPEnabled(nullptr, c.Enabled);
+        ethernet->ChangeDHCPServiceUse(nullptr, c.DHCP);
+        EXPECT_EQ(page->Label_EthernetAddress->text(), c.Shown);
+        EXPECT_EQ(page->EthernetLinkActive(), c.Link);
+    }
+}
+
+TEST_F(TN8PagesTest, RadioDialogRefusesMasksAndAddressesInUse)
+{
+    TUnitN8M* mesh = AddN8M(20);
+    TUnitN8M* other = AddN8M(22);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(other, nullptr);
+    TNetwork* radio = mesh->GetRadioNetwork();
+    ASSERT_NE(radio, nullptr);
+    const quint32 own = radio->GetIPAddress();
+    const quint32 taken = own + 1;
+    other->GetRadioNetwork()->SetIPAddress(taken);
+    std::unique_ptr<IViewForm> view = radio->CreateFormOfClass(nullptr, N8ViewClasses().RadioSettingsForm);
+    auto* form = dynamic_cast<TForm_ViewNetworkUnitRadio*>(view.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Radio IP Configuration"));
+    EXPECT_EQ(form->Frame_IPAddress->GetAddress(), own);
+    form->show();
+
+    struct TCase
+    {
+        quint32 Mask;
+        QString Message;
+    };
+    const QList<TCase> masks = {
+        {0xFF00FF00u, QStringLiteral("Please set Network Mask")},
+        {0u, QStringLiteral("Please set Network Mask")},
+        {radio->GetIPNetworkMask(), QString()},
+    };
+    for (const TCase& c : masks) {
+        form->Frame_NetworkMask->SetAddress(c.Mask);
+        form->Frame_IPAddress->Validate();
+        EXPECT_EQ(form->CheckEntries(), c.Message.isEmpty());
+        EXPECT_EQ(form->Label_Message->text(), c.Message);
+        EXPECT_EQ(form->Button_OK->isEnabled(), c.Message.isEmpty());
+    }
+
+    // Another unit's address: the error is shown, nothing changes, the
+    // dialog stays open.
+    form->Frame_IPAddress->SetAddress(taken);
+    TestPrompt().Clear();
+    form->Button_OK->click();
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("This IPAddress is already in use by another module")));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(radio->GetIPAddress(), own);
 }
 
 } // namespace

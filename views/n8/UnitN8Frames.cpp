@@ -840,5 +840,5 @@ void TFrame_ViewUnitN8M::RadioEditClick()
                                         "Continue?");
     if (MessageDlg(text, TMsgDlgType::mtWarning, mbOKCancel) != mrOk || !FRadioNetwork)
         return;
-    FRadioNetwork->EditModal(this);
+    FRadioNetwork->EditRadioSettings(this);
 }
