@@ -18,6 +18,7 @@
 #include "views/n8/NetworkSettingsFrame.h"
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
+#include "views/n8/UnitThermocoupleFrame.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/TreeViewItemObject.h"
 
@@ -166,6 +167,8 @@ void RegisterN8ViewClasses(TServiceScope& services)
     services.Register(ViewClasses(), QStringLiteral("TForm_ViewNetworkUnitRadio"),
                       static_cast<const TViewClass*>(radioForm));
     classes.RadioSettingsForm = radioForm;
+    classes.ThermocoupleFrame = frameClass(QStringLiteral("TFrame_ViewUnitThermocouple"),
+                                           &services.Make<TFrameViewClassOf<TFrame_ViewUnitThermocouple>>());
     frameClass(QStringLiteral("TFrame_ViewFieldIntegerSpinEdit"),
                &services.Make<TFrameViewClassOf<TFrame_ViewFieldIntegerSpinEdit>>());
 }

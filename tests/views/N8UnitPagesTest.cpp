@@ -7,6 +7,7 @@
 #include "TreeTestSupport.h"
 
 #include "foundation/core/Exceptions.h"
+#include "n8model/io/ThermoCouple.h"
 #include "n8model/network/Networks.h"
 #include "n8model/units/UnitsN8.h"
 #include "views/ViewsServices.h"
@@ -16,6 +17,7 @@
 #include "views/n8/NetworkSettingsFrame.h"
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
+#include "views/n8/UnitThermocoupleFrame.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 
 #include <QCheckBox>
@@ -425,6 +427,39 @@ TEST_F(TN8PagesTest, RadioDialogRefusesMasksAndAddressesInUse)
     EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("This IPAddress is already in use by another module")));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(radio->GetIPAddress(), own);
+}
+
+TEST_F(TN8PagesTest, ThermocouplePageShowsAndFollowsTheSettings)
+{
+    TThermoCoupleDevice* settings = Unit->GetThermocouple();
+    ASSERT_NE(settings, nullptr);
+    Host = std::make_unique<THostWindow>();
+    auto* page = dynamic_cast<TFrame_ViewUnitThermocouple*>(settings->CreateView(Host.get()));
+    ASSERT_NE(page, nullptr);
+    page->LoadView();
+    EXPECT_EQ(page->GetUnit(), Unit);
+    struct TCase
+    {
+        int Type;
+        int Polarity;
+        QString TypeText;
+        QString PolarityText;
+    };
+    const QList<TCase> cases = {
+        {2, 0, QStringLiteral("Type K"), QStringLiteral("Normal")},
+        {3, 1, QStringLiteral("Type J"), QStringLiteral("Reverse")},
+        {0, 0, QStringLiteral("None"), QStringLiteral("Normal")},
+    };
+    for (const TCase& c : cases) {
+        settings->SetTypeAndPolarity(nullptr, c.Type, c.Polarity);
+        EXPECT_EQ(page->Label_Type->text(), c.TypeText);
+        EXPECT_EQ(page->Label_Polarity->text(), c.PolarityText);
+    }
+    // Bound to the unit, the page finds the unit's settings.
+    TFrame_ViewUnitThermocouple unitPage(Host.get(), Unit);
+    unitPage.LoadView();
+    EXPECT_EQ(unitPage.GetThermocouple(), settings);
+    EXPECT_EQ(unitPage.Label_Type->text(), QStringLiteral("None"));
 }
 
 } // namespace
