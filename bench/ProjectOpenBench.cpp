@@ -28,6 +28,7 @@
 // Run it as `bench_project_open --benchmark_repetitions=7` for the spread.
 #include "app/AppServices.h"
 #include "app/ProgramMemory.h"
+#include "bench/FloorSupport.h"
 #include "bench/ProjectBenchSupport.h"
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -217,41 +218,6 @@ const TScratch& FilledProject(int count, bool bound)
 }
 
 // ---- The floor --------------------------------------------------------------------------------
-
-// Every file of the folder read; Config.Dat parsed; every record of every
-// table visited (its deletion byte and its bytes summed). Answers a sum that
-// depends on all of it.
-quint64 ReadFolderFloor(const QString& folder)
-{
-    quint64 sum = 0;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files)) {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        if (name == QLatin1String("Config.Dat")) {
-            pugi::xml_document document;
-            const pugi::xml_parse_result parsed =
-                document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default);
-            sum += parsed ? quint64(document.document_element().first_child().hash_value() & 0xFF) : 0;
-        } else if (name.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive) && bytes.size() >= 32) {
-            const auto* data = reinterpret_cast<const quint8*>(bytes.constData());
-            const quint32 records = data[4] | (data[5] << 8) | (data[6] << 16) | (quint32(data[7]) << 24);
-            const int headerLength = data[8] | (data[9] << 8);
-            const int recordLength = data[10] | (data[11] << 8);
-            for (quint32 r = 0; r < records; ++r) {
-                const qsizetype at = headerLength + qsizetype(r) * recordLength;
-                if (at + recordLength > bytes.size() || data[at] == '*')
-                    continue;
-                for (int b = 1; b < recordLength; ++b)
-                    sum += data[at + b];
-            }
-        }
-        sum += quint64(bytes.size());
-    }
-    return sum;
-}
 
 // The rows of every table and the size of Config.Dat.
 struct TFolderFigures

@@ -15,6 +15,7 @@ qint64 GFormViewNameCounter = 0;
 
 // Further attempts after the first one before a name clash is given up.
 constexpr int MaxFurtherNameAttempts = 100;
+} // namespace
 
 bool OwnerHoldsName(const QObject* owner, const QObject* self, const QString& name)
 {
@@ -25,7 +26,6 @@ bool OwnerHoldsName(const QObject* owner, const QObject* self, const QString& na
             return true;
     return false;
 }
-} // namespace
 
 QString NextFormViewName(const QString& prefix)
 {

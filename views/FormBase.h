@@ -66,6 +66,8 @@ enum class TFormBorderStyle
 QString NextFormViewName(const QString& prefix = QString());
 // The value the next name gets.
 qint64 FormViewNameCounter();
+// Whether another child of the owner (than `self`) already has the name.
+bool OwnerHoldsName(const QObject* owner, const QObject* self, const QString& name);
 
 class TForm_Base : public QDialog
 {

@@ -19,6 +19,7 @@
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
 #include "views/n8/UnitThermocoupleFrame.h"
+#include "views/n8connect/UnitLoadForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/TreeViewItemObject.h"
 
@@ -145,6 +146,7 @@ void RegisterViewClasses(TServiceScope& services)
                       static_cast<const TViewClass*>(&services.Make<TFrameViewClassOf<TFrame_ViewFieldString>>()));
     RegisterTreeViewItemClasses(services);
     RegisterN8ViewClasses(services);
+    RegisterUnitConnectionForms(services);
 }
 
 void RegisterN8ViewClasses(TServiceScope& services)

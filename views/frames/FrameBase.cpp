@@ -12,16 +12,6 @@ qint64 GFrameViewNameCounter = 0;
 
 // Further attempts after the first one before a name clash is given up.
 constexpr int MaxFurtherNameAttempts = 100;
-
-bool ParentHoldsName(const QObject* parent, const QObject* self, const QString& name)
-{
-    if (!parent)
-        return false;
-    for (const QObject* child : parent->children())
-        if (child != self && child->objectName() == name)
-            return true;
-    return false;
-}
 } // namespace
 
 QString NextFrameViewName(const QString& prefix)
@@ -49,7 +39,7 @@ void TFrame_Base::AssignUniqueName()
 {
     for (int attempt = 0;; ++attempt) {
         const QString name = MakeUniqueName();
-        if (!ParentHoldsName(parent(), this, name)) {
+        if (!OwnerHoldsName(parent(), this, name)) {
             setObjectName(name);
             return;
         }
