@@ -16,6 +16,7 @@
 #include "views/gateway/UserCfgAddForm.h"
 #include "views/n8/NetworkRadioForm.h"
 #include "views/n8/NetworkSettingsFrame.h"
+#include "views/n8/ThermocoupleEditForm.h"
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
 #include "views/n8/UnitThermocoupleFrame.h"
@@ -171,6 +172,10 @@ void RegisterN8ViewClasses(TServiceScope& services)
     classes.RadioSettingsForm = radioForm;
     classes.ThermocoupleFrame = frameClass(QStringLiteral("TFrame_ViewUnitThermocouple"),
                                            &services.Make<TFrameViewClassOf<TFrame_ViewUnitThermocouple>>());
+    auto* thermocoupleForm = &services.Make<TFormViewClassOf<TForm_ViewUnitThermocoupleEdit>>();
+    services.Register(ViewClasses(), QStringLiteral("TForm_ViewUnitThermocoupleEdit"),
+                      static_cast<const TViewClass*>(thermocoupleForm));
+    classes.ThermocoupleEditForm = thermocoupleForm;
     frameClass(QStringLiteral("TFrame_ViewFieldIntegerSpinEdit"),
                &services.Make<TFrameViewClassOf<TFrame_ViewFieldIntegerSpinEdit>>());
 }

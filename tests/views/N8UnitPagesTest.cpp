@@ -15,12 +15,14 @@
 #include "views/n8/FrameIPAddress.h"
 #include "views/n8/NetworkRadioForm.h"
 #include "views/n8/NetworkSettingsFrame.h"
+#include "views/n8/ThermocoupleEditForm.h"
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
 #include "views/n8/UnitThermocoupleFrame.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -460,6 +462,31 @@ TEST_F(TN8PagesTest, ThermocouplePageShowsAndFollowsTheSettings)
     unitPage.LoadView();
     EXPECT_EQ(unitPage.GetThermocouple(), settings);
     EXPECT_EQ(unitPage.Label_Type->text(), QStringLiteral("None"));
+}
+
+TEST_F(TN8PagesTest, ThermocoupleDialogStoresTheItemIndexes)
+{
+    TThermoCoupleDevice* settings = Unit->GetThermocouple();
+    ASSERT_NE(settings, nullptr);
+    std::unique_ptr<IViewForm> view = settings->CreateFormOfClass(nullptr, N8ViewClasses().ThermocoupleEditForm);
+    auto* form = dynamic_cast<TForm_ViewUnitThermocoupleEdit*>(view.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Thermocouple Properties"));
+    EXPECT_TRUE(form->Button_Apply->isEnabled());
+    form->ComboBox_Type->setCurrentText(QStringLiteral("Type K"));
+    form->ComboBox_Polarity->setCurrentText(QStringLiteral("Normal"));
+    form->Button_Apply->click();
+    EXPECT_EQ(form->result(), mrOk);
+    EXPECT_EQ(settings->GetType(), 2);
+    EXPECT_EQ(settings->GetPolarity(), 0);
+
+    // A unit without thermocouple settings cannot apply.
+    TUnitBase* group = Unit->CreateBroadcastGroup(5);
+    ASSERT_NE(group, nullptr);
+    TForm_ViewUnitThermocoupleEdit none(nullptr, group);
+    EXPECT_EQ(none.GetThermocouple(), nullptr);
+    EXPECT_FALSE(none.Button_Apply->isEnabled());
+    EXPECT_EQ(none.ComboBox_Type->currentIndex(), -1);
 }
 
 } // namespace
