@@ -6,6 +6,7 @@
 #include "foundation/services/Seam.h"
 #include "gateways/fieldbus/DebugSocketSettings.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
+#include "n8model/N8ViewClasses.h"
 #include "views/QtHourglass.h"
 #include "views/QtPrompt.h"
 #include "views/commslog/TheSocketForm.h"
@@ -13,6 +14,12 @@
 #include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
+#include "views/n8/NetworkRadioForm.h"
+#include "views/n8/NetworkSettingsFrame.h"
+#include "views/n8/ThermocoupleEditForm.h"
+#include "views/n8/UnitDetailsN8Frame.h"
+#include "views/n8/UnitN8Frames.h"
+#include "views/n8/UnitThermocoupleFrame.h"
 #include "views/n8connect/UnitLoadForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/TreeViewItemObject.h"
@@ -100,6 +107,18 @@ private:
     std::unique_ptr<TTheSocket_Form> FForm;
 };
 
+// The class of a unit page: the page is loaded as soon as it is made.
+template <class TFrame> class TLoadedFrameClassOf : public TFrameViewClassOf<TFrame>
+{
+public:
+    QWidget* CreateForObject(QWidget* parent, TObjectBasic* object) const override
+    {
+        auto* frame = new TFrame(parent, object);
+        frame->LoadView();
+        return frame;
+    }
+};
+
 } // namespace
 
 TImageLcn_Form* TheImageLcnForm()
@@ -127,5 +146,36 @@ void RegisterViewClasses(TServiceScope& services)
     services.Register(ViewClasses(), StringFieldFrameClassName,
                       static_cast<const TViewClass*>(&services.Make<TFrameViewClassOf<TFrame_ViewFieldString>>()));
     RegisterTreeViewItemClasses(services);
+    RegisterN8ViewClasses(services);
     RegisterUnitConnectionForms(services);
+}
+
+void RegisterN8ViewClasses(TServiceScope& services)
+{
+    TN8ViewClasses& classes = N8ViewClasses();
+    services.AtEnd([saved = classes] { N8ViewClasses() = saved; });
+    auto frameClass = [&services](const QString& name, auto* made) {
+        services.Register(ViewClasses(), name, static_cast<const TViewClass*>(made));
+        return made;
+    };
+    classes.UnitN8Frame =
+        frameClass(QStringLiteral("TFrame_ViewUnitN8"), &services.Make<TLoadedFrameClassOf<TFrame_ViewUnitN8>>());
+    classes.UnitN8MFrame =
+        frameClass(QStringLiteral("TFrame_ViewUnitN8M"), &services.Make<TLoadedFrameClassOf<TFrame_ViewUnitN8M>>());
+    classes.UnitDetailsN8Frame = frameClass(QStringLiteral("TFrame_ViewUntDetailsN8"),
+                                            &services.Make<TLoadedFrameClassOf<TFrame_ViewUntDetailsN8>>());
+    classes.NetworkSettingsFrame = frameClass(QStringLiteral("TFrame_ViewNetworkSettings"),
+                                              &services.Make<TLoadedFrameClassOf<TFrame_ViewNetworkSettings>>());
+    auto* radioForm = &services.Make<TFormViewClassOf<TForm_ViewNetworkUnitRadio>>();
+    services.Register(ViewClasses(), QStringLiteral("TForm_ViewNetworkUnitRadio"),
+                      static_cast<const TViewClass*>(radioForm));
+    classes.RadioSettingsForm = radioForm;
+    classes.ThermocoupleFrame = frameClass(QStringLiteral("TFrame_ViewUnitThermocouple"),
+                                           &services.Make<TFrameViewClassOf<TFrame_ViewUnitThermocouple>>());
+    auto* thermocoupleForm = &services.Make<TFormViewClassOf<TForm_ViewUnitThermocoupleEdit>>();
+    services.Register(ViewClasses(), QStringLiteral("TForm_ViewUnitThermocoupleEdit"),
+                      static_cast<const TViewClass*>(thermocoupleForm));
+    classes.ThermocoupleEditForm = thermocoupleForm;
+    frameClass(QStringLiteral("TFrame_ViewFieldIntegerSpinEdit"),
+               &services.Make<TFrameViewClassOf<TFrame_ViewFieldIntegerSpinEdit>>());
 }

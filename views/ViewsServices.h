@@ -14,6 +14,9 @@ void RegisterViewsServices(TServiceScope& services);
 // The view classes alone (part of RegisterViewsServices), for tests that
 // build frames through the model.
 void RegisterViewClasses(TServiceScope& services);
+// The N8 unit's pages in N8ViewClasses and by name (part of
+// RegisterViewClasses).
+void RegisterN8ViewClasses(TServiceScope& services);
 
 // The program's one register image dialog (made on first use), for the
 // callers of its debug modes and configuration transfers; nullptr before

@@ -169,6 +169,12 @@ void TNetwork::ChangeIPAddress(IObjectInterface* sender, quint32 address)
     SendAddressChanged(sender);
 }
 
+int TNetwork::EditRadioSettings(QObject* owner)
+{
+    std::unique_ptr<IViewForm> form = CreateFormOfClass(owner, N8ViewClasses().RadioSettingsForm);
+    return form ? form->ShowModal() : 0;
+}
+
 void TNetwork::ApplyRadioSettings(IObjectInterface* dialog, quint32 address, quint32 mask)
 {
     if (!IsIPAddressAvailable(address))

@@ -66,6 +66,9 @@ public:
     // The OK of the radio settings dialog: raises ENetworkRadioIPAddrInUse
     // when another unit's interface carries the address (nothing changes).
     void ApplyRadioSettings(IObjectInterface* dialog, quint32 address, quint32 mask);
+    // The "Radio IP Configuration" dialog for this interface, shown modally;
+    // its modal result, 0 while the views installed no such dialog.
+    int EditRadioSettings(QObject* owner);
 
     void LoadFromDatabase(bool deep) override;
     void SaveToDatabase(bool deep) override;

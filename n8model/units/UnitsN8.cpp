@@ -312,3 +312,26 @@ void TUnitN8BroadcastGroup::AddTreeChildNodes(QObject* itemOwner, IProjectTree* 
     if (TObjectBase* devices = AsObjectBase(GetRBXDescriptionList()))
         devices->AddTreeNode(itemOwner, tree, node);
 }
+
+// ---- Pages ----------------------------------------------------------------------------------------------
+// The views' page classes load a page as they make it.
+
+QWidget* TUnitN8::CreateUnitFrame(QWidget* parent)
+{
+    return CreateViewOfClass(parent, N8ViewClasses().UnitN8Frame);
+}
+
+QWidget* TUnitN8::CreateDetailsFrame(QWidget* parent)
+{
+    return CreateViewOfClass(parent, N8ViewClasses().UnitDetailsN8Frame);
+}
+
+QWidget* TUnitN8M::CreateUnitFrame(QWidget* parent)
+{
+    return CreateViewOfClass(parent, N8ViewClasses().UnitN8MFrame);
+}
+
+QWidget* TUnitN8BroadcastGroup::CreateUnitFrame(QWidget* parent)
+{
+    return CreateViewOfClass(parent, N8ViewClasses().UnitN8Frame);
+}

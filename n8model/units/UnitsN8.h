@@ -44,6 +44,9 @@ public:
     void AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* node) override;
     bool IsMappingEndpointOnly() const override { return true; }
     bool SupportsBroadcastAddress() const override { return true; }
+    // The unit page and the "Unit Details" page, loaded.
+    QWidget* CreateUnitFrame(QWidget* parent) override;
+    QWidget* CreateDetailsFrame(QWidget* parent) override;
 
 protected:
     std::unique_ptr<TUnitN8Base> NewBlankUnit() const override;
@@ -65,6 +68,8 @@ class TUnitN8M : public TUnitN8Base
 public:
     explicit TUnitN8M(IObjectInterface* owner);
     static TUnitN8M* AsUnitN8M(TObjectBasic* object) { return dynamic_cast<TUnitN8M*>(object); }
+    // The mesh unit's page, loaded.
+    QWidget* CreateUnitFrame(QWidget* parent) override;
 
 protected:
     std::unique_ptr<TUnitN8Base> NewBlankUnit() const override;
@@ -87,6 +92,8 @@ public:
     // Only the RBX devices' node.
     void AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* node) override;
     bool IsBroadcastGroup() const override { return true; }
+    // The group's page (the N8 unit page), loaded.
+    QWidget* CreateUnitFrame(QWidget* parent) override;
     bool SupportsIOMappings() const override { return false; }
 
 private:

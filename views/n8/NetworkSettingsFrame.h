@@ -1,0 +1,39 @@
+// The page of an N8 unit's Ethernet interface: enabled, DHCP client, the
+// gateway, the address and the network mask, each written to the interface
+// as it is committed.
+#pragma once
+
+#include "views/frames/FrameView.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class TFrame_IPAddress;
+class TNetwork;
+
+class TFrame_ViewNetworkSettings : public TFrame_View
+{
+    Q_OBJECT
+public:
+    TFrame_ViewNetworkSettings(QWidget* parent, TObjectBasic* object);
+    TFrame_ViewNetworkSettings(QWidget* parent, TObjectBasic* object, const TObjectArray& objects);
+
+    QCheckBox* CheckBox_Enabled;
+    QLabel* Label_Gateway;
+    TFrame_IPAddress* Frame_GatewayIP;
+    QGroupBox* GroupBox_EthernetPort;
+    QCheckBox* CheckBox_DHCP;
+    QLabel* Label_IPAddress;
+    TFrame_IPAddress* Frame_IPAddress;
+    QLabel* Label_NetworkMask;
+    TFrame_IPAddress* Frame_NetworkMask;
+
+    void LoadView() override;
+    void Notify(TObjectMessage message) override;
+    // The port box follows "Enabled"; the address rows are editable when the
+    // port is enabled and no DHCP client.
+    void ApplyEnabling();
+
+private:
+    TNetwork* Network() const;
+};
