@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QLabel* NewLabel(const char* name, QWidget* parent)
@@ -93,6 +95,13 @@ bool TForm_EditValues::Execute(const QString& caption, const QString& label10, c
     Label21->setText(label21);
     Label30->setText(label30);
     Label31->setText(label31);
+    // A pair without texts takes no room.
+    for (const auto& [heading, value] :
+         {std::pair{Label10, Label11}, std::pair{Label20, Label21}, std::pair{Label30, Label31}}) {
+        const bool used = !heading->text().isEmpty() || !value->text().isEmpty();
+        heading->setVisible(used);
+        value->setVisible(used);
+    }
     Label_Value1->setText(name1);
     Edit_Value1->setText(value1);
     Label_Value1Note->setText(note1);
