@@ -1,10 +1,13 @@
 #include "app/TarvixStartup.h"
 
 #include "app/ProgressForm.h"
+#include "app/dialogs/EditValuesForm.h"
 #include "app/dialogs/NewProjectForm.h"
 #include "app/dialogs/PasswordForm.h"
 #include "app/dialogs/UnitDetailsForm.h"
+#include "app/dialogs/UnitIOMultiSelectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/dialogs/UnitsListForm.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "views/frames/FormBubbleHint.h"
 
@@ -22,6 +25,9 @@ struct TStartupForms
     std::unique_ptr<TTheUnitType_Form> UnitType;
     std::unique_ptr<TTheUnitDetails_Form> UnitDetails;
     std::unique_ptr<TPasswordForm> Password;
+    std::unique_ptr<TForm_EditValues> EditValues;
+    std::unique_ptr<TForm_UnitIOMultiSelect> UnitIOMultiSelect;
+    std::unique_ptr<TForm_UnitsList> UnitsList;
     // The display the progress form replaced.
     TProgress* PreviousProgress = nullptr;
     // The balloon installed before this one.
@@ -70,6 +76,9 @@ void FreeStartupForms()
     forms.UnitType.reset();
     forms.UnitDetails.reset();
     forms.Password.reset();
+    forms.EditValues.reset();
+    forms.UnitIOMultiSelect.reset();
+    forms.UnitsList.reset();
     if (forms.BubbleHint && BubbleHintSeam().Get() == forms.BubbleHint.get())
         BubbleHintSeam().Install(forms.PreviousBubbleHint);
     forms.PreviousBubbleHint = nullptr;
@@ -116,6 +125,21 @@ TTheUnitDetails_Form* TheUnitDetails_Form()
 TPasswordForm* ThePasswordForm()
 {
     return MadeOnFirstUse(Forms().Password);
+}
+
+TForm_EditValues* TheEditValues_Form()
+{
+    return MadeOnFirstUse(Forms().EditValues);
+}
+
+TForm_UnitIOMultiSelect* TheUnitIOMultiSelect_Form()
+{
+    return MadeOnFirstUse(Forms().UnitIOMultiSelect);
+}
+
+TForm_UnitsList* TheUnitsList_Form()
+{
+    return MadeOnFirstUse(Forms().UnitsList);
 }
 
 TForm_BubbleHint* Form_BubbleHint()

@@ -3,7 +3,10 @@
 #pragma once
 
 class TForm_BubbleHint;
+class TForm_EditValues;
 class TForm_RBXConfigure;
+class TForm_UnitIOMultiSelect;
+class TForm_UnitsList;
 class TNewProject_Form;
 class TPasswordForm;
 class TTheProgress_Form;
@@ -30,6 +33,10 @@ TNewProject_Form* TheNewProject_Form();
 TTheUnitType_Form* TheUnitType_Form();
 TTheUnitDetails_Form* TheUnitDetails_Form();
 TPasswordForm* ThePasswordForm();
+// The value and selection dialogs, made on first use likewise.
+TForm_EditValues* TheEditValues_Form();
+TForm_UnitIOMultiSelect* TheUnitIOMultiSelect_Form();
+TForm_UnitsList* TheUnitsList_Form();
 // The error balloon every frame shows its errors in; nullptr before
 // TarvixStartup.
 TForm_BubbleHint* Form_BubbleHint();

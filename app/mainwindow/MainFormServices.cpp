@@ -1,11 +1,17 @@
 #include "app/mainwindow/MainFormServices.h"
 
 #include "app/TarvixStartup.h"
+#include "app/dialogs/EditValuesForm.h"
 #include "app/dialogs/PasswordForm.h"
+#include "app/dialogs/SpinEditForm.h"
 #include "app/dialogs/UnitDetailsForm.h"
+#include "app/dialogs/UnitIOMultiSelectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/ProjectSession.h"
+#include "devices/r720/R720Forms.h"
+#include "devices/r720/Unit720RMR.h"
+#include "devices/units/EditValuesDialog.h"
 #include "devices/units/TextDetail.h"
 #include "devices/units/UnitAddressLabels.h"
 #include "foundation/services/Progress.h"
@@ -47,13 +53,41 @@ class TMainFormUnitDialogs : public IUnitDialogs
 {
 public:
     bool PickUnitAddress(TUnit*, int, int, bool, int&) override { return false; }
-    bool InputNumber(const QString&, const QString&, int&, int, int) override { return false; }
+    bool InputNumber(const QString& title, const QString& prompt, int& value, int minimum, int maximum) override
+    {
+        return EditIntegerWithSpinEdit(TheMainForm(), title, prompt, value, value, maximum, minimum);
+    }
     bool CloseCommsMonitorForDelete() override { return true; }
     int ShowBroadcastUnitSelector(QObject*, TUnitBase*) override { return mrCancel; }
     bool ChooseUnitType(QString& typeName) override { return ::ChooseUnitType(typeName); }
 };
 
+// The two-value dialog of the 720R-MT's post-linearisation editor.
+class TMainFormEditValues : public IEditValuesDialog
+{
+public:
+    bool Run(const TEditValuesRequest& request, QString& value1, QString& value2) override
+    {
+        return RunEditValuesDialog(*TheEditValues_Form(), request, value1, value2);
+    }
+};
+
 } // namespace
+
+int SelectUnitOutputs(TUnit& unit, int count, TInputOutput*& first, int& number)
+{
+    TForm_UnitIOMultiSelect* form = TheUnitIOMultiSelect_Form();
+    if (first)
+        form->InitWithFirstOutput(&unit, first, count);
+    else
+        form->InitWithoutFirstOutput(&unit, count);
+    const int result = form->ShowModal();
+    if (result == mrOk) {
+        first = form->FirstOutput;
+        number = form->FirstAddress;
+    }
+    return result;
+}
 
 TProject* MainFormProject()
 {
@@ -124,6 +158,12 @@ void RegisterMainFormServices(TServiceScope& services)
     services.Install(UnitDetailsDialogSeam(), TUnitDetailsDialog([](TUnit& unit, TTextDetail& detail) {
                          return TheUnitDetails_Form()->EditDetail(unit, detail);
                      }));
+    services.Install(EditValuesDialogSeam(), static_cast<IEditValuesDialog*>(&services.Make<TMainFormEditValues>()));
+    T720RMForms r720 = R720FormsSeam().Get();
+    r720.SelectOutputs = [](TUnit720RMR& unit, int count, TInputOutput*& first, int& number) {
+        return SelectUnitOutputs(unit, count, first, number);
+    };
+    services.Install(R720FormsSeam(), r720);
     services.Install(UnitAddressLabelsSeam(),
                      static_cast<IUnitAddressLabels*>(&services.Make<TMainFormAddressLabels>()));
 }

@@ -7,8 +7,10 @@
 #include <QString>
 
 class TEthernetConfig;
+class TInputOutput;
 class TProject;
 class TServiceScope;
+class TUnit;
 
 // "Network Debug Options" of the Ethernet page: the page goes into the image
 // (as when its tree node is left: read, then saved), the debug socket's
@@ -29,10 +31,17 @@ void MarkProjectChanged();
 // chosen unit type (model text; empty when none was chosen).
 bool ChooseUnitType(QString& typeName);
 
+// The output selection dialog for a run of `count` outputs of the unit,
+// preset with `first` (nil: none): the modal result; on OK `first` holds
+// the chosen output (may be nil) and `number` the run's first address.
+int SelectUnitOutputs(TUnit& unit, int count, TInputOutput*& first, int& number);
+
 // Installs the main window's answers: of the project host the mapping
 // reload, the program's version text, product string, brand word and
 // title, and the password dialog's verify mode; the project-changed mark
 // (clears the backed-up flag); the unit dialogs (the unit type dialog); the
-// unit details dialog; the unit page's address labels. Those that need the
+// unit details dialog; the unit page's address labels; the value and
+// selection dialogs (the two-value dialog, the 720R-MR's output selection,
+// the number question of the units). Those that need the
 // main window reach it when one exists.
 void RegisterMainFormServices(TServiceScope& services);

@@ -1,16 +1,26 @@
 // What the model asks of the main window: the Ethernet page's hand-over of an
-// image's IP address to the debug socket, and the unit page's address labels.
+// image's IP address to the debug socket, the unit page's address labels,
+// and the value and selection dialogs behind the units' seams.
 #include "ProgramTestSupport.h"
 
 #include "app/AppServices.h"
+#include "app/dialogs/EditValuesForm.h"
+#include "app/dialogs/SpinEditForm.h"
 #include "app/mainwindow/MainFormServices.h"
+#include "common/ScriptedModal.h"
 #include "comms/framed/DebugSocket.h"
+#include "devices/r720/R720Forms.h"
+#include "devices/units/EditValuesDialog.h"
 #include "devices/units/UnitAddressLabels.h"
 #include "gateways/GatewayImageTestSupport.h"
 #include "gateways/fieldbus/EthernetConfig.h"
+#include "project/units/UnitHooks.h"
 #include "views/commslog/TheSocketForm.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 
 namespace tarvix::test {
 namespace {
@@ -93,6 +103,45 @@ TEST_F(MainFormUnitPage, TheAddressLabelsShowWhatTheUnitAdopted)
     // Without a main window the labels are nobody's.
     Form.reset();
     labels->ShowUnitAddress(QStringLiteral("31"));
+}
+
+using MainFormDialogs = TProgramTest;
+
+TEST_F(MainFormDialogs, TheUnitsAskForANumberAndTwoValuesThroughTheMainWindowsDialogs)
+{
+    WriteSettings();
+    CreateForm();
+    TServiceScope services;
+    RegisterAppServices(services);
+    ASSERT_NE(EditValuesDialogSeam().Get(), nullptr);
+    EXPECT_TRUE(bool(R720FormsSeam().Get().SelectOutputs));
+
+    TScriptedModal modal;
+    modal.Expect<TForm_SpinEdit>([](TForm_SpinEdit& form) {
+        EXPECT_EQ(form.SpinEdit->minimum(), 0);
+        EXPECT_EQ(form.SpinEdit->maximum(), 95);
+        EXPECT_EQ(form.SpinEdit->value(), 10);
+        form.SpinEdit->setValue(33);
+        form.OK_BitBtn->click();
+    });
+    int address = 10;
+    EXPECT_TRUE(UnitDialogs().InputNumber(QStringLiteral("Change Broadcast Address"),
+                                          QStringLiteral("Broadcast Address"), address, 0, 95));
+    EXPECT_EQ(address, 33);
+
+    modal.Expect<TForm_EditValues>([](TForm_EditValues& form) {
+        form.Edit_Value2->setText(QStringLiteral("2"));
+        form.OK_BitBtn->click();
+    });
+    TEditValuesRequest request;
+    request.Value1 = QStringLiteral("1");
+    request.Value2 = QStringLiteral("1");
+    request.Validate = [](const QString&, const QString& second) { return second == QLatin1String("2"); };
+    QString first;
+    QString second;
+    EXPECT_TRUE(EditValuesDialogSeam().Get()->Run(request, first, second));
+    EXPECT_EQ(first, QStringLiteral("1"));
+    EXPECT_EQ(second, QStringLiteral("2"));
 }
 
 } // namespace

@@ -18,21 +18,27 @@
 #include "app/AppServices.h"
 #include "app/SplashForm.h"
 #include "app/TarvixProgram.h"
+#include "app/dialogs/EditValuesForm.h"
 #include "app/dialogs/NewProjectForm.h"
 #include "app/dialogs/PasswordForm.h"
+#include "app/dialogs/SpinEditForm.h"
 #include "app/dialogs/UnitDetailsForm.h"
+#include "app/dialogs/UnitIOMultiSelectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/dialogs/UnitsListForm.h"
 #include "common/ScriptedPrompt.h"
 #include "foundation/objects/ObjectBase.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "n8model/N8ModelServices.h"
 #include "project/folder/ProjectObject.h"
+#include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitBaseObject.h"
 #include "project/units/UnitHooks.h"
 #include "views/PumpTableSupport.h"
 #include "views/ViewsServices.h"
+#include "views/dialogs/FormViewVexconProjectKavroSecurityKey.h"
 #include "views/frames/FormBubbleHint.h"
 #include "views/frames/FrameViewFieldString.h"
 #include "views/tables/FrameViewTableManager.h"
@@ -42,6 +48,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -50,11 +57,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSpinBox>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,6 +209,67 @@ QImage GrabPasswordForm(TShotContext&)
     return GrabForm(form);
 }
 
+// The two-value dialog as the 720R-MT's post-linearisation editor fills it.
+QImage GrabEditValuesForm(TShotContext&)
+{
+    TForm_EditValues form;
+    form.setWindowTitle(QStringLiteral("Post-linearisation"));
+    form.Label10->setText(QStringLiteral("Unit"));
+    form.Label11->setText(QStringLiteral("Tank Inlet"));
+    form.Label_Value1->setText(QStringLiteral("Offset"));
+    form.Edit_Value1->setText(QStringLiteral("-100"));
+    form.Label_Value1Note->setText(QStringLiteral("(-32767 to 32768)"));
+    form.Label_Value2->setText(QStringLiteral("Slope"));
+    form.Edit_Value2->setText(QStringLiteral("1.5"));
+    form.Label_Value2Note->setText(QStringLiteral("(0 to 15.999755859375)"));
+    return GrabForm(form);
+}
+
+// The output selection without a unit: the run from 3 lists unknown outputs.
+QImage GrabUnitIOMultiSelectForm(TShotContext&)
+{
+    TForm_UnitIOMultiSelect form;
+    form.InitWithoutFirstOutput(nullptr, 2);
+    form.Edit_FirstIO->setText(QStringLiteral("3"));
+    return GrabForm(form);
+}
+
+// The unit list over two entries of an address map row.
+QImage GrabUnitsListForm(TShotContext&)
+{
+    TUnitAddressItemList units;
+    for (const auto& [name, address] : {std::pair{"Pump Station", 5}, std::pair{"Reservoir", 9}}) {
+        auto item = std::make_unique<TUnitAddressItem>();
+        item->Name = QLatin1String(name);
+        item->Address = address;
+        units.Add(std::move(item));
+    }
+    TForm_UnitsList form;
+    form.ShowUnits(units, QStringLiteral("Unit Details"));
+    return GrabForm(form);
+}
+
+// The number question of "Change Broadcast Address".
+QImage GrabSpinEditForm(TShotContext&)
+{
+    TForm_SpinEdit form;
+    form.setWindowTitle(QStringLiteral("Change Broadcast Address"));
+    form.Label_Field->setText(QStringLiteral("Broadcast Address"));
+    form.SpinEdit->setRange(0, 95);
+    form.SpinEdit->setValue(12);
+    return GrabForm(form);
+}
+
+// The security code dialog with a code typed twice and shown in hexadecimal.
+QImage GrabSecurityCodeForm(TShotContext&)
+{
+    TForm_ViewVexconProjectKavroSecurityKey form(nullptr, nullptr);
+    form.MaskEdit_SecurityCode->setText(QStringLiteral("Kv7#p2Qx"));
+    form.MaskEdit_SecurityConfirm->setText(QStringLiteral("Kv7#p2Qx"));
+    form.CheckBox_ShowSecurityCodeAsHex->click();
+    return GrabForm(form);
+}
+
 // The project navigator over a new N8 project of two units, in a window of
 // its own, the first unit's Ethernet node selected (its frame comes with
 // the N8 pages).
@@ -287,6 +358,11 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TTheUnitType_Form"), GrabUnitTypeForm},
         {QStringLiteral("TTheUnitDetails_Form"), GrabUnitDetailsForm},
         {QStringLiteral("TPasswordForm"), GrabPasswordForm},
+        {QStringLiteral("TForm_EditValues"), GrabEditValuesForm},
+        {QStringLiteral("TForm_UnitIOMultiSelect"), GrabUnitIOMultiSelectForm},
+        {QStringLiteral("TForm_UnitsList"), GrabUnitsListForm},
+        {QStringLiteral("TForm_SpinEdit"), GrabSpinEditForm},
+        {QStringLiteral("TForm_ViewVexconProjectKavroSecurityKey"), GrabSecurityCodeForm},
         {QStringLiteral("TFrame_ViewConfigNavigator"), GrabNavigatorOverN8Project},
         {QStringLiteral("TFrame_ViewTableManager"), GrabTableWithCellEditor},
     };
