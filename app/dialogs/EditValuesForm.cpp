@@ -1,5 +1,7 @@
 #include "app/dialogs/EditValuesForm.h"
 
+#include "app/dialogs/DialogControls.h"
+
 #include "foundation/services/Prompt.h"
 
 #include "devices/units/EditValuesDialog.h"
@@ -17,9 +19,7 @@ namespace {
 
 QLabel* NewLabel(const char* name, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
+    return NewNamedControl<QLabel>(name, parent);
 }
 
 } // namespace
@@ -62,17 +62,9 @@ TForm_EditValues::TForm_EditValues(QWidget* owner) : TForm_View(owner)
     values->addWidget(Edit_Value2, 1, 1);
     values->addWidget(Label_Value2Note, 1, 2);
     column->addLayout(values);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OK_BitBtn = new QPushButton(QStringLiteral("OK"), this);
-    OK_BitBtn->setObjectName(QStringLiteral("OK_BitBtn"));
-    OK_BitBtn->setDefault(true);
-    Cancel_BitBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel_BitBtn->setObjectName(QStringLiteral("Cancel_BitBtn"));
-    Cancel_BitBtn->setAutoDefault(false);
-    buttons->addWidget(OK_BitBtn);
-    buttons->addWidget(Cancel_BitBtn);
-    column->addLayout(buttons);
+    OK_BitBtn = NewOKButton(this);
+    Cancel_BitBtn = NewCancelButton(this);
+    AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
 
     connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { Cancel_BitBtnClick(); });

@@ -1,5 +1,7 @@
 #include "app/dialogs/NewProjectForm.h"
 
+#include "app/dialogs/DialogControls.h"
+
 #include "foundation/core/Globals.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/IniFile.h"
@@ -57,12 +59,8 @@ TNewProject_Form::TNewProject_Form(QWidget* owner) : TForm_View(owner)
     Location_BitBtn = new QPushButton(QStringLiteral("Browse"), this);
     Location_BitBtn->setObjectName(QStringLiteral("Location_BitBtn"));
     Location_BitBtn->setAutoDefault(false);
-    OK_BitBtn = new QPushButton(QStringLiteral("OK"), this);
-    OK_BitBtn->setObjectName(QStringLiteral("OK_BitBtn"));
-    OK_BitBtn->setDefault(true);
-    Cancel_BitBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel_BitBtn->setObjectName(QStringLiteral("Cancel_BitBtn"));
-    Cancel_BitBtn->setAutoDefault(false);
+    OK_BitBtn = NewOKButton(this);
+    Cancel_BitBtn = NewCancelButton(this);
 
     ProjectType_GroupBox = new QGroupBox(QStringLiteral("Project Type"), this);
     ProjectType_GroupBox->setObjectName(QStringLiteral("ProjectType_GroupBox"));

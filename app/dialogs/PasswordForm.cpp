@@ -1,5 +1,7 @@
 #include "app/dialogs/PasswordForm.h"
 
+#include "app/dialogs/DialogControls.h"
+
 #include "foundation/services/Prompt.h"
 #include "project/images/UserConfigEncrypt.h"
 
@@ -88,9 +90,7 @@ TPasswordForm::TPasswordForm(QWidget* owner) : TForm_View(owner)
              SecurityCode_MaskEdit, SecurityConfirm_Label, SecurityConfirm_MaskEdit})
         control->setVisible(false);
     column->addWidget(Security_GroupBox);
-    OK_BitBtn = new QPushButton(QStringLiteral("OK"), this);
-    OK_BitBtn->setObjectName(QStringLiteral("OK_BitBtn"));
-    OK_BitBtn->setDefault(true);
+    OK_BitBtn = NewOKButton(this);
     column->addWidget(OK_BitBtn, 0, Qt::AlignHCenter);
 
     connect(EnableSecurity_CheckBox, &QCheckBox::toggled, this, [this] { EnableSecurity_CheckBoxClick(); });

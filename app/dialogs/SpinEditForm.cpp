@@ -1,5 +1,7 @@
 #include "app/dialogs/SpinEditForm.h"
 
+#include "app/dialogs/DialogControls.h"
+
 #include "foundation/services/Prompt.h"
 
 #include <QHBoxLayout>
@@ -22,17 +24,9 @@ TForm_SpinEdit::TForm_SpinEdit(QWidget* owner) : TForm_View(owner)
     row->addWidget(Label_Field);
     row->addWidget(SpinEdit, 1);
     column->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OK_BitBtn = new QPushButton(QStringLiteral("OK"), this);
-    OK_BitBtn->setObjectName(QStringLiteral("OK_BitBtn"));
-    OK_BitBtn->setDefault(true);
-    Cancel_BitBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel_BitBtn->setObjectName(QStringLiteral("Cancel_BitBtn"));
-    Cancel_BitBtn->setAutoDefault(false);
-    buttons->addWidget(OK_BitBtn);
-    buttons->addWidget(Cancel_BitBtn);
-    column->addLayout(buttons);
+    OK_BitBtn = NewOKButton(this);
+    Cancel_BitBtn = NewCancelButton(this);
+    AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
     connect(OK_BitBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }

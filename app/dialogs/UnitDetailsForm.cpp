@@ -1,5 +1,7 @@
 #include "app/dialogs/UnitDetailsForm.h"
 
+#include "app/dialogs/DialogControls.h"
+
 #include "foundation/services/Prompt.h"
 #include "project/units/UnitObject.h"
 
@@ -20,9 +22,7 @@ constexpr int SevenTwentyKFeature = 3;
 
 QLineEdit* NewEdit(const char* name, QWidget* parent)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
+    return NewNamedControl<QLineEdit>(name, parent);
 }
 
 } // namespace
@@ -83,17 +83,9 @@ TTheUnitDetails_Form::TTheUnitDetails_Form(QWidget* owner) : TForm_View(owner)
     range->addWidget(MinValue_Label, 1, 1);
     column->addWidget(Range_GroupBox);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OK_BitBtn = new QPushButton(QStringLiteral("OK"), this);
-    OK_BitBtn->setObjectName(QStringLiteral("OK_BitBtn"));
-    OK_BitBtn->setDefault(true);
-    Cancel_BitBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel_BitBtn->setObjectName(QStringLiteral("Cancel_BitBtn"));
-    Cancel_BitBtn->setAutoDefault(false);
-    buttons->addWidget(OK_BitBtn);
-    buttons->addWidget(Cancel_BitBtn);
-    column->addLayout(buttons);
+    OK_BitBtn = NewOKButton(this);
+    Cancel_BitBtn = NewCancelButton(this);
+    AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
 
     connect(OK_BitBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });

@@ -1,5 +1,7 @@
 #include "app/dialogs/UnitIOMultiSelectForm.h"
 
+#include "app/dialogs/DialogControls.h"
+
 #include "foundation/services/Prompt.h"
 #include "legacy/io/InputOutput.h"
 #include "legacy/io/InputOutputs.h"
@@ -57,12 +59,8 @@ TForm_UnitIOMultiSelect::TForm_UnitIOMultiSelect(QWidget* owner) : TForm_View(ow
     auto* mapped = new QVBoxLayout(GroupBox_MappedIOs);
     ListView_DestinationIOs = NewIOList("ListView_DestinationIOs", GroupBox_MappedIOs);
     mapped->addWidget(ListView_DestinationIOs);
-    OK_BitBtn = new QPushButton(QStringLiteral("Apply"), this);
-    OK_BitBtn->setObjectName(QStringLiteral("OK_BitBtn"));
-    OK_BitBtn->setDefault(true);
-    Cancel_BitBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel_BitBtn->setObjectName(QStringLiteral("Cancel_BitBtn"));
-    Cancel_BitBtn->setAutoDefault(false);
+    OK_BitBtn = NewOKButton(this, QStringLiteral("Apply"));
+    Cancel_BitBtn = NewCancelButton(this);
 
     connect(Edit_FirstIO, &QLineEdit::textChanged, this, [this] { Edit_FirstIOChange(); });
     connect(ListView_DestIO, &QAbstractItemView::clicked, this, [this] { ListView_DestIOSelect(); });

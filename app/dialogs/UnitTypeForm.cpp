@@ -1,5 +1,7 @@
 #include "app/dialogs/UnitTypeForm.h"
 
+#include "app/dialogs/DialogControls.h"
+
 #include "devices/ModelFactory.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -62,12 +64,8 @@ TTheUnitType_Form::TTheUnitType_Form(QWidget* owner) : TForm_View(owner)
     ProtocolTypes_ComboBox = new QComboBox(this);
     ProtocolTypes_ComboBox->setObjectName(QStringLiteral("ProtocolTypes_ComboBox"));
     ProtocolTypes_ComboBox->setMaxVisibleItems(15);
-    OK_BitBtn = new QPushButton(QStringLiteral("OK"), this);
-    OK_BitBtn->setObjectName(QStringLiteral("OK_BitBtn"));
-    OK_BitBtn->setDefault(true);
-    Cancel_BitBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel_BitBtn->setObjectName(QStringLiteral("Cancel_BitBtn"));
-    Cancel_BitBtn->setAutoDefault(false);
+    OK_BitBtn = NewOKButton(this);
+    Cancel_BitBtn = NewCancelButton(this);
     grid->addWidget(UnitTypes_Label, 0, 0);
     grid->addWidget(UnitTypes_ComboBox, 1, 0, 1, 2);
     grid->addWidget(ProtocolTypes_Label, 2, 0);

@@ -1,5 +1,7 @@
 #include "app/dialogs/UnitsListForm.h"
 
+#include "app/dialogs/DialogControls.h"
+
 #include "foundation/services/Prompt.h"
 
 #include "project/unitlist/UnitAddressList.h"
@@ -24,17 +26,9 @@ TForm_UnitsList::TForm_UnitsList(QWidget* owner) : TForm_View(owner)
     model->SetColumnCaption(1, QStringLiteral("Unit Address"));
     model->SetColumnCaption(2, QStringLiteral("Secondary Address"));
     column->addWidget(ListView_Units, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OK_BitBtn = new QPushButton(QStringLiteral("OK"), this);
-    OK_BitBtn->setObjectName(QStringLiteral("OK_BitBtn"));
-    OK_BitBtn->setDefault(true);
-    Cancel_BitBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel_BitBtn->setObjectName(QStringLiteral("Cancel_BitBtn"));
-    Cancel_BitBtn->setAutoDefault(false);
-    buttons->addWidget(OK_BitBtn);
-    buttons->addWidget(Cancel_BitBtn);
-    column->addLayout(buttons);
+    OK_BitBtn = NewOKButton(this);
+    Cancel_BitBtn = NewCancelButton(this);
+    AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
 
     connect(ListView_Units->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
