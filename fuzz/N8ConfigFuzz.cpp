@@ -36,7 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const std::exception&) {
         return 0;
     }
-    const QByteArray written = Written(*unit);
+    // A unit read alone (outside a project) may refuse to write with a
+    // clear error: a mapping whose destination is named by a unit it
+    // cannot look up.
+    QByteArray written;
+    try {
+        written = Written(*unit);
+    } catch (const std::exception&) {
+        return 0;
+    }
     std::unique_ptr<TUnitN8> copy = TUnitBase::CreateWithOwner<TUnitN8>(nullptr);
     try {
         copy->ReadConfigurationText(nullptr, QString::fromUtf8(written), Version);
