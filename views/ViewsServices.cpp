@@ -14,6 +14,7 @@
 #include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
+#include "views/n8/BroadcastUnitSelectorForm.h"
 #include "views/n8/NetworkRadioForm.h"
 #include "views/n8/NetworkSettingsFrame.h"
 #include "views/n8/ThermocoupleEditForm.h"
@@ -178,4 +179,7 @@ void RegisterN8ViewClasses(TServiceScope& services)
     classes.ThermocoupleEditForm = thermocoupleForm;
     frameClass(QStringLiteral("TFrame_ViewFieldIntegerSpinEdit"),
                &services.Make<TFrameViewClassOf<TFrame_ViewFieldIntegerSpinEdit>>());
+    services.Register(
+        ViewClasses(), QStringLiteral("TForm_ViewUnitBroadcastUnitSelector"),
+        static_cast<const TViewClass*>(&services.Make<TFormViewClassOf<TForm_ViewUnitBroadcastUnitSelector>>()));
 }

@@ -16,6 +16,8 @@
 #include "foundation/widgets/ControlUtilities.h"
 #include "project/folder/ProjectObject.h"
 #include "views/FormCore.h"
+#include "views/frames/FrameBase.h"
+#include "views/tree/FrameViewConfigNavigator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -699,6 +701,15 @@ void TTheMainForm::FormShow()
     ShowBlankPage();
     StatusPanel[2]->setText(QStringLiteral(" Version: ") + ProgramVersion + QStringLiteral(" Build: ") + ProgramBuild +
                             u' ' + values.VersionTextVariant);
+}
+
+void TTheMainForm::keyPressEvent(QKeyEvent* event)
+{
+    TFrame_ViewConfigNavigator* navigator = Tree ? Tree->Navigator() : nullptr;
+    auto* frame = navigator ? dynamic_cast<TFrame_Base*>(navigator->CurrentFrame()) : nullptr;
+    if (frame && frame->isVisible())
+        frame->HandleFormKeyDown(event->key(), event->modifiers());
+    QMainWindow::keyPressEvent(event);
 }
 
 void TTheMainForm::changeEvent(QEvent* event)

@@ -256,6 +256,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // FormKeyDown: a key no control took is handed to the page the navigator
+    // shows (a key the page's own controls pass on reaches the page itself).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void CreateMenus();

@@ -24,6 +24,7 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitHooks.h"
 #include "project/units/UnitObject.h"
+#include "views/n8/BroadcastUnitSelectorForm.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -58,7 +59,12 @@ public:
         return EditIntegerWithSpinEdit(TheMainForm(), title, prompt, value, value, maximum, minimum);
     }
     bool CloseCommsMonitorForDelete() override { return true; }
-    int ShowBroadcastUnitSelector(QObject*, TUnitBase*) override { return mrCancel; }
+    int ShowBroadcastUnitSelector(QObject* owner, TUnitBase* unit) override
+    {
+        QWidget* parent = qobject_cast<QWidget*>(owner);
+        TForm_ViewUnitBroadcastUnitSelector form(parent ? parent->window() : TheMainForm(), unit);
+        return form.ShowModal();
+    }
     bool ChooseUnitType(QString& typeName) override { return ::ChooseUnitType(typeName); }
 };
 

@@ -31,6 +31,8 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "n8model/N8ModelServices.h"
+#include "n8model/network/Networks.h"
+#include "n8model/units/UnitN8Base.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsObject.h"
@@ -41,6 +43,12 @@
 #include "views/dialogs/FormViewVexconProjectKavroSecurityKey.h"
 #include "views/frames/FormBubbleHint.h"
 #include "views/frames/FrameViewFieldString.h"
+#include "views/n8/BroadcastUnitSelectorForm.h"
+#include "views/n8/NetworkRadioForm.h"
+#include "views/n8/ThermocoupleEditForm.h"
+#include "views/n8connect/UnitConnectForm.h"
+#include "views/n8connect/UnitConnectionFrame.h"
+#include "views/n8connect/UnitLoadForm.h"
 #include "views/tables/FrameViewTableManager.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
@@ -62,6 +70,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSpinBox>
@@ -350,6 +359,100 @@ QImage GrabTableWithCellEditor(TShotContext&)
     return picture;
 }
 
+// The N8 fixture project opened without the window (a copy), with the
+// program's unit classes and views; its units by name.
+class TShotN8Project
+{
+public:
+    TShotN8Project()
+    {
+        RegisterProgramServices(FServices);
+        FServices.Install(PromptSeam(), static_cast<IPrompt*>(&TestPrompt()));
+        const QString folder = FCopy.filePath(QStringLiteral("n8"));
+        if (!CopyFixtureProject(QStringLiteral("n8"), folder))
+            return;
+        FProject = OpenProjectFolder(QDir(folder).filePath(QStringLiteral("Project.ini")), {}).Project;
+    }
+    TUnit* Unit(const QString& name) const
+    {
+        TUnits* units = FProject ? TUnits::AsUnits(FProject->GetUnits()) : nullptr;
+        auto* unit = units ? dynamic_cast<TUnit*>(units->FindByName(name)) : nullptr;
+        if (!unit)
+            ADD_FAILURE() << "no unit " << name.toStdString() << " in the N8 fixture";
+        return unit;
+    }
+
+private:
+    TServiceScope FServices;
+    QTemporaryDir FCopy;
+    std::unique_ptr<TProject> FProject;
+};
+
+// "Connect to Unit" for the N8 fixture's N8 unit.
+QImage GrabUnitConnectForm(TShotContext&)
+{
+    TShotN8Project project;
+    TUnit* unit = project.Unit(QStringLiteral("North Field"));
+    if (!unit)
+        return {};
+    TForm_ViewUnitConnect form(nullptr, unit);
+    form.LoadView();
+    return GrabForm(form);
+}
+
+// The load or program window of the N8 fixture's N8 unit on one connection
+// kind (the hidden ones too); USB finds no adapter.
+template <class TForm> QImage GrabUnitLoadForm(int kind)
+{
+    TShotN8Project project;
+    TUnit* unit = project.Unit(QStringLiteral("North Field"));
+    if (!unit)
+        return {};
+    TForm form(nullptr, unit);
+    form.FrameConnection->USBSetup.SysfsRoot = FixturePath(QStringLiteral("sysfs/none"));
+    form.LoadView();
+    form.FrameConnection->SelectKindByName(ConnectionKindName(kind));
+    if (kind == ckFile)
+        form.FrameConnection->edEthernetFileName->setText(QStringLiteral("/plants/irrigation/north-field.xml"));
+    return GrabForm(form);
+}
+
+// "Radio IP Configuration" of the N8 fixture's mesh unit.
+QImage GrabNetworkUnitRadioForm(TShotContext&)
+{
+    TShotN8Project project;
+    auto* mesh = TUnitN8Base::AsUnitN8Base(project.Unit(QStringLiteral("Mesh Relay")));
+    TNetwork* radio = mesh ? mesh->GetRadioNetwork() : nullptr;
+    if (!radio)
+        return {};
+    TForm_ViewNetworkUnitRadio form(nullptr, radio);
+    return GrabForm(form);
+}
+
+// "Thermocouple Properties" of the N8 fixture's N8 unit.
+QImage GrabThermocoupleEditForm(TShotContext&)
+{
+    TShotN8Project project;
+    TUnit* unit = project.Unit(QStringLiteral("North Field"));
+    if (!unit)
+        return {};
+    TForm_ViewUnitThermocoupleEdit form(nullptr, unit);
+    return GrabForm(form);
+}
+
+// The broadcast selector of the N8 fixture's N8 unit, on its group.
+QImage GrabBroadcastUnitSelector(TShotContext&)
+{
+    TShotN8Project project;
+    TUnit* unit = project.Unit(QStringLiteral("North Field"));
+    TUnit* group = project.Unit(QStringLiteral("All Valves"));
+    if (!unit || !group)
+        return {};
+    unit->SetBroadcastAddressRef(group->GetUnitID());
+    TForm_ViewUnitBroadcastUnitSelector form(nullptr, unit);
+    return GrabForm(form);
+}
+
 const std::vector<TDialogShot>& Dialogs()
 {
     static const std::vector<TDialogShot> dialogs = {
@@ -365,6 +468,22 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_ViewVexconProjectKavroSecurityKey"), GrabSecurityCodeForm},
         {QStringLiteral("TFrame_ViewConfigNavigator"), GrabNavigatorOverN8Project},
         {QStringLiteral("TFrame_ViewTableManager"), GrabTableWithCellEditor},
+        {QStringLiteral("TForm_ViewUnitConnect"), GrabUnitConnectForm},
+        {QStringLiteral("TForm_ViewUnitLoad"),
+         [](TShotContext&) { return GrabUnitLoadForm<TForm_ViewUnitLoad>(ckEthernet); }},
+        {QStringLiteral("TForm_ViewUnitProgram"),
+         [](TShotContext&) { return GrabUnitLoadForm<TForm_ViewUnitProgram>(ckEthernet); }},
+        {QStringLiteral("TFrame_ViewUnitConnection_USB"),
+         [](TShotContext&) { return GrabUnitLoadForm<TForm_ViewUnitProgram>(ckUSBExternal); }},
+        {QStringLiteral("TFrame_ViewUnitConnection_USBBoot"),
+         [](TShotContext&) { return GrabUnitLoadForm<TForm_ViewUnitProgram>(ckUSBBoot); }},
+        {QStringLiteral("TFrame_ViewUnitConnection_File"),
+         [](TShotContext&) { return GrabUnitLoadForm<TForm_ViewUnitProgram>(ckFile); }},
+        {QStringLiteral("TFrame_ViewUnitConnection_Radio"),
+         [](TShotContext&) { return GrabUnitLoadForm<TForm_ViewUnitProgram>(ckRadio); }},
+        {QStringLiteral("TForm_ViewNetworkUnitRadio"), GrabNetworkUnitRadioForm},
+        {QStringLiteral("TForm_ViewUnitThermocoupleEdit"), GrabThermocoupleEditForm},
+        {QStringLiteral("TForm_ViewUnitBroadcastUnitSelector"), GrabBroadcastUnitSelector},
     };
     return dialogs;
 }

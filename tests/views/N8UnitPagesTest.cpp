@@ -6,6 +6,8 @@
 #include "FrameTestSupport.h"
 #include "TreeTestSupport.h"
 
+#include "common/ScriptedModal.h"
+
 #include "foundation/core/Exceptions.h"
 #include "n8model/io/ThermoCouple.h"
 #include "n8model/network/Networks.h"
@@ -23,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -385,6 +389,78 @@ TEST_F(TN8PagesTest, EthernetLabelShowsTheAddressUnlessDisabledOrDHCP)
     }
 }
 
+// Catches what the page hands to the desktop's web browser.
+class TUrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    TUrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open"); }
+    ~TUrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    QStringList Opened;
+
+public slots:
+    void Open(const QUrl& url) { Opened.append(url.toString()); }
+};
+
+TEST_F(TN8PagesTest, EthernetLinkOpensTheUnitsWebPageUnlessDisabledOrDHCP)
+{
+    TNetwork* ethernet = Unit->GetEthernet();
+    ASSERT_NE(ethernet, nullptr);
+    ethernet->ChangeIPAddress(nullptr, 0xC0A80114u);
+    auto* page = ShowPage<TFrame_ViewUnitN8>(Unit);
+    ASSERT_NE(page, nullptr);
+    const struct
+    {
+        bool Enabled;
+        bool DHCP;
+        QStringList Opened;
+    } cases[] = {
+        {true, false, {QStringLiteral("http://192.168.1.20")}},
+        {true, true, {}},
+        {false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "enabled " << c.Enabled << ", DHCP " << c.DHCP);
+        ethernet->ChangeIPEnabled(nullptr, c.Enabled);
+        ethernet->ChangeDHCPServiceUse(nullptr, c.DHCP);
+        TUrlCatcher browser;
+        page->Label_EthernetAddress->setMinimumWidth(40);
+        QTest::mouseClick(page->Label_EthernetAddress, Qt::LeftButton);
+        EXPECT_EQ(browser.Opened, c.Opened);
+    }
+}
+
+TEST_F(TN8PagesTest, MeshRadioEditWarnsBeforeTheRadioDialog)
+{
+    TUnitN8M* mesh = AddN8M(20);
+    ASSERT_NE(mesh, nullptr);
+    auto* page = ShowPage<TFrame_ViewUnitN8M>(mesh);
+    ASSERT_NE(page, nullptr);
+    const QString warning = QStringLiteral("Radio IP Addresses are automatically assigned.");
+
+    // Cancel: no dialog (an unscripted one would fail the test).
+    TScriptedModal modal;
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    page->Button_RadioEdit->click();
+    ASSERT_EQ(TestPrompt().Records().size(), 1u);
+    EXPECT_TRUE(TestPrompt().Records()[0].Text.startsWith(warning));
+    EXPECT_EQ(TestPrompt().Records()[0].Type, TMsgDlgType::mtWarning);
+
+    // OK: the radio dialog of the unit's radio interface.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk);
+    TNetwork* shown = nullptr;
+    modal.Expect<TForm_ViewNetworkUnitRadio>([&shown](TForm_ViewNetworkUnitRadio& form) {
+        shown = form.GetNetwork();
+        form.Button_Cancel->click();
+    });
+    page->Button_RadioEdit->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(shown, mesh->GetRadioNetwork());
+    EXPECT_EQ(TestPrompt().Texts().size(), 1);
+}
+
 TEST_F(TN8PagesTest, RadioDialogRefusesMasksAndAddressesInUse)
 {
     TUnitN8M* mesh = AddN8M(20);
@@ -490,3 +566,5 @@ TEST_F(TN8PagesTest, ThermocoupleDialogStoresTheItemIndexes)
 }
 
 } // namespace
+
+#include "N8UnitPagesTest.moc"

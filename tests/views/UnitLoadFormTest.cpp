@@ -15,12 +15,17 @@
 #include "views/n8connect/UnitLoadForm.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -498,6 +503,120 @@ TEST_F(TProgramVersionTest, TheSelectedOptionGivesTheVersionOfTheFile)
         EXPECT_EQ(program->result(), mrOk) << c.Selected << TestPrompt().Texts().join('|').toStdString();
         EXPECT_EQ(MinorVersionOf(path), QString::fromLatin1(c.Minor)) << c.Selected;
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace tarvix::test;
+
+// The worker is inside a window-thread question nobody has answered yet
+// (whether to go on without the unit's current file) when the window is
+// destroyed: the destruction answers it and ends the worker.
+TEST_F(TUnitTransferWindowTest, DestroyingTheWindowWhileTheWorkerWaitsForAnAnswerEndsIt)
+{
+    Ftp.RemoveFile("/mnt/fat/config.conf");
+    std::unique_ptr<TForm_ViewUnitProgram> program = Window<TForm_ViewUnitProgram>(true);
+    ASSERT_NE(program, nullptr);
+    program->FrameConnection->rbEthernet->click();
+    program->FrameConnection->ComboEthernetAddr->setEditText(QStringLiteral("127.0.0.1"));
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    bool readFailed = false;
+    QObject::connect(program.get(), &TForm_ViewUnitLoad::StatusLineChanged, [&readFailed](const QString& text) {
+        readFailed = readFailed || text.startsWith(QStringLiteral("Read configuration file - Failed"));
+    });
+    program->BitBtn_OKClick();
+    ASSERT_NE(program->Worker(), nullptr);
+    // Let the worker's calls through one at a time until it reports the
+    // failed read; its question follows at once and waits.
+    QElapsedTimer clock;
+    clock.start();
+    while (!readFailed && clock.elapsed() < 30000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    ASSERT_TRUE(readFailed) << program->stProgress->text().toStdString();
+    QThread::msleep(200);
+    const QString question = QStringLiteral("Error reading the modules configuration file!");
+    ASSERT_FALSE(TestPrompt().Texts().join(u'|').contains(question)) << "not answered yet";
+
+    clock.restart();
+    program.reset();
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_TRUE(TestPrompt().Texts().join(u'|').contains(question)) << "answered while the window went away";
+    EXPECT_EQ(History->GetOpProgLast(), QString());
+}
+
+} // namespace
+
+namespace {
+
+using namespace tarvix::test;
+
+// The hidden radio kind, reached through the remembered kind, writes over
+// the peers like Ethernet and is remembered as itself.
+TEST_F(TUnitTransferWindowTest, ARadioTransferRunsTheWorkerAndIsRemembered)
+{
+    QByteArray current;
+    ASSERT_TRUE(Unit->WriteUnitConfigurationToStream(nullptr, current, {0, 257}));
+    Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
+    Unit->FieldOf(QStringLiteral("Password"))->SetValue(QStringLiteral("radio-pass"));
+    History->SetOpProgLast(QStringLiteral("asRadio"));
+    std::unique_ptr<TForm_ViewUnitProgram> program = Window<TForm_ViewUnitProgram>(true);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->FrameConnection->Kind, ckRadio);
+    EXPECT_TRUE(program->FrameConnection->rbRadio->isHidden());
+    program->FrameConnection->cbRadioIP->setEditText(QStringLiteral("127.0.0.1"));
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    program->BitBtn_OK->click();
+    ASSERT_NE(program->Worker(), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return program->Worker()->IsFinished() && program->result() != 0; }, 60000));
+    EXPECT_EQ(program->Worker()->GetState(), tsFinished) << program->stProgress->text().toStdString();
+    EXPECT_EQ(program->result(), mrOk);
+    EXPECT_EQ(History->GetOpProgLast(), "asRadio");
+    EXPECT_EQ(History->GetPasswordLastProgrammed(), "radio-pass");
+    EXPECT_FALSE(TestPrompt().Texts().join('|').contains("un-pluging"));
+    EXPECT_TRUE(QString::fromStdString(Ftp.ReadFile("/mnt/fat/config.conf")).contains("radio-pass"));
+}
+
+// The hidden USB boot kind writes the configuration into the file picked
+// on the drive; the next load window offers that file and reads it back.
+TEST_F(TUnitTransferWindowTest, AUSBBootTransferWritesTheFileAndReadsItBack)
+{
+    History->SetOpProgLast(QStringLiteral("asUSB_boot"));
+    const QString path = Folder.filePath(QStringLiteral("boot/config.xml"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    auto* location = Unit->FieldOf(QStringLiteral("Location"));
+    location->SetValue(QStringLiteral("Borehole 7"));
+    {
+        std::unique_ptr<TForm_ViewUnitProgram> program = Window<TForm_ViewUnitProgram>(true);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->FrameConnection->Kind, ckUSBBoot);
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(path);
+        program->FrameConnection->btnSelectUSBFile->click();
+        EXPECT_EQ(program->FrameConnection->USBPath, path);
+        program->BitBtn_OK->click();
+        EXPECT_EQ(program->result(), mrOk) << TestPrompt().Texts().join('|').toStdString();
+        EXPECT_EQ(program->Worker(), nullptr) << "a file kind runs in the window";
+    }
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(History->GetOpProgLast(), "asUSB_boot");
+    EXPECT_EQ(History->GetUSBMSDPathLastSuccessful(), path);
+
+    location->SetValue(QStringLiteral("changed since"));
+    std::unique_ptr<TForm_ViewUnitLoad> load = Window<TForm_ViewUnitLoad>(false);
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->FrameConnection->Kind, ckUSBBoot);
+    EXPECT_EQ(load->FrameConnection->ComboUSBPath->currentText(), path);
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    load->BitBtn_OK->click();
+    EXPECT_EQ(load->result(), mrOk) << TestPrompt().Texts().join('|').toStdString();
+    EXPECT_EQ(location->GetValue(), QStringLiteral("Borehole 7"));
 }
 
 } // namespace

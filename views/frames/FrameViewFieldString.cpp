@@ -15,6 +15,9 @@ constexpr int EditWidth = 180;
 // The frame's name panel height and the edit's right edge are its size.
 void FitToControls(QWidget* frame, const QWidget* edit, const QWidget* panel)
 {
+    // Laid out at the size its fixed controls ask for first: a frame not yet
+    // shown has no size of its own, and the edit would be squeezed.
+    frame->setFixedSize(frame->layout()->sizeHint());
     frame->layout()->activate();
     frame->setFixedSize(edit->geometry().right() + 1, panel->geometry().bottom() + 1);
 }

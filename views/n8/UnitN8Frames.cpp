@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollArea>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -97,7 +98,19 @@ TFrame_ViewUnitBase::TFrame_ViewUnitBase(QWidget* parent, TObjectBasic* object, 
 
 void TFrame_ViewUnitBase::Build()
 {
-    auto* layout = new QVBoxLayout(this);
+    // The page scrolls when the navigator's pane is shorter than it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollBox_Page"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("Panel_Page"));
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    PageLayout = layout;
     Label_Title = new QLabel(this);
     Label_Title->setObjectName(QStringLiteral("Label_Title"));
     QFont titleFont = Label_Title->font();
@@ -150,7 +163,9 @@ void TFrame_ViewUnitBase::Build()
     auto* notes = new QVBoxLayout(GroupBox_Notes);
     Memo_Notes = new QPlainTextEdit(GroupBox_Notes);
     Memo_Notes->setObjectName(QStringLiteral("Memo_Notes"));
-    Memo_Notes->setMinimumSize(485, 93);
+    Memo_Notes->setMinimumWidth(485);
+    // The notes keep their few lines; the page's other boxes keep their room.
+    Memo_Notes->setFixedHeight(93);
     Memo_Notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo_Notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo_Notes->installEventFilter(this);
@@ -573,7 +588,7 @@ void TFrame_ViewUnitN8::Build()
     Label_EthernetAddress = new QLabel(this);
     Label_EthernetAddress->setObjectName(QStringLiteral("Label_EthernetAddress"));
     Label_EthernetAddress->installEventFilter(this);
-    static_cast<QVBoxLayout*>(layout())->insertWidget(1, Label_EthernetAddress);
+    PageLayout->insertWidget(1, Label_EthernetAddress);
 }
 
 void TFrame_ViewUnitN8::BindUnit()
@@ -770,7 +785,7 @@ void TFrame_ViewUnitN8M::Build()
     form->addRow(QStringLiteral("Network Mask"), Edit_RadioNetworkMask);
     Button_RadioEdit = MakeButton(GroupBox_RadioNetwork, QStringLiteral("Button_RadioEdit"), QStringLiteral("Edit"));
     form->addRow(Button_RadioEdit);
-    static_cast<QVBoxLayout*>(layout())->insertWidget(3, GroupBox_RadioNetwork);
+    PageLayout->insertWidget(3, GroupBox_RadioNetwork);
     connect(Button_RadioEdit, &QPushButton::clicked, this, [this] { RadioEditClick(); });
 }
 

@@ -89,6 +89,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The rows of the details box, for subclasses that add their own.
     class QFormLayout* DetailsLayout = nullptr;
+    // The page's boxes from top to bottom, for subclasses that add their own.
+    class QVBoxLayout* PageLayout = nullptr;
 
     TUnit* FUnit = nullptr;
     TUnits* FUnits = nullptr;

@@ -151,6 +151,8 @@ void TFrame_ViewUnitConnection::BuildControls()
     grid = page(QStringLiteral("File"));
     grid->addWidget(new QLabel(QStringLiteral("Select File")), 0, 0);
     edEthernetFileName = new QLineEdit;
+    // Room for a path of a few folders.
+    edEthernetFileName->setMinimumWidth(280);
     grid->addWidget(named(edEthernetFileName, QStringLiteral("edEthernetFileName")), 0, 1);
     btnSelectEthernetFile = new QPushButton(QStringLiteral("..."));
     grid->addWidget(named(btnSelectEthernetFile, QStringLiteral("btnSelectEthernetFile")), 0, 2);

@@ -385,6 +385,14 @@ void TForm_ViewUnitLoad::closeEvent(QCloseEvent* event)
     done(mrCancel);
 }
 
+void TForm_ViewUnitLoad::SetStatusLine(const QString& text)
+{
+    if (stProgress->text() == text)
+        return;
+    stProgress->setText(text);
+    emit StatusLineChanged(text);
+}
+
 void TForm_ViewUnitLoad::WorkerStatusChanged()
 {
     if (!FWorker)
@@ -394,7 +402,7 @@ void TForm_ViewUnitLoad::WorkerStatusChanged()
     const QString progress = FWorker->GetProgressText();
     if (!progress.isEmpty())
         text += QStringLiteral(" - ") + progress;
-    stProgress->setText(text);
+    SetStatusLine(text);
 }
 
 void TForm_ViewUnitLoad::TelnetStateChanged()
@@ -405,7 +413,7 @@ void TForm_ViewUnitLoad::TelnetStateChanged()
     const QString telnet = FWorker->GetTelnetStateText();
     if (!telnet.isEmpty())
         text += QStringLiteral(" - ") + telnet;
-    stProgress->setText(text);
+    SetStatusLine(text);
 }
 
 void TForm_ViewUnitLoad::FTPProgress(qint64 count)

@@ -92,6 +92,10 @@ public:
     QProgressBar* ProgressBar = nullptr;
     QLabel* stProgress = nullptr;
 
+signals:
+    // The status line shows a new text.
+    void StatusLineChanged(const QString& text);
+
 protected:
     virtual void RecordProgrammedAddresses() {}
     void closeEvent(QCloseEvent* event) override;
@@ -99,6 +103,7 @@ protected:
 
 private:
     void Build();
+    void SetStatusLine(const QString& text);
     void WorkerStatusChanged();
     void TelnetStateChanged();
     void FTPProgress(qint64 count);

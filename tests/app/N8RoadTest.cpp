@@ -1,0 +1,255 @@
+// The N8 road through the real main window: the N8 fixture project opened
+// with "&Open Project", the N8 unit's page shown by its tree node, "Program
+// Unit" writing the configuration to the telnet and FTP peers through the
+// program window, "Load Unit" reading it back; the Terminal chord reaching
+// the page through the window; the broadcast selector the page opens.
+#include "FixtureProjects.h"
+
+#include "app/mainwindow/MainFormServices.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "comms/N8TestSupport.h"
+#include "comms/n8/ConnectionHistory.h"
+#include "n8model/units/UnitN8Base.h"
+#include "n8model/units/UnitsN8.h"
+#include "peers/FtpPeer.h"
+#include "peers/N8TelnetPeer.h"
+#include "project/folder/ProjectObject.h"
+#include "project/unitlist/UnitsObject.h"
+#include "views/n8/BroadcastUnitSelectorForm.h"
+#include "views/n8/UnitN8Frames.h"
+#include "views/n8connect/UnitConnectForm.h"
+#include "views/n8connect/UnitConnectionFrame.h"
+#include "views/n8connect/UnitLoadForm.h"
+#include "views/tables/RowListModel.h"
+#include "views/tree/FrameViewConfigNavigator.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace tarvix::test {
+namespace {
+
+using tarvix::peers::TFtpPeer;
+using tarvix::peers::TN8PeerScript;
+using tarvix::peers::TN8TelnetPeer;
+
+const QString NorthField = QStringLiteral("North Field");
+
+class TN8RoadTest : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        const QString folder = Scratch.filePath(QStringLiteral("n8"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), folder));
+        OpenProjectThroughWindow(*Window, folder);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        Navigator = Window->Tree->Navigator();
+        ASSERT_NE(Navigator, nullptr);
+        TN8Ports ports;
+        ports.Telnet = Telnet.Port();
+        ports.Ftp = Ftp.Port();
+        ports.Timeouts = TestTimeouts();
+        FPorts.emplace(N8PortsSeam(), ports);
+        TUnit* unit = Unit(NorthField);
+        ASSERT_NE(unit, nullptr);
+        const int system = Window->Session->Project()->GetSystemAddress();
+        const std::string address = std::to_string(unit->GetAddress());
+        Telnet.UpdateScript([system, address](TN8PeerScript& script) {
+            script.Config["N8Config.Configuration.Version_minor"] = "1";
+            script.Config["N8Config.KAVROProtocol.UnitAddress"] = address;
+            script.Config["N8Config.KAVROProtocol.SystemAddress"] = std::to_string(system);
+        });
+        TestPrompt().Clear();
+    }
+    void TearDown() override
+    {
+        FPorts.reset();
+        TProgramServicesTest::TearDown();
+    }
+
+    TUnit* Unit(const QString& name) const
+    {
+        TUnits* units = TUnits::AsUnits(Window->Session->Project()->GetUnits());
+        return units ? dynamic_cast<TUnit*>(units->FindByName(name)) : nullptr;
+    }
+    // Clicks the unit's tree node; the page the navigator then shows.
+    template <class TPage> TPage* SelectUnitNode(const QString& name)
+    {
+        TTreeNode* node = Navigator->FindNodeOfUnit(nullptr, Unit(name));
+        if (!node)
+            return nullptr;
+        QTreeView* tree = Navigator->TreeView;
+        const QModelIndex index = Navigator->Tree()->IndexOf(node);
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
+        QCoreApplication::processEvents();
+        return dynamic_cast<TPage*>(Navigator->CurrentFrame());
+    }
+    // The unit's configuration as written to a unit, without the time of
+    // writing it stamps in.
+    static QString ConfigurationOf(TUnitBase& unit)
+    {
+        QByteArray bytes;
+        unit.WriteUnitConfigurationToStream(nullptr, bytes, unit.GetConfigVersion());
+        QString text = QString::fromUtf8(bytes);
+        text.replace(QRegularExpression(QStringLiteral("<item name=\"CfgVersion\"><val>[^<]*</val>")),
+                     QStringLiteral("<item name=\"CfgVersion\"><val>(stamp)</val>"));
+        return text;
+    }
+    // Ethernet to the peers from the window's own controls, then OK.
+    static void RunOnPeer(TForm_ViewUnitLoad& form)
+    {
+        form.FrameConnection->rbEthernet->click();
+        form.FrameConnection->ComboEthernetAddr->setEditText(QStringLiteral("127.0.0.1"));
+        form.BitBtn_OK->click();
+    }
+
+    TN8TelnetPeer Telnet;
+    TFtpPeer Ftp;
+    TFrame_ViewConfigNavigator* Navigator = nullptr;
+
+private:
+    std::optional<TScopedInstall<TN8Ports>> FPorts;
+};
+
+// The status texts without what follows " - ", repeats dropped.
+QStringList Steps(const QStringList& lines)
+{
+    QStringList steps;
+    for (const QString& line : lines) {
+        const QString step = line.section(QStringLiteral(" - "), 0, 0);
+        if (steps.isEmpty() || steps.last() != step)
+            steps.append(step);
+    }
+    return steps;
+}
+
+TEST_F(TN8RoadTest, ProgramUnitThenLoadUnitFromThePageGivesTheWrittenConfiguration)
+{
+    auto* page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
+    ASSERT_NE(page, nullptr);
+    TUnit* unit = Unit(NorthField);
+    QByteArray current;
+    ASSERT_TRUE(unit->WriteUnitConfigurationToStream(nullptr, current, unit->GetConfigVersion()));
+    Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
+    TFieldString* location = TUnitN8Base::AsUnitN8Base(unit)->FieldOf(QStringLiteral("Location"));
+    ASSERT_NE(location, nullptr);
+    location->SetValue(QStringLiteral("Valve pit 4"));
+    // An empty block table reads back as the two default blocks: start with them.
+    TUnitN8Base::AsUnitN8Base(unit)->ResetSensitivityBlocks();
+    const QString written = ConfigurationOf(*unit);
+
+    QStringList lines;
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewUnitProgram>([&lines](TForm_ViewUnitProgram& form) {
+        QObject::connect(&form, &TForm_ViewUnitLoad::StatusLineChanged,
+                         [&lines](const QString& text) { lines.append(text); });
+        RunOnPeer(form);
+    });
+    page->Button_ProgramUnit->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    const QStringList expected = {"Login",
+                                  "Querying device",
+                                  "Read configuration file",
+                                  "Updating configuration file",
+                                  "Uploading configuration file",
+                                  "Upload Complete",
+                                  "Module Reset",
+                                  "Finished"};
+    EXPECT_EQ(Steps(lines), expected) << lines.join(u'|').toStdString() << "\n"
+                                      << TestPrompt().Texts().join(u'|').toStdString();
+    EXPECT_EQ(ConnectionHistoryOf(unit)->GetOpProgLast(), QStringLiteral("asEthernet"));
+    EXPECT_TRUE(QString::fromStdString(Ftp.ReadFile("/mnt/fat/config.conf")).contains("Valve pit 4"));
+
+    // The project's copy changes before the read replaces it.
+    location->SetValue(QStringLiteral("elsewhere"));
+    int loads = 0;
+    modal.Expect<TForm_ViewUnitLoad>([&loads](TForm_ViewUnitLoad& form) {
+        ++loads;
+        RunOnPeer(form);
+    });
+    page->Button_LoadUnit->click();
+    EXPECT_EQ(loads, 0) << "the load runs after the click";
+    EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp() && Unit(NorthField) != unit; }, 60000))
+        << TestPrompt().Texts().join(u'|').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loads, 1);
+    TUnit* loaded = Unit(NorthField);
+    ASSERT_NE(loaded, nullptr);
+    const QStringList theirs = ConfigurationOf(*loaded).split(u'\n');
+    const QStringList ours = written.split(u'\n');
+    EXPECT_EQ(theirs.size(), ours.size());
+    for (int i = 0; i < qMin(theirs.size(), ours.size()); ++i)
+        EXPECT_EQ(theirs[i].toStdString(), ours[i].toStdString()) << "line " << i;
+}
+
+TEST_F(TN8RoadTest, TheTerminalChordReachesThePageThroughTheWindow)
+{
+    auto* page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->Button_Terminal->isHidden());
+    // The tree has the focus: the window hands the key to the page.
+    Navigator->TreeView->setFocus();
+    const struct
+    {
+        Qt::KeyboardModifiers Modifiers;
+        bool Shown;
+    } presses[] = {
+        {Qt::ControlModifier | Qt::ShiftModifier, true},
+        {Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, true},
+        {Qt::ShiftModifier, true},
+        {Qt::ControlModifier | Qt::ShiftModifier, false},
+    };
+    for (const auto& press : presses) {
+        QTest::keyClick(Navigator->TreeView, Qt::Key_F8, press.Modifiers);
+        EXPECT_EQ(!page->Button_Terminal->isHidden(), press.Shown) << int(press.Modifiers);
+    }
+    // A key pressed in the page itself toggles once.
+    QTest::keyClick(page->Edit_UnitName, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(page->Button_Terminal->isHidden());
+}
+
+TEST_F(TN8RoadTest, TheBroadcastButtonOpensTheSelectorOfTheWindow)
+{
+    // The window's own dialogs answer the units, the selector among them.
+    TServiceScope windowDialogs;
+    RegisterMainFormServices(windowDialogs);
+    auto* page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
+    ASSERT_NE(page, nullptr);
+    TUnit* unit = Unit(NorthField);
+    TUnit* group = Unit(QStringLiteral("All Valves"));
+    ASSERT_NE(group, nullptr);
+    unit->SetBroadcastAddressRef(QString());
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewUnitBroadcastUnitSelector>([](TForm_ViewUnitBroadcastUnitSelector& form) {
+        ASSERT_EQ(form.ListView_Units->Model()->Count(), 1);
+        EXPECT_FALSE(form.Button_OK->isEnabled());
+        form.ListView_Units->selectionModel()->setCurrentIndex(
+            form.ListView_Units->Model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        form.Button_OK->click();
+    });
+    page->Button_BroadcastAddress->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(unit->GetBroadcastAddressRef(), group->GetUnitID());
+    EXPECT_EQ(page->Label_BroadcastAddress->text(), group->GetUnitName());
+}
+
+} // namespace
+} // namespace tarvix::test
