@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,8 +46,12 @@ void TFrame_ViewRBXDescriptionList::LoadView()
     BuildTableFromList();
     Frame_Table->SetColumnCount(3);
     const int widths[] = {120, 64, 64};
-    for (int column = 0; column < 3; ++column)
-        Frame_Table->DrawGrid->setColumnWidth(column, ScalePixels(widths[column]));
+    QHeaderView* header = Frame_Table->DrawGrid->horizontalHeader();
+    for (int column = 0; column < 3; ++column) {
+        // A heading wider than the given width widens its column.
+        Frame_Table->DrawGrid->setColumnWidth(column,
+                                              qMax(ScalePixels(widths[column]), header->sectionSizeHint(column)));
+    }
 }
 
 // ---- TFrame_ViewRBXDescriptionManager ---------------------------------------------------------------
