@@ -250,6 +250,19 @@ TEST_F(TN8IOViewsTest, F2OpensThePointsDialogAndOnlyOKWrites)
     }
     EXPECT_EQ(second->GetDisplayName(), QStringLiteral("Tank Level"));
     EXPECT_EQ(Cell(*page->Frame_Table, 1, 1), QStringLiteral("Tank Level"));
+
+    // A double click on a data cell opens the dialog of that row's point.
+    TScriptedModal modal;
+    TObjectBasic* fourthPoint = PointAt(30004);
+    modal.Expect<TForm_ViewIOEdit>([fourthPoint](TForm_ViewIOEdit& form) {
+        EXPECT_EQ(form.BoundObject, fourthPoint);
+        form.Button_Cancel->click();
+    });
+    const QPoint fourth = grid.visualRect(grid.model()->index(3, 2)).center();
+    // As a mouse sends it: a click, then the double click.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, fourth);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, fourth);
+    EXPECT_TRUE(modal.ScriptUsedUp());
 }
 
 TEST_F(TN8IOViewsTest, TheIOPageShowsTheThermocoupleOnlyWhereTheUnitHasOne)
