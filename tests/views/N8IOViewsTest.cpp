@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -262,6 +263,38 @@ TEST_F(TN8IOViewsTest, F2OpensThePointsDialogAndOnlyOKWrites)
     // As a mouse sends it: a click, then the double click.
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, fourth);
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, fourth);
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+TEST_F(TN8IOViewsTest, SpaceAndARightClickOnTheSelectedRowOpenTheMenuWhoseEditOpensTheDialog)
+{
+    auto* page = Show<TFrame_ViewDigitalInputs>(IOs->CreateDigitalInputsFrame(&Host));
+    ASSERT_NE(page, nullptr);
+    QTableView& grid = *page->Frame_Table->DrawGrid;
+    grid.setFocus();
+    grid.selectRow(2);
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_TRUE(WaitUntil([&] { return page->PopupMenu_DrawGrid->isVisible(); }, 2000));
+    page->PopupMenu_DrawGrid->hide();
+
+    // A right click on another row only moves there; on the selected row it
+    // opens the menu.
+    const QPoint other = grid.visualRect(grid.model()->index(5, 1)).center();
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, Qt::NoModifier, other);
+    EXPECT_FALSE(page->PopupMenu_DrawGrid->isVisible());
+    const QPoint selected = grid.visualRect(grid.model()->index(grid.currentIndex().row(), 1)).center();
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, Qt::NoModifier, selected);
+    EXPECT_TRUE(WaitUntil([&] { return page->PopupMenu_DrawGrid->isVisible(); }, 2000));
+    page->PopupMenu_DrawGrid->hide();
+
+    TScriptedModal modal;
+    TObjectBasic* current = page->Frame_Table->CurrentRow()->GetBoundObject();
+    modal.Expect<TForm_ViewIOEdit>([current](TForm_ViewIOEdit& form) {
+        EXPECT_EQ(form.BoundObject, current);
+        EXPECT_TRUE(form.Panel_DebounceTime->isVisible());
+        form.Button_Cancel->click();
+    });
+    page->pum_Edit->trigger();
     EXPECT_TRUE(modal.ScriptUsedUp());
 }
 
