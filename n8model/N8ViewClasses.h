@@ -25,6 +25,12 @@ struct TN8ViewClasses
     const TListViewItemClass* AnalogueInputRow = nullptr;
     const TListViewItemClass* AnalogueOutputRow = nullptr;
     const TFrameViewClass* IOsFrame = nullptr;
+    // The table pages of one kind of point, over the points of that kind.
+    const TFrameViewClass* DigitalInputsFrame = nullptr;
+    const TFrameViewClass* DigitalOutputsFrame = nullptr;
+    const TFrameViewClass* PulsedOutputsFrame = nullptr;
+    const TFrameViewClass* AnalogueInputsFrame = nullptr;
+    const TFrameViewClass* AnalogueOutputsFrame = nullptr;
     const TFrameViewClass* ThermocoupleFrame = nullptr;
     const TFormViewClass* ThermocoupleEditForm = nullptr;
 

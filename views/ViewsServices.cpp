@@ -21,6 +21,7 @@
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
 #include "views/n8/UnitThermocoupleFrame.h"
+#include "views/n8/io/IOViewsRegistration.h"
 #include "views/n8connect/UnitLoadForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/TreeViewItemObject.h"
@@ -182,4 +183,5 @@ void RegisterN8ViewClasses(TServiceScope& services)
     services.Register(
         ViewClasses(), QStringLiteral("TForm_ViewUnitBroadcastUnitSelector"),
         static_cast<const TViewClass*>(&services.Make<TFormViewClassOf<TForm_ViewUnitBroadcastUnitSelector>>()));
+    RegisterN8IOViewClasses(services);
 }

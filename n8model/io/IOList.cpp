@@ -1,5 +1,6 @@
 #include "n8model/io/IOList.h"
 
+#include "n8model/N8ViewClasses.h"
 #include "n8model/io/RBXDescriptions.h"
 #include "project/units/IORegisterBlocks.h"
 
@@ -355,9 +356,105 @@ qint32 TIOs::FindFreeRegister(int recordIndex, qint32 start) const
 
 // ---- Views and project XML ------------------------------------------------------
 
-TTreeNode* TIOs::AddIOTreeNode(QObject*, IViewTree*, TTreeNode*)
+TTreeNode* TIOs::AddTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode)
 {
-    return nullptr;
+    return AddIOTreeNode(itemOwner, tree, parentNode);
+}
+
+TTreeNode* TIOs::AddIOTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode)
+{
+    if (!tree)
+        return nullptr;
+    // The item class of the list marks the node to expand when selected.
+    TTreeNode* node = TObjectListBase::AddTreeNode(itemOwner, tree, parentNode);
+    AddDigitalInputsTreeNode(itemOwner, tree, node);
+    AddDigitalOutputsTreeNode(itemOwner, tree, node);
+    AddPulsedOutputsTreeNode(itemOwner, tree, node);
+    AddAnalogueInputsTreeNode(itemOwner, tree, node);
+    AddAnalogueOutputsTreeNode(itemOwner, tree, node);
+    return node;
+}
+
+TTreeNode* TIOs::AddKindTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode, const char* itemClassName)
+{
+    if (!tree)
+        return nullptr;
+    TTreeNode* node = tree->AddChildNode(parentNode);
+    const auto* itemClass = FindViewClass<TTreeViewItemClass>(QString::fromLatin1(itemClassName));
+    IObjectObserver* item = itemClass ? itemClass->CreateForNode(itemOwner, this, node) : nullptr;
+    tree->SetNodeData(node, item);
+    if (item)
+        item->LoadView();
+    return node;
+}
+
+TTreeNode* TIOs::AddDigitalInputsTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode)
+{
+    return AddKindTreeNode(itemOwner, tree, parentNode, "TTreeViewUnitDigitalInputs");
+}
+
+TTreeNode* TIOs::AddDigitalOutputsTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode)
+{
+    return AddKindTreeNode(itemOwner, tree, parentNode, "TTreeViewUnitDigitalOutputs");
+}
+
+TTreeNode* TIOs::AddPulsedOutputsTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode)
+{
+    return AddKindTreeNode(itemOwner, tree, parentNode, "TTreeViewUnitPulsedOutputs");
+}
+
+TTreeNode* TIOs::AddAnalogueInputsTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode)
+{
+    return AddKindTreeNode(itemOwner, tree, parentNode, "TTreeViewUnitAnalogueInputs");
+}
+
+TTreeNode* TIOs::AddAnalogueOutputsTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode)
+{
+    return AddKindTreeNode(itemOwner, tree, parentNode, "TTreeViewUnitAnalogueOutputs");
+}
+
+TObjectArray TIOs::PointsWhere(bool (*accepts)(TObjectBasic* point)) const
+{
+    TObjectArray points;
+    for (int i = 0; i < GetCount(); ++i)
+        if (TIO* point = Point(i); point && accepts(point))
+            points.append(point);
+    return points;
+}
+
+QWidget* TIOs::CreateKindFrame(QWidget* parent, const TFrameViewClass* frameClass, bool (*accepts)(TObjectBasic* point))
+{
+    return frameClass ? frameClass->CreateForObjects(parent, PointsWhere(accepts), this) : nullptr;
+}
+
+QWidget* TIOs::CreateDigitalInputsFrame(QWidget* parent)
+{
+    return CreateKindFrame(parent, N8ViewClasses().DigitalInputsFrame,
+                           [](TObjectBasic* point) { return TIODin::AsIODin(point) != nullptr; });
+}
+
+QWidget* TIOs::CreateDigitalOutputsFrame(QWidget* parent)
+{
+    return CreateKindFrame(parent, N8ViewClasses().DigitalOutputsFrame,
+                           [](TObjectBasic* point) { return TIODot::AsIODot(point) != nullptr; });
+}
+
+QWidget* TIOs::CreatePulsedOutputsFrame(QWidget* parent)
+{
+    return CreateKindFrame(parent, N8ViewClasses().PulsedOutputsFrame,
+                           [](TObjectBasic* point) { return TIOPot::AsIOPot(point) != nullptr; });
+}
+
+QWidget* TIOs::CreateAnalogueInputsFrame(QWidget* parent)
+{
+    return CreateKindFrame(parent, N8ViewClasses().AnalogueInputsFrame,
+                           [](TObjectBasic* point) { return TIOAin::AsIOAin(point) != nullptr; });
+}
+
+QWidget* TIOs::CreateAnalogueOutputsFrame(QWidget* parent)
+{
+    return CreateKindFrame(parent, N8ViewClasses().AnalogueOutputsFrame,
+                           [](TObjectBasic* point) { return TIOAot::AsIOAot(point) != nullptr; });
 }
 
 void TIOs::BindDatabaseNode(TXMLBase* document, TXMLNode node)

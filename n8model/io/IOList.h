@@ -119,8 +119,28 @@ public:
     // A copy of the ranges of sub-unit record 0 (IORegisterListFull) or 1.
     TIOAddressRestrictionRangeArray GetAddressRanges(int list) const override;
 
-    // ---- Views (nothing in this class) ----
+    // ---- Views ----
+    // The node "IO" of the list (marked to expand when selected) under the
+    // parent, and below it the nodes of the five kinds of point: Digital
+    // Inputs, Digital Outputs, Pulsed Outputs, Analogue Inputs, Analogue
+    // Outputs. Answers the "IO" node (nil without a tree).
+    TTreeNode* AddTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode) override;
     virtual TTreeNode* AddIOTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode);
+    TTreeNode* AddDigitalInputsTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode);
+    TTreeNode* AddDigitalOutputsTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode);
+    TTreeNode* AddPulsedOutputsTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode);
+    TTreeNode* AddAnalogueInputsTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode);
+    TTreeNode* AddAnalogueOutputsTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode);
+    // The table page of one kind of point in `parent`, over the points of
+    // that class and its descendants in list order, with this list as its
+    // model; nil while the views have no such page.
+    QWidget* CreateDigitalInputsFrame(QWidget* parent);
+    QWidget* CreateDigitalOutputsFrame(QWidget* parent);
+    QWidget* CreatePulsedOutputsFrame(QWidget* parent);
+    QWidget* CreateAnalogueInputsFrame(QWidget* parent);
+    QWidget* CreateAnalogueOutputsFrame(QWidget* parent);
+    // The points the test accepts, in list order.
+    TObjectArray PointsWhere(bool (*accepts)(TObjectBasic* point)) const;
 
     // ---- Project XML ----
     // Each point binds to the child "IO" element with its name as "ID".
@@ -138,6 +158,10 @@ protected:
     }
 
 private:
+    // An untitled child of the parent whose item is made by the class
+    // registered under the name (the class gives the caption).
+    TTreeNode* AddKindTreeNode(QObject* itemOwner, IViewTree* tree, TTreeNode* parentNode, const char* itemClassName);
+    QWidget* CreateKindFrame(QWidget* parent, const TFrameViewClass* frameClass, bool (*accepts)(TObjectBasic* point));
     void ApplyNames(TIORegisterDescriptionArray& descriptions) const;
     void AppendRBX(TIORegisterDescriptionArray& descriptions, const TIOTypeBroadArray& kinds, bool withRBX) const;
 

@@ -1,6 +1,7 @@
 #include "n8model/io/IOsN8.h"
 
 #include "foundation/text/StringDef.h"
+#include "n8model/N8ViewClasses.h"
 #include "n8model/core/IOAddressRestrictions.h"
 #include "project/units/IORegisterBlocks.h"
 
@@ -130,6 +131,7 @@ const TIODescListsRecord& N8RegisterRecordWithoutFloat()
 TIOsN8::TIOsN8(IObjectInterface* ownerUnit) : TIOs(ownerUnit)
 {
     SetSkipConfigRows(true);
+    SetFrameClass(N8ViewClasses().IOsFrame);
     const TIODescListsRecord& full = N8RegisterRecordFull();
     GetInfo()->SetPrimaryRecord(&full);
     GetInfo()->SetSecondRecord(&N8RegisterRecordWithoutFloat());

@@ -33,6 +33,8 @@
 #include "n8model/N8ModelServices.h"
 #include "n8model/network/Networks.h"
 #include "n8model/units/UnitN8Base.h"
+#include "n8model/io/IOsN8.h"
+#include "n8model/io/RBXDescriptions.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsObject.h"
@@ -49,6 +51,8 @@
 #include "views/n8connect/UnitConnectForm.h"
 #include "views/n8connect/UnitConnectionFrame.h"
 #include "views/n8connect/UnitLoadForm.h"
+#include "views/n8/io/IOEditForm.h"
+#include "views/n8/io/RBXDescriptionViews.h"
 #include "views/tables/FrameViewTableManager.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
@@ -453,6 +457,61 @@ QImage GrabBroadcastUnitSelector(TShotContext&)
     return GrabForm(form);
 }
 
+// The I/O edit dialog of the point at the address of an N8's fixed I/O,
+// its scaling shown as Zero and Span when asked.
+QImage GrabIOEdit(qint32 address, bool zeroAndSpan)
+{
+    TServiceScope services;
+    RegisterN8ModelServices(services);
+    RegisterViewClasses(services);
+    TIOsN8 ios(nullptr);
+    TForm_ViewIOEdit form(nullptr, nullptr, ios.FindByAddress(address));
+    if (zeroAndSpan && form.ScalingFrame())
+        form.ScalingFrame()->ComboBox_Scaling->setCurrentIndex(1);
+    return GrabForm(form);
+}
+
+// Three expansion modules, one at a device id out of range (in red), and
+// the page that lists them.
+QImage GrabRBXDescriptionPage(TShotContext&)
+{
+    TServiceScope services;
+    RegisterN8ModelServices(services);
+    RegisterViewClasses(services);
+    TRBXDeviceDescriptionList list(nullptr);
+    list.AddDevice(QStringLiteral("Pump Inputs"), 1, nullptr, 1);
+    list.AddDevice(QStringLiteral("Valve Outputs"), 2, nullptr, 2);
+    list.AddDevice(QStringLiteral("Stray Module"), 30, nullptr, 3);
+    QWidget host;
+    host.setObjectName(QStringLiteral("Host"));
+    host.resize(520, 300);
+    auto* page = dynamic_cast<TFrame_ViewRBXDescriptionManager*>(list.CreateListView(&host));
+    if (!page)
+        return {};
+    page->PrepareShow();
+    page->AttachToModel();
+    return GrabForm(host);
+}
+
+// A new module's dialog with a name already in use.
+QImage GrabRBXDescriptionEdit(TShotContext&)
+{
+    TServiceScope services;
+    RegisterN8ModelServices(services);
+    RegisterViewClasses(services);
+    TRBXDeviceDescriptionList list(nullptr);
+    for (int id : {1, 2, 4})
+        list.AddDevice(QStringLiteral("EXP_IO_%1").arg(id), id, nullptr, 1);
+    TForm_ViewRBXDecriptionEdit form(nullptr, &list, nullptr);
+    // Showing loads the proposal; the name is typed over it.
+    form.show();
+    QCoreApplication::processEvents();
+    form.Edit_Name->setText(QStringLiteral("EXP_IO_1"));
+    const QImage image = form.grab().toImage();
+    form.close();
+    return image;
+}
+
 const std::vector<TDialogShot>& Dialogs()
 {
     static const std::vector<TDialogShot> dialogs = {
@@ -484,6 +543,15 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_ViewNetworkUnitRadio"), GrabNetworkUnitRadioForm},
         {QStringLiteral("TForm_ViewUnitThermocoupleEdit"), GrabThermocoupleEditForm},
         {QStringLiteral("TForm_ViewUnitBroadcastUnitSelector"), GrabBroadcastUnitSelector},
+        {QStringLiteral("TForm_ViewIOEdit_DigitalOutput"), [](TShotContext&) { return GrabIOEdit(1, false); }},
+        {QStringLiteral("TForm_ViewIOEdit_DigitalInput"), [](TShotContext&) { return GrabIOEdit(10001, false); }},
+        {QStringLiteral("TForm_ViewIOEdit_PulsedOutput"), [](TShotContext&) { return GrabIOEdit(46001, false); }},
+        {QStringLiteral("TForm_ViewIOEdit_AnalogueOutput"), [](TShotContext&) { return GrabIOEdit(40001, false); }},
+        {QStringLiteral("TForm_ViewIOEdit_AnalogueInput"), [](TShotContext&) { return GrabIOEdit(30001, false); }},
+        {QStringLiteral("TForm_ViewIOEdit_AnalogueInputZeroSpan"),
+         [](TShotContext&) { return GrabIOEdit(30009, true); }},
+        {QStringLiteral("TFrame_ViewRBXDescriptionManager"), GrabRBXDescriptionPage},
+        {QStringLiteral("TForm_ViewRBXDecriptionEdit"), GrabRBXDescriptionEdit},
     };
     return dialogs;
 }

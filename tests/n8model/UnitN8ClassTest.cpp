@@ -358,9 +358,10 @@ TEST_F(TN8LoadTest, TheBranchesOfTheUnitsInTheProjectTree)
         EXPECT_EQ(tree.ChildCount(root), test.Children) << test.Unit->GetTypeName().toStdString();
         EXPECT_EQ(tree.Nodes.back()->Caption == QStringLiteral("Unit Details"), test.Details);
         if (test.Children > 1) {
-            // The RBX devices hang below the I/O list.
-            EXPECT_EQ(tree.Nodes.size(), size_t(test.Children) + 2);
-            EXPECT_EQ(tree.ChildCount(tree.Nodes.at(6).get()), 1);
+            // The five kinds of point and the RBX devices hang below the
+            // I/O list.
+            EXPECT_EQ(tree.Nodes.size(), size_t(test.Children) + 7);
+            EXPECT_EQ(tree.ChildCount(tree.Nodes.at(6).get()), 6);
         }
     }
 }

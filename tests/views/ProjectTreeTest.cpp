@@ -304,7 +304,8 @@ TEST_F(TTreeItemTest, AnN8UnitBuildsItsBranchThroughTheModelsAdders)
     EXPECT_EQ(ChildCaptions(node), QStringList({"Mappings", "Ethernet", "RS232", "RS485", "Modbus", "IO",
                                                 "Fail Safe Blocks", "Sensitivity Blocks", "Unit Details"}));
     TTreeNode* io = ChildNamed(node, "IO");
-    EXPECT_EQ(ChildCaptions(io), QStringList({"Expansion"}));
+    EXPECT_EQ(ChildCaptions(io), QStringList({"Digital Inputs", "Digital Outputs", "Pulsed Outputs", "Analogue Inputs",
+                                              "Analogue Outputs", "Expansion"}));
     EXPECT_TRUE(io->GetTreeItem()->GetExpandOnSelect());
     QList<int> kinds;
     for (int i = 0; i < node->GetCount(); ++i)

@@ -359,9 +359,10 @@ TTreeViewUnitPulsedOutputs::TTreeViewUnitPulsedOutputs(QObject* owner, TObjectBa
     SetKindAndImage(10, 7);
 }
 
-QWidget* TTreeViewUnitPulsedOutputs::CreateFrame(QWidget*)
+QWidget* TTreeViewUnitPulsedOutputs::CreateFrame(QWidget* parent)
 {
-    return nullptr;
+    TIOs* list = TIOs::AsIOs(GetBoundObject());
+    return list ? list->CreatePulsedOutputsFrame(parent) : nullptr;
 }
 
 TTreeViewUnitDigitalOutputs::TTreeViewUnitDigitalOutputs(QObject* owner, TObjectBase* object, TTreeNode* node)
@@ -370,9 +371,10 @@ TTreeViewUnitDigitalOutputs::TTreeViewUnitDigitalOutputs(QObject* owner, TObject
     SetKindAndImage(13, 7);
 }
 
-QWidget* TTreeViewUnitDigitalOutputs::CreateFrame(QWidget*)
+QWidget* TTreeViewUnitDigitalOutputs::CreateFrame(QWidget* parent)
 {
-    return nullptr;
+    TIOs* list = TIOs::AsIOs(GetBoundObject());
+    return list ? list->CreateDigitalOutputsFrame(parent) : nullptr;
 }
 
 TTreeViewUnitDigitalInputs::TTreeViewUnitDigitalInputs(QObject* owner, TObjectBase* object, TTreeNode* node)
@@ -381,9 +383,10 @@ TTreeViewUnitDigitalInputs::TTreeViewUnitDigitalInputs(QObject* owner, TObjectBa
     SetKindAndImage(12, 6);
 }
 
-QWidget* TTreeViewUnitDigitalInputs::CreateFrame(QWidget*)
+QWidget* TTreeViewUnitDigitalInputs::CreateFrame(QWidget* parent)
 {
-    return nullptr;
+    TIOs* list = TIOs::AsIOs(GetBoundObject());
+    return list ? list->CreateDigitalInputsFrame(parent) : nullptr;
 }
 
 TTreeViewUnitAnalogueInputs::TTreeViewUnitAnalogueInputs(QObject* owner, TObjectBase* object, TTreeNode* node)
@@ -392,9 +395,10 @@ TTreeViewUnitAnalogueInputs::TTreeViewUnitAnalogueInputs(QObject* owner, TObject
     SetKindAndImage(16, 13);
 }
 
-QWidget* TTreeViewUnitAnalogueInputs::CreateFrame(QWidget*)
+QWidget* TTreeViewUnitAnalogueInputs::CreateFrame(QWidget* parent)
 {
-    return nullptr;
+    TIOs* list = TIOs::AsIOs(GetBoundObject());
+    return list ? list->CreateAnalogueInputsFrame(parent) : nullptr;
 }
 
 TTreeViewUnitAnalogueOutputs::TTreeViewUnitAnalogueOutputs(QObject* owner, TObjectBase* object, TTreeNode* node)
@@ -403,9 +407,10 @@ TTreeViewUnitAnalogueOutputs::TTreeViewUnitAnalogueOutputs(QObject* owner, TObje
     SetKindAndImage(17, 13);
 }
 
-QWidget* TTreeViewUnitAnalogueOutputs::CreateFrame(QWidget*)
+QWidget* TTreeViewUnitAnalogueOutputs::CreateFrame(QWidget* parent)
 {
-    return nullptr;
+    TIOs* list = TIOs::AsIOs(GetBoundObject());
+    return list ? list->CreateAnalogueOutputsFrame(parent) : nullptr;
 }
 
 // ---- Classes and adding ------------------------------------------------------------------------------

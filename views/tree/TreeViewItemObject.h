@@ -233,8 +233,8 @@ public:
     QWidget* CreateFrame(QWidget* parent) override;
 };
 
-// The I/O tables of one kind of point. The I/O list makes no table frames
-// of its own yet: these answer nil.
+// The I/O tables of one kind of point: the I/O list's table page of that
+// kind (nil unless the object is an I/O list).
 class TTreeViewUnitPulsedOutputs : public TTreeViewUnitIOs
 {
 public:

@@ -1,0 +1,136 @@
+// The N8 fixture project through the real window: the I/O kind nodes show
+// their pages with the fixed points of an N8, and a name changed in the I/O
+// edit dialog reaches Config.Dat only through OK.
+#include "FixtureProjects.h"
+
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "n8model/N8ViewClasses.h"
+#include "views/n8/io/IOEditForm.h"
+#include "views/n8/io/IOPages.h"
+#include "views/tree/FrameViewConfigNavigator.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QStringDecoder>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvix::test {
+namespace {
+
+class N8IOPagesWindow : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        Folder = Scratch.filePath(QStringLiteral("n8"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), Folder));
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        Navigator = Window->Tree->Navigator();
+        ASSERT_NE(Navigator, nullptr);
+    }
+    static TTreeNode* Child(const TTreeNode* node, const QString& caption)
+    {
+        for (int index = 0; node && index < node->GetCount(); ++index)
+            if (node->GetChild(index)->GetText() == caption)
+                return node->GetChild(index);
+        return nullptr;
+    }
+    static QStringList Children(const TTreeNode* node)
+    {
+        QStringList captions;
+        for (int index = 0; node && index < node->GetCount(); ++index)
+            captions.append(node->GetChild(index)->GetText());
+        return captions;
+    }
+    TTreeNode* IONode(const QString& unit) const
+    {
+        return Child(Child(Child(Window->Tree->ProjectNode(), QStringLiteral("Units")), unit), QStringLiteral("IO"));
+    }
+    // The page the navigator shows after selecting the node.
+    QWidget* Open(TTreeNode* node)
+    {
+        if (!node || !Navigator->Select(node))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return Navigator->CurrentFrame();
+    }
+    QString ConfigDat() const
+    {
+        QFile file(QDir(Folder).filePath(QStringLiteral("Config.Dat")));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray bytes = file.readAll();
+        QStringDecoder decode(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+        return decode(bytes);
+    }
+
+    QString Folder;
+    TFrame_ViewConfigNavigator* Navigator = nullptr;
+};
+
+TEST_F(N8IOPagesWindow, EachUnitsKindNodesShowTheirPagesWithTheFixedPoints)
+{
+    const QStringList kinds{"Digital Inputs", "Digital Outputs", "Pulsed Outputs", "Analogue Inputs",
+                            "Analogue Outputs"};
+    const int rows[] = {8, 8, 4, 16, 2};
+    // A broadcast group has no I/O branch: only its expansion modules' node.
+    EXPECT_EQ(IONode(QStringLiteral("All Valves")), nullptr);
+    for (const QString unit : {"North Field", "Mesh Relay"}) {
+        SCOPED_TRACE(unit.toStdString());
+        TTreeNode* io = IONode(unit);
+        ASSERT_NE(io, nullptr);
+        EXPECT_EQ(Children(io), kinds + QStringList{"Expansion"});
+        EXPECT_NE(dynamic_cast<TFrame_ViewIOsN8*>(Open(io)), nullptr);
+        for (int i = 0; i < kinds.size(); ++i) {
+            SCOPED_TRACE(kinds[i].toStdString());
+            auto* page = dynamic_cast<TFrame_ViewIOsBase*>(Open(Child(io, kinds[i])));
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(page->isVisible());
+            EXPECT_EQ(page->GroupBox_Table->title(), kinds[i]);
+            EXPECT_EQ(page->Frame_Table->RowCount() - 1, rows[i]);
+        }
+    }
+    // The model's objects were made with the views' classes in place.
+    const TN8ViewClasses& classes = N8ViewClasses();
+    for (const void* slot :
+         {static_cast<const void*>(classes.IOEditForm), static_cast<const void*>(classes.IOsFrame),
+          static_cast<const void*>(classes.AnalogueInputRow), static_cast<const void*>(classes.AnalogueInputsFrame),
+          static_cast<const void*>(classes.RBXDescriptionsFrame), static_cast<const void*>(classes.RBXDescriptionForm)})
+        EXPECT_NE(slot, nullptr);
+}
+
+TEST_F(N8IOPagesWindow, ANameChangedWithF2IsInConfigDatAfterOKOnly)
+{
+    auto* page = dynamic_cast<TFrame_ViewAnalogueInputs*>(Open(Child(IONode("North Field"), "Analogue Inputs")));
+    ASSERT_NE(page, nullptr);
+    QTableView& grid = *page->Frame_Table->DrawGrid;
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    const auto rename = [&grid](const QString& name, bool ok) {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewIOEdit>([name, ok](TForm_ViewIOEdit& form) {
+            form.Edit_Name->setText(name);
+            (ok ? form.Button_Apply : form.Button_Cancel)->click();
+        });
+        QTest::keyClick(&grid, Qt::Key_F2);
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    };
+    ASSERT_FALSE(ConfigDat().isEmpty());
+    rename(QStringLiteral("Cancelled Level"), false);
+    EXPECT_FALSE(ConfigDat().contains(QStringLiteral("Cancelled Level")));
+    EXPECT_NE(grid.model()->index(0, 1).data().toString(), QStringLiteral("Cancelled Level"));
+
+    rename(QStringLiteral("North Tank Level"), true);
+    EXPECT_TRUE(ConfigDat().contains(QStringLiteral("<Name>North Tank Level</Name>")));
+    EXPECT_EQ(grid.model()->index(0, 1).data().toString(), QStringLiteral("North Tank Level"));
+}
+
+} // namespace
+} // namespace tarvix::test
