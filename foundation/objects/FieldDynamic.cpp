@@ -813,6 +813,15 @@ void TFieldIntegerHashID::WriteValueToConfig(TXMLBase* document, TXMLNode node, 
     TXMLBase::SetNodeInteger(node, written);
 }
 
+void TFieldIntegerHashID::ReadDatabaseValue(TXMLBase* document, TXMLNode element)
+{
+    if (TXMLBase::GetNodeText(element).trimmed() == QStringLiteral("-1")) {
+        SetValue(-1);
+        return;
+    }
+    TFieldIntegerID::ReadDatabaseValue(document, element);
+}
+
 bool TFieldIntegerHashID::ResetToDefault()
 {
     if (GetIDText() == GetDefaultIDText())

@@ -511,6 +511,9 @@ public:
 
     // The mapped value; below the minimum the default.
     void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    // As an integer in range, except that a stored -1 (what an empty
+    // reference stores) reads back as no reference.
+    void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Only the ID text goes back to the default ID text (an empty one gives -1).
     bool ResetToDefault() override;
 

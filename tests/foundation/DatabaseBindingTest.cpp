@@ -385,6 +385,44 @@ TEST(DatabaseBinding, IDOrValueRule)
     EXPECT_FALSE(element.child("Host")); // the rule creates nothing on load
 }
 
+// A reference whose range starts above -1 (a broadcast group 0..95,
+// default 95): what it stores reads back as it was, an empty reference
+// (stored as -1) included; a number outside the range gives the default.
+TEST(DatabaseBinding, AReferenceReadsBackWhatItStored)
+{
+    struct TCase
+    {
+        const char* Set;    // the ID text set before saving, or nullptr
+        const char* Stored; // else the stored number
+        const char* IDText; // the ID text read back
+        qint32 Value;       // the number read back
+    };
+    const TCase cases[] = {
+        {"", nullptr, "", -1},       {"#5", nullptr, "#5", 5},   {"GROUP1", nullptr, "GROUP1", -1},
+        {nullptr, "200", "#95", 95}, {nullptr, "-2", "#95", 95}, {nullptr, "abc", "#95", 95},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Set ? c.Set : c.Stored);
+        TCountingDocument doc;
+        pugi::xml_node element = doc.DocumentElement().append_child("Unit");
+        TFieldListUnit unit;
+        unit.Host->SetRange(0, 95, 95);
+        unit.BindDatabaseNode(&doc, element);
+        if (c.Set) {
+            unit.Host->SetIDText(QString::fromLatin1(c.Set));
+            unit.SaveToDatabase(true);
+        } else {
+            element.append_child("Host").text().set(c.Stored);
+        }
+        TFieldListUnit reread;
+        reread.Host->SetRange(0, 95, 95);
+        reread.BindDatabaseNode(&doc, element);
+        reread.LoadFromDatabase(true);
+        EXPECT_EQ(reread.Host->GetIDText(), QString::fromLatin1(c.IDText));
+        EXPECT_EQ(reread.Host->GetValue(), c.Value);
+    }
+}
+
 // Fields over one element: the first element of a name wins, and an element
 // removed while the fields are saved is never handed to a later field.
 TEST(DatabaseBinding, FieldsFindTheirElementsWhileOthersChangeThem)

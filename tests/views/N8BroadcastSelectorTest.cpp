@@ -122,8 +122,6 @@ TEST_F(TBroadcastSelectorTest, OKStoresTheChoiceInTheProjectFile)
         }
         EXPECT_EQ(result, mrOk);
         EXPECT_EQ(unit->GetBroadcastAddressRef(), c.Stored);
-        if (c.Disable)
-            continue; // the project file keeps no "none" (it reads back as the default)
         ASSERT_NO_FATAL_FAILURE(Reopen());
         auto* reopened = dynamic_cast<TUnitN8*>(ByName(unitName));
         ASSERT_NE(reopened, nullptr);
