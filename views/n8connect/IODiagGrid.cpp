@@ -423,6 +423,8 @@ TFrame_ViewUnitIODiagGrid::TFrame_ViewUnitIODiagGrid(QWidget* parent, TObjectBas
 
 bool TFrame_ViewUnitIODiagGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!Frame_Table || !Frame_Table->DrawGrid)
+        return TFrame_ViewTableBase::eventFilter(watched, event);
     if (watched == Frame_Table->DrawGrid && event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Space || key == Qt::Key_Menu) && OnKeyPopup) {

@@ -197,7 +197,8 @@ void TMonitorLines::CompleteLine(int index)
 
 void TMonitorLines::AppendText(const QString& text)
 {
-    while (Count() > MaxLines)
+    // The line completed here keeps the count at the maximum.
+    while (Count() >= MaxLines)
         DropOldest();
     if (FLines.empty() || !FLines.back().Text.isEmpty())
         AppendLine(QString());

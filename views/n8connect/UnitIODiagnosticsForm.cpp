@@ -420,7 +420,7 @@ void TForm_ViewUnitN8IODiagnostics::ShowMousePopup(const QPoint& position, bool 
 
 bool TForm_ViewUnitN8IODiagnostics::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == GridFrame->Frame_Table->DrawGrid && event->type() == QEvent::KeyRelease)
+    if (GridFrame && watched == GridFrame->Frame_Table->DrawGrid && event->type() == QEvent::KeyRelease)
         Frame_TableDrawGridKeyUp(static_cast<QKeyEvent*>(event));
     return TForm_ViewUnitIODiagnostics::eventFilter(watched, event);
 }

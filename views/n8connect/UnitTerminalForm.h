@@ -44,5 +44,5 @@ private:
     void Build();
     void ShowLines();
 
-    QStringList FLines{QStringLiteral("Terminal")};
+    QStringList FLines{QStringLiteral("Terminal"), QString()};
 };
