@@ -11,6 +11,8 @@
 #include "comms/n8/EthernetConnection.h"
 #include "comms/radio/RadioUnit.h"
 #include "peers/N8TelnetPeer.h"
+#include "views/ViewsServices.h"
+#include "views/n8/UnitN8Frames.h"
 #include "views/n8connect/IODiagGrid.h"
 #include "views/n8connect/MonitorLines.h"
 #include "views/n8connect/UnitConnectForm.h"
@@ -224,21 +226,35 @@ class TN8WindowsTest : public TN8ProjectTest
 protected:
     void SetUp() override
     {
-        TN8ProjectTest::SetUp();
+        // The views' classes first: units made afterwards find their pages.
         FForms.emplace();
-        RegisterUnitConnectionForms(*FForms);
-        RegisterN8TelnetForms(*FForms);
+        RegisterViewClasses(*FForms);
+        TN8ProjectTest::SetUp();
         Project->SetSystemAddress(12);
         Unit = AddN8(12);
         ASSERT_NE(Unit, nullptr);
     }
     void TearDown() override
     {
-        FForms.reset();
+        Host.reset();
         TN8ProjectTest::TearDown();
+        FForms.reset();
+    }
+    // The unit's page, shown, as the navigator makes it.
+    TFrame_ViewUnitBase* Page()
+    {
+        Host = std::make_unique<QWidget>();
+        auto* page = dynamic_cast<TFrame_ViewUnitBase*>(Unit->CreateUnitFrame(Host.get()));
+        if (page) {
+            page->AttachToModel();
+            Host->resize(900, 700);
+            Host->show();
+        }
+        return page;
     }
 
     TUnitN8* Unit = nullptr;
+    std::unique_ptr<QWidget> Host;
     QTemporaryDir Folder;
 
 private:
@@ -506,8 +522,11 @@ TEST_F(TN8WindowsPeerTest, TheTerminalShowsTheShellAndSendsTheCommandLine)
         EXPECT_TRUE(WaitUntil([&] { return Telnet.ReceivedData().find("ls\rq") != std::string::npos; }));
         form.reject();
     });
-    EXPECT_EQ(Unit->ShowTerminal(), mrCancel);
+    TFrame_ViewUnitBase* page = Page();
+    ASSERT_NE(page, nullptr);
+    page->Button_Terminal->click();
     EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(modal.Results(), (std::vector<int>{mrOk, mrCancel}));
 }
 
 TEST_F(TN8WindowsPeerTest, ACancelledConnectLeavesTheWindowsUnshown)
@@ -602,7 +621,9 @@ TEST_F(TN8WindowsPeerTest, TheMonitorShowsColouredPacketsAndLoadsItsCaptureBack)
         EXPECT_TRUE(PeerSaw("tx monitor none"));
         form.BitBtnClose->click();
     });
-    EXPECT_EQ(Unit->ShowCommsMonitor(), mrOk);
+    TFrame_ViewUnitBase* page = Page();
+    ASSERT_NE(page, nullptr);
+    page->Button_MonitorComms->click();
     EXPECT_TRUE(modal.ScriptUsedUp());
     EXPECT_TRUE(PeerSaw("^C")) << "closing ends the pipe";
 }
@@ -695,7 +716,9 @@ TEST_F(TN8WindowsPeerTest, DiagnosticsReadTheBlocksAndWriteOutputs)
             EXPECT_EQ(text(0, column), "x");
         form.BitBtn_Done->click();
     });
-    Unit->OpenTelnetSession();
+    TFrame_ViewUnitBase* page = Page();
+    ASSERT_NE(page, nullptr);
+    page->Button_IODiagnostics->click();
     EXPECT_TRUE(modal.ScriptUsedUp());
     EXPECT_EQ(modal.Shown(), (QStringList{"TForm_ViewUnitConnect", "TForm_ViewUnitN8IODiagnostics"}));
 }
