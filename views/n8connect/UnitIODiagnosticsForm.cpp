@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // ---- TForm_ViewUnitIODiagnostics --------------------------------------------------------------------
 
 TForm_ViewUnitIODiagnostics::TForm_ViewUnitIODiagnostics(QWidget* owner, TObjectBasic* object)
@@ -204,6 +206,9 @@ void TForm_ViewUnitN8IODiagnostics::Build()
     const int widths[] = {144, 64, 64, 64, 64};
     for (int c = 0; c < 11; ++c)
         grid->setColumnWidth(c, c < 5 ? widths[c] : 64);
+    // The descriptions are shown whole in any font.
+    grid->resizeColumnToContents(0);
+    grid->setColumnWidth(0, std::max(grid->columnWidth(0) + 8, widths[0]));
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(22);
 

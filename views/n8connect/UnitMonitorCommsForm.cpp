@@ -152,7 +152,7 @@ void TForm_ViewUnitMonitorComms::Build()
     lbTermWindow->setObjectName(QStringLiteral("lbTermWindow"));
     lbTermWindow->setUniformItemSizes(true);
     lbTermWindow->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lbTermWindow->setMinimumSize(560, 420);
+    lbTermWindow->setMinimumSize(560, 360);
     QPalette palette = lbTermWindow->palette();
     palette.setColor(QPalette::Base, QColor(0, 64, 128));
     palette.setColor(QPalette::Text, Qt::white);
@@ -192,11 +192,14 @@ void TForm_ViewUnitMonitorComms::Build()
     displayLayout->addWidget(CheckBox_RawMonitorData, 2, 0, 1, 2);
     side->addWidget(display);
 
+    auto* buttons = new QGridLayout;
+    side->addLayout(buttons);
     const auto button = [&](const char* name, const char* caption) {
         auto* b = new QPushButton(QString::fromLatin1(caption), communications);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
-        side->addWidget(b);
+        const int at = buttons->count();
+        buttons->addWidget(b, at / 2, at % 2);
         return b;
     };
     BitBtnCapture = button("BitBtnCapture", "Capture to File");
@@ -301,7 +304,7 @@ QGroupBox* TForm_ViewUnitMonitorComms::BuildOlderFormatDetails()
     CommsData_Memo = new QPlainTextEdit(GroupBox_TesselNet);
     CommsData_Memo->setObjectName(QStringLiteral("CommsData_Memo"));
     CommsData_Memo->setReadOnly(true);
-    CommsData_Memo->setMaximumHeight(90);
+    CommsData_Memo->setMaximumHeight(64);
     grid->addWidget(CommsData_Memo, 6, 0, 1, 5);
     RadioGroup_TesselNetDataDisplayType = new QButtonGroup(GroupBox_TesselNet);
     auto* types = new QGroupBox(GroupBox_TesselNet);

@@ -81,6 +81,7 @@ QGroupBox* TForm_ViewUnitTelnet::BuildUnitInformation(const QString& caption)
         auto* line = new QLineEdit(gbUnitInfo);
         line->setObjectName(QString::fromLatin1(name));
         line->setReadOnly(true);
+        line->setMinimumWidth(180);
         form->addRow(QString::fromLatin1(label), line);
         return line;
     };
