@@ -723,4 +723,55 @@ TEST_F(TN8WindowsPeerTest, DiagnosticsReadTheBlocksAndWriteOutputs)
     EXPECT_EQ(modal.Shown(), (QStringList{"TForm_ViewUnitConnect", "TForm_ViewUnitN8IODiagnostics"}));
 }
 
+TEST_F(TN8WindowsPeerTest, InPlaceEditorsSendValuesAndMoveTheCustomBlock)
+{
+    Telnet.UpdateScript([](TN8PeerScript& script) { script.Registers[48001] = "7.25"; });
+    Tn8TelnetConnection connection(Unit->GetTransferUnit());
+    connection.Host = QStringLiteral("127.0.0.1");
+    connection.Port = Telnet.Port();
+    ASSERT_EQ(connection.Open(true), orConnectionOK) << "the other model is accepted";
+    TForm_ViewUnitN8IODiagnostics form(nullptr, Unit);
+    form.SetConnection(&connection);
+    EXPECT_EQ(form.LoadAndConnect(), mrOk);
+    form.show();
+    ASSERT_TRUE(PeerSaw("reg-read 1 0"));
+    ASSERT_TRUE(WaitUntil([&] { return !form.Busy; }));
+    TDrawGrid* table = form.GridFrame->Frame_Table->DrawGrid;
+
+    // A float output: a text editor that starts with the value read.
+    const QModelIndex output = table->model()->index(11, 3);
+    table->setCurrentIndex(output);
+    table->edit(output);
+    auto* text = table->findChild<TEditTempN8IODebug*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "7.25");
+    EXPECT_EQ(text->toolTip(), "Press Enter to Send");
+    text->setText(QStringLiteral("3.5"));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_TRUE(PeerSaw("io-write real_aot 0 1 3.5"));
+    EXPECT_EQ(Telnet.CountOf("io-write real_aot 0 1 3.5"), 1) << "sent once, on Enter or on close";
+
+    // The Custom block's address.
+    const QModelIndex address = table->model()->index(12, 1);
+    table->setCurrentIndex(address);
+    table->edit(address);
+    auto* spin = table->findChild<TSpinEditTempN8IODiagnostics*>();
+    ASSERT_NE(spin, nullptr);
+    spin->setValue(38002);
+    QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_EQ(form.Grid()->Blocks.back().First, 38001);
+    // No editor on an input value. (The table closes an editor after Enter
+    // through a queued call, then frees it.)
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(table->findChild<TSpinEditTempN8IODiagnostics*>(), nullptr) << "the closed editor is gone";
+    const QModelIndex input = table->model()->index(0, 3);
+    table->setCurrentIndex(input);
+    table->edit(input);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->findChild<TSpinEditTempN8IODiagnostics*>(), nullptr);
+    form.BitBtn_Done->click();
+    connection.Close();
+}
+
 } // namespace
