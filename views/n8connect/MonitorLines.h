@@ -118,7 +118,7 @@ private:
     std::array<QColor, 5> FSlots;
 };
 
-// The lines of a capture file: a line ends at CR (a following LF is part of
+// The lines of a capture file: a line ends at CR (a following LF belongs to
 // the end); LF alone ends no line.
 QStringList ReadCaptureLines(const QByteArray& bytes);
 // A captured line as written: the text and CR LF.
