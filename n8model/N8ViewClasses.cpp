@@ -5,3 +5,5 @@ TN8ViewClasses& N8ViewClasses()
     static TN8ViewClasses classes;
     return classes;
 }
+
+IN8TelnetForm::~IN8TelnetForm() = default;

@@ -9,7 +9,22 @@
 #include <functional>
 
 class TIPAddressToNetworkDeviceTranslation;
+class Tn8TelnetConnection;
 class QObject;
+
+// A window of an N8 unit that works over a telnet connection: the connect
+// dialog, the terminal, the comms monitor and the I/O diagnostics.
+class IN8TelnetForm
+{
+public:
+    virtual ~IN8TelnetForm();
+    // The caller's connection, which the window uses and never frees; without
+    // one a window that needs one makes its own.
+    virtual void SetConnection(Tn8TelnetConnection* connection) = 0;
+    // Loads the window (a window that connects first does it here) and
+    // answers the modal result that leaves: OK when it is to be shown.
+    virtual int LoadAndConnect() = 0;
+};
 
 // The "Destination IP Device Selection" dialog: the user picks one interface
 // per entry; answers the modal result (1 on OK).
@@ -78,6 +93,11 @@ struct TN8ViewClasses
     const TTreeViewItemClass* UnitDetailsNode = nullptr;
     const TFormViewClass* UnitLoadForm = nullptr;
     const TFormViewClass* UnitProgramForm = nullptr;
+    // The telnet windows; each form is an IN8TelnetForm.
+    const TFormViewClass* UnitConnectForm = nullptr;
+    const TFormViewClass* TerminalForm = nullptr;
+    const TFormViewClass* MonitorCommsForm = nullptr;
+    const TFormViewClass* IODiagnosticsForm = nullptr;
 };
 
 // The installed view classes (all nil until the views install theirs).

@@ -23,6 +23,7 @@
 #include "views/n8/UnitThermocoupleFrame.h"
 #include "views/n8/io/IOViewsRegistration.h"
 #include "views/n8connect/UnitLoadForm.h"
+#include "views/n8connect/UnitTelnetForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/TreeViewItemObject.h"
 
@@ -150,6 +151,7 @@ void RegisterViewClasses(TServiceScope& services)
     RegisterTreeViewItemClasses(services);
     RegisterN8ViewClasses(services);
     RegisterUnitConnectionForms(services);
+    RegisterN8TelnetForms(services);
 }
 
 void RegisterN8ViewClasses(TServiceScope& services)

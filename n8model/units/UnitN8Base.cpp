@@ -1,5 +1,6 @@
 #include "n8model/units/UnitN8Base.h"
 
+#include "comms/n8/EthernetConnection.h"
 #include "comms/n8/LoginList.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -17,6 +18,8 @@
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
 #include "n8model/units/N8Transfer.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -291,6 +294,75 @@ std::unique_ptr<IUnitLoadForm> TUnitN8Base::CreateLoadForm(QObject* owner)
 std::unique_ptr<IUnitLoadForm> TUnitN8Base::CreateProgramForm(QObject* owner)
 {
     return LoadFormOf(N8ViewClasses().UnitProgramForm, owner, this);
+}
+
+// ---- Telnet windows ----------------------------------------------------------------------------
+
+namespace {
+
+// A telnet window of the class for the unit; nil when none is installed.
+struct TTelnetWindow
+{
+    std::unique_ptr<IViewForm> Form;
+    IN8TelnetForm* Telnet = nullptr;
+};
+
+TTelnetWindow TelnetWindowOf(const TFormViewClass* formClass, TObjectBasic* unit)
+{
+    TTelnetWindow window;
+    window.Form = formClass ? formClass->CreateForObject(nullptr, unit) : nullptr;
+    window.Telnet = dynamic_cast<IN8TelnetForm*>(window.Form.get());
+    if (!window.Telnet)
+        window.Form.reset();
+    return window;
+}
+
+} // namespace
+
+void TUnitN8Base::OpenTelnetSession()
+{
+    Tn8TelnetConnection connection(GetTransferUnit());
+    const auto closeConnection = qScopeGuard([&connection] {
+        if (connection.IsConnected())
+            connection.Close();
+    });
+    {
+        TTelnetWindow connect = TelnetWindowOf(N8ViewClasses().UnitConnectForm, this);
+        if (!connect.Form)
+            return;
+        connect.Telnet->SetConnection(&connection);
+        connect.Telnet->LoadAndConnect();
+        if (connect.Form->ShowModal() != mrOk)
+            return;
+    }
+    TTelnetWindow diagnostics = TelnetWindowOf(N8ViewClasses().IODiagnosticsForm, this);
+    if (!diagnostics.Form)
+        return;
+    diagnostics.Telnet->SetConnection(&connection);
+    if (diagnostics.Telnet->LoadAndConnect() == mrOk)
+        diagnostics.Form->ShowModal();
+}
+
+int TUnitN8Base::ShowTerminal()
+{
+    TTelnetWindow terminal = TelnetWindowOf(N8ViewClasses().TerminalForm, this);
+    if (!terminal.Form)
+        return mrNone;
+    const int result = terminal.Telnet->LoadAndConnect();
+    return result == mrOk ? terminal.Form->ShowModal() : result;
+}
+
+int TUnitN8Base::ShowCommsMonitor()
+{
+    TTelnetWindow monitor = TelnetWindowOf(N8ViewClasses().MonitorCommsForm, this);
+    if (!monitor.Form)
+        return mrNone;
+    const int result = monitor.Telnet->LoadAndConnect();
+    if (result == mrOk)
+        return monitor.Form->ShowModal();
+    if (result == mrAbort)
+        ShowError(QStringLiteral("Failed to Connect to the Device"));
+    return result;
 }
 
 TIORestrictionBuilder TUnitN8Base::GetIOGridRestrictions() const

@@ -69,6 +69,17 @@ public:
     // false for a register in no output area of the register map.
     bool GetIOWriteTarget(qint32 reg, QString& kind, int& index) const;
 
+    // ---- Telnet windows ----
+    // The "Connect to Unit" dialog over a new connection and, when it ends
+    // with OK, the "IO Diagnostics" window over the same connection, which
+    // is closed afterwards.
+    void OpenTelnetSession() override;
+    // The terminal (comms monitor) window: it connects while it loads and is
+    // shown only when that ended with OK; the monitor reports a failed
+    // connection. The modal result.
+    int ShowTerminal() override;
+    int ShowCommsMonitor() override;
+
     // ---- Transfer to and from a connected unit ----
     // What the N8 transfer calls (the unit owns it).
     IN8TransferUnit* GetTransferUnit() const;

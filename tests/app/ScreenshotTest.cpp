@@ -26,7 +26,9 @@
 #include "app/dialogs/UnitIOMultiSelectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/dialogs/UnitsListForm.h"
+#include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
+#include "comms/n8/EthernetConnection.h"
 #include "foundation/objects/ObjectBase.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
@@ -35,6 +37,7 @@
 #include "n8model/io/RBXDescriptions.h"
 #include "n8model/network/Networks.h"
 #include "n8model/units/UnitN8Base.h"
+#include "peers/N8TelnetPeer.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsObject.h"
@@ -53,6 +56,9 @@
 #include "views/n8connect/UnitConnectForm.h"
 #include "views/n8connect/UnitConnectionFrame.h"
 #include "views/n8connect/UnitLoadForm.h"
+#include "views/n8connect/UnitIODiagnosticsForm.h"
+#include "views/n8connect/UnitMonitorCommsForm.h"
+#include "views/n8connect/UnitTerminalForm.h"
 #include "views/tables/FrameViewTableManager.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
@@ -333,6 +339,143 @@ QImage GrabNavigatorOverN8Project(TShotContext&)
     return GrabForm(window);
 }
 
+// An N8 unit of a new project (system 12, unit 12) and the telnet peer it
+// reaches, for the windows that show what the unit sends.
+struct TN8ShotUnit
+{
+    TN8ShotUnit()
+    {
+        RegisterN8ModelServices(Services);
+        RegisterViewClasses(Services);
+        TN8Ports ports;
+        ports.Telnet = Peer.Port();
+        Services.Install(N8PortsSeam(), ports);
+        Peer.UpdateScript([](tarvix::peers::TN8PeerScript& script) {
+            for (int r = 0; r < 8; ++r) {
+                script.Registers[10001 + r] = r % 3 ? "0" : "1";
+                script.Registers[1 + r] = r == 2 ? "1" : "0";
+            }
+            const char* floats[] = {"4.02", "11.87", "~", "19.5"};
+            for (int r = 0; r < 4; ++r) {
+                script.Registers[38001 + r] = floats[r];
+                script.Registers[38017 + r] = "2.5";
+                script.Registers[38009 + r] = "12.3";
+                script.Registers[46001 + r] = "1024";
+                script.Registers[36001 + r] = "57";
+            }
+            script.Registers[48001] = "7.25";
+        });
+        Created = CreateProjectFolder(Folder.filePath(QStringLiteral("Project.ini")), QStringLiteral("N8 Project"));
+        TUnits* units = Created.Project ? TUnits::AsUnits(Created.Project->GetUnits()) : nullptr;
+        if (!units)
+            return;
+        Created.Project->SetSystemAddress(12);
+        std::unique_ptr<TUnitBase> unit = CreateUnitOfModel(QStringLiteral("N8"), units);
+        if (!unit)
+            return;
+        unit->SetUnitName(QStringLiteral("Pump Station"));
+        unit->SetAddress(12, false);
+        Unit = unit.get();
+        units->TUnitsBase::AddUnit(std::move(unit));
+    }
+    // The connect dialog's step: Ethernet to the peer.
+    static void Connect(TForm_ViewUnitConnect& form)
+    {
+        form.FrameConnection->rbEthernet->click();
+        form.FrameConnection->ComboEthernetAddr->setEditText(QStringLiteral("127.0.0.1"));
+        form.BitBtn_OK->click();
+    }
+    bool Saw(const std::string& command) const
+    {
+        return WaitUntil([&] { return Peer.CountOf(command) > 0; });
+    }
+
+    TServiceScope Services;
+    tarvix::peers::TN8TelnetPeer Peer;
+    QTemporaryDir Folder;
+    TProjectCommandResult Created;
+    TUnitBase* Unit = nullptr;
+};
+
+// The terminal after "ls" went to the unit.
+QImage GrabTerminalOverPeer(TShotContext&)
+{
+    TN8ShotUnit shot;
+    if (!shot.Unit)
+        return {};
+    TForm_ViewUnitTerminal form(nullptr, shot.Unit);
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewUnitConnect>(&TN8ShotUnit::Connect);
+        form.LoadView();
+    }
+    form.show();
+    form.Edit_TermCommandLine->setText(QStringLiteral("ls"));
+    QTest::keyClick(form.Edit_TermCommandLine, Qt::Key_Return);
+    if (!WaitUntil([&] { return form.Lines().join(u'|').contains(QStringLiteral("not found")); }))
+        ADD_FAILURE() << "no answer from the peer";
+    form.Edit_TermCommandLine->setText(QStringLiteral("reg-read 10001 8"));
+    QTest::keyClick(form.Edit_TermCommandLine, Qt::Key_Return);
+    WaitUntil([&] { return form.Lines().join(u'|').contains(QStringLiteral("10001:")); });
+    return GrabForm(form);
+}
+
+// The monitor with a request, its acknowledgement and other traffic, the
+// last packet's details shown.
+QImage GrabMonitorOverPeer(TShotContext&)
+{
+    TN8ShotUnit shot;
+    if (!shot.Unit)
+        return {};
+    TForm_ViewUnitMonitorComms form(nullptr, shot.Unit);
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewUnitConnect>(&TN8ShotUnit::Connect);
+        form.LoadView();
+    }
+    form.StartInterval = 10;
+    form.show();
+    if (!shot.Saw("rx monitor detail") || !WaitUntil([&] { return form.Lines().Count() >= 2 && !form.Busy; }))
+        ADD_FAILURE() << "the monitor did not start";
+    shot.Peer.SendMonitorOutput("12:00:02.125 Rx :B1 ch7 (9)\r\ndata (9) 00 0C 03 0C 00 80 02 00 07\r\n"
+                                "12:00:02.250 Tx :A1 [5] (5)\r\ndata (5) 00 0C 03 0C 00\r\n"
+                                "12:00:02.500 Rx :B1 ch7 (9)\r\ndata (9) 00 0C 05 09 00 80 02 00 07\r\n"
+                                "12:00:03.000 Tx :A1 [6] (8)\r\ndata (8) 00 0C 0C 04 00 86 01 00\r\n"
+                                "12:00:03.125 Rx :B1 ch7 (5)\r\ndata (5) 00 0C 04 0C 00\r\n"
+                                "12:00:04.000 Rx :B1 ch7 (9)\r\ndata (9) 00 0C 07 0C 00 80 02 00 07\r\n");
+    WaitUntil([&] { return form.Lines().Count() >= 8; });
+    QCoreApplication::processEvents();
+    const QImage image = form.grab().toImage();
+    form.done(mrOk);
+    return image;
+}
+
+// The diagnostics grid after the first read of every block.
+QImage GrabIODiagnosticsOverPeer(TShotContext&)
+{
+    TN8ShotUnit shot;
+    auto* n8 = TUnitN8Base::AsUnitN8Base(shot.Unit);
+    if (!n8)
+        return {};
+    Tn8TelnetConnection connection(n8->GetTransferUnit());
+    connection.Host = QStringLiteral("127.0.0.1");
+    connection.Port = shot.Peer.Port();
+    if (connection.Open(true) != orConnectionOK) {
+        ADD_FAILURE() << "no connection to the peer";
+        return {};
+    }
+    TForm_ViewUnitN8IODiagnostics form(nullptr, shot.Unit);
+    form.SetConnection(&connection);
+    form.LoadAndConnect();
+    form.show();
+    if (!shot.Saw("reg-read 1 0") || !WaitUntil([&] { return !form.Busy; }))
+        ADD_FAILURE() << "no first read";
+    QCoreApplication::processEvents();
+    const QImage image = GrabForm(form);
+    connection.Close();
+    return image;
+}
+
 // A table page over four pumps, the name of the second in its cell editor.
 QImage GrabTableWithCellEditor(TShotContext&)
 {
@@ -552,6 +695,9 @@ const std::vector<TDialogShot>& Dialogs()
          [](TShotContext&) { return GrabIOEdit(30009, true); }},
         {QStringLiteral("TFrame_ViewRBXDescriptionManager"), GrabRBXDescriptionPage},
         {QStringLiteral("TForm_ViewRBXDecriptionEdit"), GrabRBXDescriptionEdit},
+        {QStringLiteral("TForm_ViewUnitTerminal"), GrabTerminalOverPeer},
+        {QStringLiteral("TForm_ViewUnitMonitorComms"), GrabMonitorOverPeer},
+        {QStringLiteral("TForm_ViewUnitN8IODiagnostics"), GrabIODiagnosticsOverPeer},
     };
     return dialogs;
 }

@@ -113,6 +113,15 @@ void TN8TelnetPeer::UpdateScript(const std::function<void(TN8PeerScript&)>& chan
     change(FScript);
 }
 
+bool TN8TelnetPeer::SendMonitorOutput(const std::string& text)
+{
+    std::lock_guard lock(FLock);
+    if (FState != Pipe)
+        return false;
+    Send(text);
+    return true;
+}
+
 std::vector<std::string> TN8TelnetPeer::Commands() const
 {
     std::lock_guard lock(FLock);

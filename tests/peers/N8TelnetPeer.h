@@ -80,6 +80,12 @@ public:
 
     int Port() const { return FPort; }
 
+    // Sends text as the unit's radio port would while the shell pipes it
+    // (after "tty-pipe /dev/ttyS2", until Ctrl-C); false when no pipe is
+    // open. The radio monitor writes a header line per packet, e.g.
+    // "12:00:01.250 Tx :A1 [5] (6)", then "data (6) 00 05 03 01 00 80".
+    bool SendMonitorOutput(const std::string& text);
+
     // Changes the script (under the peer's lock).
     void UpdateScript(const std::function<void(TN8PeerScript&)>& change);
 

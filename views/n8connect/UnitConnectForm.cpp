@@ -70,6 +70,12 @@ void TForm_ViewUnitConnect::LoadView()
     ShowLastConnection();
 }
 
+int TForm_ViewUnitConnect::LoadAndConnect()
+{
+    LoadView();
+    return mrOk;
+}
+
 void TForm_ViewUnitConnect::ShowLastConnection()
 {
     TConnectionHistory* history = ConnectionHistoryOf(Unit);

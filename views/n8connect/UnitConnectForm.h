@@ -8,6 +8,7 @@
 #include "comms/n8/CommsThread.h"
 #include "comms/n8/USBNetworkAdapter.h"
 #include "foundation/services/Seam.h"
+#include "n8model/N8ViewClasses.h"
 #include "views/FormView.h"
 
 #include <memory>
@@ -29,7 +30,7 @@ struct TN8Ports
 };
 TSeam<TN8Ports>& N8PortsSeam();
 
-class TForm_ViewUnitConnect : public TForm_View
+class TForm_ViewUnitConnect : public TForm_View, public IN8TelnetForm
 {
     Q_OBJECT
 public:
@@ -44,6 +45,9 @@ public:
     Tn8TelnetConnection* Connection = nullptr;
 
     void LoadView() override;
+    // IN8TelnetForm: the connection to open; LoadView, and OK.
+    void SetConnection(Tn8TelnetConnection* connection) override { Connection = connection; }
+    int LoadAndConnect() override;
     void ShowLastConnection();
     void FrameChanged();
     // Connect: opens the connection and, when the unit accepts the device,
