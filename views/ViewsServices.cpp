@@ -20,6 +20,8 @@
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
 #include "views/n8/UnitThermocoupleFrame.h"
+#include "views/n8/blocks/SensitivityBlockViews.h"
+#include "views/n8/blocks/UpdateFailureViews.h"
 #include "views/n8/registers/UnitIOSelectorForm.h"
 #include "views/n8connect/UnitLoadForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
@@ -180,4 +182,6 @@ void RegisterN8ViewClasses(TServiceScope& services)
     frameClass(QStringLiteral("TFrame_ViewFieldIntegerSpinEdit"),
                &services.Make<TFrameViewClassOf<TFrame_ViewFieldIntegerSpinEdit>>());
     RegisterIOSelectorForm(services);
+    RegisterSensitivityBlockViews(services);
+    RegisterUpdateFailureViews(services);
 }
