@@ -248,6 +248,7 @@ TFrame_ViewUnitIOSelector::TFrame_ViewUnitIOSelector(QWidget* parent, TObjectBas
     Frame_DrawGrid->DrawGrid->setPalette(palette);
     Frame_DrawGrid->DrawGrid->setSelectionMode(QAbstractItemView::NoSelection);
     Frame_DrawGrid->DrawGrid->verticalHeader()->hide();
+    Frame_DrawGrid->DrawGrid->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(Frame_DrawGrid, 1);
     Panel_Info = new QWidget(this);
     Panel_Info->setObjectName(QStringLiteral("Panel_Info"));
