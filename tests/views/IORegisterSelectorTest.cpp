@@ -10,6 +10,7 @@
 #include "common/ScriptedModal.h"
 #include "common/TestSupport.h"
 #include "foundation/text/StringDef.h"
+#include "legacy/io/InputOutput.h"
 #include "n8model/blocks/SensitivityBlocks.h"
 #include "n8model/core/IOAddressRestrictions.h"
 #include "n8model/io/IOList.h"
@@ -207,16 +208,32 @@ TEST(IOSelectorCombo, NewDescriptionsKeepTheChosenRegister)
     EXPECT_EQ(selector.currentText(), QStringLiteral("30002"));
 }
 
+// A legacy point of a unit's I/O list, named by its type and number.
+class TLegacyPoint : public TInputOutput
+{
+public:
+    TLegacyPoint(TIOType type, int number) : TInputOutput(nullptr, type, number) {}
+};
+
 TEST(IODropDown, TextSelectsTheRegisterItNames)
 {
+    TLegacyPoint output(TIOType::DOT, 3);
+    TLegacyPoint input(TIOType::DIN, 1);
     TComboBoxIODropDown dropDown;
-    FillIODropDown(dropDown, {Description(5, QStringLiteral("DOT5")), Description(12, QStringLiteral("DOT12"))});
+    TIORegisterDescription named = Description(7, QStringLiteral("Valve"));
+    named.Owner = &output;
+    TIORegisterDescription namedInput = Description(9, QStringLiteral("Float switch"));
+    namedInput.Owner = &input;
+    FillIODropDown(dropDown, {Description(5, QStringLiteral("DOT5")), Description(12, QStringLiteral("DOT12")), named,
+                              namedInput});
+    ASSERT_EQ(output.GetIOName(), QStringLiteral("DOT3"));
     const struct
     {
         const char* Text;
         int Index;
     } cases[] = {
-        {"#12", 1}, {"#5", 0}, {"#99", -1}, {"#x", -1}, {"D", -1}, {"DOT12", -1}, {"", -1},
+        {"#12", 1},  {"#5", 0},   {"#99", -1},  {"#x", -1}, {"D", -1}, {"DOT12", -1} /* an item's text is no name */,
+        {"DOT3", 2}, {"DIN1", 3}, {"dot3", -1}, {"", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -227,6 +244,8 @@ TEST(IODropDown, TextSelectsTheRegisterItNames)
     SelectIODropDownByText(dropDown, QStringLiteral("#12"));
     EXPECT_EQ(IODropDownText(dropDown), QStringLiteral("#12"));
     EXPECT_EQ(GetIODropDownAddress(dropDown), 12);
+    SelectIODropDownByText(dropDown, QStringLiteral("#7"));
+    EXPECT_EQ(IODropDownText(dropDown), QStringLiteral("DOT3")) << "a legacy point is named by its name";
     SetIODropDownAddress(dropDown, 40);
     EXPECT_EQ(dropDown.currentIndex(), -1);
     EXPECT_EQ(GetIODropDownAddress(dropDown), 40);
