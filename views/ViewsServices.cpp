@@ -21,7 +21,10 @@
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
 #include "views/n8/UnitThermocoupleFrame.h"
+#include "views/n8/blocks/SensitivityBlockViews.h"
+#include "views/n8/blocks/UpdateFailureViews.h"
 #include "views/n8/io/IOViewsRegistration.h"
+#include "views/n8/registers/UnitIOSelectorForm.h"
 #include "views/n8connect/UnitLoadForm.h"
 #include "views/n8connect/UnitTelnetForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
@@ -186,4 +189,7 @@ void RegisterN8ViewClasses(TServiceScope& services)
         ViewClasses(), QStringLiteral("TForm_ViewUnitBroadcastUnitSelector"),
         static_cast<const TViewClass*>(&services.Make<TFormViewClassOf<TForm_ViewUnitBroadcastUnitSelector>>()));
     RegisterN8IOViewClasses(services);
+    RegisterIOSelectorForm(services);
+    RegisterSensitivityBlockViews(services);
+    RegisterUpdateFailureViews(services);
 }

@@ -33,6 +33,9 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "n8model/N8ModelServices.h"
+#include "n8model/blocks/SensitivityBlocks.h"
+#include "n8model/blocks/UpdateFailures.h"
+#include "n8model/io/IOList.h"
 #include "n8model/io/IOsN8.h"
 #include "n8model/io/RBXDescriptions.h"
 #include "n8model/network/Networks.h"
@@ -51,12 +54,15 @@
 #include "views/n8/BroadcastUnitSelectorForm.h"
 #include "views/n8/NetworkRadioForm.h"
 #include "views/n8/ThermocoupleEditForm.h"
+#include "views/n8/blocks/SensitivityBlockViews.h"
+#include "views/n8/blocks/UpdateFailureViews.h"
 #include "views/n8/io/IOEditForm.h"
 #include "views/n8/io/RBXDescriptionViews.h"
+#include "views/n8/registers/UnitIOSelectorForm.h"
 #include "views/n8connect/UnitConnectForm.h"
 #include "views/n8connect/UnitConnectionFrame.h"
-#include "views/n8connect/UnitLoadForm.h"
 #include "views/n8connect/UnitIODiagnosticsForm.h"
+#include "views/n8connect/UnitLoadForm.h"
 #include "views/n8connect/UnitMonitorCommsForm.h"
 #include "views/n8connect/UnitTerminalForm.h"
 #include "views/tables/FrameViewTableManager.h"
@@ -655,6 +661,69 @@ QImage GrabRBXDescriptionEdit(TShotContext&)
     return image;
 }
 
+// A picture of a dialog over an N8 unit of a new project.
+QImage GrabOverN8Unit(const std::function<QImage(TUnitN8Base&)>& grab)
+{
+    TServiceScope services;
+    RegisterN8ModelServices(services);
+    RegisterViewClasses(services);
+    QTemporaryDir folder;
+    TProjectCommandResult created =
+        CreateProjectFolder(folder.filePath(QStringLiteral("Project.ini")), QStringLiteral("N8 Project"));
+    TUnits* units = created.Project ? TUnits::AsUnits(created.Project->GetUnits()) : nullptr;
+    std::unique_ptr<TUnitBase> made = units ? CreateUnitOfModel(QStringLiteral("N8"), units) : nullptr;
+    auto* unit = TUnitN8Base::AsUnitN8Base(made.get());
+    if (!unit) {
+        ADD_FAILURE() << "no N8 unit";
+        return {};
+    }
+    unit->SetUnitName(QStringLiteral("North Field"));
+    units->TUnitsBase::AddUnit(std::move(made));
+    return grab(*unit);
+}
+
+// Two pages; the selected block holds a register a mapping writes (red).
+QImage GrabIOSelectorForm(TShotContext&)
+{
+    return GrabOverN8Unit([](TUnitN8Base& unit) {
+        if (auto* ios = dynamic_cast<TIOs*>(unit.GetN8IORegisters()))
+            ios->MarkRegistersUsedAs(40003, 1);
+        TForm_ViewUnitIOSelector form(nullptr, &unit);
+        form.SetAllowUsedRegisters(true);
+        TIOAddressRestrictionRangeArray ranges;
+        unit.GetSensitivityBlockRestrictions()(ranges);
+        TIOAddressRestrictionRangeArray words;
+        for (const TIOAddressRestrictionRange& range : ranges)
+            if (range.DataType == ioDataWord)
+                words.append(range);
+        form.AddPagesForRanges(words);
+        form.SetCurrentAddress(-1);
+        form.SelectAddressAndCount(40002, 3);
+        return GrabForm(form);
+    });
+}
+
+QImage GrabSensitivityBlockForm(TShotContext&)
+{
+    return GrabOverN8Unit([](TUnitN8Base& unit) {
+        TSensitivityBlocks* blocks = unit.GetSensitivityBlocks();
+        blocks->EnsureDefaultBlocks();
+        TForm_ViewSensitivityBlock form(nullptr, blocks->Block(1));
+        return GrabForm(form);
+    });
+}
+
+// The fail-safe dialog over a word block and over a bit block.
+QImage GrabUpdateFailureForm(bool bit)
+{
+    return GrabOverN8Unit([bit](TUnitN8Base& unit) {
+        TUpdateFailure* block = bit ? unit.GetUpdateFailures()->AddFailure(nullptr, 1, 8, 30, 1, 0, false, true)
+                                    : unit.GetUpdateFailures()->AddFailure(nullptr, 40001, 4, 600, 0, 12.5, true, true);
+        TForm_ViewUpdateFailure form(nullptr, block);
+        return GrabForm(form);
+    });
+}
+
 const std::vector<TDialogShot>& Dialogs()
 {
     static const std::vector<TDialogShot> dialogs = {
@@ -698,6 +767,10 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_ViewUnitTerminal"), GrabTerminalOverPeer},
         {QStringLiteral("TForm_ViewUnitMonitorComms"), GrabMonitorOverPeer},
         {QStringLiteral("TForm_ViewUnitN8IODiagnostics"), GrabIODiagnosticsOverPeer},
+        {QStringLiteral("TForm_ViewUnitIOSelector"), GrabIOSelectorForm},
+        {QStringLiteral("TForm_ViewSensitivityBlock"), GrabSensitivityBlockForm},
+        {QStringLiteral("TForm_ViewUpdateFailure_word"), [](TShotContext&) { return GrabUpdateFailureForm(false); }},
+        {QStringLiteral("TForm_ViewUpdateFailure_bit"), [](TShotContext&) { return GrabUpdateFailureForm(true); }},
     };
     return dialogs;
 }
