@@ -4,6 +4,7 @@
 #include "app/pages/GeneralPage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/ProjectPage.h"
+#include "app/pages/UnitsPage.h"
 
 void RegisterMainWindowPages(TPageHost& host)
 {
@@ -14,5 +15,7 @@ void RegisterMainWindowPages(TPageHost& host)
     // mappings and tables frames (19, 24).
     host.RegisterPage({HostSerialUnits, UnassociatedSerialUnits},
                       [](TMainWindowContext& context) { return new TGeneralPage(context); });
+    // The units page; its buttons' commands are the unit commands'.
+    host.RegisterPage({Units}, [](TMainWindowContext& context) { return new TUnitsPage(context); });
     // One line per page below; kinds not listed show the blank page.
 }
