@@ -7,16 +7,20 @@
 
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/pages/ConfigImagePage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/ProjectPage.h"
 #include "app/pages/UnitsPage.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
+#include "gateways/images/GatewayConfig.h"
 #include "gateways/images/SensConfig.h"
+#include "legacy/image240c/Maps240c.h"
 #include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigEncrypt.h"
 #include "project/units/UnitObject.h"
 #include "views/dialogs/FormViewVexconProjectKavroSecurityKey.h"
+#include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
@@ -465,6 +469,53 @@ TEST_F(TreePages, RebuildingTheSelectedUnitNodeMakesItTheLastUnit)
     EXPECT_EQ(Tree().Selected(), last);
     EXPECT_EQ(last->GetCount(), children);
     EXPECT_EQ(units->GetCount(), 4);
+}
+
+TEST_F(TreePages, LeavingAConfigurationImagePageWritesTheImageOnce)
+{
+    // The gateway gets a Modbus master image.
+    TTreeNode* roomNode = NodeAt(QStringLiteral("Units/Control Room"));
+    TUnit* room = UnitOfNode(roomNode);
+    ASSERT_NE(TMaps240c::Of(room), nullptr);
+    TMaps240c::Of(room)->ChangeGatewayConfig(ptModbusMaster);
+    ASSERT_TRUE(Tree().RebuildUnitChildNodes(room));
+    TTreeNode* imageNode = nullptr;
+    for (TTreeNode* node : Tree().TreeModel()->AllNodes())
+        if (dynamic_cast<TGatewayConfig*>(node->GetUserConfig()))
+            imageNode = node;
+    ASSERT_NE(imageNode, nullptr);
+    EXPECT_EQ(imageNode->GetParent(), roomNode);
+    EXPECT_EQ(Tree().NodeKind(imageNode), 20);
+    TUserConfig* image = imageNode->GetUserConfig();
+    const QString file = image->GetFileName();
+    const auto bytes = [&file] { return ReadFileBytes(file); };
+
+    ASSERT_TRUE(Click(imageNode));
+    auto* page = qobject_cast<TConfigImagePage*>(Pages().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->objectName(), QStringLiteral("TabSheet_UserConfig"));
+    EXPECT_EQ(page->CurrentImage(), image);
+    EXPECT_EQ(page->ListModel(), image->GetListView());
+    EXPECT_EQ(page->AddSerialMapping_BitBtn->text(), QStringLiteral("New Serial Mapping"));
+    EXPECT_FALSE(Pages().PageApplied);
+    // A changed poll delay goes into the image when the page is left.
+    const int delay = page->Controls().Serial.Number;
+    page->Controls().Serial.Number = delay + 25;
+    const QByteArray before = bytes();
+    Project()->SetBackedUp(true);
+    ASSERT_TRUE(Click(roomNode));
+    EXPECT_TRUE(Pages().PageApplied);
+    const QByteArray written = bytes();
+    EXPECT_NE(written, before);
+    EXPECT_EQ(image->HeaderWord(4), delay + 25);
+    EXPECT_FALSE(Project()->GetBackedUp());
+    // Shown again and left unchanged: nothing is written.
+    ASSERT_TRUE(Click(imageNode));
+    EXPECT_EQ(page->Controls().Serial.Number, delay + 25);
+    EXPECT_FALSE(Pages().PageApplied);
+    const QByteArray shown = bytes();
+    ASSERT_TRUE(Click(roomNode));
+    EXPECT_EQ(bytes(), shown);
 }
 
 } // namespace
