@@ -195,6 +195,8 @@ TEST_F(TreePages, EveryNodeOfTheStoredProjectHasItsKindGroupHostAndPage)
         {reservoir, 4, TNodeGroup::RadioUnits, "-", nullptr},
         {reservoir + "/Mappings", 19, TNodeGroup::RadioUnits, reservoir, "TabSheet_Main"},
         {room + "/Comm's Fail Times", 11, TNodeGroup::RadioUnits, room, "TabSheet_Main"},
+        {room + "/Block Mappings", 20, TNodeGroup::RadioUnits, room, "TabSheet_UserConfig"},
+        {room + "/Fieldbus Config", 20, TNodeGroup::RadioUnits, room, "TabSheet_UserConfig"},
         {well + "/Output Reset Times", 11, TNodeGroup::RadioUnits, well, "TabSheet_Main"},
         {well + "/Serial Units", 2, TNodeGroup::HostSerialUnits, well, "TabSheet_General"},
         {meter, 4, TNodeGroup::HostSerialUnits, well, nullptr},
