@@ -24,5 +24,6 @@ void RegisterMainWindowPages(TPageHost& host)
                       [](TMainWindowContext& context) { return new TConfigImagePage(context); });
     host.RegisterPage({GatewayConfiguration},
                       [](TMainWindowContext& context) { return new TGatewayConfigPage(context); });
-    // One line per page below; kinds not listed show the blank page.
+    // One line per page below (the unit, debounce and unit details pages of
+    // kinds 4, 5 and 22 among them); kinds not listed show the blank page.
 }

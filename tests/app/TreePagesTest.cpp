@@ -5,6 +5,7 @@
 // and "Show All Units".
 #include "FixtureProjects.h"
 
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/ConfigImagePage.h"
@@ -518,6 +519,12 @@ TEST_F(TreePages, LeavingAConfigurationImagePageWritesTheImageOnce)
     const QByteArray shown = bytes();
     ASSERT_TRUE(Click(roomNode));
     EXPECT_EQ(bytes(), shown);
+    // Closing the project with the page shown and changed writes it too.
+    ASSERT_TRUE(Click(imageNode));
+    page->Controls().Serial.Number = delay + 50;
+    Window->Projects->CloseProject();
+    EXPECT_EQ(Project(), nullptr);
+    EXPECT_NE(bytes(), shown);
 }
 
 } // namespace
