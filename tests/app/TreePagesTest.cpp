@@ -527,5 +527,35 @@ TEST_F(TreePages, LeavingAConfigurationImagePageWritesTheImageOnce)
     EXPECT_NE(bytes(), shown);
 }
 
+TEST_F(TreePages, The240cMappingListReachesTheTreeThroughItsHost)
+{
+    const T240cHost& host = T240cHostSeam().Get();
+    ASSERT_TRUE(host.SelectedNode && host.AddChildNode && host.ReloadMappings);
+    TTreeNode* roomNode = NodeAt(QStringLiteral("Units/Control Room"));
+    TUnit* room = UnitOfNode(roomNode);
+    TMaps240c* maps = TMaps240c::Of(room);
+    ASSERT_NE(maps, nullptr);
+    EXPECT_EQ(host.UnitNode(room), roomNode);
+    host.SelectNode(roomNode);
+    EXPECT_EQ(host.SelectedNode(), roomNode);
+    // A link-mapping node under the unit, standing for the list.
+    TTreeNode* link = host.AddChildNode(roomNode, QStringLiteral("Link Mappings"), 14, 10, maps);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetParent(), roomNode);
+    EXPECT_TRUE(host.NodeShowsList(link, maps));
+    EXPECT_FALSE(host.NodeShowsList(roomNode, maps));
+    EXPECT_EQ(Tree().NodeKind(link), NodeKinds::LinkMappings);
+    host.DeleteNode(link);
+    EXPECT_EQ(NodeAt(QStringLiteral("Units/Control Room/Link Mappings")), nullptr);
+    // The reload gives every unit its setting-group nodes again and shows
+    // the selection's page again.
+    const int children = roomNode->GetCount();
+    ASSERT_TRUE(Click(NodeAt(QStringLiteral("Units/Pump House/Mappings"))));
+    host.ReloadMappings();
+    EXPECT_EQ(NodeAt(QStringLiteral("Units/Control Room"))->GetCount(), children);
+    EXPECT_NE(NodeAt(QStringLiteral("Units/Control Room/Fieldbus Config")), nullptr);
+    EXPECT_TRUE(Window->isEnabled());
+}
+
 } // namespace
 } // namespace tarvix::test
