@@ -26,12 +26,15 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -65,7 +68,13 @@ TEST(NodeKinds, FollowTheImageAndForImagesFourAndEightTheData)
         EXPECT_EQ(NodeKindOf(node(c.Image)), c.Kind);
     }
     // Image 4: a gateway sensitivity image makes kind 7. Image 8: a
-    // configuration image makes kind 20.
+    // configuration image makes kind 20. (An image without a project keeps
+    // its file in the current folder.)
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString current = QDir::currentPath();
+    const auto restore = qScopeGuard([current] { QDir::setCurrent(current); });
+    QDir::setCurrent(folder.path());
     TSensConfig sensitivities(nullptr, false, nullptr);
     TTreeNode* sensNode = tree.AddChildNode(project, QStringLiteral("Sensitivities"), 4, 10, &sensitivities);
     EXPECT_EQ(NodeKindOf(sensNode), 7);
