@@ -1,7 +1,8 @@
 #include "app/mainwindow/TreeController.h"
 
-#include "app/mainwindow/MainForm.h"
-#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/MainWindowContext.h"
+#include "app/pages/GeneralPage.h"
+#include "app/pages/PageHost.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/AddressesObject.h"
@@ -63,28 +64,34 @@ int CompareUnitsForTree(const TUnit& first, const TUnit& second, bool byAddress)
     return Sign(a.compare(b));
 }
 
-TTreeController::TTreeController(TTheMainForm& window) : QObject(&window), FWindow(window)
+TTreeController::TTreeController(TMainWindowContext& context, QWidget* navigatorPane, const TMenuActions& actions,
+                                 QObject* parent)
+    : QObject(parent), FContext(context), FActions(actions)
 {
     setObjectName(QStringLiteral("TreeController"));
-    FNavigator = new TFrame_ViewConfigNavigator(window.Navigator_Pane);
-    window.Navigator_Pane->layout()->setContentsMargins(0, 0, 0, 0);
-    window.Navigator_Pane->layout()->addWidget(FNavigator);
-    FNavigator->Initialise(window.ScrollBox_General);
+    FNavigator = new TFrame_ViewConfigNavigator(navigatorPane);
+    navigatorPane->layout()->setContentsMargins(0, 0, 0, 0);
+    navigatorPane->layout()->addWidget(FNavigator);
+    FNavigator->Initialise(GeneralPage()->ScrollBox());
     FNavigator->OnProjectClosed = [this](TFrame_ViewConfigNavigator*, TProjectBase*) {
         // The navigator removed the project's nodes; the session closes it.
-        if (FWindow.Projects)
-            FWindow.Projects->CloseProject();
-        FWindow.ShowBlankPage();
+        emit projectClosedFromTree();
+        FContext.Pages->ShowBlankPage();
     };
     connect(FNavigator->TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { Main_TreeViewChange(TreeModel()->NodeOf(current)); });
 
-    window.SortbyName_Menu->setCheckable(true);
-    window.SortbyAddress_Menu->setCheckable(true);
-    window.SortbyName_Menu->setChecked(true);
-    connect(window.SortbyName_Menu, &QAction::triggered, this, [this] { SortbyName_MenuClick(); });
-    connect(window.SortbyAddress_Menu, &QAction::triggered, this, [this] { SortbyAddress_MenuClick(); });
-    connect(window.ExpandAll1, &QAction::triggered, this, [this] { ExpandAll1Click(); });
+    FActions.SortbyName->setCheckable(true);
+    FActions.SortbyAddress->setCheckable(true);
+    FActions.SortbyName->setChecked(true);
+    connect(FActions.SortbyName, &QAction::triggered, this, [this] { SortbyName_MenuClick(); });
+    connect(FActions.SortbyAddress, &QAction::triggered, this, [this] { SortbyAddress_MenuClick(); });
+    connect(FActions.ExpandAll, &QAction::triggered, this, [this] { ExpandAll1Click(); });
+}
+
+TGeneralPage* TTreeController::GeneralPage() const
+{
+    return FContext.Pages->PageAs<TGeneralPage>(HostSerialUnitsKind);
 }
 
 TTreeController::~TTreeController() = default;
@@ -199,7 +206,7 @@ void TTreeController::AttachNavigator(TUnits* units)
 bool TTreeController::ApplyCurrentPage()
 {
     // The legacy pages apply their entries here once they exist.
-    return FWindow.EntriesSettled;
+    return FContext.Pages->EntriesSettled;
 }
 
 // ---- Nodes ----
@@ -263,16 +270,16 @@ TTreeNode* TTreeController::FindNodeOfUnit(const TUnit* unit) const
 void TTreeController::SortbyName_MenuClick()
 {
     FSortByAddress = false;
-    FWindow.SortbyName_Menu->setChecked(true);
-    FWindow.SortbyAddress_Menu->setChecked(false);
+    FActions.SortbyName->setChecked(true);
+    FActions.SortbyAddress->setChecked(false);
     SortTree();
 }
 
 void TTreeController::SortbyAddress_MenuClick()
 {
     FSortByAddress = true;
-    FWindow.SortbyName_Menu->setChecked(false);
-    FWindow.SortbyAddress_Menu->setChecked(true);
+    FActions.SortbyName->setChecked(false);
+    FActions.SortbyAddress->setChecked(true);
     SortTree();
 }
 
@@ -334,13 +341,13 @@ void TTreeController::SortTree()
 
 void TTreeController::Main_TreeViewChange(TTreeNode* node)
 {
+    TPageHost& pages = *FContext.Pages;
     if (TTreeViewItem::TreeItemOfNode(node)) {
-        FWindow.PageControl_Panels->setCurrentWidget(FWindow.TabSheet_General);
-        FWindow.ShowPage(FWindow.ScrollBox_General);
+        TGeneralPage* general = GeneralPage();
+        pages.PageControl()->setCurrentWidget(general);
+        pages.ShowPage(general->ScrollBox());
+        general->ShowGeneralFrame(FNavigator->CurrentFrame());
         return;
     }
-    if (NodeKind(node) == ProjectKind)
-        FWindow.ShowProjectPage();
-    else
-        FWindow.ShowBlankPage();
+    pages.ShowKind(NodeKind(node), node);
 }

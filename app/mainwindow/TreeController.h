@@ -8,12 +8,14 @@
 #include <QObject>
 #include <QPointer>
 
+class QAction;
 class QTreeView;
 
 class TFrame_ViewConfigNavigator;
+class TGeneralPage;
 class TProject;
 class TProjectTreeModel;
-class TTheMainForm;
+struct TMainWindowContext;
 class TTreeNode;
 class TUnit;
 class TUnits;
@@ -35,10 +37,24 @@ public:
     static constexpr int SerialUnitsImage = 18;
     static constexpr int SelectedImage = 10;
 
-    explicit TTreeController(TTheMainForm& window);
+    // The View menu's tree commands (the controller connects and checks them).
+    struct TMenuActions
+    {
+        QAction* SortbyName = nullptr;
+        QAction* SortbyAddress = nullptr;
+        QAction* ShowAllUnits = nullptr;
+        QAction* ExpandAll = nullptr;
+    };
+
+    // The navigator goes into `navigatorPane`; its frames show on the page
+    // host's general page.
+    TTreeController(TMainWindowContext& context, QWidget* navigatorPane, const TMenuActions& actions,
+                    QObject* parent = nullptr);
     ~TTreeController() override;
 
     TFrame_ViewConfigNavigator* Navigator() const;
+    // The page the navigator's frames show on.
+    TGeneralPage* GeneralPage() const;
     QTreeView* TreeView() const;
     TProjectTreeModel* TreeModel() const;
 
@@ -92,8 +108,14 @@ public:
     // else the blank page (other pages come with their nodes).
     void Main_TreeViewChange(TTreeNode* node);
 
+signals:
+    // The navigator's "Close Project" removed the project's nodes; the
+    // project must be closed.
+    void projectClosedFromTree();
+
 private:
-    TTheMainForm& FWindow;
+    TMainWindowContext& FContext;
+    TMenuActions FActions;
     QPointer<TFrame_ViewConfigNavigator> FNavigator;
     bool FSortByAddress = false;
 };

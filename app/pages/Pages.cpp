@@ -1,0 +1,18 @@
+#include "app/pages/Pages.h"
+
+#include "app/pages/BlankPage.h"
+#include "app/pages/GeneralPage.h"
+#include "app/pages/PageHost.h"
+#include "app/pages/ProjectPage.h"
+
+void RegisterMainWindowPages(TPageHost& host)
+{
+    using namespace NodeKinds;
+    host.RegisterPage({Blank}, [](TMainWindowContext& context) { return new TBlankPage(context); });
+    host.RegisterPage({Project}, [](TMainWindowContext& context) { return new TProjectPage(context); });
+    // Frames: the navigator's, the serial units frame (2, 3) and the 720R-MT
+    // mappings and tables frames (19, 24).
+    host.RegisterPage({HostSerialUnits, UnassociatedSerialUnits},
+                      [](TMainWindowContext& context) { return new TGeneralPage(context); });
+    // One line per page below; kinds not listed show the blank page.
+}
