@@ -239,6 +239,10 @@ int TTreeController::NodeKind(const TTreeNode* node) const
     case 2:
     case 19:
         return UnitKind;
+    case 12:
+        return NodeKinds::UnitDetails;
+    case 13:
+        return NodeKinds::Debounce;
     case 17:
         return HostSerialUnitsKind;
     case 18:

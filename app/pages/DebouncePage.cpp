@@ -1,8 +1,11 @@
 #include "app/pages/DebouncePage.h"
 
+#include "app/mainwindow/MainWindowContext.h"
+#include "app/mainwindow/TreeController.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Prompt.h"
 #include "project/units/UnitObject.h"
+#include "views/tree/ProjectTreeModel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,16 +31,10 @@ QPushButton* NewSpeedButton(QWidget* parent, const QString& caption, const char*
 
 } // namespace
 
-TDebouncePage::TDebouncePage(QWidget* parent) : QWidget(parent)
+TDebouncePage::TDebouncePage(TMainWindowContext& context, QWidget* parent)
+    : TPage(context, QStringLiteral("TabSheet_Debounce"), QStringLiteral("Debounce_ScrollBox"), parent)
 {
-    setObjectName(QStringLiteral("TabSheet_Debounce"));
-    Debounce_ScrollBox = new QScrollArea(this);
-    Debounce_ScrollBox->setObjectName(QStringLiteral("Debounce_ScrollBox"));
-    Debounce_ScrollBox->setFrameShape(QFrame::NoFrame);
-    Debounce_ScrollBox->setWidgetResizable(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Debounce_ScrollBox);
+    Debounce_ScrollBox = ScrollBox();
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -83,7 +80,7 @@ TDebouncePage::TDebouncePage(QWidget* parent) : QWidget(parent)
     column->addWidget(group);
     column->addStretch(1);
     content->setMaximumWidth(560);
-    Debounce_ScrollBox->setWidget(content);
+    SetContent(content);
 
     connect(DebounceDigital_Edit, &QLineEdit::textChanged, this, [this] { DebounceDigital_EditChange(); });
     connect(DebounceAnalogue_Edit, &QLineEdit::textChanged, this, [this] { DebounceAnalogue_EditChange(); });
@@ -94,6 +91,18 @@ TDebouncePage::TDebouncePage(QWidget* parent) : QWidget(parent)
 }
 
 TDebouncePage::~TDebouncePage() = default;
+
+void TDebouncePage::ShowForNode(TTreeNode* node)
+{
+    ShowOwnScrollBox();
+    ShowUnit(node ? UnitOfNode(node->GetParent()) : nullptr);
+}
+
+void TDebouncePage::ReleaseNode()
+{
+    FUnit = nullptr;
+    TPage::ReleaseNode();
+}
 
 TUnit* TDebouncePage::Unit() const
 {
@@ -137,20 +146,19 @@ void TDebouncePage::SetEditQuietly(QLineEdit* edit, const QString& text)
 
 void TDebouncePage::Settle()
 {
-    if (Host.EntriesSettled)
-        Host.EntriesSettled();
+    Context().Pages->EntrySettled();
 }
 
 void TDebouncePage::DebounceDigital_EditChange()
 {
-    if (!FFilling && Host.EntryPending)
-        Host.EntryPending(QStringLiteral("Digital Debounce"));
+    if (!FFilling)
+        Context().Pages->EntryPending(QStringLiteral("Digital Debounce"));
 }
 
 void TDebouncePage::DebounceAnalogue_EditChange()
 {
-    if (!FFilling && Host.EntryPending)
-        Host.EntryPending(QStringLiteral("Analogue Debounce"));
+    if (!FFilling)
+        Context().Pages->EntryPending(QStringLiteral("Analogue Debounce"));
 }
 
 void TDebouncePage::ApplyDebounce(bool digital)
@@ -164,10 +172,12 @@ void TDebouncePage::ApplyDebounce(bool digital)
     QString value = edit->text();
     QString maximum;
     QString minimum;
-    if (digital)
-        unit->GetDinDebounceValue(value, maximum, minimum);
-    else
-        unit->GetAinDebounceValue(value, maximum, minimum);
+    // A time the driver could not convert (its failure is shown) is not
+    // stored: the unit could not hold it as typed.
+    const bool converted = digital ? unit->GetDinDebounceValue(value, maximum, minimum)
+                                   : unit->GetAinDebounceValue(value, maximum, minimum);
+    if (!converted)
+        return;
     if (value != edit->text()) {
         const QString what = digital ? QStringLiteral("digital") : QStringLiteral("analogue");
         MessageDlg(QStringLiteral("The ") + what + QStringLiteral(" debounce has been rescaled/adjusted (Max = ") +

@@ -5,35 +5,26 @@
 // rounded. Typing leaves the entry pending until it is applied or restored.
 #pragma once
 
-#include <QWidget>
-
-#include <functional>
+#include "app/pages/PageHost.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class TTreeNode;
 class TUnit;
 
-class TDebouncePage : public QWidget
+class TDebouncePage : public TPage
 {
     Q_OBJECT
 public:
-    struct THost
-    {
-        // A typed entry waits to be applied: its name for the question asked
-        // when the selection leaves.
-        std::function<void(const QString&)> EntryPending;
-        // No typed entry waits.
-        std::function<void()> EntriesSettled;
-    };
-
-    explicit TDebouncePage(QWidget* parent = nullptr);
+    explicit TDebouncePage(TMainWindowContext& context, QWidget* parent = nullptr);
     ~TDebouncePage() override;
 
-    THost Host;
-
-    // ShowDebouncePage for the node's unit (nil: both edits stay disabled).
+    // ShowDebouncePage for the unit of the node's parent.
+    void ShowForNode(TTreeNode* node) override;
+    void ReleaseNode() override;
+    // The page for the unit (nil: both edits stay disabled).
     void ShowUnit(TUnit* unit);
     TUnit* Unit() const;
 
@@ -46,7 +37,7 @@ public:
     void DebAinCan_SpeedButtonClick();
 
     // ---- Controls ----
-    QScrollArea* Debounce_ScrollBox = nullptr;
+    QScrollArea* Debounce_ScrollBox = nullptr; // the page's scroll box
     QLineEdit* DebounceDigital_Edit = nullptr;
     QPushButton* DinDebOK_SpeedButton = nullptr;
     QPushButton* DinDebCan_SpeedButton = nullptr;

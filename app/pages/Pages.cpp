@@ -1,9 +1,12 @@
 #include "app/pages/Pages.h"
 
 #include "app/pages/BlankPage.h"
+#include "app/pages/DebouncePage.h"
 #include "app/pages/GeneralPage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/ProjectPage.h"
+#include "app/pages/UnitDetailsPage.h"
+#include "app/pages/UnitPage.h"
 
 void RegisterMainWindowPages(TPageHost& host)
 {
@@ -15,4 +18,7 @@ void RegisterMainWindowPages(TPageHost& host)
     host.RegisterPage({HostSerialUnits, UnassociatedSerialUnits},
                       [](TMainWindowContext& context) { return new TGeneralPage(context); });
     // One line per page below; kinds not listed show the blank page.
+    host.RegisterPage({Unit}, [](TMainWindowContext& context) { return new TUnitPage(context); });
+    host.RegisterPage({Debounce}, [](TMainWindowContext& context) { return new TDebouncePage(context); });
+    host.RegisterPage({UnitDetails}, [](TMainWindowContext& context) { return new TUnitDetailsPage(context); });
 }

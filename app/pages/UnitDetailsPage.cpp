@@ -1,9 +1,12 @@
 #include "app/pages/UnitDetailsPage.h"
 
+#include "app/mainwindow/MainWindowContext.h"
+#include "app/mainwindow/TreeController.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
 #include "project/units/UnitObject.h"
 #include "views/tables/RowListModel.h"
+#include "views/tree/ProjectTreeModel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,16 +15,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-TUnitDetailsPage::TUnitDetailsPage(QWidget* parent) : QWidget(parent)
+TUnitDetailsPage::TUnitDetailsPage(TMainWindowContext& context, QWidget* parent)
+    : TPage(context, QStringLiteral("TabSheet_UnitValues"), QStringLiteral("UnitValues_ScrollBox"), parent)
 {
-    setObjectName(QStringLiteral("TabSheet_UnitValues"));
-    UnitValues_ScrollBox = new QScrollArea(this);
-    UnitValues_ScrollBox->setObjectName(QStringLiteral("UnitValues_ScrollBox"));
-    UnitValues_ScrollBox->setFrameShape(QFrame::NoFrame);
-    UnitValues_ScrollBox->setWidgetResizable(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(UnitValues_ScrollBox);
+    UnitValues_ScrollBox = ScrollBox();
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -48,13 +45,27 @@ TUnitDetailsPage::TUnitDetailsPage(QWidget* parent) : QWidget(parent)
     buttons->addWidget(UnitWide_BitBtn);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    UnitValues_ScrollBox->setWidget(content);
+    SetContent(content);
 
     connect(UnitWide_BitBtn, &QPushButton::clicked, this, [this] { UnitWide_BitBtnClick(); });
     connect(UnitWide_ListView, &QAbstractItemView::doubleClicked, this, [this] { UnitWide_ListViewDblClick(); });
 }
 
 TUnitDetailsPage::~TUnitDetailsPage() = default;
+
+void TUnitDetailsPage::ShowForNode(TTreeNode* node)
+{
+    Model()->Clear();
+    ShowOwnScrollBox();
+    ShowUnit(node ? UnitOfNode(node->GetParent()) : nullptr);
+}
+
+void TUnitDetailsPage::ReleaseNode()
+{
+    Model()->Clear();
+    FUnit = nullptr;
+    TPage::ReleaseNode();
+}
 
 TUnit* TUnitDetailsPage::Unit() const
 {
@@ -93,8 +104,7 @@ void TUnitDetailsPage::UnitWide_BitBtnClick()
         return;
     }
     ShowUnit(unit);
-    if (Host.EntriesSettled)
-        Host.EntriesSettled();
+    Context().Pages->EntrySettled();
 }
 
 void TUnitDetailsPage::UnitWide_ListViewDblClick()

@@ -3,9 +3,7 @@
 // selected one in the unit details dialog.
 #pragma once
 
-#include <QWidget>
-
-#include <functional>
+#include "app/pages/PageHost.h"
 
 class QLabel;
 class QModelIndex;
@@ -13,24 +11,20 @@ class QPushButton;
 class QScrollArea;
 class TRowListModel;
 class TRowListView;
+class TTreeNode;
 class TUnit;
 
-class TUnitDetailsPage : public QWidget
+class TUnitDetailsPage : public TPage
 {
     Q_OBJECT
 public:
-    struct THost
-    {
-        // No typed entry waits (after an edited detail).
-        std::function<void()> EntriesSettled;
-    };
-
-    explicit TUnitDetailsPage(QWidget* parent = nullptr);
+    explicit TUnitDetailsPage(TMainWindowContext& context, QWidget* parent = nullptr);
     ~TUnitDetailsPage() override;
 
-    THost Host;
-
-    // ShowUnitDetailsPage for the node's unit (nil: an empty list).
+    // ShowUnitDetailsPage for the unit of the node's parent.
+    void ShowForNode(TTreeNode* node) override;
+    void ReleaseNode() override;
+    // The page for the unit (nil: an empty list).
     void ShowUnit(TUnit* unit);
     TUnit* Unit() const;
     TRowListModel* Model() const;
@@ -39,7 +33,7 @@ public:
     void UnitWide_BitBtnClick();
     void UnitWide_ListViewDblClick();
 
-    QScrollArea* UnitValues_ScrollBox = nullptr;
+    QScrollArea* UnitValues_ScrollBox = nullptr; // the page's scroll box
     QLabel* UnitWide_Label = nullptr;
     TRowListView* UnitWide_ListView = nullptr;
     QPushButton* UnitWide_BitBtn = nullptr;

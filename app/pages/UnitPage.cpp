@@ -2,7 +2,11 @@
 
 #include "app/TarvixStartup.h"
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/MainFormServices.h"
+#include "app/mainwindow/MainWindowContext.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
 #include "devices/units/UnitClass.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
@@ -10,7 +14,9 @@
 #include "gateways/images/GatewayForms.h"
 #include "legacy/image240c/GatewayImages.h"
 #include "legacy/image240c/Maps240c.h"
+#include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
+#include "views/tree/ProjectTreeModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -88,16 +94,10 @@ int UnitProtocolChoiceCount(TUnit& unit)
     }
 }
 
-TUnitPage::TUnitPage(QWidget* parent) : QWidget(parent)
+TUnitPage::TUnitPage(TMainWindowContext& context, QWidget* parent)
+    : TPage(context, QStringLiteral("TabSheet_Unit"), QStringLiteral("Unit_ScrollBox"), parent)
 {
-    setObjectName(QStringLiteral("TabSheet_Unit"));
-    Unit_ScrollBox = new QScrollArea(this);
-    Unit_ScrollBox->setObjectName(QStringLiteral("Unit_ScrollBox"));
-    Unit_ScrollBox->setFrameShape(QFrame::NoFrame);
-    Unit_ScrollBox->setWidgetResizable(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Unit_ScrollBox);
+    Unit_ScrollBox = ScrollBox();
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -198,7 +198,7 @@ TUnitPage::TUnitPage(QWidget* parent) : QWidget(parent)
     content->setMaximumWidth(560);
     centring->addWidget(content, 1, Qt::AlignTop);
     centring->addStretch(0);
-    Unit_ScrollBox->setWidget(centred);
+    SetContent(centred);
 
     connect(UnitName_Edit, &QLineEdit::textChanged, this, [this] { UnitName_EditChange(); });
     connect(ChangeAddr_BitBtn, &QPushButton::clicked, this, [this] { ChangeAddr_BitBtnClick(); });
@@ -210,6 +210,30 @@ TUnitPage::TUnitPage(QWidget* parent) : QWidget(parent)
 }
 
 TUnitPage::~TUnitPage() = default;
+
+void TUnitPage::ShowForNode(TTreeNode* node)
+{
+    Label_SerialHostWarning->setVisible(false);
+    ShowOwnScrollBox();
+    ShowUnit(UnitOfNode(node));
+}
+
+void TUnitPage::ReleaseNode()
+{
+    FUnit = nullptr;
+    TPage::ReleaseNode();
+}
+
+TUnit* TUnitPage::SelectedSerialHost() const
+{
+    // A serial unit's node hangs under its host's "Serial Units" node, which
+    // stands for the host.
+    TTreeNode* node = Node();
+    TTreeNode* parent = node ? node->GetParent() : nullptr;
+    if (!parent || !Context().Tree || Context().Tree->NodeKind(parent) != NodeKinds::HostSerialUnits)
+        return nullptr;
+    return UnitOfNode(parent);
+}
 
 TUnit* TUnitPage::Unit() const
 {
@@ -290,14 +314,10 @@ void TUnitPage::ShowProtocolType()
     ProtocolType_Label->setText(protocol.isEmpty() ? QStringLiteral("None") : protocol);
     auto* image = dynamic_cast<TGatewayConfig*>(GatewayImageOf(*unit));
     if (image) {
+        // The installed gateway page's controls follow too.
         image->ShowSerialExpansion();
-        if (IGatewayPage* page = GatewayPage()) {
-            KAVROSerial_CheckBox->setVisible(page->Controls().Fieldbus.SerialExpansionVisible);
-            KAVROSerial_CheckBox->setChecked(page->Controls().Fieldbus.SerialExpansion);
-        } else {
-            KAVROSerial_CheckBox->setVisible(image->IsFieldbusType());
-            KAVROSerial_CheckBox->setChecked(image->SerialExpansionEnabled());
-        }
+        KAVROSerial_CheckBox->setVisible(image->IsFieldbusType());
+        KAVROSerial_CheckBox->setChecked(image->SerialExpansionEnabled());
     } else {
         KAVROSerial_CheckBox->setVisible(false);
     }
@@ -317,8 +337,7 @@ void TUnitPage::ShowSerialHostWarning()
     if (!unit)
         return;
     if (unit->HasVirtualAddress()) {
-        ShowSerialHostAvailability(*Label_SerialHostWarning,
-                                   Host.SelectedSerialHost ? Host.SelectedSerialHost() : nullptr);
+        ShowSerialHostAvailability(*Label_SerialHostWarning, SelectedSerialHost());
         return;
     }
     if (unit->CollectChildUnits() <= 0)
@@ -354,12 +373,12 @@ void TUnitPage::ShowSerialHostAvailability(QLabel& label, TUnit* host)
 void TUnitPage::UnitName_EditChange()
 {
     TUnit* unit = Unit();
-    if (FFilling || !unit || !(Host.ProjectOpen && Host.ProjectOpen()))
+    if (FFilling || !unit || !ProgramValues().ProjectOpen)
         return;
     unit->SetUnitName(UnitName_Edit->text());
     Unit_Label->setText(unit->GetUnitName());
-    if (Host.SetSelectedCaption)
-        Host.SetSelectedCaption(unit->GetUnitName());
+    if (TTreeNode* node = Node())
+        node->SetText(unit->GetUnitName());
     MarkProjectChanged();
 }
 
@@ -373,8 +392,8 @@ void TUnitPage::ChangeAddr_BitBtnClick()
         if (!unit->ChangeAddress(unit->GetLowestAddress()) || unit->GetDataInProjectXML())
             return;
         ShowUnit(unit);
-        if (Host.ResolveAllMappingRefs)
-            Host.ResolveAllMappingRefs();
+        if (TUnits* units = Context().Session ? Context().Session->Units() : nullptr)
+            units->ResolveAllMappingRefs();
     } catch (const EUserAbort&) {
     } catch (const Exception& error) {
         ShowError(error.Message());
@@ -400,8 +419,7 @@ void TUnitPage::ChangeProtocol_ButtonClick()
         if (form->ShowModal() != mrOk)
             return;
         unit->ChangeProtocolType(static_cast<quint16>(form->GetProtocolNumber()));
-        if (Host.RebuildSelectedUnitNode)
-            Host.RebuildSelectedUnitNode();
+        RefreshPage();
     } catch (const EUserAbort&) {
     } catch (const Exception& error) {
         ShowError(error.Message());
@@ -419,7 +437,7 @@ void TUnitPage::KAVROSerial_CheckBoxClick()
         if (image) {
             if (IGatewayPage* page = GatewayPage())
                 page->Controls().Fieldbus.SerialExpansion = KAVROSerial_CheckBox->isChecked();
-            image->ApplySerialExpansion();
+            image->ApplySerialExpansion(KAVROSerial_CheckBox->isChecked());
         }
         ShowSerialHostWarning();
     } catch (...) {

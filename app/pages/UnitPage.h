@@ -9,9 +9,7 @@
 // commands' controller.
 #pragma once
 
-#include <QWidget>
-
-#include <functional>
+#include "app/pages/PageHost.h"
 
 class QCheckBox;
 class QFrame;
@@ -19,33 +17,20 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class TTreeNode;
 class TUnit;
 
-class TUnitPage : public QWidget
+class TUnitPage : public TPage
 {
     Q_OBJECT
 public:
-    // What the page needs of the window around it.
-    struct THost
-    {
-        // The serial host of the selection (SelectedSerialHost); nil when none.
-        std::function<TUnit*()> SelectedSerialHost;
-        // The selected node's caption follows a renamed unit.
-        std::function<void(const QString&)> SetSelectedCaption;
-        // Rebuilds the selected unit's node (after a protocol change).
-        std::function<void()> RebuildSelectedUnitNode;
-        // Every unit resolves its mapping references again.
-        std::function<void()> ResolveAllMappingRefs;
-        // A project is open.
-        std::function<bool()> ProjectOpen;
-    };
-
-    explicit TUnitPage(QWidget* parent = nullptr);
+    explicit TUnitPage(TMainWindowContext& context, QWidget* parent = nullptr);
     ~TUnitPage() override;
 
-    THost Host;
-
-    // ShowUnitPage: the page filled for the unit (nil: nothing is shown).
+    // ShowUnitPage for the node's unit.
+    void ShowForNode(TTreeNode* node) override;
+    void ReleaseNode() override;
+    // The page filled for the unit (nil: nothing is shown).
     void ShowUnit(TUnit* unit);
     TUnit* Unit() const;
     // The protocol label, the serial expansion box and the protocol
@@ -65,7 +50,7 @@ public:
     void KAVROSerial_CheckBoxClick();
 
     // ---- Controls ----
-    QScrollArea* Unit_ScrollBox = nullptr;
+    QScrollArea* Unit_ScrollBox = nullptr; // the page's scroll box
     QLabel* Unit_Label = nullptr;
     QLineEdit* UnitName_Edit = nullptr;
     QLabel* UnitType_Label = nullptr;
@@ -98,6 +83,8 @@ protected:
 
 private:
     void ShowCommandButtons(const TUnit& unit);
+    // The unit of the host unit node of the selection (SelectedSerialHost).
+    TUnit* SelectedSerialHost() const;
 
     TUnit* FUnit = nullptr;
     // Set while the page fills its controls: their handlers stay quiet.
