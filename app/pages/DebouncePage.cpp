@@ -5,7 +5,6 @@
 #include "foundation/core/Globals.h"
 #include "foundation/services/Prompt.h"
 #include "project/units/UnitObject.h"
-#include "views/tree/ProjectTreeModel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -95,7 +94,7 @@ TDebouncePage::~TDebouncePage() = default;
 void TDebouncePage::ShowForNode(TTreeNode* node)
 {
     ShowOwnScrollBox();
-    ShowUnit(node ? UnitOfNode(node->GetParent()) : nullptr);
+    ShowUnit(node ? Context().Tree->SelectedParentUnit() : nullptr);
 }
 
 void TDebouncePage::ReleaseNode()

@@ -7,6 +7,7 @@
 #include "app/pages/ProjectPage.h"
 #include "app/pages/UnitDetailsPage.h"
 #include "app/pages/UnitPage.h"
+#include "app/pages/UnitsPage.h"
 
 void RegisterMainWindowPages(TPageHost& host)
 {
@@ -17,6 +18,8 @@ void RegisterMainWindowPages(TPageHost& host)
     // mappings and tables frames (19, 24).
     host.RegisterPage({HostSerialUnits, UnassociatedSerialUnits},
                       [](TMainWindowContext& context) { return new TGeneralPage(context); });
+    // The units page; its buttons' commands are the unit commands'.
+    host.RegisterPage({Units}, [](TMainWindowContext& context) { return new TUnitsPage(context); });
     // One line per page below; kinds not listed show the blank page.
     host.RegisterPage({Unit}, [](TMainWindowContext& context) { return new TUnitPage(context); });
     host.RegisterPage({Debounce}, [](TMainWindowContext& context) { return new TDebouncePage(context); });

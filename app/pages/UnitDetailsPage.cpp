@@ -6,7 +6,6 @@
 #include "foundation/services/Prompt.h"
 #include "project/units/UnitObject.h"
 #include "views/tables/RowListModel.h"
-#include "views/tree/ProjectTreeModel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -57,7 +56,7 @@ void TUnitDetailsPage::ShowForNode(TTreeNode* node)
 {
     Model()->Clear();
     ShowOwnScrollBox();
-    ShowUnit(node ? UnitOfNode(node->GetParent()) : nullptr);
+    ShowUnit(node ? Context().Tree->SelectedParentUnit() : nullptr);
 }
 
 void TUnitDetailsPage::ReleaseNode()

@@ -215,24 +215,13 @@ void TUnitPage::ShowForNode(TTreeNode* node)
 {
     Label_SerialHostWarning->setVisible(false);
     ShowOwnScrollBox();
-    ShowUnit(UnitOfNode(node));
+    ShowUnit(node ? Context().Tree->SelectedUnit() : nullptr);
 }
 
 void TUnitPage::ReleaseNode()
 {
     FUnit = nullptr;
     TPage::ReleaseNode();
-}
-
-TUnit* TUnitPage::SelectedSerialHost() const
-{
-    // A serial unit's node hangs under its host's "Serial Units" node, which
-    // stands for the host.
-    TTreeNode* node = Node();
-    TTreeNode* parent = node ? node->GetParent() : nullptr;
-    if (!parent || !Context().Tree || Context().Tree->NodeKind(parent) != NodeKinds::HostSerialUnits)
-        return nullptr;
-    return UnitOfNode(parent);
 }
 
 TUnit* TUnitPage::Unit() const
@@ -337,7 +326,7 @@ void TUnitPage::ShowSerialHostWarning()
     if (!unit)
         return;
     if (unit->HasVirtualAddress()) {
-        ShowSerialHostAvailability(*Label_SerialHostWarning, SelectedSerialHost());
+        ShowSerialHostAvailability(*Label_SerialHostWarning, Context().Tree->SelectedSerialHost());
         return;
     }
     if (unit->CollectChildUnits() <= 0)
@@ -377,7 +366,7 @@ void TUnitPage::UnitName_EditChange()
         return;
     unit->SetUnitName(UnitName_Edit->text());
     Unit_Label->setText(unit->GetUnitName());
-    if (TTreeNode* node = Node())
+    if (TTreeNode* node = Context().Tree->Selected())
         node->SetText(unit->GetUnitName());
     MarkProjectChanged();
 }
@@ -419,7 +408,7 @@ void TUnitPage::ChangeProtocol_ButtonClick()
         if (form->ShowModal() != mrOk)
             return;
         unit->ChangeProtocolType(static_cast<quint16>(form->GetProtocolNumber()));
-        RefreshPage();
+        Context().Tree->RebuildSelectedUnitNode();
     } catch (const EUserAbort&) {
     } catch (const Exception& error) {
         ShowError(error.Message());

@@ -83,8 +83,6 @@ protected:
 
 private:
     void ShowCommandButtons(const TUnit& unit);
-    // The unit of the host unit node of the selection (SelectedSerialHost).
-    TUnit* SelectedSerialHost() const;
 
     TUnit* FUnit = nullptr;
     // Set while the page fills its controls: their handlers stay quiet.

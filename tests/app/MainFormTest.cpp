@@ -173,12 +173,18 @@ TEST_F(ProgramStart, WithAProjectOpenClosingWaitsForSettledEntriesAndSavesThePla
     TTheMainForm& form = CreateForm();
     form.show();
     ProgramValues().ProjectOpen = true;
-    form.Pages->EntriesSettled = false;
+    // The pending entry is asked about; OK keeps the window.
+    form.Pages->EntryPending(QStringLiteral("System Address"));
+    TestPrompt().Answer(mrOk);
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(QFileInfo::exists(form.RegEntries->StorageFileName()));
+    EXPECT_EQ(
+        TestPrompt().Texts(),
+        QStringList{QStringLiteral("Entry for System Address has not been saved.  Please save or cancel to continue")});
+    TestPrompt().Clear();
 
-    form.Pages->EntriesSettled = true;
+    form.Pages->EntrySettled();
     form.move(30, 40);
     EXPECT_TRUE(form.close());
     TTarvixRegEntries stored;

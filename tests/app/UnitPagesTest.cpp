@@ -229,6 +229,11 @@ TEST_F(UnitPages, TheGatewaysProtocolChangesAndAFieldbusOffersSerialExpansion)
     EXPECT_TRUE(modal.ScriptUsedUp());
     EXPECT_FALSE(TheUnitType_Form()->ProtocolOnly);
     EXPECT_EQ(gateway->GetProtocolTypeIndex(), 4);
+    // The unit's node is made again, last under "Units", and shown.
+    TTreeNode* units = Child(Window->Tree->ProjectNode(), QStringLiteral("Units"));
+    EXPECT_EQ(Window->Tree->Selected(), units->GetChild(units->GetCount() - 1));
+    EXPECT_EQ(Window->Tree->Selected()->GetText(), QStringLiteral("Control Room"));
+    EXPECT_EQ(Window->PageControl_Panels->currentWidget(), page);
     EXPECT_EQ(page->ProtocolType_Label->text(), QStringLiteral("Profibus Slave"));
     ASSERT_FALSE(page->KAVROSerial_CheckBox->isHidden());
     EXPECT_FALSE(page->KAVROSerial_CheckBox->isChecked());
