@@ -101,13 +101,13 @@ protected:
     }
     // A unit added to the open project at the address, under the host when
     // given; its node rebuilt into the tree.
-    TUnit* AddUnit(const QString& model, int address, TUnit* host = nullptr)
+    TUnit* AddUnit(const QString& model, int address, TUnit* host = nullptr, quint16 protocol = 0xFFFF)
     {
         TUnits* units = Window->Session->Units();
         Dialogs.PickAnswer = true;
         Dialogs.PickedAddress = address;
-        TUnit* unit = host ? units->AddUnitUnder(units->GetCount(), model, host, 0xFFFF)
-                           : units->AddUnit(units->GetCount(), model, 0xFFFF);
+        TUnit* unit = host ? units->AddUnitUnder(units->GetCount(), model, host, protocol)
+                           : units->AddUnit(units->GetCount(), model, protocol);
         EXPECT_NE(unit, nullptr) << model.toStdString();
         Window->Tree->BuildProjectTree(*Window->Session->Project(), true);
         return unit;
@@ -299,6 +299,44 @@ TEST_F(UnitPages, ASerialUnitOfAWorkingHostShowsNoWarning)
     EXPECT_TRUE(page->Label_SerialHostWarning->isHidden());
     page = ShowUnitPage(QStringLiteral("Well Pump"));
     EXPECT_TRUE(page->Label_SerialHostWarning->isHidden());
+}
+
+// A fieldbus gateway hosting a serial unit: while its serial expansion is
+// off, the host and its serial unit warn; ticking "Enable Serial Expansion"
+// ends both warnings. A gateway whose protocol is no fieldbus cannot poll.
+TEST_F(UnitPages, AGatewayHostsSerialUnitsOnlyWithSerialExpansion)
+{
+    TUnit* gate = AddUnit(QStringLiteral("240-G"), 30, nullptr, 4);
+    ASSERT_NE(gate, nullptr);
+    gate->SetUnitName(QStringLiteral("Gate"));
+    AddUnit(QStringLiteral("240-1"), 105, gate)->SetUnitName(QStringLiteral("Meter"));
+    TUnit* serialGate = AddUnit(QStringLiteral("240-G"), 32, nullptr, 0);
+    ASSERT_NE(serialGate, nullptr);
+    serialGate->SetUnitName(QStringLiteral("Old Gate"));
+    AddUnit(QStringLiteral("240-1"), 106, serialGate)->SetUnitName(QStringLiteral("Old Meter"));
+    Window->Tree->BuildProjectTree(*Window->Session->Project(), true);
+
+    TUnitPage* page = ShowUnitPage(QStringLiteral("Gate"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->Label_SerialHostWarning->isHidden());
+    EXPECT_EQ(page->Label_SerialHostWarning->text(), QStringLiteral("Warning: Serial Expansion is disabled"));
+    ShowUnitPage(QStringLiteral("Meter"));
+    EXPECT_FALSE(page->Label_SerialHostWarning->isHidden());
+    EXPECT_EQ(page->Label_SerialHostWarning->text(), QStringLiteral("Warning: 'Gate' - serial expansion is disabled!"));
+
+    ShowUnitPage(QStringLiteral("Gate"));
+    ASSERT_FALSE(page->KAVROSerial_CheckBox->isHidden());
+    page->KAVROSerial_CheckBox->click();
+    EXPECT_TRUE(page->Label_SerialHostWarning->isHidden());
+    ShowUnitPage(QStringLiteral("Meter"));
+    EXPECT_TRUE(page->Label_SerialHostWarning->isHidden());
+
+    ShowUnitPage(QStringLiteral("Old Gate"));
+    EXPECT_EQ(page->Label_SerialHostWarning->text(), QStringLiteral("Warning: Serial Expansion is not available"));
+    EXPECT_TRUE(page->KAVROSerial_CheckBox->isHidden());
+    ShowUnitPage(QStringLiteral("Old Meter"));
+    EXPECT_EQ(page->Label_SerialHostWarning->text(),
+              QStringLiteral("Warning: 'Old Gate' - serial expansion is not available!"));
 }
 
 // The driver rounds a debounce to its step: a rounded one is told with the
