@@ -461,6 +461,10 @@ TEST_F(UnitPages, TheUnitDetailsListShowsAndEditsTheUnitsSettings)
 
     const int row = captions.size() - 1;
     rows->SelectAndShow(row);
+    // Listed elsewhere meanwhile (as the unit's report does), the details
+    // are made anew; the page edits the unit's current one.
+    TRowListModel elsewhere;
+    UnitNamed(QStringLiteral("Pump House"))->AddUnitDetails(elsewhere);
     TScriptedModal modal;
     TestPrompt().Answer(mrOk); // "Output Offsets are normally generated automatically. ..."
     modal.Expect<TTheUnitDetails_Form>([](TTheUnitDetails_Form& form) {
