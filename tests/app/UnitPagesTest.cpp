@@ -197,6 +197,11 @@ TEST_F(UnitPages, RenameAndAddressChangeReachTheUnitTheNodeAndThePage)
     Dialogs.PickAnswer = false;
     page->ChangeAddr_BitBtn->click();
     EXPECT_EQ(page->UnitAddress_Label->text(), QStringLiteral("9"));
+    // A double click on the address asks too.
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 11;
+    QTest::mouseDClick(page->Panel_UnitAddress, Qt::LeftButton);
+    EXPECT_EQ(page->UnitAddress_Label->text(), QStringLiteral("11"));
 }
 
 // The gateway's protocol changed in the unit type dialog's protocol mode: a
