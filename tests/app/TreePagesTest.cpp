@@ -5,6 +5,7 @@
 // and "Show All Units".
 #include "FixtureProjects.h"
 
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/ConfigImagePage.h"
@@ -25,12 +26,15 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -64,7 +68,13 @@ TEST(NodeKinds, FollowTheImageAndForImagesFourAndEightTheData)
         EXPECT_EQ(NodeKindOf(node(c.Image)), c.Kind);
     }
     // Image 4: a gateway sensitivity image makes kind 7. Image 8: a
-    // configuration image makes kind 20.
+    // configuration image makes kind 20. (An image without a project keeps
+    // its file in the current folder.)
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString current = QDir::currentPath();
+    const auto restore = qScopeGuard([current] { QDir::setCurrent(current); });
+    QDir::setCurrent(folder.path());
     TSensConfig sensitivities(nullptr, false, nullptr);
     TTreeNode* sensNode = tree.AddChildNode(project, QStringLiteral("Sensitivities"), 4, 10, &sensitivities);
     EXPECT_EQ(NodeKindOf(sensNode), 7);
@@ -518,6 +528,42 @@ TEST_F(TreePages, LeavingAConfigurationImagePageWritesTheImageOnce)
     const QByteArray shown = bytes();
     ASSERT_TRUE(Click(roomNode));
     EXPECT_EQ(bytes(), shown);
+    // Closing the project with the page shown and changed writes it too.
+    ASSERT_TRUE(Click(imageNode));
+    page->Controls().Serial.Number = delay + 50;
+    Window->Projects->CloseProject();
+    EXPECT_EQ(Project(), nullptr);
+    EXPECT_NE(bytes(), shown);
+}
+
+TEST_F(TreePages, The240cMappingListReachesTheTreeThroughItsHost)
+{
+    const T240cHost& host = T240cHostSeam().Get();
+    ASSERT_TRUE(host.SelectedNode && host.AddChildNode && host.ReloadMappings);
+    TTreeNode* roomNode = NodeAt(QStringLiteral("Units/Control Room"));
+    TUnit* room = UnitOfNode(roomNode);
+    TMaps240c* maps = TMaps240c::Of(room);
+    ASSERT_NE(maps, nullptr);
+    EXPECT_EQ(host.UnitNode(room), roomNode);
+    host.SelectNode(roomNode);
+    EXPECT_EQ(host.SelectedNode(), roomNode);
+    // A link-mapping node under the unit, standing for the list.
+    TTreeNode* link = host.AddChildNode(roomNode, QStringLiteral("Link Mappings"), 14, 10, maps);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetParent(), roomNode);
+    EXPECT_TRUE(host.NodeShowsList(link, maps));
+    EXPECT_FALSE(host.NodeShowsList(roomNode, maps));
+    EXPECT_EQ(Tree().NodeKind(link), NodeKinds::LinkMappings);
+    host.DeleteNode(link);
+    EXPECT_EQ(NodeAt(QStringLiteral("Units/Control Room/Link Mappings")), nullptr);
+    // The reload gives every unit its setting-group nodes again and shows
+    // the selection's page again.
+    const int children = roomNode->GetCount();
+    ASSERT_TRUE(Click(NodeAt(QStringLiteral("Units/Pump House/Mappings"))));
+    host.ReloadMappings();
+    EXPECT_EQ(NodeAt(QStringLiteral("Units/Control Room"))->GetCount(), children);
+    EXPECT_NE(NodeAt(QStringLiteral("Units/Control Room/Fieldbus Config")), nullptr);
+    EXPECT_TRUE(Window->isEnabled());
 }
 
 } // namespace
