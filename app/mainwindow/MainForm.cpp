@@ -120,18 +120,6 @@ QScrollArea* NewScrollBox(const QString& name, QWidget* parent)
     return box;
 }
 
-// A page of the page control: a sheet filled by its scroll box.
-QWidget* NewPageSheet(const QString& sheetName, const QString& boxName, QScrollArea*& box)
-{
-    auto* sheet = new QWidget;
-    sheet->setObjectName(sheetName);
-    box = NewScrollBox(boxName, sheet);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(box);
-    return sheet;
-}
-
 } // namespace
 
 QString BuiltInApplicationTitle()
@@ -367,41 +355,7 @@ void TTheMainForm::CreatePages()
     auto* general = Pages->PageAs<TGeneralPage>(NodeKinds::HostSerialUnits);
     TabSheet_General = general;
     ScrollBox_General = general->ScrollBox();
-    TabSheet_Unit = CreateUnitPage();
-    Pages->AddSheet(TabSheet_Unit, Unit_ScrollBox);
     PageControl_Panels->setCurrentWidget(TabSheet_Main);
-}
-
-QWidget* TTheMainForm::CreateUnitPage()
-{
-    QWidget* sheet = NewPageSheet(QStringLiteral("TabSheet_Unit"), QStringLiteral("Unit_ScrollBox"), Unit_ScrollBox);
-    auto* content = new QWidget;
-    auto* grid = new QGridLayout(content);
-    // A sunken panel holding one label.
-    const auto panelWith = [content](const char* panelName, const char* labelName, const QString& text,
-                                     QLabel*& label) {
-        auto* panel = new QFrame(content);
-        panel->setObjectName(QLatin1String(panelName));
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        label = new QLabel(text, panel);
-        label->setObjectName(QLatin1String(labelName));
-        auto* inside = new QHBoxLayout(panel);
-        inside->setContentsMargins(4, 2, 4, 2);
-        inside->addWidget(label);
-        return panel;
-    };
-    grid->addWidget(new QLabel(QStringLiteral("Unit Address"), content), 0, 0);
-    Panel_UnitAddress = panelWith("Panel_UnitAddress", "UnitAddress_Label", QString(), UnitAddress_Label);
-    grid->addWidget(Panel_UnitAddress, 0, 1);
-    SecAddr_Panel = panelWith("SecAddr_Panel", "SecAddr_Label", QStringLiteral("Secondary Address"), SecAddr_Label);
-    grid->addWidget(SecAddr_Panel, 1, 0);
-    SecAddrVal_Panel = panelWith("SecAddrVal_Panel", "SecAddrVal_Label", QString(), SecAddrVal_Label);
-    grid->addWidget(SecAddrVal_Panel, 1, 1);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(2, 1);
-    Unit_ScrollBox->setWidget(content);
-    return sheet;
 }
 
 // ---- Create --------------------------------------------------------------------------
