@@ -3,10 +3,14 @@
 #include "app/BuiltInPictures.h"
 #include "app/SplashForm.h"
 #include "app/TarvixStartup.h"
+#include "app/mainwindow/ComPortController.h"
+#include "app/mainwindow/ProgramPrinter.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/mainwindow/UnitController.h"
 #include "app/rbx/FormRBXConfigure.h"
+#include "foundation/core/Exceptions.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -39,6 +43,8 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -101,6 +107,20 @@ void ExitProgramLoop(int code)
 {
     if (QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(code);
+}
+
+// A menu command: what it raises is shown, a cancel to nobody.
+void RunCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const ECancelProgress&) {
+    } catch (const EUserAbort&) {
+    } catch (const Exception& error) {
+        ShowError(error.Message());
+    } catch (const std::exception& error) {
+        ShowError(QString::fromUtf8(error.what()));
+    }
 }
 
 QScrollArea* NewScrollBox(const QString& name, QWidget* parent)
@@ -187,6 +207,9 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     CreatePanes();
     Tree = new TTreeController(*this);
     Projects = new TProjectController(*this);
+    Units = new TUnitController(*this);
+    ComPorts = new TComPortController(*this);
+    ConnectUnitCommands();
     resize(DesignWidth, DesignHeight);
     FormCreate();
 }
@@ -272,6 +295,28 @@ void TTheMainForm::CreateMenus()
 
     Help_Menu = MainMenu_Bar->addMenu(QStringLiteral("&Help"));
     HelpAbout_Menu = named(Help_Menu->addAction(QStringLiteral("About")), "HelpAbout_Menu");
+}
+
+void TTheMainForm::ConnectUnitCommands()
+{
+    const auto on = [this](QAction* action, void (TUnitController::*handler)()) {
+        connect(action, &QAction::triggered, Units,
+                [this, handler] { RunCommand([this, handler] { (Units->*handler)(); }); });
+    };
+    on(UnitOptions_NewUnit, &TUnitController::UnitOptions_NewUnitClick);
+    on(UnitOptions_LoadNew, &TUnitController::UnitOptions_LoadNewClick);
+    on(MenuItem_LoadUnitAddress, &TUnitController::MenuItem_LoadUnitAddressClick);
+    on(MenuItem_ReadUserType, &TUnitController::MenuItem_ReadUserTypeClick);
+    connect(PrinterSetup_Menu, &QAction::triggered, this, [this] { PrinterSetup_MenuClick(); });
+    connect(Menu_FilePrint, &QAction::triggered, this, [this] { Menu_FilePrintClick(); });
+    connect(Menu_FileDevDebug, &QAction::triggered, this, [this] { Menu_FileDevDebugClick(); });
+    // The port items follow a project that was opened or created.
+    connect(Session, &TProjectSession::opened, ComPorts, [this] { ComPorts->RefreshComPortMenus(); });
+}
+
+void TTheMainForm::PrinterSetup_MenuClick()
+{
+    RunCommand([this] { ShowPrinterSetup(this); });
 }
 
 void TTheMainForm::CreatePanes()
@@ -883,6 +928,8 @@ void TTheMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    if (Units)
+        Units->CloseCommsMonitor(false);
     if (Splash)
         Splash->close();
     // The program ends with its main window.

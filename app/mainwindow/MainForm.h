@@ -25,9 +25,11 @@
 class QAction;
 class QFrame;
 class TFormCore;
+class TComPortController;
 class TProjectController;
 class TProjectSession;
 class TTreeController;
+class TUnitController;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -104,6 +106,9 @@ public:
     TProjectSession* Session = nullptr;
     TProjectController* Projects = nullptr;
     TTreeController* Tree = nullptr;
+    // The unit commands; the COM port and the status bar.
+    TUnitController* Units = nullptr;
+    TComPortController* ComPorts = nullptr;
     // The screen's resolution, taken when the window is created.
     qint32 ScreenPixelsPerInch = 96;
     qint32 DesignPixelsPerInch = 96;
@@ -223,6 +228,11 @@ public:
     // True when the window may close.
     bool FormClose();
     void Exit_MenuClick();
+    // "&Printer Setup": the page setup of the program's printer.
+    void PrinterSetup_MenuClick();
+    // "Print" and "Development Debug" (development switch DebugMenu): nothing.
+    void Menu_FilePrintClick() {}
+    void Menu_FileDevDebugClick() {}
     // "Modbus Serial I/O Module": the RBX window for any module.
     void MenuItem_AdvancedSerialExpansionModuleAccessClick();
     // Reads the application settings into the window; false when the file is
@@ -259,6 +269,8 @@ protected:
 
 private:
     void CreateMenus();
+    // The Unit Options menu, the printer items and the port items' refresh.
+    void ConnectUnitCommands();
     void CreatePanes();
     QWidget* CreateBlankPage();
     QWidget* CreateProjectPage();

@@ -7,8 +7,10 @@
 #include "app/dialogs/UnitDetailsForm.h"
 #include "app/dialogs/UnitIOMultiSelectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/mainwindow/ComPortController.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/UnitController.h"
 #include "devices/r720/R720Forms.h"
 #include "devices/r720/Unit720RMR.h"
 #include "devices/units/EditValuesDialog.h"
@@ -25,6 +27,7 @@
 #include "project/units/UnitHooks.h"
 #include "project/units/UnitObject.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
@@ -57,7 +60,11 @@ public:
     {
         return EditIntegerWithSpinEdit(TheMainForm(), title, prompt, value, value, maximum, minimum);
     }
-    bool CloseCommsMonitorForDelete() override { return true; }
+    bool CloseCommsMonitorForDelete() override
+    {
+        TTheMainForm* form = TheMainForm();
+        return !form || !form->Units || form->Units->CloseCommsMonitor(true);
+    }
     int ShowBroadcastUnitSelector(QObject*, TUnitBase*) override { return mrCancel; }
     bool ChooseUnitType(QString& typeName) override { return ::ChooseUnitType(typeName); }
 };
@@ -147,6 +154,13 @@ void RegisterMainFormServices(TServiceScope& services)
     // The main window adds its reload to what the host already answers.
     TProjectHost host = ProjectHostSeam().Get();
     host.ReloadMappings = [] { ReloadMappings(); };
+    // The window's port; without a window, what answered before.
+    host.GetCommPort = [previous = host.GetCommPort] {
+        TTheMainForm* form = TheMainForm();
+        if (form && form->ComPorts)
+            return form->ComPorts->GetComPort();
+        return previous ? previous() : 0;
+    };
     host.GetProgramVersionText = [] { return GetProgramVersionText(); };
     host.GetProductString = [] { return ProgramValues().ProductString; };
     host.GetBrandWord = [] { return ProgramValues().BrandText; };
@@ -164,6 +178,10 @@ void RegisterMainFormServices(TServiceScope& services)
         return SelectUnitOutputs(unit, count, first, number);
     };
     services.Install(R720FormsSeam(), r720);
+    // The short beep that ends a run on a unit.
+    TUnitForms unitForms = UnitFormsSeam().Get();
+    unitForms.Beep = [](int, int) { QApplication::beep(); };
+    services.Install(UnitFormsSeam(), unitForms);
     services.Install(UnitAddressLabelsSeam(),
                      static_cast<IUnitAddressLabels*>(&services.Make<TMainFormAddressLabels>()));
 }

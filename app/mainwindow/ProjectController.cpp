@@ -5,6 +5,7 @@
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/mainwindow/UnitController.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Progress.h"
@@ -256,7 +257,9 @@ void TProjectController::CloseProject(bool rereadSettings)
 {
     FWindow.Tree->FreeCachedFrames();
     if (ProgramValues().ProjectOpen) {
-        // The communications monitor closes here, without asking, once it exists.
+        // The communications monitor closes here, without asking.
+        if (FWindow.Units)
+            FWindow.Units->CloseCommsMonitor(false);
         if (FWindow.Session->Project()) {
             const QString current = QDir::currentPath();
             const auto restore = qScopeGuard([current] { QDir::setCurrent(current); });
