@@ -1,6 +1,7 @@
 #include "app/mainwindow/ComPortController.h"
 
 #include "app/mainwindow/MainForm.h"
+#include "app/mainwindow/MainWindowContext.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/settings/ComPorts.h"
@@ -36,78 +37,92 @@ void SetDeviceTips(QMenu* menu)
 
 } // namespace
 
-TComPortController::TComPortController(TTheMainForm& window) : QObject(&window), FWindow(window)
+TComPortController::TComPortController(TMainWindowContext& context, QStatusBar* statusBar, QMenu* utilities,
+                                       QMenu* serialPortSetup, QObject* parent)
+    : QObject(parent), FContext(context), FStatusBar(statusBar), FSerialPortSetup(serialPortSetup)
 {
     setObjectName(QStringLiteral("ComPortController"));
-    PopupMenu_ComPort = new QMenu(&window);
+    PopupMenu_ComPort = new QMenu(Window());
     PopupMenu_ComPort->setObjectName(QStringLiteral("PopupMenu_ComPort"));
-    window.SerialPortSetup_Menu->setObjectName(QStringLiteral("SerialPortSetup_Menu"));
+    FSerialPortSetup->setObjectName(QStringLiteral("SerialPortSetup_Menu"));
     // The Utilities menu's opening refreshes the port items.
-    connect(window.Utilities_Menu, &QMenu::aboutToShow, this, [this] { RefreshComPortMenus(); });
+    connect(utilities, &QMenu::aboutToShow, this, [this] { RefreshComPortMenus(); });
 
-    QStatusBar* bar = window.Main_StatusBar;
-    bar->setMouseTracking(true);
-    bar->installEventFilter(this);
-    for (QLabel* panel : window.StatusPanel) {
+    FStatusBar->setMouseTracking(true);
+    FStatusBar->installEventFilter(this);
+    for (QLabel* panel : FContext.StatusPanels) {
         panel->setMouseTracking(true);
         panel->installEventFilter(this);
     }
     // A long hint does not widen the window.
-    window.StatusPanel[1]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FContext.StatusPanels[1]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Hints go to panel 1 instead of replacing the panels.
-    window.installEventFilter(this);
+    Window()->installEventFilter(this);
 }
 
 TComPortController::~TComPortController() = default;
+
+TTarvixRegEntries* TComPortController::Settings() const
+{
+    return FContext.Shell->UserSettings();
+}
+
+QWidget* TComPortController::Window() const
+{
+    return FContext.Shell->ShellWidget();
+}
 
 QString TComPortController::PortPanelText(int port)
 {
     return QStringLiteral(" Comm Port ") + QString::number(port) + QStringLiteral(" Selected");
 }
 
-void TComPortController::RefreshComPortMenus()
+void TComPortController::RefillMenus(int checkedPort)
 {
     const QList<int> ports = ListPresentComPorts();
-    const int current = FWindow.RegEntries ? FWindow.RegEntries->ComPort : -1;
     const TComPortClick click = [this](int port) { ComPortMenuItemClick(port); };
-    FillPopupMenuWithComPorts(ports, PopupMenu_ComPort, current, click);
-    FillMenuItemWithComPorts(ports, FWindow.SerialPortSetup_Menu, current, click);
+    FillPopupMenuWithComPorts(ports, PopupMenu_ComPort, checkedPort, click);
+    FillMenuItemWithComPorts(ports, FSerialPortSetup, checkedPort, click);
     SetDeviceTips(PopupMenu_ComPort);
-    SetDeviceTips(FWindow.SerialPortSetup_Menu);
+    SetDeviceTips(FSerialPortSetup);
+}
+
+void TComPortController::RefreshComPortMenus()
+{
+    const TTarvixRegEntries* settings = Settings();
+    RefillMenus(settings ? settings->ComPort : -1);
 }
 
 void TComPortController::ComPortMenuItemClick(int port)
 {
-    const QList<int> ports = ListPresentComPorts();
-    const TComPortClick click = [this](int chosen) { ComPortMenuItemClick(chosen); };
-    const int checked = FWindow.RegEntries ? port : -1;
-    FillPopupMenuWithComPorts(ports, PopupMenu_ComPort, checked, click);
-    FillMenuItemWithComPorts(ports, FWindow.SerialPortSetup_Menu, checked, click);
-    SetDeviceTips(PopupMenu_ComPort);
-    SetDeviceTips(FWindow.SerialPortSetup_Menu);
-    if (FWindow.RegEntries)
-        SelectComPort(port);
+    if (!Settings()) {
+        RefillMenus(-1);
+        return;
+    }
+    RefillMenus(port);
+    SelectComPort(port);
 }
 
 void TComPortController::SelectComPort(int port)
 {
-    if (FWindow.RegEntries)
-        FWindow.RegEntries->ComPort = port;
-    if (ProgramValues().ProjectOpen && FWindow.Session && FWindow.Session->Project())
-        FWindow.Session->Project()->SetCommPort(port);
-    FWindow.StatusPanel[0]->setText(PortPanelText(port));
+    if (TTarvixRegEntries* settings = Settings())
+        settings->ComPort = port;
+    if (ProgramValues().ProjectOpen && FContext.Session && FContext.Session->Project())
+        FContext.Session->Project()->SetCommPort(port);
+    FContext.StatusPanels[0]->setText(PortPanelText(port));
 }
 
 int TComPortController::GetComPort() const
 {
-    return FWindow.RegEntries ? FWindow.RegEntries->ComPort : 0;
+    const TTarvixRegEntries* settings = Settings();
+    return settings ? settings->ComPort : 0;
 }
 
 void TComPortController::Main_StatusBarResize()
 {
-    const int width = FWindow.width() - FWindow.StatusPanel[0]->width() - ScalePixels(VersionPanelAllowance);
+    const int width = Window()->width() - FContext.StatusPanels[0]->width() - ScalePixels(VersionPanelAllowance);
     // A limit, not a fixed width: the window may still be made narrower.
-    FWindow.StatusPanel[1]->setMaximumWidth(std::max(0, width));
+    FContext.StatusPanels[1]->setMaximumWidth(std::max(0, width));
 }
 
 void TComPortController::Main_StatusBarMouseMove(const QPoint& position)
@@ -115,8 +130,8 @@ void TComPortController::Main_StatusBarMouseMove(const QPoint& position)
     const bool inside =
         position.x() >= 0 && position.x() < PortAreaWidth && position.y() >= 0 && position.y() < PortAreaHeight;
     const Qt::CursorShape shape = inside ? Qt::PointingHandCursor : Qt::ArrowCursor;
-    FWindow.Main_StatusBar->setCursor(shape);
-    for (QLabel* panel : FWindow.StatusPanel)
+    FStatusBar->setCursor(shape);
+    for (QLabel* panel : FContext.StatusPanels)
         panel->setCursor(shape);
 }
 
@@ -129,17 +144,17 @@ void TComPortController::Main_StatusBarMouseDown(const QPoint& position)
     if (visible < 1)
         return;
     const int rise = int(std::lround(double(ScalePixels(PopupRisePerEightItems)) * visible / 8.0));
-    PopupMenu_ComPort->popup(FWindow.Main_StatusBar->mapToGlobal(QPoint(0, -rise)));
+    PopupMenu_ComPort->popup(FStatusBar->mapToGlobal(QPoint(0, -rise)));
 }
 
 void TComPortController::ApplicationEvents1Hint(const QString& hint)
 {
-    FWindow.StatusPanel[1]->setText(u' ' + hint);
+    FContext.StatusPanels[1]->setText(u' ' + hint);
 }
 
 bool TComPortController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &FWindow) {
+    if (watched == Window()) {
         if (event->type() == QEvent::StatusTip) {
             ApplicationEvents1Hint(static_cast<QStatusTipEvent*>(event)->tip());
             return true;
@@ -151,18 +166,17 @@ bool TComPortController::eventFilter(QObject* watched, QEvent* event)
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget)
         return false;
-    QStatusBar* bar = FWindow.Main_StatusBar;
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint position =
-            widget == bar ? mouse->position().toPoint() : widget->mapTo(bar, mouse->position().toPoint());
+            widget == FStatusBar ? mouse->position().toPoint() : widget->mapTo(FStatusBar, mouse->position().toPoint());
         if (event->type() == QEvent::MouseMove) {
             Main_StatusBarMouseMove(position);
         } else if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton) {
             Main_StatusBarMouseDown(position);
             return true;
         }
-    } else if (event->type() == QEvent::Resize && widget == bar) {
+    } else if (event->type() == QEvent::Resize && widget == FStatusBar) {
         Main_StatusBarResize();
     }
     return false;

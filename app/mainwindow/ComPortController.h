@@ -11,7 +11,9 @@
 class QAction;
 class QMenu;
 class QPoint;
-class TTheMainForm;
+class QStatusBar;
+class TTarvixRegEntries;
+struct TMainWindowContext;
 
 class TComPortController : public QObject
 {
@@ -21,7 +23,10 @@ public:
     static constexpr int PortAreaWidth = 150;
     static constexpr int PortAreaHeight = 20;
 
-    explicit TComPortController(TTheMainForm& window);
+    // The port items are `serialPortSetup`'s sub-items, refreshed whenever
+    // `utilities` opens; `statusBar` holds the context's status panels.
+    TComPortController(TMainWindowContext& context, QStatusBar* statusBar, QMenu* utilities, QMenu* serialPortSetup,
+                       QObject* parent = nullptr);
     ~TComPortController() override;
 
     // The status bar's pop-up of the ports.
@@ -59,5 +64,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TTheMainForm& FWindow;
+    TTarvixRegEntries* Settings() const;
+    QWidget* Window() const;
+    void RefillMenus(int checkedPort);
+
+    TMainWindowContext& FContext;
+    QStatusBar* FStatusBar = nullptr;
+    QMenu* FSerialPortSetup = nullptr;
 };

@@ -9,9 +9,17 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
+#include "app/pages/BlankPage.h"
+#include "app/pages/GeneralPage.h"
+#include "app/pages/PageHost.h"
+#include "app/pages/Pages.h"
+#include "app/pages/ProjectPage.h"
+#include "app/pages/UnitsPage.h"
+#include "app/pages/UnitsSerial.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/Rescale.h"
+#include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/settings/TarvixRegistry.h"
@@ -203,12 +211,28 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     Core = new TFormCore(this);
     Session = new TProjectSession(this);
+    Context.Shell = this;
+    Context.Core = Core;
+    Context.Session = Session;
+    Context.Progress = []() -> TProgress& { return TheProgress(); };
     CreateMenus();
     CreatePanes();
-    Tree = new TTreeController(*this);
-    Projects = new TProjectController(*this);
-    Units = new TUnitController(*this);
-    ComPorts = new TComPortController(*this);
+    Tree = new TTreeController(Context, Navigator_Pane,
+                               {SortbyName_Menu, SortbyAddress_Menu, Menu_ShowAllUnits, ExpandAll1}, this);
+    Context.Tree = Tree;
+    Projects = new TProjectController(Context, this);
+    Context.Projects = Projects;
+    connect(Tree, &TTreeController::projectClosedFromTree, Projects, [this] { Projects->CloseProject(); });
+    connect(NewProject_Menu, &QAction::triggered, Projects, [this] { Projects->NewProject_MenuClick(); });
+    connect(OpenProject_Menu, &QAction::triggered, Projects, [this] { Projects->OpenProject_MenuClick(); });
+    connect(OpenNewProject_BitBtn, &QPushButton::clicked, Projects, [this] { Projects->OpenNewProject_BitBtnClick(); });
+    connect(OpenExistingProject_BitBtn, &QPushButton::clicked, Projects,
+            [this] { Projects->OpenExistingProject_BitBtnClick(); });
+    connect(OpenPreviousProject_BitBtn, &QPushButton::clicked, Projects,
+            [this] { Projects->OpenPreviousProject_BitBtnClick(); });
+    Units = new TUnitController(Context, this);
+    Context.Units = Units;
+    ComPorts = new TComPortController(Context, Main_StatusBar, Utilities_Menu, SerialPortSetup_Menu, this);
     ConnectUnitCommands();
     resize(DesignWidth, DesignHeight);
     FormCreate();
@@ -299,14 +323,32 @@ void TTheMainForm::CreateMenus()
 
 void TTheMainForm::ConnectUnitCommands()
 {
-    const auto on = [this](QAction* action, void (TUnitController::*handler)()) {
-        connect(action, &QAction::triggered, Units,
-                [this, handler] { RunCommand([this, handler] { (Units->*handler)(); }); });
+    const auto run = [this](void (TUnitController::*handler)()) {
+        return [this, handler] { RunCommand([this, handler] { (Units->*handler)(); }); };
+    };
+    const auto on = [this, run](QAction* action, void (TUnitController::*handler)()) {
+        connect(action, &QAction::triggered, Units, run(handler));
     };
     on(UnitOptions_NewUnit, &TUnitController::UnitOptions_NewUnitClick);
     on(UnitOptions_LoadNew, &TUnitController::UnitOptions_LoadNewClick);
     on(MenuItem_LoadUnitAddress, &TUnitController::MenuItem_LoadUnitAddressClick);
     on(MenuItem_ReadUserType, &TUnitController::MenuItem_ReadUserTypeClick);
+    // The tree's context menu.
+    on(Tree->Context_Copy, &TUnitController::Context_CopyClick);
+    on(Tree->Context_Delete, &TUnitController::Context_DeleteClick);
+    on(Tree->Context_SelectSerialUnitsHost, &TUnitController::Context_SelectSerialUnitsHostClick);
+    on(Tree->CopyTo_MenuItem, &TUnitController::CopyTo_MenuItemClick);
+    // The units page's buttons, once the page is made.
+    const auto connectUnitsPage = [this, run](TPage* page) {
+        if (auto* units = qobject_cast<TUnitsPage*>(page)) {
+            connect(units, &TUnitsPage::addUnitClicked, Units, run(&TUnitController::AddUnit_BitBtnClick));
+            connect(units, &TUnitsPage::loadUnitClicked, Units, run(&TUnitController::UnitsLoadUnit_BitBtnClick));
+        }
+    };
+    connect(Pages, &TPageHost::pageCreated, this, connectUnitsPage);
+    connectUnitsPage(Pages->MadePageOfKind(NodeKinds::Units));
+    // The serial units frame on the general page for kinds 2 and 3.
+    InstallUnitsSerialFrame(*Tree->GeneralPage(), *Units);
     connect(PrinterSetup_Menu, &QAction::triggered, this, [this] { PrinterSetup_MenuClick(); });
     connect(Menu_FilePrint, &QAction::triggered, this, [this] { Menu_FilePrintClick(); });
     connect(Menu_FileDevDebug, &QAction::triggered, this, [this] { Menu_FileDevDebugClick(); });
@@ -337,15 +379,7 @@ void TTheMainForm::CreatePanes()
     PageControl_Panels->setObjectName(QStringLiteral("PageControl_Panels"));
     ScrollBox_PageControl->setWidget(PageControl_Panels);
 
-    // The page table of the legacy tree nodes adds its pages here.
-    TabSheet_Main = CreateBlankPage();
-    TabSheet_Project = CreateProjectPage();
-    TabSheet_General =
-        NewPageSheet(QStringLiteral("TabSheet_General"), QStringLiteral("ScrollBox_General"), ScrollBox_General);
-    TabSheet_Unit = CreateUnitPage();
-    for (QWidget* sheet : {TabSheet_Main, TabSheet_Project, TabSheet_General, TabSheet_Unit})
-        PageControl_Panels->addWidget(sheet);
-    FPages = {Blank_ScrollBox, Project_ScrollBox, ScrollBox_General, Unit_ScrollBox};
+    CreatePages();
 
     Splitter1->addWidget(Navigator_Pane);
     Splitter1->addWidget(ScrollBox_PageControl);
@@ -360,6 +394,7 @@ void TTheMainForm::CreatePanes()
         StatusPanel[panel] = new QLabel(Main_StatusBar);
         StatusPanel[panel]->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
     }
+    Context.StatusPanels = {StatusPanel[0], StatusPanel[1], StatusPanel[2]};
     StatusPanel[0]->setFixedWidth(150);
     Main_StatusBar->addWidget(StatusPanel[0]);
     Main_StatusBar->addWidget(StatusPanel[1], 1);
@@ -370,89 +405,36 @@ void TTheMainForm::CreatePanes()
     Core->WatchMainMenu(MainMenu_Bar);
 }
 
-QWidget* TTheMainForm::CreateBlankPage()
+void TTheMainForm::CreatePages()
 {
-    QWidget* sheet = NewPageSheet(QStringLiteral("TabSheet_Main"), QStringLiteral("Blank_ScrollBox"), Blank_ScrollBox);
-
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("Blank_Content"));
-    auto* column = new QVBoxLayout(content);
-    column->setAlignment(Qt::AlignHCenter);
-    column->addStretch(1);
-
-    Image_MainLogo = new QLabel(content);
-    Image_MainLogo->setObjectName(QStringLiteral("Image_MainLogo"));
-    Image_MainLogo->setAlignment(Qt::AlignCenter);
-    Image_MainLogo->setPixmap(BuiltInLogo(QSize(300, 72)));
-    column->addWidget(Image_MainLogo, 0, Qt::AlignHCenter);
-
-    Title_Label = new QLabel(content);
-    Title_Label->setObjectName(QStringLiteral("Title_Label"));
-    Title_Label->setAlignment(Qt::AlignCenter);
-    Title_Label->setWordWrap(true);
-    QFont titleFont = Title_Label->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
-    titleFont.setBold(true);
-    Title_Label->setFont(titleFont);
-    column->addSpacing(12);
-    column->addWidget(Title_Label);
-    column->addSpacing(24);
-
-    const auto button = [content, column](const QString& caption, const char* name) {
-        auto* pushButton = new QPushButton(caption, content);
-        pushButton->setObjectName(QLatin1String(name));
-        pushButton->setAutoDefault(false);
-        pushButton->setMinimumWidth(220);
-        column->addWidget(pushButton, 0, Qt::AlignHCenter);
-        return pushButton;
-    };
-    OpenNewProject_BitBtn = button(QStringLiteral("Open New Project"), "OpenNewProject_BitBtn");
-    OpenExistingProject_BitBtn = button(QStringLiteral("Open Existing Project"), "OpenExistingProject_BitBtn");
-    OpenPreviousProject_BitBtn = button(QStringLiteral("Re-Open Previous Project"), "OpenPreviousProject_BitBtn");
-
-    PreviousProject_Label = new QLabel(content);
-    PreviousProject_Label->setObjectName(QStringLiteral("PreviousProject_Label"));
-    PreviousProject_Label->setAlignment(Qt::AlignCenter);
-    column->addWidget(PreviousProject_Label);
-
-    column->addSpacing(12);
-    ViewRawCfg_BitBtn = button(QStringLiteral("View Raw Config"), "ViewRawCfg_BitBtn");
-    ViewRawCfg_BitBtn->setVisible(false);
-    column->addStretch(2);
-
-    Blank_ScrollBox->setWidget(content);
-    return sheet;
-}
-
-QWidget* TTheMainForm::CreateProjectPage()
-{
-    QWidget* sheet =
-        NewPageSheet(QStringLiteral("TabSheet_Project"), QStringLiteral("Project_ScrollBox"), Project_ScrollBox);
-
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-
-    Panel_ProjectInfoTop = new QFrame(content);
-    Panel_ProjectInfoTop->setObjectName(QStringLiteral("Panel_ProjectInfoTop"));
-    Panel_ProjectInfoTop->setFrameShape(QFrame::Panel);
-    Image_ProjectInfoLogoTop = new QLabel(Panel_ProjectInfoTop);
-    Image_ProjectInfoLogoTop->setObjectName(QStringLiteral("Image_ProjectInfoLogoTop"));
-    Image_ProjectInfoLogoTop->setPixmap(BuiltInLogo(QSize(200, 48)));
-    column->addWidget(Panel_ProjectInfoTop);
-
-    Panel_InfoBottom = new QFrame(content);
-    Panel_InfoBottom->setObjectName(QStringLiteral("Panel_InfoBottom"));
-    Panel_InfoBottom->setFrameShape(QFrame::Panel);
-    Image_ProjectInfoLogoBottom = new QLabel(Panel_InfoBottom);
-    Image_ProjectInfoLogoBottom->setObjectName(QStringLiteral("Image_ProjectInfoLogoBottom"));
-    Image_ProjectInfoLogoBottom->setPixmap(BuiltInLogo(QSize(200, 48)));
-    auto* bottom = new QVBoxLayout(Panel_InfoBottom);
-    bottom->addStretch(1);
-    bottom->addWidget(Image_ProjectInfoLogoBottom, 0, Qt::AlignRight | Qt::AlignBottom);
-    column->addWidget(Panel_InfoBottom, 1);
-
-    Project_ScrollBox->setWidget(content);
-    return sheet;
+    Pages = new TPageHost(Context, PageControl_Panels, this);
+    Context.Pages = Pages;
+    RegisterMainWindowPages(*Pages);
+    auto* blank = Pages->PageAs<TBlankPage>(NodeKinds::Blank);
+    TabSheet_Main = blank;
+    Blank_ScrollBox = blank->ScrollBox();
+    Image_MainLogo = blank->Image_MainLogo;
+    Title_Label = blank->Title_Label;
+    OpenNewProject_BitBtn = blank->OpenNewProject_BitBtn;
+    OpenExistingProject_BitBtn = blank->OpenExistingProject_BitBtn;
+    OpenPreviousProject_BitBtn = blank->OpenPreviousProject_BitBtn;
+    PreviousProject_Label = blank->PreviousProject_Label;
+    ViewRawCfg_BitBtn = blank->ViewRawCfg_BitBtn;
+    // The logos are read with the settings, before any project.
+    auto* project = Pages->PageAs<TProjectPage>(NodeKinds::Project);
+    TabSheet_Project = project;
+    Project_ScrollBox = project->ScrollBox();
+    Panel_ProjectInfoTop = project->Panel_ProjectInfoTop;
+    Image_ProjectInfoLogoTop = project->Image_ProjectInfoLogoTop;
+    Panel_InfoBottom = project->Panel_InfoBottom;
+    Image_ProjectInfoLogoBottom = project->Image_ProjectInfoLogoBottom;
+    // The navigator shows its frames in the general page's scroll box.
+    auto* general = Pages->PageAs<TGeneralPage>(NodeKinds::HostSerialUnits);
+    TabSheet_General = general;
+    ScrollBox_General = general->ScrollBox();
+    TabSheet_Unit = CreateUnitPage();
+    Pages->AddSheet(TabSheet_Unit, Unit_ScrollBox);
+    PageControl_Panels->setCurrentWidget(TabSheet_Main);
 }
 
 QWidget* TTheMainForm::CreateUnitPage()
@@ -740,7 +722,7 @@ void TTheMainForm::FormShow()
         // The legacy frames are created here once they exist.
     }
     // 5. No project is open here (the session has cleared the flag).
-    EntriesSettled = true;
+    Pages->EntrySettled();
     ShowBlankPage();
     StatusPanel[2]->setText(QStringLiteral(" Version: ") + ProgramVersion + QStringLiteral(" Build: ") + ProgramBuild +
                             u' ' + values.VersionTextVariant);
@@ -778,22 +760,17 @@ void TTheMainForm::FormActivate()
 
 void TTheMainForm::ShowPage(QScrollArea* page)
 {
-    for (QScrollArea* box : FPages) {
-        box->setVisible(box == page);
-        box->setEnabled(box == page);
-    }
+    Pages->ShowPage(page);
 }
 
 void TTheMainForm::ShowBlankPage()
 {
-    PageControl_Panels->setCurrentWidget(TabSheet_Main);
-    ShowPage(Blank_ScrollBox);
+    Pages->ShowBlankPage();
 }
 
 void TTheMainForm::ShowProjectPage()
 {
-    PageControl_Panels->setCurrentWidget(TabSheet_Project);
-    ShowPage(Project_ScrollBox);
+    Pages->ShowKind(NodeKinds::Project, Tree->ProjectNode());
 }
 
 // ---- Placement --------------------------------------------------------------------------
@@ -877,6 +854,14 @@ void TTheMainForm::ShowPreviousProject()
     }
 }
 
+QString TTheMainForm::RecentItemFolder(int index) const
+{
+    const QList<QMenu*>& items = RecentProjectMenuItems.Items;
+    if (index < 0 || index >= items.size() || !items[index])
+        return QString();
+    return items[index]->menuAction()->statusTip();
+}
+
 void TTheMainForm::UpdateRecentProjectHints()
 {
     for (QMenu* item : RecentProjectMenuItems.Items) {
@@ -901,9 +886,8 @@ void TTheMainForm::UpdateRecentProjectHints()
 
 bool TTheMainForm::FormCloseProjectSave()
 {
-    // The project tree moves its selection here so that the current page
-    // applies or asks about its pending entries.
-    return EntriesSettled;
+    // The current page applies its values or asks about its pending entry.
+    return Tree->ApplyCurrentPage();
 }
 
 bool TTheMainForm::FormClose()
@@ -928,8 +912,7 @@ void TTheMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    if (Units)
-        Units->CloseCommsMonitor(false);
+    CloseCommsMonitor(false);
     if (Splash)
         Splash->close();
     // The program ends with its main window.

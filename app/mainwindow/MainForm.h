@@ -11,6 +11,7 @@
 // tree nodes; menus on top, a status bar of three panels below.
 #pragma once
 
+#include "app/mainwindow/MainWindowContext.h"
 #include "foundation/widgets/RecentProjectMenu.h"
 
 #include <QMainWindow>
@@ -26,6 +27,7 @@ class QAction;
 class QFrame;
 class TFormCore;
 class TComPortController;
+class TPageHost;
 class TProjectController;
 class TProjectSession;
 class TTreeController;
@@ -92,7 +94,7 @@ void SetApplicationTitle(const QString& title);
 int FindMonitorForForm(const QRect& window, const QList<QRect>& workAreas, bool edgeTests, int horizontal,
                        int vertical);
 
-class TTheMainForm : public QMainWindow
+class TTheMainForm : public QMainWindow, public IMainWindowShell
 {
     Q_OBJECT
 public:
@@ -109,6 +111,10 @@ public:
     // The unit commands; the COM port and the status bar.
     TUnitController* Units = nullptr;
     TComPortController* ComPorts = nullptr;
+    // The pages of the tree's nodes.
+    TPageHost* Pages = nullptr;
+    // What the controllers and pages are given.
+    TMainWindowContext Context;
     // The screen's resolution, taken when the window is created.
     qint32 ScreenPixelsPerInch = 96;
     qint32 DesignPixelsPerInch = 96;
@@ -164,7 +170,8 @@ public:
     QSplitter* Splitter1 = nullptr;
     QScrollArea* ScrollBox_PageControl = nullptr;
     QStackedWidget* PageControl_Panels = nullptr;
-    // The main (blank) page: logo, title and the project buttons.
+    // The main (blank) page: logo, title and the project buttons (the
+    // blank page's controls).
     QWidget* TabSheet_Main = nullptr;
     QScrollArea* Blank_ScrollBox = nullptr;
     QLabel* Image_MainLogo = nullptr;
@@ -174,14 +181,15 @@ public:
     QPushButton* OpenPreviousProject_BitBtn = nullptr;
     QLabel* PreviousProject_Label = nullptr;
     QPushButton* ViewRawCfg_BitBtn = nullptr;
-    // The project page with its two logo panels.
+    // The project page with its two logo panels (the project page's).
     QWidget* TabSheet_Project = nullptr;
     QScrollArea* Project_ScrollBox = nullptr;
     QFrame* Panel_ProjectInfoTop = nullptr;
     QLabel* Image_ProjectInfoLogoTop = nullptr;
     QFrame* Panel_InfoBottom = nullptr;
     QLabel* Image_ProjectInfoLogoBottom = nullptr;
-    // The page that hosts frames (the navigator's and the legacy frames).
+    // The page that hosts frames (the navigator's and the legacy frames;
+    // the general page's).
     QWidget* TabSheet_General = nullptr;
     QScrollArea* ScrollBox_General = nullptr;
     // The unit page of a legacy unit: its address and secondary address.
@@ -210,8 +218,6 @@ public:
     bool RepeaterSupport = true;
     QString ProgramVersion;
     QString ProgramBuild;
-    // False while a typed entry on a legacy page is not yet applied.
-    bool EntriesSettled = false;
     // The monitor the window was placed on.
     QPointer<QScreen> Monitor;
     // The splash window (created by the program after this window).
@@ -240,12 +246,12 @@ public:
     bool ReadApplicationSettings();
     // ReadApplicationSettings, then FormShow; ends the program when the
     // settings file is gone.
-    void ReloadApplicationSettings();
+    void ReloadApplicationSettings() override;
     // Lets the current page apply its entries; false while one is unsettled.
     bool FormCloseProjectSave();
     void RestoreWindowPlacement();
-    void SaveWindowPlacement();
-    void ShowPreviousProject();
+    void SaveWindowPlacement() override;
+    void ShowPreviousProject() override;
     // Bound to OnInitMainMenu: reads the per-user settings again, keeping the
     // COM port in use.
     void MainMenuOpened();
@@ -257,6 +263,11 @@ public:
     bool LoadLogo(const QString& key, QLabel* image);
     // Recent list changed: the sub-items' hints, then ShowPreviousProject.
     void UpdateRecentProjectHints();
+    // ---- IMainWindowShell ----
+    QWidget* ShellWidget() override { return this; }
+    TTarvixRegEntries* UserSettings() override { return RegEntries.get(); }
+    QString RecentItemFolder(int index) const override;
+
     // Shows one page's scroll box and hides the others.
     void ShowPage(QScrollArea* page);
     void ShowBlankPage();
@@ -272,12 +283,12 @@ private:
     // The Unit Options menu, the printer items and the port items' refresh.
     void ConnectUnitCommands();
     void CreatePanes();
-    QWidget* CreateBlankPage();
-    QWidget* CreateProjectPage();
+    // The page host with the pages every start needs (blank, project,
+    // general) made now.
+    void CreatePages();
     QWidget* CreateUnitPage();
     void EndProgram();
 
-    QList<QScrollArea*> FPages;
     bool FTerminated = false;
 };
 

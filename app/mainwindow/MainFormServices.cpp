@@ -60,11 +60,7 @@ public:
     {
         return EditIntegerWithSpinEdit(TheMainForm(), title, prompt, value, value, maximum, minimum);
     }
-    bool CloseCommsMonitorForDelete() override
-    {
-        TTheMainForm* form = TheMainForm();
-        return !form || !form->Units || form->Units->CloseCommsMonitor(true);
-    }
+    bool CloseCommsMonitorForDelete() override { return CloseCommsMonitor(true); }
     int ShowBroadcastUnitSelector(QObject*, TUnitBase*) override { return mrCancel; }
     bool ChooseUnitType(QString& typeName) override { return ::ChooseUnitType(typeName); }
 };

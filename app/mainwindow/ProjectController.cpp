@@ -3,9 +3,11 @@
 #include "app/TarvixStartup.h"
 #include "app/dialogs/NewProjectForm.h"
 #include "app/mainwindow/MainForm.h"
+#include "app/mainwindow/MainWindowContext.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
+#include "app/pages/PageHost.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Progress.h"
@@ -43,15 +45,6 @@ auto DisabledMeanwhile(QWidget& window)
     });
 }
 
-// The folder an item's hint names (the project's folder).
-QString RecentItemFolder(const TTheMainForm& window, int index)
-{
-    const QList<QMenu*>& items = window.RecentProjectMenuItems.Items;
-    if (index < 0 || index >= items.size() || !items[index])
-        return QString();
-    return items[index]->menuAction()->statusTip();
-}
-
 } // namespace
 
 void ApplyConfigDatLock(TProject& project)
@@ -61,16 +54,10 @@ void ApplyConfigDatLock(TProject& project)
         project.SetKeepFileOpen(lock);
 }
 
-TProjectController::TProjectController(TTheMainForm& window) : QObject(&window), FWindow(window)
+TProjectController::TProjectController(TMainWindowContext& context, QObject* parent)
+    : QObject(parent), FContext(context)
 {
     setObjectName(QStringLiteral("ProjectController"));
-    connect(window.NewProject_Menu, &QAction::triggered, this, [this] { NewProject_MenuClick(); });
-    connect(window.OpenProject_Menu, &QAction::triggered, this, [this] { OpenProject_MenuClick(); });
-    connect(window.OpenNewProject_BitBtn, &QPushButton::clicked, this, [this] { OpenNewProject_BitBtnClick(); });
-    connect(window.OpenExistingProject_BitBtn, &QPushButton::clicked, this,
-            [this] { OpenExistingProject_BitBtnClick(); });
-    connect(window.OpenPreviousProject_BitBtn, &QPushButton::clicked, this,
-            [this] { OpenPreviousProject_BitBtnClick(); });
 }
 
 TProjectController::~TProjectController() = default;
@@ -84,51 +71,51 @@ void TProjectController::NewProject_MenuClick()
 
 void TProjectController::OpenProject_MenuClick()
 {
-    FWindow.SaveWindowPlacement();
+    FContext.Shell->SaveWindowPlacement();
     if (GetOpenProject())
         CloseAndOpenSelectedProject({true, false, false});
 }
 
 void TProjectController::OpenExistingProject_BitBtnClick()
 {
-    const auto enable = DisabledMeanwhile(FWindow);
+    const auto enable = DisabledMeanwhile(*FContext.Shell->ShellWidget());
     OpenProject_MenuClick();
 }
 
 void TProjectController::OpenNewProject_BitBtnClick()
 {
-    const auto enable = DisabledMeanwhile(FWindow);
+    const auto enable = DisabledMeanwhile(*FContext.Shell->ShellWidget());
     NewProject_MenuClick();
 }
 
 void TProjectController::OpenPreviousProject_BitBtnClick()
 {
-    const auto enable = DisabledMeanwhile(FWindow);
-    if (FWindow.Session->Project())
-        FWindow.SaveWindowPlacement();
-    if (FWindow.RegEntries)
-        OpenProjectFolder(FWindow.RegEntries->RecentProjectLocation(0), {true, false, false});
+    const auto enable = DisabledMeanwhile(*FContext.Shell->ShellWidget());
+    if (FContext.Session->Project())
+        FContext.Shell->SaveWindowPlacement();
+    if (FContext.Shell->UserSettings())
+        OpenProjectFolder(FContext.Shell->UserSettings()->RecentProjectLocation(0), {true, false, false});
 }
 
 void TProjectController::MenuOpenProjectNClick(int index)
 {
-    const auto enable = DisabledMeanwhile(FWindow);
-    if (FWindow.Session->IsOpen())
-        FWindow.SaveWindowPlacement();
-    if (!FWindow.FormCloseProjectSave())
+    const auto enable = DisabledMeanwhile(*FContext.Shell->ShellWidget());
+    if (FContext.Session->IsOpen())
+        FContext.Shell->SaveWindowPlacement();
+    if (!FContext.Tree->ApplyCurrentPage())
         return;
-    const QString path = ProjectIniPathIn(RecentItemFolder(FWindow, index));
-    if (!OpenProjectFolder(path, {true, false, false}) && FWindow.RegEntries) {
-        FWindow.RegEntries->RemoveRecentProject(index);
-        FWindow.RegEntries->RecentProjectsChanged();
-        FWindow.SaveWindowPlacement();
+    const QString path = ProjectIniPathIn(FContext.Shell->RecentItemFolder(index));
+    if (!OpenProjectFolder(path, {true, false, false}) && FContext.Shell->UserSettings()) {
+        FContext.Shell->UserSettings()->RemoveRecentProject(index);
+        FContext.Shell->UserSettings()->RecentProjectsChanged();
+        FContext.Shell->SaveWindowPlacement();
     }
 }
 
 void TProjectController::MenuProjectNWkDirClick(int index)
 {
-    const auto enable = DisabledMeanwhile(FWindow);
-    const QString folder = ParentFolderPath(RecentItemFolder(FWindow, index));
+    const auto enable = DisabledMeanwhile(*FContext.Shell->ShellWidget());
+    const QString folder = ParentFolderPath(FContext.Shell->RecentItemFolder(index));
     if (folder.isEmpty())
         return;
     ProgramValues().WorkingFolder = folder;
@@ -149,13 +136,13 @@ bool TProjectController::GetOpenProject()
 
 void TProjectController::CreateNewProject()
 {
-    FWindow.SaveWindowPlacement();
-    if (FWindow.Session->Project()) {
+    FContext.Shell->SaveWindowPlacement();
+    if (FContext.Session->Project()) {
         if (MessageDlg(QStringLiteral("Creating a new project will close any open projects.  Do you wish to continue?"),
                        TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
             return;
         CloseProject();
-        FWindow.ShowBlankPage();
+        FContext.Pages->ShowBlankPage();
     }
     TNewProject_Form* form = TheNewProject_Form();
     const auto resetCaption = qScopeGuard([form] { form->setWindowTitle(TNewProject_Form::DefaultCaption); });
@@ -167,14 +154,14 @@ void TProjectController::CreateNewProject()
         TProgress& progress = TheProgress();
         progress.Reset();
         try {
-            FWindow.Session->Adopt(std::make_unique<TProject>());
-            TProject& project = *FWindow.Session->Project();
+            FContext.Session->Adopt(std::make_unique<TProject>());
+            TProject& project = *FContext.Session->Project();
             if (project.CreateProjectFile(iniFileName)) {
                 ApplyConfigDatLock(project);
                 project.SetName(form->GetProjectName());
                 LoadProjectData(true);
-                FWindow.Tree->BuildProjectTree(project, false);
-                FWindow.Session->MarkOpen();
+                FContext.Tree->BuildProjectTree(project, false);
+                FContext.Session->MarkOpen();
                 AddRecentProject(project.GetIniFileName(), project.GetName(), project.GetBackupDir());
                 ProgramValues().WorkingFolder = project.GetParentFolder();
             } else {
@@ -190,12 +177,12 @@ void TProjectController::CreateNewProject()
         }
         progress.CloseIfShowing();
     }
-    FWindow.Tree->ExpandTree(false);
+    FContext.Tree->ExpandTree(false);
 }
 
 bool TProjectController::OpenProjectFolder(const QString& iniFileName, const TProjectOpenOptions& options)
 {
-    if (FWindow.Session->Project() && FWindow.Session->IsOpen()) {
+    if (FContext.Session->Project() && FContext.Session->IsOpen()) {
         // The backup of the open project is offered here once the backup
         // commands exist.
         CloseProject();
@@ -203,15 +190,15 @@ bool TProjectController::OpenProjectFolder(const QString& iniFileName, const TPr
     bool result = true;
     TProgress& progress = TheProgress();
     try {
-        FWindow.Session->Adopt(std::make_unique<TProject>());
-        TProject& project = *FWindow.Session->Project();
+        FContext.Session->Adopt(std::make_unique<TProject>());
+        TProject& project = *FContext.Session->Project();
         ApplyConfigDatLock(project);
         progress.Reset();
         if (project.Open(iniFileName, options.OfferBackup, options.Quiet, options.NoBackup)) {
             LoadProjectData(false);
             FinishOpen(iniFileName);
         } else {
-            FWindow.Session->FreeProject();
+            FContext.Session->FreeProject();
         }
     } catch (const ECancelProgress&) {
         ClearAfterFailure();
@@ -228,23 +215,23 @@ bool TProjectController::OpenProjectFolder(const QString& iniFileName, const TPr
 
 void TProjectController::FinishOpen(const QString& iniFileName)
 {
-    TProject& project = *FWindow.Session->Project();
-    FWindow.Tree->BuildProjectTree(project, true);
-    FWindow.Session->MarkOpen();
+    TProject& project = *FContext.Session->Project();
+    FContext.Tree->BuildProjectTree(project, true);
+    FContext.Session->MarkOpen();
     AddRecentProject(iniFileName, project.GetName(), project.GetBackupDir());
     project.StampProjectFile();
-    FWindow.Tree->ExpandTree(false);
+    FContext.Tree->ExpandTree(false);
     ProgramValues().WorkingFolder = project.GetParentFolder();
 }
 
 void TProjectController::ClearAfterFailure()
 {
     try {
-        FWindow.Tree->ClearTree();
+        FContext.Tree->ClearTree();
     } catch (...) {
     }
-    FWindow.Session->FreeProject();
-    FWindow.ShowBlankPage();
+    FContext.Session->FreeProject();
+    FContext.Pages->ShowBlankPage();
 }
 
 bool TProjectController::CloseAndOpenSelectedProject(const TProjectOpenOptions& options)
@@ -255,39 +242,38 @@ bool TProjectController::CloseAndOpenSelectedProject(const TProjectOpenOptions& 
 
 void TProjectController::CloseProject(bool rereadSettings)
 {
-    FWindow.Tree->FreeCachedFrames();
+    FContext.Tree->FreeCachedFrames();
     if (ProgramValues().ProjectOpen) {
         // The communications monitor closes here, without asking.
-        if (FWindow.Units)
-            FWindow.Units->CloseCommsMonitor(false);
-        if (FWindow.Session->Project()) {
+        CloseCommsMonitor(false);
+        if (FContext.Session->Project()) {
             const QString current = QDir::currentPath();
             const auto restore = qScopeGuard([current] { QDir::setCurrent(current); });
-            FWindow.Tree->DeleteAllNodes();
+            FContext.Tree->DeleteAllNodes();
             FreeProject();
             if (rereadSettings)
-                FWindow.ReloadApplicationSettings();
+                FContext.Shell->ReloadApplicationSettings();
         }
     } else {
-        FWindow.Session->FreeProject();
+        FContext.Session->FreeProject();
     }
-    FWindow.Session->FreeProject();
+    FContext.Session->FreeProject();
 }
 
 void TProjectController::FreeProject()
 {
     try {
-        FWindow.Tree->ApplyCurrentPage();
+        FContext.Tree->ApplyCurrentPage();
     } catch (...) {
     }
-    FWindow.Session->FreeProject();
+    FContext.Session->FreeProject();
     // The application settings are read again after the close.
     FreeConfigDB();
 }
 
 void TProjectController::LoadProjectData(bool newProject)
 {
-    TProject& project = *FWindow.Session->Project();
+    TProject& project = *FContext.Session->Project();
     if (newProject)
         project.CreateTables();
     else
@@ -297,22 +283,22 @@ void TProjectController::LoadProjectData(bool newProject)
         if (!newProject)
             units->MarkMappedOutputs();
     }
-    FWindow.Tree->AttachNavigator(FWindow.Session->Units());
+    FContext.Tree->AttachNavigator(FContext.Session->Units());
 }
 
 void TProjectController::AddRecentProject(const QString& location, const QString& name, const QString& backupFolder)
 {
-    TTarvixRegEntries* entries = FWindow.RegEntries.get();
+    TTarvixRegEntries* entries = FContext.Shell->UserSettings();
     if (!entries)
         return;
     entries->ReadSettings();
     entries->AddRecentProject(location, name, backupFolder);
-    FWindow.OpenPreviousProject_BitBtn->setEnabled(true);
-    FWindow.SaveWindowPlacement();
+    FContext.Shell->ShowPreviousProject();
+    FContext.Shell->SaveWindowPlacement();
 }
 
 void TProjectController::UpdateRecentProjectEntry()
 {
-    if (TProject* project = FWindow.Session->Project())
+    if (TProject* project = FContext.Session->Project())
         AddRecentProject(project->GetIniFileName(), project->GetName(), project->GetBackupDir());
 }

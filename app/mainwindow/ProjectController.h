@@ -9,7 +9,7 @@
 #include <QString>
 
 class TProject;
-class TTheMainForm;
+struct TMainWindowContext;
 
 // The three open options in the order of the commands' table.
 struct TProjectOpenOptions
@@ -28,7 +28,7 @@ class TProjectController : public QObject
 {
     Q_OBJECT
 public:
-    explicit TProjectController(TTheMainForm& window);
+    explicit TProjectController(TMainWindowContext& context, QObject* parent = nullptr);
     ~TProjectController() override;
 
     // ---- Commands ----
@@ -69,5 +69,5 @@ private:
     // The no-project state after a failure.
     void ClearAfterFailure();
 
-    TTheMainForm& FWindow;
+    TMainWindowContext& FContext;
 };

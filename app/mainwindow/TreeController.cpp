@@ -1,19 +1,31 @@
 #include "app/mainwindow/TreeController.h"
 
-#include "app/mainwindow/MainForm.h"
-#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/MainWindowContext.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/pages/GeneralPage.h"
+#include "app/pages/PageHost.h"
+#include "devices/r720/Unit720RMT.h"
+#include "foundation/core/Rescale.h"
+#include "foundation/services/Prompt.h"
+#include "gateways/images/SensConfig.h"
+#include "legacy/image240c/Maps240c.h"
+#include "legacy/mappings/Maps.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/AddressesObject.h"
 #include "project/units/UnitObject.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
+#include "views/tree/TreeSelectionModel.h"
 #include "views/tree/TreeViewItemObject.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTreeView>
@@ -43,6 +55,103 @@ TUnit* UnitOfNode(const TTreeNode* node)
     return nullptr;
 }
 
+int NodeKindOf(const TTreeNode* node)
+{
+    using namespace NodeKinds;
+    if (!node)
+        return Blank;
+    if (TTreeViewItem* item = TTreeViewItem::TreeItemOfNode(node))
+        return item->GetKind();
+    switch (node->GetImageIndex()) {
+    case 0:
+        return Project;
+    case 1:
+        return Units;
+    case 2:
+    case 19:
+        return Unit;
+    case 3:
+        return UpdateTimes;
+    case 4:
+        return dynamic_cast<const TSensConfig*>(node->GetUserConfig()) ? GatewaySensitivity : Sensitivities;
+    case 5:
+        return SetPoints;
+    case 6:
+        return PulsedInputs;
+    case 7:
+        return PulsedOutputs;
+    case 8:
+        if (dynamic_cast<const TUnit720RMT*>(UnitOfNode(node->GetParent())))
+            return Mappings720RMT;
+        if (node->GetUserConfig())
+            return ImageMappings;
+        return Mappings;
+    case 9:
+        return GatewayConfiguration;
+    case 11:
+        return ResetTimes;
+    case 12:
+        return UnitDetails;
+    case 13:
+        return Debounce;
+    case 14:
+        return LinkMappings;
+    case 16:
+        return Tables720RMT;
+    case 17:
+        return HostSerialUnits;
+    case 18:
+        return UnassociatedSerialUnits;
+    default:
+        return Blank;
+    }
+}
+
+namespace {
+
+// Kinds of a unit's setting-group nodes (and the 720R-MT nodes): they take
+// their parent's group, and their parent is their unit's node.
+bool IsSettingGroupKind(int kind)
+{
+    return (kind >= 5 && kind <= 11) || kind == 14 || (kind >= 18 && kind <= 22) || kind == 24;
+}
+
+} // namespace
+
+TNodeGroup NodeGroupOf(const TTreeNode* node)
+{
+    const int kind = NodeKindOf(node);
+    switch (kind) {
+    case NodeKinds::Units:
+        return TNodeGroup::RadioUnits;
+    case NodeKinds::HostSerialUnits:
+        return TNodeGroup::HostSerialUnits;
+    case NodeKinds::UnassociatedSerialUnits:
+        return TNodeGroup::UnassociatedSerialUnits;
+    default:
+        if (kind == NodeKinds::Unit || IsSettingGroupKind(kind))
+            return NodeGroupOf(node->GetParent());
+        return TNodeGroup::None;
+    }
+}
+
+TTreeNode* HostUnitNodeOf(const TTreeNode* node)
+{
+    if (!node)
+        return nullptr;
+    const int kind = NodeKindOf(node);
+    TTreeNode* parent = node->GetParent();
+    if (kind == NodeKinds::Unit) {
+        const TUnit* unit = UnitOfNode(node);
+        if (unit && unit->HasVirtualAddress() && NodeKindOf(parent) == NodeKinds::HostSerialUnits)
+            return parent->GetParent();
+        return nullptr;
+    }
+    if (kind == NodeKinds::HostSerialUnits || IsSettingGroupKind(kind))
+        return parent;
+    return nullptr;
+}
+
 int CompareUnitsForTree(const TUnit& first, const TUnit& second, bool byAddress)
 {
     if (byAddress) {
@@ -63,28 +172,62 @@ int CompareUnitsForTree(const TUnit& first, const TUnit& second, bool byAddress)
     return Sign(a.compare(b));
 }
 
-TTreeController::TTreeController(TTheMainForm& window) : QObject(&window), FWindow(window)
+TTreeController::TTreeController(TMainWindowContext& context, QWidget* navigatorPane, const TMenuActions& actions,
+                                 QObject* parent)
+    : QObject(parent), FContext(context), FActions(actions)
 {
     setObjectName(QStringLiteral("TreeController"));
-    FNavigator = new TFrame_ViewConfigNavigator(window.Navigator_Pane);
-    window.Navigator_Pane->layout()->setContentsMargins(0, 0, 0, 0);
-    window.Navigator_Pane->layout()->addWidget(FNavigator);
-    FNavigator->Initialise(window.ScrollBox_General);
+    FNavigator = new TFrame_ViewConfigNavigator(navigatorPane);
+    navigatorPane->layout()->setContentsMargins(0, 0, 0, 0);
+    navigatorPane->layout()->addWidget(FNavigator);
+    FNavigator->Initialise(GeneralPage()->ScrollBox());
     FNavigator->OnProjectClosed = [this](TFrame_ViewConfigNavigator*, TProjectBase*) {
         // The navigator removed the project's nodes; the session closes it.
-        if (FWindow.Projects)
-            FWindow.Projects->CloseProject();
-        FWindow.ShowBlankPage();
+        emit projectClosedFromTree();
+        FContext.Pages->ShowBlankPage();
     };
     connect(FNavigator->TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { Main_TreeViewChange(TreeModel()->NodeOf(current)); });
+    // The window's changing handler runs before every move (the navigator's
+    // own check is part of it).
+    if (auto* selection = qobject_cast<TVetoSelectionModel*>(FNavigator->TreeView->selectionModel()))
+        selection->SetCanLeave(
+            [this](const QModelIndex& target) { return Main_TreeViewChanging(TreeModel()->NodeOf(target)); });
 
-    window.SortbyName_Menu->setCheckable(true);
-    window.SortbyAddress_Menu->setCheckable(true);
-    window.SortbyName_Menu->setChecked(true);
-    connect(window.SortbyName_Menu, &QAction::triggered, this, [this] { SortbyName_MenuClick(); });
-    connect(window.SortbyAddress_Menu, &QAction::triggered, this, [this] { SortbyAddress_MenuClick(); });
-    connect(window.ExpandAll1, &QAction::triggered, this, [this] { ExpandAll1Click(); });
+    PopupMenu_TreeView = new QMenu(FNavigator);
+    PopupMenu_TreeView->setObjectName(QStringLiteral("PopupMenu_TreeView"));
+    const auto item = [this](const QString& caption, const char* name) {
+        QAction* action = PopupMenu_TreeView->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    Context_Copy = item(QStringLiteral("&Copy Unit"), "Context_Copy");
+    Context_Delete = item(QStringLiteral("&Delete Unit"), "Context_Delete");
+    Context_SelectSerialUnitsHost =
+        item(QStringLiteral("Select serial units &host unit"), "Context_SelectSerialUnitsHost");
+    CopyTo_MenuItem = item(QStringLiteral("Change Unit Type"), "CopyTo_MenuItem");
+    PopupMenu_TreeView->addSeparator();
+    // The navigator's own menu item, for the nodes whose menu is this one.
+    Context_CloseProject = item(QStringLiteral("Close Project"), "Context_CloseProject");
+    connect(Context_CloseProject, &QAction::triggered, this, [this] { FNavigator->CloseProjectAt(PopupNode()); });
+    PopupAt = [](QMenu* menu, const QPoint& position) { menu->popup(position); };
+    // Installed after the navigator's: these filters see the events first.
+    FNavigator->TreeView->viewport()->installEventFilter(this);
+    FNavigator->TreeView->installEventFilter(this);
+
+    FActions.SortbyName->setCheckable(true);
+    FActions.SortbyAddress->setCheckable(true);
+    FActions.SortbyName->setChecked(true);
+    connect(FActions.SortbyName, &QAction::triggered, this, [this] { SortbyName_MenuClick(); });
+    connect(FActions.SortbyAddress, &QAction::triggered, this, [this] { SortbyAddress_MenuClick(); });
+    connect(FActions.ExpandAll, &QAction::triggered, this, [this] { ExpandAll1Click(); });
+    if (FActions.ShowAllUnits)
+        connect(FActions.ShowAllUnits, &QAction::triggered, this, [this] { Menu_ShowAllUnitsClick(); });
+}
+
+TGeneralPage* TTreeController::GeneralPage() const
+{
+    return FContext.Pages->PageAs<TGeneralPage>(HostSerialUnitsKind);
 }
 
 TTreeController::~TTreeController() = default;
@@ -173,6 +316,7 @@ void TTreeController::ExpandTree(bool recursive)
 
 void TTreeController::ClearTree()
 {
+    FContext.Pages->ReleaseNodes();
     FreeCachedFrames();
     DeleteAllNodes();
 }
@@ -198,8 +342,7 @@ void TTreeController::AttachNavigator(TUnits* units)
 
 bool TTreeController::ApplyCurrentPage()
 {
-    // The legacy pages apply their entries here once they exist.
-    return FWindow.EntriesSettled;
+    return Main_TreeViewChanging(nullptr);
 }
 
 // ---- Nodes ----
@@ -220,25 +363,7 @@ TTreeNode* TTreeController::TopNodeOfKind(int kind) const
 
 int TTreeController::NodeKind(const TTreeNode* node) const
 {
-    if (!node)
-        return BlankKind;
-    if (TTreeViewItem* item = TTreeViewItem::TreeItemOfNode(node))
-        return item->GetKind();
-    switch (node->GetImageIndex()) {
-    case 0:
-        return ProjectKind;
-    case 1:
-        return UnitsKind;
-    case 2:
-    case 19:
-        return UnitKind;
-    case 17:
-        return HostSerialUnitsKind;
-    case 18:
-        return UnassociatedSerialUnitsKind;
-    default:
-        return BlankKind;
-    }
+    return NodeKindOf(node);
 }
 
 TTreeNode* TTreeController::Selected() const
@@ -253,9 +378,109 @@ bool TTreeController::SelectNode(TTreeNode* node)
     return FNavigator->Select(node);
 }
 
+bool TTreeController::SelectParentNode()
+{
+    TTreeNode* selected = Selected();
+    return selected && SelectNode(selected->GetParent());
+}
+
 TTreeNode* TTreeController::FindNodeOfUnit(const TUnit* unit) const
 {
     return unit ? FNavigator->FindNodeOfUnit(nullptr, unit) : nullptr;
+}
+
+TTreeNode* TTreeController::FindUnitChildNode(const TUnit* unit, int kind) const
+{
+    TTreeNode* units = TopNodeOfKind(UnitsKind);
+    if (!unit || !units)
+        return nullptr;
+    TProjectTreeModel* tree = TreeModel();
+    for (TTreeNode* node : tree->AllNodes()) {
+        if (node != units && !node->IsDescendantOf(units))
+            continue;
+        if (NodeKind(node) != UnitKind || UnitOfNode(node) != unit)
+            continue;
+        if (kind == UnitKind)
+            return node;
+        for (int index = 0; index < node->GetCount(); ++index)
+            if (NodeKind(node->GetChild(index)) == kind)
+                return node->GetChild(index);
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void TTreeController::DeleteNode(TTreeNode* node)
+{
+    if (!node)
+        return;
+    for (int kind = 0; kind < NodeKinds::Count; ++kind)
+        if (TPage* page = FContext.Pages->MadePageOfKind(kind);
+            page && page->Node() && (page->Node() == node || page->Node()->IsDescendantOf(node)))
+            page->ReleaseNode();
+    FNavigator->ReleaseFramesOfSubtree(node);
+    FNavigator->DeleteNodeItems(node, true, true);
+}
+
+void TTreeController::DeleteSelectedNode()
+{
+    DeleteNode(Selected());
+}
+
+void TTreeController::RebuildSelectedUnitNode()
+{
+    TTreeNode* selected = Selected();
+    TUnit* unit =
+        NodeKind(selected) == UnitKind && !TTreeViewItem::TreeItemOfNode(selected) ? UnitOfNode(selected) : nullptr;
+    if (!unit)
+        throw EUnitException(QStringLiteral("A valid unit must be selected."));
+    TTreeNode* units = TopNodeOfKind(UnitsKind);
+    DeleteNode(selected);
+    TProjectTreeModel* tree = TreeModel();
+    TTreeNode* node = tree->AddChildNode(units);
+    tree->SetNodeCaption(node, unit->GetUnitName());
+    tree->SetNodeUnit(node, unit);
+    tree->SetNodeImages(node, unit->HasPlainRadioAddress() ? 19 : 2, SelectedImage);
+    TreeView()->expand(tree->IndexOf(node));
+    SelectNode(node);
+    unit->CollectChildUnits();
+    unit->AddTreeChildNodes(FNavigator, tree, node);
+    TreeView()->expand(tree->IndexOf(node));
+    if (TMaps240c* maps = TMaps240c::Of(unit))
+        maps->ForgetRememberedNode();
+}
+
+// ---- The selection's model objects ----
+
+TUnit* TTreeController::SelectedUnit() const
+{
+    return UnitOfNode(Selected());
+}
+
+TUnit* TTreeController::SelectedParentUnit() const
+{
+    TTreeNode* selected = Selected();
+    return selected ? UnitOfNode(selected->GetParent()) : nullptr;
+}
+
+TUnit* TTreeController::SelectedSerialHost() const
+{
+    TTreeNode* node = Selected();
+    if (node && IsSettingGroupKind(NodeKind(node)))
+        node = node->GetParent();
+    return UnitOfNode(HostUnitNodeOf(node));
+}
+
+TMappings* TTreeController::SelectedMappings() const
+{
+    TTreeNode* selected = Selected();
+    return selected ? dynamic_cast<TMappings*>(selected->GetMappings()) : nullptr;
+}
+
+TMaps240c* TTreeController::SelectedMaps240c() const
+{
+    TTreeNode* selected = Selected();
+    return selected ? TMaps240c::AsMaps240c(selected->GetMappings()) : nullptr;
 }
 
 // ---- Sorting and expanding ----
@@ -263,22 +488,56 @@ TTreeNode* TTreeController::FindNodeOfUnit(const TUnit* unit) const
 void TTreeController::SortbyName_MenuClick()
 {
     FSortByAddress = false;
-    FWindow.SortbyName_Menu->setChecked(true);
-    FWindow.SortbyAddress_Menu->setChecked(false);
+    FActions.SortbyName->setChecked(true);
+    FActions.SortbyAddress->setChecked(false);
     SortTree();
 }
 
 void TTreeController::SortbyAddress_MenuClick()
 {
     FSortByAddress = true;
-    FWindow.SortbyName_Menu->setChecked(false);
-    FWindow.SortbyAddress_Menu->setChecked(true);
+    FActions.SortbyName->setChecked(false);
+    FActions.SortbyAddress->setChecked(true);
     SortTree();
 }
 
 void TTreeController::ExpandAll1Click()
 {
     ExpandTree(true);
+}
+
+void TTreeController::Menu_ShowAllUnitsClick()
+{
+    if (!FContext.Session || !FContext.Session->IsOpen())
+        return;
+    TProjectTreeModel* tree = TreeModel();
+    if (tree->GetTopCount() == 0)
+        return;
+    QTreeView* view = TreeView();
+    TTreeNode* root = tree->GetTopNode(0);
+    view->expand(tree->IndexOf(root));
+    for (int index = 0; index < root->GetCount(); ++index) {
+        TTreeNode* child = root->GetChild(index);
+        const int kind = NodeKind(child);
+        if (kind == UnitsKind) {
+            view->expand(tree->IndexOf(child));
+            for (int unitIndex = 0; unitIndex < child->GetCount(); ++unitIndex) {
+                TTreeNode* unitNode = child->GetChild(unitIndex);
+                for (int group = 0; group < unitNode->GetCount(); ++group) {
+                    TTreeNode* serialUnits = unitNode->GetChild(group);
+                    if (serialUnits->GetText() != QLatin1String("Serial Units"))
+                        continue;
+                    const QModelIndex at = tree->IndexOf(serialUnits);
+                    view->expand(at);
+                    if (view->isExpanded(at))
+                        view->expand(tree->IndexOf(unitNode));
+                    break;
+                }
+            }
+        } else if (kind == UnassociatedSerialUnitsKind) {
+            view->expand(tree->IndexOf(child));
+        }
+    }
 }
 
 int TTreeController::Main_TreeViewCompare(const TTreeNode* first, const TTreeNode* second) const
@@ -334,13 +593,119 @@ void TTreeController::SortTree()
 
 void TTreeController::Main_TreeViewChange(TTreeNode* node)
 {
+    TPageHost& pages = *FContext.Pages;
     if (TTreeViewItem::TreeItemOfNode(node)) {
-        FWindow.PageControl_Panels->setCurrentWidget(FWindow.TabSheet_General);
-        FWindow.ShowPage(FWindow.ScrollBox_General);
+        TGeneralPage* general = GeneralPage();
+        pages.PageControl()->setCurrentWidget(general);
+        pages.ShowPage(general->ScrollBox());
+        general->ShowGeneralFrame(FNavigator->CurrentFrame());
         return;
     }
-    if (NodeKind(node) == ProjectKind)
-        FWindow.ShowProjectPage();
-    else
-        FWindow.ShowBlankPage();
+    if (pages.EntriesSettled)
+        pages.ShowKind(NodeKind(node), node);
+}
+
+bool TTreeController::Main_TreeViewChanging(TTreeNode* target)
+{
+    TTreeNode* selected = Selected();
+    // The navigator's check (a node frame may refuse; the navigator refuses
+    // while it rebuilds nodes).
+    const bool navigatorAllows = FNavigator->TreeViewChanging(target);
+    if (TTreeViewItem::TreeItemOfNode(selected) || !navigatorAllows)
+        return navigatorAllows;
+    const int kind = NodeKind(selected);
+    if (kind == NodeKinds::Tables720RMT && FinishTablesEditing)
+        FinishTablesEditing();
+    TPageHost& pages = *FContext.Pages;
+    if (!pages.EntriesSettled) {
+        const int answer = MessageDlg(QStringLiteral("Entry for ") + pages.PendingEntryName +
+                                          QStringLiteral(" has not been saved.  Please save or cancel to continue"),
+                                      TMsgDlgType::mtInformation, mbOKCancel);
+        if (answer != mrCancel) {
+            if (TProject* project = FContext.Session ? FContext.Session->Project() : nullptr)
+                project->SetBackedUp(false);
+            return false;
+        }
+        // Cancel: the typed value is dropped.
+        pages.EntrySettled();
+    }
+    if (!pages.PageApplied && target != selected && selected)
+        pages.ApplyShownPage();
+    return true;
+}
+
+void TTreeController::RefreshSelectedPage()
+{
+    Main_TreeViewChange(Selected());
+}
+
+// ---- Context menu ----
+
+TTreeNode* TTreeController::PopupNode() const
+{
+    return TreeModel()->NodeOf(FPopupNode);
+}
+
+bool TTreeController::PrepareTreePopup(TTreeNode* node)
+{
+    FPopupNode = node ? QPersistentModelIndex(TreeModel()->IndexOf(node)) : QPersistentModelIndex();
+    TUnit* unit = node && node == Selected() && NodeKind(node) == UnitKind ? UnitOfNode(node) : nullptr;
+    Context_Copy->setVisible(unit && unit->Commands().Copy);
+    Context_Delete->setVisible(unit != nullptr);
+    Context_SelectSerialUnitsHost->setVisible(unit && unit->HasVirtualAddress() &&
+                                              TopNodeOfKind(UnassociatedSerialUnitsKind) != nullptr);
+    Context_CloseProject->setVisible(node != nullptr);
+    for (QAction* action : PopupMenu_TreeView->actions())
+        if (!action->isSeparator() && action->isVisible())
+            return true;
+    return false;
+}
+
+void TTreeController::Main_TreeViewMouseDown(Qt::MouseButton button, const QPoint& position)
+{
+    if (button != Qt::RightButton)
+        return;
+    QTreeView* view = TreeView();
+    TTreeNode* node = TreeModel()->NodeOf(view->indexAt(position));
+    if (PrepareTreePopup(node))
+        PopupAt(PopupMenu_TreeView, view->viewport()->mapToGlobal(position));
+}
+
+void TTreeController::Main_TreeViewKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || (modifiers & Qt::ShiftModifier))
+        return;
+    TTreeNode* node = Selected();
+    if (!node || !PrepareTreePopup(node))
+        return;
+    QTreeView* view = TreeView();
+    const QRect rect = view->visualRect(TreeModel()->IndexOf(node));
+    const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
+    PopupAt(PopupMenu_TreeView, QPoint(origin.x() + rect.left() + ScalePixels(10),
+                                       origin.y() + ScalePixels((rect.top() + rect.bottom()) / 2)));
+}
+
+bool TTreeController::eventFilter(QObject* watched, QEvent* event)
+{
+    QTreeView* view = FNavigator ? FNavigator->TreeView : nullptr;
+    if (!view)
+        return QObject::eventFilter(watched, event);
+    if (watched == view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint position = mouse->position().toPoint();
+        // Nodes of navigator items keep the navigator's own menu.
+        if (mouse->button() == Qt::RightButton &&
+            !TTreeViewItem::TreeItemOfNode(TreeModel()->NodeOf(view->indexAt(position)))) {
+            Main_TreeViewMouseDown(mouse->button(), position);
+            return true;
+        }
+    } else if (watched == view && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !TTreeViewItem::TreeItemOfNode(Selected())) {
+            Main_TreeViewKeyDown(key->key(), key->modifiers());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

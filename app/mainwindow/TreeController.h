@@ -1,19 +1,30 @@
 // The project tree of the main window: the project navigator's tree (the
 // navigator fills Navigator_Pane and shows its frames in ScrollBox_General)
 // filled with the project, its units and the unassociated serial units, the
-// node kinds, the page a selected node shows, sorting (by name or by
-// address) and expanding. The window owns it.
+// node kinds, the page a selected node shows, what happens before the
+// selection leaves a page (pending entries, image pages applied), sorting
+// (by name or by address), expanding and the tree's context menu. The
+// window owns it.
 #pragma once
 
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
+#include <functional>
+
+class QAction;
+class QMenu;
+class QPoint;
 class QTreeView;
 
 class TFrame_ViewConfigNavigator;
+class TGeneralPage;
 class TProject;
 class TProjectTreeModel;
-class TTheMainForm;
+struct TMainWindowContext;
+class TMappings;
+class TMaps240c;
 class TTreeNode;
 class TUnit;
 class TUnits;
@@ -35,10 +46,24 @@ public:
     static constexpr int SerialUnitsImage = 18;
     static constexpr int SelectedImage = 10;
 
-    explicit TTreeController(TTheMainForm& window);
+    // The View menu's tree commands (the controller connects and checks them).
+    struct TMenuActions
+    {
+        QAction* SortbyName = nullptr;
+        QAction* SortbyAddress = nullptr;
+        QAction* ShowAllUnits = nullptr;
+        QAction* ExpandAll = nullptr;
+    };
+
+    // The navigator goes into `navigatorPane`; its frames show on the page
+    // host's general page.
+    TTreeController(TMainWindowContext& context, QWidget* navigatorPane, const TMenuActions& actions,
+                    QObject* parent = nullptr);
     ~TTreeController() override;
 
     TFrame_ViewConfigNavigator* Navigator() const;
+    // The page the navigator's frames show on.
+    TGeneralPage* GeneralPage() const;
     QTreeView* TreeView() const;
     TProjectTreeModel* TreeModel() const;
 
@@ -72,15 +97,47 @@ public:
     TTreeNode* TopNodeOfKind(int kind) const;
     int NodeKind(const TTreeNode* node) const;
     TTreeNode* Selected() const;
+    // Selects the node unless it is nil or already selected; false when it
+    // is nil or the move was refused.
     bool SelectNode(TTreeNode* node);
+    // Selects the selected node's parent.
+    bool SelectParentNode();
     // The first node (display order) standing for the unit.
     TTreeNode* FindNodeOfUnit(const TUnit* unit) const;
+    // From the units node in display order: the first unit node (kind 4)
+    // whose data is the unit; for kind 4 that node, else its first child of
+    // the kind (nil when none).
+    TTreeNode* FindUnitChildNode(const TUnit* unit, int kind) const;
+    // Removes the node with its subtree (their frames and items freed).
+    void DeleteNode(TTreeNode* node);
+    void DeleteSelectedNode();
+    // The selection holds a legacy unit (else EUnitException "A valid unit
+    // must be selected."): its node is made again as the last child of the
+    // units node, with its child units collected and its setting-group
+    // nodes, expanded and selected.
+    void RebuildSelectedUnitNode();
+
+    // ---- The selection's model objects ----
+    // The unit of the selected node (a navigator item's bound object) when
+    // it is a TUnit.
+    TUnit* SelectedUnit() const;
+    // The same for the selected node's parent.
+    TUnit* SelectedParentUnit() const;
+    // The unit of the selection's host unit node (a setting-group node first
+    // goes to its unit node).
+    TUnit* SelectedSerialHost() const;
+    TMappings* SelectedMappings() const;
+    TMaps240c* SelectedMaps240c() const;
 
     // ---- Sorting and expanding ----
     bool SortedByAddress() const { return FSortByAddress; }
     void SortbyName_MenuClick();
     void SortbyAddress_MenuClick();
     void ExpandAll1Click();
+    // "Show All Units" (with a project): the root, the units node, each
+    // unit's "Serial Units" node (and then the unit) and the unassociated
+    // serial units node expanded.
+    void Menu_ShowAllUnitsClick();
     // 0 unless both nodes carry units; then by base address (numbers) or by
     // name (bytes), as the sort's menu check says: -1, 0 or 1.
     int Main_TreeViewCompare(const TTreeNode* first, const TTreeNode* second) const;
@@ -88,18 +145,78 @@ public:
     void SortTree();
 
     // ---- Selection ----
-    // The page of the selected node: the project page for the project node,
-    // else the blank page (other pages come with their nodes).
+    // The page of the selected node: a navigator item's frame on the
+    // general page; otherwise, while the entries are settled, the page of
+    // the node's kind.
     void Main_TreeViewChange(TTreeNode* node);
+    // Before the selection moves to `target` (nil: nowhere, as when the
+    // project is freed): a navigator item's frame decides alone; the
+    // 720R-MT tables frame finishes its edit; a pending entry is asked
+    // about (OK keeps the selection); a page whose values are not applied
+    // applies them. False keeps the selection.
+    bool Main_TreeViewChanging(TTreeNode* target);
+    // Runs the change handler for the selected node again.
+    void RefreshSelectedPage();
+
+    // The 720R-MT tables frame: while a cell is edited, the edit is
+    // finished before the selection leaves its node.
+    std::function<void()> FinishTablesEditing;
+
+    // ---- Context menu ----
+    QMenu* PopupMenu_TreeView = nullptr;
+    QAction* Context_Copy = nullptr;
+    QAction* Context_Delete = nullptr;
+    QAction* Context_SelectSerialUnitsHost = nullptr;
+    QAction* CopyTo_MenuItem = nullptr;
+    QAction* Context_CloseProject = nullptr;
+    // The node the menu was opened for.
+    TTreeNode* PopupNode() const;
+    // The unit items' visibility for the node (shown only for the selected
+    // unit node); true when any item of the menu is visible.
+    bool PrepareTreePopup(TTreeNode* node);
+    // The right button over the node at `position` (viewport coordinates).
+    void Main_TreeViewMouseDown(Qt::MouseButton button, const QPoint& position);
+    // Enter without a shift key on the selected node.
+    void Main_TreeViewKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Where the menu pops up; tests replace it.
+    std::function<void(QMenu* menu, const QPoint& globalPosition)> PopupAt;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    // The navigator's "Close Project" removed the project's nodes; the
+    // project must be closed.
+    void projectClosedFromTree();
 
 private:
-    TTheMainForm& FWindow;
+    TMainWindowContext& FContext;
+    TMenuActions FActions;
     QPointer<TFrame_ViewConfigNavigator> FNavigator;
     bool FSortByAddress = false;
+    QPersistentModelIndex FPopupNode;
 };
 
 // The unit the node stands for (directly or through its tree item), or nullptr.
 TUnit* UnitOfNode(const TTreeNode* node);
+// The kind of a node (the page table's index): a navigator item's kind,
+// else by the node's image (and, for images 4 and 8, its data and its
+// parent's unit); 25 for none.
+int NodeKindOf(const TTreeNode* node);
+// Which unit list a node belongs to (for copying units).
+enum class TNodeGroup
+{
+    None,
+    RadioUnits,
+    HostSerialUnits,
+    UnassociatedSerialUnits,
+};
+TNodeGroup NodeGroupOf(const TTreeNode* node);
+// The node of the host unit: for a serial unit under a host's "Serial
+// Units" node that host's node; for a host's "Serial Units" node and a
+// unit's setting-group nodes their parent; else nil.
+TTreeNode* HostUnitNodeOf(const TTreeNode* node);
+
 // The order of two units for the tree: by the numeric base address, or by
 // the name's bytes; -1, 0 or 1.
 int CompareUnitsForTree(const TUnit& first, const TUnit& second, bool byAddress);

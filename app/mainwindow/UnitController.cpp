@@ -5,8 +5,10 @@
 #include "app/dialogs/UnitsListForm.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/MainFormServices.h"
+#include "app/mainwindow/MainWindowContext.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "devices/units/UnitAddressLabels.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Hourglass.h"
@@ -62,7 +64,7 @@ template <class F> TUnit* CreateShowingFailure(F&& create)
 
 } // namespace
 
-TUnitController::TUnitController(TTheMainForm& window) : QObject(&window), FWindow(window)
+TUnitController::TUnitController(TMainWindowContext& context, QObject* parent) : QObject(parent), FContext(context)
 {
     setObjectName(QStringLiteral("UnitController"));
 }
@@ -73,12 +75,12 @@ TUnitController::~TUnitController() = default;
 
 TUnits* TUnitController::Units() const
 {
-    return FWindow.Session ? FWindow.Session->Units() : nullptr;
+    return FContext.Session ? FContext.Session->Units() : nullptr;
 }
 
 void TUnitController::ShowSelectedPage()
 {
-    FWindow.Tree->Main_TreeViewChange(FWindow.Tree->Selected());
+    FContext.Tree->Main_TreeViewChange(FContext.Tree->Selected());
 }
 
 bool TUnitController::ProjectOpen() const
@@ -88,23 +90,17 @@ bool TUnitController::ProjectOpen() const
 
 TUnit* TUnitController::SelectedUnit() const
 {
-    TTreeNode* node = FWindow.Tree->Selected();
-    if (!node)
-        return nullptr;
-    if (TTreeViewItem* item = TTreeViewItem::TreeItemOfNode(node))
-        return item->AsTreeViewUnitNode() ? UnitOfNode(node) : nullptr;
-    return FWindow.Tree->NodeKind(node) == TTreeController::UnitKind ? UnitOfNode(node) : nullptr;
+    return FContext.Tree->SelectedUnit();
 }
 
 TUnit* TUnitController::SelectedParentUnit() const
 {
-    TTreeNode* node = FWindow.Tree->Selected();
-    const TTreeController& tree = *FWindow.Tree;
-    if (tree.NodeKind(node) == TTreeController::HostSerialUnitsKind)
-        return UnitOfNode(node);
-    if (node && tree.NodeKind(node->GetParent()) == TTreeController::HostSerialUnitsKind)
-        return UnitOfNode(node->GetParent());
-    return nullptr;
+    return FContext.Tree->SelectedParentUnit();
+}
+
+QWidget* TUnitController::Window() const
+{
+    return FContext.Shell->ShellWidget();
 }
 
 bool TUnitController::IsGatewayUnit(const TUnit* unit)
@@ -123,12 +119,12 @@ TTreeNode* TUnitController::PlaceUnitNode(TUnit* unit, TTreeNode* parent)
 {
     if (!unit || !parent)
         return nullptr;
-    TTreeController& tree = *FWindow.Tree;
+    TTreeController& tree = *FContext.Tree;
     // The navigator may have given a new unit a node under "Units" already.
     if (TTreeNode* existing = tree.FindNodeOfUnit(unit)) {
         if (existing->GetParent() == parent)
             return existing;
-        tree.Navigator()->RemoveNode(existing, true);
+        tree.DeleteNode(existing);
     }
     return unit->InsertTreeNode(tree.Navigator(), tree.TreeModel(), nullptr, parent);
 }
@@ -137,14 +133,14 @@ void TUnitController::DeleteUnitNode(TUnit* unit)
 {
     if (!unit || IsN8Unit(unit))
         return;
-    TTreeController& tree = *FWindow.Tree;
+    TTreeController& tree = *FContext.Tree;
     if (TTreeNode* node = tree.FindNodeOfUnit(unit))
-        tree.Navigator()->RemoveNode(node, true);
+        tree.DeleteNode(node);
 }
 
 TTreeNode* TUnitController::HostSerialUnitsNode(TUnit* host) const
 {
-    const TTreeController& tree = *FWindow.Tree;
+    const TTreeController& tree = *FContext.Tree;
     TTreeNode* hostNode = tree.FindNodeOfUnit(host);
     for (int index = 0; hostNode && index < hostNode->GetCount(); ++index)
         if (tree.NodeKind(hostNode->GetChild(index)) == TTreeController::HostSerialUnitsKind)
@@ -154,23 +150,23 @@ TTreeNode* TUnitController::HostSerialUnitsNode(TUnit* host) const
 
 void TUnitController::ReselectRootThen(TTreeNode* node)
 {
-    TTreeController& tree = *FWindow.Tree;
+    TTreeController& tree = *FContext.Tree;
     tree.SelectNode(tree.ProjectNode());
     tree.SelectNode(node);
 }
 
 void TUnitController::RemoveEmptyUnassociatedNode()
 {
-    TTreeController& tree = *FWindow.Tree;
+    TTreeController& tree = *FContext.Tree;
     TTreeNode* node = tree.TopNodeOfKind(TTreeController::UnassociatedSerialUnitsKind);
     if (node && node->GetCount() == 0)
-        tree.Navigator()->RemoveNode(node, true);
+        tree.DeleteNode(node);
 }
 
 template <class F> void TUnitController::WithWindowDisabled(F&& command)
 {
-    FWindow.setEnabled(false);
-    const auto enable = qScopeGuard([this] { FWindow.setEnabled(true); });
+    Window()->setEnabled(false);
+    const auto enable = qScopeGuard([this] { Window()->setEnabled(true); });
     command();
 }
 
@@ -201,7 +197,7 @@ void TUnitController::AddUnit_BitBtnClick()
 TUnit* TUnitController::AddNewUnit(const QString& typeName, int protocol)
 {
     TUnits* units = Units();
-    TTreeNode* unitsNode = FWindow.Tree->TopNodeOfKind(TTreeController::UnitsKind);
+    TTreeNode* unitsNode = FContext.Tree->TopNodeOfKind(TTreeController::UnitsKind);
     if (!units || !unitsNode)
         return nullptr;
     TUnit* unit =
@@ -221,7 +217,7 @@ TUnit* TUnitController::AddNewSerialUnit(TTreeNode* node, const QString& typeNam
 {
     TUnits* units = Units();
     TUnit* host = UnitOfNode(node);
-    if (!units || FWindow.Tree->NodeKind(node) != TTreeController::HostSerialUnitsKind || !host ||
+    if (!units || FContext.Tree->NodeKind(node) != TTreeController::HostSerialUnitsKind || !host ||
         !host->HasPlainRadioAddress())
         return nullptr;
     // A serial unit's address outside 96..127 is refused by more than the
@@ -241,7 +237,7 @@ TUnit* TUnitController::AddNewSerialUnit(TTreeNode* node, const QString& typeNam
 
 TUnit* TUnitController::AddSerialUnitUnderSelected(const QString& typeName, int protocol)
 {
-    return AddNewSerialUnit(FWindow.Tree->Selected(), typeName, protocol);
+    return AddNewSerialUnit(FContext.Tree->Selected(), typeName, protocol);
 }
 
 // ---- Loading into a new unit -------------------------------------------------------------------------
@@ -262,20 +258,20 @@ TUnit* TUnitController::LoadUnit(TTreeNode* parent, const QString& hostID)
             unit = CreateShowingFailure(
                 [&] { return units->AddUnitEx(units->GetCount(), type, hostID, hostID.isEmpty() ? 1 : 2, protocol); });
             if (unit) {
-                FWindow.Tree->SelectNode(PlaceUnitNode(unit, parent));
+                FContext.Tree->SelectNode(PlaceUnitNode(unit, parent));
                 if (const auto& clear = ProjectHost().ClearCompiledFlag)
                     clear();
             }
         }
     }
-    FWindow.Tree->Main_TreeViewChange(FWindow.Tree->Selected());
+    FContext.Tree->Main_TreeViewChange(FContext.Tree->Selected());
     return unit;
 }
 
 TUnit* TUnitController::LoadUnitIntoSelected()
 {
     TUnit* host = SelectedParentUnit();
-    return LoadUnit(FWindow.Tree->Selected(), host ? host->GetUnitID() : QString());
+    return LoadUnit(FContext.Tree->Selected(), host ? host->GetUnitID() : QString());
 }
 
 void TUnitController::LoadNewUnitFromDevice()
@@ -319,7 +315,7 @@ void TUnitController::UnitsLoadUnit_BitBtnClick()
 {
     WithWindowDisabled([this] {
         const auto close = qScopeGuard([] { TheProgress().CloseIfShowing(); });
-        TTreeController& tree = *FWindow.Tree;
+        TTreeController& tree = *FContext.Tree;
         if (LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString()))
             TheProgress().RunWorker([this] { LoadNewUnitFromDevice(); });
         tree.Main_TreeViewChange(tree.Selected());
@@ -356,19 +352,19 @@ void TUnitController::DeleteUnit_BitBtnClick()
     if (!ProjectOpen() || !unit)
         return;
     const bool n8 = IsN8Unit(unit);
-    TTreeNode* node = FWindow.Tree->Selected();
+    TTreeNode* node = FContext.Tree->Selected();
     if (!unit->ConfirmAndDelete())
         return;
     // The unit is gone: its node goes without asking anything of it.
     if (!n8 && node)
-        FWindow.Tree->Navigator()->RemoveNode(node, true);
+        FContext.Tree->DeleteNode(node);
     MarkProjectChanged();
 }
 
 void TUnitController::Context_DeleteClick()
 {
-    TTreeNode* node = FWindow.Tree->Selected();
-    if (!node || FWindow.Tree->NodeKind(node) != TTreeController::UnitKind || !UnitOfNode(node)) {
+    TTreeNode* node = FContext.Tree->Selected();
+    if (!node || FContext.Tree->NodeKind(node) != TTreeController::UnitKind || !UnitOfNode(node)) {
         Inform(QStringLiteral("Select a Unit Node with the left mouse button before using the Delete function."));
         return;
     }
@@ -387,7 +383,7 @@ void TUnitController::Context_CopyClick()
         Inform(QStringLiteral("Copy feature not available for this unit type."));
         return;
     }
-    TTreeController& tree = *FWindow.Tree;
+    TTreeController& tree = *FContext.Tree;
     TTreeNode* selected = tree.Selected();
     TTreeNode* group = selected->GetParent();
     const int groupKind = tree.NodeKind(group);
@@ -420,7 +416,7 @@ void TUnitController::CopyTo_MenuItemClick()
         ShowError(GatewayNotAllowed);
         return;
     }
-    TTreeController& tree = *FWindow.Tree;
+    TTreeController& tree = *FContext.Tree;
     TUnit* unit = LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString());
     if (!unit)
         return;
@@ -460,7 +456,7 @@ void TUnitController::CopyTo_MenuItemClick()
 
 void TUnitController::Context_SelectSerialUnitsHostClick()
 {
-    TTreeController& tree = *FWindow.Tree;
+    TTreeController& tree = *FContext.Tree;
     TTreeNode* node = tree.Selected();
     TUnit* unit = UnitOfNode(node);
     TUnits* units = Units();
@@ -538,8 +534,10 @@ void TUnitController::LoadSelectedUnit()
         return;
     unit->ResolveMappingRefs();
     TheProgress().CloseIfShowing();
-    FWindow.UnitAddress_Label->setText(unit->GetAddressText());
-    FWindow.SecAddrVal_Label->setText(unit->HasSecondaryAddress() ? unit->GetSecondaryAddressText(false) : QString());
+    if (IUnitAddressLabels* labels = UnitAddressLabelsSeam().Get()) {
+        labels->ShowUnitAddress(unit->GetAddressText());
+        labels->ShowSecondaryAddress(unit->HasSecondaryAddress() ? unit->GetSecondaryAddressText(false) : QString());
+    }
     if (!IsGatewayUnit(unit))
         Inform(LoadingComplete);
 }
@@ -631,6 +629,11 @@ void TUnitController::Diagnostics_BitBtnClick()
 }
 
 bool TUnitController::CloseCommsMonitor(bool ask)
+{
+    return ::CloseCommsMonitor(ask);
+}
+
+bool CloseCommsMonitor(bool ask)
 {
     TTheComms_Form* form = ExistingComms_Form();
     if (!form)

@@ -10,10 +10,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
-class TTheMainForm;
+struct TMainWindowContext;
 class TTreeNode;
 class TUnit;
 class TUnits;
@@ -33,7 +34,7 @@ class TUnitController : public QObject
 {
     Q_OBJECT
 public:
-    explicit TUnitController(TTheMainForm& window);
+    explicit TUnitController(TMainWindowContext& context, QObject* parent = nullptr);
     ~TUnitController() override;
 
     // ---- Commands (units page, unit page, Unit Options menu, tree menu) ----
@@ -82,16 +83,14 @@ public:
     void ProgramSelectedUnit();
     void LoadSelectedUnit();
 
-    // The communications log window stops and closes; when asking and it
-    // shows, only after OK to "Monitor Comms Form will be closed. Continue?"
-    // (false then keeps it open).
+    // CloseCommsMonitor below.
     bool CloseCommsMonitor(bool ask);
 
     // ---- Selection ----
-    // The unit of the selected unit node, or nil.
+    // The unit of the selected node, or nil.
     TUnit* SelectedUnit() const;
-    // The unit the selected node belongs to (a host's "Serial Units" node:
-    // the host), or nil.
+    // The unit of the selected node's parent (for a host's "Serial Units"
+    // node: the host), or nil.
     TUnit* SelectedParentUnit() const;
     TUnits* Units() const;
     // The page of the selected node shown again.
@@ -113,5 +112,12 @@ private:
     static bool IsGatewayUnit(const TUnit* unit);
     static bool IsN8Unit(const TUnit* unit);
 
-    TTheMainForm& FWindow;
+    QWidget* Window() const;
+
+    TMainWindowContext& FContext;
 };
+
+// The communications log window stops and closes; when asking and it shows,
+// only after OK to "Monitor Comms Form will be closed. Continue?" (false
+// then keeps it open).
+bool CloseCommsMonitor(bool ask);

@@ -2,7 +2,9 @@
 
 #include "app/TarvixStartup.h"
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
+#include "app/pages/GeneralPage.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 const QString TFrame_UnitsSerial::DisabledMessage = QStringLiteral("Serial expansion support is currently disabled.");
@@ -131,4 +134,17 @@ void TFrame_UnitsSerial::LoadSerialUnit_BitBtnClick()
     setEnabled(true);
     if (TUnits* units = FUnits.Units())
         units->ResolveAllMappingRefs();
+}
+
+void InstallUnitsSerialFrame(TGeneralPage& page, TUnitController& units)
+{
+    const auto show = [&units](TGeneralPage& general, TTreeNode* node) {
+        auto* frame = general.ScrollBox()->findChild<TFrame_UnitsSerial*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!frame)
+            frame = new TFrame_UnitsSerial(units, general.ScrollBox());
+        general.ShowGeneralFrame(frame);
+        frame->ShowForUnit(UnitOfNode(node), true);
+    };
+    page.SetKindHandler(NodeKinds::HostSerialUnits, show);
+    page.SetKindHandler(NodeKinds::UnassociatedSerialUnits, show);
 }

@@ -7,6 +7,7 @@
 #include "views/frames/FrameBase.h"
 
 class QGroupBox;
+class TGeneralPage;
 class QLabel;
 class QPushButton;
 class TUnit;
@@ -44,3 +45,7 @@ public:
 private:
     TUnitController& FUnits;
 };
+
+// The frame shows on the general page for a host's "Serial Units" node and
+// for "Unassociated Serial Units", made the first time one is shown.
+void InstallUnitsSerialFrame(TGeneralPage& page, TUnitController& units);

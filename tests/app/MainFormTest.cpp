@@ -5,6 +5,7 @@
 #include "app/ProgressForm.h"
 #include "app/SplashForm.h"
 #include "app/TarvixProgram.h"
+#include "app/pages/PageHost.h"
 #include "common/ScriptedPrompt.h"
 #include "foundation/settings/TarvixRegistry.h"
 #include "foundation/text/VersionInfo.h"
@@ -68,7 +69,7 @@ TEST_F(ProgramStart, OpensOnTheBlankPageAndClosesCleanly)
     EXPECT_EQ(form->StatusPanel[0]->text(), QStringLiteral(" Comm Port 1 Selected"));
     EXPECT_EQ(form->StatusPanel[2]->text(), ProgramVersionLine());
     EXPECT_FALSE(ProgramValues().ProjectOpen);
-    EXPECT_TRUE(form->EntriesSettled);
+    EXPECT_TRUE(form->Pages->EntriesSettled);
     // The long-lived forms exist and the progress form reports progress.
     ASSERT_NE(TheProgress_Form(), nullptr);
     EXPECT_EQ(&TheProgress(), static_cast<TProgress*>(TheProgress_Form()));
@@ -172,12 +173,18 @@ TEST_F(ProgramStart, WithAProjectOpenClosingWaitsForSettledEntriesAndSavesThePla
     TTheMainForm& form = CreateForm();
     form.show();
     ProgramValues().ProjectOpen = true;
-    form.EntriesSettled = false;
+    // The pending entry is asked about; OK keeps the window.
+    form.Pages->EntryPending(QStringLiteral("System Address"));
+    TestPrompt().Answer(mrOk);
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(QFileInfo::exists(form.RegEntries->StorageFileName()));
+    EXPECT_EQ(
+        TestPrompt().Texts(),
+        QStringList{QStringLiteral("Entry for System Address has not been saved.  Please save or cancel to continue")});
+    TestPrompt().Clear();
 
-    form.EntriesSettled = true;
+    form.Pages->EntrySettled();
     form.move(30, 40);
     EXPECT_TRUE(form.close());
     TTarvixRegEntries stored;

@@ -1,0 +1,46 @@
+#include "app/pages/GeneralPage.h"
+
+#include "app/mainwindow/MainWindowContext.h"
+
+#include <QScrollArea>
+
+TGeneralPage::TGeneralPage(TMainWindowContext& context, QWidget* parent)
+    : TPage(context, QStringLiteral("TabSheet_General"), QStringLiteral("ScrollBox_General"), parent)
+{}
+
+void TGeneralPage::SetKindHandler(int kind, TKindHandler handler)
+{
+    if (kind >= 0 && kind < NodeKinds::Count)
+        FHandlers[kind] = std::move(handler);
+}
+
+void TGeneralPage::ShowForNode(TTreeNode* node)
+{
+    ShowOwnScrollBox();
+    const int kind = Context().Pages ? Context().Pages->CurrentKind() : NodeKinds::Blank;
+    if (kind >= 0 && kind < NodeKinds::Count && FHandlers[kind])
+        FHandlers[kind](*this, node);
+    else
+        ShowGeneralFrame(nullptr);
+}
+
+void TGeneralPage::ShowGeneralFrame(QWidget* frame)
+{
+    // The frames are the scroll box's direct children other than its own
+    // viewport and scroll bars.
+    QWidget* box = ScrollBox();
+    for (QObject* child : box->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget == ScrollBox()->viewport() || widget->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (widget == frame) {
+            widget->setGeometry(box->rect());
+            widget->setEnabled(true);
+            widget->show();
+            widget->raise();
+        } else {
+            widget->setVisible(false);
+            widget->setEnabled(false);
+        }
+    }
+}

@@ -1,0 +1,29 @@
+// The page that hosts frames: the navigator's frames of N8 nodes and the
+// main window's own frames (serial units, 720R-MT mappings and tables). One
+// frame shows at a time.
+#pragma once
+
+#include "app/pages/PageHost.h"
+
+#include <functional>
+
+class TGeneralPage : public TPage
+{
+    Q_OBJECT
+public:
+    explicit TGeneralPage(TMainWindowContext& context, QWidget* parent = nullptr);
+
+    // What a kind shown on this page does after the page is current (the
+    // serial units frame, the 720R-MT frames); kinds without one show no
+    // frame.
+    using TKindHandler = std::function<void(TGeneralPage& page, TTreeNode* node)>;
+    void SetKindHandler(int kind, TKindHandler handler);
+
+    void ShowForNode(TTreeNode* node) override;
+    // The frame visible and enabled, every other frame of the box hidden and
+    // disabled (nullptr: all hidden).
+    void ShowGeneralFrame(QWidget* frame);
+
+private:
+    TKindHandler FHandlers[NodeKinds::Count];
+};

@@ -1,0 +1,21 @@
+#include "app/pages/Pages.h"
+
+#include "app/pages/BlankPage.h"
+#include "app/pages/GeneralPage.h"
+#include "app/pages/PageHost.h"
+#include "app/pages/ProjectPage.h"
+#include "app/pages/UnitsPage.h"
+
+void RegisterMainWindowPages(TPageHost& host)
+{
+    using namespace NodeKinds;
+    host.RegisterPage({Blank}, [](TMainWindowContext& context) { return new TBlankPage(context); });
+    host.RegisterPage({Project}, [](TMainWindowContext& context) { return new TProjectPage(context); });
+    // Frames: the navigator's, the serial units frame (2, 3) and the 720R-MT
+    // mappings and tables frames (19, 24).
+    host.RegisterPage({HostSerialUnits, UnassociatedSerialUnits},
+                      [](TMainWindowContext& context) { return new TGeneralPage(context); });
+    // The units page; its buttons' commands are the unit commands'.
+    host.RegisterPage({Units}, [](TMainWindowContext& context) { return new TUnitsPage(context); });
+    // One line per page below; kinds not listed show the blank page.
+}
