@@ -26,10 +26,12 @@
 #include "app/dialogs/UnitIOMultiSelectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/dialogs/UnitsListForm.h"
+#include "app/mainwindow/ComPortController.h"
 #include "common/ScriptedPrompt.h"
 #include "foundation/objects/ObjectBase.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
+#include "foundation/settings/ComPorts.h"
 #include "n8model/N8ModelServices.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitAddressList.h"
@@ -59,6 +61,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -320,6 +323,26 @@ QImage GrabNavigatorOverN8Project(TShotContext&)
     return GrabForm(window);
 }
 
+// The status bar's COM port pop-up over three serial ports.
+QImage GrabComPortPopup(TShotContext&)
+{
+    TTheMainForm* window = TheMainForm();
+    if (!window || !window->ComPorts) {
+        ADD_FAILURE() << "no main window";
+        return {};
+    }
+    TScopedInstall devices(ComPortQuerySeam(), TComPortDeviceQuery([] {
+                               return QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1"),
+                                                  QStringLiteral("/dev/ttyUSB0")};
+                           }));
+    window->ComPorts->Main_StatusBarMouseDown(QPoint(5, 5));
+    QMenu* popup = window->ComPorts->PopupMenu_ComPort;
+    QCoreApplication::processEvents();
+    const QImage image = popup->grab().toImage();
+    popup->hide();
+    return image;
+}
+
 // A table page over four pumps, the name of the second in its cell editor.
 QImage GrabTableWithCellEditor(TShotContext&)
 {
@@ -365,6 +388,7 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_ViewVexconProjectKavroSecurityKey"), GrabSecurityCodeForm},
         {QStringLiteral("TFrame_ViewConfigNavigator"), GrabNavigatorOverN8Project},
         {QStringLiteral("TFrame_ViewTableManager"), GrabTableWithCellEditor},
+        {QStringLiteral("PopupMenu_ComPort"), GrabComPortPopup},
     };
     return dialogs;
 }
