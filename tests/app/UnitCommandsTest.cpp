@@ -672,6 +672,27 @@ TEST_F(UnitCommands, TheSerialUnitsFrameSaysWhyItsButtonsAreOff)
     EXPECT_FALSE(frame.IsShown());
 }
 
+TEST_F(UnitCommands, TheProtocolTypeIsReadOnlyAfterOKToTheGatewayQuestion)
+{
+    NewProject(QStringLiteral("Protocol"));
+    const QString question = QStringLiteral("Option available for gateway modules only, Continue?");
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    Window->MenuItem_ReadUserType->trigger();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{question});
+    // No module answers here: the protocol is not recognised.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk);
+    Window->MenuItem_ReadUserType->trigger();
+    EXPECT_EQ(TestPrompt().Texts().value(0), question);
+    EXPECT_EQ(TestPrompt().Texts().last(), QStringLiteral("Configured Protocol Driver is: Unknown Protocol Type"));
+}
+
+TEST_F(UnitCommands, ARunOnAUnitEndsWithTheProgramsBeep)
+{
+    EXPECT_TRUE(UnitFormsSeam().Get().Beep);
+}
+
 TEST_F(UnitCommands, LoadingANewSerialUnitAlwaysEnablesTheFrameAgain)
 {
     NewProject(QStringLiteral("Serial"));

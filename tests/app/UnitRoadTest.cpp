@@ -18,6 +18,7 @@
 #include "legacy/LegacyTestSupport.h"
 #include "peers/LegacyUnitSimulator.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/tree/ProjectTreeModel.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -188,6 +189,43 @@ TEST_P(UnitRoad, AUnitProgrammedFromTheWindowIsReadBackIntoANewUnit)
         << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_EQ(Holdings(*read), written);
     EXPECT_TRUE(Window->isEnabled());
+}
+
+// The stored legacy project with the program's own unit classes.
+class LegacyUnitCommands : public TProgramServicesTest
+{};
+
+TEST_F(LegacyUnitCommands, ASerialUnitGivenARadioAddressIsReportedAndNotAdded)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    TUnits& units = *Window->Session->Units();
+    auto* well = dynamic_cast<TUnit*>(units.FindByName(QStringLiteral("Well Pump")));
+    ASSERT_TRUE(well);
+    TTreeNode* serialUnits = Window->Tree->FindUnitChildNode(well, TTreeController::HostSerialUnitsKind);
+    ASSERT_TRUE(Window->Tree->SelectNode(serialUnits));
+    const int before = units.GetCount();
+    const int children = serialUnits->GetCount();
+    struct TCase
+    {
+        int Address;
+        bool Added;
+    };
+    for (const TCase& c : {TCase{50, false}, TCase{101, true}}) {
+        SCOPED_TRACE(c.Address);
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = c.Address;
+        TestPrompt().Clear();
+        TUnit* added = Window->Units->AddSerialUnitUnderSelected(QStringLiteral("240-1"), -1);
+        EXPECT_EQ(added != nullptr, c.Added) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(units.GetCount(), before + (c.Added ? 1 : 0));
+        EXPECT_EQ(serialUnits->GetCount(), children + (c.Added ? 1 : 0));
+        if (!c.Added) {
+            EXPECT_TRUE(TestPrompt().Texts().contains(
+                QStringLiteral("The unit address for this unit type must be within the range 96 and 127")));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndBroadcast, UnitRoad, ::testing::Bool(),
