@@ -10,7 +10,9 @@
 #include "app/mainwindow/ComPortController.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
+#include "app/pages/PageHost.h"
 #include "devices/r720/R720Forms.h"
 #include "devices/r720/Unit720RMR.h"
 #include "devices/units/EditValuesDialog.h"
@@ -22,10 +24,12 @@
 #include "foundation/text/VersionInfo.h"
 #include "gateways/fieldbus/DebugSocketSettings.h"
 #include "gateways/fieldbus/EthernetConfig.h"
+#include "legacy/image240c/Maps240c.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitHooks.h"
 #include "project/units/UnitObject.h"
+#include "views/tree/ProjectTreeModel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -133,9 +137,15 @@ void ReloadMappings()
     TUnits* units = TUnits::AsUnits(TheUnitList());
     if (!units)
         return;
-    for (TUnit* unit : units->Units())
-        unit->RecreateMaps();
     QPointer<TTheMainForm> form(TheMainForm());
+    for (TUnit* unit : units->Units()) {
+        if (!unit->GetMaps())
+            continue;
+        unit->RecreateMaps();
+        // The unit's setting-group nodes are made again for the new list.
+        if (form && form->Tree)
+            form->Tree->RebuildUnitChildNodes(unit);
+    }
     if (form)
         form->setEnabled(false);
     const auto enable = qScopeGuard([form] {
@@ -143,6 +153,53 @@ void ReloadMappings()
             form->setEnabled(true);
     });
     TheProgress().RunWorker([units] { units->LoadAllMappings(); });
+    TheProgress().CloseIfShowing();
+    // The page of the selection shows the reloaded mappings.
+    if (form && form->Tree)
+        form->Tree->RefreshSelectedPage();
+}
+
+T240cHost MainForm240cHost()
+{
+    const auto tree = []() -> TTreeController* {
+        TTheMainForm* form = TheMainForm();
+        return form ? form->Tree : nullptr;
+    };
+    T240cHost host;
+    host.SelectedNode = [tree]() -> TTreeNode* { return tree() ? tree()->Selected() : nullptr; };
+    host.SelectNode = [tree](TTreeNode* node) {
+        if (tree())
+            tree()->SelectNode(node);
+    };
+    host.UnitNode = [tree](TUnit* unit) -> TTreeNode* { return tree() ? tree()->FindNodeOfUnit(unit) : nullptr; };
+    host.AddChildNode = [tree](TTreeNode* parent, const QString& caption, int image, int selectedImage,
+                               TMaps240c* data) -> TTreeNode* {
+        if (!tree() || !parent)
+            return nullptr;
+        TProjectTreeModel* model = tree()->TreeModel();
+        TTreeNode* node = model->AddChildNode(parent);
+        model->SetNodeCaption(node, caption);
+        model->SetNodeImages(node, image, selectedImage);
+        model->SetNodeMappings(node, data);
+        return node;
+    };
+    host.NodeShowsList = [](TTreeNode* node, TMaps240c* data) {
+        return node && data && node->GetMappings() == static_cast<IUnitMapList*>(data);
+    };
+    host.DeleteNode = [tree](TTreeNode* node) {
+        if (tree())
+            tree()->DeleteNode(node);
+    };
+    host.RefreshNode = [tree](TTreeNode* node) {
+        if (tree())
+            tree()->RefreshNode(node);
+    };
+    host.ReloadMappings = [] { ReloadMappings(); };
+    host.RefreshUnitView = [tree](TUnit* unit) {
+        if (tree() && tree()->RebuildUnitChildNodes(unit))
+            tree()->RefreshSelectedPage();
+    };
+    return host;
 }
 
 void RegisterMainFormServices(TServiceScope& services)
@@ -178,6 +235,7 @@ void RegisterMainFormServices(TServiceScope& services)
     TUnitForms unitForms = UnitFormsSeam().Get();
     unitForms.Beep = [](int, int) { QApplication::beep(); };
     services.Install(UnitFormsSeam(), unitForms);
+    services.Install(T240cHostSeam(), MainForm240cHost());
     services.Install(UnitAddressLabelsSeam(),
                      static_cast<IUnitAddressLabels*>(&services.Make<TMainFormAddressLabels>()));
 }

@@ -23,6 +23,12 @@ void SetSocketIPAddress(TEthernetConfig& image);
 // display, the main window disabled meanwhile. Nothing without a project.
 void ReloadMappings();
 
+// What the 240C mapping list asks of the main window's tree: the selection,
+// unit nodes, its link-mapping nodes, the mapping reload and the rebuild of
+// a unit's nodes (each does nothing without a main window).
+struct T240cHost;
+T240cHost MainForm240cHost();
+
 // The main window's open project, or nullptr.
 TProject* MainFormProject();
 // A change to the open project's files: it is no longer backed up.

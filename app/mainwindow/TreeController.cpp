@@ -211,8 +211,13 @@ TTreeController::TTreeController(TMainWindowContext& context, QWidget* navigator
     Context_CloseProject = item(QStringLiteral("Close Project"), "Context_CloseProject");
     connect(Context_CloseProject, &QAction::triggered, this, [this] { FNavigator->CloseProjectAt(PopupNode()); });
     PopupAt = [](QMenu* menu, const QPoint& position) { menu->popup(position); };
-    // Installed after the navigator's: these filters see the events first.
-    FNavigator->TreeView->viewport()->installEventFilter(this);
+    // Nodes of navigator items keep the navigator's own menu.
+    FNavigator->OnTreeViewRightClick = [this](TTreeNode* node, const QPoint& position) {
+        if (TTreeViewItem::TreeItemOfNode(node))
+            return false;
+        Main_TreeViewMouseDown(Qt::RightButton, position);
+        return true;
+    };
     FNavigator->TreeView->installEventFilter(this);
 
     FActions.SortbyName->setCheckable(true);
@@ -425,6 +430,35 @@ void TTreeController::DeleteNode(TTreeNode* node)
 void TTreeController::DeleteSelectedNode()
 {
     DeleteNode(Selected());
+}
+
+bool TTreeController::RebuildUnitChildNodes(TUnit* unit)
+{
+    if (!unit)
+        return false;
+    TProjectTreeModel* tree = TreeModel();
+    TTreeNode* found = nullptr;
+    for (TTreeNode* node : tree->AllNodes())
+        if (!TTreeViewItem::TreeItemOfNode(node) && UnitOfNode(node) == unit && NodeKind(node) == UnitKind) {
+            found = node;
+            break;
+        }
+    if (!found)
+        return false;
+    while (found->GetCount() > 0)
+        DeleteNode(found->GetChild(found->GetCount() - 1));
+    unit->CollectChildUnits();
+    unit->AddTreeChildNodes(FNavigator, tree, found);
+    return true;
+}
+
+void TTreeController::RefreshNode(TTreeNode* node)
+{
+    if (!node)
+        return;
+    const QModelIndex index = TreeModel()->IndexOf(node);
+    TreeView()->collapse(index);
+    TreeView()->expand(index);
 }
 
 void TTreeController::RebuildSelectedUnitNode()
@@ -690,16 +724,7 @@ bool TTreeController::eventFilter(QObject* watched, QEvent* event)
     QTreeView* view = FNavigator ? FNavigator->TreeView : nullptr;
     if (!view)
         return QObject::eventFilter(watched, event);
-    if (watched == view->viewport() && event->type() == QEvent::MouseButtonPress) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint position = mouse->position().toPoint();
-        // Nodes of navigator items keep the navigator's own menu.
-        if (mouse->button() == Qt::RightButton &&
-            !TTreeViewItem::TreeItemOfNode(TreeModel()->NodeOf(view->indexAt(position)))) {
-            Main_TreeViewMouseDown(mouse->button(), position);
-            return true;
-        }
-    } else if (watched == view && event->type() == QEvent::KeyPress) {
+    if (watched == view && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             !TTreeViewItem::TreeItemOfNode(Selected())) {

@@ -111,6 +111,12 @@ public:
     // Removes the node with its subtree (their frames and items freed).
     void DeleteNode(TTreeNode* node);
     void DeleteSelectedNode();
+    // The first node in index order whose data is the unit gets its
+    // children again (child units collected, setting-group nodes added);
+    // false when the unit has no node.
+    bool RebuildUnitChildNodes(TUnit* unit);
+    // Collapses the node and expands it again.
+    void RefreshNode(TTreeNode* node);
     // The selection holds a legacy unit (else EUnitException "A valid unit
     // must be selected."): its node is made again as the last child of the
     // units node, with its child units collected and its setting-group

@@ -1,6 +1,8 @@
 #include "app/pages/Pages.h"
 
 #include "app/pages/BlankPage.h"
+#include "app/pages/ConfigImagePage.h"
+#include "app/pages/GatewayConfigPage.h"
 #include "app/pages/GeneralPage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/ProjectPage.h"
@@ -17,5 +19,10 @@ void RegisterMainWindowPages(TPageHost& host)
                       [](TMainWindowContext& context) { return new TGeneralPage(context); });
     // The units page; its buttons' commands are the unit commands'.
     host.RegisterPage({Units}, [](TMainWindowContext& context) { return new TUnitsPage(context); });
+    // Configuration images and the gateway's fieldbus or Ethernet image.
+    host.RegisterPage({GatewaySensitivity, ImageMappings},
+                      [](TMainWindowContext& context) { return new TConfigImagePage(context); });
+    host.RegisterPage({GatewayConfiguration},
+                      [](TMainWindowContext& context) { return new TGatewayConfigPage(context); });
     // One line per page below; kinds not listed show the blank page.
 }

@@ -178,6 +178,8 @@ void TFrame_ViewConfigNavigator::TreeViewMouseDown(Qt::MouseButton button, const
     if (button != Qt::RightButton)
         return;
     TTreeNode* node = FTree->NodeOf(TreeView->indexAt(position));
+    if (OnTreeViewRightClick && OnTreeViewRightClick(node, position))
+        return;
     FPopupNode = FTree->IndexOf(node);
     if (PreparePopup(node))
         OpenPopup(node, TreeView->viewport()->mapToGlobal(position));

@@ -46,6 +46,10 @@ public:
     // After "Close Project": the project whose nodes were removed. Its
     // owner closes and frees it; the navigator never does.
     std::function<void(TFrame_ViewConfigNavigator* sender, TProjectBase* project)> OnProjectClosed;
+    // The right button over a node (viewport coordinates; the node may be
+    // nil): the owner's own pop-up menu, true when the owner took the
+    // click (the navigator's menu then stays closed).
+    std::function<bool(TTreeNode* node, const QPoint& position)> OnTreeViewRightClick;
     // Given to every node frame: called when the focus leaves the frame.
     std::function<void(QWidget* frame)> OnFrameExit;
 

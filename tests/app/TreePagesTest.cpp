@@ -1,0 +1,471 @@
+// The project tree's node kinds and the pages of the main window: kinds,
+// groups and host unit nodes over every node of the stored legacy project
+// and over one node per image; the question about a pending entry; the
+// project page's system address, security code and name; the context menu
+// and "Show All Units".
+#include "FixtureProjects.h"
+
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/pages/PageHost.h"
+#include "app/pages/ProjectPage.h"
+#include "app/pages/UnitsPage.h"
+#include "common/ScriptedModal.h"
+#include "common/ScriptedPrompt.h"
+#include "gateways/images/SensConfig.h"
+#include "project/folder/ProjectObject.h"
+#include "project/images/UserConfigEncrypt.h"
+#include "project/units/UnitObject.h"
+#include "views/dialogs/FormViewVexconProjectKavroSecurityKey.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace tarvix::test {
+namespace {
+
+// ---- Kinds by image, without a window -------------------------------------------------------
+
+TEST(NodeKinds, FollowTheImageAndForImagesFourAndEightTheData)
+{
+    TProjectTreeModel tree;
+    TTreeNode* project = tree.AddProjectNode(nullptr, QStringLiteral("Project"));
+    const auto node = [&](int image, TTreeNode* parent = nullptr) {
+        TTreeNode* made = tree.AddChildNode(parent ? parent : project);
+        tree.SetNodeImages(made, image, 10);
+        return made;
+    };
+    const struct
+    {
+        int Image;
+        int Kind;
+    } cases[] = {
+        {1, 1},   {2, 4},   {19, 4}, {3, 14},  {4, 6},   {5, 8},  {6, 9},  {7, 10},  {8, 18},  {9, 21},
+        {11, 11}, {12, 22}, {13, 5}, {14, 23}, {16, 24}, {17, 2}, {18, 3}, {10, 25}, {15, 25}, {20, 25},
+    };
+    EXPECT_EQ(NodeKindOf(project), 0);
+    EXPECT_EQ(NodeKindOf(nullptr), 25);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Image);
+        EXPECT_EQ(NodeKindOf(node(c.Image)), c.Kind);
+    }
+    // Image 4: a gateway sensitivity image makes kind 7. Image 8: a
+    // configuration image makes kind 20.
+    TSensConfig sensitivities(nullptr, false, nullptr);
+    TTreeNode* sensNode = tree.AddChildNode(project, QStringLiteral("Sensitivities"), 4, 10, &sensitivities);
+    EXPECT_EQ(NodeKindOf(sensNode), 7);
+    TUserConfig image;
+    TTreeNode* imageNode = tree.AddChildNode(project, QStringLiteral("Mappings"), 8, 10, &image);
+    EXPECT_EQ(NodeKindOf(imageNode), 20);
+    tree.Clear();
+}
+
+TEST(NodeKinds, GroupsAndHostNodesFollowTheParents)
+{
+    TProjectTreeModel tree;
+    TTreeNode* project = tree.AddProjectNode(nullptr, QStringLiteral("Project"));
+    const auto node = [&](int image, TTreeNode* parent) {
+        TTreeNode* made = tree.AddChildNode(parent);
+        tree.SetNodeImages(made, image, 10);
+        return made;
+    };
+    TTreeNode* units = node(1, project);
+    TTreeNode* unit = node(19, units);
+    TTreeNode* debounce = node(13, unit);
+    TTreeNode* serialUnits = node(17, unit);
+    TTreeNode* orphans = node(18, project);
+    TTreeNode* orphan = node(2, orphans);
+    TTreeNode* orphanMappings = node(8, orphan);
+    TTreeNode* plain = node(10, unit);
+    const struct
+    {
+        const char* Name;
+        TTreeNode* Node;
+        TNodeGroup Group;
+        TTreeNode* Host;
+    } cases[] = {
+        {"project", project, TNodeGroup::None, nullptr},
+        {"units", units, TNodeGroup::RadioUnits, nullptr},
+        {"unit", unit, TNodeGroup::RadioUnits, nullptr},
+        {"debounce", debounce, TNodeGroup::RadioUnits, unit},
+        {"serial units", serialUnits, TNodeGroup::HostSerialUnits, unit},
+        {"orphans", orphans, TNodeGroup::UnassociatedSerialUnits, nullptr},
+        {"orphan", orphan, TNodeGroup::UnassociatedSerialUnits, nullptr},
+        {"orphan's mappings", orphanMappings, TNodeGroup::UnassociatedSerialUnits, orphan},
+        {"no kind", plain, TNodeGroup::None, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(NodeGroupOf(c.Node), c.Group);
+        EXPECT_EQ(HostUnitNodeOf(c.Node), c.Host);
+    }
+    tree.Clear();
+}
+
+// ---- The stored legacy project through the window ------------------------------------------
+
+class TreePages : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        Folder = Scratch.filePath(QStringLiteral("legacy"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), Folder));
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_NE(Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        TestPrompt().Clear();
+    }
+
+    TProject* Project() const { return Window->Session->Project(); }
+    TTreeController& Tree() const { return *Window->Tree; }
+    TPageHost& Pages() const { return *Window->Pages; }
+    // The node at the path of captions below the project node ("" is the
+    // project node).
+    TTreeNode* NodeAt(const QString& path) const
+    {
+        TTreeNode* node = Tree().ProjectNode();
+        for (const QString& caption : path.split(u'/', Qt::SkipEmptyParts)) {
+            TTreeNode* child = nullptr;
+            for (int index = 0; node && index < node->GetCount() && !child; ++index)
+                if (node->GetChild(index)->GetText() == caption)
+                    child = node->GetChild(index);
+            node = child;
+        }
+        return node;
+    }
+    // Selects the node as a click would.
+    bool Click(TTreeNode* node)
+    {
+        QTreeView* view = Tree().TreeView();
+        const QModelIndex index = Tree().TreeModel()->IndexOf(node);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        return Tree().Selected() == node;
+    }
+    TProjectPage* ProjectPage() { return Pages().PageAs<TProjectPage>(NodeKinds::Project); }
+    QString StoredSystemAddress() const
+    {
+        const QSettings ini(Folder + QStringLiteral("/Project.ini"), QSettings::IniFormat);
+        return ini.value(QStringLiteral("PROJECT_DETAILS/SystemAddress")).toString();
+    }
+
+    QString Folder;
+};
+
+TEST_F(TreePages, EveryNodeOfTheStoredProjectHasItsKindGroupHostAndPage)
+{
+    const QString pump = QStringLiteral("Units/Pump House");
+    const QString reservoir = QStringLiteral("Units/Reservoir");
+    const QString room = QStringLiteral("Units/Control Room");
+    const QString well = QStringLiteral("Units/Well Pump");
+    const QString meter = well + QStringLiteral("/Serial Units/Flow Meter");
+    const struct
+    {
+        QString Path;
+        int Kind;
+        TNodeGroup Group;
+        QString Host; // path of the host unit node; "-" none
+        const char* Sheet;
+    } cases[] = {
+        {QString(), 0, TNodeGroup::None, "-", "TabSheet_Project"},
+        {"Units", 1, TNodeGroup::RadioUnits, "-", "TabSheet_UnitCreate"},
+        {pump, 4, TNodeGroup::RadioUnits, "-", nullptr},
+        {pump + "/Mappings", 18, TNodeGroup::RadioUnits, pump, "TabSheet_Main"},
+        {pump + "/UpdateTimes", 14, TNodeGroup::RadioUnits, pump, "TabSheet_Main"},
+        {pump + "/Sensitivities", 6, TNodeGroup::RadioUnits, pump, "TabSheet_Main"},
+        {pump + "/Pulsed Inputs", 9, TNodeGroup::RadioUnits, pump, "TabSheet_Main"},
+        {pump + "/Setpoints", 8, TNodeGroup::RadioUnits, pump, "TabSheet_Main"},
+        {pump + "/Debounce", 5, TNodeGroup::RadioUnits, pump, nullptr},
+        {pump + "/Unit Details", 22, TNodeGroup::RadioUnits, pump, nullptr},
+        {reservoir, 4, TNodeGroup::RadioUnits, "-", nullptr},
+        {reservoir + "/Mappings", 19, TNodeGroup::RadioUnits, reservoir, "TabSheet_Main"},
+        {room + "/Comm's Fail Times", 11, TNodeGroup::RadioUnits, room, "TabSheet_Main"},
+        {well + "/Output Reset Times", 11, TNodeGroup::RadioUnits, well, "TabSheet_Main"},
+        {well + "/Serial Units", 2, TNodeGroup::HostSerialUnits, well, "TabSheet_General"},
+        {meter, 4, TNodeGroup::HostSerialUnits, well, nullptr},
+        {meter + "/Debounce", 5, TNodeGroup::HostSerialUnits, meter, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        TTreeNode* node = NodeAt(c.Path);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(Tree().NodeKind(node), c.Kind);
+        EXPECT_EQ(NodeGroupOf(node), c.Group);
+        EXPECT_EQ(HostUnitNodeOf(node), c.Host == QLatin1String("-") ? nullptr : NodeAt(c.Host));
+        ASSERT_TRUE(Click(node));
+        QWidget* sheet = Window->PageControl_Panels->currentWidget();
+        ASSERT_NE(sheet, nullptr);
+        // The unit pages are another's; the rest show their own sheet.
+        if (c.Sheet)
+            EXPECT_EQ(sheet->objectName(), QLatin1String(c.Sheet));
+        // Exactly the current page's scroll box is visible.
+        EXPECT_TRUE(Pages().CurrentPage() == nullptr || Pages().CurrentPage()->isVisibleTo(Window));
+    }
+    // The selection's units: a serial unit's setting group finds the host.
+    ASSERT_TRUE(Click(NodeAt(meter + "/Debounce")));
+    EXPECT_EQ(Tree().SelectedUnit()->GetUnitName(), QStringLiteral("Flow Meter"));
+    EXPECT_EQ(Tree().SelectedParentUnit()->GetUnitName(), QStringLiteral("Flow Meter"));
+    EXPECT_EQ(Tree().SelectedSerialHost()->GetUnitName(), QStringLiteral("Well Pump"));
+    ASSERT_TRUE(Click(NodeAt(pump + "/Mappings")));
+    EXPECT_NE(Tree().SelectedMappings(), nullptr);
+    EXPECT_EQ(Tree().SelectedMaps240c(), nullptr);
+    EXPECT_EQ(Tree().SelectedSerialHost(), nullptr);
+    ASSERT_TRUE(Click(NodeAt(room + "/Mappings")));
+    EXPECT_NE(Tree().SelectedMaps240c(), nullptr);
+    EXPECT_EQ(Tree().FindUnitChildNode(Tree().SelectedParentUnit(), 4), NodeAt(room));
+    EXPECT_EQ(Tree().FindUnitChildNode(Tree().SelectedParentUnit(), 11), NodeAt(room + "/Comm's Fail Times"));
+    EXPECT_EQ(Tree().FindUnitChildNode(Tree().SelectedParentUnit(), 5), nullptr);
+}
+
+TEST_F(TreePages, APendingEntryIsAskedAboutBeforeTheSelectionMoves)
+{
+    TTreeNode* projectNode = Tree().ProjectNode();
+    TTreeNode* units = NodeAt(QStringLiteral("Units"));
+    ASSERT_EQ(Tree().Selected(), projectNode);
+    const QString stored = QString::number(Project()->GetSystemAddress());
+    TProjectPage* page = ProjectPage();
+    page->SystemAddress_Edit->selectAll();
+    QTest::keyClicks(page->SystemAddress_Edit, QStringLiteral("77"));
+    EXPECT_FALSE(Pages().EntriesSettled);
+    Project()->SetBackedUp(true);
+
+    // OK: the selection stays, the project counts as changed.
+    TestPrompt().Answer(mrOk);
+    EXPECT_FALSE(Click(units));
+    EXPECT_EQ(
+        TestPrompt().Texts(),
+        QStringList{QStringLiteral("Entry for System Address has not been saved.  Please save or cancel to continue")});
+    EXPECT_EQ(Tree().Selected(), projectNode);
+    EXPECT_EQ(Window->PageControl_Panels->currentWidget(), Window->TabSheet_Project);
+    EXPECT_FALSE(Project()->GetBackedUp());
+    EXPECT_FALSE(Pages().EntriesSettled);
+
+    // Cancel: the typed value is dropped and the selection moves.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    EXPECT_TRUE(Click(units));
+    EXPECT_EQ(TestPrompt().Records().size(), 1u);
+    EXPECT_TRUE(Pages().EntriesSettled);
+    EXPECT_EQ(Window->PageControl_Panels->currentWidget()->objectName(), QStringLiteral("TabSheet_UnitCreate"));
+    EXPECT_EQ(QString::number(Project()->GetSystemAddress()), stored);
+    // Back on the project page the stored address shows again.
+    TestPrompt().Clear();
+    EXPECT_TRUE(Click(projectNode));
+    EXPECT_EQ(page->SystemAddress_Edit->text(), stored);
+    EXPECT_TRUE(TestPrompt().Records().empty());
+}
+
+TEST_F(TreePages, TheSystemAddressIsCheckedBeforeItIsStored)
+{
+    TProjectPage* page = ProjectPage();
+    const int stored = Project()->GetSystemAddress();
+    const QString range = QStringLiteral("System Address must be between 32767 and 1.");
+    const QString integer = QStringLiteral("Invalid System Address.  System Address can only be an Integer");
+    const struct
+    {
+        const char* Text;
+        QString Message; // empty: stored
+    } cases[] = {{"32768", range}, {"0", range}, {"-5", range}, {"abc", integer}, {"12.5", integer}, {"", integer}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TestPrompt().Clear();
+        page->SystemAddress_Edit->setText(QLatin1String(c.Text));
+        EXPECT_FALSE(Pages().EntriesSettled);
+        TestPrompt().Answer(mrOk);
+        page->UpdateSystemAddress_SpeedButton->click();
+        const QStringList texts = TestPrompt().Texts();
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_EQ(texts[0], QStringLiteral("If the system address is changed all units will need to be reprogrammed."));
+        EXPECT_EQ(texts[1], c.Message);
+        EXPECT_EQ(Project()->GetSystemAddress(), stored);
+        EXPECT_TRUE(Pages().EntriesSettled);
+    }
+    // Cancel at the question leaves the entry pending.
+    TestPrompt().Clear();
+    page->SystemAddress_Edit->setText(QStringLiteral("1"));
+    TestPrompt().Answer(mrCancel);
+    page->UpdateSystemAddress_SpeedButton->click();
+    EXPECT_FALSE(Pages().EntriesSettled);
+    EXPECT_EQ(Project()->GetSystemAddress(), stored);
+    // The cross shows the stored value again.
+    page->CancelSystemAddress_SpeedButton->click();
+    EXPECT_EQ(page->SystemAddress_Edit->text(), QString::number(stored));
+    EXPECT_TRUE(Pages().EntriesSettled);
+    // A valid one is in Project.ini.
+    for (const char* text : {"1", "32767"}) {
+        TestPrompt().Clear();
+        page->SystemAddress_Edit->setText(QLatin1String(text));
+        TestPrompt().Answer(mrOk);
+        page->UpdateSystemAddress_SpeedButton->click();
+        EXPECT_EQ(TestPrompt().Records().size(), 1u);
+        EXPECT_EQ(StoredSystemAddress(), QLatin1String(text));
+        EXPECT_EQ(Project()->GetSystemAddress(), QString::fromLatin1(text).toInt());
+    }
+}
+
+TEST_F(TreePages, TheSecurityCodeIsSetFromTheProjectPage)
+{
+    TProjectPage* page = ProjectPage();
+    EXPECT_FALSE(page->EnableSecurity_CheckBox->isChecked());
+    // Declined: no dialog, the box stays clear.
+    TestPrompt().Answer(mrCancel);
+    page->EnableSecurity_CheckBox->click();
+    EXPECT_FALSE(page->EnableSecurity_CheckBox->isChecked());
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral(
+                  "Are you sure you want to add a security code\r\n\r\nAll units will need to be reprogrammed")});
+    // Accepted: the dialog's code is stored and the image enabled.
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewVexconProjectKavroSecurityKey>([](TForm_ViewVexconProjectKavroSecurityKey& form) {
+            QTest::keyClicks(form.MaskEdit_SecurityCode, QStringLiteral("K3y!code"));
+            QTest::keyClicks(form.MaskEdit_SecurityConfirm, QStringLiteral("K3y!code"));
+            form.BitBtn_OK->click();
+        });
+        TestPrompt().Answer(mrOk);
+        page->BitBtn_EditSecurityCode->click();
+    }
+    EXPECT_TRUE(page->EnableSecurity_CheckBox->isChecked());
+    TEncryptConfig stored(Folder + u'/');
+    EXPECT_TRUE(stored.GetEnabled());
+    EXPECT_EQ(stored.GetValue(), QStringLiteral("K3y!code"));
+    // Changing asks the other question; Cancel in the dialog keeps the code.
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewVexconProjectKavroSecurityKey>(
+            [](TForm_ViewVexconProjectKavroSecurityKey& form) { form.BitBtn_Cancel->click(); });
+        TestPrompt().Answer(mrOk);
+        page->BitBtn_EditSecurityCode->click();
+    }
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral(
+                  "Are you sure you want to change the security code\r\n\r\nAll units will need to be reprogrammed")});
+    EXPECT_TRUE(page->EnableSecurity_CheckBox->isChecked());
+    // Unticking asks the warning: Cancel keeps the code, OK erases it.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    page->EnableSecurity_CheckBox->click();
+    EXPECT_TRUE(page->EnableSecurity_CheckBox->isChecked());
+    EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtWarning), 1);
+    TestPrompt().Answer(mrOk);
+    page->EnableSecurity_CheckBox->click();
+    EXPECT_FALSE(page->EnableSecurity_CheckBox->isChecked());
+    EXPECT_FALSE(TEncryptConfig(Folder + u'/').GetEnabled());
+}
+
+TEST_F(TreePages, TheProjectNameAndBackupFolderAreTheProjects)
+{
+    TProjectPage* page = ProjectPage();
+    EXPECT_EQ(page->ProjectName_Edit->text(), QStringLiteral("Waterworks"));
+    EXPECT_EQ(page->ProjectLocation_Label->text(), Project()->GetFolder());
+    Project()->SetBackedUp(true);
+    page->ProjectName_Edit->setText(QStringLiteral("Waterworks East"));
+    EXPECT_EQ(Project()->GetName(), QStringLiteral("Waterworks East"));
+    EXPECT_EQ(Tree().ProjectNode()->GetText(), QStringLiteral("Waterworks East"));
+    EXPECT_EQ(Window->RegEntries->RecentProjectName(0), QStringLiteral("Waterworks East"));
+    EXPECT_FALSE(Project()->GetBackedUp());
+    // "..." takes the chosen folder.
+    const QString backups = Scratch.filePath(QStringLiteral("backups"));
+    TestPrompt().AnswerText(backups);
+    page->BitBtn_BackupDirectory->click();
+    EXPECT_EQ(page->Edit_BackupPath->text(), backups);
+    EXPECT_EQ(Project()->GetBackupDir(), backups);
+}
+
+TEST_F(TreePages, TheContextMenuShowsTheUnitItemsOnlyForTheSelectedUnit)
+{
+    QMenu* shown = nullptr;
+    QPoint at;
+    Tree().PopupAt = [&](QMenu* menu, const QPoint& position) {
+        shown = menu;
+        at = position;
+    };
+    const auto visible = [&] {
+        QStringList captions;
+        for (QAction* action : Tree().PopupMenu_TreeView->actions())
+            if (action->isVisible() && !action->isSeparator())
+                captions.append(action->text());
+        return captions;
+    };
+    QTreeView* view = Tree().TreeView();
+    const auto rightClick = [&](TTreeNode* node) {
+        shown = nullptr;
+        const QModelIndex index = Tree().TreeModel()->IndexOf(node);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(index).center());
+    };
+    TTreeNode* pump = NodeAt(QStringLiteral("Units/Pump House"));
+    TTreeNode* meter = NodeAt(QStringLiteral("Units/Well Pump/Serial Units/Flow Meter"));
+    // Not the selected node: only "Change Unit Type" of the unit items.
+    rightClick(pump);
+    EXPECT_EQ(shown, Tree().PopupMenu_TreeView);
+    EXPECT_EQ(visible(), (QStringList{QStringLiteral("Change Unit Type"), QStringLiteral("Close Project")}));
+    EXPECT_NE(Tree().Selected(), pump);
+    // The selected unit: copy (its flag) and delete; no host item without
+    // unassociated serial units.
+    ASSERT_TRUE(Click(pump));
+    rightClick(pump);
+    EXPECT_EQ(visible(), (QStringList{QStringLiteral("&Copy Unit"), QStringLiteral("&Delete Unit"),
+                                      QStringLiteral("Change Unit Type"), QStringLiteral("Close Project")}));
+    const QRect text = view->visualRect(Tree().TreeModel()->IndexOf(pump));
+    EXPECT_EQ(at, view->viewport()->mapToGlobal(text.center()));
+    ASSERT_TRUE(Click(meter));
+    rightClick(meter);
+    EXPECT_FALSE(Tree().Context_SelectSerialUnitsHost->isVisible());
+    // Enter on the selected node: at the text's left edge plus 10.
+    shown = nullptr;
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(shown, Tree().PopupMenu_TreeView);
+    const QRect meterText = view->visualRect(Tree().TreeModel()->IndexOf(meter));
+    EXPECT_EQ(at,
+              view->viewport()->mapToGlobal(QPoint(meterText.left() + 10, (meterText.top() + meterText.bottom()) / 2)));
+    shown = nullptr;
+    QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(shown, nullptr);
+}
+
+TEST_F(TreePages, ShowAllUnitsExpandsTheUnitsWithSerialUnits)
+{
+    QTreeView* view = Tree().TreeView();
+    view->collapseAll();
+    const auto expanded = [&](const QString& path) {
+        return view->isExpanded(Tree().TreeModel()->IndexOf(NodeAt(path)));
+    };
+    Window->Menu_ShowAllUnits->trigger();
+    EXPECT_TRUE(expanded(QString()));
+    EXPECT_TRUE(expanded(QStringLiteral("Units")));
+    EXPECT_TRUE(expanded(QStringLiteral("Units/Well Pump")));
+    EXPECT_TRUE(expanded(QStringLiteral("Units/Well Pump/Serial Units")));
+    EXPECT_FALSE(expanded(QStringLiteral("Units/Pump House")));
+}
+
+TEST_F(TreePages, RebuildingTheSelectedUnitNodeMakesItTheLastUnit)
+{
+    ASSERT_TRUE(Click(NodeAt(QStringLiteral("Units/Pump House/Mappings"))));
+    EXPECT_THROW(Tree().RebuildSelectedUnitNode(), EUnitException);
+    ASSERT_TRUE(Click(NodeAt(QStringLiteral("Units/Pump House"))));
+    const int children = Tree().Selected()->GetCount();
+    Tree().RebuildSelectedUnitNode();
+    TTreeNode* units = NodeAt(QStringLiteral("Units"));
+    TTreeNode* last = units->GetChild(units->GetCount() - 1);
+    EXPECT_EQ(last->GetText(), QStringLiteral("Pump House"));
+    EXPECT_EQ(Tree().Selected(), last);
+    EXPECT_EQ(last->GetCount(), children);
+    EXPECT_EQ(units->GetCount(), 4);
+}
+
+} // namespace
+} // namespace tarvix::test
