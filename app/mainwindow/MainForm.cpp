@@ -14,6 +14,7 @@
 #include "app/pages/PageHost.h"
 #include "app/pages/Pages.h"
 #include "app/pages/ProjectPage.h"
+#include "app/pages/UnitPage.h"
 #include "app/pages/UnitsPage.h"
 #include "app/pages/UnitsSerial.h"
 #include "app/rbx/FormRBXConfigure.h"
@@ -138,18 +139,6 @@ QScrollArea* NewScrollBox(const QString& name, QWidget* parent)
     box->setFrameShape(QFrame::NoFrame);
     box->setWidgetResizable(true);
     return box;
-}
-
-// A page of the page control: a sheet filled by its scroll box.
-QWidget* NewPageSheet(const QString& sheetName, const QString& boxName, QScrollArea*& box)
-{
-    auto* sheet = new QWidget;
-    sheet->setObjectName(sheetName);
-    box = NewScrollBox(boxName, sheet);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(box);
-    return sheet;
 }
 
 } // namespace
@@ -345,8 +334,29 @@ void TTheMainForm::ConnectUnitCommands()
             connect(units, &TUnitsPage::loadUnitClicked, Units, run(&TUnitController::UnitsLoadUnit_BitBtnClick));
         }
     };
+    // The unit page's command buttons.
+    const auto connectUnitPage = [this, run](TPage* page) {
+        auto* unit = qobject_cast<TUnitPage*>(page);
+        if (!unit)
+            return;
+        const auto button = [this, run](QPushButton* control, void (TUnitController::*handler)()) {
+            connect(control, &QPushButton::clicked, Units, run(handler));
+        };
+        button(unit->ProgramUnit_BitBtn, &TUnitController::ProgramUnit_BitBtnClick);
+        button(unit->LoadUnit_BitBtn, &TUnitController::LoadUnit_BitBtnClick);
+        button(unit->FirmwareVersion_BitBtn, &TUnitController::FirmwareVersion_BitBtnClick);
+        button(unit->UnitToneReversals_BitBtn, &TUnitController::UnitToneReversals_BitBtnClick);
+        button(unit->Frequency_BitBtn, &TUnitController::Frequency_BitBtnClick);
+        button(unit->TxPower_BitBtn, &TUnitController::TxPower_BitBtnClick);
+        button(unit->ReadInputs_BitBtn, &TUnitController::ReadInputs_BitBtnClick);
+        button(unit->Diagnostics_BitBtn, &TUnitController::Diagnostics_BitBtnClick);
+        button(unit->UnitSummary_BitBtn, &TUnitController::UnitSummary_BitBtnClick);
+        button(unit->MappingSummary_BitBtn, &TUnitController::MappingSummary_BitBtnClick);
+    };
     connect(Pages, &TPageHost::pageCreated, this, connectUnitsPage);
+    connect(Pages, &TPageHost::pageCreated, this, connectUnitPage);
     connectUnitsPage(Pages->MadePageOfKind(NodeKinds::Units));
+    connectUnitPage(Pages->MadePageOfKind(NodeKinds::Unit));
     // The serial units frame on the general page for kinds 2 and 3.
     InstallUnitsSerialFrame(*Tree->GeneralPage(), *Units);
     connect(PrinterSetup_Menu, &QAction::triggered, this, [this] { PrinterSetup_MenuClick(); });
@@ -432,41 +442,7 @@ void TTheMainForm::CreatePages()
     auto* general = Pages->PageAs<TGeneralPage>(NodeKinds::HostSerialUnits);
     TabSheet_General = general;
     ScrollBox_General = general->ScrollBox();
-    TabSheet_Unit = CreateUnitPage();
-    Pages->AddSheet(TabSheet_Unit, Unit_ScrollBox);
     PageControl_Panels->setCurrentWidget(TabSheet_Main);
-}
-
-QWidget* TTheMainForm::CreateUnitPage()
-{
-    QWidget* sheet = NewPageSheet(QStringLiteral("TabSheet_Unit"), QStringLiteral("Unit_ScrollBox"), Unit_ScrollBox);
-    auto* content = new QWidget;
-    auto* grid = new QGridLayout(content);
-    // A sunken panel holding one label.
-    const auto panelWith = [content](const char* panelName, const char* labelName, const QString& text,
-                                     QLabel*& label) {
-        auto* panel = new QFrame(content);
-        panel->setObjectName(QLatin1String(panelName));
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        label = new QLabel(text, panel);
-        label->setObjectName(QLatin1String(labelName));
-        auto* inside = new QHBoxLayout(panel);
-        inside->setContentsMargins(4, 2, 4, 2);
-        inside->addWidget(label);
-        return panel;
-    };
-    grid->addWidget(new QLabel(QStringLiteral("Unit Address"), content), 0, 0);
-    Panel_UnitAddress = panelWith("Panel_UnitAddress", "UnitAddress_Label", QString(), UnitAddress_Label);
-    grid->addWidget(Panel_UnitAddress, 0, 1);
-    SecAddr_Panel = panelWith("SecAddr_Panel", "SecAddr_Label", QStringLiteral("Secondary Address"), SecAddr_Label);
-    grid->addWidget(SecAddr_Panel, 1, 0);
-    SecAddrVal_Panel = panelWith("SecAddrVal_Panel", "SecAddrVal_Label", QString(), SecAddrVal_Label);
-    grid->addWidget(SecAddrVal_Panel, 1, 1);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(2, 1);
-    Unit_ScrollBox->setWidget(content);
-    return sheet;
 }
 
 // ---- Create --------------------------------------------------------------------------

@@ -192,15 +192,6 @@ public:
     // the general page's).
     QWidget* TabSheet_General = nullptr;
     QScrollArea* ScrollBox_General = nullptr;
-    // The unit page of a legacy unit: its address and secondary address.
-    QWidget* TabSheet_Unit = nullptr;
-    QScrollArea* Unit_ScrollBox = nullptr;
-    QFrame* Panel_UnitAddress = nullptr;
-    QLabel* UnitAddress_Label = nullptr;
-    QLabel* SecAddr_Label = nullptr;
-    QFrame* SecAddr_Panel = nullptr;
-    QLabel* SecAddrVal_Label = nullptr;
-    QFrame* SecAddrVal_Panel = nullptr;
 
     QStatusBar* Main_StatusBar = nullptr;
     // Panel 0: the COM port, 1: the current hint, 2: the version.
@@ -286,7 +277,6 @@ private:
     // The page host with the pages every start needs (blank, project,
     // general) made now.
     void CreatePages();
-    QWidget* CreateUnitPage();
     void EndProgram();
 
     bool FTerminated = false;

@@ -13,6 +13,7 @@
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
 #include "app/pages/PageHost.h"
+#include "app/pages/UnitPage.h"
 #include "devices/r720/R720Forms.h"
 #include "devices/r720/Unit720RMR.h"
 #include "devices/units/EditValuesDialog.h"
@@ -38,19 +39,27 @@
 
 namespace {
 
-// The unit page's labels of whichever main window exists.
+// The labels of the unit page of whichever main window exists, once the
+// page is made.
 class TMainFormAddressLabels : public IUnitAddressLabels
 {
 public:
     void ShowUnitAddress(const QString& address) override
     {
-        if (TTheMainForm* form = TheMainForm())
-            form->UnitAddress_Label->setText(address);
+        if (TUnitPage* page = UnitPage())
+            page->UnitAddress_Label->setText(address);
     }
     void ShowSecondaryAddress(const QString& address) override
     {
-        if (TTheMainForm* form = TheMainForm())
-            form->SecAddrVal_Label->setText(address);
+        if (TUnitPage* page = UnitPage())
+            page->SecAddrVal_Label->setText(address);
+    }
+
+private:
+    static TUnitPage* UnitPage()
+    {
+        TTheMainForm* form = TheMainForm();
+        return form && form->Pages ? qobject_cast<TUnitPage*>(form->Pages->MadePageOfKind(NodeKinds::Unit)) : nullptr;
     }
 };
 

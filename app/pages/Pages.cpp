@@ -2,10 +2,13 @@
 
 #include "app/pages/BlankPage.h"
 #include "app/pages/ConfigImagePage.h"
+#include "app/pages/DebouncePage.h"
 #include "app/pages/GatewayConfigPage.h"
 #include "app/pages/GeneralPage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/ProjectPage.h"
+#include "app/pages/UnitDetailsPage.h"
+#include "app/pages/UnitPage.h"
 #include "app/pages/UnitsPage.h"
 
 void RegisterMainWindowPages(TPageHost& host)
@@ -25,4 +28,7 @@ void RegisterMainWindowPages(TPageHost& host)
     host.RegisterPage({GatewayConfiguration},
                       [](TMainWindowContext& context) { return new TGatewayConfigPage(context); });
     // One line per page below; kinds not listed show the blank page.
+    host.RegisterPage({Unit}, [](TMainWindowContext& context) { return new TUnitPage(context); });
+    host.RegisterPage({Debounce}, [](TMainWindowContext& context) { return new TDebouncePage(context); });
+    host.RegisterPage({UnitDetails}, [](TMainWindowContext& context) { return new TUnitDetailsPage(context); });
 }

@@ -150,11 +150,16 @@ void TGatewayConfig::ShowSerialExpansion()
 
 void TGatewayConfig::ApplySerialExpansion()
 {
-    const IGatewayPage* page = GatewayPage();
-    if (!page || !IsFieldbusType())
+    IGatewayPage* page = GatewayPage();
+    if (page)
+        ApplySerialExpansion(page->Controls().Fieldbus.SerialExpansion);
+}
+
+void TGatewayConfig::ApplySerialExpansion(bool on)
+{
+    if (!IsFieldbusType())
         return;
     const quint16 word = HeaderWord(1);
-    const bool on = const_cast<IGatewayPage*>(page)->Controls().Fieldbus.SerialExpansion;
     const auto updated = static_cast<quint16>(on ? word | SerialExpansionBit : word & ~SerialExpansionBit);
     SetHeaderWord(1, updated);
     SetModified(true);

@@ -55,6 +55,9 @@ public:
     // The "Enable Serial Expansion" box of the unit page.
     void ShowSerialExpansion();
     void ApplySerialExpansion();
+    // The box's state: a fieldbus image sets or clears the serial expansion
+    // bit and counts as modified; other images do nothing.
+    void ApplySerialExpansion(bool on);
 
     void CheckFirmwareFeatures(double firmwareVersion) override;
     void WriteToModule() override;

@@ -7,6 +7,8 @@
 #include "app/dialogs/EditValuesForm.h"
 #include "app/dialogs/SpinEditForm.h"
 #include "app/mainwindow/MainFormServices.h"
+#include "app/pages/PageHost.h"
+#include "app/pages/UnitPage.h"
 #include "common/ScriptedModal.h"
 #include "comms/framed/DebugSocket.h"
 #include "devices/r720/R720Forms.h"
@@ -96,10 +98,12 @@ TEST_F(MainFormUnitPage, TheAddressLabelsShowWhatTheUnitAdopted)
     RegisterAppServices(services);
     IUnitAddressLabels* labels = UnitAddressLabelsSeam().Get();
     ASSERT_NE(labels, nullptr);
+    auto* page = form.Pages->PageAs<TUnitPage>(NodeKinds::Unit);
+    ASSERT_NE(page, nullptr);
     labels->ShowUnitAddress(QStringLiteral("30"));
     labels->ShowSecondaryAddress(QStringLiteral("3"));
-    EXPECT_EQ(form.UnitAddress_Label->text(), QStringLiteral("30"));
-    EXPECT_EQ(form.SecAddrVal_Label->text(), QStringLiteral("3"));
+    EXPECT_EQ(page->UnitAddress_Label->text(), QStringLiteral("30"));
+    EXPECT_EQ(page->SecAddrVal_Label->text(), QStringLiteral("3"));
     // Without a main window the labels are nobody's.
     Form.reset();
     labels->ShowUnitAddress(QStringLiteral("31"));

@@ -15,6 +15,8 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
+#include "app/pages/PageHost.h"
+#include "app/pages/UnitPage.h"
 #include "app/pages/UnitsSerial.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
@@ -299,13 +301,16 @@ TEST_F(UnitCommands, ReadAsksBeforeOverwritingAndShowsTheReadAddress)
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Read Configuration From Unit?\r\n\r\n"
                                                                "This will overwrite the current configuration!!")});
-    Window->UnitAddress_Label->clear();
+    // The unit page's button; its address label shows what was read.
+    auto* page = qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
+    ASSERT_NE(page, nullptr);
+    page->UnitAddress_Label->clear();
     TestPrompt().Clear();
     TestPrompt().Answer(mrYes);
-    Commands().LoadUnit_BitBtnClick();
+    page->LoadUnit_BitBtn->click();
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete.")));
-    EXPECT_EQ(Window->UnitAddress_Label->text(), QStringLiteral("5"));
+    EXPECT_EQ(page->UnitAddress_Label->text(), QStringLiteral("5"));
     EXPECT_TRUE(Window->isEnabled());
 }
 

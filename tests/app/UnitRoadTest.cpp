@@ -10,6 +10,8 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
+#include "app/pages/PageHost.h"
+#include "app/pages/UnitPage.h"
 #include "devices/ModelFactory.h"
 #include "devices/units/UnitDLL.h"
 #include "foundation/services/Progress.h"
@@ -153,7 +155,9 @@ TEST_P(UnitRoad, AUnitProgrammedFromTheWindowIsReadBackIntoANewUnit)
     Progress.Texts.clear();
     TestPrompt().Clear();
     TestPrompt().Answer(mrYes);
-    Window->Units->ProgramUnit_BitBtnClick();
+    auto* page = qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
+    ASSERT_NE(page, nullptr);
+    page->ProgramUnit_BitBtn->click();
     EXPECT_EQ(TestPrompt().Texts().value(0), QStringLiteral("Write Configuration To Unit?"));
     EXPECT_TRUE(TestPrompt().Texts().contains(
         QStringLiteral("Programming Complete. Please power down the unit to complete programming.")))

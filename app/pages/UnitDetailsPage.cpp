@@ -1,0 +1,112 @@
+#include "app/pages/UnitDetailsPage.h"
+
+#include "app/mainwindow/MainWindowContext.h"
+#include "app/mainwindow/TreeController.h"
+#include "foundation/core/Exceptions.h"
+#include "foundation/services/Prompt.h"
+#include "project/units/UnitObject.h"
+#include "views/tables/RowListModel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+TUnitDetailsPage::TUnitDetailsPage(TMainWindowContext& context, QWidget* parent)
+    : TPage(context, QStringLiteral("TabSheet_UnitValues"), QStringLiteral("UnitValues_ScrollBox"), parent)
+{
+    UnitValues_ScrollBox = ScrollBox();
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    UnitWide_Label = new QLabel(content);
+    UnitWide_Label->setObjectName(QStringLiteral("UnitWide_Label"));
+    QFont captionFont = UnitWide_Label->font();
+    captionFont.setBold(true);
+    UnitWide_Label->setFont(captionFont);
+    column->addWidget(UnitWide_Label);
+
+    UnitWide_ListView = new TRowListView(content, 3);
+    UnitWide_ListView->setObjectName(QStringLiteral("UnitWide_ListView"));
+    TRowListModel* model = UnitWide_ListView->Model();
+    model->SetColumnCaption(0, QStringLiteral("Parameter"));
+    model->SetColumnCaption(1, QStringLiteral("Value"));
+    model->SetColumnCaption(2, QStringLiteral("Units"));
+    UnitWide_ListView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    column->addWidget(UnitWide_ListView, 1);
+
+    auto* buttons = new QHBoxLayout;
+    UnitWide_BitBtn = new QPushButton(QStringLiteral("Edit Parameter"), content);
+    UnitWide_BitBtn->setObjectName(QStringLiteral("UnitWide_BitBtn"));
+    UnitWide_BitBtn->setAutoDefault(false);
+    buttons->addWidget(UnitWide_BitBtn);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    SetContent(content);
+
+    connect(UnitWide_BitBtn, &QPushButton::clicked, this, [this] { UnitWide_BitBtnClick(); });
+    connect(UnitWide_ListView, &QAbstractItemView::doubleClicked, this, [this] { UnitWide_ListViewDblClick(); });
+}
+
+TUnitDetailsPage::~TUnitDetailsPage() = default;
+
+void TUnitDetailsPage::ShowForNode(TTreeNode* node)
+{
+    Model()->Clear();
+    ShowOwnScrollBox();
+    ShowUnit(node ? Context().Tree->SelectedParentUnit() : nullptr);
+}
+
+void TUnitDetailsPage::ReleaseNode()
+{
+    Model()->Clear();
+    FUnit = nullptr;
+    TPage::ReleaseNode();
+}
+
+TUnit* TUnitDetailsPage::Unit() const
+{
+    return FUnit && TObjectBasic::IsValidObject(FUnit) ? FUnit : nullptr;
+}
+
+TRowListModel* TUnitDetailsPage::Model() const
+{
+    return UnitWide_ListView->Model();
+}
+
+void TUnitDetailsPage::ShowUnit(TUnit* unit)
+{
+    Model()->Clear();
+    FUnit = unit;
+    if (!unit)
+        return;
+    UnitWide_Label->setText(unit->GetTypeName());
+    unit->AddUnitDetails(*Model());
+}
+
+void TUnitDetailsPage::UnitWide_BitBtnClick()
+{
+    TUnit* unit = Unit();
+    const QList<int> rows = Model()->SelectedRows();
+    TListItem* item = rows.isEmpty() ? nullptr : Model()->Item(rows.first());
+    if (!unit || !item || !item->Detail)
+        return;
+    try {
+        if (!unit->EditUnitDetail(item->Detail))
+            return;
+    } catch (const EUserAbort&) {
+        return;
+    } catch (const Exception& error) {
+        ShowError(error.Message());
+        return;
+    }
+    ShowUnit(unit);
+    Context().Pages->EntrySettled();
+}
+
+void TUnitDetailsPage::UnitWide_ListViewDblClick()
+{
+    UnitWide_BitBtnClick();
+}
