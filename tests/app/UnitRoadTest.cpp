@@ -73,6 +73,32 @@ protected:
 
     TUnits& Units() const { return *Window->Session->Units(); }
 
+    // The stored legacy project opened, and the simulated unit's port chosen
+    // in "Serial Port Setup".
+    void OpenOnSimulatedPort()
+    {
+        const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+        OpenProjectThroughWindow(*Window, folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        emit Window->Utilities_Menu->aboutToShow();
+        QAction* portItem = nullptr;
+        for (QAction* item : Window->SerialPortSetup_Menu->actions())
+            if (item->isVisible() && item->data().toInt() == Port)
+                portItem = item;
+        ASSERT_NE(portItem, nullptr);
+        EXPECT_EQ(portItem->text(), QStringLiteral("COM64"));
+        portItem->trigger();
+        EXPECT_EQ(Window->Session->Project()->GetCommPort(), Port);
+    }
+    // The unit's node selected; its unit page.
+    TUnitPage* SelectUnit(TUnit* unit)
+    {
+        if (!Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(unit)))
+            return nullptr;
+        return qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
+    }
+
     // What the unit holds, in terms that do not name its project: every
     // legacy I/O row and its mappings with the addresses of the units they
     // name.
@@ -102,21 +128,7 @@ protected:
 
 TEST_P(UnitRoad, AUnitProgrammedFromTheWindowIsReadBackIntoANewUnit)
 {
-    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
-    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
-    OpenProjectThroughWindow(*Window, folder);
-    ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
-
-    // "Serial Port Setup": the simulated unit's port.
-    emit Window->Utilities_Menu->aboutToShow();
-    QAction* portItem = nullptr;
-    for (QAction* item : Window->SerialPortSetup_Menu->actions())
-        if (item->isVisible() && item->data().toInt() == Port)
-            portItem = item;
-    ASSERT_NE(portItem, nullptr);
-    EXPECT_EQ(portItem->text(), QStringLiteral("COM64"));
-    portItem->trigger();
-    EXPECT_EQ(Window->Session->Project()->GetCommPort(), Port);
+    ASSERT_NO_FATAL_FAILURE(OpenOnSimulatedPort());
 
     auto* pump = dynamic_cast<TUnit*>(Units().FindByName(QStringLiteral("Pump House")));
     auto* well = dynamic_cast<TUnit*>(Units().FindByName(QStringLiteral("Well Pump")));
@@ -150,13 +162,12 @@ TEST_P(UnitRoad, AUnitProgrammedFromTheWindowIsReadBackIntoANewUnit)
     const QStringList written = Holdings(*pump);
     ASSERT_FALSE(written.isEmpty());
 
-    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(pump)));
+    TUnitPage* page = SelectUnit(pump);
+    ASSERT_NE(page, nullptr);
     Progress.SetMainText(QString());
     Progress.Texts.clear();
     TestPrompt().Clear();
     TestPrompt().Answer(mrYes);
-    auto* page = qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
-    ASSERT_NE(page, nullptr);
     page->ProgramUnit_BitBtn->click();
     EXPECT_EQ(TestPrompt().Texts().value(0), QStringLiteral("Write Configuration To Unit?"));
     EXPECT_TRUE(TestPrompt().Texts().contains(
