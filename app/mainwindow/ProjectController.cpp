@@ -249,6 +249,12 @@ void TProjectController::CloseProject(bool rereadSettings)
         if (FContext.Session->Project()) {
             const QString current = QDir::currentPath();
             const auto restore = qScopeGuard([current] { QDir::setCurrent(current); });
+            // An image page shown with values not yet in its image writes
+            // them while the image still has its node.
+            try {
+                FContext.Pages->ApplyShownPage();
+            } catch (...) {
+            }
             FContext.Tree->DeleteAllNodes();
             FreeProject();
             if (rereadSettings)

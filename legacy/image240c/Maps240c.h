@@ -234,6 +234,9 @@ public:
     I240cOwnedImage* GetBlockMappings() const { return FBlockMappings.get(); }
     TUserConfig* GetGatewayImage() const;
     void AddConfigTreeNodes(IUserConfigTree& tree, TTreeNode* node);
+    // The unit's tree asks for the images' nodes under the unit's node (a
+    // tree that cannot hold images gets none).
+    void AddConfigTreeNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* unitNode) override;
 
     // ---- Programming and reading ----------------------------------------------------------------
     bool SetSerialPort(int port);

@@ -579,6 +579,12 @@ void TMaps240c::AddConfigTreeNodes(IUserConfigTree& tree, TTreeNode* node)
         FGatewayConfig->GetImage().AddTreeNode(tree, node);
 }
 
+void TMaps240c::AddConfigTreeNodes(QObject*, IProjectTree* tree, TTreeNode* unitNode)
+{
+    if (auto* imageTree = dynamic_cast<IUserConfigTree*>(tree))
+        AddConfigTreeNodes(*imageTree, unitNode);
+}
+
 void TMaps240c::RenameGatewayConfigFiles(quint16 addressWord)
 {
     if (FGatewayConfig)

@@ -5,28 +5,36 @@
 // and "Show All Units".
 #include "FixtureProjects.h"
 
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/pages/ConfigImagePage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/ProjectPage.h"
 #include "app/pages/UnitsPage.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
+#include "gateways/images/GatewayConfig.h"
 #include "gateways/images/SensConfig.h"
+#include "legacy/image240c/Maps240c.h"
 #include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigEncrypt.h"
 #include "project/units/UnitObject.h"
 #include "views/dialogs/FormViewVexconProjectKavroSecurityKey.h"
+#include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -60,7 +68,13 @@ TEST(NodeKinds, FollowTheImageAndForImagesFourAndEightTheData)
         EXPECT_EQ(NodeKindOf(node(c.Image)), c.Kind);
     }
     // Image 4: a gateway sensitivity image makes kind 7. Image 8: a
-    // configuration image makes kind 20.
+    // configuration image makes kind 20. (An image without a project keeps
+    // its file in the current folder.)
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString current = QDir::currentPath();
+    const auto restore = qScopeGuard([current] { QDir::setCurrent(current); });
+    QDir::setCurrent(folder.path());
     TSensConfig sensitivities(nullptr, false, nullptr);
     TTreeNode* sensNode = tree.AddChildNode(project, QStringLiteral("Sensitivities"), 4, 10, &sensitivities);
     EXPECT_EQ(NodeKindOf(sensNode), 7);
@@ -191,6 +205,8 @@ TEST_F(TreePages, EveryNodeOfTheStoredProjectHasItsKindGroupHostAndPage)
         {reservoir, 4, TNodeGroup::RadioUnits, "-", nullptr},
         {reservoir + "/Mappings", 19, TNodeGroup::RadioUnits, reservoir, "TabSheet_Main"},
         {room + "/Comm's Fail Times", 11, TNodeGroup::RadioUnits, room, "TabSheet_Main"},
+        {room + "/Block Mappings", 20, TNodeGroup::RadioUnits, room, "TabSheet_UserConfig"},
+        {room + "/Fieldbus Config", 20, TNodeGroup::RadioUnits, room, "TabSheet_UserConfig"},
         {well + "/Output Reset Times", 11, TNodeGroup::RadioUnits, well, "TabSheet_Main"},
         {well + "/Serial Units", 2, TNodeGroup::HostSerialUnits, well, "TabSheet_General"},
         {meter, 4, TNodeGroup::HostSerialUnits, well, nullptr},
@@ -465,6 +481,89 @@ TEST_F(TreePages, RebuildingTheSelectedUnitNodeMakesItTheLastUnit)
     EXPECT_EQ(Tree().Selected(), last);
     EXPECT_EQ(last->GetCount(), children);
     EXPECT_EQ(units->GetCount(), 4);
+}
+
+TEST_F(TreePages, LeavingAConfigurationImagePageWritesTheImageOnce)
+{
+    // The gateway gets a Modbus master image.
+    TTreeNode* roomNode = NodeAt(QStringLiteral("Units/Control Room"));
+    TUnit* room = UnitOfNode(roomNode);
+    ASSERT_NE(TMaps240c::Of(room), nullptr);
+    TMaps240c::Of(room)->ChangeGatewayConfig(ptModbusMaster);
+    ASSERT_TRUE(Tree().RebuildUnitChildNodes(room));
+    TTreeNode* imageNode = nullptr;
+    for (TTreeNode* node : Tree().TreeModel()->AllNodes())
+        if (dynamic_cast<TGatewayConfig*>(node->GetUserConfig()))
+            imageNode = node;
+    ASSERT_NE(imageNode, nullptr);
+    EXPECT_EQ(imageNode->GetParent(), roomNode);
+    EXPECT_EQ(Tree().NodeKind(imageNode), 20);
+    TUserConfig* image = imageNode->GetUserConfig();
+    const QString file = image->GetFileName();
+    const auto bytes = [&file] { return ReadFileBytes(file); };
+
+    ASSERT_TRUE(Click(imageNode));
+    auto* page = qobject_cast<TConfigImagePage*>(Pages().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->objectName(), QStringLiteral("TabSheet_UserConfig"));
+    EXPECT_EQ(page->CurrentImage(), image);
+    EXPECT_EQ(page->ListModel(), image->GetListView());
+    EXPECT_EQ(page->AddSerialMapping_BitBtn->text(), QStringLiteral("New Serial Mapping"));
+    EXPECT_FALSE(Pages().PageApplied);
+    // A changed poll delay goes into the image when the page is left.
+    const int delay = page->Controls().Serial.Number;
+    page->Controls().Serial.Number = delay + 25;
+    const QByteArray before = bytes();
+    Project()->SetBackedUp(true);
+    ASSERT_TRUE(Click(roomNode));
+    EXPECT_TRUE(Pages().PageApplied);
+    const QByteArray written = bytes();
+    EXPECT_NE(written, before);
+    EXPECT_EQ(image->HeaderWord(4), delay + 25);
+    EXPECT_FALSE(Project()->GetBackedUp());
+    // Shown again and left unchanged: nothing is written.
+    ASSERT_TRUE(Click(imageNode));
+    EXPECT_EQ(page->Controls().Serial.Number, delay + 25);
+    EXPECT_FALSE(Pages().PageApplied);
+    const QByteArray shown = bytes();
+    ASSERT_TRUE(Click(roomNode));
+    EXPECT_EQ(bytes(), shown);
+    // Closing the project with the page shown and changed writes it too.
+    ASSERT_TRUE(Click(imageNode));
+    page->Controls().Serial.Number = delay + 50;
+    Window->Projects->CloseProject();
+    EXPECT_EQ(Project(), nullptr);
+    EXPECT_NE(bytes(), shown);
+}
+
+TEST_F(TreePages, The240cMappingListReachesTheTreeThroughItsHost)
+{
+    const T240cHost& host = T240cHostSeam().Get();
+    ASSERT_TRUE(host.SelectedNode && host.AddChildNode && host.ReloadMappings);
+    TTreeNode* roomNode = NodeAt(QStringLiteral("Units/Control Room"));
+    TUnit* room = UnitOfNode(roomNode);
+    TMaps240c* maps = TMaps240c::Of(room);
+    ASSERT_NE(maps, nullptr);
+    EXPECT_EQ(host.UnitNode(room), roomNode);
+    host.SelectNode(roomNode);
+    EXPECT_EQ(host.SelectedNode(), roomNode);
+    // A link-mapping node under the unit, standing for the list.
+    TTreeNode* link = host.AddChildNode(roomNode, QStringLiteral("Link Mappings"), 14, 10, maps);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetParent(), roomNode);
+    EXPECT_TRUE(host.NodeShowsList(link, maps));
+    EXPECT_FALSE(host.NodeShowsList(roomNode, maps));
+    EXPECT_EQ(Tree().NodeKind(link), NodeKinds::LinkMappings);
+    host.DeleteNode(link);
+    EXPECT_EQ(NodeAt(QStringLiteral("Units/Control Room/Link Mappings")), nullptr);
+    // The reload gives every unit its setting-group nodes again and shows
+    // the selection's page again.
+    const int children = roomNode->GetCount();
+    ASSERT_TRUE(Click(NodeAt(QStringLiteral("Units/Pump House/Mappings"))));
+    host.ReloadMappings();
+    EXPECT_EQ(NodeAt(QStringLiteral("Units/Control Room"))->GetCount(), children);
+    EXPECT_NE(NodeAt(QStringLiteral("Units/Control Room/Fieldbus Config")), nullptr);
+    EXPECT_TRUE(Window->isEnabled());
 }
 
 } // namespace
