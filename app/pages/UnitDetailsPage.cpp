@@ -90,8 +90,15 @@ void TUnitDetailsPage::UnitWide_BitBtnClick()
 {
     TUnit* unit = Unit();
     const QList<int> rows = Model()->SelectedRows();
-    TListItem* item = rows.isEmpty() ? nullptr : Model()->Item(rows.first());
-    if (!unit || !item || !item->Detail)
+    if (!unit || rows.isEmpty())
+        return;
+    // A unit may make its details anew whenever they are listed (its report
+    // does too), which frees the ones the rows hold: the list is filled
+    // again and the detail taken from the same row.
+    const int row = rows.first();
+    ShowUnit(unit);
+    TListItem* item = row < Model()->Count() ? Model()->Item(row) : nullptr;
+    if (!item || !item->Detail)
         return;
     try {
         if (!unit->EditUnitDetail(item->Detail))

@@ -197,6 +197,11 @@ TEST_F(UnitPages, RenameAndAddressChangeReachTheUnitTheNodeAndThePage)
     Dialogs.PickAnswer = false;
     page->ChangeAddr_BitBtn->click();
     EXPECT_EQ(page->UnitAddress_Label->text(), QStringLiteral("9"));
+    // A double click on the address asks too.
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 11;
+    QTest::mouseDClick(page->Panel_UnitAddress, Qt::LeftButton);
+    EXPECT_EQ(page->UnitAddress_Label->text(), QStringLiteral("11"));
 }
 
 // The gateway's protocol changed in the unit type dialog's protocol mode: a
@@ -461,6 +466,10 @@ TEST_F(UnitPages, TheUnitDetailsListShowsAndEditsTheUnitsSettings)
 
     const int row = captions.size() - 1;
     rows->SelectAndShow(row);
+    // Listed elsewhere meanwhile (as the unit's report does), the details
+    // are made anew; the page edits the unit's current one.
+    TRowListModel elsewhere;
+    UnitNamed(QStringLiteral("Pump House"))->AddUnitDetails(elsewhere);
     TScriptedModal modal;
     TestPrompt().Answer(mrOk); // "Output Offsets are normally generated automatically. ..."
     modal.Expect<TTheUnitDetails_Form>([](TTheUnitDetails_Form& form) {
