@@ -9,6 +9,7 @@
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/dialogs/UnitsListForm.h"
 #include "app/rbx/FormRBXConfigure.h"
+#include "views/commslog/TheCommsForm.h"
 #include "views/frames/FormBubbleHint.h"
 
 #include <memory>
@@ -28,6 +29,7 @@ struct TStartupForms
     std::unique_ptr<TForm_EditValues> EditValues;
     std::unique_ptr<TForm_UnitIOMultiSelect> UnitIOMultiSelect;
     std::unique_ptr<TForm_UnitsList> UnitsList;
+    std::unique_ptr<TTheComms_Form> Comms;
     // The display the progress form replaced.
     TProgress* PreviousProgress = nullptr;
     // The balloon installed before this one.
@@ -60,6 +62,8 @@ void TarvixStartup()
     forms.BubbleHint = std::make_unique<TForm_BubbleHint>();
     forms.PreviousBubbleHint = BubbleHintSeam().Install(forms.BubbleHint.get());
     forms.RBXConfigure = std::make_unique<TForm_RBXConfigure>();
+    if (!forms.Comms)
+        forms.Comms = std::make_unique<TTheComms_Form>();
     forms.Progress = std::make_unique<TTheProgress_Form>();
     forms.PreviousProgress = ProgressSeam().Install(forms.Progress.get());
 }
@@ -79,6 +83,7 @@ void FreeStartupForms()
     forms.EditValues.reset();
     forms.UnitIOMultiSelect.reset();
     forms.UnitsList.reset();
+    forms.Comms.reset();
     if (forms.BubbleHint && BubbleHintSeam().Get() == forms.BubbleHint.get())
         BubbleHintSeam().Install(forms.PreviousBubbleHint);
     forms.PreviousBubbleHint = nullptr;
@@ -140,6 +145,16 @@ TForm_UnitIOMultiSelect* TheUnitIOMultiSelect_Form()
 TForm_UnitsList* TheUnitsList_Form()
 {
     return MadeOnFirstUse(Forms().UnitsList);
+}
+
+TTheComms_Form* TheComms_Form()
+{
+    return MadeOnFirstUse(Forms().Comms);
+}
+
+TTheComms_Form* ExistingComms_Form()
+{
+    return Forms().Comms.get();
 }
 
 TForm_BubbleHint* Form_BubbleHint()

@@ -8,6 +8,7 @@ class TForm_RBXConfigure;
 class TForm_UnitIOMultiSelect;
 class TForm_UnitsList;
 class TNewProject_Form;
+class TTheComms_Form;
 class TPasswordForm;
 class TTheProgress_Form;
 class TTheUnitDetails_Form;
@@ -26,6 +27,11 @@ void FreeStartupForms();
 TTheProgress_Form* TheProgress_Form();
 // The RBX configuration window; nullptr before TarvixStartup.
 TForm_RBXConfigure* TheRBXConfigure_Form();
+// The communications log window: made with the other forms at start-up (or
+// on first use before that), kept until FreeStartupForms.
+TTheComms_Form* TheComms_Form();
+// The same, nullptr while none was made.
+TTheComms_Form* ExistingComms_Form();
 
 // The main window's project and unit dialogs, each made on first use and
 // kept until FreeStartupForms.

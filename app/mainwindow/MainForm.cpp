@@ -3,15 +3,22 @@
 #include "app/BuiltInPictures.h"
 #include "app/SplashForm.h"
 #include "app/TarvixStartup.h"
+#include "app/mainwindow/ComPortController.h"
+#include "app/mainwindow/ProgramPrinter.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/mainwindow/UnitController.h"
 #include "app/pages/BlankPage.h"
 #include "app/pages/GeneralPage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/Pages.h"
 #include "app/pages/ProjectPage.h"
+#include "app/pages/UnitPage.h"
+#include "app/pages/UnitsPage.h"
+#include "app/pages/UnitsSerial.h"
 #include "app/rbx/FormRBXConfigure.h"
+#include "foundation/core/Exceptions.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
@@ -47,6 +54,8 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -109,6 +118,20 @@ void ExitProgramLoop(int code)
 {
     if (QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(code);
+}
+
+// A menu command: what it raises is shown, a cancel to nobody.
+void RunCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const ECancelProgress&) {
+    } catch (const EUserAbort&) {
+    } catch (const Exception& error) {
+        ShowError(error.Message());
+    } catch (const std::exception& error) {
+        ShowError(QString::fromUtf8(error.what()));
+    }
 }
 
 QScrollArea* NewScrollBox(const QString& name, QWidget* parent)
@@ -198,6 +221,10 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
             [this] { Projects->OpenExistingProject_BitBtnClick(); });
     connect(OpenPreviousProject_BitBtn, &QPushButton::clicked, Projects,
             [this] { Projects->OpenPreviousProject_BitBtnClick(); });
+    Units = new TUnitController(Context, this);
+    Context.Units = Units;
+    ComPorts = new TComPortController(Context, Main_StatusBar, Utilities_Menu, SerialPortSetup_Menu, this);
+    ConnectUnitCommands();
     resize(DesignWidth, DesignHeight);
     FormCreate();
 }
@@ -285,6 +312,67 @@ void TTheMainForm::CreateMenus()
     HelpAbout_Menu = named(Help_Menu->addAction(QStringLiteral("About")), "HelpAbout_Menu");
 }
 
+void TTheMainForm::ConnectUnitCommands()
+{
+    const auto run = [this](void (TUnitController::*handler)()) {
+        return [this, handler] { RunCommand([this, handler] { (Units->*handler)(); }); };
+    };
+    const auto on = [this, run](QAction* action, void (TUnitController::*handler)()) {
+        connect(action, &QAction::triggered, Units, run(handler));
+    };
+    on(UnitOptions_NewUnit, &TUnitController::UnitOptions_NewUnitClick);
+    on(UnitOptions_LoadNew, &TUnitController::UnitOptions_LoadNewClick);
+    on(MenuItem_LoadUnitAddress, &TUnitController::MenuItem_LoadUnitAddressClick);
+    on(MenuItem_ReadUserType, &TUnitController::MenuItem_ReadUserTypeClick);
+    // The tree's context menu.
+    on(Tree->Context_Copy, &TUnitController::Context_CopyClick);
+    on(Tree->Context_Delete, &TUnitController::Context_DeleteClick);
+    on(Tree->Context_SelectSerialUnitsHost, &TUnitController::Context_SelectSerialUnitsHostClick);
+    on(Tree->CopyTo_MenuItem, &TUnitController::CopyTo_MenuItemClick);
+    // The units page's buttons, once the page is made.
+    const auto connectUnitsPage = [this, run](TPage* page) {
+        if (auto* units = qobject_cast<TUnitsPage*>(page)) {
+            connect(units, &TUnitsPage::addUnitClicked, Units, run(&TUnitController::AddUnit_BitBtnClick));
+            connect(units, &TUnitsPage::loadUnitClicked, Units, run(&TUnitController::UnitsLoadUnit_BitBtnClick));
+        }
+    };
+    // The unit page's command buttons.
+    const auto connectUnitPage = [this, run](TPage* page) {
+        auto* unit = qobject_cast<TUnitPage*>(page);
+        if (!unit)
+            return;
+        const auto button = [this, run](QPushButton* control, void (TUnitController::*handler)()) {
+            connect(control, &QPushButton::clicked, Units, run(handler));
+        };
+        button(unit->ProgramUnit_BitBtn, &TUnitController::ProgramUnit_BitBtnClick);
+        button(unit->LoadUnit_BitBtn, &TUnitController::LoadUnit_BitBtnClick);
+        button(unit->FirmwareVersion_BitBtn, &TUnitController::FirmwareVersion_BitBtnClick);
+        button(unit->UnitToneReversals_BitBtn, &TUnitController::UnitToneReversals_BitBtnClick);
+        button(unit->Frequency_BitBtn, &TUnitController::Frequency_BitBtnClick);
+        button(unit->TxPower_BitBtn, &TUnitController::TxPower_BitBtnClick);
+        button(unit->ReadInputs_BitBtn, &TUnitController::ReadInputs_BitBtnClick);
+        button(unit->Diagnostics_BitBtn, &TUnitController::Diagnostics_BitBtnClick);
+        button(unit->UnitSummary_BitBtn, &TUnitController::UnitSummary_BitBtnClick);
+        button(unit->MappingSummary_BitBtn, &TUnitController::MappingSummary_BitBtnClick);
+    };
+    connect(Pages, &TPageHost::pageCreated, this, connectUnitsPage);
+    connect(Pages, &TPageHost::pageCreated, this, connectUnitPage);
+    connectUnitsPage(Pages->MadePageOfKind(NodeKinds::Units));
+    connectUnitPage(Pages->MadePageOfKind(NodeKinds::Unit));
+    // The serial units frame on the general page for kinds 2 and 3.
+    InstallUnitsSerialFrame(*Tree->GeneralPage(), *Units);
+    connect(PrinterSetup_Menu, &QAction::triggered, this, [this] { PrinterSetup_MenuClick(); });
+    connect(Menu_FilePrint, &QAction::triggered, this, [this] { Menu_FilePrintClick(); });
+    connect(Menu_FileDevDebug, &QAction::triggered, this, [this] { Menu_FileDevDebugClick(); });
+    // The port items follow a project that was opened or created.
+    connect(Session, &TProjectSession::opened, ComPorts, [this] { ComPorts->RefreshComPortMenus(); });
+}
+
+void TTheMainForm::PrinterSetup_MenuClick()
+{
+    RunCommand([this] { ShowPrinterSetup(this); });
+}
+
 void TTheMainForm::CreatePanes()
 {
     Splitter1 = new QSplitter(Qt::Horizontal, this);
@@ -318,6 +406,7 @@ void TTheMainForm::CreatePanes()
         StatusPanel[panel] = new QLabel(Main_StatusBar);
         StatusPanel[panel]->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
     }
+    Context.StatusPanels = {StatusPanel[0], StatusPanel[1], StatusPanel[2]};
     StatusPanel[0]->setFixedWidth(150);
     Main_StatusBar->addWidget(StatusPanel[0]);
     Main_StatusBar->addWidget(StatusPanel[1], 1);
@@ -810,6 +899,7 @@ void TTheMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    CloseCommsMonitor(false);
     if (Splash)
         Splash->close();
     // The program ends with its main window.

@@ -26,10 +26,12 @@
 class QAction;
 class QFrame;
 class TFormCore;
+class TComPortController;
 class TPageHost;
 class TProjectController;
 class TProjectSession;
 class TTreeController;
+class TUnitController;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -106,6 +108,9 @@ public:
     TProjectSession* Session = nullptr;
     TProjectController* Projects = nullptr;
     TTreeController* Tree = nullptr;
+    // The unit commands; the COM port and the status bar.
+    TUnitController* Units = nullptr;
+    TComPortController* ComPorts = nullptr;
     // The pages of the tree's nodes.
     TPageHost* Pages = nullptr;
     // What the controllers and pages are given.
@@ -220,6 +225,11 @@ public:
     // True when the window may close.
     bool FormClose();
     void Exit_MenuClick();
+    // "&Printer Setup": the page setup of the program's printer.
+    void PrinterSetup_MenuClick();
+    // "Print" and "Development Debug" (development switch DebugMenu): nothing.
+    void Menu_FilePrintClick() {}
+    void Menu_FileDevDebugClick() {}
     // "Modbus Serial I/O Module": the RBX window for any module.
     void MenuItem_AdvancedSerialExpansionModuleAccessClick();
     // Reads the application settings into the window; false when the file is
@@ -264,6 +274,8 @@ protected:
 
 private:
     void CreateMenus();
+    // The Unit Options menu, the printer items and the port items' refresh.
+    void ConnectUnitCommands();
     void CreatePanes();
     // The page host with the pages every start needs (blank, project,
     // general) made now.

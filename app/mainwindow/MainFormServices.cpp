@@ -7,9 +7,11 @@
 #include "app/dialogs/UnitDetailsForm.h"
 #include "app/dialogs/UnitIOMultiSelectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/mainwindow/ComPortController.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/mainwindow/UnitController.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
 #include "devices/r720/R720Forms.h"
@@ -31,6 +33,7 @@
 #include "views/n8/BroadcastUnitSelectorForm.h"
 #include "views/tree/ProjectTreeModel.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
@@ -71,7 +74,7 @@ public:
     {
         return EditIntegerWithSpinEdit(TheMainForm(), title, prompt, value, value, maximum, minimum);
     }
-    bool CloseCommsMonitorForDelete() override { return true; }
+    bool CloseCommsMonitorForDelete() override { return CloseCommsMonitor(true); }
     int ShowBroadcastUnitSelector(QObject* owner, TUnitBase* unit) override
     {
         QWidget* parent = qobject_cast<QWidget*>(owner);
@@ -219,6 +222,13 @@ void RegisterMainFormServices(TServiceScope& services)
     // The main window adds its reload to what the host already answers.
     TProjectHost host = ProjectHostSeam().Get();
     host.ReloadMappings = [] { ReloadMappings(); };
+    // The window's port; without a window, what answered before.
+    host.GetCommPort = [previous = host.GetCommPort] {
+        TTheMainForm* form = TheMainForm();
+        if (form && form->ComPorts)
+            return form->ComPorts->GetComPort();
+        return previous ? previous() : 0;
+    };
     host.GetProgramVersionText = [] { return GetProgramVersionText(); };
     host.GetProductString = [] { return ProgramValues().ProductString; };
     host.GetBrandWord = [] { return ProgramValues().BrandText; };
@@ -236,6 +246,10 @@ void RegisterMainFormServices(TServiceScope& services)
         return SelectUnitOutputs(unit, count, first, number);
     };
     services.Install(R720FormsSeam(), r720);
+    // The short beep that ends a run on a unit.
+    TUnitForms unitForms = UnitFormsSeam().Get();
+    unitForms.Beep = [](int, int) { QApplication::beep(); };
+    services.Install(UnitFormsSeam(), unitForms);
     services.Install(T240cHostSeam(), MainForm240cHost());
     services.Install(UnitAddressLabelsSeam(),
                      static_cast<IUnitAddressLabels*>(&services.Make<TMainFormAddressLabels>()));

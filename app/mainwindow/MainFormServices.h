@@ -43,11 +43,13 @@ bool ChooseUnitType(QString& typeName);
 int SelectUnitOutputs(TUnit& unit, int count, TInputOutput*& first, int& number);
 
 // Installs the main window's answers: of the project host the mapping
-// reload, the program's version text, product string, brand word and
+// reload, the COM port in use, the program's version text, product string, brand word and
 // title, and the password dialog's verify mode; the project-changed mark
 // (clears the backed-up flag); the unit dialogs (the unit type dialog); the
 // unit details dialog; the unit page's address labels; the value and
 // selection dialogs (the two-value dialog, the 720R-MR's output selection,
-// the number question of the units). Those that need the
+// the number question of the units); the short beep that ends a run on a
+// unit; the communications monitor's closing before a unit is deleted.
+// Those that need the
 // main window reach it when one exists.
 void RegisterMainFormServices(TServiceScope& services);

@@ -23,6 +23,7 @@ class TProjectController;
 class TProjectSession;
 class TTarvixRegEntries;
 class TTreeController;
+class TUnitController;
 
 // The window-level services the controllers call; the main window answers
 // them.
@@ -52,6 +53,7 @@ struct TMainWindowContext
     TPageHost* Pages = nullptr;
     TTreeController* Tree = nullptr;
     TProjectController* Projects = nullptr;
+    TUnitController* Units = nullptr;
     // Panel 0: the COM port, 1: the current hint, 2: the version.
     std::array<QLabel*, 3> StatusPanels{};
     // The progress display long commands run under.

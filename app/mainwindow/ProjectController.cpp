@@ -6,6 +6,7 @@
 #include "app/mainwindow/MainWindowContext.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/mainwindow/UnitController.h"
 #include "app/pages/PageHost.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/Globals.h"
@@ -243,7 +244,8 @@ void TProjectController::CloseProject(bool rereadSettings)
 {
     FContext.Tree->FreeCachedFrames();
     if (ProgramValues().ProjectOpen) {
-        // The communications monitor closes here, without asking, once it exists.
+        // The communications monitor closes here, without asking.
+        CloseCommsMonitor(false);
         if (FContext.Session->Project()) {
             const QString current = QDir::currentPath();
             const auto restore = qScopeGuard([current] { QDir::setCurrent(current); });

@@ -27,7 +27,8 @@ void RegisterMainWindowPages(TPageHost& host)
                       [](TMainWindowContext& context) { return new TConfigImagePage(context); });
     host.RegisterPage({GatewayConfiguration},
                       [](TMainWindowContext& context) { return new TGatewayConfigPage(context); });
-    // One line per page below; kinds not listed show the blank page.
+    // One line per page below (the unit, debounce and unit details pages of
+    // kinds 4, 5 and 22 among them); kinds not listed show the blank page.
     host.RegisterPage({Unit}, [](TMainWindowContext& context) { return new TUnitPage(context); });
     host.RegisterPage({Debounce}, [](TMainWindowContext& context) { return new TDebouncePage(context); });
     host.RegisterPage({UnitDetails}, [](TMainWindowContext& context) { return new TUnitDetailsPage(context); });

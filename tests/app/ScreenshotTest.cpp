@@ -27,11 +27,13 @@
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/dialogs/UnitsListForm.h"
 #include "common/ScriptedModal.h"
+#include "app/mainwindow/ComPortController.h"
 #include "common/ScriptedPrompt.h"
 #include "comms/n8/EthernetConnection.h"
 #include "foundation/objects/ObjectBase.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
+#include "foundation/settings/ComPorts.h"
 #include "n8model/N8ModelServices.h"
 #include "n8model/blocks/SensitivityBlocks.h"
 #include "n8model/blocks/UpdateFailures.h"
@@ -83,6 +85,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -482,6 +485,26 @@ QImage GrabIODiagnosticsOverPeer(TShotContext&)
     return image;
 }
 
+// The status bar's COM port pop-up over three serial ports.
+QImage GrabComPortPopup(TShotContext&)
+{
+    TTheMainForm* window = TheMainForm();
+    if (!window || !window->ComPorts) {
+        ADD_FAILURE() << "no main window";
+        return {};
+    }
+    TScopedInstall devices(ComPortQuerySeam(), TComPortDeviceQuery([] {
+                               return QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1"),
+                                                  QStringLiteral("/dev/ttyUSB0")};
+                           }));
+    window->ComPorts->Main_StatusBarMouseDown(QPoint(5, 5));
+    QMenu* popup = window->ComPorts->PopupMenu_ComPort;
+    QCoreApplication::processEvents();
+    const QImage image = popup->grab().toImage();
+    popup->hide();
+    return image;
+}
+
 // A table page over four pumps, the name of the second in its cell editor.
 QImage GrabTableWithCellEditor(TShotContext&)
 {
@@ -771,6 +794,7 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_ViewSensitivityBlock"), GrabSensitivityBlockForm},
         {QStringLiteral("TForm_ViewUpdateFailure_word"), [](TShotContext&) { return GrabUpdateFailureForm(false); }},
         {QStringLiteral("TForm_ViewUpdateFailure_bit"), [](TShotContext&) { return GrabUpdateFailureForm(true); }},
+        {QStringLiteral("PopupMenu_ComPort"), GrabComPortPopup},
     };
     return dialogs;
 }

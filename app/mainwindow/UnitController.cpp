@@ -1,0 +1,658 @@
+#include "app/mainwindow/UnitController.h"
+
+#include "app/TarvixStartup.h"
+#include "app/dialogs/UnitTypeForm.h"
+#include "app/dialogs/UnitsListForm.h"
+#include "app/mainwindow/MainForm.h"
+#include "app/mainwindow/MainFormServices.h"
+#include "app/mainwindow/MainWindowContext.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "devices/units/UnitAddressLabels.h"
+#include "foundation/core/Exceptions.h"
+#include "foundation/core/Globals.h"
+#include "foundation/services/Hourglass.h"
+#include "foundation/services/Progress.h"
+#include "foundation/services/Prompt.h"
+#include "legacy/io/InputOutputs.h"
+#include "project/folder/ProjectObject.h"
+#include "project/images/UserConfigObject.h"
+#include "project/unitlist/UnitAddressList.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+#include "views/commslog/TheCommsForm.h"
+#include "views/tree/FrameViewConfigNavigator.h"
+#include "views/tree/ProjectTreeModel.h"
+#include "views/tree/TreeViewItemObject.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+
+namespace {
+
+const QString NoUnitType = QStringLiteral("No Unit Type Selected.  Select a Unit Type and Try Again.");
+const QString OpenProjectFirst = QStringLiteral("Please open a project before performing any unit options.");
+const QString NoHosts =
+    QStringLiteral("There are no units that can connect to a serial unit in this configuration database");
+const QString GatewayNotAllowed = QStringLiteral("Error: The gateway unit type is not allowed for this operation.");
+const QString LoadingComplete = QStringLiteral("Loading Complete.");
+
+// The unit type dialog's protocol number as the unit list takes it.
+quint16 ProtocolIndex(int protocol)
+{
+    return protocol < 0 || protocol > 0xFFFF ? quint16(0xFFFF) : quint16(protocol);
+}
+
+void Inform(const QString& text)
+{
+    MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+}
+
+// A unit the list could not make: what the model raised is shown, a cancel
+// is shown to nobody; none is answered.
+template <class F> TUnit* CreateShowingFailure(F&& create)
+{
+    try {
+        return create();
+    } catch (const ECancelProgress&) {
+    } catch (const EUserAbort&) {
+    } catch (const Exception& error) {
+        ShowError(error.Message());
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TUnitController::TUnitController(TMainWindowContext& context, QObject* parent) : QObject(parent), FContext(context)
+{
+    setObjectName(QStringLiteral("UnitController"));
+}
+
+TUnitController::~TUnitController() = default;
+
+// ---- Selection --------------------------------------------------------------------------------------
+
+TUnits* TUnitController::Units() const
+{
+    return FContext.Session ? FContext.Session->Units() : nullptr;
+}
+
+void TUnitController::ShowSelectedPage()
+{
+    FContext.Tree->Main_TreeViewChange(FContext.Tree->Selected());
+}
+
+bool TUnitController::ProjectOpen() const
+{
+    return ProgramValues().ProjectOpen && Units();
+}
+
+TUnit* TUnitController::SelectedUnit() const
+{
+    return FContext.Tree->SelectedUnit();
+}
+
+TUnit* TUnitController::SelectedParentUnit() const
+{
+    return FContext.Tree->SelectedParentUnit();
+}
+
+QWidget* TUnitController::Window() const
+{
+    return FContext.Shell->ShellWidget();
+}
+
+bool TUnitController::IsGatewayUnit(const TUnit* unit)
+{
+    return unit && unit->Capabilities().Is240C;
+}
+
+bool TUnitController::IsN8Unit(const TUnit* unit)
+{
+    return unit && (unit->GetTreeNodeIsView() || unit->GetDataInProjectXML());
+}
+
+// ---- Tree --------------------------------------------------------------------------------------------
+
+TTreeNode* TUnitController::PlaceUnitNode(TUnit* unit, TTreeNode* parent)
+{
+    if (!unit || !parent)
+        return nullptr;
+    TTreeController& tree = *FContext.Tree;
+    // The navigator may have given a new unit a node under "Units" already.
+    if (TTreeNode* existing = tree.FindNodeOfUnit(unit)) {
+        if (existing->GetParent() == parent)
+            return existing;
+        tree.DeleteNode(existing);
+    }
+    return unit->InsertTreeNode(tree.Navigator(), tree.TreeModel(), nullptr, parent);
+}
+
+void TUnitController::DeleteUnitNode(TUnit* unit)
+{
+    if (!unit || IsN8Unit(unit))
+        return;
+    TTreeController& tree = *FContext.Tree;
+    if (TTreeNode* node = tree.FindNodeOfUnit(unit))
+        tree.DeleteNode(node);
+}
+
+TTreeNode* TUnitController::HostSerialUnitsNode(TUnit* host) const
+{
+    const TTreeController& tree = *FContext.Tree;
+    TTreeNode* hostNode = tree.FindNodeOfUnit(host);
+    for (int index = 0; hostNode && index < hostNode->GetCount(); ++index)
+        if (tree.NodeKind(hostNode->GetChild(index)) == TTreeController::HostSerialUnitsKind)
+            return hostNode->GetChild(index);
+    return nullptr;
+}
+
+void TUnitController::ReselectRootThen(TTreeNode* node)
+{
+    TTreeController& tree = *FContext.Tree;
+    tree.SelectNode(tree.ProjectNode());
+    tree.SelectNode(node);
+}
+
+void TUnitController::RemoveEmptyUnassociatedNode()
+{
+    TTreeController& tree = *FContext.Tree;
+    TTreeNode* node = tree.TopNodeOfKind(TTreeController::UnassociatedSerialUnitsKind);
+    if (node && node->GetCount() == 0)
+        tree.DeleteNode(node);
+}
+
+template <class F> void TUnitController::WithWindowDisabled(F&& command)
+{
+    Window()->setEnabled(false);
+    const auto enable = qScopeGuard([this] { Window()->setEnabled(true); });
+    command();
+}
+
+// ---- Adding ------------------------------------------------------------------------------------------
+
+void TUnitController::UnitOptions_NewUnitClick()
+{
+    if (!ProjectOpen()) {
+        MessageDlg(OpenProjectFirst, TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    AddUnit_BitBtnClick();
+}
+
+void TUnitController::AddUnit_BitBtnClick()
+{
+    TTheUnitType_Form* form = TheUnitType_Form();
+    form->ProtocolOnly = false;
+    if (!form->FillUnitTypes(QString(), TTheUnitType_Form::RadioList) || form->ShowModal() != mrOk)
+        return;
+    if (form->GetUnitType().isEmpty()) {
+        MessageDlg(NoUnitType, TMsgDlgType::mtError, mbCancel);
+        return;
+    }
+    AddNewUnit(form->GetUnitType(), form->GetProtocolNumber());
+}
+
+TUnit* TUnitController::AddNewUnit(const QString& typeName, int protocol)
+{
+    TUnits* units = Units();
+    TTreeNode* unitsNode = FContext.Tree->TopNodeOfKind(TTreeController::UnitsKind);
+    if (!units || !unitsNode)
+        return nullptr;
+    TUnit* unit =
+        CreateShowingFailure([&] { return units->AddUnit(units->GetCount(), typeName, ProtocolIndex(protocol)); });
+    if (unit) {
+        unit->AfterLoadFromUnit(false);
+        PlaceUnitNode(unit, unitsNode);
+        if (const auto& clear = ProjectHost().ClearCompiledFlag)
+            clear();
+        MarkProjectChanged();
+    }
+    units->ResolveAllMappingRefs();
+    return unit;
+}
+
+TUnit* TUnitController::AddNewSerialUnit(TTreeNode* node, const QString& typeName, int protocol)
+{
+    TUnits* units = Units();
+    TUnit* host = UnitOfNode(node);
+    if (!units || FContext.Tree->NodeKind(node) != TTreeController::HostSerialUnitsKind || !host ||
+        !host->HasPlainRadioAddress())
+        return nullptr;
+    // A serial unit's address outside 96..127 is refused by more than the
+    // unit's own checks: whatever refuses it is shown here.
+    TUnit* unit = CreateShowingFailure(
+        [&] { return units->AddUnitUnder(units->GetCount(), typeName, host, ProtocolIndex(protocol)); });
+    if (unit) {
+        unit->AfterLoadFromUnit(false);
+        PlaceUnitNode(unit, node);
+        if (const auto& clear = ProjectHost().ClearCompiledFlag)
+            clear();
+        MarkProjectChanged();
+    }
+    units->ResolveAllMappingRefs();
+    return unit;
+}
+
+TUnit* TUnitController::AddSerialUnitUnderSelected(const QString& typeName, int protocol)
+{
+    return AddNewSerialUnit(FContext.Tree->Selected(), typeName, protocol);
+}
+
+// ---- Loading into a new unit -------------------------------------------------------------------------
+
+TUnit* TUnitController::LoadUnit(TTreeNode* parent, const QString& hostID)
+{
+    TUnit* unit = nullptr;
+    TTheUnitType_Form* form = TheUnitType_Form();
+    form->ProtocolOnly = false;
+    const int list = hostID.isEmpty() ? TTheUnitType_Form::RadioList : TTheUnitType_Form::SerialList;
+    TUnits* units = Units();
+    if (units && form->FillUnitTypes(QString(), list) && form->ShowModal() == mrOk) {
+        if (form->GetUnitType().isEmpty()) {
+            MessageDlg(NoUnitType, TMsgDlgType::mtError, mbCancel);
+        } else {
+            const QString type = form->GetUnitType();
+            const quint16 protocol = ProtocolIndex(form->GetProtocolNumber());
+            unit = CreateShowingFailure(
+                [&] { return units->AddUnitEx(units->GetCount(), type, hostID, hostID.isEmpty() ? 1 : 2, protocol); });
+            if (unit) {
+                FContext.Tree->SelectNode(PlaceUnitNode(unit, parent));
+                if (const auto& clear = ProjectHost().ClearCompiledFlag)
+                    clear();
+            }
+        }
+    }
+    FContext.Tree->Main_TreeViewChange(FContext.Tree->Selected());
+    return unit;
+}
+
+TUnit* TUnitController::LoadUnitIntoSelected()
+{
+    TUnit* host = SelectedParentUnit();
+    return LoadUnit(FContext.Tree->Selected(), host ? host->GetUnitID() : QString());
+}
+
+void TUnitController::LoadNewUnitFromDevice()
+{
+    TUnit* unit = SelectedUnit();
+    TUnits* units = Units();
+    if (!unit || !units)
+        return;
+    const QString id = unit->GetUnitID();
+    const auto remove = [&] {
+        DeleteUnitNode(unit);
+        units->DeleteUnitByID(id);
+    };
+    bool loaded = false;
+    try {
+        loaded = unit->LoadFromUnit(true);
+    } catch (...) {
+        remove();
+        throw;
+    }
+    if (!loaded) {
+        remove();
+        return;
+    }
+    TheProgress().CloseIfShowing();
+    if (!IsGatewayUnit(unit))
+        Inform(LoadingComplete);
+    units->ResolveAllMappingRefs();
+}
+
+void TUnitController::UnitOptions_LoadNewClick()
+{
+    if (!ProjectOpen()) {
+        MessageDlg(OpenProjectFirst, TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    UnitsLoadUnit_BitBtnClick();
+}
+
+void TUnitController::UnitsLoadUnit_BitBtnClick()
+{
+    WithWindowDisabled([this] {
+        const auto close = qScopeGuard([] { TheProgress().CloseIfShowing(); });
+        TTreeController& tree = *FContext.Tree;
+        if (LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString()))
+            TheProgress().RunWorker([this] { LoadNewUnitFromDevice(); });
+        tree.Main_TreeViewChange(tree.Selected());
+    });
+}
+
+// ---- Connected unit's address and protocol -----------------------------------------------------------
+
+void TUnitController::MenuItem_LoadUnitAddressClick()
+{
+    if (!ProjectOpen()) {
+        MessageDlg(OpenProjectFirst, TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    Units()->ReadUnitAddressCommand();
+}
+
+void TUnitController::MenuItem_ReadUserTypeClick()
+{
+    if (!ProjectOpen() || MessageDlg(QStringLiteral("Option available for gateway modules only, Continue?"),
+                                     TMsgDlgType::mtConfirmation, mbOKCancel) == mrCancel)
+        return;
+    THourglass hourglass;
+    TUserConfig image;
+    MessageDlg(QStringLiteral("Configured Protocol Driver is: ") + image.GetConnectedProtocolName(),
+               TMsgDlgType::mtInformation, mbOK);
+}
+
+// ---- Deleting, copying, retyping ------------------------------------------------------------------------
+
+void TUnitController::DeleteUnit_BitBtnClick()
+{
+    TUnit* unit = SelectedUnit();
+    if (!ProjectOpen() || !unit)
+        return;
+    const bool n8 = IsN8Unit(unit);
+    TTreeNode* node = FContext.Tree->Selected();
+    if (!unit->ConfirmAndDelete())
+        return;
+    // The unit is gone: its node goes without asking anything of it.
+    if (!n8 && node)
+        FContext.Tree->DeleteNode(node);
+    MarkProjectChanged();
+}
+
+void TUnitController::Context_DeleteClick()
+{
+    TTreeNode* node = FContext.Tree->Selected();
+    if (!node || FContext.Tree->NodeKind(node) != TTreeController::UnitKind || !UnitOfNode(node)) {
+        Inform(QStringLiteral("Select a Unit Node with the left mouse button before using the Delete function."));
+        return;
+    }
+    DeleteUnit_BitBtnClick();
+}
+
+void TUnitController::Context_CopyClick()
+{
+    TUnit* unit = SelectedUnit();
+    TUnits* units = Units();
+    if (!unit || !units) {
+        Inform(QStringLiteral("Select a Unit Node with the left mouse button before using the Copy function."));
+        return;
+    }
+    if (!unit->Commands().Copy) {
+        Inform(QStringLiteral("Copy feature not available for this unit type."));
+        return;
+    }
+    TTreeController& tree = *FContext.Tree;
+    TTreeNode* selected = tree.Selected();
+    TTreeNode* group = selected->GetParent();
+    const int groupKind = tree.NodeKind(group);
+    TUnit* copy = nullptr;
+    if (groupKind != TTreeController::HostSerialUnitsKind &&
+        groupKind != TTreeController::UnassociatedSerialUnitsKind) {
+        if (unit->ConfirmCopy())
+            copy = AddNewUnit(unit->GetTypeName(), unit->GetProtocolTypeIndex());
+    } else if (units->RefreshUnitAddressList() == 0) {
+        Inform(NoHosts);
+    } else if (unit->ConfirmCopy()) {
+        copy = AddNewSerialUnit(group, unit->GetTypeName(), unit->GetProtocolTypeIndex());
+    }
+    if (!copy)
+        return;
+    copy->CopyFrom(unit);
+    ReselectRootThen(selected);
+}
+
+void TUnitController::CopyTo_MenuItemClick()
+{
+    THourglass hourglass;
+    TUnit* old = SelectedUnit();
+    TUnits* units = Units();
+    if (!old || !units) {
+        Inform(QStringLiteral("Select a Unit Node with the left mouse button before using this function."));
+        return;
+    }
+    if (IsGatewayUnit(old)) {
+        ShowError(GatewayNotAllowed);
+        return;
+    }
+    TTreeController& tree = *FContext.Tree;
+    TUnit* unit = LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString());
+    if (!unit)
+        return;
+    if (IsGatewayUnit(unit)) {
+        ShowError(GatewayNotAllowed);
+        DeleteUnitNode(unit);
+        units->DeleteUnitByID(unit->GetUnitID());
+        return;
+    }
+    if (auto* io = dynamic_cast<TInputOutputs*>(unit->GetInputOutputs()))
+        io->CopyFromUnit(old->GetUnitID());
+    unit->SetDinDebounce(old->GetDinDebounce());
+    unit->SetAinDebounce(old->GetAinDebounce());
+    unit->SetNumTx(old->GetNumTx());
+    unit->SetDinParalysis(old->GetDinParalysis());
+    unit->SetPinParalysis(old->GetPinParalysis());
+    unit->SetSampleTime(old->GetSampleTime());
+    unit->SetWarmUpTime(old->GetWarmUpTime());
+    if (ILegacyIOList* io = unit->GetInputOutputs())
+        io->RefreshParalysis();
+    unit->SetUnitName(old->GetUnitName());
+    const int baseAddress = old->GetLowestAddress();
+    DeleteUnitNode(old);
+    units->DeleteUnitByID(old->GetUnitID());
+    try {
+        if (IUnitAddresses* addresses = unit->GetAddresses())
+            addresses->SetBaseAddress(baseAddress);
+        unit->SaveUnitRow();
+    } catch (const Exception& error) {
+        ShowError(error.Message());
+    }
+    TTreeNode* node = tree.FindNodeOfUnit(unit);
+    if (node)
+        tree.TreeModel()->SetNodeCaption(node, unit->GetUnitName());
+    ReselectRootThen(node);
+}
+
+void TUnitController::Context_SelectSerialUnitsHostClick()
+{
+    TTreeController& tree = *FContext.Tree;
+    TTreeNode* node = tree.Selected();
+    TUnit* unit = UnitOfNode(node);
+    TUnits* units = Units();
+    if (!units || tree.NodeKind(node) != TTreeController::UnitKind || !unit || !unit->HasVirtualAddress()) {
+        Inform(QStringLiteral("Select a serial unit to perform this task"));
+        return;
+    }
+    if (units->RefreshUnitAddressList() == 0) {
+        Inform(NoHosts);
+        return;
+    }
+    TForm_UnitsList* form = TheUnitsList_Form();
+    form->ShowUnits(units->GetAddressMap(),
+                    QStringLiteral("Select a host unit for '") + unit->GetUnitName() + QStringLiteral("'"));
+    if (form->ShowModal() != mrOk)
+        return;
+    TUnit* host = form->SelectedItem ? form->SelectedItem->Unit : nullptr;
+    if (!host) {
+        Inform(QStringLiteral("No unit selected"));
+        return;
+    }
+    if (!host->HasPlainRadioAddress())
+        return;
+    QString message;
+    if (!units->ChangeHostUnit(unit, host, message)) {
+        if (!message.isEmpty())
+            ShowError(message);
+        return;
+    }
+    tree.SelectNode(PlaceUnitNode(unit, HostSerialUnitsNode(host)));
+    RemoveEmptyUnassociatedNode();
+}
+
+// ---- Writing and reading -------------------------------------------------------------------------------
+
+void TUnitController::ProgramUnit_BitBtnClick()
+{
+    WithWindowDisabled([this] {
+        if (MessageDlg(QStringLiteral("Write Configuration To Unit?"), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) {
+            TheProgress().CloseIfShowing();
+            return;
+        }
+        TheProgress().RunWorker([this] { ProgramSelectedUnit(); });
+        TheProgress().CloseIfShowing();
+    });
+}
+
+void TUnitController::ProgramSelectedUnit()
+{
+    TUnit* unit = SelectedUnit();
+    if (unit && unit->ProgramUnit()) {
+        TheProgress().CloseIfShowing();
+        unit->AfterProgramming();
+    }
+}
+
+void TUnitController::LoadUnit_BitBtnClick()
+{
+    WithWindowDisabled([this] {
+        if (MessageDlg(QStringLiteral("Read Configuration From Unit?") + CRLF + CRLF +
+                           QStringLiteral("This will overwrite the current configuration!!"),
+                       TMsgDlgType::mtWarning, mbYesNo) != mrYes) {
+            TheProgress().CloseIfShowing();
+            return;
+        }
+        TheProgress().RunWorker([this] { LoadSelectedUnit(); });
+        TheProgress().CloseIfShowing();
+    });
+}
+
+void TUnitController::LoadSelectedUnit()
+{
+    TUnit* unit = SelectedUnit();
+    if (!unit || !unit->LoadFromUnit(false))
+        return;
+    unit->ResolveMappingRefs();
+    TheProgress().CloseIfShowing();
+    if (IUnitAddressLabels* labels = UnitAddressLabelsSeam().Get()) {
+        labels->ShowUnitAddress(unit->GetAddressText());
+        labels->ShowSecondaryAddress(unit->HasSecondaryAddress() ? unit->GetSecondaryAddressText(false) : QString());
+    }
+    if (!IsGatewayUnit(unit))
+        Inform(LoadingComplete);
+}
+
+// ---- The unit's small commands -----------------------------------------------------------------------------
+
+void TUnitController::FirmwareVersion_BitBtnClick()
+{
+    TUnit* unit = SelectedUnit();
+    if (!unit)
+        return;
+    WithWindowDisabled([unit] {
+        QString text;
+        bool read = false;
+        {
+            THourglass hourglass;
+            read = unit->ReadFirmwareVersionText(text);
+        }
+        if (read && !text.isEmpty())
+            Inform(QStringLiteral("Firmware Version ") + text);
+    });
+}
+
+void TUnitController::UnitToneReversals_BitBtnClick()
+{
+    TUnit* unit = SelectedUnit();
+    if (!unit || MessageDlg(QStringLiteral("Turning Tone Reversals on, continue?"), TMsgDlgType::mtConfirmation,
+                            mbOKCancel) != mrOk)
+        return;
+    if (!unit->SetUnitToneReversals(true))
+        return;
+    Inform(QStringLiteral("Reversals is ON. Hit OK when done."));
+    unit->SetUnitToneReversals(false);
+}
+
+void TUnitController::TxPower_BitBtnClick()
+{
+    TUnit* unit = SelectedUnit();
+    if (!unit)
+        return;
+    const TUnitRadioForms& forms = UnitRadioForms();
+    // The 720K, 720K2 and 730K calibrate their analogue inputs instead.
+    if (unit->SupportsFeature(3) == 3) {
+        if (forms.AinCalibration)
+            forms.AinCalibration(*unit);
+    } else if (forms.TxPower) {
+        forms.TxPower(*unit);
+    }
+}
+
+void TUnitController::Frequency_BitBtnClick()
+{
+    TUnit* unit = SelectedUnit();
+    if (!unit || !unit->HasNoOutputs() || unit->IsModel720K())
+        return;
+    if (const auto& frequency = UnitRadioForms().TxFrequency)
+        frequency(*unit);
+}
+
+void TUnitController::ReadInputs_BitBtnClick()
+{
+    if (TUnit* unit = SelectedUnit())
+        unit->ShowReadInputs();
+}
+
+void TUnitController::UnitSummary_BitBtnClick()
+{
+    if (TUnit* unit = SelectedUnit())
+        unit->PrintUnitReport();
+}
+
+void TUnitController::MappingSummary_BitBtnClick()
+{
+    if (TUnit* unit = SelectedUnit())
+        unit->PrintMappingReport();
+}
+
+void TUnitController::Diagnostics_BitBtnClick()
+{
+    TUnit* unit = SelectedUnit();
+    TTheComms_Form* form = TheComms_Form();
+    if (!form)
+        return;
+    form->SetConnectionVisible(false);
+    form->SetConnection(0);
+    form->SetUnit(unit);
+    form->SetGatewayMode(IsGatewayUnit(unit));
+    form->show();
+}
+
+bool TUnitController::CloseCommsMonitor(bool ask)
+{
+    return ::CloseCommsMonitor(ask);
+}
+
+bool CloseCommsMonitor(bool ask)
+{
+    TTheComms_Form* form = ExistingComms_Form();
+    if (!form)
+        return true;
+    if (ask && form->isVisible() &&
+        MessageDlg(QStringLiteral("Monitor Comms Form will be closed. Continue?"), TMsgDlgType::mtConfirmation,
+                   mbOKCancel) == mrCancel)
+        return false;
+    form->EndAndClose();
+    return true;
+}
+
+TSeam<TUnitRadioForms>& UnitRadioFormsSeam()
+{
+    static TSeam<TUnitRadioForms> seam;
+    return seam;
+}
+
+const TUnitRadioForms& UnitRadioForms()
+{
+    return UnitRadioFormsSeam().Get();
+}

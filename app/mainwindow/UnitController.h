@@ -1,0 +1,123 @@
+// The main window's unit commands: add, load, copy, delete and retype
+// legacy units, choose a serial unit's host, write a unit's configuration
+// into the connected unit and read it back, and the unit's small radio and
+// diagnostic commands. Each ends in the unit model; this class says what the
+// window asks, in which order it calls the model, what it shows and how it
+// keeps the tree in step. The window owns it.
+#pragma once
+
+#include "foundation/services/Seam.h"
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+struct TMainWindowContext;
+class TTreeNode;
+class TUnit;
+class TUnits;
+
+// The radio and calibration dialogs of a unit ("Tx Power", "Ain
+// Calibration", "Frequency"), shown modally; empty members open nothing.
+struct TUnitRadioForms
+{
+    std::function<void(TUnit& unit)> TxPower;
+    std::function<void(TUnit& unit)> AinCalibration;
+    std::function<void(TUnit& unit)> TxFrequency;
+};
+TSeam<TUnitRadioForms>& UnitRadioFormsSeam();
+const TUnitRadioForms& UnitRadioForms();
+
+class TUnitController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TUnitController(TMainWindowContext& context, QObject* parent = nullptr);
+    ~TUnitController() override;
+
+    // ---- Commands (units page, unit page, Unit Options menu, tree menu) ----
+    void AddUnit_BitBtnClick();
+    void UnitOptions_NewUnitClick();
+    void UnitsLoadUnit_BitBtnClick();
+    void UnitOptions_LoadNewClick();
+    void MenuItem_LoadUnitAddressClick();
+    void MenuItem_ReadUserTypeClick();
+    void DeleteUnit_BitBtnClick();
+    void Context_DeleteClick();
+    void Context_CopyClick();
+    void CopyTo_MenuItemClick();
+    void Context_SelectSerialUnitsHostClick();
+    void ProgramUnit_BitBtnClick();
+    void LoadUnit_BitBtnClick();
+    void FirmwareVersion_BitBtnClick();
+    void UnitToneReversals_BitBtnClick();
+    void TxPower_BitBtnClick();
+    void Frequency_BitBtnClick();
+    void ReadInputs_BitBtnClick();
+    void Diagnostics_BitBtnClick();
+    void UnitSummary_BitBtnClick();
+    void MappingSummary_BitBtnClick();
+
+    // ---- Routines the pages call ----
+    // A new radio unit of the type under "Units"; nil when none was made.
+    TUnit* AddNewUnit(const QString& typeName, int protocol);
+    // A new serial unit of the type under a host's "Serial Units" node;
+    // nil for any other node or when none was made.
+    TUnit* AddNewSerialUnit(TTreeNode* node, const QString& typeName, int protocol);
+    TUnit* AddSerialUnitUnderSelected(const QString& typeName, int protocol);
+    // The unit type dialog (serial types with a host, else radio types),
+    // then a unit of the chosen type under the parent node, selected. Nil
+    // when none was made.
+    TUnit* LoadUnit(TTreeNode* parent, const QString& hostID);
+    TUnit* LoadUnitIntoSelected();
+    // The selected unit read from the connected unit as a new unit; a
+    // failed read removes it with its node (a raised failure then passes
+    // on).
+    void LoadNewUnitFromDevice();
+    // Deletes "Unassociated Serial Units" when it has no children left.
+    void RemoveEmptyUnassociatedNode();
+    // Under the progress display: the selected unit written into the
+    // connected unit / read from it.
+    void ProgramSelectedUnit();
+    void LoadSelectedUnit();
+
+    // CloseCommsMonitor below.
+    bool CloseCommsMonitor(bool ask);
+
+    // ---- Selection ----
+    // The unit of the selected node, or nil.
+    TUnit* SelectedUnit() const;
+    // The unit of the selected node's parent (for a host's "Serial Units"
+    // node: the host), or nil.
+    TUnit* SelectedParentUnit() const;
+    TUnits* Units() const;
+    // The page of the selected node shown again.
+    void ShowSelectedPage();
+
+private:
+    bool ProjectOpen() const;
+    // Runs the command with the window disabled, enabled again in every
+    // case.
+    template <class F> void WithWindowDisabled(F&& command);
+    // The unit's node under the parent (an existing node elsewhere is
+    // removed first); the new node.
+    TTreeNode* PlaceUnitNode(TUnit* unit, TTreeNode* parent);
+    // The unit's node goes (N8 units remove their own).
+    void DeleteUnitNode(TUnit* unit);
+    // The parent of new serial units under a host, or nil.
+    TTreeNode* HostSerialUnitsNode(TUnit* host) const;
+    void ReselectRootThen(TTreeNode* node);
+    static bool IsGatewayUnit(const TUnit* unit);
+    static bool IsN8Unit(const TUnit* unit);
+
+    QWidget* Window() const;
+
+    TMainWindowContext& FContext;
+};
+
+// The communications log window stops and closes; when asking and it shows,
+// only after OK to "Monitor Comms Form will be closed. Continue?" (false
+// then keeps it open).
+bool CloseCommsMonitor(bool ask);

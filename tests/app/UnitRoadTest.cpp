@@ -1,0 +1,252 @@
+// A legacy unit written into a simulated unit and read back into a new unit
+// through the running main window: the stored legacy project opened with
+// "&Open Project", the COM port of the simulated unit chosen in "Serial Port
+// Setup", the unit selected in the tree, "&Program Unit" answered Yes, then
+// "&Load into New" of the same type. The program's own services, shipped
+// settings and driver libraries; the unit on a pseudo-terminal.
+#include "FixtureProjects.h"
+
+#include "app/dialogs/UnitTypeForm.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/mainwindow/UnitController.h"
+#include "app/pages/PageHost.h"
+#include "app/pages/UnitPage.h"
+#include "devices/ModelFactory.h"
+#include "devices/units/UnitDLL.h"
+#include "foundation/services/Progress.h"
+#include "foundation/settings/ComPorts.h"
+#include "foundation/settings/ConfigDBObject.h"
+#include "legacy/LegacyTestSupport.h"
+#include "peers/LegacyUnitSimulator.h"
+#include "project/unitlist/UnitsObject.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+
+namespace tarvix::test {
+namespace {
+
+constexpr int Port = 64;
+
+// The progress display as the runs drive it: every main text in the order
+// it was shown (a text shown again in a row counts once).
+class TStageProgress : public TProgress
+{
+public:
+    QStringList Texts;
+
+protected:
+    void DoUpdate() override
+    {
+        if (!MainText().isEmpty() && (Texts.isEmpty() || Texts.last() != MainText()))
+            Texts.append(MainText());
+    }
+};
+
+// Whether the program runs with the development switch BroadCast on (the
+// 240-2 then is the broadcast unit).
+class UnitRoad : public TProgramServicesTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        // The driver libraries and Wirelane beside the program.
+        ASSERT_TRUE(QFile::link(QStringLiteral(TARVIX_BIN_DIR "/Drivers"), FilePath(QStringLiteral("Drivers"))));
+        RegisterComPort(Port, QString::fromStdString(Line.SlavePath()));
+        Line.ActAs240Unit("240 02");
+        // The development switch chooses the unit classes as they are
+        // registered: registered again with it.
+        DevIni()->BroadCast = GetParam();
+        RegisterModelClasses(*Services);
+        Services->Install(ProgressSeam(), static_cast<TProgress*>(&Progress));
+    }
+    void TearDown() override
+    {
+        UnregisterComPort(Port);
+        TProgramServicesTest::TearDown();
+    }
+
+    TUnits& Units() const { return *Window->Session->Units(); }
+
+    // The stored legacy project opened, and the simulated unit's port chosen
+    // in "Serial Port Setup".
+    void OpenOnSimulatedPort()
+    {
+        const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+        OpenProjectThroughWindow(*Window, folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        emit Window->Utilities_Menu->aboutToShow();
+        QAction* portItem = nullptr;
+        for (QAction* item : Window->SerialPortSetup_Menu->actions())
+            if (item->isVisible() && item->data().toInt() == Port)
+                portItem = item;
+        ASSERT_NE(portItem, nullptr);
+        EXPECT_EQ(portItem->text(), QStringLiteral("COM64"));
+        portItem->trigger();
+        EXPECT_EQ(Window->Session->Project()->GetCommPort(), Port);
+    }
+    // The unit's node selected; its unit page.
+    TUnitPage* SelectUnit(TUnit* unit)
+    {
+        if (!Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(unit)))
+            return nullptr;
+        return qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
+    }
+
+    // What the unit holds, in terms that do not name its project: every
+    // legacy I/O row and its mappings with the addresses of the units they
+    // name.
+    QStringList Holdings(const TUnit& unit) const
+    {
+        QStringList rows = AllLegacyIORowsOf(unit.GetUnitID());
+        const auto address = [this](const QString& ref) {
+            const TUnit* named = Units().FindByID(ref);
+            return named ? named->GetAddressText() : ref;
+        };
+        const TMaps& maps = *MapsOf(&unit);
+        for (int i = 0; i < maps.Count(); ++i) {
+            const TMap* m = maps.Item(i);
+            QStringList path;
+            for (int position = 1; position <= TMapping::RepeaterCount; ++position)
+                path.append(address(m->GetRepeater(position)));
+            rows.append(QStringLiteral("map %1 %2>%3:%4 via %5")
+                            .arg(m->GetKindText(), m->GetSourceIOName(), address(m->GetDestinationUnitRef()),
+                                 m->GetDestinationIOName(), path.join(QLatin1Char(','))));
+        }
+        return rows;
+    }
+
+    peers::TLegacyUnitSimulator Line;
+    TStageProgress Progress;
+};
+
+TEST_P(UnitRoad, AUnitProgrammedFromTheWindowIsReadBackIntoANewUnit)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnSimulatedPort());
+
+    auto* pump = dynamic_cast<TUnit*>(Units().FindByName(QStringLiteral("Pump House")));
+    auto* well = dynamic_cast<TUnit*>(Units().FindByName(QStringLiteral("Well Pump")));
+    ASSERT_TRUE(pump && well);
+    EXPECT_EQ(dynamic_cast<TUnit2402B*>(pump) != nullptr, GetParam());
+    // Something of its own to write: an update time, the transmissions and
+    // a mapping to the well pump's first output.
+    TInputOutputs* io = InputOutputsOf(pump);
+    auto* din = dynamic_cast<TInputOutput*>(io->FindByIOName(QStringLiteral("DIN2")));
+    ASSERT_TRUE(din && din->GetUpdateTime());
+    din->GetUpdateTime()->SetUpdateTime(QStringLiteral("00:00:15:00"));
+    if (pump->Capabilities().Number_Tx)
+        pump->SetNumTx(QStringLiteral("3"));
+    // Sensitivities as the unit's dialogs take them: rounded by the
+    // library's conversion to what the unit holds.
+    for (int i = 0; i < io->Count(); ++i) {
+        auto* point = dynamic_cast<TInputOutput*>(io->Item(i));
+        TSensitivity* sensitivity = point ? point->GetSensitivity() : nullptr;
+        const int kind = !sensitivity                                   ? 0
+                         : sensitivity->GetIOType() == TIOType::AIN     ? 1
+                         : sensitivity->GetIOType() == TIOType::PINRATE ? 2
+                                                                        : 0;
+        if (kind == 0)
+            continue;
+        QString value = sensitivity->GetValue(), maximum, minimum;
+        ASSERT_TRUE(pump->GetSensitivityValue(value, maximum, minimum, kind));
+        sensitivity->SetValue(value);
+    }
+    MapsOf(pump)->AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN1"), {}, {}, well->GetUnitID(),
+                                       QStringLiteral("DOT1"), false, false);
+    const QStringList written = Holdings(*pump);
+    ASSERT_FALSE(written.isEmpty());
+
+    TUnitPage* page = SelectUnit(pump);
+    ASSERT_NE(page, nullptr);
+    Progress.SetMainText(QString());
+    Progress.Texts.clear();
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    page->ProgramUnit_BitBtn->click();
+    EXPECT_EQ(TestPrompt().Texts().value(0), QStringLiteral("Write Configuration To Unit?"));
+    EXPECT_TRUE(TestPrompt().Texts().contains(
+        QStringLiteral("Programming Complete. Please power down the unit to complete programming.")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(Progress.Texts, (QStringList{"Opening Serial Port", "Logging Onto Unit", "Programming Analogue Inputs",
+                                           "Programming Digital Inputs", "Programming Setpoints",
+                                           "Programming Pulsed Input Counts", "Programming Pulsed Input Rates",
+                                           "Programming Mappings", "Closing Serial Port", "Unloading Driver"}))
+        << Progress.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(Window->isEnabled());
+    EXPECT_FALSE(Progress.IsShowing());
+
+    // "&Load into New" of the same type: a new unit holding what was written.
+    const int before = Units().GetCount();
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 20;
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-2")));
+            if (form.ProtocolTypes_ComboBox->count() > 0)
+                form.ProtocolTypes_ComboBox->setCurrentIndex(0);
+            form.OK_BitBtn->click();
+        });
+        Window->UnitOptions_LoadNew->trigger();
+    }
+    ASSERT_EQ(Units().GetCount(), before + 1) << TestPrompt().Texts().join(u'\n').toStdString();
+    TUnit* read = Units().UnitItem(before);
+    EXPECT_EQ(read->GetStoredTypeName(), pump->GetStoredTypeName());
+    EXPECT_EQ(Window->Units->SelectedUnit(), read);
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete.")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(Holdings(*read), written);
+    EXPECT_TRUE(Window->isEnabled());
+}
+
+// The stored legacy project with the program's own unit classes.
+class LegacyUnitCommands : public TProgramServicesTest
+{};
+
+TEST_F(LegacyUnitCommands, ASerialUnitGivenARadioAddressIsReportedAndNotAdded)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    TUnits& units = *Window->Session->Units();
+    auto* well = dynamic_cast<TUnit*>(units.FindByName(QStringLiteral("Well Pump")));
+    ASSERT_TRUE(well);
+    TTreeNode* serialUnits = Window->Tree->FindUnitChildNode(well, TTreeController::HostSerialUnitsKind);
+    ASSERT_TRUE(Window->Tree->SelectNode(serialUnits));
+    const int before = units.GetCount();
+    const int children = serialUnits->GetCount();
+    struct TCase
+    {
+        int Address;
+        bool Added;
+    };
+    for (const TCase& c : {TCase{50, false}, TCase{101, true}}) {
+        SCOPED_TRACE(c.Address);
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = c.Address;
+        TestPrompt().Clear();
+        TUnit* added = Window->Units->AddSerialUnitUnderSelected(QStringLiteral("240-1"), -1);
+        EXPECT_EQ(added != nullptr, c.Added) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(units.GetCount(), before + (c.Added ? 1 : 0));
+        EXPECT_EQ(serialUnits->GetCount(), children + (c.Added ? 1 : 0));
+        if (!c.Added) {
+            EXPECT_TRUE(TestPrompt().Texts().contains(
+                QStringLiteral("The unit address for this unit type must be within the range 96 and 127")));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndBroadcast, UnitRoad, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Broadcast") : std::string("Plain");
+                         });
+
+} // namespace
+} // namespace tarvix::test
