@@ -20,6 +20,7 @@
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
 #include "views/n8/UnitThermocoupleFrame.h"
+#include "views/n8/ports/PortViewClasses.h"
 #include "views/n8connect/UnitLoadForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/TreeViewItemObject.h"
@@ -178,4 +179,5 @@ void RegisterN8ViewClasses(TServiceScope& services)
     classes.ThermocoupleEditForm = thermocoupleForm;
     frameClass(QStringLiteral("TFrame_ViewFieldIntegerSpinEdit"),
                &services.Make<TFrameViewClassOf<TFrame_ViewFieldIntegerSpinEdit>>());
+    RegisterN8PortViewClasses(services);
 }

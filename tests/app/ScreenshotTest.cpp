@@ -31,6 +31,9 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "n8model/N8ModelServices.h"
+#include "n8model/ports/ModbusTCP.h"
+#include "n8model/ports/SerialPorts.h"
+#include "n8model/units/UnitsN8.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsObject.h"
@@ -41,6 +44,9 @@
 #include "views/dialogs/FormViewVexconProjectKavroSecurityKey.h"
 #include "views/frames/FormBubbleHint.h"
 #include "views/frames/FrameViewFieldString.h"
+#include "views/n8/ports/ModbusTCPFrames.h"
+#include "views/n8/ports/ModbusTCPMappingForm.h"
+#include "views/n8/ports/SerialFrames.h"
 #include "views/tables/FrameViewTableManager.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
@@ -350,6 +356,86 @@ QImage GrabTableWithCellEditor(TShotContext&)
     return picture;
 }
 
+// An N8 unit of a new project, with the program's N8 classes and views.
+QImage GrabWithN8Unit(const std::function<QImage(TUnitN8&)>& grab)
+{
+    TServiceScope services;
+    RegisterN8ModelServices(services);
+    RegisterViewClasses(services);
+    QTemporaryDir folder;
+    TProjectCommandResult created =
+        CreateProjectFolder(folder.filePath(QStringLiteral("Project.ini")), QStringLiteral("N8 Project"));
+    TUnits* units = created.Project ? TUnits::AsUnits(created.Project->GetUnits()) : nullptr;
+    std::unique_ptr<TUnitBase> made = units ? CreateUnitOfModel(QStringLiteral("N8"), units) : nullptr;
+    auto* unit = dynamic_cast<TUnitN8*>(made.get());
+    if (!unit) {
+        ADD_FAILURE() << "no N8 unit";
+        return {};
+    }
+    unit->SetUnitName(QStringLiteral("Pump Station"));
+    units->TUnitsBase::AddUnit(std::move(made));
+    return grab(*unit);
+}
+
+// The mapping dialog over a mapping to a network server, or new for the
+// RS-485 gateway.
+QImage GrabModbusMappingForm(bool serial)
+{
+    return GrabWithN8Unit([serial](TUnitN8& unit) {
+        TModbusTCPMappings* mappings = unit.GetModbusTCP()->GetMappings();
+        TModbusTCPMapping* mapping =
+            serial ? nullptr : mappings->AddMapping(nullptr, 1, 0, 1000, 502, 0x0A000005, 3, 40010, 4, true, 4);
+        TForm_ViewModbusTCPMapping form(nullptr, mappings, mapping);
+        form.LoadView();
+        if (serial)
+            form.PresetLocalPort(LoopbackAddress, RS485GatewayPort);
+        form.UpdateRegisterTypeControls();
+        return GrabForm(form);
+    });
+}
+
+// The Modbus TCP page with client and server on and a mapping of each kind.
+QImage GrabModbusTCPPage()
+{
+    return GrabWithN8Unit([](TUnitN8& unit) {
+        TModbusTCP* modbus = unit.GetModbusTCP();
+        modbus->SetClientEnabled(true);
+        modbus->SetServerEnabled(true);
+        TModbusTCPMappings* mappings = modbus->GetMappings();
+        mappings->AddMapping(nullptr, 1, 0, 1000, 502, 0x0A000005, 3, 40010, 4, true, 4);
+        mappings->AddMapping(nullptr, 1, 0, 1000, 503, LoopbackAddress, 2, 40001, 4, false, 2);
+        mappings->AddMapping(nullptr, 1, 0, 250, 504, LoopbackAddress, 1, 1, 0, true, 8);
+        QWidget host;
+        host.setObjectName(QStringLiteral("Host"));
+        host.resize(900, 520);
+        auto* page = new TFrame_ViewModbusTCP(&host, modbus);
+        page->LoadView();
+        page->AttachToModel();
+        page->PrepareShow();
+        return GrabForm(host);
+    });
+}
+
+// A serial port page in an operating mode.
+template <class TFrame> QImage GrabSerialPage(bool rs485, int mode)
+{
+    return GrabWithN8Unit([rs485, mode](TUnitN8& unit) {
+        TSerial* port = rs485 ? static_cast<TSerial*>(unit.GetRS485()) : static_cast<TSerial*>(unit.GetRS232());
+        port->ChangeOperatingMode(nullptr, mode);
+        if (mode == 1)
+            unit.GetModbusTCP()->GetMappings()->AddMapping(nullptr, 1, 0, 1000, rs485 ? 504 : 503, LoopbackAddress, 2,
+                                                           40001, 4, true, 2);
+        QWidget host;
+        host.setObjectName(QStringLiteral("Host"));
+        host.resize(760, 520);
+        auto* page = new TFrame(&host, port);
+        page->LoadView();
+        page->AttachToModel();
+        page->PrepareShow();
+        return GrabForm(host);
+    });
+}
+
 const std::vector<TDialogShot>& Dialogs()
 {
     static const std::vector<TDialogShot> dialogs = {
@@ -365,6 +451,21 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_ViewVexconProjectKavroSecurityKey"), GrabSecurityCodeForm},
         {QStringLiteral("TFrame_ViewConfigNavigator"), GrabNavigatorOverN8Project},
         {QStringLiteral("TFrame_ViewTableManager"), GrabTableWithCellEditor},
+        {QStringLiteral("TFrame_ViewModbusTCP"), [](TShotContext&) { return GrabModbusTCPPage(); }},
+        {QStringLiteral("TForm_ViewModbusTCPMapping"), [](TShotContext&) { return GrabModbusMappingForm(false); }},
+        {QStringLiteral("TForm_ViewModbusTCPMapping_RS485"), [](TShotContext&) { return GrabModbusMappingForm(true); }},
+        {QStringLiteral("TFrame_ViewRS232_None"),
+         [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS232>(false, 0); }},
+        {QStringLiteral("TFrame_ViewRS232_Modbus"),
+         [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS232>(false, 1); }},
+        {QStringLiteral("TFrame_ViewRS232_Expansion"),
+         [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS232>(false, 2); }},
+        {QStringLiteral("TFrame_ViewRS485_None"),
+         [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS485>(true, 0); }},
+        {QStringLiteral("TFrame_ViewRS485_Modbus"),
+         [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS485>(true, 1); }},
+        {QStringLiteral("TFrame_ViewRS485_Expansion"),
+         [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS485>(true, 2); }},
     };
     return dialogs;
 }
