@@ -5,10 +5,14 @@
 #include "TreeTestSupport.h"
 
 #include "common/ScriptedModal.h"
+#include "comms/N8TestSupport.h"
+#include "comms/n8/CommsThreadN8.h"
 #include "foundation/core/Exceptions.h"
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
 #include "n8model/units/UnitsN8.h"
+#include "peers/FtpPeer.h"
+#include "peers/N8TelnetPeer.h"
 #include "views/ViewsServices.h"
 #include "views/n8/FrameIPAddress.h"
 #include "views/n8/ports/ModbusTCPFrames.h"
@@ -477,6 +481,73 @@ TEST_F(TN8PortViewsTest, AddingOnTheRS232PagePresetsItsGateway)
     ASSERT_EQ(Mappings->GetCount(), 1);
     EXPECT_TRUE(Mappings->GetMapping(0)->IsRS232Mapping());
     EXPECT_EQ(page->Frame_Mappings->Frame_Table->DrawGrid->model()->rowCount(), 1);
+}
+
+// ---- To the unit and back ----------------------------------------------------------------
+
+TEST_F(TN8PortViewsTest, AMappingFromTheDialogIsWrittenToTheUnitAndReadBackEqual)
+{
+    using tarvix::peers::TFtpPeer;
+    using tarvix::peers::TN8TelnetPeer;
+    const QString remote = QStringLiteral("/mnt/fat/config.conf");
+    QFile golden(FixturePath(QStringLiteral("n8model/CompleteN8.xml")));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    TFtpPeer ftp;
+    TN8TelnetPeer telnet;
+    ftp.WriteFile(remote.toStdString(), golden.readAll().toStdString());
+    telnet.UpdateScript([](tarvix::peers::TN8PeerScript& script) {
+        script.Config["N8Config.identification.DeviceName"] = "North";
+        script.Config["N8Config.Configuration.Version_minor"] = "1";
+        script.Config["N8Config.KAVROProtocol.UnitAddress"] = "12";
+    });
+    Project->SetSystemAddress(12);
+    TLoginList logins;
+    const TLoginParams params = PeerLoginParams(telnet.Port(), ftp.Port(), &logins);
+
+    // The mapping as the dialog makes it: to the RS-485 gateway.
+    Unit->GetRS485()->ChangeOperatingMode(nullptr, 1);
+    {
+        auto form = NewMappingDialog();
+        form->PresetLocalPort(LoopbackAddress, RS485GatewayPort);
+        form->ComboBox_Direction->setCurrentIndex(1);
+        QTest::mouseClick(form->RadioButton_RegisterOutputs, Qt::LeftButton);
+        form->SpinEdit_SlaveRegister->setValue(40100);
+        form->SpinEdit_IOCount->setValue(3);
+        form->SpinEdit_DeviceID->setValue(17);
+        form->LocalSelector->SetAddress(FirstPermitted(form->LocalSelector));
+        form->UpdateApply();
+        ASSERT_TRUE(form->BitBtn_OK->isEnabled());
+        QTest::mouseClick(form->BitBtn_OK, Qt::LeftButton);
+    }
+    ASSERT_EQ(Mappings->GetCount(), 1);
+
+    TestPrompt().Clear();
+    QByteArray written;
+    auto write = TCommsThreadN8::CreateWrite(nullptr, Unit->GetTransferUnit(), &written, remote, params);
+    QStringList statuses;
+    write->SetOnStatusChange([&statuses](TThreadBase* self) { statuses.append(self->GetStatusText()); });
+    ASSERT_TRUE(RunToEnd(*write));
+    ASSERT_EQ(write->GetState(), tsFinished) << statuses.join(u'|').toStdString();
+
+    // Read into another unit of the project: the same mapping.
+    TUnitN8* other = AddN8(13);
+    ASSERT_NE(other, nullptr);
+    QByteArray read;
+    auto load = TCommsThreadN8::CreateRead(nullptr, other->GetTransferUnit(), nullptr, &read, remote, params);
+    ASSERT_TRUE(RunToEnd(*load));
+    ASSERT_EQ(load->GetState(), tsFinished) << load->GetStatusText().toStdString();
+    TModbusTCPMappings* back = other->GetModbusTCP()->GetMappings();
+    ASSERT_EQ(back->GetCount(), 1);
+    const TModbusTCPMapping* a = Mappings->GetMapping(0);
+    const TModbusTCPMapping* b = back->GetMapping(0);
+    EXPECT_EQ(b->GetRegLocal(), a->GetRegLocal());
+    EXPECT_EQ(b->GetCount(), 3);
+    EXPECT_EQ(b->GetFunctionCode(), a->GetFunctionCode());
+    EXPECT_EQ(b->GetRegRemote(), 40100);
+    EXPECT_EQ(b->GetDeviceID(), 17);
+    EXPECT_TRUE(b->IsRS485Mapping());
+    EXPECT_EQ(b->GetResponseTimeout(), a->GetResponseTimeout());
+    EXPECT_EQ(b->GetRegCommFail(), a->GetRegCommFail());
 }
 
 } // namespace
