@@ -10,6 +10,7 @@
 #include "views/QtHourglass.h"
 #include "views/QtPrompt.h"
 #include "views/commslog/TheSocketForm.h"
+#include "views/dialogs/DestinationViewClasses.h"
 #include "views/frames/FrameViewFieldString.h"
 #include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/ImageLcnForm.h"
@@ -20,6 +21,7 @@
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
 #include "views/n8/UnitThermocoupleFrame.h"
+#include "views/n8/destinations/DestinationDialogClasses.h"
 #include "views/n8/ports/PortViewClasses.h"
 #include "views/n8connect/UnitLoadForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
@@ -180,4 +182,6 @@ void RegisterN8ViewClasses(TServiceScope& services)
     frameClass(QStringLiteral("TFrame_ViewFieldIntegerSpinEdit"),
                &services.Make<TFrameViewClassOf<TFrame_ViewFieldIntegerSpinEdit>>());
     RegisterN8PortViewClasses(services);
+    RegisterDestinationViewClasses(services);
+    RegisterN8DestinationDialogs(services);
 }
