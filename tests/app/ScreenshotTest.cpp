@@ -31,6 +31,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "n8model/N8ModelServices.h"
+#include "n8model/network/Networks.h"
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
 #include "n8model/units/UnitsN8.h"
@@ -42,8 +43,10 @@
 #include "views/PumpTableSupport.h"
 #include "views/ViewsServices.h"
 #include "views/dialogs/FormViewVexconProjectKavroSecurityKey.h"
+#include "views/dialogs/FrameViewUnitDestinationList.h"
 #include "views/frames/FormBubbleHint.h"
 #include "views/frames/FrameViewFieldString.h"
+#include "views/n8/destinations/IPDeviceSelectionForm.h"
 #include "views/n8/ports/ModbusTCPFrames.h"
 #include "views/n8/ports/ModbusTCPMappingForm.h"
 #include "views/n8/ports/SerialFrames.h"
@@ -416,6 +419,42 @@ QImage GrabModbusTCPPage()
     });
 }
 
+// The unit list's destination frame over an N8 and an N8M unit, and the
+// device selection for two addresses: one with two candidates (the first
+// chosen), one with none.
+QImage GrabDestinationList(bool selection)
+{
+    return GrabWithN8Unit([selection](TUnitN8& unit) {
+        auto* units = dynamic_cast<TUnits*>(unit.GetOwner());
+        std::unique_ptr<TUnitBase> made = units ? CreateUnitOfModel(QStringLiteral("N8M"), units) : nullptr;
+        auto* mesh = dynamic_cast<TUnitN8M*>(made.get());
+        if (!mesh) {
+            ADD_FAILURE() << "no N8M unit";
+            return QImage();
+        }
+        mesh->SetUnitName(QStringLiteral("Mesh Relay"));
+        units->TUnitsBase::AddUnit(std::move(made));
+        unit.GetEthernet()->SetIPAddress(0x0A000007);
+        mesh->GetEthernet()->SetIPAddress(0x0A000007);
+        if (selection) {
+            TIPAddressToNetworkDeviceTranslation translation;
+            translation.AddAddresses({0x0A000007, 0x0A000063});
+            translation.AddDevices({unit.GetEthernet(), mesh->GetEthernet()});
+            translation.SetSelection(0, 0);
+            TForm_ViewIPDeviceSelection form(nullptr, translation);
+            return GrabForm(form);
+        }
+        QWidget host;
+        host.setObjectName(QStringLiteral("Host"));
+        host.resize(560, 260);
+        auto* frame = dynamic_cast<TFrame_ViewList*>(units->CreateListView(&host));
+        if (!frame)
+            return QImage();
+        frame->PrepareShow();
+        return GrabForm(host);
+    });
+}
+
 // A serial port page in an operating mode.
 template <class TFrame> QImage GrabSerialPage(bool rs485, int mode)
 {
@@ -452,6 +491,8 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TFrame_ViewConfigNavigator"), GrabNavigatorOverN8Project},
         {QStringLiteral("TFrame_ViewTableManager"), GrabTableWithCellEditor},
         {QStringLiteral("TFrame_ViewModbusTCP"), [](TShotContext&) { return GrabModbusTCPPage(); }},
+        {QStringLiteral("TFrame_ViewUnitDestinationList"), [](TShotContext&) { return GrabDestinationList(false); }},
+        {QStringLiteral("TForm_ViewIPDeviceSelection"), [](TShotContext&) { return GrabDestinationList(true); }},
         {QStringLiteral("TForm_ViewModbusTCPMapping"), [](TShotContext&) { return GrabModbusMappingForm(false); }},
         {QStringLiteral("TForm_ViewModbusTCPMapping_RS485"), [](TShotContext&) { return GrabModbusMappingForm(true); }},
         {QStringLiteral("TFrame_ViewRS232_None"),

@@ -5,6 +5,9 @@
 #include "FrameTestSupport.h"
 #include "TreeTestSupport.h"
 
+#include "common/ScriptedModal.h"
+#include "n8model/mappings/BlockMappings.h"
+#include "n8model/mappings/Mappings2.h"
 #include "n8model/network/Networks.h"
 #include "n8model/units/UnitsN8.h"
 #include "views/ViewsServices.h"
@@ -348,6 +351,58 @@ TEST_F(TDestinationListsTest, DeviceSelectionShowsEachAddressAndStoresTheChoice)
     EXPECT_EQ(translation.GetSelectedDevice(0), ethernet);
     EXPECT_EQ(grid->index(0, 1).data().toString(), QStringLiteral("Mesh - Ethernet"));
     delete first;
+}
+
+TEST_F(TDestinationListsTest, AChosenDeviceResolvesAMeshMappingAfterReopening)
+{
+    TUnitN8M* mesh = AddN8M(14);
+    TUnitN8M* first = AddN8M(15);
+    TUnitN8M* second = AddN8M(16);
+    ASSERT_TRUE(mesh && first && second);
+    const QString meshID = mesh->GetUnitID();
+    const QString secondID = second->GetUnitID();
+    // Two interfaces carry the address: the mapping cannot tell which.
+    first->GetEthernet()->SetIPAddress(0x0A000007);
+    second->GetEthernet()->SetIPAddress(0x0A000007);
+    TMappingEditorValues values;
+    values.Name = QStringLiteral("Block");
+    values.RegLocal = 40001;
+    values.RegRemote = 40010;
+    values.Count = 1;
+    values.DeviceDestination.IPAddress = 0x0A000007;
+    TMapping2* mapping = mesh->GetMappings()->GetBlockWriteMesh()->CreateFromEditor(nullptr, values);
+    ASSERT_NE(mapping, nullptr);
+    mesh->GetMappings()->UpdateMeshDestinationsFromProject();
+    ASSERT_FALSE(mapping->HasDestinationID());
+
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewIPDeviceSelection>([](TForm_ViewIPDeviceSelection& form) {
+        QTableView* table = form.Frame_Selection->Frame_Table->DrawGrid;
+        TCellEditContext context;
+        context.Parent = table->viewport();
+        context.Grid = table;
+        form.Frame_Selection->Item()->EditCell(context, 1, TDisplayProperties(), 1, 0);
+        TComboBoxTemp* combo = AsComboBoxTemp(context.Editor);
+        ASSERT_NE(combo, nullptr);
+        ASSERT_EQ(combo->count(), 2);
+        combo->setCurrentIndex(1);
+        delete combo;
+        form.BitBtn_OK->click();
+    });
+    EXPECT_EQ(mesh->GetMappings()->SelectDestinationDevices(nullptr), 1);
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_TRUE(mapping->HasDestinationID());
+    EXPECT_EQ(mapping->GetDestinationText(), secondID);
+
+    // Saved: the project opened again knows the destination.
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    auto* again = dynamic_cast<TUnitN8M*>(Units->FindByID(meshID));
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->GetMappings()->GetBlockWriteMesh()->GetCount(), 1);
+    const TMapping2* kept = again->GetMappings()->GetBlockWriteMesh()->Mapping(0);
+    EXPECT_TRUE(kept->HasDestinationID());
+    EXPECT_EQ(kept->GetDestinationText(), secondID);
+    EXPECT_EQ(again->GetMappings()->CountUnresolvedDestinations(), 0);
 }
 
 } // namespace

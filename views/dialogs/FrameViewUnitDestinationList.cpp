@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // ---- TFrame_ViewList -----------------------------------------------------------------------------------
 
 TFrame_ViewList::TFrame_ViewList(QWidget* parent, TObjectBasic* list, const TObjectArray& objects,
@@ -78,9 +80,12 @@ TFrame_ViewUnitDestinationList::TFrame_ViewUnitDestinationList(QWidget* parent, 
     UnitList = dynamic_cast<TUnitsBase*>(list);
     LoadView();
     Frame_Table->SortOnHeaderClick = true;
+    // The given widths, or the heading's when it needs more.
     int column = 0;
-    for (int width : {139, 71, 102, 95, 101})
-        Frame_Table->DrawGrid->setColumnWidth(column++, width);
+    for (int width : {139, 71, 102, 95, 101}) {
+        const int heading = Frame_Table->DrawGrid->horizontalHeader()->sectionSizeHint(column);
+        Frame_Table->DrawGrid->setColumnWidth(column++, std::max(width, heading));
+    }
 }
 
 void TFrame_ViewUnitDestinationList::LoadView()
