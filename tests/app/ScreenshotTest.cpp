@@ -31,6 +31,8 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "n8model/N8ModelServices.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
 #include "n8model/network/Networks.h"
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
@@ -47,6 +49,7 @@
 #include "views/frames/FormBubbleHint.h"
 #include "views/frames/FrameViewFieldString.h"
 #include "views/n8/destinations/IPDeviceSelectionForm.h"
+#include "views/n8/destinations/InputMappingLinkerForm.h"
 #include "views/n8/ports/ModbusTCPFrames.h"
 #include "views/n8/ports/ModbusTCPMappingForm.h"
 #include "views/n8/ports/SerialFrames.h"
@@ -68,6 +71,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -455,6 +459,38 @@ QImage GrabDestinationList(bool selection)
     });
 }
 
+// The mapping linker over an unknown input mapping whose source is another
+// N8 unit of the project.
+QImage GrabInputMappingLinker()
+{
+    return GrabWithN8Unit([](TUnitN8& unit) {
+        auto* units = dynamic_cast<TUnits*>(unit.GetOwner());
+        std::unique_ptr<TUnitBase> made = units ? CreateUnitOfModel(QStringLiteral("N8"), units) : nullptr;
+        TUnitBase* source = made.get();
+        if (!source)
+            return QImage();
+        source->SetUnitName(QStringLiteral("Reservoir"));
+        source->SetName(QStringLiteral("U_RESERVOIR"));
+        source->SetAddressText(QStringLiteral("21"));
+        units->TUnitsBase::AddUnit(std::move(made));
+        TMappingsV1Incoming* list = unit.GetMappings()->GetLegacyIncoming();
+        auto incoming = std::make_unique<TMappingV1Incoming>(list);
+        TMappingV1Incoming* mapping = incoming.get();
+        list->Add(std::move(incoming));
+        mapping->Assign(source->GetUnitID(), {}, 40001, 7, 0);
+        TForm_ViewInputMappingLinker form(nullptr, mapping);
+        try {
+            form.LoadView();
+        } catch (const Exception& error) {
+            ADD_FAILURE() << error.Message().toStdString();
+            return QImage();
+        }
+        if (form.ListView_SourceInput->count() > 1)
+            form.ListView_SourceInput->setCurrentRow(1);
+        return GrabForm(form);
+    });
+}
+
 // A serial port page in an operating mode.
 template <class TFrame> QImage GrabSerialPage(bool rs485, int mode)
 {
@@ -493,6 +529,7 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TFrame_ViewModbusTCP"), [](TShotContext&) { return GrabModbusTCPPage(); }},
         {QStringLiteral("TFrame_ViewUnitDestinationList"), [](TShotContext&) { return GrabDestinationList(false); }},
         {QStringLiteral("TForm_ViewIPDeviceSelection"), [](TShotContext&) { return GrabDestinationList(true); }},
+        {QStringLiteral("TForm_ViewInputMappingLinker"), [](TShotContext&) { return GrabInputMappingLinker(); }},
         {QStringLiteral("TForm_ViewModbusTCPMapping"), [](TShotContext&) { return GrabModbusMappingForm(false); }},
         {QStringLiteral("TForm_ViewModbusTCPMapping_RS485"), [](TShotContext&) { return GrabModbusMappingForm(true); }},
         {QStringLiteral("TFrame_ViewRS232_None"),

@@ -3,5 +3,6 @@
 
 class TServiceScope;
 
-// N8ViewClasses().SelectDestinationDevices.
+// N8ViewClasses().SelectDestinationDevices and the mapping linker
+// ("TForm_ViewInputMappingLinker", N8ViewClasses().InputMappingLinkerForm).
 void RegisterN8DestinationDialogs(TServiceScope& services);
