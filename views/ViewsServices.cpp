@@ -21,8 +21,11 @@
 #include "views/n8/UnitDetailsN8Frame.h"
 #include "views/n8/UnitN8Frames.h"
 #include "views/n8/UnitThermocoupleFrame.h"
+#include "views/n8/blocks/SensitivityBlockViews.h"
+#include "views/n8/blocks/UpdateFailureViews.h"
 #include "views/n8/destinations/DestinationDialogClasses.h"
 #include "views/n8/ports/PortViewClasses.h"
+#include "views/n8/registers/UnitIOSelectorForm.h"
 #include "views/n8connect/UnitLoadForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/TreeViewItemObject.h"
@@ -184,4 +187,7 @@ void RegisterN8ViewClasses(TServiceScope& services)
     RegisterN8PortViewClasses(services);
     RegisterDestinationViewClasses(services);
     RegisterN8DestinationDialogs(services);
+    RegisterIOSelectorForm(services);
+    RegisterSensitivityBlockViews(services);
+    RegisterUpdateFailureViews(services);
 }

@@ -1360,12 +1360,18 @@ int TUnitBase::SelectIO(QObject* owner, int currentRegister, int direction, cons
 int TUnitBase::SelectIOInRange(QObject* owner, int currentRegister, const TIOAddressRestrictionRange& range, int& reg,
                                int count)
 {
+    return SelectRegisterInRanges(owner, currentRegister, {range}, reg, count);
+}
+
+int TUnitBase::SelectRegisterInRanges(QObject* owner, int currentRegister,
+                                      const TIOAddressRestrictionRangeArray& ranges, int& reg, int count)
+{
     std::unique_ptr<IUnitIOSelectorForm> form = NewIOSelectorForm(owner);
     if (!form)
         return 0;
     form->SetIgnoreUsedRegisters(false);
     form->SetAllowUsedRegisters(true);
-    form->AddPagesForRanges({range});
+    form->AddPagesForRanges(ranges);
     form->SetCurrentAddress(currentRegister);
     form->SelectAddressAndCount(currentRegister, count);
     const int result = form->ShowModal();

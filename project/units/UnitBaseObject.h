@@ -365,6 +365,11 @@ public:
     // allowed but not ignored. 0 when no selector could be made.
     virtual int SelectIOInRange(QObject* owner, int currentRegister, const TIOAddressRestrictionRange& range, int& reg,
                                 int count);
+    // The same with one page per given range (registers in use allowed,
+    // not ignored, the current register never blocking itself); 0 when no
+    // selector could be made.
+    virtual int SelectRegisterInRanges(QObject* owner, int currentRegister,
+                                       const TIOAddressRestrictionRangeArray& ranges, int& reg, int count);
 
     // ---- Project tree ------------------------------------------------------------------------------------
     // The unit's node before `before`, or under `parent` without one, with

@@ -31,11 +31,15 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "n8model/N8ModelServices.h"
+#include "n8model/blocks/SensitivityBlocks.h"
+#include "n8model/blocks/UpdateFailures.h"
+#include "n8model/io/IOList.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/network/Networks.h"
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
+#include "n8model/units/UnitN8Base.h"
 #include "n8model/units/UnitsN8.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitAddressList.h"
@@ -48,11 +52,14 @@
 #include "views/dialogs/FrameViewUnitDestinationList.h"
 #include "views/frames/FormBubbleHint.h"
 #include "views/frames/FrameViewFieldString.h"
+#include "views/n8/blocks/SensitivityBlockViews.h"
+#include "views/n8/blocks/UpdateFailureViews.h"
 #include "views/n8/destinations/IPDeviceSelectionForm.h"
 #include "views/n8/destinations/InputMappingLinkerForm.h"
 #include "views/n8/ports/ModbusTCPFrames.h"
 #include "views/n8/ports/ModbusTCPMappingForm.h"
 #include "views/n8/ports/SerialFrames.h"
+#include "views/n8/registers/UnitIOSelectorForm.h"
 #include "views/tables/FrameViewTableManager.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
@@ -363,6 +370,69 @@ QImage GrabTableWithCellEditor(TShotContext&)
     return picture;
 }
 
+// A picture of a dialog over an N8 unit of a new project.
+QImage GrabOverN8Unit(const std::function<QImage(TUnitN8Base&)>& grab)
+{
+    TServiceScope services;
+    RegisterN8ModelServices(services);
+    RegisterViewClasses(services);
+    QTemporaryDir folder;
+    TProjectCommandResult created =
+        CreateProjectFolder(folder.filePath(QStringLiteral("Project.ini")), QStringLiteral("N8 Project"));
+    TUnits* units = created.Project ? TUnits::AsUnits(created.Project->GetUnits()) : nullptr;
+    std::unique_ptr<TUnitBase> made = units ? CreateUnitOfModel(QStringLiteral("N8"), units) : nullptr;
+    auto* unit = TUnitN8Base::AsUnitN8Base(made.get());
+    if (!unit) {
+        ADD_FAILURE() << "no N8 unit";
+        return {};
+    }
+    unit->SetUnitName(QStringLiteral("North Field"));
+    units->TUnitsBase::AddUnit(std::move(made));
+    return grab(*unit);
+}
+
+// Two pages; the selected block holds a register a mapping writes (red).
+QImage GrabIOSelectorForm(TShotContext&)
+{
+    return GrabOverN8Unit([](TUnitN8Base& unit) {
+        if (auto* ios = dynamic_cast<TIOs*>(unit.GetN8IORegisters()))
+            ios->MarkRegistersUsedAs(40003, 1);
+        TForm_ViewUnitIOSelector form(nullptr, &unit);
+        form.SetAllowUsedRegisters(true);
+        TIOAddressRestrictionRangeArray ranges;
+        unit.GetSensitivityBlockRestrictions()(ranges);
+        TIOAddressRestrictionRangeArray words;
+        for (const TIOAddressRestrictionRange& range : ranges)
+            if (range.DataType == ioDataWord)
+                words.append(range);
+        form.AddPagesForRanges(words);
+        form.SetCurrentAddress(-1);
+        form.SelectAddressAndCount(40002, 3);
+        return GrabForm(form);
+    });
+}
+
+QImage GrabSensitivityBlockForm(TShotContext&)
+{
+    return GrabOverN8Unit([](TUnitN8Base& unit) {
+        TSensitivityBlocks* blocks = unit.GetSensitivityBlocks();
+        blocks->EnsureDefaultBlocks();
+        TForm_ViewSensitivityBlock form(nullptr, blocks->Block(1));
+        return GrabForm(form);
+    });
+}
+
+// The fail-safe dialog over a word block and over a bit block.
+QImage GrabUpdateFailureForm(bool bit)
+{
+    return GrabOverN8Unit([bit](TUnitN8Base& unit) {
+        TUpdateFailure* block = bit ? unit.GetUpdateFailures()->AddFailure(nullptr, 1, 8, 30, 1, 0, false, true)
+                                    : unit.GetUpdateFailures()->AddFailure(nullptr, 40001, 4, 600, 0, 12.5, true, true);
+        TForm_ViewUpdateFailure form(nullptr, block);
+        return GrabForm(form);
+    });
+}
+
 // An N8 unit of a new project, with the program's N8 classes and views.
 QImage GrabWithN8Unit(const std::function<QImage(TUnitN8&)>& grab)
 {
@@ -526,6 +596,10 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_ViewVexconProjectKavroSecurityKey"), GrabSecurityCodeForm},
         {QStringLiteral("TFrame_ViewConfigNavigator"), GrabNavigatorOverN8Project},
         {QStringLiteral("TFrame_ViewTableManager"), GrabTableWithCellEditor},
+        {QStringLiteral("TForm_ViewUnitIOSelector"), GrabIOSelectorForm},
+        {QStringLiteral("TForm_ViewSensitivityBlock"), GrabSensitivityBlockForm},
+        {QStringLiteral("TForm_ViewUpdateFailure_word"), [](TShotContext&) { return GrabUpdateFailureForm(false); }},
+        {QStringLiteral("TForm_ViewUpdateFailure_bit"), [](TShotContext&) { return GrabUpdateFailureForm(true); }},
         {QStringLiteral("TFrame_ViewModbusTCP"), [](TShotContext&) { return GrabModbusTCPPage(); }},
         {QStringLiteral("TFrame_ViewUnitDestinationList"), [](TShotContext&) { return GrabDestinationList(false); }},
         {QStringLiteral("TForm_ViewIPDeviceSelection"), [](TShotContext&) { return GrabDestinationList(true); }},

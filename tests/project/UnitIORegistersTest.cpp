@@ -535,4 +535,26 @@ TEST_F(UnitIOSelector, SelectIOInRangeShowsThatRangeOnly)
     EXPECT_EQ(reg, -1);
 }
 
+TEST_F(UnitIOSelector, SelectRegisterInRangesShowsOnePagePerRange)
+{
+    const TIOAddressRestrictionRangeArray ranges = {
+        Range(30001, 32500, ioDataWord, ioDirectionInput, QStringLiteral("Analogue Inputs")),
+        Range(40001, 42500, ioDataWord, ioDirectionOutput, QStringLiteral("Analogue Outputs"))};
+    int reg = -1;
+    // No selector class: nothing opens and the register stays.
+    EXPECT_EQ(Unit->SelectRegisterInRanges(nullptr, 40002, ranges, reg, 2), 0);
+    EXPECT_EQ(reg, -1);
+    EXPECT_TRUE(TFakeIOSelector::Calls.isEmpty());
+
+    InstallSelector();
+    TFakeIOSelector::Chosen = 40005;
+    EXPECT_EQ(Unit->SelectRegisterInRanges(nullptr, 40002, ranges, reg, 2), mrOk);
+    EXPECT_EQ(reg, 40005);
+    EXPECT_EQ(
+        TFakeIOSelector::Calls,
+        QStringList({QStringLiteral("Ignore 0"), QStringLiteral("Allow 1"),
+                     QStringLiteral("Pages Analogue Inputs 30001..32500; Analogue Outputs 40001..42500"),
+                     QStringLiteral("Current 40002"), QStringLiteral("Select 40002 2"), QStringLiteral("ShowModal")}));
+}
+
 } // namespace

@@ -13,6 +13,9 @@
 #include "views/ModulePictures.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
+#include "views/n8/registers/UnitIOSelectorForm.h"
+
+#include "common/ScriptedModal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -484,6 +487,63 @@ TEST_F(EditorWithAnN8Destination, TheDestinationComesFromTheN8UnitsIOSelector)
     });
     Image->CheckEntryLimit(true);
     EXPECT_EQ(Image->GetCount(), 0);
+}
+
+// The same with the program's own "I/O Selector" dialog.
+class EditorWithTheN8Selector : public EditorWithAnN8Destination
+{
+protected:
+    void SetUp() override
+    {
+        EditorWithAnN8Destination::SetUp();
+        FSelector.emplace();
+        RegisterIOSelectorForm(*FSelector);
+    }
+    void TearDown() override
+    {
+        FSelector.reset();
+        EditorWithAnN8Destination::TearDown();
+    }
+
+private:
+    std::optional<TServiceScope> FSelector;
+};
+
+TEST_F(EditorWithTheN8Selector, ARegisterPickedInTheSelectorLandsInTheEntry)
+{
+    TScopedInstall<IGatewayDialogs*> dialogs(GatewayDialogsSeam(), &Editor);
+    TestPrompt().Clear();
+    WhileShown(Editor, [this] {
+        Editor.BMCommand()->setCurrentIndex(0);
+        ASSERT_TRUE(SelectN8Row());
+        Editor.BMIOCount()->setValue(2);
+        Editor.DestIO()->setText(QStringLiteral("40001"));
+        {
+            TScriptedModal modal;
+            modal.Expect<TForm_ViewUnitIOSelector>([](TForm_ViewUnitIOSelector& form) {
+                EXPECT_EQ(form.SelectedAddress(), 40001) << "the typed register is selected";
+                form.Edit_Address->setText(QStringLiteral("40005"));
+                ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+                form.BitBtn_OK->click();
+            });
+            Editor.findChild<QPushButton*>(QStringLiteral("BM_DestIO_SpeedButton"))->click();
+        }
+        EXPECT_EQ(Editor.DestIO()->text(), QStringLiteral("40005"));
+        EXPECT_EQ(EntryEditor().BM.DestinationRegister, 40005);
+
+        {
+            TScriptedModal modal;
+            modal.Expect<TForm_ViewUnitIOSelector>([](TForm_ViewUnitIOSelector& form) {
+                EXPECT_EQ(form.SelectedAddress(), 40005);
+                form.Edit_Address->setText(QStringLiteral("40009"));
+                form.BitBtn_Cancel->click();
+            });
+            QTest::keyClick(Editor.DestIO(), Qt::Key_F10);
+        }
+        EXPECT_EQ(Editor.DestIO()->text(), QStringLiteral("40005")) << "Cancel changes nothing";
+        EXPECT_EQ(EntryEditor().BM.DestinationRegister, 40005);
+        Editor.reject();
+    });
 }
 
 TEST_F(GatewayDialogs, TheFieldbusCountTakesBackAnOverlapWithAnotherWrite)

@@ -1,0 +1,147 @@
+// The N8 unit's block pages in the program's window over the stored N8
+// project: the sensitivity blocks of "North Field" listed, added (and
+// written to the project file), edited and deleted through the page.
+
+#include "FixtureProjects.h"
+#include "ProgramTestSupport.h"
+
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "common/ScriptedModal.h"
+#include "common/ScriptedPrompt.h"
+#include "n8model/blocks/SensitivityBlocks.h"
+#include "views/n8/blocks/SensitivityBlockViews.h"
+#include "views/n8/blocks/UpdateFailureViews.h"
+#include "views/n8/registers/IOSelectorCombo.h"
+#include "views/tables/FrameDrawGrid.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringDecoder>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvix::test {
+namespace {
+
+class N8BlockPages : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        Folder = Scratch.filePath(QStringLiteral("n8"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), Folder));
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    static TTreeNode* Child(TTreeNode* node, const QString& caption)
+    {
+        for (int index = 0; node && index < node->GetCount(); ++index)
+            if (node->GetChild(index)->GetText() == caption)
+                return node->GetChild(index);
+        return nullptr;
+    }
+    // The page of a node of "North Field", selected in the tree.
+    template <class TFrame> TFrame* ShowNodeOfNorthField(const QString& caption)
+    {
+        TTreeNode* unit =
+            Child(Child(Window->Tree->ProjectNode(), QStringLiteral("Units")), QStringLiteral("North Field"));
+        TTreeNode* node = Child(unit, caption);
+        if (!node || !Window->Tree->SelectNode(node))
+            return nullptr;
+        QCoreApplication::processEvents();
+        for (TFrame* frame : Window->findChildren<TFrame*>())
+            if (frame->isVisible())
+                return frame;
+        return nullptr;
+    }
+    static QStringList Rows(const TFrame_ViewTableManager& frame)
+    {
+        QStringList rows;
+        const QAbstractItemModel* model = frame.Frame_Table->DrawGrid->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells.append(model->data(model->index(r, c)).toString());
+            rows.append(cells.join(u'|'));
+        }
+        return rows;
+    }
+    QString ProjectFileText() const
+    {
+        QFile file(Folder + QStringLiteral("/Config.Dat"));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        QStringDecoder decode(QStringDecoder::Utf16);
+        return decode(file.readAll());
+    }
+    QString Folder;
+};
+
+TEST_F(N8BlockPages, SensitivityBlocksAreListedAddedEditedAndDeletedThroughTheWindow)
+{
+    auto* page = ShowNodeOfNorthField<TFrame_ViewSensitivityBlocks>(QStringLiteral("Sensitivity Blocks"));
+    ASSERT_NE(page, nullptr);
+    TSensitivityBlocks* blocks = page->Blocks();
+    ASSERT_NE(blocks, nullptr);
+    // The stored unit was never read from a device: no blocks yet. The
+    // defaults a configuration read leaves are added by the model; the page
+    // follows.
+    EXPECT_TRUE(Rows(*page).isEmpty());
+    ASSERT_EQ(blocks->GetCount(), 0);
+    blocks->AddBlockWithNode(nullptr, 30001, 12, 1000);
+    blocks->AddBlockWithNode(nullptr, 38001, 24, 0.5);
+    const QString ain1 = IORegisterCell(blocks, 30001, false).Text;
+    const QString aif1 = IORegisterCell(blocks, 38001, false).Text;
+    EXPECT_EQ(Rows(*page), QStringList({"1|" + ain1 + "|12|1000", "2|" + aif1 + "|24|0.5"}));
+    EXPECT_FALSE(ProjectFileText().contains(QStringLiteral("<FirstRegister>40001</FirstRegister>")));
+
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewSensitivityBlock>([](TForm_ViewSensitivityBlock& form) {
+        form.Selector->lineEdit()->setText(QStringLiteral("40001"));
+        form.Selector->AcceptText();
+        form.SpinEdit_Count->setValue(2);
+        form.Edit_Sensitivity->setText(QStringLiteral("4"));
+        form.BitBtn_OK->click();
+    });
+    page->BitBtn_Add->click();
+    const QString aot1 = IORegisterCell(blocks, 40001, false).Text;
+    EXPECT_EQ(Rows(*page).value(2), "3|" + aot1 + "|2|4");
+    EXPECT_TRUE(ProjectFileText().contains(QStringLiteral("<FirstRegister>40001</FirstRegister>")));
+
+    // Block 2 over block 1: the message names block 1, nothing changes.
+    TDrawGrid* grid = page->Frame_Table->DrawGrid;
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    modal.Expect<TForm_ViewSensitivityBlock>([](TForm_ViewSensitivityBlock& form) {
+        form.Selector->lineEdit()->setText(QStringLiteral("30011"));
+        form.Selector->AcceptText();
+        form.SpinEdit_Count->setValue(2);
+        form.BitBtn_OK->click();
+        form.BitBtn_Cancel->click();
+    });
+    page->BitBtn_Edit->click();
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("This Sensitivity block overlaps with block number 1")));
+    EXPECT_EQ(Rows(*page).value(1), "2|" + aif1 + "|24|0.5");
+
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    TestPrompt().Answer(mrOk);
+    page->BitBtn_Delete->click();
+    EXPECT_EQ(Rows(*page), QStringList({"1|" + aif1 + "|24|0.5", "2|" + aot1 + "|2|4"}));
+}
+
+TEST_F(N8BlockPages, TheFailSafeNodeOpensItsTable)
+{
+    auto* page = ShowNodeOfNorthField<TFrame_ViewUpdateFailures>(QStringLiteral("Fail Safe Blocks"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Frame_Table->DrawGrid->model()->columnCount(), 8);
+    EXPECT_EQ(page->Frame_Table->DrawGrid->model()->headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Timeout State"));
+}
+
+} // namespace
+} // namespace tarvix::test
