@@ -83,7 +83,7 @@ protected:
         return form;
     }
     // The first register the selector's ranges permit.
-    static qint32 FirstPermitted(TModbusRegisterSelector* selector)
+    static qint32 FirstPermitted(TComboBox_IOSelector* selector)
     {
         return selector->GetRanges().isEmpty() ? -1 : selector->GetRanges().first().First;
     }

@@ -4,6 +4,7 @@
 #include "foundation/text/Utilities.h"
 #include "n8model/ports/ModbusTCP.h"
 #include "project/units/UnitBaseObject.h"
+#include "views/n8/registers/IOSelectorCombo.h"
 #include "views/tables/ErrorHandler.h"
 
 #include <QCheckBox>
@@ -68,27 +69,6 @@ TModbusTCPMapping* TListViewModbusMappingData::Mapping() const
     return TModbusTCPMapping::AsModbusTCPMapping(GetBoundObject());
 }
 
-QString IORegisterCellText(TObjectBasic* object, int address, bool showDisabled, bool* unknown)
-{
-    if (unknown)
-        *unknown = false;
-    if (showDisabled && address < 1)
-        return AppStrings().Disabled;
-    const QString hashRef = QStringLiteral("#") + QString::number(address);
-    TUnitBase* unit = nullptr;
-    for (TObjectBasic* at = object; at && !unit; at = dynamic_cast<TObjectBasic*>(at->GetOwner()))
-        unit = TUnitBase::AsUnitBase(at);
-    if (!unit)
-        return hashRef;
-    const TIORegisterDescription description = unit->GetIORegisterDescription(address);
-    if (description.IOType == IOTypeNone) {
-        if (unknown)
-            *unknown = true;
-        return hashRef;
-    }
-    return description.Name.isEmpty() ? hashRef : description.Name;
-}
-
 QString TListViewModbusMappingData::GetDataText(int listIndex, int fieldId) const
 {
     const TModbusTCPMapping* mapping = Mapping();
@@ -98,7 +78,7 @@ QString TListViewModbusMappingData::GetDataText(int listIndex, int fieldId) cons
     case mmfNumber:
         return QString::number(listIndex);
     case mmfLocalRegister:
-        return IORegisterCellText(GetBoundObject(), mapping->GetRegLocal(), false);
+        return IORegisterCell(GetBoundObject(), mapping->GetRegLocal(), false).Text;
     case mmfCount:
         return QString::number(mapping->GetCount());
     case mmfCommand:
@@ -121,7 +101,7 @@ QString TListViewModbusMappingData::GetDataText(int listIndex, int fieldId) cons
     case mmfResponseTimeout:
         return QString::number(mapping->GetResponseTimeout());
     case mmfCommFailRegister:
-        return IORegisterCellText(GetBoundObject(), mapping->GetRegCommFail(), true);
+        return IORegisterCell(GetBoundObject(), mapping->GetRegCommFail(), true).Text;
     default:
         return QString();
     }
@@ -135,9 +115,9 @@ TDisplayProperties TListViewModbusMappingData::DataDisplayProperties(int, int fi
         return properties;
     bool unknown = false;
     if (fieldId == mmfLocalRegister)
-        IORegisterCellText(GetBoundObject(), mapping->GetRegLocal(), false, &unknown);
+        unknown = IORegisterCell(GetBoundObject(), mapping->GetRegLocal(), false).Error;
     else if (fieldId == mmfCommFailRegister)
-        IORegisterCellText(GetBoundObject(), mapping->GetRegCommFail(), true, &unknown);
+        unknown = IORegisterCell(GetBoundObject(), mapping->GetRegCommFail(), true).Error;
     return ErrorTextStyle(properties, unknown);
 }
 

@@ -73,12 +73,6 @@ public:
 
 // Whether the mapping belongs in a table of the filter.
 bool ModbusMappingPassesFilter(const TModbusTCPMapping* mapping, int filter);
-// The text of a register cell: "Disabled" for a register below 1 when asked;
-// the unit's name of the register, "#" and the number when the unit knows
-// no name, "#" and the number without a unit (`unknown` is set when the
-// unit has no such register).
-QString IORegisterCellText(TObjectBasic* object, int address, bool showDisabled, bool* unknown = nullptr);
-
 class TFrame_ViewModbusTCPMappings : public TFrame_ViewTableManager
 {
     Q_OBJECT

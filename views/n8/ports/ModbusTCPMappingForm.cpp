@@ -8,6 +8,7 @@
 #include "project/units/UnitBaseObject.h"
 #include "views/n8/FrameIPAddress.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,7 +22,6 @@
 
 namespace {
 
-const QColor LabelValid(Qt::blue);
 const QColor LabelInvalid(Qt::red);
 
 void SetLabelColour(QLabel* label, const QColor& colour)
@@ -55,121 +55,6 @@ TIOAddressRestrictionRangeArray BuildRanges(TIORestrictionBuilder builder)
 
 } // namespace
 
-// ---- TModbusRegisterSelector ---------------------------------------------------------------------------
-
-TModbusRegisterSelector::TModbusRegisterSelector(QWidget* parent) : QComboBox(parent)
-{
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    connect(this, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < FDescriptions.size())
-            FAddress = FDescriptions.at(index).Register;
-        if (OnAccepted)
-            OnAccepted();
-    });
-    connect(lineEdit(), &QLineEdit::editingFinished, this, [this] { AcceptText(); });
-}
-
-qint32 TModbusRegisterSelector::GetAddress() const
-{
-    const int index = currentIndex();
-    if (index >= 0 && index < FDescriptions.size() && currentText() == itemText(index))
-        return FDescriptions.at(index).Register;
-    return FAddress;
-}
-
-void TModbusRegisterSelector::SetAddress(qint32 address)
-{
-    FAddress = address;
-    ShowAddress();
-}
-
-void TModbusRegisterSelector::SetDescriptions(const TIORegisterDescriptionArray& descriptions)
-{
-    FAddress = GetAddress();
-    FDescriptions = descriptions;
-    const QSignalBlocker blocker(this);
-    clear();
-    for (const TIORegisterDescription& description : FDescriptions)
-        addItem(description.Name.isEmpty() ? QString::number(description.Register) : description.Name);
-    ShowAddress();
-}
-
-void TModbusRegisterSelector::SetRanges(const TIOAddressRestrictionRangeArray& ranges)
-{
-    FRanges = ranges;
-}
-
-void TModbusRegisterSelector::SetCount(qint32 count)
-{
-    FCount = count > 0 ? count : 1;
-}
-
-void TModbusRegisterSelector::ShowAddress()
-{
-    const QSignalBlocker blocker(this);
-    int found = -1;
-    for (int i = 0; i < FDescriptions.size() && found < 0; ++i)
-        if (FDescriptions.at(i).Register == FAddress)
-            found = i;
-    setCurrentIndex(found);
-    if (found < 0)
-        setEditText(FAddress > 0 ? QString::number(FAddress) : QString());
-}
-
-int TModbusRegisterSelector::RangeOf(qint32 reg) const
-{
-    for (int i = 0; i < FRanges.size(); ++i) {
-        if (FRanges.at(i).First > reg)
-            return -1;
-        if (FRanges.at(i).Last >= reg)
-            return i;
-    }
-    return -1;
-}
-
-bool TModbusRegisterSelector::Validate()
-{
-    ErrorText = QStringLiteral("Invalid selection");
-    const qint32 first = GetAddress();
-    const int start = RangeOf(first);
-    if (start < 0)
-        return false;
-    const int end = RangeOf(first + GetCount() - 1);
-    if (end != start) {
-        ErrorText = QStringLiteral("Past end of block");
-        return false;
-    }
-    ErrorText.clear();
-    const TIOAddressRestrictionRange& range = FRanges.at(start);
-    if (range.EvenStart && first % 2 != 0)
-        ErrorText = QStringLiteral("Even Start Address Required");
-    if (range.OddStart && first % 2 == 0)
-        ErrorText = QStringLiteral("Odd Start Address Required");
-    if (range.EvenCount && GetCount() % 2 != 0)
-        ErrorText += (ErrorText.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("Even Count Required");
-    return ErrorText.isEmpty();
-}
-
-void TModbusRegisterSelector::AcceptText()
-{
-    const QString text = currentText().trimmed();
-    const int item = findText(text, Qt::MatchExactly);
-    if (item >= 0) {
-        const QSignalBlocker blocker(this);
-        setCurrentIndex(item);
-        FAddress = FDescriptions.value(item).Register;
-    } else {
-        bool ok = false;
-        const qint32 number = text.toInt(&ok);
-        SetAddress(ok && number >= 0 ? number : -1);
-        if (!ok)
-            setEditText(text);
-    }
-    if (OnAccepted)
-        OnAccepted();
-}
-
 // ---- TForm_ViewModbusTCPMapping --------------------------------------------------------------------------
 
 TForm_ViewModbusTCPMapping::TForm_ViewModbusTCPMapping(QWidget* owner, TObjectBasic* object) : TForm_View(owner, object)
@@ -199,13 +84,13 @@ void TForm_ViewModbusTCPMapping::Build()
     GroupBox_Master = named(new QGroupBox(QStringLiteral("Master"), this), "GroupBox_Master");
     auto* master = new QGridLayout(GroupBox_Master);
     Label_LocalReg = named(new QLabel(QStringLiteral("Local Register"), GroupBox_Master), "Label_LocalReg");
-    LocalSelector = named(new TModbusRegisterSelector(GroupBox_Master), "ComboBox_LocalReg");
+    LocalSelector = named(new TComboBox_IOSelector(GroupBox_Master), "ComboBox_LocalReg");
     BitBtn_LocalReg = named(new QPushButton(QStringLiteral("..."), GroupBox_Master), "BitBtn_LocalReg");
     Label_IOCount = named(new QLabel(QStringLiteral("I/O Count"), GroupBox_Master), "Label_IOCount");
     SpinEdit_IOCount = spin(GroupBox_Master, "SpinEdit_IOCount");
     Label_AddressDescriptionLocal = named(new QLabel(GroupBox_Master), "Label_AddressDescriptionLocal");
     Label_CFReg = named(new QLabel(QStringLiteral("Fail Register"), GroupBox_Master), "Label_CFReg");
-    FailSelector = named(new TModbusRegisterSelector(GroupBox_Master), "ComboBox_FailReg");
+    FailSelector = named(new TComboBox_IOSelector(GroupBox_Master), "ComboBox_FailReg");
     BitBtn_FailReg = named(new QPushButton(QStringLiteral("..."), GroupBox_Master), "BitBtn_FailReg");
     for (QPushButton* button : {BitBtn_LocalReg, BitBtn_FailReg})
         button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
@@ -308,8 +193,12 @@ void TForm_ViewModbusTCPMapping::Build()
     FDefaultPort = 502;
     SpinEdit_SlavePortNumber->setValue(FDefaultPort);
 
-    LocalSelector->OnAccepted = [this] { UpdateApply(); };
-    FailSelector->OnAccepted = [this] { UpdateApply(); };
+    LocalSelector->CountEdit = SpinEdit_IOCount;
+    for (TComboBox_IOSelector* selector : {LocalSelector, FailSelector}) {
+        selector->OnSelect = [this] { UpdateApply(); };
+        selector->OnAccepted = [this] { UpdateApply(); };
+    }
+    SpinEdit_IOCount->installEventFilter(this);
     connect(ComboBox_Direction, &QComboBox::currentIndexChanged, this, [this] { ComboBox_DirectionChange(); });
     connect(ComboBox_NetworkAddress, &QComboBox::currentIndexChanged, this,
             [this] { ComboBox_NetworkAddressChange(); });
@@ -320,7 +209,6 @@ void TForm_ViewModbusTCPMapping::Build()
         UpdateApply();
         LocalSelector->CountTyping = false;
     });
-    connect(SpinEdit_IOCount, &QSpinBox::editingFinished, this, [this] { UpdateApply(); });
     connect(SpinEdit_SlaveRegister, &QSpinBox::valueChanged, this, [this] { UpdateApply(); });
     connect(BitBtn_LocalReg, &QPushButton::clicked, this, [this] { BitBtn_LocalRegClick(); });
     connect(BitBtn_FailReg, &QPushButton::clicked, this, [this] { BitBtn_FailRegClick(); });
@@ -367,6 +255,15 @@ void TForm_ViewModbusTCPMapping::SetRegisterType(int type)
         TypeRadio(each)->setChecked(each == type);
     for (int each = 0; each < 4; ++each)
         TypeRadio(each)->setAutoExclusive(true);
+}
+
+bool TForm_ViewModbusTCPMapping::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SpinEdit_IOCount && event->type() == QEvent::KeyPress)
+        LocalSelector->CountTyping = true;
+    if (watched == SpinEdit_IOCount && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        UpdateApply();
+    return TForm_View::eventFilter(watched, event);
 }
 
 void TForm_ViewModbusTCPMapping::showEvent(QShowEvent* event)
@@ -536,35 +433,27 @@ void TForm_ViewModbusTCPMapping::UpdateNetworkControls()
 
 void TForm_ViewModbusTCPMapping::UpdateApply()
 {
-    const bool failOk = FUnit && (FailSelector->IsNone() || FailSelector->Validate());
-    SetLabelColour(Label_CFReg, failOk ? LabelValid : LabelInvalid);
+    // The fail register may stay empty (no fail register).
+    const bool failOk = CheckSelectorRegister(FailSelector, FUnit != nullptr, true, Label_CFReg, nullptr);
     // A mapping needs its local register: an empty choice is refused, as a
     // mapping without one would reach the unit.
-    const bool localValid = LocalSelector->Validate();
-    const bool localOk = FUnit && localValid && !LocalSelector->IsNone();
-    SetLabelColour(Label_LocalReg, localOk ? LabelValid : LabelInvalid);
+    const bool localOk =
+        CheckSelectorRegister(LocalSelector, FUnit != nullptr, false, Label_LocalReg, Label_AddressDescriptionLocal) &&
+        !LocalSelector->IsNone();
     SetLabelColour(Label_AddressDescriptionLocal, LabelInvalid);
-    Label_AddressDescriptionLocal->setText(localOk || !FUnit ? QString() : LocalSelector->ErrorText);
-    Label_AddressDescriptionLocal->setVisible(!localOk && FUnit);
     BitBtn_OK->setEnabled(ComboBox_Direction->currentIndex() >= 0 && RegisterType() >= 0 &&
                           ComboBox_NetworkAddress->currentIndex() >= 0 && failOk && localOk);
 }
 
-bool TForm_ViewModbusTCPMapping::SelectRegister(TModbusRegisterSelector* selector, int count)
+bool TForm_ViewModbusTCPMapping::SelectRegister(TComboBox_IOSelector* selector, int count)
 {
     if (!FUnit)
         return false;
     const TIOAddressRestrictionRangeArray& ranges = selector->GetRanges();
     if (ranges.isEmpty())
         return false;
-    // The range of the current register, else the first one.
-    const qint32 current = selector->GetAddress();
-    TIOAddressRestrictionRange range = ranges.first();
-    for (const TIOAddressRestrictionRange& each : ranges)
-        if (current >= each.First && current <= each.Last)
-            range = each;
-    int reg = current;
-    if (FUnit->SelectIOInRange(this, current, range, reg, count) != mrOk)
+    int reg = selector->GetAddress();
+    if (FUnit->SelectRegisterInRanges(this, selector->GetAddress(), ranges, reg, count) != mrOk)
         return false;
     selector->SetAddress(reg);
     UpdateApply();

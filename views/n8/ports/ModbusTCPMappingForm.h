@@ -5,12 +5,8 @@
 // port's local gateway (127.0.0.1 port 503 or 504).
 #pragma once
 
-#include "project/units/IORegisterTypes.h"
 #include "views/FormView.h"
-
-#include <QComboBox>
-
-#include <functional>
+#include "views/n8/registers/IOSelectorCombo.h"
 
 class QGroupBox;
 class QLabel;
@@ -22,49 +18,6 @@ class TModbusTCP;
 class TModbusTCPMapping;
 class TModbusTCPMappings;
 class TUnitBase;
-
-// The register choice of the dialog: an editable list of the unit's
-// registers that also takes a typed number, checked against the unit's
-// permitted ranges (the first register in a range, the block inside it, the
-// start and count rules of two-register ranges).
-class TModbusRegisterSelector : public QComboBox
-{
-    Q_OBJECT
-public:
-    explicit TModbusRegisterSelector(QWidget* parent = nullptr);
-
-    // The reason of the last failed Validate.
-    QString ErrorText;
-    // Set while the count is typed.
-    bool CountTyping = false;
-    // After a choice or an accepted text.
-    std::function<void()> OnAccepted;
-
-    // The chosen item's register, else the typed one (-1 for a text that
-    // is no number).
-    qint32 GetAddress() const;
-    void SetAddress(qint32 address);
-    void SetDescriptions(const TIORegisterDescriptionArray& descriptions);
-    void SetRanges(const TIOAddressRestrictionRangeArray& ranges);
-    const TIOAddressRestrictionRangeArray& GetRanges() const { return FRanges; }
-    void SetCount(qint32 count);
-    qint32 GetCount() const { return FCount > 0 ? FCount : 1; }
-    // No register chosen.
-    bool IsNone() const { return GetAddress() <= 0; }
-    bool Validate();
-    // Takes the typed text: an item's text selects it, a number is the
-    // register, anything else -1.
-    void AcceptText();
-
-private:
-    void ShowAddress();
-    int RangeOf(qint32 reg) const;
-
-    TIORegisterDescriptionArray FDescriptions;
-    TIOAddressRestrictionRangeArray FRanges;
-    qint32 FAddress = -1;
-    qint32 FCount = 1;
-};
 
 // The values the dialog hands the model on Apply.
 struct TModbusMappingValues
@@ -97,13 +50,13 @@ public:
 
     QGroupBox* GroupBox_Master;
     QLabel* Label_LocalReg;
-    TModbusRegisterSelector* LocalSelector;
+    TComboBox_IOSelector* LocalSelector;
     QPushButton* BitBtn_LocalReg;
     QLabel* Label_IOCount;
     QSpinBox* SpinEdit_IOCount;
     QLabel* Label_AddressDescriptionLocal;
     QLabel* Label_CFReg;
-    TModbusRegisterSelector* FailSelector;
+    TComboBox_IOSelector* FailSelector;
     QPushButton* BitBtn_FailReg;
     QGroupBox* GroupBox_CommandType;
     QComboBox* ComboBox_Direction;
@@ -162,12 +115,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Build();
     void SetRegisterType(int type);
     QRadioButton* TypeRadio(int type) const;
-    bool SelectRegister(TModbusRegisterSelector* selector, int count);
+    bool SelectRegister(TComboBox_IOSelector* selector, int count);
 
     TModbusTCPMapping* FMapping = nullptr;
     TModbusTCPMappings* FList = nullptr;
