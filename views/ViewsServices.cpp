@@ -10,6 +10,7 @@
 #include "views/QtHourglass.h"
 #include "views/QtPrompt.h"
 #include "views/commslog/TheSocketForm.h"
+#include "views/dialogs/DestinationViewClasses.h"
 #include "views/frames/FrameViewFieldString.h"
 #include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/ImageLcnForm.h"
@@ -24,6 +25,8 @@
 #include "views/n8/blocks/SensitivityBlockViews.h"
 #include "views/n8/blocks/UpdateFailureViews.h"
 #include "views/n8/io/IOViewsRegistration.h"
+#include "views/n8/destinations/DestinationDialogClasses.h"
+#include "views/n8/ports/PortViewClasses.h"
 #include "views/n8/registers/UnitIOSelectorForm.h"
 #include "views/n8connect/UnitLoadForm.h"
 #include "views/n8connect/UnitTelnetForm.h"
@@ -189,6 +192,9 @@ void RegisterN8ViewClasses(TServiceScope& services)
         ViewClasses(), QStringLiteral("TForm_ViewUnitBroadcastUnitSelector"),
         static_cast<const TViewClass*>(&services.Make<TFormViewClassOf<TForm_ViewUnitBroadcastUnitSelector>>()));
     RegisterN8IOViewClasses(services);
+    RegisterN8PortViewClasses(services);
+    RegisterDestinationViewClasses(services);
+    RegisterN8DestinationDialogs(services);
     RegisterIOSelectorForm(services);
     RegisterSensitivityBlockViews(services);
     RegisterUpdateFailureViews(services);

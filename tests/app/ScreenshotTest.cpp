@@ -43,6 +43,11 @@
 #include "n8model/network/Networks.h"
 #include "n8model/units/UnitN8Base.h"
 #include "peers/N8TelnetPeer.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
+#include "n8model/ports/ModbusTCP.h"
+#include "n8model/ports/SerialPorts.h"
+#include "n8model/units/UnitsN8.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsObject.h"
@@ -51,6 +56,7 @@
 #include "views/PumpTableSupport.h"
 #include "views/ViewsServices.h"
 #include "views/dialogs/FormViewVexconProjectKavroSecurityKey.h"
+#include "views/dialogs/FrameViewUnitDestinationList.h"
 #include "views/frames/FormBubbleHint.h"
 #include "views/frames/FrameViewFieldString.h"
 #include "views/n8/BroadcastUnitSelectorForm.h"
@@ -60,6 +66,11 @@
 #include "views/n8/blocks/UpdateFailureViews.h"
 #include "views/n8/io/IOEditForm.h"
 #include "views/n8/io/RBXDescriptionViews.h"
+#include "views/n8/destinations/IPDeviceSelectionForm.h"
+#include "views/n8/destinations/InputMappingLinkerForm.h"
+#include "views/n8/ports/ModbusTCPFrames.h"
+#include "views/n8/ports/ModbusTCPMappingForm.h"
+#include "views/n8/ports/SerialFrames.h"
 #include "views/n8/registers/UnitIOSelectorForm.h"
 #include "views/n8connect/UnitConnectForm.h"
 #include "views/n8connect/UnitConnectionFrame.h"
@@ -86,6 +97,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -747,6 +759,154 @@ QImage GrabUpdateFailureForm(bool bit)
     });
 }
 
+// An N8 unit of a new project, with the program's N8 classes and views.
+QImage GrabWithN8Unit(const std::function<QImage(TUnitN8&)>& grab)
+{
+    TServiceScope services;
+    RegisterN8ModelServices(services);
+    RegisterViewClasses(services);
+    QTemporaryDir folder;
+    TProjectCommandResult created =
+        CreateProjectFolder(folder.filePath(QStringLiteral("Project.ini")), QStringLiteral("N8 Project"));
+    TUnits* units = created.Project ? TUnits::AsUnits(created.Project->GetUnits()) : nullptr;
+    std::unique_ptr<TUnitBase> made = units ? CreateUnitOfModel(QStringLiteral("N8"), units) : nullptr;
+    auto* unit = dynamic_cast<TUnitN8*>(made.get());
+    if (!unit) {
+        ADD_FAILURE() << "no N8 unit";
+        return {};
+    }
+    unit->SetUnitName(QStringLiteral("Pump Station"));
+    units->TUnitsBase::AddUnit(std::move(made));
+    return grab(*unit);
+}
+
+// The mapping dialog over a mapping to a network server, or new for the
+// RS-485 gateway.
+QImage GrabModbusMappingForm(bool serial)
+{
+    return GrabWithN8Unit([serial](TUnitN8& unit) {
+        TModbusTCPMappings* mappings = unit.GetModbusTCP()->GetMappings();
+        TModbusTCPMapping* mapping =
+            serial ? nullptr : mappings->AddMapping(nullptr, 1, 0, 1000, 502, 0x0A000005, 3, 40010, 4, true, 4);
+        TForm_ViewModbusTCPMapping form(nullptr, mappings, mapping);
+        form.LoadView();
+        if (serial)
+            form.PresetLocalPort(LoopbackAddress, RS485GatewayPort);
+        form.UpdateRegisterTypeControls();
+        return GrabForm(form);
+    });
+}
+
+// The Modbus TCP page with client and server on and a mapping of each kind.
+QImage GrabModbusTCPPage()
+{
+    return GrabWithN8Unit([](TUnitN8& unit) {
+        TModbusTCP* modbus = unit.GetModbusTCP();
+        modbus->SetClientEnabled(true);
+        modbus->SetServerEnabled(true);
+        TModbusTCPMappings* mappings = modbus->GetMappings();
+        mappings->AddMapping(nullptr, 1, 0, 1000, 502, 0x0A000005, 3, 40010, 4, true, 4);
+        mappings->AddMapping(nullptr, 1, 0, 1000, 503, LoopbackAddress, 2, 40001, 4, false, 2);
+        mappings->AddMapping(nullptr, 1, 0, 250, 504, LoopbackAddress, 1, 1, 0, true, 8);
+        QWidget host;
+        host.setObjectName(QStringLiteral("Host"));
+        host.resize(900, 520);
+        auto* page = new TFrame_ViewModbusTCP(&host, modbus);
+        page->LoadView();
+        page->AttachToModel();
+        page->PrepareShow();
+        return GrabForm(host);
+    });
+}
+
+// The unit list's destination frame over an N8 and an N8M unit, and the
+// device selection for two addresses: one with two candidates (the first
+// chosen), one with none.
+QImage GrabDestinationList(bool selection)
+{
+    return GrabWithN8Unit([selection](TUnitN8& unit) {
+        auto* units = dynamic_cast<TUnits*>(unit.GetOwner());
+        std::unique_ptr<TUnitBase> made = units ? CreateUnitOfModel(QStringLiteral("N8M"), units) : nullptr;
+        auto* mesh = dynamic_cast<TUnitN8M*>(made.get());
+        if (!mesh) {
+            ADD_FAILURE() << "no N8M unit";
+            return QImage();
+        }
+        mesh->SetUnitName(QStringLiteral("Mesh Relay"));
+        units->TUnitsBase::AddUnit(std::move(made));
+        unit.GetEthernet()->SetIPAddress(0x0A000007);
+        mesh->GetEthernet()->SetIPAddress(0x0A000007);
+        if (selection) {
+            TIPAddressToNetworkDeviceTranslation translation;
+            translation.AddAddresses({0x0A000007, 0x0A000063});
+            translation.AddDevices({unit.GetEthernet(), mesh->GetEthernet()});
+            translation.SetSelection(0, 0);
+            TForm_ViewIPDeviceSelection form(nullptr, translation);
+            return GrabForm(form);
+        }
+        QWidget host;
+        host.setObjectName(QStringLiteral("Host"));
+        host.resize(560, 260);
+        auto* frame = dynamic_cast<TFrame_ViewList*>(units->CreateListView(&host));
+        if (!frame)
+            return QImage();
+        frame->PrepareShow();
+        return GrabForm(host);
+    });
+}
+
+// The mapping linker over an unknown input mapping whose source is another
+// N8 unit of the project.
+QImage GrabInputMappingLinker()
+{
+    return GrabWithN8Unit([](TUnitN8& unit) {
+        auto* units = dynamic_cast<TUnits*>(unit.GetOwner());
+        std::unique_ptr<TUnitBase> made = units ? CreateUnitOfModel(QStringLiteral("N8"), units) : nullptr;
+        TUnitBase* source = made.get();
+        if (!source)
+            return QImage();
+        source->SetUnitName(QStringLiteral("Reservoir"));
+        source->SetName(QStringLiteral("U_RESERVOIR"));
+        source->SetAddressText(QStringLiteral("21"));
+        units->TUnitsBase::AddUnit(std::move(made));
+        TMappingsV1Incoming* list = unit.GetMappings()->GetLegacyIncoming();
+        auto incoming = std::make_unique<TMappingV1Incoming>(list);
+        TMappingV1Incoming* mapping = incoming.get();
+        list->Add(std::move(incoming));
+        mapping->Assign(source->GetUnitID(), {}, 40001, 7, 0);
+        TForm_ViewInputMappingLinker form(nullptr, mapping);
+        try {
+            form.LoadView();
+        } catch (const Exception& error) {
+            ADD_FAILURE() << error.Message().toStdString();
+            return QImage();
+        }
+        if (form.ListView_SourceInput->count() > 1)
+            form.ListView_SourceInput->setCurrentRow(1);
+        return GrabForm(form);
+    });
+}
+
+// A serial port page in an operating mode.
+template <class TFrame> QImage GrabSerialPage(bool rs485, int mode)
+{
+    return GrabWithN8Unit([rs485, mode](TUnitN8& unit) {
+        TSerial* port = rs485 ? static_cast<TSerial*>(unit.GetRS485()) : static_cast<TSerial*>(unit.GetRS232());
+        port->ChangeOperatingMode(nullptr, mode);
+        if (mode == 1)
+            unit.GetModbusTCP()->GetMappings()->AddMapping(nullptr, 1, 0, 1000, rs485 ? 504 : 503, LoopbackAddress, 2,
+                                                           40001, 4, true, 2);
+        QWidget host;
+        host.setObjectName(QStringLiteral("Host"));
+        host.resize(760, 520);
+        auto* page = new TFrame(&host, port);
+        page->LoadView();
+        page->AttachToModel();
+        page->PrepareShow();
+        return GrabForm(host);
+    });
+}
+
 const std::vector<TDialogShot>& Dialogs()
 {
     static const std::vector<TDialogShot> dialogs = {
@@ -795,6 +955,24 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_ViewUpdateFailure_word"), [](TShotContext&) { return GrabUpdateFailureForm(false); }},
         {QStringLiteral("TForm_ViewUpdateFailure_bit"), [](TShotContext&) { return GrabUpdateFailureForm(true); }},
         {QStringLiteral("PopupMenu_ComPort"), GrabComPortPopup},
+        {QStringLiteral("TFrame_ViewModbusTCP"), [](TShotContext&) { return GrabModbusTCPPage(); }},
+        {QStringLiteral("TFrame_ViewUnitDestinationList"), [](TShotContext&) { return GrabDestinationList(false); }},
+        {QStringLiteral("TForm_ViewIPDeviceSelection"), [](TShotContext&) { return GrabDestinationList(true); }},
+        {QStringLiteral("TForm_ViewInputMappingLinker"), [](TShotContext&) { return GrabInputMappingLinker(); }},
+        {QStringLiteral("TForm_ViewModbusTCPMapping"), [](TShotContext&) { return GrabModbusMappingForm(false); }},
+        {QStringLiteral("TForm_ViewModbusTCPMapping_RS485"), [](TShotContext&) { return GrabModbusMappingForm(true); }},
+        {QStringLiteral("TFrame_ViewRS232_None"),
+         [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS232>(false, 0); }},
+        {QStringLiteral("TFrame_ViewRS232_Modbus"),
+         [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS232>(false, 1); }},
+        {QStringLiteral("TFrame_ViewRS232_Expansion"),
+         [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS232>(false, 2); }},
+        {QStringLiteral("TFrame_ViewRS485_None"),
+         [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS485>(true, 0); }},
+        {QStringLiteral("TFrame_ViewRS485_Modbus"),
+         [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS485>(true, 1); }},
+        {QStringLiteral("TFrame_ViewRS485_Expansion"),
+         [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS485>(true, 2); }},
     };
     return dialogs;
 }

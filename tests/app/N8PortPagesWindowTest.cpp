@@ -1,0 +1,149 @@
+// The Modbus TCP and serial port pages of the fixture N8 project through the
+// running main window: a client mapping added on the Modbus TCP page shows
+// in its table and is in the project after it is opened again; one added on
+// the RS-232 page is preset to the port's gateway.
+#include "FixtureProjects.h"
+
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "n8model/ports/ModbusTCP.h"
+#include "n8model/units/UnitsN8.h"
+#include "project/unitlist/UnitsObject.h"
+#include "views/n8/FrameIPAddress.h"
+#include "views/n8/ports/ModbusTCPFrames.h"
+#include "views/n8/ports/ModbusTCPMappingForm.h"
+#include "views/n8/ports/SerialFrames.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeView>
+
+namespace tarvix::test {
+namespace {
+
+class N8PortPagesWindow : public TProgramServicesTest
+{
+protected:
+    void Open()
+    {
+        Folder = Scratch.filePath(QStringLiteral("n8"));
+        if (!QDir(Folder).exists()) {
+            ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), Folder));
+        }
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_NE(Window->Session->Units(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    // Selects the node of the unit with the caption; answers the page shown.
+    template <class TPage> TPage* Select(const QString& unit, const QString& caption)
+    {
+        auto* tree = Window->findChild<QTreeView*>();
+        if (!tree)
+            return nullptr;
+        const QAbstractItemModel* model = tree->model();
+        const QModelIndexList units =
+            model->match(model->index(0, 0), Qt::DisplayRole, unit, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        if (units.isEmpty())
+            return nullptr;
+        for (int row = 0; row < model->rowCount(units.first()); ++row) {
+            const QModelIndex child = model->index(row, 0, units.first());
+            if (child.data().toString() == caption) {
+                tree->setCurrentIndex(child);
+                QCoreApplication::processEvents();
+                for (TPage* page : Window->findChildren<TPage*>())
+                    if (page->isVisible())
+                        return page;
+            }
+        }
+        return nullptr;
+    }
+    TUnitN8* North() const
+    {
+        return TUnitN8::AsUnitN8(Window->Session->Units()->FindByName(QStringLiteral("North Field")));
+    }
+    // The dialog filled for a read into the first permitted register.
+    static void FillRead(TForm_ViewModbusTCPMapping& form, int remote)
+    {
+        form.ComboBox_Direction->setCurrentIndex(0);
+        QTest::mouseClick(form.RadioButton_RegisterOutputs, Qt::LeftButton);
+        form.SpinEdit_SlaveRegister->setValue(remote);
+        form.LocalSelector->SetAddress(form.LocalSelector->GetRanges().value(0).First);
+        form.UpdateApply();
+    }
+
+    QString Folder;
+};
+
+TEST_F(N8PortPagesWindow, AMappingAddedOnTheModbusPageIsInTheTableAndTheProject)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* page = Select<TFrame_ViewModbusTCP>(QStringLiteral("North Field"), QStringLiteral("Modbus"));
+    ASSERT_NE(page, nullptr);
+    page->CheckBox_ModbusMaster->click();
+    ASSERT_NE(page->MappingsFrame, nullptr);
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewModbusTCPMapping>([](TForm_ViewModbusTCPMapping& form) {
+            EXPECT_TRUE(form.GoupBox_SlaveNetwork->isVisible());
+            FillRead(form, 40020);
+            form.ComboBox_NetworkAddress->setCurrentIndex(TForm_ViewModbusTCPMapping::naIPAddressPort);
+            form.Frame_IPAddressSlave->SetAddress(0x0A000009);
+            EXPECT_TRUE(form.BitBtn_OK->isEnabled());
+            form.BitBtn_OK->click();
+        });
+        page->MappingsFrame->BitBtn_Add->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_EQ(page->MappingsFrame->Frame_Table->DrawGrid->model()->rowCount(), 1);
+    ASSERT_EQ(North()->GetModbusTCP()->GetMappings()->GetCount(), 1);
+
+    // Opened again: the mapping comes from the project's files.
+    Window->Projects->CloseProject();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TModbusTCPMappings* mappings = North()->GetModbusTCP()->GetMappings();
+    ASSERT_EQ(mappings->GetCount(), 1);
+    EXPECT_EQ(mappings->GetMapping(0)->GetRegRemote(), 40020);
+    EXPECT_EQ(mappings->GetMapping(0)->GetServerIP(), 0x0A000009u);
+    EXPECT_TRUE(North()->GetModbusTCP()->GetClientEnabled());
+    Window->Projects->CloseProject();
+}
+
+TEST_F(N8PortPagesWindow, AMappingAddedOnTheRS232PageGoesToItsGateway)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* page = Select<TFrame_ViewRS232>(QStringLiteral("North Field"), QStringLiteral("RS232"));
+    ASSERT_NE(page, nullptr);
+    page->ComboBox_OperatingMode->setCurrentIndex(1);
+    ASSERT_NE(page->Frame_Mappings, nullptr);
+    ASSERT_TRUE(page->Frame_Mappings->isVisible());
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewModbusTCPMapping>([](TForm_ViewModbusTCPMapping& form) {
+            EXPECT_EQ(form.Frame_IPAddressSlave->GetAddress(), LoopbackAddress);
+            EXPECT_EQ(form.SpinEdit_SlavePortNumber->value(), 503);
+            EXPECT_EQ(form.ComboBox_NetworkAddress->currentText(), QStringLiteral("Local RS232"));
+            EXPECT_FALSE(form.GoupBox_SlaveNetwork->isVisible());
+            FillRead(form, 40001);
+            form.BitBtn_OK->click();
+        });
+        page->Frame_Mappings->BitBtn_Add->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    TModbusTCPMappings* mappings = North()->GetModbusTCP()->GetMappings();
+    ASSERT_EQ(mappings->GetCount(), 1);
+    EXPECT_TRUE(mappings->GetMapping(0)->IsRS232Mapping());
+    EXPECT_EQ(page->Frame_Mappings->Frame_Table->DrawGrid->model()->rowCount(), 1);
+    // The Modbus TCP page lists it too.
+    auto* modbus = Select<TFrame_ViewModbusTCP>(QStringLiteral("North Field"), QStringLiteral("Modbus"));
+    ASSERT_NE(modbus, nullptr);
+    ASSERT_NE(modbus->MappingsFrame, nullptr);
+    EXPECT_EQ(modbus->MappingsFrame->Frame_Table->DrawGrid->model()->rowCount(), 1);
+    Window->Projects->CloseProject();
+}
+
+} // namespace
+} // namespace tarvix::test
