@@ -222,9 +222,10 @@ TEST_F(TreePages, EveryNodeOfTheStoredProjectHasItsKindGroupHostAndPage)
         ASSERT_TRUE(Click(node));
         QWidget* sheet = Window->PageControl_Panels->currentWidget();
         ASSERT_NE(sheet, nullptr);
-        // The unit pages are another's; the rest show their own sheet.
-        if (c.Sheet)
+        // The unit pages are checked in their own test; the rest show their own sheet.
+        if (c.Sheet) {
             EXPECT_EQ(sheet->objectName(), QLatin1String(c.Sheet));
+        }
         // Exactly the current page's scroll box is visible.
         EXPECT_TRUE(Pages().CurrentPage() == nullptr || Pages().CurrentPage()->isVisibleTo(Window));
     }
