@@ -140,8 +140,12 @@ TEST_F(BlockViews, TheSensitivityPageListsAddsEditsAndDeletesBlocks)
     page->BitBtn_Add->click();
     ASSERT_EQ(Blocks->GetCount(), 3);
     EXPECT_EQ(Rows(*page).value(2), "3|" + RegisterName(40001) + "|3|2.5");
+    // Reopening frees the unit: find its successor by name.
+    const QString unitName = Unit->GetUnitName();
     Reopen();
-    TSensitivityBlocks* stored = dynamic_cast<TUnitN8*>(ByName(Unit->GetUnitName()))->GetSensitivityBlocks();
+    auto* reopened = dynamic_cast<TUnitN8*>(ByName(unitName));
+    ASSERT_NE(reopened, nullptr);
+    TSensitivityBlocks* stored = reopened->GetSensitivityBlocks();
     ASSERT_EQ(stored->GetCount(), 3);
     EXPECT_EQ(stored->Block(2)->GetRegLocal(), 40001);
     EXPECT_EQ(stored->Block(2)->GetSensitivity(), 2.5);
