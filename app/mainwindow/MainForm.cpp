@@ -354,6 +354,7 @@ void TTheMainForm::ConnectUnitCommands()
         button(unit->Diagnostics_BitBtn, &TUnitController::Diagnostics_BitBtnClick);
         button(unit->UnitSummary_BitBtn, &TUnitController::UnitSummary_BitBtnClick);
         button(unit->MappingSummary_BitBtn, &TUnitController::MappingSummary_BitBtnClick);
+        button(unit->DeleteUnit_BitBtn, &TUnitController::DeleteUnit_BitBtnClick);
     };
     connect(Pages, &TPageHost::pageCreated, this, connectUnitsPage);
     connect(Pages, &TPageHost::pageCreated, this, connectUnitPage);

@@ -191,6 +191,14 @@ TUnitPage::TUnitPage(TMainWindowContext& context, QWidget* parent)
     reportRow->addWidget(UnitSummary_BitBtn);
     reportRow->addWidget(MappingSummary_BitBtn);
     column->addWidget(reports);
+
+    auto* options = new QGroupBox(QStringLiteral("Unit Options"), content);
+    options->setObjectName(QStringLiteral("UnitOptions_GroupBox"));
+    auto* optionsRow = new QHBoxLayout(options);
+    DeleteUnit_BitBtn = NewButton(options, QStringLiteral("Delete Unit"), "DeleteUnit_BitBtn");
+    optionsRow->addWidget(DeleteUnit_BitBtn);
+    optionsRow->addStretch(1);
+    column->addWidget(options);
     column->addStretch(1);
 
     auto* centred = new QWidget;

@@ -77,6 +77,7 @@ public:
     QPushButton* Diagnostics_BitBtn = nullptr;
     QPushButton* UnitSummary_BitBtn = nullptr;
     QPushButton* MappingSummary_BitBtn = nullptr;
+    QPushButton* DeleteUnit_BitBtn = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -492,9 +492,13 @@ TEST_F(UnitCommands, DeleteAsksToCloseTheCommsMonitorAndCancelKeepsTheUnit)
     EXPECT_NE(NodeOf(QStringLiteral("Pump")), nullptr);
     EXPECT_TRUE(monitor->isVisible());
 
+    // The unit page's "Delete Unit" runs the same command.
     TestPrompt().Clear();
     TestPrompt().Answer(mrYes).Answer(mrOk);
-    Commands().DeleteUnit_BitBtnClick();
+    auto* deleteButton = Window->findChild<QPushButton*>(QStringLiteral("DeleteUnit_BitBtn"));
+    ASSERT_NE(deleteButton, nullptr);
+    ASSERT_TRUE(deleteButton->isVisibleTo(Window));
+    deleteButton->click();
     EXPECT_EQ(Units().GetCount(), 0);
     EXPECT_TRUE(Children(TopChild(QStringLiteral("Units"))).isEmpty());
     EXPECT_FALSE(monitor->isVisible());
