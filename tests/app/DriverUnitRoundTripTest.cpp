@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "app/dialogs/UnitDetailsForm.h"
 #include "common/ScriptedModal.h"
+#include "devices/units/TextDetail.h"
 #include "devices/units/UnitDLL.h"
 #include "devices/units/UnitDetails.h"
 #include "foundation/services/Progress.h"
@@ -598,6 +599,34 @@ TEST_F(DriverUnitRoundTrip, TheOutputOffsetIsEditedOnlyWithoutMappings)
     EXPECT_EQ(TestPrompt().Texts(),
               QStringList{QStringLiteral("You must delete all mappings from this unit to alter the Output Offset.")});
     EXPECT_EQ(unit.GetOutputOffsetText(), QStringLiteral("16"));
+}
+
+// Another unit at the same address whose outputs start in the same block
+// of 8 holds the offset; one in another block, or the unit itself, does not.
+TEST_F(DriverUnitRoundTrip, AnOutputOffsetHeldByAnotherUnitAtTheAddressIsInUse)
+{
+    TestPrompt().SetLenient(true);
+    TPumps pumps = MakePumps(Path(QStringLiteral("first")), false, QStringLiteral("360-2"));
+    ASSERT_TRUE(pumps.Source);
+    TUnits* units = TUnits::AsUnits(pumps.Project.Project->GetUnits());
+    ASSERT_NE(units, nullptr);
+    TUnit* neighbour = Add(*units, QStringLiteral("360-2"), 5);
+    ASSERT_NE(neighbour, nullptr);
+    ASSERT_TRUE(neighbour->UsesOutputOffset());
+    pumps.Source->SetOutputOffset(QStringLiteral("16"));
+    neighbour->SetOutputOffset(QStringLiteral("24"));
+    TUnit* elsewhere = Add(*units, QStringLiteral("360-2"), 7);
+    ASSERT_NE(elsewhere, nullptr);
+    elsewhere->SetOutputOffset(QStringLiteral("40"));
+    const struct
+    {
+        int Offset;
+        bool Used;
+    } cases[] = {{24, true}, {31, true}, {16, false}, {32, false}, {40, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Offset);
+        EXPECT_EQ(OutputOffsetUsedByOther(*pumps.Source, c.Offset), c.Used);
+    }
 }
 
 // The unit details dialog edits the offset: its range shown, the entry
