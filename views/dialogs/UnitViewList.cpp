@@ -1,5 +1,7 @@
 #include "views/dialogs/UnitViewList.h"
 
+#include "n8model/network/Networks.h"
+#include "project/unitlist/UnitsBaseObject.h"
 #include "project/units/UnitObject.h"
 #include "views/dialogs/DestinationRows.h"
 
@@ -110,4 +112,42 @@ void SortUnitsByName(QList<TUnitBase*>& units)
     StableSortUnits(units, [](const TUnitBase& a, const TUnitBase& b) {
         return QString::compare(a.GetUnitName(), b.GetUnitName(), Qt::CaseSensitive) < 0;
     });
+}
+
+TUnitViewList BuildDestinationViewList(const TUnitsBase* units, QObject* owner, const TUnit* unit,
+                                       const TDestinationRowKinds& kinds, std::vector<TListViewItemPtr>& rows)
+{
+    TUnitViewList list;
+    list.Unit = unit;
+    auto keep = [&list, &rows](auto row) {
+        list.Add(row.get());
+        rows.push_back(TListViewItemPtr(row.release()));
+    };
+    if (kinds.AddressEntry)
+        keep(TListViewItem::CreateWithIndex<TListViewAddressEnter>(owner, nullptr, list.Count()));
+    if (kinds.IPAddressEntry)
+        keep(TListViewItem::CreateWithIndex<TListViewIPAddressEnter>(owner, nullptr, list.Count()));
+    if (!units)
+        return list;
+    QList<TUnitBase*> sorted;
+    for (TUnit* each : units->GetItemsOfClass<TUnit>())
+        sorted.append(each);
+    SortUnitsByName(sorted);
+    for (TUnitBase* each : sorted) {
+        if (kinds.Units) {
+            auto row = TListViewItem::CreateWithIndex<TListViewUnit>(owner, each, list.Count());
+            row->SetDestinationKind(dkUnit);
+            keep(std::move(row));
+        }
+        const TIPAddressInformation* networks =
+            TIPAddressInformation::AsIPAddressInformation(each->GetNetworkInformation());
+        if (!networks)
+            continue;
+        const std::pair<int, quint8> interfaces[] = {{dnRadio, TNetwork::nkRadio}, {dnEthernet, TNetwork::nkEthernet}};
+        for (const auto& [bit, kind] : interfaces)
+            if ((kinds.NetworkKinds & bit) != 0)
+                if (TNetwork* network = networks->FindByKind(kind, 0))
+                    keep(TListViewItem::CreateWithIndex<TListViewNetworkDevice>(owner, network, list.Count()));
+    }
+    return list;
 }

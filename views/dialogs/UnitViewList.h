@@ -3,13 +3,19 @@
 // are built from.
 #pragma once
 
+#include "views/tables/ListViewItemObject.h"
+
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 class QComboBox;
+class QObject;
 class TListViewDestination;
 class TUnit;
 class TUnitBase;
+class TUnitsBase;
 
 // Destination rows (not owned) and the filters with which they fill a combo
 // box; each item's data is its row.
@@ -17,6 +23,8 @@ class TUnitViewList
 {
 public:
     QList<TListViewDestination*> Rows;
+    // The unit whose destinations the list offers (the unit being edited).
+    const TUnit* Unit = nullptr;
     QComboBox* OwnCombo = nullptr;
     bool IncludeEmpty = false;
     bool ExcludeReceiveOnly = false;
@@ -55,3 +63,24 @@ TUnit* SelectedDestinationUnit(const QComboBox* combo);
 // not a unit compare equal.
 void SortUnitsByAddress(QList<TUnitBase*>& units);
 void SortUnitsByName(QList<TUnitBase*>& units);
+
+// Which rows a destination list is built with. NetworkKinds: bit 0 the
+// Ethernet interface rows, bit 1 the radio interface rows.
+struct TDestinationRowKinds
+{
+    bool AddressEntry = false;
+    bool IPAddressEntry = false;
+    bool Units = true;
+    int NetworkKinds = 0;
+};
+constexpr int dnEthernet = 1;
+constexpr int dnRadio = 2;
+
+// The destination list of the mapping editors: the entry rows asked for
+// (address, then IP address), then for each unit of the list sorted by name
+// its unit row and, when it has IP interfaces, its radio and its Ethernet
+// interface rows as asked. The rows are created for the owner and handed to
+// `rows`, which keeps them while the list is in use; the list's filters are
+// left off for the caller to set.
+TUnitViewList BuildDestinationViewList(const TUnitsBase* units, QObject* owner, const TUnit* unit,
+                                       const TDestinationRowKinds& kinds, std::vector<TListViewItemPtr>& rows);
