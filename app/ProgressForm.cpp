@@ -72,13 +72,20 @@ void TTheProgress_Form::DoClose()
 
 void TTheProgress_Form::DoUpdate()
 {
-    Main_Label->setText(MainText());
-    Sub_Label->setText(SubText());
+    const QString mainText = MainText();
+    const QString subText = SubText();
+    const bool mainChanged = Main_Label->text() != mainText;
+    const bool subChanged = Sub_Label->text() != subText;
+    Main_Label->setText(mainText);
+    Sub_Label->setText(subText);
+    // The bar repaints itself when a new value moves it visibly; painting it
+    // at every step of a long load cost more than the load.
     ProgressBar->setValue(Position());
     if (isVisible()) {
-        Main_Label->repaint();
-        Sub_Label->repaint();
-        ProgressBar->repaint();
+        if (mainChanged)
+            Main_Label->repaint();
+        if (subChanged)
+            Sub_Label->repaint();
     }
 }
 
