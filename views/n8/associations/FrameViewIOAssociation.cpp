@@ -14,6 +14,14 @@ namespace {
 // remote name, remote number.
 constexpr int RemoteNameColumn = 4;
 
+// The item's association is alive and is still the one it observes (not a
+// new object at the same place).
+bool IsShowable(TIOAssociationBaseView* item)
+{
+    TIOAssociationBase* association = item->Association();
+    return association && TObjectBasic::IsValidObject(association) && association->HasObserver(item);
+}
+
 bool IsEditColumn(int column)
 {
     return column == 1 || column == 2 || column == 4 || column == 5;
@@ -59,6 +67,11 @@ TFrame_ViewIOAssociation::~TFrame_ViewIOAssociation()
 TIOAssociationBaseView* TFrame_ViewIOAssociation::ShowAssociation(TIOAssociationBase* association)
 {
     TIOAssociationBaseView* item = nullptr;
+    // Items of associations that are gone (an item keeps observing its
+    // association for its whole life) go first.
+    if (FItem && !IsShowable(FItem))
+        ClearGridItem();
+    std::erase_if(FItems, [](const TIOAssociationViewPtr& made) { return !IsShowable(made.get()); });
     if (association) {
         for (const TIOAssociationViewPtr& made : FItems)
             if (made->Association() == association)

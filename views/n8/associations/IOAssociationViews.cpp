@@ -790,6 +790,8 @@ void TIOAssociationBlockView::LoadFromAssociation()
     const int count = FBlock->GetCount();
     const int rows = Step() == 1 ? count : (count + 1) / 2;
     RebuildRows(rows);
+    for (int i = 0; i < int(FRows.size()); ++i)
+        CheckRow(i);
 }
 
 void TIOAssociationBlockView::ChooseStarts(int localStart, int remoteStart)
@@ -945,6 +947,8 @@ void TIOAssociationRandomView::RowsFromPairs()
     }
     if (FRows.empty())
         FRows.resize(1);
+    for (int row = 0; row < RowCountOfCopy(); ++row)
+        CheckRow(row);
 }
 
 TIORegs TIOAssociationRandomView::ExpandRows() const
