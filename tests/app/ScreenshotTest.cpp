@@ -62,6 +62,7 @@
 #include "views/n8/BroadcastUnitSelectorForm.h"
 #include "views/n8/NetworkRadioForm.h"
 #include "views/n8/ThermocoupleEditForm.h"
+#include "views/n8/associations/FrameViewIOAssociation.h"
 #include "views/n8/blocks/SensitivityBlockViews.h"
 #include "views/n8/blocks/UpdateFailureViews.h"
 #include "views/n8/destinations/IPDeviceSelectionForm.h"
@@ -738,6 +739,37 @@ QImage GrabIOSelectorForm(TShotContext&)
     });
 }
 
+// The I/O association grid in a bare host, in one of its shapes: 0 single,
+// 1 block, 2 random; local and destination registers of the same N8 unit.
+QImage GrabIOAssociationGrid(int shape)
+{
+    return GrabOverN8Unit([shape](TUnitN8Base& unit) {
+        TIOAssociationSingle single;
+        TIOAssociationBlock block;
+        TIOAssociationRandom random;
+        TIOAssociationBase* shown = shape == 0   ? static_cast<TIOAssociationBase*>(&single)
+                                    : shape == 1 ? static_cast<TIOAssociationBase*>(&block)
+                                                 : static_cast<TIOAssociationBase*>(&random);
+        shown->SetLocalUnit(&unit);
+        shown->SetRemoteUnit(&unit);
+        single.SetLocalRegisterValue(30001);
+        single.SetRemoteReference(QStringLiteral("#40001"));
+        block.SetMappingKind(3);
+        block.SetLocalStart(30001);
+        block.SetRemoteStart(40001);
+        block.SetCount(4);
+        random.SetRegisterPairs({{10001, 1}, {38001, 48001}, {30002, 40002}, {0, -1}});
+        QWidget host;
+        host.setObjectName(QStringLiteral("Host"));
+        host.resize(640, 220);
+        auto* layout = new QVBoxLayout(&host);
+        auto* grid = new TFrame_ViewIOAssociation(&host);
+        layout->addWidget(grid);
+        grid->ShowAssociation(shown);
+        return GrabForm(host);
+    });
+}
+
 QImage GrabSensitivityBlockForm(TShotContext&)
 {
     return GrabOverN8Unit([](TUnitN8Base& unit) {
@@ -952,6 +984,9 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_ViewUnitN8IODiagnostics"), GrabIODiagnosticsOverPeer},
         {QStringLiteral("TForm_ViewUnitIOSelector"), GrabIOSelectorForm},
         {QStringLiteral("TForm_ViewSensitivityBlock"), GrabSensitivityBlockForm},
+        {QStringLiteral("TFrame_ViewIOAssociation_Single"), [](TShotContext&) { return GrabIOAssociationGrid(0); }},
+        {QStringLiteral("TFrame_ViewIOAssociation_Block"), [](TShotContext&) { return GrabIOAssociationGrid(1); }},
+        {QStringLiteral("TFrame_ViewIOAssociation_Random"), [](TShotContext&) { return GrabIOAssociationGrid(2); }},
         {QStringLiteral("TForm_ViewUpdateFailure_word"), [](TShotContext&) { return GrabUpdateFailureForm(false); }},
         {QStringLiteral("TForm_ViewUpdateFailure_bit"), [](TShotContext&) { return GrabUpdateFailureForm(true); }},
         {QStringLiteral("PopupMenu_ComPort"), GrabComPortPopup},

@@ -55,6 +55,7 @@ TFrame_ViewIOAssociation::TFrame_ViewIOAssociation(QWidget* parent) : TFrame_Dra
     OnKeyDown = [this](QKeyEvent* event) { return KeyDown(event); };
     OnMouseDown = [this](QMouseEvent* event) { MouseDown(event); };
     DrawGrid->setMouseTracking(true);
+    DrawGrid->horizontalHeader()->setStretchLastSection(true);
 }
 
 TFrame_ViewIOAssociation::~TFrame_ViewIOAssociation()

@@ -321,8 +321,10 @@ int TIOAssociationBaseView::DataImageIndex(int listIndex, int fieldId) const
         return -1;
     if (fieldId != fidLocalImage && fieldId != fidRemoteImage)
         return -1;
-    const TRegAssociationSide& side = Side(row, fieldId == fidLocalImage);
-    if (side.Register < 0)
+    const bool local = fieldId == fidLocalImage;
+    const TRegAssociationSide& side = Side(row, local);
+    // No picture while the side asks for a register.
+    if (local ? side.Register < 1 : side.Register < 0)
         return -1;
     return DrawIOTypeImage(side.Description.IOType, side.Description.UsageCount > 0);
 }
