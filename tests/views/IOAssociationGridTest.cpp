@@ -236,6 +236,31 @@ TEST_F(IOAssociationGrid, WithoutADestinationTheRemoteCellsAskForOneAndTheNameCo
     EXPECT_FALSE(Grid->Popup_Delete->isVisible());
     EXPECT_TRUE(Grid->Popup_Edit->isVisible());
     Grid->PopupMenu_DrawGrid->close();
+
+    // The remote side is checked once there is a destination.
+    Grid->SetRemoteUnit(nullptr);
+    block.SetLocalStart(10001);
+    block.SetRemoteStart(50000);
+    block.SetCount(2);
+    EXPECT_EQ(Hint(0, RemoteNumber), "");
+    Grid->SetRemoteUnit(Remote);
+    EXPECT_EQ(Hint(0, RemoteNumber), "Error:   Invalid addresss");
+    EXPECT_EQ(Hint(1, RemoteNumber), "Error:   Invalid start addresss");
+    EXPECT_FALSE(Grid->IsAssociationValid());
+}
+
+TEST_F(IOAssociationGrid, TheLocalUnitGivenLaterDescribesTheRows)
+{
+    TIOAssociationRandom random;
+    random.SetRegisterPairs(Pairs({{38001, 48001}, {38002, 48002}, {30001, 40001}}));
+    Grid->ShowAssociation(&random);
+    EXPECT_EQ(Grid->GridModel()->rowCount(), 3) << "without a unit no value is known to take two registers";
+    EXPECT_EQ(Text(0, LocalName), "");
+    Grid->SetLocalUnit(Local);
+    EXPECT_EQ(random.GetLocalUnit(), Local);
+    ASSERT_EQ(Grid->GridModel()->rowCount(), 2);
+    EXPECT_EQ(Text(0, LocalName), Local->GetIORegisterDescription(38001).Name);
+    EXPECT_EQ(Text(1, LocalNumber), "30001");
 }
 
 TEST_F(IOAssociationGrid, ThePopupAppliesByItemRowAndColumn)

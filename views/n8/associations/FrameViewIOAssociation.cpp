@@ -110,6 +110,12 @@ void TFrame_ViewIOAssociation::SetRemoteUnit(TUnit* unit)
         RunHandled([&] { item->SetRemoteUnit(unit); });
 }
 
+void TFrame_ViewIOAssociation::SetLocalUnit(TUnit* unit)
+{
+    for (const TIOAssociationViewPtr& item : FItems)
+        RunHandled([&] { item->SetLocalUnit(unit); });
+}
+
 bool TFrame_ViewIOAssociation::IsRegisterCountAllowed() const
 {
     if (!FItem || !FItem->Association())

@@ -40,6 +40,9 @@ public:
 
     // The destination unit of every item made (and of their associations).
     void SetRemoteUnit(TUnit* unit);
+    // The unit that owns the mapping, for every item made (associations
+    // shown later take theirs from the association).
+    void SetLocalUnit(TUnit* unit);
     // The shown item's register count fits its maximum (true without one);
     // the dialog shows "To many IO" while it does not.
     bool IsRegisterCountAllowed() const;

@@ -123,6 +123,23 @@ void TIOAssociationBaseView::SetRemoteUnit(TUnit* unit)
         return;
     FAssociation->SetRemoteUnit(unit);
     ReloadRemoteDescriptions();
+    if (FWorkingCopy)
+        for (int row = 0; row < RowCountOfCopy(); ++row)
+            CheckRow(row);
+    NotifyItemChanged();
+}
+
+void TIOAssociationBaseView::SetLocalUnit(TUnit* unit)
+{
+    if (!FAssociation)
+        return;
+    FAssociation->SetLocalUnit(unit);
+    for (TRegAssociation& row : FRows)
+        row.Local.Forget();
+    LoadView();
+    if (FWorkingCopy)
+        for (int row = 0; row < RowCountOfCopy(); ++row)
+            CheckRow(row);
     NotifyItemChanged();
 }
 

@@ -109,6 +109,9 @@ public:
     // remote descriptions.
     virtual void SetRemoteUnit(TUnit* unit);
     virtual void ReloadRemoteDescriptions();
+    // Stores the unit that owns the mapping in the association and loads
+    // the view again with its descriptions.
+    void SetLocalUnit(TUnit* unit);
     virtual int GetMaxRegisterCount() const { return 1; }
     virtual int GetLocalRegisterAt(int row) const;
     virtual int GetRemoteRegisterAt(int row) const;
