@@ -249,6 +249,65 @@ TEST_F(IOAssociationGrid, WithoutADestinationTheRemoteCellsAskForOneAndTheNameCo
     EXPECT_FALSE(Grid->IsAssociationValid());
 }
 
+TEST_F(IOAssociationGrid, TheSingleItemShowsItsReference)
+{
+    TIOAssociationSingle single;
+    single.SetLocalUnit(Local);
+    single.SetLocalRegisterValue(0);
+    Grid->ShowAssociation(&single);
+    ASSERT_NE(Grid->SingleItem(), nullptr);
+    ASSERT_EQ(Grid->GridModel()->rowCount(), 1);
+    EXPECT_EQ(Text(0, LocalNumber), "...");
+    EXPECT_EQ(Colour(0, LocalNumber), Blue);
+    EXPECT_EQ(Text(0, LocalName), "Please Select ...");
+    EXPECT_EQ(Text(0, RemoteNumber), "...");
+    EXPECT_EQ(Text(0, RemoteName), "") << "no destination";
+    EXPECT_FALSE(Grid->IsAssociationValid());
+
+    const struct
+    {
+        const char* Name;
+        QString Reference;
+        QString Number;
+        QString RemoteName;
+        bool Red;
+    } cases[] = {
+        {"a register the destination describes", QStringLiteral("#40001"), QStringLiteral("40001"),
+         Remote->GetIORegisterDescription(40001).Name, false},
+        {"a register it does not", QStringLiteral("#70000"), QStringLiteral("70000"), QString(), true},
+    };
+    Grid->SetRemoteUnit(Remote);
+    single.SetLocalRegisterValue(30001);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        single.SetRemoteReference(c.Reference);
+        EXPECT_EQ(Text(0, LocalNumber), "30001");
+        EXPECT_EQ(Text(0, RemoteNumber), c.Number);
+        EXPECT_EQ(Text(0, RemoteName), c.RemoteName);
+        EXPECT_EQ(Colour(0, RemoteNumber) == Red, c.Red);
+        EXPECT_TRUE(Grid->IsAssociationValid());
+    }
+
+    // Without a 240-C capable destination the remote number is a spin editor
+    // of 0..255 that makes a reference.
+    TUnit* radio = Add(QStringLiteral("RADIO"), 30);
+    ASSERT_NE(radio, nullptr);
+    Grid->SetRemoteUnit(radio);
+    single.SetRemoteReference(QStringLiteral("#7"));
+    Host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Host));
+    Grid->DrawGrid->setCurrentIndex(Cell(0, RemoteNumber));
+    Grid->DrawGrid->edit(Cell(0, RemoteNumber));
+    auto* spin = Grid->DrawGrid->findChild<TSpinEditTemp*>();
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->maximum(), 255);
+    EXPECT_EQ(spin->value(), 7);
+    spin->setValue(12);
+    EXPECT_EQ(single.GetRemoteReference(), "#12");
+    EXPECT_TRUE(Grid->PopupAppliesTo(Cell(0, LocalName)));
+    EXPECT_FALSE(Grid->Popup_Add->isVisible());
+}
+
 TEST_F(IOAssociationGrid, TheLocalUnitGivenLaterDescribesTheRows)
 {
     TIOAssociationRandom random;

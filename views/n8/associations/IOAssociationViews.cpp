@@ -676,9 +676,8 @@ void TIOAssociationSingleView::EditField(TCellEditContext& context, int listInde
     case fidLocalName:
         if (LocalUnit())
             OpenDropDown(context, this, row, fieldId,
-                         RemoveUpperWordsOfTwoRegisterTypes(
-                             LocalUnit()->GetIORegisterDescriptions(0, AllBroadKindsInputsFirst())),
-                         entry.Local.Register, properties);
+                         LocalUnit()->GetIORegisterDescriptions(0, AllBroadKindsInputsFirst()), entry.Local.Register,
+                         properties);
         break;
     case fidRemoteNumber:
         if (remote && remote->IsType240C()) {
