@@ -50,7 +50,7 @@ void CheckExtraction(const TProjectArchive& archive, const QDir& scratch, const 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::EnsureCoreApplication();
-    const QDir scratch(fuzz::ScratchDir().filePath(QStringLiteral("archive")));
+    QDir scratch(fuzz::ScratchDir().filePath(QStringLiteral("archive")));
     scratch.removeRecursively();
     QDir().mkpath(scratch.path());
     const QString input = scratch.filePath(QStringLiteral("picked.zip"));
