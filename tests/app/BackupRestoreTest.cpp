@@ -335,6 +335,44 @@ TEST_F(BackupRestore, ClosingAChangedProjectOffersTheBackupOnce)
     EXPECT_TRUE(QDir(Scratch.path()).entryList({QStringLiteral("*.zip")}, QDir::Files).isEmpty());
 }
 
+TEST_F(BackupRestore, AnOlderProjectIsBackedUpBeforeItsUpgrade)
+{
+    const QString folder = Folder(QStringLiteral("old"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    {
+        TIniFile ini(ProjectIniPathIn(folder));
+        ini.WriteString(TProject::DetailsSection, QStringLiteral("VERSION"), QStringLiteral("0.1"));
+        ini.WriteString(TProject::DetailsSection, QStringLiteral("BUILD"), QStringLiteral("1"));
+    }
+    const QString zip = Folder(QStringLiteral("before upgrade.zip"));
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TNewProject_Form>([&](TNewProject_Form& form) {
+            TestPrompt().AnswerText(folder);
+            TestPrompt().AnswerText(zip);
+            form.Location_BitBtn->click();
+            form.OK_BitBtn->click();
+        });
+        Window->OpenProject_Menu->trigger();
+    }
+    ASSERT_NE(Window->Session->Project(), nullptr) << Messages().join(u'\n').toStdString();
+    EXPECT_TRUE(Messages().contains(QStringLiteral("Backup Complete."))) << Messages().join(u'\n').toStdString();
+    EXPECT_FALSE(Messages().contains(QStringLiteral("Database Pack complete."))) << "the folder is not packed";
+    QStringList entries;
+    ASSERT_TRUE(TProjectArchive(zip).EntryNames(entries));
+    EXPECT_EQ(entries.first(), QStringLiteral("Project.ini"));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Units.DBF")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("UserCfg.bin")));
+    EXPECT_EQ(entries.last(), QStringLiteral("Config.Dat"));
+    // The archive holds the project as it was before the upgrade.
+    const QString restored = Folder(QStringLiteral("check"));
+    ASSERT_TRUE(TProjectArchive(zip).Extract(ProjectExtractPatterns(), restored).Done());
+    EXPECT_EQ(
+        TIniFile(ProjectIniPathIn(restored)).ReadString(TProject::DetailsSection, QStringLiteral("VERSION"), QString()),
+        QStringLiteral("0.1"));
+}
+
 TEST_F(BackupRestore, PackAllDatabasesPacksTheOpenProjectOnly)
 {
     TestPrompt().Clear();
