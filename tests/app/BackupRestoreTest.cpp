@@ -373,11 +373,13 @@ TEST_F(BackupRestore, AnOlderProjectIsBackedUpBeforeItsUpgrade)
         QStringLiteral("0.1"));
 }
 
-TEST_F(BackupRestore, PackAllDatabasesPacksTheOpenProjectOnly)
+TEST_F(BackupRestore, PackAllDatabasesAndBackupNeedAnOpenProject)
 {
     TestPrompt().Clear();
     Window->PackDatabases_Menu->trigger();
     EXPECT_TRUE(Messages().isEmpty()) << "nothing without a project";
+    Window->SaveAs_Menu->trigger();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("A Project must be opened to perform this operation.")});
 
     OpenFixture(QStringLiteral("legacy"));
     const QStringList tree = TreeCaptions();
