@@ -3,6 +3,7 @@
 #include "app/BuiltInPictures.h"
 #include "app/SplashForm.h"
 #include "app/TarvixStartup.h"
+#include "app/backup/BackupController.h"
 #include "app/mainwindow/ComPortController.h"
 #include "app/mainwindow/ProgramPrinter.h"
 #include "app/mainwindow/ProjectController.h"
@@ -224,6 +225,17 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     Units = new TUnitController(Context, this);
     Context.Units = Units;
     ComPorts = new TComPortController(Context, Main_StatusBar, Utilities_Menu, SerialPortSetup_Menu, this);
+    Backups = new TBackupController(Context, Menu_FileBackupProjectPrompt, this);
+    Context.Backups = Backups;
+    const auto backup = [this](QAction* action, void (TBackupController::*handler)()) {
+        connect(action, &QAction::triggered, Backups,
+                [this, handler] { RunCommand([this, handler] { (Backups->*handler)(); }); });
+    };
+    backup(SaveAs_Menu, &TBackupController::SaveAs_MenuClick);
+    backup(Restore_Menu, &TBackupController::Restore_MenuClick);
+    backup(Menu_NewTemplate, &TBackupController::Menu_NewTemplateClick);
+    backup(Menu_TestTemplate, &TBackupController::Menu_TestTemplateClick);
+    backup(PackDatabases_Menu, &TBackupController::PackDatabases_MenuClick);
     ConnectUnitCommands();
     resize(DesignWidth, DesignHeight);
     FormCreate();
@@ -888,7 +900,8 @@ bool TTheMainForm::FormClose()
         SaveWindowPlacement();
     } catch (...) {
     }
-    // The backup offer comes with the backup commands.
+    if (!Backups->OfferBackup())
+        return false;
     Projects->CloseProject();
     return true;
 }

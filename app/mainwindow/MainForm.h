@@ -26,6 +26,7 @@
 class QAction;
 class QFrame;
 class TFormCore;
+class TBackupController;
 class TComPortController;
 class TPageHost;
 class TProjectController;
@@ -111,6 +112,8 @@ public:
     // The unit commands; the COM port and the status bar.
     TUnitController* Units = nullptr;
     TComPortController* ComPorts = nullptr;
+    // Backup, restore, templates and the table pack.
+    TBackupController* Backups = nullptr;
     // The pages of the tree's nodes.
     TPageHost* Pages = nullptr;
     // What the controllers and pages are given.

@@ -1,6 +1,7 @@
 #include "app/mainwindow/MainFormServices.h"
 
 #include "app/TarvixStartup.h"
+#include "app/backup/BackupController.h"
 #include "app/dialogs/EditValuesForm.h"
 #include "app/dialogs/PasswordForm.h"
 #include "app/dialogs/SpinEditForm.h"
@@ -234,6 +235,10 @@ void RegisterMainFormServices(TServiceScope& services)
     host.GetBrandWord = [] { return ProgramValues().BrandText; };
     host.GetApplicationTitle = [] { return ProgramValues().ApplicationTitle; };
     host.VerifyPassword = [](TPasswordConfig& password) { return ThePasswordForm()->VerifyProjectPassword(password); };
+    host.BackupProject = [](const QString& folder, const QString& startFolder, const QString& fileName) {
+        TTheMainForm* form = TheMainForm();
+        return form && form->Backups && form->Backups->BackupFolderToZip(folder, startFolder, fileName);
+    };
     services.Install(ProjectHostSeam(), host);
     services.Install(TCustomDB::MarkProjectChangedSeam(), std::function<void()>([] { MarkProjectChanged(); }));
     services.Install(UnitDialogsSeam(), static_cast<IUnitDialogs*>(&services.Make<TMainFormUnitDialogs>()));

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QWidget;
+class TBackupController;
 class TFormCore;
 class TPageHost;
 class TProgress;
@@ -54,6 +55,7 @@ struct TMainWindowContext
     TTreeController* Tree = nullptr;
     TProjectController* Projects = nullptr;
     TUnitController* Units = nullptr;
+    TBackupController* Backups = nullptr;
     // Panel 0: the COM port, 1: the current hint, 2: the version.
     std::array<QLabel*, 3> StatusPanels{};
     // The progress display long commands run under.

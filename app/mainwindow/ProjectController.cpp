@@ -1,6 +1,7 @@
 #include "app/mainwindow/ProjectController.h"
 
 #include "app/TarvixStartup.h"
+#include "app/backup/BackupController.h"
 #include "app/dialogs/NewProjectForm.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/MainWindowContext.h"
@@ -183,8 +184,8 @@ void TProjectController::CreateNewProject()
 bool TProjectController::OpenProjectFolder(const QString& iniFileName, const TProjectOpenOptions& options)
 {
     if (FContext.Session->Project() && FContext.Session->IsOpen()) {
-        // The backup of the open project is offered here once the backup
-        // commands exist.
+        if (FContext.Backups && !FContext.Backups->OfferBackup())
+            return true;
         CloseProject();
     }
     bool result = true;

@@ -222,6 +222,18 @@ QImage GrabNewProjectForm(TShotContext&)
     return image;
 }
 
+// The project location dialog in its restore mode, as "&Restore Project" and
+// the template commands show it.
+QImage GrabRestoreForm(const QString& caption)
+{
+    TNewProject_Form form;
+    form.NewProjectMode = true;
+    form.RestoreMode = true;
+    form.InitialLocation = QStringLiteral("/plants");
+    form.setWindowTitle(caption);
+    return GrabForm(form);
+}
+
 // The unit type dialog without a project: an empty type list.
 QImage GrabUnitTypeForm(TShotContext&)
 {
@@ -944,6 +956,10 @@ const std::vector<TDialogShot>& Dialogs()
     static const std::vector<TDialogShot> dialogs = {
         {QStringLiteral("TForm_BubbleHint"), GrabBalloonOverFieldFrame},
         {QStringLiteral("TNewProject_Form"), GrabNewProjectForm},
+        {QStringLiteral("TNewProject_Form_Restore"),
+         [](TShotContext&) { return GrabRestoreForm(QStringLiteral("Restore Project To")); }},
+        {QStringLiteral("TNewProject_Form_Template"),
+         [](TShotContext&) { return GrabRestoreForm(QStringLiteral("Create new project ...")); }},
         {QStringLiteral("TTheUnitType_Form"), GrabUnitTypeForm},
         {QStringLiteral("TTheUnitDetails_Form"), GrabUnitDetailsForm},
         {QStringLiteral("TPasswordForm"), GrabPasswordForm},

@@ -1,0 +1,311 @@
+#include "app/backup/BackupController.h"
+
+#include "app/TarvixStartup.h"
+#include "app/backup/BackupFiles.h"
+#include "app/dialogs/NewProjectForm.h"
+#include "app/mainwindow/MainForm.h"
+#include "app/mainwindow/MainWindowContext.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/pages/PageHost.h"
+#include "foundation/core/Exceptions.h"
+#include "foundation/services/Hourglass.h"
+#include "foundation/services/Prompt.h"
+#include "foundation/settings/IniFile.h"
+#include "gateways/profibus/GSDLibrary.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
+#include "legacy/image240c/Maps240c.h"
+#include "project/folder/ProjectObject.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSet>
+
+namespace {
+
+const QString ArchiveFilter = QStringLiteral("Project (*.zip)");
+const QString NotAProject = QStringLiteral("The selected file is corrupt, or not a valid Project.");
+
+// The current directory, put back when the command ends.
+auto CurrentDirectoryKept()
+{
+    return qScopeGuard([current = QDir::currentPath()] { QDir::setCurrent(current); });
+}
+
+// Puts GSD files a restore added to the folder into a library that was
+// read before them.
+void AddRestoredFilesToLibrary(const QString& folder)
+{
+    TGSDLibrary& library = TheGSDLibrary();
+    QSet<QString> known;
+    for (int n = 0; n < library.Count(); ++n)
+        known.insert(QFileInfo(library.Files(n)->GetPath()).absoluteFilePath());
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        const QString path = QFileInfo(dir.filePath(name)).absoluteFilePath();
+        if (!MatchesAnyPattern(name, {QStringLiteral("*.gs*")}) || known.contains(path))
+            continue;
+        try {
+            library.AddFile(std::make_shared<const TGSDFile>(path));
+        } catch (const Exception&) {
+            // The reader showed its message; the file stays in the folder.
+        }
+    }
+}
+
+} // namespace
+
+QString RestoredGSDFolder()
+{
+    if (const TGSDLibraryHost* host = GSDLibrarySeam().Get())
+        return host->GetInstallFolder();
+    return UserGSDFolder();
+}
+
+TBackupController::TBackupController(TMainWindowContext& context, QAction* promptSwitch, QObject* parent)
+    : QObject(parent), FContext(context), FPromptSwitch(promptSwitch)
+{
+    setObjectName(QStringLiteral("BackupController"));
+}
+
+TBackupController::~TBackupController() = default;
+
+// ---- Commands ----
+
+void TBackupController::SaveAs_MenuClick()
+{
+    const TProject* project = FContext.Session->Project();
+    BackupProjectToZip(QString(),
+                       project ? DefaultBackupFileName(project->GetName(), QDateTime::currentDateTime()) : QString());
+}
+
+void TBackupController::Restore_MenuClick()
+{
+    OpenProjectFromZip(QStringLiteral("Restore Project From..."), {false, true, false}, RestoreTargetFolder,
+                       RestoreSourceFolder, QStringLiteral("Restore Project To"), true);
+}
+
+void TBackupController::Menu_NewTemplateClick()
+{
+    QString source = ProgramValues().TemplateFolder;
+    OpenProjectFromZip(QStringLiteral("Create New Project From Template File..."), {false, true, true},
+                       NewTemplateTargetFolder, source, QStringLiteral("Create new project ..."), false);
+}
+
+void TBackupController::Menu_TestTemplateClick()
+{
+    QString source = ProgramValues().TestTemplateFolder;
+    OpenProjectFromZip(QStringLiteral("Create Test Project From Template File..."), {false, true, true},
+                       TestTemplateTargetFolder, source, QStringLiteral("Create Test Project ..."), false);
+}
+
+void TBackupController::PackDatabases_MenuClick()
+{
+    TProject* project = FContext.Session->Project();
+    if (!project || !FContext.Session->IsOpen())
+        return;
+    bool whole = true;
+    {
+        THourglass hourglass;
+        whole = project->PackAllTables();
+    }
+    // A table that could not be opened again leaves the project unusable.
+    if (!whole) {
+        FContext.Projects->CloseProject();
+        FContext.Pages->ShowBlankPage();
+    }
+}
+
+// ---- Steps ----
+
+bool TBackupController::OfferBackup()
+{
+    const TProject* project = FContext.Session->Project();
+    if (!project || !FPromptSwitch || !FPromptSwitch->isChecked() || project->GetBackedUp())
+        return true;
+    const int answer = MessageDlg(QStringLiteral("Would like to save a backup copy of the current project '") +
+                                      project->GetName() + QStringLiteral("'?"),
+                                  TMsgDlgType::mtConfirmation, mbYesNoCancel);
+    if (answer == mrYes)
+        return BackupProjectToZip(QString(), DefaultBackupFileName(project->GetName(), QDateTime::currentDateTime()));
+    return answer == mrNo;
+}
+
+QStringList TBackupController::ProfibusFiles() const
+{
+    QStringList files;
+    const TUnits* units = FContext.Session->Units();
+    for (const TUnit* unit : units ? units->Units() : QList<TUnit*>()) {
+        if (!unit->Is240G())
+            continue;
+        const TMaps240c* maps = TMaps240c::Of(unit);
+        I240cOwnedImage* config = maps ? maps->GetGatewayConfig() : nullptr;
+        if (const auto* master = config ? dynamic_cast<const TProfibusMstrConfig*>(&config->GetImage()) : nullptr)
+            CollectProfibusFiles(*master, files);
+    }
+    return files;
+}
+
+bool TBackupController::BackupProjectToZip(const QString& initialFolder, const QString& defaultName)
+{
+    TProject* project = FContext.Session->Project();
+    if (!project) {
+        ShowError(QStringLiteral("A Project must be opened to perform this operation."));
+        return true;
+    }
+    const auto directory = CurrentDirectoryKept();
+    THourglass hourglass;
+    const QString folder = project->GetFolder();
+    project->PackAllTables();
+    QCoreApplication::processEvents();
+    QString start = initialFolder;
+    if (start.isEmpty())
+        start = !project->GetBackupDir().isEmpty() ? project->GetBackupDir() : folder;
+    const bool written = WriteArchive(project, ProjectBackupFiles(folder, ProfibusFiles()), start, defaultName);
+    if (written)
+        project->SetBackedUp(true);
+    return written;
+}
+
+bool TBackupController::BackupFolderToZip(const QString& folder, const QString& initialFolder,
+                                          const QString& defaultName)
+{
+    const auto directory = CurrentDirectoryKept();
+    THourglass hourglass;
+    return WriteArchive(nullptr, FolderBackupFiles(folder), initialFolder, defaultName);
+}
+
+bool TBackupController::WriteArchive(TProject* project, const QStringList& files, const QString& initialFolder,
+                                     const QString& defaultName)
+{
+    TFileDialogOptions options;
+    options.Title = QStringLiteral("Select Backup Location...");
+    options.FileName = defaultName;
+    options.InitialDir = initialFolder;
+    options.DefaultExt = QStringLiteral("zip");
+    options.Filter = ArchiveFilter;
+    QString fileName = defaultName;
+    {
+        // The dialog shows the normal cursor.
+        EndHourglass();
+        const bool chosen = Prompt().SaveFileDialog(options, fileName);
+        BeginHourglass();
+        if (!chosen)
+            return false;
+    }
+    const TProjectArchive archive(fileName);
+    QStringList messages;
+    TArchiveResult result;
+    {
+        // Config.Dat is released while the archive reads it, and taken back
+        // whatever happened.
+        TXMLProject* document = project ? project->GetXMLProject() : nullptr;
+        const bool held = document && document->IsFileOpen();
+        if (held)
+            document->CloseFile();
+        const auto reopen = qScopeGuard([document, held] {
+            if (held)
+                document->OpenFile();
+        });
+        result = archive.AddFiles(files, messages);
+    }
+    if (result.Code == TArchiveCode::Success && messages.isEmpty()) {
+        MessageDlg(QStringLiteral("Backup Complete."), TMsgDlgType::mtInformation, mbOK);
+        return true;
+    }
+    MessageDlg(messages.join(CRLF) + CRLF + result.Text + CRLF + CRLF +
+                   QStringLiteral("Backup may not have been created successfully."),
+               TMsgDlgType::mtWarning, mbOK);
+    return false;
+}
+
+bool TBackupController::ValidProject(const TProjectArchive& archive)
+{
+    QStringList names;
+    return archive.EntryNames(names) && ArchiveHoldsProject(names);
+}
+
+bool TBackupController::ExtractProject(const TProjectArchive& archive, const QString& target)
+{
+    const auto skipped = [](const QString& name) { ShowError(QStringLiteral("Failed to Extract '") + name + u'\''); };
+    TExtractHandlers tables;
+    tables.TargetName = [](const QString& name) { return RestoredProjectFileName(name); };
+    tables.Skipped = skipped;
+    const TArchiveResult tablesResult = archive.Extract(ProjectExtractPatterns(), target, tables);
+
+    const QString gsdFolder = RestoredGSDFolder();
+    TExtractHandlers gsd;
+    gsd.TargetName = [gsdFolder](const QString& name) {
+        const QString existing = FindFileIgnoringCase(gsdFolder, name);
+        return existing.isEmpty() ? name : QFileInfo(existing).fileName();
+    };
+    gsd.Overwrite = [](const QString& path, bool older) { return ReplaceExistingGSDFile(path, older); };
+    gsd.Skipped = skipped;
+    const TArchiveResult gsdResult = archive.Extract(GSDExtractPatterns(), gsdFolder, gsd);
+    if (gsdResult.Code == TArchiveCode::Success)
+        AddRestoredFilesToLibrary(gsdFolder);
+
+    // A project counts as restored only when both extractions succeeded.
+    const TArchiveResult& failed = !tablesResult.Done() ? tablesResult : gsdResult;
+    if (failed.Done())
+        return true;
+    MessageDlg(failed.Text + QStringLiteral(" Project may not have been successfully restored."),
+               TMsgDlgType::mtWarning, mbOK);
+    return false;
+}
+
+void TBackupController::OpenProjectFromZip(const QString& title, const TProjectOpenOptions& options,
+                                           QString& targetFolder, QString& sourceFolder, const QString& caption,
+                                           bool rememberSource)
+{
+    QString fileName;
+    bool done = false;
+    TNewProject_Form* form = TheNewProject_Form();
+    {
+        const auto directory = CurrentDirectoryKept();
+        TFileDialogOptions dialog;
+        dialog.Title = title;
+        dialog.InitialDir = sourceFolder.isEmpty() ? QDir::currentPath() : sourceFolder;
+        dialog.DefaultExt = QStringLiteral("zip");
+        dialog.Filter = ArchiveFilter;
+        if (!Prompt().OpenFileDialog(dialog, fileName))
+            return;
+        if (rememberSource)
+            sourceFolder = QFileInfo(fileName).absolutePath();
+        FContext.Projects->CloseProject();
+        const TProjectArchive archive(fileName);
+        if (!ValidProject(archive)) {
+            ShowError(NotAProject);
+            return;
+        }
+        const auto resetForm = qScopeGuard([form] {
+            form->RestoreMode = false;
+            form->setWindowTitle(TNewProject_Form::DefaultCaption);
+        });
+        form->NewProjectMode = true;
+        form->RestoreMode = true;
+        form->setWindowTitle(caption);
+        form->InitialLocation = !targetFolder.isEmpty() ? targetFolder : ProgramValues().WorkingFolder;
+        if (form->ShowModal() == mrOk)
+            done = ExtractProject(archive, QFileInfo(form->GetProjectFile()).absolutePath());
+        targetFolder = QFileInfo(WithoutTrailingSeparator(form->ProjectLocation_Edit->text())).path();
+    }
+    if (!done)
+        return;
+    const QString iniFile = form->GetProjectFile();
+    const TIniFile ini(iniFile);
+    if (!QFileInfo(iniFile).isFile() || !ini.ReadOk()) {
+        ShowError(NotAProject);
+        return;
+    }
+    form->ProjectName_Edit->setText(ini.ReadString(TProject::DetailsSection, QStringLiteral("NAME"), QString()));
+    FContext.Projects->CloseAndOpenSelectedProject(options);
+    if (TProject* project = FContext.Session->Project(); project && FContext.Session->IsOpen())
+        project->SetBackedUp(true);
+}

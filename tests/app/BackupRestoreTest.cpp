@@ -1,0 +1,431 @@
+// Backup, restore, templates and the table pack through the running main
+// window: the fixture projects backed up and restored into empty folders,
+// the archives a restore refuses or only half reads, the template that
+// loses its TEMPLATE section, and the backup offered when a changed project
+// closes.
+//
+// The gateway fixture (tests/fixtures/projects/gateway) is written again by
+//   QT_QPA_PLATFORM=offscreen build/tests/app/test_app --gtest_also_run_disabled_tests
+//     --gtest_filter='BackupRestore.DISABLED_WritesTheGatewayProject'
+#include "FixtureProjects.h"
+#include "ZipTestSupport.h"
+
+#include "app/backup/BackupController.h"
+#include "app/backup/BackupFiles.h"
+#include "app/backup/ProjectArchive.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "foundation/settings/IniFile.h"
+#include "gateways/profibus/GSDLibrary.h"
+#include "gateways/profibus/ProfibusDatabase.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
+#include "legacy/image240c/Maps240c.h"
+#include "project/folder/ProjectObject.h"
+#include "project/images/UserConfigObject.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace tarvix::test {
+namespace {
+
+constexpr quint16 SlaveIdent = 0x80a7; // si0380a7.gsd
+const QString GatewayName = QStringLiteral("Plant Gateway");
+
+class BackupRestore : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(Folder(QStringLiteral("GSD"))));
+        ASSERT_TRUE(
+            QFile::copy(FixturePath(QStringLiteral("gsd/si0380a7.gsd")), Folder(QStringLiteral("GSD/si0380a7.gsd"))));
+        UseGSDFolder(QStringLiteral("GSD"));
+    }
+
+    QString Folder(const QString& name) const { return Scratch.filePath(name); }
+
+    // The program's GSD library over a folder of the scratch space.
+    void UseGSDFolder(const QString& name)
+    {
+        Hosts.push_back(std::make_unique<TGSDLibraryHost>(Folder(name)));
+        Services->Install(GSDLibrarySeam(), Hosts.back().get());
+    }
+
+    // A copy of the fixture project, opened through the window.
+    void OpenFixture(const QString& fixture)
+    {
+        const QString folder = Folder(QStringLiteral("projects/%1-%2").arg(fixture).arg(++Copies));
+        ASSERT_TRUE(CopyFixtureProject(fixture, folder));
+        OpenProjectThroughWindow(*Window, folder);
+        ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+
+    // "&Backup Project" into the archive.
+    void Backup(const QString& zip)
+    {
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(zip);
+        Window->SaveAs_Menu->trigger();
+    }
+
+    // A restore command on the archive into the folder (chosen in the
+    // project location dialog).
+    void Restore(QAction* command, const QString& zip, const QString& target)
+    {
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(zip);
+        TScriptedModal modal;
+        modal.Expect<TNewProject_Form>([target](TNewProject_Form& form) {
+            form.ProjectLocation_Edit->setText(target);
+            form.OK_BitBtn->click();
+        });
+        command->trigger();
+    }
+
+    // Every caption of the project tree, indented by depth.
+    QStringList TreeCaptions() const
+    {
+        QStringList lines;
+        const QAbstractItemModel* model = Window->Tree->TreeModel();
+        std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                lines << QString(depth * 2, u' ') + index.data().toString();
+                walk(index, depth + 1);
+            }
+        };
+        walk({}, 0);
+        return lines;
+    }
+
+    TProfibusMstrConfig* Master() const
+    {
+        TUnits* units = Window->Session->Units();
+        TUnit* unit = units ? dynamic_cast<TUnit*>(units->FindByName(GatewayName)) : nullptr;
+        TMaps240c* maps = unit ? TMaps240c::Of(unit) : nullptr;
+        I240cOwnedImage* config = maps ? maps->GetGatewayConfig() : nullptr;
+        return config ? dynamic_cast<TProfibusMstrConfig*>(&config->GetImage()) : nullptr;
+    }
+
+    bool ConfigDatHeld() const
+    {
+        const TProject* project = Window->Session->Project();
+        return project && project->GetXMLProject() && project->GetXMLProject()->IsFileOpen();
+    }
+
+    QStringList Messages() const { return TestPrompt().Texts(); }
+
+    std::vector<std::unique_ptr<TGSDLibraryHost>> Hosts;
+    int Copies = 0;
+};
+
+TEST_F(BackupRestore, TheFixtureProjectsComeBackWithTheirUnitsAndMappingsAndTheGSDFile)
+{
+    for (const QString& fixture : {QStringLiteral("legacy"), QStringLiteral("gateway")}) {
+        SCOPED_TRACE(fixture.toStdString());
+        UseGSDFolder(QStringLiteral("GSD"));
+        OpenFixture(fixture);
+        if (HasFatalFailure())
+            return;
+        const QStringList tree = TreeCaptions();
+        const bool gateway = fixture == QLatin1String("gateway");
+        if (gateway) {
+            ASSERT_NE(Master(), nullptr);
+            ASSERT_EQ(Master()->Database().SlaveCount(), 1);
+        }
+        Window->Session->Project()->SetBackedUp(false);
+        ASSERT_TRUE(ConfigDatHeld());
+
+        const QString zip = Folder(fixture + QStringLiteral(".zip"));
+        Backup(zip);
+        EXPECT_TRUE(Messages().contains(QStringLiteral("Database Pack complete.")));
+        EXPECT_EQ(Messages().last(), QStringLiteral("Backup Complete.")) << Messages().join(u'\n').toStdString();
+        EXPECT_TRUE(Window->Session->Project()->GetBackedUp());
+        EXPECT_TRUE(ConfigDatHeld()) << "Config.Dat is taken back after the backup";
+        QStringList entries;
+        ASSERT_TRUE(TProjectArchive(zip).EntryNames(entries));
+        EXPECT_EQ(entries.contains(QStringLiteral("si0380a7.gsd")), gateway) << entries.join(u' ').toStdString();
+        EXPECT_TRUE(entries.contains(QStringLiteral("Config.Dat")));
+        EXPECT_TRUE(entries.contains(QStringLiteral("Project.ini")));
+
+        // Into an empty folder, on a machine whose GSD folder is empty.
+        const QString gsdFolder = fixture + QStringLiteral("-GSD");
+        UseGSDFolder(gsdFolder);
+        const QString target = Folder(QStringLiteral("restored/") + fixture);
+        ASSERT_TRUE(QDir().mkpath(target));
+        Restore(Window->Restore_Menu, zip, target);
+        ASSERT_NE(Window->Session->Project(), nullptr) << Messages().join(u'\n').toStdString();
+        EXPECT_TRUE(Window->Session->IsOpen());
+        EXPECT_EQ(QFileInfo(Window->Session->Project()->GetIniFileName()).absolutePath(), target);
+        EXPECT_TRUE(Window->Session->Project()->GetBackedUp());
+        EXPECT_EQ(TreeCaptions(), tree);
+        EXPECT_EQ(QFileInfo::exists(Folder(gsdFolder + QStringLiteral("/si0380a7.gsd"))), gateway);
+        if (gateway) {
+            ASSERT_NE(Master(), nullptr);
+            ASSERT_EQ(Master()->Database().SlaveCount(), 1);
+            const auto& file = Master()->Database().GetSlave(0)->GetGSDFile();
+            ASSERT_NE(file, nullptr) << "the slave finds its restored GSD file";
+            EXPECT_EQ(QFileInfo(file->GetPath()).fileName(), QStringLiteral("si0380a7.gsd"));
+        }
+        Window->Projects->CloseProject();
+    }
+}
+
+TEST_F(BackupRestore, ABackupThatCannotBeWrittenIsReportedAndConfigDatIsTakenBack)
+{
+    OpenFixture(QStringLiteral("legacy"));
+    Window->Session->Project()->SetBackedUp(false);
+    Backup(Folder(QStringLiteral("no/such/folder/backup.zip")));
+    EXPECT_TRUE(Messages().last().endsWith(QStringLiteral("\r\n\r\nBackup may not have been created successfully.")))
+        << Messages().join(u'\n').toStdString();
+    EXPECT_FALSE(Window->Session->Project()->GetBackedUp());
+    EXPECT_TRUE(ConfigDatHeld());
+
+    // Cancelled in the save dialog: nothing written, nothing said.
+    TestPrompt().Clear();
+    TestPrompt().AnswerText(std::nullopt);
+    Window->SaveAs_Menu->trigger();
+    EXPECT_EQ(Messages(),
+              (QStringList{QStringLiteral("Database Pack complete."), QStringLiteral("Select Backup Location...")}));
+    EXPECT_FALSE(Window->Session->Project()->GetBackedUp());
+}
+
+TEST_F(BackupRestore, ArchivesThatDoNotRestoreOpenNoProject)
+{
+    const QString gsd = QString::fromLatin1(ReadFileBytes(FixturePath(QStringLiteral("gsd/si0380a7.gsd"))));
+    const QByteArray marker = "UNITS-TABLE-BYTES-0123456789";
+    struct TCase
+    {
+        const char* Name;
+        std::vector<TZipEntry> Entries;
+        bool Damage;
+        QString Expected; // the last message
+        bool FormShown;
+    };
+    const QString notAProject = QStringLiteral("The selected file is corrupt, or not a valid Project.");
+    const QString halfRestored = QStringLiteral(" Project may not have been successfully restored.");
+    const std::vector<TCase> cases = {
+        {"no Project.ini", {{QStringLiteral("Units.DBF"), "units"}}, false, notAProject, false},
+        {"not an archive", {}, false, notAProject, false},
+        {"damaged table, good GSD file",
+         {{QStringLiteral("Project.ini"), "[PROJECT_DETAILS]\r\nNAME=Broken\r\n"},
+          {QStringLiteral("Units.DBF"), marker + QByteArray(64, 'x'), {}, true},
+          {QStringLiteral("fresh.gsd"), gsd.toLatin1()}},
+         true,
+         halfRestored,
+         true},
+        {"an entry outside the folder",
+         {{QStringLiteral("Project.ini"), "[PROJECT_DETAILS]\r\nNAME=Slip\r\n"},
+          {QStringLiteral("../escaped.dbf"), "x"}},
+         false,
+         halfRestored,
+         true},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        OpenFixture(QStringLiteral("legacy"));
+        const QString zip = Folder(QString::fromUtf8(test.Name).replace(u' ', u'_') + QStringLiteral(".zip"));
+        if (test.Entries.empty()) {
+            WriteFileBytes(zip, "PK but not really");
+        } else {
+            ASSERT_TRUE(WriteZip(zip, test.Entries));
+        }
+        if (test.Damage) {
+            ASSERT_TRUE(DamageZip(zip, marker));
+        }
+        const QString target = Folder(QStringLiteral("target/") + QString::fromUtf8(test.Name));
+        ASSERT_TRUE(QDir().mkpath(target));
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(zip);
+        {
+            TScriptedModal modal;
+            if (test.FormShown) {
+                modal.Expect<TNewProject_Form>([target](TNewProject_Form& form) {
+                    form.ProjectLocation_Edit->setText(target);
+                    form.OK_BitBtn->click();
+                });
+            }
+            Window->Restore_Menu->trigger();
+        }
+        EXPECT_EQ(Window->Session->Project(), nullptr) << "the open project was closed, none opened";
+        EXPECT_FALSE(Window->Session->IsOpen());
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_TRUE(Messages().last().endsWith(test.Expected)) << Messages().join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Folder(QStringLiteral("target/escaped.dbf"))));
+        EXPECT_FALSE(QFileInfo::exists(Folder(QStringLiteral("escaped.dbf"))));
+    }
+}
+
+TEST_F(BackupRestore, ATemplateLosesItsTemplateSectionAndGetsANewSystemAddress)
+{
+    // A template archive: the legacy project with a TEMPLATE section and a
+    // system address no new one can have.
+    const QString source = Folder(QStringLiteral("template"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), source));
+    {
+        TIniFile ini(ProjectIniPathIn(source));
+        ini.WriteString(TProject::TemplateSection, QStringLiteral("Kind"), QStringLiteral("Pump station"));
+        ini.WriteString(TProject::DetailsSection, QStringLiteral("SystemAddress"), QStringLiteral("32767"));
+    }
+    const QString zip = Folder(QStringLiteral("Pump station.zip"));
+    QStringList messages;
+    ASSERT_TRUE(TProjectArchive(zip).AddFiles(FolderBackupFiles(source), messages).Done());
+
+    for (QAction* command : {Window->Menu_NewTemplate, Window->Menu_TestTemplate}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        const QString target = Folder(QStringLiteral("made/") + command->objectName());
+        ASSERT_TRUE(QDir().mkpath(target));
+        Restore(command, zip, target);
+        TProject* project = Window->Session->Project();
+        ASSERT_NE(project, nullptr) << Messages().join(u'\n').toStdString();
+        EXPECT_TRUE(project->GetBackedUp());
+        EXPECT_NE(project->GetSystemAddress(), 32767);
+        EXPECT_GE(project->GetSystemAddress(), 1);
+        EXPECT_LE(project->GetSystemAddress(), 32000);
+        const TIniFile ini(ProjectIniPathIn(target));
+        EXPECT_FALSE(ini.SectionExists(TProject::TemplateSection));
+        EXPECT_EQ(ini.ReadString(TProject::DetailsSection, QStringLiteral("SystemAddress"), QString()),
+                  QString::number(project->GetSystemAddress()));
+        EXPECT_EQ(TNewProject_Form::DefaultCaption, TheNewProject_Form()->windowTitle());
+        EXPECT_FALSE(TheNewProject_Form()->RestoreMode);
+    }
+    // The remembered target folder is the one above the chosen location.
+    EXPECT_EQ(Window->Backups->NewTemplateTargetFolder, Folder(QStringLiteral("made")));
+}
+
+TEST_F(BackupRestore, ClosingAChangedProjectOffersTheBackupOnce)
+{
+    OpenFixture(QStringLiteral("legacy"));
+    Window->Menu_FileBackupProjectPrompt->setChecked(true);
+    const QString question = QStringLiteral("Would like to save a backup copy of the current project 'Waterworks'?");
+    const auto asked = [&] { return static_cast<int>(Messages().count(question)); };
+
+    // Backed up: nothing asked.
+    Window->Session->Project()->SetBackedUp(true);
+    EXPECT_TRUE(Window->Backups->OfferBackup());
+    EXPECT_EQ(asked(), 0);
+
+    // Changed: Cancel keeps the window and the project.
+    Window->Session->Project()->SetBackedUp(false);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    EXPECT_FALSE(Window->close());
+    EXPECT_EQ(asked(), 1);
+    EXPECT_TRUE(Window->Session->IsOpen());
+
+    // With the switch off: nothing asked.
+    Window->Menu_FileBackupProjectPrompt->setChecked(false);
+    TestPrompt().Clear();
+    EXPECT_TRUE(Window->Backups->OfferBackup());
+    EXPECT_EQ(asked(), 0);
+    Window->Menu_FileBackupProjectPrompt->setChecked(true);
+
+    // No: the window closes without a backup, asked once.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    EXPECT_TRUE(Window->close());
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(Window->Session->Project(), nullptr);
+    EXPECT_TRUE(QDir(Scratch.path()).entryList({QStringLiteral("*.zip")}, QDir::Files).isEmpty());
+}
+
+TEST_F(BackupRestore, AnOlderProjectIsBackedUpBeforeItsUpgrade)
+{
+    const QString folder = Folder(QStringLiteral("old"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    {
+        TIniFile ini(ProjectIniPathIn(folder));
+        ini.WriteString(TProject::DetailsSection, QStringLiteral("VERSION"), QStringLiteral("0.1"));
+        ini.WriteString(TProject::DetailsSection, QStringLiteral("BUILD"), QStringLiteral("1"));
+    }
+    const QString zip = Folder(QStringLiteral("before upgrade.zip"));
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TNewProject_Form>([&](TNewProject_Form& form) {
+            TestPrompt().AnswerText(folder);
+            TestPrompt().AnswerText(zip);
+            form.Location_BitBtn->click();
+            form.OK_BitBtn->click();
+        });
+        Window->OpenProject_Menu->trigger();
+    }
+    ASSERT_NE(Window->Session->Project(), nullptr) << Messages().join(u'\n').toStdString();
+    EXPECT_TRUE(Messages().contains(QStringLiteral("Backup Complete."))) << Messages().join(u'\n').toStdString();
+    EXPECT_FALSE(Messages().contains(QStringLiteral("Database Pack complete."))) << "the folder is not packed";
+    QStringList entries;
+    ASSERT_TRUE(TProjectArchive(zip).EntryNames(entries));
+    EXPECT_EQ(entries.first(), QStringLiteral("Project.ini"));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Units.DBF")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("UserCfg.bin")));
+    EXPECT_EQ(entries.last(), QStringLiteral("Config.Dat"));
+    // The archive holds the project as it was before the upgrade.
+    const QString restored = Folder(QStringLiteral("check"));
+    ASSERT_TRUE(TProjectArchive(zip).Extract(ProjectExtractPatterns(), restored).Done());
+    EXPECT_EQ(
+        TIniFile(ProjectIniPathIn(restored)).ReadString(TProject::DetailsSection, QStringLiteral("VERSION"), QString()),
+        QStringLiteral("0.1"));
+}
+
+TEST_F(BackupRestore, PackAllDatabasesAndBackupNeedAnOpenProject)
+{
+    TestPrompt().Clear();
+    Window->PackDatabases_Menu->trigger();
+    EXPECT_TRUE(Messages().isEmpty()) << "nothing without a project";
+    Window->SaveAs_Menu->trigger();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("A Project must be opened to perform this operation.")});
+
+    OpenFixture(QStringLiteral("legacy"));
+    const QStringList tree = TreeCaptions();
+    TestPrompt().Clear();
+    Window->PackDatabases_Menu->trigger();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Database Pack complete.")});
+    EXPECT_TRUE(Window->Session->IsOpen());
+    EXPECT_EQ(TreeCaptions(), tree);
+}
+
+// Writes tests/fixtures/projects/gateway again; run by hand (see the top).
+TEST_F(BackupRestore, DISABLED_WritesTheGatewayProject)
+{
+    const QString location = Folder(QStringLiteral("made"));
+    ASSERT_TRUE(QDir().mkpath(location));
+    {
+        TScriptedModal modal;
+        modal.Expect<TNewProject_Form>([&](TNewProject_Form& form) {
+            TestPrompt().AnswerText(location);
+            form.Location_BitBtn->click();
+            QTest::keyClicks(form.ProjectName_Edit, QStringLiteral("Plant"));
+            TestPrompt().Answer(mrOk);
+            form.OK_BitBtn->click();
+        });
+        Window->NewProject_Menu->trigger();
+    }
+    TUnits* units = Window->Session->Units();
+    ASSERT_NE(units, nullptr);
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 3;
+    TestPrompt().Answer(mrYes);
+    TUnit* gateway = units->AddUnit(units->GetCount(), QStringLiteral("240-G"), 0xFFFF);
+    ASSERT_NE(gateway, nullptr) << Messages().join(u'\n').toStdString();
+    gateway->SetUnitName(GatewayName);
+    gateway->SaveUnitRow();
+    TMaps240c::Of(gateway)->ChangeGatewayConfig(ptProfibusMaster);
+    TProfibusMstrConfig* master = Master();
+    ASSERT_NE(master, nullptr);
+    master->Database().AddSlave(-1, TheGSDLibrary().FindByIdent(SlaveIdent));
+    master->Database().SaveToFile();
+    master->SaveToFile();
+    Window->Projects->CloseProject();
+    const QString stored = FixtureProjectPath(QStringLiteral("gateway"));
+    QDir(stored).removeRecursively();
+    ASSERT_TRUE(CopyFolder(QDir(location).filePath(QStringLiteral("Plant")), stored));
+}
+
+} // namespace
+} // namespace tarvix::test
