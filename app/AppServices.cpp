@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "app/TarvixStartup.h"
+#include "app/legacy/LegacyServiceForms.h"
 #include "app/mainwindow/MainFormServices.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "comms/CommsServices.h"
@@ -23,6 +24,7 @@ void RegisterAppServices(TServiceScope& services)
                          return form && form->ShowForModule(allModules, moduleType, port);
                      }));
     RegisterMainFormServices(services);
+    RegisterLegacyServiceForms(services);
 }
 
 void RegisterProgramServices(TServiceScope& services)

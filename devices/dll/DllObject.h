@@ -120,7 +120,7 @@ public:
 
     // Raw register and command access of the 360 family.
     bool ReadInt(const QString& reg, QString& value, const QString& command) override;
-    bool ReadFloat(const QString& reg, QString& value, const QString& command);
+    bool ReadFloat(const QString& reg, QString& value, const QString& command) override;
     bool WriteInt(const QString& reg, const QString& value, const QString& command) override;
     bool Write(const QString& command, const QString& second) override;
     // The reply comes back whenever the export is there, also after false.

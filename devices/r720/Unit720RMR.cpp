@@ -351,9 +351,15 @@ int ParseRssiReply(const QString& reply)
     return rssi;
 }
 
-bool TUnit720RMR::ReadOutputs(T720RMRDiagnostics& record, const std::function<void()>& progress)
+void TUnit720RMR::ClearReadings(T720RMRDiagnostics& record)
 {
     record = T720RMRDiagnostics();
+    record.Digital = {-1, -1, -1};
+}
+
+bool TUnit720RMR::ReadOutputs(T720RMRDiagnostics& record, const std::function<void()>& progress)
+{
+    ClearReadings(record);
     if (!OpenAndLogOn(GetProjectCommPort()))
         return false;
     const auto step = [&progress] {

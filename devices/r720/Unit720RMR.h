@@ -80,6 +80,9 @@ public:
     // `progress` is called after each of the three reads. Malformed replies
     // raise with their message; a failed read shows "Serial communications
     // interupted!". The port is always closed.
+    // The readings back to not read: no status texts, RSSI, analogue word and
+    // digital states -1.
+    static void ClearReadings(T720RMRDiagnostics& record);
     bool ReadOutputs(T720RMRDiagnostics& record, const std::function<void()>& progress = {});
     bool WriteDigitalOutput(int number, bool on);
     bool WriteAnalogueOutput(int number, quint16 value);

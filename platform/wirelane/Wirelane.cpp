@@ -229,7 +229,7 @@ bool Register(const char* command, char width, const char* address, const char* 
         return false;
     std::string request = cmd + ':' + width + address;
     if (written) {
-        if (!IsHex(written, width == 'B' ? 2 : 4))
+        if (!IsHex(written, width == 'B' ? 2 : width == 'L' ? 8 : 4))
             return false;
         request += '=';
         request += written;
@@ -452,7 +452,10 @@ int ReadIntCmd(const char* address, char* reply, int capacity, const char* comma
 
 int WriteIntCmd(const char* address, const char* value, const char* command)
 {
-    return WriteRegister(command, 'W', address, value);
+    // A value of more than four digits is a 32-bit count (the pulsed input
+    // counts).
+    const bool wide = value && std::strlen(value) > 4;
+    return WriteRegister(command, wide ? 'L' : 'W', address, value);
 }
 
 int ReadFloatCmd(const char* address, char* reply, int capacity, const char* command)

@@ -128,6 +128,8 @@ public:
 
     // Raw register and command access (the 360 family's libraries).
     virtual bool ReadInt(const QString& reg, QString& value, const QString& command) = 0;
+    // A number register as decimal text (the K units' libraries).
+    virtual bool ReadFloat(const QString& reg, QString& value, const QString& command) = 0;
     virtual bool WriteInt(const QString& reg, const QString& value, const QString& command) = 0;
     virtual bool Write(const QString& command, const QString& second) = 0;
     virtual bool Read(const QString& command, const QString& expected, QString& reply) = 0;

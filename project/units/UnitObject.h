@@ -30,6 +30,7 @@
 #include <QStringList>
 
 #include <bitset>
+#include <functional>
 #include <memory>
 
 class IDestinationField;
@@ -560,6 +561,12 @@ public:
     virtual bool ReadFirmwareVersionText(QString& text);
     // Tone reversals of the connected unit on ("o3") or off ("o4").
     bool SetUnitToneReversals(bool on);
+    // One operation on the connected unit over a connection of its own: the
+    // unit type's library loaded, the project's COM port opened, the unit
+    // logged on when `logOn`, `operation` run, the port closed and the
+    // library unloaded in every case (also when the operation throws). False
+    // when a step before the operation failed, else the operation's result.
+    bool RunDriverOperation(bool logOn, const std::function<bool(IUnitDriver& driver)>& operation);
     // Shows the failure and, while the unit holds a binding, closes the port
     // and unloads the library.
     void ReportDriverError(const QString& message);

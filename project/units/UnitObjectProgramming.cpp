@@ -734,6 +734,19 @@ bool TUnit::SetUnitToneReversals(bool on)
     return written;
 }
 
+bool TUnit::RunDriverOperation(bool logOn, const std::function<bool(IUnitDriver& driver)>& operation)
+{
+    bool result = false;
+    {
+        TUnitDriverRun run(*this, false);
+        if (run.Open() && (!logOn || run.LogOn(QString())) && operation)
+            result = operation(run.Driver());
+        run.Close(false);
+        run.Unload(false);
+    }
+    return result;
+}
+
 void TUnit::ReportDriverError(const QString& message)
 {
     ShowError(message);

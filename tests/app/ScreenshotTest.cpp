@@ -26,6 +26,9 @@
 #include "app/dialogs/UnitIOMultiSelectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/dialogs/UnitsListForm.h"
+#include "app/legacy/AinCalibrationForms.h"
+#include "app/legacy/RadioForms.h"
+#include "app/legacy/ReadInputsForms.h"
 #include "app/mainwindow/ComPortController.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
@@ -310,6 +313,95 @@ QImage GrabSpinEditForm(TShotContext&)
     form.Label_Field->setText(QStringLiteral("Broadcast Address"));
     form.SpinEdit->setRange(0, 95);
     form.SpinEdit->setValue(12);
+    return GrabForm(form);
+}
+
+// The radio and calibration dialogs of a legacy unit, as after a read.
+QImage GrabTxFrequencyForm(TShotContext&)
+{
+    TTheTxFrequency_Form form;
+    form.show();
+    form.Range_Panel->setText(QStringLiteral("458.5000 to 458.9500"));
+    form.Frequency_Edit->setText(QStringLiteral("458.5250"));
+    return GrabForm(form);
+}
+
+QImage GrabTxPowerForm(TShotContext&)
+{
+    TTxPower_Form form;
+    return GrabForm(form);
+}
+
+QImage GrabAinRangeForm(TShotContext&)
+{
+    TTheAinRange_Form form;
+    form.Presets.first()->setChecked(true);
+    return GrabForm(form);
+}
+
+QImage GrabAinCalibrationForm(TShotContext&)
+{
+    TTheAinCalibration_Form form;
+    form.AskRangeOnShow = false;
+    form.show();
+    form.Range_Panel->setText(QStringLiteral("4 - 20 mA"));
+    form.LowValue_Edit->setText(QStringLiteral("4"));
+    form.LowValue_Panel->setText(QStringLiteral(" Low Value processed. Raw input = 0x0800"));
+    form.HiValue_Edit->setText(QStringLiteral("20"));
+    return GrabForm(form);
+}
+
+// The read-inputs windows with values shown.
+QImage GrabReadInputsForm(TShotContext&)
+{
+    TTheReadInputs_Form form;
+    form.show();
+    form.Timer->stop();
+    form.Unit_Label->setText(QStringLiteral("Well Head"));
+    form.Edit_Din1->setText(QStringLiteral("ON"));
+    form.KrLed_Din1->SetState(TStatusLed::TState::On);
+    form.Edit_Din2->setText(QStringLiteral("OFF"));
+    form.KrLed_Din2->SetState(TStatusLed::TState::Off);
+    form.Edit_Pin1->setText(QStringLiteral("1234"));
+    form.Edit_Pin2->setText(QStringLiteral("56"));
+    form.Edit_Analog->setText(QStringLiteral("12.00 mA"));
+    form.Edit_Setpoint->setText(QStringLiteral("ON"));
+    form.Edit_BattSP->setText(QStringLiteral("OFF"));
+    form.Edit_Battery->setText(QStringLiteral("12.60 V"));
+    return GrabForm(form);
+}
+
+QImage Grab720RMTReadInputsForm(TShotContext&)
+{
+    TForm_720RMTReadInputs form;
+    const auto setUp = [](TUnitConversionObj& conversion, TDisplayUnitSet allowed, TDisplayUnits unit) {
+        conversion.AllowedUnits = allowed;
+        conversion.DefaultUnit = unit;
+        conversion.FillDisplayUnitCombo();
+    };
+    setUp(form.AinConversion, 30, TDisplayUnits::DU_mA);
+    setUp(form.ThermoConversion, 30, TDisplayUnits::DU_Percentage);
+    setUp(form.TempConversion, 158, TDisplayUnits::DU_DegC);
+    setUp(form.BattConversion, 94, TDisplayUnits::DU_V);
+    form.show();
+    form.Timer->stop();
+    const QList<int> registers = {0x8000, 0, -1, -1, 1, 2, 0, 40, 32768, 24576, 30000, 40000, 0x8000, 0, 0, 0x8000};
+    for (int i = 0; i < registers.size(); ++i)
+        form.Values[i] = registers[i];
+    form.ShowValues();
+    return GrabForm(form);
+}
+
+QImage Grab720RMRReadInputsForm(TShotContext&)
+{
+    TForm_720RMRReadInputs form;
+    form.show();
+    form.Timer->stop();
+    form.Readings.Status = {QStringLiteral("OK"), QStringLiteral("12.4"), QStringLiteral("23.9")};
+    form.Readings.Rssi = 85;
+    form.Readings.Analogue = 32768;
+    form.Readings.Digital = {1, 0, -1};
+    form.ShowInputs();
     return GrabForm(form);
 }
 
@@ -967,6 +1059,13 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_UnitIOMultiSelect"), GrabUnitIOMultiSelectForm},
         {QStringLiteral("TForm_UnitsList"), GrabUnitsListForm},
         {QStringLiteral("TForm_SpinEdit"), GrabSpinEditForm},
+        {QStringLiteral("TTheTxFrequency_Form"), GrabTxFrequencyForm},
+        {QStringLiteral("TTxPower_Form"), GrabTxPowerForm},
+        {QStringLiteral("TTheAinRange_Form"), GrabAinRangeForm},
+        {QStringLiteral("TTheAinCalibration_Form"), GrabAinCalibrationForm},
+        {QStringLiteral("TTheReadInputs_Form"), GrabReadInputsForm},
+        {QStringLiteral("TForm_720RMTReadInputs"), Grab720RMTReadInputsForm},
+        {QStringLiteral("TForm_720RMRReadInputs"), Grab720RMRReadInputsForm},
         {QStringLiteral("TForm_ViewVexconProjectKavroSecurityKey"), GrabSecurityCodeForm},
         {QStringLiteral("TFrame_ViewConfigNavigator"), GrabNavigatorOverN8Project},
         {QStringLiteral("TFrame_ViewTableManager"), GrabTableWithCellEditor},

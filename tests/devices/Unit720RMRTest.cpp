@@ -112,6 +112,8 @@ TEST_F(Unit720RMR, DiagnosticsReadTheOutputs)
     EXPECT_EQ(TestPrompt().Texts().last(), QStringLiteral("Serial communications interupted!"));
     EXPECT_EQ(record.Rssi, -87);
     EXPECT_EQ(record.Analogue, -1);
+    // Outputs not read are not shown as off.
+    EXPECT_EQ(record.Digital, (std::array<int, 3>{-1, -1, -1}));
 
     struct
     {

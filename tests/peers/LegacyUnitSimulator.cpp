@@ -233,7 +233,7 @@ bool TLegacyUnitSimulator::HandleRegister(const std::string& request, std::strin
         return false;
     if (write) {
         unsigned value = 0;
-        if (!ParseHex(request.substr(equals + 1), width == 'B' ? 2 : 4, value))
+        if (!ParseHex(request.substr(equals + 1), width == 'B' ? 2 : width == 'L' ? 8 : 4, value))
             return false;
         if (width == 'B') {
             FBytes[key] = static_cast<std::uint8_t>(value);
@@ -241,6 +241,8 @@ bool TLegacyUnitSimulator::HandleRegister(const std::string& request, std::strin
                 FLoggedOn = false;
         } else if (width == 'W') {
             PutWord(space, address, static_cast<std::uint16_t>(value));
+        } else if (width == 'L') {
+            FNumbers[key] = std::to_string(value);
         } else {
             return false;
         }
