@@ -1,3 +1,4 @@
+#include "n8model/N8ViewClasses.h"
 #include "n8model/io/IOList.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
@@ -68,6 +69,23 @@ TMappingV1Incoming::TMappingV1Incoming(IObjectInterface* owner) : TMapping2(owne
     for (int i = 0; i < GetRepeaterCount(); ++i)
         AddFields({RepeaterField(i)});
     AddFields({FIDstAddr, FIReg, FIMReg});
+    SetEditFormClass(N8ViewClasses().InputMappingLinkerForm);
+}
+
+TUnit* TMappingV1Incoming::FindSourceUnit() const
+{
+    const IUnitList* units = GetUnits();
+    const QString source = GetSourceText();
+    if (!units || source.isEmpty())
+        return nullptr;
+    if (IUnitList::IsUnitIDRef(source))
+        return units->FindByID(source);
+    return units->FindByAddressText(source.mid(1));
+}
+
+bool TMappingV1Incoming::LinkToSource() const
+{
+    return FindSourceUnit() != nullptr;
 }
 
 int TMappingV1Incoming::GetKind() const
