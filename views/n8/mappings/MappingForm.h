@@ -118,6 +118,8 @@ public:
     void AcknowledgeClick();
     void RepeaterChange(int index);
     void IOCountChange();
+    // Shows and hides the controls for the chosen kind.
+    void LayoutForKind();
 
 protected:
     void done(int result) override;
@@ -127,7 +129,6 @@ private:
     void FillMappingTypes();
     void BuildDestinationLists();
     void FillDestinationCombos();
-    void LayoutForKind();
     void LoadMapping();
     void LoadDestination();
     void UpdateFailRegisterEnabled();
