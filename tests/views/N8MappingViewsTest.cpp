@@ -12,6 +12,8 @@
 #include "n8model/units/UnitsN8.h"
 #include "views/ViewsServices.h"
 #include "views/n8/FrameIPAddress.h"
+#include "views/n8/associations/FrameViewIOAssociation.h"
+#include "views/n8/associations/IOAssociations.h"
 #include "views/n8/mappings/MappingForm.h"
 #include "views/n8/mappings/MappingRows.h"
 #include "views/n8/mappings/MappingsFrame.h"
@@ -60,9 +62,25 @@ protected:
         auto form = std::make_unique<TForm_ViewMapping>(nullptr, Mappings());
         form->LoadView();
         form->SelectKind(kind);
-        form->SpinEdit_LocalRegister->setValue(1);
-        form->SpinEdit_RemoteRegister->setValue(1);
+        SetRegisters(*form, 10001, 1, 1);
         return form;
+    }
+    // The registers of the shown association: the first local and remote
+    // register, and the block's rows.
+    static void SetRegisters(TForm_ViewMapping& form, int local, int remote, int rows)
+    {
+        const int kind = form.SelectedKind();
+        if (kind == mk2LegacyWrite) {
+            form.SingleAssociation()->SetLocalRegisterValue(local);
+            form.SingleAssociation()->SetRemoteReference(QStringLiteral("#") + QString::number(remote));
+        } else if (TIOAssociationBlockView* block = form.Frame_IOAssociation->BlockItem()) {
+            block->SetLocalFromEditor(0, local);
+            block->SetRemoteFromEditor(0, remote);
+            form.SpinEdit_IOCount->setValue(rows);
+        } else if (kind == mk2GatherScatter) {
+            form.RandomAssociation()->SetRegisterPairs({{local, remote}});
+        }
+        form.Validate();
     }
     static void ChooseUnit(TForm_ViewMapping& form, const TUnit* unit)
     {
@@ -174,6 +192,7 @@ TEST_F(TN8MappingViewsTest, ControlsAndValuesFollowTheKind)
         form->CheckBox_COSEnabled->setChecked(true);
         form->Frame_ResponseTime->SetSeconds(7);
         form->LayoutForKind();
+        SetRegisters(*form, 10001, 1, 1);
         EXPECT_EQ(form->GroupBox_ChangeOfState->isVisible(), step.ChangeOfState);
         EXPECT_EQ(form->CheckBox_Acknowledge->isVisible(), step.ChangeOfState);
         EXPECT_EQ(form->Panel_ResponseTime->isVisible(), step.ResponseTime);
@@ -259,9 +278,7 @@ TEST_F(TN8MappingViewsTest, ApplyAddsTheMappingAndEditingChangesIt)
     auto form = NewDialog(mk2BlockWrite);
     ChooseUnit(*form, Other);
     form->Edit_MappingName->setText(QStringLiteral("Tank"));
-    form->SpinEdit_LocalRegister->setValue(3);
-    form->SpinEdit_RemoteRegister->setValue(5);
-    form->SpinEdit_IOCount->setValue(2);
+    SetRegisters(*form, 10003, 5, 2);
     form->Frame_UpdateTime->SetSeconds(3725);
     ASSERT_TRUE(form->ApplyClick()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(Mappings()->GetBlockWrite()->GetCount(), 1);
@@ -269,7 +286,7 @@ TEST_F(TN8MappingViewsTest, ApplyAddsTheMappingAndEditingChangesIt)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetName(), QStringLiteral("Tank"));
     EXPECT_EQ(made->GetDestinationText(), Other->GetUnitID());
-    EXPECT_EQ(made->GetRegLocal(), 3);
+    EXPECT_EQ(made->GetRegLocal(), 10003);
     EXPECT_EQ(made->GetRegRemote(), 5);
     EXPECT_EQ(made->GetCount(), 2);
     EXPECT_EQ(made->GetUpdatePeriod(), 3725);
@@ -289,7 +306,7 @@ TEST_F(TN8MappingViewsTest, ApplyAddsTheMappingAndEditingChangesIt)
 
 TEST_F(TN8MappingViewsTest, TheEditedMappingsUsageIsReleasedWhileTheDialogIsOpen)
 {
-    TMappingBlockWrite* mapping = AddBlockWrite(1, 2, 1);
+    TMappingBlockWrite* mapping = AddBlockWrite(10001, 2, 1);
     ASSERT_NE(mapping, nullptr);
     const int marked = Usage(2);
     ASSERT_GT(marked, 0);
@@ -320,7 +337,7 @@ TEST_F(TN8MappingViewsTest, AnEditedMeshMappingKeepsItsKind)
     ASSERT_TRUE(mesh && peer);
     TMappingEditorValues values;
     values.DeviceDestination.UnitID = peer->GetUnitID();
-    values.RegLocal = 1;
+    values.RegLocal = 10001;
     values.RegRemote = 1;
     TMappingBlockWriteMesh* mapping = mesh->GetMappings()->GetBlockWriteMesh()->CreateFromEditor(nullptr, values);
     ASSERT_NE(mapping, nullptr);

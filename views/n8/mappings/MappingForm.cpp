@@ -11,6 +11,8 @@
 #include "project/units/UnitObject.h"
 #include "views/dialogs/DestinationRows.h"
 #include "views/n8/FrameIPAddress.h"
+#include "views/n8/associations/FrameViewIOAssociation.h"
+#include "views/n8/associations/IOAssociations.h"
 #include "views/n8/mappings/TimeHMSFrame.h"
 #include "views/n8/registers/IOSelectorCombo.h"
 
@@ -95,6 +97,9 @@ TForm_ViewMapping::~TForm_ViewMapping()
 {
     // A dialog freed without Apply or Cancel still gives the marks back.
     RestoreUsage();
+    // The grid's items go before the associations they observe.
+    delete Frame_IOAssociation;
+    Frame_IOAssociation = nullptr;
 }
 
 void TForm_ViewMapping::Build()
@@ -172,21 +177,11 @@ void TForm_ViewMapping::Build()
     SetLabelColour(Label_IOCountToLarge, Qt::red);
     Label_IOCountToLarge->hide();
     Label_IO = label(QStringLiteral("IO "), QStringLiteral("Label_IO"));
-    Frame_IOAssociation = named(new QGroupBox(this), QStringLiteral("Frame_IOAssociation"));
-    auto* association = new QGridLayout(Frame_IOAssociation);
-    SpinEdit_LocalRegister = named(new QSpinBox(Frame_IOAssociation), QStringLiteral("SpinEdit_LocalRegister"));
-    SpinEdit_LocalRegister->setRange(0, 65535);
-    SpinEdit_LocalRegister->setSpecialValueText(QStringLiteral("..."));
-    SpinEdit_RemoteRegister = named(new QSpinBox(Frame_IOAssociation), QStringLiteral("SpinEdit_RemoteRegister"));
-    SpinEdit_RemoteRegister->setRange(-1, 65535);
-    SpinEdit_RemoteRegister->setSpecialValueText(QStringLiteral("..."));
-    SpinEdit_RemoteRegister->setValue(-1);
-    association->addWidget(new QLabel(QStringLiteral("Local Register"), Frame_IOAssociation), 0, 0);
-    association->addWidget(SpinEdit_LocalRegister, 0, 1);
-    association->addWidget(new QLabel(QStringLiteral("Remote Register"), Frame_IOAssociation), 1, 0);
-    association->addWidget(SpinEdit_RemoteRegister, 1, 1);
-    association->setColumnStretch(2, 1);
-    association->setRowStretch(2, 1);
+    Frame_IOAssociation = named(new TFrame_ViewIOAssociation(this), QStringLiteral("Frame_IOAssociation"));
+    Frame_IOAssociation->setMinimumSize(480, 160);
+    FSingle = std::make_unique<TIOAssociationSingle>();
+    FBlock = std::make_unique<TIOAssociationBlock>();
+    FRandom = std::make_unique<TIOAssociationRandom>();
 
     GroupBox_Registers = named(new QGroupBox(QStringLiteral("Registers"), this), QStringLiteral("GroupBox_Registers"));
     auto* registers = new QGridLayout(GroupBox_Registers);
@@ -315,8 +310,7 @@ void TForm_ViewMapping::Build()
         connect(ComboBox_Repeater[i], &QComboBox::editTextChanged, this, [this, i] { RepeaterChange(i); });
     }
     connect(SpinEdit_IOCount, &QSpinBox::valueChanged, this, [this] { IOCountChange(); });
-    for (QSpinBox* edit : {SpinEdit_LocalRegister, SpinEdit_RemoteRegister})
-        connect(edit, &QSpinBox::valueChanged, this, [this] { Validate(); });
+    connect(Frame_IOAssociation, &TFrame_ViewIOAssociation::Changed, this, [this] { GridChange(); });
     connect(BitBtn_FailRegister, &QPushButton::clicked, this, [this] { SelectRegister(FailSelector, false); });
     connect(BitBtn_ForceRegister, &QPushButton::clicked, this, [this] { SelectRegister(ForceSelector, true); });
     connect(BitBtn_OK, &QPushButton::clicked, this, [this] { ApplyClick(); });
@@ -385,6 +379,9 @@ void TForm_ViewMapping::LoadView()
         ForceSelector->show();
         FailSelector->setToolTip(Label_FailReg->toolTip());
     }
+    for (TIOAssociationBase* association :
+         std::initializer_list<TIOAssociationBase*>{FSingle.get(), FBlock.get(), FRandom.get()})
+        association->SetLocalUnit(FUnit);
 
     FBusy = true;
     if (FMapping) {
@@ -487,27 +484,9 @@ void TForm_ViewMapping::LoadMapping()
     FailSelector->SetAddress(mapping->GetFailReg());
     ForceSelector->SetAddress(mapping->GetForceReg());
 
-    if (auto* write = TMappingV1Write::AsMappingV1Write(mapping)) {
-        SpinEdit_LocalRegister->setValue(write->GetRegLocal());
-        const QString remote = write->GetRegRemoteText();
-        bool ok = false;
-        const int number = remote.startsWith(QLatin1Char('#')) ? remote.mid(1).toInt(&ok) : -1;
-        SpinEdit_RemoteRegister->setValue(ok ? number : -1);
-    } else if (auto* blockWrite = dynamic_cast<TMappingBlockWrite*>(mapping)) {
-        SpinEdit_LocalRegister->setValue(blockWrite->GetRegLocal());
-        SpinEdit_RemoteRegister->setValue(blockWrite->GetRegRemote());
-        SpinEdit_IOCount->setValue(blockWrite->GetCount());
-    } else if (auto* blockRead = dynamic_cast<TMappingBlockRead*>(mapping)) {
-        SpinEdit_LocalRegister->setValue(blockRead->GetRegLocal());
-        SpinEdit_RemoteRegister->setValue(blockRead->GetRegRemote());
-        SpinEdit_IOCount->setValue(blockRead->GetCount());
-    } else if (auto* gather = dynamic_cast<TMappingGatherScatter*>(mapping)) {
-        FPairs = gather->GetPairs();
-        if (!FPairs.isEmpty()) {
-            SpinEdit_LocalRegister->setValue(FPairs.first().first);
-            SpinEdit_RemoteRegister->setValue(FPairs.first().second);
-        }
-        SpinEdit_IOCount->setValue(std::max(1, int(FPairs.size())));
+    if (TIOAssociationBase* association = AssociationOfKind(mapping->GetKind())) {
+        FBlock->SetMappingKind(mapping->GetKind());
+        association->LoadFromMapping(mapping);
     }
 
     const QStringList path = mapping->GetRepeaterPath();
@@ -562,11 +541,17 @@ void TForm_ViewMapping::LayoutForKind()
     Panel_ResponseTime->setVisible(read);
     const bool wasBusy = FBusy;
     FBusy = true;
+    if (IsBlockKind(kind))
+        FBlock->SetMappingKind(kind);
+    Frame_IOAssociation->ShowAssociation(AssociationOfKind(kind));
+    Frame_IOAssociation->SetRemoteUnit(FDestinationUnit);
     if (kind == mk2LegacyWrite) {
         SpinEdit_IOCount->setValue(1);
         SpinEdit_IOCount->setEnabled(false);
     } else {
         SpinEdit_IOCount->setEnabled(true);
+        if (TIOAssociationBaseView* item = Frame_IOAssociation->Item())
+            SpinEdit_IOCount->setValue(std::max(1, item->GetDataRowCount()));
     }
     FBusy = wasBusy;
     Label_IO->setVisible(!poll && kind != 0);
@@ -597,6 +582,7 @@ void TForm_ViewMapping::DestinationChange()
     }
 
     FDestinationUnit = SelectedDestinationUnit(ComboBox_Destination);
+    Frame_IOAssociation->SetRemoteUnit(FDestinationUnit);
     // The fifth repeater only where the destination can take five.
     int repeaters = MaxRepeaters;
     if (SelectedKind() == mk2LegacyWrite && FDestinationUnit && FDestinationUnit->IsType240C())
@@ -685,7 +671,33 @@ void TForm_ViewMapping::IOCountChange()
 {
     if (FBusy)
         return;
+    FBusy = true;
+    Frame_IOAssociation->SetRowCount(SpinEdit_IOCount->value());
+    FBusy = false;
     Validate();
+}
+
+void TForm_ViewMapping::GridChange()
+{
+    if (IsGatherScatterKind(SelectedKind()) && !FBusy) {
+        if (TIOAssociationBaseView* item = Frame_IOAssociation->Item()) {
+            FBusy = true;
+            SpinEdit_IOCount->setValue(std::max(1, item->GetDataRowCount()));
+            FBusy = false;
+        }
+    }
+    Validate();
+}
+
+TIOAssociationBase* TForm_ViewMapping::AssociationOfKind(int kind) const
+{
+    if (kind == mk2LegacyWrite)
+        return FSingle.get();
+    if (IsBlockKind(kind))
+        return FBlock.get();
+    if (IsGatherScatterKind(kind))
+        return FRandom.get();
+    return nullptr;
 }
 
 bool TForm_ViewMapping::GridVisible() const
@@ -696,17 +708,12 @@ bool TForm_ViewMapping::GridVisible() const
 
 bool TForm_ViewMapping::RegisterCountAllowed() const
 {
-    const int kind = SelectedKind();
-    if (IsBlockKind(kind))
-        return SpinEdit_IOCount->value() <= 1024;
-    if (IsGatherScatterKind(kind))
-        return SpinEdit_IOCount->value() <= TMappingGatherScatter::PairCount;
-    return true;
+    return Frame_IOAssociation->IsRegisterCountAllowed();
 }
 
 bool TForm_ViewMapping::AssociationValid() const
 {
-    return SpinEdit_LocalRegister->value() > 0 && SpinEdit_RemoteRegister->value() >= 0;
+    return Frame_IOAssociation->IsAssociationValid();
 }
 
 bool TForm_ViewMapping::DestinationValid() const
@@ -818,22 +825,8 @@ TMappingEditorValues TForm_ViewMapping::EditorValues() const
     }
     if (read)
         values.ResponseTimeout = Frame_ResponseTime->GetSeconds();
-    if (kind == mk2LegacyWrite) {
-        values.RegLocal = SpinEdit_LocalRegister->value();
-        values.RemoteRegister = QStringLiteral("#") + QString::number(SpinEdit_RemoteRegister->value());
-    } else if (IsBlockKind(kind)) {
-        values.RegLocal = SpinEdit_LocalRegister->value();
-        values.RegRemote = SpinEdit_RemoteRegister->value();
-        values.Count = SpinEdit_IOCount->value();
-    } else if (IsGatherScatterKind(kind)) {
-        QList<TRegisterPair> pairs = FPairs;
-        const TRegisterPair first(SpinEdit_LocalRegister->value(), SpinEdit_RemoteRegister->value());
-        if (pairs.isEmpty())
-            pairs.append(first);
-        else
-            pairs[0] = first;
-        values.Pairs = pairs;
-    }
+    if (const TIOAssociationBase* association = AssociationOfKind(kind))
+        association->AssignToEditorValues(values);
     return values;
 }
 
@@ -911,6 +904,8 @@ void TForm_ViewMapping::AssignToMapping(TMapping2* mapping, const TMappingEditor
 
 bool TForm_ViewMapping::ApplyClick()
 {
+    if (IsGatherScatterKind(SelectedKind()))
+        Frame_IOAssociation->RemoveEmptyRows();
     BitBtn_OK->setFocus();
     if (!Validate())
         return false;

@@ -11,6 +11,7 @@
 #include "views/dialogs/UnitViewList.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -22,6 +23,11 @@ class QPushButton;
 class QSpinBox;
 class TComboBox_IOSelector;
 class TFrame_IPAddress;
+class TFrame_ViewIOAssociation;
+class TIOAssociationBase;
+class TIOAssociationBlock;
+class TIOAssociationRandom;
+class TIOAssociationSingle;
 class TFrame_TimeHMS;
 class TMappingList;
 class TMappings2;
@@ -65,11 +71,9 @@ public:
     QSpinBox* SpinEdit_IOCount;
     QLabel* Label_IOCountToLarge;
     QLabel* Label_IO;
-    // The registers the mapping moves: the local and the remote (first)
-    // register.
-    QGroupBox* Frame_IOAssociation;
-    QSpinBox* SpinEdit_LocalRegister;
-    QSpinBox* SpinEdit_RemoteRegister;
+    // The registers the mapping moves, shown through the association of the
+    // kind.
+    TFrame_ViewIOAssociation* Frame_IOAssociation;
     QGroupBox* GroupBox_Registers;
     QLabel* Label_FailReg;
     QLabel* Label_ForceReg;
@@ -97,6 +101,11 @@ public:
     // The mapping the last Apply created or changed.
     TMapping2* AppliedMapping() const { return FApplied; }
     bool UsageReleased() const { return FUsageReleased; }
+    TIOAssociationSingle* SingleAssociation() const { return FSingle.get(); }
+    TIOAssociationBlock* BlockAssociation() const { return FBlock.get(); }
+    TIOAssociationRandom* RandomAssociation() const { return FRandom.get(); }
+    // The association of the kind; nil for the poll kind and none.
+    TIOAssociationBase* AssociationOfKind(int kind) const;
 
     // Runs the checks, enables Apply and shows "To many IO"; the answer is
     // whether Apply is enabled.
@@ -118,6 +127,8 @@ public:
     void AcknowledgeClick();
     void RepeaterChange(int index);
     void IOCountChange();
+    // A change of the shown association or its rows.
+    void GridChange();
     // Shows and hides the controls for the chosen kind.
     void LayoutForKind();
 
@@ -150,7 +161,9 @@ private:
     std::vector<TListViewItemPtr> FRows;
     TUnitViewList FDestinations;
     TUnitViewList FRepeaters;
-    QList<TRegisterPair> FPairs;
+    std::unique_ptr<TIOAssociationSingle> FSingle;
+    std::unique_ptr<TIOAssociationBlock> FBlock;
+    std::unique_ptr<TIOAssociationRandom> FRandom;
     bool FRememberedAck = true;
     bool FUsageReleased = false;
     bool FLoaded = false;
