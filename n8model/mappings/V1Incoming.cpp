@@ -2,6 +2,7 @@
 #include "n8model/io/IOList.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
+#include "n8model/units/UnitN8Class.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 
@@ -85,7 +86,15 @@ TUnit* TMappingV1Incoming::FindSourceUnit() const
 
 bool TMappingV1Incoming::LinkToSource() const
 {
-    return FindSourceUnit() != nullptr;
+    const TUnit* source = FindSourceUnit();
+    if (!source)
+        return false;
+    // The sender keeps the mapping under the route as seen from its side.
+    const QStringList path = ReversedPath(GetRepeaterPath());
+    const QString destination = GetVirtualAddressText();
+    if (const auto* n8 = dynamic_cast<const TUnitN8Class*>(source))
+        return n8->IsValidMappingDestination(destination, QStringLiteral("#") + QString::number(GetIReg()), 0, path);
+    return source->HasMappingWithPath(destination, path);
 }
 
 int TMappingV1Incoming::GetKind() const

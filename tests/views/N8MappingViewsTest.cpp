@@ -5,6 +5,10 @@
 
 #include "TreeTestSupport.h"
 
+#include "common/ScriptedModal.h"
+#include "legacy/LegacyServices.h"
+#include "views/n8/destinations/InputMappingLinkerForm.h"
+
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/PollMappings.h"
@@ -25,6 +29,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -447,14 +452,8 @@ TEST_F(TN8MappingViewsTest, TheUnknownMappingsPanelFollowsTheUnlinkedIncomingMap
     // The incoming mappings are not rows of the mapping table.
     EXPECT_EQ(frame.Frame_Table->Model()->RowCount(), 1);
 
-    // Linked to an existing unit, the panel hides at once (the table's
-    // rows drive it).
-    incoming->SetSourceText(Other->GetUnitID());
-    incoming->ApplyChangeSaveIf(false, true, false, nullptr);
-    EXPECT_EQ(frame.Frame_InputMappings->DataRowCount(), 0);
-    EXPECT_TRUE(frame.Panel_Bottom->isHidden());
-
     // With none the panel is hidden when the page loads.
+    list->DeleteIncoming(incoming);
     TFrame_ViewMappingsEdit empty(nullptr, Mappings());
     empty.LoadView();
     EXPECT_FALSE(empty.BottomPanelShown());
@@ -482,6 +481,102 @@ TEST_F(TN8MappingViewsTest, MeshDestinationsWithoutDeviceShowTheirAddress)
     TFrame_ViewMappingsEdit plain(nullptr, Mappings());
     plain.LoadView();
     EXPECT_TRUE(plain.BitBtn_GuessDestinationUnits->isHidden());
+}
+
+// A legacy unit's mapping list that keeps the routes of the mappings the
+// linker adds.
+class TLinkingMapList : public TFakeMapList
+{
+public:
+    TMapping* AddIOMapping(const QString&, const QStringList& repeaters, const QString& destinationRef, const QString&,
+                           bool) override
+    {
+        Paths.append(qMakePair(destinationRef, repeaters));
+        return nullptr;
+    }
+};
+
+class TN8UnknownMappingsTest : public TN8ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        FViews.emplace();
+        RegisterViewClasses(*FViews);
+        TN8ProjectTest::SetUp();
+        TTestUnitParts parts;
+        parts.Maps = [](TUnit&) { return std::make_unique<TLinkingMapList>(); };
+        parts.IOList = [](TUnit& unit, bool newUnit) { return CreateLegacyIOList(unit, newUnit); };
+        FParts.emplace(TestUnitParts(), parts);
+        Unit = AddN8(12);
+        Source = Add(QStringLiteral("RADIO"), 5);
+        ASSERT_TRUE(Unit && Source);
+        Source->SetUnitName(QStringLiteral("West Pump"));
+    }
+    void TearDown() override
+    {
+        TN8ProjectTest::TearDown();
+        FParts.reset();
+        FViews.reset();
+    }
+    TMappingV1Incoming* Incoming(const QString& source)
+    {
+        TMappingsV1Incoming* list = Unit->GetMappings()->GetLegacyIncoming();
+        auto made = std::make_unique<TMappingV1Incoming>(list);
+        TMappingV1Incoming* mapping = made.get();
+        list->Add(std::move(made));
+        mapping->Assign(source, {}, 40001, 7, 0);
+        return mapping;
+    }
+
+    TUnitN8* Unit = nullptr;
+    TUnit* Source = nullptr;
+
+private:
+    std::optional<TServiceScope> FViews;
+    std::optional<TScopedInstall<TTestUnitParts>> FParts;
+};
+
+// A legacy unit's mapping into the N8 whose sender no longer keeps it is an
+// unknown mapping; reconnected through the linker it leaves the panel, and
+// the panel hides at once.
+TEST_F(TN8UnknownMappingsTest, ReconnectThroughTheLinkerHidesThePanel)
+{
+    TMappingV1Incoming* incoming = Incoming(QStringLiteral("#5"));
+    EXPECT_FALSE(incoming->LinkToSource());
+    TMappingV1Incoming* gone = Incoming(QStringLiteral("GONE"));
+    EXPECT_FALSE(gone->LinkToSource());
+    TFrame_ViewMappingsEdit frame(nullptr, Unit->GetMappings());
+    frame.LoadView();
+    frame.AttachToModel();
+    TFrame_ViewInputMappingManage* unknown = frame.Frame_InputMappings;
+    ASSERT_NE(unknown, nullptr);
+    ASSERT_EQ(unknown->DataRowCount(), 2);
+    EXPECT_FALSE(frame.Panel_Bottom->isHidden());
+    EXPECT_EQ(unknown->BitBtn_Edit->text(), QStringLiteral("Reconnect"));
+
+    unknown->Frame_Table->DrawGrid->setCurrentIndex(unknown->Frame_Table->Model()->index(0, 0));
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewInputMappingLinker>([](TForm_ViewInputMappingLinker& form) {
+            form.SourceUnit_ListView->setCurrentRow(0);
+            form.ListView_SourceInput->setCurrentRow(0);
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            form.BitBtn_OK->click();
+        });
+        unknown->BitBtn_Edit->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_EQ(incoming->GetSourceText(), Source->GetUnitID());
+    EXPECT_TRUE(incoming->LinkToSource());
+    ASSERT_EQ(unknown->DataRowCount(), 1);
+    EXPECT_EQ(unknown->Frame_Table->RowAt(1)->GetBoundObject(), gone);
+    EXPECT_FALSE(frame.Panel_Bottom->isHidden());
+
+    // The last unknown mapping deleted: the panel goes at once.
+    Unit->GetMappings()->GetLegacyIncoming()->DeleteIncoming(gone);
+    EXPECT_EQ(unknown->DataRowCount(), 0);
+    EXPECT_TRUE(frame.Panel_Bottom->isHidden());
 }
 
 } // namespace
