@@ -78,9 +78,11 @@ int TFrame_ViewInputMappingManage::DataRowCount() const
     return std::max(0, Frame_Table->RowCount() - 1);
 }
 
-void TFrame_ViewInputMappingManage::Notify(TObjectMessage)
+void TFrame_ViewInputMappingManage::Notify(TObjectMessage message)
 {
-    if (FLoading)
+    // The count of unresolved mesh destinations concerns no incoming
+    // mapping (and comes with every change of the mapping page).
+    if (FLoading || message.Code == omUnresolvedDestinationsChanged)
         return;
     LoadView();
 }
