@@ -7,7 +7,10 @@
 
 #include "common/ScriptedModal.h"
 #include "legacy/LegacyServices.h"
+#include "n8model/network/Networks.h"
+#include "views/n8/destinations/IPDeviceSelectionForm.h"
 #include "views/n8/destinations/InputMappingLinkerForm.h"
+#include "views/tables/CanvasFunctions.h"
 
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
@@ -32,6 +35,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -481,6 +485,65 @@ TEST_F(TN8MappingViewsTest, MeshDestinationsWithoutDeviceShowTheirAddress)
     TFrame_ViewMappingsEdit plain(nullptr, Mappings());
     plain.LoadView();
     EXPECT_TRUE(plain.BitBtn_GuessDestinationUnits->isHidden());
+}
+
+// "Resolve Destination IP Addresses" on the page of an N8M whose mesh
+// mapping's address two interfaces carry: the device chosen is kept after
+// the project is saved and opened again, and the button goes.
+TEST_F(TN8MappingViewsTest, TheResolveCommandChoosesTheDestinationDevice)
+{
+    TUnitN8M* mesh = AddN8M(30);
+    TUnitN8M* first = AddN8M(31);
+    TUnitN8M* second = AddN8M(32);
+    ASSERT_TRUE(mesh && first && second);
+    const QString meshID = mesh->GetUnitID();
+    const QString secondID = second->GetUnitID();
+    first->GetEthernet()->SetIPAddress(0x0A000007);
+    second->GetEthernet()->SetIPAddress(0x0A000007);
+    TMappingEditorValues values;
+    values.DeviceDestination.IPAddress = 0x0A000007;
+    values.RegLocal = 10001;
+    values.RegRemote = 1;
+    TMapping2* mapping = mesh->GetMappings()->GetBlockWriteMesh()->CreateFromEditor(nullptr, values);
+    ASSERT_NE(mapping, nullptr);
+    {
+        TFrame_ViewMappingsEdit page(nullptr, mesh->GetMappings());
+        page.LoadView();
+        page.AttachToModel();
+        ASSERT_FALSE(page.BitBtn_GuessDestinationUnits->isHidden());
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewIPDeviceSelection>([](TForm_ViewIPDeviceSelection& form) {
+            QTableView* table = form.Frame_Selection->Frame_Table->DrawGrid;
+            TCellEditContext context;
+            context.Parent = table->viewport();
+            context.Grid = table;
+            form.Frame_Selection->Item()->EditCell(context, 1, TDisplayProperties(), 1, 0);
+            TComboBoxTemp* combo = AsComboBoxTemp(context.Editor);
+            ASSERT_NE(combo, nullptr);
+            ASSERT_EQ(combo->count(), 2);
+            combo->setCurrentIndex(1);
+            delete combo;
+            form.BitBtn_OK->click();
+        });
+        page.BitBtn_GuessDestinationUnits->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        EXPECT_EQ(mapping->GetDestinationText(), secondID);
+        EXPECT_TRUE(page.BitBtn_GuessDestinationUnits->isHidden());
+        auto* row = dynamic_cast<TListViewMappingData*>(page.Frame_Table->RowAt(1));
+        ASSERT_NE(row, nullptr);
+        bool error = false;
+        EXPECT_EQ(row->CellTextOf(mfdDestination, error), second->GetUnitName());
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    auto* again = dynamic_cast<TUnitN8M*>(Units->FindByID(meshID));
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->GetMappings()->GetBlockWriteMesh()->GetCount(), 1);
+    EXPECT_EQ(again->GetMappings()->GetBlockWriteMesh()->Mapping(0)->GetDestinationText(), secondID);
+    TFrame_ViewMappingsEdit page(nullptr, again->GetMappings());
+    page.LoadView();
+    EXPECT_TRUE(page.BitBtn_GuessDestinationUnits->isHidden());
+    Unit = nullptr;
+    Other = nullptr;
 }
 
 // A legacy unit's mapping list that keeps the routes of the mappings the
