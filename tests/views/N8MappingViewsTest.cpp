@@ -282,6 +282,29 @@ TEST_F(TN8MappingViewsTest, TimesNameAndRepeatersAreChecked)
     EXPECT_EQ(form->RepeaterPath(), (QStringList{QStringLiteral("#33"), Other->GetUnitID()}));
 }
 
+// An IO mapping to a 240-C destination (four repeaters) disables and
+// clears the fifth repeater, and the path holds at most four entries; a
+// typed address keeps all five.
+TEST_F(TN8MappingViewsTest, AGatewayDestinationTakesFourRepeaters)
+{
+    TUnit* gateway = Add(QStringLiteral("RADIO"), 40);
+    ASSERT_NE(gateway, nullptr);
+    gateway->SetUnitName(QStringLiteral("Control Room"));
+    gateway->MutableCapabilities().Is240C = true;
+    gateway->MutableCapabilities().Num_Dot = 8;
+    auto form = NewDialog(mk2LegacyWrite);
+    for (int i = 0; i < TForm_ViewMapping::MaxRepeaters; ++i)
+        Type(form->ComboBox_Repeater[i], QString::number(i + 1));
+    ChooseUnit(*form, gateway);
+    EXPECT_FALSE(form->ComboBox_Repeater[4]->isEnabled());
+    EXPECT_TRUE(form->ComboBox_Repeater[4]->currentText().isEmpty());
+    EXPECT_EQ(form->RepeaterPath(), (QStringList{"#1", "#2", "#3", "#4"}));
+    Type(form->ComboBox_Destination, QStringLiteral("20"));
+    EXPECT_TRUE(form->ComboBox_Repeater[4]->isEnabled());
+    Type(form->ComboBox_Repeater[4], QStringLiteral("5"));
+    EXPECT_EQ(form->RepeaterPath().size(), 5);
+}
+
 TEST_F(TN8MappingViewsTest, ApplyAddsTheMappingAndEditingChangesIt)
 {
     auto form = NewDialog(mk2BlockWrite);
