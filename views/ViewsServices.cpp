@@ -26,6 +26,7 @@
 #include "views/n8/blocks/UpdateFailureViews.h"
 #include "views/n8/destinations/DestinationDialogClasses.h"
 #include "views/n8/io/IOViewsRegistration.h"
+#include "views/n8/mappings/MappingViewClasses.h"
 #include "views/n8/ports/PortViewClasses.h"
 #include "views/n8/registers/UnitIOSelectorForm.h"
 #include "views/n8connect/UnitLoadForm.h"
@@ -195,6 +196,7 @@ void RegisterN8ViewClasses(TServiceScope& services)
     RegisterN8PortViewClasses(services);
     RegisterDestinationViewClasses(services);
     RegisterN8DestinationDialogs(services);
+    RegisterN8MappingViews(services);
     RegisterIOSelectorForm(services);
     RegisterSensitivityBlockViews(services);
     RegisterUpdateFailureViews(services);

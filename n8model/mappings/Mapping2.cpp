@@ -1,5 +1,7 @@
 #include "n8model/mappings/Mapping2.h"
 
+#include "n8model/N8ViewClasses.h"
+
 #include "foundation/text/StringDef.h"
 #include "foundation/text/Utilities.h"
 #include "n8model/mappings/MappingList.h"
@@ -179,6 +181,7 @@ TMapping2::TMapping2(IObjectInterface* owner, TKindShape shape)
     : TMapping2Base(owner, shape.Mesh ? 0 : 5), FMesh(shape.Mesh)
 {
     SetDatabaseElementName(QStringLiteral("tr"));
+    SetEditFormClass(N8ViewClasses().MappingForm);
     if (shape.HasEnabled) {
         FEnabled = NewField<TFieldBoolean>(QStringLiteral("Enabled"));
         FEnabled->SetDatabaseElementName(QStringLiteral("Enabled"));

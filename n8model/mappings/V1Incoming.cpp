@@ -1,6 +1,8 @@
+#include "n8model/N8ViewClasses.h"
 #include "n8model/io/IOList.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
+#include "n8model/units/UnitN8Class.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 
@@ -68,6 +70,31 @@ TMappingV1Incoming::TMappingV1Incoming(IObjectInterface* owner) : TMapping2(owne
     for (int i = 0; i < GetRepeaterCount(); ++i)
         AddFields({RepeaterField(i)});
     AddFields({FIDstAddr, FIReg, FIMReg});
+    SetEditFormClass(N8ViewClasses().InputMappingLinkerForm);
+}
+
+TUnit* TMappingV1Incoming::FindSourceUnit() const
+{
+    const IUnitList* units = GetUnits();
+    const QString source = GetSourceText();
+    if (!units || source.isEmpty())
+        return nullptr;
+    if (IUnitList::IsUnitIDRef(source))
+        return units->FindByID(source);
+    return units->FindByAddressText(source.mid(1));
+}
+
+bool TMappingV1Incoming::LinkToSource() const
+{
+    const TUnit* source = FindSourceUnit();
+    if (!source)
+        return false;
+    // The sender keeps the mapping under the route as seen from its side.
+    const QStringList path = ReversedPath(GetRepeaterPath());
+    const QString destination = GetVirtualAddressText();
+    if (const auto* n8 = dynamic_cast<const TUnitN8Class*>(source))
+        return n8->IsValidMappingDestination(destination, QStringLiteral("#") + QString::number(GetIReg()), 0, path);
+    return source->HasMappingWithPath(destination, path);
 }
 
 int TMappingV1Incoming::GetKind() const

@@ -59,6 +59,12 @@ public:
     // "#" and IDstAddr, else the own unit's ID; empty without unit.
     QString GetVirtualAddressText() const;
     qint32 GetStoredVirtualAddress() const;
+    // The unit the source reference names: by ID, else the unit that owns
+    // the address; nil when none.
+    TUnit* FindSourceUnit() const;
+    // Whether the mapping still has its sender: a source unit the reference
+    // names that keeps a mapping to this unit along the route.
+    bool LinkToSource() const;
 
     // Keys of the index (0 while IReg lies outside 0..255).
     quint64 SourceRouteKey = 0;

@@ -10,6 +10,8 @@
 #include "app/mainwindow/TreeController.h"
 #include "comms/N8TestSupport.h"
 #include "comms/n8/ConnectionHistory.h"
+#include "n8model/mappings/BlockMappings.h"
+#include "n8model/mappings/Mappings2.h"
 #include "n8model/units/UnitN8Base.h"
 #include "n8model/units/UnitsN8.h"
 #include "peers/FtpPeer.h"
@@ -18,6 +20,9 @@
 #include "project/unitlist/UnitsObject.h"
 #include "views/n8/BroadcastUnitSelectorForm.h"
 #include "views/n8/UnitN8Frames.h"
+#include "views/n8/associations/FrameViewIOAssociation.h"
+#include "views/n8/mappings/MappingForm.h"
+#include "views/n8/mappings/MappingsFrame.h"
 #include "views/n8connect/UnitConnectForm.h"
 #include "views/n8connect/UnitConnectionFrame.h"
 #include "views/n8connect/UnitLoadForm.h"
@@ -198,6 +203,74 @@ TEST_F(TN8RoadTest, ProgramUnitThenLoadUnitFromThePageGivesTheWrittenConfigurati
     EXPECT_EQ(theirs.size(), ours.size());
     for (int i = 0; i < qMin(theirs.size(), ours.size()); ++i)
         EXPECT_EQ(theirs[i].toStdString(), ours[i].toStdString()) << "line " << i;
+}
+
+// A Write Block added in the mapping dialog of the mapping page is written
+// to the unit and read back equal.
+TEST_F(TN8RoadTest, AWriteBlockFromTheMappingDialogGoesToTheUnitAndBack)
+{
+    TTreeNode* unitNode = Navigator->FindNodeOfUnit(nullptr, Unit(NorthField));
+    ASSERT_NE(unitNode, nullptr);
+    const QModelIndex unitIndex = Navigator->Tree()->IndexOf(unitNode);
+    QModelIndex mappingsIndex;
+    for (int row = 0; row < Navigator->Tree()->rowCount(unitIndex); ++row)
+        if (Navigator->Tree()->index(row, 0, unitIndex).data().toString() == QStringLiteral("Mappings"))
+            mappingsIndex = Navigator->Tree()->index(row, 0, unitIndex);
+    ASSERT_TRUE(mappingsIndex.isValid());
+    Navigator->TreeView->setCurrentIndex(mappingsIndex);
+    QCoreApplication::processEvents();
+    auto* mappingsPage = dynamic_cast<TFrame_ViewMappingsEdit*>(Navigator->CurrentFrame());
+    ASSERT_NE(mappingsPage, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewMapping>([](TForm_ViewMapping& form) {
+        form.SelectKind(mk2BlockWrite);
+        form.ComboBox_Destination->setCurrentIndex(-1);
+        form.ComboBox_Destination->setEditText(QStringLiteral("3"));
+        form.Edit_MappingName->setText(QStringLiteral("Tank Fill"));
+        TIOAssociationBlockView* block = form.Frame_IOAssociation->BlockItem();
+        ASSERT_NE(block, nullptr);
+        block->SetLocalFromEditor(0, 10001);
+        block->SetRemoteFromEditor(0, 1);
+        form.SpinEdit_IOCount->setValue(4);
+        ASSERT_TRUE(form.Validate());
+        form.BitBtn_OK->click();
+    });
+    mappingsPage->BitBtn_Add->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+
+    TUnit* unit = Unit(NorthField);
+    QByteArray current;
+    ASSERT_TRUE(unit->WriteUnitConfigurationToStream(nullptr, current, unit->GetConfigVersion()));
+    Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
+    TUnitN8Base::AsUnitN8Base(unit)->ResetSensitivityBlocks();
+    auto* page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
+    ASSERT_NE(page, nullptr);
+    modal.Expect<TForm_ViewUnitProgram>([](TForm_ViewUnitProgram& form) { RunOnPeer(form); });
+    page->Button_ProgramUnit->click();
+    ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'|').toStdString();
+    EXPECT_TRUE(QString::fromStdString(Ftp.ReadFile("/mnt/fat/config.conf")).contains("Tank Fill"));
+
+    modal.Expect<TForm_ViewUnitLoad>([](TForm_ViewUnitLoad& form) { RunOnPeer(form); });
+    page->Button_LoadUnit->click();
+    EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp() && Unit(NorthField) != unit; }, 60000))
+        << TestPrompt().Texts().join(u'|').toStdString();
+    QCoreApplication::processEvents();
+    auto* loaded = dynamic_cast<TUnitN8*>(Unit(NorthField));
+    ASSERT_NE(loaded, nullptr);
+    TMappingsBlockWrite* writes = loaded->GetMappings()->GetBlockWrite();
+    ASSERT_EQ(writes->GetCount(), 1);
+    auto* mapping = dynamic_cast<TMappingBlockWrite*>(writes->Mapping(0));
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(mapping->GetName(), QStringLiteral("Tank Fill"));
+    EXPECT_EQ(mapping->GetRegLocal(), 10001);
+    EXPECT_EQ(mapping->GetRegRemote(), 1);
+    EXPECT_EQ(mapping->GetCount(), 4);
+    EXPECT_EQ(mapping->GetUpdatePeriod(), 600);
+    // The typed address names the unit at address 3, as a reference or by
+    // its ID once the route is resolved.
+    const QString destination = mapping->GetDestinationText();
+    EXPECT_TRUE(destination == QStringLiteral("#3") || destination == Unit(QStringLiteral("Mesh Relay"))->GetUnitID())
+        << destination.toStdString();
 }
 
 TEST_F(TN8RoadTest, TheTerminalChordReachesThePageThroughTheWindow)

@@ -43,7 +43,9 @@
 #include "n8model/io/IOList.h"
 #include "n8model/io/IOsN8.h"
 #include "n8model/io/RBXDescriptions.h"
+#include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/PollMappings.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/network/Networks.h"
 #include "n8model/ports/ModbusTCP.h"
@@ -72,6 +74,8 @@
 #include "views/n8/destinations/InputMappingLinkerForm.h"
 #include "views/n8/io/IOEditForm.h"
 #include "views/n8/io/RBXDescriptionViews.h"
+#include "views/n8/mappings/MappingForm.h"
+#include "views/n8/mappings/MappingsFrame.h"
 #include "views/n8/ports/ModbusTCPFrames.h"
 #include "views/n8/ports/ModbusTCPMappingForm.h"
 #include "views/n8/ports/SerialFrames.h"
@@ -1043,6 +1047,97 @@ template <class TFrame> QImage GrabSerialPage(bool rs485, int mode)
     });
 }
 
+// The mappings of an N8 unit for the mapping page and dialog: a Write Block
+// to address 5 through a repeater, a Gather/Scatter of two pairs and a Poll;
+// with `unknown` also a legacy incoming mapping whose sender is gone.
+void AddShotMappings(TUnitN8& unit, bool unknown)
+{
+    TMappings2* mappings = unit.GetMappings();
+    TMappingEditorValues block;
+    block.Destination = QStringLiteral("#5");
+    block.RepeaterPath = {QStringLiteral("#9")};
+    block.Name = QStringLiteral("Tank Level");
+    block.RegLocal = 10001;
+    block.RegRemote = 1;
+    block.Count = 8;
+    block.UpdatePeriod = 3725;
+    block.Ack = true;
+    block.COSEnabled = true;
+    mappings->GetBlockWrite()->CreateFromEditor(nullptr, block);
+    TMappingEditorValues gather = block;
+    gather.Name = QStringLiteral("Pumps");
+    gather.Pairs = {{10001, 1}, {10003, 7}};
+    mappings->GetGatherScatter()->CreateFromEditor(nullptr, gather);
+    TMappingEditorValues poll;
+    poll.Destination = QStringLiteral("#6");
+    poll.UpdatePeriod = 0;
+    mappings->GetPoll()->CreateFromEditor(nullptr, poll);
+    if (unknown) {
+        TMappingsV1Incoming* list = mappings->GetLegacyIncoming();
+        auto incoming = std::make_unique<TMappingV1Incoming>(list);
+        TMappingV1Incoming* mapping = incoming.get();
+        list->Add(std::move(incoming));
+        mapping->Assign(QStringLiteral("U_GONE"), {}, 40001, 7, 0);
+    }
+}
+
+// The mapping page of an N8 unit, with or without the unknown mappings.
+QImage GrabMappingsPage(bool unknown)
+{
+    return GrabWithN8Unit([unknown](TUnitN8& unit) {
+        AddShotMappings(unit, unknown);
+        QWidget host;
+        host.setObjectName(QStringLiteral("Host"));
+        host.resize(1100, 520);
+        auto* page = new TFrame_ViewMappingsEdit(&host, unit.GetMappings());
+        page->LoadView();
+        page->AttachToModel();
+        page->PrepareShow();
+        return GrabForm(host);
+    });
+}
+
+// The mapping dialog over a mapping of the kind (a mesh Write of an N8M for
+// kind 6).
+QImage GrabMappingForm(int kind)
+{
+    return GrabWithN8Unit([kind](TUnitN8& unit) {
+        TMapping2* mapping = nullptr;
+        std::unique_ptr<TUnitBase> made;
+        if (kind == mk2BlockWriteMesh) {
+            auto* units = dynamic_cast<TUnits*>(unit.GetOwner());
+            made = units ? CreateUnitOfModel(QStringLiteral("N8M"), units) : nullptr;
+            auto* mesh = dynamic_cast<TUnitN8M*>(made.get());
+            if (!mesh)
+                return QImage();
+            mesh->SetUnitName(QStringLiteral("Mesh Relay"));
+            TUnitN8M* owner = mesh;
+            units->TUnitsBase::AddUnit(std::move(made));
+            TMappingEditorValues values;
+            values.DeviceDestination.IPAddress = 0x0A000063;
+            values.Name = QStringLiteral("Relay Out");
+            values.RegLocal = 10001;
+            values.RegRemote = 1;
+            values.Count = 4;
+            mapping = owner->GetMappings()->GetBlockWriteMesh()->CreateFromEditor(nullptr, values);
+        } else {
+            AddShotMappings(unit, false);
+            TMappings2* mappings = unit.GetMappings();
+            if (kind == mk2BlockWrite)
+                mapping = mappings->GetBlockWrite()->Mapping(0);
+            else if (kind == mk2GatherScatter)
+                mapping = mappings->GetGatherScatter()->Mapping(0);
+            else
+                mapping = mappings->GetPoll()->Mapping(0);
+        }
+        if (!mapping)
+            return QImage();
+        TForm_ViewMapping form(nullptr, mapping);
+        form.LoadView();
+        return GrabForm(form);
+    });
+}
+
 const std::vector<TDialogShot>& Dialogs()
 {
     static const std::vector<TDialogShot> dialogs = {
@@ -1109,6 +1204,13 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TFrame_ViewUnitDestinationList"), [](TShotContext&) { return GrabDestinationList(false); }},
         {QStringLiteral("TForm_ViewIPDeviceSelection"), [](TShotContext&) { return GrabDestinationList(true); }},
         {QStringLiteral("TForm_ViewInputMappingLinker"), [](TShotContext&) { return GrabInputMappingLinker(); }},
+        {QStringLiteral("TFrame_ViewMappingsEdit"), [](TShotContext&) { return GrabMappingsPage(false); }},
+        {QStringLiteral("TFrame_ViewMappingsEdit_Unknown"), [](TShotContext&) { return GrabMappingsPage(true); }},
+        {QStringLiteral("TForm_ViewMapping_Block"), [](TShotContext&) { return GrabMappingForm(mk2BlockWrite); }},
+        {QStringLiteral("TForm_ViewMapping_GatherScatter"),
+         [](TShotContext&) { return GrabMappingForm(mk2GatherScatter); }},
+        {QStringLiteral("TForm_ViewMapping_Poll"), [](TShotContext&) { return GrabMappingForm(mk2Poll); }},
+        {QStringLiteral("TForm_ViewMapping_Mesh"), [](TShotContext&) { return GrabMappingForm(mk2BlockWriteMesh); }},
         {QStringLiteral("TForm_ViewModbusTCPMapping"), [](TShotContext&) { return GrabModbusMappingForm(false); }},
         {QStringLiteral("TForm_ViewModbusTCPMapping_RS485"), [](TShotContext&) { return GrabModbusMappingForm(true); }},
         {QStringLiteral("TFrame_ViewRS232_None"),

@@ -1,0 +1,196 @@
+// The mapping page of the fixture N8 project through the running main
+// window: a Write Block added in the mapping dialog shows in the page and in
+// Config.Dat, editing it changes its row in place, and it is in the project
+// when it is opened again; an edited mesh Write mapping of the N8M keeps its
+// kind.
+#include "FixtureProjects.h"
+
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "n8model/mappings/BlockMappings.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/units/UnitsN8.h"
+#include "project/unitlist/UnitsObject.h"
+#include "views/n8/associations/FrameViewIOAssociation.h"
+#include "views/n8/mappings/MappingForm.h"
+#include "views/n8/mappings/MappingRows.h"
+#include "views/n8/mappings/MappingsFrame.h"
+#include "views/n8/mappings/TimeHMSFrame.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringDecoder>
+#include <QTreeView>
+
+namespace tarvix::test {
+namespace {
+
+class N8MappingsWindow : public TProgramServicesTest
+{
+protected:
+    void Open()
+    {
+        Folder = Scratch.filePath(QStringLiteral("n8"));
+        if (!QDir(Folder).exists()) {
+            ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), Folder));
+        }
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_NE(Window->Session->Units(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    // The mapping page of the unit, selected in the tree.
+    TFrame_ViewMappingsEdit* MappingsPage(const QString& unit)
+    {
+        auto* tree = Window->findChild<QTreeView*>();
+        if (!tree)
+            return nullptr;
+        const QAbstractItemModel* model = tree->model();
+        const QModelIndexList units =
+            model->match(model->index(0, 0), Qt::DisplayRole, unit, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        if (units.isEmpty())
+            return nullptr;
+        for (int row = 0; row < model->rowCount(units.first()); ++row) {
+            const QModelIndex child = model->index(row, 0, units.first());
+            if (child.data().toString() == QStringLiteral("Mappings")) {
+                tree->setCurrentIndex(child);
+                QCoreApplication::processEvents();
+                for (auto* page : Window->findChildren<TFrame_ViewMappingsEdit*>())
+                    if (page->isVisible())
+                        return page;
+            }
+        }
+        return nullptr;
+    }
+    template <class TUnitClass> TUnitClass* Unit(const QString& name) const
+    {
+        return dynamic_cast<TUnitClass*>(Window->Session->Units()->FindByName(name));
+    }
+    QString ConfigDat() const
+    {
+        QFile file(QDir(Folder).filePath(QStringLiteral("Config.Dat")));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray bytes = file.readAll();
+        QStringDecoder decode(QStringConverter::Utf16);
+        return decode(bytes);
+    }
+
+    QString Folder;
+};
+
+TEST_F(N8MappingsWindow, AWriteBlockAddedInTheDialogIsInThePageAndTheProject)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    const int before = page->Frame_Table->Model()->RowCount();
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([](TForm_ViewMapping& form) {
+            form.SelectKind(mk2BlockWrite);
+            form.ComboBox_Destination->setCurrentIndex(-1);
+            form.ComboBox_Destination->setEditText(QStringLiteral("3"));
+            form.Edit_MappingName->setText(QStringLiteral("Tank Fill"));
+            TIOAssociationBlockView* block = form.Frame_IOAssociation->BlockItem();
+            ASSERT_NE(block, nullptr);
+            block->SetLocalFromEditor(0, 10001);
+            block->SetRemoteFromEditor(0, 1);
+            form.SpinEdit_IOCount->setValue(4);
+            form.Frame_UpdateTime->SetSeconds(3725);
+            ASSERT_TRUE(form.Validate());
+            form.BitBtn_OK->click();
+        });
+        page->BitBtn_Add->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    TObjectTableModel* model = page->Frame_Table->Model();
+    ASSERT_EQ(model->RowCount(), before + 1);
+    auto* row = dynamic_cast<TListViewMappingData*>(model->RowAt(before));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetDataText(before, mfdName), QStringLiteral("Tank Fill"));
+    EXPECT_EQ(row->GetDataText(before, mfdDestination), QStringLiteral("#3"));
+    EXPECT_EQ(row->GetDataText(before, mfdUpdateTime), QStringLiteral("01:02:05"));
+    EXPECT_EQ(row->GetDataText(before, mfdRegCount), QStringLiteral("4"));
+    EXPECT_TRUE(ConfigDat().contains(QStringLiteral("Tank Fill")));
+
+    // Edited through the page: the same row shows the new values.
+    page->Frame_Table->DrawGrid->setCurrentIndex(model->index(TObjectTableModel::ModelRowOfListIndex(before), 0));
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([](TForm_ViewMapping& form) {
+            EXPECT_EQ(form.SelectedKind(), mk2BlockWrite);
+            EXPECT_EQ(form.SpinEdit_IOCount->value(), 4);
+            form.Edit_MappingName->setText(QStringLiteral("Tank Drain"));
+            form.Frame_UpdateTime->SetSeconds(60);
+            form.BitBtn_OK->click();
+        });
+        page->BitBtn_Edit->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    ASSERT_EQ(model->RowCount(), before + 1);
+    EXPECT_EQ(model->RowAt(before), row);
+    EXPECT_EQ(row->GetDataText(before, mfdName), QStringLiteral("Tank Drain"));
+    EXPECT_EQ(row->GetDataText(before, mfdUpdateTime), QStringLiteral("00:01:00"));
+
+    // Opened again: the mapping comes from the project's files.
+    Window->Projects->CloseProject();
+    EXPECT_TRUE(ConfigDat().contains(QStringLiteral("Tank Drain")));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TMappingsBlockWrite* writes = Unit<TUnitN8>(QStringLiteral("North Field"))->GetMappings()->GetBlockWrite();
+    ASSERT_GE(writes->GetCount(), 1);
+    auto* mapping = dynamic_cast<TMappingBlockWrite*>(writes->Mapping(writes->GetCount() - 1));
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(mapping->GetName(), QStringLiteral("Tank Drain"));
+    EXPECT_EQ(mapping->GetRegLocal(), 10001);
+    EXPECT_EQ(mapping->GetRegRemote(), 1);
+    EXPECT_EQ(mapping->GetCount(), 4);
+    EXPECT_EQ(mapping->GetUpdatePeriod(), 60);
+    // The typed address names the unit at address 3, as a reference or by
+    // its ID once the route is resolved.
+    const QString destination = mapping->GetDestinationText();
+    EXPECT_TRUE(destination == QStringLiteral("#3") ||
+                destination == Unit<TUnit>(QStringLiteral("Mesh Relay"))->GetUnitID())
+        << destination.toStdString();
+    Window->Projects->CloseProject();
+}
+
+TEST_F(N8MappingsWindow, AnEditedMeshWriteKeepsItsKindAndApplies)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* mesh = Unit<TUnitN8M>(QStringLiteral("Mesh Relay"));
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_TRUE(mesh && north);
+    TMappingEditorValues values;
+    values.DeviceDestination.UnitID = north->GetUnitID();
+    values.RegLocal = 10001;
+    values.RegRemote = 1;
+    values.Name = QStringLiteral("Relay");
+    TMappingBlockWriteMesh* mapping = mesh->GetMappings()->GetBlockWriteMesh()->CreateFromEditor(nullptr, values);
+    ASSERT_NE(mapping, nullptr);
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("Mesh Relay"));
+    ASSERT_NE(page, nullptr);
+    TObjectTableModel* model = page->Frame_Table->Model();
+    const int index = model->IndexOfViewForObject(mapping);
+    ASSERT_GT(index, 0);
+    page->Frame_Table->DrawGrid->setCurrentIndex(model->index(TObjectTableModel::ModelRowOfListIndex(index), 0));
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([](TForm_ViewMapping& form) {
+            EXPECT_EQ(form.ComboBox_MappingType->currentText(), QStringLiteral("Write"));
+            form.Edit_MappingName->setText(QStringLiteral("Relay 2"));
+            EXPECT_TRUE(form.BitBtn_OK->isEnabled());
+            form.BitBtn_OK->click();
+        });
+        page->BitBtn_Edit->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_EQ(mapping->GetKind(), mk2BlockWriteMesh);
+    EXPECT_EQ(mapping->GetName(), QStringLiteral("Relay 2"));
+    EXPECT_EQ(model->RowAt(index)->GetDataText(index, mfdType), QStringLiteral("Write"));
+    Window->Projects->CloseProject();
+}
+
+} // namespace
+} // namespace tarvix::test

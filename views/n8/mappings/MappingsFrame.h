@@ -1,0 +1,76 @@
+// The mapping page of an N8-family unit: every mapping of its container in
+// one table (legacy write, poll, block write, block read, gather/scatter,
+// then the three mesh lists), the table commands, the command that resolves
+// the mesh mappings' destination IP addresses and, below a splitter, the
+// unit's unknown input mappings with their "Reconnect" command.
+#pragma once
+
+#include "views/tables/FrameViewTableManager.h"
+
+class QLabel;
+class QSplitter;
+class TMappingList;
+class TMappings2;
+class TMappingsV1Incoming;
+
+// The unknown input mappings: the legacy incoming mappings that no source
+// unit answers, each of which the mapping linker can reconnect.
+class TFrame_ViewInputMappingManage : public TFrame_ViewTableManager
+{
+    Q_OBJECT
+public:
+    TFrame_ViewInputMappingManage(QWidget* parent, TObjectBasic* object);
+    TFrame_ViewInputMappingManage(QWidget* parent, TObjectBasic* object, const TObjectArray& objects);
+
+    QLabel* Label_InputMappings = nullptr;
+    TMappingsV1Incoming* Incoming = nullptr;
+
+    void LoadView() override;
+    void AttachToModel() override;
+    void Notify(TObjectMessage message) override;
+    // The data rows shown.
+    int DataRowCount() const;
+    // "Reconnect": the mapping linker for the selected mapping.
+    void ReconnectClick();
+
+signals:
+    // After every fill of the table, with its number of data rows.
+    void RowsChanged(int dataRows);
+
+private:
+    bool FLoading = false;
+};
+
+class TFrame_ViewMappingsEdit : public TFrame_ViewTableManager
+{
+    Q_OBJECT
+public:
+    TFrame_ViewMappingsEdit(QWidget* parent, TObjectBasic* object);
+    TFrame_ViewMappingsEdit(QWidget* parent, TObjectBasic* object, const TObjectArray& objects);
+
+    QLabel* Label_Title = nullptr;
+    QPushButton* BitBtn_GuessDestinationUnits = nullptr;
+    QSplitter* Splitter_InputMappings = nullptr;
+    QWidget* Panel_Bottom = nullptr;
+    TFrame_ViewInputMappingManage* Frame_InputMappings = nullptr;
+    TMappings2* Mappings = nullptr;
+
+    // The lists whose mappings the table shows, in table order.
+    QList<TMappingList*> ShownLists() const;
+    void LoadView() override;
+    void RefreshView() override;
+    void AttachToModel() override;
+    void AfterShow() override;
+    void Notify(TObjectMessage message) override;
+    void RebuildTable() override;
+    void AddHeading() override;
+    void AddObjectRowsToTable() override;
+    // The resolve button follows the unresolved count.
+    void UpdateResolveButton();
+    // The bottom panel and the splitter show only with unknown mappings.
+    void UpdateBottomPanel();
+    bool BottomPanelShown() const;
+    // "Resolve Destination IP Addresses".
+    void BitBtn_GuessDestinationUnitsClick();
+    void AddMappingClick();
+};
