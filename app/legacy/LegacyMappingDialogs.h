@@ -26,3 +26,7 @@ bool EditCommsFailMapping(TUnit& unit, TMappings& mappings, TMapping& mapping);
 // The start-up poll mapping (for a 240-C gateway: the POLLSTART flag of a
 // route, after which the answer is false).
 bool EditStartupPollMapping(TUnit& unit, TMappings& mappings, TMapping& mapping);
+
+// The dialogs are made on first use and kept; this frees them (program end,
+// tests).
+void FreeLegacyMappingDialogs();
