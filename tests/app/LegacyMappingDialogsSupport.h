@@ -10,6 +10,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "legacy/LegacyTestSupport.h"
+#include "legacy/image240c/Maps240c.h"
 #include "project/units/UnitHooks.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,27 @@ protected:
     {
         return Maps->AddMappingFromValues(TMappingKind::IO, input, path, {}, destination->GetUnitID(), output, false,
                                           false);
+    }
+
+    // A 240-C gateway at 3 that also holds 4, into which the source maps
+    // DIN1 at each address.
+    TUnit* AddGatewayWithTwoAddresses()
+    {
+        TUnit* gateway = Add(QStringLiteral("240-C"), 3);
+        TMaps240c* image = gateway ? TMaps240c::Of(gateway) : nullptr;
+        if (!image)
+            return nullptr;
+        gateway->GetAddresses()->AddAddress(4);
+        for (const char* reference : {"#3", "#4"}) {
+            TMap* mapping = AddIO(QStringLiteral("DIN1"), Target, QStringLiteral("DOT1"));
+            mapping->SetDestinationUnit(QString::fromLatin1(reference));
+            QString io;
+            if (!gateway->FindIncomingMapping(mapping, image->FirstFreeImageLocation(), io))
+                return nullptr;
+            mapping->SetDestinationIO(io);
+        }
+        TestPrompt().Clear();
+        return gateway;
     }
 
     QStringList Ids() const
