@@ -206,8 +206,14 @@ TMappingConfig_Form::TMappingConfig_Form(QWidget* owner) : TForm_Base(owner)
         if (!FLoading && !FRunning)
             DestUnit_ListViewClick();
     });
-    connect(OrigIO_ListView, &QListWidget::itemClicked, this, [this] { OrigIO_ListViewClick(); });
-    connect(DestIO_ListView, &QListWidget::itemClicked, this, [this] { DestIO_ListViewClick(); });
+    connect(OrigIO_ListView, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!FLoading && !FRunning)
+            OrigIO_ListViewClick();
+    });
+    connect(DestIO_ListView, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!FLoading && !FRunning)
+            DestIO_ListViewClick();
+    });
     connect(DestIO_Edit, &QLineEdit::textEdited, this, [this] { DestIO_EditChange(); });
     connect(OrigIO_Edit, &QLineEdit::textEdited, this, [this] { OrigIO_EditChange(); });
 }
@@ -348,7 +354,7 @@ void TMappingConfig_Form::FormShow()
 
     // The Acknowledge box of a 240-G source.
     CheckBox_AcknowledgeMessage->setVisible(FSourceUnit && FSourceUnit->Is240G());
-    if (CheckBox_AcknowledgeMessage->isVisible())
+    if (!CheckBox_AcknowledgeMessage->isHidden())
         if (const TMap240c* gatewayMapping = TMap240c::AsMap240c(FMapping))
             CheckBox_AcknowledgeMessage->setChecked(!gatewayMapping->GetRemote() ||
                                                     !gatewayMapping->GetRemote()->GetNoAck());
@@ -608,7 +614,7 @@ QStringList TMappingConfig_Form::ReadEnabledPath() const
     QStringList path;
     const TUnits* units = MappingDialogUnits();
     for (const TRepeaterComboBox* box : SandF_ComboBox) {
-        if (!box->isEnabled() || !box->isVisible())
+        if (!box->isEnabled() || box->isHidden())
             continue;
         const int index = box->ChosenIndex();
         if (index > 0) {
@@ -638,7 +644,7 @@ void TMappingConfig_Form::ApplyVirtualAddressRule()
     QStringList path = ReadEnabledPath();
     if (path.value(0) != parent)
         path.prepend(parent);
-    const int visible = SandF_ComboBox[4]->isVisible() ? 5 : 4;
+    const int visible = !SandF_ComboBox[4]->isHidden() ? 5 : 4;
     while (path.size() > visible)
         path.removeLast();
     ShowPath(path);
@@ -821,7 +827,7 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
     for (int position = 1; position <= 5; ++position) {
         const TRepeaterComboBox* box = SandF_ComboBox[std::size_t(position - 1)];
         const QString reference =
-            position > repeaters || (position == 5 && !box->isVisible()) ? QStringLiteral("-1") : box->ReadReference();
+            position > repeaters || (position == 5 && box->isHidden()) ? QStringLiteral("-1") : box->ReadReference();
         if (position <= repeaters)
             mapping->SetRepeater(position, reference);
     }
@@ -897,7 +903,7 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
     // The route of a gateway's mapping.
     if (auto* gatewayMapping = TMap240c::AsMap240c(mapping)) {
         const bool acknowledged =
-            CheckBox_AcknowledgeMessage->isVisible() ? CheckBox_AcknowledgeMessage->isChecked() : true;
+            !CheckBox_AcknowledgeMessage->isHidden() ? CheckBox_AcknowledgeMessage->isChecked() : true;
         if (gatewayMapping->GetRemote() && gatewayMapping->GetRemote()->IsPlaceholder())
             gatewayMapping->PlaceByRoute(true, acknowledged);
         else if (gatewayMapping->GetRemote())

@@ -9,11 +9,13 @@
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/image240c/Rmt240c.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace tarvix::test {
 namespace {
@@ -349,6 +351,264 @@ TEST_F(CommsFailDialog, AllUnitsIsStoredAsZeroAndNeverPropagated)
     form.Prepare(mapping);
     EXPECT_EQ(form.FailedUnit_ListView->SelectedRow(), 1);
     EXPECT_EQ(form.FailedUnit_Edit->text(), QStringLiteral("All Units"));
+}
+
+// ---- I/O mapping dialog ---------------------------------------------------------------------------------------
+
+using IOMappingDialog = TLegacyMappingDialogsTest;
+
+int CaptionRow(const TLegacyRowsList& list, const QString& caption)
+{
+    for (int row = 0; row < list.Count(); ++row)
+        if (list.Caption(row) == caption)
+            return row;
+    return -1;
+}
+
+// The dialog shown on the mapping, filled by `fill`, then Apply: its answer.
+template <class TFill> bool ApplyIOMapping(TMaps& maps, TUnit& source, TMapping& mapping, TFill fill)
+{
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        fill(form);
+        if (form.isVisible())
+            form.OK_BitBtn->click();
+    });
+    const bool applied = EditIOMapping(source, maps, mapping);
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    return applied;
+}
+
+TEST_F(IOMappingDialog, AnInputMappedToAnOutputThroughARepeater)
+{
+    TMap* mapping = NewMapping();
+    EXPECT_TRUE(ApplyIOMapping(*Maps, *Source, *mapping, [&](TMappingConfig_Form& form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Mapping Configuration"));
+        EXPECT_EQ(form.OrigIO_Label->text(), QStringLiteral("Input"));
+        EXPECT_TRUE(form.NumMappings_SpinEdit->isHidden());
+        EXPECT_TRUE(form.CheckBox_AcknowledgeMessage->isHidden());
+        // An ordinary unit may map to its own outputs.
+        EXPECT_GE(form.DestUnit_ListView->RowOfUnit(Source), 0);
+        EXPECT_EQ(form.DestUnit_ListView->item(0)->text(), QStringLiteral("Unknown Unit"));
+        form.OrigIO_ListView->SelectOnly(CaptionRow(*form.OrigIO_ListView, QStringLiteral("Digital Input 2")));
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Target));
+        EXPECT_EQ(form.GetDestinationUnit(), Target);
+        EXPECT_EQ(form.DestIO_Label->text(), QStringLiteral("Output"));
+        form.DestIO_ListView->SelectOnly(CaptionRow(*form.DestIO_ListView, QStringLiteral("Analogue Output 1")));
+        form.SandF_ComboBox[0]->ShowText(Relay->GetUnitName());
+        form.Invert_CheckBox->setChecked(true);
+    }));
+    EXPECT_EQ(TestPrompt().Texts(), QStringList());
+    EXPECT_EQ(mapping->GetKind(), TMappingKind::IO);
+    EXPECT_EQ(mapping->GetSourceIOType(), TMappingIOType::DIN);
+    EXPECT_EQ(mapping->GetSourceIONumber(), 2);
+    EXPECT_TRUE(mapping->GetInvert());
+    EXPECT_EQ(mapping->GetDestinationUnitRef(), Target->GetUnitID());
+    EXPECT_EQ(mapping->GetDestinationIOType(), TMappingIOType::AOT);
+    EXPECT_EQ(mapping->GetDestinationIONumber(), 1);
+    EXPECT_EQ(mapping->GetRepeater(1), Relay->GetUnitID());
+    EXPECT_EQ(mapping->GetRepeater(2), QStringLiteral("-1"));
+
+    // Shown again, the dialog shows what is stored.
+    TMappingConfig_Form& form = *TheMappingConfig_Form();
+    form.Prepare(mapping);
+    EXPECT_EQ(form.OrigIO_Edit->text(), QStringLiteral("Digital Input 2"));
+    EXPECT_EQ(form.DestUnit_Edit->text(), Target->GetUnitName());
+    EXPECT_EQ(form.DestIO_Edit->text(), QStringLiteral("Analogue Output 1"));
+    EXPECT_EQ(form.SandF_ComboBox[0]->currentText(), Relay->GetUnitName());
+    EXPECT_TRUE(form.Invert_CheckBox->isChecked());
+}
+
+TEST_F(IOMappingDialog, AnUnknownUnitTakesTypedAddressAndOutputNumber)
+{
+    struct TCase
+    {
+        const char* Name;
+        QString Unit;
+        QString Output;
+        bool Applied;
+        QString Destination;
+        QString DestinationIO;
+    };
+    const QString invalid = QStringLiteral("Invalid Destination Address. Mapping not saved.");
+    const TCase cases[] = {
+        {"output 0", QStringLiteral("21"), QStringLiteral("0"), true, QStringLiteral("#21"), QStringLiteral("#1")},
+        {"output 7", QStringLiteral("21"), QStringLiteral("7"), true, QStringLiteral("#21"), QStringLiteral("#8")},
+        {"negative output", QStringLiteral("21"), QStringLiteral("-3"), false, {}, {}},
+        {"letters as output", QStringLiteral("21"), QStringLiteral("a"), false, {}, {}},
+        {"letters as unit", QStringLiteral("b"), QStringLiteral("1"), false, {}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestPrompt().Clear();
+        TMap* mapping = NewMapping();
+        const QString id = mapping->GetID();
+        const bool applied = ApplyIOMapping(*Maps, *Source, *mapping, [&](TMappingConfig_Form& form) {
+            form.OrigIO_ListView->SelectOnly(0);
+            form.DestUnit_ListView->SelectRow(0);
+            EXPECT_FALSE(form.DestUnit_Edit->isReadOnly());
+            EXPECT_EQ(form.DestIO_ListView->Count(), 0);
+            form.DestUnit_Edit->setText(c.Unit);
+            form.DestIO_Edit->setText(c.Output);
+        });
+        EXPECT_EQ(applied, c.Applied);
+        if (c.Applied) {
+            EXPECT_TRUE(TestPrompt().Texts().isEmpty());
+            EXPECT_EQ(mapping->GetDestinationUnitRef(), c.Destination);
+            EXPECT_EQ(mapping->GetDestinationIOName(), c.DestinationIO);
+            // Shown again: the number typed.
+            TMappingConfig_Form& form = *TheMappingConfig_Form();
+            form.Prepare(mapping);
+            EXPECT_EQ(form.DestUnit_ListView->SelectedRow(), 0);
+            EXPECT_EQ(form.DestUnit_Edit->text(), c.Unit);
+            EXPECT_EQ(form.DestIO_Edit->text(), c.Output);
+        } else {
+            EXPECT_EQ(TestPrompt().Texts(), QStringList{invalid});
+            // A failed mapping is gone from its list.
+            EXPECT_EQ(Maps->FindByID(id), nullptr);
+        }
+    }
+}
+
+TEST_F(IOMappingDialog, RepeaterBoxesStoreTypedAddressesAndCloseGaps)
+{
+    TMap* mapping = NewMapping();
+    ASSERT_TRUE(ApplyIOMapping(*Maps, *Source, *mapping, [&](TMappingConfig_Form& form) {
+        form.OrigIO_ListView->SelectOnly(0);
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Target));
+        form.DestIO_ListView->SelectOnly(0);
+        form.SandF_ComboBox[0]->ShowText(QStringLiteral("12"));
+        form.SandF_ComboBox[1]->ShowText(QStringLiteral("q"));
+        form.SandF_ComboBox[2]->ShowText(Relay->GetUnitName());
+        form.SandF_ComboBox[4]->ShowText(QStringLiteral("40"));
+    }));
+    const QStringList stored = {mapping->GetRepeater(1), mapping->GetRepeater(2), mapping->GetRepeater(3),
+                                mapping->GetRepeater(4), mapping->GetRepeater(5)};
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("#12"), Relay->GetUnitID(), QStringLiteral("#40"),
+                                   QStringLiteral("-1"), QStringLiteral("-1")}));
+}
+
+TEST_F(IOMappingDialog, TheSourceCodeOfEachInputRow)
+{
+    struct TCase
+    {
+        QString Caption;
+        TMappingIOType Code;
+        int Number;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("Digital Input 1"), TMappingIOType::DIN, 1},
+        {QStringLiteral("Digital Input 4"), TMappingIOType::DIN, 4},
+        {QStringLiteral("Battery Volts"), TMappingIOType::BATTVS, 1},
+        {QStringLiteral("Low Battery"), TMappingIOType::LOWVOLTS, 1},
+        {QStringLiteral("Mains Fail"), TMappingIOType::MAINS, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Caption.toStdString());
+        TMap* mapping = NewMapping();
+        ASSERT_TRUE(ApplyIOMapping(*Maps, *Source, *mapping, [&](TMappingConfig_Form& form) {
+            const int row = CaptionRow(*form.OrigIO_ListView, c.Caption);
+            ASSERT_GE(row, 0);
+            form.OrigIO_ListView->SelectOnly(row);
+            form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Target));
+            form.DestIO_ListView->SelectOnly(0);
+        }));
+        EXPECT_EQ(mapping->GetSourceIOType(), c.Code);
+        EXPECT_EQ(mapping->GetSourceIONumber(), c.Number);
+        // Shown again, the same row is selected.
+        TMappingConfig_Form& form = *TheMappingConfig_Form();
+        form.Prepare(mapping);
+        EXPECT_EQ(form.OrigIO_Edit->text(), c.Caption);
+    }
+}
+
+TEST_F(IOMappingDialog, ThreeInputsAndTwoOutputsMakeOneFurtherMapping)
+{
+    TMap* mapping = NewMapping();
+    const int count = Maps->Count();
+    ASSERT_TRUE(ApplyIOMapping(*Maps, *Source, *mapping, [&](TMappingConfig_Form& form) {
+        for (const char* input : {"Digital Input 1", "Digital Input 2", "Digital Input 3"})
+            form.OrigIO_ListView->AddToSelection(CaptionRow(*form.OrigIO_ListView, QLatin1String(input)));
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Target));
+        for (const char* output : {"Digital Output 2", "Digital Output 4"})
+            form.DestIO_ListView->AddToSelection(CaptionRow(*form.DestIO_ListView, QLatin1String(output)));
+    }));
+    ASSERT_EQ(Maps->Count(), count + 1);
+    const TMap* further = Maps->Item(count);
+    EXPECT_EQ(mapping->GetSourceIOName(), QStringLiteral("DIN1"));
+    EXPECT_EQ(mapping->GetDestinationIOName(), QStringLiteral("DOT2"));
+    EXPECT_EQ(further->GetSourceIOName(), QStringLiteral("DIN2"));
+    EXPECT_EQ(further->GetDestinationIOName(), QStringLiteral("DOT4"));
+    EXPECT_EQ(further->GetDestinationUnitRef(), Target->GetUnitID());
+    EXPECT_EQ(further->GetKind(), TMappingKind::IO);
+    EXPECT_EQ(TheMappingConfig_Form()->GetFurtherMappings(), QList<TMapping*>{Maps->Item(count)});
+}
+
+TEST_F(IOMappingDialog, ASerialUnitMappingOutsideItsHostsFamilyGoesThroughItsHost)
+{
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 100;
+    TestPrompt().Answer(mrYes);
+    TUnit* serial = Units->AddUnitUnder(Units->GetCount(), QStringLiteral("240-1"), Relay, 0xFFFF);
+    ASSERT_NE(serial, nullptr);
+    ASSERT_TRUE(serial->HasVirtualAddress());
+    ASSERT_EQ(serial->GetParentUnitID(), Relay->GetUnitID());
+    TMaps* maps = MapsOf(serial);
+    TMap* mapping = maps->AddNewMapping(maps->Count(), serial->GetUnitID());
+    ASSERT_TRUE(ApplyIOMapping(*maps, *serial, *mapping, [&](TMappingConfig_Form& form) {
+        form.OrigIO_ListView->SelectOnly(0);
+        // The host itself: no repeater forced.
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Relay));
+        EXPECT_TRUE(form.SandF_ComboBox[0]->isEnabled());
+        EXPECT_EQ(form.SandF_ComboBox[0]->ChosenIndex(), 0);
+        // Another unit: the host is repeater 1, and the box is locked.
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Target));
+        EXPECT_FALSE(form.SandF_ComboBox[0]->isEnabled());
+        EXPECT_EQ(form.SandF_ComboBox[0]->currentText(), Relay->GetUnitName());
+        form.SandF_ComboBox[1]->ShowText(QStringLiteral("30"));
+        form.DestIO_ListView->SelectOnly(0);
+    }));
+    EXPECT_EQ(mapping->GetRepeater(1), Relay->GetUnitID());
+    EXPECT_EQ(mapping->GetRepeater(2), QStringLiteral("#30"));
+}
+
+TEST_F(IOMappingDialog, ThePathIsCutToTheBoxesShown)
+{
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 101;
+    TestPrompt().Answer(mrYes);
+    TUnit* serial = Units->AddUnitUnder(Units->GetCount(), QStringLiteral("240-1"), Relay, 0xFFFF);
+    ASSERT_NE(serial, nullptr);
+    TMaps* maps = MapsOf(serial);
+    // The path the unit already uses to the target is proposed, its host
+    // put first and the last repeater dropped.
+    maps->AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN1"),
+                               {QStringLiteral("#30"), QStringLiteral("#31"), QStringLiteral("#32"),
+                                QStringLiteral("#33"), QStringLiteral("#34")},
+                               {}, Target->GetUnitID(), QStringLiteral("DOT1"), false, false);
+    TMap* mapping = maps->AddNewMapping(maps->Count(), serial->GetUnitID());
+    TMappingConfig_Form& form = *TheMappingConfig_Form();
+    form.Prepare(mapping);
+    form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Target));
+    QStringList shown;
+    for (const TRepeaterComboBox* box : form.SandF_ComboBox)
+        shown.append(box->currentText());
+    EXPECT_EQ(shown, (QStringList{Relay->GetUnitName(), QStringLiteral("30"), QStringLiteral("31"),
+                                  QStringLiteral("32"), QStringLiteral("33")}));
+}
+
+TEST_F(IOMappingDialog, CancelKeepsTheMappingAsItWas)
+{
+    TMap* mapping = AddIO(QStringLiteral("DIN1"), Target, QStringLiteral("DOT1"));
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Relay));
+        form.DestIO_ListView->SelectOnly(1);
+        form.Cancel_BitBtn->click();
+    });
+    EXPECT_FALSE(EditIOMapping(*Source, *Maps, *mapping));
+    EXPECT_EQ(mapping->GetDestinationUnitRef(), Target->GetUnitID());
+    EXPECT_EQ(mapping->GetDestinationIOName(), QStringLiteral("DOT1"));
 }
 
 } // namespace
