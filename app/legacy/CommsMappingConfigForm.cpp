@@ -281,8 +281,6 @@ TMap* TTheCommsMappingConfig_Form::AddMappingToList()
     TMaps* maps = SourceMaps();
     if (!maps || !FSourceUnit)
         return nullptr;
-    // The new mapping's row goes after the rows the list already shows,
-    // which is what a rebuild of the whole list gives as well.
     ILegacyListView& view = MappingList();
     maps->AddNewMappingToView(view, FSourceUnit->GetUnitID());
     TMap* mapping = maps->Item(maps->Count() - 1);
@@ -450,8 +448,13 @@ void TTheCommsMappingConfig_Form::PropagateCommsFail(TMapping* mapping)
 
 void TTheCommsMappingConfig_Form::MakeCopyFor(const QString& addressText)
 {
-    if (!AddMappingToList())
+    // The copy is the last mapping of the list: Apply gives it the row a
+    // rebuild of the whole list would give it (none for a twin of a mapping
+    // already shown), so the list is never rebuilt per copy.
+    TMaps* maps = SourceMaps();
+    if (!maps || !FSourceUnit)
         return;
+    FMapping = maps->AddNewMapping(maps->Count(), FSourceUnit->GetUnitID());
     const bool wasNew = FNewMapping;
     FNewMapping = true;
     FLoading = true;
