@@ -53,7 +53,8 @@ TTheCommsMappingConfig_Form::TTheCommsMappingConfig_Form(QWidget* owner) : TForm
     sourceRow->addWidget(new QLabel(QStringLiteral("Source Unit:"), this));
     SrcUnitName_Label = NewNamedControl<QLabel>("SrcUnitName_Label", this);
     SrcUnitName_Label->setMaximumWidth(250);
-    sourceRow->addWidget(SrcUnitName_Label, 1);
+    sourceRow->addWidget(SrcUnitName_Label);
+    sourceRow->addStretch(1);
     column->addLayout(sourceRow);
 
     auto* lists = new QHBoxLayout;

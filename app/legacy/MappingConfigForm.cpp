@@ -114,7 +114,8 @@ TMappingConfig_Form::TMappingConfig_Form(QWidget* owner) : TForm_Base(owner)
     sourceRow->addWidget(new QLabel(QStringLiteral("Source Unit:"), this));
     SrcUnitName_Label = NewNamedControl<QLabel>("SrcUnitName_Label", this);
     SrcUnitName_Label->setMaximumWidth(400);
-    sourceRow->addWidget(SrcUnitName_Label, 1);
+    sourceRow->addWidget(SrcUnitName_Label);
+    sourceRow->addStretch(1);
     column->addLayout(sourceRow);
 
     auto* lists = new QGridLayout;

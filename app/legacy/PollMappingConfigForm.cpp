@@ -46,7 +46,8 @@ TThePollMappingConfig_Form::TThePollMappingConfig_Form(QWidget* owner) : TForm_B
     sourceRow->addWidget(new QLabel(QStringLiteral("Source Unit:"), this));
     SrcUnitName_Label = NewNamedControl<QLabel>("SrcUnitName_Label", this);
     SrcUnitName_Label->setMaximumWidth(220);
-    sourceRow->addWidget(SrcUnitName_Label, 1);
+    sourceRow->addWidget(SrcUnitName_Label);
+    sourceRow->addStretch(1);
     column->addLayout(sourceRow);
     column->addWidget(new QLabel(QStringLiteral("On Startup Poll"), this));
 
