@@ -6,6 +6,7 @@
 #include "app/legacy/MappingConfigForm.h"
 #include "app/legacy/MappingDialogControls.h"
 #include "app/legacy/PollMappingConfigForm.h"
+#include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/image240c/Rmt240c.h"
 
@@ -609,6 +610,67 @@ TEST_F(IOMappingDialog, CancelKeepsTheMappingAsItWas)
     EXPECT_FALSE(EditIOMapping(*Source, *Maps, *mapping));
     EXPECT_EQ(mapping->GetDestinationUnitRef(), Target->GetUnitID());
     EXPECT_EQ(mapping->GetDestinationIOName(), QStringLiteral("DOT1"));
+}
+
+// ---- Gateway sources -----------------------------------------------------------------------------------------
+
+using GatewaySource = TLegacyMappingDialogsTest;
+
+// A new mapping in the gateway's placeholder, as its mappings page adds one.
+TMap240c* NewGatewayMapping(TUnit& gateway)
+{
+    TMaps240c* image = TMaps240c::Of(&gateway);
+    TMaps240cRecord record;
+    record.TYPE = QStringLiteral("OP");
+    std::unique_ptr<TMap240c> made = TMap240c::Create(true, *image->Placeholder(), record);
+    TMap240c* mapping = made.get();
+    image->AddToPlaceholder(std::move(made));
+    return mapping;
+}
+
+TEST_F(GatewaySource, BothDialogsSetTheRoutesFlagAndEndCancelled)
+{
+    TUnit* gateway = AddGatewayWithTwoAddresses();
+    ASSERT_NE(gateway, nullptr);
+    TRmt240c* route = TMaps240c::Of(gateway)->FindRemoteByAddress(Source->GetUnitID());
+    ASSERT_NE(route, nullptr);
+    ASSERT_FALSE(route->IsStartupPollWanted());
+    ASSERT_FALSE(route->IsCommsFailPollWanted());
+
+    TMap240c* poll = NewGatewayMapping(*gateway);
+    TScriptedModal modal;
+    modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
+        form.PollUnit_ListView->SelectRow(form.PollUnit_ListView->RowOfUnit(Source));
+        EXPECT_TRUE(form.SandF_ComboBox[4]->isHidden());
+        form.SandF_ComboBox[4]->ShowText(QStringLiteral("77"));
+        form.OK_BitBtn->click();
+    });
+    EXPECT_FALSE(EditStartupPollMapping(*gateway, *TMaps240c::Of(gateway), *poll));
+    EXPECT_TRUE(route->IsStartupPollWanted());
+    EXPECT_EQ(poll->GetRepeater(5), QStringLiteral("-1"));
+
+    TMap240c* commsFail = NewGatewayMapping(*gateway);
+    modal.Expect<TTheCommsMappingConfig_Form>([&](TTheCommsMappingConfig_Form& form) {
+        EXPECT_EQ(form.windowTitle(), TTheCommsMappingConfig_Form::GatewayCaption);
+        EXPECT_TRUE(form.DestIO_GroupBox->isHidden());
+        EXPECT_FALSE(form.Repeaters_GroupBox->isHidden());
+        form.FailedUnit_ListView->SelectRow(form.FailedUnit_ListView->RowOfUnit(Source));
+        form.OK_BitBtn->click();
+    });
+    EXPECT_FALSE(EditCommsFailMapping(*gateway, *TMaps240c::Of(gateway), *commsFail));
+    EXPECT_TRUE(route->IsCommsFailPollWanted());
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty());
+
+    // No route to the poll unit: the model's warning, still cancelled.
+    TMap240c* orphan = NewGatewayMapping(*gateway);
+    modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
+        form.PollUnit_ListView->SelectRow(form.PollUnit_ListView->RowOfUnit(Relay));
+        form.OK_BitBtn->click();
+    });
+    EXPECT_FALSE(EditStartupPollMapping(*gateway, *TMaps240c::Of(gateway), *orphan));
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral(
+                  "A valid I/O mapping must be made to/from the destination before this type of mapping can exist.")});
 }
 
 } // namespace
