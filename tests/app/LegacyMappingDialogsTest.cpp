@@ -673,5 +673,58 @@ TEST_F(GatewaySource, BothDialogsSetTheRoutesFlagAndEndCancelled)
                   "A valid I/O mapping must be made to/from the destination before this type of mapping can exist.")});
 }
 
+TEST_F(GatewaySource, AnAddressAllocatedToAGatewayIsReleasedOnCancel)
+{
+    TUnit* gateway = AddGatewayWithTwoAddresses();
+    ASSERT_NE(gateway, nullptr);
+    const auto holds = [gateway](int address) { return gateway->GetAddresses()->ContainsAddress(address); };
+    struct TCase
+    {
+        const char* Name;
+        int Answer;
+        bool Apply;
+        bool Held;
+    };
+    const TCase cases[] = {
+        {"refused", mrCancel, false, false},
+        {"allocated, then cancelled", mrOk, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestPrompt().Clear();
+        TestPrompt().Answer(c.Answer);
+        TMap* mapping = NewMapping();
+        mapping->SetDestinationUnit(QStringLiteral("#7"));
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+            form.OrigIO_ListView->SelectOnly(0);
+            form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(gateway));
+            if (form.isVisible()) {
+                EXPECT_TRUE(holds(7));
+                form.Cancel_BitBtn->click();
+            }
+        });
+        EXPECT_FALSE(EditIOMapping(*Source, *Maps, *mapping));
+        EXPECT_EQ(TestPrompt().Texts().value(0),
+                  QStringLiteral("Changing the Destination Unit here will allocate the address 7 to Unit ") +
+                      gateway->GetUnitName() + QStringLiteral(". Continue?"));
+        EXPECT_EQ(holds(7), c.Held);
+        EXPECT_TRUE(holds(4));
+    }
+    // Below the gateway's base address: refused with its message.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk);
+    TMap* low = NewMapping();
+    low->SetDestinationUnit(QStringLiteral("#2"));
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(gateway));
+    });
+    EXPECT_FALSE(EditIOMapping(*Source, *Maps, *low));
+    EXPECT_EQ(TestPrompt().Texts().value(1),
+              QStringLiteral("Error: The address cannot be less than the unit base address"));
+    EXPECT_FALSE(holds(2));
+}
+
 } // namespace
 } // namespace tarvix::test
