@@ -598,6 +598,32 @@ TEST_F(IOMappingDialog, ThePathIsCutToTheBoxesShown)
                                   QStringLiteral("32"), QStringLiteral("33")}));
 }
 
+TEST_F(IOMappingDialog, ASetEditedTogetherMovesToANewDestinationWithoutNewMappings)
+{
+    TMap* first = AddIO(QStringLiteral("DIN1"), Target, QStringLiteral("DOT1"));
+    TMap* second = AddIO(QStringLiteral("DIN2"), Target, QStringLiteral("DOT2"));
+    const int count = Maps->Count();
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        // Both sources and both outputs come selected.
+        EXPECT_EQ(form.OrigIO_ListView->SelectedRows().size(), 2);
+        EXPECT_EQ(form.DestIO_ListView->SelectedRows().size(), 2);
+        EXPECT_FALSE(form.NumMappings_SpinEdit->isEnabled());
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Relay));
+        for (const char* output : {"Digital Output 3", "Digital Output 4"})
+            form.DestIO_ListView->AddToSelection(CaptionRow(*form.DestIO_ListView, QLatin1String(output)));
+        form.OK_BitBtn->click();
+    });
+    EXPECT_TRUE(EditIOMapping(*Source, *Maps, *first, {first, second}));
+    EXPECT_EQ(Maps->Count(), count);
+    EXPECT_EQ(first->GetDestinationUnitRef(), Relay->GetUnitID());
+    EXPECT_EQ(second->GetDestinationUnitRef(), Relay->GetUnitID());
+    EXPECT_EQ(first->GetSourceIOName(), QStringLiteral("DIN1"));
+    EXPECT_EQ(second->GetSourceIOName(), QStringLiteral("DIN2"));
+    EXPECT_EQ(first->GetDestinationIOName(), QStringLiteral("DOT3"));
+    EXPECT_EQ(second->GetDestinationIOName(), QStringLiteral("DOT4"));
+}
+
 TEST_F(IOMappingDialog, CancelKeepsTheMappingAsItWas)
 {
     TMap* mapping = AddIO(QStringLiteral("DIN1"), Target, QStringLiteral("DOT1"));
