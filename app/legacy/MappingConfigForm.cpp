@@ -781,11 +781,9 @@ bool TMappingConfig_Form::StoreSourceIO(TMapping& mapping, QString& error)
     }
     TMappingIOType code = IOTypeToMappingIOType(io->GetIOType());
     if (code == TMappingIOType::PINCOUNT || code == TMappingIOType::PINCOUNTHI) {
-        const auto* count = dynamic_cast<const TPulsedInputCount*>(io);
         const bool high =
             OrigIO_ListView->Caption(row).contains(QLatin1String("HI")) || io->GetIOType() == TIOType::PINCOUNTHI;
         code = high ? TMappingIOType::PINCOUNTHI : TMappingIOType::PINCOUNT;
-        Q_UNUSED(count);
     }
     mapping.SetSourceIO(code, io->GetNumber(), invert);
     return true;
