@@ -9,6 +9,7 @@
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/dialogs/UnitsListForm.h"
 #include "app/legacy/LegacyServiceForms.h"
+#include "app/legacy/LegacyMappingDialogs.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "views/commslog/TheCommsForm.h"
 #include "views/frames/FormBubbleHint.h"
@@ -86,6 +87,7 @@ void FreeStartupForms()
     forms.UnitsList.reset();
     forms.Comms.reset();
     FreeLegacyServiceForms();
+    FreeLegacyMappingDialogs();
     if (forms.BubbleHint && BubbleHintSeam().Get() == forms.BubbleHint.get())
         BubbleHintSeam().Install(forms.PreviousBubbleHint);
     forms.PreviousBubbleHint = nullptr;

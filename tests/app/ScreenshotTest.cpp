@@ -13,6 +13,7 @@
 //
 // A page or dialog is added with one line in TreeFixtures() or Dialogs().
 #include "FixtureProjects.h"
+#include "LegacyMappingDialogShots.h"
 #include "ProgramTestSupport.h"
 
 #include "app/AppServices.h"
@@ -1142,6 +1143,18 @@ const std::vector<TDialogShot>& Dialogs()
 {
     static const std::vector<TDialogShot> dialogs = {
         {QStringLiteral("TForm_BubbleHint"), GrabBalloonOverFieldFrame},
+        {QStringLiteral("TMappingConfig_Form"),
+         [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::IOMapping, false); }},
+        {QStringLiteral("TMappingConfig_Form_Gateway"),
+         [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::IOMapping, true); }},
+        {QStringLiteral("TTheCommsMappingConfig_Form"),
+         [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::CommsFail, false); }},
+        {QStringLiteral("TTheCommsMappingConfig_Form_Gateway"),
+         [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::CommsFail, true); }},
+        {QStringLiteral("TThePollMappingConfig_Form"),
+         [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::Poll, false); }},
+        {QStringLiteral("TThePollMappingConfig_Form_Gateway"),
+         [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::Poll, true); }},
         {QStringLiteral("TNewProject_Form"), GrabNewProjectForm},
         {QStringLiteral("TNewProject_Form_Restore"),
          [](TShotContext&) { return GrabRestoreForm(QStringLiteral("Restore Project To")); }},

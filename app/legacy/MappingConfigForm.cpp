@@ -1,0 +1,967 @@
+#include "app/legacy/MappingConfigForm.h"
+
+#include "app/dialogs/DialogControls.h"
+#include "app/legacy/CommsMappingConfigForm.h"
+#include "app/legacy/MappingDialogControls.h"
+#include "foundation/services/Prompt.h"
+#include "legacy/image240c/Map240c.h"
+#include "legacy/image240c/Maps240c.h"
+#include "legacy/image240c/Rmt240c.h"
+#include "legacy/io/AnalogueInput.h"
+#include "legacy/io/DigitalIO.h"
+#include "legacy/io/InputOutput.h"
+#include "legacy/io/InputOutputs.h"
+#include "legacy/io/PulsedIO.h"
+#include "legacy/io/PulsedRate.h"
+#include "legacy/io/Setpoint.h"
+#include "legacy/mappings/Maps.h"
+#include "legacy/mappings/RouteHelpers.h"
+#include "project/units/ConfiguredUnit.h"
+#include "project/units/UnitObject.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SelectRegisterRow = QStringLiteral("Select I/O Register");
+const QString RegisterLabel = QStringLiteral("I/O Register");
+constexpr int UnknownUnitRow = 0;
+
+bool IsGateway(const TUnit* unit)
+{
+    return unit && TMaps240c::Of(unit);
+}
+
+bool Is240CType(const TUnit* unit)
+{
+    return unit && (unit->Capabilities().Is240C || IsGateway(unit));
+}
+
+// The I/O type of a source or destination code, among the given ones.
+TIOType IOTypeOfCode(TMappingIOType code)
+{
+    static const TIOType types[] = {TIOType::DIN,         TIOType::DINOFF,   TIOType::DININV,      TIOType::DOT,
+                                    TIOType::AIN,         TIOType::AOT,      TIOType::PINCOUNT,    TIOType::PINRATE,
+                                    TIOType::POT,         TIOType::LOWVOLTS, TIOType::LOWVOLTSOFF, TIOType::MAINS,
+                                    TIOType::MAINSOFF,    TIOType::BATTVS,   TIOType::SOLAR,       TIOType::SETPOINT,
+                                    TIOType::SETPOINTOFF, TIOType::DIOINPUT, TIOType::DIOOUTPUT};
+    for (TIOType type : types)
+        if (IOTypeToMappingIOType(type) == code)
+            return type;
+    return code == TMappingIOType::PINCOUNTHI ? TIOType::PINCOUNT : TIOType::NONE;
+}
+
+// The input of the source list that a stored source code and number name.
+TObjectBasic* FindSourceObject(const TInputOutputs& io, TMappingIOType code, int number)
+{
+    const TIOType type = IOTypeOfCode(code);
+    switch (code) {
+    case TMappingIOType::AIN:
+    case TMappingIOType::BATTVS:
+    case TMappingIOType::SOLAR:
+        return io.FindAnalogueInput(type, number);
+    case TMappingIOType::DIOINPUT:
+        return io.FindDioInput(type, number);
+    case TMappingIOType::PINCOUNT:
+    case TMappingIOType::PINCOUNTHI:
+        return io.FindPulsedInputCount(TIOType::PINCOUNT, number);
+    case TMappingIOType::PINRATE:
+        return io.FindPulsedInputRate(type, number);
+    case TMappingIOType::SETPOINT:
+    case TMappingIOType::SETPOINTOFF:
+        return io.FindSetpoint(type, number);
+    case TMappingIOType::NONE:
+    case TMappingIOType::Register:
+        return nullptr;
+    default:
+        return io.FindDigitalInput(type, number);
+    }
+}
+
+TObjectBasic* FindOutputObject(const TInputOutputs& io, TMappingIOType code, int number)
+{
+    switch (code) {
+    case TMappingIOType::DOT:
+        return io.FindDigitalOutput(TIOType::DOT, number);
+    case TMappingIOType::AOT:
+        return io.FindAnalogueOutput(TIOType::AOT, number);
+    case TMappingIOType::POT:
+        return io.FindPulsedOutput(TIOType::POT, number);
+    case TMappingIOType::DIOOUTPUT:
+        return io.FindDioOutput(TIOType::DIOOUTPUT, number);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+TMappingConfig_Form::TMappingConfig_Form(QWidget* owner) : TForm_Base(owner)
+{
+    setObjectName(QStringLiteral("MappingConfig_Form"));
+    setWindowTitle(QStringLiteral("Mapping Configuration"));
+    auto* column = new QVBoxLayout(this);
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(new QLabel(QStringLiteral("Source Unit:"), this));
+    SrcUnitName_Label = NewNamedControl<QLabel>("SrcUnitName_Label", this);
+    SrcUnitName_Label->setMaximumWidth(400);
+    sourceRow->addWidget(SrcUnitName_Label);
+    sourceRow->addStretch(1);
+    column->addLayout(sourceRow);
+
+    auto* lists = new QGridLayout;
+    OrigIO_ListView = NewNamedControl<TLegacyRowsList>("OrigIO_ListView", this);
+    OrigIO_ListView->setSelectionMode(QAbstractItemView::MultiSelection);
+    OrigIO_ListView->setToolTip(QStringLiteral("Hi byte of register"));
+    OrigIO_Label = NewNamedControl<QLabel>("OrigIO_Label", this, QStringLiteral("Input"));
+    OrigIO_Edit = NewNamedControl<QLineEdit>("OrigIO_Edit", this);
+    OrigImage_SpeedButton = NewNamedControl<QToolButton>("OrigImage_SpeedButton", this);
+    OrigImage_SpeedButton->setText(QStringLiteral("..."));
+    OrigImage_SpeedButton->hide();
+    DestUnit_ListView = NewNamedControl<TUnitRowsList>("DestUnit_ListView", this);
+    DestUnit_Edit = NewNamedControl<QLineEdit>("DestUnit_Edit", this);
+    DestIO_ListView = NewNamedControl<TLegacyRowsList>("DestIO_ListView", this);
+    DestIO_ListView->setSelectionMode(QAbstractItemView::MultiSelection);
+    DestIO_Label = NewNamedControl<QLabel>("DestIO_Label", this, QStringLiteral("Output"));
+    DestIO_Edit = NewNamedControl<QLineEdit>("DestIO_Edit", this);
+    DestImage_SpeedButton = NewNamedControl<QToolButton>("DestImage_SpeedButton", this);
+    DestImage_SpeedButton->setText(QStringLiteral("..."));
+    DestImage_SpeedButton->hide();
+    lists->addWidget(new QLabel(QStringLiteral("Source I/O"), this), 0, 0);
+    lists->addWidget(new QLabel(QStringLiteral("Destination Unit"), this), 0, 1);
+    lists->addWidget(new QLabel(QStringLiteral("Destination I/O"), this), 0, 2);
+    lists->addWidget(OrigIO_ListView, 1, 0);
+    lists->addWidget(DestUnit_ListView, 1, 1);
+    lists->addWidget(DestIO_ListView, 1, 2);
+    auto* origRow = new QHBoxLayout;
+    origRow->addWidget(OrigIO_Label);
+    origRow->addWidget(OrigIO_Edit, 1);
+    origRow->addWidget(OrigImage_SpeedButton);
+    lists->addLayout(origRow, 2, 0);
+    lists->addWidget(DestUnit_Edit, 2, 1);
+    auto* destRow = new QHBoxLayout;
+    destRow->addWidget(DestIO_Label);
+    destRow->addWidget(DestIO_Edit, 1);
+    destRow->addWidget(DestImage_SpeedButton);
+    lists->addLayout(destRow, 2, 2);
+    column->addLayout(lists);
+
+    auto* lower = new QHBoxLayout;
+    auto* repeaters = new QGroupBox(QStringLiteral("Via Repeaters"), this);
+    auto* grid = new QGridLayout(repeaters);
+    for (int i = 0; i < 5; ++i) {
+        SandF_ComboBox[std::size_t(i)] = new TRepeaterComboBox(repeaters);
+        SandF_ComboBox[std::size_t(i)]->setObjectName(QStringLiteral("SandF%1_ComboBox").arg(i + 1));
+        auto* label = new QLabel(QString::number(i + 1), repeaters);
+        if (i == 4)
+            Label_SandF5 = label;
+        grid->addWidget(label, i, 0);
+        grid->addWidget(SandF_ComboBox[std::size_t(i)], i, 1);
+        connect(SandF_ComboBox[std::size_t(i)], &QComboBox::activated, this, [this] { SandFn_ComboBoxSelect(); });
+    }
+    lower->addWidget(repeaters);
+    auto* options = new QVBoxLayout;
+    Invert_CheckBox = NewNamedControl<QCheckBox>("Invert_CheckBox", this, QStringLiteral("Invert Input"));
+    NumMappings_Label = NewNamedControl<QLabel>("NumMappings_Label", this, QStringLiteral("Number Of Mappings"));
+    NumMappings_SpinEdit = NewNamedControl<QSpinBox>("NumMappings_SpinEdit", this);
+    NumMappings_SpinEdit->setRange(1, 500);
+    NumMappings_SpinEdit->setToolTip(QStringLiteral("Map up to 50 I/O Reg's at a time"));
+    CheckBox_AcknowledgeMessage =
+        NewNamedControl<QCheckBox>("CheckBox_AcknowledgeMessage", this, QStringLiteral("Acknowledge Message"));
+    CheckBox_AcknowledgeMessage->hide();
+    options->addWidget(Invert_CheckBox);
+    options->addWidget(NumMappings_Label);
+    options->addWidget(NumMappings_SpinEdit);
+    options->addWidget(CheckBox_AcknowledgeMessage);
+    options->addStretch(1);
+    lower->addLayout(options);
+    column->addLayout(lower);
+
+    MappingName_Edit = NewNamedControl<QLineEdit>("MappingName_Edit", this);
+    MappingName_Edit->hide();
+    AutoName_CheckBox = NewNamedControl<QCheckBox>("AutoName_CheckBox", this, QStringLiteral("Auto Name"));
+    AutoName_CheckBox->hide();
+
+    OK_BitBtn = NewOKButton(this, QStringLiteral("Apply"));
+    Cancel_BitBtn = NewCancelButton(this);
+    AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
+    DisplayTimer = new QTimer(this);
+    DisplayTimer->setObjectName(QStringLiteral("DisplayTimer"));
+    DisplayTimer->setInterval(DisplayInterval);
+    DisplayTimer->setSingleShot(true);
+
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
+    connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { Cancel_BitBtnClick(); });
+    connect(DisplayTimer, &QTimer::timeout, this, [this] { DisplayTimerTimer(); });
+    connect(Invert_CheckBox, &QCheckBox::clicked, this, [this] { Invert_CheckBoxClick(); });
+    connect(DestUnit_ListView, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!FLoading && !FRunning)
+            DestUnit_ListViewClick();
+    });
+    connect(OrigIO_ListView, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!FLoading && !FRunning)
+            OrigIO_ListViewClick();
+    });
+    connect(DestIO_ListView, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!FLoading && !FRunning)
+            DestIO_ListViewClick();
+    });
+    connect(DestIO_Edit, &QLineEdit::textEdited, this, [this] { DestIO_EditChange(); });
+    connect(OrigIO_Edit, &QLineEdit::textEdited, this, [this] { OrigIO_EditChange(); });
+}
+
+TMappingConfig_Form::~TMappingConfig_Form() = default;
+
+ILegacyListView& TMappingConfig_Form::MappingList()
+{
+    const auto& host = LegacyHost().MainMappingListView;
+    if (ILegacyListView* view = host ? host() : nullptr)
+        return *view;
+    if (!FOwnRowsFilled && FMapping && FMapping->GetOwner()) {
+        FOwnRowsFilled = true;
+        FMapping->GetOwner()->FillListView(FOwnRows);
+    }
+    return FOwnRows;
+}
+
+bool TMappingConfig_Form::SourceIsGateway() const
+{
+    return IsGateway(FSourceUnit);
+}
+
+bool TMappingConfig_Form::SourceIs240CType() const
+{
+    return Is240CType(FSourceUnit);
+}
+
+void TMappingConfig_Form::Prepare(TMapping* mapping, bool multiEdit, const QList<TMapping*>& set)
+{
+    if (!mapping || !FMapping || mapping->GetOwner() != FMapping->GetOwner()) {
+        FOwnRows.Clear();
+        FOwnRowsFilled = false;
+    }
+    FMapping = mapping;
+    FMultiEdit = multiEdit && set.size() > 1;
+    FSet = set;
+    FormShow();
+}
+
+void TMappingConfig_Form::ShowComboBox5(bool show)
+{
+    SandF_ComboBox[4]->setVisible(show);
+    Label_SandF5->setVisible(show);
+}
+
+void TMappingConfig_Form::FormShow()
+{
+    FLoading = true;
+    CheckBox_AcknowledgeMessage->setChecked(true);
+    FRunning = FDestinationTyped = FOriginTyped = FCloseCancelled = false;
+    FFurther.clear();
+    FAllocatedAddress = -1;
+    FAllocatedUnit = nullptr;
+    SrcUnitName_Label->clear();
+    OrigIO_Edit->clear();
+    DestIO_Edit->clear();
+    DestUnit_Edit->clear();
+    DisplayTimer->stop();
+    NumMappings_SpinEdit->setValue(1);
+    NumMappings_SpinEdit->setEnabled(true);
+    NumMappings_Label->hide();
+    NumMappings_SpinEdit->hide();
+    FSourceUnit = FMapping ? FMapping->GetOwnerUnit() : nullptr;
+    FDestinationUnit = nullptr;
+    TUnits* units = MappingDialogUnits();
+
+    // The source side.
+    OrigIO_ListView->Clear();
+    if (SourceIs240CType()) {
+        OrigIO_ListView->AddRow(nullptr, SelectRegisterRow, -1);
+        OrigIO_Edit->setReadOnly(false);
+        OrigIO_Label->setText(RegisterLabel);
+        OrigImage_SpeedButton->show();
+        ShowComboBox5(false);
+        if (const TMaps240c* gateway = TMaps240c::Of(FSourceUnit))
+            OrigIO_Edit->setText(gateway->FirstFreeImageLocation());
+    } else {
+        if (const TInputOutputs* io = InputOutputsOf(FSourceUnit))
+            io->FillInputsView(*OrigIO_ListView);
+        OrigIO_Edit->setReadOnly(true);
+        OrigIO_Label->setText(QStringLiteral("Input"));
+        OrigImage_SpeedButton->hide();
+        ShowComboBox5(true);
+    }
+
+    // The repeater boxes and the destination units.
+    TUnitFillFilter repeaterFilter;
+    repeaterFilter.Exclude = FSourceUnit;
+    repeaterFilter.NoReceiveOnly = true;
+    repeaterFilter.NoUnitsWithoutOutputs = true;
+    repeaterFilter.IOMappingUnits = true;
+    TUnitFillFilter destinationFilter;
+    destinationFilter.Exclude = SourceIsGateway() ? FSourceUnit : nullptr;
+    destinationFilter.NoUnitsWithoutOutputs = true;
+    destinationFilter.IOMappingUnits = true;
+    DestUnit_ListView->Clear();
+    for (TRepeaterComboBox* box : SandF_ComboBox) {
+        box->Clear();
+        box->setEnabled(true);
+        if (units)
+            units->FillUnitCombo(*box, repeaterFilter, true);
+    }
+    if (units)
+        units->FillUnitListView(*DestUnit_ListView, destinationFilter, true, false);
+    if (FMapping) {
+        const int shown = SourceIsGateway() ? 4 : 5;
+        for (int position = 1; position <= shown; ++position)
+            SandF_ComboBox[std::size_t(position - 1)]->ShowReference(FMapping->GetRepeater(position));
+    }
+
+    SelectSourceIO();
+    SrcUnitName_Label->setText(FSourceUnit ? FSourceUnit->GetUnitName() : QString());
+    ShowDestinationIO();
+
+    // A set edited together.
+    if (FMultiEdit) {
+        NumMappings_SpinEdit->setEnabled(false);
+        for (int i = 1; i < FSet.size(); ++i) {
+            TMapping* other = FSet.at(i);
+            if (!SourceIs240CType())
+                if (const TInputOutputs* io = InputOutputsOf(FSourceUnit))
+                    OrigIO_ListView->AddToSelection(OrigIO_ListView->RowOfData(
+                        FindSourceObject(*io, other->GetSourceIOType(), other->GetSourceIONumber())));
+            if (FDestinationMode == dmOutputs)
+                DestIO_ListView->AddToSelection(DestIO_ListView->RowOfData(other->GetDestinationOutput()));
+        }
+        if (SourceIs240CType() && Is240CType(FDestinationUnit)) {
+            NumMappings_SpinEdit->setValue(int(FSet.size()));
+            NumMappings_Label->show();
+            NumMappings_SpinEdit->show();
+        }
+    }
+
+    DisplayTimer->start();
+    FPreviousDestRow = DestUnit_ListView->SelectedRow();
+    FLoading = false;
+
+    // The Acknowledge box of a 240-G source.
+    CheckBox_AcknowledgeMessage->setVisible(FSourceUnit && FSourceUnit->Is240G());
+    if (!CheckBox_AcknowledgeMessage->isHidden())
+        if (const TMap240c* gatewayMapping = TMap240c::AsMap240c(FMapping))
+            CheckBox_AcknowledgeMessage->setChecked(!gatewayMapping->GetRemote() ||
+                                                    !gatewayMapping->GetRemote()->GetNoAck());
+}
+
+void TMappingConfig_Form::SelectSourceIO()
+{
+    Invert_CheckBox->setChecked(false);
+    if (!FMapping || !FSourceUnit)
+        return;
+    const bool allowInvert = FSourceUnit->Capabilities().Allow_Invert_Map;
+    Invert_CheckBox->setEnabled(allowInvert);
+    Invert_CheckBox->setChecked(allowInvert && FMapping->GetInvert());
+    if (SourceIs240CType()) {
+        if (FMapping->GetSourceIOType() == TMappingIOType::Register)
+            OrigIO_Edit->setText(QString::number(FMapping->GetSourceIONumber()));
+        return;
+    }
+    TObjectBasic* object = nullptr;
+    int row = -1;
+    if (dynamic_cast<IConfiguredUnit*>(FSourceUnit)) {
+        if (ILegacyIOList* list = FSourceUnit->GetInputOutputs())
+            object = list->FindIOObjectByNameAndKind(FMapping->GetSourceIOName(), true);
+        row = OrigIO_ListView->RowOfData(object);
+    } else if (const TInputOutputs* io = InputOutputsOf(FSourceUnit)) {
+        object = FindSourceObject(*io, FMapping->GetSourceIOType(), FMapping->GetSourceIONumber());
+        row = OrigIO_ListView->RowOfData(object);
+        if (FMapping->GetSourceIOType() == TMappingIOType::PINCOUNTHI && row >= 0 &&
+            row + 1 < OrigIO_ListView->Count() && OrigIO_ListView->RowData(row + 1) == object)
+            ++row;
+    }
+    OrigIO_ListView->clearSelection();
+    if (row >= 0) {
+        OrigIO_ListView->SelectOnly(row);
+        OrigIO_Edit->setText(OrigIO_ListView->Caption(row));
+    }
+}
+
+void TMappingConfig_Form::ShowDestinationIO()
+{
+    TUnits* units = MappingDialogUnits();
+    if (!FMapping || !units)
+        return;
+    const QString destination = FMapping->GetDestinationUnitRef();
+    int row = -1;
+    QString typedUnit;
+    if (IsHashRef(destination)) {
+        TUnit* unit = units->FindByRef(destination);
+        row = unit ? DestUnit_ListView->RowOfUnit(unit) : -1;
+        if (row < 0) {
+            row = UnknownUnitRow;
+            typedUnit = HashRefToAddressText(destination);
+        }
+    } else if (IsIDRef(destination) && !IsNoneRef(destination)) {
+        row = DestUnit_ListView->RowOfUnit(units->FindByID(destination));
+    }
+    DestUnit_ListView->SelectRow(row);
+    DestUnit_ListViewClick();
+    if (!typedUnit.isEmpty())
+        DestUnit_Edit->setText(typedUnit);
+    if (Is240CType(FDestinationUnit)) {
+        DestIO_Edit->setText(FDestinationUnit->GetIncomingMappingText(FMapping));
+        return;
+    }
+    const QString destinationIO = FMapping->GetDestinationIOName();
+    int number = 0;
+    if (destinationIO.startsWith(QLatin1Char('#')) && IsIntegerText(destinationIO.mid(1), &number)) {
+        DestIO_Edit->setText(QString::number(number >= 1 ? number - 1 : number));
+        return;
+    }
+    TObjectBasic* output = FMapping->GetDestinationOutput();
+    int outputRow = DestIO_ListView->RowOfData(output);
+    if (outputRow < 0 && FDestinationUnit) {
+        if (FMapping->GetDestinationIOType() == TMappingIOType::Register) {
+            DestIO_Edit->setText(QString::number(FMapping->GetDestinationIONumber() - 1));
+            return;
+        }
+        if (const TInputOutputs* io = InputOutputsOf(FDestinationUnit))
+            outputRow = DestIO_ListView->RowOfData(
+                FindOutputObject(*io, FMapping->GetDestinationIOType(), FMapping->GetDestinationIONumber()));
+    }
+    if (outputRow >= 0) {
+        DestIO_ListView->SelectOnly(outputRow);
+        DestIO_Edit->setText(DestIO_ListView->Caption(outputRow));
+    }
+}
+
+TUnit* TMappingConfig_Form::ReturnSelectedDestUnit() const
+{
+    const int row = DestUnit_ListView->SelectedRow();
+    return row >= 0 ? DestUnit_ListView->RowUnit(row) : nullptr;
+}
+
+void TMappingConfig_Form::UpdateDestUnitSelection()
+{
+    FDestinationUnit = ReturnSelectedDestUnit();
+}
+
+void TMappingConfig_Form::DestUnit_ListViewClick()
+{
+    const int row = DestUnit_ListView->SelectedRow();
+    TUnit* unit = row >= 0 ? DestUnit_ListView->RowUnit(row) : nullptr;
+    const auto hideCount = [this] {
+        NumMappings_SpinEdit->setValue(1);
+        NumMappings_Label->hide();
+        NumMappings_SpinEdit->hide();
+    };
+    if (row < 0) {
+        DestUnit_Edit->clear();
+        DestIO_Edit->clear();
+        DestIO_Label->setText(QStringLiteral("Output"));
+        DestIO_ListView->Clear();
+        DestUnit_ListView->SelectRow(UnknownUnitRow);
+        hideCount();
+        FDestinationUnit = nullptr;
+    } else if (!unit) {
+        DestUnit_Edit->setReadOnly(false);
+        DestIO_Edit->setReadOnly(false);
+        if (!FLoading) {
+            DestUnit_Edit->clear();
+            DestIO_Edit->clear();
+        }
+        DestIO_ListView->Clear();
+        DestIO_Label->setText(QStringLiteral("Output"));
+        DestImage_SpeedButton->hide();
+        FDestinationMode = dmGatewayImage;
+        FDestinationUnit = nullptr;
+        hideCount();
+        ShowComboBox5(!SourceIsGateway());
+    } else {
+        DestUnit_Edit->setReadOnly(true);
+        DestIO_Edit->setReadOnly(true);
+        DestIO_ListView->Clear();
+        if (FSourceUnit && FSourceUnit->UsesOutputOffset() &&
+            FSourceUnit->GetOutputOffsetText() != QLatin1String("0") && !FSourceUnit->GetOutputOffsetText().isEmpty() &&
+            !Is240CType(unit)) {
+            MessageDlg(QStringLiteral("The source unit for this mapping uses an Output Offset Address, but such a "
+                                      "unit can only map to a gateway."),
+                       TMsgDlgType::mtWarning, mbOK);
+            const bool loading = FLoading;
+            FLoading = true;
+            DestUnit_ListView->SelectRow(FPreviousDestRow);
+            FLoading = loading;
+            return;
+        }
+        FDestinationUnit = unit;
+        DestUnit_Edit->setText(unit->GetUnitName());
+        if (Is240CType(unit)) {
+            if (IsGateway(unit)) {
+                FDestinationMode = dmGatewayImage;
+                if (!SettleGatewayAddress(unit) && !FLoading) {
+                    FCloseCancelled = true;
+                    done(mrCancel);
+                    return;
+                }
+                if (const TMaps240c* gateway = TMaps240c::Of(unit))
+                    DestIO_Edit->setText(gateway->FirstFreeImageLocation());
+            } else {
+                FDestinationMode = dmRegisters;
+                DestIO_Edit->setText(unit->GetOutputName());
+            }
+            DestIO_ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+            DestIO_ListView->AddRow(nullptr, SelectRegisterRow, -1);
+            DestIO_Edit->setReadOnly(false);
+            DestIO_Label->setText(RegisterLabel);
+            DestImage_SpeedButton->show();
+            ShowComboBox5(false);
+            if (SourceIs240CType()) {
+                NumMappings_SpinEdit->setValue(1);
+                NumMappings_Label->show();
+                NumMappings_SpinEdit->show();
+            }
+        } else {
+            DestIO_ListView->setSelectionMode(QAbstractItemView::MultiSelection);
+            if (const TInputOutputs* io = InputOutputsOf(unit))
+                io->FillOutputsView(*DestIO_ListView);
+            FDestinationMode = dmOutputs;
+            DestIO_Label->setText(QStringLiteral("Output"));
+            DestImage_SpeedButton->hide();
+            hideCount();
+            ShowComboBox5(!SourceIsGateway());
+        }
+    }
+    if (!FLoading && unit && row != FPreviousDestRow)
+        DisplayPreviousSFPath();
+    CheckBox_AcknowledgeMessage->setEnabled(FSourceUnit && FSourceUnit->IsMappingEndpointOnly());
+    if (!FLoading || !CheckBox_AcknowledgeMessage->isEnabled())
+        CheckBox_AcknowledgeMessage->setChecked(!FDestinationUnit || !FDestinationUnit->IsReceiveOnly());
+    FPreviousDestRow = DestUnit_ListView->SelectedRow();
+    ApplyVirtualAddressRule();
+}
+
+bool TMappingConfig_Form::SettleGatewayAddress(TUnit* gateway)
+{
+    const QString destination = FMapping ? FMapping->GetDestinationUnitRef() : QString();
+    if (!IsHashRef(destination))
+        return true;
+    TUnits* units = MappingDialogUnits();
+    TUnit* named = units ? units->FindByRef(destination) : nullptr;
+    if (named && named != gateway)
+        return true;
+    int number = 0;
+    if (!IsIntegerText(destination.mid(1), &number)) {
+        ShowMappingError(QStringLiteral("Error: Invalid address."));
+        return false;
+    }
+    IUnitAddresses* addresses = gateway->GetAddresses();
+    if (!addresses || addresses->ContainsAddress(number))
+        return true;
+    if (MessageDlg(QStringLiteral("Changing the Destination Unit here will allocate the address %1 to Unit %2. "
+                                  "Continue?")
+                       .arg(number)
+                       .arg(gateway->GetUnitName()),
+                   TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
+        return false;
+    if (number < addresses->GetLowestAddress()) {
+        ShowMappingError(QStringLiteral("Error: The address cannot be less than the unit base address"));
+        return false;
+    }
+    if (units && !units->ListUnitsOwningAddress(number).isEmpty())
+        return false;
+    addresses->AddAddress(number);
+    FAllocatedAddress = number;
+    FAllocatedUnit = gateway;
+    return true;
+}
+
+void TMappingConfig_Form::ShowPath(const QStringList& path)
+{
+    for (int i = 0; i < 5; ++i)
+        SandF_ComboBox[std::size_t(i)]->ShowReference(path.value(i, QStringLiteral("-1")));
+}
+
+void TMappingConfig_Form::DisplayPreviousSFPath()
+{
+    TUnit* source = FSourceUnit;
+    TUnit* destination = FDestinationUnit;
+    if (!source || !destination)
+        return;
+    QStringList path;
+    if (source->GetRepeaterPathTo(destination->GetUnitID(), path)) {
+    } else if (destination->HasVirtualAddress()) {
+        path.clear();
+        if (source->GetParentUnitID() == destination->GetUnitID())
+            path.append(destination->GetUnitID());
+    } else {
+        QStringList back;
+        path.clear();
+        if (destination->GetRepeaterPathTo(source->GetUnitID(), back))
+            CopyReversedStringArray(back, path);
+    }
+    ShowPath(path);
+}
+
+QStringList TMappingConfig_Form::ReadEnabledPath() const
+{
+    QStringList path;
+    const TUnits* units = MappingDialogUnits();
+    for (const TRepeaterComboBox* box : SandF_ComboBox) {
+        if (!box->isEnabled() || box->isHidden())
+            continue;
+        const int index = box->ChosenIndex();
+        if (index > 0) {
+            const TUnitBase* unit = units ? units->FindByName(box->itemText(index)) : nullptr;
+            if (unit)
+                path.append(unit->GetUnitID());
+        } else if (index < 0) {
+            int number = 0;
+            if (IsIntegerText(box->currentText(), &number) && number >= 1 && number <= 127)
+                path.append(QLatin1Char('#') + QString::number(number));
+        }
+    }
+    return path;
+}
+
+void TMappingConfig_Form::ApplyVirtualAddressRule()
+{
+    TUnit* source = FSourceUnit;
+    TUnit* destination = FDestinationUnit;
+    const QString parent = source ? source->GetParentUnitID() : QString();
+    const bool forced = source && destination && source->HasVirtualAddress() && !parent.isEmpty() &&
+                        destination->GetUnitID() != parent && destination->GetParentUnitID() != parent;
+    if (!forced) {
+        SandF_ComboBox[0]->setEnabled(true);
+        return;
+    }
+    QStringList path = ReadEnabledPath();
+    if (path.value(0) != parent)
+        path.prepend(parent);
+    const int visible = !SandF_ComboBox[4]->isHidden() ? 5 : 4;
+    while (path.size() > visible)
+        path.removeLast();
+    ShowPath(path);
+    SandF_ComboBox[0]->setEnabled(false);
+}
+
+void TMappingConfig_Form::SandFn_ComboBoxSelect()
+{
+    if (FSourceUnit && FSourceUnit->IsMappingEndpointOnly()) {
+        CheckBox_AcknowledgeMessage->setEnabled(true);
+    } else if (!CheckBox_AcknowledgeMessage->isEnabled()) {
+        CheckBox_AcknowledgeMessage->setChecked(!FDestinationUnit || !FDestinationUnit->IsReceiveOnly());
+    }
+}
+
+void TMappingConfig_Form::OrigIO_ListViewClick()
+{
+    const int row = OrigIO_ListView->FirstSelectedRow();
+    if (row >= 0 && OrigIO_Label->text() != RegisterLabel)
+        OrigIO_Edit->setText(OrigIO_ListView->Caption(row));
+}
+
+void TMappingConfig_Form::DestIO_ListViewClick()
+{
+    const int row = DestIO_ListView->FirstSelectedRow();
+    if (row >= 0 && FDestinationMode == dmOutputs)
+        DestIO_Edit->setText(DestIO_ListView->Caption(row));
+}
+
+void TMappingConfig_Form::DestIO_EditChange()
+{
+    if (!FLoading && !FRunning)
+        FDestinationTyped = true;
+}
+
+void TMappingConfig_Form::OrigIO_EditChange()
+{
+    if (!FLoading && !FRunning)
+        FOriginTyped = true;
+}
+
+void TMappingConfig_Form::Invert_CheckBoxClick()
+{
+    if (!Invert_CheckBox->isChecked())
+        return;
+    const int row = OrigIO_ListView->FirstSelectedRow();
+    if (row >= 0 && dynamic_cast<TPulsedInputCount*>(OrigIO_ListView->RowData(row))) {
+        ShowMappingError(QStringLiteral("Cannot Invert Pulsed Input Count"));
+        Invert_CheckBox->setChecked(false);
+    }
+}
+
+void TMappingConfig_Form::DisplayTimerTimer()
+{
+    DisplayTimer->stop();
+    for (QListWidget* list : {static_cast<QListWidget*>(OrigIO_ListView), static_cast<QListWidget*>(DestUnit_ListView),
+                              static_cast<QListWidget*>(DestIO_ListView)})
+        if (QListWidgetItem* item = list->currentItem())
+            list->scrollToItem(item);
+}
+
+void TMappingConfig_Form::Cancel_BitBtnClick()
+{
+    if (FAllocatedUnit && FAllocatedAddress >= 0) {
+        const TMaps240c* gateway = TMaps240c::Of(FAllocatedUnit);
+        const bool used = gateway && gateway->FindRemoteByGatewayAddress(QString::number(FAllocatedAddress));
+        if (!used && FAllocatedUnit->GetAddresses())
+            FAllocatedUnit->GetAddresses()->RemoveAddressText(QString::number(FAllocatedAddress));
+    }
+    FAllocatedUnit = nullptr;
+    FAllocatedAddress = -1;
+    done(mrCancel);
+}
+
+void TMappingConfig_Form::OK_BitBtnClick()
+{
+    UpdateDestUnitSelection();
+    if (Is240CType(FDestinationUnit) && !IsGateway(FDestinationUnit)) {
+        const QString text = DestIO_Edit->text().trimmed();
+        int reg = 0;
+        bool digits = !text.isEmpty();
+        for (QChar c : text)
+            digits = digits && c.isDigit();
+        if (!digits || (FDestinationTyped && IsIntegerText(text, &reg) && !FDestinationUnit->IsValidIORegister(reg))) {
+            ShowMappingError(QStringLiteral("Invalid Destination I/O Register Selection"));
+            return;
+        }
+    }
+    if (OrigIO_Edit->text().trimmed().isEmpty()) {
+        ShowMappingError(QStringLiteral("Invalid Originating I/O Register Selection"));
+        return;
+    }
+    TApplyResult result = arFailed;
+    try {
+        result = ApplyMapping(FMapping);
+    } catch (const std::exception& error) {
+        ShowMappingError(QString::fromUtf8(error.what()));
+        result = arFailed;
+    }
+    if (result == arApplied)
+        done(mrOk);
+    else if (result == arFailed)
+        done(mrCancel);
+}
+
+bool TMappingConfig_Form::StoreSourceIO(TMapping& mapping, QString& error)
+{
+    if (SourceIs240CType()) {
+        int number = 0;
+        if (!IsIntegerText(OrigIO_Edit->text(), &number)) {
+            error = QStringLiteral("I/O Register Error : A valid integer must be provided.\r\n\r\nMapping not saved.");
+            return false;
+        }
+        mapping.SetSourceIO(TMappingIOType::Register, number, false);
+        return true;
+    }
+    const int row = OrigIO_ListView->FirstSelectedRow();
+    if (row < 0) {
+        error = QStringLiteral("No Originating IO was Selected! Mapping not saved.");
+        return false;
+    }
+    auto* io = TInputOutput::AsInputOutput(OrigIO_ListView->RowData(row));
+    if (!io) {
+        error = QStringLiteral("No Originating IO was selected! Mapping not saved.");
+        return false;
+    }
+    const bool invert = Invert_CheckBox->isEnabled() && Invert_CheckBox->isChecked();
+    if (dynamic_cast<IConfiguredUnit*>(FSourceUnit)) {
+        mapping.SetSourceIOName(io->GetIOName());
+        if (Invert_CheckBox->isEnabled())
+            mapping.SetInvert(invert);
+        return true;
+    }
+    TMappingIOType code = IOTypeToMappingIOType(io->GetIOType());
+    if (code == TMappingIOType::PINCOUNT || code == TMappingIOType::PINCOUNTHI) {
+        const bool high =
+            OrigIO_ListView->Caption(row).contains(QLatin1String("HI")) || io->GetIOType() == TIOType::PINCOUNTHI;
+        code = high ? TMappingIOType::PINCOUNTHI : TMappingIOType::PINCOUNT;
+    }
+    mapping.SetSourceIO(code, io->GetNumber(), invert);
+    return true;
+}
+
+void TMappingConfig_Form::DeleteMapping(TMapping* mapping)
+{
+    if (TMaps* maps = MapsOf(FSourceUnit))
+        maps->DeleteMappingByID(mapping->GetID());
+    if (mapping == FMapping)
+        FMapping = nullptr;
+}
+
+TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* mapping)
+{
+    if (!mapping || !FSourceUnit)
+        return arFailed;
+    TUnits* units = MappingDialogUnits();
+    if (FSourceUnit->HasVirtualAddress() && Is240CType(FDestinationUnit) && units) {
+        const QStringList path = ReadEnabledPath();
+        if (const TUnit* other =
+                units->FindUnitSharingAddressWithMapping(FSourceUnit, FDestinationUnit->GetUnitID(), path)) {
+            ShowMappingError(QStringLiteral("'") + other->GetUnitName() +
+                             QStringLiteral(" has the same unit address as this unit and maps to '") +
+                             FDestinationUnit->GetUnitName() + QStringLiteral("' via the same path \r\n") +
+                             QStringLiteral("Can not create this mapping!"));
+            return arKeepOpen;
+        }
+    }
+    mapping->SetName(MappingName_Edit->text().isEmpty() ? mapping->GetName() : MappingName_Edit->text());
+    mapping->SetKind(SourceIsGateway() ? TMappingKind::OP : TMappingKind::IO);
+    mapping->SetSourceUnit(FSourceUnit->GetUnitID());
+    QString error;
+    if (!StoreSourceIO(*mapping, error)) {
+        ShowMappingError(error);
+        DeleteMapping(mapping);
+        return arFailed;
+    }
+    const int repeaters = SourceIsGateway() ? 4 : 5;
+    for (int position = 1; position <= 5; ++position) {
+        const TRepeaterComboBox* box = SandF_ComboBox[std::size_t(position - 1)];
+        const QString reference =
+            position > repeaters || (position == 5 && box->isHidden()) ? QStringLiteral("-1") : box->ReadReference();
+        if (position <= repeaters)
+            mapping->SetRepeater(position, reference);
+    }
+    mapping->CompactRepeaters();
+
+    // The destination unit.
+    const int destinationRow = DestUnit_ListView->SelectedRow();
+    TUnit* destination = destinationRow >= 0 ? DestUnit_ListView->RowUnit(destinationRow) : nullptr;
+    if (!destination) {
+        int number = 0;
+        if (!IsIntegerText(DestUnit_Edit->text(), &number)) {
+            mapping->SetDestinationUnit(QStringLiteral("-1"));
+            ShowMappingError(QStringLiteral("Invalid Destination Address. Mapping not saved."));
+            DeleteMapping(mapping);
+            return arFailed;
+        }
+        mapping->SetDestinationUnit(QLatin1Char('#') + QString::number(number));
+    } else if (Is240CType(destination)) {
+        QString addressText;
+        const bool owned = TMapping::UnitRefToAddressText(mapping->GetDestinationUnitRef(), addressText) && units &&
+                           IsIntegerText(addressText) &&
+                           units->ListUnitsOwningAddress(addressText.toInt()).value(0) == destination;
+        if (!owned)
+            mapping->SetDestinationUnit(destination->GetUnitID());
+        if (const auto& reprogram = LegacyHost().AddUnitsToReprogram)
+            reprogram(FSourceUnit->GetUnitName(), destination->GetUnitName());
+    } else {
+        mapping->SetDestinationUnit(destination->GetUnitID());
+    }
+
+    // The destination I/O.
+    const int outputRow = DestIO_ListView->FirstSelectedRow();
+    if (!destination || (FDestinationMode == dmOutputs && outputRow < 0)) {
+        int number = 0;
+        if (!IsIntegerText(DestIO_Edit->text(), &number) || number < 0) {
+            mapping->SetDestinationIO(QStringLiteral("-1"));
+            ShowMappingError(QStringLiteral("Invalid Destination Address. Mapping not saved."));
+            DeleteMapping(mapping);
+            return arFailed;
+        }
+        mapping->SetDestinationIO(QLatin1Char('#') + QString::number(number + 1));
+    } else if (Is240CType(destination)) {
+        QString destinationIO;
+        try {
+            if (!destination->FindIncomingMapping(mapping, DestIO_Edit->text().trimmed(), destinationIO)) {
+                ShowMappingError(QStringLiteral("Invalid I/O Register! Mapping not saved."));
+                DeleteMapping(mapping);
+                return arFailed;
+            }
+        } catch (const std::exception& error) {
+            ShowMappingError(QString::fromUtf8(error.what()));
+            DeleteMapping(mapping);
+            return arFailed;
+        }
+        mapping->SetDestinationIO(destinationIO);
+    } else {
+        TObjectBasic* object = DestIO_ListView->RowData(outputRow);
+        if (auto* analogue = dynamic_cast<TAnalogueOutput*>(object)) {
+            mapping->SetDestinationIOByType(TMappingIOType::AOT, analogue->GetNumber(), false);
+        } else if (auto* digital = dynamic_cast<TDigitalOutput*>(object)) {
+            mapping->SetDestinationIOByType(digital->GetIOType() == TIOType::DIOOUTPUT ? TMappingIOType::DIOOUTPUT
+                                                                                       : TMappingIOType::DOT,
+                                            digital->GetNumber(), false);
+        } else if (auto* pulsed = dynamic_cast<TPulsedOutput*>(object)) {
+            mapping->SetDestinationIOByType(TMappingIOType::POT, pulsed->GetNumber(), false);
+        } else {
+            ShowMappingError(QStringLiteral("No Destination IO was selected!  Mapping not saved."));
+            DeleteMapping(mapping);
+            return arFailed;
+        }
+    }
+
+    // The route of a gateway's mapping.
+    if (auto* gatewayMapping = TMap240c::AsMap240c(mapping)) {
+        const bool acknowledged =
+            !CheckBox_AcknowledgeMessage->isHidden() ? CheckBox_AcknowledgeMessage->isChecked() : true;
+        if (gatewayMapping->GetRemote() && gatewayMapping->GetRemote()->IsPlaceholder())
+            gatewayMapping->PlaceByRoute(true, acknowledged);
+        else if (gatewayMapping->GetRemote())
+            gatewayMapping->GetRemote()->SetAcknowledged(acknowledged);
+    }
+    mapping->UpdateListRow(MappingList());
+    if (!FRunning) {
+        ApplyFurtherMappings();
+        RefreshCommsFailMappings(mapping);
+    }
+    return arApplied;
+}
+
+TMapping* TMappingConfig_Form::NewFurtherMapping()
+{
+    TMaps* maps = MapsOf(FSourceUnit);
+    if (!maps)
+        return nullptr;
+    maps->AddNewMappingToView(MappingList(), FSourceUnit->GetUnitID());
+    return maps->Item(maps->Count() - 1);
+}
+
+void TMappingConfig_Form::ApplyFurtherMappings()
+{
+    if (FRunning || !FSourceUnit)
+        return;
+    const bool gatewayEnd = SourceIs240CType() || Is240CType(FDestinationUnit);
+    const QList<int> origins = OrigIO_ListView->SelectedRows();
+    const QList<int> outputs = DestIO_ListView->SelectedRows();
+    FRunning = true;
+    if (NumMappings_SpinEdit->isHidden() && !gatewayEnd) {
+        const int pairs = int(std::min(origins.size(), outputs.size()));
+        int limit = pairs;
+        if (FMultiEdit)
+            limit = std::min<int>(pairs, int(FSet.size()));
+        for (int i = 1; i < limit; ++i) {
+            TMapping* target = FMultiEdit ? FSet.value(i) : NewFurtherMapping();
+            if (!target)
+                break;
+            OrigIO_ListView->SelectOnly(origins.at(i));
+            DestIO_ListView->SelectOnly(outputs.at(i));
+            if (!FMultiEdit)
+                FFurther.append(target);
+            if (ApplyMapping(target) != arApplied) {
+                FRunning = false;
+                done(mrCancel);
+                return;
+            }
+        }
+    } else if (!NumMappings_SpinEdit->isHidden() && NumMappings_SpinEdit->value() > 1 && !FMultiEdit) {
+        if (auto* gatewayMapping = TMap240c::AsMap240c(FMapping))
+            if (TMaps240c* gateway = TMaps240c::Of(FSourceUnit))
+                gateway->AddRegisterMappings(gatewayMapping, DestIO_Edit->text().trimmed(),
+                                             NumMappings_SpinEdit->value() - 1);
+    }
+    FRunning = false;
+}
+
+void TMappingConfig_Form::RefreshCommsFailMappings(TMapping* mapping)
+{
+    ::RefreshCommsFailMappings(mapping);
+}

@@ -1,0 +1,147 @@
+// The I/O mapping dialog: one legacy mapping from an input of the source
+// unit (or a register of a 240-C gateway's image) to an output of the
+// destination unit (or a register), through up to five store-and-forward
+// repeaters (four from a gateway), with the invert flag. Several inputs and
+// outputs chosen together, or a count of consecutive registers, make
+// further mappings; a set of mappings with one destination can be edited
+// together.
+#pragma once
+
+#include "legacy/display/LegacyDisplay.h"
+#include "views/FormBase.h"
+
+#include <QList>
+
+#include <array>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+class TLegacyRowsList;
+class TMapping;
+class TRepeaterComboBox;
+class TUnit;
+class TUnitRowsList;
+
+class TMappingConfig_Form : public TForm_Base
+{
+    Q_OBJECT
+public:
+    static constexpr int DisplayInterval = 50;
+    // What the destination list holds.
+    enum TDestinationMode
+    {
+        dmOutputs = 0,
+        dmGatewayImage = 1,
+        dmRegisters = 2,
+    };
+    // ApplyMapping's results.
+    enum TApplyResult
+    {
+        arApplied = 0,
+        arKeepOpen = 1,
+        arFailed = 2,
+    };
+
+    explicit TMappingConfig_Form(QWidget* owner = nullptr);
+    ~TMappingConfig_Form() override;
+
+    // What the caller sets (the edited mapping, the multi-edit flag and the
+    // set, its first mapping the edited one), then the show step.
+    void Prepare(TMapping* mapping, bool multiEdit = false, const QList<TMapping*>& set = {});
+
+    void FormShow();
+    void DestUnit_ListViewClick();
+    void OrigIO_ListViewClick();
+    void DestIO_ListViewClick();
+    void OK_BitBtnClick();
+    void Cancel_BitBtnClick();
+    void Invert_CheckBoxClick();
+    void SandFn_ComboBoxSelect();
+    void DestIO_EditChange();
+    void OrigIO_EditChange();
+    void DisplayTimerTimer();
+    void ShowComboBox5(bool show);
+    void DisplayPreviousSFPath();
+    TUnit* ReturnSelectedDestUnit() const;
+    void UpdateDestUnitSelection();
+    void RefreshCommsFailMappings(TMapping* mapping);
+    // One mapping applied from the dialog's controls.
+    TApplyResult ApplyMapping(TMapping* mapping);
+
+    TMapping* GetMapping() const { return FMapping; }
+    TUnit* GetSourceUnit() const { return FSourceUnit; }
+    TUnit* GetDestinationUnit() const { return FDestinationUnit; }
+    TDestinationMode GetDestinationMode() const { return FDestinationMode; }
+    // The mappings the last Apply made besides the edited one.
+    const QList<TMapping*>& GetFurtherMappings() const { return FFurther; }
+    // The list the dialog keeps rows in: the main window's mapping list, or
+    // its own when the window shows none.
+    ILegacyListView& MappingList();
+
+    QLabel* SrcUnitName_Label = nullptr;
+    TLegacyRowsList* OrigIO_ListView = nullptr;
+    QLabel* OrigIO_Label = nullptr;
+    QLineEdit* OrigIO_Edit = nullptr;
+    TUnitRowsList* DestUnit_ListView = nullptr;
+    QLineEdit* DestUnit_Edit = nullptr;
+    TLegacyRowsList* DestIO_ListView = nullptr;
+    QLabel* DestIO_Label = nullptr;
+    QLineEdit* DestIO_Edit = nullptr;
+    std::array<TRepeaterComboBox*, 5> SandF_ComboBox{};
+    QLabel* Label_SandF5 = nullptr;
+    QCheckBox* Invert_CheckBox = nullptr;
+    QLabel* NumMappings_Label = nullptr;
+    QSpinBox* NumMappings_SpinEdit = nullptr;
+    QCheckBox* CheckBox_AcknowledgeMessage = nullptr;
+    QToolButton* OrigImage_SpeedButton = nullptr;
+    QToolButton* DestImage_SpeedButton = nullptr;
+    QLineEdit* MappingName_Edit = nullptr;
+    QCheckBox* AutoName_CheckBox = nullptr;
+    QPushButton* OK_BitBtn = nullptr;
+    QPushButton* Cancel_BitBtn = nullptr;
+    QTimer* DisplayTimer = nullptr;
+
+private:
+    bool SourceIsGateway() const;
+    bool SourceIs240CType() const;
+    // The path in the enabled boxes: unit names as IDs, typed 1..127 as
+    // "#" references; anything else is left out.
+    QStringList ReadEnabledPath() const;
+    void ShowPath(const QStringList& path);
+    void ApplyVirtualAddressRule();
+    // Settles the address a "#n" destination gives a gateway; false when
+    // the dialog must end cancelled.
+    bool SettleGatewayAddress(TUnit* gateway);
+    bool StoreSourceIO(TMapping& mapping, QString& error);
+    void SelectSourceIO();
+    void ShowDestinationIO();
+    void DeleteMapping(TMapping* mapping);
+    TMapping* NewFurtherMapping();
+    void ApplyFurtherMappings();
+
+    TMapping* FMapping = nullptr;
+    bool FMultiEdit = false;
+    QList<TMapping*> FSet;
+    QList<TMapping*> FFurther;
+    TUnit* FSourceUnit = nullptr;
+    TUnit* FDestinationUnit = nullptr;
+    TDestinationMode FDestinationMode = dmOutputs;
+    bool FLoading = false;
+    bool FRunning = false;
+    bool FDestinationTyped = false;
+    bool FOriginTyped = false;
+    int FPreviousDestRow = -1;
+    int FAllocatedAddress = -1;
+    TUnit* FAllocatedUnit = nullptr;
+    bool FCloseCancelled = false;
+    TLegacyListRows FOwnRows;
+    bool FOwnRowsFilled = false;
+};
+
+// Made on first use, kept until FreeLegacyMappingDialogs.
+TMappingConfig_Form* TheMappingConfig_Form();

@@ -1,0 +1,238 @@
+#include "app/legacy/MappingDialogControls.h"
+
+#include "foundation/services/Prompt.h"
+#include "project/units/UnitObject.h"
+
+namespace {
+
+constexpr int UnitRole = Qt::UserRole + 1;
+
+} // namespace
+
+// ---- TUnitRowsList ------------------------------------------------------------------------------------------
+
+TUnitRowsList::TUnitRowsList(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void TUnitRowsList::AddRow(const QString& caption, int, TUnitBase* unit)
+{
+    auto* item = new QListWidgetItem(caption, this);
+    item->setData(UnitRole, QVariant::fromValue(static_cast<void*>(unit)));
+}
+
+TUnit* TUnitRowsList::RowUnit(int row) const
+{
+    const QListWidgetItem* it = item(row);
+    return it ? dynamic_cast<TUnit*>(static_cast<TUnitBase*>(it->data(UnitRole).value<void*>())) : nullptr;
+}
+
+int TUnitRowsList::RowOfUnit(const TUnitBase* unit) const
+{
+    for (int row = 0; unit && row < count(); ++row)
+        if (RowUnit(row) == unit)
+            return row;
+    return -1;
+}
+
+int TUnitRowsList::RowOfCaption(const QString& caption) const
+{
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->text() == caption)
+            return row;
+    return -1;
+}
+
+int TUnitRowsList::SelectedRow() const
+{
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : row(selected.first());
+}
+
+void TUnitRowsList::SelectRow(int row)
+{
+    clearSelection();
+    if (row >= 0 && row < count()) {
+        item(row)->setSelected(true);
+        setCurrentRow(row);
+    }
+}
+
+// ---- TRepeaterComboBox --------------------------------------------------------------------------------------
+
+TRepeaterComboBox::TRepeaterComboBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMinimumContentsLength(12);
+}
+
+void TRepeaterComboBox::AddItem(const QString& text, TUnitBase* unit)
+{
+    addItem(text, QVariant::fromValue(static_cast<void*>(unit)));
+}
+
+int TRepeaterComboBox::ChosenIndex() const
+{
+    return currentText().isEmpty() && currentIndex() < 0 ? -1 : findText(currentText(), Qt::MatchExactly);
+}
+
+void TRepeaterComboBox::ShowText(const QString& text)
+{
+    const int index = findText(text, Qt::MatchExactly);
+    setCurrentIndex(index);
+    setEditText(text);
+}
+
+void TRepeaterComboBox::ShowReference(const QString& reference)
+{
+    const TUnits* units = MappingDialogUnits();
+    if (units && IsIDRef(reference) && !IsNoneRef(reference)) {
+        if (const TUnit* unit = units->FindByID(reference)) {
+            ShowText(unit->GetUnitName());
+            return;
+        }
+    }
+    QString text = QStringLiteral("-1");
+    if (units && !IsNoneRef(reference))
+        units->RefToAddressText(reference, text);
+    if (text == QLatin1String("-1") || text.isEmpty())
+        setCurrentIndex(0);
+    else
+        ShowText(text);
+}
+
+QString TRepeaterComboBox::ReadReference() const
+{
+    const int index = ChosenIndex();
+    if (index == 0)
+        return QStringLiteral("-1");
+    if (index < 0) {
+        int number = -1;
+        if (IsIntegerText(currentText(), &number) && number != -1)
+            return QLatin1Char('#') + QString::number(number);
+        return QStringLiteral("-1");
+    }
+    const auto* unit = static_cast<TUnitBase*>(itemData(index).value<void*>());
+    if (unit)
+        return unit->GetUnitID();
+    const TUnits* units = MappingDialogUnits();
+    const TUnitBase* named = units ? units->FindByName(itemText(index)) : nullptr;
+    return named ? named->GetUnitID() : QStringLiteral("-1");
+}
+
+// ---- TLegacyRowsList ----------------------------------------------------------------------------------------
+
+TLegacyRowsList::TLegacyRowsList(QWidget* parent) : QListWidget(parent)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void TLegacyRowsList::Clear()
+{
+    clear();
+    FData.clear();
+    FImages.clear();
+}
+
+int TLegacyRowsList::AddRow(TObjectBasic* data, const QString& caption, int imageIndex)
+{
+    addItem(caption);
+    FData.append(data);
+    FImages.append(imageIndex);
+    return count() - 1;
+}
+
+TObjectBasic* TLegacyRowsList::RowData(int row) const
+{
+    return FData.value(row);
+}
+
+QString TLegacyRowsList::Caption(int row) const
+{
+    const QListWidgetItem* it = item(row);
+    return it ? it->text() : QString();
+}
+
+void TLegacyRowsList::SetCaption(int row, const QString& caption)
+{
+    if (QListWidgetItem* it = item(row))
+        it->setText(caption);
+}
+
+int TLegacyRowsList::ImageIndex(int row) const
+{
+    return FImages.value(row, -1);
+}
+
+void TLegacyRowsList::SetImageIndex(int row, int imageIndex)
+{
+    if (row >= 0 && row < FImages.size())
+        FImages[row] = imageIndex;
+}
+
+QList<int> TLegacyRowsList::SelectedRows() const
+{
+    QList<int> rows;
+    for (int r = 0; r < count(); ++r)
+        if (item(r)->isSelected())
+            rows.append(r);
+    return rows;
+}
+
+int TLegacyRowsList::FirstSelectedRow() const
+{
+    const QList<int> rows = SelectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+void TLegacyRowsList::SelectOnly(int row)
+{
+    clearSelection();
+    AddToSelection(row);
+}
+
+void TLegacyRowsList::AddToSelection(int row)
+{
+    if (QListWidgetItem* it = item(row)) {
+        it->setSelected(true);
+        if (selectionMode() == QAbstractItemView::SingleSelection || currentRow() < 0)
+            setCurrentItem(it, QItemSelectionModel::Select);
+    }
+}
+
+int TLegacyRowsList::RowOfData(const TObjectBasic* data) const
+{
+    for (int row = 0; data && row < FData.size(); ++row)
+        if (FData.at(row) == data)
+            return row;
+    return -1;
+}
+
+// ---- Helpers --------------------------------------------------------------------------------------------------
+
+TUnits* MappingDialogUnits()
+{
+    return TUnits::AsUnits(TheUnitList());
+}
+
+void ShowMappingError(const QString& text)
+{
+    MessageDlg(text, TMsgDlgType::mtError, mbOK);
+}
+
+void ShowMappingInformation(const QString& text)
+{
+    MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+}
+
+bool IsIntegerText(const QString& text, int* value)
+{
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (ok && value)
+        *value = number;
+    return ok;
+}

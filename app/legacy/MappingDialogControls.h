@@ -1,0 +1,91 @@
+// The controls the legacy mapping dialogs share: a list of units (with the
+// "Unknown Unit" and "All Units" rows the unit list fills), a repeater box
+// that takes a unit or a typed address, and a list of I/O rows over the
+// model's row interface.
+#pragma once
+
+#include "legacy/display/LegacyDisplay.h"
+#include "project/unitlist/UnitsObject.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+class TUnit;
+
+// Unit rows; each row carries its unit (none for "Unknown Unit" and "All
+// Units").
+class TUnitRowsList : public QListWidget, public IUnitRowsFill
+{
+public:
+    explicit TUnitRowsList(QWidget* parent = nullptr);
+    void Clear() override { clear(); }
+    void AddRow(const QString& caption, int imageIndex, TUnitBase* unit) override;
+    TUnit* RowUnit(int row) const;
+    // The row carrying the unit; -1 when none does.
+    int RowOfUnit(const TUnitBase* unit) const;
+    int RowOfCaption(const QString& caption) const;
+    int SelectedRow() const;
+    void SelectRow(int row);
+};
+
+// A repeater box: "None" first, then unit names; the user may type an
+// address instead.
+class TRepeaterComboBox : public QComboBox, public IUnitComboFill
+{
+public:
+    explicit TRepeaterComboBox(QWidget* parent = nullptr);
+    void Clear() override { clear(); }
+    void AddItem(const QString& text, TUnitBase* unit) override;
+    // The item whose text the box shows; -1 for typed text.
+    int ChosenIndex() const;
+    // A unit reference selects the unit's name; any other reference shows
+    // its address text with no entry chosen, "None" when that is "-1".
+    void ShowReference(const QString& reference);
+    // "None": "-1"; typed text: "#" + the number when it is one other than
+    // -1, else "-1"; a unit name: that unit's ID.
+    QString ReadReference() const;
+    // Shows the text with no entry chosen ("None" chooses the first).
+    void ShowText(const QString& text);
+};
+
+// A list of I/O rows filled by the legacy model; each row keeps the model
+// object it shows.
+class TLegacyRowsList : public QListWidget, public ILegacyListView
+{
+public:
+    explicit TLegacyRowsList(QWidget* parent = nullptr);
+
+    void Clear() override;
+    int Count() const override { return count(); }
+    int AddRow(TObjectBasic* data, const QString& caption, int imageIndex) override;
+    TObjectBasic* RowData(int row) const override;
+    QString Caption(int row) const override;
+    void SetCaption(int row, const QString& caption) override;
+    int ImageIndex(int row) const override;
+    void SetImageIndex(int row, int imageIndex) override;
+    int SubItemCount(int) const override { return 0; }
+    QString SubItem(int, int) const override { return {}; }
+    void AddSubItem(int, const QString&) override {}
+    void ClearSubItems(int) override {}
+    int ColumnCount() const override { return 1; }
+    void SetColumnCaption(int, const QString&) override {}
+
+    // The selected rows in list order.
+    QList<int> SelectedRows() const;
+    int FirstSelectedRow() const;
+    void SelectOnly(int row);
+    void AddToSelection(int row);
+    int RowOfData(const TObjectBasic* data) const;
+
+private:
+    QList<TObjectBasic*> FData;
+    QList<int> FImages;
+};
+
+// The project's unit list; nil without a project.
+TUnits* MappingDialogUnits();
+// The message dialogs of the mapping dialogs (one OK button).
+void ShowMappingError(const QString& text);
+void ShowMappingInformation(const QString& text);
+// The text is a whole number (surrounding blanks allowed).
+bool IsIntegerText(const QString& text, int* value = nullptr);
