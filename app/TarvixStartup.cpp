@@ -8,6 +8,7 @@
 #include "app/dialogs/UnitIOMultiSelectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/dialogs/UnitsListForm.h"
+#include "app/legacy/LegacyForms.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "views/commslog/TheCommsForm.h"
 #include "views/frames/FormBubbleHint.h"
@@ -84,6 +85,7 @@ void FreeStartupForms()
     forms.UnitIOMultiSelect.reset();
     forms.UnitsList.reset();
     forms.Comms.reset();
+    FreeLegacyForms();
     if (forms.BubbleHint && BubbleHintSeam().Get() == forms.BubbleHint.get())
         BubbleHintSeam().Install(forms.PreviousBubbleHint);
     forms.PreviousBubbleHint = nullptr;
