@@ -1,9 +1,10 @@
 // The mapping linker on the stored legacy project: an unknown input mapping
 // of the 240-C gateway "Control Room" (as a read-back leaves it) linked to
 // the unit its route names, and the gateway model's lookups of remotes and
-// source units it relies on.
+// source units it relies on; the address picker's maps of that project.
 #include "FixtureProjects.h"
 
+#include "app/legacy/AddressPickerForm.h"
 #include "app/legacy/LinkMappingForm.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "legacy/image240c/Map240c.h"
@@ -198,6 +199,64 @@ TEST_F(LinkMapping, TheUnitOfTheRouteIsLinkedByItsInput)
     form.reset();
     // The unit now sends its input to the gateway's remote channel.
     EXPECT_EQ(wellPump->GetMaps()->Count(), before + 1);
+}
+
+TEST_F(LinkMapping, CandidateUnitsAreListedAndMayBeChosen)
+{
+    TUnit* pumpHouse = Unit(QStringLiteral("Pump House"));
+    TUnit* reservoir = Unit(QStringLiteral("Reservoir"));
+    ASSERT_TRUE(pumpHouse && reservoir);
+    TMap240c* mapping = UnknownInput(QStringLiteral("RL4"), QStringLiteral("#12"), QStringLiteral("#1"), 23);
+    ASSERT_NE(mapping, nullptr);
+    TLinkMapping_Form form;
+    form.Mapping = mapping;
+    form.Candidates = {pumpHouse, reservoir};
+    form.FormShow();
+    EXPECT_EQ(form.ListedUnits(), (QList<TUnit*>{pumpHouse, reservoir}));
+    EXPECT_EQ(form.GetSourceUnit(), nullptr);
+    EXPECT_FALSE(form.SourceInput_ListView->isEnabled());
+    form.SourceUnit_ListView->setCurrentRow(1);
+    form.SourceUnit_ListViewClick(1);
+    EXPECT_EQ(form.GetSourceUnit(), reservoir);
+    EXPECT_EQ(form.SourceUnit_Edit->text(), QStringLiteral("Reservoir"));
+    EXPECT_TRUE(form.SourceInput_ListView->isEnabled());
+    EXPECT_GT(form.SourceInput_ListView->Model()->Count(), 0);
+    form.SourceUnit_ListView->setCurrentRow(0);
+    form.SourceUnit_ListViewClick(0);
+    EXPECT_EQ(form.GetSourceUnit(), pumpHouse);
+}
+
+TEST_F(LinkMapping, TheAddressPickerMapsRadioAndVirtualAddresses)
+{
+    TUnit* wellPump = Unit(QStringLiteral("Well Pump"));
+    TUnit* flowMeter = Unit(QStringLiteral("Flow Meter"));
+    ASSERT_TRUE(wellPump && flowMeter);
+    TAddressPicker_Form form;
+    const auto row = [&form](int address) -> QString {
+        const TAddressMapRows& rows = form.Rows();
+        for (int r = 0; r < rows.RowCount(); ++r)
+            if (rows.Caption(r) == QString::number(address))
+                return QString::number(rows.ImageIndex(r)) + u'|' + (rows.SubItemCount(r) ? rows.SubItem(r, 0) : "");
+        return {};
+    };
+    // The radio units' map: every unit with a radio or virtual address.
+    form.SetMode(1);
+    form.Unit = wellPump;
+    form.FormShow();
+    EXPECT_EQ(form.Rows().RowCount(), 127);
+    EXPECT_EQ(row(8), QStringLiteral("3|Well Pump"));
+    EXPECT_EQ(row(100), QStringLiteral("4|Flow Meter"));
+    EXPECT_EQ(row(9), QStringLiteral("1|"));
+    // The virtual addresses of the serial unit's host.
+    form.SetMode(2);
+    form.Unit = flowMeter;
+    form.FormShow();
+    EXPECT_EQ(form.Rows().RowCount(), 32);
+    EXPECT_EQ(form.Rows().Caption(0), QStringLiteral("96"));
+    EXPECT_EQ(row(100), QStringLiteral("4|Flow Meter"));
+    form.SelectAddress(101);
+    EXPECT_TRUE(form.OK_BitBtn->isEnabled()) << form.GetMessage().toStdString();
+    EXPECT_EQ(form.Address, 101);
 }
 
 } // namespace
