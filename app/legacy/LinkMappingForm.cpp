@@ -377,6 +377,12 @@ void TLinkMapping_Form::OK_BitBtnClick()
     }
     const TRmts240cRecord route = TMaps240c::RouteOfMapping(*Mapping);
     const QStringList path = RepeaterPath({route.SANDF1, route.SANDF2, route.SANDF3, route.SANDF4});
+    // The dialog has taken its result; what the source unit refuses is
+    // shown as the program shows a command's error.
     done(mrOk);
-    FSource->ValidateMappingSource(sourceIO, path, true, Mapping->GetRemoteIO(), FGateway->GetUnitID(), false);
+    try {
+        FSource->ValidateMappingSource(sourceIO, path, true, Mapping->GetRemoteIO(), FGateway->GetUnitID(), false);
+    } catch (const Exception& error) {
+        ShowError(error.Message());
+    }
 }
