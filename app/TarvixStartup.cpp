@@ -10,6 +10,7 @@
 #include "app/dialogs/UnitsListForm.h"
 #include "app/legacy/LegacyServiceForms.h"
 #include "app/legacy/LegacyMappingDialogs.h"
+#include "app/legacy/LegacyForms.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "views/commslog/TheCommsForm.h"
 #include "views/frames/FormBubbleHint.h"
@@ -88,6 +89,7 @@ void FreeStartupForms()
     forms.Comms.reset();
     FreeLegacyServiceForms();
     FreeLegacyMappingDialogs();
+    FreeLegacyForms();
     if (forms.BubbleHint && BubbleHintSeam().Get() == forms.BubbleHint.get())
         BubbleHintSeam().Install(forms.PreviousBubbleHint);
     forms.PreviousBubbleHint = nullptr;

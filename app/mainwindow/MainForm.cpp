@@ -4,6 +4,8 @@
 #include "app/SplashForm.h"
 #include "app/TarvixStartup.h"
 #include "app/backup/BackupController.h"
+#include "app/legacy/CompileForm.h"
+#include "app/legacy/LegacyForms.h"
 #include "app/mainwindow/ComPortController.h"
 #include "app/mainwindow/ProgramPrinter.h"
 #include "app/mainwindow/ProjectController.h"
@@ -375,6 +377,7 @@ void TTheMainForm::ConnectUnitCommands()
     // The serial units frame on the general page for kinds 2 and 3.
     InstallUnitsSerialFrame(*Tree->GeneralPage(), *Units);
     connect(PrinterSetup_Menu, &QAction::triggered, this, [this] { PrinterSetup_MenuClick(); });
+    connect(CompileSystem_Menu, &QAction::triggered, this, [this] { CompileSystem_MenuClick(); });
     connect(Menu_FilePrint, &QAction::triggered, this, [this] { Menu_FilePrintClick(); });
     connect(Menu_FileDevDebug, &QAction::triggered, this, [this] { Menu_FileDevDebugClick(); });
     // The port items follow a project that was opened or created.
@@ -384,6 +387,18 @@ void TTheMainForm::ConnectUnitCommands()
 void TTheMainForm::PrinterSetup_MenuClick()
 {
     RunCommand([this] { ShowPrinterSetup(this); });
+}
+
+void TTheMainForm::CompileSystem_MenuClick()
+{
+    if (!Values().ProjectOpen) {
+        ShowError(QStringLiteral("No Project is selected."));
+        return;
+    }
+    TTheCompile_Form* form = TheCompile_Form();
+    form->show();
+    form->raise();
+    form->activateWindow();
 }
 
 void TTheMainForm::CreatePanes()

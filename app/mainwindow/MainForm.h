@@ -230,6 +230,8 @@ public:
     void Exit_MenuClick();
     // "&Printer Setup": the page setup of the program's printer.
     void PrinterSetup_MenuClick();
+    // Shows the compile dialog, not modally, for the open project.
+    void CompileSystem_MenuClick();
     // "Print" and "Development Debug" (development switch DebugMenu): nothing.
     void Menu_FilePrintClick() {}
     void Menu_FileDevDebugClick() {}

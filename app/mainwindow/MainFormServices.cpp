@@ -8,6 +8,10 @@
 #include "app/dialogs/UnitDetailsForm.h"
 #include "app/dialogs/UnitIOMultiSelectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/legacy/AddressPickerForm.h"
+#include "app/legacy/CompileForm.h"
+#include "app/legacy/LegacyForms.h"
+#include "app/legacy/UnitDetailForm.h"
 #include "app/mainwindow/ComPortController.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/ProjectSession.h"
@@ -20,6 +24,7 @@
 #include "devices/units/EditValuesDialog.h"
 #include "devices/units/TextDetail.h"
 #include "devices/units/UnitAddressLabels.h"
+#include "devices/units/UnitDetails.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
@@ -70,7 +75,10 @@ private:
 class TMainFormUnitDialogs : public IUnitDialogs
 {
 public:
-    bool PickUnitAddress(TUnit*, int, int, bool, int&) override { return false; }
+    bool PickUnitAddress(TUnit* unit, int mode, int count, bool newUnit, int& address) override
+    {
+        return PickUnitAddressWithPicker(unit, mode, count, newUnit, address);
+    }
     bool InputNumber(const QString& title, const QString& prompt, int& value, int minimum, int maximum) override
     {
         return EditIntegerWithSpinEdit(TheMainForm(), title, prompt, value, value, maximum, minimum);
@@ -85,6 +93,37 @@ public:
     bool ChooseUnitType(QString& typeName) override { return ::ChooseUnitType(typeName); }
 };
 
+// The unit detail dialog, made on first use (it may be freed and made again
+// while the services stay).
+class TMainFormUnitDetailForm : public IUnitDetailForm
+{
+public:
+    void SetTextLayout() override { Form().SetTextLayout(); }
+    void SetCheckBoxLayout() override { Form().SetCheckBoxLayout(); }
+    void SetPeriodLayout() override { Form().SetPeriodLayout(); }
+    void SetUnitLabel(const QString& text) override { Form().SetUnitLabel(text); }
+    void SetParamLabel(const QString& text) override { Form().SetParamLabel(text); }
+    void SetValueText(const QString& text) override { Form().SetValueText(text); }
+    QString GetValueText() const override { return Form().GetValueText(); }
+    void SetRangeLabels(const QString& minimum, const QString& maximum) override
+    {
+        Form().SetRangeLabels(minimum, maximum);
+    }
+    void SetUnitsLabel(const QString& text) override { Form().SetUnitsLabel(text); }
+    void SetCheckBox(bool checked, const QString& caption) override { Form().SetCheckBox(checked, caption); }
+    bool GetCheckBox() const override { return Form().GetCheckBox(); }
+    void SetPeriod(quint32 hundredths, bool disableAllowed) override { Form().SetPeriod(hundredths, disableAllowed); }
+    void GetPeriod(int& days, int& hours, int& minutes, double& seconds, bool& disabled) const override
+    {
+        Form().GetPeriod(days, hours, minutes, seconds, disabled);
+    }
+    void SetCurrentDetail(TUnitDetail* detail, TUnit* unit) override { Form().SetCurrentDetail(detail, unit); }
+    int ShowModal() override { return Form().ShowModal(); }
+
+private:
+    static TForm_UnitDetail& Form() { return *TheUnitDetail_Form(); }
+};
+
 // The two-value dialog of the 720R-MT's post-linearisation editor.
 class TMainFormEditValues : public IEditValuesDialog
 {
@@ -96,6 +135,19 @@ public:
 };
 
 } // namespace
+
+bool PickUnitAddressWithPicker(TUnit* unit, int mode, int count, bool newUnit, int& address)
+{
+    TAddressPicker_Form* form = TheAddressPicker_Form();
+    form->SetMode(mode);
+    form->Unit = unit;
+    form->AddressCount = count;
+    form->NewUnit = newUnit;
+    if (form->ShowModal() != mrOk || form->Address < 0)
+        return false;
+    address = form->Address;
+    return true;
+}
 
 int SelectUnitOutputs(TUnit& unit, int count, TInputOutput*& first, int& number)
 {
@@ -239,6 +291,13 @@ void RegisterMainFormServices(TServiceScope& services)
         TTheMainForm* form = TheMainForm();
         return form && form->Backups && form->Backups->BackupFolderToZip(folder, startFolder, fileName);
     };
+    host.AddCompileLine = [](const QString& text) { TheCompile_Form()->AddLine(text); };
+    host.AddCompileError = [](const QString& text) { TheCompile_Form()->AddError(text); };
+    // A dialog not made yet has never compiled.
+    host.ClearCompiledFlag = [] {
+        if (TTheCompile_Form* form = ExistingCompile_Form())
+            form->ClearCompiled();
+    };
     services.Install(ProjectHostSeam(), host);
     services.Install(TCustomDB::MarkProjectChangedSeam(), std::function<void()>([] { MarkProjectChanged(); }));
     services.Install(UnitDialogsSeam(), static_cast<IUnitDialogs*>(&services.Make<TMainFormUnitDialogs>()));
@@ -256,6 +315,7 @@ void RegisterMainFormServices(TServiceScope& services)
     unitForms.Beep = [](int, int) { QApplication::beep(); };
     services.Install(UnitFormsSeam(), unitForms);
     services.Install(T240cHostSeam(), MainForm240cHost());
+    services.Install(UnitDetailFormSeam(), static_cast<IUnitDetailForm*>(&services.Make<TMainFormUnitDetailForm>()));
     services.Install(UnitAddressLabelsSeam(),
                      static_cast<IUnitAddressLabels*>(&services.Make<TMainFormAddressLabels>()));
 }

@@ -41,6 +41,9 @@ bool ChooseUnitType(QString& typeName);
 // preset with `first` (nil: none): the modal result; on OK `first` holds
 // the chosen output (may be nil) and `number` the run's first address.
 int SelectUnitOutputs(TUnit& unit, int count, TInputOutput*& first, int& number);
+// The address picker for the unit in the mode (0 any, 1 radio, 2 virtual),
+// `count` addresses from the picked one; true on OK with the address.
+bool PickUnitAddressWithPicker(TUnit* unit, int mode, int count, bool newUnit, int& address);
 
 // Installs the main window's answers: of the project host the mapping
 // reload, the COM port in use, the program's version text, product string, brand word and

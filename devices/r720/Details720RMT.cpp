@@ -122,7 +122,7 @@ void TUnitDetailTime720RMT::PrepareForm(IUnitDetailForm& form)
     SetRange(TimeCodeToText(1), TimeCodeToText(R720::TimeCodeMinutesBase));
     TUnitDetail::PrepareForm(form);
     const quint16 code = FImage.GetPeriod(FPeriod);
-    form.SetPeriod(TimeCodeToHundredths(code), FZeroDisables && code == 0);
+    form.SetPeriod(TimeCodeToHundredths(code), FZeroDisables);
 }
 
 bool TUnitDetailTime720RMT::CheckEntry(IUnitDetailForm& /*form*/)

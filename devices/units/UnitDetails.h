@@ -43,8 +43,9 @@ public:
     virtual void SetUnitsLabel(const QString& text) = 0;
     virtual void SetCheckBox(bool checked, const QString& caption) = 0;
     virtual bool GetCheckBox() const = 0;
-    // Fills the period fields from hundredths of a second.
-    virtual void SetPeriod(quint32 hundredths, bool disabled) = 0;
+    // Fills the period fields from hundredths of a second; the Disable box
+    // is offered only when disabling is allowed (checked for a zero period).
+    virtual void SetPeriod(quint32 hundredths, bool disableAllowed) = 0;
     // The period fields as entered (the seconds may have decimals) and the
     // Disable box.
     virtual void GetPeriod(int& days, int& hours, int& minutes, double& seconds, bool& disabled) const = 0;

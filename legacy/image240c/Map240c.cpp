@@ -410,6 +410,11 @@ void TMap240c::MoveToRoute(const TRmts240cRecord& route)
     Save();
 }
 
+void TMap240c::MoveToRouteRemote(bool noAck)
+{
+    PlaceByRoute(true, !noAck);
+}
+
 void TMap240c::Rehome()
 {
     if (!FRemote || FRemote->IsPlaceholder())
@@ -509,6 +514,15 @@ bool TMap240c::ResolveSource(int& firstChannel, int& channel, TUnit*& unit)
         SetSourceUnit(unit->GetUnitID());
     }
     return result;
+}
+
+bool TMap240c::FindOffsetSourceUnit(TUnit*& unit, QString& offsetText)
+{
+    int firstChannel = -1;
+    int channel = -1;
+    const bool found = ResolveSource(firstChannel, channel, unit);
+    offsetText = QString::number(firstChannel);
+    return found;
 }
 
 bool TMap240c::IsUnlinked()

@@ -80,12 +80,23 @@ public:
     // ---- Moving between remotes ----------------------------------------------------------------
     void PlaceByRoute(bool useFlag, bool flagValue);
     void MoveToRoute(const TRmts240cRecord& route);
+    // Only for a mapping in the placeholder: moves it into the remote of its
+    // source, destination and repeaters 1..4 with that NO_ACK state (the
+    // remote and its row made when needed) and writes the mapping.
+    void MoveToRouteRemote(bool noAck);
     void Rehome();
     void TakeRouteFromRemote();
     void RefreshFromRemote(TUnit* unit);
 
     // ---- Links -------------------------------------------------------------------------------
     bool ResolveSource(int& firstChannel, int& channel, TUnit*& unit);
+    // The unit that really is the source of the mapping, starting from the
+    // unit at the remote's address: for a driver unit using an output
+    // offset, the unit at that address whose offset is the remote channel's
+    // block of 8; for configured units, units at a virtual address and
+    // 360-K units, the one at the address with a path to the gateway. False
+    // when there is none, with the offset as text ("-1" when none applies).
+    bool FindOffsetSourceUnit(TUnit*& unit, QString& offsetText);
     bool IsUnlinked();
 
     // ---- The gateway's records -------------------------------------------------------------------

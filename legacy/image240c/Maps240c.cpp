@@ -185,6 +185,35 @@ TRmt240c* TMaps240c::FindRemoteByAddress(const QString& reference) const
     return nullptr;
 }
 
+bool TMaps240c::IndexOfRemoteUnit(const QString& addressText, int& index) const
+{
+    const TUnits* units = Units();
+    for (int i = 0; units && i < RemoteCount(); ++i) {
+        const TRmt240c* remote = Remote(i);
+        QString text;
+        if (!remote->IsPlaceholder() && units->RefToAddressText(remote->Row().REMOTEADDR, text) &&
+            text == addressText.trimmed()) {
+            index = i;
+            return true;
+        }
+    }
+    index = -1;
+    return false;
+}
+
+TRmts240cRecord TMaps240c::RouteOfMapping(const TMap240c& mapping)
+{
+    TRmts240cRecord route = ::RouteOfMapping(mapping.GetRepeater(1), mapping.GetRepeater(2), mapping.GetRepeater(3),
+                                             mapping.GetRepeater(4));
+    if (const TRmt240c* remote = mapping.GetRemote(); remote && !remote->IsPlaceholder()) {
+        route.LOCALADDR = remote->Row().LOCALADDR;
+        route.T240CADDR = remote->Row().T240CADDR;
+        route.REMOTEADDR = remote->Row().REMOTEADDR;
+        route.NO_ACK = remote->Row().NO_ACK;
+    }
+    return route;
+}
+
 TRmt240c* TMaps240c::FindRemoteByGatewayAddress(const QString& addressText) const
 {
     for (TRmt240c* remote : RealRemotes()) {

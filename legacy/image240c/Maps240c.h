@@ -109,6 +109,12 @@ public:
     // included); false (the mapping handed back) when none does.
     bool AddToRemoteOfRoute(const TRmts240cRecord& route, std::unique_ptr<TMap240c>& mapping, TRmt240c*& remote);
     TRmt240c* FindRemoteByAddress(const QString& reference) const;
+    // The index of the remote (placeholder skipped) whose remote unit has
+    // the address; false when none has.
+    bool IndexOfRemoteUnit(const QString& addressText, int& index) const;
+    // The route of a mapping: local, gateway and remote address of its
+    // remote (empty in the placeholder) and its repeaters 1..4, normalised.
+    static TRmts240cRecord RouteOfMapping(const TMap240c& mapping);
     TRmt240c* FindRemoteByGatewayAddress(const QString& addressText) const;
     TRmt240c* FindRemoteByID(const QString& id) const;
     bool HasMapRecord(const TMaps240cRecord& row);

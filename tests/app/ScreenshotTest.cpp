@@ -30,6 +30,10 @@
 #include "app/legacy/AinCalibrationForms.h"
 #include "app/legacy/RadioForms.h"
 #include "app/legacy/ReadInputsForms.h"
+#include "app/legacy/AddressPickerForm.h"
+#include "app/legacy/CompileForm.h"
+#include "app/legacy/LinkMappingForm.h"
+#include "app/legacy/UnitDetailForm.h"
 #include "app/mainwindow/ComPortController.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
@@ -38,6 +42,8 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ComPorts.h"
+#include "legacy/image240c/Map240c.h"
+#include "legacy/image240c/Maps240c.h"
 #include "n8model/N8ModelServices.h"
 #include "n8model/blocks/SensitivityBlocks.h"
 #include "n8model/blocks/UpdateFailures.h"
@@ -88,6 +94,7 @@
 #include "views/n8connect/UnitMonitorCommsForm.h"
 #include "views/n8connect/UnitTerminalForm.h"
 #include "views/tables/FrameViewTableManager.h"
+#include "views/tables/RowListModel.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
@@ -1028,6 +1035,126 @@ QImage GrabInputMappingLinker()
     });
 }
 
+// The stored legacy project opened without a window, with the program's
+// unit classes, for the legacy units' dialogs.
+QImage GrabWithLegacyProject(const std::function<QImage(TUnits&)>& grab)
+{
+    TServiceScope services;
+    RegisterProgramServices(services);
+    services.Install(PromptSeam(), static_cast<IPrompt*>(&TestPrompt()));
+    TestPrompt().SetLenient(true);
+    QTemporaryDir copy;
+    const QString folder = copy.filePath(QStringLiteral("legacy"));
+    if (!CopyFixtureProject(QStringLiteral("legacy"), folder)) {
+        ADD_FAILURE() << "no copy of the legacy project";
+        return {};
+    }
+    TProjectCommandResult opened = OpenProjectFolder(QDir(folder).filePath(QStringLiteral("Project.ini")), {});
+    TUnits* units = opened.Project ? TUnits::AsUnits(opened.Project->GetUnits()) : nullptr;
+    if (!units) {
+        ADD_FAILURE() << "the legacy project did not open";
+        return {};
+    }
+    return grab(*units);
+}
+
+// The address picker for "Well Pump" with the address of another unit
+// selected, in the mode.
+QImage GrabAddressPicker(int mode)
+{
+    return GrabWithLegacyProject([mode](TUnits& units) {
+        TAddressPicker_Form form;
+        form.SetMode(mode);
+        form.Unit = dynamic_cast<TUnit*>(units.FindByName(QStringLiteral("Well Pump")));
+        form.AddressCount = 1;
+        form.show();
+        QCoreApplication::processEvents();
+        form.SelectAddress(5);
+        QCoreApplication::processEvents();
+        const QImage image = form.grab().toImage();
+        form.close();
+        return image;
+    });
+}
+
+// The compile dialog after a compile of the legacy project.
+QImage GrabCompileForm()
+{
+    return GrabWithLegacyProject([](TUnits& units) {
+        TTheCompile_Form form;
+        TServiceScope scope;
+        TProjectHost host = ProjectHost();
+        host.AddCompileLine = [&form](const QString& text) { form.AddLine(text); };
+        host.AddCompileError = [&form](const QString& text) { form.AddError(text); };
+        scope.Install(ProjectHostSeam(), host);
+        form.SetUnits(&units);
+        form.show();
+        QCoreApplication::processEvents();
+        form.Compile_BitBtn->click();
+        QCoreApplication::processEvents();
+        const QImage image = form.grab().toImage();
+        form.close();
+        return image;
+    });
+}
+
+// The unit detail dialog with a period (disabling allowed) or a value.
+QImage GrabUnitDetailForm(bool period)
+{
+    TForm_UnitDetail form;
+    form.SetUnitLabel(QStringLiteral("Reservoir"));
+    if (period) {
+        form.ShowTimePanel();
+        form.SetParamLabel(QStringLiteral("Ain1 Sample Rate"));
+        form.SetPeriod(12345, true);
+        form.SetRangeLabels(QStringLiteral("00:00:00:0.01"), QStringLiteral("99:23:59:59"));
+    } else {
+        form.ShowValuePanel();
+        form.SetParamLabel(QStringLiteral("Din1 Debounce"));
+        form.SetValueText(QStringLiteral("0.5"));
+        form.SetUnitsLabel(QStringLiteral("sec"));
+        form.SetRangeLabels(QStringLiteral("0"), QStringLiteral("255"));
+    }
+    return GrabForm(form);
+}
+
+// The mapping linker over an unknown input mapping of "Control Room" whose
+// route names "Well Pump", its first input chosen.
+QImage GrabLinkMappingForm()
+{
+    return GrabWithLegacyProject([](TUnits& units) {
+        auto* gateway = dynamic_cast<TUnit*>(units.FindByName(QStringLiteral("Control Room")));
+        auto* source = dynamic_cast<TUnit*>(units.FindByName(QStringLiteral("Well Pump")));
+        TMaps240c* maps = gateway ? TMaps240c::Of(gateway) : nullptr;
+        if (!maps || !source) {
+            ADD_FAILURE() << "no gateway or source";
+            return QImage();
+        }
+        TRmts240cRecord route;
+        route.ID = QStringLiteral("SHOTR");
+        route.LOCALADDR = gateway->GetUnitID();
+        route.T240CADDR = QStringLiteral("#3");
+        route.REMOTEADDR = source->GetUnitID();
+        route.SANDF1 = route.SANDF2 = route.SANDF3 = route.SANDF4 = QStringLiteral("-1");
+        maps->LoadRemoteRow(route);
+        TMaps240cRecord row{0,        QStringLiteral("SHOTM"), QStringLiteral("Unknown"), QStringLiteral("IP"),
+                            route.ID, QStringLiteral("#1"),    QStringLiteral("20"),      QStringLiteral("-1")};
+        maps->TakeImageMappingRow(row);
+        TLinkMapping_Form form;
+        form.Mapping = maps->FindMappingByID(row.ID);
+        form.show();
+        QCoreApplication::processEvents();
+        if (form.SourceInput_ListView->Model()->Count() > 0) {
+            form.SourceInput_ListView->Model()->SelectAndShow(0);
+            form.SourceInput_ListViewClick(0);
+        }
+        QCoreApplication::processEvents();
+        const QImage image = form.grab().toImage();
+        form.close();
+        return image;
+    });
+}
+
 // A serial port page in an operating mode.
 template <class TFrame> QImage GrabSerialPage(bool rs485, int mode)
 {
@@ -1174,6 +1301,12 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TTheReadInputs_Form"), GrabReadInputsForm},
         {QStringLiteral("TForm_720RMTReadInputs"), Grab720RMTReadInputsForm},
         {QStringLiteral("TForm_720RMRReadInputs"), Grab720RMRReadInputsForm},
+        {QStringLiteral("TAddressPicker_Form"), [](TShotContext&) { return GrabAddressPicker(0); }},
+        {QStringLiteral("TAddressPicker_Form_AddressMap"), [](TShotContext&) { return GrabAddressPicker(1); }},
+        {QStringLiteral("TTheCompile_Form"), [](TShotContext&) { return GrabCompileForm(); }},
+        {QStringLiteral("TForm_UnitDetail_Period"), [](TShotContext&) { return GrabUnitDetailForm(true); }},
+        {QStringLiteral("TForm_UnitDetail_Value"), [](TShotContext&) { return GrabUnitDetailForm(false); }},
+        {QStringLiteral("TLinkMapping_Form"), [](TShotContext&) { return GrabLinkMappingForm(); }},
         {QStringLiteral("TForm_ViewVexconProjectKavroSecurityKey"), GrabSecurityCodeForm},
         {QStringLiteral("TFrame_ViewConfigNavigator"), GrabNavigatorOverN8Project},
         {QStringLiteral("TFrame_ViewTableManager"), GrabTableWithCellEditor},

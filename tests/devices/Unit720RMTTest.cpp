@@ -425,6 +425,49 @@ TEST_F(Unit720RMT, DetailsShowTheImagesSettings)
     EXPECT_EQ(details.Items(9)->GetValue(), QStringLiteral("0.5"));
 }
 
+// A unit-detail form that keeps what the detail gives its period fields.
+class TPeriodForm : public IUnitDetailForm
+{
+public:
+    void SetTextLayout() override {}
+    void SetCheckBoxLayout() override {}
+    void SetPeriodLayout() override {}
+    void SetUnitLabel(const QString&) override {}
+    void SetParamLabel(const QString&) override {}
+    void SetValueText(const QString&) override {}
+    QString GetValueText() const override { return {}; }
+    void SetRangeLabels(const QString&, const QString&) override {}
+    void SetUnitsLabel(const QString&) override {}
+    void SetCheckBox(bool, const QString&) override {}
+    bool GetCheckBox() const override { return false; }
+    void SetPeriod(quint32 hundredths, bool disableAllowed) override
+    {
+        Hundredths = hundredths;
+        DisableAllowed = disableAllowed;
+    }
+    void GetPeriod(int&, int&, int&, double&, bool&) const override {}
+    void SetCurrentDetail(TUnitDetail*, TUnit*) override {}
+    int ShowModal() override { return mrCancel; }
+
+    quint32 Hundredths = 1;
+    bool DisableAllowed = false;
+};
+
+TEST_F(Unit720RMT, ARunningPeriodThatZeroDisablesOffersDisable)
+{
+    TUnit720RMT* unit = AddUnit<TUnit720RMT>(QStringLiteral("720R-MT"), 12);
+    TBlockMaps720RMT& image = *unit->GetBlockMaps();
+    TUnitDetail* sample = unit->GetUnitDetails().Items(7);
+    TPeriodForm form;
+    // The Disable box is offered whether the period runs or not.
+    for (const quint16 code : {quint16(0x4001), quint16(0)}) {
+        image.SetPeriod(TBlockMaps720RMT::Ain1Sample, code);
+        sample->PrepareForm(form);
+        EXPECT_TRUE(form.DisableAllowed) << code;
+        EXPECT_EQ(form.Hundredths == 0, code == 0) << code;
+    }
+}
+
 // A two-value dialog that presses OK with the given entries, as often as
 // its check refuses them.
 class TFakeEditValues : public IEditValuesDialog
