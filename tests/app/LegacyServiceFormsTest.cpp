@@ -22,6 +22,7 @@
 #include "project/unitlist/UnitsObject.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +141,34 @@ TEST(RadioArithmetic, ReadInputValueTexts)
         EXPECT_DOUBLE_EQ(divisor, c.Divisor) << c.Firmware;
         EXPECT_DOUBLE_EQ(offset, c.Offset) << c.Firmware;
     }
+}
+
+TEST(R720MRReadInputs, OutputsShowAndAnUnreadableSetTextIsNotSent)
+{
+    TForm_720RMRReadInputs form;
+    form.Readings.Status = {QStringLiteral("OK"), QStringLiteral("12.4"), QStringLiteral("23.9")};
+    form.Readings.Rssi = 85;
+    form.Readings.Analogue = -1;
+    form.Readings.Digital = {1, 0, 7};
+    form.ShowInputs();
+    EXPECT_EQ(form.Edit_RSSI->text(), QStringLiteral("-85"));
+    EXPECT_EQ(form.Edit_SupplyV->text(), QStringLiteral("12.4"));
+    EXPECT_EQ(form.Edit_Aot1->text(), QString());
+    EXPECT_EQ(form.KrLed_Dot[0]->State(), TStatusLed::TState::On);
+    EXPECT_EQ(form.KrLed_Dot[1]->State(), TStatusLed::TState::Off);
+    EXPECT_EQ(form.KrLed_Dot[2]->State(), TStatusLed::TState::Unread);
+    EXPECT_EQ(form.Edit_DOT[2]->text(), QString());
+    form.ClearInputs();
+    EXPECT_EQ(form.Edit_RSSI->text(), QString());
+    EXPECT_EQ(form.Edit_DOT[0]->text(), QString());
+
+    quint16 raw = 0;
+    form.ComboBox_AnalogueSet->setEditText(QStringLiteral("12"));
+    EXPECT_TRUE(form.CheckAnalogueSetText(raw));
+    EXPECT_EQ(raw, 32768);
+    form.ComboBox_AnalogueSet->setEditText(QStringLiteral("twelve"));
+    EXPECT_FALSE(form.CheckAnalogueSetText(raw));
+    EXPECT_EQ(form.ComboBox_AnalogueSet->lineEdit()->palette().color(QPalette::Text), QColor(Qt::red));
 }
 
 // ---- Through the window -------------------------------------------------------------------------
@@ -338,25 +367,31 @@ TEST_F(LegacyServiceForms, AinCalibrationProcessesBothPointsAndWritesGainAndOffs
             form.Write_BitBtn->click();
             panels.append(form.Result_Panel->text());
             form.CheckCal_BitBtn->click();
+            // A calibration that cannot be read tells no state.
+            Line.RefuseRegister('E', 0x10);
+            form.CheckCal_BitBtn->click();
+            panels.append(form.Result_Panel->text());
             form.Close_BitBtn->click();
         });
     });
     page->TxPower_BitBtn->click();
     EXPECT_TRUE(modal.ScriptUsedUp());
-    EXPECT_EQ(Lines(panels),
-              Lines(QStringList{QStringLiteral("4 - 20 mA"), QStringLiteral(" Low Value processed. Raw input = 0x0800"),
-                                QStringLiteral(" High Value processed. Raw input = 0x2800"),
-                                QStringLiteral("User calibration configured")}));
+    EXPECT_EQ(
+        Lines(panels),
+        Lines(QStringList{QStringLiteral("4 - 20 mA"), QStringLiteral(" Low Value processed. Raw input = 0x0800"),
+                          QStringLiteral(" High Value processed. Raw input = 0x2800"),
+                          QStringLiteral("User calibration configured"), QStringLiteral("User calibration error")}));
     EXPECT_EQ(Line.Word('E', 0x10), 0x0400);
     EXPECT_EQ(Line.Word('E', 0x11), 0x2000);
-    EXPECT_EQ(
-        Lines(TestPrompt().Texts()),
-        Lines(QStringList{QStringLiteral("Value out of range or invalid."),
-                          QStringLiteral("Both Low Value and High Value must be processed with the same input range."),
-                          QStringLiteral("Connect 4 mA to analog input. Hit OK when done."),
-                          QStringLiteral("Connect 20 mA to analog input. Hit OK when done."),
-                          QStringLiteral("User Analog Calibration complete."),
-                          QStringLiteral("The connected module already has user calibration.")}));
+    EXPECT_EQ(Lines(TestPrompt().Texts()),
+              Lines(QStringList{
+                  QStringLiteral("Value out of range or invalid."),
+                  QStringLiteral("Both Low Value and High Value must be processed with the same input range."),
+                  QStringLiteral("Connect 4 mA to analog input. Hit OK when done."),
+                  QStringLiteral("Connect 20 mA to analog input. Hit OK when done."),
+                  QStringLiteral("User Analog Calibration complete."),
+                  QStringLiteral("The connected module already has user calibration."),
+                  QStringLiteral("Error communicating with module. Ensure module is connected and turned on.")}));
 }
 
 TEST_F(LegacyServiceForms, ReadInputsShowsTheUnitsValuesAndSavesThePulsedCounts)
