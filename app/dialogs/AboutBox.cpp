@@ -124,7 +124,9 @@ TAboutBox::TAboutBox(QWidget* owner) : TForm_Base(owner)
     connect(OKButton, &QPushButton::clicked, this, [this] { done(mrOk); });
     for (QLabel* label : {Label_Website, Label_Website2, Label_ZipCredit, Label_OrpheusCredit, Label_Maker})
         label->installEventFilter(this);
-    resize(420, 380);
+    for (QLabel* label : {Label_ProductName, Label_Uses, Label_Copyright})
+        label->setWordWrap(true);
+    setMinimumWidth(480);
 }
 
 bool TAboutBox::IsOpenableLink(const QString& address)

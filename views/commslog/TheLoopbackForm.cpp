@@ -65,7 +65,7 @@ TTheLoopback_Form::TTheLoopback_Form(QWidget* owner, TTheSocket_Form* socketSett
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     Comms_ListBox->setFont(fixed);
     Comms_ListBox->setStyleSheet(QStringLiteral("QListWidget { background: navy; color: white; }"));
-    Comms_ListBox->setMinimumSize(460, 220);
+    Comms_ListBox->setMinimumSize(540, 220);
     column->addWidget(Comms_ListBox, 1);
 
     auto* row = new QHBoxLayout;
