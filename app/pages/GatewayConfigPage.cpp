@@ -296,7 +296,8 @@ void TGatewayConfigPage::ShowForNode(TTreeNode*)
                     if (!tree)
                         return;
                     tree->SelectParentNode();
-                    ReloadMappings();
+                    if (const auto& reload = ProjectHost().ReloadMappings)
+                        reload();
                 },
                 Qt::QueuedConnection);
         }

@@ -18,9 +18,11 @@
 #include "comms/framed/FramedLink.h"
 #include "gateways/fieldbus/AnybusInterfaces.h"
 #include "gateways/fieldbus/EthernetConfig.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/Maps240c.h"
 #include "peers/FramedModule.h"
 #include "peers/ModbusTcpServer.h"
+#include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/ViewsServices.h"
@@ -388,6 +390,36 @@ TEST_F(GatewayPages, TheLoopbackTestRunsAgainstAModbusTcpServer)
     EXPECT_TRUE(results[0].contains(QStringLiteral(": Success. Elapsed time = "))) << results[0].toStdString();
     EXPECT_TRUE(results[1].contains(QStringLiteral(": Loopback timed out. Elapsed time = ")))
         << results[1].toStdString();
+}
+
+TEST_F(GatewayPages, AProfibusMasterOpensItsNetworkEditorThenTheMappingsAreLoadedAgain)
+{
+    TUnit* unit = Unit(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(TMaps240c::Of(unit), nullptr);
+    TMaps240c::Of(unit)->ChangeGatewayConfig(ptProfibusMaster);
+    ASSERT_TRUE(Window->Tree->RebuildUnitChildNodes(unit));
+    int edited = 0;
+    TScopedInstall<TProfibusNetworkEditor> editor(ProfibusNetworkEditorSeam(), [&edited](TProfibusMstrConfig&) {
+        ++edited;
+        return false;
+    });
+    TTreeNode* network = ImageNode(QStringLiteral("Profibus Slave"), NodeKinds::GatewayConfiguration);
+    ASSERT_NE(network, nullptr);
+    int reloaded = 0;
+    TProjectHost host = ProjectHostSeam().Get();
+    host.ReloadMappings = [&reloaded, reload = host.ReloadMappings] {
+        ++reloaded;
+        reload();
+    };
+    TScopedInstall<TProjectHost> counting(ProjectHostSeam(), host);
+    ASSERT_TRUE(Window->Tree->SelectNode(network));
+    EXPECT_EQ(edited, 1);
+    // Once the selection change has ended: the unit's node is selected and
+    // its mappings were made and loaded again.
+    TTreeNode* unitNode = Window->Tree->FindNodeOfUnit(unit);
+    EXPECT_TRUE(WaitUntil([&] { return Window->Tree->Selected() == unitNode; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return reloaded == 1; }, 5000));
+    EXPECT_EQ(edited, 1);
 }
 
 TEST_F(GatewayPages, TheAboutBoxListsTheDriversAndItsLinks)
