@@ -1,6 +1,7 @@
 #include "app/TarvixStartup.h"
 
 #include "app/ProgressForm.h"
+#include "app/dialogs/AboutBox.h"
 #include "app/dialogs/EditValuesForm.h"
 #include "app/dialogs/NewProjectForm.h"
 #include "app/dialogs/PasswordForm.h"
@@ -11,8 +12,11 @@
 #include "app/legacy/LegacyServiceForms.h"
 #include "app/legacy/LegacyMappingDialogs.h"
 #include "app/legacy/LegacyForms.h"
+#include "app/mainwindow/GatewayTools.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "views/commslog/TheCommsForm.h"
+#include "views/commslog/TheFilterCommsForm.h"
+#include "views/commslog/TheLoopbackForm.h"
 #include "views/frames/FormBubbleHint.h"
 
 #include <memory>
@@ -33,6 +37,9 @@ struct TStartupForms
     std::unique_ptr<TForm_UnitIOMultiSelect> UnitIOMultiSelect;
     std::unique_ptr<TForm_UnitsList> UnitsList;
     std::unique_ptr<TTheComms_Form> Comms;
+    std::unique_ptr<TTheLoopback_Form> Loopback;
+    std::unique_ptr<TTheFilterComms_Form> FilterComms;
+    std::unique_ptr<TAboutBox> About;
     // The display the progress form replaced.
     TProgress* PreviousProgress = nullptr;
     // The balloon installed before this one.
@@ -65,8 +72,10 @@ void TarvixStartup()
     forms.BubbleHint = std::make_unique<TForm_BubbleHint>();
     forms.PreviousBubbleHint = BubbleHintSeam().Install(forms.BubbleHint.get());
     forms.RBXConfigure = std::make_unique<TForm_RBXConfigure>();
-    if (!forms.Comms)
+    if (!forms.Comms) {
         forms.Comms = std::make_unique<TTheComms_Form>();
+        InstallCommsLogDialogs(*forms.Comms);
+    }
     forms.Progress = std::make_unique<TTheProgress_Form>();
     forms.PreviousProgress = ProgressSeam().Install(forms.Progress.get());
 }
@@ -90,6 +99,9 @@ void FreeStartupForms()
     FreeLegacyServiceForms();
     FreeLegacyMappingDialogs();
     FreeLegacyForms();
+    forms.Loopback.reset();
+    forms.FilterComms.reset();
+    forms.About.reset();
     if (forms.BubbleHint && BubbleHintSeam().Get() == forms.BubbleHint.get())
         BubbleHintSeam().Install(forms.PreviousBubbleHint);
     forms.PreviousBubbleHint = nullptr;
@@ -155,7 +167,26 @@ TForm_UnitsList* TheUnitsList_Form()
 
 TTheComms_Form* TheComms_Form()
 {
-    return MadeOnFirstUse(Forms().Comms);
+    if (!Forms().Comms) {
+        Forms().Comms = std::make_unique<TTheComms_Form>();
+        InstallCommsLogDialogs(*Forms().Comms);
+    }
+    return Forms().Comms.get();
+}
+
+TTheLoopback_Form* TheLoopback_Form()
+{
+    return MadeOnFirstUse(Forms().Loopback);
+}
+
+TTheFilterComms_Form* TheFilterComms_Form()
+{
+    return MadeOnFirstUse(Forms().FilterComms);
+}
+
+TAboutBox* TheAboutBox()
+{
+    return MadeOnFirstUse(Forms().About);
 }
 
 TTheComms_Form* ExistingComms_Form()

@@ -2,6 +2,7 @@
 // until the program ends, each reached through one global reference.
 #pragma once
 
+class TAboutBox;
 class TForm_BubbleHint;
 class TForm_EditValues;
 class TForm_RBXConfigure;
@@ -9,6 +10,8 @@ class TForm_UnitIOMultiSelect;
 class TForm_UnitsList;
 class TNewProject_Form;
 class TTheComms_Form;
+class TTheFilterComms_Form;
+class TTheLoopback_Form;
 class TPasswordForm;
 class TTheProgress_Form;
 class TTheUnitDetails_Form;
@@ -32,6 +35,11 @@ TForm_RBXConfigure* TheRBXConfigure_Form();
 TTheComms_Form* TheComms_Form();
 // The same, nullptr while none was made.
 TTheComms_Form* ExistingComms_Form();
+// The gateway loopback test, the comms-log filter dialog and the about box,
+// each made on first use and kept until FreeStartupForms.
+TTheLoopback_Form* TheLoopback_Form();
+TTheFilterComms_Form* TheFilterComms_Form();
+TAboutBox* TheAboutBox();
 
 // The main window's project and unit dialogs, each made on first use and
 // kept until FreeStartupForms.

@@ -100,20 +100,30 @@ private:
     std::unique_ptr<TTheBlockSensitivity_Form> FSensitivity;
 };
 
+class TSocketFormHost;
+TSocketFormHost* GSocketForm = nullptr;
+
 // The debug socket's settings dialog, made when first used.
 class TSocketFormHost : public IDebugSocketSettings
 {
 public:
+    TSocketFormHost() { GSocketForm = this; }
+    ~TSocketFormHost() override
+    {
+        if (GSocketForm == this)
+            GSocketForm = nullptr;
+    }
     void ShowIPAddress(quint32 address) override { Form().ShowIPAddress(address); }
     void ApplySocketSettings() override { Form().ApplySocketSettings(); }
 
-private:
     TTheSocket_Form& Form()
     {
         if (!FForm)
             FForm = std::make_unique<TTheSocket_Form>();
         return *FForm;
     }
+
+private:
     std::unique_ptr<TTheSocket_Form> FForm;
 };
 
@@ -134,6 +144,11 @@ public:
 TImageLcn_Form* TheImageLcnForm()
 {
     return GGatewayDialogs ? &GGatewayDialogs->Location() : nullptr;
+}
+
+TTheSocket_Form* TheSocketForm()
+{
+    return GSocketForm ? &GSocketForm->Form() : nullptr;
 }
 
 void RegisterViewsServices(TServiceScope& services)

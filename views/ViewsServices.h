@@ -2,6 +2,7 @@
 #pragma once
 
 class TImageLcn_Form;
+class TTheSocket_Form;
 class TServiceScope;
 
 // Installs the Qt dialogs behind the prompt (PromptSeam) and the hourglass
@@ -22,3 +23,7 @@ void RegisterN8ViewClasses(TServiceScope& services);
 // callers of its debug modes and configuration transfers; nullptr before
 // the views' services are installed.
 TImageLcn_Form* TheImageLcnForm();
+
+// The debug socket's settings dialog behind DebugSocketSettingsSeam (made on
+// first use); nullptr before the views' services are installed.
+TTheSocket_Form* TheSocketForm();

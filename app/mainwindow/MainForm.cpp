@@ -7,6 +7,7 @@
 #include "app/legacy/CompileForm.h"
 #include "app/legacy/LegacyForms.h"
 #include "app/mainwindow/ComPortController.h"
+#include "app/mainwindow/GatewayTools.h"
 #include "app/mainwindow/ProgramPrinter.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
@@ -324,6 +325,7 @@ void TTheMainForm::CreateMenus()
 
     Help_Menu = MainMenu_Bar->addMenu(QStringLiteral("&Help"));
     HelpAbout_Menu = named(Help_Menu->addAction(QStringLiteral("About")), "HelpAbout_Menu");
+    connect(HelpAbout_Menu, &QAction::triggered, this, [this] { ShowAboutBox(this); });
 }
 
 void TTheMainForm::ConnectUnitCommands()

@@ -9,11 +9,19 @@
 // once per showing.
 #pragma once
 
+#include "app/pages/ControlsBinding.h"
 #include "app/pages/PageHost.h"
 #include "gateways/images/GatewayForms.h"
 
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
 class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class QRadioButton;
+class QSpinBox;
 class TRowListModel;
 class TRowListView;
 class TUserConfig;
@@ -40,6 +48,42 @@ public:
     QGroupBox* BlankOptions_GroupBox = nullptr;
     QGroupBox* Sensitivity_GroupBox = nullptr;
     QGroupBox* DF1Options_GroupBox = nullptr;
+    // The serial group (MM_GroupBox, captioned by the image).
+    QComboBox* MM_Serial_Baud = nullptr;
+    QComboBox* MM_DataBits_ComboBox = nullptr;
+    QComboBox* MM_StopBits_ComboBox = nullptr;
+    QComboBox* MM_Parity_ComboBox = nullptr;
+    QLabel* MM_FlowControl_Label = nullptr;
+    QComboBox* MM_FlowControl_ComboBox = nullptr;
+    QLabel* MM_Number_Label = nullptr;
+    QSpinBox* MM_Number_SpinEdit = nullptr;
+    // DF1 options.
+    QSpinBox* DF1_RequestDelay_SpinEdit = nullptr;
+    QComboBox* DF1_ErrorCheck_ComboBox = nullptr;
+    // Sensitivity.
+    QLineEdit* DefaultSens_Edit = nullptr;
+    QCheckBox* EnableScaling_CheckBox = nullptr;
+    // Fieldbus options.
+    QLineEdit* StatusLcn_Edit = nullptr;
+    QPushButton* StatusLcn_BitBtn = nullptr;
+    QCheckBox* DisableStatusDump_CheckBox = nullptr;
+    QCheckBox* FBFC_CheckBox = nullptr;
+    QGroupBox* AddressMode_RadioGroup = nullptr;
+    QRadioButton* AddressModeByte_RadioButton = nullptr;
+    QRadioButton* AddressModeWord_RadioButton = nullptr;
+    QCheckBox* ModbusAddrMode_CheckBox = nullptr;
+    QCheckBox* SerialExpansion_CheckBox = nullptr;
+    // The slave groups.
+    QSpinBox* PB_Address_SpinEdit = nullptr;
+    QCheckBox* PBEnSwitch_CheckBox = nullptr;
+    QSpinBox* MBP_NodeAddr_SpinEdit = nullptr;
+    QSpinBox* MBP_SourceAddr_SpinEdit = nullptr;
+    QSpinBox* MBP_Offset_SpinEdit = nullptr;
+    QSpinBox* MBP_Count_SpinEdit = nullptr;
+    QCheckBox* MBP_EnSwitch_CheckBox = nullptr;
+    QSpinBox* DN_NodeAddr_SpinEdit = nullptr;
+    QComboBox* DN_BaudRate_ComboBox = nullptr;
+    QCheckBox* DN_EnSwitch_CheckBox = nullptr;
 
     TRowListModel* ListModel() const;
     // The image shown (the current configuration image), or nullptr.
@@ -57,13 +101,39 @@ public:
     // ---- IGatewayPage ----
     TGatewayPageControls& Controls() override { return FControls; }
 
-private:
     // The controls state shown on the widgets this page has.
     void ShowControls();
+
+    // ---- The handlers of the page's controls ----
+    void AddressMode_RadioGroupClick(int index);
+    void ModbusAddrMode_CheckBoxClick(bool on);
+    void ABEnSwitch_CheckBoxClick(bool on);
+    void MBP_Count_SpinEditExit();
+    void MM_Serial_BaudExit();
+    void DisableStatusDump_CheckBoxClick(bool on);
+    void ClearUndoBuffer();
+    void CheckImage();
+    void StatusLcn_BitBtnClick();
+    void EnableScaling_CheckBoxClick(bool on);
+    void AddSerialMapping_BitBtnClick();
+    void Edit_SerialMapping_BitBtnClick();
+    void Delete_SerialMapping_BitBtnClick();
+    void UserCfg_ListViewDblClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildGroups(QWidget* content);
+    // The image shows itself again (columns, rows, groups).
+    void Redisplay();
     // The list forgets the image's rows and the image the list.
     void DetachImage();
 
     TGatewayPageControls FControls;
+    TControlsBinding FBinding;
+    // The last accepted text of the status location edit.
+    QString FStatusLcnUndo;
     TUserConfig* FImage = nullptr;
     // The node the image was taken from: the image lives as long as it.
     QPersistentModelIndex FImageNode;

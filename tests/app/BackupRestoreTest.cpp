@@ -4,7 +4,7 @@
 // loses its TEMPLATE section, and the backup offered when a changed project
 // closes.
 //
-// The gateway fixture (tests/fixtures/projects/gateway) is written again by
+// The gateway fixture (tests/fixtures/projects/profibus) is written again by
 //   QT_QPA_PLATFORM=offscreen build/tests/app/test_app --gtest_also_run_disabled_tests
 //     --gtest_filter='BackupRestore.DISABLED_WritesTheGatewayProject'
 #include "FixtureProjects.h"
@@ -127,14 +127,14 @@ protected:
 
 TEST_F(BackupRestore, TheFixtureProjectsComeBackWithTheirUnitsAndMappingsAndTheGSDFile)
 {
-    for (const QString& fixture : {QStringLiteral("legacy"), QStringLiteral("gateway")}) {
+    for (const QString& fixture : {QStringLiteral("legacy"), QStringLiteral("profibus")}) {
         SCOPED_TRACE(fixture.toStdString());
         UseGSDFolder(QStringLiteral("GSD"));
         OpenFixture(fixture);
         if (HasFatalFailure())
             return;
         const QStringList tree = TreeCaptions();
-        const bool gateway = fixture == QLatin1String("gateway");
+        const bool gateway = fixture == QLatin1String("profibus");
         if (gateway) {
             ASSERT_NE(Master(), nullptr);
             ASSERT_EQ(Master()->Database().SlaveCount(), 1);
@@ -390,7 +390,7 @@ TEST_F(BackupRestore, PackAllDatabasesAndBackupNeedAnOpenProject)
     EXPECT_EQ(TreeCaptions(), tree);
 }
 
-// Writes tests/fixtures/projects/gateway again; run by hand (see the top).
+// Writes tests/fixtures/projects/profibus again; run by hand (see the top).
 TEST_F(BackupRestore, DISABLED_WritesTheGatewayProject)
 {
     const QString location = Folder(QStringLiteral("made"));
@@ -422,7 +422,7 @@ TEST_F(BackupRestore, DISABLED_WritesTheGatewayProject)
     master->Database().SaveToFile();
     master->SaveToFile();
     Window->Projects->CloseProject();
-    const QString stored = FixtureProjectPath(QStringLiteral("gateway"));
+    const QString stored = FixtureProjectPath(QStringLiteral("profibus"));
     QDir(stored).removeRecursively();
     ASSERT_TRUE(CopyFolder(QDir(location).filePath(QStringLiteral("Plant")), stored));
 }

@@ -38,6 +38,8 @@ struct TFixtureUnit
     QString Model;
     int Address;
     QString Host;
+    // A gateway's protocol type (0xFFFF: the unit type's own).
+    quint16 Protocol = 0xFFFF;
 };
 
 struct TFixtureProject
@@ -66,6 +68,16 @@ inline const std::vector<TFixtureProject>& FixtureProjects()
          {{QStringLiteral("North Field"), QStringLiteral("N8"), 2, {}},
           {QStringLiteral("Mesh Relay"), QStringLiteral("N8M"), 3, {}},
           {QStringLiteral("All Valves"), QStringLiteral("N8B"), 7, {}}}},
+        // Gateways: a serial (Modbus master), a Profibus slave, a Modbus Plus
+        // slave, a DeviceNet slave and an Ethernet (Modbus TCP, IT,
+        // EtherNet/IP) interface.
+        {QStringLiteral("gateway"),
+         QStringLiteral("Plant Gateways"),
+         {{QStringLiteral("Line Master"), QStringLiteral("240-G"), 11, {}, 1},
+          {QStringLiteral("Profibus Slave"), QStringLiteral("240-G"), 12, {}, 4},
+          {QStringLiteral("Modbus Plus"), QStringLiteral("240-G"), 13, {}, 9},
+          {QStringLiteral("DeviceNet"), QStringLiteral("240-G"), 14, {}, 10},
+          {QStringLiteral("Ethernet"), QStringLiteral("240-G"), 15, {}, 5}}},
     };
     return projects;
 }

@@ -51,8 +51,8 @@ protected:
             Dialogs.PickedAddress = unit.Address;
             TestPrompt().Clear();
             TestPrompt().Answer(mrYes);
-            TUnit* added = host ? units->AddUnitUnder(units->GetCount(), unit.Model, host, 0xFFFF)
-                                : units->AddUnit(units->GetCount(), unit.Model, 0xFFFF);
+            TUnit* added = host ? units->AddUnitUnder(units->GetCount(), unit.Model, host, unit.Protocol)
+                                : units->AddUnit(units->GetCount(), unit.Model, unit.Protocol);
             if (!added) {
                 ADD_FAILURE() << "not added: " << TestPrompt().Texts().join(u'\n').toStdString();
                 continue;

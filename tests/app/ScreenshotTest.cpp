@@ -19,6 +19,7 @@
 #include "app/AppServices.h"
 #include "app/SplashForm.h"
 #include "app/TarvixProgram.h"
+#include "app/dialogs/AboutBox.h"
 #include "app/dialogs/EditValuesForm.h"
 #include "app/dialogs/NewProjectForm.h"
 #include "app/dialogs/PasswordForm.h"
@@ -37,6 +38,7 @@
 #include "app/mainwindow/ComPortController.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
+#include "comms/framed/DebugSocket.h"
 #include "comms/n8/EthernetConnection.h"
 #include "foundation/objects/ObjectBase.h"
 #include "foundation/services/Prompt.h"
@@ -67,6 +69,9 @@
 #include "project/units/UnitHooks.h"
 #include "views/PumpTableSupport.h"
 #include "views/ViewsServices.h"
+#include "views/commslog/TheFilterCommsForm.h"
+#include "views/commslog/TheLoopbackForm.h"
+#include "views/commslog/TheSocketForm.h"
 #include "views/dialogs/FormViewVexconProjectKavroSecurityKey.h"
 #include "views/dialogs/FrameViewUnitDestinationList.h"
 #include "views/frames/FormBubbleHint.h"
@@ -152,6 +157,7 @@ const std::vector<TTreeFixture>& TreeFixtures()
     static const std::vector<TTreeFixture> fixtures = {
         {QStringLiteral("legacy"), QStringLiteral("legacy")},
         {QStringLiteral("n8"), QStringLiteral("n8")},
+        {QStringLiteral("gateway"), QStringLiteral("gateway")},
     };
     return fixtures;
 }
@@ -1264,6 +1270,33 @@ QImage GrabMappingForm(int kind)
         form.LoadView();
         return GrabForm(form);
     });
+// The gateway loopback test after a few lines.
+QImage GrabLoopbackForm(TShotContext&)
+{
+    TDebugSocket socket;
+    TTheSocket_Form settings(nullptr, &socket);
+    TTheLoopback_Form form(nullptr, &settings);
+    form.Comms_ListBox->addItem(QStringLiteral("10:15:02 Iteration #1: Success. Elapsed time = 112"));
+    form.Comms_ListBox->addItem(QStringLiteral("10:15:03 Iteration #2: Loopback timed out. Elapsed time = 10004"));
+    form.Comms_ListBox->addItem(QStringLiteral("10:15:13 Execution stopped."));
+    form.SuccessCount_Edit->setText(QStringLiteral("1"));
+    form.FailCount_Edit->setText(QStringLiteral("1"));
+    return GrabForm(form);
+}
+
+QImage GrabFilterCommsForm(TShotContext&)
+{
+    TTheFilterComms_Form form;
+    form.DestIOFilter_Edit->setText(QStringLiteral("I/O 12"));
+    return GrabForm(form);
+}
+
+QImage GrabAboutBox(TShotContext&)
+{
+    TAboutBox form;
+    form.ProgramVersion = QStringLiteral("4.2.0");
+    form.ProgramBuild = QStringLiteral("118");
+    return GrabForm(form);
 }
 
 const std::vector<TDialogShot>& Dialogs()
@@ -1346,6 +1379,9 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_ViewUpdateFailure_word"), [](TShotContext&) { return GrabUpdateFailureForm(false); }},
         {QStringLiteral("TForm_ViewUpdateFailure_bit"), [](TShotContext&) { return GrabUpdateFailureForm(true); }},
         {QStringLiteral("PopupMenu_ComPort"), GrabComPortPopup},
+        {QStringLiteral("TTheLoopback_Form"), GrabLoopbackForm},
+        {QStringLiteral("TTheFilterComms_Form"), GrabFilterCommsForm},
+        {QStringLiteral("TAboutBox"), GrabAboutBox},
         {QStringLiteral("TFrame_ViewModbusTCP"), [](TShotContext&) { return GrabModbusTCPPage(); }},
         {QStringLiteral("TFrame_ViewUnitDestinationList"), [](TShotContext&) { return GrabDestinationList(false); }},
         {QStringLiteral("TForm_ViewIPDeviceSelection"), [](TShotContext&) { return GrabDestinationList(true); }},

@@ -77,6 +77,12 @@ bool TModbusTcpServer::Coil(int address) const
     return Mapping(FMapping)->tab_bits[address] != 0;
 }
 
+void TModbusTcpServer::SetLoopback(int writeBase)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FLoopbackBase = writeBase;
+}
+
 std::vector<TModbusTcpServer::TRequest> TModbusTcpServer::Requests() const
 {
     std::lock_guard<std::mutex> guard(FLock);
@@ -109,6 +115,15 @@ void TModbusTcpServer::Run()
         std::lock_guard<std::mutex> guard(FLock);
         FRequests.push_back({query[7], WordAt(query, 8), WordAt(query, 10)});
         modbus_reply(Context(FContext), query, length, Mapping(FMapping));
+        const TRequest& request = FRequests.back();
+        auto* mapping = Mapping(FMapping);
+        if (FLoopbackBase >= 0 && request.Function == 16 && request.Start >= FLoopbackBase)
+            for (int i = 0; i < request.Quantity; ++i) {
+                const int from = request.Start + i;
+                const int to = from - FLoopbackBase;
+                if (from < mapping->nb_registers && to < mapping->nb_input_registers)
+                    mapping->tab_input_registers[to] = mapping->tab_registers[from];
+            }
     }
 }
 

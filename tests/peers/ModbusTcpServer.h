@@ -27,6 +27,9 @@ public:
     std::uint16_t HoldingRegister(int address) const;
     void SetHoldingRegister(int address, std::uint16_t value);
     bool Coil(int address) const;
+    // A gateway's loopback: once a register write at `writeBase` + n has
+    // been answered, input register n holds the value written (-1: off).
+    void SetLoopback(int writeBase);
     // Every request the server took: function code, start, quantity.
     struct TRequest
     {
@@ -45,6 +48,7 @@ private:
     int FListen = -1;
     std::uint16_t FPort = 0;
     std::vector<TRequest> FRequests;
+    int FLoopbackBase = -1;
     std::atomic<bool> FStopping{false};
     std::thread FThread;
 };

@@ -1,0 +1,99 @@
+// Binds widgets of a page to the fields of a widget-free controls state (the
+// gateway page's): a change the user makes goes into the field at once, and
+// Show() writes every field back into its widget. While Show() runs the
+// widgets' change signals are not taken (the page is filling them).
+#pragma once
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TControlsBinding
+{
+public:
+    bool Filling() const { return FFilling; }
+
+    // Writes every bound field into its widget.
+    void Show()
+    {
+        const bool was = FFilling;
+        FFilling = true;
+        for (const auto& show : FShows)
+            show();
+        FFilling = was;
+    }
+
+    // Runs `fill` as filling (the widgets' signals are ignored).
+    template <class F> void Fill(F fill)
+    {
+        const bool was = FFilling;
+        FFilling = true;
+        fill();
+        FFilling = was;
+    }
+
+    void Check(QAbstractButton* box, bool& field)
+    {
+        QObject::connect(box, &QAbstractButton::toggled, box, [this, &field](bool on) {
+            if (!FFilling)
+                field = on;
+        });
+        FShows.push_back([box, &field] { box->setChecked(field); });
+    }
+    void Spin(QSpinBox* spin, int& field)
+    {
+        QObject::connect(spin, &QSpinBox::valueChanged, spin, [this, &field](int value) {
+            if (!FFilling)
+                field = value;
+        });
+        FShows.push_back([spin, &field] { spin->setValue(field); });
+    }
+    void Text(QLineEdit* edit, QString& field)
+    {
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [this, &field](const QString& text) {
+            if (!FFilling)
+                field = text;
+        });
+        FShows.push_back([edit, &field] {
+            if (edit->text() != field)
+                edit->setText(field);
+        });
+    }
+    // An editable or fixed combo box by its text.
+    void ComboText(QComboBox* combo, QString& field)
+    {
+        QObject::connect(combo, &QComboBox::currentTextChanged, combo, [this, &field](const QString& text) {
+            if (!FFilling)
+                field = text;
+        });
+        FShows.push_back([combo, &field] {
+            const int index = combo->findText(field);
+            if (index >= 0)
+                combo->setCurrentIndex(index);
+            else if (combo->isEditable())
+                combo->setEditText(field);
+            else
+                combo->setCurrentIndex(-1);
+        });
+    }
+    // A combo box by its item index (-1 none).
+    void ComboIndex(QComboBox* combo, int& field)
+    {
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this, &field](int index) {
+            if (!FFilling)
+                field = index;
+        });
+        FShows.push_back([combo, &field] { combo->setCurrentIndex(field < combo->count() ? field : -1); });
+    }
+    // Anything else shown from the state (visibility, captions, enabling).
+    void Also(std::function<void()> show) { FShows.push_back(std::move(show)); }
+
+private:
+    std::vector<std::function<void()>> FShows;
+    bool FFilling = false;
+};

@@ -1,0 +1,485 @@
+// The gateway images' pages through the running main window on the stored
+// gateway project (a Modbus master, a Profibus, a Modbus Plus, a DeviceNet
+// and an Ethernet gateway): each image node shows its groups filled from the
+// image, what the user changes is in the image file once the node is left,
+// the page's edits check what is typed, and the Ethernet page's network
+// buttons program and load a framed module peer and run the loopback test
+// against a Modbus TCP server.
+#include "FixtureProjects.h"
+
+#include "app/TarvixStartup.h"
+#include "app/dialogs/AboutBox.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/pages/ConfigImagePage.h"
+#include "app/pages/GatewayConfigPage.h"
+#include "app/pages/PageHost.h"
+#include "comms/framed/FramedLink.h"
+#include "gateways/fieldbus/AnybusInterfaces.h"
+#include "gateways/fieldbus/EthernetConfig.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
+#include "legacy/image240c/Maps240c.h"
+#include "peers/FramedModule.h"
+#include "peers/ModbusTcpServer.h"
+#include "project/folder/ProjectObject.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+#include "views/ViewsServices.h"
+#include "views/commslog/TheLoopbackForm.h"
+#include "views/commslog/TheSocketForm.h"
+#include "views/gateway/GatewayModuleConfiguration.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace tarvix::test {
+namespace {
+
+class GatewayPages : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        const QString folder = Scratch.filePath(QStringLiteral("gateway"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("gateway"), folder));
+        OpenProjectThroughWindow(*Window, folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+
+    // The node of the unit's configuration image of the kind (20 the image,
+    // 21 its settings).
+    TTreeNode* ImageNode(const QString& unitName, int kind) const
+    {
+        for (TTreeNode* node : Window->Tree->TreeModel()->AllNodes()) {
+            TUserConfig* image = node->GetUserConfig();
+            auto* unit = image ? dynamic_cast<TUnit*>(image->GetUnit()) : nullptr;
+            // The gateway's image, not its block mappings.
+            if (unit && unit->GetUnitName() == unitName && Window->Tree->NodeKind(node) == kind &&
+                TMaps240c::Of(unit) && image == TMaps240c::Of(unit)->GetGatewayImage())
+                return node;
+        }
+        return nullptr;
+    }
+    TUnit* Unit(const QString& name) const { return dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(name)); }
+    TConfigImagePage* ShowImage(const QString& unitName)
+    {
+        TTreeNode* node = ImageNode(unitName, NodeKinds::ImageMappings);
+        EXPECT_NE(node, nullptr) << unitName.toStdString();
+        if (!node || !Window->Tree->SelectNode(node))
+            return nullptr;
+        return qobject_cast<TConfigImagePage*>(Window->Pages->CurrentPage());
+    }
+    TGatewayConfigPage* ShowEthernetSettings()
+    {
+        TTreeNode* node = ImageNode(QStringLiteral("Ethernet"), NodeKinds::GatewayConfiguration);
+        EXPECT_NE(node, nullptr);
+        if (!node || !Window->Tree->SelectNode(node))
+            return nullptr;
+        return qobject_cast<TGatewayConfigPage*>(Window->Pages->CurrentPage());
+    }
+    // Leaves the image's node for its unit's node.
+    bool Leave(const QString& unitName)
+    {
+        return Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Unit(unitName)));
+    }
+    static void FocusOut(QWidget* widget)
+    {
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(widget, &out);
+    }
+    static void Retype(QLineEdit* edit, const QString& keys)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, keys);
+    }
+};
+
+TEST_F(GatewayPages, EachImageNodeShowsItsGroupsFilledFromTheImage)
+{
+    struct TCase
+    {
+        QString Unit;
+        QStringList Shown;
+    };
+    const QStringList all = {QStringLiteral("MM_GroupBox"),
+                             QStringLiteral("Profibus_GroupBox"),
+                             QStringLiteral("ModbusPlus_GroupBox"),
+                             QStringLiteral("DeviceNet_GroupBox"),
+                             QStringLiteral("FieldbusOptions_GroupBox"),
+                             QStringLiteral("Sensitivity_GroupBox"),
+                             QStringLiteral("DF1Options_GroupBox")};
+    const std::vector<TCase> cases = {
+        {QStringLiteral("Line Master"), {QStringLiteral("MM_GroupBox")}},
+        {QStringLiteral("Profibus Slave"),
+         {QStringLiteral("Profibus_GroupBox"), QStringLiteral("FieldbusOptions_GroupBox")}},
+        {QStringLiteral("Modbus Plus"),
+         {QStringLiteral("ModbusPlus_GroupBox"), QStringLiteral("FieldbusOptions_GroupBox")}},
+        {QStringLiteral("DeviceNet"),
+         {QStringLiteral("DeviceNet_GroupBox"), QStringLiteral("FieldbusOptions_GroupBox")}},
+        {QStringLiteral("Ethernet"), {QStringLiteral("FieldbusOptions_GroupBox")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Unit.toStdString());
+        TConfigImagePage* page = ShowImage(c.Unit);
+        ASSERT_NE(page, nullptr);
+        for (const QString& name : all) {
+            auto* group = page->findChild<QGroupBox*>(name);
+            ASSERT_NE(group, nullptr) << name.toStdString();
+            EXPECT_EQ(group->isVisibleTo(page), c.Shown.contains(name)) << name.toStdString();
+        }
+        TUserConfig* image = page->CurrentImage();
+        ASSERT_NE(image, nullptr);
+        if (c.Shown.contains(QStringLiteral("FieldbusOptions_GroupBox"))) {
+            EXPECT_EQ(page->StatusLcn_Edit->text(), QString::number(image->HeaderWord(2)));
+            EXPECT_EQ(page->AddSerialMapping_BitBtn->text(), QStringLiteral("New Fieldbus Mapping"));
+            EXPECT_EQ(page->AddressModeWord_RadioButton->isChecked(), (image->HeaderWord(1) & 0x2000) != 0);
+        }
+        EXPECT_EQ(page->ModbusAddrMode_CheckBox->isVisibleTo(page), c.Unit == QLatin1String("Ethernet"));
+    }
+    TConfigImagePage* page = ShowImage(QStringLiteral("Line Master"));
+    EXPECT_EQ(page->MM_GroupBox->title(), QStringLiteral("Modbus Master Settings"));
+    EXPECT_EQ(page->MM_Serial_Baud->currentText(), QString::number(page->CurrentImage()->HeaderWord(0)));
+    EXPECT_EQ(page->MM_Number_Label->text(), QStringLiteral("Poll Delay (msec)"));
+    EXPECT_EQ(page->MM_Number_SpinEdit->value(), page->CurrentImage()->HeaderWord(4));
+    page = ShowImage(QStringLiteral("Modbus Plus"));
+    EXPECT_EQ(page->MBP_Count_SpinEdit->value(), page->CurrentImage()->HeaderWord(22) >> 8);
+    EXPECT_EQ(page->MBP_EnSwitch_CheckBox->text(), QStringLiteral("Enable Rotary Switch Address"));
+    page = ShowImage(QStringLiteral("DeviceNet"));
+    EXPECT_EQ(page->DeviceNet_GroupBox->title(), QStringLiteral("DeviceNet Settings"));
+    EXPECT_EQ(page->DN_EnSwitch_CheckBox->text(), QStringLiteral("Enable Switch Address"));
+
+    TGatewayConfigPage* ethernet = ShowEthernetSettings();
+    ASSERT_NE(ethernet, nullptr);
+    auto* image = dynamic_cast<TEthernetConfig*>(ethernet->CurrentImage());
+    ASSERT_NE(image, nullptr);
+    const quint32 ip = image->GetIPAddress();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ethernet->IP_Edits[std::size_t(i)]->text(), QString::number((ip >> (24 - 8 * i)) & 0xFF));
+    EXPECT_TRUE(ethernet->MBOptions_GroupBox->isEnabled());
+    EXPECT_TRUE(ethernet->WebOptions_GroupBox->isEnabled());
+    EXPECT_TRUE(ethernet->EthernetIP_GroupBox->isEnabled());
+    EXPECT_EQ(ethernet->ModbusTCP_CheckBox->text(),
+              QStringLiteral("Enable Modbus Server.............................."));
+    // The switch address greys the three address panels.
+    ethernet->EnEthSwitch_CheckBox->click();
+    EXPECT_FALSE(ethernet->IP_Panel->isEnabled());
+    EXPECT_FALSE(ethernet->Gateway_Panel->isEnabled());
+    ethernet->EnEthSwitch_CheckBox->click();
+    EXPECT_TRUE(ethernet->Subnet_Panel->isEnabled());
+}
+
+TEST_F(GatewayPages, WhatTheUserChangesIsInTheImageFileAfterLeaving)
+{
+    // An octet of the Ethernet image's address.
+    TGatewayConfigPage* ethernet = ShowEthernetSettings();
+    ASSERT_NE(ethernet, nullptr);
+    TEthernetConfig* image = dynamic_cast<TEthernetConfig*>(ethernet->CurrentImage());
+    const QString file = image->GetFileName();
+    QByteArray before = ReadFileBytes(file);
+    Retype(ethernet->IP_Edits[3], QStringLiteral("77"));
+    ASSERT_TRUE(Leave(QStringLiteral("Ethernet")));
+    EXPECT_EQ(image->GetIPAddress() & 0xFF, 77u);
+    EXPECT_NE(ReadFileBytes(file), before);
+    ASSERT_NE(ShowEthernetSettings(), nullptr);
+    EXPECT_EQ(ethernet->IP_Edits[3]->text(), QStringLiteral("77"));
+
+    // The address mode of the Profibus image.
+    TConfigImagePage* page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    TUserConfig* profibus = page->CurrentImage();
+    const bool wordMode = (profibus->HeaderWord(1) & 0x2000) != 0;
+    before = ReadFileBytes(profibus->GetFileName());
+    (wordMode ? page->AddressModeByte_RadioButton : page->AddressModeWord_RadioButton)->click();
+    EXPECT_EQ((profibus->HeaderWord(1) & 0x2000) != 0, !wordMode);
+    ASSERT_TRUE(Leave(QStringLiteral("Profibus Slave")));
+    EXPECT_NE(ReadFileBytes(profibus->GetFileName()), before);
+    page = ShowImage(QStringLiteral("Profibus Slave"));
+    EXPECT_EQ(page->AddressModeWord_RadioButton->isChecked(), !wordMode);
+
+    // The Modbus Plus global data: offset 30 and count 5 leave count 2.
+    page = ShowImage(QStringLiteral("Modbus Plus"));
+    ASSERT_NE(page, nullptr);
+    TUserConfig* modbusPlus = page->CurrentImage();
+    page->MBP_Offset_SpinEdit->setValue(30);
+    FocusOut(page->MBP_Offset_SpinEdit);
+    page->MBP_Count_SpinEdit->setValue(5);
+    FocusOut(page->MBP_Count_SpinEdit);
+    EXPECT_EQ(page->MBP_Count_SpinEdit->value(), 2);
+    ASSERT_TRUE(Leave(QStringLiteral("Modbus Plus")));
+    EXPECT_EQ(modbusPlus->HeaderWord(22), (2 << 8) | 30);
+    page = ShowImage(QStringLiteral("Modbus Plus"));
+    EXPECT_EQ(page->MBP_Offset_SpinEdit->value(), 30);
+    EXPECT_EQ(page->MBP_Count_SpinEdit->value(), 2);
+}
+
+TEST_F(GatewayPages, TheEditsCheckWhatIsTyped)
+{
+    TGatewayConfigPage* ethernet = ShowEthernetSettings();
+    ASSERT_NE(ethernet, nullptr);
+    QLineEdit* octet = ethernet->Subnet_Edits[2];
+    struct TOctet
+    {
+        QString Start;
+        QString Typed;
+        QString Shown;     // after typing
+        QString AfterExit; // after leaving the edit
+    };
+    const std::vector<TOctet> octets = {
+        {QString(), QStringLiteral("300"), QStringLiteral("30"), QStringLiteral("30")},
+        {QStringLiteral("25"), QStringLiteral("6"), QStringLiteral("25"), QStringLiteral("25")},
+        {QString(), QStringLiteral("255"), QStringLiteral("255"), QStringLiteral("255")},
+        {QString(), QString(), QString(), QStringLiteral("255")},
+        {QString(), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("255")},
+        {QString(), QStringLiteral(" 7"), QStringLiteral(" 7"), QStringLiteral(" 7")},
+    };
+    for (const TOctet& c : octets) {
+        SCOPED_TRACE((c.Start + u'|' + c.Typed).toStdString());
+        Retype(octet, c.Start);
+        octet->end(false);
+        QTest::keyClicks(octet, c.Typed);
+        EXPECT_EQ(octet->text(), c.Shown);
+        FocusOut(octet);
+        EXPECT_EQ(octet->text(), c.AfterExit);
+    }
+
+    TConfigImagePage* page = ShowImage(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    struct TBaud
+    {
+        QString Typed;
+        QString Shown;
+        bool Error;
+    };
+    for (const TBaud& c : {TBaud{QStringLiteral("57600"), QStringLiteral("9600"), true},
+                           TBaud{QStringLiteral("250"), QStringLiteral("9600"), true},
+                           TBaud{QStringLiteral("fast"), QStringLiteral("9600"), true},
+                           TBaud{QStringLiteral("38400"), QStringLiteral("38400"), false},
+                           TBaud{QStringLiteral("300"), QStringLiteral("300"), false}}) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        TestPrompt().Clear();
+        page->MM_Serial_Baud->setEditText(c.Typed);
+        emit page->MM_Serial_Baud->lineEdit()->editingFinished();
+        EXPECT_EQ(page->MM_Serial_Baud->currentText(), c.Shown);
+        EXPECT_EQ(page->Controls().Serial.Baud, c.Shown);
+        EXPECT_EQ(TestPrompt().Texts().contains(QStringLiteral("Invalid Baud Rate. Default value used.")), c.Error);
+    }
+
+    // The status dump location is edited only while the dump is enabled.
+    page = ShowImage(QStringLiteral("DeviceNet"));
+    ASSERT_NE(page, nullptr);
+    for (const bool disabled : {true, false, true}) {
+        if (page->DisableStatusDump_CheckBox->isChecked() != disabled)
+            page->DisableStatusDump_CheckBox->click();
+        EXPECT_EQ(page->StatusLcn_Edit->isEnabled(), !disabled);
+        EXPECT_EQ(page->StatusLcn_BitBtn->isEnabled(), !disabled);
+    }
+    ASSERT_TRUE(Leave(QStringLiteral("DeviceNet")));
+    page = ShowImage(QStringLiteral("DeviceNet"));
+    EXPECT_TRUE(page->DisableStatusDump_CheckBox->isChecked());
+    EXPECT_FALSE(page->StatusLcn_Edit->isEnabled());
+    page->DisableStatusDump_CheckBox->click();
+    // A keystroke that makes no register number is undone.
+    page->StatusLcn_Edit->setText(QStringLiteral("9999"));
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(page->StatusLcn_Edit, &in);
+    page->StatusLcn_Edit->end(false);
+    QTest::keyClicks(page->StatusLcn_Edit, QStringLiteral("9"));
+    EXPECT_EQ(page->StatusLcn_Edit->text(), QStringLiteral("9999"));
+    QTest::keyClicks(page->StatusLcn_Edit, QStringLiteral("x"));
+    EXPECT_EQ(page->StatusLcn_Edit->text(), QStringLiteral("9999"));
+}
+
+TEST_F(GatewayPages, ProgramAndLoadUnitGoThroughTheDebugSocket)
+{
+    peers::TFramedTcpModule module;
+    module.With([](peers::TFramedModuleCore& core) { core.Mode = peers::TFramedModuleCore::TMode::Debug; });
+    TGatewayConfigPage* ethernet = ShowEthernetSettings();
+    ASSERT_NE(ethernet, nullptr);
+    const QStringList localHost = {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
+                                   QStringLiteral("1")};
+    for (int i = 0; i < 4; ++i)
+        Retype(ethernet->IP_Edits[std::size_t(i)], localHost[i]);
+    ASSERT_NE(TheSocketForm(), nullptr);
+    TheSocketForm()->SetDebugPort(module.Port());
+    auto* image = dynamic_cast<TEthernetConfig*>(ethernet->CurrentImage());
+    TMaps240c* maps = image->GetMaps();
+    ASSERT_NE(maps, nullptr);
+
+    // No: nothing is sent.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    ethernet->EthProgram_BitBtn->click();
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("Write Configuration to Unit at IP Address: 127.0.0.1")});
+    EXPECT_TRUE(module.With([](peers::TFramedModuleCore& c) { return c.Uploaded; }).empty());
+
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    ethernet->EthProgram_BitBtn->click();
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Programming Complete.")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_FALSE(module.With([](peers::TFramedModuleCore& c) { return c.Uploaded; }).empty());
+    EXPECT_EQ(image->GetIPAddress(), 0x7F000001u);
+    const TWordArrayDynamic written = image->GetHeaderWords();
+
+    // The module hands the configuration back.
+    TGatewayModuleConfiguration configuration(*maps);
+    const QByteArray stream =
+        configuration.LinesToSections(configuration.GatewayConfigurationLines() + configuration.BlockMappingLines() +
+                                      configuration.MappingConfigurationLines());
+    module.With([&](peers::TFramedModuleCore& c) { c.Configuration = stream.toStdString(); });
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    ethernet->EthRead_BitBtn->click();
+    EXPECT_EQ(TestPrompt().Texts().value(0), QStringLiteral("Read Configuration from Unit at IP Address: 127.0.0.1"));
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete.")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+    TUserConfig* reread = TMaps240c::Of(Unit(QStringLiteral("Ethernet")))->GetGatewayImage();
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->GetHeaderWords(), written);
+}
+
+TEST_F(GatewayPages, TheLoopbackTestRunsAgainstAModbusTcpServer)
+{
+    peers::TModbusTcpServer server(2048);
+    server.SetLoopback(TTheLoopback_Form::WriteBase);
+    TGatewayConfigPage* ethernet = ShowEthernetSettings();
+    ASSERT_NE(ethernet, nullptr);
+    const QStringList localHost = {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
+                                   QStringLiteral("1")};
+    for (int i = 0; i < 4; ++i)
+        Retype(ethernet->IP_Edits[std::size_t(i)], localHost[i]);
+    // Entering the network debug options gives the socket the image's address.
+    ethernet->SetSocketIPAddress();
+    EXPECT_EQ(TheSocketForm()->GetIPAddressText(), QStringLiteral("127.0.0.1"));
+    ASSERT_NE(TheLoopback_Form(), nullptr);
+    TheLoopback_Form()->ModbusPort = server.Port();
+    TheLoopback_Form()->FailedIterationMs = 50;
+    TFramedTimeouts timeouts = TheLoopback_Form()->Link().Timeouts();
+    timeouts.FlushMs = 10;
+    TheLoopback_Form()->Link().SetTimeouts(timeouts);
+    QStringList results;
+    for (const bool echoing : {true, false}) {
+        server.SetLoopback(echoing ? TTheLoopback_Form::WriteBase : -1);
+        TScriptedModal modal;
+        modal.Expect<TTheLoopback_Form>([&results](TTheLoopback_Form& form) {
+            form.Timeout_SpinEdit->setValue(1000);
+            form.LoopbackExecute_BitBtn->click();
+            results.append(form.Comms_ListBox->item(form.Comms_ListBox->count() - 2)->text());
+            form.Close_BitBtn->click();
+        });
+        ethernet->Loopback_Button->click();
+    }
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_TRUE(results[0].contains(QStringLiteral(": Success. Elapsed time = "))) << results[0].toStdString();
+    EXPECT_TRUE(results[1].contains(QStringLiteral(": Loopback timed out. Elapsed time = ")))
+        << results[1].toStdString();
+}
+
+TEST_F(GatewayPages, AProfibusMasterOpensItsNetworkEditorThenTheMappingsAreLoadedAgain)
+{
+    TUnit* unit = Unit(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(TMaps240c::Of(unit), nullptr);
+    TMaps240c::Of(unit)->ChangeGatewayConfig(ptProfibusMaster);
+    ASSERT_TRUE(Window->Tree->RebuildUnitChildNodes(unit));
+    int edited = 0;
+    TScopedInstall<TProfibusNetworkEditor> editor(ProfibusNetworkEditorSeam(), [&edited](TProfibusMstrConfig&) {
+        ++edited;
+        return false;
+    });
+    TTreeNode* network = ImageNode(QStringLiteral("Profibus Slave"), NodeKinds::GatewayConfiguration);
+    ASSERT_NE(network, nullptr);
+    int reloaded = 0;
+    TProjectHost host = ProjectHostSeam().Get();
+    host.ReloadMappings = [&reloaded, reload = host.ReloadMappings] {
+        ++reloaded;
+        reload();
+    };
+    TScopedInstall<TProjectHost> counting(ProjectHostSeam(), host);
+    ASSERT_TRUE(Window->Tree->SelectNode(network));
+    EXPECT_EQ(edited, 1);
+    // Once the selection change has ended: the unit's node is selected and
+    // its mappings were made and loaded again.
+    TTreeNode* unitNode = Window->Tree->FindNodeOfUnit(unit);
+    EXPECT_TRUE(WaitUntil([&] { return Window->Tree->Selected() == unitNode; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return reloaded == 1; }, 5000));
+    EXPECT_EQ(edited, 1);
+}
+
+TEST_F(GatewayPages, TheAboutBoxListsTheDriversAndItsLinks)
+{
+    TAboutBox* box = TheAboutBox();
+    ASSERT_NE(box, nullptr);
+    box->FillBox();
+    EXPECT_EQ(box->Label_ProductName->text(), ProgramValues().ApplicationTitle);
+    EXPECT_EQ(box->Label_Uses->text(), ProgramValues().ApplicationTitle + QStringLiteral(" uses:"));
+    EXPECT_TRUE(box->Version_Label->text().startsWith(QStringLiteral("Version: ")));
+    EXPECT_TRUE(box->Build_Label->text().startsWith(QStringLiteral("Build: ")));
+    EXPECT_EQ(box->Drivers_ListView->headerItem()->text(0), QStringLiteral("Name"));
+    EXPECT_EQ(box->Drivers_ListView->headerItem()->text(2), QStringLiteral("Build"));
+    const int withProject = box->Drivers_ListView->topLevelItemCount();
+    Window->Projects->CloseProject();
+    box->FillBox();
+    EXPECT_EQ(box->Drivers_ListView->topLevelItemCount(), 0);
+    EXPECT_GE(withProject, 0);
+}
+
+} // namespace
+} // namespace tarvix::test
+
+namespace tarvix::test {
+namespace {
+
+TEST(AboutBoxLinks, OnlyWebAndMailAddressesBecomeLinksThatOpen)
+{
+    struct TCase
+    {
+        QString Value;
+        bool Link;     // shown as a link
+        bool Openable; // opened on a click
+    };
+    const std::vector<TCase> cases = {
+        {QStringLiteral("abc"), false, false},
+        {QStringLiteral("  ab  "), false, false},
+        {QStringLiteral("https://www.example.org"), true, true},
+        {QStringLiteral(" http://example.org/help "), true, true},
+        {QStringLiteral("mailto:support@example.org"), true, true},
+        {QStringLiteral("file:///etc/passwd"), true, false},
+        {QStringLiteral("/usr/bin/xterm"), true, false},
+        {QStringLiteral("javascript:alert(1)"), true, false},
+        {QStringLiteral("http://"), true, false},
+    };
+    QWidget parent;
+    auto* label = new QLabel(&parent);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Value.toStdString());
+        TAboutBox::SetLinkLabel(label, c.Value);
+        EXPECT_EQ(label->text(), c.Link ? c.Value.trimmed() : QString());
+        EXPECT_EQ(label->font().underline(), c.Link);
+        EXPECT_EQ(label->cursor().shape(), c.Link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText) == QColor(Qt::blue), c.Link);
+        EXPECT_EQ(TAboutBox::IsOpenableLink(c.Value), c.Openable);
+        if (!c.Openable) {
+            EXPECT_FALSE(TAboutBox::Label_WebsiteClick(label));
+        }
+    }
+}
+
+} // namespace
+} // namespace tarvix::test
