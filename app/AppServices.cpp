@@ -2,6 +2,7 @@
 
 #include "app/TarvixStartup.h"
 #include "app/mainwindow/MainFormServices.h"
+#include "app/r720/R720Pages.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "comms/CommsServices.h"
 #include "devices/DevicesServices.h"
@@ -23,6 +24,7 @@ void RegisterAppServices(TServiceScope& services)
                          return form && form->ShowForModule(allModules, moduleType, port);
                      }));
     RegisterMainFormServices(services);
+    Register720RMTForms(services);
 }
 
 void RegisterProgramServices(TServiceScope& services)
