@@ -98,6 +98,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
     bool IsEditing() const { return !FEditor.isNull(); }
+    QLineEdit* Editor() const { return FEditor; }
     // Ends a pending edit: saved when `save` and the value is valid, else
     // abandoned. False when a value was refused.
     bool Finish(bool save);

@@ -1,0 +1,441 @@
+// The 720R-MT's pages and dialogs in the running main window, on a copy of
+// the stored legacy project: the thermocouple tables frame, the rotary set
+// point dialog, the block mapping dialog and its mappings table, and the
+// unit written to a simulated 720R-MT and read back.
+#include "FixtureProjects.h"
+
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/pages/GeneralPage.h"
+#include "app/pages/PageHost.h"
+#include "app/r720/Frame720RMTTables.h"
+#include "app/r720/Mapping720RMTForm.h"
+#include "app/r720/R720Pages.h"
+#include "app/r720/RotarySetPoint720RMT.h"
+#include "devices/gateway240/Unit240C.h"
+#include "devices/r720/R720Forms.h"
+#include "devices/r720/Unit720RMT.h"
+#include "devices/units/Rounding.h"
+#include "foundation/settings/ComPorts.h"
+#include "legacy/image240c/Map240c.h"
+#include "legacy/image240c/Maps240c.h"
+#include "peers/R720UnitSimulator.h"
+#include "project/folder/ProjectObject.h"
+#include "project/unitlist/UnitsObject.h"
+#include "views/tables/RowListModel.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+namespace tarvix::test {
+namespace {
+
+// ---- Table values ----
+
+TEST(R720TableValues, CellsTakeOnlyValuesInTheirRange)
+{
+    const struct
+    {
+        bool (*Parse)(const QString&, quint16&);
+        const char* Text;
+        bool Taken;
+        quint16 Word;
+    } cases[] = {
+        {MilliVoltsTextToWord, "100", true, 32767},
+        {MilliVoltsTextToWord, "-100", true, quint16(-32767)},
+        {MilliVoltsTextToWord, "0", true, 0},
+        {MilliVoltsTextToWord, "100.5", false, 0},
+        {MilliVoltsTextToWord, "-100.01", false, 0},
+        {MilliVoltsTextToWord, "ten", false, 0},
+        {MilliVoltsTextToWord, "", false, 0},
+        {MilliampsTextToWord, "20", true, 49152},
+        {MilliampsTextToWord, "-4", true, 0},
+        {MilliampsTextToWord, "27.99951171875", true, 65535},
+        {MilliampsTextToWord, "28", false, 0},
+        {MilliampsTextToWord, "-4.1", false, 0},
+        {RawTextToWord, "65535", true, 65535},
+        {RawTextToWord, "65536", false, 0},
+        {RawTextToWord, "-1", false, 0},
+        {RawTextToWord, "1.5", false, 0},
+    };
+    for (const auto& c : cases) {
+        quint16 word = 0;
+        EXPECT_EQ(c.Parse(QString::fromLatin1(c.Text), word), c.Taken) << c.Text;
+        if (c.Taken) {
+            EXPECT_EQ(word, c.Word) << c.Text;
+        }
+    }
+    // Shown again as typed.
+    EXPECT_EQ(QString::number(InputWordToMilliVolts(32767), 'f', 5), QStringLiteral("100.00000"));
+    EXPECT_EQ(QString::number(OutputWordToMilliamps(49152), 'f', 5), QStringLiteral("20.00000"));
+}
+
+TEST(R720TableValues, LinearisationPairsSortStablyBySignedInput)
+{
+    // Inputs 5, 1, 3 (as mV words), a negative one, and two equal inputs
+    // whose outputs keep their order.
+    QList<quint16> inputs = {5, 1, 3, quint16(-2), 7, 7};
+    QList<quint16> outputs = {50, 10, 30, 99, 71, 72};
+    QList<int> order;
+    SortLinearisationPairs(inputs, outputs, &order);
+    EXPECT_EQ(inputs, (QList<quint16>{quint16(-2), 1, 3, 5, 7, 7}));
+    EXPECT_EQ(outputs, (QList<quint16>{99, 10, 30, 50, 71, 72}));
+    EXPECT_EQ(order, (QList<int>{3, 1, 2, 0, 4, 5}));
+}
+
+// ---- The window ----
+
+class R720Pages : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Folder = Scratch.filePath(QStringLiteral("legacy"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), Folder));
+    }
+
+    void Open()
+    {
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        Units = Window->Session->Units();
+        Source = dynamic_cast<TUnit720RMT*>(Units->FindByName(QStringLiteral("Reservoir")));
+        Gateway = dynamic_cast<TUnit240C*>(Units->FindByName(QStringLiteral("Control Room")));
+        ASSERT_TRUE(Source && Gateway);
+    }
+
+    TGeneralPage& General() const { return *Window->Tree->GeneralPage(); }
+
+    // The unit's child node of the kind selected.
+    bool SelectChild(int kind)
+    {
+        TTreeNode* node = Window->Tree->FindUnitChildNode(Source, kind);
+        return node && Window->Tree->SelectNode(node) && Window->Pages->CurrentKind() == kind;
+    }
+
+    TFrame_720RMTTables* ShowTables()
+    {
+        if (!SelectChild(NodeKinds::Tables720RMT))
+            return nullptr;
+        TFrame_720RMTTables* frame = Tables720RMTFrame(General());
+        return frame && frame->isVisible() && frame->Unit() == Source ? frame : nullptr;
+    }
+
+    TFrame_720RMTMappingsTable* ShowMappings()
+    {
+        if (!SelectChild(NodeKinds::Mappings720RMT))
+            return nullptr;
+        TFrame_720RMTMappingsTable* frame = Mappings720RMTFrame(General());
+        return frame && frame->isVisible() && frame->Unit() == Source ? frame : nullptr;
+    }
+
+    TBlockMaps720RMT& Image() const { return *Source->GetBlockMaps(); }
+
+    // The image as Mps720.bin holds it now.
+    std::unique_ptr<TBlockMaps720RMT> StoredImage() const
+    {
+        return std::make_unique<TBlockMaps720RMT>(*Source, FKey.emplace(*Source), false);
+    }
+
+    QString Folder;
+    TUnits* Units = nullptr;
+    TUnit720RMT* Source = nullptr;
+    TUnit240C* Gateway = nullptr;
+
+private:
+    mutable std::optional<T720RMImageKey> FKey;
+};
+
+// Offset and slope of the post-linearisation for a range.
+void SetPostLinRange(TBlockMaps720RMT& image, double low, double high)
+{
+    image.SetPostLinOffsetRaw(int(RoundHalfEven64(image.PostLinOffsetForRange(high, low))));
+    image.SetPostLinSlope(image.PostLinSlopeForRange(high, low));
+}
+
+TEST_F(R720Pages, TheTypeSetsTheImageAndThePanelsAndARangeBeyondTheTypeIsWarned)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTTables* frame = ShowTables();
+    ASSERT_NE(frame, nullptr);
+
+    // A range beyond the type's limits is warned in red; one inside is not.
+    const struct
+    {
+        int Type;
+        double Low;
+        double High;
+        bool Warned;
+    } ranges[] = {{1, -250, 900, true}, {1, -150, 900, false}, {2, -100, 500, false}, {2, -100, 1300, true}};
+    for (const auto& r : ranges) {
+        frame->ComboBox_ThermoCoupleType->setCurrentIndex(r.Type);
+        frame->ComboBox_ThermoCoupleTypeClick();
+        SetPostLinRange(Image(), r.Low, r.High);
+        frame->ShowPostLinValues();
+        EXPECT_EQ(frame->Label_Warning->text(),
+                  r.Warned ? QStringLiteral("Warning: Temperature range error") : QString())
+            << r.Type << " " << r.Low;
+        EXPECT_EQ(frame->Label_Param1Val->palette().color(QPalette::WindowText) == QColor(Qt::red), r.Warned);
+        EXPECT_EQ(frame->Label_Param1->text(), QStringLiteral("Low"));
+    }
+    EXPECT_EQ(frame->Label_Param1Val->text(),
+              QString::number(Image().GetPostLinLowTemperature(), 'f', 2) + QStringLiteral(" Deg C"));
+    EXPECT_TRUE(frame->Label_Param1Val->text().startsWith(QStringLiteral("-99.9")));
+
+    // "mV": format "Offset and Slope", fixed; no cold junction box.
+    frame->ComboBox_ThermoCoupleType->setCurrentIndex(0);
+    frame->ComboBox_ThermoCoupleTypeClick();
+    EXPECT_EQ(Image().GetThermocoupleType(), 0);
+    EXPECT_EQ(Image().GetPostLinOffsetRaw(), 0x4000);
+    EXPECT_FALSE(Image().GetTableOption(128));
+    EXPECT_FALSE(frame->ComboBox_DisplayFormat->isEnabled());
+    EXPECT_EQ(frame->ComboBox_DisplayFormat->currentIndex(), 1);
+    EXPECT_TRUE(frame->CheckBox_TempComp->isHidden());
+    EXPECT_EQ(frame->Label_Param1->text(), QStringLiteral("Offset"));
+    EXPECT_EQ(frame->Label_Param2Val->text(), QStringLiteral("1.00"));
+    EXPECT_FALSE(frame->Panel_Tables->isVisibleTo(frame));
+
+    // "K": compensation on, format back to low and high.
+    frame->ComboBox_ThermoCoupleType->setCurrentIndex(3);
+    frame->ComboBox_ThermoCoupleTypeClick();
+    EXPECT_TRUE(frame->ComboBox_DisplayFormat->isEnabled());
+    EXPECT_EQ(frame->ComboBox_DisplayFormat->currentIndex(), 0);
+    EXPECT_FALSE(frame->CheckBox_TempComp->isHidden());
+    EXPECT_TRUE(Image().GetTableOption(128));
+    EXPECT_EQ(frame->Label_Param2Val->text(), QStringLiteral("1372.00 Deg C"));
+
+    // Post-linearisation off: values reset, editing impossible.
+    frame->CheckBox_PostLin->click();
+    EXPECT_FALSE(Image().GetTableOption(64));
+    EXPECT_FALSE(frame->Button_EditPostLin->isEnabled());
+
+    // "User Defined": only the tables; compensation greys its table.
+    frame->ComboBox_ThermoCoupleType->setCurrentIndex(5);
+    frame->ComboBox_ThermoCoupleTypeClick();
+    EXPECT_TRUE(frame->Panel_Tables->isVisibleTo(frame));
+    EXPECT_FALSE(frame->Panel_ThermoParams->isVisibleTo(frame));
+    frame->CheckBox_TempComp->click();
+    EXPECT_FALSE(frame->Table_ColdJunction->isEnabled());
+    frame->CheckBox_TempComp->click();
+    EXPECT_TRUE(frame->Table_ColdJunction->isEnabled());
+}
+
+TEST_F(R720Pages, TableCellsWriteTheImageWhichIsSavedWhenThePageIsLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTTables* frame = ShowTables();
+    ASSERT_NE(frame, nullptr);
+    frame->ComboBox_ThermoCoupleType->setCurrentIndex(5);
+    frame->ComboBox_ThermoCoupleTypeClick();
+    QTableView* coldJunction = frame->Table_ColdJunction;
+    const auto type = [](QTableView* table, int row, int column, const QString& text) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QModelIndex cell = table->model()->index(row, column);
+        table->setFocus();
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        auto* delegate = qobject_cast<T720RMTCellDelegate*>(table->itemDelegate());
+        QLineEdit* editor = delegate ? delegate->Editor() : nullptr;
+        if (!editor)
+            return false;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits a taken value from its event queue.
+        QCoreApplication::processEvents();
+        return true;
+    };
+    // 100.5 is refused and the cell stays in edit; 100 is taken.
+    ASSERT_TRUE(type(coldJunction, 0, 1, QStringLiteral("100.5")));
+    EXPECT_TRUE(frame->IsEditing());
+    EXPECT_EQ(Image().GetColdJunctionTable().at(0), 0);
+    frame->FinishEditing();
+    EXPECT_FALSE(frame->IsEditing());
+    ASSERT_TRUE(type(coldJunction, 0, 1, QStringLiteral("100")));
+    EXPECT_FALSE(frame->IsEditing());
+    EXPECT_EQ(Image().GetColdJunctionTable().at(0), 32767);
+    ASSERT_TRUE(type(coldJunction, 12, 1, QStringLiteral("-100")));
+    EXPECT_EQ(Image().GetColdJunctionTable().at(12), quint16(-32767));
+    EXPECT_EQ(coldJunction->model()->index(12, 0).data().toString(), QStringLiteral("80"));
+    EXPECT_FALSE(Window->Pages->PageApplied);
+
+    // mA (out) shows again as Raw (out).
+    QTableView* linearisation = frame->Table_Linearisation;
+    ASSERT_TRUE(type(linearisation, 0, 2, QStringLiteral("20")));
+    EXPECT_EQ(Image().GetLinearisationTable(2).at(0), 49152);
+    EXPECT_EQ(linearisation->model()->index(0, 3).data().toString(), QStringLiteral("49152"));
+
+    // Inputs 5, 1, 3 in rows 1..3 below the other rows' 100 mV: leaving
+    // the table sorts the pairs by their input.
+    ASSERT_TRUE(type(linearisation, 0, 1, QStringLiteral("5")));
+    ASSERT_TRUE(type(linearisation, 1, 1, QStringLiteral("1")));
+    ASSERT_TRUE(type(linearisation, 2, 1, QStringLiteral("3")));
+    // Leaving the table.
+    QApplication::setActiveWindow(Window);
+    linearisation->setFocus();
+    frame->CheckBox_TempComp->setFocus();
+    QCoreApplication::processEvents();
+    const QList<quint16> inputs = Image().GetLinearisationTable(1);
+    quint16 w1 = 0, w3 = 0, w5 = 0;
+    MilliVoltsTextToWord(QStringLiteral("1"), w1);
+    MilliVoltsTextToWord(QStringLiteral("3"), w3);
+    MilliVoltsTextToWord(QStringLiteral("5"), w5);
+    EXPECT_EQ(inputs.mid(0, 3), (QList<quint16>{w1, w3, w5}));
+    EXPECT_EQ(Image().GetLinearisationTable(2).at(2), 49152);
+
+    // Leaving the page writes Mps720.bin.
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Source)));
+    EXPECT_TRUE(Window->Pages->PageApplied);
+    auto stored = StoredImage();
+    EXPECT_EQ(stored->GetThermocoupleType(), 5);
+    EXPECT_EQ(stored->GetColdJunctionTable(), Image().GetColdJunctionTable());
+    EXPECT_EQ(stored->GetLinearisationTable(1), inputs);
+}
+
+// ---- Rotary set points ----
+
+TEST_F(R720Pages, RotarySetPointsParseByDisplayUnitAndKeepLowNotAboveHigh)
+{
+    TFrame_720RMTRotaryTable frame;
+    const struct
+    {
+        int Unit;
+        const char* Text;
+        bool Taken;
+        quint16 Raw;
+        const char* Message;
+    } cases[] = {
+        {2, "28.00", true, 65535, nullptr},
+        {2, "28.01", false, 0, "Error: value is outside valid range"},
+        {2, "-4.00", true, 0, nullptr},
+        {2, "-4.01", false, 0, "Error: value is outside valid range"},
+        {2, "20", true, 49152, nullptr},
+        {2, "x", false, 0, "Error in Setpoint value"},
+        {3, "-50", true, 0, nullptr},
+        {3, "150", true, 65535, nullptr},
+        {3, "150.01", false, 0, "Error: value is outside valid range"},
+        {1, "65535", true, 65535, nullptr},
+        {1, "65536", false, 0, "Error: value is outside valid range"},
+        {1, "1.5", false, 0, "Error in Setpoint value"},
+    };
+    for (const auto& c : cases) {
+        TestPrompt().Clear();
+        frame.SetDisplayUnits(c.Unit);
+        quint16 raw = 0;
+        EXPECT_EQ(frame.ParseSetPoint(QString::fromLatin1(c.Text), raw), c.Taken) << c.Text;
+        if (c.Taken) {
+            EXPECT_EQ(raw, c.Raw) << c.Text;
+        }
+        EXPECT_EQ(TestPrompt().Texts(), c.Message ? QStringList{QString::fromLatin1(c.Message)} : QStringList())
+            << c.Text;
+    }
+    const struct
+    {
+        int Unit;
+        const char* Range;
+    } ranges[] = {{1, "0 to 65535"}, {2, "-4.00 to 28.00"}, {3, "-50.00 to 150.00"}};
+    for (const auto& r : ranges) {
+        frame.SetDisplayUnits(r.Unit);
+        EXPECT_EQ(frame.GetRangeText(), QString::fromLatin1(r.Range));
+    }
+
+    // Low and high of a row: equal is allowed.
+    frame.SetDisplayUnits(1);
+    frame.Low[3] = 100;
+    frame.High[3] = 200;
+    TestPrompt().Clear();
+    EXPECT_TRUE(frame.CellCanSave(3, 1, QStringLiteral("200")));
+    EXPECT_FALSE(frame.CellCanSave(3, 1, QStringLiteral("201")));
+    EXPECT_TRUE(frame.CellCanSave(3, 2, QStringLiteral("100")));
+    EXPECT_FALSE(frame.CellCanSave(3, 2, QStringLiteral("99")));
+    EXPECT_EQ(TestPrompt().Texts(),
+              (QStringList{QStringLiteral("Error: Low Set point must be lower than high set point"),
+                           QStringLiteral("Error: High Set point must be higher than low set point")}));
+    EXPECT_TRUE(frame.StoreCell(3, 1, QStringLiteral("150")));
+    EXPECT_EQ(frame.Low[3], 150);
+}
+
+TEST_F(R720Pages, RotaryDialogsEditTheImagesTablesOnOk)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto edit = R720FormsSeam().Get().EditRotaryTables;
+    ASSERT_TRUE(edit);
+    const QList<quint16> analogueLow = Image().GetRotaryTable(0);
+
+    // Analogue: mA, then Raw shows the same set points as integers; a table
+    // cell changed and OK writes the table and clears the single flag.
+    Image().SetRotaryTableFlag(1, true);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTRotarySetPoint>([&](TForm_720RMTRotarySetPoint& form) {
+        EXPECT_EQ(form.Label_Title->text(), QStringLiteral("Analogue Setpoints"));
+        EXPECT_EQ(form.Label_Range->text(), QStringLiteral("-4.00 to 28.00"));
+        EXPECT_EQ(form.ComboBox_Units->currentText(), QStringLiteral(" mA"));
+        EXPECT_EQ(form.PageControl->currentWidget(), form.Tab_Single);
+        form.ComboBox_Units->setCurrentIndex(0);
+        form.ComboBox_UnitsClick();
+        EXPECT_EQ(form.Label_Range->text(), QStringLiteral("0 to 65535"));
+        QAbstractItemModel* model = form.Frame_RotaryTable->Table_Rotary->model();
+        EXPECT_EQ(model->index(0, 1).data().toString(), QString::number(analogueLow.at(0)));
+        EXPECT_EQ(model->index(9, 0).data().toString(), QStringLiteral("9"));
+        EXPECT_TRUE(model->setData(model->index(0, 1), QStringLiteral("100")));
+        form.PageControl->setCurrentWidget(form.Tab_Table);
+        form.BitBtn_OK->click();
+    });
+    EXPECT_EQ(edit(*Source, true), mrOk);
+    EXPECT_EQ(Image().GetRotaryTable(0).at(0), 100);
+    EXPECT_FALSE(Image().GetRotaryTableFlag(1));
+
+    // Thermocouple with its single flag: page Single with position 0's
+    // pair in %; low above high is refused; a good pair fills all ten.
+    Image().SetRotaryTableFlag(2, true);
+    QList<quint16> low = Image().GetRotaryTable(2);
+    low[0] = 0;
+    Image().SetRotaryTable(2, low);
+    modal.Expect<TForm_720RMTRotarySetPoint>([&](TForm_720RMTRotarySetPoint& form) {
+        EXPECT_EQ(form.Label_Title->text(), QStringLiteral("Thermocouple Setpoints"));
+        EXPECT_EQ(form.PageControl->currentWidget(), form.Tab_Single);
+        EXPECT_EQ(form.Label_Range->text(), QStringLiteral("-50.00 to 150.00"));
+        EXPECT_EQ(form.Edit_LowSP->text().trimmed(), QStringLiteral("-50.00"));
+        form.Edit_LowSP->setText(QStringLiteral("10.00"));
+        form.Edit_HighSP->setText(QStringLiteral("5.00"));
+        TestPrompt().Clear();
+        form.BitBtn_OK->click();
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("low setpoint is greater than high setpoint")});
+        form.Edit_HighSP->setText(QStringLiteral("200"));
+        form.BitBtn_OK->click();
+        EXPECT_EQ(TestPrompt().Texts().last(), QStringLiteral("High Setpoint: out of range"));
+        form.Edit_HighSP->setText(QStringLiteral("50"));
+        form.BitBtn_OK->click();
+    });
+    EXPECT_EQ(edit(*Source, false), mrOk);
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_TRUE(Image().GetRotaryTableFlag(2));
+    EXPECT_EQ(Image().GetRotaryTable(2), QList<quint16>(10, Image().GetRotaryTable(2).at(0)));
+    EXPECT_EQ(Image().GetRotaryTable(3), QList<quint16>(10, Image().GetRotaryTable(3).at(0)));
+    EXPECT_LT(Image().GetRotaryTable(2).at(0), Image().GetRotaryTable(3).at(0));
+
+    // Cancel changes nothing.
+    const QList<quint16> before = Image().GetRotaryTable(3);
+    modal.Expect<TForm_720RMTRotarySetPoint>([](TForm_720RMTRotarySetPoint& form) {
+        form.Edit_HighSP->setText(QStringLiteral("100"));
+        form.BitBtn_Cancel->click();
+    });
+    EXPECT_EQ(edit(*Source, false), mrCancel);
+    EXPECT_EQ(Image().GetRotaryTable(3), before);
+}
+
+} // namespace
+} // namespace tarvix::test
