@@ -437,5 +437,241 @@ TEST_F(R720Pages, RotaryDialogsEditTheImagesTablesOnOk)
     EXPECT_EQ(Image().GetRotaryTable(3), before);
 }
 
+// ---- Block mappings ----
+
+QTreeWidgetItem* AvailableRow(TForm_720RMTMapping& form, const QString& caption)
+{
+    const QList<QTreeWidgetItem*> rows = form.ListView_OrigIO->findItems(caption, Qt::MatchExactly);
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
+const QString Occupied = QStringLiteral("The Selected I/O Register is used or invalid. Make an alternate selection.");
+
+TEST_F(R720Pages, AMappingToTheGatewayIsListedStoredAndKnownToTheGatewayAndItsRegisterIsThenTaken)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Model()->Count(), 0);
+    EXPECT_FALSE(table->ListView_Mappings->isColumnHidden(13));
+
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([this](TForm_720RMTMapping& form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Mapping Configuration"));
+        EXPECT_EQ(form.Label_UnitName->text(), QStringLiteral("Reservoir"));
+        EXPECT_EQ(form.SpinEdit_TransmitCount->value(), 3);
+        EXPECT_EQ(form.Edit_TimerMinutes->text(), QStringLiteral("10"));
+        EXPECT_TRUE(form.CheckBox_ParalysisDisable->isChecked());
+        EXPECT_FALSE(form.CheckBox_ForceType1Mapping->isChecked());
+        // No input yet: "..." asks for one first.
+        form.SelectDestinationUnit(Gateway);
+        EXPECT_EQ(form.DestinationUnit(), Gateway);
+        EXPECT_EQ(form.DestListMode(), 1);
+        TestPrompt().Clear();
+        form.DestImage_SpeedButton->click();
+        EXPECT_EQ(TestPrompt().Texts(),
+                  QStringList{QStringLiteral(
+                      "At least one register must be selected before configuring the destination unit")});
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Analogue Input"))));
+        form.ListView_SelectedInputs->setCurrentItem(form.ListView_SelectedInputs->topLevelItem(0));
+        form.Invert1Click();
+        EXPECT_EQ(form.ListView_SelectedInputs->topLevelItem(0)->text(1), QStringLiteral("Y"));
+        form.Edit_MappingName->setText(QStringLiteral("Level"));
+        form.Edit_DestIO->setText(QStringLiteral("100"));
+        form.OK_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(table->Model()->Count(), 1);
+    EXPECT_EQ(table->Model()->SubItem(0, 0), QStringLiteral("Level"));
+    EXPECT_EQ(table->Model()->SubItem(0, 1), QStringLiteral("Control Room"));
+    EXPECT_EQ(table->Model()->SubItem(0, 3), QStringLiteral("1"));
+    const auto gatewayInputs = [this] {
+        int count = 0;
+        for (TMap240c* mapping : Gateway->GetMaps240c()->AllMappings())
+            count += mapping->IsInputMapping() ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(gatewayInputs(), 1);
+
+    // The same register again is refused and the dialog stays open.
+    modal.Expect<TForm_720RMTMapping>([this](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Thermocouple"))));
+        form.SelectDestinationUnit(Gateway);
+        form.Edit_DestIO->setText(QStringLiteral("100"));
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{Occupied});
+        EXPECT_TRUE(form.isVisible());
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(table->Model()->Count(), 1);
+
+    // Edit shows the stored mapping; Apply keeps it.
+    table->Model()->SelectAndShow(0);
+    modal.Expect<TForm_720RMTMapping>([this](TForm_720RMTMapping& form) {
+        EXPECT_EQ(form.Edit_MappingName->text(), QStringLiteral("Level"));
+        ASSERT_EQ(form.ListView_SelectedInputs->topLevelItemCount(), 1);
+        EXPECT_EQ(form.ListView_SelectedInputs->topLevelItem(0)->text(1), QStringLiteral("Y"));
+        EXPECT_EQ(form.DestinationUnit(), Gateway);
+        EXPECT_EQ(form.Edit_DestIO->text(), QStringLiteral("100"));
+        form.OK_BitBtn->click();
+    });
+    table->BitBtn_Edit->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(gatewayInputs(), 1);
+
+    // Mps720.bin and the gateway's tables hold it: the project opened
+    // again shows the same.
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Source)));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Image().GetCount(), 1);
+    EXPECT_EQ(Image().Entry(0)->GetName(), QStringLiteral("Level"));
+    EXPECT_EQ(Image().Entry(0)->GetSourceRegister(0), 8);
+    EXPECT_TRUE(Image().Entry(0)->GetSourceInvert(0));
+    EXPECT_EQ(Image().Entry(0)->GetDestinationRef(), Gateway->GetUnitID());
+    EXPECT_EQ(Image().Entry(0)->GetIncomingRegisterText(), QStringLiteral("100"));
+    EXPECT_EQ(gatewayInputs(), 1);
+    table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Model()->Count(), 1);
+
+    // Delete takes it from the table, the image and the gateway.
+    table->Model()->SelectAndShow(0);
+    TestPrompt().Answer(mrYes);
+    table->BitBtn_Delete->click();
+    EXPECT_EQ(table->Model()->Count(), 0);
+    EXPECT_EQ(Image().GetCount(), 0);
+    EXPECT_EQ(gatewayInputs(), 0);
+}
+
+TEST_F(R720Pages, TheDialogLimitsInputsAndChecksTheRepeaterPath)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    auto* pump = dynamic_cast<TUnit*>(Units->FindByName(QStringLiteral("Well Pump")));
+    ASSERT_NE(pump, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        // 60 inputs, then 10 dragged on: 4 are added, the limit is told
+        // once.
+        for (int i = 0; i < 60; ++i)
+            ASSERT_TRUE(form.AddStoredInput({8, 0, false, QStringLiteral("Analogue Input")}));
+        for (int i = 0; i < 10; ++i)
+            form.ListView_OrigIO->topLevelItem(i)->setSelected(true);
+        TestPrompt().Clear();
+        form.AddSelectedAvailableInputs(0);
+        EXPECT_EQ(form.ListView_SelectedInputs->topLevelItemCount(), 64);
+        EXPECT_EQ(TestPrompt().Texts(),
+                  QStringList{QStringLiteral("No more than 64 register values allowed in a block mapping")});
+        EXPECT_EQ(form.ListView_SelectedInputs->topLevelItem(0)->text(0),
+                  form.ListView_OrigIO->topLevelItem(0)->text(0));
+        EXPECT_EQ(form.ListView_SelectedInputs->topLevelItem(3)->text(0),
+                  form.ListView_OrigIO->topLevelItem(3)->text(0));
+        // An input the unit does not have is refused.
+        TestPrompt().Clear();
+        EXPECT_FALSE(form.AddStoredInput({40, 0, false, QString()}));
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Invalid Input data encounted")});
+
+        // The repeater path: a unit after "None" is a gap.
+        const int index = form.SandF1_ComboBox->findText(pump->GetUnitName());
+        ASSERT_GT(index, 0);
+        const struct
+        {
+            int Combos[5];
+            bool NoGap;
+        } paths[] = {
+            {{index, 0, index, 0, 0}, false},
+            {{index, index, 0, 0, 0}, true},
+            {{0, 0, 0, 0, 0}, true},
+            {{0, 0, 0, 0, index}, false},
+            {{index, index, index, index, index}, true},
+        };
+        for (const auto& path : paths) {
+            for (int n = 1; n <= 5; ++n)
+                form.GetRepeaterCombo(n)->setCurrentIndex(path.Combos[n - 1]);
+            EXPECT_EQ(form.RepeaterPathHasNoGap(), path.NoGap) << path.Combos[0] << path.Combos[2];
+            EXPECT_EQ(form.ReadForm().RepeaterGap, !path.NoGap);
+        }
+        // A 240-1 does not repeat block mappings.
+        EXPECT_FALSE(form.RepeaterPathCanRepeat());
+        EXPECT_EQ(form.GetRepeaterCombo(9), form.SandF5_ComboBox);
+
+        // Disable boxes switch their times.
+        form.CheckBox_Disable->click();
+        EXPECT_EQ(form.Edit_TimerMinutes->text(), QStringLiteral("0"));
+        EXPECT_TRUE(form.Edit_TimerMinutes->isReadOnly());
+        form.CheckBox_ParalysisDisable->click();
+        EXPECT_FALSE(form.Edit_ParalysisSeconds->isReadOnly());
+        EXPECT_FALSE(form.ReadForm().TimerEnabled);
+        EXPECT_TRUE(form.ReadForm().ParalysisEnabled);
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(Image().GetCount(), 0);
+}
+
+TEST_F(R720Pages, ForceVersion1LocksTheFifthRepeaterForADestinationWithFourRepeaters)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 20;
+    TestPrompt().Answer(mrYes);
+    TUnit* gateway = Units->AddUnit(Units->GetCount(), QStringLiteral("240-G"), 0xFFFF);
+    ASSERT_NE(gateway, nullptr);
+    ASSERT_TRUE(gateway->SupportsBlockMappings());
+    ASSERT_EQ(gateway->GetRepeaterCount(), 4);
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        form.SandF5_ComboBox->setCurrentIndex(1);
+        form.CheckBox_ForceType1Mapping->setChecked(true);
+        form.SelectDestinationUnit(gateway);
+        EXPECT_EQ(form.SandF5_ComboBox->currentText(), QStringLiteral("None"));
+        EXPECT_FALSE(form.SandF5_ComboBox->isEnabled());
+        EXPECT_FALSE(form.Label_Repeater5->isEnabled());
+        form.CheckBox_ForceType1Mapping->click();
+        EXPECT_TRUE(form.SandF5_ComboBox->isEnabled());
+        form.CheckBox_ForceType1Mapping->click();
+        EXPECT_FALSE(form.SandF5_ComboBox->isEnabled());
+        // "Unknown Unit" only unlocks; its edits take typed addresses.
+        form.SelectDestinationUnit(nullptr);
+        EXPECT_TRUE(form.SandF5_ComboBox->isEnabled());
+        EXPECT_FALSE(form.Edit_DestUnit->isReadOnly());
+        form.Edit_DestUnit->setText(QStringLiteral("77"));
+        EXPECT_EQ(form.ReadForm().DestinationUnit, QStringLiteral("#77"));
+        form.Edit_DestUnit->setText(QStringLiteral("far away"));
+        EXPECT_TRUE(form.ReadForm().DestinationInvalid);
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+TEST_F(R720Pages, WithoutRepeaterSupportTheTableAndDialogShowNoRepeaters)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->RepeaterSupport = false;
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    for (int column = 9; column <= 13; ++column)
+        EXPECT_TRUE(table->ListView_Mappings->isColumnHidden(column)) << column;
+    EXPECT_FALSE(table->ListView_Mappings->isColumnHidden(8));
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([](TForm_720RMTMapping& form) {
+        EXPECT_FALSE(form.RepeatersVisible());
+        EXPECT_TRUE(form.Panel_Repeaters->isHidden());
+        EXPECT_FALSE(form.ReadForm().RepeatersVisible);
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
 } // namespace
 } // namespace tarvix::test
