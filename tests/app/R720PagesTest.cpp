@@ -16,6 +16,7 @@
 #include "devices/r720/R720Forms.h"
 #include "devices/r720/Unit720RMT.h"
 #include "devices/units/Rounding.h"
+#include "devices/units/UnitClass.h"
 #include "foundation/settings/ComPorts.h"
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
@@ -671,6 +672,114 @@ TEST_F(R720Pages, WithoutRepeaterSupportTheTableAndDialogShowNoRepeaters)
     });
     table->BitBtn_New->click();
     EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+// ---- Written to the unit and read back ----
+
+class R720PagesOnUnit : public R720Pages
+{
+protected:
+    static constexpr int Port = 66;
+
+    void SetUp() override
+    {
+        R720Pages::SetUp();
+        RegisterComPort(Port, QString::fromStdString(Line.SlavePath()));
+        Services->Install(SessionPauseSeam(), [](int) {});
+    }
+    void TearDown() override
+    {
+        UnregisterComPort(Port);
+        R720Pages::TearDown();
+    }
+
+    bool ChoosePort()
+    {
+        emit Window->Utilities_Menu->aboutToShow();
+        for (QAction* item : Window->SerialPortSetup_Menu->actions())
+            if (item->isVisible() && item->data().toInt() == Port) {
+                item->trigger();
+                return true;
+            }
+        return false;
+    }
+
+    peers::TR720UnitSimulator Line;
+};
+
+TEST_F(R720PagesOnUnit, TablesMappingsAndSetPointsMadeInThePagesComeBackFromTheUnit)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(ChoosePort());
+    Line.SetWord(74, quint16(Window->Session->Project()->GetSystemAddress()));
+    Line.SetByte(76, quint8(Source->GetLowestAddress()));
+    Line.SetByte(927, 255);
+    for (int i = 0; i < 6; ++i)
+        Line.SetWord(18 + 2 * i, quint16(0x1000 + i));
+
+    // Tables: user defined, a cold-junction value.
+    TFrame_720RMTTables* frame = ShowTables();
+    ASSERT_NE(frame, nullptr);
+    frame->ComboBox_ThermoCoupleType->setCurrentIndex(5);
+    frame->ComboBox_ThermoCoupleTypeClick();
+    ASSERT_TRUE(frame->ColdJunctionModel()->setData(frame->ColdJunctionModel()->index(4, 1), QStringLiteral("1.5")));
+    ASSERT_TRUE(frame->LinearisationModel()->setData(frame->LinearisationModel()->index(0, 2), QStringLiteral("12")));
+
+    // Rotary set points: the analogue pair of position 2 on page Table.
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTRotarySetPoint>([](TForm_720RMTRotarySetPoint& form) {
+        QAbstractItemModel* model = form.Frame_RotaryTable->Table_Rotary->model();
+        EXPECT_TRUE(model->setData(model->index(2, 2), QStringLiteral("15.5")));
+        EXPECT_TRUE(model->setData(model->index(2, 1), QStringLiteral("7.25")));
+        form.PageControl->setCurrentWidget(form.Tab_Table);
+        form.BitBtn_OK->click();
+    });
+    ASSERT_EQ(R720FormsSeam().Get().EditRotaryTables(*Source, true), mrOk);
+    const quint16 rotaryLow = Image().GetRotaryTable(0).at(2);
+    EXPECT_EQ(rotaryLow, quint16(RoundHalfEven64(11.25 * 2048)));
+
+    // A single-register mapping to the gateway.
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    modal.Expect<TForm_720RMTMapping>([this](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
+        form.SelectDestinationUnit(Gateway);
+        form.Edit_DestIO->setText(QStringLiteral("120"));
+        form.Edit_Delay->setText(QStringLiteral("2"));
+        form.SetTransmitCountCode(4);
+        form.OK_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 1);
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Source)));
+
+    QList<quint8> header;
+    for (int b = 2; b < 346; ++b)
+        header.append(Image().HeaderByte(b));
+    const TBlockMapEntry720RMT& mapping = *Image().Entry(0);
+    const QList<int> fields = {mapping.GetSourceRegister(0), mapping.GetSourceInvert(0) ? 1 : 0,
+                               mapping.GetTransmitCountCode(), mapping.GetDelayByte(), mapping.GetTimerCode()};
+
+    TestPrompt().Clear();
+    ASSERT_TRUE(Source->ProgramUnit()) << TestPrompt().Texts().join(u'\n').toStdString();
+    // What the unit was given: the compiled chains, mappings and scripts.
+    const T720RMTTables programmed = Source->GetConfiguration().Tables;
+    ASSERT_TRUE(Source->LoadFromUnit(false)) << TestPrompt().Texts().join(u'\n').toStdString();
+    // Tables, settings and rotary set points, byte for byte.
+    for (int b = 2; b < 346; ++b)
+        EXPECT_EQ(Image().HeaderByte(b), header.at(b - 2)) << b;
+    EXPECT_EQ(Image().GetRotaryTable(0).at(2), rotaryLow);
+    // The mapping, and what it compiles to.
+    ASSERT_EQ(Image().GetCount(), 1);
+    const TBlockMapEntry720RMT& loaded = *Image().Entry(0);
+    EXPECT_EQ((QList<int>{loaded.GetSourceRegister(0), loaded.GetSourceInvert(0) ? 1 : 0, loaded.GetTransmitCountCode(),
+                          loaded.GetDelayByte(), loaded.GetTimerCode()}),
+              fields);
+    ASSERT_TRUE(Source->GetConfiguration().Compile(Image()));
+    EXPECT_EQ(Source->GetConfiguration().Tables.Chains, programmed.Chains);
+    EXPECT_EQ(Source->GetConfiguration().Tables.Mappings, programmed.Mappings);
+    EXPECT_EQ(Source->GetConfiguration().Tables.Scripts, programmed.Scripts);
 }
 
 } // namespace
