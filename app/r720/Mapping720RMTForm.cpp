@@ -225,6 +225,7 @@ TForm_720RMTMapping::TForm_720RMTMapping(QWidget* owner) : TForm_Base(owner)
     ListView_DestUnit = Named<QTreeWidget>("ListView_DestUnit", unitBox);
     ListView_DestUnit->setHeaderHidden(true);
     ListView_DestUnit->setRootIsDecorated(false);
+    ListView_DestUnit->setMaximumHeight(110);
     Edit_DestUnit = Named<QLineEdit>("Edit_DestUnit", unitBox);
     unitColumn->addWidget(ListView_DestUnit);
     unitColumn->addWidget(Edit_DestUnit);
@@ -236,6 +237,9 @@ TForm_720RMTMapping::TForm_720RMTMapping(QWidget* owner) : TForm_Base(owner)
     ListView_DestIO->Model()->SetColumnCaption(0, QStringLiteral("IO Name"));
     ListView_DestIO->Model()->SetColumnCaption(1, QStringLiteral("#"));
     ListView_DestIO->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView_DestIO->setRootIsDecorated(false);
+    ListView_DestIO->setMinimumHeight(180);
+    ListView_DestIO->header()->resizeSection(0, 170);
     ioColumn->addWidget(ListView_DestIO);
     auto* ioRow = new QHBoxLayout;
     ioRow->addWidget(new QLabel(QStringLiteral("First Output Address"), ioBox));
@@ -1052,8 +1056,9 @@ TFrame_720RMTMappingsTable::TFrame_720RMTMappingsTable(QWidget* parent) : QWidge
                                            "Rept2",    "Rept3", "Rept4",     "Rept5"};
     for (int i = 0; i < 14; ++i)
         Model()->SetColumnCaption(i, QString::fromLatin1(captions[i]));
-    ListView_Mappings->header()->resizeSection(0, 40);
-    ListView_Mappings->header()->resizeSection(1, 160);
+    static const int widths[] = {40, 160, 110, 90, 70, 70, 60, 90, 90, 80, 80, 80, 80, 80};
+    for (int i = 0; i < 14; ++i)
+        ListView_Mappings->header()->resizeSection(i, widths[i]);
     column->addWidget(ListView_Mappings, 1);
     auto* buttons = new QHBoxLayout;
     const auto button = [this, buttons](const char* name, const QString& caption) {
