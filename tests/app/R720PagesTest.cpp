@@ -4,6 +4,7 @@
 // unit written to a simulated 720R-MT and read back.
 #include "FixtureProjects.h"
 
+#include "app/dialogs/UnitIOMultiSelectForm.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/GeneralPage.h"
@@ -14,12 +15,14 @@
 #include "app/r720/RotarySetPoint720RMT.h"
 #include "devices/gateway240/Unit240C.h"
 #include "devices/r720/R720Forms.h"
+#include "devices/r720/Unit720RMR.h"
 #include "devices/r720/Unit720RMT.h"
 #include "devices/units/Rounding.h"
 #include "devices/units/UnitClass.h"
 #include "foundation/settings/ComPorts.h"
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
+#include "legacy/io/InputOutput.h"
 #include "peers/R720UnitSimulator.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
@@ -668,6 +671,82 @@ TEST_F(R720Pages, WithoutRepeaterSupportTheTableAndDialogShowNoRepeaters)
         EXPECT_FALSE(form.RepeatersVisible());
         EXPECT_TRUE(form.Panel_Repeaters->isHidden());
         EXPECT_FALSE(form.ReadForm().RepeatersVisible);
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+TEST_F(R720Pages, A720RMRDestinationsOutputIsChosenInTheOutputSelectionDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 21;
+    TestPrompt().Answer(mrYes);
+    auto* outputs = dynamic_cast<TUnit720RMR*>(Units->AddUnit(Units->GetCount(), QStringLiteral("720R-MR"), 0xFFFF));
+    ASSERT_NE(outputs, nullptr);
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
+        form.SelectDestinationUnit(outputs);
+        EXPECT_EQ(form.DestListMode(), 0);
+        TRowListModel* rows = form.DestIOModel();
+        ASSERT_GE(rows->Count(), 2);
+        rows->SelectAndShow(0);
+        EXPECT_EQ(form.Edit_DestIO->text(), rows->Caption(0));
+        const auto* second = dynamic_cast<TInputOutput*>(rows->RowData(1));
+        ASSERT_NE(second, nullptr);
+        // "..." opens the output selection preset with the selected output;
+        // its choice is selected in the list.
+        form.DestImage_SpeedButton->click();
+        EXPECT_EQ(rows->SelectedRows(), QList<int>{1});
+        EXPECT_EQ(form.Edit_DestIO->text(), rows->Caption(1));
+        EXPECT_EQ(form.ReadForm().DestinationIOName, second->GetIOName());
+        form.Cancel_BitBtn->click();
+    });
+    modal.Expect<TForm_UnitIOMultiSelect>([](TForm_UnitIOMultiSelect& form) {
+        EXPECT_NE(form.FirstOutput, nullptr);
+        form.ListView_DestIO->Model()->SelectAndShow(1);
+        form.OK_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+TEST_F(R720Pages, AnN8DestinationsTypedRegisterSelectsItsDescription)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 22;
+    TestPrompt().Answer(mrYes);
+    auto* n8 = dynamic_cast<TUnit*>(Units->AddUnit(Units->GetCount(), QStringLiteral("N8"), 0xFFFF));
+    ASSERT_NE(n8, nullptr);
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        form.SelectDestinationUnit(n8);
+        ASSERT_EQ(form.DestListMode(), 2);
+        TRowListModel* rows = form.DestIOModel();
+        ASSERT_GE(rows->Count(), 2);
+        EXPECT_EQ(rows->Caption(0), QStringLiteral("Select I/O Register"));
+        const QString described = rows->SubItem(1, 0);
+        const struct
+        {
+            QString Typed;
+            int Row;
+        } cases[] = {{described, 1}, {QStringLiteral("49999"), 0}, {QStringLiteral("x"), 0}};
+        for (const auto& c : cases) {
+            form.Edit_DestIO->clear();
+            QTest::keyClicks(form.Edit_DestIO, c.Typed);
+            EXPECT_EQ(rows->SelectedRows(), QList<int>{c.Row}) << c.Typed.toStdString();
+        }
+        // Choosing a description writes its register.
+        rows->SelectAndShow(1);
+        EXPECT_EQ(form.Edit_DestIO->text(), described);
+        EXPECT_EQ(form.GetDestinationRef(), QStringLiteral("#") + described);
         form.Cancel_BitBtn->click();
     });
     table->BitBtn_New->click();
