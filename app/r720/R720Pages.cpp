@@ -17,6 +17,7 @@
 #include <QScrollArea>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -24,11 +25,13 @@ namespace {
 class T720RMTForms
 {
 public:
-    ~T720RMTForms()
-    {
-        if (Current == this)
-            Current = nullptr;
-    }
+    T720RMTForms() { Live().push_back(this); }
+    ~T720RMTForms() { std::erase(Live(), this); }
+    T720RMTForms(const T720RMTForms&) = delete;
+    T720RMTForms& operator=(const T720RMTForms&) = delete;
+
+    // The dialogs of the latest services' scope still alive.
+    static T720RMTForms* Current() { return Live().empty() ? nullptr : Live().back(); }
 
     TForm_720RMTMapping* Mapping()
     {
@@ -52,9 +55,13 @@ public:
         return FRotary.get();
     }
 
-    static inline T720RMTForms* Current = nullptr;
-
 private:
+    static std::vector<T720RMTForms*>& Live()
+    {
+        static std::vector<T720RMTForms*> live;
+        return live;
+    }
+
     std::unique_ptr<TForm_720RMTMapping> FMapping;
     std::unique_ptr<TForm_720RMTRotarySetPoint> FRotary;
 };
@@ -94,7 +101,6 @@ void PageNotApplied(TGeneralPage& page)
 void Register720RMTForms(TServiceScope& services)
 {
     auto& forms = services.Make<T720RMTForms>();
-    T720RMTForms::Current = &forms;
     services.Install(MappingDialog720RMTSeam(),
                      static_cast<I720RMTMappingDialog*>(&services.Make<TMappingDialog>(forms)));
     T720RMForms r720 = R720FormsSeam().Get();
@@ -108,12 +114,14 @@ void Register720RMTForms(TServiceScope& services)
 
 TForm_720RMTMapping* The720RMTMapping_Form()
 {
-    return T720RMTForms::Current ? T720RMTForms::Current->Mapping() : nullptr;
+    T720RMTForms* forms = T720RMTForms::Current();
+    return forms ? forms->Mapping() : nullptr;
 }
 
 TForm_720RMTRotarySetPoint* The720RMTRotarySetPoint_Form()
 {
-    return T720RMTForms::Current ? T720RMTForms::Current->Rotary() : nullptr;
+    T720RMTForms* forms = T720RMTForms::Current();
+    return forms ? forms->Rotary() : nullptr;
 }
 
 TFrame_720RMTTables* Tables720RMTFrame(TGeneralPage& page)
