@@ -3,6 +3,7 @@
 #include "app/TarvixStartup.h"
 #include "app/legacy/LegacyServiceForms.h"
 #include "app/mainwindow/MainFormServices.h"
+#include "app/r720/R720Pages.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "comms/CommsServices.h"
 #include "devices/DevicesServices.h"
@@ -25,6 +26,7 @@ void RegisterAppServices(TServiceScope& services)
                      }));
     RegisterMainFormServices(services);
     RegisterLegacyServiceForms(services);
+    Register720RMTForms(services);
 }
 
 void RegisterProgramServices(TServiceScope& services)

@@ -21,6 +21,7 @@
 #include "app/pages/UnitPage.h"
 #include "app/pages/UnitsPage.h"
 #include "app/pages/UnitsSerial.h"
+#include "app/r720/R720Pages.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/Rescale.h"
@@ -378,6 +379,8 @@ void TTheMainForm::ConnectUnitCommands()
     connectUnitPage(Pages->MadePageOfKind(NodeKinds::Unit));
     // The serial units frame on the general page for kinds 2 and 3.
     InstallUnitsSerialFrame(*Tree->GeneralPage(), *Units);
+    // The 720R-MT mappings and tables frames for kinds 19 and 24.
+    Install720RMTFrames(*Tree->GeneralPage(), [this] { return RepeaterSupport; });
     connect(PrinterSetup_Menu, &QAction::triggered, this, [this] { PrinterSetup_MenuClick(); });
     connect(CompileSystem_Menu, &QAction::triggered, this, [this] { CompileSystem_MenuClick(); });
     connect(Menu_FilePrint, &QAction::triggered, this, [this] { Menu_FilePrintClick(); });

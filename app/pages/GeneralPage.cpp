@@ -14,6 +14,19 @@ void TGeneralPage::SetKindHandler(int kind, TKindHandler handler)
         FHandlers[kind] = std::move(handler);
 }
 
+void TGeneralPage::SetKindLeaveHandler(int kind, std::function<void()> handler)
+{
+    if (kind >= 0 && kind < NodeKinds::Count)
+        FLeaveHandlers[kind] = std::move(handler);
+}
+
+void TGeneralPage::ApplyOnLeave()
+{
+    const int kind = Context().Pages ? Context().Pages->CurrentKind() : NodeKinds::Blank;
+    if (kind >= 0 && kind < NodeKinds::Count && FLeaveHandlers[kind])
+        FLeaveHandlers[kind]();
+}
+
 void TGeneralPage::ShowForNode(TTreeNode* node)
 {
     ShowOwnScrollBox();

@@ -18,12 +18,17 @@ public:
     // frame.
     using TKindHandler = std::function<void(TGeneralPage& page, TTreeNode* node)>;
     void SetKindHandler(int kind, TKindHandler handler);
+    // What a kind's frame does when the selection leaves it while its values
+    // are not yet applied (the 720R-MT tables save their image).
+    void SetKindLeaveHandler(int kind, std::function<void()> handler);
 
     void ShowForNode(TTreeNode* node) override;
+    void ApplyOnLeave() override;
     // The frame visible and enabled, every other frame of the box hidden and
     // disabled (nullptr: all hidden).
     void ShowGeneralFrame(QWidget* frame);
 
 private:
     TKindHandler FHandlers[NodeKinds::Count];
+    std::function<void()> FLeaveHandlers[NodeKinds::Count];
 };

@@ -18,7 +18,7 @@ void RegisterMainWindowPages(TPageHost& host)
     host.RegisterPage({Project}, [](TMainWindowContext& context) { return new TProjectPage(context); });
     // Frames: the navigator's, the serial units frame (2, 3) and the 720R-MT
     // mappings and tables frames (19, 24).
-    host.RegisterPage({HostSerialUnits, UnassociatedSerialUnits},
+    host.RegisterPage({HostSerialUnits, UnassociatedSerialUnits, Mappings720RMT, Tables720RMT},
                       [](TMainWindowContext& context) { return new TGeneralPage(context); });
     // The units page; its buttons' commands are the unit commands'.
     host.RegisterPage({Units}, [](TMainWindowContext& context) { return new TUnitsPage(context); });

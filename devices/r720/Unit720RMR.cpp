@@ -119,7 +119,9 @@ int TUnit720RMR::SelectOutputs(const IDestinationField* field, int count, TInput
 
 int TUnit720RMR::FillMappingForm(QObject* /*owner*/, IDestinationField& field, int /*kind*/, int count)
 {
-    TInputOutput* first = nullptr;
+    // Preset with the output the field holds.
+    const TInputOutputs* list = InputOutputsOf(this);
+    TInputOutput* first = list && !field.ChosenOutput().isEmpty() ? list->FindIOByName(field.ChosenOutput()) : nullptr;
     int number = -1;
     const int result = SelectOutputs(&field, count, first, number);
     if (result == mrOk && first)

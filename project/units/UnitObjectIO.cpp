@@ -372,8 +372,15 @@ void TUnit::AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode*
         return added;
     };
     const TUnitTypeCapabilities& c = FCapabilities;
-    const bool is720RMR = FModelCode == QLatin1String("720RMR");
-    const bool is720RMT = FModelCode == QLatin1String("720RMT");
+    // The 720R-M units have no section of their own in the settings: their
+    // type names tell them.
+    const QString typeName = GetStoredTypeName().trimmed();
+    const auto isType = [&typeName](const char* a, const char* b) {
+        return typeName.compare(QLatin1String(a), Qt::CaseInsensitive) == 0 ||
+               typeName.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+    };
+    const bool is720RMR = FModelCode == QLatin1String("720RMR") || isType("720R-MR", "240R-MR");
+    const bool is720RMT = FModelCode == QLatin1String("720RMT") || isType("720R-MT", "240R-MT");
     if (!is720RMR) {
         TTreeNode* mappings = child(QStringLiteral("Mappings"), 8);
         tree->SetNodeImages(mappings, 8, 10);

@@ -36,10 +36,16 @@
 #include "app/legacy/LinkMappingForm.h"
 #include "app/legacy/UnitDetailForm.h"
 #include "app/mainwindow/ComPortController.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/r720/Frame720RMTTables.h"
+#include "app/r720/Mapping720RMTForm.h"
+#include "app/r720/RotarySetPoint720RMT.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
 #include "comms/framed/DebugSocket.h"
 #include "comms/n8/EthernetConnection.h"
+#include "devices/r720/Unit720RMT.h"
 #include "foundation/objects/ObjectBase.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
@@ -1297,6 +1303,96 @@ QImage GrabAboutBox(TShotContext&)
     form.ProgramVersion = QStringLiteral("4.2.0");
     form.ProgramBuild = QStringLiteral("118");
     return GrabForm(form);
+// ---- The 720R-MT's pages and dialogs, over the legacy project's 720R-MT ----
+
+QImage GrabOverLegacy720RMT(TShotContext& context, const std::function<QImage(TUnit720RMT& unit)>& grab)
+{
+    TServiceScope services;
+    RegisterProgramServices(services);
+    services.Install(PromptSeam(), static_cast<IPrompt*>(&TestPrompt()));
+    QTemporaryDir copy;
+    const QString folder = copy.filePath(QStringLiteral("legacy"));
+    if (!CopyFixtureProject(QStringLiteral("legacy"), folder)) {
+        ADD_FAILURE() << "no legacy project";
+        return {};
+    }
+    TTheMainForm& window = *context.Program.MainForm();
+    OpenProjectThroughWindow(window, folder);
+    TUnits* units = window.Session ? window.Session->Units() : nullptr;
+    auto* unit = units ? dynamic_cast<TUnit720RMT*>(units->FindByName(QStringLiteral("Reservoir"))) : nullptr;
+    QImage image;
+    if (unit && unit->GetBlockMaps())
+        image = grab(*unit);
+    else
+        ADD_FAILURE() << "no 720R-MT";
+    window.Projects->CloseProject();
+    return image;
+}
+
+// The tables frame with the thermocouple type of the combo's item.
+QImage Grab720RMTTables(TShotContext& context, int type)
+{
+    return GrabOverLegacy720RMT(context, [type](TUnit720RMT& unit) {
+        TFrame_720RMTTables frame;
+        frame.resize(900, 640);
+        frame.LoadUnit(&unit);
+        frame.ComboBox_ThermoCoupleType->setCurrentIndex(type);
+        frame.ComboBox_ThermoCoupleTypeClick();
+        return GrabForm(frame);
+    });
+}
+
+// An inverted input to register 100 of the gateway.
+T720RMTMappingForm ShotMapping(TUnit720RMT& unit)
+{
+    T720RMTMappingForm form;
+    form.Name = QStringLiteral("Reservoir level");
+    form.Inputs = {{8, 0, true, QStringLiteral("Analogue Input")}};
+    TUnits* units = TUnits::AsUnits(unit.GetUnitList());
+    auto* gateway = units ? dynamic_cast<TUnit*>(units->FindByName(QStringLiteral("Control Room"))) : nullptr;
+    form.DestinationUnit = gateway ? gateway->GetUnitID() : QString();
+    form.DestinationIOText = QStringLiteral("100");
+    return form;
+}
+
+QImage Grab720RMTMappingForm(TShotContext& context)
+{
+    return GrabOverLegacy720RMT(context, [](TUnit720RMT& unit) {
+        TForm_720RMTMapping form;
+        form.MappingUnit = &unit;
+        form.SetRepeatersVisible(true);
+        form.Label_UnitName->setText(unit.GetUnitName());
+        form.ResetForNewMapping();
+        form.FillAvailableInputs();
+        form.FillDestinationUnits();
+        form.FillRepeaterCombos();
+        form.LoadForm(ShotMapping(unit));
+        return GrabForm(form);
+    });
+}
+
+QImage Grab720RMTMappingsTable(TShotContext& context)
+{
+    return GrabOverLegacy720RMT(context, [](TUnit720RMT& unit) {
+        TBlockMaps720RMT& image = *unit.GetBlockMaps();
+        T720RMTMappingForm mapping = ShotMapping(unit);
+        TestPrompt().SetLenient(true);
+        if (image.ValidateMappingForm(mapping))
+            image.StoreMappingForm(mapping, nullptr);
+        TFrame_720RMTMappingsTable frame;
+        frame.resize(1000, 400);
+        frame.LoadUnit(&unit);
+        return GrabForm(frame);
+    });
+}
+
+QImage Grab720RMTRotarySetPoint(TShotContext& context, bool analogue)
+{
+    return GrabOverLegacy720RMT(context, [analogue](TUnit720RMT& unit) {
+        TForm_720RMTRotarySetPoint form;
+        form.LoadTable(&unit, analogue);
+        return GrabForm(form);
+    });
 }
 
 const std::vector<TDialogShot>& Dialogs()
@@ -1407,6 +1503,15 @@ const std::vector<TDialogShot>& Dialogs()
          [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS485>(true, 1); }},
         {QStringLiteral("TFrame_ViewRS485_Expansion"),
          [](TShotContext&) { return GrabSerialPage<TFrame_ViewRS485>(true, 2); }},
+        {QStringLiteral("TFrame_720RMTTables_K"), [](TShotContext& c) { return Grab720RMTTables(c, 3); }},
+        {QStringLiteral("TFrame_720RMTTables_mV"), [](TShotContext& c) { return Grab720RMTTables(c, 0); }},
+        {QStringLiteral("TFrame_720RMTTables_UserDefined"), [](TShotContext& c) { return Grab720RMTTables(c, 5); }},
+        {QStringLiteral("TForm_720RMTMapping"), Grab720RMTMappingForm},
+        {QStringLiteral("TFrame_720RMTMappingsTable"), Grab720RMTMappingsTable},
+        {QStringLiteral("TForm_720RMTRotarySetPoint_Analogue"),
+         [](TShotContext& c) { return Grab720RMTRotarySetPoint(c, true); }},
+        {QStringLiteral("TForm_720RMTRotarySetPoint_Thermocouple"),
+         [](TShotContext& c) { return Grab720RMTRotarySetPoint(c, false); }},
     };
     return dialogs;
 }

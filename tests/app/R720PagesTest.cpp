@@ -1,0 +1,865 @@
+// The 720R-MT's pages and dialogs in the running main window, on a copy of
+// the stored legacy project: the thermocouple tables frame, the rotary set
+// point dialog, the block mapping dialog and its mappings table, and the
+// unit written to a simulated 720R-MT and read back.
+#include "FixtureProjects.h"
+
+#include "app/dialogs/UnitIOMultiSelectForm.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/pages/GeneralPage.h"
+#include "app/pages/PageHost.h"
+#include "app/r720/Frame720RMTTables.h"
+#include "app/r720/Mapping720RMTForm.h"
+#include "app/r720/R720Pages.h"
+#include "app/r720/RotarySetPoint720RMT.h"
+#include "devices/gateway240/Unit240C.h"
+#include "devices/r720/R720Forms.h"
+#include "devices/r720/Unit720RMR.h"
+#include "devices/r720/Unit720RMT.h"
+#include "devices/units/Rounding.h"
+#include "devices/units/UnitClass.h"
+#include "foundation/settings/ComPorts.h"
+#include "legacy/image240c/Map240c.h"
+#include "legacy/image240c/Maps240c.h"
+#include "legacy/io/InputOutput.h"
+#include "peers/R720UnitSimulator.h"
+#include "project/folder/ProjectObject.h"
+#include "project/unitlist/UnitsObject.h"
+#include "views/tables/RowListModel.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+namespace tarvix::test {
+namespace {
+
+// ---- Table values ----
+
+TEST(R720TableValues, CellsTakeOnlyValuesInTheirRange)
+{
+    const struct
+    {
+        bool (*Parse)(const QString&, quint16&);
+        const char* Text;
+        bool Taken;
+        quint16 Word;
+    } cases[] = {
+        {MilliVoltsTextToWord, "100", true, 32767},
+        {MilliVoltsTextToWord, "-100", true, quint16(-32767)},
+        {MilliVoltsTextToWord, "0", true, 0},
+        {MilliVoltsTextToWord, "100.5", false, 0},
+        {MilliVoltsTextToWord, "-100.01", false, 0},
+        {MilliVoltsTextToWord, "ten", false, 0},
+        {MilliVoltsTextToWord, "", false, 0},
+        {MilliampsTextToWord, "20", true, 49152},
+        {MilliampsTextToWord, "-4", true, 0},
+        {MilliampsTextToWord, "27.99951171875", true, 65535},
+        {MilliampsTextToWord, "28", false, 0},
+        {MilliampsTextToWord, "-4.1", false, 0},
+        {RawTextToWord, "65535", true, 65535},
+        {RawTextToWord, "65536", false, 0},
+        {RawTextToWord, "-1", false, 0},
+        {RawTextToWord, "1.5", false, 0},
+    };
+    for (const auto& c : cases) {
+        quint16 word = 0;
+        EXPECT_EQ(c.Parse(QString::fromLatin1(c.Text), word), c.Taken) << c.Text;
+        if (c.Taken) {
+            EXPECT_EQ(word, c.Word) << c.Text;
+        }
+    }
+    // Shown again as typed.
+    EXPECT_EQ(QString::number(InputWordToMilliVolts(32767), 'f', 5), QStringLiteral("100.00000"));
+    EXPECT_EQ(QString::number(OutputWordToMilliamps(49152), 'f', 5), QStringLiteral("20.00000"));
+}
+
+TEST(R720TableValues, LinearisationPairsSortStablyBySignedInput)
+{
+    // Inputs 5, 1, 3 (as mV words), a negative one, and two equal inputs
+    // whose outputs keep their order.
+    QList<quint16> inputs = {5, 1, 3, quint16(-2), 7, 7};
+    QList<quint16> outputs = {50, 10, 30, 99, 71, 72};
+    QList<int> order;
+    SortLinearisationPairs(inputs, outputs, &order);
+    EXPECT_EQ(inputs, (QList<quint16>{quint16(-2), 1, 3, 5, 7, 7}));
+    EXPECT_EQ(outputs, (QList<quint16>{99, 10, 30, 50, 71, 72}));
+    EXPECT_EQ(order, (QList<int>{3, 1, 2, 0, 4, 5}));
+}
+
+// ---- The window ----
+
+class R720Pages : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Folder = Scratch.filePath(QStringLiteral("legacy"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), Folder));
+    }
+
+    void Open()
+    {
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        Units = Window->Session->Units();
+        Source = dynamic_cast<TUnit720RMT*>(Units->FindByName(QStringLiteral("Reservoir")));
+        Gateway = dynamic_cast<TUnit240C*>(Units->FindByName(QStringLiteral("Control Room")));
+        ASSERT_TRUE(Source && Gateway);
+    }
+
+    TGeneralPage& General() const { return *Window->Tree->GeneralPage(); }
+
+    // The unit's child node of the kind selected.
+    bool SelectChild(int kind)
+    {
+        TTreeNode* node = Window->Tree->FindUnitChildNode(Source, kind);
+        return node && Window->Tree->SelectNode(node) && Window->Pages->CurrentKind() == kind;
+    }
+
+    TFrame_720RMTTables* ShowTables()
+    {
+        if (!SelectChild(NodeKinds::Tables720RMT))
+            return nullptr;
+        TFrame_720RMTTables* frame = Tables720RMTFrame(General());
+        return frame && frame->isVisible() && frame->Unit() == Source ? frame : nullptr;
+    }
+
+    TFrame_720RMTMappingsTable* ShowMappings()
+    {
+        if (!SelectChild(NodeKinds::Mappings720RMT))
+            return nullptr;
+        TFrame_720RMTMappingsTable* frame = Mappings720RMTFrame(General());
+        return frame && frame->isVisible() && frame->Unit() == Source ? frame : nullptr;
+    }
+
+    TBlockMaps720RMT& Image() const { return *Source->GetBlockMaps(); }
+
+    // The image as Mps720.bin holds it now.
+    std::unique_ptr<TBlockMaps720RMT> StoredImage() const
+    {
+        return std::make_unique<TBlockMaps720RMT>(*Source, FKey.emplace(*Source), false);
+    }
+
+    QString Folder;
+    TUnits* Units = nullptr;
+    TUnit720RMT* Source = nullptr;
+    TUnit240C* Gateway = nullptr;
+
+private:
+    mutable std::optional<T720RMImageKey> FKey;
+};
+
+// Offset and slope of the post-linearisation for a range.
+void SetPostLinRange(TBlockMaps720RMT& image, double low, double high)
+{
+    image.SetPostLinOffsetRaw(int(RoundHalfEven64(image.PostLinOffsetForRange(high, low))));
+    image.SetPostLinSlope(image.PostLinSlopeForRange(high, low));
+}
+
+TEST_F(R720Pages, TheTypeSetsTheImageAndThePanelsAndARangeBeyondTheTypeIsWarned)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTTables* frame = ShowTables();
+    ASSERT_NE(frame, nullptr);
+
+    // A range beyond the type's limits is warned in red; one inside is not.
+    const struct
+    {
+        int Type;
+        double Low;
+        double High;
+        bool Warned;
+    } ranges[] = {{1, -250, 900, true}, {1, -150, 900, false}, {2, -100, 500, false}, {2, -100, 1300, true}};
+    for (const auto& r : ranges) {
+        frame->ComboBox_ThermoCoupleType->setCurrentIndex(r.Type);
+        frame->ComboBox_ThermoCoupleTypeClick();
+        SetPostLinRange(Image(), r.Low, r.High);
+        frame->ShowPostLinValues();
+        EXPECT_EQ(frame->Label_Warning->text(),
+                  r.Warned ? QStringLiteral("Warning: Temperature range error") : QString())
+            << r.Type << " " << r.Low;
+        EXPECT_EQ(frame->Label_Param1Val->palette().color(QPalette::WindowText) == QColor(Qt::red), r.Warned);
+        EXPECT_EQ(frame->Label_Param1->text(), QStringLiteral("Low"));
+    }
+    EXPECT_EQ(frame->Label_Param1Val->text(),
+              QString::number(Image().GetPostLinLowTemperature(), 'f', 2) + QStringLiteral(" Deg C"));
+    EXPECT_TRUE(frame->Label_Param1Val->text().startsWith(QStringLiteral("-99.9")));
+
+    // "mV": format "Offset and Slope", fixed; no cold junction box.
+    frame->ComboBox_ThermoCoupleType->setCurrentIndex(0);
+    frame->ComboBox_ThermoCoupleTypeClick();
+    EXPECT_EQ(Image().GetThermocoupleType(), 0);
+    EXPECT_EQ(Image().GetPostLinOffsetRaw(), 0x4000);
+    EXPECT_FALSE(Image().GetTableOption(128));
+    EXPECT_FALSE(frame->ComboBox_DisplayFormat->isEnabled());
+    EXPECT_EQ(frame->ComboBox_DisplayFormat->currentIndex(), 1);
+    EXPECT_TRUE(frame->CheckBox_TempComp->isHidden());
+    EXPECT_EQ(frame->Label_Param1->text(), QStringLiteral("Offset"));
+    EXPECT_EQ(frame->Label_Param2Val->text(), QStringLiteral("1.00"));
+    EXPECT_FALSE(frame->Panel_Tables->isVisibleTo(frame));
+
+    // "K": compensation on, format back to low and high.
+    frame->ComboBox_ThermoCoupleType->setCurrentIndex(3);
+    frame->ComboBox_ThermoCoupleTypeClick();
+    EXPECT_TRUE(frame->ComboBox_DisplayFormat->isEnabled());
+    EXPECT_EQ(frame->ComboBox_DisplayFormat->currentIndex(), 0);
+    EXPECT_FALSE(frame->CheckBox_TempComp->isHidden());
+    EXPECT_TRUE(Image().GetTableOption(128));
+    EXPECT_EQ(frame->Label_Param2Val->text(), QStringLiteral("1372.00 Deg C"));
+
+    // Post-linearisation off: values reset, editing impossible.
+    frame->CheckBox_PostLin->click();
+    EXPECT_FALSE(Image().GetTableOption(64));
+    EXPECT_FALSE(frame->Button_EditPostLin->isEnabled());
+
+    // "User Defined": only the tables; compensation greys its table.
+    frame->ComboBox_ThermoCoupleType->setCurrentIndex(5);
+    frame->ComboBox_ThermoCoupleTypeClick();
+    EXPECT_TRUE(frame->Panel_Tables->isVisibleTo(frame));
+    EXPECT_FALSE(frame->Panel_ThermoParams->isVisibleTo(frame));
+    frame->CheckBox_TempComp->click();
+    EXPECT_FALSE(frame->Table_ColdJunction->isEnabled());
+    frame->CheckBox_TempComp->click();
+    EXPECT_TRUE(frame->Table_ColdJunction->isEnabled());
+}
+
+TEST_F(R720Pages, TableCellsWriteTheImageWhichIsSavedWhenThePageIsLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTTables* frame = ShowTables();
+    ASSERT_NE(frame, nullptr);
+    frame->ComboBox_ThermoCoupleType->setCurrentIndex(5);
+    frame->ComboBox_ThermoCoupleTypeClick();
+    QTableView* coldJunction = frame->Table_ColdJunction;
+    const auto type = [](QTableView* table, int row, int column, const QString& text) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QModelIndex cell = table->model()->index(row, column);
+        table->setFocus();
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        auto* delegate = qobject_cast<T720RMTCellDelegate*>(table->itemDelegate());
+        QLineEdit* editor = delegate ? delegate->Editor() : nullptr;
+        if (!editor)
+            return false;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits a taken value from its event queue.
+        QCoreApplication::processEvents();
+        return true;
+    };
+    // 100.5 is refused and the cell stays in edit; 100 is taken.
+    ASSERT_TRUE(type(coldJunction, 0, 1, QStringLiteral("100.5")));
+    EXPECT_TRUE(frame->IsEditing());
+    EXPECT_EQ(Image().GetColdJunctionTable().at(0), 0);
+    frame->FinishEditing();
+    EXPECT_FALSE(frame->IsEditing());
+    ASSERT_TRUE(type(coldJunction, 0, 1, QStringLiteral("100")));
+    EXPECT_FALSE(frame->IsEditing());
+    EXPECT_EQ(Image().GetColdJunctionTable().at(0), 32767);
+    ASSERT_TRUE(type(coldJunction, 12, 1, QStringLiteral("-100")));
+    EXPECT_EQ(Image().GetColdJunctionTable().at(12), quint16(-32767));
+    EXPECT_EQ(coldJunction->model()->index(12, 0).data().toString(), QStringLiteral("80"));
+    EXPECT_FALSE(Window->Pages->PageApplied);
+
+    // mA (out) shows again as Raw (out).
+    QTableView* linearisation = frame->Table_Linearisation;
+    ASSERT_TRUE(type(linearisation, 0, 2, QStringLiteral("20")));
+    EXPECT_EQ(Image().GetLinearisationTable(2).at(0), 49152);
+    EXPECT_EQ(linearisation->model()->index(0, 3).data().toString(), QStringLiteral("49152"));
+
+    // Inputs 5, 1, 3 in rows 1..3 below the other rows' 100 mV: leaving
+    // the table sorts the pairs by their input.
+    ASSERT_TRUE(type(linearisation, 0, 1, QStringLiteral("5")));
+    ASSERT_TRUE(type(linearisation, 1, 1, QStringLiteral("1")));
+    ASSERT_TRUE(type(linearisation, 2, 1, QStringLiteral("3")));
+    // Leaving the table.
+    QApplication::setActiveWindow(Window);
+    linearisation->setFocus();
+    frame->CheckBox_TempComp->setFocus();
+    QCoreApplication::processEvents();
+    const QList<quint16> inputs = Image().GetLinearisationTable(1);
+    quint16 w1 = 0, w3 = 0, w5 = 0;
+    MilliVoltsTextToWord(QStringLiteral("1"), w1);
+    MilliVoltsTextToWord(QStringLiteral("3"), w3);
+    MilliVoltsTextToWord(QStringLiteral("5"), w5);
+    EXPECT_EQ(inputs.mid(0, 3), (QList<quint16>{w1, w3, w5}));
+    EXPECT_EQ(Image().GetLinearisationTable(2).at(2), 49152);
+
+    // Leaving the page writes Mps720.bin.
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Source)));
+    EXPECT_TRUE(Window->Pages->PageApplied);
+    auto stored = StoredImage();
+    EXPECT_EQ(stored->GetThermocoupleType(), 5);
+    EXPECT_EQ(stored->GetColdJunctionTable(), Image().GetColdJunctionTable());
+    EXPECT_EQ(stored->GetLinearisationTable(1), inputs);
+}
+
+// ---- Rotary set points ----
+
+TEST_F(R720Pages, RotarySetPointsParseByDisplayUnitAndKeepLowNotAboveHigh)
+{
+    TFrame_720RMTRotaryTable frame;
+    const struct
+    {
+        int Unit;
+        const char* Text;
+        bool Taken;
+        quint16 Raw;
+        const char* Message;
+    } cases[] = {
+        {2, "28.00", true, 65535, nullptr},
+        {2, "28.01", false, 0, "Error: value is outside valid range"},
+        {2, "-4.00", true, 0, nullptr},
+        {2, "-4.01", false, 0, "Error: value is outside valid range"},
+        {2, "20", true, 49152, nullptr},
+        {2, "x", false, 0, "Error in Setpoint value"},
+        {3, "-50", true, 0, nullptr},
+        {3, "150", true, 65535, nullptr},
+        {3, "150.01", false, 0, "Error: value is outside valid range"},
+        {1, "65535", true, 65535, nullptr},
+        {1, "65536", false, 0, "Error: value is outside valid range"},
+        {1, "1.5", false, 0, "Error in Setpoint value"},
+    };
+    for (const auto& c : cases) {
+        TestPrompt().Clear();
+        frame.SetDisplayUnits(c.Unit);
+        quint16 raw = 0;
+        EXPECT_EQ(frame.ParseSetPoint(QString::fromLatin1(c.Text), raw), c.Taken) << c.Text;
+        if (c.Taken) {
+            EXPECT_EQ(raw, c.Raw) << c.Text;
+        }
+        EXPECT_EQ(TestPrompt().Texts(), c.Message ? QStringList{QString::fromLatin1(c.Message)} : QStringList())
+            << c.Text;
+    }
+    const struct
+    {
+        int Unit;
+        const char* Range;
+    } ranges[] = {{1, "0 to 65535"}, {2, "-4.00 to 28.00"}, {3, "-50.00 to 150.00"}};
+    for (const auto& r : ranges) {
+        frame.SetDisplayUnits(r.Unit);
+        EXPECT_EQ(frame.GetRangeText(), QString::fromLatin1(r.Range));
+    }
+
+    // Low and high of a row: equal is allowed.
+    frame.SetDisplayUnits(1);
+    frame.Low[3] = 100;
+    frame.High[3] = 200;
+    TestPrompt().Clear();
+    EXPECT_TRUE(frame.CellCanSave(3, 1, QStringLiteral("200")));
+    EXPECT_FALSE(frame.CellCanSave(3, 1, QStringLiteral("201")));
+    EXPECT_TRUE(frame.CellCanSave(3, 2, QStringLiteral("100")));
+    EXPECT_FALSE(frame.CellCanSave(3, 2, QStringLiteral("99")));
+    EXPECT_EQ(TestPrompt().Texts(),
+              (QStringList{QStringLiteral("Error: Low Set point must be lower than high set point"),
+                           QStringLiteral("Error: High Set point must be higher than low set point")}));
+    EXPECT_TRUE(frame.StoreCell(3, 1, QStringLiteral("150")));
+    EXPECT_EQ(frame.Low[3], 150);
+}
+
+TEST_F(R720Pages, RotaryDialogsEditTheImagesTablesOnOk)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto edit = R720FormsSeam().Get().EditRotaryTables;
+    ASSERT_TRUE(edit);
+    const QList<quint16> analogueLow = Image().GetRotaryTable(0);
+
+    // Analogue: mA, then Raw shows the same set points as integers; a table
+    // cell changed and OK writes the table and clears the single flag.
+    Image().SetRotaryTableFlag(1, true);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTRotarySetPoint>([&](TForm_720RMTRotarySetPoint& form) {
+        EXPECT_EQ(form.Label_Title->text(), QStringLiteral("Analogue Setpoints"));
+        EXPECT_EQ(form.Label_Range->text(), QStringLiteral("-4.00 to 28.00"));
+        EXPECT_EQ(form.ComboBox_Units->currentText(), QStringLiteral(" mA"));
+        EXPECT_EQ(form.PageControl->currentWidget(), form.Tab_Single);
+        form.ComboBox_Units->setCurrentIndex(0);
+        form.ComboBox_UnitsClick();
+        EXPECT_EQ(form.Label_Range->text(), QStringLiteral("0 to 65535"));
+        QAbstractItemModel* model = form.Frame_RotaryTable->Table_Rotary->model();
+        EXPECT_EQ(model->index(0, 1).data().toString(), QString::number(analogueLow.at(0)));
+        EXPECT_EQ(model->index(9, 0).data().toString(), QStringLiteral("9"));
+        EXPECT_TRUE(model->setData(model->index(0, 1), QStringLiteral("100")));
+        form.PageControl->setCurrentWidget(form.Tab_Table);
+        form.BitBtn_OK->click();
+    });
+    EXPECT_EQ(edit(*Source, true), mrOk);
+    EXPECT_EQ(Image().GetRotaryTable(0).at(0), 100);
+    EXPECT_FALSE(Image().GetRotaryTableFlag(1));
+
+    // Thermocouple with its single flag: page Single with position 0's
+    // pair in %; low above high is refused; a good pair fills all ten.
+    Image().SetRotaryTableFlag(2, true);
+    QList<quint16> low = Image().GetRotaryTable(2);
+    low[0] = 0;
+    Image().SetRotaryTable(2, low);
+    modal.Expect<TForm_720RMTRotarySetPoint>([&](TForm_720RMTRotarySetPoint& form) {
+        EXPECT_EQ(form.Label_Title->text(), QStringLiteral("Thermocouple Setpoints"));
+        EXPECT_EQ(form.PageControl->currentWidget(), form.Tab_Single);
+        EXPECT_EQ(form.Label_Range->text(), QStringLiteral("-50.00 to 150.00"));
+        EXPECT_EQ(form.Edit_LowSP->text().trimmed(), QStringLiteral("-50.00"));
+        form.Edit_LowSP->setText(QStringLiteral("10.00"));
+        form.Edit_HighSP->setText(QStringLiteral("5.00"));
+        TestPrompt().Clear();
+        form.BitBtn_OK->click();
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("low setpoint is greater than high setpoint")});
+        form.Edit_HighSP->setText(QStringLiteral("200"));
+        form.BitBtn_OK->click();
+        EXPECT_EQ(TestPrompt().Texts().last(), QStringLiteral("High Setpoint: out of range"));
+        form.Edit_HighSP->setText(QStringLiteral("50"));
+        form.BitBtn_OK->click();
+    });
+    EXPECT_EQ(edit(*Source, false), mrOk);
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_TRUE(Image().GetRotaryTableFlag(2));
+    EXPECT_EQ(Image().GetRotaryTable(2), QList<quint16>(10, Image().GetRotaryTable(2).at(0)));
+    EXPECT_EQ(Image().GetRotaryTable(3), QList<quint16>(10, Image().GetRotaryTable(3).at(0)));
+    EXPECT_LT(Image().GetRotaryTable(2).at(0), Image().GetRotaryTable(3).at(0));
+
+    // Cancel changes nothing.
+    const QList<quint16> before = Image().GetRotaryTable(3);
+    modal.Expect<TForm_720RMTRotarySetPoint>([](TForm_720RMTRotarySetPoint& form) {
+        form.Edit_HighSP->setText(QStringLiteral("100"));
+        form.BitBtn_Cancel->click();
+    });
+    EXPECT_EQ(edit(*Source, false), mrCancel);
+    EXPECT_EQ(Image().GetRotaryTable(3), before);
+}
+
+// ---- Block mappings ----
+
+QTreeWidgetItem* AvailableRow(TForm_720RMTMapping& form, const QString& caption)
+{
+    const QList<QTreeWidgetItem*> rows = form.ListView_OrigIO->findItems(caption, Qt::MatchExactly);
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
+const QString Occupied = QStringLiteral("The Selected I/O Register is used or invalid. Make an alternate selection.");
+
+TEST_F(R720Pages, AMappingToTheGatewayIsListedStoredAndKnownToTheGatewayAndItsRegisterIsThenTaken)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Model()->Count(), 0);
+    EXPECT_FALSE(table->ListView_Mappings->isColumnHidden(13));
+
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([this](TForm_720RMTMapping& form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Mapping Configuration"));
+        EXPECT_EQ(form.Label_UnitName->text(), QStringLiteral("Reservoir"));
+        EXPECT_EQ(form.SpinEdit_TransmitCount->value(), 3);
+        EXPECT_EQ(form.Edit_TimerMinutes->text(), QStringLiteral("10"));
+        EXPECT_TRUE(form.CheckBox_ParalysisDisable->isChecked());
+        EXPECT_FALSE(form.CheckBox_ForceType1Mapping->isChecked());
+        // No input yet: "..." asks for one first.
+        form.SelectDestinationUnit(Gateway);
+        EXPECT_EQ(form.DestinationUnit(), Gateway);
+        EXPECT_EQ(form.DestListMode(), 1);
+        TestPrompt().Clear();
+        form.DestImage_SpeedButton->click();
+        EXPECT_EQ(TestPrompt().Texts(),
+                  QStringList{QStringLiteral(
+                      "At least one register must be selected before configuring the destination unit")});
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Analogue Input"))));
+        form.ListView_SelectedInputs->setCurrentItem(form.ListView_SelectedInputs->topLevelItem(0));
+        form.Invert1Click();
+        EXPECT_EQ(form.ListView_SelectedInputs->topLevelItem(0)->text(1), QStringLiteral("Y"));
+        form.Edit_MappingName->setText(QStringLiteral("Level"));
+        form.Edit_DestIO->setText(QStringLiteral("100"));
+        form.OK_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(table->Model()->Count(), 1);
+    EXPECT_EQ(table->Model()->SubItem(0, 0), QStringLiteral("Level"));
+    EXPECT_EQ(table->Model()->SubItem(0, 1), QStringLiteral("Control Room"));
+    EXPECT_EQ(table->Model()->SubItem(0, 3), QStringLiteral("1"));
+    const auto gatewayInputs = [this] {
+        int count = 0;
+        for (TMap240c* mapping : Gateway->GetMaps240c()->AllMappings())
+            count += mapping->IsInputMapping() ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(gatewayInputs(), 1);
+
+    // The same register again is refused and the dialog stays open.
+    modal.Expect<TForm_720RMTMapping>([this](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Thermocouple"))));
+        form.SelectDestinationUnit(Gateway);
+        form.Edit_DestIO->setText(QStringLiteral("100"));
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{Occupied});
+        EXPECT_TRUE(form.isVisible());
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(table->Model()->Count(), 1);
+
+    // Edit shows the stored mapping; Apply keeps it.
+    table->Model()->SelectAndShow(0);
+    modal.Expect<TForm_720RMTMapping>([this](TForm_720RMTMapping& form) {
+        EXPECT_EQ(form.Edit_MappingName->text(), QStringLiteral("Level"));
+        ASSERT_EQ(form.ListView_SelectedInputs->topLevelItemCount(), 1);
+        EXPECT_EQ(form.ListView_SelectedInputs->topLevelItem(0)->text(1), QStringLiteral("Y"));
+        EXPECT_EQ(form.DestinationUnit(), Gateway);
+        EXPECT_EQ(form.Edit_DestIO->text(), QStringLiteral("100"));
+        form.OK_BitBtn->click();
+    });
+    table->BitBtn_Edit->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(gatewayInputs(), 1);
+
+    // Mps720.bin and the gateway's tables hold it: the project opened
+    // again shows the same.
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Source)));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Image().GetCount(), 1);
+    EXPECT_EQ(Image().Entry(0)->GetName(), QStringLiteral("Level"));
+    EXPECT_EQ(Image().Entry(0)->GetSourceRegister(0), 8);
+    EXPECT_TRUE(Image().Entry(0)->GetSourceInvert(0));
+    EXPECT_EQ(Image().Entry(0)->GetDestinationRef(), Gateway->GetUnitID());
+    EXPECT_EQ(Image().Entry(0)->GetIncomingRegisterText(), QStringLiteral("100"));
+    EXPECT_EQ(gatewayInputs(), 1);
+    table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Model()->Count(), 1);
+
+    // Delete takes it from the table, the image and the gateway.
+    table->Model()->SelectAndShow(0);
+    TestPrompt().Answer(mrYes);
+    table->BitBtn_Delete->click();
+    EXPECT_EQ(table->Model()->Count(), 0);
+    EXPECT_EQ(Image().GetCount(), 0);
+    EXPECT_EQ(gatewayInputs(), 0);
+}
+
+TEST_F(R720Pages, TheDialogLimitsInputsAndChecksTheRepeaterPath)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    auto* pump = dynamic_cast<TUnit*>(Units->FindByName(QStringLiteral("Well Pump")));
+    ASSERT_NE(pump, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        // 60 inputs, then 10 dragged on: 4 are added, the limit is told
+        // once.
+        for (int i = 0; i < 60; ++i)
+            ASSERT_TRUE(form.AddStoredInput({8, 0, false, QStringLiteral("Analogue Input")}));
+        for (int i = 0; i < 10; ++i)
+            form.ListView_OrigIO->topLevelItem(i)->setSelected(true);
+        TestPrompt().Clear();
+        form.AddSelectedAvailableInputs(0);
+        EXPECT_EQ(form.ListView_SelectedInputs->topLevelItemCount(), 64);
+        EXPECT_EQ(TestPrompt().Texts(),
+                  QStringList{QStringLiteral("No more than 64 register values allowed in a block mapping")});
+        EXPECT_EQ(form.ListView_SelectedInputs->topLevelItem(0)->text(0),
+                  form.ListView_OrigIO->topLevelItem(0)->text(0));
+        EXPECT_EQ(form.ListView_SelectedInputs->topLevelItem(3)->text(0),
+                  form.ListView_OrigIO->topLevelItem(3)->text(0));
+        // An input the unit does not have is refused.
+        TestPrompt().Clear();
+        EXPECT_FALSE(form.AddStoredInput({40, 0, false, QString()}));
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Invalid Input data encounted")});
+
+        // The repeater path: a unit after "None" is a gap.
+        const int index = form.SandF1_ComboBox->findText(pump->GetUnitName());
+        ASSERT_GT(index, 0);
+        const struct
+        {
+            int Combos[5];
+            bool NoGap;
+        } paths[] = {
+            {{index, 0, index, 0, 0}, false},
+            {{index, index, 0, 0, 0}, true},
+            {{0, 0, 0, 0, 0}, true},
+            {{0, 0, 0, 0, index}, false},
+            {{index, index, index, index, index}, true},
+        };
+        for (const auto& path : paths) {
+            for (int n = 1; n <= 5; ++n)
+                form.GetRepeaterCombo(n)->setCurrentIndex(path.Combos[n - 1]);
+            EXPECT_EQ(form.RepeaterPathHasNoGap(), path.NoGap) << path.Combos[0] << path.Combos[2];
+            EXPECT_EQ(form.ReadForm().RepeaterGap, !path.NoGap);
+        }
+        // A 240-1 does not repeat block mappings.
+        EXPECT_FALSE(form.RepeaterPathCanRepeat());
+        EXPECT_EQ(form.GetRepeaterCombo(9), form.SandF5_ComboBox);
+
+        // Disable boxes switch their times.
+        form.CheckBox_Disable->click();
+        EXPECT_EQ(form.Edit_TimerMinutes->text(), QStringLiteral("0"));
+        EXPECT_TRUE(form.Edit_TimerMinutes->isReadOnly());
+        form.CheckBox_ParalysisDisable->click();
+        EXPECT_FALSE(form.Edit_ParalysisSeconds->isReadOnly());
+        EXPECT_FALSE(form.ReadForm().TimerEnabled);
+        EXPECT_TRUE(form.ReadForm().ParalysisEnabled);
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(Image().GetCount(), 0);
+}
+
+TEST_F(R720Pages, ForceVersion1LocksTheFifthRepeaterForADestinationWithFourRepeaters)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 20;
+    TestPrompt().Answer(mrYes);
+    TUnit* gateway = Units->AddUnit(Units->GetCount(), QStringLiteral("240-G"), 0xFFFF);
+    ASSERT_NE(gateway, nullptr);
+    ASSERT_TRUE(gateway->SupportsBlockMappings());
+    ASSERT_EQ(gateway->GetRepeaterCount(), 4);
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        form.SandF5_ComboBox->setCurrentIndex(1);
+        form.CheckBox_ForceType1Mapping->setChecked(true);
+        form.SelectDestinationUnit(gateway);
+        EXPECT_EQ(form.SandF5_ComboBox->currentText(), QStringLiteral("None"));
+        EXPECT_FALSE(form.SandF5_ComboBox->isEnabled());
+        EXPECT_FALSE(form.Label_Repeater5->isEnabled());
+        form.CheckBox_ForceType1Mapping->click();
+        EXPECT_TRUE(form.SandF5_ComboBox->isEnabled());
+        form.CheckBox_ForceType1Mapping->click();
+        EXPECT_FALSE(form.SandF5_ComboBox->isEnabled());
+        // "Unknown Unit" only unlocks; its edits take typed addresses.
+        form.SelectDestinationUnit(nullptr);
+        EXPECT_TRUE(form.SandF5_ComboBox->isEnabled());
+        EXPECT_FALSE(form.Edit_DestUnit->isReadOnly());
+        form.Edit_DestUnit->setText(QStringLiteral("77"));
+        EXPECT_EQ(form.ReadForm().DestinationUnit, QStringLiteral("#77"));
+        form.Edit_DestUnit->setText(QStringLiteral("far away"));
+        EXPECT_TRUE(form.ReadForm().DestinationInvalid);
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+TEST_F(R720Pages, WithoutRepeaterSupportTheTableAndDialogShowNoRepeaters)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->RepeaterSupport = false;
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    for (int column = 9; column <= 13; ++column)
+        EXPECT_TRUE(table->ListView_Mappings->isColumnHidden(column)) << column;
+    EXPECT_FALSE(table->ListView_Mappings->isColumnHidden(8));
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([](TForm_720RMTMapping& form) {
+        EXPECT_FALSE(form.RepeatersVisible());
+        EXPECT_TRUE(form.Panel_Repeaters->isHidden());
+        EXPECT_FALSE(form.ReadForm().RepeatersVisible);
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+TEST_F(R720Pages, A720RMRDestinationsOutputIsChosenInTheOutputSelectionDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 21;
+    TestPrompt().Answer(mrYes);
+    auto* outputs = dynamic_cast<TUnit720RMR*>(Units->AddUnit(Units->GetCount(), QStringLiteral("720R-MR"), 0xFFFF));
+    ASSERT_NE(outputs, nullptr);
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
+        form.SelectDestinationUnit(outputs);
+        EXPECT_EQ(form.DestListMode(), 0);
+        TRowListModel* rows = form.DestIOModel();
+        ASSERT_GE(rows->Count(), 2);
+        rows->SelectAndShow(0);
+        EXPECT_EQ(form.Edit_DestIO->text(), rows->Caption(0));
+        const auto* second = dynamic_cast<TInputOutput*>(rows->RowData(1));
+        ASSERT_NE(second, nullptr);
+        // "..." opens the output selection preset with the selected output;
+        // its choice is selected in the list.
+        form.DestImage_SpeedButton->click();
+        EXPECT_EQ(rows->SelectedRows(), QList<int>{1});
+        EXPECT_EQ(form.Edit_DestIO->text(), rows->Caption(1));
+        EXPECT_EQ(form.ReadForm().DestinationIOName, second->GetIOName());
+        form.Cancel_BitBtn->click();
+    });
+    modal.Expect<TForm_UnitIOMultiSelect>([](TForm_UnitIOMultiSelect& form) {
+        EXPECT_NE(form.FirstOutput, nullptr);
+        form.ListView_DestIO->Model()->SelectAndShow(1);
+        form.OK_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+TEST_F(R720Pages, AnN8DestinationsTypedRegisterSelectsItsDescription)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 22;
+    TestPrompt().Answer(mrYes);
+    auto* n8 = dynamic_cast<TUnit*>(Units->AddUnit(Units->GetCount(), QStringLiteral("N8"), 0xFFFF));
+    ASSERT_NE(n8, nullptr);
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        form.SelectDestinationUnit(n8);
+        ASSERT_EQ(form.DestListMode(), 2);
+        TRowListModel* rows = form.DestIOModel();
+        ASSERT_GE(rows->Count(), 2);
+        EXPECT_EQ(rows->Caption(0), QStringLiteral("Select I/O Register"));
+        const QString described = rows->SubItem(1, 0);
+        const struct
+        {
+            QString Typed;
+            int Row;
+        } cases[] = {{described, 1}, {QStringLiteral("49999"), 0}, {QStringLiteral("x"), 0}};
+        for (const auto& c : cases) {
+            form.Edit_DestIO->clear();
+            QTest::keyClicks(form.Edit_DestIO, c.Typed);
+            EXPECT_EQ(rows->SelectedRows(), QList<int>{c.Row}) << c.Typed.toStdString();
+        }
+        // Choosing a description writes its register.
+        rows->SelectAndShow(1);
+        EXPECT_EQ(form.Edit_DestIO->text(), described);
+        EXPECT_EQ(form.GetDestinationRef(), QStringLiteral("#") + described);
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+// ---- Written to the unit and read back ----
+
+class R720PagesOnUnit : public R720Pages
+{
+protected:
+    static constexpr int Port = 66;
+
+    void SetUp() override
+    {
+        R720Pages::SetUp();
+        RegisterComPort(Port, QString::fromStdString(Line.SlavePath()));
+        Services->Install(SessionPauseSeam(), [](int) {});
+    }
+    void TearDown() override
+    {
+        UnregisterComPort(Port);
+        R720Pages::TearDown();
+    }
+
+    bool ChoosePort()
+    {
+        emit Window->Utilities_Menu->aboutToShow();
+        for (QAction* item : Window->SerialPortSetup_Menu->actions())
+            if (item->isVisible() && item->data().toInt() == Port) {
+                item->trigger();
+                return true;
+            }
+        return false;
+    }
+
+    peers::TR720UnitSimulator Line;
+};
+
+TEST_F(R720PagesOnUnit, TablesMappingsAndSetPointsMadeInThePagesComeBackFromTheUnit)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(ChoosePort());
+    Line.SetWord(74, quint16(Window->Session->Project()->GetSystemAddress()));
+    Line.SetByte(76, quint8(Source->GetLowestAddress()));
+    Line.SetByte(927, 255);
+    for (int i = 0; i < 6; ++i)
+        Line.SetWord(18 + 2 * i, quint16(0x1000 + i));
+
+    // Tables: user defined, a cold-junction value.
+    TFrame_720RMTTables* frame = ShowTables();
+    ASSERT_NE(frame, nullptr);
+    frame->ComboBox_ThermoCoupleType->setCurrentIndex(5);
+    frame->ComboBox_ThermoCoupleTypeClick();
+    ASSERT_TRUE(frame->ColdJunctionModel()->setData(frame->ColdJunctionModel()->index(4, 1), QStringLiteral("1.5")));
+    ASSERT_TRUE(frame->LinearisationModel()->setData(frame->LinearisationModel()->index(0, 2), QStringLiteral("12")));
+
+    // Rotary set points: the analogue pair of position 2 on page Table.
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTRotarySetPoint>([](TForm_720RMTRotarySetPoint& form) {
+        QAbstractItemModel* model = form.Frame_RotaryTable->Table_Rotary->model();
+        EXPECT_TRUE(model->setData(model->index(2, 2), QStringLiteral("15.5")));
+        EXPECT_TRUE(model->setData(model->index(2, 1), QStringLiteral("7.25")));
+        form.PageControl->setCurrentWidget(form.Tab_Table);
+        form.BitBtn_OK->click();
+    });
+    ASSERT_EQ(R720FormsSeam().Get().EditRotaryTables(*Source, true), mrOk);
+    const quint16 rotaryLow = Image().GetRotaryTable(0).at(2);
+    EXPECT_EQ(rotaryLow, quint16(RoundHalfEven64(11.25 * 2048)));
+
+    // A single-register mapping to the gateway.
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    modal.Expect<TForm_720RMTMapping>([this](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
+        form.SelectDestinationUnit(Gateway);
+        form.Edit_DestIO->setText(QStringLiteral("120"));
+        form.Edit_Delay->setText(QStringLiteral("2"));
+        form.SetTransmitCountCode(4);
+        form.OK_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 1);
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Source)));
+
+    QList<quint8> header;
+    for (int b = 2; b < 346; ++b)
+        header.append(Image().HeaderByte(b));
+    const TBlockMapEntry720RMT& mapping = *Image().Entry(0);
+    const QList<int> fields = {mapping.GetSourceRegister(0), mapping.GetSourceInvert(0) ? 1 : 0,
+                               mapping.GetTransmitCountCode(), mapping.GetDelayByte(), mapping.GetTimerCode()};
+
+    TestPrompt().Clear();
+    ASSERT_TRUE(Source->ProgramUnit()) << TestPrompt().Texts().join(u'\n').toStdString();
+    // What the unit was given: the compiled chains, mappings and scripts.
+    const T720RMTTables programmed = Source->GetConfiguration().Tables;
+    ASSERT_TRUE(Source->LoadFromUnit(false)) << TestPrompt().Texts().join(u'\n').toStdString();
+    // Tables, settings and rotary set points, byte for byte.
+    for (int b = 2; b < 346; ++b)
+        EXPECT_EQ(Image().HeaderByte(b), header.at(b - 2)) << b;
+    EXPECT_EQ(Image().GetRotaryTable(0).at(2), rotaryLow);
+    // The mapping, and what it compiles to.
+    ASSERT_EQ(Image().GetCount(), 1);
+    const TBlockMapEntry720RMT& loaded = *Image().Entry(0);
+    EXPECT_EQ((QList<int>{loaded.GetSourceRegister(0), loaded.GetSourceInvert(0) ? 1 : 0, loaded.GetTransmitCountCode(),
+                          loaded.GetDelayByte(), loaded.GetTimerCode()}),
+              fields);
+    ASSERT_TRUE(Source->GetConfiguration().Compile(Image()));
+    EXPECT_EQ(Source->GetConfiguration().Tables.Chains, programmed.Chains);
+    EXPECT_EQ(Source->GetConfiguration().Tables.Mappings, programmed.Mappings);
+    EXPECT_EQ(Source->GetConfiguration().Tables.Scripts, programmed.Scripts);
+}
+
+} // namespace
+} // namespace tarvix::test
