@@ -1276,6 +1276,8 @@ QImage GrabMappingForm(int kind)
         form.LoadView();
         return GrabForm(form);
     });
+}
+
 // The gateway loopback test after a few lines.
 QImage GrabLoopbackForm(TShotContext&)
 {
@@ -1303,6 +1305,8 @@ QImage GrabAboutBox(TShotContext&)
     form.ProgramVersion = QStringLiteral("4.2.0");
     form.ProgramBuild = QStringLiteral("118");
     return GrabForm(form);
+}
+
 // ---- The 720R-MT's pages and dialogs, over the legacy project's 720R-MT ----
 
 QImage GrabOverLegacy720RMT(TShotContext& context, const std::function<QImage(TUnit720RMT& unit)>& grab)
