@@ -9,6 +9,7 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
+#include "app/pages/AddressMapPage.h"
 #include "app/pages/BlankPage.h"
 #include "app/pages/GeneralPage.h"
 #include "app/pages/PageHost.h"
@@ -225,6 +226,10 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     Context.Units = Units;
     ComPorts = new TComPortController(Context, Main_StatusBar, Utilities_Menu, SerialPortSetup_Menu, this);
     ConnectUnitCommands();
+    connect(AddressMap_Menu, &QAction::triggered, this, [this] {
+        if (TAddressMapPage* page = AddressMapPageOf(Context))
+            page->AddressMap_MenuClick();
+    });
     resize(DesignWidth, DesignHeight);
     FormCreate();
 }
