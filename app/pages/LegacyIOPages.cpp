@@ -117,9 +117,16 @@ TUnit* TLegacyListPage::TakeSelectedParentUnit()
     return FUnit;
 }
 
-TRowListView* TLegacyListPage::NewList(QWidget* parent, const char* name)
+void TLegacyListPage::SetCaptions(TRowListView* list, const QStringList& captions)
+{
+    for (int column = 0; column < list->Model()->ColumnCount(); ++column)
+        list->Model()->SetColumnCaption(column, captions.value(column));
+}
+
+TRowListView* TLegacyListPage::NewList(QWidget* parent, const char* name, const QStringList& captions)
 {
     auto* list = new TRowListView(parent);
+    SetCaptions(list, captions);
     list->setObjectName(QLatin1String(name));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setMinimumHeight(220);
@@ -161,7 +168,8 @@ TUpdateTimesPage::TUpdateTimesPage(TMainWindowContext& context, QWidget* parent)
     QVBoxLayout* column = NewColumn(content);
     UPdtUnitType_Label = NewUnitTypeLabel(content, "UPdtUnitType_Label");
     AddTypeRow(column, content, UPdtUnitType_Label);
-    UpdateTimes_ListView = NewList(content, "UpdateTimes_ListView");
+    UpdateTimes_ListView =
+        NewList(content, "UpdateTimes_ListView", {QStringLiteral("I/O"), QStringLiteral("Update Time")});
     column->addWidget(UpdateTimes_ListView, 1);
     EditUpdateTime_BitBtn = NewButton(content, "EditUpdateTime_BitBtn", QStringLiteral("Edit UpdateTime"));
     ButtonRow(column, {EditUpdateTime_BitBtn});
@@ -178,6 +186,10 @@ void TUpdateTimesPage::ShowForNode(TTreeNode*)
     if (!unit)
         return;
     UPdtUnitType_Label->setText(unit->GetTypeName());
+    if (IsGatewayUnit(unit))
+        SetCaptions(UpdateTimes_ListView, {QStringLiteral("I/O Register"), QStringLiteral("Update Time")});
+    else
+        SetCaptions(UpdateTimes_ListView, {QStringLiteral("I/O"), QStringLiteral("Update Time")});
     Fill();
 }
 
@@ -219,7 +231,8 @@ TResetTimesPage::TResetTimesPage(TMainWindowContext& context, QWidget* parent)
     CommsFailReset_CheckBox->setObjectName(QStringLiteral("CommsFailReset_CheckBox"));
     CommsFailReset_CheckBox->setVisible(false);
     group->addWidget(CommsFailReset_CheckBox);
-    DropTime_ListView = NewList(DropTime_GroupBox, "DropTime_ListView");
+    DropTime_ListView =
+        NewList(DropTime_GroupBox, "DropTime_ListView", {QStringLiteral("Output"), QStringLiteral("Reset Time")});
     group->addWidget(DropTime_ListView, 1);
     column->addWidget(DropTime_GroupBox, 1);
     EditDropTime_BitBtn = NewButton(content, "EditDropTime_BitBtn", QStringLiteral("Edit Reset Time"));
@@ -241,6 +254,9 @@ void TResetTimesPage::ShowForNode(TTreeNode*)
     const bool gateway = IsGatewayUnit(unit);
     EditDropTime_BitBtn->setText(gateway ? QStringLiteral("Edit Comms Fail Time") : QStringLiteral("Edit Reset Time"));
     DropTime_GroupBox->setTitle(gateway ? QStringLiteral("Comm's Fail Times") : QStringLiteral("Output Reset Times"));
+    SetCaptions(DropTime_ListView, gateway
+                                       ? QStringList{QStringLiteral("I/O Register"), QStringLiteral("Comms Fail Time")}
+                                       : QStringList{QStringLiteral("Output"), QStringLiteral("Reset Time")});
     Fill();
 }
 
@@ -276,7 +292,7 @@ TSensitivitiesPage::TSensitivitiesPage(TMainWindowContext& context, QWidget* par
     QVBoxLayout* column = NewColumn(content);
     SensUnitType_Label = NewUnitTypeLabel(content, "SensUnitType_Label");
     AddTypeRow(column, content, SensUnitType_Label);
-    Sens_ListView = NewList(content, "Sens_ListView");
+    Sens_ListView = NewList(content, "Sens_ListView", {QStringLiteral("Input"), QStringLiteral("Sensitivity")});
     column->addWidget(Sens_ListView, 1);
     EditSens_BitBtn = NewButton(content, "EditSens_BitBtn", QStringLiteral("Edit Sensitivity"));
     ButtonRow(column, {EditSens_BitBtn});
@@ -320,7 +336,8 @@ TSetpointsPage::TSetpointsPage(TMainWindowContext& context, QWidget* parent)
     QVBoxLayout* column = NewColumn(content);
     SetPointType_Label = NewUnitTypeLabel(content, "SetPointType_Label");
     AddTypeRow(column, content, SetPointType_Label);
-    Setpoints_ListView = NewList(content, "Setpoints_ListView");
+    Setpoints_ListView = NewList(content, "Setpoints_ListView",
+                                 {QStringLiteral("Setpoint"), QStringLiteral("Low"), QStringLiteral("High")});
     column->addWidget(Setpoints_ListView, 1);
     EditSetpoint_BitBtn = NewButton(content, "EditSetpoint_BitBtn", QStringLiteral("Edit Setpoint"));
     ButtonRow(column, {EditSetpoint_BitBtn});
@@ -365,7 +382,10 @@ TPulsedInputsPage::TPulsedInputsPage(TMainWindowContext& context, QWidget* paren
     AddTypeRow(column, content, PinUnit_Label);
     auto* counts = new QGroupBox(QStringLiteral("Pulsed Input Counts"), content);
     auto* countColumn = new QVBoxLayout(counts);
-    PulsedInputs_ListView = NewList(counts, "PulsedInputs_ListView");
+    PulsedInputs_ListView =
+        NewList(counts, "PulsedInputs_ListView",
+                {QStringLiteral("Pulsed Input"), QStringLiteral("Sensitivity"), QStringLiteral("Div 10"),
+                 QStringLiteral("Fast"), QStringLiteral("Shaft Encoder")});
     PulsedInputs_ListView->setSelectionMode(QAbstractItemView::SingleSelection);
     countColumn->addWidget(PulsedInputs_ListView, 1);
     EditPulsedInput_BitBtn = NewButton(counts, "EditPulsedInput_BitBtn", QStringLiteral("Edit Pulsed Count"));
@@ -373,7 +393,8 @@ TPulsedInputsPage::TPulsedInputsPage(TMainWindowContext& context, QWidget* paren
     column->addWidget(counts, 1);
     auto* rates = new QGroupBox(QStringLiteral("Pulsed Input Rates"), content);
     auto* rateColumn = new QVBoxLayout(rates);
-    PulsedInputsRate_ListView = NewList(rates, "PulsedInputsRate_ListView");
+    PulsedInputsRate_ListView =
+        NewList(rates, "PulsedInputsRate_ListView", {QStringLiteral("Pulsed Input"), QStringLiteral("Rate Scale")});
     PulsedInputsRate_ListView->setMinimumHeight(140);
     rateColumn->addWidget(PulsedInputsRate_ListView, 1);
     EditPulsedRated_BitBtn = NewButton(rates, "EditPulsedRated_BitBtn", QStringLiteral("Edit Rate Scale"));
@@ -453,7 +474,8 @@ TPulsedOutputsPage::TPulsedOutputsPage(TMainWindowContext& context, QWidget* par
     PotEnable_TabSheet = new QWidget;
     PotEnable_TabSheet->setObjectName(QStringLiteral("PotEnable_TabSheet"));
     auto* enableColumn = new QVBoxLayout(PotEnable_TabSheet);
-    PulsedOutputs_ListView = NewList(PotEnable_TabSheet, "PulsedOutputs_ListView");
+    PulsedOutputs_ListView = NewList(PotEnable_TabSheet, "PulsedOutputs_ListView",
+                                     {QStringLiteral("Pulsed Output"), QStringLiteral("Enabled")});
     enableColumn->addWidget(PulsedOutputs_ListView, 1);
     PotEnable_BitBtn = NewButton(PotEnable_TabSheet, "PotEnable_BitBtn", QStringLiteral("Enable/Disable "));
     ButtonRow(enableColumn, {PotEnable_BitBtn});
@@ -461,7 +483,8 @@ TPulsedOutputsPage::TPulsedOutputsPage(TMainWindowContext& context, QWidget* par
     PotUpdateTimes_TabSheet = new QWidget;
     PotUpdateTimes_TabSheet->setObjectName(QStringLiteral("PotUpdateTimes_TabSheet"));
     auto* timesColumn = new QVBoxLayout(PotUpdateTimes_TabSheet);
-    PotUpdateTimes_ListView = NewList(PotUpdateTimes_TabSheet, "PotUpdateTimes_ListView");
+    PotUpdateTimes_ListView = NewList(PotUpdateTimes_TabSheet, "PotUpdateTimes_ListView",
+                                      {QStringLiteral("Pulsed Output"), QStringLiteral("Update Time")});
     timesColumn->addWidget(PotUpdateTimes_ListView, 1);
     EditPotUpdateTimes_BitBtn =
         NewButton(PotUpdateTimes_TabSheet, "EditPotUpdateTimes_BitBtn", QStringLiteral("Edit Pulsed Output Times"));

@@ -34,8 +34,10 @@ public:
 protected:
     // The unit of the selected node's parent; nil stops the page.
     TUnit* TakeSelectedParentUnit();
-    // A list view allowing several selected rows, named as the page names it.
-    TRowListView* NewList(QWidget* parent, const char* name);
+    // A list view allowing several selected rows, named as the page names
+    // it, with its column captions.
+    TRowListView* NewList(QWidget* parent, const char* name, const QStringList& captions);
+    static void SetCaptions(TRowListView* list, const QStringList& captions);
     QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption);
     QLabel* NewUnitTypeLabel(QWidget* parent, const char* name);
     // Columns without a caption hidden, the others fitted to their texts.

@@ -110,7 +110,14 @@ TMappingsPage::TMappingsPage(TMainWindowContext& context, QWidget* parent)
     Label_HostWarning->setStyleSheet(QStringLiteral("color: red"));
     Label_HostWarning->setVisible(false);
     column->addWidget(Label_HostWarning);
-    MappingConfig_ListView = new TRowListView(content);
+    MappingConfig_ListView = new TRowListView(content, 10);
+    const QStringList captions = {
+        QStringLiteral("Type"),        QStringLiteral("Invert"),          QStringLiteral("Source I/O"),
+        QStringLiteral("Destination"), QStringLiteral("Destination I/O"), QStringLiteral("Repeater 1"),
+        QStringLiteral("Repeater 2"),  QStringLiteral("Repeater 3"),      QStringLiteral("Repeater 4"),
+        QStringLiteral("Repeater 5")};
+    for (int column = 0; column < captions.size(); ++column)
+        ListModel()->SetColumnCaption(column, captions[column]);
     MappingConfig_ListView->setObjectName(QStringLiteral("MappingConfig_ListView"));
     MappingConfig_ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     MappingConfig_ListView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -460,7 +467,13 @@ TLinkMappingsPage::TLinkMappingsPage(TMainWindowContext& context, QWidget* paren
     Mapping240C_Label->setObjectName(QStringLiteral("Mapping240C_Label"));
     Mapping240C_Label->setWordWrap(true);
     column->addWidget(Mapping240C_Label);
-    Mapping240C_ListView = new TRowListView(content);
+    Mapping240C_ListView = new TRowListView(content, 7);
+    const QStringList captions = {QStringLiteral("Type"),         QStringLiteral("Source"),
+                                  QStringLiteral("I/O Register"), QStringLiteral("Repeater 1"),
+                                  QStringLiteral("Repeater 2"),   QStringLiteral("Repeater 3"),
+                                  QStringLiteral("Repeater 4")};
+    for (int column = 0; column < captions.size(); ++column)
+        Mapping240C_ListView->Model()->SetColumnCaption(column, captions[column]);
     Mapping240C_ListView->setObjectName(QStringLiteral("Mapping240C_ListView"));
     Mapping240C_ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Mapping240C_ListView->setMinimumHeight(300);
