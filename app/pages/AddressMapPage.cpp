@@ -9,49 +9,12 @@
 #include "project/unitlist/UnitsObject.h"
 #include "views/tables/ProgramImages.h"
 
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QMenu>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-// The address map's rows as the unit list fills them, shown by a tree view.
-class TAddressMapModel : public QAbstractTableModel, public TAddressMapRows
-{
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    // Rows of the map filled again (the model reset around it).
-    template <class F> void Refill(F&& fill)
-    {
-        beginResetModel();
-        FreeAddressMapListViewData(*this);
-        fill(static_cast<IAddressMapView&>(*this));
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : RowCount(); }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 2; }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= RowCount())
-            return QVariant();
-        if (role == Qt::DisplayRole)
-            return index.column() == 0 ? Caption(index.row())
-                                       : (SubItemCount(index.row()) > 0 ? SubItem(index.row(), 0) : QString());
-        if (role == Qt::DecorationRole && index.column() == 0)
-            return ProgramImageIcon(ImageIndex(index.row()));
-        return QVariant();
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return QVariant();
-        return section == 0 ? QStringLiteral("Address") : QStringLiteral("Units");
-    }
-};
 
 TAddressMapPage::TAddressMapPage(TMainWindowContext& context, QWidget* parent)
     : TPage(context, QStringLiteral("TabSheet_AddressMap"), QStringLiteral("Address_ScrollBox"), parent)
@@ -117,7 +80,13 @@ void TAddressMapPage::Context_AddressMapDetailsClick()
     const QModelIndex current = AddressMap_ListView->currentIndex();
     if (!current.isValid())
         return;
-    TUnitAddressItemList* items = FModel->RowItems(current.row());
+    // Filled again first: a unit the rows name may have gone since.
+    const int row = current.row();
+    Fill();
+    if (row >= FModel->RowCount())
+        return;
+    AddressMap_ListView->setCurrentIndex(FModel->index(row, 0));
+    TUnitAddressItemList* items = FModel->RowItems(row);
     if (!items || items->Count() == 0)
         return;
     TForm_UnitsList* form = TheUnitsList_Form();

@@ -4,13 +4,52 @@
 #pragma once
 
 #include "app/pages/PageHost.h"
+#include "project/unitlist/UnitAddressList.h"
+#include "views/tables/ProgramImages.h"
+
+#include <QAbstractTableModel>
 
 #include <memory>
 
 class QAction;
 class QMenu;
 class QTreeView;
-class TAddressMapModel;
+
+// The address map's rows as the unit list fills them, shown by a tree view.
+class TAddressMapModel : public QAbstractTableModel, public TAddressMapRows
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Rows of the map filled again (the model reset around it).
+    template <class F> void Refill(F&& fill)
+    {
+        beginResetModel();
+        FreeAddressMapListViewData(*this);
+        fill(static_cast<IAddressMapView&>(*this));
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : RowCount(); }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= RowCount())
+            return QVariant();
+        if (role == Qt::DisplayRole)
+            return index.column() == 0 ? Caption(index.row())
+                                       : (SubItemCount(index.row()) > 0 ? SubItem(index.row(), 0) : QString());
+        if (role == Qt::DecorationRole && index.column() == 0)
+            return ProgramImageIcon(ImageIndex(index.row()));
+        return QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QVariant();
+        return section == 0 ? QStringLiteral("Address") : QStringLiteral("Units");
+    }
+};
 
 class TAddressMapPage : public TPage
 {

@@ -5,10 +5,12 @@
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/dialogs/UnitsListForm.h"
 #include "app/legacy/LegacyIODialogs.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
+#include "app/pages/AddressMapPage.h"
 #include "app/pages/LegacyIOPages.h"
 #include "app/pages/MappingsPage.h"
 #include "app/pages/PageHost.h"
@@ -16,6 +18,7 @@
 #include "foundation/settings/ComPorts.h"
 #include "legacy/LegacyTestSupport.h"
 #include "legacy/display/LegacyDisplay.h"
+#include "legacy/io/Setpoint.h"
 #include "legacy/io/UpdateTime.h"
 #include "peers/LegacyUnitSimulator.h"
 #include "project/unitlist/UnitsObject.h"
@@ -28,6 +31,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeView>
 
 namespace tarvix::test {
 namespace {
@@ -168,6 +173,70 @@ TEST_F(LegacyPagesWindow, ThreeUpdateTimesEditedTogetherAreWrittenAndReadBack)
     }
     ASSERT_EQ(Units().GetCount(), before + 1) << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_EQ(UpdateTimeRows(*Units().UnitItem(before)), written);
+}
+
+TEST_F(LegacyPagesWindow, TheAddressMapListsTheUnitsOfEachAddress)
+{
+    TestPrompt().Clear();
+    Window->AddressMap_Menu->trigger();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("No Project is selected.")});
+
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    Window->AddressMap_Menu->trigger();
+    TAddressMapPage* page = AddressMapPageOf(Window->Context);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Window->Pages->PageControl()->currentWidget(), page);
+    TAddressMapModel& rows = *page->Model();
+    ASSERT_EQ(rows.RowCount(), 127);
+    EXPECT_EQ(rows.Caption(4), QStringLiteral("5"));
+    EXPECT_EQ(rows.SubItem(4, 0), QStringLiteral("Pump House"));
+    EXPECT_EQ(rows.SubItemCount(5), 0) << "address 6 holds no unit";
+
+    // "&Details" on a row without units shows nothing; on address 5 the
+    // units list titled "Unit Details".
+    page->AddressMap_ListView->setCurrentIndex(rows.index(5, 0));
+    page->Context_AddressMapDetails->trigger();
+    page->AddressMap_ListView->setCurrentIndex(rows.index(4, 0));
+    TScriptedModal modal;
+    modal.Expect<TForm_UnitsList>([](TForm_UnitsList& form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Unit Details"));
+        EXPECT_EQ(form.ListView_Units->Model()->Count(), 1);
+        EXPECT_EQ(form.ListView_Units->Model()->Caption(0), QStringLiteral("Pump House"));
+        form.Cancel_BitBtn->click();
+    });
+    page->Context_AddressMapDetails->trigger();
+}
+
+TEST_F(LegacyPagesWindow, SelectedSetpointsTakeTheValuesOfOneDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    TUnit* pump = Named("Pump House");
+    ASSERT_NE(pump, nullptr);
+    auto* page = ShowPage<TSetpointsPage>(pump, NodeKinds::SetPoints);
+    ASSERT_NE(page, nullptr);
+    TRowListModel& model = *page->Setpoints_ListView->Model();
+    ASSERT_GE(model.Count(), 3);
+    auto* first = dynamic_cast<TSetpoint*>(model.RowData(1));
+    auto* second = dynamic_cast<TSetpoint*>(model.RowData(2));
+    ASSERT_TRUE(first && second);
+    SelectRows(*page->Setpoints_ListView, {1, 2});
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheSetPointConfig_Form>([](TTheSetPointConfig_Form& form) {
+            EXPECT_EQ(form.Name_Label->text(), QStringLiteral("Multiple"));
+            form.High_Edit->setText(QStringLiteral("80"));
+            form.Low_Edit->setText(QStringLiteral("20"));
+            form.OK_BitBtn->click();
+        });
+        page->EditSetpoint_BitBtn->click();
+    }
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(first->GetHighSetpoint().toDouble(), 80.0);
+    EXPECT_EQ(first->GetLowSetpoint().toDouble(), 20.0);
+    EXPECT_EQ(second->GetHighSetpoint(), first->GetHighSetpoint());
+    EXPECT_EQ(second->GetLowSetpoint(), first->GetLowSetpoint());
+    EXPECT_EQ(model.SelectedRows(), QList<int>{1});
 }
 
 class LegacyMappingsPage : public LegacyPagesWindow
