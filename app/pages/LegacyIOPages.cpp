@@ -3,7 +3,9 @@
 #include "app/legacy/LegacyIODialogs.h"
 #include "app/mainwindow/MainWindowContext.h"
 #include "app/mainwindow/TreeController.h"
+#include "devices/gateway240/Unit240C.h"
 #include "foundation/services/Prompt.h"
+#include "legacy/image240c/GatewayImages.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/io/InputOutputs.h"
 #include "legacy/io/PulsedIO.h"
@@ -240,6 +242,7 @@ TResetTimesPage::TResetTimesPage(TMainWindowContext& context, QWidget* parent)
     SetContent(content);
     connect(EditDropTime_BitBtn, &QPushButton::clicked, this, [this] { EditDropTime_BitBtnClick(); });
     connect(DropTime_ListView, &QAbstractItemView::doubleClicked, this, [this] { EditDropTime_BitBtnClick(); });
+    connect(CommsFailReset_CheckBox, &QCheckBox::clicked, this, [this] { CommsFailReset_CheckBoxClick(); });
 }
 
 void TResetTimesPage::ShowForNode(TTreeNode*)
@@ -254,6 +257,11 @@ void TResetTimesPage::ShowForNode(TTreeNode*)
     const bool gateway = IsGatewayUnit(unit);
     EditDropTime_BitBtn->setText(gateway ? QStringLiteral("Edit Comms Fail Time") : QStringLiteral("Edit Reset Time"));
     DropTime_GroupBox->setTitle(gateway ? QStringLiteral("Comm's Fail Times") : QStringLiteral("Output Reset Times"));
+    if (gateway && unit->Is240G()) {
+        auto* gateway240 = dynamic_cast<TUnit240G*>(unit);
+        CommsFailReset_CheckBox->setChecked(gateway240 && GetCommsFailReset(gateway240->GetSensitivityImage()));
+        CommsFailReset_CheckBox->setVisible(true);
+    }
     SetCaptions(DropTime_ListView, gateway
                                        ? QStringList{QStringLiteral("I/O Register"), QStringLiteral("Comms Fail Time")}
                                        : QStringList{QStringLiteral("Output"), QStringLiteral("Reset Time")});
@@ -271,6 +279,14 @@ void TResetTimesPage::Fill()
     else if (TInputOutputs* io = InputOutputsOf(unit))
         io->FillOutputResetTimesView(model);
     FitColumns(DropTime_ListView);
+}
+
+void TResetTimesPage::CommsFailReset_CheckBoxClick()
+{
+    TUnit* unit = Unit();
+    auto* gateway = unit && unit->Is240G() ? dynamic_cast<TUnit240G*>(unit) : nullptr;
+    if (gateway)
+        SetCommsFailReset(gateway->GetSensitivityImage(), CommsFailReset_CheckBox->isChecked());
 }
 
 void TResetTimesPage::EditDropTime_BitBtnClick()

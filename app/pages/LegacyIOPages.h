@@ -71,6 +71,8 @@ public:
     void ShowForNode(TTreeNode* node) override;
     void Fill();
     void EditDropTime_BitBtnClick();
+    // A 240-G's gateway image takes the box's state.
+    void CommsFailReset_CheckBoxClick();
 
     QGroupBox* DropTime_GroupBox = nullptr;
     TRowListView* DropTime_ListView = nullptr;
