@@ -13,6 +13,7 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
+#include "app/pages/AddressMapPage.h"
 #include "app/pages/BlankPage.h"
 #include "app/pages/GeneralPage.h"
 #include "app/pages/PageHost.h"
@@ -241,6 +242,10 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     backup(Menu_TestTemplate, &TBackupController::Menu_TestTemplateClick);
     backup(PackDatabases_Menu, &TBackupController::PackDatabases_MenuClick);
     ConnectUnitCommands();
+    connect(AddressMap_Menu, &QAction::triggered, this, [this] {
+        if (TAddressMapPage* page = AddressMapPageOf(Context))
+            page->AddressMap_MenuClick();
+    });
     resize(DesignWidth, DesignHeight);
     FormCreate();
 }

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -76,8 +77,10 @@ struct TProgramValues
     bool ProductionMode = false;
     // True after the main window's first show.
     bool FirstShow = false;
-    // Comma-separated unit names that mapping edits ask to reprogram.
-    QString UnitsToReprogram;
+    // The names of the units that mapping edits ask to reprogram, each once,
+    // in the order they were added; and whether the warning is due.
+    QStringList UnitsToReprogram;
+    bool ReprogramWarningDue = false;
 };
 TProgramValues& ProgramValues();
 // Back to the values at program start (tests).

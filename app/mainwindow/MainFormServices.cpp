@@ -12,11 +12,14 @@
 #include "app/legacy/CompileForm.h"
 #include "app/legacy/LegacyForms.h"
 #include "app/legacy/UnitDetailForm.h"
+#include "app/legacy/LegacyIODialogs.h"
 #include "app/mainwindow/ComPortController.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
+#include "app/mainwindow/UnitsToReprogram.h"
+#include "app/pages/MappingsPage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
 #include "devices/r720/R720Forms.h"
@@ -31,12 +34,15 @@
 #include "foundation/text/VersionInfo.h"
 #include "gateways/fieldbus/DebugSocketSettings.h"
 #include "gateways/fieldbus/EthernetConfig.h"
+#include "legacy/display/LegacyDisplay.h"
 #include "legacy/image240c/Maps240c.h"
+#include "n8model/mappings/V1Mappings.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitHooks.h"
 #include "project/units/UnitObject.h"
 #include "views/n8/BroadcastUnitSelectorForm.h"
+#include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QApplication>
@@ -318,4 +324,19 @@ void RegisterMainFormServices(TServiceScope& services)
     services.Install(UnitDetailFormSeam(), static_cast<IUnitDetailForm*>(&services.Make<TMainFormUnitDetailForm>()));
     services.Install(UnitAddressLabelsSeam(),
                      static_cast<IUnitAddressLabels*>(&services.Make<TMainFormAddressLabels>()));
+    // What the legacy model asks of the main window: the units to
+    // reprogram, the mappings page's list and the set-point dialog.
+    TLegacyHost legacy = LegacyHostSeam().Get();
+    legacy.AddUnitsToReprogram = [](const QString& unit, const QString& other) { AddUnitsToReprogram(unit, other); };
+    legacy.MainMappingListView = []() -> ILegacyListView* {
+        TTheMainForm* form = TheMainForm();
+        auto* page = form && form->Pages && form->Pages->CurrentKind() == NodeKinds::Mappings
+                         ? qobject_cast<TMappingsPage*>(form->Pages->CurrentPage())
+                         : nullptr;
+        return page ? page->ListModel() : nullptr;
+    };
+    legacy.EditSetpoint = [](TSetpoint& setpoint, bool multiple) { return EditSetpointDialog(setpoint, multiple); };
+    services.Install(LegacyHostSeam(), legacy);
+    services.Install(AddUnitsToReprogramSeam(),
+                     TAddUnitsToReprogram([](TUnit* unit, TUnit* other) { AddUnitsToReprogramOf(unit, other); }));
 }

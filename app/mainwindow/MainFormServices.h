@@ -52,7 +52,9 @@ bool PickUnitAddressWithPicker(TUnit* unit, int mode, int count, bool newUnit, i
 // unit details dialog; the unit page's address labels; the value and
 // selection dialogs (the two-value dialog, the 720R-MR's output selection,
 // the number question of the units); the short beep that ends a run on a
-// unit; the communications monitor's closing before a unit is deleted.
+// unit; the communications monitor's closing before a unit is deleted; what
+// the legacy model asks (the units to reprogram, the mappings page's list,
+// the set-point dialog) and the N8 legacy links' units to reprogram.
 // Those that need the
 // main window reach it when one exists.
 void RegisterMainFormServices(TServiceScope& services);

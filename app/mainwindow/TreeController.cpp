@@ -665,6 +665,8 @@ bool TTreeController::Main_TreeViewChanging(TTreeNode* target)
     }
     if (!pages.PageApplied && target != selected && selected)
         pages.ApplyShownPage();
+    if (target != selected && selected)
+        pages.LeaveShownPage();
     return true;
 }
 

@@ -156,6 +156,12 @@ void TPageHost::ReleaseNodes()
             entry->Page->ReleaseNode();
 }
 
+void TPageHost::LeaveShownPage()
+{
+    if (FCurrent)
+        FCurrent->LeavePage();
+}
+
 void TPageHost::EntryPending(const QString& name)
 {
     EntriesSettled = false;

@@ -82,6 +82,8 @@ public:
     // The selection leaves the page while its values are not applied: the
     // page writes them to their model object (once).
     virtual void ApplyOnLeave() {}
+    // The selection is about to leave the page's node (for another node).
+    virtual void LeavePage() {}
     // Shows the page again for its node.
     virtual void RefreshPage();
     // The project is closing or its tree going: forget the node and any
@@ -143,6 +145,8 @@ public:
     void ShowPage(QScrollArea* scrollBox);
     // Every page forgets its node (the tree is going).
     void ReleaseNodes();
+    // The selection leaves the shown page's node: the page is told.
+    void LeaveShownPage();
 
     // ---- Shared page state ----
     // False while a typed entry of a page is not yet applied; its name is

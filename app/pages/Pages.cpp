@@ -5,6 +5,8 @@
 #include "app/pages/DebouncePage.h"
 #include "app/pages/GatewayConfigPage.h"
 #include "app/pages/GeneralPage.h"
+#include "app/pages/LegacyIOPages.h"
+#include "app/pages/MappingsPage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/ProjectPage.h"
 #include "app/pages/UnitDetailsPage.h"
@@ -32,4 +34,13 @@ void RegisterMainWindowPages(TPageHost& host)
     host.RegisterPage({Unit}, [](TMainWindowContext& context) { return new TUnitPage(context); });
     host.RegisterPage({Debounce}, [](TMainWindowContext& context) { return new TDebouncePage(context); });
     host.RegisterPage({UnitDetails}, [](TMainWindowContext& context) { return new TUnitDetailsPage(context); });
+    // The legacy per-I/O pages and the mapping pages.
+    host.RegisterPage({UpdateTimes}, [](TMainWindowContext& context) { return new TUpdateTimesPage(context); });
+    host.RegisterPage({ResetTimes}, [](TMainWindowContext& context) { return new TResetTimesPage(context); });
+    host.RegisterPage({Sensitivities}, [](TMainWindowContext& context) { return new TSensitivitiesPage(context); });
+    host.RegisterPage({SetPoints}, [](TMainWindowContext& context) { return new TSetpointsPage(context); });
+    host.RegisterPage({PulsedInputs}, [](TMainWindowContext& context) { return new TPulsedInputsPage(context); });
+    host.RegisterPage({PulsedOutputs}, [](TMainWindowContext& context) { return new TPulsedOutputsPage(context); });
+    host.RegisterPage({Mappings}, [](TMainWindowContext& context) { return new TMappingsPage(context); });
+    host.RegisterPage({LinkMappings}, [](TMainWindowContext& context) { return new TLinkMappingsPage(context); });
 }

@@ -35,6 +35,8 @@
 #include "app/legacy/CompileForm.h"
 #include "app/legacy/LinkMappingForm.h"
 #include "app/legacy/UnitDetailForm.h"
+#include "app/legacy/ImageEditForm.h"
+#include "app/legacy/LegacyIODialogs.h"
 #include "app/mainwindow/ComPortController.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
@@ -1397,6 +1399,79 @@ QImage Grab720RMTRotarySetPoint(TShotContext& context, bool analogue)
         form.LoadTable(&unit, analogue);
         return GrabForm(form);
     });
+// ---- The legacy per-I/O dialogs, filled as a point of a unit fills them ----
+
+QImage GrabUpdateTimesForm(TShotContext&)
+{
+    TTheUpdatetimesForm form;
+    form.setWindowTitle(QStringLiteral("DIN Configuration"));
+    form.Unit_Label->setText(QStringLiteral("Pump House"));
+    form.Type_Label->setText(QStringLiteral("DIN"));
+    form.Address_Label->setText(QStringLiteral("2"));
+    form.DisplayUpdateTime(QStringLiteral("00:00:15:00"));
+    form.MaxValue_Label->setText(QStringLiteral("18:04:15:00"));
+    form.MinValue_Label->setText(QStringLiteral("00:00:00:01"));
+    return GrabForm(form);
+}
+
+QImage GrabSensConfigForm(TShotContext&)
+{
+    TTheSensConfig_Form form;
+    form.Unit_Label->setText(QStringLiteral("Pump House"));
+    form.IOType_Label->setText(QStringLiteral("AIN"));
+    form.Address_Label->setText(QStringLiteral("1"));
+    form.Sensitivity_Edit->setText(QStringLiteral("3.00"));
+    form.Units_Label->setText(QStringLiteral("%"));
+    form.MaxValue_Label->setText(QStringLiteral("100.00 %"));
+    form.MinValue_Label->setText(QStringLiteral("0.00 %"));
+    return GrabForm(form);
+}
+
+QImage GrabSetPointConfigForm(TShotContext&)
+{
+    TTheSetPointConfig_Form form;
+    form.Unit_Label->setText(QStringLiteral("Pump House"));
+    form.Name_Label->setText(QStringLiteral("Tank Level"));
+    form.High_Edit->setText(QStringLiteral("70"));
+    form.Low_Edit->setText(QStringLiteral("30"));
+    form.HiSP_Label->setText(QStringLiteral("%"));
+    form.LoSP_Label->setText(QStringLiteral("%"));
+    form.MaxValue_Label->setText(QStringLiteral("100 %"));
+    form.MinValue_Label->setText(QStringLiteral("0.1 %"));
+    return GrabForm(form);
+}
+
+QImage GrabPinConfigForm(TShotContext&)
+{
+    TThePinConfig_Form form;
+    form.Unit_Label->setText(QStringLiteral("Pump House"));
+    form.Label_IO->setText(QStringLiteral("Flow Count"));
+    form.Sens_Edit->setText(QStringLiteral("1"));
+    form.SensMax_Label->setText(QStringLiteral("32000"));
+    form.SensMin_Label->setText(QStringLiteral("1"));
+    form.DivideMax_Label->setText(QStringLiteral("256"));
+    form.DivideMin_Label->setText(QStringLiteral("1"));
+    form.Div10_CheckBox->setVisible(false);
+    return GrabForm(form);
+}
+
+QImage GrabPulsedInputRateForm(TShotContext&)
+{
+    TThePulsedInputRate_Form form;
+    form.Unit_Label->setText(QStringLiteral("Pump House"));
+    form.Address_Label->setText(QStringLiteral("1"));
+    form.Rate_Edit->setText(QStringLiteral("10.00"));
+    form.MaxValue_Label->setText(QStringLiteral("1000.00"));
+    form.MinValue_Label->setText(QStringLiteral("0.10"));
+    return GrabForm(form);
+}
+
+QImage GrabImageEditForm(TShotContext&)
+{
+    TImageEdit_Form form;
+    form.Register_Label->setText(QStringLiteral("1024"));
+    form.SetValue(0x1F, TImageEdit_Form::Hex);
+    return GrabForm(form);
 }
 
 const std::vector<TDialogShot>& Dialogs()
@@ -1516,6 +1591,12 @@ const std::vector<TDialogShot>& Dialogs()
          [](TShotContext& c) { return Grab720RMTRotarySetPoint(c, true); }},
         {QStringLiteral("TForm_720RMTRotarySetPoint_Thermocouple"),
          [](TShotContext& c) { return Grab720RMTRotarySetPoint(c, false); }},
+        {QStringLiteral("TTheUpdatetimesForm"), GrabUpdateTimesForm},
+        {QStringLiteral("TTheSensConfig_Form"), GrabSensConfigForm},
+        {QStringLiteral("TTheSetPointConfig_Form"), GrabSetPointConfigForm},
+        {QStringLiteral("TThePinConfig_Form"), GrabPinConfigForm},
+        {QStringLiteral("TThePulsedInputRate_Form"), GrabPulsedInputRateForm},
+        {QStringLiteral("TImageEdit_Form"), GrabImageEditForm},
     };
     return dialogs;
 }

@@ -1,0 +1,372 @@
+// The legacy pages of the running main window on the stored legacy project:
+// update times of several rows edited by one dialog and written into a
+// simulated unit, then read back into a new unit; the mappings page's
+// commands, its popup and the reprogram warning when the page is left.
+#include "FixtureProjects.h"
+
+#include "app/dialogs/UnitTypeForm.h"
+#include "app/dialogs/UnitsListForm.h"
+#include "app/legacy/LegacyIODialogs.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/mainwindow/UnitController.h"
+#include "app/pages/AddressMapPage.h"
+#include "app/pages/LegacyIOPages.h"
+#include "app/pages/MappingsPage.h"
+#include "app/pages/PageHost.h"
+#include "app/pages/UnitPage.h"
+#include "foundation/settings/ComPorts.h"
+#include "legacy/LegacyTestSupport.h"
+#include "legacy/display/LegacyDisplay.h"
+#include "legacy/io/Setpoint.h"
+#include "legacy/io/UpdateTime.h"
+#include "peers/LegacyUnitSimulator.h"
+#include "project/unitlist/UnitsObject.h"
+#include "views/tables/RowListModel.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeView>
+
+namespace tarvix::test {
+namespace {
+
+constexpr int Port = 66;
+
+class LegacyPagesWindow : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        // The driver libraries and Wirelane beside the program.
+        ASSERT_TRUE(QFile::link(QStringLiteral(TARVIX_BIN_DIR "/Drivers"), FilePath(QStringLiteral("Drivers"))));
+        RegisterComPort(Port, QString::fromStdString(Line.SlavePath()));
+        Line.ActAs240Unit("240 02");
+    }
+    void TearDown() override
+    {
+        UnregisterComPort(Port);
+        TProgramServicesTest::TearDown();
+    }
+
+    void Open(bool choosePort)
+    {
+        const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+        OpenProjectThroughWindow(*Window, folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        if (!choosePort)
+            return;
+        emit Window->Utilities_Menu->aboutToShow();
+        for (QAction* item : Window->SerialPortSetup_Menu->actions())
+            if (item->isVisible() && item->data().toInt() == Port)
+                item->trigger();
+        ASSERT_EQ(Window->Session->Project()->GetCommPort(), Port);
+    }
+    TUnits& Units() const { return *Window->Session->Units(); }
+    TUnit* Named(const char* name) const { return dynamic_cast<TUnit*>(Units().FindByName(QLatin1String(name))); }
+    // The unit's setting-group node of the kind selected; its page.
+    template <class TPageClass> TPageClass* ShowPage(TUnit* unit, int kind)
+    {
+        TTreeNode* node = Window->Tree->FindUnitChildNode(unit, kind);
+        if (!node || !Window->Tree->SelectNode(node))
+            return nullptr;
+        return qobject_cast<TPageClass*>(Window->Pages->MadePageOfKind(kind));
+    }
+    static void SelectRows(TRowListView& list, const QList<int>& rows)
+    {
+        list.clearSelection();
+        for (int row : rows)
+            list.selectionModel()->select(list.Model()->index(row, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    // The caption and texts of the unit's update-time rows.
+    static QStringList UpdateTimeRows(const TUnit& unit)
+    {
+        TLegacyListRows rows;
+        InputOutputsOf(&unit)->FillInputUpdateTimesView(rows);
+        QStringList texts;
+        for (int row = 0; row < rows.Count(); ++row)
+            texts.append(rows.RowText(row));
+        return texts;
+    }
+
+    peers::TLegacyUnitSimulator Line;
+};
+
+TEST_F(LegacyPagesWindow, ThreeUpdateTimesEditedTogetherAreWrittenAndReadBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    TUnit* pump = Named("Pump House");
+    ASSERT_NE(pump, nullptr);
+    auto* page = ShowPage<TUpdateTimesPage>(pump, NodeKinds::UpdateTimes);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->UPdtUnitType_Label->text(), pump->GetTypeName());
+    TRowListModel& model = *page->UpdateTimes_ListView->Model();
+    ASSERT_GE(model.Count(), 4);
+    QList<TUpdateTime*> times;
+    for (int row : {1, 2, 3}) {
+        times.append(dynamic_cast<TUpdateTime*>(model.RowData(row)));
+        ASSERT_NE(times.last(), nullptr);
+    }
+    const QString untouched = dynamic_cast<TUpdateTime*>(model.RowData(0))->GetUpdateTime();
+
+    SelectRows(*page->UpdateTimes_ListView, {1, 2, 3});
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUpdatetimesForm>([](TTheUpdatetimesForm& form) {
+            EXPECT_EQ(form.Type_Label->text(), QStringLiteral("Multiple"));
+            EXPECT_EQ(form.Address_Label->text(), QStringLiteral("Multiple"));
+            form.Days_Edit->setText(QStringLiteral("00"));
+            form.Hours_Edit->setText(QStringLiteral("00"));
+            form.Mins_Edit->setText(QStringLiteral("20"));
+            form.Secs_Edit->setText(QStringLiteral("00"));
+            form.OK_BitBtn->click();
+        });
+        page->EditUpdateTime_BitBtn->click();
+    }
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    // The dialog showed once; the time, as the unit holds it, went to all
+    // three rows; the first of them is selected again after the refill.
+    const QString edited = times.first()->GetUpdateTime();
+    EXPECT_NE(edited, TUpdateTime::NotSet);
+    for (TUpdateTime* time : times)
+        EXPECT_EQ(time->GetUpdateTime(), edited);
+    EXPECT_EQ(dynamic_cast<TUpdateTime*>(model.RowData(0))->GetUpdateTime(), untouched);
+    EXPECT_EQ(model.SelectedRows(), QList<int>{1});
+    EXPECT_TRUE(model.SubItem(2, 0).contains(edited) || model.SubItem(2, 0) == edited)
+        << model.SubItem(2, 0).toStdString();
+    const QStringList written = UpdateTimeRows(*pump);
+
+    // "&Program Unit" on the unit page, then "&Load into New" of its type.
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(pump)));
+    auto* unitPage = qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
+    ASSERT_NE(unitPage, nullptr);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    unitPage->ProgramUnit_BitBtn->click();
+    ASSERT_TRUE(TestPrompt().Texts().contains(
+        QStringLiteral("Programming Complete. Please power down the unit to complete programming.")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+
+    const int before = Units().GetCount();
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 20;
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-2")));
+            if (form.ProtocolTypes_ComboBox->count() > 0)
+                form.ProtocolTypes_ComboBox->setCurrentIndex(0);
+            form.OK_BitBtn->click();
+        });
+        Window->UnitOptions_LoadNew->trigger();
+    }
+    ASSERT_EQ(Units().GetCount(), before + 1) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(UpdateTimeRows(*Units().UnitItem(before)), written);
+}
+
+TEST_F(LegacyPagesWindow, TheAddressMapListsTheUnitsOfEachAddress)
+{
+    TestPrompt().Clear();
+    Window->AddressMap_Menu->trigger();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("No Project is selected.")});
+
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    Window->AddressMap_Menu->trigger();
+    TAddressMapPage* page = AddressMapPageOf(Window->Context);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Window->Pages->PageControl()->currentWidget(), page);
+    TAddressMapModel& rows = *page->Model();
+    ASSERT_EQ(rows.RowCount(), 127);
+    EXPECT_EQ(rows.Caption(4), QStringLiteral("5"));
+    EXPECT_EQ(rows.SubItem(4, 0), QStringLiteral("Pump House"));
+    EXPECT_EQ(rows.SubItemCount(5), 0) << "address 6 holds no unit";
+
+    // "&Details" on a row without units shows nothing; on address 5 the
+    // units list titled "Unit Details".
+    page->AddressMap_ListView->setCurrentIndex(rows.index(5, 0));
+    page->Context_AddressMapDetails->trigger();
+    page->AddressMap_ListView->setCurrentIndex(rows.index(4, 0));
+    TScriptedModal modal;
+    modal.Expect<TForm_UnitsList>([](TForm_UnitsList& form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Unit Details"));
+        EXPECT_EQ(form.ListView_Units->Model()->Count(), 1);
+        EXPECT_EQ(form.ListView_Units->Model()->Caption(0), QStringLiteral("Pump House"));
+        form.Cancel_BitBtn->click();
+    });
+    page->Context_AddressMapDetails->trigger();
+}
+
+TEST_F(LegacyPagesWindow, SelectedSetpointsTakeTheValuesOfOneDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    TUnit* pump = Named("Pump House");
+    ASSERT_NE(pump, nullptr);
+    auto* page = ShowPage<TSetpointsPage>(pump, NodeKinds::SetPoints);
+    ASSERT_NE(page, nullptr);
+    TRowListModel& model = *page->Setpoints_ListView->Model();
+    ASSERT_GE(model.Count(), 3);
+    auto* first = dynamic_cast<TSetpoint*>(model.RowData(1));
+    auto* second = dynamic_cast<TSetpoint*>(model.RowData(2));
+    ASSERT_TRUE(first && second);
+    SelectRows(*page->Setpoints_ListView, {1, 2});
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheSetPointConfig_Form>([](TTheSetPointConfig_Form& form) {
+            EXPECT_EQ(form.Name_Label->text(), QStringLiteral("Multiple"));
+            form.High_Edit->setText(QStringLiteral("80"));
+            form.Low_Edit->setText(QStringLiteral("20"));
+            form.OK_BitBtn->click();
+        });
+        page->EditSetpoint_BitBtn->click();
+    }
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(first->GetHighSetpoint().toDouble(), 80.0);
+    EXPECT_EQ(first->GetLowSetpoint().toDouble(), 20.0);
+    EXPECT_EQ(second->GetHighSetpoint(), first->GetHighSetpoint());
+    EXPECT_EQ(second->GetLowSetpoint(), first->GetLowSetpoint());
+    EXPECT_EQ(model.SelectedRows(), QList<int>{1});
+}
+
+class LegacyMappingsPage : public LegacyPagesWindow
+{
+protected:
+    void SetUp() override
+    {
+        LegacyPagesWindow::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Open(false));
+        Pump = Named("Pump House");
+        Well = Named("Well Pump");
+        ASSERT_TRUE(Pump && Well);
+    }
+    TMappingsPage* ShowMappings()
+    {
+        TMappingsPage* page = ShowPage<TMappingsPage>(Pump, NodeKinds::Mappings);
+        if (page)
+            page->PopupAt = [](QMenu*, const QPoint&) {};
+        return page;
+    }
+    int RowOf(TMappingsPage& page, const TMapping* mapping) const
+    {
+        return TMappings::FindListItem(*page.ListModel(), mapping);
+    }
+
+    TUnit* Pump = nullptr;
+    TUnit* Well = nullptr;
+};
+
+TEST_F(LegacyMappingsPage, AnEditFromThePopupWarnsOnceWhenThePageIsLeft)
+{
+    TMap* mapping = MapsOf(Pump)->AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN1"), {}, {},
+                                                       Well->GetUnitID(), QStringLiteral("DOT1"), false, false);
+    TMappingsPage* page = ShowMappings();
+    ASSERT_NE(page, nullptr);
+    const int row = RowOf(*page, mapping);
+    ASSERT_GE(row, 0);
+    int shown = 0;
+    page->Dialogs.EditIOMapping = [&](TUnit& unit, TMappings&, TMapping& edited, const QList<TMapping*>& set) {
+        ++shown;
+        EXPECT_EQ(&edited, mapping);
+        EXPECT_TRUE(set.isEmpty());
+        // The dialog finds the page's list; the model names both ends of
+        // the changed link, as often as it changes it.
+        EXPECT_EQ(LegacyHost().MainMappingListView(), static_cast<ILegacyListView*>(page->ListModel()));
+        LegacyHost().AddUnitsToReprogram(unit.GetUnitName(), Well->GetUnitName());
+        LegacyHost().AddUnitsToReprogram(unit.GetUnitName(), Well->GetUnitName());
+        return true;
+    };
+    SelectRows(*page->MappingConfig_ListView, {row});
+    page->MappingConfig_ListViewContextMenu(QPoint(5, 5));
+    page->Edit_PopupMenuItem->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(page->ListModel()->SelectedRows(), QList<int>{RowOf(*page, mapping)});
+
+    TestPrompt().Clear();
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Well)));
+    const QString warning = QStringLiteral("The following units MUST be reprogrammed for the new mappings to take "
+                                           "effect: \r\rPump House, Well Pump");
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{warning});
+    // Back and away again without a change: no second warning.
+    ASSERT_NE(ShowMappings(), nullptr);
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Well)));
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{warning});
+}
+
+TEST_F(LegacyMappingsPage, RefusalsLeaveTheMappingsAsTheyWere)
+{
+    TMaps& maps = *MapsOf(Pump);
+    TMap* first = maps.AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN1"), {}, {}, Well->GetUnitID(),
+                                            QStringLiteral("DOT1"), false, false);
+    TMap* elsewhere = maps.AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN2"), {}, {},
+                                                Named("Reservoir")->GetUnitID(), QStringLiteral("DOT1"), false, false);
+    TMap* startup = maps.AddMappingFromValues(TMappingKind::Startup, QStringLiteral("None"), {}, {}, Well->GetUnitID(),
+                                              QStringLiteral("DOT2"), false, false);
+    TMappingsPage* page = ShowMappings();
+    ASSERT_NE(page, nullptr);
+    int shown = 0;
+    page->Dialogs.EditIOMapping = [&](TUnit&, TMappings&, TMapping&, const QList<TMapping*>&) { return ++shown, true; };
+    const int count = maps.Count();
+
+    struct TCase
+    {
+        TMapping* First;
+        TMapping* Second;
+        QString Warning;
+    };
+    const TCase cases[] = {
+        {first, elsewhere,
+         QStringLiteral("Multiple Mappings can only be edited for mappings with the same Destination Address.")},
+        {first, startup, QStringLiteral("Multiple Mappings can only be edited for I/O mappings.")},
+    };
+    for (const TCase& c : cases) {
+        const int a = RowOf(*page, c.First);
+        const int b = RowOf(*page, c.Second);
+        ASSERT_GE(a, 0);
+        ASSERT_LT(a, b) << "the second mapping must follow the first in the list";
+        SelectRows(*page->MappingConfig_ListView, {a, b});
+        TestPrompt().Clear();
+        page->EditMapping_BitBtn->click();
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{c.Warning});
+    }
+    EXPECT_EQ(shown, 0);
+
+    // A start-up mapping for a unit without outputs is refused before one
+    // is added.
+    ASSERT_TRUE(Pump->HasNoOutputs());
+    TestPrompt().Clear();
+    page->NewPollMapping_BitBtn->click();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("No Startup Poll allowed for this unit type.")});
+    EXPECT_EQ(maps.Count(), count);
+
+    // A new I/O mapping whose dialog is cancelled goes again.
+    page->Dialogs.EditIOMapping = [](TUnit&, TMappings&, TMapping&, const QList<TMapping*>&) { return false; };
+    page->NewIOMapping_BitBtn->click();
+    EXPECT_EQ(maps.Count(), count);
+    EXPECT_EQ(page->ListModel()->Count(), count);
+
+    // Delete asks first; Yes removes the selected mappings.
+    SelectRows(*page->MappingConfig_ListView, {RowOf(*page, elsewhere)});
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    page->DeleteMapping_BitBtn->click();
+    EXPECT_EQ(maps.Count(), count);
+    TestPrompt().Answer(mrYes);
+    page->DeleteMapping_BitBtn->click();
+    EXPECT_EQ(TestPrompt().Texts().value(0), QStringLiteral("Delete the selected Mappings?"));
+    EXPECT_EQ(maps.Count(), count - 1);
+    EXPECT_EQ(page->ListModel()->Count(), count - 1);
+}
+
+} // namespace
+} // namespace tarvix::test
