@@ -3,6 +3,7 @@
 #include "app/TarvixStartup.h"
 #include "app/mainwindow/MainFormServices.h"
 #include "app/rbx/FormRBXConfigure.h"
+#include "app/reports/ReportGenerators.h"
 #include "comms/CommsServices.h"
 #include "devices/DevicesServices.h"
 #include "devices/rbx/RBXWindow.h"
@@ -23,6 +24,7 @@ void RegisterAppServices(TServiceScope& services)
                          return form && form->ShowForModule(allModules, moduleType, port);
                      }));
     RegisterMainFormServices(services);
+    RegisterReportServices(services);
 }
 
 void RegisterProgramServices(TServiceScope& services)
