@@ -65,7 +65,7 @@ void PageHeader(TAlReportForm& form, const QString& name, int width, int ruleLef
     Field(band, QStringLiteral("AlField_Project"), 90, 8, 300, Arial(11));
     Label(band, QStringLiteral("Unit Name :"), 8, 24, Arial(11), Qt::AlignRight).Width = 80;
     Field(band, QStringLiteral("AlField_UnitName"), 90, 24, 300, Arial(11));
-    auto& date = band.Add<TAlSysField>(QStringLiteral("AlSysField_DateTime"), width - 260, 8, 240, 15);
+    auto& date = band.Add<TAlSysField>(QStringLiteral("AlSysField_DateTime"), width - 340, 8, 240, 15);
     date.SetDataType(tAlSysDataType::alr_DateTime);
     date.Font = Arial(11);
     date.Alignment = Qt::AlignRight;
@@ -77,7 +77,7 @@ void PageFooter(TAlReportForm& form, const QString& name, int top, int height, i
     auto& band = form.AddBand(name, tAlBandType::alr_PageFooter, top, height);
     band.Width = width;
     Rule(band, 8, 4, width - 16);
-    auto& page = band.Add<TAlSysField>(QStringLiteral("AlSysField_Page"), width - 120, 10, 100, 15);
+    auto& page = band.Add<TAlSysField>(QStringLiteral("AlSysField_Page"), width - 200, 10, 100, 15);
     page.SetDataType(tAlSysDataType::alr_PageNum);
     page.Font = Arial(11);
     page.Alignment = Qt::AlignRight;
@@ -115,7 +115,9 @@ TAlReport& Report(TAlReportForm& form, QPageLayout::Orientation orientation)
 
 std::unique_ptr<TAlReportForm> NewReportViewStaticForm()
 {
-    auto form = std::make_unique<TAlReportForm>(QStringLiteral("TheReportViewStatic_Form"), 794);
+    // The form is as wide as the page and its right margin, so that bands
+    // reach to the right margin.
+    auto form = std::make_unique<TAlReportForm>(QStringLiteral("TheReportViewStatic_Form"), 832);
     form->Caption = QStringLiteral("Report View Static");
     const int w = 794;
     int top = 0;
@@ -124,7 +126,7 @@ std::unique_ptr<TAlReportForm> NewReportViewStaticForm()
         top += height;
         return at;
     };
-    PageHeader(*form, QStringLiteral("AlBand_PageHeader"), w);
+    PageHeader(*form, QStringLiteral("AlBand_PageHeader"), form->Width);
     next(49);
     auto& title = form->AddBand(QStringLiteral("AlBand_Title"), tAlBandType::alr_Title, next(41), 41);
     Field(title, QStringLiteral("ReportTitle_AlField"), 16, 8, 769, Arial(24, true, true), Qt::AlignHCenter);
@@ -203,7 +205,7 @@ std::unique_ptr<TAlReportForm> NewReportViewStaticForm()
              {"SetLow_AlField", 360},
              {"SetHigh_AlField", 520},
              {"AlField_Units", 656}});
-    PageFooter(*form, QStringLiteral("AlBand_PageFooter"), next(29), 29, w);
+    PageFooter(*form, QStringLiteral("AlBand_PageFooter"), next(29), 29, form->Width);
     TAlReport& report = Report(*form, QPageLayout::Portrait);
     report.Name = QStringLiteral("AlReport1");
     return form;
@@ -212,8 +214,8 @@ std::unique_ptr<TAlReportForm> NewReportViewStaticForm()
 std::unique_ptr<TAlReportForm> NewMappingReportViewerForm()
 {
     const int w = 1123;
-    auto form = std::make_unique<TAlReportForm>(QStringLiteral("TheMappingReportViewer_Form"), w);
-    PageHeader(*form, QStringLiteral("AlBand_PageHeader"), w);
+    auto form = std::make_unique<TAlReportForm>(QStringLiteral("TheMappingReportViewer_Form"), w + 38);
+    PageHeader(*form, QStringLiteral("AlBand_PageHeader"), form->Width);
     auto& title = form->AddBand(QStringLiteral("AlBand_Title"), tAlBandType::alr_Title, 49, 41);
     Field(title, QStringLiteral("Heading_AlField"), 72, 8, 946, Arial(21, true, true), Qt::AlignHCenter);
     auto& header = DetailHeader(*form, QStringLiteral("AlBand_Headings"), 90, 63);
@@ -234,7 +236,7 @@ std::unique_ptr<TAlReportForm> NewMappingReportViewerForm()
     Field(rows, QStringLiteral("DestIO_AlField"), 456, 0, 116, Arial(13));
     for (int i = 0; i < 5; ++i)
         Field(rows, QStringLiteral("SF%1_AlField").arg(i + 1), repeaters[i], 0, 92, Arial(13));
-    PageFooter(*form, QStringLiteral("AlBand_PageFooter"), 169, 36, w);
+    PageFooter(*form, QStringLiteral("AlBand_PageFooter"), 169, 36, form->Width);
     Report(*form, QPageLayout::Landscape);
     return form;
 }
