@@ -5,6 +5,7 @@
 #include "app/mainwindow/MainFormServices.h"
 #include "app/r720/R720Pages.h"
 #include "app/rbx/FormRBXConfigure.h"
+#include "app/reports/ReportGenerators.h"
 #include "comms/CommsServices.h"
 #include "devices/DevicesServices.h"
 #include "devices/rbx/RBXWindow.h"
@@ -27,6 +28,7 @@ void RegisterAppServices(TServiceScope& services)
     RegisterMainFormServices(services);
     RegisterLegacyServiceForms(services);
     Register720RMTForms(services);
+    RegisterReportServices(services);
 }
 
 void RegisterProgramServices(TServiceScope& services)

@@ -43,6 +43,8 @@
 #include "app/r720/Frame720RMTTables.h"
 #include "app/r720/Mapping720RMTForm.h"
 #include "app/r720/RotarySetPoint720RMT.h"
+#include "app/reports/PrintPreview.h"
+#include "app/reports/ReportGenerators.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
 #include "comms/framed/DebugSocket.h"
@@ -54,6 +56,7 @@
 #include "foundation/settings/ComPorts.h"
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
+#include "legacy/display/LegacyDisplay.h"
 #include "n8model/N8ModelServices.h"
 #include "n8model/blocks/SensitivityBlocks.h"
 #include "n8model/blocks/UpdateFailures.h"
@@ -110,6 +113,7 @@
 #include "views/tables/RowListModel.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
+#include <QPointer>
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -1474,6 +1478,70 @@ QImage GrabImageEditForm(TShotContext&)
     return GrabForm(form);
 }
 
+// The preview of a built-in report with a few rows, on its first page.
+QImage GrabReportPreview(int kind)
+{
+    std::unique_ptr<TReportGenerator> rep;
+    if (kind == 0) {
+        auto unit = std::make_unique<TStaticRep>();
+        if (!unit->PrepareReport())
+            return {};
+        unit->SetTitle(QStringLiteral("Pump House Configuration Report"));
+        unit->SetDetailRow(QStringLiteral("Type"), QStringLiteral("240-2"));
+        unit->SetDetailRow(QStringLiteral("System Address"), QStringLiteral("1"));
+        unit->Report->SetFieldText(QStringLiteral("AiUpDetails_AlField"), QStringLiteral("Analogue Input Details"));
+        unit->Report->SetFieldText(QStringLiteral("AoUpDetails_AlField"), QStringLiteral("Analogue Output Details"));
+        unit->SetAinRow(QStringLiteral("Tank Level"), QStringLiteral("00:00:10:00"), QStringLiteral("5"));
+        unit->SetAotRow(NotAvailableForUnitType, QString());
+        unit->SetDinRow(QStringLiteral("Pump Running"), QStringLiteral("00:01:00:00"));
+        unit->SetSetpointPercentRow(QStringLiteral("High Level"), QStringLiteral("00:00:01:00"), QStringLiteral("90"),
+                                    QStringLiteral("10"));
+        rep = std::move(unit);
+    } else if (kind == 1) {
+        auto mapping = std::make_unique<TMappingRep>();
+        if (!mapping->PrepareReport())
+            return {};
+        mapping->SetHeading(QStringLiteral("Pump House Mapping Configuration Report"));
+        for (int i = 1; i <= 6; ++i)
+            mapping->SetRowFields(QStringLiteral("Digital"), QStringLiteral("DIN %1").arg(i), QStringLiteral("N"),
+                                  QStringLiteral("Reservoir"), QStringLiteral("DOT %1").arg(i),
+                                  {QStringLiteral("Relay A"), QString(), QString(), QString(), QString()});
+        rep = std::move(mapping);
+    } else {
+        auto block = std::make_unique<TMappingBlockRep>(kind == 3);
+        if (!block->PrepareReport())
+            return {};
+        block->SetHeading(QStringLiteral("Reservoir Mapping Configuration Report"));
+        block->SetHeadingIO(QStringLiteral("Reservoir Mapping IO Report"));
+        block->SetHeadingMapping(QStringLiteral("Reservoir Mapping Summary"));
+        for (int i = 1; i <= 3; ++i) {
+            const QString n = QString::number(i);
+            if (kind == 3)
+                block->SetMappingRowNoRepeaters(QStringLiteral("Block ") + n, QStringLiteral("Pump House"),
+                                                QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("00:10:00"),
+                                                QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("DIN ") + n,
+                                                QStringLiteral("N"), QStringLiteral("DOT ") + n);
+            else {
+                block->SetMappingRow(n, QStringLiteral("Block ") + n, QStringLiteral("Pump House"), QStringLiteral("0"),
+                                     QStringLiteral("00:10:00"), QStringLiteral("5"), QStringLiteral("1"),
+                                     QStringLiteral("DIN ") + n, QStringLiteral("N"), QStringLiteral("DOT ") + n);
+                block->SetRepeaterRow(n, QStringLiteral("Block ") + n, QStringLiteral("Pump House"),
+                                      QStringLiteral("2"),
+                                      {QStringLiteral("Relay A"), QString(), QString(), QString(), QString()});
+            }
+        }
+        rep = std::move(block);
+    }
+    rep->SetHeader(QStringLiteral("Waterworks"), QStringLiteral("Pump House"));
+    QPointer<TForm_Preview> preview = rep->Preview();
+    if (!preview)
+        return {};
+    preview->resize(std::min(preview->width(), 1280), std::min(preview->height(), 800));
+    const QImage image = GrabForm(*preview);
+    delete preview.data();
+    return image;
+}
+
 const std::vector<TDialogShot>& Dialogs()
 {
     static const std::vector<TDialogShot> dialogs = {
@@ -1490,6 +1558,10 @@ const std::vector<TDialogShot>& Dialogs()
          [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::Poll, false); }},
         {QStringLiteral("TThePollMappingConfig_Form_Gateway"),
          [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::Poll, true); }},
+        {QStringLiteral("TTheReportViewStatic_Form"), [](TShotContext&) { return GrabReportPreview(0); }},
+        {QStringLiteral("TTheMappingReportViewer_Form"), [](TShotContext&) { return GrabReportPreview(1); }},
+        {QStringLiteral("TForm_MappingBlockReportRpts"), [](TShotContext&) { return GrabReportPreview(2); }},
+        {QStringLiteral("TForm_MappingBlockReportNoRpts"), [](TShotContext&) { return GrabReportPreview(3); }},
         {QStringLiteral("TNewProject_Form"), GrabNewProjectForm},
         {QStringLiteral("TNewProject_Form_Restore"),
          [](TShotContext&) { return GrabRestoreForm(QStringLiteral("Restore Project To")); }},
