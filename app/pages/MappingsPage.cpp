@@ -1,6 +1,8 @@
 #include "app/pages/MappingsPage.h"
 
+#include "app/legacy/LegacyForms.h"
 #include "app/legacy/LegacyMappingDialogs.h"
+#include "app/legacy/LinkMappingForm.h"
 #include "app/mainwindow/MainWindowContext.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitsToReprogram.h"
@@ -465,6 +467,14 @@ TLinkMappingsPage::TLinkMappingsPage(TMainWindowContext& context, QWidget* paren
                                   "All linked source units must then be programmed again."),
                    content);
     Mapping240C_Label->setObjectName(QStringLiteral("Mapping240C_Label"));
+    // The mapping linker, with the candidates when several units share the
+    // source's address.
+    LinkMapping = [](TMap240c& mapping, const QList<TUnit*>& units) {
+        TLinkMapping_Form* form = TheLinkMapping_Form();
+        form->Mapping = &mapping;
+        form->Candidates = units;
+        return form->ShowModal() == mrOk;
+    };
     Mapping240C_Label->setWordWrap(true);
     column->addWidget(Mapping240C_Label);
     Mapping240C_ListView = new TRowListView(content, 7);

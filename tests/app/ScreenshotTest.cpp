@@ -28,15 +28,15 @@
 #include "app/dialogs/UnitIOMultiSelectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/dialogs/UnitsListForm.h"
-#include "app/legacy/AinCalibrationForms.h"
-#include "app/legacy/RadioForms.h"
-#include "app/legacy/ReadInputsForms.h"
 #include "app/legacy/AddressPickerForm.h"
+#include "app/legacy/AinCalibrationForms.h"
 #include "app/legacy/CompileForm.h"
-#include "app/legacy/LinkMappingForm.h"
-#include "app/legacy/UnitDetailForm.h"
 #include "app/legacy/ImageEditForm.h"
 #include "app/legacy/LegacyIODialogs.h"
+#include "app/legacy/LinkMappingForm.h"
+#include "app/legacy/RadioForms.h"
+#include "app/legacy/ReadInputsForms.h"
+#include "app/legacy/UnitDetailForm.h"
 #include "app/mainwindow/ComPortController.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
@@ -54,9 +54,9 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ComPorts.h"
+#include "legacy/display/LegacyDisplay.h"
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
-#include "legacy/display/LegacyDisplay.h"
 #include "n8model/N8ModelServices.h"
 #include "n8model/blocks/SensitivityBlocks.h"
 #include "n8model/blocks/UpdateFailures.h"
@@ -1403,6 +1403,8 @@ QImage Grab720RMTRotarySetPoint(TShotContext& context, bool analogue)
         form.LoadTable(&unit, analogue);
         return GrabForm(form);
     });
+}
+
 // ---- The legacy per-I/O dialogs, filled as a point of a unit fills them ----
 
 QImage GrabUpdateTimesForm(TShotContext&)
