@@ -222,7 +222,8 @@ bool T720RMTTableModel::setData(const QModelIndex& index, const QVariant& value,
 
 // ---- The cell editor ----
 
-QWidget* T720RMTCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+QWidget* T720RMTLineEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                               const QModelIndex& index) const
 {
     auto* editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("CellEditor"));
@@ -232,7 +233,7 @@ QWidget* T720RMTCellDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     return editor;
 }
 
-void T720RMTCellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+void T720RMTLineEditDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
 {
     if (FEditor == editor) {
         FEditor = nullptr;
@@ -241,13 +242,13 @@ void T720RMTCellDelegate::destroyEditor(QWidget* editor, const QModelIndex& inde
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 
-void T720RMTCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+void T720RMTLineEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     if (auto* edit = qobject_cast<QLineEdit*>(editor))
         edit->setText(index.data(Qt::EditRole).toString());
 }
 
-void T720RMTCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+void T720RMTLineEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* edit = qobject_cast<QLineEdit*>(editor))
         model->setData(index, edit->text(), Qt::EditRole);

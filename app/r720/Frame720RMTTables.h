@@ -86,7 +86,9 @@ private:
 // The in-place editor of both tables: Enter saves a valid value (and goes
 // to the table, not to a default button), an invalid value keeps the cell
 // in edit, Escape abandons the edit.
-class T720RMTCellDelegate : public QStyledItemDelegate
+// A line editor over a table cell; the editor and its cell are kept while
+// the edit is open.
+class T720RMTLineEditDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
@@ -99,6 +101,18 @@ public:
 
     bool IsEditing() const { return !FEditor.isNull(); }
     QLineEdit* Editor() const { return FEditor; }
+
+protected:
+    mutable QPointer<QLineEdit> FEditor;
+    mutable QPersistentModelIndex FIndex;
+};
+
+class T720RMTCellDelegate : public T720RMTLineEditDelegate
+{
+    Q_OBJECT
+public:
+    using T720RMTLineEditDelegate::T720RMTLineEditDelegate;
+
     // Ends a pending edit: saved when `save` and the value is valid, else
     // abandoned. False when a value was refused.
     bool Finish(bool save);
@@ -108,9 +122,6 @@ protected:
 
 private:
     bool EditorValid() const;
-
-    mutable QPointer<QLineEdit> FEditor;
-    mutable QPersistentModelIndex FIndex;
 };
 
 class TFrame_720RMTTables : public QWidget

@@ -128,40 +128,8 @@ bool T720RMTRotaryModel::setData(const QModelIndex& index, const QVariant& value
 // ---- Cell editor ----
 
 T720RMTRotaryDelegate::T720RMTRotaryDelegate(TFrame_720RMTRotaryTable& frame)
-    : QStyledItemDelegate(&frame), FFrame(frame)
+    : T720RMTLineEditDelegate(&frame), FFrame(frame)
 {}
-
-QWidget* T720RMTRotaryDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                             const QModelIndex& index) const
-{
-    auto* editor = new QLineEdit(parent);
-    editor->setObjectName(QStringLiteral("CellEditor"));
-    editor->setFrame(false);
-    FEditor = editor;
-    FIndex = index;
-    return editor;
-}
-
-void T720RMTRotaryDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
-{
-    if (FEditor == editor) {
-        FEditor = nullptr;
-        FIndex = QPersistentModelIndex();
-    }
-    QStyledItemDelegate::destroyEditor(editor, index);
-}
-
-void T720RMTRotaryDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(editor))
-        edit->setText(index.data(Qt::EditRole).toString());
-}
-
-void T720RMTRotaryDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(editor))
-        model->setData(index, edit->text(), Qt::EditRole);
-}
 
 void T720RMTRotaryDelegate::Cancel()
 {

@@ -5,6 +5,7 @@
 // goes into it only on OK.
 #pragma once
 
+#include "app/r720/Frame720RMTTables.h"
 #include "devices/units/ConversionObj.h"
 #include "views/FormBase.h"
 
@@ -43,19 +44,12 @@ private:
 
 // The set-point cell editor: Enter saves a value the frame takes (its
 // refusal is shown and keeps the cell in edit), Escape abandons the edit.
-class T720RMTRotaryDelegate : public QStyledItemDelegate
+class T720RMTRotaryDelegate : public T720RMTLineEditDelegate
 {
     Q_OBJECT
 public:
     explicit T720RMTRotaryDelegate(TFrame_720RMTRotaryTable& frame);
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-
-    bool IsEditing() const { return !FEditor.isNull(); }
-    QLineEdit* Editor() const { return FEditor; }
     // The pending edit abandoned.
     void Cancel();
 
@@ -64,8 +58,6 @@ protected:
 
 private:
     TFrame_720RMTRotaryTable& FFrame;
-    mutable QPointer<QLineEdit> FEditor;
-    mutable QPersistentModelIndex FIndex;
 };
 
 class TFrame_720RMTRotaryTable : public QWidget
