@@ -256,7 +256,9 @@ void TProjectController::CloseProject(bool rereadSettings)
                 FContext.Pages->ApplyShownPage();
             } catch (...) {
             }
-            FContext.Tree->DeleteAllNodes();
+            // The pages let go of their nodes and model objects before the
+            // project's units go.
+            FContext.Tree->ClearTree();
             FreeProject();
             if (rereadSettings)
                 FContext.Shell->ReloadApplicationSettings();

@@ -20,6 +20,18 @@ void TGeneralPage::SetKindLeaveHandler(int kind, std::function<void()> handler)
         FLeaveHandlers[kind] = std::move(handler);
 }
 
+void TGeneralPage::AddReleaseHandler(std::function<void()> handler)
+{
+    FReleaseHandlers.append(std::move(handler));
+}
+
+void TGeneralPage::ReleaseNode()
+{
+    for (const std::function<void()>& handler : FReleaseHandlers)
+        handler();
+    TPage::ReleaseNode();
+}
+
 void TGeneralPage::ApplyOnLeave()
 {
     const int kind = Context().Pages ? Context().Pages->CurrentKind() : NodeKinds::Blank;

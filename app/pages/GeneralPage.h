@@ -5,6 +5,8 @@
 
 #include "app/pages/PageHost.h"
 
+#include <QList>
+
 #include <functional>
 
 class TGeneralPage : public TPage
@@ -21,9 +23,13 @@ public:
     // What a kind's frame does when the selection leaves it while its values
     // are not yet applied (the 720R-MT tables save their image).
     void SetKindLeaveHandler(int kind, std::function<void()> handler);
+    // What a frame does when the project closes or its tree goes: it lets go
+    // of the unit it shows.
+    void AddReleaseHandler(std::function<void()> handler);
 
     void ShowForNode(TTreeNode* node) override;
     void ApplyOnLeave() override;
+    void ReleaseNode() override;
     // The frame visible and enabled, every other frame of the box hidden and
     // disabled (nullptr: all hidden).
     void ShowGeneralFrame(QWidget* frame);
@@ -31,4 +37,5 @@ public:
 private:
     TKindHandler FHandlers[NodeKinds::Count];
     std::function<void()> FLeaveHandlers[NodeKinds::Count];
+    QList<std::function<void()>> FReleaseHandlers;
 };

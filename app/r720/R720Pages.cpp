@@ -151,6 +151,13 @@ void Install720RMTFrames(TGeneralPage& page, std::function<bool()> repeaterSuppo
         frame->LoadUnit(ParentUnitOf(node));
         general.ShowGeneralFrame(frame);
     });
+    // The frames let go of their unit before the project's units go.
+    page.AddReleaseHandler([&page] {
+        if (TFrame_720RMTTables* frame = Tables720RMTFrame(page))
+            frame->LoadUnit(nullptr);
+        if (TFrame_720RMTMappingsTable* frame = Mappings720RMTFrame(page))
+            frame->LoadUnit(nullptr);
+    });
     // Leaving the tables: the unit's image is written.
     page.SetKindLeaveHandler(NodeKinds::Tables720RMT, [&page] {
         TFrame_720RMTTables* frame = Tables720RMTFrame(page);
