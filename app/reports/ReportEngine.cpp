@@ -384,6 +384,58 @@ void TAlShape::PrintTo(const QRect& rect, const QString&)
                    Name);
 }
 
+tAlImage::tAlImage(TAlComponent* parent) : TAlControl(parent)
+{
+    Width = 100;
+    Height = 100;
+}
+
+void tAlImage::SetPicture(const QImage& picture)
+{
+    FPicture = picture;
+    FitToPicture();
+}
+
+void tAlImage::SetAutosize(bool autosize)
+{
+    FAutosize = autosize;
+    FitToPicture();
+}
+
+void tAlImage::FitToPicture()
+{
+    if (FAutosize && !FPicture.isNull()) {
+        Width = FPicture.width();
+        Height = FPicture.height();
+    }
+}
+
+void tAlImage::PrintTo(const QRect& rect, const QString&)
+{
+    TAlPrinter& printer = GetAlPrinter();
+    QPainter& canvas = printer.Canvas();
+    if (FPicture.isNull()) {
+        canvas.setPen(PlaceholderPen);
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(rect.adjusted(0, 0, -1, -1));
+        printer.Record(rect, QStringLiteral("placeholder"), Name);
+        return;
+    }
+    if (Stretch) {
+        canvas.drawImage(rect, FPicture);
+    } else {
+        // The picture at its own size on an image of the control's size.
+        QImage own(std::max(1, Width), std::max(1, Height), QImage::Format_ARGB32_Premultiplied);
+        own.fill(Qt::transparent);
+        QPainter painter(&own);
+        const QPoint at = Center ? QPoint((Width - FPicture.width()) / 2, (Height - FPicture.height()) / 2) : QPoint();
+        painter.drawImage(at, FPicture);
+        painter.end();
+        canvas.drawImage(rect, own);
+    }
+    printer.Record(rect, QStringLiteral("image"), Name);
+}
+
 void TAlDetailLink::SetGroupBand(tAlBand* band)
 {
     FGroupBand = band;

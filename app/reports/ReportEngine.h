@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPageLayout>
 #include <QPainter>
@@ -243,6 +244,30 @@ public:
     QBrush Brush{Qt::white};
     TAlShapeType Shape = TAlShapeType::stRectangle;
     void PrintTo(const QRect& rect, const QString& text) override;
+};
+
+// A picture: stretched over its rectangle, or drawn at its own size
+// (centred or at the top left) and that stretched; without a picture, the
+// rectangle's outline in a dash-dot placeholder pen.
+class tAlImage : public TAlControl
+{
+public:
+    explicit tAlImage(TAlComponent* parent);
+    bool Center = true;
+    bool Stretch = true;
+    QPen PlaceholderPen{Qt::black, 1, Qt::DashDotLine};
+    const QImage& Picture() const { return FPicture; }
+    void SetPicture(const QImage& picture);
+    bool Autosize() const { return FAutosize; }
+    // Switched on, the image takes the picture's size (and does whenever the
+    // picture changes).
+    void SetAutosize(bool autosize);
+    void PrintTo(const QRect& rect, const QString& text) override;
+
+private:
+    void FitToPicture();
+    QImage FPicture;
+    bool FAutosize = false;
 };
 
 class TAlDetailLink : public TAlComponent

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPainter>
+#include <QPicture>
 #include <QTemporaryDir>
 
 namespace {
@@ -312,6 +314,41 @@ TEST(ReportEngine, ControlsPrintIntoTheirRectangles)
     EXPECT_EQ(run.TextsOf("RuleEven"), QStringList{"rect"});
     EXPECT_EQ(run.Of("RuleEven")[0].Rect.height(), 2);
     EXPECT_EQ(run.TextsOf("RuleOdd"), QStringList{"line"});
+}
+
+TEST(ReportEngine, ImagesStretchCentreOrShowTheirPlaceholder)
+{
+    QImage red(10, 10, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    TForm f;
+    auto& band = f.Form.AddBand("T", tAlBandType::alr_Title, 0, 60);
+    auto& stretched = band.Add<tAlImage>("Stretched", 0, 0, 40, 40);
+    stretched.SetPicture(red);
+    auto& centred = band.Add<tAlImage>("Centred", 50, 0, 40, 40);
+    centred.Stretch = false;
+    centred.SetPicture(red);
+    band.Add<tAlImage>("Empty", 100, 0, 20, 20);
+    auto& fitted = band.Add<tAlImage>("Fitted", 130, 0, 40, 40);
+    fitted.SetPicture(red);
+    fitted.SetAutosize(true);
+    EXPECT_EQ(QSize(fitted.Width, fitted.Height), QSize(10, 10));
+    auto run = RunReport(f.Report);
+    EXPECT_EQ(run.TextsOf("Stretched"), QStringList{"image"});
+    EXPECT_EQ(run.TextsOf("Empty"), QStringList{"placeholder"});
+    ASSERT_EQ(run.Pages.Count(), 1);
+
+    // Drawn: the stretched picture fills its square, the centred one only
+    // the middle of its own.
+    QImage page(run.Pages.PageWidth, run.Pages.PageHeight, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    run.Pages.Pages[0]->play(&painter);
+    painter.end();
+    const QPoint origin = run.Of("Stretched")[0].Rect.topLeft();
+    const QPoint centre = run.Of("Centred")[0].Rect.topLeft();
+    EXPECT_EQ(page.pixelColor(origin + QPoint(2, 2)), QColor(Qt::red));
+    EXPECT_EQ(page.pixelColor(centre + QPoint(2, 2)), QColor(Qt::white));
+    EXPECT_EQ(page.pixelColor(centre + QPoint(20, 20)), QColor(Qt::red));
 }
 
 TEST(ReportEngine, PagesOfReportsWithoutBandsOrWithOnlyFooters)
