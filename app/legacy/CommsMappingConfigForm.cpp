@@ -49,13 +49,7 @@ TTheCommsMappingConfig_Form::TTheCommsMappingConfig_Form(QWidget* owner) : TForm
     setObjectName(QStringLiteral("TheCommsMappingConfig_Form"));
     setWindowTitle(Caption);
     auto* column = new QVBoxLayout(this);
-    auto* sourceRow = new QHBoxLayout;
-    sourceRow->addWidget(new QLabel(QStringLiteral("Source Unit:"), this));
-    SrcUnitName_Label = NewNamedControl<QLabel>("SrcUnitName_Label", this);
-    SrcUnitName_Label->setMaximumWidth(250);
-    sourceRow->addWidget(SrcUnitName_Label);
-    sourceRow->addStretch(1);
-    column->addLayout(sourceRow);
+    SrcUnitName_Label = AddSourceUnitRow(this, column, 250);
 
     auto* lists = new QHBoxLayout;
     FailedUnit_GroupBox = NewNamedControl<QGroupBox>("FailedUnit_GroupBox", this, QStringLiteral("Failed Unit"));
@@ -77,14 +71,7 @@ TTheCommsMappingConfig_Form::TTheCommsMappingConfig_Form(QWidget* owner) : TForm
     lists->addWidget(DestIO_GroupBox);
     column->addLayout(lists);
 
-    Repeaters_GroupBox = new QGroupBox(QStringLiteral("Via Repeaters"), this);
-    auto* grid = new QGridLayout(Repeaters_GroupBox);
-    for (int i = 0; i < 4; ++i) {
-        SandF_ComboBox[std::size_t(i)] = new TRepeaterComboBox(Repeaters_GroupBox);
-        SandF_ComboBox[std::size_t(i)]->setObjectName(QStringLiteral("SandF%1_ComboBox").arg(i + 1));
-        grid->addWidget(new QLabel(QString::number(i + 1), Repeaters_GroupBox), i, 0);
-        grid->addWidget(SandF_ComboBox[std::size_t(i)], i, 1);
-    }
+    Repeaters_GroupBox = NewRepeaterGroup(this, SandF_ComboBox);
     column->addWidget(Repeaters_GroupBox);
 
     MappingName_Edit = NewNamedControl<QLineEdit>("MappingName_Edit", this);

@@ -110,13 +110,7 @@ TMappingConfig_Form::TMappingConfig_Form(QWidget* owner) : TForm_Base(owner)
     setObjectName(QStringLiteral("MappingConfig_Form"));
     setWindowTitle(QStringLiteral("Mapping Configuration"));
     auto* column = new QVBoxLayout(this);
-    auto* sourceRow = new QHBoxLayout;
-    sourceRow->addWidget(new QLabel(QStringLiteral("Source Unit:"), this));
-    SrcUnitName_Label = NewNamedControl<QLabel>("SrcUnitName_Label", this);
-    SrcUnitName_Label->setMaximumWidth(400);
-    sourceRow->addWidget(SrcUnitName_Label);
-    sourceRow->addStretch(1);
-    column->addLayout(sourceRow);
+    SrcUnitName_Label = AddSourceUnitRow(this, column, 400);
 
     auto* lists = new QGridLayout;
     OrigIO_ListView = NewNamedControl<TLegacyRowsList>("OrigIO_ListView", this);
@@ -156,18 +150,11 @@ TMappingConfig_Form::TMappingConfig_Form(QWidget* owner) : TForm_Base(owner)
     column->addLayout(lists);
 
     auto* lower = new QHBoxLayout;
-    auto* repeaters = new QGroupBox(QStringLiteral("Via Repeaters"), this);
-    auto* grid = new QGridLayout(repeaters);
-    for (int i = 0; i < 5; ++i) {
-        SandF_ComboBox[std::size_t(i)] = new TRepeaterComboBox(repeaters);
-        SandF_ComboBox[std::size_t(i)]->setObjectName(QStringLiteral("SandF%1_ComboBox").arg(i + 1));
-        auto* label = new QLabel(QString::number(i + 1), repeaters);
-        if (i == 4)
-            Label_SandF5 = label;
-        grid->addWidget(label, i, 0);
-        grid->addWidget(SandF_ComboBox[std::size_t(i)], i, 1);
-        connect(SandF_ComboBox[std::size_t(i)], &QComboBox::activated, this, [this] { SandFn_ComboBoxSelect(); });
-    }
+    std::array<QLabel*, 5> repeaterLabels{};
+    auto* repeaters = NewRepeaterGroup(this, SandF_ComboBox, repeaterLabels);
+    Label_SandF5 = repeaterLabels[4];
+    for (TRepeaterComboBox* box : SandF_ComboBox)
+        connect(box, &QComboBox::activated, this, [this] { SandFn_ComboBoxSelect(); });
     lower->addWidget(repeaters);
     auto* options = new QVBoxLayout;
     Invert_CheckBox = NewNamedControl<QCheckBox>("Invert_CheckBox", this, QStringLiteral("Invert Input"));

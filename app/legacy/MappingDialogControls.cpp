@@ -1,7 +1,13 @@
 #include "app/legacy/MappingDialogControls.h"
 
+#include "app/dialogs/DialogControls.h"
+
 #include "foundation/services/Prompt.h"
 #include "project/units/UnitObject.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 
 namespace {
 
@@ -235,4 +241,34 @@ bool IsIntegerText(const QString& text, int* value)
     if (ok && value)
         *value = number;
     return ok;
+}
+
+QLabel* AddSourceUnitRow(QWidget* form, QBoxLayout* column, int width)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Source Unit:"), form));
+    auto* name = NewNamedControl<QLabel>("SrcUnitName_Label", form);
+    name->setMaximumWidth(width);
+    row->addWidget(name);
+    row->addStretch(1);
+    column->addLayout(row);
+    return name;
+}
+
+QGroupBox* NewRepeaterGroup(QWidget* parent, std::span<TRepeaterComboBox*> boxes, std::span<QLabel*> labels)
+{
+    auto* group = new QGroupBox(QStringLiteral("Via Repeaters"), parent);
+    auto* grid = new QGridLayout(group);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const int number = int(i) + 1;
+        auto* label = new QLabel(QString::number(number), group);
+        label->setObjectName(QStringLiteral("Label_SandF%1").arg(number));
+        boxes[i] = new TRepeaterComboBox(group);
+        boxes[i]->setObjectName(QStringLiteral("SandF%1_ComboBox").arg(number));
+        grid->addWidget(label, int(i), 0);
+        grid->addWidget(boxes[i], int(i), 1);
+        if (i < labels.size())
+            labels[i] = label;
+    }
+    return group;
 }

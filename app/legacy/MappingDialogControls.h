@@ -10,6 +10,12 @@
 #include <QComboBox>
 #include <QListWidget>
 
+#include <span>
+
+class QBoxLayout;
+class QGroupBox;
+class QLabel;
+class TRepeaterComboBox;
 class TUnit;
 
 // Unit rows; each row carries its unit (none for "Unknown Unit" and "All
@@ -89,3 +95,11 @@ void ShowMappingError(const QString& text);
 void ShowMappingInformation(const QString& text);
 // The text is a whole number (surrounding blanks allowed).
 bool IsIntegerText(const QString& text, int* value = nullptr);
+
+// A row of `column`: "Source Unit:" and the source unit's name label
+// ("SrcUnitName_Label", at most `width` pixels wide), which it answers.
+QLabel* AddSourceUnitRow(QWidget* form, QBoxLayout* column, int width);
+// The "Via Repeaters" group: one numbered row per box, the boxes named
+// "SandF<n>_ComboBox" and their numbers "Label_SandF<n>"; `labels` (as
+// long as `boxes`, or empty) gets the number labels.
+QGroupBox* NewRepeaterGroup(QWidget* parent, std::span<TRepeaterComboBox*> boxes, std::span<QLabel*> labels = {});

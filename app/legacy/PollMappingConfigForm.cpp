@@ -42,13 +42,7 @@ TThePollMappingConfig_Form::TThePollMappingConfig_Form(QWidget* owner) : TForm_B
     setObjectName(QStringLiteral("ThePollMappingConfig_Form"));
     setWindowTitle(QStringLiteral("Startup Mapping Configuration (Poll)"));
     auto* column = new QVBoxLayout(this);
-    auto* sourceRow = new QHBoxLayout;
-    sourceRow->addWidget(new QLabel(QStringLiteral("Source Unit:"), this));
-    SrcUnitName_Label = NewNamedControl<QLabel>("SrcUnitName_Label", this);
-    SrcUnitName_Label->setMaximumWidth(220);
-    sourceRow->addWidget(SrcUnitName_Label);
-    sourceRow->addStretch(1);
-    column->addLayout(sourceRow);
+    SrcUnitName_Label = AddSourceUnitRow(this, column, 220);
     column->addWidget(new QLabel(QStringLiteral("On Startup Poll"), this));
 
     PollUnit_GroupBox = NewNamedControl<QGroupBox>("PollUnit_GroupBox", this, QStringLiteral("Poll Unit"));
@@ -59,16 +53,7 @@ TThePollMappingConfig_Form::TThePollMappingConfig_Form(QWidget* owner) : TForm_B
     pollColumn->addWidget(PollUnit_Edit);
     column->addWidget(PollUnit_GroupBox);
 
-    auto* repeaters = new QGroupBox(QStringLiteral("Via Repeaters"), this);
-    auto* grid = new QGridLayout(repeaters);
-    for (int i = 0; i < 5; ++i) {
-        Label_SandF[std::size_t(i)] = new QLabel(QString::number(i + 1), repeaters);
-        Label_SandF[std::size_t(i)]->setObjectName(QStringLiteral("Label_SandF%1").arg(i + 1));
-        SandF_ComboBox[std::size_t(i)] = new TRepeaterComboBox(repeaters);
-        SandF_ComboBox[std::size_t(i)]->setObjectName(QStringLiteral("SandF%1_ComboBox").arg(i + 1));
-        grid->addWidget(Label_SandF[std::size_t(i)], i, 0);
-        grid->addWidget(SandF_ComboBox[std::size_t(i)], i, 1);
-    }
+    auto* repeaters = NewRepeaterGroup(this, SandF_ComboBox, Label_SandF);
     column->addWidget(repeaters);
 
     MappingName_Edit = NewNamedControl<QLineEdit>("MappingName_Edit", this);
