@@ -44,11 +44,6 @@ bool ParseNumber(const QString& text, double& value)
     return ok;
 }
 
-QString Hex4(int value)
-{
-    return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
-}
-
 QLabel* NewPanel(const char* name, QWidget* parent)
 {
     auto* panel = NewNamedControl<QLabel>(name, parent);
@@ -358,8 +353,8 @@ void TTheAinCalibration_Form::WriteCalibration(int gain, int offset, bool cleari
     THourglass hourglass;
     Status(0, QStringLiteral("Writing User Calibration..."));
     const bool written = RunOnUnit(true, [&](IUnitDriver& driver) {
-        return driver.WriteInt(QStringLiteral("10"), Hex4(gain), QStringLiteral("WE")) &&
-               driver.WriteInt(QStringLiteral("11"), Hex4(offset), QStringLiteral("WE")) &&
+        return driver.WriteInt(QStringLiteral("10"), RegisterWordText(gain), QStringLiteral("WE")) &&
+               driver.WriteInt(QStringLiteral("11"), RegisterWordText(offset), QStringLiteral("WE")) &&
                driver.Write(QStringLiteral("oz"), QString());
     });
     Status(0, QString());

@@ -4,6 +4,7 @@
 // read-inputs opener.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -25,6 +26,12 @@ template <class T> T* LegacyServiceForm()
     T* form = made.get();
     KeepLegacyServiceForm(typeid(T), std::move(made));
     return form;
+}
+
+// A register value as the libraries write it: four upper-case hex digits.
+inline QString RegisterWordText(int value)
+{
+    return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 // "Frequency", "Tx Power" and "Ain Calibration" of the unit page, and the

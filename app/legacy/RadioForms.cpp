@@ -42,11 +42,6 @@ bool ReadHexRegister(IUnitDriver& driver, const QString& reg, quint16& value)
     return true;
 }
 
-QString Hex4(int value)
-{
-    return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
-}
-
 } // namespace
 
 // ---- Synthesiser counters ------------------------------------------------------------
@@ -199,11 +194,11 @@ bool TTheTxFrequency_Form::WriteCounters(IUnitDriver& driver)
     int n = 0;
     int a = 0;
     FrequencyToCounters(frequency, ReferenceDivisor(Counters.Reference), n, a);
-    if (!driver.WriteInt(QStringLiteral("3C"), Hex4(Counters.HighByte * 256 + a), QStringLiteral("WE"))) {
+    if (!driver.WriteInt(QStringLiteral("3C"), RegisterWordText(Counters.HighByte * 256 + a), QStringLiteral("WE"))) {
         ShowError(QStringLiteral("Unable to program a_counter."));
         return false;
     }
-    if (!driver.WriteInt(QStringLiteral("3B"), Hex4(n), QStringLiteral("WE"))) {
+    if (!driver.WriteInt(QStringLiteral("3B"), RegisterWordText(n), QStringLiteral("WE"))) {
         ShowError(QStringLiteral("Unable to program n_counter."));
         return false;
     }
