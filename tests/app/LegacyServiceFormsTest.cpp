@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -458,6 +459,161 @@ TEST_F(LegacyServiceForms, ReadInputsShowsTheUnitsValuesAndSavesThePulsedCounts)
               Lines(QStringList{QStringLiteral("WP:L0=FFFFFFFF"), QStringLiteral("WP:L1=0000004D")}));
 }
 
+TEST_F(LegacyServiceForms, AnalogueCapableReadInputsFollowTheFirmwareAndTheChosenRange)
+{
+    // The firmware is read over the program's own serial link, which types
+    // "rv" and awaits each echo; the inputs then over the driver library.
+    Line.ActAsKUnit({"KAVRO 720U-K V1.2", "Build 5", "Radio 2", "Ready"});
+    Line.SetTypedEcho(true);
+    for (const char* command : {"o5", "o6", "o8"})
+        Line.SetAnswer(command, {command});
+    Line.SetAnswer("o7", {"o7 2800"});
+    // Configuration word 0A: analogue in use. Digital 1 on, 2 off; pulsed
+    // counts as numbers; analogue mid-range; battery 0x6000; battery set
+    // point off, analogue set point on.
+    Line.SetWord('E', 0x0A, 0x2000);
+    Line.SetWord('I', 0x0, 0x8000);
+    Line.SetWord('I', 0x1, 0x0000);
+    Line.SetNumber('P', 0, "123456");
+    Line.SetNumber('P', 1, "7");
+    Line.SetWord('I', 0xD, 32768);
+    Line.SetWord('I', 0xC, 0x6000);
+    Line.SetWord('I', 0xE, 0x0000);
+    Line.SetWord('I', 0xF, 0x8000);
+    TUnit* unit = nullptr;
+    TUnitPage* page = PageOf(QStringLiteral("Well Head"), unit);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->ReadInputs_BitBtn->isEnabled());
+    TheReadInputs_Form()->WaitScale = 0;
+    Line.ClearRequests();
+
+    QStringList shown;
+    QStringList battery;
+    std::vector<std::vector<std::string>> connections;
+    TScriptedModal modal;
+    modal.Expect<TTheReadInputs_Form>([&](TTheReadInputs_Form& form) {
+        EXPECT_TRUE(form.SavePins_SpeedButton->isEnabled());
+        EXPECT_TRUE(form.Range_SpeedButton->isEnabled());
+        form.Update_BitBtn->click();
+        for (QLineEdit* edit : {form.Edit_Din1, form.Edit_Din2, form.Edit_Pin1, form.Edit_Pin2, form.Edit_Analog,
+                                form.Edit_Setpoint, form.Edit_BattSP, form.Edit_Battery})
+            shown.append(edit->text());
+        EXPECT_EQ(form.KrLed_Din1->State(), TStatusLed::TState::On);
+        connections = Line.Connections();
+        // Firmware 1.3 scales the battery otherwise.
+        Line.ActAsKUnit({"KAVRO 720U-K V1.3", "Build 5", "Radio 2", "Ready"});
+        form.Update_BitBtn->click();
+        battery.append(form.Edit_Battery->text());
+        // The range of the analogue input as the range dialog gives it.
+        form.Range_SpeedButton->click();
+        form.Update_BitBtn->click();
+        shown.append(form.Edit_Analog->text());
+        // A unit that does not answer its firmware query reads nothing.
+        Line.SetSilent(true);
+        Line.ClearRequests();
+        form.Update_BitBtn->click();
+        shown.append(form.Edit_Din1->text());
+        shown.append(form.Edit_Battery->text());
+        EXPECT_EQ(Line.Connections().size(), 1u);
+        form.Done_BitBtn->click();
+    });
+    modal.Expect<TTheAinRange_Form>([](TTheAinRange_Form& range) {
+        range.Presets[2]->click();
+        range.OK_BitBtn->click();
+    });
+    page->ReadInputs_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(Lines(shown), Lines(QStringList{QStringLiteral("ON"), QStringLiteral("OFF"), QStringLiteral("123456"),
+                                              QStringLiteral("7"), QStringLiteral("12.00 mA"), QStringLiteral("ON"),
+                                              QStringLiteral("OFF"), QStringLiteral("8.00 V"), QStringLiteral("5.00 V"),
+                                              QStringLiteral("Error"), QStringLiteral("Error")}));
+    EXPECT_EQ(Lines(battery), "7.50 V");
+    // One connection for the firmware query, one for the inputs.
+    const std::vector<std::vector<std::string>> expected = {{"", "rv"},
+                                                            {"rv", "RE:W0A", "o6", "o7", "o5", "RI:W0", "RI:W1",
+                                                             "RP:F0", "RP:F1", "RI:WD", "RI:WC", "RI:WE", "RI:WF",
+                                                             "o8"}};
+    EXPECT_EQ(connections, expected);
+    EXPECT_EQ(Lines(TestPrompt().Texts()),
+              Lines(QStringList{QStringLiteral("Error connecting to the unit.\r\nPlease check the connection and try "
+                                               "again.")}));
+}
+
+TEST_F(LegacyServiceForms, EachOperationOpensAndClosesTheLineOnceAlsoWhenItFails)
+{
+    Line.ActAs3602Unit();
+    Line.SetWord('E', 0x3C, quint16((12 << 11) | (3 << 8)));
+    Line.SetWord('E', 0x3B, 1146);
+    for (const char* command : {"o1", "o2", "o3", "o4"})
+        Line.SetAnswer(command, {command});
+    Line.SetWord('E', 0x3D, 0x0100);
+    TUnit* unit = nullptr;
+    TUnitPage* page = PageOf(QStringLiteral("Tank"), unit);
+    ASSERT_NE(page, nullptr);
+    Line.ClearRequests();
+    const int opened = Line.LineOpens();
+    // The line is closed again once an operation is over: as many closes
+    // as opens, and one open for each operation so far.
+    int operations = 0;
+    const auto operationOver = [&] {
+        ++operations;
+        return WaitUntil(
+            [&] { return Line.LineOpens() - opened == operations && Line.LineCloses() == Line.LineOpens(); }, 5000);
+    };
+
+    TScriptedModal modal;
+    modal.Expect<TTheTxFrequency_Form>([&](TTheTxFrequency_Form& form) {
+        form.Read_BitBtn->click();
+        EXPECT_TRUE(operationOver());
+        // Refused after the log-on, inside the operation.
+        form.Frequency_Edit->setText(QStringLiteral("459"));
+        form.Write_BitBtn->click();
+        EXPECT_TRUE(operationOver());
+        form.Frequency_Edit->setText(QStringLiteral("458.525"));
+        form.Write_BitBtn->click();
+        EXPECT_TRUE(operationOver());
+        form.OK_BitBtn->click();
+    });
+    modal.Expect<TTxPower_Form>([&](TTxPower_Form& form) {
+        form.PassWord_MaskEdit->setText(TTxPower_Form::ServicePassword);
+        form.ConfirmPassWord_BitBtn->click();
+        EXPECT_TRUE(operationOver());
+        form.CourseDecrease_BitBtn->click();
+        EXPECT_TRUE(operationOver());
+        // The unit stops answering in the middle of the steps.
+        Line.FallSilentAt("o1");
+        form.CourseIncrease_BitBtn->click();
+        EXPECT_TRUE(operationOver());
+        // Nobody answers the log-on now.
+        form.Done_BitBtn->click();
+        EXPECT_TRUE(operationOver());
+    });
+    page->Frequency_BitBtn->click();
+    page->TxPower_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+
+    // Each connection begins with the library's log-on (a CR, then the
+    // unit's register 00); a unit that does not answer is tried three times.
+    const auto loggedOn = [](std::vector<std::string> requests) {
+        requests.insert(requests.begin(), {"", "RE:W00"});
+        return requests;
+    };
+    const std::vector<std::vector<std::string>> expected = {loggedOn({"RE:W3C", "RE:W3B"}),
+                                                            loggedOn({}),
+                                                            loggedOn({"WE:W3C=6314", "WE:W3B=047A"}),
+                                                            loggedOn({"o3"}),
+                                                            loggedOn(std::vector<std::string>(20, "o2")),
+                                                            loggedOn({"o1"}),
+                                                            {"", "", ""}};
+    EXPECT_EQ(Line.Connections(), expected);
+    EXPECT_EQ(
+        Lines(TestPrompt().Texts()),
+        Lines(QStringList{QStringLiteral("Value must be within the given range."),
+                          QStringLiteral("New frequency programmed successfully."),
+                          QStringLiteral("Error communicating with module. Power down module if reversals is on."),
+                          QStringLiteral("Unable to Log on. Check module for correct connections.")}));
+}
+
 // The 720R-MT's window reads its input registers over the register
 // protocol.
 class R720ReadInputs : public TProgramServicesTest
@@ -518,6 +674,93 @@ TEST_F(R720ReadInputs, TheInputRegistersAreShownInTheirUnits)
     EXPECT_EQ(Lines(shown), Lines(QStringList{QStringLiteral("ON"), QStringLiteral("OFF"), QStringLiteral("65538"),
                                               TheAinShownAt(32768), QStringLiteral("ON"), QString()}))
         << Lines(TestPrompt().Texts());
+}
+
+// The 720R-MR's window reads its outputs over the register protocol and sets
+// them on the program's own serial component.
+TEST_F(R720ReadInputs, The720RMRShowsItsOutputsAndSetsThem)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    {
+        TUnits& units = *Window->Session->Units();
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = 22;
+        TestPrompt().Answer(mrYes);
+        TUnit* added = units.AddUnit(units.GetCount(), QStringLiteral("720R-MR"), 0xFFFF);
+        ASSERT_NE(added, nullptr);
+        added->SetUnitName(QStringLiteral("Sluice"));
+        added->SaveUnitRow();
+        Window->Projects->CloseProject();
+    }
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    emit Window->Utilities_Menu->aboutToShow();
+    for (QAction* item : Window->SerialPortSetup_Menu->actions())
+        if (item->isVisible() && item->data().toInt() == Port)
+            item->trigger();
+    TestPrompt().Clear();
+    auto* unit = dynamic_cast<TUnit720RMR*>(Window->Session->Units()->FindByName(QStringLiteral("Sluice")));
+    ASSERT_NE(unit, nullptr);
+    Line.SetModel("T720R-MR");
+    Line.SetWord(74, quint16(Window->Session->Project()->GetSystemAddress()));
+    Line.SetByte(76, quint8(unit->GetLowestAddress()));
+    Line.SetByte(927, 255);
+    Line.SetStatusWords("OK 12.4 23.9");
+    Line.SetRssi("85");
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(unit)));
+    auto* page = qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->ReadInputs_BitBtn->isEnabled());
+
+    const auto shownIn = [](quint16 raw) {
+        TUnitConversionObj conversion;
+        conversion.SetDisplayUnit(TDisplayUnits::DU_mA);
+        return conversion.RawToText(raw);
+    };
+    QStringList shown;
+    QStringList refused;
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMRReadInputs>([&](TForm_720RMRReadInputs& form) {
+        form.Update_BitBtn->click();
+        for (QLineEdit* edit : {form.Edit_SupplyV, form.Edit_LoopSupply, form.Edit_RSSI, form.Edit_Aot1,
+                                form.Edit_DOT[0], form.Edit_DOT[1], form.Edit_DOT[2]})
+            shown.append(edit->text());
+        // Output 2 on: written, then read back.
+        form.BitBtn_DOTON[1]->click();
+        shown.append(form.Edit_DOT[1]->text());
+        EXPECT_EQ(form.KrLed_Dot[1]->State(), TStatusLed::TState::On);
+        // 12 mA on Enter, then read back.
+        form.ComboBox_AnalogueSet->setEditText(QStringLiteral("12"));
+        QTest::keyClick(form.ComboBox_AnalogueSet->lineEdit(), Qt::Key_Return);
+        shown.append(form.Edit_Aot1->text());
+        // A text that does not parse in the chosen units goes nowhere.
+        const std::size_t before = Line.Requests().size();
+        form.ComboBox_AnalogueSet->setEditText(QStringLiteral("twelve"));
+        QTest::keyClick(form.ComboBox_AnalogueSet->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(Line.Requests().size(), before);
+        // A read that fails after the supplies were read (the log-on, "ri"
+        // and "RW" answered, "RR" not) empties the window.
+        Line.FallSilentAfter(3);
+        form.Update_BitBtn->click();
+        for (QLineEdit* edit : {form.Edit_SupplyV, form.Edit_RSSI, form.Edit_Aot1, form.Edit_DOT[1]})
+            refused.append(edit->text());
+        EXPECT_EQ(form.KrLed_Dot[1]->State(), TStatusLed::TState::Unread);
+        EXPECT_TRUE(form.isEnabled());
+        form.Done_BitBtn->click();
+    });
+    page->ReadInputs_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(Lines(shown), Lines(QStringList{QStringLiteral("12.4"), QStringLiteral("23.9"), QStringLiteral("-85"),
+                                              shownIn(0), QStringLiteral("OFF"), QStringLiteral("OFF"),
+                                              QStringLiteral("OFF"), QStringLiteral("ON"), shownIn(32768)}));
+    EXPECT_EQ(Lines(refused), Lines(QStringList{QString(), QString(), QString(), QString()}));
+    EXPECT_EQ(Line.DigitalOutput(2), 1);
+    EXPECT_EQ(Line.DigitalOutput(1), 0);
+    EXPECT_EQ(Line.AnalogueOutput(1), 32768);
+    EXPECT_EQ(Lines(TestPrompt().Texts()), "Serial communications interupted!");
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <cctype>
 #include <cstdio>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace tarvix::peers {
 
 TLegacyUnitSimulator::TLegacyUnitSimulator()
@@ -12,12 +15,21 @@ TLegacyUnitSimulator::TLegacyUnitSimulator()
     FAnswers["OZ"] = {};
     FAnswers["O8"] = {};
     FAnswers["oz"] = {};
+    // The opens and closes of the slave path by anyone but the peer itself
+    // (whose side was opened before the watch began).
+    FLineWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (FLineWatch >= 0 && ::inotify_add_watch(FLineWatch, SlavePath().c_str(), IN_OPEN | IN_CLOSE) < 0) {
+        ::close(FLineWatch);
+        FLineWatch = -1;
+    }
     Start();
 }
 
 TLegacyUnitSimulator::~TLegacyUnitSimulator()
 {
     Stop();
+    if (FLineWatch >= 0)
+        ::close(FLineWatch);
 }
 
 void TLegacyUnitSimulator::SetByte(char space, unsigned address, std::uint8_t value)
@@ -159,14 +171,63 @@ std::vector<std::string> TLegacyUnitSimulator::Requests() const
     return FRequests;
 }
 
+void TLegacyUnitSimulator::SetTypedEcho(bool echo)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FTypedEcho = echo;
+}
+
 void TLegacyUnitSimulator::ClearRequests()
 {
     std::lock_guard<std::mutex> guard(FLock);
     FRequests.clear();
+    FConnections.clear();
+}
+
+int TLegacyUnitSimulator::LineOpens() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FLineOpens;
+}
+
+int TLegacyUnitSimulator::LineCloses() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FLineCloses;
+}
+
+std::vector<std::vector<std::string>> TLegacyUnitSimulator::Connections() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FConnections;
+}
+
+void TLegacyUnitSimulator::TakeLineEvents()
+{
+    if (FLineWatch < 0)
+        return;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(FLineWatch, buffer, sizeof buffer);
+        if (count <= 0)
+            return;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & IN_OPEN) {
+                ++FLineOpens;
+                FConnections.emplace_back();
+            }
+            if (event->mask & IN_CLOSE)
+                ++FLineCloses;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
 }
 
 void TLegacyUnitSimulator::OnByte(char byte, TPeerClock::time_point /*at*/)
 {
+    // An open is reported before the first byte sent over it is read.
+    TakeLineEvents();
     if (byte == '\n')
         return;
     if (byte != '\r') {
@@ -175,23 +236,57 @@ void TLegacyUnitSimulator::OnByte(char byte, TPeerClock::time_point /*at*/)
     }
     const std::string request = FLine;
     FLine.clear();
-    FRequests.push_back(request);
-    if (!FSilentFrom.empty() && request.compare(0, FSilentFrom.size(), FSilentFrom) == 0)
-        FSilent = true;
-    // On a line at another rate the unit hears only noise.
-    if (!FSilent && (FLineSpeed == 0 || LineSpeed() == FLineSpeed))
-        Handle(request);
+    FEchoed = 0;
+    Receive(request, false);
 }
 
-void TLegacyUnitSimulator::Answer(const std::vector<std::string>& lines)
+void TLegacyUnitSimulator::OnTick(TPeerClock::time_point /*now*/)
+{
+    TakeLineEvents();
+    // Called once all bytes read at once were handed over: what is left of
+    // a request without its CR was typed.
+    if (!FTypedEcho || FLine.size() <= FEchoed)
+        return;
+    if (Hears())
+        SendLocked(FLine.substr(FEchoed));
+    FEchoed = FLine.size();
+    if (FAnswers.count(FLine) == 0)
+        return;
+    const std::string request = FLine;
+    FLine.clear();
+    FEchoed = 0;
+    Receive(request, true);
+}
+
+bool TLegacyUnitSimulator::Hears() const
+{
+    // On a line at another rate the unit hears only noise.
+    return !FSilent && (FLineSpeed == 0 || LineSpeed() == FLineSpeed);
+}
+
+void TLegacyUnitSimulator::Receive(const std::string& request, bool typed)
+{
+    FRequests.push_back(request);
+    if (!FConnections.empty())
+        FConnections.back().push_back(request);
+    if (!FSilentFrom.empty() && request.compare(0, FSilentFrom.size(), FSilentFrom) == 0)
+        FSilent = true;
+    if (Hears())
+        Handle(request, typed);
+}
+
+void TLegacyUnitSimulator::Answer(const std::vector<std::string>& lines, const std::string& echoed)
 {
     std::string text;
     for (const std::string& line : lines)
         text += line + "\r\n";
+    // After a typed command's echo the unit does not repeat it.
+    if (!echoed.empty() && text.compare(0, echoed.size(), echoed) == 0)
+        text.erase(0, echoed.size());
     SendLocked(text + ">");
 }
 
-void TLegacyUnitSimulator::Handle(const std::string& request)
+void TLegacyUnitSimulator::Handle(const std::string& request, bool typed)
 {
     if (request.empty()) {
         FLoggedOn = true;
@@ -208,7 +303,7 @@ void TLegacyUnitSimulator::Handle(const std::string& request)
         return;
     }
     const auto it = FAnswers.find(request);
-    Answer(it == FAnswers.end() ? std::vector<std::string>{"?"} : it->second);
+    Answer(it == FAnswers.end() ? std::vector<std::string>{"?"} : it->second, typed ? request : std::string());
 }
 
 // "<command>:<width><address>[=<value>]"; `line` gets the answer line.

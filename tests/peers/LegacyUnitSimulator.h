@@ -9,7 +9,13 @@
 // identification text, or a garbled reply). Text commands ("ri", "RV", "rv",
 // ...) answer the lines a test gives them; "OZ" and "O8" are accepted with an
 // empty answer, and so is the reset "oz" of the 360 family. A unit may listen at one baud rate only and then answers
-// nothing on a line set to another. Every request line is recorded.
+// nothing on a line set to another. Every request line is recorded, and so
+// is every open and close of the line by the program, which groups the
+// request lines by connection.
+//
+// A K unit's command line can be switched on as well (SetTypedEcho): the
+// program's own serial component types a command one character at a time
+// and awaits the echo of each, where Wirelane sends whole lines.
 //
 //     TLegacyUnitSimulator unit;
 //     unit.SetAnswer("ri", {"ri 720R-MT"});
@@ -74,25 +80,56 @@ public:
     void SetRequireLogOn(bool required);
     bool IsLoggedOn() const;
 
+    // The K unit's command line, off by default. Characters that arrive
+    // one at a time, a request not yet ended by CR, are echoed as they
+    // come, and a typed text command the unit has an answer for is carried
+    // out at its last character, without a CR; the answer then follows the
+    // echo without repeating the command ("rv" answers "rv" CR LF, the
+    // revision lines and ">"). A request that arrives whole with its CR, as
+    // Wirelane sends it, is answered as before and not echoed.
+    void SetTypedEcho(bool echo);
+
     // Every request line received, without its CR, in order.
     std::vector<std::string> Requests() const;
+    // Forgets the request lines and the connections (not the counts).
     void ClearRequests();
+
+    // How often the program opened and closed the line (SlavePath()).
+    int LineOpens() const;
+    int LineCloses() const;
+    // The request lines of each connection since the start or the last
+    // ClearRequests, in order; a connection begins when the program opens
+    // the line.
+    std::vector<std::vector<std::string>> Connections() const;
 
 protected:
     void OnByte(char byte, TPeerClock::time_point at) override;
+    void OnTick(TPeerClock::time_point now) override;
 
 private:
     using TKey = std::pair<char, unsigned>;
 
-    void Handle(const std::string& request);
+    // A complete request: recorded, then answered unless the unit does not
+    // hear it. A typed request's answer leaves out the command's repetition.
+    void Receive(const std::string& request, bool typed);
+    bool Hears() const;
+    void Handle(const std::string& request, bool typed);
     bool HandleRegister(const std::string& request, std::string& line);
-    void Answer(const std::vector<std::string>& lines);
+    void Answer(const std::vector<std::string>& lines, const std::string& echoed = std::string());
+    // Counts the opens and closes of the line reported so far.
+    void TakeLineEvents();
     bool IsByteAddressed(char space) const;
     std::uint16_t WordAt(char space, unsigned address) const;
     void PutWord(char space, unsigned address, std::uint16_t value);
 
     std::string FLine;
+    std::size_t FEchoed = 0; // characters of FLine echoed
+    bool FTypedEcho = false;
     std::vector<std::string> FRequests;
+    int FLineWatch = -1; // inotify descriptor watching the slave path
+    int FLineOpens = 0;
+    int FLineCloses = 0;
+    std::vector<std::vector<std::string>> FConnections;
     std::map<TKey, std::uint8_t> FBytes;
     std::map<TKey, std::uint16_t> FWords;
     std::map<TKey, std::string> FNumbers;
