@@ -341,6 +341,7 @@ TEST_F(LegacyServiceForms, AinCalibrationProcessesBothPointsAndWritesGainAndOffs
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->TxPower_BitBtn->text(), QStringLiteral("Ain Calibration"));
     TheAinCalibration_Form()->SettleMilliseconds = 0;
+    Line.ClearRequests();
 
     QStringList panels;
     TScriptedModal modal;
@@ -384,6 +385,14 @@ TEST_F(LegacyServiceForms, AinCalibrationProcessesBothPointsAndWritesGainAndOffs
                           QStringLiteral("User calibration configured"), QStringLiteral("User calibration error")}));
     EXPECT_EQ(Line.Word('E', 0x10), 0x0400);
     EXPECT_EQ(Line.Word('E', 0x11), 0x2000);
+    // One connection for each point, the write and each check; the points
+    // are taken without a log-on.
+    EXPECT_TRUE(WaitUntil([&] { return Line.LineCloses() == Line.LineOpens(); }, 5000));
+    EXPECT_EQ(Line.Connections(), (std::vector<std::vector<std::string>>{{"", "o6", "o7", "o8"},
+                                                                         {"", "o6", "o7", "o8"},
+                                                                         {"rv", "WE:W10=0400", "WE:W11=2000", "oz"},
+                                                                         {"rv", "RE:W10", "RE:W11"},
+                                                                         {"rv", "RE:W10"}}));
     EXPECT_EQ(Lines(TestPrompt().Texts()),
               Lines(QStringList{
                   QStringLiteral("Value out of range or invalid."),
@@ -490,6 +499,7 @@ TEST_F(LegacyServiceForms, AnalogueCapableReadInputsFollowTheFirmwareAndTheChose
     QStringList shown;
     QStringList battery;
     std::vector<std::vector<std::string>> connections;
+    std::vector<std::vector<std::string>> resetConnections;
     TScriptedModal modal;
     modal.Expect<TTheReadInputs_Form>([&](TTheReadInputs_Form& form) {
         EXPECT_TRUE(form.SavePins_SpeedButton->isEnabled());
@@ -508,6 +518,13 @@ TEST_F(LegacyServiceForms, AnalogueCapableReadInputsFollowTheFirmwareAndTheChose
         form.Range_SpeedButton->click();
         form.Update_BitBtn->click();
         shown.append(form.Edit_Analog->text());
+        // Reset: "oz", then the unit is logged on again over the same
+        // connection.
+        Line.ClearRequests();
+        form.btn_BattReset->click();
+        EXPECT_TRUE(WaitUntil([&] { return Line.LineCloses() == Line.LineOpens(); }, 5000));
+        resetConnections = Line.Connections();
+        shown.append(form.Edit_Din1->text());
         // A unit that does not answer its firmware query reads nothing.
         Line.SetSilent(true);
         Line.ClearRequests();
@@ -526,7 +543,7 @@ TEST_F(LegacyServiceForms, AnalogueCapableReadInputsFollowTheFirmwareAndTheChose
     EXPECT_EQ(Lines(shown), Lines(QStringList{QStringLiteral("ON"), QStringLiteral("OFF"), QStringLiteral("123456"),
                                               QStringLiteral("7"), QStringLiteral("12.00 mA"), QStringLiteral("ON"),
                                               QStringLiteral("OFF"), QStringLiteral("8.00 V"), QStringLiteral("5.00 V"),
-                                              QStringLiteral("Error"), QStringLiteral("Error")}));
+                                              QString(), QStringLiteral("Error"), QStringLiteral("Error")}));
     EXPECT_EQ(Lines(battery), "7.50 V");
     // One connection for the firmware query, one for the inputs.
     const std::vector<std::vector<std::string>> expected = {{"", "rv"},
@@ -534,6 +551,7 @@ TEST_F(LegacyServiceForms, AnalogueCapableReadInputsFollowTheFirmwareAndTheChose
                                                              "RP:F0", "RP:F1", "RI:WD", "RI:WC", "RI:WE", "RI:WF",
                                                              "o8"}};
     EXPECT_EQ(connections, expected);
+    EXPECT_EQ(resetConnections, (std::vector<std::vector<std::string>>{{"rv", "oz", "rv"}}));
     EXPECT_EQ(Lines(TestPrompt().Texts()),
               Lines(QStringList{QStringLiteral("Error connecting to the unit.\r\nPlease check the connection and try "
                                                "again.")}));

@@ -388,6 +388,11 @@ QImage GrabReadInputsForm(TShotContext&)
     form.show();
     form.Timer->stop();
     form.Unit_Label->setText(QStringLiteral("Well Head"));
+    // As for an analogue-capable unit with its analogue input in use.
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{form.Edit_Din2, form.Edit_Pin2, form.Edit_Analog, form.Edit_Setpoint,
+                                         form.Edit_Battery, form.SavePins_SpeedButton, form.Range_SpeedButton})
+        control->setEnabled(true);
     form.Edit_Din1->setText(QStringLiteral("ON"));
     form.KrLed_Din1->SetState(TStatusLed::TState::On);
     form.Edit_Din2->setText(QStringLiteral("OFF"));
