@@ -1093,6 +1093,23 @@ TEST_F(R720PagesWithUnits, AnN8DestinationIsPresetWithItsFirstFreeRegisterAndIts
     ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
     ASSERT_EQ(Image().GetCount(), 1);
     EXPECT_EQ(Image().Entry(0)->GetDestinationRef(), n8->GetUnitID());
+
+    // The register is now the mapping's: offered no more, and refused.
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        form.SelectDestinationUnit(n8);
+        EXPECT_NE(form.Edit_DestIO->text(), preset);
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 2"))));
+        form.CheckBox_ForceType1Mapping->setChecked(true);
+        form.Edit_DestIO->setText(preset);
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{Occupied});
+        EXPECT_TRUE(form.isVisible());
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(Image().GetCount(), 1);
 }
 
 TEST_F(R720PagesWithUnits, A720RMRDestinationAnswersForItsRegisterOnApply)
