@@ -519,7 +519,26 @@ void TFrame_720RMTTables::DisplayThermoCoupleSelection()
 
 void TFrame_720RMTTables::EnableColdJunctionTable(bool enabled)
 {
-    // A disabled table greys its cells and text.
+    // Greyed: the active and selected cells in the window colour on button
+    // face cells, grey text; enabled: highlighted cells, window text. The
+    // colours hold in every state of the table.
+    const QPalette standard = QApplication::palette(Table_ColdJunction);
+    QPalette colours = Table_ColdJunction->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QPalette::ColorGroup source = enabled ? QPalette::Active : group;
+        if (enabled) {
+            colours.setColor(group, QPalette::Base, standard.color(source, QPalette::Base));
+            colours.setColor(group, QPalette::Highlight, standard.color(source, QPalette::Highlight));
+            colours.setColor(group, QPalette::HighlightedText, standard.color(source, QPalette::HighlightedText));
+            colours.setColor(group, QPalette::Text, standard.color(source, QPalette::Text));
+        } else {
+            colours.setColor(group, QPalette::Base, standard.color(QPalette::Active, QPalette::Button));
+            colours.setColor(group, QPalette::Highlight, standard.color(QPalette::Active, QPalette::Base));
+            colours.setColor(group, QPalette::HighlightedText, GreyTextColour());
+            colours.setColor(group, QPalette::Text, GreyTextColour());
+        }
+    }
+    Table_ColdJunction->setPalette(colours);
     Table_ColdJunction->setEnabled(enabled);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -142,6 +143,8 @@ public:
     void UpdatePostLinPanel();
     void ShowPostLinValues();
     void EnableColdJunctionTable(bool enabled);
+    // The text colour of the greyed cold-junction table.
+    static QColor GreyTextColour() { return QColor(128, 128, 128); }
     void SortLinearisationTable();
 
     // ---- Handlers ----

@@ -10,8 +10,11 @@
 #include "legacy/io/InputOutputs.h"
 #include "n8model/units/UnitN8Class.h"
 #include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitInterfaces.h"
 #include "project/units/UnitObject.h"
+#include "views/tables/ProgramImages.h"
 #include "views/tables/RowListModel.h"
+#include "views/tree/TreeImages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,7 +28,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -58,6 +63,18 @@ TUnit* UnitOfCombo(const QComboBox* combo)
 bool HasRegisterList(const TUnit& unit)
 {
     return dynamic_cast<const TUnitN8Class*>(&unit) != nullptr;
+}
+
+// The picture of an input row: its I/O type's from the program's images.
+QIcon InputIcon(const TInputOutput* io)
+{
+    return io ? ProgramImageIcon(IOTypeImageIndex(io->GetIOType(), false)) : QIcon();
+}
+
+// The picture of a destination unit row, as the project tree shows units.
+QIcon UnitRowIcon(bool unknown)
+{
+    return QIcon(TreeImages().value(unknown ? UnknownUnitImageIndex : UnitRowImageIndex));
 }
 
 bool IsNumber(const QString& text, qint32& number)
@@ -200,6 +217,9 @@ TForm_720RMTMapping::TForm_720RMTMapping(QWidget* owner) : TForm_Base(owner)
     auto* remove = new QAction(QStringLiteral("Delete"), ListView_SelectedInputs);
     remove->setObjectName(QStringLiteral("Context_SelectedInputDelete"));
     ListView_SelectedInputs->addActions({invert, remove});
+    SelectedInputsMenu = new QMenu(ListView_SelectedInputs);
+    SelectedInputsMenu->setObjectName(QStringLiteral("PopupMenu_SelectedInputs"));
+    SelectedInputsMenu->addActions({invert, remove});
     mappingRow->addWidget(selectedBox);
 
     auto* availableBox = new QGroupBox(QStringLiteral("Available Inputs"), mapping);
@@ -216,6 +236,9 @@ TForm_720RMTMapping::TForm_720RMTMapping(QWidget* owner) : TForm_Base(owner)
     add->setObjectName(QStringLiteral("Context_InputAdd"));
     add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     ListView_OrigIO->addAction(add);
+    AvailableInputsMenu = new QMenu(ListView_OrigIO);
+    AvailableInputsMenu->setObjectName(QStringLiteral("PopupMenu_AvailableInputs"));
+    AvailableInputsMenu->addAction(add);
     availableColumn->addWidget(ListView_OrigIO);
     mappingRow->addWidget(availableBox);
 
@@ -343,6 +366,7 @@ TForm_720RMTMapping::TForm_720RMTMapping(QWidget* owner) : TForm_Base(owner)
     connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
     ListView_SelectedInputs->installEventFilter(this);
+    ListView_OrigIO->installEventFilter(this);
     Edit_DestIO->installEventFilter(this);
 }
 
@@ -476,6 +500,7 @@ void TForm_720RMTMapping::FillAvailableInputs()
         if (!io || io->IsNonInput())
             continue;
         auto* row = new QTreeWidgetItem(ListView_OrigIO, {io->GetCaption()});
+        row->setIcon(0, InputIcon(io));
         row->setData(0, AddressRole, io->GetAddress());
         row->setData(0, ScriptKindRole, ScriptKindOfRegister(io->GetAddress()));
         row->setData(0, InvertRole, false);
@@ -488,11 +513,13 @@ void TForm_720RMTMapping::FillDestinationUnits()
     ListView_DestUnit->clear();
     auto* unknown = new QTreeWidgetItem(ListView_DestUnit, {QStringLiteral("Unknown Unit")});
     unknown->setData(0, UnitRole, quintptr(0));
+    unknown->setIcon(0, UnitRowIcon(true));
     if (TUnits* units = MappingUnit ? TUnits::AsUnits(MappingUnit->GetUnitList()) : nullptr)
         for (TUnit* unit : units->Units())
             if (!unit->HasNoOutputs() && (unit->SupportsIOMappings() || unit->SupportsBlockMappings())) {
                 auto* row = new QTreeWidgetItem(ListView_DestUnit, {unit->GetUnitName()});
                 row->setData(0, UnitRole, quintptr(unit));
+                row->setIcon(0, UnitRowIcon(false));
             }
     ListView_DestUnit->clearSelection();
     FGuard = false;
@@ -528,6 +555,7 @@ bool TForm_720RMTMapping::AddAvailableInput(QTreeWidgetItem* available, int posi
         return false;
     }
     auto* row = new QTreeWidgetItem({available->text(0)});
+    row->setIcon(0, available->icon(0));
     row->setData(0, AddressRole, available->data(0, AddressRole));
     row->setData(0, ScriptKindRole, available->data(0, ScriptKindRole));
     row->setData(0, InvertRole, false);
@@ -565,6 +593,7 @@ bool TForm_720RMTMapping::AddStoredInput(const T720RMTMappingInput& input)
     }
     auto* row =
         new QTreeWidgetItem(ListView_SelectedInputs, {input.Caption.isEmpty() ? available->text(0) : input.Caption});
+    row->setIcon(0, available->icon(0));
     row->setData(0, AddressRole, input.Address);
     row->setData(0, ScriptKindRole, input.ScriptKind);
     row->setData(0, InvertRole, input.Invert);
@@ -773,7 +802,8 @@ void TForm_720RMTMapping::FillRegisterDescriptions(TUnit& unit)
     model->AddRow(nullptr, SelectRegisterText, -1);
     FRegisterDescriptions = unit.GetIORegisterDescriptions(0, AllBroadKindsOutputsFirst());
     for (const TIORegisterDescription& description : FRegisterDescriptions) {
-        const int row = model->AddRow(nullptr, description.Name, int(description.IOType));
+        const int row =
+            model->AddRow(nullptr, description.Name, DrawIOTypeImage(description.IOType, description.UsageCount > 0));
         model->AddSubItem(row, QString::number(description.Register));
     }
 }
@@ -821,12 +851,10 @@ void TForm_720RMTMapping::ListView_DestUnitSelectItem()
         }
         DestImage_SpeedButton->setVisible(true);
         DestImage_SpeedButton->setEnabled(true);
-        // Preset with the unit's first free register.
-        if (const TMaps240c* maps = TMaps240c::Of(unit)) {
-            FGuard = true;
-            Edit_DestIO->setText(maps->FirstFreeImageLocation());
-            FGuard = false;
-        }
+        // Preset with the unit's first free register, whose description
+        // (if listed) is then selected.
+        Edit_DestIO->setText(unit->GetOutputName());
+        Edit_DestIOChange();
         return;
     }
     FRepeater5Locked = false;
@@ -938,30 +966,57 @@ void TForm_720RMTMapping::DestImage_SpeedButtonClick()
     if (unit->IsType240C() || HasRegisterList(*unit)) {
         const bool single = count == 1 && (!RepeaterPathCanRepeat() || !DestinationTakesBlocks() ||
                                            CheckBox_ForceType1Mapping->isChecked());
-        if (single) {
-            int number = field.StartNumber();
-            if (unit->SelectRegister(this, 0, number) == 1) {
-                FGuard = true;
-                Edit_DestIO->setText(QString::number(number));
-                FGuard = false;
-                DoSelectDestIO();
+        const QString before = Edit_DestIO->text();
+        if (HasRegisterList(*unit)) {
+            // An N8 picks in its register selector over its I/O list.
+            if (const IUnitIORegisters* registers = unit->GetN8IORegisters()) {
+                const int start = field.StartNumber();
+                int picked = start;
+                if (unit->SelectRegisterInRanges(this, start, registers->GetAddressRanges(IORegisterListFull), picked,
+                                                 single ? 1 : count) == mrOk &&
+                    picked >= 0)
+                    field.SetText(QString::number(picked));
             }
+        } else if (single) {
+            unit->SelectSourceIOForControl(this, field, 0);
         } else {
             int value = -1;
             unit->ShowUserConfigEntryForm(this, value, field, 0, count);
-            DoSelectDestIO();
         }
+        if (Edit_DestIO->text() != before)
+            DoSelectDestIO();
         return;
     }
     unit->FillMappingForm(this, field, 0, count);
 }
 
+void TForm_720RMTMapping::PopupAtCurrentRow(QTreeWidget* list, QMenu* menu)
+{
+    QTreeWidgetItem* row = list->currentItem();
+    const QRect place = row ? list->visualItemRect(row) : QRect();
+    menu->popup(list->viewport()->mapToGlobal(place.isValid() ? place.bottomLeft() : QPoint(0, 0)));
+}
+
 bool TForm_720RMTMapping::eventFilter(QObject* watched, QEvent* event)
 {
+    // Entering an input list with nothing selected selects its first row.
+    if (event->type() == QEvent::FocusIn && (watched == ListView_SelectedInputs || watched == ListView_OrigIO)) {
+        auto* list = static_cast<QTreeWidget*>(watched);
+        if (list->selectedItems().isEmpty() && list->topLevelItemCount() > 0)
+            list->setCurrentItem(list->topLevelItem(0));
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == ListView_SelectedInputs && key == Qt::Key_Delete) {
             Context_SelectedInputDeleteClick();
+            return true;
+        }
+        if (watched == ListView_SelectedInputs && key == Qt::Key_Space) {
+            PopupAtCurrentRow(ListView_SelectedInputs, SelectedInputsMenu);
+            return true;
+        }
+        if (watched == ListView_OrigIO && key == Qt::Key_Space) {
+            PopupAtCurrentRow(ListView_OrigIO, AvailableInputsMenu);
             return true;
         }
         if (watched == Edit_DestIO && key == Qt::Key_F10) {
@@ -1124,10 +1179,18 @@ void TFrame_720RMTMappingsTable::LoadUnit(TUnit* unit)
     image->SetListView(Model());
     FUnit->ResolveMappingRefs();
     image->Display();
+    SortRows();
+}
+
+void TFrame_720RMTMappingsTable::SortRows()
+{
+    Model()->SortRows(
+        [](const TListItem& a, const TListItem& b) { return QString::localeAwareCompare(a.Caption, b.Caption) < 0; });
 }
 
 void TFrame_720RMTMappingsTable::Changed()
 {
+    SortRows();
     if (TBlockMaps720RMT* image = FUnit ? FUnit->GetBlockMaps() : nullptr) {
         image->SetModified(true);
         image->SaveToFile();
@@ -1163,6 +1226,12 @@ void TFrame_720RMTMappingsTable::BitBtn_DeleteClick()
     TBlockMaps720RMT* image = FUnit ? FUnit->GetBlockMaps() : nullptr;
     if (!image || !Model()->FirstSelectedRow())
         return;
+    // The image deletes rows while one is selected: a single-selection
+    // view would select the next row as each goes, and with it every
+    // mapping after the chosen one.
+    ListView_Mappings->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    const auto single =
+        qScopeGuard([this] { ListView_Mappings->setSelectionMode(QAbstractItemView::SingleSelection); });
     image->DeleteSelectedEntries();
     Changed();
 }

@@ -24,6 +24,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -160,6 +161,9 @@ public:
     QCheckBox* CheckBox_ForceType1Mapping = nullptr;
     QPushButton* OK_BitBtn = nullptr;
     QPushButton* Cancel_BitBtn = nullptr;
+    // The input lists' context menus (Space opens them at the current row).
+    QMenu* SelectedInputsMenu = nullptr;
+    QMenu* AvailableInputsMenu = nullptr;
 
     TRowListModel* DestIOModel() const;
 
@@ -168,6 +172,8 @@ protected:
 
 private:
     void ShowInvert(QTreeWidgetItem* row);
+    // Opens the list's menu under its current row.
+    void PopupAtCurrentRow(QTreeWidget* list, QMenu* menu);
     void FillRegisterDescriptions(TUnit& unit);
     int SelectedDestIORow() const;
     void DroppedOnSelected(QObject* source, QTreeWidgetItem* target);
@@ -215,6 +221,8 @@ protected:
 
 private:
     void Changed();
+    // The rows in the text order of their captions.
+    void SortRows();
 
     TUnit720RMT* FUnit = nullptr;
 };

@@ -401,7 +401,7 @@ QString TUnitN8Class::GetIONameByDirection(int start, bool useIOList, bool outpu
     const TIOTypeBroadArray kinds{TIOTypeBroad::tIOB_DigOut, TIOTypeBroad::tIOB_DigIn, TIOTypeBroad::tIOB_AnalogueIn,
                                   TIOTypeBroad::tIOB_AnalogueOut};
     for (const TIORegisterDescription& d : ios->GetSubUnitRegisterDescriptions(outputs ? 0 : 1, kinds, false))
-        if (d.Register >= start && (best < 0 || d.Register < best))
+        if (d.Register >= start && ios->IsRegisterFree(d.Register) && (best < 0 || d.Register < best))
             best = d.Register;
     return best < 0 ? QString() : QString::number(best);
 }

@@ -92,7 +92,7 @@ public:
     bool HasMappingsTo(TUnit* unit) const override;
     bool HasMappingWithPath(const QString& destination, const QStringList& path) const override;
     QList<int> GetIncomingSourceAddresses() const override;
-    // The first register at or above `start` the I/O list offers in its
+    // The first free register at or above `start` the I/O list offers in its
     // full list (`outputs`) or its second one; "1" without an I/O list,
     // "10001" without asking it.
     QString GetIONameByDirection(int start, bool useIOList, bool outputs) const;

@@ -9,6 +9,7 @@
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/GeneralPage.h"
 #include "app/pages/PageHost.h"
+#include "app/pages/UnitPage.h"
 #include "app/r720/Frame720RMTTables.h"
 #include "app/r720/Mapping720RMTForm.h"
 #include "app/r720/R720Pages.h"
@@ -26,12 +27,17 @@
 #include "peers/R720UnitSimulator.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/gateway/ImageLcnForm.h"
+#include "views/n8/registers/UnitIOSelectorForm.h"
 #include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -753,6 +759,391 @@ TEST_F(R720Pages, AnN8DestinationsTypedRegisterSelectsItsDescription)
     EXPECT_TRUE(modal.ScriptUsedUp());
 }
 
+TEST_F(R720Pages, TheGreyedColdJunctionTableShowsItsOwnColours)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTTables* frame = ShowTables();
+    ASSERT_NE(frame, nullptr);
+    frame->ComboBox_ThermoCoupleType->setCurrentIndex(5);
+    frame->ComboBox_ThermoCoupleTypeClick();
+    const QPalette standard = QApplication::palette(frame->Table_ColdJunction);
+    if (frame->CheckBox_TempComp->isChecked())
+        frame->CheckBox_TempComp->click();
+    ASSERT_FALSE(frame->Table_ColdJunction->isEnabled());
+    // Greyed: grey text on button face, the active cell in the window
+    // colour, whatever state the table is drawn in.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
+        const QPalette colours = frame->Table_ColdJunction->palette();
+        EXPECT_EQ(colours.color(group, QPalette::Text), TFrame_720RMTTables::GreyTextColour()) << group;
+        EXPECT_EQ(colours.color(group, QPalette::Base), standard.color(QPalette::Active, QPalette::Button)) << group;
+        EXPECT_EQ(colours.color(group, QPalette::Highlight), standard.color(QPalette::Active, QPalette::Base)) << group;
+    }
+    // Enabled again: highlighted cells in window text.
+    frame->CheckBox_TempComp->click();
+    ASSERT_TRUE(frame->Table_ColdJunction->isEnabled());
+    const QPalette colours = frame->Table_ColdJunction->palette();
+    EXPECT_EQ(colours.color(QPalette::Active, QPalette::Text), standard.color(QPalette::Active, QPalette::Text));
+    EXPECT_EQ(colours.color(QPalette::Active, QPalette::Highlight),
+              standard.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(colours.color(QPalette::Active, QPalette::Base), standard.color(QPalette::Active, QPalette::Base));
+}
+
+TEST_F(R720Pages, TheInputListsOpenTheirMenusWithSpaceAndSelectTheirFirstRowOnEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([](TForm_720RMTMapping& form) {
+        const auto enter = [](QWidget* list) {
+            QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(list, &in);
+        };
+        T720RMTInputList* available = form.ListView_OrigIO;
+        ASSERT_GE(available->topLevelItemCount(), 2);
+        EXPECT_TRUE(available->selectedItems().isEmpty());
+        enter(available);
+        EXPECT_EQ(available->selectedItems(), QList<QTreeWidgetItem*>{available->topLevelItem(0)});
+        // A row already selected stays.
+        available->setCurrentItem(available->topLevelItem(1));
+        enter(available);
+        EXPECT_EQ(available->selectedItems(), QList<QTreeWidgetItem*>{available->topLevelItem(1)});
+
+        // Space on the available inputs: "Add to list" under the row.
+        QTest::keyClick(available, Qt::Key_Space);
+        ASSERT_TRUE(form.AvailableInputsMenu->isVisible());
+        ASSERT_EQ(form.AvailableInputsMenu->actions().size(), 1);
+        EXPECT_EQ(form.AvailableInputsMenu->actions().first()->text(), QStringLiteral("Add to list"));
+        form.AvailableInputsMenu->actions().first()->trigger();
+        form.AvailableInputsMenu->hide();
+        T720RMTInputList* selected = form.ListView_SelectedInputs;
+        ASSERT_EQ(selected->topLevelItemCount(), 1);
+        EXPECT_EQ(selected->topLevelItem(0)->text(0), available->topLevelItem(1)->text(0));
+
+        // The selected inputs: entering selects the first row, Space opens
+        // Invert and Delete.
+        selected->clearSelection();
+        enter(selected);
+        EXPECT_TRUE(selected->topLevelItem(0)->isSelected());
+        QTest::keyClick(selected, Qt::Key_Space);
+        ASSERT_TRUE(form.SelectedInputsMenu->isVisible());
+        QStringList captions;
+        for (QAction* item : form.SelectedInputsMenu->actions())
+            captions.append(item->text());
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("Invert"), QStringLiteral("Delete")}));
+        form.SelectedInputsMenu->actions().first()->trigger();
+        form.SelectedInputsMenu->hide();
+        EXPECT_EQ(selected->topLevelItem(0)->text(1), QStringLiteral("Y"));
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+// A drop is told to the lists' handlers with the drag's source list (an
+// offscreen window cannot run a real drag: QDrag needs the platform's drag
+// loop, and a drop event made by hand has no source).
+TEST_F(R720Pages, DropsAddMoveAndRemoveInputsByTheirSourceList)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([](TForm_720RMTMapping& form) {
+        T720RMTInputList* selected = form.ListView_SelectedInputs;
+        T720RMTInputList* available = form.ListView_OrigIO;
+        const auto texts = [selected] {
+            QStringList result;
+            for (int i = 0; i < selected->topLevelItemCount(); ++i)
+                result.append(selected->topLevelItem(i)->text(0));
+            return result;
+        };
+        ASSERT_GE(available->topLevelItemCount(), 4);
+        const QString a = available->topLevelItem(0)->text(0);
+        const QString b = available->topLevelItem(1)->text(0);
+        const QString c = available->topLevelItem(2)->text(0);
+        const QString d = available->topLevelItem(3)->text(0);
+        // The selected list takes any drag; the available list only rows
+        // of the selected list.
+        EXPECT_TRUE(selected->AcceptsFrom(available));
+        EXPECT_TRUE(selected->AcceptsFrom(selected));
+        EXPECT_TRUE(available->AcceptsFrom(selected));
+        EXPECT_FALSE(available->AcceptsFrom(available));
+        EXPECT_FALSE(available->AcceptsFrom(nullptr));
+
+        // Available rows dropped on no row are appended, in order; dropped
+        // on a row they go before it, each after the one before.
+        available->topLevelItem(0)->setSelected(true);
+        selected->Dropped(available, nullptr);
+        available->clearSelection();
+        available->topLevelItem(1)->setSelected(true);
+        available->topLevelItem(2)->setSelected(true);
+        selected->Dropped(available, selected->topLevelItem(0));
+        EXPECT_EQ(texts(), (QStringList{b, c, a}));
+        // A selected row dropped on its own list moves to the row, or to
+        // the end.
+        selected->setCurrentItem(selected->topLevelItem(2));
+        selected->Dropped(selected, selected->topLevelItem(1));
+        EXPECT_EQ(texts(), (QStringList{b, a, c}));
+        selected->setCurrentItem(selected->topLevelItem(0));
+        selected->Dropped(selected, nullptr);
+        EXPECT_EQ(texts(), (QStringList{a, c, b}));
+        // Dropped on the available list, the selected row goes.
+        selected->setCurrentItem(selected->topLevelItem(1));
+        available->Dropped(selected, available->topLevelItem(3));
+        EXPECT_EQ(texts(), (QStringList{a, b}));
+        EXPECT_EQ(available->topLevelItem(3)->text(0), d);
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+TEST_F(R720Pages, TheDialogsListsShowTheProgramsImagesOfTheirIOTypesAndUnits)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([](TForm_720RMTMapping& form) {
+        const auto key = [](const QTreeWidgetItem* row) {
+            return row ? row->icon(0).pixmap(16, 16).toImage() : QImage();
+        };
+        QTreeWidgetItem* analogue = AvailableRow(form, QStringLiteral("Analogue Input"));
+        QTreeWidgetItem* digital = AvailableRow(form, QStringLiteral("Digital Input 1"));
+        ASSERT_TRUE(analogue && digital);
+        EXPECT_FALSE(analogue->icon(0).isNull());
+        EXPECT_FALSE(digital->icon(0).isNull());
+        EXPECT_NE(key(analogue), key(digital)) << "an analogue and a digital input look alike";
+        // An added and a stored input carry the picture of their type.
+        ASSERT_TRUE(form.AddAvailableInput(digital));
+        ASSERT_TRUE(form.AddStoredInput({8, 0, false, QString()}));
+        EXPECT_EQ(key(form.ListView_SelectedInputs->topLevelItem(0)), key(digital));
+        EXPECT_EQ(key(form.ListView_SelectedInputs->topLevelItem(1)), key(AvailableRow(form, analogue->text(0))));
+        EXPECT_EQ(form.ListView_SelectedInputs->topLevelItem(1)->text(0), analogue->text(0));
+        // Destination units: "Unknown Unit" apart from the units.
+        ASSERT_GE(form.ListView_DestUnit->topLevelItemCount(), 3);
+        const QTreeWidgetItem* unknown = form.ListView_DestUnit->topLevelItem(0);
+        EXPECT_EQ(unknown->text(0), QStringLiteral("Unknown Unit"));
+        EXPECT_FALSE(unknown->icon(0).isNull());
+        EXPECT_FALSE(form.ListView_DestUnit->topLevelItem(1)->icon(0).isNull());
+        EXPECT_NE(key(unknown), key(form.ListView_DestUnit->topLevelItem(1)));
+        EXPECT_EQ(key(form.ListView_DestUnit->topLevelItem(1)), key(form.ListView_DestUnit->topLevelItem(2)));
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+TEST_F(R720Pages, TheMappingsTableListsItsRowsInTheTextOrderOfTheirCaptions)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    for (int n = 1; n <= 11; ++n) {
+        TBlockMapEntry720RMT* entry = Image().AddSingleMapping(QStringLiteral("AIN9"), {}, QStringLiteral("#20"),
+                                                               QString(), QStringLiteral("#%1").arg(n));
+        ASSERT_NE(entry, nullptr);
+        entry->SetName(QStringLiteral("Mapping %1").arg(n));
+    }
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    const auto rows = [table] {
+        QStringList texts;
+        for (int row = 0; row < table->Model()->Count(); ++row)
+            texts.append(table->Model()->Caption(row) + u'|' + table->Model()->SubItem(row, 0));
+        return texts;
+    };
+    const QStringList sorted = {"1|Mapping 1", "10|Mapping 10", "11|Mapping 11", "2|Mapping 2",
+                                "3|Mapping 3", "4|Mapping 4",   "5|Mapping 5",   "6|Mapping 6",
+                                "7|Mapping 7", "8|Mapping 8",   "9|Mapping 9"};
+    EXPECT_EQ(rows(), sorted);
+
+    // The selection stays on its mapping; what follows a change is sorted
+    // again, and Delete takes the row selected.
+    table->Model()->SelectAndShow(1);
+    TestPrompt().Answer(mrYes);
+    table->BitBtn_Delete->click();
+    EXPECT_EQ(Image().GetCount(), 10);
+    QStringList names;
+    for (int i = 0; i < Image().GetCount(); ++i)
+        names.append(Image().Entry(i)->GetName());
+    EXPECT_FALSE(names.contains(QStringLiteral("Mapping 10")));
+    QStringList captions;
+    for (int row = 0; row < table->Model()->Count(); ++row)
+        captions.append(table->Model()->Caption(row));
+    QStringList expected = captions;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    EXPECT_EQ(captions, expected);
+    EXPECT_EQ(table->Model()->Count(), 10);
+}
+
+TEST_F(R720Pages, TheGatewaysPickerAndFirstFreeRegisterFillTheDestinationRegister)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    QString preset;
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        form.SelectDestinationUnit(Gateway);
+        preset = form.Edit_DestIO->text();
+        EXPECT_FALSE(preset.isEmpty());
+        EXPECT_FALSE(form.Edit_DestIO->isReadOnly());
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Analogue Input"))));
+        // "..." with one input picks one register in the image's dialog;
+        // cancelled, the field keeps its text.
+        form.DestImage_SpeedButton->click();
+        EXPECT_EQ(form.Edit_DestIO->text(), QStringLiteral("12"));
+        form.DestImage_SpeedButton->click();
+        EXPECT_EQ(form.Edit_DestIO->text(), QStringLiteral("12"));
+        // F10 in the field presses "...".
+        QTest::keyClick(form.Edit_DestIO, Qt::Key_F10);
+        EXPECT_EQ(form.Edit_DestIO->text(), QStringLiteral("57"));
+        form.Edit_DestIO->setText(preset);
+        form.OK_BitBtn->click();
+    });
+    const auto pick = [](int row, int column) {
+        return [row, column](TImageLcn_Form& picker) {
+            picker.ClickCell(row, column);
+            picker.OKButton()->click();
+        };
+    };
+    modal.Expect<TImageLcn_Form>(pick(1, 2));
+    modal.Expect<TImageLcn_Form>([](TImageLcn_Form& picker) { picker.reject(); });
+    modal.Expect<TImageLcn_Form>(pick(5, 7));
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 1);
+    EXPECT_EQ(Image().Entry(0)->GetIncomingRegisterText(), preset);
+
+    // The preset register is now taken: the next mapping is offered the
+    // next free one.
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        form.SelectDestinationUnit(Gateway);
+        EXPECT_NE(form.Edit_DestIO->text(), preset);
+        EXPECT_EQ(form.Edit_DestIO->text(), Gateway->GetMaps240c()->FirstFreeImageLocation());
+        EXPECT_FALSE(Gateway->IsValidIORegister(preset.toInt()));
+        EXPECT_TRUE(Gateway->IsValidIORegister(form.Edit_DestIO->text().toInt()));
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+class R720PagesWithUnits : public R720Pages
+{
+protected:
+    TUnit* AddUnit(const QString& type, int address)
+    {
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = address;
+        TestPrompt().Answer(mrYes);
+        return Units->AddUnit(Units->GetCount(), type, 0xFFFF);
+    }
+};
+
+TEST_F(R720PagesWithUnits, AnN8DestinationIsPresetWithItsFirstFreeRegisterAndItsRegistersAreCheckedOnApply)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TUnit* n8 = AddUnit(QStringLiteral("N8"), 22);
+    ASSERT_NE(n8, nullptr);
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    QString preset;
+    QString other;
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        form.SelectDestinationUnit(n8);
+        ASSERT_EQ(form.DestListMode(), 2);
+        // The preset is an output register of the list, and its row shows.
+        preset = form.Edit_DestIO->text();
+        ASSERT_FALSE(preset.isEmpty());
+        TRowListModel* rows = form.DestIOModel();
+        const QList<int> selected = rows->SelectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        ASSERT_GT(selected.first(), 0);
+        EXPECT_EQ(rows->SubItem(selected.first(), 0), preset);
+        int lowest = -1;
+        for (const TIORegisterDescription& d : n8->GetIORegisterDescriptions(0, AllBroadKindsOutputsFirst()))
+            if (n8->IsValidIORegister(d.Register) && (lowest < 0 || d.Register < lowest))
+                lowest = d.Register;
+        EXPECT_EQ(preset, QString::number(lowest));
+        // Version 1: a single register, which must be free at the N8.
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
+        form.CheckBox_ForceType1Mapping->setChecked(true);
+        // "..." picks another register in the N8's register selector; its
+        // description is then selected.
+        ASSERT_GE(rows->Count(), 3);
+        other = rows->SubItem(2, 0);
+        ASSERT_NE(other, preset);
+        form.DestImage_SpeedButton->click();
+        EXPECT_EQ(form.Edit_DestIO->text(), other);
+        EXPECT_EQ(rows->SelectedRows(), QList<int>{2});
+        form.Edit_DestIO->setText(preset);
+        form.Edit_MappingName->setText(QStringLiteral("To N8"));
+        form.OK_BitBtn->click();
+    });
+    modal.Expect<TForm_ViewUnitIOSelector>([&](TForm_ViewUnitIOSelector& selector) {
+        selector.Edit_Address->setText(other);
+        selector.Edit_AddressChange();
+        EXPECT_TRUE(selector.BitBtn_OK->isEnabled());
+        selector.BitBtn_OK->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_EQ(Image().GetCount(), 1);
+    EXPECT_EQ(Image().Entry(0)->GetDestinationRef(), n8->GetUnitID());
+
+    // The register is now the mapping's: offered no more, and refused.
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        form.SelectDestinationUnit(n8);
+        EXPECT_NE(form.Edit_DestIO->text(), preset);
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 2"))));
+        form.CheckBox_ForceType1Mapping->setChecked(true);
+        form.Edit_DestIO->setText(preset);
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{Occupied});
+        EXPECT_TRUE(form.isVisible());
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(Image().GetCount(), 1);
+}
+
+TEST_F(R720PagesWithUnits, A720RMRDestinationAnswersForItsRegisterOnApply)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* outputs = dynamic_cast<TUnit720RMR*>(AddUnit(QStringLiteral("720R-MR"), 21));
+    ASSERT_NE(outputs, nullptr);
+    auto* pump = dynamic_cast<TUnit*>(Units->FindByName(QStringLiteral("Well Pump")));
+    ASSERT_NE(pump, nullptr);
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
+        form.SelectDestinationUnit(outputs);
+        // Through a repeater that cannot repeat block mappings: a single
+        // register, which the 720R-MR takes.
+        form.SandF1_ComboBox->setCurrentIndex(form.SandF1_ComboBox->findText(pump->GetUnitName()));
+        EXPECT_FALSE(form.RepeaterPathCanRepeat());
+        form.DestIOModel()->SelectAndShow(-1);
+        form.Edit_DestIO->setText(QStringLiteral("900"));
+        form.Edit_MappingName->setText(QStringLiteral("To MR"));
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        EXPECT_FALSE(TestPrompt().Texts().contains(Occupied)) << TestPrompt().Texts().join(u'\n').toStdString();
+        if (form.isVisible())
+            form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(Image().Entry(0)->GetDestinationRef(), outputs->GetUnitID());
+}
+
 // ---- Written to the unit and read back ----
 
 class R720PagesOnUnit : public R720Pages
@@ -859,6 +1250,110 @@ TEST_F(R720PagesOnUnit, TablesMappingsAndSetPointsMadeInThePagesComeBackFromTheU
     EXPECT_EQ(Source->GetConfiguration().Tables.Chains, programmed.Chains);
     EXPECT_EQ(Source->GetConfiguration().Tables.Mappings, programmed.Mappings);
     EXPECT_EQ(Source->GetConfiguration().Tables.Scripts, programmed.Scripts);
+}
+
+TEST_F(R720PagesOnUnit, TheUnitPagesProgramAndLoadCommandsCarryTablesMappingsAndSetPoints)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(ChoosePort());
+    Line.SetWord(74, quint16(Window->Session->Project()->GetSystemAddress()));
+    Line.SetByte(76, quint8(Source->GetLowestAddress()));
+    Line.SetByte(927, 255);
+    for (int i = 0; i < 6; ++i)
+        Line.SetWord(18 + 2 * i, quint16(0x2000 + i));
+
+    // Values in the pages: a user-defined table, thermocouple set points on
+    // page Single, a mapping to the gateway.
+    TFrame_720RMTTables* frame = ShowTables();
+    ASSERT_NE(frame, nullptr);
+    frame->ComboBox_ThermoCoupleType->setCurrentIndex(5);
+    frame->ComboBox_ThermoCoupleTypeClick();
+    ASSERT_TRUE(frame->ColdJunctionModel()->setData(frame->ColdJunctionModel()->index(2, 1), QStringLiteral("-2.25")));
+    ASSERT_TRUE(
+        frame->LinearisationModel()->setData(frame->LinearisationModel()->index(3, 3), QStringLiteral("40000")));
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTRotarySetPoint>([](TForm_720RMTRotarySetPoint& form) {
+        form.PageControl->setCurrentWidget(form.Tab_Single);
+        form.Edit_LowSP->setText(QStringLiteral("10.00"));
+        form.Edit_HighSP->setText(QStringLiteral("90.00"));
+        form.BitBtn_OK->click();
+    });
+    ASSERT_EQ(R720FormsSeam().Get().EditRotaryTables(*Source, false), mrOk);
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    modal.Expect<TForm_720RMTMapping>([this](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Analogue Input"))));
+        form.SelectDestinationUnit(Gateway);
+        form.Edit_DestIO->setText(QStringLiteral("200"));
+        form.Edit_MappingName->setText(QStringLiteral("Level"));
+        form.SetTransmitCountCode(5);
+        form.Edit_Delay->setText(QStringLiteral("3"));
+        form.OK_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_EQ(Image().GetCount(), 1);
+
+    QList<quint8> header;
+    for (int b = 2; b < 346; ++b)
+        header.append(Image().HeaderByte(b));
+    const auto mappingFields = [this] {
+        const TBlockMapEntry720RMT& mapping = *Image().Entry(0);
+        return QList<int>{
+            mapping.GetSourceCount(),       mapping.GetSourceRegister(0), mapping.GetSourceInvert(0) ? 1 : 0,
+            mapping.GetTransmitCountCode(), mapping.GetDelayByte(),       mapping.GetTimerCode(),
+            mapping.GetParalysisCode()};
+    };
+    const QList<int> fields = mappingFields();
+    const QString incoming = Image().Entry(0)->GetIncomingRegisterText();
+    ASSERT_EQ(incoming, QStringLiteral("200"));
+    const QString coldJunctionText = frame->ColdJunctionModel()->index(2, 1).data().toString();
+    const QList<quint16> thermocoupleLow = Image().GetRotaryTable(2);
+
+    // Program through the unit page's button.
+    TTreeNode* unitNode = Window->Tree->FindNodeOfUnit(Source);
+    ASSERT_TRUE(Window->Tree->SelectNode(unitNode));
+    auto* page = qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
+    ASSERT_NE(page, nullptr);
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    TestPrompt().Answer(mrYes);
+    page->ProgramUnit_BitBtn->click();
+    EXPECT_EQ(TestPrompt().Texts().value(0), QStringLiteral("Write Configuration To Unit?"));
+    EXPECT_TRUE(Window->isEnabled());
+
+    // The 720R-MT forgets its values (the gateway keeps its side of the
+    // mapping); Load through the page brings them back from the unit.
+    Image().DiscardAllEntries();
+    for (int b = 10; b < 346; ++b)
+        Image().SetHeaderByte(b, 0);
+    Image().SetRotaryTableFlag(2, false);
+    ASSERT_EQ(Image().GetCount(), 0);
+    ASSERT_NE(Image().GetRotaryTable(2), thermocoupleLow);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    page->LoadUnit_BitBtn->click();
+    EXPECT_EQ(TestPrompt().Texts().value(0), QStringLiteral("Read Configuration From Unit?") + CRLF + CRLF +
+                                                 QStringLiteral("This will overwrite the current configuration!!"));
+    // What the unit holds: tables, settings and set points (the single
+    // pair flags and the display format stay with the project).
+    for (int b = 2; b < 346; ++b)
+        EXPECT_EQ(Image().HeaderByte(b), header.at(b - 2)) << b;
+    EXPECT_EQ(Image().GetRotaryTable(2), thermocoupleLow);
+    ASSERT_EQ(Image().GetCount(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(mappingFields(), fields);
+    EXPECT_EQ(Image().Entry(0)->GetDestinationRef(), Gateway->GetUnitID());
+    EXPECT_EQ(Image().Entry(0)->GetIncomingRegisterText(), incoming);
+
+    // The pages show what came back.
+    frame = ShowTables();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->ComboBox_ThermoCoupleType->currentIndex(), 5);
+    EXPECT_EQ(frame->ColdJunctionModel()->index(2, 1).data().toString(), coldJunctionText);
+    table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Model()->Count(), 1);
+    EXPECT_EQ(table->Model()->SubItem(0, 1), QStringLiteral("Control Room"));
 }
 
 } // namespace

@@ -139,6 +139,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QStyleFactory>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -1357,6 +1358,23 @@ QImage Grab720RMTTables(TShotContext& context, int type)
     });
 }
 
+// The user-defined tables without cold-junction compensation: the greyed
+// cold-junction table.
+QImage Grab720RMTTablesWithoutCompensation(TShotContext& context)
+{
+    return GrabOverLegacy720RMT(context, [](TUnit720RMT& unit) {
+        TFrame_720RMTTables frame;
+        frame.resize(900, 640);
+        frame.LoadUnit(&unit);
+        frame.ComboBox_ThermoCoupleType->setCurrentIndex(5);
+        frame.ComboBox_ThermoCoupleTypeClick();
+        frame.CheckBox_TempComp->setChecked(false);
+        frame.CheckBox_TempCompClick();
+        frame.Table_ColdJunction->setCurrentIndex(frame.Table_ColdJunction->model()->index(2, 1));
+        return GrabForm(frame);
+    });
+}
+
 // An inverted input to register 100 of the gateway.
 T720RMTMappingForm ShotMapping(TUnit720RMT& unit)
 {
@@ -1664,6 +1682,7 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TFrame_720RMTTables_K"), [](TShotContext& c) { return Grab720RMTTables(c, 3); }},
         {QStringLiteral("TFrame_720RMTTables_mV"), [](TShotContext& c) { return Grab720RMTTables(c, 0); }},
         {QStringLiteral("TFrame_720RMTTables_UserDefined"), [](TShotContext& c) { return Grab720RMTTables(c, 5); }},
+        {QStringLiteral("TFrame_720RMTTables_UserDefinedGreyed"), Grab720RMTTablesWithoutCompensation},
         {QStringLiteral("TForm_720RMTMapping"), Grab720RMTMappingForm},
         {QStringLiteral("TFrame_720RMTMappingsTable"), Grab720RMTMappingsTable},
         {QStringLiteral("TForm_720RMTRotarySetPoint_Analogue"),

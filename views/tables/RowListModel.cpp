@@ -58,6 +58,23 @@ void TRowListModel::Changed(int row)
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
+void TRowListModel::SortRows(const std::function<bool(const TListItem& a, const TListItem& b)>& less)
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QList<const TListItem*> items;
+    for (const QModelIndex& index : before)
+        items.append(Item(index.row()));
+    std::stable_sort(FRows.begin(), FRows.end(), [&less](const auto& a, const auto& b) { return less(*a, *b); });
+    QModelIndexList after;
+    for (int i = 0; i < before.size(); ++i) {
+        const int row = RowOf(items.at(i));
+        after.append(row >= 0 ? index(row, before.at(i).column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
 // ---- ILegacyListView ------------------------------------------------------------------------
 
 void TRowListModel::Clear()

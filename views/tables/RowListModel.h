@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     // -1 for a row the model does not hold.
     int RowOf(const TListItem* item) const;
     QString ColumnCaption(int column) const { return FColumnCaptions.value(column); }
+    // Reorders the rows (stable); the view keeps its selection on the same
+    // rows.
+    void SortRows(const std::function<bool(const TListItem& a, const TListItem& b)>& less);
 
     // ---- ILegacyListView ------------------------------------------------------------------
     void Clear() override;
