@@ -23,6 +23,7 @@
 #include "project/unitlist/UnitsObject.h"
 #include "views/tables/RowListModel.h"
 
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -300,6 +301,39 @@ TEST_F(LinkMappingsWindow, RefusalsOpenNoLinker)
     page->Link240CMap_BitBtn->click();
     EXPECT_TRUE(TestPrompt().Texts().isEmpty());
     EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL2M", "RL3M"}));
+}
+
+TEST_F(LinkMappingsWindow, WithNothingLeftToLinkTheGatewayIsSelectedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking"), Folder()));
+    TLinkMappingsPage* page = ShowLinkPage();
+    ASSERT_NE(page, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    TUnit* gateway = Named("Control Room");
+    // No: nothing goes.
+    SelectRows(*page->Mapping240C_ListView, {0, 1, 2});
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    page->Delete240CMap_BitBtn->click();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Delete the selected Mappings?")});
+    EXPECT_EQ(ListedIDs(*page).size(), 3);
+
+    SelectRows(*page->Mapping240C_ListView, {0, 1, 2});
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    page->Delete240CMap_BitBtn->click();
+    QCoreApplication::processEvents();
+    for (const TUnknownInput& input : UnknownInputs)
+        EXPECT_EQ(Gateway()->FindMappingByID(QLatin1String(input.Route) + u'M'), nullptr) << input.Route;
+    EXPECT_EQ(Window->Tree->FindUnitChildNode(gateway, NodeKinds::LinkMappings), nullptr);
+    EXPECT_EQ(Window->Tree->SelectedUnit(), gateway);
+    EXPECT_EQ(Window->Tree->NodeKind(Window->Tree->Selected()), NodeKinds::Unit);
+
+    // Gone for good: listing the gateway's mappings finds nothing unknown.
+    ASSERT_NO_FATAL_FAILURE(Reopen(Folder()));
+    TestPrompt().Clear();
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindUnitChildNode(Named("Control Room"), NodeKinds::Mappings)));
+    EXPECT_FALSE(TestPrompt().Texts().contains(UnknownSourcesWarning));
+    EXPECT_EQ(Window->Tree->FindUnitChildNode(Named("Control Room"), NodeKinds::LinkMappings), nullptr);
 }
 
 } // namespace
