@@ -76,8 +76,15 @@ public:
     }
     TImageLcn_Form& Location()
     {
-        if (!FLocation)
+        if (!FLocation) {
             FLocation = std::make_unique<TImageLcn_Form>();
+            if (ImageRegisterEditorSeam().Get())
+                FLocation->OnEditRegister = [form = FLocation.get()](const QString& text, int format,
+                                                                     int location) -> std::optional<QString> {
+                    const TImageRegisterEditor& edit = ImageRegisterEditorSeam().Get();
+                    return edit ? edit(form, text, format, location) : std::nullopt;
+                };
+        }
         return *FLocation;
     }
     int ShowEntryEditor(TEntryEditor& editor) override { return Editor().ShowEntryEditor(editor); }
@@ -140,6 +147,12 @@ public:
 };
 
 } // namespace
+
+TSeam<TImageRegisterEditor>& ImageRegisterEditorSeam()
+{
+    static TSeam<TImageRegisterEditor> seam;
+    return seam;
+}
 
 TImageLcn_Form* TheImageLcnForm()
 {

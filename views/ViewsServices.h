@@ -1,6 +1,14 @@
 // The views' part of the program's start-up.
 #pragma once
 
+#include "foundation/services/Seam.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
 class TImageLcn_Form;
 class TTheSocket_Form;
 class TServiceScope;
@@ -23,6 +31,14 @@ void RegisterN8ViewClasses(TServiceScope& services);
 // callers of its debug modes and configuration transfers; nullptr before
 // the views' services are installed.
 TImageLcn_Form* TheImageLcnForm();
+
+// The dialog that edits one register of the register image dialog's grid:
+// the new text for the cell in the cell's format, none when cancelled. The
+// main window installs its "Modify I/O Register" dialog; empty, the image
+// dialog asks with an input box.
+using TImageRegisterEditor =
+    std::function<std::optional<QString>(QWidget* owner, const QString& cellText, int format, int location)>;
+TSeam<TImageRegisterEditor>& ImageRegisterEditorSeam();
 
 // The debug socket's settings dialog behind DebugSocketSettingsSeam (made on
 // first use); nullptr before the views' services are installed.

@@ -10,6 +10,7 @@
 #include "legacy/io/InputOutput.h"
 #include "legacy/io/InputOutputs.h"
 #include "n8model/units/UnitN8Class.h"
+#include "n8model/units/UnitsN8.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/tables/ProgramImages.h"
@@ -377,12 +378,21 @@ void TLinkMapping_Form::OK_BitBtnClick()
     }
     const TRmts240cRecord route = TMaps240c::RouteOfMapping(*Mapping);
     const QStringList path = RepeaterPath({route.SANDF1, route.SANDF2, route.SANDF3, route.SANDF4});
-    // The dialog has taken its result; what the source unit refuses is
-    // shown as the program shows a command's error.
-    done(mrOk);
+    // OK when the source unit took its mapping. What the source unit
+    // refuses is shown as the program shows a command's error, after the
+    // dialog has taken its OK result; a unit whose list takes no such
+    // mapping leaves the gateway's mapping unlinked (Cancel).
+    bool added = false;
     try {
-        FSource->ValidateMappingSource(sourceIO, path, true, Mapping->GetRemoteIO(), FGateway->GetUnitID(), false);
+        if (auto* n8 = dynamic_cast<TUnitN8*>(FSource))
+            added = n8->ValidateMappingSource(sourceIO, FGateway->GetUnitID(), Mapping->GetRemoteIO(), path) != nullptr;
+        else
+            added = FSource->ValidateMappingSource(sourceIO, path, true, Mapping->GetRemoteIO(), FGateway->GetUnitID(),
+                                                   false) != nullptr;
     } catch (const Exception& error) {
+        done(mrOk);
         ShowError(error.Message());
+        return;
     }
+    done(added ? mrOk : mrCancel);
 }

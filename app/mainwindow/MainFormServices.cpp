@@ -10,6 +10,7 @@
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/legacy/AddressPickerForm.h"
 #include "app/legacy/CompileForm.h"
+#include "app/legacy/ImageEditForm.h"
 #include "app/legacy/LegacyForms.h"
 #include "app/legacy/LegacyIODialogs.h"
 #include "app/legacy/UnitDetailForm.h"
@@ -41,6 +42,7 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitHooks.h"
 #include "project/units/UnitObject.h"
+#include "views/ViewsServices.h"
 #include "views/n8/BroadcastUnitSelectorForm.h"
 #include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
@@ -322,6 +324,7 @@ void RegisterMainFormServices(TServiceScope& services)
     services.Install(UnitFormsSeam(), unitForms);
     services.Install(T240cHostSeam(), MainForm240cHost());
     services.Install(UnitDetailFormSeam(), static_cast<IUnitDetailForm*>(&services.Make<TMainFormUnitDetailForm>()));
+    services.Install(ImageRegisterEditorSeam(), TImageRegisterEditor(&EditImageRegister));
     services.Install(UnitAddressLabelsSeam(),
                      static_cast<IUnitAddressLabels*>(&services.Make<TMainFormAddressLabels>()));
     // What the legacy model asks of the main window: the units to

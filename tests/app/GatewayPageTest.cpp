@@ -9,16 +9,20 @@
 
 #include "app/TarvixStartup.h"
 #include "app/dialogs/AboutBox.h"
+#include "app/legacy/ImageEditForm.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/ConfigImagePage.h"
 #include "app/pages/GatewayConfigPage.h"
+#include "app/pages/LegacyIOPages.h"
 #include "app/pages/PageHost.h"
 #include "comms/framed/FramedLink.h"
+#include "devices/gateway240/Unit240C.h"
 #include "gateways/fieldbus/AnybusInterfaces.h"
 #include "gateways/fieldbus/EthernetConfig.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
+#include "legacy/image240c/GatewayImages.h"
 #include "legacy/image240c/Maps240c.h"
 #include "peers/FramedModule.h"
 #include "peers/ModbusTcpServer.h"
@@ -29,6 +33,7 @@
 #include "views/commslog/TheLoopbackForm.h"
 #include "views/commslog/TheSocketForm.h"
 #include "views/gateway/GatewayModuleConfiguration.h"
+#include "views/gateway/ImageLcnForm.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QApplication>
@@ -479,6 +484,94 @@ TEST(AboutBoxLinks, OnlyWebAndMailAddressesBecomeLinksThatOpen)
             EXPECT_FALSE(TAboutBox::Label_WebsiteClick(label));
         }
     }
+}
+
+TEST_F(GatewayPages, ARegisterOfTheDebugGridIsEditedInTheRegisterDialog)
+{
+    peers::TFramedTcpModule module;
+    module.With([](peers::TFramedModuleCore& core) {
+        core.Mode = peers::TFramedModuleCore::TMode::Debug;
+        core.Registers[312] = 0x0010;
+    });
+    TGatewayConfigPage* ethernet = ShowEthernetSettings();
+    ASSERT_NE(ethernet, nullptr);
+    const QStringList localHost = {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
+                                   QStringLiteral("1")};
+    for (int i = 0; i < 4; ++i)
+        Retype(ethernet->IP_Edits[std::size_t(i)], localHost[i]);
+    ASSERT_NE(TheSocketForm(), nullptr);
+    TheSocketForm()->SetDebugPort(module.Port());
+
+    // The cell's value in the dialog, kept when the format changes; the
+    // value typed goes to the module's register.
+    QString label;
+    QString shown;
+    QString decimal;
+    QString cellAfter;
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    {
+        TScriptedModal modal;
+        modal.Expect<TImageLcn_Form>([&](TImageLcn_Form& form) {
+            form.SuspendRead()->setChecked(true);
+            form.ConnectClick();
+            form.SelectPageByUser(3);
+            form.ReadClick();
+            form.DoubleClickCell(1, 2);
+            cellAfter = form.CellText(1, 2);
+            form.done(mrCancel);
+        });
+        modal.Expect<TImageEdit_Form>([&](TImageEdit_Form& form) {
+            label = form.Register_Label->text();
+            shown = form.RegisterValue_Edit->text();
+            form.Decimal_RadioButton->click();
+            decimal = form.RegisterValue_Edit->text();
+            form.RegisterValue_Edit->setText(QStringLiteral("4660"));
+            form.OK_BitBtn->click();
+        });
+        ethernet->EthDebug_BitBtn->click();
+    }
+    EXPECT_EQ(label, QStringLiteral("312"));
+    EXPECT_EQ(shown, QStringLiteral("0010"));
+    EXPECT_EQ(decimal, QStringLiteral("16"));
+    EXPECT_EQ(module.With([](peers::TFramedModuleCore& c) { return c.Registers[312]; }), 4660);
+    // Written in the grid's format (Hex) and read again.
+    EXPECT_EQ(cellAfter, QStringLiteral("0x1234"));
+}
+
+TEST_F(GatewayPages, TheResetBoxOfA240GSetsOnlyItsBitOfTheImage)
+{
+    auto* gateway = dynamic_cast<TUnit240G*>(Unit(QStringLiteral("Line Master")));
+    ASSERT_NE(gateway, nullptr);
+    TUserConfig* image = gateway->GetSensitivityImage();
+    ASSERT_NE(image, nullptr);
+    SetBufferEmptyResetA(image, true);
+    const int transmissions = GetTransmissions(image);
+    const auto showPage = [this, gateway]() -> TResetTimesPage* {
+        TTreeNode* node = Window->Tree->FindUnitChildNode(gateway, NodeKinds::ResetTimes);
+        if (!node || !Window->Tree->SelectNode(node))
+            return nullptr;
+        return qobject_cast<TResetTimesPage*>(Window->Pages->MadePageOfKind(NodeKinds::ResetTimes));
+    };
+    TResetTimesPage* page = showPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->CommsFailReset_CheckBox->isHidden());
+    EXPECT_EQ(page->EditDropTime_BitBtn->text(), QStringLiteral("Edit Comms Fail Time"));
+    EXPECT_EQ(page->CommsFailReset_CheckBox->isChecked(), GetCommsFailReset(image));
+    ASSERT_FALSE(GetCommsFailReset(image));
+
+    page->CommsFailReset_CheckBox->click();
+    EXPECT_TRUE(GetCommsFailReset(image));
+    EXPECT_TRUE(GetBufferEmptyResetA(image)) << "the other bits of the word stay";
+    EXPECT_EQ(GetTransmissions(image), transmissions);
+    // Shown again, the box follows the image.
+    ASSERT_TRUE(Leave(QStringLiteral("Line Master")));
+    page = showPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->CommsFailReset_CheckBox->isChecked());
+    page->CommsFailReset_CheckBox->click();
+    EXPECT_FALSE(GetCommsFailReset(image));
+    EXPECT_TRUE(GetBufferEmptyResetA(image));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "foundation/settings/ComPorts.h"
 #include "legacy/LegacyTestSupport.h"
 #include "legacy/display/LegacyDisplay.h"
+#include "legacy/io/PulsedRate.h"
 #include "legacy/io/Setpoint.h"
 #include "legacy/io/UpdateTime.h"
 #include "peers/LegacyUnitSimulator.h"
@@ -237,6 +238,66 @@ TEST_F(LegacyPagesWindow, SelectedSetpointsTakeTheValuesOfOneDialog)
     EXPECT_EQ(second->GetHighSetpoint(), first->GetHighSetpoint());
     EXPECT_EQ(second->GetLowSetpoint(), first->GetLowSetpoint());
     EXPECT_EQ(model.SelectedRows(), QList<int>{1});
+}
+
+TEST_F(LegacyPagesWindow, TheDriverChecksABatterySensitivityAsABatteryOne)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    TUnit* pump = Named("Pump House");
+    ASSERT_NE(pump, nullptr);
+    auto* page = ShowPage<TSensitivitiesPage>(pump, NodeKinds::Sensitivities);
+    ASSERT_NE(page, nullptr);
+    TRowListModel& model = *page->Sens_ListView->Model();
+    const auto rowOf = [&model](TIOType type) {
+        for (int row = 0; row < model.Count(); ++row)
+            if (auto* sensitivity = dynamic_cast<TSensitivity*>(model.RowData(row));
+                sensitivity && sensitivity->GetIOType() == type)
+                return row;
+        return -1;
+    };
+    // The 240-2's driver library rounds an analogue sensitivity (kind 1) to
+    // its steps and has no battery sensitivity (kind 5) to take.
+    struct TCase
+    {
+        TIOType Type;
+        const char* Shown;
+        bool Taken;
+    };
+    const TCase cases[] = {{TIOType::BATTVS, "NONE", false}, {TIOType::AIN, "AIN", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        const int row = rowOf(c.Type);
+        ASSERT_GE(row, 0);
+        auto* sensitivity = dynamic_cast<TSensitivity*>(model.RowData(row));
+        const QString before = sensitivity->GetValue();
+        SelectRows(*page->Sens_ListView, {row});
+        QString type;
+        QString maximum;
+        TestPrompt().Clear();
+        {
+            TScriptedModal modal;
+            modal.Expect<TTheSensConfig_Form>([&](TTheSensConfig_Form& form) {
+                type = form.IOType_Label->text();
+                maximum = form.MaxValue_Label->text();
+                form.Sensitivity_Edit->setText(QStringLiteral("10"));
+                form.OK_BitBtn->click();
+            });
+            page->EditSens_BitBtn->click();
+        }
+        EXPECT_EQ(type, QLatin1String(c.Shown));
+        EXPECT_FALSE(maximum.isEmpty());
+        // Refreshed, the page lists the object again.
+        sensitivity = dynamic_cast<TSensitivity*>(model.RowData(rowOf(c.Type)));
+        ASSERT_NE(sensitivity, nullptr);
+        if (c.Taken) {
+            EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+            EXPECT_NEAR(sensitivity->GetValue().toDouble(), 10.0, 0.5);
+            EXPECT_NE(sensitivity->GetValue().toDouble(), 10.0) << "rounded to the driver's step";
+        } else {
+            EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Sensitivity is outside specified range")});
+            EXPECT_EQ(sensitivity->GetValue(), before);
+        }
+    }
 }
 
 class LegacyMappingsPage : public LegacyPagesWindow

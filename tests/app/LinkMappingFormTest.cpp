@@ -10,7 +10,11 @@
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/image240c/Rmt240c.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
+#include "n8model/units/UnitN8Class.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/gateway/ImageLcnForm.h"
 #include "views/tables/RowListModel.h"
 
 #include <QLineEdit>
@@ -38,6 +42,20 @@ protected:
     }
 
     TUnit* Unit(const QString& name) const { return dynamic_cast<TUnit*>(Units->FindByName(name)); }
+    // A unit added to the project as the Add Unit command adds it.
+    TUnit* Added(const QString& model, int address, const QString& name)
+    {
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = address;
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrYes);
+        TUnit* unit = Units->AddUnit(Units->GetCount(), model, 0xFFFF);
+        if (unit) {
+            unit->SetUnitName(name);
+            unit->SaveUnitRow();
+        }
+        return unit;
+    }
 
     // An input mapping from the remote (a unit ID or "#" and an address) into
     // the image location, its source channel given, as the module's
@@ -224,6 +242,87 @@ TEST_F(LinkMapping, CandidateUnitsAreListedAndMayBeChosen)
     form.SourceUnit_ListView->setCurrentRow(0);
     form.SourceUnit_ListViewClick(0);
     EXPECT_EQ(form.GetSourceUnit(), pumpHouse);
+}
+
+TEST_F(LinkMapping, AGatewaySourcePicksALocationOfItsImage)
+{
+    TUnit* source = Added(QStringLiteral("240-C"), 4, QStringLiteral("Relay Gateway"));
+    ASSERT_NE(source, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    TMaps240c* sourceImage = TMaps240c::Of(source);
+    ASSERT_NE(sourceImage, nullptr);
+    TMap240c* mapping = UnknownInput(QStringLiteral("RL5"), source->GetUnitID(), QStringLiteral("#1"), 24);
+    ASSERT_NE(mapping, nullptr);
+    const int before = sourceImage->Count();
+
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    QString picked;
+    QStringList refused;
+    TScriptedModal modal;
+    modal.Expect<TLinkMapping_Form>([&](TLinkMapping_Form& form) {
+        // The gateway's inputs are no list: its register is picked.
+        EXPECT_EQ(form.GetSourceUnit(), source);
+        EXPECT_FALSE(form.SourceInput_ListView->isEnabled());
+        EXPECT_FALSE(form.OrigImage_SpeedButton->isHidden());
+        EXPECT_EQ(form.SourceInput_ListView->Model()->Count(), 0);
+        form.OK_BitBtn->click();
+        refused = TestPrompt().Texts();
+        form.OrigImage_SpeedButton->click();
+        picked = form.SourceInput_Edit->text();
+        form.OK_BitBtn->click();
+    });
+    modal.Expect<TImageLcn_Form>([](TImageLcn_Form& form) {
+        form.GoToLocation(240);
+        form.OKButton()->click();
+    });
+    auto form = std::make_unique<TLinkMapping_Form>(Window);
+    form->Mapping = mapping;
+    const int result = form->ShowModal();
+    form.reset();
+    EXPECT_EQ(refused, QStringList{QStringLiteral("Please select a valid Source Unit and Source Input.")});
+    EXPECT_EQ(picked, QStringLiteral("240"));
+    // A gateway's image takes no mapping from the linker: nothing is added
+    // and the dialog does not claim the link.
+    EXPECT_EQ(sourceImage->Count(), before);
+    EXPECT_EQ(result, mrCancel);
+}
+
+TEST_F(LinkMapping, AnN8SourceListsItsRegistersBehindTheRegisterPickerRow)
+{
+    auto* source = dynamic_cast<TUnitN8Class*>(Added(QStringLiteral("N8"), 2, QStringLiteral("North Field")));
+    ASSERT_NE(source, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    TMap240c* mapping = UnknownInput(QStringLiteral("RL6"), source->GetUnitID(), QStringLiteral("#1"), 25);
+    ASSERT_NE(mapping, nullptr);
+    const TIORegisterDescriptionArray descriptions =
+        source->GetIORegisterDescriptions(0, {TIOTypeBroad::tIOB_DigIn, TIOTypeBroad::tIOB_AnalogueIn,
+                                              TIOTypeBroad::tIOB_DigOut, TIOTypeBroad::tIOB_AnalogueOut});
+    ASSERT_GE(descriptions.size(), 2);
+    TMappingsV1Write* writes = source->GetMappings() ? source->GetMappings()->GetLegacyWrite() : nullptr;
+    ASSERT_NE(writes, nullptr);
+    const int before = writes->GetCount();
+
+    TestPrompt().Clear();
+    TestPrompt().SetLenient(true);
+    TScriptedModal modal;
+    modal.Expect<TLinkMapping_Form>([&](TLinkMapping_Form& form) {
+        EXPECT_EQ(form.GetSourceUnit(), source);
+        TRowListModel& rows = *form.SourceInput_ListView->Model();
+        ASSERT_EQ(rows.Count(), descriptions.size() + 1);
+        EXPECT_EQ(rows.Caption(0), TLinkMapping_Form::SelectRegisterRow);
+        EXPECT_EQ(rows.SelectedRows(), QList<int>{0}) << "no register chosen yet";
+        // The second register's row.
+        rows.SelectAndShow(2);
+        form.SourceInput_ListViewClick(2);
+        EXPECT_EQ(form.GetRegister(), descriptions.at(1).Register);
+        EXPECT_EQ(form.SourceInput_Edit->text(), rows.Caption(2));
+        form.OK_BitBtn->click();
+    });
+    auto form = std::make_unique<TLinkMapping_Form>(Window);
+    form->Mapping = mapping;
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    form.reset();
+    // The N8 writes that register to the gateway's channel.
+    EXPECT_EQ(writes->GetCount(), before + 1) << TestPrompt().Texts().join(u'\n').toStdString();
 }
 
 TEST_F(LinkMapping, TheAddressPickerMapsRadioAndVirtualAddresses)

@@ -171,6 +171,7 @@ const std::vector<TTreeFixture>& TreeFixtures()
         {QStringLiteral("legacy"), QStringLiteral("legacy")},
         {QStringLiteral("n8"), QStringLiteral("n8")},
         {QStringLiteral("gateway"), QStringLiteral("gateway")},
+        {QStringLiteral("linking"), QStringLiteral("linking")},
     };
     return fixtures;
 }
@@ -1812,6 +1813,18 @@ TEST_F(Screenshot, EveryTreeNodeOfEachFixture)
             QCoreApplication::processEvents();
             Save(window.grab().toImage(),
                  QStringLiteral("tree/%1/%2").arg(fixture.Name, NodeFileName(i + 1, nodes[i])));
+        }
+        // Nodes that showing a page added (a gateway's link mappings node
+        // appears once its mappings were listed) come last.
+        QList<QModelIndex> after;
+        CollectNodes(*tree, QModelIndex(), after);
+        int number = int(nodes.size());
+        for (const QModelIndex& node : after) {
+            if (nodes.contains(node))
+                continue;
+            tree->setCurrentIndex(node);
+            QCoreApplication::processEvents();
+            Save(window.grab().toImage(), QStringLiteral("tree/%1/%2").arg(fixture.Name, NodeFileName(++number, node)));
         }
     }
 }
