@@ -588,6 +588,21 @@ TEST_F(GatewayCommands, TheSocketSettingsEditTheirAddressLikeThePageAndAreRefuse
     ASSERT_NE(ethernet, nullptr);
     CheckOctetCases(ethernet->Gateway_Edits[1]);
 
+    // Entering the network debug options gives the socket the image's
+    // address, which the image keeps.
+    QApplication::setActiveWindow(Window);
+    ASSERT_TRUE(WaitUntil([this] { return Window->isActiveWindow(); }, 5000));
+    Retype(ethernet->IP_Edits[0], QStringLiteral("10"));
+    Retype(ethernet->IP_Edits[3], QStringLiteral("4"));
+    ethernet->EthDebugEnable_CheckBox->setFocus();
+    EXPECT_TRUE(WaitUntil([] { return TheSocketForm()->GetIPAddressText().startsWith(QStringLiteral("10.")); }, 5000))
+        << TheSocketForm()->GetIPAddressText().toStdString();
+    EXPECT_TRUE(TheSocketForm()->GetIPAddressText().endsWith(QStringLiteral(".4")));
+    auto* image = dynamic_cast<TEthernetConfig*>(ethernet->CurrentImage());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetIPAddress() >> 24, 10u);
+    EXPECT_EQ(TheSocketForm()->Socket().GetAddress(), TheSocketForm()->GetIPAddressText());
+
     // "Settings": the same octet handling in the dialog; its OK gives the
     // debug socket the address typed.
     TScriptedModal modal;
