@@ -245,24 +245,21 @@ TResetTimesPage::TResetTimesPage(TMainWindowContext& context, QWidget* parent)
     connect(CommsFailReset_CheckBox, &QCheckBox::clicked, this, [this] { CommsFailReset_CheckBoxClick(); });
 }
 
-TResetTimesPage::~TResetTimesPage()
-{
-    if (TUserConfig::GetPage() == this)
-        TUserConfig::SetPage(nullptr);
-}
-
-template <class F> bool TResetTimesPage::WithSensitivityImage(F call)
+template <class F> void TResetTimesPage::WithSensitivityImage(F call)
 {
     TUnit* unit = Unit();
     auto* gateway = unit && unit->Is240G() ? dynamic_cast<TUnit240G*>(unit) : nullptr;
     auto* image = gateway ? dynamic_cast<TSensConfig*>(gateway->GetSensitivityImage()) : nullptr;
     if (!image)
-        return false;
-    IUserConfigPage* installed = TUserConfig::GetPage();
+        return;
+    // The page installed before answers the images again afterwards.
+    struct TInstalled
+    {
+        IUserConfigPage* Page = TUserConfig::GetPage();
+        ~TInstalled() { TUserConfig::SetPage(Page); }
+    } installed;
     TUserConfig::SetPage(this);
     call(*image);
-    TUserConfig::SetPage(installed);
-    return true;
 }
 
 void TResetTimesPage::ShowForNode(TTreeNode*)

@@ -71,7 +71,6 @@ class TResetTimesPage : public TLegacyListPage, public IGatewayPage
     Q_OBJECT
 public:
     explicit TResetTimesPage(TMainWindowContext& context, QWidget* parent = nullptr);
-    ~TResetTimesPage() override;
     void ShowForNode(TTreeNode* node) override;
     void Fill();
     void EditDropTime_BitBtnClick();
@@ -88,8 +87,8 @@ public:
 
 private:
     // Runs `call` on the 240-G's sensitivity image with this page as the
-    // images' page; false without a 240-G or its image.
-    template <class F> bool WithSensitivityImage(F call);
+    // images' page; nothing without a 240-G or its image.
+    template <class F> void WithSensitivityImage(F call);
 
     TGatewayPageControls FControls;
 };
