@@ -15,6 +15,7 @@
 #include "project/folder/ProjectObject.h"
 #include "project/units/UnitObject.h"
 #include "views/ViewsServices.h"
+#include "views/commslog/OctetEdits.h"
 #include "views/commslog/TheCommsForm.h"
 #include "views/commslog/TheLoopbackForm.h"
 #include "views/commslog/TheSocketForm.h"
@@ -23,7 +24,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -70,7 +70,8 @@ QPushButton* NamedButton(const char* name, const QString& caption, QWidget* pare
 } // namespace
 
 TGatewayConfigPage::TGatewayConfigPage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_GatewayConfig"), QStringLiteral("GatewayConfig_ScrollBox"), parent)
+    : TPage(context, QStringLiteral("TabSheet_GatewayConfig"), QStringLiteral("GatewayConfig_ScrollBox"), parent),
+      FOctets(new TOctetEdits(this))
 {
     FEthernet = new QWidget;
     FEthernet->setObjectName(QStringLiteral("TabSheet_Ethernet"));
@@ -111,8 +112,7 @@ QWidget* TGatewayConfigPage::NewAddressPanel(const char* name, const char* prefi
         row->addWidget(edit);
         edits[std::size_t(i)] = edit;
         FBinding.Text(edit, field[std::size_t(i)]);
-        connect(edit, &QLineEdit::textEdited, this, [this, edit] { IPChange(edit); });
-        edit->installEventFilter(this);
+        FOctets->Add(edit);
     }
     row->addStretch(1);
     return panel;
@@ -252,10 +252,6 @@ void TGatewayConfigPage::BuildEthernet(QWidget* content)
 void TGatewayConfigPage::ShowControls()
 {
     FBinding.Show();
-    FOctetUndo.clear();
-    for (const auto* edits : {&IP_Edits, &Subnet_Edits, &Gateway_Edits, &SMTP_Edits})
-        for (QLineEdit* edit : *edits)
-            FOctetUndo.insert(edit, edit->text());
 }
 
 void TGatewayConfigPage::ShowForNode(TTreeNode*)
@@ -317,41 +313,16 @@ void TGatewayConfigPage::ApplyOnLeave()
         project->SetBackedUp(false);
 }
 
-bool TGatewayConfigPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut)
-        if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && FOctetUndo.contains(edit))
-            IPExit(edit);
-    return TPage::eventFilter(watched, event);
-}
-
 // ---- The octet edits ------------------------------------------------------------------------------
 
 void TGatewayConfigPage::IPChange(QLineEdit* edit)
 {
-    bool number = false;
-    const int value = edit->text().trimmed().toInt(&number);
-    if (!number)
-        return;
-    if (value >= 256) {
-        // The last edit is undone.
-        const QString undo = FOctetUndo.value(edit);
-        const int caret = std::max(0, edit->cursorPosition() - 1);
-        edit->setText(undo);
-        edit->setCursorPosition(std::min(caret, int(undo.size())));
-        return;
-    }
-    FOctetUndo.insert(edit, edit->text());
+    FOctets->Change(edit);
 }
 
 void TGatewayConfigPage::IPExit(QLineEdit* edit)
 {
-    bool number = false;
-    edit->text().trimmed().toInt(&number);
-    if (!number) {
-        edit->setText(QStringLiteral("255"));
-        FOctetUndo.insert(edit, edit->text());
-    }
+    FOctets->Exit(edit);
 }
 
 void TGatewayConfigPage::EnEthSwitch_CheckBoxClick(bool on)

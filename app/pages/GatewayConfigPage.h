@@ -22,6 +22,7 @@ class QSpinBox;
 class QWidget;
 class TAnybusConfig;
 class TEthernetConfig;
+class TOctetEdits;
 
 class TGatewayConfigPage : public TPage, public IGatewayPage
 {
@@ -88,11 +89,10 @@ public:
     void MonitorComms_BitBtnClick();
     void Loopback_ButtonClick();
     void EnEthSwitch_CheckBoxClick(bool on);
+    // The sixteen octet edits share their handler with the debug socket
+    // settings' address.
     void IPChange(QLineEdit* edit);
     void IPExit(QLineEdit* edit);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildEthernet(QWidget* content);
@@ -107,6 +107,5 @@ private:
     TGatewayPageControls FControls;
     TControlsBinding FBinding;
     QWidget* FEthernet = nullptr;
-    // The accepted text of each octet edit (its undo point).
-    QHash<QLineEdit*, QString> FOctetUndo;
+    TOctetEdits* FOctets;
 };

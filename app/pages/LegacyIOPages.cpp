@@ -5,7 +5,7 @@
 #include "app/mainwindow/TreeController.h"
 #include "devices/gateway240/Unit240C.h"
 #include "foundation/services/Prompt.h"
-#include "legacy/image240c/GatewayImages.h"
+#include "gateways/images/SensConfig.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/io/InputOutputs.h"
 #include "legacy/io/PulsedIO.h"
@@ -245,6 +245,23 @@ TResetTimesPage::TResetTimesPage(TMainWindowContext& context, QWidget* parent)
     connect(CommsFailReset_CheckBox, &QCheckBox::clicked, this, [this] { CommsFailReset_CheckBoxClick(); });
 }
 
+template <class F> void TResetTimesPage::WithSensitivityImage(F call)
+{
+    TUnit* unit = Unit();
+    auto* gateway = unit && unit->Is240G() ? dynamic_cast<TUnit240G*>(unit) : nullptr;
+    auto* image = gateway ? dynamic_cast<TSensConfig*>(gateway->GetSensitivityImage()) : nullptr;
+    if (!image)
+        return;
+    // The page installed before answers the images again afterwards.
+    struct TInstalled
+    {
+        IUserConfigPage* Page = TUserConfig::GetPage();
+        ~TInstalled() { TUserConfig::SetPage(Page); }
+    } installed;
+    TUserConfig::SetPage(this);
+    call(*image);
+}
+
 void TResetTimesPage::ShowForNode(TTreeNode*)
 {
     ShowOwnScrollBox();
@@ -258,8 +275,9 @@ void TResetTimesPage::ShowForNode(TTreeNode*)
     EditDropTime_BitBtn->setText(gateway ? QStringLiteral("Edit Comms Fail Time") : QStringLiteral("Edit Reset Time"));
     DropTime_GroupBox->setTitle(gateway ? QStringLiteral("Comm's Fail Times") : QStringLiteral("Output Reset Times"));
     if (gateway && unit->Is240G()) {
-        auto* gateway240 = dynamic_cast<TUnit240G*>(unit);
-        CommsFailReset_CheckBox->setChecked(gateway240 && GetCommsFailReset(gateway240->GetSensitivityImage()));
+        FControls = TGatewayPageControls();
+        WithSensitivityImage([](TSensConfig& image) { image.ShowCommsFailReset(); });
+        CommsFailReset_CheckBox->setChecked(FControls.Sensitivity.CommsFailReset);
         CommsFailReset_CheckBox->setVisible(true);
     }
     SetCaptions(DropTime_ListView, gateway
@@ -283,10 +301,8 @@ void TResetTimesPage::Fill()
 
 void TResetTimesPage::CommsFailReset_CheckBoxClick()
 {
-    TUnit* unit = Unit();
-    auto* gateway = unit && unit->Is240G() ? dynamic_cast<TUnit240G*>(unit) : nullptr;
-    if (gateway)
-        SetCommsFailReset(gateway->GetSensitivityImage(), CommsFailReset_CheckBox->isChecked());
+    FControls.Sensitivity.CommsFailReset = CommsFailReset_CheckBox->isChecked();
+    WithSensitivityImage([](TSensConfig& image) { image.ApplyCommsFailReset(); });
 }
 
 void TResetTimesPage::EditDropTime_BitBtnClick()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/pages/PageHost.h"
+#include "gateways/images/GatewayForms.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -63,7 +64,9 @@ public:
 };
 
 // Kind 11: the reset times of the outputs (a gateway's comms-fail times).
-class TResetTimesPage : public TLegacyListPage
+// A 240-G's sensitivity image shows and takes its "Reset Registers on Comm's
+// Fail" through this page's gateway controls.
+class TResetTimesPage : public TLegacyListPage, public IGatewayPage
 {
     Q_OBJECT
 public:
@@ -71,14 +74,23 @@ public:
     void ShowForNode(TTreeNode* node) override;
     void Fill();
     void EditDropTime_BitBtnClick();
-    // A 240-G's gateway image takes the box's state.
+    // A 240-G's sensitivity image takes the box's state and is saved.
     void CommsFailReset_CheckBoxClick();
+
+    TGatewayPageControls& Controls() override { return FControls; }
 
     QGroupBox* DropTime_GroupBox = nullptr;
     TRowListView* DropTime_ListView = nullptr;
     QLabel* DrpUnitType_Label = nullptr;
     QCheckBox* CommsFailReset_CheckBox = nullptr;
     QPushButton* EditDropTime_BitBtn = nullptr;
+
+private:
+    // Runs `call` on the 240-G's sensitivity image with this page as the
+    // images' page; nothing without a 240-G or its image.
+    template <class F> void WithSensitivityImage(F call);
+
+    TGatewayPageControls FControls;
 };
 
 // Kind 6.

@@ -17,10 +17,12 @@
 #include "app/pages/GatewayConfigPage.h"
 #include "app/pages/LegacyIOPages.h"
 #include "app/pages/PageHost.h"
+#include "comms/framed/DebugSocket.h"
 #include "comms/framed/FramedLink.h"
 #include "devices/gateway240/Unit240C.h"
 #include "gateways/fieldbus/AnybusInterfaces.h"
 #include "gateways/fieldbus/EthernetConfig.h"
+#include "gateways/images/SensConfig.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/GatewayImages.h"
 #include "legacy/image240c/Maps240c.h"
@@ -30,15 +32,19 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/ViewsServices.h"
+#include "views/commslog/TheCommsForm.h"
 #include "views/commslog/TheLoopbackForm.h"
 #include "views/commslog/TheSocketForm.h"
 #include "views/gateway/GatewayModuleConfiguration.h"
 #include "views/gateway/ImageLcnForm.h"
+#include "views/gateway/UserCfgAddForm.h"
+#include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -63,7 +69,9 @@ protected:
         ASSERT_TRUE(CopyFixtureProject(QStringLiteral("gateway"), folder));
         OpenProjectThroughWindow(*Window, folder);
         ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        Folder = folder;
     }
+    QString Folder;
 
     // The node of the unit's configuration image of the kind (20 the image,
     // 21 its settings).
@@ -572,6 +580,430 @@ TEST_F(GatewayPages, TheResetBoxOfA240GSetsOnlyItsBitOfTheImage)
     page->CommsFailReset_CheckBox->click();
     EXPECT_FALSE(GetCommsFailReset(image));
     EXPECT_TRUE(GetBufferEmptyResetA(image));
+}
+
+} // namespace
+} // namespace tarvix::test
+
+// ---- The debug socket settings, the comms-fail reset and the page's commands --------------------
+
+namespace tarvix::test {
+namespace {
+
+class GatewayCommands : public GatewayPages
+{
+protected:
+    // The Ethernet settings with the image's address 127.0.0.1 and the debug
+    // socket on `debugPort`.
+    TGatewayConfigPage* ShowEthernetOnLocalHost(quint16 debugPort)
+    {
+        TGatewayConfigPage* ethernet = ShowEthernetSettings();
+        if (!ethernet)
+            return nullptr;
+        const QStringList localHost = {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
+                                       QStringLiteral("1")};
+        for (int i = 0; i < 4; ++i)
+            Retype(ethernet->IP_Edits[std::size_t(i)], localHost[i]);
+        TheSocketForm()->SetDebugPort(debugPort);
+        return ethernet;
+    }
+    // The node of the unit's sensitivity image.
+    TTreeNode* SensitivityNode(const QString& unitName) const
+    {
+        for (TTreeNode* node : Window->Tree->TreeModel()->AllNodes()) {
+            auto* image = dynamic_cast<TSensConfig*>(node->GetUserConfig());
+            auto* unit = image ? dynamic_cast<TUnit*>(image->GetUnit()) : nullptr;
+            if (unit && unit->GetUnitName() == unitName)
+                return node;
+        }
+        return nullptr;
+    }
+    TResetTimesPage* ShowCommsFailTimes(const QString& unitName)
+    {
+        TTreeNode* node = Window->Tree->FindUnitChildNode(Unit(unitName), 11);
+        EXPECT_NE(node, nullptr) << unitName.toStdString();
+        if (!node || !Window->Tree->SelectNode(node))
+            return nullptr;
+        return qobject_cast<TResetTimesPage*>(Window->Pages->CurrentPage());
+    }
+    void ReopenProject()
+    {
+        Window->Projects->CloseProject();
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen);
+    }
+    static void DoubleClickRow(TRowListView* view, int row)
+    {
+        const QRect cell = view->visualRect(view->model()->index(row, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+};
+
+// What is typed into an octet edit and what it shows, then after leaving it.
+struct TOctetCase
+{
+    QString Start;
+    QString Typed;
+    QString Shown;
+    QString AfterExit;
+};
+
+void CheckOctetCases(QLineEdit* octet)
+{
+    const std::vector<TOctetCase> cases = {
+        {QString(), QStringLiteral("300"), QStringLiteral("30"), QStringLiteral("30")},
+        {QStringLiteral("25"), QStringLiteral("6"), QStringLiteral("25"), QStringLiteral("25")},
+        {QString(), QStringLiteral("255"), QStringLiteral("255"), QStringLiteral("255")},
+        {QString(), QString(), QString(), QStringLiteral("255")},
+        {QString(), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("255")},
+        {QStringLiteral("12"), QStringLiteral("x"), QStringLiteral("12x"), QStringLiteral("255")},
+    };
+    for (const TOctetCase& c : cases) {
+        SCOPED_TRACE((octet->objectName() + u' ' + c.Start + u'|' + c.Typed).toStdString());
+        octet->setText(c.Start);
+        octet->end(false);
+        QTest::keyClicks(octet, c.Typed);
+        EXPECT_EQ(octet->text(), c.Shown);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(octet, &out);
+        EXPECT_EQ(octet->text(), c.AfterExit);
+    }
+}
+
+TEST_F(GatewayCommands, TheSocketSettingsEditTheirAddressLikeThePageAndAreRefusedWhileConnected)
+{
+    TGatewayConfigPage* ethernet = ShowEthernetSettings();
+    ASSERT_NE(ethernet, nullptr);
+    CheckOctetCases(ethernet->Gateway_Edits[1]);
+
+    // Entering the network debug options gives the socket the image's
+    // address, which the image keeps.
+    QApplication::setActiveWindow(Window);
+    ASSERT_TRUE(WaitUntil([this] { return Window->isActiveWindow(); }, 5000));
+    Retype(ethernet->IP_Edits[0], QStringLiteral("10"));
+    Retype(ethernet->IP_Edits[3], QStringLiteral("4"));
+    ethernet->EthDebugEnable_CheckBox->setFocus();
+    EXPECT_TRUE(WaitUntil([] { return TheSocketForm()->GetIPAddressText().startsWith(QStringLiteral("10.")); }, 5000))
+        << TheSocketForm()->GetIPAddressText().toStdString();
+    EXPECT_TRUE(TheSocketForm()->GetIPAddressText().endsWith(QStringLiteral(".4")));
+    auto* image = dynamic_cast<TEthernetConfig*>(ethernet->CurrentImage());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetIPAddress() >> 24, 10u);
+    EXPECT_EQ(TheSocketForm()->Socket().GetAddress(), TheSocketForm()->GetIPAddressText());
+
+    // "Settings": the same octet handling in the dialog; its OK gives the
+    // debug socket the address typed.
+    TScriptedModal modal;
+    modal.Expect<TTheSocket_Form>([](TTheSocket_Form& form) {
+        for (int i = 0; i < 4; ++i)
+            CheckOctetCases(form.IPByteEdit(i));
+        for (int i = 0; i < 4; ++i)
+            form.IPByteEdit(i)->setText(QString::number(10 * (i + 1)));
+        QTest::keyClicks(form.IPByteEdit(3), QStringLiteral("9"));
+        EXPECT_EQ(form.IPByteEdit(3)->text(), QStringLiteral("40")) << "409 is undone";
+        form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    ethernet->Settings_Button->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(TheSocketForm()->Socket().GetAddress(), QStringLiteral("10.20.30.40"));
+
+    // While the debug socket is connected the settings are not shown.
+    peers::TFramedTcpModule module;
+    TheSocketForm()->SetIPAddressText(QStringLiteral("127.0.0.1"));
+    TheSocketForm()->SetDebugPort(module.Port());
+    TheSocketForm()->ApplySocketSettings();
+    ASSERT_TRUE(TheSocketForm()->OpenConnection(nullptr));
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk);
+    ethernet->Settings_Button->click();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Connection must be closed before altering settings.")});
+    TheSocketForm()->CloseConnection();
+}
+
+TEST_F(GatewayCommands, TheCommsFailResetIsSavedInTheSensitivityImageAndShownAfterAReopen)
+{
+    TResetTimesPage* page = ShowCommsFailTimes(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->CommsFailReset_CheckBox->isVisibleTo(page));
+    EXPECT_EQ(page->CommsFailReset_CheckBox->text(), QStringLiteral("Reset Registers on Comm's Fail"));
+    EXPECT_FALSE(page->CommsFailReset_CheckBox->isChecked());
+    auto* gateway = dynamic_cast<TUnit240G*>(Unit(QStringLiteral("Line Master")));
+    ASSERT_NE(gateway, nullptr);
+    TUserConfig* image = gateway->GetSensitivityImage();
+    ASSERT_NE(image, nullptr);
+    const QString file = image->GetFileName();
+    const QByteArray before = ReadFileBytes(file);
+
+    // Saved at once, before the node is left.
+    page->CommsFailReset_CheckBox->click();
+    EXPECT_TRUE(GetCommsFailReset(image));
+    EXPECT_NE(ReadFileBytes(file), before);
+    ASSERT_TRUE(Leave(QStringLiteral("Line Master")));
+    // Another gateway's image keeps its own.
+    page = ShowCommsFailTimes(QStringLiteral("DeviceNet"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->CommsFailReset_CheckBox->isChecked());
+
+    ReopenProject();
+    page = ShowCommsFailTimes(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->CommsFailReset_CheckBox->isChecked());
+    // Cleared the same way.
+    page->CommsFailReset_CheckBox->click();
+    ReopenProject();
+    page = ShowCommsFailTimes(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->CommsFailReset_CheckBox->isChecked());
+}
+
+TEST_F(GatewayCommands, TheEntryButtonsAndADoubleClickAddEditAndDeleteEntries)
+{
+    TConfigImagePage* page = ShowImage(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    TUserConfig* image = page->CurrentImage();
+    const int start = image->GetCount();
+    TScriptedModal modal;
+    modal.Expect<TUserCfgAdd_Form>([](TUserCfgAdd_Form& form) {
+        EXPECT_EQ(form.CurrentPanel()->objectName(), QStringLiteral("MMaster_Panel"));
+        form.MMCommand()->setCurrentIndex(1);
+        form.MMDataKind(1)->click();
+        form.MMSlaveLcn()->setValue(12);
+        emit form.MMSlaveLcn()->editingFinished();
+        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+    });
+    page->AddSerialMapping_BitBtn->click();
+    ASSERT_EQ(image->GetCount(), start + 1);
+    ASSERT_EQ(page->ListModel()->Count(), start + 1);
+    const int row = start;
+    EXPECT_EQ(image->GetEntry(row)->GetWord(5), 11);
+
+    // Edit without a selected row does nothing (no dialog is scripted).
+    page->UserCfg_ListView->clearSelection();
+    page->Edit_SerialMapping_BitBtn->click();
+    page->Delete_SerialMapping_BitBtn->click();
+    EXPECT_EQ(image->GetCount(), start + 1);
+
+    // A double click edits the row's entry.
+    int shownLocation = 0;
+    modal.Expect<TUserCfgAdd_Form>([&shownLocation](TUserCfgAdd_Form& form) {
+        shownLocation = form.MMSlaveLcn()->value();
+        form.MMSlaveLcn()->setValue(20);
+        emit form.MMSlaveLcn()->editingFinished();
+        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+    });
+    DoubleClickRow(page->UserCfg_ListView, row);
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(shownLocation, 12);
+    EXPECT_EQ(image->GetEntry(row)->GetWord(5), 19);
+    EXPECT_EQ(image->GetCount(), start + 1);
+
+    // Delete asks first; No keeps the row.
+    page->ListModel()->SelectAndShow(row);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    page->Delete_SerialMapping_BitBtn->click();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Delete the selected Mappings?")});
+    EXPECT_EQ(image->GetCount(), start + 1);
+    TestPrompt().Answer(mrYes);
+    page->Delete_SerialMapping_BitBtn->click();
+    EXPECT_EQ(image->GetCount(), start);
+    EXPECT_EQ(page->ListModel()->Count(), start);
+}
+
+TEST_F(GatewayCommands, TheModbusTcpAddressModeAndEnableScalingChangeTheirImages)
+{
+    // The Modbus TCP addressing of the Ethernet image, kept in its file.
+    TConfigImagePage* page = ShowImage(QStringLiteral("Ethernet"));
+    ASSERT_NE(page, nullptr);
+    auto* ethernet = dynamic_cast<TEthernet_TCP*>(page->CurrentImage());
+    ASSERT_NE(ethernet, nullptr);
+    ASSERT_TRUE(page->ModbusAddrMode_CheckBox->isEnabled());
+    const bool was = ethernet->IsModbusTCPAddressMode();
+    EXPECT_EQ(page->ModbusAddrMode_CheckBox->isChecked(), was);
+    page->ModbusAddrMode_CheckBox->click();
+    EXPECT_EQ(ethernet->IsModbusTCPAddressMode(), !was);
+    EXPECT_EQ(page->ModbusAddrMode_CheckBox->isChecked(), !was);
+    ASSERT_TRUE(Leave(QStringLiteral("Ethernet")));
+    ReopenProject();
+    page = ShowImage(QStringLiteral("Ethernet"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ModbusAddrMode_CheckBox->isChecked(), !was);
+
+    // Scaling of a sensitivity image with one block.
+    TTreeNode* node = SensitivityNode(QStringLiteral("Line Master"));
+    ASSERT_NE(node, nullptr);
+    auto* sens = dynamic_cast<TSensConfig*>(node->GetUserConfig());
+    ASSERT_FALSE(sens->IsScaled());
+    auto* block = dynamic_cast<TSensConfigEntry*>(sens->GetEntry(sens->AppendEntry()));
+    ASSERT_NE(block, nullptr);
+    block->SetWord(0, 10);
+    block->SetCount(2);
+    block->SetWord(2, 5);
+    ASSERT_TRUE(Window->Tree->SelectNode(node));
+    page = qobject_cast<TConfigImagePage*>(Window->Pages->CurrentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->Sensitivity_GroupBox->isVisibleTo(page));
+    EXPECT_FALSE(page->EnableScaling_CheckBox->isChecked());
+    EXPECT_EQ(page->AddSerialMapping_BitBtn->text(), QStringLiteral("New Sensitivity Block"));
+
+    page->EnableScaling_CheckBox->click();
+    EXPECT_TRUE(sens->IsScaled());
+    EXPECT_EQ(page->AddSerialMapping_BitBtn->text(), QStringLiteral("New Sens / Scale Block"));
+    ASSERT_EQ(sens->GetCount(), 1);
+    EXPECT_EQ(sens->GetEntry(0)->GetWord(0), 10);
+    EXPECT_EQ(dynamic_cast<TSensConfigEntry*>(sens->GetEntry(0))->GetCount(), 2);
+
+    // Switching off asks; Cancel keeps the scaling and the box.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    page->EnableScaling_CheckBox->click();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Continue and delete all Scaling information?")});
+    EXPECT_TRUE(sens->IsScaled());
+    EXPECT_TRUE(page->EnableScaling_CheckBox->isChecked());
+    TestPrompt().Answer(mrOk);
+    page->EnableScaling_CheckBox->click();
+    EXPECT_FALSE(sens->IsScaled());
+    EXPECT_FALSE(page->EnableScaling_CheckBox->isChecked());
+    ASSERT_EQ(sens->GetCount(), 1);
+    EXPECT_EQ(dynamic_cast<TSensConfigEntry*>(sens->GetEntry(0))->GetCount(), 2);
+}
+
+TEST_F(GatewayCommands, TheStatusLocationPickerPutsTheChosenRegisterInTheEdit)
+{
+    TConfigImagePage* page = ShowImage(QStringLiteral("DeviceNet"));
+    ASSERT_NE(page, nullptr);
+    if (page->DisableStatusDump_CheckBox->isChecked())
+        page->DisableStatusDump_CheckBox->click();
+    const QString before = page->StatusLcn_Edit->text();
+    int chosen = -1;
+    TScriptedModal modal;
+    modal.Expect<TImageLcn_Form>([](TImageLcn_Form& form) { form.reject(); });
+    page->StatusLcn_BitBtn->click();
+    EXPECT_EQ(page->StatusLcn_Edit->text(), before) << "cancelled";
+
+    modal.Expect<TImageLcn_Form>([&chosen](TImageLcn_Form& form) {
+        form.SelectPageByUser(1);
+        form.ClickCell(2, 3);
+        chosen = form.GetSelectedLocation();
+        form.OKButton()->click();
+    });
+    page->StatusLcn_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    ASSERT_GT(chosen, 0);
+    EXPECT_EQ(page->StatusLcn_Edit->text(), QString::number(chosen));
+    EXPECT_EQ(page->Controls().Fieldbus.StatusLcn, QString::number(chosen));
+    TUserConfig* image = page->CurrentImage();
+    ASSERT_TRUE(Leave(QStringLiteral("DeviceNet")));
+    EXPECT_EQ(image->HeaderWord(2), chosen);
+}
+
+TEST_F(GatewayCommands, TheDebugButtonsShowTheRegisterImageOverTheSocketAndModbusTcp)
+{
+    peers::TFramedTcpModule module;
+    module.With([](peers::TFramedModuleCore& core) {
+        core.Mode = peers::TFramedModuleCore::TMode::Debug;
+        for (int i = 0; i < 100; ++i)
+            core.Registers[std::uint16_t(300 + i)] = std::uint16_t(i * 3);
+    });
+    TGatewayConfigPage* ethernet = ShowEthernetOnLocalHost(module.Port());
+    ASSERT_NE(ethernet, nullptr);
+
+    // No: nothing is shown.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    ethernet->EthDebug_BitBtn->click();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Debug Unit at IP Address: 127.0.0.1")});
+
+    // "Debug I/O Reg's": the unit's registers over the debug socket.
+    QString cell;
+    TScriptedModal modal;
+    modal.Expect<TImageLcn_Form>([&cell](TImageLcn_Form& form) {
+        form.ConnectClick();
+        EXPECT_EQ(form.StatusText(), QStringLiteral("Connected"));
+        form.SelectPageByUser(3);
+        form.ReadClick();
+        cell = form.CellText(0, 1);
+        form.reject();
+    });
+    TestPrompt().Answer(mrYes);
+    ethernet->EthDebug_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(cell, QStringLiteral("0x0003"));
+    EXPECT_FALSE(DebugSocket().IsOpen()) << "closing the dialog closes the connection";
+
+    // "ModbusTCP Debug": the tester against a Modbus TCP server.
+    peers::TModbusTcpServer server;
+    for (int i = 0; i < 10; ++i)
+        server.SetHoldingRegister(i, std::uint16_t(0x100 + i));
+    TheImageLcnForm()->SetModbusPort(server.Port());
+    bool requested = false;
+    modal.Expect<TImageLcn_Form>([&](TImageLcn_Form& form) {
+        EXPECT_EQ(form.RowCaption(0), QStringLiteral("1")) << "Modbus addresses";
+        form.ConnectClick();
+        EXPECT_EQ(form.StatusText(), QStringLiteral("Connected"));
+        form.ExecuteClick();
+        requested = !server.Requests().empty();
+        form.reject();
+    });
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    ethernet->ModbusTCPTest_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(TestPrompt().Texts().value(0), QStringLiteral("Debug Unit at IP Address: 127.0.0.1"));
+    EXPECT_TRUE(requested);
+
+    // Afterwards the register dialog is a debug window over the socket again.
+    modal.Expect<TImageLcn_Form>([](TImageLcn_Form& form) {
+        EXPECT_NE(form.RowCaption(0), QStringLiteral("1"));
+        form.reject();
+    });
+    TestPrompt().Answer(mrYes);
+    ethernet->EthDebug_BitBtn->click();
+}
+
+TEST_F(GatewayCommands, MonitorCommsShowsTheLogInNetworkModeAndItsDebugIOOpensTheRegisterImage)
+{
+    TGatewayConfigPage* ethernet = ShowEthernetOnLocalHost(1);
+    ASSERT_NE(ethernet, nullptr);
+    TTheComms_Form* log = TheComms_Form();
+    ASSERT_NE(log, nullptr);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    ethernet->MonitorComms_BitBtn->click();
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("Monitor Radio Communications from Unit at IP Address: 127.0.0.1")});
+    EXPECT_FALSE(log->isVisible());
+
+    TestPrompt().Answer(mrYes);
+    ethernet->MonitorComms_BitBtn->click();
+    ASSERT_TRUE(log->isVisible());
+    EXPECT_FALSE(log->findChild<QWidget*>(QStringLiteral("Connection_RadioGroup"))->isVisibleTo(log));
+    EXPECT_EQ(log->GetConnection(), 1);
+    auto* debugIO = log->findChild<QPushButton*>(QStringLiteral("DebugIO_Button"));
+    ASSERT_NE(debugIO, nullptr);
+    EXPECT_TRUE(debugIO->isEnabled()) << "a 240-G is bound";
+
+    // Debug I/O: the register image of the unit selected in the tree (the
+    // settings node selected is no unit: nothing is shown, no dialog is
+    // scripted).
+    debugIO->click();
+    ASSERT_TRUE(Leave(QStringLiteral("Ethernet")));
+    int pages = 0;
+    TScriptedModal modal;
+    modal.Expect<TImageLcn_Form>([&pages](TImageLcn_Form& form) {
+        pages = form.PageCount();
+        form.reject();
+    });
+    debugIO->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_GT(pages, 0);
+
+    // Without a selected unit nothing is shown.
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->TreeModel()->AllNodes().value(0)));
+    debugIO->click();
+    log->EndAndClose();
+    EXPECT_TRUE(WaitUntil([log] { return !log->isVisible(); }, 5000));
 }
 
 } // namespace

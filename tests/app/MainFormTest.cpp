@@ -2,6 +2,7 @@
 // and window placement, the splash and the blank page.
 #include "ProgramTestSupport.h"
 
+#include "app/BuiltInPictures.h"
 #include "app/ProgressForm.h"
 #include "app/SplashForm.h"
 #include "app/TarvixProgram.h"
@@ -155,6 +156,26 @@ TEST_F(ProgramStart, ASplashPictureBesideTheProgramReplacesTheBuiltInOne)
     program.Splash()->Timer_CloseTimer();
     EXPECT_FALSE(program.Splash()->isVisible());
     EXPECT_FALSE(program.Splash()->Timer_Close->isActive());
+}
+
+TEST_F(ProgramStart, AnUnreadableSplashPictureKeepsTheBuiltInOneAndTheCloseTimerEndsTheSplash)
+{
+    WriteFileBytes(FilePath(QStringLiteral("Tarvix_Splash.bmp")), QByteArrayLiteral("BM not a picture"));
+    WriteSettings();
+    TTarvixProgram program;
+    ASSERT_TRUE(program.Start());
+    TSplash_Form& splash = *program.Splash();
+    ASSERT_TRUE(splash.isVisible());
+    EXPECT_EQ(splash.size(), BuiltInSplash().size() + QSize(2, 2));
+    EXPECT_EQ(splash.Image_Splash->pixmap().toImage(), BuiltInSplash().toImage());
+    EXPECT_EQ(splash.Timer_Close->interval(), 3000);
+    EXPECT_TRUE(splash.Timer_Close->isActive());
+
+    // The close timer ends the splash while the main window stays.
+    splash.Timer_Close->start(20);
+    EXPECT_TRUE(WaitUntil([&splash] { return !splash.isVisible(); }, 5000));
+    EXPECT_FALSE(splash.Timer_Close->isActive());
+    EXPECT_TRUE(program.MainForm()->isVisible());
 }
 
 TEST_F(ProgramStart, EscapeDoesNotCloseTheMainWindow)

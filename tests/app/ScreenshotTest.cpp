@@ -1312,6 +1312,16 @@ QImage GrabFilterCommsForm(TShotContext&)
     return GrabForm(form);
 }
 
+// The debug socket settings with a typed address.
+QImage GrabSocketForm(TShotContext&)
+{
+    TDebugSocket socket;
+    TTheSocket_Form form(nullptr, &socket);
+    form.SetIPAddressText(QStringLiteral("192.168.1.40"));
+    form.SetDebugPort(2000);
+    return GrabForm(form);
+}
+
 QImage GrabAboutBox(TShotContext&)
 {
     TAboutBox form;
@@ -1655,6 +1665,7 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TTheLoopback_Form"), GrabLoopbackForm},
         {QStringLiteral("TTheFilterComms_Form"), GrabFilterCommsForm},
         {QStringLiteral("TAboutBox"), GrabAboutBox},
+        {QStringLiteral("TTheSocket_Form"), GrabSocketForm},
         {QStringLiteral("TFrame_ViewModbusTCP"), [](TShotContext&) { return GrabModbusTCPPage(); }},
         {QStringLiteral("TFrame_ViewUnitDestinationList"), [](TShotContext&) { return GrabDestinationList(false); }},
         {QStringLiteral("TForm_ViewIPDeviceSelection"), [](TShotContext&) { return GrabDestinationList(true); }},

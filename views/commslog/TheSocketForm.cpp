@@ -2,11 +2,11 @@
 
 #include "comms/framed/DebugSocket.h"
 #include "foundation/services/Prompt.h"
+#include "views/commslog/OctetEdits.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -18,16 +18,13 @@ TTheSocket_Form::TTheSocket_Form(QWidget* owner, TDebugSocket* socket)
     setWindowTitle(QStringLiteral("TCP Connection Options"));
     auto* layout = new QFormLayout(this);
     auto* address = new QHBoxLayout;
+    // The same octet handling as the Ethernet settings page's address edits.
+    auto* octets = new TOctetEdits(this);
     for (std::size_t i = 0; i < FBytes.size(); ++i) {
         QLineEdit* edit = new QLineEdit(QStringLiteral("255"), this);
         edit->setObjectName(QStringLiteral("IPByte%1_Edit").arg(i + 1));
-        edit->setValidator(new QIntValidator(0, 255, edit));
         edit->setMaxLength(3);
-        // A byte edit left empty reads "255".
-        connect(edit, &QLineEdit::editingFinished, edit, [edit] {
-            if (edit->text().isEmpty())
-                edit->setText(QStringLiteral("255"));
-        });
+        octets->Add(edit);
         FBytes[i] = edit;
         address->addWidget(edit);
         if (i + 1 < FBytes.size())
