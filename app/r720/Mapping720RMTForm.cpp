@@ -30,7 +30,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -1226,12 +1225,6 @@ void TFrame_720RMTMappingsTable::BitBtn_DeleteClick()
     TBlockMaps720RMT* image = FUnit ? FUnit->GetBlockMaps() : nullptr;
     if (!image || !Model()->FirstSelectedRow())
         return;
-    // The image deletes rows while one is selected: a single-selection
-    // view would select the next row as each goes, and with it every
-    // mapping after the chosen one.
-    ListView_Mappings->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    const auto single =
-        qScopeGuard([this] { ListView_Mappings->setSelectionMode(QAbstractItemView::SingleSelection); });
     image->DeleteSelectedEntries();
     Changed();
 }

@@ -1119,13 +1119,12 @@ void TBlockMaps720RMT::Display()
     TUserConfig::Display();
 }
 
-void TBlockMaps720RMT::DeleteSelectedEntry()
+void TBlockMaps720RMT::DeleteRowEntry(TListItem* row)
 {
     IUserConfigListView* view = GetListView();
-    TListItem* row = view ? view->FirstSelectedRow() : nullptr;
-    auto* entry = row ? dynamic_cast<TBlockMapEntry720RMT*>(view->RowEntry(row)) : nullptr;
+    auto* entry = row && view ? dynamic_cast<TBlockMapEntry720RMT*>(view->RowEntry(row)) : nullptr;
     if (!entry) {
-        if (row)
+        if (row && view)
             view->DeleteRow(row);
         return;
     }

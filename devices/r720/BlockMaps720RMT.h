@@ -424,7 +424,7 @@ public:
 
     // ---- Framework ----
     void Display() override;
-    void DeleteSelectedEntry() override;
+    void DeleteRowEntry(TListItem* row) override;
     void ClearEntries() override;
     void SetUpPage() override {}
     void ApplyPageSettings() override {}

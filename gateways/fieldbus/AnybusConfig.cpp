@@ -921,12 +921,13 @@ bool TAnybusConfig::ValidateEntryForm()
     return true;
 }
 
-void TAnybusConfig::DeleteSelectedEntry()
+void TAnybusConfig::DeleteRowEntry(TListItem* row)
 {
-    if (TAnybusConfigEntry* entry = SelectedEntry())
+    IUserConfigListView* view = GetListView();
+    if (auto* entry = row && view ? dynamic_cast<TAnybusConfigEntry*>(view->RowEntry(row)) : nullptr)
         if (TAnybusConfigEntry* continuation = FindContinuation(*entry))
             DeleteEntry(continuation->GetIndex());
-    TUserConfig::DeleteSelectedEntry();
+    TUserConfig::DeleteRowEntry(row);
 }
 
 void TAnybusConfig::DeleteSelectedEntries()

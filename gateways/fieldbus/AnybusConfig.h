@@ -145,7 +145,7 @@ public:
     int AreaUserCount(bool writeArea, int offset) const;
 
     // ---- TUserConfig and TGatewayConfig ---------------------------------------------------------
-    void DeleteSelectedEntry() override;
+    void DeleteRowEntry(TListItem* row) override;
     void GetSelectionParams(int& runLength, int& usageMode) const override;
     void SetTransferDirection(int direction) override;
     void Display() override;

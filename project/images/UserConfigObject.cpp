@@ -664,10 +664,13 @@ void TUserConfig::EditEntry(bool adding)
 
 void TUserConfig::DeleteSelectedEntry()
 {
-    if (FListView == nullptr)
-        return;
-    TListItem* row = FListView->FirstSelectedRow();
-    if (row == nullptr)
+    if (FListView != nullptr)
+        DeleteRowEntry(FListView->FirstSelectedRow());
+}
+
+void TUserConfig::DeleteRowEntry(TListItem* row)
+{
+    if (FListView == nullptr || row == nullptr)
         return;
     TUserConfigEntry* entry = FListView->RowEntry(row);
     if (entry == nullptr || entry->GetListItem() != row) {
@@ -685,10 +688,10 @@ void TUserConfig::DeleteSelectedEntries()
     if (MessageDlg(QStringLiteral("Delete the selected Mappings?"), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
         return;
     THourglass hourglass;
-    // Every round removes one row; the bound keeps a view that fails to do
-    // so from holding us here.
-    for (int guard = FCount + 1; guard > 0 && FListView->FirstSelectedRow() != nullptr; --guard)
-        DeleteSelectedEntry();
+    // The rows chosen now are the ones that go: a view may select another
+    // row as each one is taken away.
+    for (TListItem* row : FListView->SelectedRowItems())
+        DeleteRowEntry(row);
 }
 
 void TUserConfig::GetSelectionParams(int& runLength, int& usageMode) const

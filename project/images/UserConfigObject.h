@@ -182,6 +182,8 @@ public:
     virtual void SetRowTexts(TListItem* row, const QStringList& texts) = 0;
     // The first selected row; nullptr when none is selected.
     virtual TListItem* FirstSelectedRow() const = 0;
+    // Every selected row, in list order.
+    virtual QList<TListItem*> SelectedRowItems() const = 0;
     virtual TUserConfigEntry* RowEntry(TListItem* row) const = 0;
 };
 
@@ -438,7 +440,10 @@ public:
     virtual void EditEntry(bool adding);
     virtual bool ValidateEntryForm();
     virtual void UpdateEntryForm();
-    virtual void DeleteSelectedEntry();
+    void DeleteSelectedEntry();
+    // Deletes the entry a row shows, with the row; a row without an entry
+    // of ours goes alone.
+    virtual void DeleteRowEntry(TListItem* row);
     virtual void DeleteSelectedEntries();
     // Lets the 240C map check or pick the register number in `text`; when
     // one is taken while adding, the transfer direction follows the usage

@@ -809,6 +809,26 @@ TEST_F(GatewayCommands, TheEntryButtonsAndADoubleClickAddEditAndDeleteEntries)
     page->Delete_SerialMapping_BitBtn->click();
     EXPECT_EQ(image->GetCount(), start);
     EXPECT_EQ(page->ListModel()->Count(), start);
+
+    // Of three rows the chosen first one goes alone, although the view
+    // selects the next row as one is taken away.
+    for (int location : {12, 13, 14}) {
+        modal.Expect<TUserCfgAdd_Form>([location](TUserCfgAdd_Form& form) {
+            form.MMCommand()->setCurrentIndex(1);
+            form.MMDataKind(1)->click();
+            form.MMSlaveLcn()->setValue(location);
+            emit form.MMSlaveLcn()->editingFinished();
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page->AddSerialMapping_BitBtn->click();
+    }
+    ASSERT_EQ(image->GetCount(), start + 3);
+    page->ListModel()->SelectAndShow(start);
+    page->Delete_SerialMapping_BitBtn->click();
+    EXPECT_EQ(image->GetCount(), start + 2);
+    EXPECT_EQ(page->ListModel()->Count(), start + 2);
+    EXPECT_EQ(image->GetEntry(start)->GetWord(5), 12);
+    EXPECT_EQ(image->GetEntry(start + 1)->GetWord(5), 13);
 }
 
 TEST_F(GatewayCommands, TheModbusTcpAddressModeAndEnableScalingChangeTheirImages)

@@ -126,6 +126,15 @@ public:
         }
         return nullptr;
     }
+    QList<TListItem*> SelectedRowItems() const override
+    {
+        QList<TListItem*> rows;
+        for (const auto& row : FRows) {
+            if (row->Selected)
+                rows.append(Handle(row.get()));
+        }
+        return rows;
+    }
     TUserConfigEntry* RowEntry(TListItem* row) const override { return RowOf(row)->Entry; }
 
     int Count() const { return static_cast<int>(FRows.size()); }

@@ -187,6 +187,14 @@ TListItem* TRowListModel::FirstSelectedRow() const
     return rows.isEmpty() ? nullptr : Item(rows.first());
 }
 
+QList<TListItem*> TRowListModel::SelectedRowItems() const
+{
+    QList<TListItem*> items;
+    for (int row : SelectedRows())
+        items.append(Item(row));
+    return items;
+}
+
 TUserConfigEntry* TRowListModel::RowEntry(TListItem* row) const
 {
     return RowOf(row) >= 0 ? row->Entry : nullptr;

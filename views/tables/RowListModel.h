@@ -83,6 +83,7 @@ public:
     // The first text is the caption, the others the sub-items.
     void SetRowTexts(TListItem* row, const QStringList& texts) override;
     TListItem* FirstSelectedRow() const override;
+    QList<TListItem*> SelectedRowItems() const override;
     TUserConfigEntry* RowEntry(TListItem* row) const override;
 
     // ---- IUnitIOListView -----------------------------------------------------------------------
