@@ -14,6 +14,12 @@
 // whose mesh mappings wait for a destination interface: every unit hears of
 // the change (1205); only a unit the change concerns looks at the project's
 // interfaces, so the time grows in step with the number of units.
+//
+// The process sets its heap up as the program does at its start
+// (SetProgramMemoryUse): with the allocator's own settings each document
+// read, written or parsed (the floors too) maps its pages afresh, which on a
+// virtual machine costs more than the work on them.
+#include "app/ProgramMemory.h"
 #include "bench/FloorSupport.h"
 #include "bench/N8MappingsBenchSupport.h"
 #include "n8model/N8ModelServices.h"
@@ -296,6 +302,8 @@ BENCHMARK(BM_InterfaceAddressChange)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
+    // As the program starts.
+    SetProgramMemoryUse();
     QCoreApplication app(argc, argv);
     TQuietBenchPrompt prompt;
     TServiceScope services;
