@@ -40,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 
 using namespace tarvix::test;
 
@@ -574,12 +575,22 @@ TEST_F(TN8MappingViewsTest, TheResolveCommandChoosesTheDestinationDevice)
 class TLinkingMapList : public TFakeMapList
 {
 public:
-    TMapping* AddIOMapping(const QString&, const QStringList& repeaters, const QString& destinationRef, const QString&,
-                           bool) override
+    TMapping* AddIOMapping(const QString&, const QStringList& repeaters, const QString& destinationRef,
+                           const QString& destinationIO, bool) override
     {
         Paths.append(qMakePair(destinationRef, repeaters));
+        Routes.append(std::make_tuple(destinationRef, destinationIO, repeaters));
         return nullptr;
     }
+    bool HasMappingOnRoute(const QString& destinationRef, const QString& destinationIO,
+                           const QStringList& repeaters) const override
+    {
+        QStringList path = repeaters;
+        while (!path.isEmpty() && path.back() == QStringLiteral("-1"))
+            path.removeLast();
+        return Routes.contains(std::make_tuple(destinationRef, destinationIO, path));
+    }
+    QList<std::tuple<QString, QString, QStringList>> Routes;
 };
 
 class TN8UnknownMappingsTest : public TN8ProjectTest

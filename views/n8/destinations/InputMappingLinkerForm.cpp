@@ -268,5 +268,8 @@ void TForm_ViewInputMappingLinker::OKClick()
                                    FMapping->GetVirtualAddressText(), false);
     FMapping->SetSourceText(FChosen->GetName());
     FMapping->ApplyChangeSaveIf(false, true, true, static_cast<IObjectObserver*>(this));
+    // A unit without outputs shares its address with others: the sender is
+    // the one whose secondary address the legacy register gives.
+    FMapping->LinkToSource();
     done(mrOk);
 }
