@@ -94,7 +94,8 @@ bool IsConfiguredClass(const TUnit* unit)
 }
 
 // The sender keeps a mapping to the destination's register along the path
-// (the register in the N8 unit's numbering, as the linker stores it).
+// (the register counted from 0, as the legacy registers are; a legacy unit
+// keeps it counted from 1).
 bool SourceKeepsMapping(const TUnit* source, const QString& destination, const QString& registerRef,
                         const QStringList& path)
 {
@@ -105,7 +106,7 @@ bool SourceKeepsMapping(const TUnit* source, const QString& destination, const Q
     // A gateway image keeps its routes per remote, not per register.
     if (source->IsType240C())
         return source->HasMappingWithPath(destination, path);
-    return path.size() < 5 && source->HasMappingOnPath(destination, registerRef, source->IONumbersFromOne(), path);
+    return path.size() < 5 && source->HasMappingOnPath(destination, registerRef, false, path);
 }
 
 } // namespace

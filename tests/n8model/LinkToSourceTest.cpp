@@ -102,13 +102,15 @@ protected:
         }
         return unit;
     }
-    // The unit keeps a mapping to the N8 unit's register "#reg" (the N8
-    // unit's own address, no repeaters).
+    // The unit keeps a mapping to the N8 unit's legacy register `reg` (at
+    // the N8 unit's own address).
     void Keep(TUnit* unit, int reg, const QStringList& path = {})
     {
         auto* maps = dynamic_cast<TRouteMapList*>(unit->GetMaps());
         ASSERT_NE(maps, nullptr);
-        maps->Routes.append(std::make_tuple(N8->GetUnitID(), QStringLiteral("#") + QString::number(reg), path));
+        // A legacy unit counts its registers from 1.
+        maps->Routes.append(std::make_tuple(
+            N8->GetUnitID(), unit->ToUnitIONumbering(QStringLiteral("#") + QString::number(reg), false), path));
     }
     TMappingV1Incoming* Incoming(const QString& source, qint32 iReg, const QStringList& path = {})
     {
