@@ -207,6 +207,8 @@ TEST_F(TN8MappingViewsTest, ControlsAndValuesFollowTheKind)
         EXPECT_EQ(form->CheckBox_Acknowledge->isVisible(), step.ChangeOfState);
         EXPECT_EQ(form->Panel_ResponseTime->isVisible(), step.ResponseTime);
         EXPECT_EQ(form->Frame_IOAssociation->isVisible(), step.Grid);
+        // No kind of the list has a mesh destination: no IP address.
+        EXPECT_TRUE(form->Frame_IPAddress->isHidden());
         // Hidden, Acknowledge is checked.
         if (!step.ChangeOfState) {
             EXPECT_TRUE(form->CheckBox_Acknowledge->isChecked());
@@ -380,6 +382,7 @@ TEST_F(TN8MappingViewsTest, AnEditedMeshMappingKeepsItsKind)
     EXPECT_EQ(form.SelectedKind(), mk2BlockWriteMesh);
     EXPECT_EQ(form.ComboBox_MappingType->currentText(), QStringLiteral("Write"));
     EXPECT_EQ(form.DestinationUnit(), peer);
+    EXPECT_FALSE(form.Frame_IPAddress->isHidden()) << "a mesh destination shows its IP address";
     form.Edit_MappingName->setText(QStringLiteral("Mesh"));
     ASSERT_TRUE(form.ApplyClick()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(mapping->GetKind(), mk2BlockWriteMesh);
@@ -389,6 +392,7 @@ TEST_F(TN8MappingViewsTest, AnEditedMeshMappingKeepsItsKind)
     // A new mapping keeps the specified list of kinds.
     TForm_ViewMapping fresh(nullptr, mesh->GetMappings());
     fresh.LoadView();
+    EXPECT_TRUE(fresh.Frame_IPAddress->isHidden()) << "no kind chosen yet";
     QStringList kinds;
     for (int i = 0; i < fresh.ComboBox_MappingType->count(); ++i)
         kinds.append(fresh.ComboBox_MappingType->itemText(i));
