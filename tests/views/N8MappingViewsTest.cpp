@@ -29,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -489,6 +490,43 @@ TEST_F(TN8MappingViewsTest, TheUnknownMappingsPanelFollowsTheUnlinkedIncomingMap
     TFrame_ViewMappingsEdit empty(nullptr, Mappings());
     empty.LoadView();
     EXPECT_FALSE(empty.BottomPanelShown());
+}
+
+// The unknown mappings' panel grows only while the control panel and the
+// table at its minimum height still fit above it.
+TEST_F(TN8MappingViewsTest, TheBottomPanelLeavesRoomForTheTable)
+{
+    TMappingsV1Incoming* list = Mappings()->GetLegacyIncoming();
+    auto made = std::make_unique<TMappingV1Incoming>(list);
+    made->Assign(QStringLiteral("GONE"), {}, 40001, 7, 0);
+    list->Add(std::move(made));
+    TFrame_ViewMappingsEdit frame(nullptr, Mappings());
+    frame.resize(600, 400);
+    frame.LoadView();
+    frame.show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(frame.Panel_Bottom->isHidden());
+    const int limit = frame.height() - frame.Panel_Control->height() - TFrame_ViewMappingsEdit::TableMinimumHeight;
+    ASSERT_GT(limit, 150);
+    EXPECT_TRUE(frame.CanResizeBottomPanel(limit - 1));
+    EXPECT_FALSE(frame.CanResizeBottomPanel(limit));
+    EXPECT_FALSE(frame.CanResizeBottomPanel(limit + 50));
+
+    // A drag within the limit is taken as it is.
+    TSplitter_InputMappings* splitter = frame.Splitter_InputMappings;
+    const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
+    const int taken = frame.Panel_Bottom->minimumSizeHint().height() + 20;
+    ASSERT_LT(taken, limit);
+    splitter->MoveHandle(total - taken);
+    EXPECT_NEAR(frame.Panel_Bottom->height(), taken, 2);
+    // Past it the drag is undone (the splitter alone would squeeze the table
+    // further): the panel keeps the height it had and the table its minimum.
+    ASSERT_LT(frame.Panel_Table->minimumSizeHint().height(), TFrame_ViewMappingsEdit::TableMinimumHeight);
+    splitter->MoveHandle(0);
+    EXPECT_NEAR(frame.Panel_Bottom->height(), taken, 2);
+    EXPECT_GE(frame.Panel_Table->height(), TFrame_ViewMappingsEdit::TableMinimumHeight);
+    splitter->MoveHandle(total - limit - 10);
+    EXPECT_NEAR(frame.Panel_Bottom->height(), taken, 2);
 }
 
 // A mesh mapping without destination shows its address; the resolve button

@@ -17,6 +17,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // ---- TFrame_ViewInputMappingManage ---------------------------------------------------------------
 
 TFrame_ViewInputMappingManage::TFrame_ViewInputMappingManage(QWidget* parent, TObjectBasic* object)
@@ -133,16 +135,16 @@ TFrame_ViewMappingsEdit::TFrame_ViewMappingsEdit(QWidget* parent, TObjectBasic* 
                 [this] { UpdateBottomPanel(); });
     }
     layout()->removeWidget(Panel_Table);
-    Splitter_InputMappings = new QSplitter(Qt::Vertical, this);
+    Splitter_InputMappings = new TSplitter_InputMappings(Qt::Vertical, this);
     Splitter_InputMappings->setObjectName(QStringLiteral("Splitter_InputMappings"));
     Splitter_InputMappings->setChildrenCollapsible(false);
     Splitter_InputMappings->addWidget(Panel_Table);
     Splitter_InputMappings->addWidget(Panel_Bottom);
     Splitter_InputMappings->setStretchFactor(0, 3);
     Splitter_InputMappings->setStretchFactor(1, 1);
-    Panel_Table->setMinimumHeight(80);
     static_cast<QVBoxLayout*>(layout())->addWidget(Splitter_InputMappings, 1);
     Panel_Bottom->hide();
+    connect(Splitter_InputMappings, &QSplitter::splitterMoved, this, [this] { SplitterMoved(); });
 
     disconnect(BitBtn_Add, &QPushButton::clicked, this, nullptr);
     disconnect(pum_Add, &QAction::triggered, this, nullptr);
@@ -239,6 +241,29 @@ bool TFrame_ViewMappingsEdit::BottomPanelShown() const
 void TFrame_ViewMappingsEdit::UpdateBottomPanel()
 {
     Panel_Bottom->setVisible(BottomPanelShown());
+    FAcceptedSizes.clear();
+}
+
+bool TFrame_ViewMappingsEdit::CanResizeBottomPanel(int newHeight) const
+{
+    return Panel_Control->height() + TableMinimumHeight < height() - newHeight;
+}
+
+void TFrame_ViewMappingsEdit::SplitterMoved()
+{
+    const QList<int> sizes = Splitter_InputMappings->sizes();
+    if (sizes.size() < 2)
+        return;
+    if (CanResizeBottomPanel(sizes.at(1))) {
+        FAcceptedSizes = sizes;
+        return;
+    }
+    if (FAcceptedSizes.isEmpty()) {
+        // No height taken since the panel showed: the largest it may take.
+        const int allowed = std::max(0, height() - Panel_Control->height() - TableMinimumHeight - 1);
+        FAcceptedSizes = {sizes.at(0) + sizes.at(1) - allowed, allowed};
+    }
+    Splitter_InputMappings->setSizes(FAcceptedSizes);
 }
 
 void TFrame_ViewMappingsEdit::Notify(TObjectMessage message)
