@@ -1,5 +1,6 @@
 #include "views/n8/mappings/MappingsFrame.h"
 
+#include "foundation/objects/ObjectBasic.h"
 #include "foundation/services/Prompt.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/MappingList.h"
@@ -60,16 +61,28 @@ void TFrame_ViewInputMappingManage::AttachToModel()
 
 void TFrame_ViewInputMappingManage::LoadView()
 {
+    // The changes this load makes itself are not news to it, also when it
+    // fails half way.
+    struct TLoading
+    {
+        bool& Flag;
+        ~TLoading() { Flag = false; }
+    } loading{FLoading};
     FLoading = true;
     ClearTable();
     Frame_Table->Model()->RowOwner = this;
     auto heading = TListViewItem::CreateWithIndex<TListViewInputMapping>(this, Incoming, 0);
     Frame_Table->SetColumnCount(heading->ColumnCount());
     Frame_Table->AddRow(TListViewItemPtr(heading.release()), 0);
-    if (Incoming)
+    if (Incoming) {
+        // The source references that moved to their senders are written in
+        // one go.
+        TDocumentSaveBatch batch;
         for (int i = 0; i < Incoming->GetCount(); ++i)
             if (TMappingV1Incoming* mapping = Incoming->Incoming(i); mapping && !mapping->LinkToSource())
                 Frame_Table->AddRow(TListViewItem::CreateWithIndex<TListViewInputMappingData>(this, mapping, -1), -1);
+        batch.Commit();
+    }
     Frame_Table->DrawGrid->resizeColumnsToContents();
     FLoading = false;
     emit RowsChanged(DataRowCount());
