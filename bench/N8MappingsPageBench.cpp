@@ -5,7 +5,8 @@
 // the time against the number of mappings shows whether building is linear),
 // each page with its table rows and its unknown-mappings table; and one
 // change of one mapping's name on a shown page (the list's 1527 repaints
-// that row; the table is not rebuilt, the counter "rebuilt" says so).
+// that row; the table is not rebuilt, the counter "rebuilt" says so); and
+// one page shown as the navigator shows it (built, laid out, painted).
 #include "bench/N8MappingsBenchSupport.h"
 #include "n8model/N8ModelServices.h"
 #include "n8model/mappings/Mapping2.h"
@@ -16,7 +17,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -60,6 +63,41 @@ void BM_BuildMappingPages(benchmark::State& state)
                                                           benchmark::Counter::OneK::kIs1000);
 }
 BENCHMARK(BM_BuildMappingPages)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// What the user waits for when the navigator shows one unit's page: the
+// page built, laid out and painted once (1,200 mappings: 1,000 table rows
+// and 200 unknown mappings). The event loop is blocked for this long.
+void BM_ShowMappingPage(benchmark::State& state)
+{
+    if (!Project().Valid()) {
+        state.SkipWithError("the units were not made");
+        return;
+    }
+    TMappings2* mappings = Project().Units.first()->GetMappings();
+    int rows = 0;
+    qint64 loadNs = 0;
+    qint64 showNs = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        TFrame_ViewMappingsEdit page(nullptr, mappings);
+        page.resize(1280, 800);
+        timer.start();
+        page.LoadView();
+        page.AttachToModel();
+        loadNs += timer.nsecsElapsed();
+        timer.start();
+        page.show();
+        QApplication::processEvents();
+        showNs += timer.nsecsElapsed();
+        rows = page.Frame_Table->RowCount() - 1 + page.Frame_InputMappings->DataRowCount();
+    }
+    state.counters["rows"] = rows;
+    // The share of loading the rows and of laying out and painting.
+    const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["load_ms"] = double(loadNs) / iterations / 1e6;
+    state.counters["show_ms"] = double(showNs) / iterations / 1e6;
+}
+BENCHMARK(BM_ShowMappingPage)->Unit(benchmark::kMillisecond);
 
 void BM_ChangeOneMappingRow(benchmark::State& state)
 {

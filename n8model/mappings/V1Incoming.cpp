@@ -4,6 +4,7 @@
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitN8Class.h"
 #include "project/unitlist/UnitsObject.h"
+#include "project/units/ConfiguredUnit.h"
 #include "project/units/UnitObject.h"
 
 #include <algorithm>
@@ -84,17 +85,98 @@ TUnit* TMappingV1Incoming::FindSourceUnit() const
     return units->FindByAddressText(source.mid(1));
 }
 
-bool TMappingV1Incoming::LinkToSource() const
+namespace {
+
+// A unit whose class the program configures itself (N8 units among them).
+bool IsConfiguredClass(const TUnit* unit)
 {
-    const TUnit* source = FindSourceUnit();
+    return dynamic_cast<const IConfiguredUnit*>(unit) || dynamic_cast<const TUnitN8Class*>(unit);
+}
+
+// The sender keeps a mapping to the destination's register along the path
+// (the register counted from 0, as the legacy registers are; a legacy unit
+// keeps it counted from 1).
+bool SourceKeepsMapping(const TUnit* source, const QString& destination, const QString& registerRef,
+                        const QStringList& path)
+{
     if (!source)
         return false;
-    // The sender keeps the mapping under the route as seen from its side.
-    const QStringList path = ReversedPath(GetRepeaterPath());
-    const QString destination = GetVirtualAddressText();
     if (const auto* n8 = dynamic_cast<const TUnitN8Class*>(source))
-        return n8->IsValidMappingDestination(destination, QStringLiteral("#") + QString::number(GetIReg()), 0, path);
-    return source->HasMappingWithPath(destination, path);
+        return n8->IsValidMappingDestination(destination, registerRef, 0, path);
+    // A gateway image keeps its routes per remote, not per register.
+    if (source->IsType240C())
+        return source->HasMappingWithPath(destination, path);
+    return path.size() < 5 && source->HasMappingOnPath(destination, registerRef, false, path);
+}
+
+} // namespace
+
+bool TMappingV1Incoming::FindSource(TUnit*& source, QString& registerText) const
+{
+    const IUnitList* units = GetUnits();
+    if (!units || !source)
+        return false;
+    const qint32 iReg = GetIReg();
+    if (IsConfiguredClass(source) || source->HasVirtualAddress() || source->IsModel720K()) {
+        const QList<TUnit*> owners = units->ListUnitsOwningAddress(source->GetAddress());
+        const QString registerRef = QStringLiteral("#") + QString::number(iReg);
+        TUnit* found = nullptr;
+        if (owners.size() == 1) {
+            found = owners.front();
+        } else {
+            const QString destination = GetVirtualAddressText();
+            const QStringList path = ReversedPath(GetRepeaterPath());
+            for (TUnit* owner : owners)
+                if (SourceKeepsMapping(owner, destination, registerRef, path)) {
+                    found = owner;
+                    break;
+                }
+        }
+        if (!found)
+            return false;
+        source = found;
+        registerText = QString::number(iReg);
+        return true;
+    }
+    if (source->HasNoOutputs() && iReg >= 0) {
+        // Each secondary address of the sender's address takes a block of
+        // eight legacy registers.
+        const int offset = iReg / 8 * 8;
+        TUnit* found = units->FindByAddressAndSecondary(source->GetAddressText(), offset / 8);
+        if (!found)
+            return false;
+        source = found;
+        registerText = QString::number(found->IsModel720K() ? iReg : iReg - offset);
+        return true;
+    }
+    return false;
+}
+
+bool TMappingV1Incoming::IsLinkedToSource() const
+{
+    TUnit* source = FindSourceUnit();
+    if (!source)
+        return false;
+    QString registerText = QString::number(GetIReg());
+    FindSource(source, registerText);
+    return SourceKeepsMapping(source, GetVirtualAddressText(), QStringLiteral("#") + registerText,
+                              ReversedPath(GetRepeaterPath()));
+}
+
+bool TMappingV1Incoming::LinkToSource()
+{
+    TUnit* source = FindSourceUnit();
+    if (!source)
+        return false;
+    QString registerText = QString::number(GetIReg());
+    if (FindSource(source, registerText) && !source->IsType240C() && source->GetUnitID() != GetSourceText()) {
+        SetSourceText(source->GetUnitID());
+        if (TMappingsV1Incoming* list = GetIncomingList())
+            list->InvalidateIndex();
+        ApplyChangeSaveIf(false, true, true, nullptr);
+    }
+    return SourceKeepsMapping(source, GetVirtualAddressText(), QStringLiteral("#") + registerText,
+                              ReversedPath(GetRepeaterPath()));
 }
 
 int TMappingV1Incoming::GetKind() const

@@ -62,9 +62,23 @@ public:
     // The unit the source reference names: by ID, else the unit that owns
     // the address; nil when none.
     TUnit* FindSourceUnit() const;
-    // Whether the mapping still has its sender: a source unit the reference
-    // names that keeps a mapping to this unit along the route.
-    bool LinkToSource() const;
+    // The unit that sends the value and the register it sends it to, as the
+    // source reference and the legacy register tell them. A unit of a
+    // configured class, at a virtual address or a 720K model: the one unit
+    // that owns the address, or of several the first keeping a mapping to
+    // this unit along the route. A unit without outputs: the unit at that
+    // address whose secondary address the legacy register's block of eight
+    // gives, and the register within that block. False (source and register
+    // untouched) when none is found.
+    bool FindSource(TUnit*& source, QString& registerText) const;
+    // Whether the mapping still has its sender: the source unit keeps a
+    // mapping to this unit's register along the reversed route. No change
+    // is made.
+    bool IsLinkedToSource() const;
+    // The same, after the source reference has been moved to the sender
+    // FindSource finds (by ID; not for a unit of the 240-C kind, which is
+    // named by its address).
+    bool LinkToSource();
 
     // Keys of the index (0 while IReg lies outside 0..255).
     quint64 SourceRouteKey = 0;

@@ -2,16 +2,19 @@
 // window: a Write Block added in the mapping dialog shows in the page and in
 // Config.Dat, editing it changes its row in place, and it is in the project
 // when it is opened again; an edited mesh Write mapping of the N8M keeps its
-// kind.
+// kind; an unknown mapping reconnected through the linker stays linked to
+// its sender across a reopen.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitsN8.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/n8/associations/FrameViewIOAssociation.h"
+#include "views/n8/destinations/InputMappingLinkerForm.h"
 #include "views/n8/mappings/MappingForm.h"
 #include "views/n8/mappings/MappingRows.h"
 #include "views/n8/mappings/MappingsFrame.h"
@@ -20,6 +23,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringDecoder>
@@ -189,6 +193,93 @@ TEST_F(N8MappingsWindow, AnEditedMeshWriteKeepsItsKindAndApplies)
     EXPECT_EQ(mapping->GetKind(), mk2BlockWriteMesh);
     EXPECT_EQ(mapping->GetName(), QStringLiteral("Relay 2"));
     EXPECT_EQ(model->RowAt(index)->GetDataText(index, mfdType), QStringLiteral("Write"));
+    Window->Projects->CloseProject();
+}
+
+// Two 360 units at address 5 tell themselves apart by their secondary
+// address; a value from the second arrives at the N8 unit under legacy
+// registers 8..15. Its incoming mapping names the first unit and no sender
+// keeps it: the page shows it as unknown, Reconnect links it to the second
+// unit, and so it stays when the project is opened again.
+TEST_F(N8MappingsWindow, AReconnectedUnknownMappingNamesItsSenderAfterAReopen)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TUnits* units = Window->Session->Units();
+    const auto add = [&](const QString& name) {
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = 5;
+        TestPrompt().Answer(mrYes);
+        TUnit* unit = units->AddUnit(units->GetCount(), QStringLiteral("360-1"), 0xFFFF);
+        if (unit) {
+            unit->SetUnitName(name);
+            unit->SaveUnitRow();
+        }
+        return unit;
+    };
+    TUnit* first = add(QStringLiteral("Tank A"));
+    TUnit* second = add(QStringLiteral("Tank B"));
+    ASSERT_TRUE(first && second) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_EQ(second->GetAddress(), 5);
+    ASSERT_EQ(second->GetSecondaryAddress(), 1);
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_NE(north, nullptr);
+    TMappingV1InputRecord record;
+    record.DestinationName = north->GetUnitID();
+    record.DestinationRef = QStringLiteral("#") + north->GetAddressText();
+    record.SourceUnitName = second->GetUnitID();
+    record.SourceUnit = second;
+    record.NumberingFlag = 1;
+    QString registerText;
+    QString virtualAddressText;
+    north->CreateIncomingMapping(record, 40020, QString(), registerText, virtualAddressText);
+    TMappingsV1Incoming* incoming = north->GetMappings()->GetLegacyIncoming();
+    ASSERT_EQ(incoming->GetCount(), 1);
+    TMappingV1Incoming* mapping = incoming->Incoming(0);
+    ASSERT_EQ(mapping->GetIReg(), 8) << "the second unit's window";
+    mapping->SetSourceText(first->GetUnitID());
+    mapping->ApplyChangeSaveIf(false, true, true, nullptr);
+
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TFrame_ViewInputMappingManage* unknown = page->Frame_InputMappings;
+    ASSERT_NE(unknown, nullptr);
+    ASSERT_EQ(unknown->DataRowCount(), 1);
+    EXPECT_FALSE(page->Panel_Bottom->isHidden());
+    unknown->Frame_Table->DrawGrid->setCurrentIndex(
+        unknown->Frame_Table->Model()->index(TObjectTableModel::ModelRowOfListIndex(1), 0));
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewInputMappingLinker>([&](TForm_ViewInputMappingLinker& form) {
+            // The register's block of eight names the sender.
+            EXPECT_EQ(form.ChosenUnit(), second);
+            ASSERT_GT(form.ListView_SourceInput->count(), 0);
+            form.ListView_SourceInput->setCurrentRow(0);
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            form.BitBtn_OK->click();
+        });
+        TestPrompt().Clear();
+        unknown->BitBtn_Edit->click();
+        EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    EXPECT_EQ(unknown->DataRowCount(), 0);
+    EXPECT_TRUE(page->Panel_Bottom->isHidden());
+    EXPECT_EQ(mapping->GetSourceText(), second->GetUnitID());
+    EXPECT_TRUE(mapping->IsLinkedToSource());
+
+    const QString northID = north->GetUnitID();
+    const QString secondID = second->GetUnitID();
+    Window->Projects->CloseProject();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* reopened = dynamic_cast<TUnitN8*>(Window->Session->Units()->FindByID(northID));
+    ASSERT_NE(reopened, nullptr);
+    TMappingsV1Incoming* again = reopened->GetMappings()->GetLegacyIncoming();
+    ASSERT_EQ(again->GetCount(), 1);
+    EXPECT_EQ(again->Incoming(0)->GetSourceText(), secondID);
+    EXPECT_EQ(again->Incoming(0)->GetIReg(), 8);
+    EXPECT_TRUE(again->Incoming(0)->IsLinkedToSource());
+    page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->Panel_Bottom->isHidden());
     Window->Projects->CloseProject();
 }
 

@@ -164,7 +164,9 @@ TEST_F(TInputMappingLinkerTest, ASourceIOChosenCreatesTheLegacyMappingAndLinks)
     form.BitBtn_OK->click();
     ASSERT_EQ(Added.size(), 1);
     EXPECT_TRUE(Added.first().Repeaters.isEmpty()) << "a \"-1\" route is no path";
-    EXPECT_EQ(Added.first().DestinationIO, QStringLiteral("#7"));
+    // Legacy register 7 (counted from 0) is the legacy unit's "#8", as the
+    // N8 unit names it for a mapping the legacy unit makes itself.
+    EXPECT_EQ(Added.first().DestinationIO, QStringLiteral("#8"));
     EXPECT_EQ(Added.first().DestinationRef, Unit->GetUnitID());
     EXPECT_FALSE(Added.first().Source.isEmpty());
     EXPECT_EQ(mapping->GetSourceText(), source->GetUnitID());

@@ -29,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 
 using namespace tarvix::test;
 
@@ -206,6 +208,8 @@ TEST_F(TN8MappingViewsTest, ControlsAndValuesFollowTheKind)
         EXPECT_EQ(form->CheckBox_Acknowledge->isVisible(), step.ChangeOfState);
         EXPECT_EQ(form->Panel_ResponseTime->isVisible(), step.ResponseTime);
         EXPECT_EQ(form->Frame_IOAssociation->isVisible(), step.Grid);
+        // No kind of the list has a mesh destination: no IP address.
+        EXPECT_TRUE(form->Frame_IPAddress->isHidden());
         // Hidden, Acknowledge is checked.
         if (!step.ChangeOfState) {
             EXPECT_TRUE(form->CheckBox_Acknowledge->isChecked());
@@ -379,6 +383,7 @@ TEST_F(TN8MappingViewsTest, AnEditedMeshMappingKeepsItsKind)
     EXPECT_EQ(form.SelectedKind(), mk2BlockWriteMesh);
     EXPECT_EQ(form.ComboBox_MappingType->currentText(), QStringLiteral("Write"));
     EXPECT_EQ(form.DestinationUnit(), peer);
+    EXPECT_FALSE(form.Frame_IPAddress->isHidden()) << "a mesh destination shows its IP address";
     form.Edit_MappingName->setText(QStringLiteral("Mesh"));
     ASSERT_TRUE(form.ApplyClick()) << TestPrompt().Texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(mapping->GetKind(), mk2BlockWriteMesh);
@@ -388,6 +393,7 @@ TEST_F(TN8MappingViewsTest, AnEditedMeshMappingKeepsItsKind)
     // A new mapping keeps the specified list of kinds.
     TForm_ViewMapping fresh(nullptr, mesh->GetMappings());
     fresh.LoadView();
+    EXPECT_TRUE(fresh.Frame_IPAddress->isHidden()) << "no kind chosen yet";
     QStringList kinds;
     for (int i = 0; i < fresh.ComboBox_MappingType->count(); ++i)
         kinds.append(fresh.ComboBox_MappingType->itemText(i));
@@ -486,6 +492,43 @@ TEST_F(TN8MappingViewsTest, TheUnknownMappingsPanelFollowsTheUnlinkedIncomingMap
     EXPECT_FALSE(empty.BottomPanelShown());
 }
 
+// The unknown mappings' panel grows only while the control panel and the
+// table at its minimum height still fit above it.
+TEST_F(TN8MappingViewsTest, TheBottomPanelLeavesRoomForTheTable)
+{
+    TMappingsV1Incoming* list = Mappings()->GetLegacyIncoming();
+    auto made = std::make_unique<TMappingV1Incoming>(list);
+    made->Assign(QStringLiteral("GONE"), {}, 40001, 7, 0);
+    list->Add(std::move(made));
+    TFrame_ViewMappingsEdit frame(nullptr, Mappings());
+    frame.resize(600, 400);
+    frame.LoadView();
+    frame.show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(frame.Panel_Bottom->isHidden());
+    const int limit = frame.height() - frame.Panel_Control->height() - TFrame_ViewMappingsEdit::TableMinimumHeight;
+    ASSERT_GT(limit, 150);
+    EXPECT_TRUE(frame.CanResizeBottomPanel(limit - 1));
+    EXPECT_FALSE(frame.CanResizeBottomPanel(limit));
+    EXPECT_FALSE(frame.CanResizeBottomPanel(limit + 50));
+
+    // A drag within the limit is taken as it is.
+    TSplitter_InputMappings* splitter = frame.Splitter_InputMappings;
+    const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
+    const int taken = frame.Panel_Bottom->minimumSizeHint().height() + 20;
+    ASSERT_LT(taken, limit);
+    splitter->MoveHandle(total - taken);
+    EXPECT_NEAR(frame.Panel_Bottom->height(), taken, 2);
+    // Past it the drag is undone (the splitter alone would squeeze the table
+    // further): the panel keeps the height it had and the table its minimum.
+    ASSERT_LT(frame.Panel_Table->minimumSizeHint().height(), TFrame_ViewMappingsEdit::TableMinimumHeight);
+    splitter->MoveHandle(0);
+    EXPECT_NEAR(frame.Panel_Bottom->height(), taken, 2);
+    EXPECT_GE(frame.Panel_Table->height(), TFrame_ViewMappingsEdit::TableMinimumHeight);
+    splitter->MoveHandle(total - limit - 10);
+    EXPECT_NEAR(frame.Panel_Bottom->height(), taken, 2);
+}
+
 // A mesh mapping without destination shows its address; the resolve button
 // stays hidden while no address waits for a device choice.
 TEST_F(TN8MappingViewsTest, MeshDestinationsWithoutDeviceShowTheirAddress)
@@ -574,12 +617,22 @@ TEST_F(TN8MappingViewsTest, TheResolveCommandChoosesTheDestinationDevice)
 class TLinkingMapList : public TFakeMapList
 {
 public:
-    TMapping* AddIOMapping(const QString&, const QStringList& repeaters, const QString& destinationRef, const QString&,
-                           bool) override
+    TMapping* AddIOMapping(const QString&, const QStringList& repeaters, const QString& destinationRef,
+                           const QString& destinationIO, bool) override
     {
         Paths.append(qMakePair(destinationRef, repeaters));
+        Routes.append(std::make_tuple(destinationRef, destinationIO, repeaters));
         return nullptr;
     }
+    bool HasMappingOnRoute(const QString& destinationRef, const QString& destinationIO,
+                           const QStringList& repeaters) const override
+    {
+        QStringList path = repeaters;
+        while (!path.isEmpty() && path.back() == QStringLiteral("-1"))
+            path.removeLast();
+        return Routes.contains(std::make_tuple(destinationRef, destinationIO, path));
+    }
+    QList<std::tuple<QString, QString, QStringList>> Routes;
 };
 
 class TN8UnknownMappingsTest : public TN8ProjectTest

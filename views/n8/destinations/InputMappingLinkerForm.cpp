@@ -262,11 +262,16 @@ void TForm_ViewInputMappingLinker::OKClick()
     }
     QStringList path = FMapping->GetRepeaterPath();
     std::reverse(path.begin(), path.end());
-    // The destination register is in the N8 unit's numbering: no shift.
-    FChosen->ValidateMappingSource(sourceIO, path, FChosen->IONumbersFromOne(),
-                                   QStringLiteral("#") + QString::number(FMapping->GetIReg()),
+    // The legacy register counts from 0 and, for a unit with an output
+    // offset, from that offset: the sender names it as its own register,
+    // the way the N8 unit finds the mapping again.
+    FChosen->ValidateMappingSource(sourceIO, path, false,
+                                   QStringLiteral("#") + QString::number(FChosen->ToLocalRegister(FMapping->GetIReg())),
                                    FMapping->GetVirtualAddressText(), false);
     FMapping->SetSourceText(FChosen->GetName());
     FMapping->ApplyChangeSaveIf(false, true, true, static_cast<IObjectObserver*>(this));
+    // A unit without outputs shares its address with others: the sender is
+    // the one whose secondary address the legacy register gives.
+    FMapping->LinkToSource();
     done(mrOk);
 }

@@ -539,6 +539,8 @@ void TForm_ViewMapping::LayoutForKind()
     GroupBox_ChangeOfState->setVisible(sends);
     CheckBox_Acknowledge->setVisible(sends);
     Panel_ResponseTime->setVisible(read);
+    // Only a mesh destination has an IP address.
+    Frame_IPAddress->setVisible(IsMeshKind(kind));
     const bool wasBusy = FBusy;
     FBusy = true;
     if (IsBlockKind(kind))

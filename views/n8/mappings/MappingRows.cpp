@@ -245,7 +245,7 @@ QString TListViewInputMappingData::GetDataText(int, int fieldId) const
         case mfdV1Reg:
             return QString::number(mapping->GetIReg());
         case mfdLinked:
-            return mapping->LinkToSource() ? QStringLiteral("OK") : ErrorText;
+            return mapping->IsLinkedToSource() ? QStringLiteral("OK") : ErrorText;
         default:
             if (fieldId >= mfdRepeater1 && fieldId < mfdRepeater1 + 5)
                 return mapping->GetRepeaterCount() == 0 ? Dash : MappingRepeaterText(mapping, fieldId - mfdRepeater1);

@@ -1,5 +1,6 @@
 #include "views/n8/mappings/MappingsFrame.h"
 
+#include "foundation/objects/ObjectBasic.h"
 #include "foundation/services/Prompt.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/MappingList.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // ---- TFrame_ViewInputMappingManage ---------------------------------------------------------------
 
@@ -58,16 +61,28 @@ void TFrame_ViewInputMappingManage::AttachToModel()
 
 void TFrame_ViewInputMappingManage::LoadView()
 {
+    // The changes this load makes itself are not news to it, also when it
+    // fails half way.
+    struct TLoading
+    {
+        bool& Flag;
+        ~TLoading() { Flag = false; }
+    } loading{FLoading};
     FLoading = true;
     ClearTable();
     Frame_Table->Model()->RowOwner = this;
     auto heading = TListViewItem::CreateWithIndex<TListViewInputMapping>(this, Incoming, 0);
     Frame_Table->SetColumnCount(heading->ColumnCount());
     Frame_Table->AddRow(TListViewItemPtr(heading.release()), 0);
-    if (Incoming)
+    if (Incoming) {
+        // The source references that moved to their senders are written in
+        // one go.
+        TDocumentSaveBatch batch;
         for (int i = 0; i < Incoming->GetCount(); ++i)
             if (TMappingV1Incoming* mapping = Incoming->Incoming(i); mapping && !mapping->LinkToSource())
                 Frame_Table->AddRow(TListViewItem::CreateWithIndex<TListViewInputMappingData>(this, mapping, -1), -1);
+        batch.Commit();
+    }
     Frame_Table->DrawGrid->resizeColumnsToContents();
     FLoading = false;
     emit RowsChanged(DataRowCount());
@@ -133,16 +148,16 @@ TFrame_ViewMappingsEdit::TFrame_ViewMappingsEdit(QWidget* parent, TObjectBasic* 
                 [this] { UpdateBottomPanel(); });
     }
     layout()->removeWidget(Panel_Table);
-    Splitter_InputMappings = new QSplitter(Qt::Vertical, this);
+    Splitter_InputMappings = new TSplitter_InputMappings(Qt::Vertical, this);
     Splitter_InputMappings->setObjectName(QStringLiteral("Splitter_InputMappings"));
     Splitter_InputMappings->setChildrenCollapsible(false);
     Splitter_InputMappings->addWidget(Panel_Table);
     Splitter_InputMappings->addWidget(Panel_Bottom);
     Splitter_InputMappings->setStretchFactor(0, 3);
     Splitter_InputMappings->setStretchFactor(1, 1);
-    Panel_Table->setMinimumHeight(80);
     static_cast<QVBoxLayout*>(layout())->addWidget(Splitter_InputMappings, 1);
     Panel_Bottom->hide();
+    connect(Splitter_InputMappings, &QSplitter::splitterMoved, this, [this] { SplitterMoved(); });
 
     disconnect(BitBtn_Add, &QPushButton::clicked, this, nullptr);
     disconnect(pum_Add, &QAction::triggered, this, nullptr);
@@ -239,6 +254,29 @@ bool TFrame_ViewMappingsEdit::BottomPanelShown() const
 void TFrame_ViewMappingsEdit::UpdateBottomPanel()
 {
     Panel_Bottom->setVisible(BottomPanelShown());
+    FAcceptedSizes.clear();
+}
+
+bool TFrame_ViewMappingsEdit::CanResizeBottomPanel(int newHeight) const
+{
+    return Panel_Control->height() + TableMinimumHeight < height() - newHeight;
+}
+
+void TFrame_ViewMappingsEdit::SplitterMoved()
+{
+    const QList<int> sizes = Splitter_InputMappings->sizes();
+    if (sizes.size() < 2)
+        return;
+    if (CanResizeBottomPanel(sizes.at(1))) {
+        FAcceptedSizes = sizes;
+        return;
+    }
+    if (FAcceptedSizes.isEmpty()) {
+        // No height taken since the panel showed: the largest it may take.
+        const int allowed = std::max(0, height() - Panel_Control->height() - TableMinimumHeight - 1);
+        FAcceptedSizes = {sizes.at(0) + sizes.at(1) - allowed, allowed};
+    }
+    Splitter_InputMappings->setSizes(FAcceptedSizes);
 }
 
 void TFrame_ViewMappingsEdit::Notify(TObjectMessage message)

@@ -7,8 +7,10 @@
 
 #include "views/tables/FrameViewTableManager.h"
 
+#include <QList>
+#include <QSplitter>
+
 class QLabel;
-class QSplitter;
 class TMappingList;
 class TMappings2;
 class TMappingsV1Incoming;
@@ -41,6 +43,18 @@ private:
     bool FLoading = false;
 };
 
+// The splitter between the mapping table and the unknown mappings; its
+// handle may also be moved by the program.
+class TSplitter_InputMappings : public QSplitter
+{
+    Q_OBJECT
+public:
+    using QSplitter::QSplitter;
+    // Moves the handle above the bottom panel to `position` (from the top),
+    // as dragging it does.
+    void MoveHandle(int position) { moveSplitter(position, 1); }
+};
+
 class TFrame_ViewMappingsEdit : public TFrame_ViewTableManager
 {
     Q_OBJECT
@@ -50,7 +64,7 @@ public:
 
     QLabel* Label_Title = nullptr;
     QPushButton* BitBtn_GuessDestinationUnits = nullptr;
-    QSplitter* Splitter_InputMappings = nullptr;
+    TSplitter_InputMappings* Splitter_InputMappings = nullptr;
     QWidget* Panel_Bottom = nullptr;
     TFrame_ViewInputMappingManage* Frame_InputMappings = nullptr;
     TMappings2* Mappings = nullptr;
@@ -70,7 +84,17 @@ public:
     // The bottom panel and the splitter show only with unknown mappings.
     void UpdateBottomPanel();
     bool BottomPanelShown() const;
+    // The bottom panel may take the height while the control panel and the
+    // table at its minimum height stay within the rest of the frame.
+    bool CanResizeBottomPanel(int newHeight) const;
+    static constexpr int TableMinimumHeight = 80;
     // "Resolve Destination IP Addresses".
     void BitBtn_GuessDestinationUnitsClick();
     void AddMappingClick();
+
+private:
+    // A move of the splitter that gives the bottom panel a height it may
+    // not take is undone.
+    void SplitterMoved();
+    QList<int> FAcceptedSizes;
 };
