@@ -1210,7 +1210,7 @@ bool TMappingConfig_Form::ApplyFurtherMappings()
         } else if (auto* gatewayMapping = TMap240c::AsMap240c(FMapping)) {
             if (TMaps240c* gateway = TMaps240c::Of(FSourceUnit))
                 gateway->AddRegisterMappings(gatewayMapping, DestIO_Edit->text().trimmed(),
-                                             NumMappings_SpinEdit->value() - 1);
+                                             NumMappings_SpinEdit->value());
         }
     }
     FRunning = false;

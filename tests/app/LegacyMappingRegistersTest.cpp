@@ -310,6 +310,54 @@ TEST_F(LegacyMappingRegisters, AnN8DestinationOffersItsOutputRegisters)
     EXPECT_EQ(n8->GetIncomingMappingText(mapping), QString::number(registers.at(1).Register));
 }
 
+TEST_F(LegacyMappingRegisters, ASetBetweenTwoGatewaysMovesFromTheTypedRegisters)
+{
+    TUnit* far = Add(QStringLiteral("240-C"), 30);
+    ASSERT_NE(far, nullptr);
+    TestPrompt().Clear();
+    // Two registers of one gateway to two of the other, made with the
+    // mapping count.
+    TMap240c* first = Image->AddNewMapping(0, Gateway->GetUnitID());
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.OrigIO_Edit->setText(QStringLiteral("60"));
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(far));
+        EXPECT_FALSE(form.NumMappings_SpinEdit->isHidden());
+        form.NumMappings_SpinEdit->setValue(2);
+        form.DestIO_Edit->setText(QStringLiteral("70"));
+        form.OK_BitBtn->click();
+    });
+    ASSERT_TRUE(EditIOMapping(*Gateway, *Image, *first));
+    TMap240c* second = nullptr;
+    for (TMap240c* mapping : Image->AllMappings())
+        if (mapping != first && mapping->GetDestinationUnitRef() == first->GetDestinationUnitRef())
+            second = mapping;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetImageLocationText(), QStringLiteral("60"));
+    EXPECT_EQ(second->GetImageLocationText(), QStringLiteral("61"));
+    EXPECT_EQ(far->GetIncomingMappingText(first), QStringLiteral("70"));
+    EXPECT_EQ(far->GetIncomingMappingText(second), QStringLiteral("71"));
+
+    // Edited together: the count shows the set; typed registers are where
+    // the set starts.
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        EXPECT_FALSE(form.NumMappings_SpinEdit->isHidden());
+        EXPECT_FALSE(form.NumMappings_SpinEdit->isEnabled());
+        EXPECT_EQ(form.NumMappings_SpinEdit->value(), 2);
+        form.OrigIO_Edit->clear();
+        QTest::keyClicks(form.OrigIO_Edit, QStringLiteral("80"));
+        form.DestIO_Edit->clear();
+        QTest::keyClicks(form.DestIO_Edit, QStringLiteral("90"));
+        form.OK_BitBtn->click();
+    });
+    ASSERT_TRUE(EditIOMapping(*Gateway, *Image, *first, {first, second}));
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(first->GetImageLocationText(), QStringLiteral("80"));
+    EXPECT_EQ(second->GetImageLocationText(), QStringLiteral("81"));
+    EXPECT_EQ(far->GetIncomingMappingText(first), QStringLiteral("90"));
+    EXPECT_EQ(far->GetIncomingMappingText(second), QStringLiteral("91"));
+}
+
 // ---- A gateway without free channels at its address ------------------------------------------------------
 
 class GatewayWithoutChannels : public LegacyMappingRegisters
@@ -373,6 +421,33 @@ TEST_F(GatewayWithoutChannels, AnAddressChangeInARunAppliesThePairAgain)
     EXPECT_EQ(TestPrompt().Texts().size(), 1) << "no message beyond the question";
     EXPECT_EQ(Maps->FindByID(id), nullptr);
     EXPECT_NE(Gateway->GetAddressText(), QStringLiteral("95"));
+}
+
+TEST_F(GatewayWithoutChannels, InARunTheMappingAfterTheAddressChangeIsMadeOnceMore)
+{
+    // One channel left: the first input takes it, the second moves the
+    // gateway and is applied again to a new mapping.
+    ASSERT_TRUE(Maps->FindByID(Maps->Item(Maps->Count() - 1)->GetID()));
+    Gateway->ContainsIncomingMapping(Maps->Item(Maps->Count() - 1));
+    Maps->DeleteMappingByID(Maps->Item(Maps->Count() - 1)->GetID());
+    TMap* mapping = NewMapping();
+    const int count = Maps->Count();
+    TestPrompt().Answer(mrYes);
+    ASSERT_TRUE(Edit(*mapping, [&](TMappingConfig_Form& form) {
+        for (const char* input : {"Digital Input 2", "Digital Input 3"})
+            form.OrigIO_ListView->AddToSelection(RowOf(*form.OrigIO_ListView, QLatin1String(input)));
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Gateway));
+    }));
+    EXPECT_EQ(TestPrompt().Texts().size(), 1);
+    EXPECT_NE(Gateway->GetAddressText(), QStringLiteral("95"));
+    // The first mapping and the one made again; the one that asked is gone.
+    EXPECT_EQ(Maps->Count(), count + 1);
+    TMapping* again = Maps->Item(Maps->Count() - 1);
+    EXPECT_EQ(mapping->GetSourceIOName(), QStringLiteral("DIN2"));
+    EXPECT_EQ(again->GetSourceIOName(), QStringLiteral("DIN3"));
+    EXPECT_FALSE(RegisterOf(mapping).isEmpty());
+    EXPECT_FALSE(RegisterOf(again).isEmpty());
+    EXPECT_NE(RegisterOf(mapping), RegisterOf(again));
 }
 
 // ---- Sets and destinations ------------------------------------------------------------------------------
