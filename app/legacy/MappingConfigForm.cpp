@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -220,7 +222,13 @@ bool TMappingConfig_Form::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == DestIO_Edit && event->type() == QEvent::KeyPress)
         DestIO_EditKeyDown();
-    if (event->type() == QEvent::FocusOut && !FChecking) {
+    // Leaving the box for another control of the dialog; not another
+    // window taking the focus (a picker or a message).
+    const auto leaving = [event] {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    };
+    if (event->type() == QEvent::FocusOut && !FChecking && leaving()) {
         if (watched == DestIO_Edit)
             DestIO_EditExit();
         else if (watched == OrigIO_Edit)
@@ -276,7 +284,7 @@ void TMappingConfig_Form::FormShow()
     FLoading = FInShow = true;
     CheckBox_AcknowledgeMessage->setChecked(true);
     FRunning = FDestinationTyped = FOriginTyped = FCloseCancelled = false;
-    FDestinationKeyPressed = FRetryThisOne = FAbortRun = false;
+    FDestinationKeyPressed = FRetryThisOne = FAbortRun = FListsReloaded = false;
     FFurther.clear();
     FAllocatedAddress = -1;
     FAllocatedUnit = nullptr;
@@ -486,6 +494,7 @@ void TMappingConfig_Form::DestUnit_ListViewClick()
     } else if (!unit) {
         DestUnit_Edit->setReadOnly(false);
         DestIO_Edit->setReadOnly(false);
+        DestIO_Edit->setEnabled(true);
         if (!FLoading) {
             DestUnit_Edit->clear();
             DestIO_Edit->clear();
@@ -847,6 +856,8 @@ void TMappingConfig_Form::ReselectSetOutputs()
         return;
     DestIO_ListView->clearSelection();
     for (const TMapping* mapping : FSet) {
+        if (!mapping)
+            continue;
         const int row = DestIO_ListView->RowOfData(
             FindOutputObject(*io, mapping->GetDestinationIOType(), mapping->GetDestinationIONumber()));
         if (row >= 0)
@@ -971,7 +982,8 @@ void TMappingConfig_Form::DeleteMapping(TMapping* mapping)
         maps->DeleteMappingByID(id);
     else if (TMaps240c* gateway = TMaps240c::Of(FSourceUnit))
         gateway->DeleteMappingByID(id);
-    FSet.removeAll(mapping);
+    // The set keeps its places, so that a run goes on with the next one.
+    std::replace(FSet.begin(), FSet.end(), mapping, static_cast<TMapping*>(nullptr));
     FFurther.removeAll(mapping);
     if (mapping == FMapping)
         FMapping = nullptr;
@@ -1062,8 +1074,13 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
             // The gateway moves to a spare address; a run applies this pair
             // once more to a new mapping.
             DeleteMapping(mapping);
+            const QStringList ids = SetIDs();
             if (TMaps240c* gateway = TMaps240c::Of(destination))
                 gateway->AddSpareAddress();
+            // The main window may load every list again: the set is found
+            // again by its IDs.
+            FListsReloaded = true;
+            FindSetAgain(ids);
             const T240cHost& host = T240cHostSeam().Get();
             if (host.SelectedNode && host.RefreshNode)
                 host.RefreshNode(host.SelectedNode());
@@ -1108,9 +1125,13 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
     }
     mapping->UpdateListRow(MappingList());
     if (!FRunning) {
+        const QString id = mapping->GetID();
         if (!ApplyFurtherMappings())
             return arFailed;
-        RefreshCommsFailMappings(mapping);
+        if (FListsReloaded)
+            mapping = FindMappingByID(id);
+        if (mapping)
+            RefreshCommsFailMappings(mapping);
     }
     return arApplied;
 }
@@ -1215,6 +1236,38 @@ bool TMappingConfig_Form::ApplyFurtherMappings()
     }
     FRunning = false;
     return ok;
+}
+
+TMapping* TMappingConfig_Form::FindMappingByID(const QString& id) const
+{
+    if (const TMaps* maps = MapsOf(FSourceUnit))
+        return maps->FindByID(id);
+    if (const TMaps240c* gateway = TMaps240c::Of(FSourceUnit))
+        return gateway->FindMappingByID(id);
+    return nullptr;
+}
+
+QStringList TMappingConfig_Form::SetIDs() const
+{
+    QStringList ids;
+    for (const QList<TMapping*>* list : {&FSet, &FFurther})
+        for (const TMapping* mapping : *list)
+            ids.append(mapping ? mapping->GetID() : QString());
+    ids.append(FMapping ? FMapping->GetID() : QString());
+    return ids;
+}
+
+void TMappingConfig_Form::FindSetAgain(const QStringList& ids)
+{
+    const auto find = [this](const QString& id) { return id.isEmpty() ? nullptr : FindMappingByID(id); };
+    int i = 0;
+    for (QList<TMapping*>* list : {&FSet, &FFurther})
+        for (TMapping*& mapping : *list)
+            mapping = find(ids.value(i++));
+    FFurther.removeAll(nullptr);
+    FMapping = find(ids.value(i));
+    FOwnRows.Clear();
+    FOwnRowsFilled = false;
 }
 
 QString TMappingConfig_Form::RegisterOfMapping(const TMapping* mapping, bool destination) const

@@ -143,6 +143,12 @@ private:
     // The register already linked to a mapping of the set at the gateway
     // end; empty when none.
     QString RegisterOfMapping(const TMapping* mapping, bool destination) const;
+    // The mapping of the source's list with the ID; nil when none.
+    TMapping* FindMappingByID(const QString& id) const;
+    // The IDs of the set, the further mappings and the edited mapping, and
+    // those mappings found again by them after the lists were loaded anew.
+    QStringList SetIDs() const;
+    void FindSetAgain(const QStringList& ids);
     // One further mapping of a run; false when the dialog must end.
     bool ApplyRunMapping(int index, const std::function<void()>& select);
     // The registers a picker marks: the selected rows of the other end's
@@ -171,6 +177,7 @@ private:
     bool FRetryThisOne = false;
     bool FAbortRun = false;
     bool FChecking = false;
+    bool FListsReloaded = false;
     TIORegisterDescriptionArray FRegisterDescriptions;
     int FPreviousDestRow = -1;
     int FAllocatedAddress = -1;

@@ -153,6 +153,28 @@ TEST_F(LegacyMappingRegisters, ATypedGatewayRegisterIsCheckedOnLeavingTheBox)
         form.Cancel_BitBtn->click();
     });
     EXPECT_FALSE(EditIOMapping(*Source, *Maps, *untouched));
+
+    // The register a gateway sends from is checked the same way.
+    TestPrompt().Clear();
+    Picker.Asked.clear();
+    Picker.Pick = 44;
+    TMap240c* outgoing = Image->AddNewMapping(0, Gateway->GetUnitID());
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.OrigIO_Edit->clear();
+        QTest::keyClicks(form.OrigIO_Edit, QStringLiteral("r"));
+        Leave(form.OrigIO_Edit);
+        EXPECT_TRUE(form.OrigIO_Edit->text().isEmpty());
+        QTest::keyClicks(form.OrigIO_Edit, QStringLiteral("0"));
+        Leave(form.OrigIO_Edit);
+        EXPECT_EQ(form.OrigIO_Edit->text(), QStringLiteral("44"));
+        form.Cancel_BitBtn->click();
+    });
+    EXPECT_FALSE(EditIOMapping(*Gateway, *Image, *outgoing));
+    EXPECT_EQ(
+        TestPrompt().Texts(),
+        (QStringList{QStringLiteral("I/O Register Error : A valid integer must be provided."),
+                     QStringLiteral("The Selected I/O Register is used or invalid. Make an alternate selection.")}));
+    EXPECT_EQ(Picker.Asked, QStringList{QStringLiteral("start -1 usage 2 run 1")});
 }
 
 TEST_F(LegacyMappingRegisters, ThePickersMarkAsManyRegistersAsTheOtherEndChose)
@@ -276,6 +298,11 @@ TEST_F(LegacyMappingRegisters, AnN8DestinationOffersItsOutputRegisters)
         form.DestIO_ListView->SelectOnly(2);
         EXPECT_EQ(form.DestIO_Edit->text(), QString::number(registers.at(1).Register));
         EXPECT_FALSE(form.DestIO_Edit->isEnabled());
+        // An unknown unit takes a typed output again.
+        form.DestUnit_ListView->SelectRow(0);
+        EXPECT_TRUE(form.DestIO_Edit->isEnabled());
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(n8));
+        form.DestIO_ListView->SelectOnly(2);
 
         // "Select I/O Register": the unit's own register picker.
         form.DestIO_ListView->SelectOnly(0);
@@ -419,6 +446,8 @@ TEST_F(GatewayWithoutChannels, AnAddressChangeInARunAppliesThePairAgain)
         form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Gateway));
     }));
     EXPECT_EQ(TestPrompt().Texts().size(), 1) << "no message beyond the question";
+    // The lists are loaded again after the move.
+    Maps = MapsOf(Source);
     EXPECT_EQ(Maps->FindByID(id), nullptr);
     EXPECT_NE(Gateway->GetAddressText(), QStringLiteral("95"));
 }
@@ -431,6 +460,7 @@ TEST_F(GatewayWithoutChannels, InARunTheMappingAfterTheAddressChangeIsMadeOnceMo
     Gateway->ContainsIncomingMapping(Maps->Item(Maps->Count() - 1));
     Maps->DeleteMappingByID(Maps->Item(Maps->Count() - 1)->GetID());
     TMap* mapping = NewMapping();
+    const QString id = mapping->GetID();
     const int count = Maps->Count();
     TestPrompt().Answer(mrYes);
     ASSERT_TRUE(Edit(*mapping, [&](TMappingConfig_Form& form) {
@@ -440,7 +470,11 @@ TEST_F(GatewayWithoutChannels, InARunTheMappingAfterTheAddressChangeIsMadeOnceMo
     }));
     EXPECT_EQ(TestPrompt().Texts().size(), 1);
     EXPECT_NE(Gateway->GetAddressText(), QStringLiteral("95"));
-    // The first mapping and the one made again; the one that asked is gone.
+    // The first mapping and the one made again, in the lists loaded again
+    // after the move; the one that asked is gone.
+    Maps = MapsOf(Source);
+    mapping = Maps->FindByID(id);
+    ASSERT_NE(mapping, nullptr);
     EXPECT_EQ(Maps->Count(), count + 1);
     TMapping* again = Maps->Item(Maps->Count() - 1);
     EXPECT_EQ(mapping->GetSourceIOName(), QStringLiteral("DIN2"));
@@ -541,6 +575,10 @@ TEST_F(IOMappingSets, TheAcknowledgeBoxOfA240GSource)
         ASSERT_NE(outgoing->GetRemote(), nullptr);
         EXPECT_FALSE(outgoing->GetRemote()->IsPlaceholder());
         EXPECT_EQ(outgoing->GetRemote()->GetNoAck(), c.NoAck);
+        // Shown again, the box shows the route's flag.
+        TMappingConfig_Form& form = *TheMappingConfig_Form();
+        form.Prepare(outgoing);
+        EXPECT_EQ(form.CheckBox_AcknowledgeMessage->isChecked(), c.Checked);
     }
 
     // Any other gateway hides the box and stores acknowledged routes.
