@@ -6,9 +6,11 @@
 #include "foundation/services/Prompt.h"
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
+#include "legacy/image240c/RegisterSelection.h"
 #include "legacy/image240c/Rmt240c.h"
 #include "legacy/io/AnalogueInput.h"
 #include "legacy/io/DigitalIO.h"
+#include "legacy/io/IOCommon.h"
 #include "legacy/io/InputOutput.h"
 #include "legacy/io/InputOutputs.h"
 #include "legacy/io/PulsedIO.h"
@@ -17,9 +19,12 @@
 #include "legacy/mappings/Maps.h"
 #include "legacy/mappings/RouteHelpers.h"
 #include "project/units/ConfiguredUnit.h"
+#include "project/units/UnitInterfaces.h"
 #include "project/units/UnitObject.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,9 +35,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
-const QString SelectRegisterRow = QStringLiteral("Select I/O Register");
+const QString SelectRegisterCaption = QStringLiteral("Select I/O Register");
 const QString RegisterLabel = QStringLiteral("I/O Register");
 constexpr int UnknownUnitRow = 0;
 
@@ -43,7 +51,7 @@ bool IsGateway(const TUnit* unit)
 
 bool Is240CType(const TUnit* unit)
 {
-    return unit && (unit->Capabilities().Is240C || IsGateway(unit));
+    return unit && (unit->IsType240C() || IsGateway(unit));
 }
 
 // The I/O type of a source or destination code, among the given ones.
@@ -204,6 +212,29 @@ TMappingConfig_Form::TMappingConfig_Form(QWidget* owner) : TForm_Base(owner)
     });
     connect(DestIO_Edit, &QLineEdit::textEdited, this, [this] { DestIO_EditChange(); });
     connect(OrigIO_Edit, &QLineEdit::textEdited, this, [this] { OrigIO_EditChange(); });
+    connect(OrigImage_SpeedButton, &QToolButton::clicked, this, [this] { OrigImage_SpeedButtonClick(); });
+    connect(DestImage_SpeedButton, &QToolButton::clicked, this, [this] { DestImage_SpeedButtonClick(); });
+    DestIO_Edit->installEventFilter(this);
+    OrigIO_Edit->installEventFilter(this);
+}
+
+bool TMappingConfig_Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DestIO_Edit && event->type() == QEvent::KeyPress)
+        DestIO_EditKeyDown();
+    // Leaving the box for another control of the dialog; not another
+    // window taking the focus (a picker or a message).
+    const auto leaving = [event] {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    };
+    if (event->type() == QEvent::FocusOut && !FChecking && leaving()) {
+        if (watched == DestIO_Edit)
+            DestIO_EditExit();
+        else if (watched == OrigIO_Edit)
+            OrigIO_EditExit();
+    }
+    return TForm_Base::eventFilter(watched, event);
 }
 
 TMappingConfig_Form::~TMappingConfig_Form() = default;
@@ -250,9 +281,10 @@ void TMappingConfig_Form::ShowComboBox5(bool show)
 
 void TMappingConfig_Form::FormShow()
 {
-    FLoading = true;
+    FLoading = FInShow = true;
     CheckBox_AcknowledgeMessage->setChecked(true);
     FRunning = FDestinationTyped = FOriginTyped = FCloseCancelled = false;
+    FDestinationKeyPressed = FRetryThisOne = FAbortRun = FListsReloaded = false;
     FFurther.clear();
     FAllocatedAddress = -1;
     FAllocatedUnit = nullptr;
@@ -272,7 +304,7 @@ void TMappingConfig_Form::FormShow()
     // The source side.
     OrigIO_ListView->Clear();
     if (SourceIs240CType()) {
-        OrigIO_ListView->AddRow(nullptr, SelectRegisterRow, -1);
+        OrigIO_ListView->AddRow(nullptr, SelectRegisterCaption, -1);
         OrigIO_Edit->setReadOnly(false);
         OrigIO_Label->setText(RegisterLabel);
         OrigImage_SpeedButton->show();
@@ -339,6 +371,7 @@ void TMappingConfig_Form::FormShow()
     DisplayTimer->start();
     FPreviousDestRow = DestUnit_ListView->SelectedRow();
     FLoading = false;
+    FInShow = false;
 
     // The Acknowledge box of a 240-G source.
     CheckBox_AcknowledgeMessage->setVisible(FSourceUnit && FSourceUnit->Is240G());
@@ -461,6 +494,7 @@ void TMappingConfig_Form::DestUnit_ListViewClick()
     } else if (!unit) {
         DestUnit_Edit->setReadOnly(false);
         DestIO_Edit->setReadOnly(false);
+        DestIO_Edit->setEnabled(true);
         if (!FLoading) {
             DestUnit_Edit->clear();
             DestIO_Edit->clear();
@@ -500,12 +534,21 @@ void TMappingConfig_Form::DestUnit_ListViewClick()
                 }
                 if (const TMaps240c* gateway = TMaps240c::Of(unit))
                     DestIO_Edit->setText(gateway->FirstFreeImageLocation());
-            } else {
-                FDestinationMode = dmRegisters;
-                DestIO_Edit->setText(unit->GetOutputName());
             }
             DestIO_ListView->setSelectionMode(QAbstractItemView::SingleSelection);
-            DestIO_ListView->AddRow(nullptr, SelectRegisterRow, -1);
+            DestIO_ListView->AddRow(nullptr, SelectRegisterCaption, -1);
+            FRegisterDescriptions.clear();
+            if (!IsGateway(unit)) {
+                FDestinationMode = dmRegisters;
+                FRegisterDescriptions =
+                    unit->GetIORegisterDescriptions(0, {TIOTypeBroad::tIOB_DigOut, TIOTypeBroad::tIOB_AnalogueOut});
+                for (const TIORegisterDescription& description : FRegisterDescriptions)
+                    DestIO_ListView->AddRow(
+                        nullptr, description.Name.isEmpty() ? QString::number(description.Register) : description.Name,
+                        IOTypeImageIndex(description.IOType, description.UsageCount > 0));
+                DestIO_Edit->setText(unit->GetOutputName());
+            }
+            DestIO_Edit->setEnabled(true);
             DestIO_Edit->setReadOnly(false);
             DestIO_Label->setText(RegisterLabel);
             DestImage_SpeedButton->show();
@@ -516,6 +559,7 @@ void TMappingConfig_Form::DestUnit_ListViewClick()
                 NumMappings_SpinEdit->show();
             }
         } else {
+            DestIO_Edit->setEnabled(true);
             DestIO_ListView->setSelectionMode(QAbstractItemView::MultiSelection);
             if (const TInputOutputs* io = InputOutputsOf(unit))
                 io->FillOutputsView(*DestIO_ListView);
@@ -526,8 +570,14 @@ void TMappingConfig_Form::DestUnit_ListViewClick()
             ShowComboBox5(!SourceIsGateway());
         }
     }
-    if (!FLoading && unit && row != FPreviousDestRow)
+    if (!FLoading && unit && row != FPreviousDestRow) {
+        const TUnit* previous = FPreviousDestRow >= 0 && FPreviousDestRow < DestUnit_ListView->count()
+                                    ? DestUnit_ListView->RowUnit(FPreviousDestRow)
+                                    : nullptr;
         DisplayPreviousSFPath();
+        if (FMultiEdit && previous && previous->GetTypeName() == unit->GetTypeName())
+            ReselectSetOutputs();
+    }
     CheckBox_AcknowledgeMessage->setEnabled(FSourceUnit && FSourceUnit->IsMappingEndpointOnly());
     if (!FLoading || !CheckBox_AcknowledgeMessage->isEnabled())
         CheckBox_AcknowledgeMessage->setChecked(!FDestinationUnit || !FDestinationUnit->IsReceiveOnly());
@@ -651,21 +701,168 @@ void TMappingConfig_Form::SandFn_ComboBoxSelect()
 void TMappingConfig_Form::OrigIO_ListViewClick()
 {
     const int row = OrigIO_ListView->FirstSelectedRow();
-    if (row >= 0 && OrigIO_Label->text() != RegisterLabel)
+    if (row < 0)
+        return;
+    if (OrigIO_Label->text() == RegisterLabel)
+        OrigImage_SpeedButtonClick();
+    else
         OrigIO_Edit->setText(OrigIO_ListView->Caption(row));
 }
 
 void TMappingConfig_Form::DestIO_ListViewClick()
 {
     const int row = DestIO_ListView->FirstSelectedRow();
-    if (row >= 0 && FDestinationMode == dmOutputs)
+    if (row < 0)
+        return;
+    switch (FDestinationMode) {
+    case dmOutputs:
         DestIO_Edit->setText(DestIO_ListView->Caption(row));
+        break;
+    case dmGatewayImage:
+        if (FDestinationUnit)
+            DestImage_SpeedButtonClick();
+        break;
+    case dmRegisters:
+        DestIO_Edit->setEnabled(row == 0);
+        if (row == 0)
+            DestImage_SpeedButtonClick();
+        else if (row - 1 < FRegisterDescriptions.size())
+            DestIO_Edit->setText(QString::number(FRegisterDescriptions.at(row - 1).Register));
+        break;
+    }
 }
 
 void TMappingConfig_Form::DestIO_EditChange()
 {
-    if (!FLoading && !FRunning)
-        FDestinationTyped = true;
+    if (FLoading || FRunning)
+        return;
+    FDestinationTyped = true;
+    if (FDestinationMode == dmRegisters && FDestinationKeyPressed) {
+        FDestinationKeyPressed = false;
+        int reg = -1;
+        SelectRegisterRow(IsIntegerText(DestIO_Edit->text(), &reg) ? reg : -1);
+    }
+}
+
+void TMappingConfig_Form::DestIO_EditKeyDown()
+{
+    FDestinationKeyPressed = true;
+}
+
+void TMappingConfig_Form::SelectRegisterRow(int reg)
+{
+    int row = 0;
+    for (int i = 0; reg >= 0 && i < FRegisterDescriptions.size(); ++i)
+        if (FRegisterDescriptions.at(i).Register == reg) {
+            row = i + 1;
+            break;
+        }
+    const bool loading = FLoading;
+    FLoading = true;
+    if (row < DestIO_ListView->Count())
+        DestIO_ListView->SelectOnly(row);
+    FLoading = loading;
+}
+
+int TMappingConfig_Form::PickerCount(const TLegacyRowsList* otherList) const
+{
+    const auto selected = otherList->SelectedRows().size();
+    if (selected >= 2)
+        return int(selected);
+    if (!NumMappings_SpinEdit->isHidden())
+        return NumMappings_SpinEdit->value();
+    return 1;
+}
+
+void TMappingConfig_Form::OrigImage_SpeedButtonClick()
+{
+    TMaps240c* gateway = TMaps240c::Of(FSourceUnit);
+    if (!gateway)
+        return;
+    QString text = OrigIO_Edit->text();
+    if (gateway->CheckRegisterControl(text, PickerCount(DestIO_ListView), ruRadioOutput))
+        OrigIO_Edit->setText(text);
+}
+
+void TMappingConfig_Form::DestImage_SpeedButtonClick()
+{
+    TUnit* destination = FDestinationUnit;
+    if (!Is240CType(destination))
+        return;
+    const int count = PickerCount(OrigIO_ListView);
+    if (TMaps240c* gateway = TMaps240c::Of(destination)) {
+        QString text = DestIO_Edit->text();
+        if (gateway->CheckRegisterControl(text, count, ruRadioInput))
+            DestIO_Edit->setText(text);
+        return;
+    }
+    int current = -1;
+    if (!IsIntegerText(DestIO_Edit->text(), &current))
+        current = -1;
+    int reg = -1;
+    if (destination->SelectIO(this, current, 2, AllDataTypes(), IORegisterListFull, reg, count) == mrOk && reg >= 0)
+        DestIO_Edit->setText(QString::number(reg));
+    int shown = -1;
+    SelectRegisterRow(IsIntegerText(DestIO_Edit->text(), &shown) ? shown : -1);
+}
+
+void TMappingConfig_Form::DestIO_EditExit()
+{
+    if (FDestinationTyped && !FLoading && !FRunning)
+        ImageLcnChange(false);
+}
+
+void TMappingConfig_Form::OrigIO_EditExit()
+{
+    if (FOriginTyped && !FLoading && !FRunning)
+        ImageLcnChange(true);
+}
+
+void TMappingConfig_Form::ImageLcnChange(bool origin)
+{
+    TUnit* unit = origin ? FSourceUnit : FDestinationUnit;
+    QLineEdit* edit = origin ? OrigIO_Edit : DestIO_Edit;
+    if (!Is240CType(unit) || FChecking)
+        return;
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty())
+        return;
+    FChecking = true;
+    int reg = 0;
+    if (!IsIntegerText(text, &reg)) {
+        ShowMappingError(QStringLiteral("I/O Register Error : A valid integer must be provided."));
+        edit->clear();
+    } else if (!unit->IsValidIORegister(reg)) {
+        MessageDlg(QStringLiteral("The Selected I/O Register is used or invalid. Make an alternate selection."),
+                   TMsgDlgType::mtWarning, mbOK);
+        edit->clear();
+        if (origin)
+            OrigImage_SpeedButtonClick();
+        else
+            DestImage_SpeedButtonClick();
+    }
+    FChecking = false;
+}
+
+void TMappingConfig_Form::ReselectSetOutputs()
+{
+    if (SourceIs240CType() && Is240CType(FDestinationUnit)) {
+        NumMappings_SpinEdit->setValue(int(FSet.size()));
+        NumMappings_SpinEdit->setEnabled(false);
+        return;
+    }
+    const TInputOutputs* io = InputOutputsOf(FDestinationUnit);
+    if (FDestinationMode != dmOutputs || !io)
+        return;
+    DestIO_ListView->clearSelection();
+    for (const TMapping* mapping : FSet) {
+        if (!mapping)
+            continue;
+        const int row = DestIO_ListView->RowOfData(
+            FindOutputObject(*io, mapping->GetDestinationIOType(), mapping->GetDestinationIONumber()));
+        if (row >= 0)
+            DestIO_ListView->AddToSelection(row);
+    }
 }
 
 void TMappingConfig_Form::OrigIO_EditChange()
@@ -730,6 +927,8 @@ void TMappingConfig_Form::OK_BitBtnClick()
         result = ApplyMapping(FMapping);
     } catch (const std::exception& error) {
         ShowMappingError(QString::fromUtf8(error.what()));
+        if (const auto& reload = T240cHostSeam().Get().ReloadMappings)
+            reload();
         result = arFailed;
     }
     if (result == arApplied)
@@ -778,8 +977,14 @@ bool TMappingConfig_Form::StoreSourceIO(TMapping& mapping, QString& error)
 
 void TMappingConfig_Form::DeleteMapping(TMapping* mapping)
 {
+    const QString id = mapping->GetID();
     if (TMaps* maps = MapsOf(FSourceUnit))
-        maps->DeleteMappingByID(mapping->GetID());
+        maps->DeleteMappingByID(id);
+    else if (TMaps240c* gateway = TMaps240c::Of(FSourceUnit))
+        gateway->DeleteMappingByID(id);
+    // The set keeps its places, so that a run goes on with the next one.
+    std::replace(FSet.begin(), FSet.end(), mapping, static_cast<TMapping*>(nullptr));
+    FFurther.removeAll(mapping);
     if (mapping == FMapping)
         FMapping = nullptr;
 }
@@ -857,15 +1062,38 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
         mapping->SetDestinationIO(QLatin1Char('#') + QString::number(number + 1));
     } else if (Is240CType(destination)) {
         QString destinationIO;
+        bool linked = false;
         try {
-            if (!destination->FindIncomingMapping(mapping, DestIO_Edit->text().trimmed(), destinationIO)) {
-                ShowMappingError(QStringLiteral("Invalid I/O Register! Mapping not saved."));
-                DeleteMapping(mapping);
-                return arFailed;
-            }
-        } catch (const std::exception& error) {
-            ShowMappingError(QString::fromUtf8(error.what()));
+            linked = destination->FindIncomingMapping(mapping, DestIO_Edit->text().trimmed(), destinationIO);
+        } catch (const EOutOfAddresses& error) {
+            ShowMappingError(error.Message());
             DeleteMapping(mapping);
+            FAbortRun = true;
+            return arFailed;
+        } catch (const EChangeAddress&) {
+            // The gateway moves to a spare address; a run applies this pair
+            // once more to a new mapping.
+            DeleteMapping(mapping);
+            const QStringList ids = SetIDs();
+            if (TMaps240c* gateway = TMaps240c::Of(destination))
+                gateway->AddSpareAddress();
+            // The main window may load every list again: the set is found
+            // again by its IDs.
+            FListsReloaded = true;
+            FindSetAgain(ids);
+            const T240cHost& host = T240cHostSeam().Get();
+            if (host.SelectedNode && host.RefreshNode)
+                host.RefreshNode(host.SelectedNode());
+            FRetryThisOne = FRunning;
+            return arFailed;
+        } catch (const std::exception&) {
+            linked = false;
+        }
+        if (!linked) {
+            ShowMappingError(QStringLiteral("Invalid I/O Register! Mapping not saved."));
+            DeleteMapping(mapping);
+            if (const auto& reload = T240cHostSeam().Get().ReloadMappings)
+                reload();
             return arFailed;
         }
         mapping->SetDestinationIO(destinationIO);
@@ -897,14 +1125,24 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
     }
     mapping->UpdateListRow(MappingList());
     if (!FRunning) {
-        ApplyFurtherMappings();
-        RefreshCommsFailMappings(mapping);
+        const QString id = mapping->GetID();
+        if (!ApplyFurtherMappings())
+            return arFailed;
+        if (FListsReloaded)
+            mapping = FindMappingByID(id);
+        if (mapping)
+            RefreshCommsFailMappings(mapping);
     }
     return arApplied;
 }
 
 TMapping* TMappingConfig_Form::NewFurtherMapping()
 {
+    if (TMaps240c* gateway = TMaps240c::Of(FSourceUnit)) {
+        TMap240c* mapping = gateway->AddNewMapping(MappingList().Count(), FSourceUnit->GetUnitID());
+        mapping->AddToListView(MappingList());
+        return mapping;
+    }
     TMaps* maps = MapsOf(FSourceUnit);
     if (!maps)
         return nullptr;
@@ -912,40 +1150,136 @@ TMapping* TMappingConfig_Form::NewFurtherMapping()
     return maps->Item(maps->Count() - 1);
 }
 
-void TMappingConfig_Form::ApplyFurtherMappings()
+bool TMappingConfig_Form::ApplyRunMapping(int index, const std::function<void()>& select)
+{
+    TMapping* target = FMultiEdit ? FSet.value(index) : NewFurtherMapping();
+    for (int attempt = 0; target && attempt < 2; ++attempt) {
+        if (!FMultiEdit || attempt > 0)
+            FFurther.append(target);
+        select();
+        FRetryThisOne = false;
+        if (ApplyMapping(target) == arApplied)
+            return true;
+        if (!FRetryThisOne || FAbortRun)
+            return false;
+        // The gateway took a spare address: once more on a new mapping.
+        target = NewFurtherMapping();
+    }
+    return false;
+}
+
+bool TMappingConfig_Form::ApplyFurtherMappings()
 {
     if (FRunning || !FSourceUnit)
-        return;
-    const bool gatewayEnd = SourceIs240CType() || Is240CType(FDestinationUnit);
+        return true;
+    const bool sourceGateway = SourceIs240CType();
+    const bool destinationGateway = Is240CType(FDestinationUnit);
     const QList<int> origins = OrigIO_ListView->SelectedRows();
     const QList<int> outputs = DestIO_ListView->SelectedRows();
+    const int further = FMultiEdit ? int(FSet.size()) - 1 : std::numeric_limits<int>::max();
+    const bool countShown = !NumMappings_SpinEdit->isHidden();
     FRunning = true;
-    if (NumMappings_SpinEdit->isHidden() && !gatewayEnd) {
+    FAbortRun = false;
+    bool ok = true;
+    if (!countShown && !sourceGateway && !destinationGateway) {
+        // Pairs of the 2nd to n-th selected rows of each list.
         const int pairs = int(std::min(origins.size(), outputs.size()));
-        int limit = pairs;
-        if (FMultiEdit)
-            limit = std::min<int>(pairs, int(FSet.size()));
-        for (int i = 1; i < limit; ++i) {
-            TMapping* target = FMultiEdit ? FSet.value(i) : NewFurtherMapping();
-            if (!target)
-                break;
-            OrigIO_ListView->SelectOnly(origins.at(i));
-            DestIO_ListView->SelectOnly(outputs.at(i));
-            if (!FMultiEdit)
-                FFurther.append(target);
-            if (ApplyMapping(target) != arApplied) {
-                FRunning = false;
-                done(mrCancel);
-                return;
-            }
-        }
-    } else if (!NumMappings_SpinEdit->isHidden() && NumMappings_SpinEdit->value() > 1 && !FMultiEdit) {
-        if (auto* gatewayMapping = TMap240c::AsMap240c(FMapping))
+        for (int i = 1; ok && i < pairs && i <= further; ++i)
+            ok = ApplyRunMapping(i, [&, i] {
+                OrigIO_ListView->SelectOnly(origins.at(i));
+                DestIO_ListView->SelectOnly(outputs.at(i));
+            });
+    } else if (!countShown && sourceGateway != destinationGateway) {
+        // A run over the rows of the ordinary end, on the gateway end's
+        // next free registers.
+        TLegacyRowsList* list = destinationGateway ? OrigIO_ListView : DestIO_ListView;
+        QLineEdit* box = destinationGateway ? DestIO_Edit : OrigIO_Edit;
+        TUnit* gateway = destinationGateway ? FDestinationUnit : FSourceUnit;
+        const bool typed = destinationGateway ? FDestinationTyped : FOriginTyped;
+        const QList<int> rows = destinationGateway ? origins : outputs;
+        int start = 0;
+        if (!IsIntegerText(box->text(), &start))
+            start = 0;
+        for (int i = 1; ok && rows.size() >= 2 && i < rows.size() && i <= further && !FAbortRun; ++i)
+            ok = ApplyRunMapping(i, [&, i] {
+                list->SelectOnly(rows.at(i));
+                QString location;
+                if (FMultiEdit && !typed)
+                    location = RegisterOfMapping(FSet.value(i), destinationGateway);
+                if (location.isEmpty())
+                    location = gateway->GetIONameByDirection(start);
+                box->setText(location);
+            });
+    } else if (countShown && NumMappings_SpinEdit->value() > 1) {
+        if (FMultiEdit) {
+            // The set again, from the typed registers on.
+            int originStart = 0;
+            int destinationStart = 0;
+            IsIntegerText(OrigIO_Edit->text(), &originStart);
+            IsIntegerText(DestIO_Edit->text(), &destinationStart);
+            const bool originTyped = FOriginTyped;
+            const bool destinationTyped = FDestinationTyped;
+            for (int i = 1; ok && i <= further && !FAbortRun; ++i)
+                ok = ApplyRunMapping(i, [&, i] {
+                    const TMapping* target = FSet.value(i);
+                    const QString origin = originTyped ? QString() : RegisterOfMapping(target, false);
+                    const QString destination = destinationTyped ? QString() : RegisterOfMapping(target, true);
+                    OrigIO_Edit->setText(origin.isEmpty() ? FSourceUnit->GetIONameByDirection(originStart) : origin);
+                    DestIO_Edit->setText(
+                        destination.isEmpty() ? FDestinationUnit->GetIONameByDirection(destinationStart) : destination);
+                });
+        } else if (auto* gatewayMapping = TMap240c::AsMap240c(FMapping)) {
             if (TMaps240c* gateway = TMaps240c::Of(FSourceUnit))
                 gateway->AddRegisterMappings(gatewayMapping, DestIO_Edit->text().trimmed(),
-                                             NumMappings_SpinEdit->value() - 1);
+                                             NumMappings_SpinEdit->value());
+        }
     }
     FRunning = false;
+    return ok;
+}
+
+TMapping* TMappingConfig_Form::FindMappingByID(const QString& id) const
+{
+    if (const TMaps* maps = MapsOf(FSourceUnit))
+        return maps->FindByID(id);
+    if (const TMaps240c* gateway = TMaps240c::Of(FSourceUnit))
+        return gateway->FindMappingByID(id);
+    return nullptr;
+}
+
+QStringList TMappingConfig_Form::SetIDs() const
+{
+    QStringList ids;
+    for (const QList<TMapping*>* list : {&FSet, &FFurther})
+        for (const TMapping* mapping : *list)
+            ids.append(mapping ? mapping->GetID() : QString());
+    ids.append(FMapping ? FMapping->GetID() : QString());
+    return ids;
+}
+
+void TMappingConfig_Form::FindSetAgain(const QStringList& ids)
+{
+    const auto find = [this](const QString& id) { return id.isEmpty() ? nullptr : FindMappingByID(id); };
+    int i = 0;
+    for (QList<TMapping*>* list : {&FSet, &FFurther})
+        for (TMapping*& mapping : *list)
+            mapping = find(ids.value(i++));
+    FFurther.removeAll(nullptr);
+    FMapping = find(ids.value(i));
+    FOwnRows.Clear();
+    FOwnRowsFilled = false;
+}
+
+QString TMappingConfig_Form::RegisterOfMapping(const TMapping* mapping, bool destination) const
+{
+    if (!mapping)
+        return {};
+    if (destination)
+        return FDestinationUnit ? FDestinationUnit->GetIncomingMappingText(const_cast<TMapping*>(mapping)) : QString();
+    if (const auto* gatewayMapping = dynamic_cast<const TMap240c*>(mapping))
+        return gatewayMapping->GetImageLocationText() == QLatin1String("-1") ? QString()
+                                                                             : gatewayMapping->GetImageLocationText();
+    return {};
 }
 
 void TMappingConfig_Form::RefreshCommsFailMappings(TMapping* mapping)

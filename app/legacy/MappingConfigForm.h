@@ -8,11 +8,13 @@
 #pragma once
 
 #include "legacy/display/LegacyDisplay.h"
+#include "project/units/IORegisterTypes.h"
 #include "views/FormBase.h"
 
 #include <QList>
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -64,6 +66,16 @@ public:
     void SandFn_ComboBoxSelect();
     void DestIO_EditChange();
     void OrigIO_EditChange();
+    // Leaving a register box the user typed in checks the register.
+    void DestIO_EditExit();
+    void OrigIO_EditExit();
+    void DestIO_EditKeyDown();
+    // The "..." buttons: the gateway's image-location picker, or the
+    // destination unit's register picker.
+    void OrigImage_SpeedButtonClick();
+    void DestImage_SpeedButtonClick();
+    // The check of a typed register at the origin or destination end.
+    void ImageLcnChange(bool origin);
     void DisplayTimerTimer();
     void ShowComboBox5(bool show);
     void DisplayPreviousSFPath();
@@ -106,6 +118,9 @@ public:
     QPushButton* Cancel_BitBtn = nullptr;
     QTimer* DisplayTimer = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool SourceIsGateway() const;
     bool SourceIs240CType() const;
@@ -122,7 +137,29 @@ private:
     void ShowDestinationIO();
     void DeleteMapping(TMapping* mapping);
     TMapping* NewFurtherMapping();
-    void ApplyFurtherMappings();
+    // The mappings a successful apply makes besides the edited one; false
+    // when one of them failed.
+    bool ApplyFurtherMappings();
+    // The register already linked to a mapping of the set at the gateway
+    // end; empty when none.
+    QString RegisterOfMapping(const TMapping* mapping, bool destination) const;
+    // The mapping of the source's list with the ID; nil when none.
+    TMapping* FindMappingByID(const QString& id) const;
+    // The IDs of the set, the further mappings and the edited mapping, and
+    // those mappings found again by them after the lists were loaded anew.
+    QStringList SetIDs() const;
+    void FindSetAgain(const QStringList& ids);
+    // One further mapping of a run; false when the dialog must end.
+    bool ApplyRunMapping(int index, const std::function<void()>& select);
+    // The registers a picker marks: the selected rows of the other end's
+    // list when 2 or more, else the mapping count when shown, else 1.
+    int PickerCount(const TLegacyRowsList* otherList) const;
+    // Selects the register row of the number (row 0 when none has it)
+    // without running the row's click.
+    void SelectRegisterRow(int reg);
+    // The set's destination outputs selected again on a unit of the type
+    // the set had.
+    void ReselectSetOutputs();
 
     TMapping* FMapping = nullptr;
     bool FMultiEdit = false;
@@ -135,6 +172,13 @@ private:
     bool FRunning = false;
     bool FDestinationTyped = false;
     bool FOriginTyped = false;
+    bool FDestinationKeyPressed = false;
+    bool FInShow = false;
+    bool FRetryThisOne = false;
+    bool FAbortRun = false;
+    bool FChecking = false;
+    bool FListsReloaded = false;
+    TIORegisterDescriptionArray FRegisterDescriptions;
     int FPreviousDestRow = -1;
     int FAllocatedAddress = -1;
     TUnit* FAllocatedUnit = nullptr;

@@ -59,11 +59,11 @@ int TUnitRowsList::SelectedRow() const
 
 void TUnitRowsList::SelectRow(int row)
 {
-    clearSelection();
-    if (row >= 0 && row < count()) {
-        item(row)->setSelected(true);
-        setCurrentRow(row);
-    }
+    // One change of selection, as a click makes it.
+    if (row >= 0 && row < count())
+        setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    else
+        clearSelection();
 }
 
 // ---- TRepeaterComboBox --------------------------------------------------------------------------------------
@@ -196,8 +196,11 @@ int TLegacyRowsList::FirstSelectedRow() const
 
 void TLegacyRowsList::SelectOnly(int row)
 {
-    clearSelection();
-    AddToSelection(row);
+    // One change of selection, as a click makes it.
+    if (QListWidgetItem* it = item(row))
+        setCurrentItem(it, QItemSelectionModel::ClearAndSelect);
+    else
+        clearSelection();
 }
 
 void TLegacyRowsList::AddToSelection(int row)

@@ -25,6 +25,8 @@ namespace tarvix::test {
 enum class TLegacyMappingShot
 {
     IOMapping,
+    // The ordinary unit's inputs to the gateway's registers.
+    IOMappingToGateway,
     CommsFail,
     Poll,
 };
@@ -70,10 +72,16 @@ inline QImage GrabLegacyMappingDialog(TLegacyMappingShot which, bool gateway)
     };
     QImage image;
     switch (which) {
-    case TLegacyMappingShot::IOMapping: {
+    case TLegacyMappingShot::IOMapping:
+    case TLegacyMappingShot::IOMappingToGateway: {
         TMappingConfig_Form form;
         form.Prepare(mapping);
-        if (!gateway) {
+        if (which == TLegacyMappingShot::IOMappingToGateway) {
+            form.OrigIO_ListView->AddToSelection(0);
+            form.OrigIO_ListView->AddToSelection(1);
+            form.DestUnit_ListView->SelectRow(
+                form.DestUnit_ListView->RowOfUnit(units->FindByName(QStringLiteral("Control Room"))));
+        } else if (!gateway) {
             form.OrigIO_ListView->SelectOnly(0);
             form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->count() > 1 ? 1 : 0);
         }

@@ -7,6 +7,8 @@
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/dialogs/UnitsListForm.h"
 #include "app/legacy/LegacyIODialogs.h"
+#include "app/legacy/MappingConfigForm.h"
+#include "app/legacy/MappingDialogControls.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
@@ -19,10 +21,12 @@
 #include "legacy/LegacyTestSupport.h"
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/io/PulsedRate.h"
+#include "legacy/image240c/Maps240c.h"
 #include "legacy/io/Setpoint.h"
 #include "legacy/io/UpdateTime.h"
 #include "peers/LegacyUnitSimulator.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/gateway/ImageLcnForm.h"
 #include "views/tables/RowListModel.h"
 
 #include <QComboBox>
@@ -33,6 +37,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace tarvix::test {
@@ -326,6 +331,44 @@ protected:
     TUnit* Pump = nullptr;
     TUnit* Well = nullptr;
 };
+
+TEST_F(LegacyMappingsPage, TwoInputsAddedToTheGatewayTakeThePickedRegisterAndTheNextFree)
+{
+    TUnit* gateway = Named("Control Room");
+    ASSERT_NE(gateway, nullptr);
+    TMaps240c* image = TMaps240c::Of(gateway);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->IsLocationFree(25));
+    const QString next = image->FindFreeImageLocation(26);
+    // The 240-1 sends to the gateway on channels of its own.
+    auto* page = ShowPage<TMappingsPage>(Well, NodeKinds::Mappings);
+    ASSERT_NE(page, nullptr);
+    TMaps* maps = MapsOf(Well);
+    const int count = maps->Count();
+    const int rows = page->ListModel()->Count();
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.OrigIO_ListView->AddToSelection(0);
+        form.OrigIO_ListView->AddToSelection(1);
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(gateway));
+        form.DestImage_SpeedButton->click();
+        EXPECT_EQ(form.DestIO_Edit->text(), QStringLiteral("25"));
+        form.OK_BitBtn->click();
+    });
+    modal.Expect<TImageLcn_Form>([](TImageLcn_Form& picker) {
+        picker.ClickCell(2, 5);
+        picker.OKButton()->click();
+    });
+    page->AddIOMapping_PopupMenuItem->trigger();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(maps->Count(), count + 2);
+    EXPECT_EQ(page->ListModel()->Count(), rows + 2);
+    TMapping* first = maps->Item(count);
+    TMapping* second = maps->Item(count + 1);
+    EXPECT_EQ(gateway->GetIncomingMappingText(first), QStringLiteral("25"));
+    EXPECT_EQ(gateway->GetIncomingMappingText(second), next);
+    EXPECT_NE(first->GetSourceIOName(), second->GetSourceIOName());
+}
 
 TEST_F(LegacyMappingsPage, AnEditFromThePopupWarnsOnceWhenThePageIsLeft)
 {

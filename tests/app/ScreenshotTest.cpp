@@ -1586,6 +1586,8 @@ const std::vector<TDialogShot>& Dialogs()
          [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::IOMapping, false); }},
         {QStringLiteral("TMappingConfig_Form_Gateway"),
          [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::IOMapping, true); }},
+        {QStringLiteral("TMappingConfig_Form_ToGateway"),
+         [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::IOMappingToGateway, false); }},
         {QStringLiteral("TTheCommsMappingConfig_Form"),
          [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::CommsFail, false); }},
         {QStringLiteral("TTheCommsMappingConfig_Form_Gateway"),

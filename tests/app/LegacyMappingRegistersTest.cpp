@@ -1,0 +1,630 @@
+// The I/O mapping dialog at a register end: the "..." pickers and the checks
+// of a typed register, runs of mappings onto a gateway's free registers,
+// the gateway running out of virtual addresses or changing its address,
+// a set moving to a unit of the same type, and the Acknowledge box, the
+// display timer and the output-offset warning.
+#include "LegacyMappingDialogsSupport.h"
+
+#include "app/legacy/MappingConfigForm.h"
+#include "app/legacy/MappingDialogControls.h"
+#include "common/TestSupport.h"
+#include "legacy/image240c/Map240c.h"
+#include "legacy/image240c/Maps240c.h"
+#include "legacy/image240c/RegisterSelection.h"
+#include "legacy/image240c/Rmt240c.h"
+#include "views/n8/registers/UnitIOSelectorForm.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace tarvix::test {
+namespace {
+
+// The gateway's register picker as the user answers it, with what it was
+// asked.
+class TPickedRegister : public IRegisterSelectionDialog
+{
+public:
+    bool Choose(IRegisterSelection&, int start, int usageMode, int runLength, int& location, int& bit) override
+    {
+        Asked.append(QStringLiteral("start %1 usage %2 run %3").arg(start).arg(usageMode).arg(runLength));
+        location = Pick;
+        bit = -1;
+        return Pick >= 0;
+    }
+    QStringList Asked;
+    int Pick = -1;
+};
+
+int RowOf(const TLegacyRowsList& list, const QString& caption)
+{
+    for (int row = 0; row < list.Count(); ++row)
+        if (list.Caption(row) == caption)
+            return row;
+    return -1;
+}
+
+// What a user does when leaving a box: the box loses the focus.
+void Leave(QLineEdit* edit)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(edit, &out);
+}
+
+class LegacyMappingRegisters : public TLegacyMappingDialogsTest
+{
+protected:
+    void SetUp() override
+    {
+        TLegacyMappingDialogsTest::SetUp();
+        Gateway = Add(QStringLiteral("240-C"), 3);
+        ASSERT_NE(Gateway, nullptr);
+        Image = TMaps240c::Of(Gateway);
+        ASSERT_NE(Image, nullptr);
+        TestPrompt().Clear();
+    }
+
+    // The dialog on the mapping, filled by `fill`; Apply when it is still
+    // open after that.
+    template <class TFill> bool Edit(TMapping& mapping, TFill fill, const QList<TMapping*>& set = {})
+    {
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+            fill(form);
+            if (form.isVisible())
+                form.OK_BitBtn->click();
+        });
+        const bool applied = EditIOMapping(*Source, *Maps, mapping, set);
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        return applied;
+    }
+
+    QString RegisterOf(TMapping* mapping) const { return Gateway->GetIncomingMappingText(mapping); }
+
+    TUnit* Gateway = nullptr;
+    TMaps240c* Image = nullptr;
+    TPickedRegister Picker;
+    TScopedInstall<IRegisterSelectionDialog*> FPicker{RegisterSelectionDialogSeam(), &Picker};
+};
+
+TEST_F(LegacyMappingRegisters, ATypedGatewayRegisterIsCheckedOnLeavingTheBox)
+{
+    // Register 0 is taken by a mapping already linked.
+    TMap* linked = AddIO(QStringLiteral("DIN1"), Gateway, QStringLiteral("-1"));
+    QString io;
+    ASSERT_TRUE(Gateway->FindIncomingMapping(linked, QStringLiteral("0"), io));
+    TestPrompt().Clear();
+
+    TMap* mapping = NewMapping();
+    Picker.Pick = 40;
+    EXPECT_TRUE(Edit(*mapping, [&](TMappingConfig_Form& form) {
+        form.OrigIO_ListView->SelectOnly(RowOf(*form.OrigIO_ListView, QStringLiteral("Digital Input 2")));
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Gateway));
+        EXPECT_EQ(form.DestIO_Label->text(), QStringLiteral("I/O Register"));
+        EXPECT_FALSE(form.DestImage_SpeedButton->isHidden());
+        EXPECT_EQ(form.DestIO_Edit->text(), QStringLiteral("1")) << "the first free register";
+
+        // Not a number: refused and cleared.
+        form.DestIO_Edit->clear();
+        QTest::keyClicks(form.DestIO_Edit, QStringLiteral("4x"));
+        Leave(form.DestIO_Edit);
+        EXPECT_EQ(TestPrompt().Texts(),
+                  QStringList{QStringLiteral("I/O Register Error : A valid integer must be provided.")});
+        EXPECT_TRUE(form.DestIO_Edit->text().isEmpty());
+        EXPECT_TRUE(Picker.Asked.isEmpty());
+
+        // A register in use: the warning, then the picker, whose choice
+        // goes into the box.
+        TestPrompt().Clear();
+        QTest::keyClicks(form.DestIO_Edit, QStringLiteral("0"));
+        Leave(form.DestIO_Edit);
+        EXPECT_EQ(
+            TestPrompt().Texts(),
+            QStringList{QStringLiteral("The Selected I/O Register is used or invalid. Make an alternate selection.")});
+        EXPECT_EQ(Picker.Asked, QStringList{QStringLiteral("start -1 usage 1 run 1")});
+        EXPECT_EQ(form.DestIO_Edit->text(), QStringLiteral("40"));
+
+        // A free register passes silently.
+        TestPrompt().Clear();
+        form.DestIO_Edit->clear();
+        QTest::keyClicks(form.DestIO_Edit, QStringLiteral("41"));
+        Leave(form.DestIO_Edit);
+        EXPECT_TRUE(TestPrompt().Texts().isEmpty());
+        EXPECT_EQ(form.DestIO_Edit->text(), QStringLiteral("41"));
+    }));
+    EXPECT_EQ(RegisterOf(mapping), QStringLiteral("41"));
+
+    // Leaving a box that was not typed in checks nothing.
+    TestPrompt().Clear();
+    TMap* untouched = NewMapping();
+    untouched->SetDestinationUnit(Gateway->GetUnitID());
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.DestIO_Edit->setText(QStringLiteral("zz"));
+        Leave(form.DestIO_Edit);
+        EXPECT_TRUE(TestPrompt().Texts().isEmpty());
+        form.Cancel_BitBtn->click();
+    });
+    EXPECT_FALSE(EditIOMapping(*Source, *Maps, *untouched));
+
+    // The register a gateway sends from is checked the same way.
+    TestPrompt().Clear();
+    Picker.Asked.clear();
+    Picker.Pick = 44;
+    TMap240c* outgoing = Image->AddNewMapping(0, Gateway->GetUnitID());
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.OrigIO_Edit->clear();
+        QTest::keyClicks(form.OrigIO_Edit, QStringLiteral("r"));
+        Leave(form.OrigIO_Edit);
+        EXPECT_TRUE(form.OrigIO_Edit->text().isEmpty());
+        QTest::keyClicks(form.OrigIO_Edit, QStringLiteral("0"));
+        Leave(form.OrigIO_Edit);
+        EXPECT_EQ(form.OrigIO_Edit->text(), QStringLiteral("44"));
+        form.Cancel_BitBtn->click();
+    });
+    EXPECT_FALSE(EditIOMapping(*Gateway, *Image, *outgoing));
+    EXPECT_EQ(
+        TestPrompt().Texts(),
+        (QStringList{QStringLiteral("I/O Register Error : A valid integer must be provided."),
+                     QStringLiteral("The Selected I/O Register is used or invalid. Make an alternate selection.")}));
+    EXPECT_EQ(Picker.Asked, QStringList{QStringLiteral("start -1 usage 2 run 1")});
+}
+
+TEST_F(LegacyMappingRegisters, ThePickersMarkAsManyRegistersAsTheOtherEndChose)
+{
+    TMap* mapping = NewMapping();
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        for (int row : {0, 1, 2})
+            form.OrigIO_ListView->AddToSelection(row);
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Gateway));
+        form.DestIO_Edit->setText(QStringLiteral("12"));
+        Picker.Pick = 20;
+        form.DestImage_SpeedButton->click();
+        EXPECT_EQ(form.DestIO_Edit->text(), QStringLiteral("20"));
+        // The "Select I/O Register" row opens the picker too; cancelled it
+        // leaves the box.
+        Picker.Pick = -1;
+        form.DestIO_ListView->SelectOnly(0);
+        EXPECT_EQ(form.DestIO_Edit->text(), QStringLiteral("20"));
+        form.Cancel_BitBtn->click();
+    });
+    EXPECT_FALSE(EditIOMapping(*Source, *Maps, *mapping));
+    EXPECT_EQ(Picker.Asked,
+              (QStringList{QStringLiteral("start 12 usage 1 run 3"), QStringLiteral("start 20 usage 1 run 3")}));
+
+    // A gateway source: the picker for the register the mapping sends,
+    // over the mapping count when no more than one output is chosen.
+    Picker.Asked.clear();
+    TMap240c* outgoing = Image->AddNewMapping(0, Gateway->GetUnitID());
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        EXPECT_EQ(form.OrigIO_Label->text(), QStringLiteral("I/O Register"));
+        EXPECT_FALSE(form.OrigImage_SpeedButton->isHidden());
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Target));
+        form.DestIO_ListView->SelectOnly(0);
+        Picker.Pick = 33;
+        form.OrigImage_SpeedButton->click();
+        EXPECT_EQ(form.OrigIO_Edit->text(), QStringLiteral("33"));
+        form.DestIO_ListView->AddToSelection(1);
+        form.OrigIO_ListView->SelectOnly(0);
+        form.Cancel_BitBtn->click();
+    });
+    EXPECT_FALSE(EditIOMapping(*Gateway, *Image, *outgoing));
+    EXPECT_EQ(Picker.Asked,
+              (QStringList{QStringLiteral("start 0 usage 2 run 1"), QStringLiteral("start 33 usage 2 run 2")}));
+}
+
+TEST_F(LegacyMappingRegisters, SeveralInputsToAGatewayTakeItsNextFreeRegisters)
+{
+    // Register 11 is taken already: the run steps over it.
+    TMap* linked = AddIO(QStringLiteral("DIN4"), Gateway, QStringLiteral("-1"));
+    QString io;
+    ASSERT_TRUE(Gateway->FindIncomingMapping(linked, QStringLiteral("11"), io));
+    TestPrompt().Clear();
+
+    TMap* mapping = NewMapping();
+    const int count = Maps->Count();
+    TMappingConfig_Form& form = *TheMappingConfig_Form();
+    ASSERT_TRUE(Edit(*mapping, [&](TMappingConfig_Form& shown) {
+        for (const char* input : {"Digital Input 1", "Digital Input 2", "Digital Input 3"})
+            shown.OrigIO_ListView->AddToSelection(RowOf(*shown.OrigIO_ListView, QLatin1String(input)));
+        shown.DestUnit_ListView->SelectRow(shown.DestUnit_ListView->RowOfUnit(Gateway));
+        shown.DestIO_Edit->setText(QStringLiteral("10"));
+    }));
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(Maps->Count(), count + 2);
+    const QList<TMapping*> further = form.GetFurtherMappings();
+    ASSERT_EQ(further.size(), 2);
+    EXPECT_EQ(mapping->GetSourceIOName(), QStringLiteral("DIN1"));
+    EXPECT_EQ(further.at(0)->GetSourceIOName(), QStringLiteral("DIN2"));
+    EXPECT_EQ(further.at(1)->GetSourceIOName(), QStringLiteral("DIN3"));
+    EXPECT_EQ((QStringList{RegisterOf(mapping), RegisterOf(further.at(0)), RegisterOf(further.at(1))}),
+              (QStringList{QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("13")}));
+}
+
+TEST_F(LegacyMappingRegisters, OneGatewayOutputRunsOverTheOutputsChosen)
+{
+    TMap240c* outgoing = Image->AddNewMapping(0, Gateway->GetUnitID());
+    const int count = int(Image->AllMappings().size());
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.OrigIO_Edit->setText(QStringLiteral("50"));
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Target));
+        for (const char* output : {"Digital Output 1", "Digital Output 2"})
+            form.DestIO_ListView->AddToSelection(RowOf(*form.DestIO_ListView, QLatin1String(output)));
+        form.OK_BitBtn->click();
+    });
+    ASSERT_TRUE(EditIOMapping(*Gateway, *Image, *outgoing));
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(QLatin1Char('|')).toStdString();
+    const QList<TMapping*> further = TheMappingConfig_Form()->GetFurtherMappings();
+    ASSERT_EQ(further.size(), 1);
+    EXPECT_EQ(int(Image->AllMappings().size()), count + 1);
+    auto* second = TMap240c::AsMap240c(further.first());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(outgoing->GetImageLocationText(), QStringLiteral("50"));
+    EXPECT_EQ(second->GetImageLocationText(), QStringLiteral("51"));
+    EXPECT_EQ(outgoing->GetDestinationUnitRef(), Target->GetUnitID());
+    EXPECT_EQ(second->GetDestinationUnitRef(), Target->GetUnitID());
+    EXPECT_NE(outgoing->GetDestinationIOName(), second->GetDestinationIOName());
+}
+
+TEST_F(LegacyMappingRegisters, AnN8DestinationOffersItsOutputRegisters)
+{
+    TUnit* n8 = Add(QStringLiteral("N8"), 12);
+    ASSERT_NE(n8, nullptr);
+    const TIORegisterDescriptionArray registers =
+        n8->GetIORegisterDescriptions(0, {TIOTypeBroad::tIOB_DigOut, TIOTypeBroad::tIOB_AnalogueOut});
+    ASSERT_GE(registers.size(), 2);
+    TestPrompt().Clear();
+    TMap* mapping = NewMapping();
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.OrigIO_ListView->SelectOnly(0);
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(n8));
+        EXPECT_EQ(form.GetDestinationMode(), TMappingConfig_Form::dmRegisters);
+        EXPECT_EQ(form.DestIO_Label->text(), QStringLiteral("I/O Register"));
+        ASSERT_EQ(form.DestIO_ListView->Count(), registers.size() + 1);
+        EXPECT_EQ(form.DestIO_ListView->Caption(0), QStringLiteral("Select I/O Register"));
+        EXPECT_EQ(form.DestIO_Edit->text(), n8->GetOutputName());
+
+        // A register row shows its number and locks the box.
+        form.DestIO_ListView->SelectOnly(2);
+        EXPECT_EQ(form.DestIO_Edit->text(), QString::number(registers.at(1).Register));
+        EXPECT_FALSE(form.DestIO_Edit->isEnabled());
+        // An unknown unit takes a typed output again.
+        form.DestUnit_ListView->SelectRow(0);
+        EXPECT_TRUE(form.DestIO_Edit->isEnabled());
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(n8));
+        form.DestIO_ListView->SelectOnly(2);
+
+        // "Select I/O Register": the unit's own register picker.
+        form.DestIO_ListView->SelectOnly(0);
+        EXPECT_TRUE(form.DestIO_Edit->isEnabled());
+        EXPECT_EQ(form.DestIO_Edit->text(), QString::number(registers.at(0).Register));
+        EXPECT_EQ(form.DestIO_ListView->FirstSelectedRow(), 1) << "the picked register's row";
+
+        // Typing selects the row of the register typed, row 0 for none.
+        form.DestIO_Edit->clear();
+        QTest::keyClicks(form.DestIO_Edit, QString::number(registers.at(1).Register));
+        EXPECT_EQ(form.DestIO_ListView->FirstSelectedRow(), 2);
+        QTest::keyClicks(form.DestIO_Edit, QStringLiteral("9"));
+        EXPECT_EQ(form.DestIO_ListView->FirstSelectedRow(), 0);
+
+        // Apply refuses what is no register.
+        TestPrompt().Clear();
+        form.DestIO_Edit->setText(QStringLiteral("1x"));
+        form.OK_BitBtn->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Invalid Destination I/O Register Selection")});
+        TestPrompt().Clear();
+        form.DestIO_Edit->setText(QString::number(registers.at(1).Register));
+        form.OK_BitBtn->click();
+    });
+    modal.Expect<TForm_ViewUnitIOSelector>([&](TForm_ViewUnitIOSelector& selector) {
+        selector.Edit_Address->setText(QString::number(registers.at(0).Register));
+        selector.BitBtn_OK->click();
+    });
+    EXPECT_TRUE(EditIOMapping(*Source, *Maps, *mapping));
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(n8->GetIncomingMappingText(mapping), QString::number(registers.at(1).Register));
+}
+
+TEST_F(LegacyMappingRegisters, ASetBetweenTwoGatewaysMovesFromTheTypedRegisters)
+{
+    TUnit* far = Add(QStringLiteral("240-C"), 30);
+    ASSERT_NE(far, nullptr);
+    TestPrompt().Clear();
+    // Two registers of one gateway to two of the other, made with the
+    // mapping count.
+    TMap240c* first = Image->AddNewMapping(0, Gateway->GetUnitID());
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.OrigIO_Edit->setText(QStringLiteral("60"));
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(far));
+        EXPECT_FALSE(form.NumMappings_SpinEdit->isHidden());
+        form.NumMappings_SpinEdit->setValue(2);
+        form.DestIO_Edit->setText(QStringLiteral("70"));
+        form.OK_BitBtn->click();
+    });
+    ASSERT_TRUE(EditIOMapping(*Gateway, *Image, *first));
+    TMap240c* second = nullptr;
+    for (TMap240c* mapping : Image->AllMappings())
+        if (mapping != first && mapping->GetDestinationUnitRef() == first->GetDestinationUnitRef())
+            second = mapping;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetImageLocationText(), QStringLiteral("60"));
+    EXPECT_EQ(second->GetImageLocationText(), QStringLiteral("61"));
+    EXPECT_EQ(far->GetIncomingMappingText(first), QStringLiteral("70"));
+    EXPECT_EQ(far->GetIncomingMappingText(second), QStringLiteral("71"));
+
+    // Edited together: the count shows the set; typed registers are where
+    // the set starts.
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        EXPECT_FALSE(form.NumMappings_SpinEdit->isHidden());
+        EXPECT_FALSE(form.NumMappings_SpinEdit->isEnabled());
+        EXPECT_EQ(form.NumMappings_SpinEdit->value(), 2);
+        form.OrigIO_Edit->clear();
+        QTest::keyClicks(form.OrigIO_Edit, QStringLiteral("80"));
+        form.DestIO_Edit->clear();
+        QTest::keyClicks(form.DestIO_Edit, QStringLiteral("90"));
+        form.OK_BitBtn->click();
+    });
+    ASSERT_TRUE(EditIOMapping(*Gateway, *Image, *first, {first, second}));
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(first->GetImageLocationText(), QStringLiteral("80"));
+    EXPECT_EQ(second->GetImageLocationText(), QStringLiteral("81"));
+    EXPECT_EQ(far->GetIncomingMappingText(first), QStringLiteral("90"));
+    EXPECT_EQ(far->GetIncomingMappingText(second), QStringLiteral("91"));
+}
+
+// ---- A gateway without free channels at its address ------------------------------------------------------
+
+class GatewayWithoutChannels : public LegacyMappingRegisters
+{
+protected:
+    void SetUp() override
+    {
+        TLegacyMappingDialogsTest::SetUp();
+        // At 95 the gateway can only take a virtual address by moving.
+        Gateway = Add(QStringLiteral("240-C"), 95);
+        ASSERT_NE(Gateway, nullptr);
+        Image = TMaps240c::Of(Gateway);
+        ASSERT_NE(Image, nullptr);
+        // Every channel of the source's route to the gateway in use.
+        const int channels = Source->Capabilities().Num_OPChannels;
+        ASSERT_GT(channels, 0);
+        for (int i = 0; i < channels; ++i) {
+            TMap* mapping = AddIO(QStringLiteral("DIN1"), Gateway, QStringLiteral("-1"));
+            QString io;
+            ASSERT_TRUE(Gateway->FindIncomingMapping(mapping, Image->FirstFreeImageLocation(), io));
+            mapping->SetDestinationIO(io);
+        }
+        TestPrompt().Clear();
+    }
+    static QString ChangeQuestion(const QString& name)
+    {
+        return QStringLiteral("The Unit Address for %1 must be changed to allow virtual addresses to be added.")
+            .arg(name);
+    }
+};
+
+TEST_F(GatewayWithoutChannels, RefusingTheAddressChangeRunsOutOfVirtualAddresses)
+{
+    TMap* mapping = NewMapping();
+    const QString id = mapping->GetID();
+    TestPrompt().Answer(mrNo);
+    EXPECT_FALSE(Edit(*mapping, [&](TMappingConfig_Form& form) {
+        form.OrigIO_ListView->SelectOnly(RowOf(*form.OrigIO_ListView, QStringLiteral("Digital Input 2")));
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Gateway));
+    }));
+    const QStringList texts = TestPrompt().Texts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts.at(0).startsWith(ChangeQuestion(Gateway->GetUnitName())));
+    EXPECT_TRUE(
+        texts.at(1).startsWith(QStringLiteral("There are no free virtual addresses that are suitable for the unit %1.")
+                                   .arg(Gateway->GetUnitName())));
+    EXPECT_EQ(Maps->FindByID(id), nullptr) << "the mapping is deleted";
+    EXPECT_EQ(Gateway->GetAddressText(), QStringLiteral("95"));
+}
+
+TEST_F(GatewayWithoutChannels, AnAddressChangeInARunAppliesThePairAgain)
+{
+    // Alone: the mapping is deleted and the gateway moves.
+    TMap* single = NewMapping();
+    const QString id = single->GetID();
+    TestPrompt().Answer(mrYes);
+    EXPECT_FALSE(Edit(*single, [&](TMappingConfig_Form& form) {
+        form.OrigIO_ListView->SelectOnly(RowOf(*form.OrigIO_ListView, QStringLiteral("Digital Input 2")));
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Gateway));
+    }));
+    EXPECT_EQ(TestPrompt().Texts().size(), 1) << "no message beyond the question";
+    // The lists are loaded again after the move.
+    Maps = MapsOf(Source);
+    EXPECT_EQ(Maps->FindByID(id), nullptr);
+    EXPECT_NE(Gateway->GetAddressText(), QStringLiteral("95"));
+}
+
+TEST_F(GatewayWithoutChannels, InARunTheMappingAfterTheAddressChangeIsMadeOnceMore)
+{
+    // One channel left: the first input takes it, the second moves the
+    // gateway and is applied again to a new mapping.
+    ASSERT_TRUE(Maps->FindByID(Maps->Item(Maps->Count() - 1)->GetID()));
+    Gateway->ContainsIncomingMapping(Maps->Item(Maps->Count() - 1));
+    Maps->DeleteMappingByID(Maps->Item(Maps->Count() - 1)->GetID());
+    TMap* mapping = NewMapping();
+    const QString id = mapping->GetID();
+    const int count = Maps->Count();
+    TestPrompt().Answer(mrYes);
+    ASSERT_TRUE(Edit(*mapping, [&](TMappingConfig_Form& form) {
+        for (const char* input : {"Digital Input 2", "Digital Input 3"})
+            form.OrigIO_ListView->AddToSelection(RowOf(*form.OrigIO_ListView, QLatin1String(input)));
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Gateway));
+    }));
+    EXPECT_EQ(TestPrompt().Texts().size(), 1);
+    EXPECT_NE(Gateway->GetAddressText(), QStringLiteral("95"));
+    // The first mapping and the one made again, in the lists loaded again
+    // after the move; the one that asked is gone.
+    Maps = MapsOf(Source);
+    mapping = Maps->FindByID(id);
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(Maps->Count(), count + 1);
+    TMapping* again = Maps->Item(Maps->Count() - 1);
+    EXPECT_EQ(mapping->GetSourceIOName(), QStringLiteral("DIN2"));
+    EXPECT_EQ(again->GetSourceIOName(), QStringLiteral("DIN3"));
+    EXPECT_FALSE(RegisterOf(mapping).isEmpty());
+    EXPECT_FALSE(RegisterOf(again).isEmpty());
+    EXPECT_NE(RegisterOf(mapping), RegisterOf(again));
+}
+
+// ---- Sets and destinations ------------------------------------------------------------------------------
+
+using IOMappingSets = TLegacyMappingDialogsTest;
+
+TEST_F(IOMappingSets, ASetMovingToAUnitOfTheSameTypeKeepsItsOutputs)
+{
+    TUnit* other = Add(QStringLiteral("240-3"), 7);
+    ASSERT_NE(other, nullptr);
+    TMap* first = AddIO(QStringLiteral("DIN1"), Target, QStringLiteral("AOT1"));
+    TMap* second = AddIO(QStringLiteral("DIN2"), Target, QStringLiteral("DOT2"));
+    TestPrompt().Clear();
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(other));
+        QStringList chosen;
+        for (int row : form.DestIO_ListView->SelectedRows())
+            chosen.append(form.DestIO_ListView->Caption(row));
+        EXPECT_EQ(chosen, (QStringList{QStringLiteral("Analogue Output 1"), QStringLiteral("Digital Output 2")}));
+        form.OK_BitBtn->click();
+    });
+    EXPECT_TRUE(EditIOMapping(*Source, *Maps, *first, {first, second}));
+    EXPECT_EQ(first->GetDestinationUnitRef(), other->GetUnitID());
+    EXPECT_EQ(second->GetDestinationUnitRef(), other->GetUnitID());
+    EXPECT_EQ(first->GetDestinationIOName(), QStringLiteral("AOT1"));
+    EXPECT_EQ(second->GetDestinationIOName(), QStringLiteral("DOT2"));
+
+    // A unit of another type: nothing chosen for the set.
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Relay));
+        EXPECT_TRUE(form.DestIO_ListView->SelectedRows().isEmpty());
+        form.Cancel_BitBtn->click();
+    });
+    EXPECT_FALSE(EditIOMapping(*Source, *Maps, *first, {first, second}));
+}
+
+TEST_F(IOMappingSets, TheDisplayTimerScrollsOnceAfterShowing)
+{
+    TMap* mapping = AddIO(QStringLiteral("DIN1"), Target, QStringLiteral("DOT1"));
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        EXPECT_EQ(form.DisplayTimer->interval(), 50);
+        EXPECT_TRUE(form.DisplayTimer->isSingleShot());
+        EXPECT_TRUE(form.DisplayTimer->isActive());
+        // The selected input out of sight until the timer scrolls to it.
+        const int last = form.OrigIO_ListView->Count() - 1;
+        ASSERT_GT(last, 4);
+        form.OrigIO_ListView->setFixedHeight(40);
+        form.OrigIO_ListView->SelectOnly(last);
+        form.OrigIO_ListView->setCurrentRow(last);
+        form.OrigIO_ListView->scrollToTop();
+        form.DisplayTimer->start();
+        EXPECT_TRUE(WaitUntil([&] { return !form.DisplayTimer->isActive(); }, 2000));
+        const QRect shown = form.OrigIO_ListView->visualItemRect(form.OrigIO_ListView->item(last));
+        EXPECT_TRUE(form.OrigIO_ListView->viewport()->rect().intersects(shown));
+        form.Cancel_BitBtn->click();
+    });
+    EXPECT_FALSE(EditIOMapping(*Source, *Maps, *mapping));
+}
+
+TEST_F(IOMappingSets, TheAcknowledgeBoxOfA240GSource)
+{
+    TUnit* g = Add(QStringLiteral("240-G"), 40);
+    ASSERT_NE(g, nullptr);
+    TMaps240c* image = TMaps240c::Of(g);
+    ASSERT_NE(image, nullptr);
+    struct TCase
+    {
+        const char* Name;
+        TUnit* Destination;
+        bool Checked;
+        bool NoAck;
+    };
+    // Each to a unit of its own, so that each makes its own route.
+    for (const TCase& c : {TCase{"unchecked", Target, false, true}, TCase{"checked", Relay, true, false}}) {
+        SCOPED_TRACE(c.Name);
+        TestPrompt().Clear();
+        TMap240c* outgoing = image->AddNewMapping(0, g->GetUnitID());
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+            EXPECT_FALSE(form.CheckBox_AcknowledgeMessage->isHidden());
+            form.OrigIO_Edit->setText(image->FirstFreeImageLocation());
+            form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(c.Destination));
+            form.DestIO_ListView->SelectOnly(0);
+            form.CheckBox_AcknowledgeMessage->setEnabled(true);
+            form.CheckBox_AcknowledgeMessage->setChecked(c.Checked);
+            form.OK_BitBtn->click();
+        });
+        ASSERT_TRUE(EditIOMapping(*g, *image, *outgoing));
+        ASSERT_NE(outgoing->GetRemote(), nullptr);
+        EXPECT_FALSE(outgoing->GetRemote()->IsPlaceholder());
+        EXPECT_EQ(outgoing->GetRemote()->GetNoAck(), c.NoAck);
+        // Shown again, the box shows the route's flag.
+        TMappingConfig_Form& form = *TheMappingConfig_Form();
+        form.Prepare(outgoing);
+        EXPECT_EQ(form.CheckBox_AcknowledgeMessage->isChecked(), c.Checked);
+    }
+
+    // Any other gateway hides the box and stores acknowledged routes.
+    TUnit* gateway = Add(QStringLiteral("240-C"), 3);
+    TMaps240c* other = TMaps240c::Of(gateway);
+    TMap240c* outgoing = other->AddNewMapping(0, gateway->GetUnitID());
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        EXPECT_TRUE(form.CheckBox_AcknowledgeMessage->isHidden());
+        form.CheckBox_AcknowledgeMessage->setChecked(false);
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Target));
+        form.DestIO_ListView->SelectOnly(0);
+        form.OK_BitBtn->click();
+    });
+    ASSERT_TRUE(EditIOMapping(*gateway, *other, *outgoing));
+    ASSERT_NE(outgoing->GetRemote(), nullptr);
+    EXPECT_FALSE(outgoing->GetRemote()->GetNoAck());
+}
+
+TEST_F(IOMappingSets, AnOutputOffsetSourceMapsOnlyToAGateway)
+{
+    TUnit* offset = Add(QStringLiteral("360-K"), 20);
+    ASSERT_NE(offset, nullptr);
+    ASSERT_TRUE(offset->UsesOutputOffset());
+    offset->SetOutputOffset(QStringLiteral("16"));
+    TUnit* gateway = Add(QStringLiteral("240-C"), 3);
+    ASSERT_NE(gateway, nullptr);
+    TMaps* maps = MapsOf(offset);
+    ASSERT_NE(maps, nullptr);
+    TMap* mapping = maps->AddNewMapping(maps->Count(), offset->GetUnitID());
+    TestPrompt().Clear();
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        const int gatewayRow = form.DestUnit_ListView->RowOfUnit(gateway);
+        form.DestUnit_ListView->SelectRow(gatewayRow);
+        EXPECT_TRUE(TestPrompt().Texts().isEmpty());
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Target));
+        EXPECT_EQ(TestPrompt().Texts(),
+                  QStringList{QStringLiteral("The source unit for this mapping uses an Output Offset Address, but "
+                                             "such a unit can only map to a gateway.")});
+        EXPECT_EQ(form.DestUnit_ListView->SelectedRow(), gatewayRow);
+        EXPECT_EQ(form.GetDestinationUnit(), gateway);
+        form.Cancel_BitBtn->click();
+    });
+    EXPECT_FALSE(EditIOMapping(*offset, *maps, *mapping));
+}
+
+} // namespace
+} // namespace tarvix::test
