@@ -208,11 +208,21 @@ void SetSocketIPAddress(TEthernetConfig& image)
     socket->ApplySocketSettings();
 }
 
+namespace {
+int mappingsReloads = 0;
+}
+
+int MappingsReloadCount()
+{
+    return mappingsReloads;
+}
+
 void ReloadMappings()
 {
     TUnits* units = TUnits::AsUnits(TheUnitList());
     if (!units)
         return;
+    ++mappingsReloads;
     QPointer<TTheMainForm> form(TheMainForm());
     for (TUnit* unit : units->Units()) {
         if (!unit->GetMaps())

@@ -22,6 +22,9 @@ void SetSocketIPAddress(TEthernetConfig& image);
 // open project's mapping tables then fill them again under the progress
 // display, the main window disabled meanwhile. Nothing without a project.
 void ReloadMappings();
+// How many times the mapping lists were made anew: a caller that holds a
+// list or mapping across a dialog compares it before and after.
+int MappingsReloadCount();
 
 // What the 240C mapping list asks of the main window's tree: the selection,
 // unit nodes, its link-mapping nodes, the mapping reload and the rebuild of

@@ -3,6 +3,7 @@
 #include "app/legacy/LegacyForms.h"
 #include "app/legacy/LegacyMappingDialogs.h"
 #include "app/legacy/LinkMappingForm.h"
+#include "app/mainwindow/MainFormServices.h"
 #include "app/mainwindow/MainWindowContext.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitsToReprogram.h"
@@ -280,7 +281,11 @@ void TMappingsPage::AddIOMapping_PopupMenuItemClick()
     if (!mapping)
         return;
     ListModel()->SelectAndShow(row);
-    if (!Dialogs.EditIOMapping || !Dialogs.EditIOMapping(*owner, *FMappings, *mapping, {})) {
+    const int reloads = MappingsReloadCount();
+    const bool ok = Dialogs.EditIOMapping && Dialogs.EditIOMapping(*owner, *FMappings, *mapping, {});
+    if (MappingsReloadCount() != reloads)
+        return; // the lists were made anew and the page shown again
+    if (!ok) {
         const auto busy = BusyCursor();
         if (HoldsMapping(*FMappings, mapping))
             DeleteMappingByRow(*FMappings, mapping->GetListRow());
@@ -315,7 +320,10 @@ void TMappingsPage::AddPollMapping(bool commsFail)
         return;
     try {
         const auto& edit = commsFail ? Dialogs.EditCommsFailMapping : Dialogs.EditStartupPollMapping;
+        const int reloads = MappingsReloadCount();
         const bool ok = edit && edit(*owner, *mappings, *mapping);
+        if (MappingsReloadCount() != reloads)
+            return; // the lists were made anew and the page shown again
         const auto busy = BusyCursor();
         if (!ok) {
             if (HoldsMapping(*mappings, mapping))
@@ -357,18 +365,19 @@ void TMappingsPage::EditMapping_BitBtnClick()
         return;
     TMappings* mappings = FMappings;
     const int image = ListModel()->ImageIndex(rows.first());
+    const int reloads = MappingsReloadCount();
     bool ok = false;
     if (image == 1) {
         ok = Dialogs.EditStartupPollMapping && Dialogs.EditStartupPollMapping(*owner, *mappings, *mapping);
     } else if (image == 0) {
         ok = Dialogs.EditCommsFailMapping && Dialogs.EditCommsFailMapping(*owner, *mappings, *mapping);
-        if (ok)
+        if (ok && MappingsReloadCount() == reloads)
             if (TMaps* maps = TMaps::AsMaps(mappings); maps && HoldsMapping(*mappings, mapping))
                 maps->CanEditCommsMapping(mapping);
     } else {
         ok = Dialogs.EditIOMapping && Dialogs.EditIOMapping(*owner, *mappings, *mapping, {});
     }
-    if (!ok)
+    if (!ok || MappingsReloadCount() != reloads)
         return;
     {
         const auto busy = BusyCursor();
@@ -409,7 +418,9 @@ bool TMappingsPage::EditMultipleMappings()
     }
     TUnit* owner = Owner();
     TMappings* mappings = FMappings;
-    if (!owner || !Dialogs.EditIOMapping || !Dialogs.EditIOMapping(*owner, *mappings, *selected.first(), selected))
+    const int reloads = MappingsReloadCount();
+    if (!owner || !Dialogs.EditIOMapping || !Dialogs.EditIOMapping(*owner, *mappings, *selected.first(), selected) ||
+        MappingsReloadCount() != reloads)
         return true;
     {
         const auto busy = BusyCursor();

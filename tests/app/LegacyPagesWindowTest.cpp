@@ -20,11 +20,12 @@
 #include "foundation/settings/ComPorts.h"
 #include "legacy/LegacyTestSupport.h"
 #include "legacy/display/LegacyDisplay.h"
-#include "legacy/io/PulsedRate.h"
 #include "legacy/image240c/Maps240c.h"
+#include "legacy/io/PulsedRate.h"
 #include "legacy/io/Setpoint.h"
 #include "legacy/io/UpdateTime.h"
 #include "peers/LegacyUnitSimulator.h"
+#include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/tables/RowListModel.h"
@@ -368,6 +369,50 @@ TEST_F(LegacyMappingsPage, TwoInputsAddedToTheGatewayTakeThePickedRegisterAndThe
     EXPECT_EQ(gateway->GetIncomingMappingText(first), QStringLiteral("25"));
     EXPECT_EQ(gateway->GetIncomingMappingText(second), next);
     EXPECT_NE(first->GetSourceIOName(), second->GetSourceIOName());
+}
+
+// A gateway that moves to a spare address during the dialog makes every
+// unit's mapping list anew; the page then shows the new list and touches
+// nothing of the old one.
+TEST_F(LegacyMappingsPage, MappingListsMadeAnewDuringTheDialogAreShownAsTheyAre)
+{
+    TMap* mapping = MapsOf(Pump)->AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN1"), {}, {},
+                                                       Well->GetUnitID(), QStringLiteral("DOT1"), false, false);
+    const QString id = mapping->GetID();
+    TMappingsPage* page = ShowMappings();
+    ASSERT_NE(page, nullptr);
+    const int stored = MapsOf(Pump)->Count();
+    // Edit: the dialog answers OK after the reload.
+    page->Dialogs.EditIOMapping = [](TUnit&, TMappings&, TMapping&, const QList<TMapping*>&) {
+        ProjectHost().ReloadMappings();
+        return true;
+    };
+    SelectRows(*page->MappingConfig_ListView, {RowOf(*page, mapping)});
+    page->EditMapping_BitBtn->click();
+    TMaps* reloaded = MapsOf(Pump);
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->Count(), stored);
+    ASSERT_NE(reloaded->FindByID(id), nullptr);
+    page = ShowMappings();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ListModel()->Count(), stored);
+
+    // New: the dialog deletes its new mapping, reloads and cancels; the
+    // stored mappings all stay.
+    page->Dialogs.EditIOMapping = [](TUnit&, TMappings& mappings, TMapping& added, const QList<TMapping*>&) {
+        if (TMaps* maps = TMaps::AsMaps(&mappings))
+            maps->DeleteMappingByID(added.GetID());
+        ProjectHost().ReloadMappings();
+        return false;
+    };
+    page->AddIOMapping_PopupMenuItem->trigger();
+    reloaded = MapsOf(Pump);
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->Count(), stored);
+    EXPECT_NE(reloaded->FindByID(id), nullptr);
+    page = ShowMappings();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ListModel()->Count(), stored);
 }
 
 TEST_F(LegacyMappingsPage, AnEditFromThePopupWarnsOnceWhenThePageIsLeft)
