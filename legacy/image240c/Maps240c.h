@@ -209,6 +209,13 @@ public:
     TMap240c* AddMappingFromValues(TMappingKind kind, const QString& sourceIOName, const QStringList& repeaters,
                                    const QString& ignoredText, const QString& destinationRef,
                                    const QString& destinationIOName, bool invert, bool acknowledge);
+    // The gateway as the source of a unit's mapping: the image location
+    // ("#" and its number) goes out to the destination's I/O along the
+    // repeaters as an output mapping, acknowledged unless the destination
+    // only receives. Nil when the source names no location of the radio
+    // image or the route has more than four repeaters.
+    TMapping* AddIOMapping(const QString& sourceIOName, const QStringList& repeaters, const QString& destinationRef,
+                           const QString& destinationIOName, bool invert) override;
     void DeleteMappingByID(const QString& id);
     void DeleteMappingByRow(int row);
     TMap240c* FindByRoute(const QString& destination, const QString& destinationIO, const QString& r1,

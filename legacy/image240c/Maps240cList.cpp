@@ -132,6 +132,18 @@ TMap240c* TMaps240c::AddMappingFromValues(TMappingKind kind, const QString& sour
     return mapping;
 }
 
+TMapping* TMaps240c::AddIOMapping(const QString& sourceIOName, const QStringList& repeaters,
+                                  const QString& destinationRef, const QString& destinationIOName, bool invert)
+{
+    const int location = HashRefToAddress(sourceIOName);
+    if (location < 0 || location >= LocationCount)
+        return nullptr;
+    const TUnits* units = Units();
+    const bool acknowledge = !(units && units->IsReceiveOnlyByID(destinationRef));
+    return AddMappingFromValues(TMappingKind::OP, sourceIOName, repeaters, QString(), destinationRef, destinationIOName,
+                                invert, acknowledge);
+}
+
 void TMaps240c::DeleteMappingByID(const QString& id)
 {
     for (const auto& remote : FRemotes)

@@ -281,10 +281,21 @@ TEST_F(LinkMapping, AGatewaySourcePicksALocationOfItsImage)
     form.reset();
     EXPECT_EQ(refused, QStringList{QStringLiteral("Please select a valid Source Unit and Source Input.")});
     EXPECT_EQ(picked, QStringLiteral("240"));
-    // A gateway's image takes no mapping from the linker: nothing is added
-    // and the dialog does not claim the link.
-    EXPECT_EQ(sourceImage->Count(), before);
-    EXPECT_EQ(result, mrCancel);
+    // The source gateway's image sends the picked location to the gateway's
+    // remote channel: one output mapping, and the unknown mapping is linked.
+    EXPECT_EQ(result, mrOk);
+    ASSERT_EQ(sourceImage->Count(), before + 1);
+    TMap240c* sent = nullptr;
+    for (TMap240c* candidate : sourceImage->AllMappings())
+        if (candidate->IsOutputMapping240c() && candidate->GetImageLocationText() == QStringLiteral("240"))
+            sent = candidate;
+    ASSERT_NE(sent, nullptr);
+    ASSERT_NE(sent->GetRemote(), nullptr);
+    EXPECT_FALSE(sent->GetRemote()->IsPlaceholder());
+    EXPECT_EQ(sent->GetDestinationIOName(), QStringLiteral("#1"));
+    EXPECT_FALSE(sourceImage->IsLocationFree(240));
+    EXPECT_TRUE(sourceImage->IsOutputLocation(240));
+    EXPECT_FALSE(mapping->IsUnlinked());
 }
 
 TEST_F(LinkMapping, AnN8SourceListsItsRegistersBehindTheRegisterPickerRow)

@@ -21,6 +21,7 @@
 #include "legacy/image240c/Rmt240c.h"
 #include "legacy/mappings/Maps.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/gateway/ImageLcnForm.h"
 #include "views/tables/RowListModel.h"
 
 #include <QCoreApplication>
@@ -272,6 +273,60 @@ TEST_F(LinkMappingsWindow, AMappingFromA360KMayBeLinkedToAnother360K)
     EXPECT_EQ(MappingsToGateway(*other), 1);
     EXPECT_EQ(MappingsToGateway(*found), 0);
     EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL3M"}));
+}
+
+TEST_F(LinkMappingsWindow, AGatewayAddedAtTheUnknownAddressSendsAnImageLocation)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking"), Folder()));
+    // No unit at 44 yet: a 240-C gateway is added there, as the refusal
+    // asks.
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 44;
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    TUnit* relayGateway = Units().AddUnit(Units().GetCount(), QStringLiteral("240-C"), 0xFFFF);
+    ASSERT_NE(relayGateway, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    relayGateway->SetUnitName(QStringLiteral("Relay Gateway"));
+    relayGateway->SaveUnitRow();
+    TMaps240c* sourceImage = TMaps240c::Of(relayGateway);
+    ASSERT_NE(sourceImage, nullptr);
+
+    TestPrompt().Clear();
+    TLinkMappingsPage* page = ShowLinkPage();
+    ASSERT_NE(page, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    const int row = RowOf(*page, QStringLiteral("RL3M"));
+    ASSERT_GE(row, 0);
+    SelectRows(*page->Mapping240C_ListView, {row});
+    QString picked;
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TLinkMapping_Form>([&](TLinkMapping_Form& form) {
+            EXPECT_EQ(form.GetSourceUnit(), relayGateway);
+            form.OrigImage_SpeedButton->click();
+            picked = form.SourceInput_Edit->text();
+            form.OK_BitBtn->click();
+        });
+        modal.Expect<TImageLcn_Form>([](TImageLcn_Form& form) {
+            form.GoToLocation(240);
+            form.OKButton()->click();
+        });
+        page->Link240CMap_BitBtn->click();
+    }
+    EXPECT_EQ(picked, QStringLiteral("240"));
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    // The gateway at 44 now sends location 240 to the gateway's channel;
+    // the mapping left the list.
+    EXPECT_EQ(MappingsToGateway(*relayGateway), 1);
+    EXPECT_TRUE(sourceImage->IsOutputLocation(240));
+    EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL2M"}));
+
+    ASSERT_NO_FATAL_FAILURE(Reopen(Folder()));
+    EXPECT_EQ(MappingsToGateway(*Named("Relay Gateway")), 1);
+    TestPrompt().Clear();
+    page = ShowLinkPage();
+    ASSERT_NE(page, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL2M"}));
 }
 
 TEST_F(LinkMappingsWindow, RefusalsOpenNoLinker)
