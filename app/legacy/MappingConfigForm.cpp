@@ -1156,7 +1156,17 @@ bool TMappingConfig_Form::ApplyRunMapping(int index, const std::function<void()>
     for (int attempt = 0; target && attempt < 2; ++attempt) {
         if (!FMultiEdit || attempt > 0)
             FFurther.append(target);
-        select();
+        try {
+            select();
+        } catch (const EOutOfImageLcns& error) {
+            // No register left for this one: it goes, and so does the rest
+            // of the run.
+            ShowMappingError(error.Message());
+            if (!FMultiEdit || attempt > 0)
+                DeleteMapping(target);
+            FAbortRun = true;
+            return false;
+        }
         FRetryThisOne = false;
         if (ApplyMapping(target) == arApplied)
             return true;
@@ -1180,6 +1190,12 @@ bool TMappingConfig_Form::ApplyFurtherMappings()
     const bool countShown = !NumMappings_SpinEdit->isHidden();
     FRunning = true;
     FAbortRun = false;
+    // A run ends here however it ends.
+    struct TRunEnd
+    {
+        bool& Running;
+        ~TRunEnd() { Running = false; }
+    } runEnd{FRunning};
     bool ok = true;
     if (!countShown && !sourceGateway && !destinationGateway) {
         // Pairs of the 2nd to n-th selected rows of each list.
@@ -1234,7 +1250,6 @@ bool TMappingConfig_Form::ApplyFurtherMappings()
                                              NumMappings_SpinEdit->value());
         }
     }
-    FRunning = false;
     return ok;
 }
 

@@ -385,6 +385,94 @@ TEST_F(LegacyMappingRegisters, ASetBetweenTwoGatewaysMovesFromTheTypedRegisters)
     EXPECT_EQ(far->GetIncomingMappingText(second), QStringLiteral("91"));
 }
 
+TEST_F(LegacyMappingRegisters, AMultiEditRunKeepsTheLinkedRegistersUnlessOneIsTyped)
+{
+    // Two inputs linked to registers 10 and 20; the next free above 30 is
+    // 32.
+    const auto link = [&](const char* input, const char* location) {
+        TMap* mapping = AddIO(QLatin1String(input), Gateway, QStringLiteral("-1"));
+        QString io;
+        EXPECT_TRUE(Gateway->FindIncomingMapping(mapping, QLatin1String(location), io));
+        mapping->SetDestinationIO(io);
+        return mapping;
+    };
+    TMap* first = link("DIN1", "10");
+    TMap* second = link("DIN2", "20");
+    link("DIN3", "31");
+    ASSERT_EQ((QStringList{RegisterOf(first), RegisterOf(second)}),
+              (QStringList{QStringLiteral("10"), QStringLiteral("20")}));
+    const int count = Maps->Count();
+    const int links = int(Image->AllMappings().size());
+    struct TCase
+    {
+        const char* Name;
+        const char* Typed; // nullptr: nothing typed
+        const char* First;
+        const char* Second;
+    };
+    for (const TCase& c : {TCase{"untouched", nullptr, "10", "20"}, TCase{"typed", "30", "30", "32"},
+                           TCase{"untouched again", nullptr, "30", "32"}}) {
+        SCOPED_TRACE(c.Name);
+        TestPrompt().Clear();
+        EXPECT_TRUE(Edit(*first,
+                         [&](TMappingConfig_Form& form) {
+                             EXPECT_EQ(form.OrigIO_ListView->SelectedRows().size(), 2) << "both inputs of the set";
+                             if (c.Typed) {
+                                 form.DestIO_Edit->clear();
+                                 QTest::keyClicks(form.DestIO_Edit, QLatin1String(c.Typed));
+                             }
+                         },
+                         {first, second}));
+        EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Maps->Count(), count) << "no mapping added";
+        EXPECT_EQ(int(Image->AllMappings().size()), links) << "no link added";
+        EXPECT_EQ(first->GetSourceIOName(), QStringLiteral("DIN1"));
+        EXPECT_EQ(second->GetSourceIOName(), QStringLiteral("DIN2"));
+        EXPECT_EQ((QStringList{RegisterOf(first), RegisterOf(second)}),
+                  (QStringList{QLatin1String(c.First), QLatin1String(c.Second)}));
+    }
+}
+
+TEST_F(LegacyMappingRegisters, ARunThatRunsOutOfImageLocationsStopsWithTheError)
+{
+    // Only registers 10 and 11 are free.
+    for (int n = 0; n < TMaps240c::LocationCount; ++n)
+        if (n != 10 && n != 11)
+            Image->UseImageLocation(QString::number(n), false);
+    TMap* mapping = NewMapping();
+    const QStringList before = Ids();
+    TestPrompt().Clear();
+    const bool applied = Edit(*mapping, [&](TMappingConfig_Form& form) {
+        for (const char* input : {"Digital Input 1", "Digital Input 2", "Digital Input 3"})
+            form.OrigIO_ListView->AddToSelection(RowOf(*form.OrigIO_ListView, QLatin1String(input)));
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Gateway));
+        EXPECT_EQ(form.DestIO_Edit->text(), QStringLiteral("10"));
+    });
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Error: Out of I/O Registers")});
+    // No half-made mapping is left behind: the lists hold what was there
+    // and what was made in full.
+    Maps = MapsOf(Source);
+    for (int i = 0; i < Maps->Count(); ++i) {
+        TMapping* left = Maps->Item(i);
+        if (before.contains(left->GetID()))
+            continue;
+        SCOPED_TRACE(left->GetSourceIOName().toStdString());
+        EXPECT_FALSE(left->GetDestinationUnitRef().isEmpty() || left->GetDestinationUnitRef() == QLatin1String("-1"));
+        EXPECT_FALSE(RegisterOf(left).isEmpty());
+    }
+
+    // The dialog is not left in its run: the next use applies normally.
+    TMap* next = Maps->AddNewMapping(Maps->Count(), Source->GetUnitID());
+    TestPrompt().Clear();
+    EXPECT_TRUE(Edit(*next, [&](TMappingConfig_Form& form) {
+        form.OrigIO_ListView->SelectOnly(RowOf(*form.OrigIO_ListView, QStringLiteral("Digital Input 4")));
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Target));
+        form.DestIO_ListView->SelectOnly(0);
+    }));
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(QLatin1Char('|')).toStdString();
+}
+
 // ---- A gateway without free channels at its address ------------------------------------------------------
 
 class GatewayWithoutChannels : public LegacyMappingRegisters

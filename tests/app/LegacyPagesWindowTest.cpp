@@ -9,6 +9,7 @@
 #include "app/legacy/LegacyIODialogs.h"
 #include "app/legacy/MappingConfigForm.h"
 #include "app/legacy/MappingDialogControls.h"
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
@@ -413,6 +414,101 @@ TEST_F(LegacyMappingsPage, MappingListsMadeAnewDuringTheDialogAreShownAsTheyAre)
     page = ShowMappings();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->ListModel()->Count(), stored);
+}
+
+// A new mapping to a gateway that must move to a spare address: the real
+// dialog asks, the gateway moves, the page shows the lists loaded again, and
+// the project opened again holds the move and the mappings as they were.
+TEST_F(LegacyMappingsPage, AGatewayMovingForANewMappingIsStoredWithTheMappingsItHad)
+{
+    // A gateway at the top radio address, every channel of the 240-1's route
+    // to it in use.
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 95;
+    TestPrompt().Answer(mrYes);
+    TUnit* gateway = Units().AddUnit(Units().GetCount(), QStringLiteral("240-C"), 0xFFFF);
+    ASSERT_NE(gateway, nullptr);
+    gateway->SetUnitName(QStringLiteral("Far Gateway"));
+    gateway->SaveUnitRow();
+    TMaps240c* image = TMaps240c::Of(gateway);
+    ASSERT_NE(image, nullptr);
+    TMaps* maps = MapsOf(Well);
+    const int channels = Well->Capabilities().Num_OPChannels;
+    ASSERT_GT(channels, 0);
+    for (int i = 0; i < channels; ++i) {
+        TMap* mapping = maps->AddMappingFromValues(TMappingKind::IO, QStringLiteral("DIN1"), {}, {},
+                                                   gateway->GetUnitID(), QStringLiteral("-1"), false, false);
+        QString io;
+        ASSERT_TRUE(gateway->FindIncomingMapping(mapping, image->FirstFreeImageLocation(), io));
+        mapping->SetDestinationIO(io);
+    }
+    // What each of the 240-1's mappings is, by its ID; the gateway's old
+    // address stays one of its addresses, so the mappings to it still reach
+    // it.
+    const auto describe = [](TUnits& units, TUnit& source) {
+        QMap<QString, QString> described;
+        TMaps* list = MapsOf(&source);
+        for (int i = 0; list && i < list->Count(); ++i) {
+            TMapping* mapping = list->Item(i);
+            // By ID, or by an address that a unit holds.
+            TUnit* destination = units.FindByRef(mapping->GetDestinationUnitRef());
+            described.insert(mapping->GetID(),
+                             QStringLiteral("%1 > %2 %3 at %4")
+                                 .arg(mapping->GetSourceIOName(), destination ? destination->GetUnitName() : QString(),
+                                      mapping->GetDestinationIOName(),
+                                      destination ? destination->GetIncomingMappingText(mapping) : QString()));
+        }
+        return described;
+    };
+    const QMap<QString, QString> before = describe(Units(), *Well);
+    ASSERT_GE(before.size(), channels);
+    for (const QString& line : before)
+        EXPECT_FALSE(line.endsWith(QLatin1String(" at "))) << "each with its register";
+
+    auto* page = ShowPage<TMappingsPage>(Well, NodeKinds::Mappings);
+    ASSERT_NE(page, nullptr);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    {
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+            form.OrigIO_ListView->SelectOnly(1);
+            form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(gateway));
+            if (form.isVisible())
+                form.OK_BitBtn->click();
+        });
+        page->AddIOMapping_PopupMenuItem->trigger();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    // The question, and, the route having changed, the units to reprogram;
+    // no error.
+    const QStringList texts = TestPrompt().Texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(texts.at(1), QStringLiteral("The following units MUST be reprogrammed for the new mappings to take "
+                                          "effect: \r\rWell Pump, Far Gateway"));
+    EXPECT_TRUE(texts.first().startsWith(
+        QStringLiteral("The Unit Address for Far Gateway must be changed to allow virtual addresses to be added.")));
+    const QString moved = gateway->GetAddressText();
+    EXPECT_NE(moved, QStringLiteral("95"));
+    // The new mapping is gone; the page lists the lists loaded again.
+    EXPECT_EQ(describe(Units(), *Well), before);
+    page = ShowPage<TMappingsPage>(Well, NodeKinds::Mappings);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ListModel()->Count(), MapsOf(Well)->Count());
+    for (int row = 0; row < page->ListModel()->Count(); ++row)
+        EXPECT_NE(MapsOf(Well)->FindByID(dynamic_cast<TMapping*>(page->ListModel()->RowData(row))->GetID()), nullptr);
+
+    // Stored: the project opened again through the window.
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    TUnit* reopened = Named("Far Gateway");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetAddressText(), moved);
+    TUnit* well = Named("Well Pump");
+    ASSERT_NE(well, nullptr);
+    EXPECT_EQ(describe(Units(), *well), before);
 }
 
 TEST_F(LegacyMappingsPage, AnEditFromThePopupWarnsOnceWhenThePageIsLeft)
