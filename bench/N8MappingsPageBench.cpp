@@ -7,7 +7,7 @@
 // change of one mapping's name on a shown page (the list's 1527 repaints
 // that row; the table is not rebuilt, the counter "rebuilt" says so); and
 // one page shown as the navigator shows it (built, laid out, painted).
-#include "bench/N8MappingsBenchSupport.h"
+#include "bench/N8ProjectBenchMain.h"
 #include "n8model/N8ModelServices.h"
 #include "n8model/mappings/Mapping2.h"
 #include "n8model/mappings/MappingList.h"
@@ -151,26 +151,5 @@ BENCHMARK(BM_ChangeOneMappingWithoutPage)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TQuietBenchPrompt prompt;
-    TServiceScope services;
-    services.Install(PromptSeam(), &prompt);
-    RegisterN8ModelServices(services);
-    QTemporaryDir settingsDir;
-    if (!InstallN8BenchSettings(settingsDir))
-        return 1;
-    {
-        TBenchProject project;
-        if (project.Valid())
-            project.ReadAll();
-        GProject = &project;
-        ::benchmark::Initialize(&argc, argv);
-        ::benchmark::RunSpecifiedBenchmarks();
-        ::benchmark::Shutdown();
-        GProject = nullptr;
-    }
-    SetConfigDB(nullptr);
-    return 0;
+    return tarvix::bench::RunOverN8BenchProject(argc, argv, GProject);
 }

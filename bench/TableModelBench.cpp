@@ -6,7 +6,7 @@
 // Measured: filling the model (a row object made for each mapping), showing
 // it in a table on the offscreen platform (laid out and painted once), and
 // sorting it by a column (the name; then descending).
-#include "bench/N8MappingsBenchSupport.h"
+#include "bench/N8ProjectBenchMain.h"
 #include "n8model/N8ModelServices.h"
 #include "n8model/mappings/Mapping2.h"
 #include "views/tables/ObjectTableModel.h"
@@ -179,26 +179,5 @@ BENCHMARK(BM_SortTableModel)->Arg(bfName)->Arg(bfRegisters)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TQuietBenchPrompt prompt;
-    TServiceScope services;
-    services.Install(PromptSeam(), &prompt);
-    RegisterN8ModelServices(services);
-    QTemporaryDir settingsDir;
-    if (!InstallN8BenchSettings(settingsDir))
-        return 1;
-    {
-        TBenchProject project;
-        if (project.Valid())
-            project.ReadAll();
-        GProject = &project;
-        ::benchmark::Initialize(&argc, argv);
-        ::benchmark::RunSpecifiedBenchmarks();
-        ::benchmark::Shutdown();
-        GProject = nullptr;
-    }
-    SetConfigDB(nullptr);
-    return 0;
+    return tarvix::bench::RunOverN8BenchProject(argc, argv, GProject);
 }
