@@ -110,11 +110,7 @@ QString TUnit240C::GetIODisplayName(const QString& ioText) const
 bool TUnit240C::ContainsIncomingMapping(TMapping* mapping)
 {
     TMaps240c* maps = GetMaps240c();
-    TMap240c* linked = nullptr;
-    if (!maps || !maps->FindMapForMapping(mapping, linked))
-        return false;
-    maps->DeleteMappingByID(linked->GetID());
-    return true;
+    return maps && maps->UnlinkInputMapping(mapping);
 }
 
 QString TUnit240C::GetIncomingMappingText(TMapping* mapping) const

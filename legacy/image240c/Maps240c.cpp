@@ -52,6 +52,37 @@ int ChannelOffsetOf(const TUnit* unit)
     return unit->GetOutputOffset();
 }
 
+// The channel of a gateway's route that a remote mapping names: its
+// destination I/O counted from the source's output offset; -1 when it names
+// none.
+int NamedChannel(const TMapping* remoteMapping)
+{
+    const int n = HashNumber(remoteMapping->GetDestinationIOName());
+    if (n < 0)
+        return -1;
+    const int offset = ChannelOffsetOf(UnitByIDOrAddress(remoteMapping->GetSourceUnitRef()));
+    return offset >= 0 ? n + offset : n;
+}
+
+bool SameRouteRecord(const TRmts240cRecord& a, const TRmts240cRecord& b)
+{
+    return SameUnitRef(a.LOCALADDR, b.LOCALADDR) && SameUnitRef(a.T240CADDR, b.T240CADDR) &&
+           SameUnitRef(a.REMOTEADDR, b.REMOTEADDR) && SameUnitRef(a.SANDF1, b.SANDF1) &&
+           SameUnitRef(a.SANDF2, b.SANDF2) && SameUnitRef(a.SANDF3, b.SANDF3) && SameUnitRef(a.SANDF4, b.SANDF4);
+}
+
+// Every mapping of the unit's list, whichever kind of list it keeps.
+template <class TVisit> void ForEachMappingOf(const TUnit* unit, TVisit visit)
+{
+    if (const TMaps* maps = MapsOf(unit)) {
+        for (int i = 0; i < maps->Count(); ++i)
+            visit(static_cast<const TMapping*>(maps->Item(i)));
+    } else if (const TMaps240c* image = unit ? TMaps240c::Of(unit) : nullptr) {
+        for (const TMap240c* mapping : image->AllMappings())
+            visit(static_cast<const TMapping*>(mapping));
+    }
+}
+
 } // namespace
 
 EOutOfImageLcns::EOutOfImageLcns() : Exception(QStringLiteral("Error: Out of I/O Registers")) {}
@@ -679,11 +710,50 @@ bool TMaps240c::FindMapForMapping(TMapping* remoteMapping, TMap240c*& map) const
     return map != nullptr;
 }
 
+QList<int> TMaps240c::ChannelsNamedByOthers(const TRmts240cRecord& route, const TMapping* remoteMapping) const
+{
+    QList<int> channels;
+    if (!remoteMapping)
+        return channels;
+    ForEachMappingOf(remoteMapping->GetOwnerUnit(), [&](const TMapping* other) {
+        if (other == remoteMapping || !SameUnitRef(other->GetDestinationUnitRef(), route.T240CADDR))
+            return;
+        const int channel = NamedChannel(other);
+        if (channel >= 1 && SameRouteRecord(RouteRecordOfMapping(other), route))
+            channels.append(channel);
+    });
+    return channels;
+}
+
 TMap240c* TMaps240c::LinkNewInput(const TRmts240cRecord& route, const QString& location, TMapping* remoteMapping,
-                                  const QString& sourceUnitRef)
+                                  const QString& sourceUnitRef, bool takeNamedChannel)
 {
     int index = 0;
     TRmt240c* remote = IndexOfRoute(route, index) ? Remote(index) : AppendRemote(TRmt240c::Create(true, *this, route));
+    // The channels other mappings still name are held while this link
+    // takes one, so that no channel is read for two mappings.
+    QStringList held;
+    for (int channel : ChannelsNamedByOthers(route, remoteMapping)) {
+        QString text = QStringLiteral("#%1").arg(channel);
+        if (remote->ReserveChannel(text))
+            held.append(text);
+    }
+    struct TRelease
+    {
+        QStringList& Held;
+        TRmt240c* Remote;
+        void operator()()
+        {
+            for (const QString& text : Held)
+                Remote->FreeRemoteChannel(text);
+            Held.clear();
+        }
+        ~TRelease() { (*this)(); }
+    } release{held, remote};
+    // A channel that another mapping names too is not this one's to take.
+    const int named = remoteMapping ? NamedChannel(remoteMapping) : -1;
+    if (named >= 1 && held.contains(QStringLiteral("#%1").arg(named)))
+        takeNamedChannel = false;
     TMaps240cRecord record;
     record.TYPE = QStringLiteral("IP");
     record.REMOTE = remote->GetID();
@@ -691,7 +761,7 @@ TMap240c* TMaps240c::LinkNewInput(const TRmts240cRecord& route, const QString& l
     record.IMAGELCN = NoneRef;
     std::unique_ptr<TMap240c> mapping = TMap240c::Create(true, *remote, record);
     bool allocated = false;
-    if (remoteMapping && remoteMapping->GetDestinationIOName().startsWith(QLatin1Char('#'))) {
+    if (takeNamedChannel && remoteMapping && remoteMapping->GetDestinationIOName().startsWith(QLatin1Char('#'))) {
         remote->FreeRemoteChannel(mapping->GetRemoteIO());
         QString requested = remoteMapping->GetDestinationIOName();
         const TUnit* source = UnitByIDOrAddress(sourceUnitRef);
@@ -707,10 +777,14 @@ TMap240c* TMaps240c::LinkNewInput(const TRmts240cRecord& route, const QString& l
         remote->AssignRemoteChannel(mapping.get(), sourceUnitRef);
     TMap240c* linked = nullptr;
     if (mapping->GetRemoteIO() != NoneRef) {
+        release();
         linked = remote->AddMap(std::move(mapping));
     } else {
+        // The route is tried again at each of the gateway's addresses, this
+        // one's too: the held channels stay held.
         TRmt240c* placedRemote = remote;
         const bool placed = AssignVirtualAddress(mapping, placedRemote, sourceUnitRef);
+        release();
         if (remote->Count() == 0)
             DropEmptyRemote(remote);
         if (!placed)
@@ -724,15 +798,31 @@ TMap240c* TMaps240c::LinkNewInput(const TRmts240cRecord& route, const QString& l
     return linked;
 }
 
+bool TMaps240c::UnlinkInputMapping(TMapping* remoteMapping)
+{
+    TMap240c* linked = nullptr;
+    if (!FindMapForMapping(remoteMapping, linked))
+        return false;
+    if (ChannelsNamedByOthers(RouteRecordOfMapping(remoteMapping), remoteMapping).contains(NamedChannel(remoteMapping)))
+        return false;
+    DeleteMappingByID(linked->GetID());
+    return true;
+}
+
 TMap240c* TMaps240c::LinkInputMapping(TMapping* remoteMapping, const QString& location, QString& channel)
 {
     TMap240c* linked = nullptr;
-    if (FindMapForMapping(remoteMapping, linked)) {
+    const TRmts240cRecord route = RouteRecordOfMapping(remoteMapping);
+    // A link whose channel another mapping of the list names too is that
+    // one's as much as this one's: this mapping leaves it and takes a
+    // channel of its own.
+    const bool shared = FindMapForMapping(remoteMapping, linked) &&
+                        ChannelsNamedByOthers(route, remoteMapping).contains(NamedChannel(remoteMapping));
+    if (linked && !shared) {
         linked->SetImageLocation(location);
         linked->Save();
     } else {
-        linked = LinkNewInput(RouteRecordOfMapping(remoteMapping), location, remoteMapping,
-                              remoteMapping->GetSourceUnitRef());
+        linked = LinkNewInput(route, location, remoteMapping, remoteMapping->GetSourceUnitRef(), !shared);
     }
     channel = linked->GetRemoteIO();
     const TUnit* source = UnitByIDOrAddress(remoteMapping->GetSourceUnitRef());

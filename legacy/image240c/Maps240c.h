@@ -171,6 +171,10 @@ public:
     void LinkOutputMapping(const TRmts240cRecord& route, const QString& channel, const QString& location,
                            QString& gatewayAddress, QString& channelOut);
     bool FindMapForMapping(TMapping* remoteMapping, TMap240c*& map) const;
+    // Deletes the link of a remote mapping; false when it has none. A link
+    // whose channel another mapping of the list names too stays for that
+    // one.
+    bool UnlinkInputMapping(TMapping* remoteMapping);
     bool FindMapForRoute(const TRmts240cRecord& route, const QString& channel, TMap240c*& map) const;
     int FindInputLocation(int remoteAddress, const QList<int>& path, int gatewayAddress, int channel) const;
     static TRmts240cRecord RouteRecordOfMapping(const TMapping* remoteMapping);
@@ -296,8 +300,15 @@ private:
     void ClearTables();
     std::unique_ptr<TRmt240c> TakeRemote(TRmt240c* remote);
     // Linking after the route is known (LinkInputMapping, LinkOutputMapping).
+    // The channel of a new link is the one the remote mapping names when
+    // `takeNamedChannel` and that channel is free, else the route's first
+    // free channel.
     TMap240c* LinkNewInput(const TRmts240cRecord& route, const QString& location, TMapping* remoteMapping,
-                           const QString& sourceUnitRef);
+                           const QString& sourceUnitRef, bool takeNamedChannel = true);
+    // The channels of the route that other mappings of the remote mapping's
+    // list name: a mapping whose link was taken away still holds its
+    // channel until it is linked again or changed.
+    QList<int> ChannelsNamedByOthers(const TRmts240cRecord& route, const TMapping* remoteMapping) const;
     void BuildLines(QStringList& lines, const QList<TRmt240c*>& sorted, int systemAddress);
     // The staging of a read-back: the decoded remotes with their mappings.
     struct TStaging

@@ -386,6 +386,12 @@ void TMapping::SetSourceIO(TMappingIOType type, int number, bool invert)
     FInvert = invert;
     Save();
     ParseIOName(type == TMappingIOType::Register ? RegisterPrefix + name : name, FSourceIONumber, FSourceIOType);
+    // A register's name does not read back through the keyword parse: the
+    // number given is the register.
+    if (type == TMappingIOType::Register) {
+        FSourceIOType = type;
+        FSourceIONumber = number;
+    }
 }
 
 void TMapping::ParseSourceName()

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -570,6 +571,167 @@ TEST_F(GatewayWithoutChannels, InARunTheMappingAfterTheAddressChangeIsMadeOnceMo
     EXPECT_FALSE(RegisterOf(mapping).isEmpty());
     EXPECT_FALSE(RegisterOf(again).isEmpty());
     EXPECT_NE(RegisterOf(mapping), RegisterOf(again));
+}
+
+// ---- A set between two gateways, the far one without free channels ---------------------------------------
+
+class GatewaySetWithoutChannels : public LegacyMappingRegisters
+{
+protected:
+    void SetUp() override
+    {
+        LegacyMappingRegisters::SetUp();
+        // At 95 the far gateway can only take a virtual address by moving.
+        Far = Add(QStringLiteral("240-C"), 95);
+        ASSERT_NE(Far, nullptr);
+        TestPrompt().Clear();
+    }
+
+    // Two registers of the gateway to two of the far one, made with the
+    // mapping count; the second is then no longer linked.
+    void MakeSetWithTheSecondUnlinked()
+    {
+        First = Image->AddNewMapping(0, Gateway->GetUnitID());
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+            form.OrigIO_Edit->setText(QStringLiteral("60"));
+            form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Far));
+            form.NumMappings_SpinEdit->setValue(2);
+            form.DestIO_Edit->setText(QStringLiteral("70"));
+            form.OK_BitBtn->click();
+        });
+        ASSERT_TRUE(EditIOMapping(*Gateway, *Image, *First));
+        for (TMap240c* mapping : Image->AllMappings())
+            if (mapping != First && mapping->GetDestinationUnitRef() == First->GetDestinationUnitRef())
+                Second = mapping;
+        ASSERT_NE(Second, nullptr);
+        ASSERT_EQ(FarRegisterOf(Second), QStringLiteral("71"));
+        ASSERT_EQ(Second->GetDestinationIOName(), QStringLiteral("#2"));
+        ASSERT_TRUE(Far->ContainsIncomingMapping(Second));
+        ASSERT_TRUE(FarRegisterOf(Second).isEmpty());
+        TestPrompt().Clear();
+    }
+
+    // `count` further mappings of the gateway to the far one, made as the
+    // mapping count makes them.
+    void AddFurther(int count, const char* farStart)
+    {
+        Image->AddRegisterMappings(First, QLatin1String(farStart), count + 1);
+        EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(QLatin1Char('|')).toStdString();
+        TestPrompt().Clear();
+    }
+
+    QString FarRegisterOf(TMapping* mapping) const { return Far->GetIncomingMappingText(mapping); }
+
+    // The channels the far gateway reads, as "address channel", one per
+    // mapping linked into it.
+    QStringList FarChannels() const
+    {
+        QStringList channels;
+        for (TRmt240c* remote : TMaps240c::Of(Far)->RealRemotes())
+            for (const auto& mapping : remote->Items())
+                if (mapping->IsInputMapping())
+                    channels.append(remote->Row().T240CADDR + QLatin1Char(' ') + mapping->GetRemoteIO());
+        return channels;
+    }
+    static bool NoneTwice(const QStringList& list)
+    {
+        return QSet<QString>(list.begin(), list.end()).size() == list.size();
+    }
+
+    // Each mapping of the gateway to the far one with its far register.
+    QStringList FarRegisters() const
+    {
+        QStringList registers;
+        for (TMap240c* mapping : TMaps240c::Of(Gateway)->AllMappings())
+            registers.append(mapping->GetImageLocationText() + QLatin1String(">") + FarRegisterOf(mapping));
+        registers.sort();
+        return registers;
+    }
+
+    bool ApplySet()
+    {
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) { form.OK_BitBtn->click(); });
+        const bool applied = EditIOMapping(*Gateway, *TMaps240c::Of(Gateway), *First, {First, Second});
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        return applied;
+    }
+
+    TUnit* Far = nullptr;
+    TMap240c* First = nullptr;
+    TMap240c* Second = nullptr;
+};
+
+TEST_F(GatewaySetWithoutChannels, AMappingWhoseLinkWasTakenAwayKeepsItsChannel)
+{
+    MakeSetWithTheSecondUnlinked();
+    // Every channel but the second's is taken; the second's stays held.
+    const int channels = Gateway->Capabilities().Num_OPChannels;
+    AddFurther(channels - 2, "300");
+    const QStringList taken = FarChannels();
+    ASSERT_EQ(taken.size(), channels - 1);
+    EXPECT_FALSE(taken.contains(QStringLiteral("%1 #2").arg(Far->GetUnitID())));
+
+    // Applied again, the second is linked on its own channel: nothing to
+    // ask, nothing moves.
+    const QStringList before = FarRegisters();
+    EXPECT_TRUE(ApplySet());
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Far->GetAddressText(), QStringLiteral("95"));
+    EXPECT_EQ(Second->GetDestinationIOName(), QStringLiteral("#2"));
+    EXPECT_EQ(FarRegisterOf(Second), QStringLiteral("71"));
+    EXPECT_EQ(FarChannels().size(), channels);
+    EXPECT_TRUE(NoneTwice(FarChannels()));
+    // The others keep their registers.
+    QStringList after = FarRegisters();
+    after.removeOne(QStringLiteral("61>71"));
+    QStringList unlinked = before;
+    unlinked.removeOne(QStringLiteral("61>"));
+    EXPECT_EQ(after.join(QLatin1Char(' ')), unlinked.join(QLatin1Char(' ')));
+}
+
+TEST_F(GatewaySetWithoutChannels, AMappingNamingAChannelAnotherReadsAsksForTheAddressChange)
+{
+    MakeSetWithTheSecondUnlinked();
+    // As a project saved before could hold it: the second names channel 7,
+    // which a further mapping reads, and the far gateway has no channel
+    // left.
+    const int channels = Gateway->Capabilities().Num_OPChannels;
+    AddFurther(channels - 2, "300");
+    Second->SetDestinationIO(QStringLiteral("#7"));
+    AddFurther(1, "600");
+    ASSERT_EQ(FarChannels().size(), channels);
+    const QString secondId = Second->GetID();
+    const int count = int(Image->AllMappings().size());
+    QStringList before = FarRegisters();
+    before.removeOne(QStringLiteral("61>") + FarRegisterOf(Second));
+
+    TestPrompt().Answer(mrYes);
+    EXPECT_TRUE(ApplySet());
+    const QStringList texts = TestPrompt().Texts();
+    ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.at(0).startsWith(
+        QStringLiteral("The Unit Address for %1 must be changed to allow virtual addresses to be added.")
+            .arg(Far->GetUnitName())));
+    EXPECT_NE(Far->GetAddressText(), QStringLiteral("95"));
+
+    // The second was made once more on a new mapping with a link of its
+    // own; no channel is read twice and the others keep their registers.
+    Image = TMaps240c::Of(Gateway);
+    EXPECT_EQ(Image->FindMappingByID(secondId), nullptr);
+    EXPECT_EQ(int(Image->AllMappings().size()), count);
+    EXPECT_TRUE(NoneTwice(FarChannels()));
+    TMap240c* again = nullptr;
+    for (TMap240c* mapping : Image->AllMappings())
+        if (mapping->GetImageLocationText() == QLatin1String("61"))
+            again = mapping;
+    ASSERT_NE(again, nullptr) << FarRegisters().join(QLatin1Char(' ')).toStdString();
+    const QString linked = FarRegisterOf(again);
+    EXPECT_FALSE(linked.isEmpty());
+    QStringList after = FarRegisters();
+    after.removeOne(QStringLiteral("61>") + linked);
+    EXPECT_EQ(after.join(QLatin1Char(' ')), before.join(QLatin1Char(' ')));
 }
 
 // ---- Sets and destinations ------------------------------------------------------------------------------

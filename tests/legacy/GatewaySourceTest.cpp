@@ -95,3 +95,76 @@ TEST_F(GatewaySourceTest, ASourceThatNamesNoLocationOrATooLongRouteAddsNothing)
 }
 
 } // namespace
+
+// ---- Channels of the routes into the gateway ------------------------------------------------------
+
+class GatewayChannelsTest : public GatewaySourceTest
+{
+protected:
+    void SetUp() override
+    {
+        GatewaySourceTest::SetUp();
+        // The source sends on as many channels as a radio unit does.
+        Source->MutableCapabilities().Num_OPChannels = 8;
+    }
+
+    // A mapping of the source into the gateway, linked at the location;
+    // the channel it reads goes into the mapping as the gateway gives it.
+    TMapping* Linked(const QString& location)
+    {
+        TMapping* mapping = MapsOf(Source)->AddMappingFromValues(
+            TMappingKind::IO, QStringLiteral("DIN1"), {}, {}, Gateway->GetUnitID(), QStringLiteral("-1"), false, false);
+        Link(mapping, location);
+        return mapping;
+    }
+    void Link(TMapping* mapping, const QString& location)
+    {
+        QString channel;
+        Image->LinkInputMapping(mapping, location, channel);
+        mapping->SetDestinationIO(channel);
+    }
+    QString LocationOf(TMapping* mapping) const
+    {
+        TMap240c* link = nullptr;
+        return Image->FindMapForMapping(mapping, link) ? link->GetImageLocationText() : QString();
+    }
+};
+
+TEST_F(GatewayChannelsTest, AMappingWithoutItsLinkKeepsItsChannel)
+{
+    TMapping* a = Linked(QStringLiteral("10"));
+    TMapping* b = Linked(QStringLiteral("11"));
+    ASSERT_EQ(a->GetDestinationIOName(), QStringLiteral("#1"));
+    ASSERT_EQ(b->GetDestinationIOName(), QStringLiteral("#2"));
+    EXPECT_TRUE(Image->UnlinkInputMapping(b));
+    EXPECT_TRUE(LocationOf(b).isEmpty());
+    EXPECT_FALSE(Image->UnlinkInputMapping(b)) << "no link left";
+
+    // A new link does not take the channel b still names; b linked again
+    // reads it once more.
+    TMapping* c = Linked(QStringLiteral("12"));
+    EXPECT_EQ(c->GetDestinationIOName(), QStringLiteral("#3"));
+    Link(b, QStringLiteral("13"));
+    EXPECT_EQ(b->GetDestinationIOName(), QStringLiteral("#2"));
+    EXPECT_EQ((QStringList{LocationOf(a), LocationOf(b), LocationOf(c)}),
+              (QStringList{QStringLiteral("10"), QStringLiteral("13"), QStringLiteral("12")}));
+}
+
+TEST_F(GatewayChannelsTest, AChannelTwoMappingsNameStaysWithTheOneNotBeingChanged)
+{
+    TMapping* a = Linked(QStringLiteral("10"));
+    TMapping* b = Linked(QStringLiteral("11"));
+    // As a project saved before could hold it: b names a's channel.
+    ASSERT_TRUE(Image->UnlinkInputMapping(b));
+    b->SetDestinationIO(a->GetDestinationIOName());
+
+    // Taking b's link away leaves a's.
+    EXPECT_FALSE(Image->UnlinkInputMapping(b));
+    EXPECT_EQ(LocationOf(a), QStringLiteral("10"));
+
+    // Linking b gives it a channel of its own; a keeps its location.
+    Link(b, QStringLiteral("20"));
+    EXPECT_NE(b->GetDestinationIOName(), a->GetDestinationIOName());
+    EXPECT_EQ(LocationOf(a), QStringLiteral("10"));
+    EXPECT_EQ(LocationOf(b), QStringLiteral("20"));
+}

@@ -63,6 +63,11 @@ TEST_F(MappingTest, IONamesParseIntoTypeAndNumber)
     EXPECT_EQ(mapping->GetSourceIOType(), TMappingIOType::PINRATE);
     EXPECT_EQ(mapping->GetSourceIONumber(), 2);
     EXPECT_TRUE(mapping->GetInvert());
+    // A gateway register as the source: its number is the register.
+    mapping->SetSourceIO(TMappingIOType::Register, 240, false);
+    EXPECT_EQ(mapping->GetSourceIOName(), "240");
+    EXPECT_EQ(mapping->GetSourceIOType(), TMappingIOType::Register);
+    EXPECT_EQ(mapping->GetSourceIONumber(), 240);
 }
 
 TEST_F(MappingTest, IONamesParseAsGatheringTextsDid)
