@@ -1074,16 +1074,7 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
             // The gateway moves to a spare address; a run applies this pair
             // once more to a new mapping.
             DeleteMapping(mapping);
-            const QStringList ids = SetIDs();
-            if (TMaps240c* gateway = TMaps240c::Of(destination))
-                gateway->AddSpareAddress();
-            // The main window may load every list again: the set is found
-            // again by its IDs.
-            FListsReloaded = true;
-            FindSetAgain(ids);
-            const T240cHost& host = T240cHostSeam().Get();
-            if (host.SelectedNode && host.RefreshNode)
-                host.RefreshNode(host.SelectedNode());
+            MoveToSpareAddress(destination);
             FRetryThisOne = FRunning;
             return arFailed;
         } catch (const std::exception&) {
@@ -1244,13 +1235,50 @@ bool TMappingConfig_Form::ApplyFurtherMappings()
                     DestIO_Edit->setText(
                         destination.isEmpty() ? FDestinationUnit->GetIONameByDirection(destinationStart) : destination);
                 });
-        } else if (auto* gatewayMapping = TMap240c::AsMap240c(FMapping)) {
-            if (TMaps240c* gateway = TMaps240c::Of(FSourceUnit))
-                gateway->AddRegisterMappings(gatewayMapping, DestIO_Edit->text().trimmed(),
-                                             NumMappings_SpinEdit->value());
+        } else if (FMapping) {
+            AddRegisterMappings(NumMappings_SpinEdit->value());
         }
     }
     return ok;
+}
+
+void TMappingConfig_Form::MoveToSpareAddress(TUnit* gateway)
+{
+    const QStringList ids = SetIDs();
+    if (TMaps240c* image = TMaps240c::Of(gateway))
+        image->AddSpareAddress();
+    // The main window may load every list again: the set is found again by
+    // its IDs.
+    FListsReloaded = true;
+    FindSetAgain(ids);
+    const T240cHost& host = T240cHostSeam().Get();
+    if (host.SelectedNode && host.RefreshNode)
+        host.RefreshNode(host.SelectedNode());
+}
+
+void TMappingConfig_Form::AddRegisterMappings(int count)
+{
+    const QString destination = DestIO_Edit->text().trimmed();
+    // The edited mapping counts as the first of the run; a mapping that made
+    // the destination gateway move is made once more after the move.
+    while (count > 1) {
+        TMaps240c* image = TMaps240c::Of(FSourceUnit);
+        TMap240c* first = TMap240c::AsMap240c(FMapping);
+        if (!image || !first)
+            return;
+        const int before = int(image->AllMappings().size());
+        try {
+            image->AddRegisterMappings(first, destination, count);
+            return;
+        } catch (const EChangeAddress&) {
+            const int made = int(TMaps240c::Of(FSourceUnit)->AllMappings().size()) - before;
+            const QString address = FDestinationUnit ? FDestinationUnit->GetAddressText() : QString();
+            MoveToSpareAddress(FDestinationUnit);
+            if (!FDestinationUnit || FDestinationUnit->GetAddressText() == address)
+                return; // no spare address: the run cannot go on
+            count -= made;
+        }
+    }
 }
 
 TMapping* TMappingConfig_Form::FindMappingByID(const QString& id) const

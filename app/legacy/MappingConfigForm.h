@@ -149,6 +149,12 @@ private:
     // those mappings found again by them after the lists were loaded anew.
     QStringList SetIDs() const;
     void FindSetAgain(const QStringList& ids);
+    // The gateway moves to a spare address; the lists the main window loads
+    // again are followed.
+    void MoveToSpareAddress(TUnit* gateway);
+    // count-1 further mappings between two gateways on consecutive free
+    // registers, going on after the destination gateway moved.
+    void AddRegisterMappings(int count);
     // One further mapping of a run; false when the dialog must end.
     bool ApplyRunMapping(int index, const std::function<void()>& select);
     // The registers a picker marks: the selected rows of the other end's

@@ -906,6 +906,12 @@ void TMaps240c::AddRegisterMappings(TMap240c* templateMapping, const QString& de
             mapping->UpdateMainFormRow();
             buildingID.clear();
         }
+    } catch (const EChangeAddress&) {
+        // The destination gateway must move first: the caller moves it and
+        // makes the rest of the run.
+        if (!buildingID.isEmpty())
+            DeleteMappingByID(buildingID);
+        throw;
     } catch (const EOutOfAddresses& e) {
         ShowError(e.Message());
         if (!buildingID.isEmpty())

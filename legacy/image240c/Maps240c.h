@@ -178,6 +178,9 @@ public:
     bool FindMapForRoute(const TRmts240cRecord& route, const QString& channel, TMap240c*& map) const;
     int FindInputLocation(int remoteAddress, const QList<int>& path, int gatewayAddress, int channel) const;
     static TRmts240cRecord RouteRecordOfMapping(const TMapping* remoteMapping);
+    // count-1 further mappings like the template on the next free locations.
+    // Raises EChangeAddress, with the mapping it was making deleted, when the
+    // destination gateway must move to a spare address first.
     void AddRegisterMappings(TMap240c* templateMapping, const QString& destinationIONumber, int count);
 
     // ---- TMappings and IUnitMapList -------------------------------------------------------------

@@ -681,6 +681,10 @@ TEST_F(GatewaySetWithoutChannels, AMappingWhoseLinkWasTakenAwayKeepsItsChannel)
     EXPECT_EQ(Far->GetAddressText(), QStringLiteral("95"));
     EXPECT_EQ(Second->GetDestinationIOName(), QStringLiteral("#2"));
     EXPECT_EQ(FarRegisterOf(Second), QStringLiteral("71"));
+    // Shown again untouched, the set keeps its registers at both ends.
+    EXPECT_EQ(First->GetImageLocationText(), QStringLiteral("60"));
+    EXPECT_EQ(Second->GetImageLocationText(), QStringLiteral("61"));
+    EXPECT_EQ(FarRegisterOf(First), QStringLiteral("70"));
     EXPECT_EQ(FarChannels().size(), channels);
     EXPECT_TRUE(NoneTwice(FarChannels()));
     // The others keep their registers.
@@ -732,6 +736,66 @@ TEST_F(GatewaySetWithoutChannels, AMappingNamingAChannelAnotherReadsAsksForTheAd
     QStringList after = FarRegisters();
     after.removeOne(QStringLiteral("61>") + linked);
     EXPECT_EQ(after.join(QLatin1Char(' ')), before.join(QLatin1Char(' ')));
+}
+
+// A run of three made with the mapping count when one channel of the route
+// to the far gateway is left: the first takes it, the second needs a
+// virtual address and so the far gateway to move, answered as given.
+class CountRunWithoutChannels : public GatewaySetWithoutChannels
+{
+protected:
+    void Run(int answer, bool moves, const QStringList& made, int messages)
+    {
+        MakeSetWithTheSecondUnlinked();
+        const int channels = Gateway->Capabilities().Num_OPChannels;
+        // The second holds its channel, one more is free.
+        AddFurther(channels - 3, "300");
+        ASSERT_EQ(FarChannels().size(), channels - 2);
+        const int count = int(Image->AllMappings().size());
+
+        TMap240c* run = Image->AddNewMapping(0, Gateway->GetUnitID());
+        TestPrompt().Answer(answer);
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+            form.OrigIO_Edit->setText(QStringLiteral("1000"));
+            form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Far));
+            form.NumMappings_SpinEdit->setValue(3);
+            form.DestIO_Edit->setText(QStringLiteral("2000"));
+            form.OK_BitBtn->click();
+        });
+        EXPECT_TRUE(EditIOMapping(*Gateway, *Image, *run));
+        const QStringList texts = TestPrompt().Texts();
+        ASSERT_EQ(texts.size(), messages) << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(
+            texts.at(0).startsWith(QStringLiteral("The Unit Address for %1 must be changed").arg(Far->GetUnitName())));
+        if (messages > 1) {
+            EXPECT_TRUE(texts.at(1).startsWith(QStringLiteral("There are no free virtual addresses")));
+        }
+        EXPECT_EQ(Far->GetAddressText() != QLatin1String("95"), moves);
+
+        // Made in full or not at all; no channel read twice.
+        Image = TMaps240c::Of(Gateway);
+        QStringList locations;
+        for (TMap240c* mapping : Image->AllMappings())
+            if (mapping->GetImageLocation() >= 1000 && mapping->GetImageLocation() < 1010) {
+                EXPECT_FALSE(FarRegisterOf(mapping).isEmpty()) << mapping->GetImageLocationText().toStdString();
+                locations.append(mapping->GetImageLocationText());
+            }
+        locations.sort();
+        EXPECT_EQ(locations, made);
+        EXPECT_EQ(int(Image->AllMappings().size()), count + int(made.size()));
+        EXPECT_TRUE(NoneTwice(FarChannels()));
+    }
+};
+
+TEST_F(CountRunWithoutChannels, YesMovesTheFarGatewayAndTheRunGoesOn)
+{
+    Run(mrYes, true, {QStringLiteral("1000"), QStringLiteral("1001"), QStringLiteral("1002")}, 1);
+}
+
+TEST_F(CountRunWithoutChannels, NoStopsTheRunWithTheMessage)
+{
+    Run(mrNo, false, {QStringLiteral("1000")}, 2);
 }
 
 // ---- Sets and destinations ------------------------------------------------------------------------------
