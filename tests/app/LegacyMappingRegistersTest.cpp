@@ -695,22 +695,50 @@ TEST_F(GatewaySetWithoutChannels, AMappingWhoseLinkWasTakenAwayKeepsItsChannel)
     EXPECT_EQ(after.join(QLatin1Char(' ')), unlinked.join(QLatin1Char(' ')));
 }
 
-TEST_F(GatewaySetWithoutChannels, AMappingNamingAChannelAnotherReadsAsksForTheAddressChange)
+// As a project saved before could hold it: the second names channel 7,
+// which a further mapping reads, and the far gateway has no channel left.
+class GatewaySetNamingAChannelAnotherReads : public GatewaySetWithoutChannels
 {
-    MakeSetWithTheSecondUnlinked();
-    // As a project saved before could hold it: the second names channel 7,
-    // which a further mapping reads, and the far gateway has no channel
-    // left.
-    const int channels = Gateway->Capabilities().Num_OPChannels;
-    AddFurther(channels - 2, "300");
-    Second->SetDestinationIO(QStringLiteral("#7"));
-    AddFurther(1, "600");
-    ASSERT_EQ(FarChannels().size(), channels);
+protected:
+    void SetUp() override
+    {
+        GatewaySetWithoutChannels::SetUp();
+        MakeSetWithTheSecondUnlinked();
+        const int channels = Gateway->Capabilities().Num_OPChannels;
+        AddFurther(channels - 2, "300");
+        Second->SetDestinationIO(QStringLiteral("#7"));
+        AddFurther(1, "600");
+        ASSERT_EQ(FarChannels().size(), channels);
+        // What the others read, without the second's share of channel 7.
+        Others = FarRegisters();
+        Others.removeOne(QStringLiteral("61>") + FarRegisterOf(Second));
+    }
+    QStringList Others;
+};
+
+TEST_F(GatewaySetNamingAChannelAnotherReads, RefusingTheAddressChangeStopsWithTheMessage)
+{
+    const QString secondId = Second->GetID();
+    TestPrompt().Answer(mrNo);
+    EXPECT_FALSE(ApplySet());
+    const QStringList texts = TestPrompt().Texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(
+        texts.at(1).startsWith(QStringLiteral("There are no free virtual addresses that are suitable for the unit %1.")
+                                   .arg(Far->GetUnitName())));
+    EXPECT_EQ(Far->GetAddressText(), QStringLiteral("95"));
+    // The second is deleted; the others read what they read.
+    EXPECT_EQ(Image->FindMappingByID(secondId), nullptr);
+    EXPECT_TRUE(NoneTwice(FarChannels()));
+    QStringList after = FarRegisters();
+    EXPECT_EQ(after.join(QLatin1Char(' ')), Others.join(QLatin1Char(' ')));
+}
+
+TEST_F(GatewaySetNamingAChannelAnotherReads, YesMovesTheFarGatewayAndMakesTheSecondAgain)
+{
     const QString secondId = Second->GetID();
     const int count = int(Image->AllMappings().size());
-    QStringList before = FarRegisters();
-    before.removeOne(QStringLiteral("61>") + FarRegisterOf(Second));
-
+    QStringList before = Others;
     TestPrompt().Answer(mrYes);
     EXPECT_TRUE(ApplySet());
     const QStringList texts = TestPrompt().Texts();
