@@ -108,14 +108,17 @@ void TMappingV1Write::RemoveUsage()
     UnregisterFromDestination();
 }
 
-void TMappingV1Write::UpdateRoute()
+bool TMappingV1Write::UpdateRoute()
 {
+    const QStringList before = GetRouteTexts();
+    const qint32 virtualBefore = GetVDst();
     if (!ResolveRoute(LegacyRouteMode, 0))
-        return;
+        return false;
     TUnit* destination = HasDestinationID() ? GetDestinationUnit() : nullptr;
     if (destination && destination->IsType240C() && GetVDst() == destination->GetAddress())
         FVDst->SetValue(0);
     ApplyChangeSaveIf(true, true, false, nullptr);
+    return GetVDst() != virtualBefore || GetRouteTexts() != before;
 }
 
 void TMappingV1Write::ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
