@@ -37,12 +37,14 @@ void MarkDestination(TUnit* unit, qint32 first, qint32 count, bool used)
         unit->MarkRegistersFree(first, count);
 }
 
-// Stores a mapping whose route was resolved; whether the route changed.
+// Stores a mapping whose route the resolution changed; whether it did.
 bool ApplyRouteChange(TMapping2& mapping, const QStringList& before)
 {
+    if (mapping.GetRouteTexts() == before)
+        return false;
     if (mapping.GetProjectUnits())
         mapping.ApplyChangeSaveIf(true, true, false, nullptr);
-    return mapping.GetRouteTexts() != before;
+    return true;
 }
 
 } // namespace

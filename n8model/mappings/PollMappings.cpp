@@ -29,9 +29,12 @@ bool TMappingPoll::UpdateRoute()
     const QStringList before = GetRouteTexts();
     if (!ResolveRoute(1, 0))
         return false;
+    // A route the resolution left as it was needs no storing.
+    if (GetRouteTexts() == before)
+        return false;
     if (GetProjectUnits())
         ApplyChangeSaveIf(true, true, false, nullptr);
-    return GetRouteTexts() != before;
+    return true;
 }
 
 void TMappingPoll::WriteToConfiguration(TXMLBase* document, TXMLNode table, bool deep, TConfigVersion version,

@@ -204,9 +204,12 @@ bool TMappingV1Incoming::UpdateRoute()
     const QStringList before = GetRouteTexts();
     if (!ResolveRouteReversed(false, 1, 0))
         return false;
+    // A route the resolution left as it was needs no storing.
+    if (GetRouteTexts() == before)
+        return false;
     if (GetProjectUnits())
         ApplyChangeSaveIf(true, true, false, nullptr);
-    return GetRouteTexts() != before;
+    return true;
 }
 
 void TMappingV1Incoming::LoadFromDatabase(bool deep)

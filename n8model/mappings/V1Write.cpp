@@ -117,8 +117,11 @@ bool TMappingV1Write::UpdateRoute()
     TUnit* destination = HasDestinationID() ? GetDestinationUnit() : nullptr;
     if (destination && destination->IsType240C() && GetVDst() == destination->GetAddress())
         FVDst->SetValue(0);
+    // A route the resolution left as it was needs no storing.
+    if (GetVDst() == virtualBefore && GetRouteTexts() == before)
+        return false;
     ApplyChangeSaveIf(true, true, false, nullptr);
-    return GetVDst() != virtualBefore || GetRouteTexts() != before;
+    return true;
 }
 
 void TMappingV1Write::ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
