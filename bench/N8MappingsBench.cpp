@@ -200,7 +200,8 @@ BENCHMARK(BM_EditN8Mapping)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Config.Dat (UTF-16) parsed by pugixml. The open also saves the project file
 // (the units resolve their routes, then the document is saved):
 // "save_floor_ms" is the floor of that save, "ratio_with_save" the open
-// against both floors. "open_peak_rss_mb": the process's peak resident set
+// against both floors; "saves": the files renamed over Config.Dat per open.
+// "open_peak_rss_mb": the process's peak resident set
 // while the project opens and stays open (one at a time; the setup's memory
 // given back before); "peak_rss_mb": the process's, setup included.
 void BM_OpenN8Project(benchmark::State& state)
@@ -223,12 +224,15 @@ void BM_OpenN8Project(benchmark::State& state)
     project.Project.reset();
     int mappings = 0;
     quint64 floorSum = 0;
+    qint64 saves = 0;
     TAgainstFloor timing;
+    TFileReplacements replacements(folder, QStringLiteral("Config.Dat"));
     const bool peakRestarted = RestartPeakResident();
     for (auto _ : state) {
         TProjectCommandResult opened;
         timing.Time(
             state, [&] { opened = OpenProjectFolder(ini, {}); }, [&] { floorSum += ReadFolderFloor(folder); });
+        saves += replacements.Count();
         if (!opened.Project) {
             state.SkipWithError("the project did not open");
             return;
@@ -242,6 +246,7 @@ void BM_OpenN8Project(benchmark::State& state)
     benchmark::DoNotOptimize(floorSum);
     timing.Report(state);
     state.counters["mappings"] = mappings;
+    state.counters["saves"] = state.iterations() ? double(saves) / double(state.iterations()) : 0;
     state.counters["peak_rss_mb"] = PeakResidentMB();
     if (peakRestarted)
         state.counters["open_peak_rss_mb"] = PeakResidentSinceRestartMB();

@@ -37,10 +37,14 @@ void MarkDestination(TUnit* unit, qint32 first, qint32 count, bool used)
         unit->MarkRegistersFree(first, count);
 }
 
-void ApplyRouteChange(TMapping2& mapping)
+// Stores a mapping whose route the resolution changed; whether it did.
+bool ApplyRouteChange(TMapping2& mapping, const QStringList& before)
 {
+    if (mapping.GetRouteTexts() == before)
+        return false;
     if (mapping.GetProjectUnits())
         mapping.ApplyChangeSaveIf(true, true, false, nullptr);
+    return true;
 }
 
 } // namespace
@@ -66,10 +70,10 @@ template <class TBase> QString TBlockMapping<TBase>::GetRemoteRegisterText(int i
     return index == 0 ? AddressToHashRef(GetRegRemote()) : QString();
 }
 
-template <class TBase> void TBlockMapping<TBase>::UpdateRoute()
+template <class TBase> bool TBlockMapping<TBase>::UpdateRoute()
 {
-    if (this->ResolveRoute(BlockRouteMode, 0))
-        ApplyRouteChange(*this);
+    const QStringList before = this->GetRouteTexts();
+    return this->ResolveRoute(BlockRouteMode, 0) && ApplyRouteChange(*this, before);
 }
 
 template <class TBase> qint32 TBlockMapping<TBase>::GetRegLocal() const
@@ -277,10 +281,10 @@ void TMappingGatherScatter::RemoveRemoteUsage()
             destination->MarkRegistersFree(GetRemoteRegister(i), 1);
 }
 
-void TMappingGatherScatter::UpdateRoute()
+bool TMappingGatherScatter::UpdateRoute()
 {
-    if (ResolveRoute(BlockRouteMode, 0))
-        ApplyRouteChange(*this);
+    const QStringList before = GetRouteTexts();
+    return ResolveRoute(BlockRouteMode, 0) && ApplyRouteChange(*this, before);
 }
 
 void TMappingGatherScatter::ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)

@@ -20,7 +20,7 @@ public:
     int GetRegisterCount() const override { return GetCount(); }
     void AddUsage() override { this->AddRemoteUsage(); }
     void RemoveUsage() override { this->RemoveRemoteUsage(); }
-    void UpdateRoute() override;
+    bool UpdateRoute() override;
 
     qint32 GetRegLocal() const;
     void SetRegLocal(qint32 value);
@@ -108,7 +108,7 @@ public:
     void RemoveRemoteUsage() override;
     void AddUsage() override { AddRemoteUsage(); }
     void RemoveUsage() override { RemoveRemoteUsage(); }
-    void UpdateRoute() override;
+    bool UpdateRoute() override;
     // The framework read, then NormalisePairs.
     void ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version) override;
 

@@ -290,7 +290,10 @@ void TMapping2::AddUsage() {}
 
 void TMapping2::RemoveUsage() {}
 
-void TMapping2::UpdateRoute() {}
+bool TMapping2::UpdateRoute()
+{
+    return false;
+}
 
 bool TMapping2::UsesUnit(const TUnitBase* unit) const
 {
@@ -519,6 +522,13 @@ bool TMapping2::ResolveRouteReversed(bool reverse, int mode, int option)
     SetDestinationText(source);
     SetRepeaterTexts(path);
     return true;
+}
+
+QStringList TMapping2::GetRouteTexts() const
+{
+    QStringList texts = GetRepeaterPath();
+    texts.prepend(GetDestinationText());
+    return texts;
 }
 
 bool TMapping2::UpdateMeshDestinations(const TNetworkList& networks, bool save)

@@ -153,7 +153,8 @@ public:
     virtual void RemoveRemoteUsage();
     virtual void AddUsage();
     virtual void RemoveUsage();
-    virtual void UpdateRoute();
+    // Resolves the route again; whether it changed (and was stored).
+    virtual bool UpdateRoute();
     // The destination, or a repeater with a unit ID, names the unit.
     virtual bool UsesUnit(const TUnitBase* unit) const;
 
@@ -199,6 +200,9 @@ public:
     // own unit; false without a project unit list.
     bool ResolveRoute(int mode, int option);
     bool ResolveRouteReversed(bool reverse, int mode, int option);
+    // The destination text, then the repeater path: an UpdateRoute compares
+    // them before and after the resolution to tell whether it changed them.
+    QStringList GetRouteTexts() const;
     // A mesh mapping without destination ID takes the one interface of the
     // list with its address.
     bool UpdateMeshDestinations(const TNetworkList& networks, bool save);

@@ -106,11 +106,13 @@ bool TMappingList::UsesUnit(const TUnitBase* unit) const
     return false;
 }
 
-void TMappingList::UpdateRoutes()
+bool TMappingList::UpdateRoutes()
 {
+    bool changed = false;
     for (int i = 0; i < GetCount(); ++i)
         if (TMapping2* mapping = Mapping(i))
-            mapping->UpdateRoute();
+            changed = mapping->UpdateRoute() || changed;
+    return changed;
 }
 
 int TMappingList::CountDisabled() const

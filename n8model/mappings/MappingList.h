@@ -40,7 +40,8 @@ public:
     // Deletes every mapping that uses the unit; the count left.
     int DeleteMappingsOfUnit(const TUnitBase* unit);
     bool UsesUnit(const TUnitBase* unit) const;
-    virtual void UpdateRoutes();
+    // Every mapping's route resolved again; whether any changed.
+    virtual bool UpdateRoutes();
     int CountDisabled() const;
     int CountOverlongNames() const;
     bool HasMappingWithoutDestinationID() const;

@@ -338,14 +338,16 @@ void TMappings2::RemoveRemoteRegisterUsage()
             list->RemoveRemoteRegisterUsage();
 }
 
-void TMappings2::UpdateAllRoutes()
+bool TMappings2::UpdateAllRoutes()
 {
+    bool changed = false;
     for (TMappingList* list :
          {static_cast<TMappingList*>(FLegacyWrite.get()), static_cast<TMappingList*>(FLegacyIncoming.get()),
           static_cast<TMappingList*>(FPoll.get()), static_cast<TMappingList*>(FBlockWrite.get()),
           static_cast<TMappingList*>(FBlockRead.get()), static_cast<TMappingList*>(FGatherScatter.get())})
         if (list)
-            list->UpdateRoutes();
+            changed = list->UpdateRoutes() || changed;
+    return changed;
 }
 
 void TMappings2::DeleteMappingsOfUnit(const TUnitBase* unit)

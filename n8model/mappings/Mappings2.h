@@ -92,7 +92,8 @@ public:
     void UnlinkLegacyWriteMappings();
     void AddRemoteRegisterUsage();
     void RemoveRemoteRegisterUsage();
-    void UpdateAllRoutes();
+    // Every routed list's routes resolved again; whether any changed.
+    bool UpdateAllRoutes();
     void DeleteMappingsOfUnit(const TUnitBase* unit);
     bool UsesUnit(const TUnitBase* unit) const;
     bool FindLegacyWriteMapping(const QString& destination, const QString& destinationIO,

@@ -24,10 +24,17 @@ int TMappingPoll::GetKind() const
     return mk2Poll;
 }
 
-void TMappingPoll::UpdateRoute()
+bool TMappingPoll::UpdateRoute()
 {
-    if (ResolveRoute(1, 0) && GetProjectUnits())
+    const QStringList before = GetRouteTexts();
+    if (!ResolveRoute(1, 0))
+        return false;
+    // A route the resolution left as it was needs no storing.
+    if (GetRouteTexts() == before)
+        return false;
+    if (GetProjectUnits())
         ApplyChangeSaveIf(true, true, false, nullptr);
+    return true;
 }
 
 void TMappingPoll::WriteToConfiguration(TXMLBase* document, TXMLNode table, bool deep, TConfigVersion version,
@@ -140,10 +147,11 @@ int TMappingsPoll::RemoveDuplicates()
     return GetCount();
 }
 
-void TMappingsPoll::UpdateRoutes()
+bool TMappingsPoll::UpdateRoutes()
 {
-    TMappingList::UpdateRoutes();
-    RemoveDuplicates();
+    const bool changed = TMappingList::UpdateRoutes();
+    const int before = GetCount();
+    return RemoveDuplicates() != before || changed;
 }
 
 void TMappingsPoll::WriteToConfiguration(TXMLBase* document, TXMLNode groupNode, bool deep, TConfigVersion version,

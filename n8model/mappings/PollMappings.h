@@ -15,7 +15,7 @@ public:
     static TMappingPoll* AsMappingPoll(TObjectBasic* object) { return dynamic_cast<TMappingPoll*>(object); }
 
     int GetKind() const override;
-    void UpdateRoute() override;
+    bool UpdateRoute() override;
     // One row per source address (the own address, then the virtual
     // addresses of the legacy incoming mappings of the route).
     void WriteToConfiguration(TXMLBase* document, TXMLNode table, bool deep, TConfigVersion version,
@@ -43,7 +43,7 @@ public:
     int RemoveDuplicates();
     // Whether two mappings share a route.
     bool HasSameRoutes() const;
-    void UpdateRoutes() override;
+    bool UpdateRoutes() override;
     // The rows of every mapping, the legacy incoming mappings' routes looked
     // up once for the whole table.
     void WriteToConfiguration(TXMLBase* document, TXMLNode groupNode, bool deep, TConfigVersion version,

@@ -199,10 +199,17 @@ bool TMappingV1Incoming::UnitAddressChanged(TUnitBase*, const QString& oldAddres
     return true;
 }
 
-void TMappingV1Incoming::UpdateRoute()
+bool TMappingV1Incoming::UpdateRoute()
 {
-    if (ResolveRouteReversed(false, 1, 0) && GetProjectUnits())
+    const QStringList before = GetRouteTexts();
+    if (!ResolveRouteReversed(false, 1, 0))
+        return false;
+    // A route the resolution left as it was needs no storing.
+    if (GetRouteTexts() == before)
+        return false;
+    if (GetProjectUnits())
         ApplyChangeSaveIf(true, true, false, nullptr);
+    return true;
 }
 
 void TMappingV1Incoming::LoadFromDatabase(bool deep)

@@ -35,7 +35,7 @@ public:
 
     int GetKind() const override;
     bool UnitAddressChanged(TUnitBase* unit, const QString& oldAddress, const QString& newAddress) override;
-    void UpdateRoute() override;
+    bool UpdateRoute() override;
     // The fields, then the Modbus register reserved.
     void LoadFromDatabase(bool deep) override;
     void ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version) override;
@@ -193,7 +193,7 @@ public:
     bool UnitAddressChanged(TUnitBase* unit, const QString& oldAddress, const QString& newAddress) override;
     void AddUsage() override;
     void RemoveUsage() override;
-    void UpdateRoute() override;
+    bool UpdateRoute() override;
     // The framework read, then Destination := "#" and VDst.
     void ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version) override;
 

@@ -108,14 +108,20 @@ void TMappingV1Write::RemoveUsage()
     UnregisterFromDestination();
 }
 
-void TMappingV1Write::UpdateRoute()
+bool TMappingV1Write::UpdateRoute()
 {
+    const QStringList before = GetRouteTexts();
+    const qint32 virtualBefore = GetVDst();
     if (!ResolveRoute(LegacyRouteMode, 0))
-        return;
+        return false;
     TUnit* destination = HasDestinationID() ? GetDestinationUnit() : nullptr;
     if (destination && destination->IsType240C() && GetVDst() == destination->GetAddress())
         FVDst->SetValue(0);
+    // A route the resolution left as it was needs no storing.
+    if (GetVDst() == virtualBefore && GetRouteTexts() == before)
+        return false;
     ApplyChangeSaveIf(true, true, false, nullptr);
+    return true;
 }
 
 void TMappingV1Write::ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)

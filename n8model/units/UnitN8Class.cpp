@@ -345,10 +345,10 @@ void TUnitN8Class::LoadUserConfigs()
 
 void TUnitN8Class::ResolveMappingRefs()
 {
-    if (TMappings2* mappings = GetMappings()) {
-        mappings->UpdateAllRoutes();
+    // The project file is written only when a route was resolved anew.
+    TMappings2* mappings = GetMappings();
+    if (mappings && mappings->UpdateAllRoutes())
         SaveDocumentFile(GetDocument());
-    }
 }
 
 void TUnitN8Class::ReplaceMappingUnit(TUnit* oldUnit, const QString& oldReference, const QString& newReference)

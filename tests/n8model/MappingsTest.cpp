@@ -12,6 +12,8 @@
 #include "n8model/network/Networks.h"
 #include "n8model/units/XMLConfig.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace tarvix::test;
@@ -371,6 +373,72 @@ TEST_F(TN8MappingsTest, EditorValuesOfTheWrongFamilyAreRefused)
     EXPECT_THROW(plain.AssignMeshFromEditor(nullptr, BlockValues(QString(), 1, 1, 1)), Exception);
     TMappingBlockWriteMesh meshMapping(mesh->GetMappings()->GetBlockWriteMesh());
     EXPECT_THROW(meshMapping.AssignFromEditor(nullptr, BlockValues(QString(), 1, 1, 1)), Exception);
+}
+
+// ---- The routes the open resolves ----
+
+// The open writes the project file only when it resolved a route anew: a
+// mapping stored with its destination's address comes back naming the unit
+// and the file is written; an open that finds every route as it was stored
+// leaves the file alone (the same file, not a new one renamed over it).
+TEST_F(TN8MappingsTest, TheOpenWritesTheProjectFileOnlyForARouteResolvedAnew)
+{
+    TUnitN8* unit = AddN8(12);
+    TUnitN8* other = AddN8(20);
+    const QString otherID = other->GetUnitID();
+    TMappings2* mappings = unit->GetMappings();
+    TMappingEditorValues pairs = BlockValues(otherID, 0, 0, 0);
+    pairs.Pairs = {{40001, 40300}};
+    ASSERT_TRUE(mappings->GetBlockWrite()->CreateFromEditor(nullptr, BlockValues(otherID, 40001, 40100, 3)));
+    ASSERT_TRUE(mappings->GetBlockRead()->CreateFromEditor(nullptr, BlockValues(otherID, 40200, 30001, 2)));
+    ASSERT_TRUE(mappings->GetGatherScatter()->CreateFromEditor(nullptr, pairs));
+    ASSERT_TRUE(mappings->GetPoll()->CreateFromEditor(nullptr, BlockValues(otherID, 0, 0, 0)));
+
+    const QString unitID = unit->GetUnitID();
+    const QString configDat = Path(QStringLiteral("Config.Dat"));
+    // Closes and opens the project; whether the open wrote the file.
+    const auto reopenWrites = [&] {
+        Project.reset();
+        Units = nullptr;
+        struct stat before = {}, after = {};
+        if (::stat(QFile::encodeName(configDat).constData(), &before) != 0)
+            return true;
+        Project = OpenProjectFolder(IniPath(), {}).Project;
+        Units = Project ? TUnits::AsUnits(Project->GetUnits()) : nullptr;
+        return ::stat(QFile::encodeName(configDat).constData(), &after) != 0 || before.st_ino != after.st_ino;
+    };
+    EXPECT_FALSE(reopenWrites());
+    ASSERT_NE(Units, nullptr);
+
+    const struct
+    {
+        const char* Kind;
+        TMappingList* (*List)(TMappings2&);
+    } kinds[] = {
+        {"block write", [](TMappings2& m) -> TMappingList* { return m.GetBlockWrite(); }},
+        {"block read", [](TMappings2& m) -> TMappingList* { return m.GetBlockRead(); }},
+        {"gather/scatter", [](TMappings2& m) -> TMappingList* { return m.GetGatherScatter(); }},
+        {"poll", [](TMappings2& m) -> TMappingList* { return m.GetPoll(); }},
+    };
+    for (const auto& kind : kinds) {
+        auto* reopened = dynamic_cast<TUnitN8*>(Units->FindByID(unitID));
+        ASSERT_NE(reopened, nullptr) << kind.Kind;
+        TMapping2* mapping = kind.List(*reopened->GetMappings())->Mapping(0);
+        ASSERT_NE(mapping, nullptr) << kind.Kind;
+        ASSERT_EQ(mapping->GetDestinationText(), otherID) << kind.Kind;
+        // Stored as the address, as an older project may hold it.
+        mapping->SetDestinationText(QStringLiteral("#20"));
+        mapping->ApplyChangeSaveIf(true, false, true, nullptr);
+
+        EXPECT_TRUE(reopenWrites()) << kind.Kind;
+        ASSERT_NE(Units, nullptr);
+        reopened = dynamic_cast<TUnitN8*>(Units->FindByID(unitID));
+        ASSERT_NE(reopened, nullptr) << kind.Kind;
+        EXPECT_EQ(kind.List(*reopened->GetMappings())->Mapping(0)->GetDestinationText(), otherID) << kind.Kind;
+        // Stored resolved: the next open has nothing to write.
+        EXPECT_FALSE(reopenWrites()) << kind.Kind;
+        ASSERT_NE(Units, nullptr);
+    }
 }
 
 // ---- The radio address of a mesh unit's interface ----
