@@ -7,6 +7,7 @@
 // the document's version is neither read nor written. Element and attribute
 // names compare exactly here, attribute values too.
 #include "foundation/objects/ObjectListBase.h"
+#include "foundation/xml/XMLRowText.h"
 
 #include "foundation/services/Prompt.h"
 
@@ -20,6 +21,30 @@ TXMLTagDescription OwnTag(const TObjectBasic& object)
         tag.Element = object.GetXMLTagName();
     return tag;
 }
+
+// The UTF-8 of an element name, converted again only when the name changes
+// (the cells of a table share a name or two).
+class TUtf8NameCache
+{
+public:
+    std::string_view Of(const QString& name)
+    {
+        if (!FConverted || name != FName) {
+            FName = name;
+            FUtf8 = name.toUtf8();
+            // As pugixml writes an element without a name.
+            if (FUtf8.isEmpty())
+                FUtf8 = ":anonymous";
+            FConverted = true;
+        }
+        return {FUtf8.constData(), std::size_t(FUtf8.size())};
+    }
+
+private:
+    QString FName;
+    QByteArray FUtf8;
+    bool FConverted = false;
+};
 
 } // namespace
 
@@ -228,6 +253,50 @@ void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool
 {
     if (!document || !node || GetCount() == 0)
         return;
+    if (TXMLRowText* text = document->RowTextFor(node)) {
+        // The same row as the nodes below would make, as text.
+        static thread_local TUtf8NameCache rowNames;
+        static thread_local TUtf8NameCache cellNames;
+        row = NilNode();
+        text->BeginRow(rowNames.Of(GetXMLTagName()));
+        const int count = GetCount();
+        // The fields lie apart from each other, and what few carry lies
+        // apart again (their extras, the extras' hooks): each is fetched a
+        // few fields ahead of its turn, the object first, then what it
+        // points to once it has arrived.
+        constexpr int Ahead = 5;
+        const auto fetch = [this, count](int index) {
+            if (index < count) {
+                const auto* bytes = reinterpret_cast<const char*>(GetField(index));
+                __builtin_prefetch(bytes);
+                __builtin_prefetch(bytes + 64);
+                __builtin_prefetch(bytes + 128);
+            }
+            if (index >= 2 && index - 2 < count)
+                if (const TFieldDynamic* field = GetField(index - 2); field && field->FExtras)
+                    __builtin_prefetch(field->FExtras.get());
+            if (index >= 4 && index - 4 < count)
+                if (const TFieldDynamic* field = GetField(index - 4); field && field->FExtras && field->FExtras->Hooks)
+                    __builtin_prefetch(field->FExtras->Hooks.get());
+        };
+        for (int i = 0; i < Ahead; ++i)
+            fetch(i);
+        for (int i = 0; i < count; ++i) {
+            TFieldDynamic* field = GetField(i);
+            fetch(i + Ahead);
+            if (!field) {
+                ShowError(QStringLiteral("Error saving configuration field ") + QString::number(i));
+                continue;
+            }
+            if (!field->IsInConfigVersion(version))
+                continue;
+            TXMLCellValue value;
+            field->FormatConfigValue(value, version);
+            text->AddCell(cellNames.Of(field->GetXMLTagName()), value);
+        }
+        text->EndRow();
+        return;
+    }
     row = TXMLBase::AddElement(node, GetXMLTagName());
     for (int i = 0; i < GetCount(); ++i) {
         TFieldDynamic* field = GetField(i);

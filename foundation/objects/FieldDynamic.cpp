@@ -1,4 +1,5 @@
 #include "foundation/objects/FieldDynamic.h"
+#include "foundation/xml/XMLRowText.h"
 
 #include "foundation/objects/ObjectBase.h"
 #include "foundation/objects/ViewFactories.h"
@@ -185,7 +186,16 @@ QString TFieldDynamic::GetUnitText() const
 
 void TFieldDynamic::SetUnitText(const QString&) {}
 
-void TFieldDynamic::WriteValueToConfig(TXMLBase*, TXMLNode, TConfigVersion) {}
+void TFieldDynamic::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version)
+{
+    if (!document || IsNilNode(node))
+        return;
+    TXMLCellValue cell;
+    FormatConfigValue(cell, version);
+    cell.WriteTo(node);
+}
+
+void TFieldDynamic::FormatConfigValue(TXMLCellValue&, TConfigVersion) {}
 
 void TFieldDynamic::ReadConfigValue(TXMLBase*, TXMLNode, TConfigVersion) {}
 
@@ -265,10 +275,8 @@ void TFieldInteger::SetValueFromEditor(IObjectInterface* editor, qint32 value)
     CommitEdit(editor);
 }
 
-void TFieldInteger::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+void TFieldInteger::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 {
-    if (!document || !node)
-        return;
     BeforeWrite();
     qint32 written;
     if (FValue < FRange.Minimum)
@@ -277,7 +285,7 @@ void TFieldInteger::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfi
         written = MapValue(FRange.Default);
     else
         written = MapValue(FValue);
-    TXMLBase::SetNodeInteger(node, written);
+    cell.SetInteger(written);
 }
 
 void TFieldInteger::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
@@ -317,11 +325,9 @@ void TFieldByte::SetRange(qint32 minimum, qint32 maximum, qint32 defaultValue)
     FRange = TIntRange{minimum, maximum, defaultValue};
 }
 
-void TFieldByte::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+void TFieldByte::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 {
-    if (!document || !node)
-        return;
-    TXMLBase::SetNodeInteger(node, FValue);
+    cell.SetInteger(FValue);
 }
 
 void TFieldByte::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
@@ -358,12 +364,10 @@ void TFieldBoolean::SetValue(bool value)
     FValue = value;
 }
 
-void TFieldBoolean::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+void TFieldBoolean::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 {
-    if (!document || !node)
-        return;
     BeforeWrite();
-    TXMLBase::SetNodeBoolean(node, FValue);
+    cell.SetBoolean(FValue);
 }
 
 void TFieldBoolean::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
@@ -407,11 +411,9 @@ void TFieldDouble::SetRange(double minimum, double maximum, double defaultValue)
     FRange = TFloatRange{minimum, maximum, defaultValue};
 }
 
-void TFieldDouble::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+void TFieldDouble::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 {
-    if (!document || !node)
-        return;
-    TXMLBase::SetNodeText(node, FloatToStoredText(GetWriteDefault() ? FRange.Default : FValue));
+    cell.SetText(FloatToStoredText(GetWriteDefault() ? FRange.Default : FValue));
 }
 
 void TFieldDouble::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
@@ -504,12 +506,12 @@ bool TFieldStringBase::ValidateForEdit(const QString& text)
     return true;
 }
 
-void TFieldStringBase::WriteConfigText(TXMLNode node, const QString& text) const
+void TFieldStringBase::FormatConfigText(TXMLCellValue& cell, const QString& text) const
 {
     if (GetUseCData())
-        TXMLBase::SetCDataText(node, text);
+        cell.SetCData(text);
     else
-        TXMLBase::SetNodeText(node, text);
+        cell.SetText(text);
 }
 
 void TFieldStringBase::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
@@ -554,19 +556,17 @@ void TFieldString::SetFromEditor(IObjectInterface* editor, const QString& text)
     CommitEdit(editor);
 }
 
-void TFieldString::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+void TFieldString::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 {
-    if (!document || !node)
-        return;
     BeforeWrite();
-    QString text = GetValue();
     const THooks* hooks = Hooks();
     if (hooks && hooks->OnConfigText) {
         QString replaced;
-        hooks->OnConfigText(this, text, replaced);
-        text = replaced;
+        hooks->OnConfigText(this, GetValue(), replaced);
+        FormatConfigText(cell, replaced);
+        return;
     }
-    WriteConfigText(node, text);
+    FormatConfigText(cell, GetValue());
 }
 
 QString TFieldString::EncodeHex(const QString& value) const
@@ -599,12 +599,10 @@ void TFieldAnsiString::SetFromEditor(IObjectInterface* editor, const QString& te
     NotifyObservers(this, omValueChanged, editor);
 }
 
-void TFieldAnsiString::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+void TFieldAnsiString::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 {
-    if (!document || !node)
-        return;
     BeforeWrite();
-    WriteConfigText(node, GetValue());
+    FormatConfigText(cell, GetValue());
 }
 
 QString TFieldAnsiString::EncodeHex(const QString& value) const
@@ -639,11 +637,9 @@ void TFieldIPAddress::InitDefaults()
     FDefault = 0xC0A8017B; // 192.168.1.123
 }
 
-void TFieldIPAddress::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+void TFieldIPAddress::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 {
-    if (!document || !node)
-        return;
-    TXMLBase::SetNodeText(node, IPAddressToText(FValue));
+    cell.SetText(IPAddressToText(FValue));
 }
 
 void TFieldIPAddress::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
@@ -730,18 +726,16 @@ void TFieldIPAddressID::SetOnIPAddressIDLookup(TIPAddressIDLookupEvent handler)
     MutableHooks().OnIPAddressIDLookup = std::move(handler);
 }
 
-void TFieldIPAddressID::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version)
+void TFieldIPAddressID::FormatConfigValue(TXMLCellValue& cell, TConfigVersion version)
 {
-    if (!document || !node)
-        return;
     if (!HasIDText()) {
-        TFieldIPAddress::WriteValueToConfig(document, node, version);
+        TFieldIPAddress::FormatConfigValue(cell, version);
         return;
     }
     const THooks* hooks = Hooks();
     if (!hooks || !hooks->OnIPAddressIDLookup)
         throw Exception(QStringLiteral("TFieldIPAddressID: OnIPAddressIDLookup not set"));
-    TXMLBase::SetNodeText(node, IPAddressToText(hooks->OnIPAddressIDLookup(StoredIDText())));
+    cell.SetText(IPAddressToText(hooks->OnIPAddressIDLookup(StoredIDText())));
 }
 
 // ---- Integer ID fields ---------------------------------------------------------------
@@ -758,11 +752,9 @@ QString TFieldIntegerID::GetIDText() const
     return StoredIDText();
 }
 
-void TFieldIntegerID::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+void TFieldIntegerID::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 {
-    if (!document || !node)
-        return;
-    TXMLBase::SetNodeInteger(node, GetValue());
+    cell.SetInteger(GetValue());
 }
 
 bool TFieldIntegerID::ResetToDefault()
@@ -805,12 +797,9 @@ QString TFieldIntegerHashID::GetIDText() const
     return QStringLiteral("#") + QString::number(GetValue());
 }
 
-void TFieldIntegerHashID::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+void TFieldIntegerHashID::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 {
-    if (!document || !node)
-        return;
-    const qint32 written = GetValue() < GetRange().Minimum ? GetRange().Default : MapValue(GetValue());
-    TXMLBase::SetNodeInteger(node, written);
+    cell.SetInteger(GetValue() < GetRange().Minimum ? GetRange().Default : MapValue(GetValue()));
 }
 
 void TFieldIntegerHashID::ReadDatabaseValue(TXMLBase* document, TXMLNode element)

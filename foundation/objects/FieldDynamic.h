@@ -36,6 +36,8 @@
 #include <functional>
 #include <memory>
 
+class TXMLCellValue;
+
 class TFieldDynamic : public TObjectBasic
 {
 public:
@@ -102,8 +104,14 @@ public:
     virtual QString GetUnitText() const;
     virtual void SetUnitText(const QString& text);
 
-    // Writes the value into a configuration node (a "val" child or a row cell).
-    virtual void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version);
+    // Writes the value into a configuration node (a "val" child or a row
+    // cell): the cell FormatConfigValue makes (nothing without a document or
+    // a node).
+    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version);
+    // The value as a configuration cell holds it; here nothing. Each field
+    // class says here alone what it writes: the cells of rows written as
+    // text (TXMLBase::SetRowsAsText) come from here too.
+    virtual void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version);
     // Reads the value from a configuration node.
     virtual void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version);
     // ID-or-value store and load (binding).
@@ -118,7 +126,7 @@ public:
     // Sets the default value; each field class runs it when it is constructed.
     virtual void InitDefaults();
     // Appends one value cell to a table row (binding).
-    virtual void AppendConfigValue(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version, TXMLNode& cell);
+    void AppendConfigValue(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version, TXMLNode& cell);
     // Runs OnValidate when set; may change the text.
     virtual void Validate(QString& text);
     // A text entered in a view; here only validated.
@@ -236,7 +244,7 @@ public:
     // Below the minimum: the default unmapped; with WriteDefault: the mapped
     // default; else the mapped value. A value above the maximum is written
     // unchanged.
-    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
@@ -259,7 +267,7 @@ public:
     const TIntRange& GetRange() const { return FRange; }
     void SetRange(qint32 minimum, qint32 maximum, qint32 defaultValue);
 
-    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // A text that is no integer raises EConvertError.
@@ -281,7 +289,7 @@ public:
     bool GetDefault() const { return FDefault; }
     void SetDefault(bool value) { FDefault = value; }
 
-    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
@@ -305,7 +313,7 @@ public:
     void SetRange(const TFloatRange& range) { FRange = range; }
     double GetDefault() const { return FRange.Default; }
 
-    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     // A text that is no number raises EConvertError (both readers); the range
     // is not applied.
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
@@ -362,8 +370,8 @@ protected:
     virtual bool DecodeHex(const QString& text, QString& value) const = 0;
     // Validate, then OnSetValue when set; false when OnSetValue took the text.
     bool ValidateForEdit(const QString& text);
-    // The text as a CDATA section (UseCData) or a text node.
-    void WriteConfigText(TXMLNode node, const QString& text) const;
+    // The text as a CDATA section (UseCData) or a text.
+    void FormatConfigText(TXMLCellValue& cell, const QString& text) const;
 
 private:
     QString FValue;
@@ -382,7 +390,7 @@ public:
     // Validate; then OnSetValue when set, else SetValue and CommitEdit.
     void SetFromEditor(IObjectInterface* editor, const QString& text) override;
     // OnBeforeWrite; the value, replaced by OnConfigText when set.
-    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
 
 protected:
     QString EncodeHex(const QString& value) const override;
@@ -401,7 +409,7 @@ public:
     // the field's own observers (not the owners') learn of it.
     void SetFromEditor(IObjectInterface* editor, const QString& text) override;
     // OnBeforeWrite; the value.
-    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
 
 protected:
     QString EncodeHex(const QString& value) const override;
@@ -421,7 +429,7 @@ public:
 
     // 192.168.1.123.
     void InitDefaults() override;
-    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     // A text that is no dotted address raises.
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
@@ -462,7 +470,7 @@ public:
 
     // With an ID: the dotted address OnIPAddressIDLookup gives for it (raises
     // Exception when the lookup is not set); without: the own address.
-    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     // ID element or value element (binding).
     void LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
     // This class's LoadFromDatabaseNode (true).
@@ -482,7 +490,7 @@ public:
     void SetDefaultIDText(const QString& text) { FDefaultIDText = text; }
 
     // The decimal value: no hook, no range, no map.
-    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     // The value to its default and the ID text to the default ID text.
     bool ResetToDefault() override;
     // ID element or value element (binding).
@@ -510,7 +518,7 @@ public:
     QString GetIDText() const override;
 
     // The mapped value; below the minimum the default.
-    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     // As an integer in range, except that a stored -1 (what an empty
     // reference stores) reads back as no reference.
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;

@@ -7,6 +7,7 @@
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/VersionObj.h"
 #include "foundation/xml/XMLInsertions.h"
+#include "foundation/xml/XMLRowText.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QStringEncoder>
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
@@ -1156,6 +1158,9 @@ bool HasOneRoot(const pugi::xml_document& document)
     return roots == 1 && document.document_element();
 }
 
+// The indent of each level of an indented document.
+constexpr char IndentText[] = "  ";
+
 constexpr unsigned int ParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
                                       pugi::parse_pi | pugi::parse_ws_pcdata_single;
 
@@ -1185,6 +1190,7 @@ TXMLNode TXMLBase::SetDocumentElement(const QString& name)
 void TXMLBase::Clear()
 {
     FDocument.reset();
+    FRowTexts.clear();
 }
 
 void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
@@ -1195,6 +1201,7 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
         pugi::xml_document parsed;
         if (plain.ParseInto(parsed, ParseOptions) && HasOneRoot(parsed)) {
             FDocument = std::move(parsed);
+            FRowTexts.clear();
             FEncoding = QStringLiteral("UTF-16");
             return;
         }
@@ -1237,6 +1244,7 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': the document must hold exactly one root element")
                            .arg(sourceName));
     FDocument = std::move(parsed);
+    FRowTexts.clear();
     FEncoding = decoded.Encoding;
 }
 
@@ -1267,16 +1275,21 @@ QByteArray TXMLBase::SaveToBytes()
     else
         SetAttribute(declaration, QStringLiteral("encoding"), true, declared);
 
-    TByteWriter writer;
     const unsigned int flags = pugi::format_no_declaration | (FAutoIndent ? pugi::format_indent : pugi::format_raw);
-    if (utf16) {
-        FDocument.save(writer, "  ", flags | pugi::format_write_bom, pugi::encoding_utf16_le);
+    if (utf16 && FRowTexts.empty()) {
+        TByteWriter writer;
+        FDocument.save(writer, IndentText, flags | pugi::format_write_bom, pugi::encoding_utf16_le);
         return writer.Bytes();
     }
-    FDocument.save(writer, "  ", flags, pugi::encoding_utf8);
+    QByteArray bytes = SaveUtf8(flags);
+    if (utf16) {
+        // As pugixml writes UTF-16: the byte-order mark, then the text.
+        QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        return toUtf16.encode(QString::fromUtf8(bytes));
+    }
     if (!encoder)
-        return writer.Bytes();
-    const QString text = QString::fromUtf8(writer.Bytes());
+        return bytes;
+    const QString text = QString::fromUtf8(bytes);
     QByteArray encoded = encoder->encode(text);
     if (!encoder->hasError())
         return encoded;
@@ -1289,6 +1302,113 @@ QByteArray TXMLBase::SaveToBytes()
         throw EXMLBase(
             QStringLiteral("The document holds characters that the encoding '%1' cannot hold").arg(FEncoding));
     return encoded;
+}
+
+namespace {
+
+// The name of the placeholder of a table's rows: a name no parsed document
+// holds (the parser takes no "#" in a name).
+constexpr char RowsPlaceholderName[] = "#rows";
+
+// The placeholders of a document with their depths (as pugixml counts them
+// when it writes the document: the root element at 0).
+class TRowsPlaceholders : public pugi::xml_tree_walker
+{
+public:
+    bool for_each(pugi::xml_node& node) override
+    {
+        if (node.type() == pugi::node_pi && std::strcmp(node.name(), RowsPlaceholderName) == 0)
+            Found.push_back({node, unsigned(depth())});
+        return true;
+    }
+    struct TFound
+    {
+        pugi::xml_node Node;
+        unsigned Depth;
+    };
+    std::vector<TFound> Found;
+};
+
+} // namespace
+
+TXMLRowText* TXMLBase::RowTextFor(TXMLNode table)
+{
+    if (!FRowsAsText || IsNilNode(table) || table.type() != pugi::node_element)
+        return nullptr;
+    const TXMLNode last = table.last_child();
+    if (!IsNilNode(last) && last.type() == pugi::node_pi && std::strcmp(last.name(), RowsPlaceholderName) == 0) {
+        const char* value = last.value();
+        std::size_t number = 0;
+        const std::from_chars_result read = std::from_chars(value, value + std::strlen(value), number);
+        if (read.ec == std::errc() && number < FRowTexts.size())
+            return FRowTexts[number].get();
+    }
+    TXMLNode placeholder = table.append_child(pugi::node_pi);
+    placeholder.set_name(RowsPlaceholderName);
+    placeholder.set_value(std::to_string(FRowTexts.size()).c_str());
+    FRowTexts.push_back(std::make_unique<TXMLRowText>());
+    return FRowTexts.back().get();
+}
+
+QByteArray TXMLBase::SaveUtf8(unsigned int flags)
+{
+    TByteWriter writer;
+    TRowsPlaceholders placeholders;
+    if (!FRowTexts.empty())
+        FDocument.traverse(placeholders);
+    if (placeholders.Found.empty()) {
+        FDocument.save(writer, IndentText, flags, pugi::encoding_utf8);
+        return writer.Bytes();
+    }
+    // Each placeholder is written as "<?#rows number depth key?>"; the key,
+    // new for each save, tells it from the same text in a CDATA section or a
+    // comment, which pugixml writes as it is.
+    const QByteArray key = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    std::size_t rowBytes = 0;
+    for (TRowsPlaceholders::TFound& found : placeholders.Found) {
+        const char* value = found.Node.value();
+        std::size_t number = 0;
+        std::from_chars(value, value + std::strlen(value), number);
+        const QByteArray marked =
+            QByteArray::number(qulonglong(number)) + ' ' + QByteArray::number(found.Depth) + ' ' + key;
+        found.Node.set_value(marked.constData());
+        if (number < FRowTexts.size())
+            rowBytes += FRowTexts[number]->RawSize() + FRowTexts[number]->BreakCount() * (found.Depth + 2) * 2;
+    }
+    FDocument.save(writer, IndentText, flags, pugi::encoding_utf8);
+    const QByteArray dom = writer.Bytes();
+    const bool indented = (flags & pugi::format_indent) && !(flags & pugi::format_raw);
+    QByteArray bytes;
+    bytes.reserve(dom.size() + qsizetype(rowBytes));
+    const QByteArray opening = QByteArray("<?") + RowsPlaceholderName + ' ';
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype start = dom.indexOf(opening, at);
+        const qsizetype end = start < 0 ? -1 : dom.indexOf("?>", start);
+        if (end < 0)
+            break;
+        // number, depth and key.
+        const QList<QByteArray> parts = dom.mid(start + opening.size(), end - start - opening.size()).split(' ');
+        bool numberOk = false;
+        bool depthOk = false;
+        const qulonglong number = parts.size() == 3 ? parts[0].toULongLong(&numberOk) : 0;
+        const uint depth = parts.size() == 3 ? parts[1].toUInt(&depthOk) : 0;
+        if (!numberOk || !depthOk || parts[2] != key || number >= FRowTexts.size()) {
+            bytes.append(dom.constData() + at, end + 2 - at);
+            at = end + 2;
+            continue;
+        }
+        bytes.append(dom.constData() + at, start - at);
+        FRowTexts[number]->WriteTo(bytes, indented, IndentText, depth);
+        at = end + 2;
+    }
+    bytes.append(dom.constData() + at, dom.size() - at);
+    // The placeholders keep their number alone.
+    for (TRowsPlaceholders::TFound& found : placeholders.Found) {
+        const char* value = found.Node.value();
+        found.Node.set_value(std::string(value, std::strcspn(value, " ")).c_str());
+    }
+    return bytes;
 }
 
 void TXMLBase::SetAutoIndent()

@@ -25,6 +25,7 @@
 #include <vector>
 
 class TVersionObj;
+class TXMLRowText;
 
 // Describes one element to find: by its name alone when `Attribute` is empty,
 // else by its name and a key attribute whose text is `Value`.
@@ -180,6 +181,17 @@ public:
     bool Modified() const { return FModified; }
     void SetAutoIndent();
     bool StampDateOnSave() const { return FStampDateOnSave; }
+    // While set, the table rows that the configuration binding writes go
+    // into text behind a placeholder node of their table (XMLRowText.h), and
+    // saving the document writes them in its place: for a document built
+    // only to be saved (a unit configuration). Such rows are no nodes; only
+    // the saved bytes show them.
+    void SetRowsAsText(bool rowsAsText) { FRowsAsText = rowsAsText; }
+    bool RowsAsText() const { return FRowsAsText; }
+    // The text that takes the next rows appended to `table`: the one behind
+    // the table's last child when that is a placeholder, else a new one
+    // behind a new placeholder. Nil unless rows go as text.
+    TXMLRowText* RowTextFor(TXMLNode table);
     // Files this document writes are readable and writable by their owner
     // only (documents that carry passwords).
     void SetOwnerOnly(bool ownerOnly) { FOwnerOnly = ownerOnly; }
@@ -282,6 +294,9 @@ private:
     void ReleaseStream();
     void ParseHeld();
     void WriteHeld(const QByteArray& bytes);
+    // The document serialised as UTF-8 with `flags`, the rows of every
+    // placeholder written in its place.
+    QByteArray SaveUtf8(unsigned int flags);
 
     pugi::xml_document FDocument;
     // Holds elements made by `CreateNamedElement` until they are placed.
@@ -295,4 +310,7 @@ private:
     bool FStampDateOnSave = false;
     bool FAutoIndent = false;
     bool FOwnerOnly = false;
+    bool FRowsAsText = false;
+    // The row texts, numbered by their placeholders.
+    std::vector<std::unique_ptr<TXMLRowText>> FRowTexts;
 };

@@ -1,12 +1,11 @@
 #include "n8model/core/UnitReferenceField.h"
+#include "foundation/xml/XMLRowText.h"
 
-void TFieldUnitReference::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion)
+void TFieldUnitReference::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 {
-    if (!document || !node)
-        return;
     BeforeWrite();
     const qint32 mapped = MapValue(GetValue());
-    TXMLBase::SetNodeText(node, QString::number(mapped < GetRange().Minimum ? GetRange().Default : mapped));
+    cell.SetInteger(mapped < GetRange().Minimum ? GetRange().Default : mapped);
 }
 
 void TFieldUnitReference::ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version)

@@ -12,7 +12,7 @@ class TFieldUnitReference : public TFieldIntegerHashID
 public:
     using TFieldIntegerHashID::TFieldIntegerHashID;
 
-    void WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     // A value read from a configuration replaces any ID.
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
 };

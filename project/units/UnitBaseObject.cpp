@@ -548,6 +548,8 @@ bool TUnitBase::SaveUnitConfigurationFileAs(QObject* form, QString& chosen, TCon
         return false;
     document->SetAutoIndent();
     document->Clear();
+    // Built only to be saved.
+    document->SetRowsAsText(true);
     TXMLNode root;
     WriteToConfiguration(document.get(), TXMLNode(), true, version, root);
     if (root)
@@ -585,6 +587,8 @@ bool TUnitBase::WriteUnitConfigurationToStream(QObject* form, QByteArray& stream
         return false;
     if (!stream.isEmpty())
         document->LoadFromBytes(stream);
+    // Built only to be saved.
+    document->SetRowsAsText(true);
     TXMLNode root;
     WriteToConfiguration(document.get(), TXMLNode(), true, version, root);
     if (root)

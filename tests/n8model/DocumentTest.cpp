@@ -76,6 +76,8 @@ protected:
     {
         const QByteArray saved = SavedDocument(unit);
         ExpectGolden(saved, golden);
+        // The rows written as text: the same bytes.
+        EXPECT_EQ(QString::fromUtf8(SavedDocument(unit, true)), QString::fromUtf8(saved));
         std::unique_ptr<T> copy = TUnitBase::CreateWithOwner<T>(nullptr);
         copy->ReadConfigurationText(nullptr, QString::fromUtf8(saved), N8V257);
         EXPECT_EQ(QString::fromUtf8(SavedDocument(*copy)), QString::fromUtf8(saved));

@@ -101,11 +101,13 @@ inline QByteArray WriteUnitDocument(TUnitBase& unit, TConfigVersion version, con
     return bytes;
 }
 
-// A unit's document for a new file, indented as a saved file is.
-inline QByteArray SavedDocument(TUnitBase& unit)
+// A unit's document for a new file, indented as a saved file is; with
+// `rowsAsText` its table rows are written as text, as a saved file's are.
+inline QByteArray SavedDocument(TUnitBase& unit, bool rowsAsText = false)
 {
     TXMLConfig document;
     document.SetAutoIndent();
+    document.SetRowsAsText(rowsAsText);
     TXMLNode root;
     unit.WriteToConfiguration(&document, TXMLNode(), true, unit.GetConfigVersion(), root);
     return document.SaveToBytes();

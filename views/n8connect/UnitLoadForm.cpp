@@ -286,6 +286,7 @@ bool TForm_ViewUnitLoad::TransferFile(const QString& path)
         if (document) {
             document->SetAutoIndent();
             document->Clear();
+            document->SetRowsAsText(true);
             TXMLNode root;
             unit->WriteToConfiguration(document.get(), TXMLNode(), true, version, root);
             if (root) {

@@ -1,0 +1,106 @@
+// Table rows written as text instead of as nodes.
+//
+// A unit configuration document holds tables of thousands of rows, each row
+// a "tr" element of value cells. Built as nodes, every cell costs two nodes
+// and their strings, and the nodes are then serialised once and thrown away.
+// A document that is built only to be saved can instead take its rows as
+// text: the rows of a table go into a TXMLRowText behind one placeholder
+// node of the table, and saving the document writes them where the
+// placeholder stands, with exactly the bytes (escapes, empty elements,
+// indenting) that pugixml writes for the same nodes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVarLengthArray>
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a field writes into one value cell: nothing, a text, or a CDATA
+// section, held as UTF-8 (cut at a NUL, as a node's value is).
+class TXMLCellValue
+{
+public:
+    enum TKind
+    {
+        None,
+        Text,
+        CData
+    };
+
+    TKind Kind() const { return FKind; }
+    // The value, NUL-terminated (empty for None).
+    const char* Data() const { return FBytes.constData(); }
+
+    void SetText(const QString& text) { Assign(Text, text); }
+    void SetCData(const QString& text) { Assign(CData, text); }
+    // The decimal digits QString::number writes.
+    void SetInteger(qint32 value);
+    // "1" or "0".
+    void SetBoolean(bool value);
+
+    // Writes the value into a node as the node toolkit does
+    // (TXMLBase::SetNodeText, SetCDataText): the first text (or CDATA) child
+    // takes it, or a new one.
+    void WriteTo(pugi::xml_node node) const;
+
+private:
+    void Assign(TKind kind, const QString& text);
+
+    TKind FKind = None;
+    QVarLengthArray<char, 32> FBytes{'\0'};
+};
+
+// The rows of one table, as text. Rows are written whole: BeginRow, each
+// cell, EndRow. The text is the raw form (no whitespace between elements);
+// the places where an indented document breaks a line or writes a space
+// are kept beside it, so that one text serves both forms.
+class TXMLRowText
+{
+public:
+    // `name`: the row's element name, UTF-8.
+    void BeginRow(std::string_view name);
+    // One cell named `name` (UTF-8) holding the value.
+    void AddCell(std::string_view name, const TXMLCellValue& value);
+    void EndRow();
+
+    int RowCount() const { return FRows; }
+
+    // Appends the rows as pugixml writes them: raw, or indented by `indent`
+    // with the rows at `depth` (the depth of the element that would hold
+    // them, counted from the root element at 0).
+    void WriteTo(QByteArray& out, bool indented, const char* indent, unsigned depth) const;
+    // The bytes WriteTo appends in the raw form.
+    std::size_t RawSize() const { return FText.size(); }
+    std::size_t BreakCount() const { return FBreaks.size(); }
+
+private:
+    enum TBreak : std::uint32_t
+    {
+        // A line break, then the indent of the row (or of a cell).
+        RowLine = 0,
+        CellLine = 1,
+        // The space before "/>" of an empty element.
+        EmptySpace = 2
+    };
+    void Break(TBreak kind);
+
+    std::string FText;
+    // Offsets into FText shifted left by two, the kind in the low bits.
+    std::vector<std::uint64_t> FBreaks;
+    std::string FRowName;
+    int FRows = 0;
+    int FCellsInRow = 0;
+};
+
+// Appends text as pugixml escapes character data: &, <, > and the control
+// characters but tab, line feed and carriage return as references. Stops at
+// a NUL.
+void AppendEscapedXMLText(std::string& out, const char* text);
+// Appends a CDATA section (sections split where the text holds "]]>").
+void AppendXMLCData(std::string& out, const char* text);
