@@ -116,8 +116,74 @@ void TFieldDynamic::SetValueTagDescription(const TXMLTagDescription& description
 
 void TFieldDynamic::AssignIDText(const QString& text)
 {
-    if (FExtras || !text.isNull())
-        MutableExtras().IDText = text;
+    if (!FExtras && text.isNull())
+        return;
+    if (text != StoredIDText())
+        NoteValueChange();
+    MutableExtras().IDText = text;
+}
+
+// ---- Value log -------------------------------------------------------------------
+
+TFieldValueLog*& TFieldValueLog::Current()
+{
+    static thread_local TFieldValueLog* current = nullptr;
+    return current;
+}
+
+TFieldValueLog::TFieldValueLog() : FOuter(Current())
+{
+    Current() = this;
+}
+
+TFieldValueLog::~TFieldValueLog()
+{
+    Current() = FOuter;
+    if (FOuter)
+        FOuter->FKept.insert(FOuter->FKept.end(), std::make_move_iterator(FKept.begin()),
+                             std::make_move_iterator(FKept.end()));
+}
+
+void TFieldValueLog::Undo()
+{
+    std::vector<TKept> kept;
+    kept.swap(FKept);
+    // Putting the values back changes them again: that is not kept.
+    TPause pause;
+    for (auto at = kept.rbegin(); at != kept.rend(); ++at)
+        if (TObjectBasic::IsValidObject(at->Field))
+            at->Field->RestoreValue(at->Value);
+}
+
+TFieldValueLog::TPause::TPause() : FPaused(Current())
+{
+    Current() = nullptr;
+}
+
+TFieldValueLog::TPause::~TPause()
+{
+    Current() = FPaused;
+}
+
+void TFieldDynamic::NoteValueChange()
+{
+    TFieldValueLog* log = TFieldValueLog::Current();
+    if (!log)
+        return;
+    TFieldValueLog::TKept kept{this, {}};
+    SaveValue(kept.Value);
+    log->FKept.push_back(std::move(kept));
+}
+
+void TFieldDynamic::SaveValue(TSavedValue& saved) const
+{
+    saved.IDText = StoredIDText();
+}
+
+void TFieldDynamic::RestoreValue(const TSavedValue& saved)
+{
+    if (FExtras || !saved.IDText.isNull())
+        MutableExtras().IDText = saved.IDText;
 }
 
 TFieldDynamic::THooks& TFieldDynamic::MutableHooks()
@@ -239,6 +305,8 @@ TFieldInteger::TFieldInteger(IObjectInterface* owner, const QString& name) : TFi
 
 void TFieldInteger::SetValue(qint32 value)
 {
+    if (value != FValue)
+        NoteValueChange();
     MarkModified(value != FValue);
     FValue = value;
 }
@@ -302,12 +370,26 @@ bool TFieldInteger::ResetToDefault()
     return changed;
 }
 
+void TFieldInteger::SaveValue(TSavedValue& saved) const
+{
+    TFieldDynamic::SaveValue(saved);
+    saved.Number = FValue;
+}
+
+void TFieldInteger::RestoreValue(const TSavedValue& saved)
+{
+    TFieldDynamic::RestoreValue(saved);
+    FValue = static_cast<qint32>(saved.Number);
+}
+
 // ---- TFieldByte ------------------------------------------------------------------
 
 TFieldByte::TFieldByte(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name) {}
 
 void TFieldByte::SetValue(quint8 value)
 {
+    if (value != FValue)
+        NoteValueChange();
     MarkModified(value != FValue);
     FValue = value;
 }
@@ -348,12 +430,26 @@ bool TFieldByte::ResetToDefault()
     return FValue != previous;
 }
 
+void TFieldByte::SaveValue(TSavedValue& saved) const
+{
+    TFieldDynamic::SaveValue(saved);
+    saved.Number = FValue;
+}
+
+void TFieldByte::RestoreValue(const TSavedValue& saved)
+{
+    TFieldDynamic::RestoreValue(saved);
+    FValue = static_cast<quint8>(saved.Number);
+}
+
 // ---- TFieldBoolean ---------------------------------------------------------------
 
 TFieldBoolean::TFieldBoolean(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name) {}
 
 void TFieldBoolean::SetValue(bool value)
 {
+    if (value != FValue)
+        NoteValueChange();
     MarkModified(value != FValue);
     FValue = value;
 }
@@ -388,8 +484,22 @@ void TFieldBoolean::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 bool TFieldBoolean::ResetToDefault()
 {
     const bool changed = FValue != FDefault;
+    if (changed)
+        NoteValueChange();
     FValue = FDefault;
     return changed;
+}
+
+void TFieldBoolean::SaveValue(TSavedValue& saved) const
+{
+    TFieldDynamic::SaveValue(saved);
+    saved.Number = FValue;
+}
+
+void TFieldBoolean::RestoreValue(const TSavedValue& saved)
+{
+    TFieldDynamic::RestoreValue(saved);
+    FValue = saved.Number != 0;
 }
 
 // ---- TFieldDouble ----------------------------------------------------------------
@@ -398,6 +508,8 @@ TFieldDouble::TFieldDouble(IObjectInterface* owner, const QString& name) : TFiel
 
 void TFieldDouble::SetValue(double value)
 {
+    if (value != FValue)
+        NoteValueChange();
     MarkModified(value != FValue);
     FValue = value;
 }
@@ -432,8 +544,22 @@ void TFieldDouble::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 bool TFieldDouble::ResetToDefault()
 {
     const bool changed = FValue != FRange.Default;
+    if (changed)
+        NoteValueChange();
     FValue = FRange.Default;
     return changed;
+}
+
+void TFieldDouble::SaveValue(TSavedValue& saved) const
+{
+    TFieldDynamic::SaveValue(saved);
+    saved.Real = FValue;
+}
+
+void TFieldDouble::RestoreValue(const TSavedValue& saved)
+{
+    TFieldDynamic::RestoreValue(saved);
+    FValue = saved.Real;
 }
 
 // ---- Text fields -----------------------------------------------------------------
@@ -467,6 +593,8 @@ TFieldStringBase::TFieldStringBase(IObjectInterface* owner, const QString& name)
 
 void TFieldStringBase::SetValue(const QString& value)
 {
+    if (value != FValue)
+        NoteValueChange();
     MarkModified(value != FValue);
     FValue = value;
 }
@@ -533,6 +661,8 @@ void TFieldStringBase::ReadDatabaseValue(TXMLBase*, TXMLNode element)
     if (FExpandLineFeedsOnRead)
         text = ExpandLineFeeds(text);
     // As SetValue, the text moved in (no second reference to count).
+    if (text != FValue)
+        NoteValueChange();
     MarkModified(text != FValue);
     FValue = std::move(text);
 }
@@ -540,8 +670,22 @@ void TFieldStringBase::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 bool TFieldStringBase::ResetToDefault()
 {
     const bool changed = FValue != FDefault;
+    if (changed)
+        NoteValueChange();
     FValue = FDefault;
     return changed;
+}
+
+void TFieldStringBase::SaveValue(TSavedValue& saved) const
+{
+    TFieldDynamic::SaveValue(saved);
+    saved.Text = FValue;
+}
+
+void TFieldStringBase::RestoreValue(const TSavedValue& saved)
+{
+    TFieldDynamic::RestoreValue(saved);
+    FValue = saved.Text;
 }
 
 TFieldString::TFieldString(IObjectInterface* owner, const QString& name) : TFieldStringBase(owner, name) {}
@@ -630,6 +774,8 @@ TFieldIPAddress::TFieldIPAddress(IObjectInterface* owner, const QString& name) :
 
 void TFieldIPAddress::SetValue(quint32 value)
 {
+    if (value != FValue)
+        NoteValueChange();
     MarkModified(value != FValue);
     FValue = value;
 }
@@ -710,6 +856,18 @@ bool TFieldIPAddress::ResetToDefault()
     const bool changed = FValue != FDefault;
     SetValue(FDefault);
     return changed;
+}
+
+void TFieldIPAddress::SaveValue(TSavedValue& saved) const
+{
+    TFieldDynamic::SaveValue(saved);
+    saved.Number = FValue;
+}
+
+void TFieldIPAddress::RestoreValue(const TSavedValue& saved)
+{
+    TFieldDynamic::RestoreValue(saved);
+    FValue = static_cast<quint32>(saved.Number);
 }
 
 TFieldIPAddressMask::TFieldIPAddressMask(IObjectInterface* owner, const QString& name) : TFieldIPAddress(owner, name)

@@ -35,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TFieldDynamic : public TObjectBasic
 {
@@ -124,6 +125,18 @@ public:
     // A text entered in a view; here only validated.
     virtual void SetFromEditor(IObjectInterface* editor, const QString& text);
 
+    // The value as it stands, and the value put back (no modification mark,
+    // nobody told): what a TFieldValueLog keeps and restores.
+    struct TSavedValue
+    {
+        qint64 Number = 0;
+        double Real = 0;
+        QString Text;
+        QString IDText;
+    };
+    virtual void SaveValue(TSavedValue& saved) const;
+    virtual void RestoreValue(const TSavedValue& saved);
+
     // After a value was set from a view: when the owner is a TObjectBase, the
     // owner writes itself to the database and its document is saved (once),
     // then the field's observers and those of every TObjectBase owner up the
@@ -155,6 +168,9 @@ public:
                               TXMLNode& ownNode) override;
 
 protected:
+    // Before the value changes: the value log open on this thread keeps it.
+    void NoteValueChange();
+
     struct THooks
     {
         TValidateEvent OnValidate;
@@ -207,6 +223,50 @@ private:
     QString FFieldName;
 };
 
+// Keeps the values of the fields that change while it is open on this
+// thread, so that an operation that fails part-way can put them back (a unit
+// that reads a document it cannot read to the end stays as it was). Fields of
+// objects made while the log is paused (new list items, read whole or freed
+// whole) are not kept. A log opened inside another hands what it kept to the
+// outer one when it closes without Undo.
+class TFieldValueLog
+{
+public:
+    TFieldValueLog();
+    ~TFieldValueLog();
+    TFieldValueLog(const TFieldValueLog&) = delete;
+    TFieldValueLog& operator=(const TFieldValueLog&) = delete;
+
+    // Puts back every kept value, the latest change first, into the fields
+    // still alive; the log then keeps nothing.
+    void Undo();
+    int KeptCount() const { return int(FKept.size()); }
+
+    // While one lives, the open log keeps nothing (on this thread).
+    class TPause
+    {
+    public:
+        TPause();
+        ~TPause();
+        TPause(const TPause&) = delete;
+        TPause& operator=(const TPause&) = delete;
+
+    private:
+        TFieldValueLog* FPaused;
+    };
+
+private:
+    friend class TFieldDynamic;
+    struct TKept
+    {
+        TFieldDynamic* Field;
+        TFieldDynamic::TSavedValue Value;
+    };
+    static TFieldValueLog*& Current();
+    std::vector<TKept> FKept;
+    TFieldValueLog* FOuter;
+};
+
 // A 32-bit signed value with a range, a unit text and a map applied when the
 // value is written to the configuration.
 class TFieldInteger : public TFieldDynamic
@@ -241,6 +301,8 @@ public:
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     bool ResetToDefault() override;
+    void SaveValue(TSavedValue& saved) const override;
+    void RestoreValue(const TSavedValue& saved) override;
 
 private:
     qint32 FValue = 0;
@@ -265,6 +327,8 @@ public:
     // A text that is no integer raises EConvertError.
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     bool ResetToDefault() override;
+    void SaveValue(TSavedValue& saved) const override;
+    void RestoreValue(const TSavedValue& saved) override;
 
 private:
     quint8 FValue = 0;
@@ -287,6 +351,8 @@ public:
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).
     bool ResetToDefault() override;
+    void SaveValue(TSavedValue& saved) const override;
+    void RestoreValue(const TSavedValue& saved) override;
 
 private:
     bool FValue = false;
@@ -313,6 +379,8 @@ public:
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).
     bool ResetToDefault() override;
+    void SaveValue(TSavedValue& saved) const override;
+    void RestoreValue(const TSavedValue& saved) override;
 
 private:
     double FValue = 0;
@@ -354,6 +422,8 @@ public:
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).
     bool ResetToDefault() override;
+    void SaveValue(TSavedValue& saved) const override;
+    void RestoreValue(const TSavedValue& saved) override;
 
 protected:
     // The hex form of a value, and the value of a hex form (false when the
@@ -430,6 +500,8 @@ public:
     // A text that is no dotted address answers false, without raising.
     bool LoadFromDatabaseNodeUnlessRefused(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
     bool ResetToDefault() override;
+    void SaveValue(TSavedValue& saved) const override;
+    void RestoreValue(const TSavedValue& saved) override;
 
 private:
     // The address the text of a database element gives; false for a text

@@ -682,3 +682,78 @@ TEST(FieldEdit, AFailingFileSaveReachesTheEditorAndNobodyIsNotified)
 }
 
 } // namespace
+
+// ---- The value log -------------------------------------------------------------------
+
+TEST(FieldValueLog, UndoPutsBackEveryKindOfValue)
+{
+    TFieldInteger integer(nullptr, QStringLiteral("I"));
+    TFieldByte byte(nullptr, QStringLiteral("B"));
+    TFieldBoolean boolean(nullptr, QStringLiteral("F"));
+    TFieldDouble real(nullptr, QStringLiteral("D"));
+    TFieldString text(nullptr, QStringLiteral("S"));
+    TFieldAnsiString ansi(nullptr, QStringLiteral("A"));
+    TFieldIPAddress address(nullptr, QStringLiteral("IP"));
+    TFieldIntegerHashID reference(nullptr, QStringLiteral("R"));
+    text.SetDefault(QStringLiteral("default"));
+    real.SetRange(0, 10, 2.5);
+    integer.SetValue(7);
+    byte.SetValue(9);
+    text.SetValue(QStringLiteral("before"));
+    ansi.SetValue(QStringLiteral("key"));
+    reference.SetIDText(QStringLiteral("#12"));
+    const auto state = [&] {
+        return QStringList{QString::number(integer.GetValue()),
+                           QString::number(byte.GetValue()),
+                           QString::number(boolean.GetValue()),
+                           QString::number(real.GetValue()),
+                           text.GetValue(),
+                           ansi.GetValue(),
+                           QString::number(address.GetValue()),
+                           reference.GetIDText()};
+    };
+    const QStringList before = state();
+    TFieldValueLog log;
+    // Setters, resets and ID texts, some fields changed twice.
+    integer.SetValue(8);
+    integer.SetValue(-3);
+    byte.SetValue(200);
+    boolean.SetValue(true);
+    real.ResetToDefault();
+    text.ResetToDefault();
+    text.SetValue(QStringLiteral("after"));
+    ansi.SetValue(QStringLiteral("other"));
+    address.SetValue(0x0A000001);
+    reference.SetIDText(QStringLiteral("PumpUnit"));
+    reference.SetIDText(QStringLiteral("#40"));
+    ASSERT_NE(state(), before);
+    log.Undo();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(log.KeptCount(), 0);
+}
+
+TEST(FieldValueLog, PausedChangesNestedLogsAndFreedFields)
+{
+    TFieldInteger kept(nullptr, QStringLiteral("K"));
+    TFieldInteger fresh(nullptr, QStringLiteral("F"));
+    TFieldValueLog outer;
+    {
+        TFieldValueLog::TPause pause;
+        fresh.SetValue(5);
+    }
+    {
+        TFieldValueLog inner;
+        kept.SetValue(1);
+        EXPECT_EQ(inner.KeptCount(), 1);
+        EXPECT_EQ(outer.KeptCount(), 0);
+    }
+    // Closed without Undo: the outer log holds the change now.
+    EXPECT_EQ(outer.KeptCount(), 1);
+    auto gone = std::make_unique<TFieldString>(nullptr, QStringLiteral("G"));
+    gone->SetValue(QStringLiteral("x"));
+    gone.reset();
+    kept.SetValue(2);
+    outer.Undo();
+    EXPECT_EQ(kept.GetValue(), 0);
+    EXPECT_EQ(fresh.GetValue(), 5);
+}
