@@ -64,15 +64,19 @@ void BM_ReadN8Configurations(benchmark::State& state)
     for (const QString& document : project.Documents)
         bytes.append(document.toUtf8());
     // The heap one mapping takes (its objects and fields, with the
-    // allocator's own words), from a first read into the empty units.
+    // allocator's own words), from the first read into the empty units.
     const std::size_t heapBefore = HeapInUse();
-    project.ReadAll();
-    const double heapPerMapping = double(HeapInUse() - heapBefore) / project.MappingCount();
+    std::size_t heapAfter = 0;
     TAgainstFloor timing;
     quint64 floorSum = 0;
     for (auto _ : state)
         timing.Time(
-            state, [&] { project.ReadAll(); },
+            state,
+            [&] {
+                project.ReadAll();
+                if (heapAfter == 0)
+                    heapAfter = HeapInUse();
+            },
             [&] {
                 for (const QByteArray& document : bytes)
                     floorSum += ParseFloor(document);
@@ -80,7 +84,7 @@ void BM_ReadN8Configurations(benchmark::State& state)
     benchmark::DoNotOptimize(floorSum);
     timing.Report(state);
     state.counters["mappings"] = project.MappingCount();
-    state.counters["heap_per_mapping"] = heapPerMapping;
+    state.counters["heap_per_mapping"] = double(heapAfter - heapBefore) / project.MappingCount();
 }
 BENCHMARK(BM_ReadN8Configurations)->UseManualTime()->Unit(benchmark::kMillisecond);
 
