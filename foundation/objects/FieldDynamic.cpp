@@ -75,11 +75,70 @@ TFieldDynamic::TFieldDynamic(IObjectInterface* owner, const QString& name) : TOb
 
 TFieldDynamic::~TFieldDynamic() = default;
 
+TFieldDynamic::TExtras::TExtras(const TExtras& other)
+    : Hooks(other.Hooks ? std::make_unique<THooks>(*other.Hooks) : nullptr), Caption(other.Caption),
+      IDText(other.IDText), IDElementName(other.IDElementName),
+      ValueTagDescription(other.ValueTagDescription ? std::make_unique<TXMLTagDescription>(*other.ValueTagDescription)
+                                                    : nullptr)
+{}
+
+void TFieldDynamic::TExtrasRelease::operator()(TExtras* extras) const
+{
+    if (extras && extras->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete extras;
+}
+
 TFieldDynamic::TExtras& TFieldDynamic::MutableExtras()
 {
     if (!FExtras)
-        FExtras = std::make_unique<TExtras>();
+        FExtras.reset(new TExtras);
+    else if (FExtras->Holders.load(std::memory_order_acquire) > 1)
+        FExtras.reset(new TExtras(*FExtras));
     return *FExtras;
+}
+
+TFieldDynamic::TSettings::TSettings(const TSettings& other) : FExtras(other.FExtras)
+{
+    if (FExtras)
+        FExtras->Holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+TFieldDynamic::TSettings& TFieldDynamic::TSettings::operator=(const TSettings& other)
+{
+    TSettings copy(other);
+    std::swap(FExtras, copy.FExtras);
+    return *this;
+}
+
+TFieldDynamic::TSettings::~TSettings()
+{
+    TExtrasRelease()(FExtras);
+}
+
+TFieldDynamic::TSettings TFieldDynamic::GetSettings() const
+{
+    TSettings settings;
+    if (!FExtras)
+        return settings;
+    // Settings are shared without an ID text.
+    settings.FExtras = FExtras->IDText.isNull() ? FExtras.get() : new TExtras(*FExtras);
+    if (settings.FExtras == FExtras.get())
+        FExtras->Holders.fetch_add(1, std::memory_order_relaxed);
+    else
+        settings.FExtras->IDText = QString();
+    return settings;
+}
+
+void TFieldDynamic::UseSettings(const TSettings& settings)
+{
+    if (settings.FExtras == FExtras.get())
+        return;
+    const QString idText = StoredIDText();
+    if (settings.FExtras)
+        settings.FExtras->Holders.fetch_add(1, std::memory_order_relaxed);
+    FExtras.reset(settings.FExtras);
+    if (!idText.isNull())
+        MutableExtras().IDText = idText;
 }
 
 const QString& TFieldDynamic::NoText()
@@ -116,9 +175,13 @@ void TFieldDynamic::SetValueTagDescription(const TXMLTagDescription& description
 
 void TFieldDynamic::AssignIDText(const QString& text)
 {
+    const QString& stored = StoredIDText();
+    // The same text (null as null): shared extras stay shared.
+    if (text == stored && text.isNull() == stored.isNull())
+        return;
     if (!FExtras && text.isNull())
         return;
-    if (text != StoredIDText())
+    if (text != stored)
         NoteValueChange();
     MutableExtras().IDText = text;
 }
@@ -182,6 +245,9 @@ void TFieldDynamic::SaveValue(TSavedValue& saved) const
 
 void TFieldDynamic::RestoreValue(const TSavedValue& saved)
 {
+    const QString& stored = StoredIDText();
+    if (saved.IDText == stored && saved.IDText.isNull() == stored.isNull())
+        return;
     if (FExtras || !saved.IDText.isNull())
         MutableExtras().IDText = saved.IDText;
 }

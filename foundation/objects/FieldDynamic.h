@@ -33,12 +33,15 @@
 #include "foundation/core/Globals.h"
 #include "foundation/objects/ObjectBasic.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class TFieldDynamic : public TObjectBasic
 {
+    struct TExtras;
+
 public:
     // Validates a text entered for the field; raises to refuse it.
     using TValidateEvent = std::function<void(TFieldDynamic* sender, QString& text)>;
@@ -125,6 +128,28 @@ public:
     // A text entered in a view; here only validated.
     virtual void SetFromEditor(IObjectInterface* editor, const QString& text);
 
+    // The settings fields made alike carry (hooks, caption, ID element name,
+    // value tag): taken from one field once it is set up and given to the
+    // fields made after it, which then share them instead of each holding a
+    // copy. A field that changes one of its settings, or its ID text, takes
+    // its own copy first. Shared hooks find their object through the sender.
+    class TSettings
+    {
+    public:
+        TSettings() = default;
+        TSettings(const TSettings& other);
+        TSettings& operator=(const TSettings& other);
+        ~TSettings();
+        explicit operator bool() const { return FExtras != nullptr; }
+
+    private:
+        friend class TFieldDynamic;
+        TExtras* FExtras = nullptr;
+    };
+    TSettings GetSettings() const;
+    // The field's settings become those given; its ID text stays its own.
+    void UseSettings(const TSettings& settings);
+
     // The value as it stands, and the value put back (no modification mark,
     // nobody told): what a TFieldValueLog keeps and restores.
     struct TSavedValue
@@ -197,9 +222,16 @@ protected:
 
 private:
     // What few fields carry, made on first use (fields are made by the
-    // thousand, most with a name, an element name and a value alone).
+    // thousand, most with a name, an element name and a value alone), and
+    // shared by fields that share their settings (TSettings).
     struct TExtras
     {
+        TExtras() = default;
+        // A copy of the settings and the ID text, not shared.
+        TExtras(const TExtras& other);
+        TExtras& operator=(const TExtras&) = delete;
+        // The fields and settings that hold these extras.
+        std::atomic<int> Holders{1};
         std::unique_ptr<THooks> Hooks;
         QString Caption;
         QString IDText;
@@ -207,6 +239,11 @@ private:
         // Nil: "val".
         std::unique_ptr<TXMLTagDescription> ValueTagDescription;
     };
+    struct TExtrasRelease
+    {
+        void operator()(TExtras* extras) const;
+    };
+    // The field's own extras (copied first when they are shared).
     TExtras& MutableExtras();
     static const QString& NoText();
 
@@ -219,7 +256,7 @@ private:
     bool FReadOnly = false;
     bool FWriteDefault = false;
     qint32 FMinConfigVersion = -1;
-    std::unique_ptr<TExtras> FExtras;
+    std::unique_ptr<TExtras, TExtrasRelease> FExtras;
     QString FFieldName;
 };
 

@@ -757,3 +757,38 @@ TEST(FieldValueLog, PausedChangesNestedLogsAndFreedFields)
     EXPECT_EQ(kept.GetValue(), 0);
     EXPECT_EQ(fresh.GetValue(), 5);
 }
+
+TEST(FieldSettings, SharedUntilAFieldChangesOneAndIDTextsStayOwn)
+{
+    auto model = std::make_unique<TFieldIntegerHashID>(nullptr, QStringLiteral("M"));
+    model->SetIDElementName(QStringLiteral("R_ID"));
+    model->SetOnMapValue([](TFieldDynamic*, qint32 value) { return value + 100; });
+    model->SetIDText(QStringLiteral("ModelOwn"));
+    const TFieldDynamic::TSettings settings = model->GetSettings();
+    model.reset();
+    TFieldIntegerHashID first(nullptr, QStringLiteral("A"));
+    TFieldIntegerHashID second(nullptr, QStringLiteral("B"));
+    first.UseSettings(settings);
+    second.SetIDText(QStringLiteral("Kept"));
+    second.UseSettings(settings);
+    for (TFieldIntegerHashID* field : {&first, &second}) {
+        EXPECT_EQ(field->GetIDElementName(), QStringLiteral("R_ID"));
+        EXPECT_EQ(field->MapValue(1), 101);
+    }
+    // The model's ID text is not shared; each field keeps its own.
+    EXPECT_FALSE(first.HasIDText());
+    EXPECT_EQ(second.GetIDText(), QStringLiteral("Kept"));
+    first.SetIDText(QStringLiteral("Pump"));
+    EXPECT_EQ(first.GetIDText(), QStringLiteral("Pump"));
+    EXPECT_EQ(second.GetIDText(), QStringLiteral("Kept"));
+    // A setting changed on one field leaves the others as they were.
+    second.SetIDElementName(QStringLiteral("Other"));
+    second.SetOnMapValue([](TFieldDynamic*, qint32 value) { return -value; });
+    EXPECT_EQ(first.GetIDElementName(), QStringLiteral("R_ID"));
+    EXPECT_EQ(first.MapValue(2), 102);
+    EXPECT_EQ(second.MapValue(2), -2);
+    TFieldIntegerHashID third(nullptr, QStringLiteral("C"));
+    third.UseSettings(first.GetSettings());
+    EXPECT_FALSE(third.HasIDText());
+    EXPECT_EQ(third.MapValue(3), 103);
+}
