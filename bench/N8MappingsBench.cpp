@@ -38,9 +38,18 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 namespace {
 
 using namespace tarvix::bench;
+
+// The bytes the heap hands out now (small blocks and mapped ones).
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 // The floor of a read: the documents' bytes (as the program reads them)
 // parsed by pugixml.
@@ -54,11 +63,20 @@ void BM_ReadN8Configurations(benchmark::State& state)
     QList<QByteArray> bytes;
     for (const QString& document : project.Documents)
         bytes.append(document.toUtf8());
+    // The heap one mapping takes (its objects and fields, with the
+    // allocator's own words), from the first read into the empty units.
+    const std::size_t heapBefore = HeapInUse();
+    std::size_t heapAfter = 0;
     TAgainstFloor timing;
     quint64 floorSum = 0;
     for (auto _ : state)
         timing.Time(
-            state, [&] { project.ReadAll(); },
+            state,
+            [&] {
+                project.ReadAll();
+                if (heapAfter == 0)
+                    heapAfter = HeapInUse();
+            },
             [&] {
                 for (const QByteArray& document : bytes)
                     floorSum += ParseFloor(document);
@@ -66,6 +84,7 @@ void BM_ReadN8Configurations(benchmark::State& state)
     benchmark::DoNotOptimize(floorSum);
     timing.Report(state);
     state.counters["mappings"] = project.MappingCount();
+    state.counters["heap_per_mapping"] = double(heapAfter - heapBefore) / project.MappingCount();
 }
 BENCHMARK(BM_ReadN8Configurations)->UseManualTime()->Unit(benchmark::kMillisecond);
 

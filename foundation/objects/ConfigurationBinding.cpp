@@ -175,6 +175,8 @@ TXMLNode TObjectListBase::FindContainerConfigNode(TXMLBase* document, TXMLNode n
 
 void TObjectListBase::ReadItemFromConfigRow(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
 {
+    // A new item: an open value log need not keep its first values.
+    TFieldValueLog::TPause newItem;
     std::unique_ptr<TObjectBase> created = CreateItem();
     if (!created)
         return;

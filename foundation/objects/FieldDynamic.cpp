@@ -76,11 +76,70 @@ TFieldDynamic::TFieldDynamic(IObjectInterface* owner, const QString& name) : TOb
 
 TFieldDynamic::~TFieldDynamic() = default;
 
+TFieldDynamic::TExtras::TExtras(const TExtras& other)
+    : Hooks(other.Hooks ? std::make_unique<THooks>(*other.Hooks) : nullptr), Caption(other.Caption),
+      IDText(other.IDText), IDElementName(other.IDElementName),
+      ValueTagDescription(other.ValueTagDescription ? std::make_unique<TXMLTagDescription>(*other.ValueTagDescription)
+                                                    : nullptr)
+{}
+
+void TFieldDynamic::TExtrasRelease::operator()(TExtras* extras) const
+{
+    if (extras && extras->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete extras;
+}
+
 TFieldDynamic::TExtras& TFieldDynamic::MutableExtras()
 {
     if (!FExtras)
-        FExtras = std::make_unique<TExtras>();
+        FExtras.reset(new TExtras);
+    else if (FExtras->Holders.load(std::memory_order_acquire) > 1)
+        FExtras.reset(new TExtras(*FExtras));
     return *FExtras;
+}
+
+TFieldDynamic::TSettings::TSettings(const TSettings& other) : FExtras(other.FExtras)
+{
+    if (FExtras)
+        FExtras->Holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+TFieldDynamic::TSettings& TFieldDynamic::TSettings::operator=(const TSettings& other)
+{
+    TSettings copy(other);
+    std::swap(FExtras, copy.FExtras);
+    return *this;
+}
+
+TFieldDynamic::TSettings::~TSettings()
+{
+    TExtrasRelease()(FExtras);
+}
+
+TFieldDynamic::TSettings TFieldDynamic::GetSettings() const
+{
+    TSettings settings;
+    if (!FExtras)
+        return settings;
+    // Settings are shared without an ID text.
+    settings.FExtras = FExtras->IDText.isNull() ? FExtras.get() : new TExtras(*FExtras);
+    if (settings.FExtras == FExtras.get())
+        FExtras->Holders.fetch_add(1, std::memory_order_relaxed);
+    else
+        settings.FExtras->IDText = QString();
+    return settings;
+}
+
+void TFieldDynamic::UseSettings(const TSettings& settings)
+{
+    if (settings.FExtras == FExtras.get())
+        return;
+    const QString idText = StoredIDText();
+    if (settings.FExtras)
+        settings.FExtras->Holders.fetch_add(1, std::memory_order_relaxed);
+    FExtras.reset(settings.FExtras);
+    if (!idText.isNull())
+        MutableExtras().IDText = idText;
 }
 
 const QString& TFieldDynamic::NoText()
@@ -117,8 +176,81 @@ void TFieldDynamic::SetValueTagDescription(const TXMLTagDescription& description
 
 void TFieldDynamic::AssignIDText(const QString& text)
 {
-    if (FExtras || !text.isNull())
-        MutableExtras().IDText = text;
+    const QString& stored = StoredIDText();
+    // The same text (null as null): shared extras stay shared.
+    if (text == stored && text.isNull() == stored.isNull())
+        return;
+    if (!FExtras && text.isNull())
+        return;
+    if (text != stored)
+        NoteValueChange();
+    MutableExtras().IDText = text;
+}
+
+// ---- Value log -------------------------------------------------------------------
+
+TFieldValueLog*& TFieldValueLog::Current()
+{
+    static thread_local TFieldValueLog* current = nullptr;
+    return current;
+}
+
+TFieldValueLog::TFieldValueLog() : FOuter(Current())
+{
+    Current() = this;
+}
+
+TFieldValueLog::~TFieldValueLog()
+{
+    Current() = FOuter;
+    if (FOuter)
+        FOuter->FKept.insert(FOuter->FKept.end(), std::make_move_iterator(FKept.begin()),
+                             std::make_move_iterator(FKept.end()));
+}
+
+void TFieldValueLog::Undo()
+{
+    std::vector<TKept> kept;
+    kept.swap(FKept);
+    // Putting the values back changes them again: that is not kept.
+    TPause pause;
+    for (auto at = kept.rbegin(); at != kept.rend(); ++at)
+        if (TObjectBasic::IsValidObject(at->Field))
+            at->Field->RestoreValue(at->Value);
+}
+
+TFieldValueLog::TPause::TPause() : FPaused(Current())
+{
+    Current() = nullptr;
+}
+
+TFieldValueLog::TPause::~TPause()
+{
+    Current() = FPaused;
+}
+
+void TFieldDynamic::NoteValueChange()
+{
+    TFieldValueLog* log = TFieldValueLog::Current();
+    if (!log)
+        return;
+    TFieldValueLog::TKept kept{this, {}};
+    SaveValue(kept.Value);
+    log->FKept.push_back(std::move(kept));
+}
+
+void TFieldDynamic::SaveValue(TSavedValue& saved) const
+{
+    saved.IDText = StoredIDText();
+}
+
+void TFieldDynamic::RestoreValue(const TSavedValue& saved)
+{
+    const QString& stored = StoredIDText();
+    if (saved.IDText == stored && saved.IDText.isNull() == stored.isNull())
+        return;
+    if (FExtras || !saved.IDText.isNull())
+        MutableExtras().IDText = saved.IDText;
 }
 
 TFieldDynamic::THooks& TFieldDynamic::MutableHooks()
@@ -249,6 +381,8 @@ TFieldInteger::TFieldInteger(IObjectInterface* owner, const QString& name) : TFi
 
 void TFieldInteger::SetValue(qint32 value)
 {
+    if (value != FValue)
+        NoteValueChange();
     MarkModified(value != FValue);
     FValue = value;
 }
@@ -310,12 +444,26 @@ bool TFieldInteger::ResetToDefault()
     return changed;
 }
 
+void TFieldInteger::SaveValue(TSavedValue& saved) const
+{
+    TFieldDynamic::SaveValue(saved);
+    saved.Number = FValue;
+}
+
+void TFieldInteger::RestoreValue(const TSavedValue& saved)
+{
+    TFieldDynamic::RestoreValue(saved);
+    FValue = static_cast<qint32>(saved.Number);
+}
+
 // ---- TFieldByte ------------------------------------------------------------------
 
 TFieldByte::TFieldByte(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name) {}
 
 void TFieldByte::SetValue(quint8 value)
 {
+    if (value != FValue)
+        NoteValueChange();
     MarkModified(value != FValue);
     FValue = value;
 }
@@ -354,12 +502,26 @@ bool TFieldByte::ResetToDefault()
     return FValue != previous;
 }
 
+void TFieldByte::SaveValue(TSavedValue& saved) const
+{
+    TFieldDynamic::SaveValue(saved);
+    saved.Number = FValue;
+}
+
+void TFieldByte::RestoreValue(const TSavedValue& saved)
+{
+    TFieldDynamic::RestoreValue(saved);
+    FValue = static_cast<quint8>(saved.Number);
+}
+
 // ---- TFieldBoolean ---------------------------------------------------------------
 
 TFieldBoolean::TFieldBoolean(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name) {}
 
 void TFieldBoolean::SetValue(bool value)
 {
+    if (value != FValue)
+        NoteValueChange();
     MarkModified(value != FValue);
     FValue = value;
 }
@@ -392,8 +554,22 @@ void TFieldBoolean::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 bool TFieldBoolean::ResetToDefault()
 {
     const bool changed = FValue != FDefault;
+    if (changed)
+        NoteValueChange();
     FValue = FDefault;
     return changed;
+}
+
+void TFieldBoolean::SaveValue(TSavedValue& saved) const
+{
+    TFieldDynamic::SaveValue(saved);
+    saved.Number = FValue;
+}
+
+void TFieldBoolean::RestoreValue(const TSavedValue& saved)
+{
+    TFieldDynamic::RestoreValue(saved);
+    FValue = saved.Number != 0;
 }
 
 // ---- TFieldDouble ----------------------------------------------------------------
@@ -402,6 +578,8 @@ TFieldDouble::TFieldDouble(IObjectInterface* owner, const QString& name) : TFiel
 
 void TFieldDouble::SetValue(double value)
 {
+    if (value != FValue)
+        NoteValueChange();
     MarkModified(value != FValue);
     FValue = value;
 }
@@ -434,8 +612,22 @@ void TFieldDouble::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 bool TFieldDouble::ResetToDefault()
 {
     const bool changed = FValue != FRange.Default;
+    if (changed)
+        NoteValueChange();
     FValue = FRange.Default;
     return changed;
+}
+
+void TFieldDouble::SaveValue(TSavedValue& saved) const
+{
+    TFieldDynamic::SaveValue(saved);
+    saved.Real = FValue;
+}
+
+void TFieldDouble::RestoreValue(const TSavedValue& saved)
+{
+    TFieldDynamic::RestoreValue(saved);
+    FValue = saved.Real;
 }
 
 // ---- Text fields -----------------------------------------------------------------
@@ -469,6 +661,8 @@ TFieldStringBase::TFieldStringBase(IObjectInterface* owner, const QString& name)
 
 void TFieldStringBase::SetValue(const QString& value)
 {
+    if (value != FValue)
+        NoteValueChange();
     MarkModified(value != FValue);
     FValue = value;
 }
@@ -535,6 +729,8 @@ void TFieldStringBase::ReadDatabaseValue(TXMLBase*, TXMLNode element)
     if (FExpandLineFeedsOnRead)
         text = ExpandLineFeeds(text);
     // As SetValue, the text moved in (no second reference to count).
+    if (text != FValue)
+        NoteValueChange();
     MarkModified(text != FValue);
     FValue = std::move(text);
 }
@@ -542,8 +738,22 @@ void TFieldStringBase::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 bool TFieldStringBase::ResetToDefault()
 {
     const bool changed = FValue != FDefault;
+    if (changed)
+        NoteValueChange();
     FValue = FDefault;
     return changed;
+}
+
+void TFieldStringBase::SaveValue(TSavedValue& saved) const
+{
+    TFieldDynamic::SaveValue(saved);
+    saved.Text = FValue;
+}
+
+void TFieldStringBase::RestoreValue(const TSavedValue& saved)
+{
+    TFieldDynamic::RestoreValue(saved);
+    FValue = saved.Text;
 }
 
 TFieldString::TFieldString(IObjectInterface* owner, const QString& name) : TFieldStringBase(owner, name) {}
@@ -628,6 +838,8 @@ TFieldIPAddress::TFieldIPAddress(IObjectInterface* owner, const QString& name) :
 
 void TFieldIPAddress::SetValue(quint32 value)
 {
+    if (value != FValue)
+        NoteValueChange();
     MarkModified(value != FValue);
     FValue = value;
 }
@@ -706,6 +918,18 @@ bool TFieldIPAddress::ResetToDefault()
     const bool changed = FValue != FDefault;
     SetValue(FDefault);
     return changed;
+}
+
+void TFieldIPAddress::SaveValue(TSavedValue& saved) const
+{
+    TFieldDynamic::SaveValue(saved);
+    saved.Number = FValue;
+}
+
+void TFieldIPAddress::RestoreValue(const TSavedValue& saved)
+{
+    TFieldDynamic::RestoreValue(saved);
+    FValue = static_cast<quint32>(saved.Number);
 }
 
 TFieldIPAddressMask::TFieldIPAddressMask(IObjectInterface* owner, const QString& name) : TFieldIPAddress(owner, name)

@@ -33,13 +33,17 @@
 #include "foundation/core/Globals.h"
 #include "foundation/objects/ObjectBasic.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TXMLCellValue;
 
 class TFieldDynamic : public TObjectBasic
 {
+    struct TExtras;
+
 public:
     // Validates a text entered for the field; raises to refuse it.
     using TValidateEvent = std::function<void(TFieldDynamic* sender, QString& text)>;
@@ -132,6 +136,40 @@ public:
     // A text entered in a view; here only validated.
     virtual void SetFromEditor(IObjectInterface* editor, const QString& text);
 
+    // The settings fields made alike carry (hooks, caption, ID element name,
+    // value tag): taken from one field once it is set up and given to the
+    // fields made after it, which then share them instead of each holding a
+    // copy. A field that changes one of its settings, or its ID text, takes
+    // its own copy first. Shared hooks find their object through the sender.
+    class TSettings
+    {
+    public:
+        TSettings() = default;
+        TSettings(const TSettings& other);
+        TSettings& operator=(const TSettings& other);
+        ~TSettings();
+        explicit operator bool() const { return FExtras != nullptr; }
+
+    private:
+        friend class TFieldDynamic;
+        TExtras* FExtras = nullptr;
+    };
+    TSettings GetSettings() const;
+    // The field's settings become those given; its ID text stays its own.
+    void UseSettings(const TSettings& settings);
+
+    // The value as it stands, and the value put back (no modification mark,
+    // nobody told): what a TFieldValueLog keeps and restores.
+    struct TSavedValue
+    {
+        qint64 Number = 0;
+        double Real = 0;
+        QString Text;
+        QString IDText;
+    };
+    virtual void SaveValue(TSavedValue& saved) const;
+    virtual void RestoreValue(const TSavedValue& saved);
+
     // After a value was set from a view: when the owner is a TObjectBase, the
     // owner writes itself to the database and its document is saved (once),
     // then the field's observers and those of every TObjectBase owner up the
@@ -163,6 +201,9 @@ public:
                               TXMLNode& ownNode) override;
 
 protected:
+    // Before the value changes: the value log open on this thread keeps it.
+    void NoteValueChange();
+
     struct THooks
     {
         TValidateEvent OnValidate;
@@ -189,9 +230,16 @@ protected:
 
 private:
     // What few fields carry, made on first use (fields are made by the
-    // thousand, most with a name, an element name and a value alone).
+    // thousand, most with a name, an element name and a value alone), and
+    // shared by fields that share their settings (TSettings).
     struct TExtras
     {
+        TExtras() = default;
+        // A copy of the settings and the ID text, not shared.
+        TExtras(const TExtras& other);
+        TExtras& operator=(const TExtras&) = delete;
+        // The fields and settings that hold these extras.
+        std::atomic<int> Holders{1};
         std::unique_ptr<THooks> Hooks;
         QString Caption;
         QString IDText;
@@ -199,6 +247,11 @@ private:
         // Nil: "val".
         std::unique_ptr<TXMLTagDescription> ValueTagDescription;
     };
+    struct TExtrasRelease
+    {
+        void operator()(TExtras* extras) const;
+    };
+    // The field's own extras (copied first when they are shared).
     TExtras& MutableExtras();
     static const QString& NoText();
 
@@ -211,8 +264,52 @@ private:
     bool FReadOnly = false;
     bool FWriteDefault = false;
     qint32 FMinConfigVersion = -1;
-    std::unique_ptr<TExtras> FExtras;
+    std::unique_ptr<TExtras, TExtrasRelease> FExtras;
     QString FFieldName;
+};
+
+// Keeps the values of the fields that change while it is open on this
+// thread, so that an operation that fails part-way can put them back (a unit
+// that reads a document it cannot read to the end stays as it was). Fields of
+// objects made while the log is paused (new list items, read whole or freed
+// whole) are not kept. A log opened inside another hands what it kept to the
+// outer one when it closes without Undo.
+class TFieldValueLog
+{
+public:
+    TFieldValueLog();
+    ~TFieldValueLog();
+    TFieldValueLog(const TFieldValueLog&) = delete;
+    TFieldValueLog& operator=(const TFieldValueLog&) = delete;
+
+    // Puts back every kept value, the latest change first, into the fields
+    // still alive; the log then keeps nothing.
+    void Undo();
+    int KeptCount() const { return int(FKept.size()); }
+
+    // While one lives, the open log keeps nothing (on this thread).
+    class TPause
+    {
+    public:
+        TPause();
+        ~TPause();
+        TPause(const TPause&) = delete;
+        TPause& operator=(const TPause&) = delete;
+
+    private:
+        TFieldValueLog* FPaused;
+    };
+
+private:
+    friend class TFieldDynamic;
+    struct TKept
+    {
+        TFieldDynamic* Field;
+        TFieldDynamic::TSavedValue Value;
+    };
+    static TFieldValueLog*& Current();
+    std::vector<TKept> FKept;
+    TFieldValueLog* FOuter;
 };
 
 // A 32-bit signed value with a range, a unit text and a map applied when the
@@ -249,6 +346,8 @@ public:
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     bool ResetToDefault() override;
+    void SaveValue(TSavedValue& saved) const override;
+    void RestoreValue(const TSavedValue& saved) override;
 
 private:
     qint32 FValue = 0;
@@ -273,6 +372,8 @@ public:
     // A text that is no integer raises EConvertError.
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     bool ResetToDefault() override;
+    void SaveValue(TSavedValue& saved) const override;
+    void RestoreValue(const TSavedValue& saved) override;
 
 private:
     quint8 FValue = 0;
@@ -295,6 +396,8 @@ public:
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).
     bool ResetToDefault() override;
+    void SaveValue(TSavedValue& saved) const override;
+    void RestoreValue(const TSavedValue& saved) override;
 
 private:
     bool FValue = false;
@@ -321,6 +424,8 @@ public:
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).
     bool ResetToDefault() override;
+    void SaveValue(TSavedValue& saved) const override;
+    void RestoreValue(const TSavedValue& saved) override;
 
 private:
     double FValue = 0;
@@ -362,6 +467,8 @@ public:
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).
     bool ResetToDefault() override;
+    void SaveValue(TSavedValue& saved) const override;
+    void RestoreValue(const TSavedValue& saved) override;
 
 protected:
     // The hex form of a value, and the value of a hex form (false when the
@@ -438,6 +545,8 @@ public:
     // A text that is no dotted address answers false, without raising.
     bool LoadFromDatabaseNodeUnlessRefused(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
     bool ResetToDefault() override;
+    void SaveValue(TSavedValue& saved) const override;
+    void RestoreValue(const TSavedValue& saved) override;
 
 private:
     // The address the text of a database element gives; false for a text

@@ -4,6 +4,8 @@
 
 void TSkippedRows::ReadRow(TObjectListBase& list, TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
 {
+    // A new item: an open value log need not keep its first values.
+    TFieldValueLog::TPause newItem;
     std::unique_ptr<TObjectBase> item = list.CreateItem();
     if (!item)
         return;

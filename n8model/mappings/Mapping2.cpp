@@ -11,6 +11,7 @@
 #include "project/units/UnitObject.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -108,22 +109,50 @@ const TNumberedNames& TNumberedNames::Make(const char* prefix, int count)
 
 namespace {
 constexpr int MaxRepeaters = 5;
+
+// The value hook of unit references, shared by the fields of every mapping:
+// the mapping that owns the field looks the value up.
+qint32 LookupThroughOwner(TFieldDynamic* sender, qint32 value)
+{
+    auto* mapping = dynamic_cast<TMapping2Base*>(AsObjectBasic(sender->GetOwner()));
+    return mapping ? mapping->LookupUnitAddress(sender, value) : -1;
 }
+
+// The settings of a unit reference of every mapping: its ID element (none
+// when empty) and the lookup hook.
+TFieldDynamic::TSettings UnitReferenceSettings(const QString& idElementName)
+{
+    TFieldUnitReference model(nullptr, QStringLiteral("Model"));
+    if (!idElementName.isEmpty())
+        model.SetIDElementName(idElementName);
+    model.SetOnMapValue(&LookupThroughOwner);
+    return model.GetSettings();
+}
+} // namespace
 
 TMapping2Base::TMapping2Base(IObjectInterface* owner, int repeaterCount) : TObjectBase(owner)
 {
     static const TNumberedNames& names = TNumberedNames::Make("R", MaxRepeaters);
     static const TNumberedNames& idNames = TNumberedNames::Make("R_ID_", MaxRepeaters);
+    static const std::array<TFieldDynamic::TSettings, MaxRepeaters> settings = [] {
+        std::array<TFieldDynamic::TSettings, MaxRepeaters> made;
+        for (int i = 0; i < MaxRepeaters; ++i)
+            made[std::size_t(i)] = UnitReferenceSettings(idNames.At(i + 1));
+        return made;
+    }();
     for (int i = 0; i < repeaterCount; ++i) {
         const QString& name = i < MaxRepeaters ? names.At(i + 1) : QStringLiteral("R") + QString::number(i + 1);
         auto* field = NewField<TFieldUnitReference>(name);
         field->SetDatabaseElementName(name);
-        field->SetIDElementName(i < MaxRepeaters ? idNames.At(i + 1)
-                                                 : QStringLiteral("R_ID_") + QString::number(i + 1));
+        if (i < MaxRepeaters) {
+            field->UseSettings(settings[std::size_t(i)]);
+        } else {
+            field->SetIDElementName(QStringLiteral("R_ID_") + QString::number(i + 1));
+            field->SetOnMapValue(&LookupThroughOwner);
+        }
         field->SetRange(-1, 127, -1);
         field->SetLowestNumber(1);
         field->ResetToDefault();
-        field->SetOnMapValue([this](TFieldDynamic* sender, qint32 value) { return LookupUnitAddress(sender, value); });
         FRepeaters.append(field);
     }
 }
@@ -203,19 +232,20 @@ TMapping2::TMapping2(IObjectInterface* owner, TKindShape shape)
         FDestinationIPDeviceID->SetInConfig(false);
     }
     FDestination = NewField<TFieldUnitReference>(QStringLiteral("Destination"));
+    static const TFieldDynamic::TSettings meshDestination = UnitReferenceSettings(QString());
+    static const TFieldDynamic::TSettings destination = UnitReferenceSettings(QStringLiteral("DstID"));
     if (FMesh) {
         // A mesh mapping names its destination by address; the unit
         // reference is carried along but not kept in the project.
         FDestination->SetInDatabase(false);
+        FDestination->UseSettings(meshDestination);
     } else {
         FDestination->SetDatabaseElementName(QStringLiteral("DstAddress"));
-        FDestination->SetIDElementName(QStringLiteral("DstID"));
+        FDestination->UseSettings(destination);
     }
     FDestination->SetRange(0, 127, 0);
     FDestination->SetLowestNumber(0);
     FDestination->ResetToDefault();
-    FDestination->SetOnMapValue(
-        [this](TFieldDynamic* sender, qint32 value) { return LookupUnitAddress(sender, value); });
     const auto integer = [this](const QString& name, qint32 defaultValue) {
         TFieldInteger* field = NewField<TFieldInteger>(name);
         field->SetDatabaseElementName(name);

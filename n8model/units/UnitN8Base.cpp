@@ -21,6 +21,9 @@
 
 #include <QScopeGuard>
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 const QString Identification = QStringLiteral("identification");
@@ -460,22 +463,151 @@ void TUnitN8Base::BuildConfigurationXML(TXMLBase* document, TXMLNode root, bool 
         child->WriteToConfiguration(document, root, deep, version, own);
 }
 
-void TUnitN8Base::EmptyTables()
+// The rows of the unit's tables, taken out while a read fills the tables
+// anew: freed when the read succeeds, put back when it fails.
+struct TUnitN8Base::TTablesSetAside
 {
-    if (TMappings2* mappings = GetMappings()) {
-        mappings->RemoveRemoteRegisterUsage();
-        if (TMappingsV1Incoming* incoming = mappings->GetLegacyIncoming())
-            for (int i = 0; i < incoming->GetCount(); ++i)
-                incoming->Incoming(i)->ReleaseRegister();
-        mappings->DeleteAllMappings();
-    }
+    struct TTable
+    {
+        TObjectListBase* List = nullptr;
+        // Taken from the end: the last item first.
+        std::vector<std::unique_ptr<TObjectBasic>> Items;
+    };
+    // Whether the tables were emptied (the mappings' register use given back).
+    bool Emptied = false;
+    std::vector<TTable> Tables;
+};
+
+QList<TObjectListBase*> TUnitN8Base::TableLists() const
+{
+    QList<TObjectListBase*> lists;
+    if (TMappings2* mappings = GetMappings())
+        for (TMappingList* list : mappings->Lists())
+            lists.append(list);
     for (TObjectListBase* list :
          {static_cast<TObjectListBase*>(FSensitivityBlocks.get()), static_cast<TObjectListBase*>(FUpdateFailures.get()),
           static_cast<TObjectListBase*>(FModbusTCP ? FModbusTCP->GetMappings() : nullptr)})
         if (list)
-            while (list->GetCount() > 0)
-                list->Delete(list->GetCount() - 1).reset();
+            lists.append(list);
+    return lists;
 }
+
+void TUnitN8Base::EmptyTables(TTablesSetAside& aside)
+{
+    TMappings2* mappings = GetMappings();
+    TMappingsV1Incoming* incoming = mappings ? mappings->GetLegacyIncoming() : nullptr;
+    aside.Emptied = true;
+    if (mappings) {
+        mappings->RemoveRemoteRegisterUsage();
+        if (incoming)
+            for (int i = 0; i < incoming->GetCount(); ++i)
+                incoming->Incoming(i)->ReleaseRegister();
+    }
+    for (TObjectListBase* list : TableLists()) {
+        TTablesSetAside::TTable& table = aside.Tables.emplace_back();
+        table.List = list;
+        table.Items.reserve(std::size_t(list->GetCount()));
+        while (list->GetCount() > 0)
+            table.Items.push_back(list->Delete(list->GetCount() - 1));
+    }
+    if (incoming)
+        incoming->InvalidateIndex();
+}
+
+void TUnitN8Base::RestoreTables(TTablesSetAside& aside)
+{
+    if (!aside.Emptied)
+        return;
+    TMappings2* mappings = GetMappings();
+    TMappingsV1Incoming* incoming = mappings ? mappings->GetLegacyIncoming() : nullptr;
+    // The rows read so far give back what they took, as the rows set aside
+    // did when they were taken out.
+    if (incoming)
+        for (int i = 0; i < incoming->GetCount(); ++i)
+            incoming->Incoming(i)->ReleaseRegister();
+    for (TTablesSetAside::TTable& table : aside.Tables) {
+        while (table.List->GetCount() > 0)
+            table.List->Delete(table.List->GetCount() - 1).reset();
+        for (auto item = table.Items.rbegin(); item != table.Items.rend(); ++item)
+            table.List->Add(std::move(*item));
+        table.Items.clear();
+    }
+    if (incoming) {
+        incoming->InvalidateIndex();
+        for (int i = 0; i < incoming->GetCount(); ++i)
+            incoming->Incoming(i)->ReserveRegister();
+    }
+    if (mappings)
+        mappings->AddRemoteRegisterUsage();
+}
+
+namespace {
+
+// Holds back the notes a read shows (warnings with an OK button alone)
+// until the read has succeeded: a read that fails shows its error alone.
+// Every other question goes through at once.
+class TNotesAfterRead : public IPrompt
+{
+public:
+    TNotesAfterRead() : FNext(PromptSeam().Get()) { FInstall.emplace(PromptSeam(), this); }
+
+    int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override
+    {
+        if (buttons != mbOK)
+            return Next().MessageDlg(text, type, buttons);
+        FNotes.push_back({text, type, false});
+        return mrOk;
+    }
+    void ShowMessage(const QString& text) override { FNotes.push_back({text, TMsgDlgType::mtInformation, true}); }
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) override
+    {
+        return Next().InputQuery(caption, prompt, value, password);
+    }
+    bool OpenFileDialog(const TFileDialogOptions& options, QString& fileName) override
+    {
+        return Next().OpenFileDialog(options, fileName);
+    }
+    bool SaveFileDialog(const TFileDialogOptions& options, QString& fileName) override
+    {
+        return Next().SaveFileDialog(options, fileName);
+    }
+    bool SelectFolder(const QString& caption, QString& folder) override { return Next().SelectFolder(caption, folder); }
+
+    // Puts the prompt back and shows the held notes through it, in order.
+    void Release()
+    {
+        FInstall.reset();
+        for (const TNote& note : FNotes) {
+            if (note.Plain)
+                ::ShowMessage(note.Text);
+            else
+                ::MessageDlg(note.Text, note.Type, mbOK);
+        }
+        FNotes.clear();
+    }
+
+private:
+    struct TNote
+    {
+        QString Text;
+        TMsgDlgType Type;
+        bool Plain;
+    };
+    IPrompt& Next()
+    {
+        if (FNext)
+            return *FNext;
+        // The quiet prompt, which answers for a nil seam.
+        TScopedInstall<IPrompt*> none(PromptSeam(), nullptr);
+        return Prompt();
+    }
+
+    IPrompt* FNext;
+    std::optional<TScopedInstall<IPrompt*>> FInstall;
+    std::vector<TNote> FNotes;
+};
+
+} // namespace
 
 void TUnitN8Base::ReadConfiguration(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version)
 {
@@ -483,18 +615,36 @@ void TUnitN8Base::ReadConfiguration(TXMLBase* document, TXMLNode node, bool deep
         throw EUnitXMLConfigReadError();
     if (!TXMLConfig::IsConfigRoot(node))
         throw EUnitXMLConfigReadError(document->FileName(), GetTypeName());
-    if (!FDryRun) {
-        std::unique_ptr<TUnitN8Base> blank = NewBlankUnit();
-        blank->FDryRun = true;
-        TScopedInstall<IPrompt*> quiet(PromptSeam(), nullptr);
-        blank->ReadConfiguration(document, node, deep, version);
+    TDocumentSaveBatch batch;
+    TNotesAfterRead notes;
+    // What the read changes, kept so that a document that fails part-way
+    // leaves the unit as it was: the fields' values, the tables' rows, the
+    // name and the address.
+    TFieldValueLog values;
+    TTablesSetAside aside;
+    const QString name = GetUnitName();
+    const QString address = GetAddressText();
+    TXMLBase* project = GetDocument();
+    const bool projectModified = project && project->Modified();
+    try {
+        ReadInto(document, node, deep, version, aside);
+    } catch (...) {
+        values.Undo();
+        RestoreTables(aside);
+        if (GetUnitName() != name)
+            SetUnitName(name);
+        if (GetAddressText() != address)
+            SetAddressText(address);
+        if (project)
+            project->SetModified(projectModified);
+        throw;
     }
-    ReadInto(document, node, deep, version);
+    notes.Release();
+    batch.Commit();
 }
 
-void TUnitN8Base::ReadInto(TXMLBase* document, TXMLNode root, bool deep, TConfigVersion version)
+void TUnitN8Base::ReadInto(TXMLBase* document, TXMLNode root, bool deep, TConfigVersion version, TTablesSetAside& aside)
 {
-    TDocumentSaveBatch batch;
     const TXMLNode identification = TXMLBase::FindNamedChild(root, QStringLiteral("group"), Identification, true, true);
     const TXMLNode deviceName =
         TXMLBase::FindNamedChild(identification, QStringLiteral("item"), QStringLiteral("DeviceName"), true, true);
@@ -508,7 +658,7 @@ void TUnitN8Base::ReadInto(TXMLBase* document, TXMLNode root, bool deep, TConfig
           static_cast<TFieldDynamic*>(GetSecurityCodeField())})
         field->LoadConfiguration(document, root, own, deep, version);
     if (deep)
-        EmptyTables();
+        EmptyTables(aside);
     TUnitN8Class::ReadConfiguration(document, root, deep, version);
     GetConfigVersionField()->ResetToDefault();
     SyncFieldFromAddress();
@@ -517,7 +667,6 @@ void TUnitN8Base::ReadInto(TXMLBase* document, TXMLNode root, bool deep, TConfig
     if (deep)
         for (TObjectBase* child : ChildrenInWriteOrder())
             child->LoadConfiguration(document, root, own, deep, version);
-    batch.Commit();
 }
 
 void TUnitN8Base::CheckMappingsForVersion(TConfigVersionRec version)

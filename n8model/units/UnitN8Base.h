@@ -106,8 +106,9 @@ public:
     // for another kind of file), or a new one for an empty document.
     bool ReadConfigurationXML(TXMLBase* document, TXMLNode& root) override;
     void BuildConfigurationXML(TXMLBase* document, TXMLNode root, bool deep, TConfigVersionRec version) override;
-    // The whole read happens first on a blank unit of the class: a document
-    // that fails part-way leaves this unit as it was.
+    // One pass over the document; a document that fails part-way leaves this
+    // unit as it was (its fields, tables, name and address put back), and
+    // the warnings of a read show only once it has succeeded.
     void ReadConfiguration(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version) override;
     // EMappingsNames above version 256; the disabled-mappings question up
     // to it (Cancel raises EUserAbort).
@@ -132,9 +133,6 @@ public:
 
 protected:
     explicit TUnitN8Base(IObjectInterface* owner);
-    // A unit of the same class with its children and no list (the dry run
-    // of a read).
-    virtual std::unique_ptr<TUnitN8Base> NewBlankUnit() const = 0;
     // The mapping container's and the sensitivity blocks' group.
     virtual QString ProtocolGroupName() const = 0;
     // The fields of the class placed before the common ones (N8: unit
@@ -177,9 +175,15 @@ protected:
     std::unique_ptr<TNetwork> FEthernet;
 
 private:
-    void ReadInto(TXMLBase* document, TXMLNode root, bool deep, TConfigVersion version);
+    struct TTablesSetAside;
+    void ReadInto(TXMLBase* document, TXMLNode root, bool deep, TConfigVersion version, TTablesSetAside& aside);
     std::unique_ptr<TN8TransferLink> FTransferLink;
-    void EmptyTables();
+    // The lists a read fills from the document's tables.
+    QList<TObjectListBase*> TableLists() const;
+    // Takes every table's rows out into `aside` (with the register use of
+    // the mappings among them).
+    void EmptyTables(TTablesSetAside& aside);
+    // Frees the rows read since and puts the rows of `aside` back.
+    void RestoreTables(TTablesSetAside& aside);
     QList<TObjectBase*> ChildrenInWriteOrder() const;
-    bool FDryRun = false;
 };

@@ -113,11 +113,6 @@ void TUnitN8::SyncFieldFromAddress()
         FUnitAddress->ResetToDefault();
 }
 
-std::unique_ptr<TUnitN8Base> TUnitN8::NewBlankUnit() const
-{
-    return CreateWithOwner<TUnitN8>(nullptr);
-}
-
 void TUnitN8::FillIdentification(TConfigVersionRec version)
 {
     FConfigType->SetValue(QStringLiteral("N8"));
@@ -271,11 +266,6 @@ TUnitN8M::TUnitN8M(IObjectInterface* owner) : TUnitN8Base(owner)
 void TUnitN8M::CreateUnitChildren()
 {
     MakeStandardChildren(true);
-}
-
-std::unique_ptr<TUnitN8Base> TUnitN8M::NewBlankUnit() const
-{
-    return CreateWithOwner<TUnitN8M>(nullptr);
 }
 
 // ---- TUnitN8BroadcastGroup ------------------------------------------------------------------------

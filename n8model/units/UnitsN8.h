@@ -49,7 +49,6 @@ public:
     QWidget* CreateDetailsFrame(QWidget* parent) override;
 
 protected:
-    std::unique_ptr<TUnitN8Base> NewBlankUnit() const override;
     QString ProtocolGroupName() const override { return QStringLiteral("KAVROProtocol"); }
     void AddLeadingFields() override;
     void CreateUnitChildren() override;
@@ -72,7 +71,6 @@ public:
     QWidget* CreateUnitFrame(QWidget* parent) override;
 
 protected:
-    std::unique_ptr<TUnitN8Base> NewBlankUnit() const override;
     QString ProtocolGroupName() const override { return QStringLiteral("KAVROMesh"); }
     void CreateUnitChildren() override;
 };

@@ -682,3 +682,113 @@ TEST(FieldEdit, AFailingFileSaveReachesTheEditorAndNobodyIsNotified)
 }
 
 } // namespace
+
+// ---- The value log -------------------------------------------------------------------
+
+TEST(FieldValueLog, UndoPutsBackEveryKindOfValue)
+{
+    TFieldInteger integer(nullptr, QStringLiteral("I"));
+    TFieldByte byte(nullptr, QStringLiteral("B"));
+    TFieldBoolean boolean(nullptr, QStringLiteral("F"));
+    TFieldDouble real(nullptr, QStringLiteral("D"));
+    TFieldString text(nullptr, QStringLiteral("S"));
+    TFieldAnsiString ansi(nullptr, QStringLiteral("A"));
+    TFieldIPAddress address(nullptr, QStringLiteral("IP"));
+    TFieldIntegerHashID reference(nullptr, QStringLiteral("R"));
+    text.SetDefault(QStringLiteral("default"));
+    real.SetRange(0, 10, 2.5);
+    integer.SetValue(7);
+    byte.SetValue(9);
+    text.SetValue(QStringLiteral("before"));
+    ansi.SetValue(QStringLiteral("key"));
+    reference.SetIDText(QStringLiteral("#12"));
+    const auto state = [&] {
+        return QStringList{QString::number(integer.GetValue()),
+                           QString::number(byte.GetValue()),
+                           QString::number(boolean.GetValue()),
+                           QString::number(real.GetValue()),
+                           text.GetValue(),
+                           ansi.GetValue(),
+                           QString::number(address.GetValue()),
+                           reference.GetIDText()};
+    };
+    const QStringList before = state();
+    TFieldValueLog log;
+    // Setters, resets and ID texts, some fields changed twice.
+    integer.SetValue(8);
+    integer.SetValue(-3);
+    byte.SetValue(200);
+    boolean.SetValue(true);
+    real.ResetToDefault();
+    text.ResetToDefault();
+    text.SetValue(QStringLiteral("after"));
+    ansi.SetValue(QStringLiteral("other"));
+    address.SetValue(0x0A000001);
+    reference.SetIDText(QStringLiteral("PumpUnit"));
+    reference.SetIDText(QStringLiteral("#40"));
+    ASSERT_NE(state(), before);
+    log.Undo();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(log.KeptCount(), 0);
+}
+
+TEST(FieldValueLog, PausedChangesNestedLogsAndFreedFields)
+{
+    TFieldInteger kept(nullptr, QStringLiteral("K"));
+    TFieldInteger fresh(nullptr, QStringLiteral("F"));
+    TFieldValueLog outer;
+    {
+        TFieldValueLog::TPause pause;
+        fresh.SetValue(5);
+    }
+    {
+        TFieldValueLog inner;
+        kept.SetValue(1);
+        EXPECT_EQ(inner.KeptCount(), 1);
+        EXPECT_EQ(outer.KeptCount(), 0);
+    }
+    // Closed without Undo: the outer log holds the change now.
+    EXPECT_EQ(outer.KeptCount(), 1);
+    auto gone = std::make_unique<TFieldString>(nullptr, QStringLiteral("G"));
+    gone->SetValue(QStringLiteral("x"));
+    gone.reset();
+    kept.SetValue(2);
+    outer.Undo();
+    EXPECT_EQ(kept.GetValue(), 0);
+    EXPECT_EQ(fresh.GetValue(), 5);
+}
+
+TEST(FieldSettings, SharedUntilAFieldChangesOneAndIDTextsStayOwn)
+{
+    auto model = std::make_unique<TFieldIntegerHashID>(nullptr, QStringLiteral("M"));
+    model->SetIDElementName(QStringLiteral("R_ID"));
+    model->SetOnMapValue([](TFieldDynamic*, qint32 value) { return value + 100; });
+    model->SetIDText(QStringLiteral("ModelOwn"));
+    const TFieldDynamic::TSettings settings = model->GetSettings();
+    model.reset();
+    TFieldIntegerHashID first(nullptr, QStringLiteral("A"));
+    TFieldIntegerHashID second(nullptr, QStringLiteral("B"));
+    first.UseSettings(settings);
+    second.SetIDText(QStringLiteral("Kept"));
+    second.UseSettings(settings);
+    for (TFieldIntegerHashID* field : {&first, &second}) {
+        EXPECT_EQ(field->GetIDElementName(), QStringLiteral("R_ID"));
+        EXPECT_EQ(field->MapValue(1), 101);
+    }
+    // The model's ID text is not shared; each field keeps its own.
+    EXPECT_FALSE(first.HasIDText());
+    EXPECT_EQ(second.GetIDText(), QStringLiteral("Kept"));
+    first.SetIDText(QStringLiteral("Pump"));
+    EXPECT_EQ(first.GetIDText(), QStringLiteral("Pump"));
+    EXPECT_EQ(second.GetIDText(), QStringLiteral("Kept"));
+    // A setting changed on one field leaves the others as they were.
+    second.SetIDElementName(QStringLiteral("Other"));
+    second.SetOnMapValue([](TFieldDynamic*, qint32 value) { return -value; });
+    EXPECT_EQ(first.GetIDElementName(), QStringLiteral("R_ID"));
+    EXPECT_EQ(first.MapValue(2), 102);
+    EXPECT_EQ(second.MapValue(2), -2);
+    TFieldIntegerHashID third(nullptr, QStringLiteral("C"));
+    third.UseSettings(first.GetSettings());
+    EXPECT_FALSE(third.HasIDText());
+    EXPECT_EQ(third.MapValue(3), 103);
+}

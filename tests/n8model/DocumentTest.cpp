@@ -5,6 +5,7 @@
 
 #include "n8model/blocks/SensitivityBlocks.h"
 #include "n8model/blocks/UpdateFailures.h"
+#include "n8model/core/ConfigRows.h"
 #include "n8model/io/IOList.h"
 #include "n8model/io/IOPoints.h"
 #include "n8model/io/ThermoCouple.h"
@@ -15,6 +16,8 @@
 #include "n8model/network/Networks.h"
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
+
+#include <QFile>
 
 namespace {
 
@@ -124,6 +127,77 @@ TEST_F(TN8DocumentTest, ACompleteN8Document)
     ASSERT_EQ(unit->GetMappings()->GetLegacyWrite()->GetCount(), 1);
 
     ExpectRoundTrip(*unit, QStringLiteral("n8model/CompleteN8.xml"));
+}
+
+// Every unit's register use: the unit's address, each register's counts of
+// both kinds.
+QStringList RegisterUse(TUnits& units)
+{
+    QStringList use;
+    for (int i = 0; i < units.GetCount(); ++i) {
+        auto* unit = dynamic_cast<TUnitN8Base*>(units.UnitItem(i));
+        if (!unit || !unit->GetIOs())
+            continue;
+        for (const auto& [address, counts] : unit->GetIOs()->GetUsage()->Entries())
+            use << QStringLiteral("%1:%2=%3/%4")
+                       .arg(unit->GetAddressText())
+                       .arg(address)
+                       .arg(counts.Count0)
+                       .arg(counts.Count1);
+    }
+    return use;
+}
+
+// A document that fails at one of its last values (after the unit's fields,
+// tables, I/O points and ports were read) leaves the unit as it was, with
+// the register use its mappings hold here and in other units; the warning
+// it gathered on the way is not shown. Without the bad value the same
+// document reads, and the warning shows.
+TEST_F(TN8DocumentTest, AReadThatFailsLateLeavesEveryPartOfTheUnitAsItWas)
+{
+    TUnitN8* unit = AddN8(12);
+    AddN8(20);
+    AddN8(30);
+    QFile golden(FixturePath(QStringLiteral("n8model/CompleteN8.xml")));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QByteArray complete = golden.readAll();
+    unit->ReadConfigurationBytes(nullptr, complete, N8V257);
+    unit->GetMappings()->AddRemoteRegisterUsage();
+    const QByteArray before = SavedDocument(*unit);
+    const QStringList use = RegisterUse(*Units);
+    ASSERT_FALSE(use.isEmpty());
+    ASSERT_NE(unit->GetDocument(), nullptr);
+    const bool modified = unit->GetDocument()->Modified();
+
+    QByteArray changed = complete;
+    changed.replace("Station &amp; &lt;North&gt;", "Renamed");
+    changed.replace("<val>Pump house 2</val>", "<val>Elsewhere</val>");
+    changed.replace("<item name=\"SystemAddress\">\n      <val>12</val>",
+                    "<item name=\"SystemAddress\">\n      <val>7</val>");
+    // A second block write, and a row of the wrong length in the incoming table.
+    const qsizetype write = changed.indexOf("<table name=\"WriteMapping\"");
+    const qsizetype row = changed.indexOf("<tr>", write);
+    const qsizetype rowEnd = changed.indexOf("</tr>", row) + 5;
+    changed.insert(rowEnd, changed.mid(row, rowEnd - row));
+    changed.replace("<table name=\"V1IncomingMap\" lock=\"replace\" ncols=\"9\" maxrows=\"200\">",
+                    "<table name=\"V1IncomingMap\" lock=\"replace\" ncols=\"9\" maxrows=\"200\"><tr><val>1</val></tr>");
+    QByteArray broken = changed;
+    ASSERT_EQ(broken.count("<val>10.20.0.5</val>"), 1);
+    broken.replace("<val>10.20.0.5</val>", "<val>not.an.address</val>");
+
+    TestPrompt().Clear();
+    EXPECT_ANY_THROW(unit->ReadConfigurationBytes(nullptr, broken, N8V257));
+    EXPECT_TRUE(TestPrompt().Records().empty()) << TestPrompt().Texts().join(u'|').toStdString();
+    EXPECT_EQ(unit->GetDocument()->Modified(), modified);
+    EXPECT_EQ(unit->GetUnitName(), QStringLiteral("Station & <North>"));
+    EXPECT_EQ(RegisterUse(*Units), use);
+    EXPECT_EQ(QString::fromUtf8(SavedDocument(*unit)), QString::fromUtf8(before));
+
+    unit->ReadConfigurationBytes(nullptr, changed, N8V257);
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{SkippedRowsMessage(QStringLiteral("V1IncomingMap"), 1)});
+    EXPECT_EQ(unit->GetUnitName(), QStringLiteral("Renamed"));
+    EXPECT_EQ(unit->GetMappings()->GetBlockWrite()->GetCount(), 2);
+    EXPECT_EQ(unit->FieldOf(QStringLiteral("Location"))->GetValue(), QStringLiteral("Elsewhere"));
 }
 
 TEST_F(TN8DocumentTest, ACompleteN8MDocument)
