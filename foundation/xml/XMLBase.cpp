@@ -55,25 +55,7 @@ thread_local std::uint64_t ElementsInsertedBefore = 0;
 class TUtf8Name
 {
 public:
-    explicit TUtf8Name(const QString& name)
-    {
-        // ASCII names are copied as they are checked, in one pass.
-        const qsizetype size = name.size();
-        const auto* units = reinterpret_cast<const char16_t*>(name.constData());
-        FBytes.resize(size + 1);
-        char* bytes = FBytes.data();
-        char16_t bits = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            bits |= units[i];
-            bytes[i] = static_cast<char>(units[i]);
-        }
-        bytes[size] = '\0';
-        if (bits >= 0x80) {
-            const QByteArray utf8 = name.toUtf8();
-            FBytes.clear();
-            FBytes.append(utf8.constData(), utf8.size() + 1);
-        }
-    }
+    explicit TUtf8Name(const QString& name) { AssignUtf8Terminated(FBytes, name); }
     const char* Data() const { return FBytes.constData(); }
 
 private:

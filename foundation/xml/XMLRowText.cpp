@@ -31,22 +31,7 @@ pugi::xml_node FirstChildOfType(pugi::xml_node node, pugi::xml_node_type type)
 void TXMLCellValue::Assign(TKind kind, const QString& text)
 {
     FKind = kind;
-    // ASCII texts (nearly all) are copied as they are checked, in one pass.
-    const qsizetype size = text.size();
-    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
-    FBytes.resize(size + 1);
-    char* bytes = FBytes.data();
-    char16_t bits = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        bits |= units[i];
-        bytes[i] = static_cast<char>(units[i]);
-    }
-    bytes[size] = '\0';
-    if (bits >= 0x80) {
-        const QByteArray utf8 = text.toUtf8();
-        FBytes.clear();
-        FBytes.append(utf8.constData(), utf8.size() + 1);
-    }
+    AssignUtf8Terminated(FBytes, text);
 }
 
 void TXMLCellValue::SetInteger(qint32 value)

@@ -21,6 +21,27 @@
 #include <string_view>
 #include <vector>
 
+// Fills `bytes` with the text as UTF-8 and a terminating NUL. ASCII texts
+// (nearly all) are copied as they are checked, in one pass.
+template <qsizetype Prealloc> void AssignUtf8Terminated(QVarLengthArray<char, Prealloc>& bytes, const QString& text)
+{
+    const qsizetype size = text.size();
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    bytes.resize(size + 1);
+    char* out = bytes.data();
+    char16_t bits = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        bits |= units[i];
+        out[i] = static_cast<char>(units[i]);
+    }
+    out[size] = '\0';
+    if (bits >= 0x80) {
+        const QByteArray utf8 = text.toUtf8();
+        bytes.clear();
+        bytes.append(utf8.constData(), utf8.size() + 1);
+    }
+}
+
 // What a field writes into one value cell: nothing, a text, or a CDATA
 // section, held as UTF-8 (cut at a NUL, as a node's value is).
 class TXMLCellValue
