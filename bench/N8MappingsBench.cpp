@@ -334,14 +334,8 @@ int main(int argc, char** argv)
     services.Install(PromptSeam(), &prompt);
     RegisterN8ModelServices(services);
     QTemporaryDir settingsDir;
-    const QString settings = settingsDir.filePath(QStringLiteral("Bench.cpf"));
-    QFile file(settings);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write("[Unit_Types]\nN8=N8UNIT\nN8M=N8MUNIT\n\n[UNIT_TYPE_TRANSLATION_RADIO]\n\n"
-                   "[N8UNIT]\nNumb_Addr=1\n\n[N8MUNIT]\nNumb_Addr=1\n") < 0)
+    if (!InstallN8BenchSettings(settingsDir))
         return 1;
-    file.close();
-    SetConfigDB(std::make_unique<TConfigDB>(settings));
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
