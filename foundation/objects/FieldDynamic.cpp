@@ -77,8 +77,8 @@ TFieldDynamic::TFieldDynamic(IObjectInterface* owner, const QString& name) : TOb
 TFieldDynamic::~TFieldDynamic() = default;
 
 TFieldDynamic::TExtras::TExtras(const TExtras& other)
-    : Hooks(other.Hooks ? std::make_unique<THooks>(*other.Hooks) : nullptr), Caption(other.Caption),
-      IDText(other.IDText), IDElementName(other.IDElementName),
+    : Hooks(other.Hooks), Caption(other.Caption), UnitText(other.UnitText), IDText(other.IDText),
+      IDElementName(other.IDElementName),
       ValueTagDescription(other.ValueTagDescription ? std::make_unique<TXMLTagDescription>(*other.ValueTagDescription)
                                                     : nullptr)
 {}
@@ -174,6 +174,15 @@ void TFieldDynamic::SetValueTagDescription(const TXMLTagDescription& description
     MutableExtras().ValueTagDescription = std::make_unique<TXMLTagDescription>(description);
 }
 
+void TFieldDynamic::StoreUnitText(const QString& text)
+{
+    const QString& stored = StoredUnitText();
+    // The same text (null as null): shared settings stay shared.
+    if (text == stored && text.isNull() == stored.isNull())
+        return;
+    MutableExtras().UnitText = text;
+}
+
 void TFieldDynamic::AssignIDText(const QString& text)
 {
     const QString& stored = StoredIDText();
@@ -257,7 +266,9 @@ TFieldDynamic::THooks& TFieldDynamic::MutableHooks()
 {
     TExtras& extras = MutableExtras();
     if (!extras.Hooks)
-        extras.Hooks = std::make_unique<THooks>();
+        extras.Hooks = std::make_shared<THooks>();
+    else if (extras.Hooks.use_count() > 1)
+        extras.Hooks = std::make_shared<THooks>(*extras.Hooks);
     return *extras.Hooks;
 }
 
@@ -390,6 +401,16 @@ void TFieldInteger::SetValue(qint32 value)
 void TFieldInteger::SetRange(qint32 minimum, qint32 maximum, qint32 defaultValue)
 {
     FRange = TIntRange{minimum, maximum, defaultValue};
+}
+
+QString TFieldInteger::GetUnitText() const
+{
+    return StoredUnitText();
+}
+
+void TFieldInteger::SetUnitText(const QString& text)
+{
+    StoreUnitText(text);
 }
 
 void TFieldInteger::SetOnMapValue(TMapValueEvent handler)

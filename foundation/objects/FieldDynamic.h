@@ -225,6 +225,9 @@ protected:
     void StoreIDText(const QString& text);
     // Stores the ID text without a modification mark (database loads).
     void AssignIDText(const QString& text);
+    // The unit text of the classes that have one, kept with the settings.
+    const QString& StoredUnitText() const { return FExtras ? FExtras->UnitText : NoText(); }
+    void StoreUnitText(const QString& text);
 
     friend class TFieldListDynamic;
 
@@ -240,8 +243,12 @@ private:
         TExtras& operator=(const TExtras&) = delete;
         // The fields and settings that hold these extras.
         std::atomic<int> Holders{1};
-        std::unique_ptr<THooks> Hooks;
+        // Shared by copies too (a field with its own ID text keeps the hooks
+        // of the settings it took); copied when one of them changes a hook.
+        std::shared_ptr<THooks> Hooks;
         QString Caption;
+        // Integer fields: the unit their value is given in.
+        QString UnitText;
         QString IDText;
         QString IDElementName;
         // Nil: "val".
@@ -255,14 +262,15 @@ private:
     TExtras& MutableExtras();
     static const QString& NoText();
 
-    // The flags first: they fill the space the base leaves at its end.
-    bool FHexEncoded = false;
-    bool FInConfig = true;
-    bool FInDatabase = true;
-    bool FUseCData = false;
-    bool FValueInValChild = true;
-    bool FReadOnly = false;
-    bool FWriteDefault = false;
+    // The flags first, one bit each: they fill the space the base leaves at
+    // its end.
+    bool FHexEncoded : 1 = false;
+    bool FInConfig : 1 = true;
+    bool FInDatabase : 1 = true;
+    bool FUseCData : 1 = false;
+    bool FValueInValChild : 1 = true;
+    bool FReadOnly : 1 = false;
+    bool FWriteDefault : 1 = false;
     qint32 FMinConfigVersion = -1;
     std::unique_ptr<TExtras, TExtrasRelease> FExtras;
     QString FFieldName;
@@ -335,8 +343,9 @@ public:
     // A value entered in a view: SetValue, then CommitEdit.
     void SetValueFromEditor(IObjectInterface* editor, qint32 value);
 
-    QString GetUnitText() const override { return FUnitText; }
-    void SetUnitText(const QString& text) override { FUnitText = text; }
+    // Kept with the settings (most integers have none).
+    QString GetUnitText() const override;
+    void SetUnitText(const QString& text) override;
 
     // Below the minimum: the default unmapped; with WriteDefault: the mapped
     // default; else the mapped value. A value above the maximum is written
@@ -352,7 +361,6 @@ public:
 private:
     qint32 FValue = 0;
     TIntRange FRange;
-    QString FUnitText;
 };
 
 // An 8-bit unsigned value; of its range only the default is used.
