@@ -610,8 +610,8 @@ TXMLNode TObjectBasic::FindOrAddDatabaseElement(TXMLBase* document, TXMLNode nod
         return TXMLNode();
     const TXMLNode parent = FPaths ? FindOrAddPath(node, FPaths->DatabaseParentPath) : node;
     if (TChildIndexScope* scope = TChildIndexScope::For(parent))
-        return scope->FindOrAdd(FDatabaseElementName);
-    return TXMLBase::FindOrAddChildElement(parent, FDatabaseElementName, false);
+        return scope->FindOrAdd(GetDatabaseElementName());
+    return TXMLBase::FindOrAddChildElement(parent, GetDatabaseElementName(), false);
 }
 
 // ---- Fields ----------------------------------------------------------------------

@@ -151,7 +151,7 @@ const QString& TFieldDynamic::NoText()
 
 QString TFieldDynamic::GetCaption() const
 {
-    return FExtras && !FExtras->Caption.isEmpty() ? FExtras->Caption : FFieldName;
+    return FExtras && !FExtras->Caption.isEmpty() ? FExtras->Caption : GetFieldName();
 }
 
 void TFieldDynamic::SetCaption(const QString& caption)
@@ -382,7 +382,7 @@ TXMLTagDescription TFieldDynamic::GetXMLConfigParentNodeDescAtIndex(int index) c
 {
     if (index < 0 || index >= GetXMLConfigParentNodeDescCount())
         throw Exception(ClassName() + QStringLiteral(": GetXMLConfigParentNodeDescAtIndex index out of range\r\n") +
-                        QStringLiteral("Field Name = '") + FFieldName + QStringLiteral("'"));
+                        QStringLiteral("Field Name = '") + GetFieldName() + QStringLiteral("'"));
     return GetXMLConfigParentPath().at(index);
 }
 

@@ -60,7 +60,7 @@ public:
     TFieldDynamic(IObjectInterface* owner, const QString& name);
     ~TFieldDynamic() override;
 
-    const QString& GetFieldName() const { return FFieldName; }
+    const QString& GetFieldName() const { return FFieldName.Text(); }
     // The caption, or the field name when the caption is empty.
     QString GetCaption() const;
     void SetCaption(const QString& caption);
@@ -273,7 +273,7 @@ private:
     bool FWriteDefault : 1 = false;
     qint32 FMinConfigVersion = -1;
     std::unique_ptr<TExtras, TExtrasRelease> FExtras;
-    QString FFieldName;
+    TSharedName FFieldName;
 };
 
 // Keeps the values of the fields that change while it is open on this

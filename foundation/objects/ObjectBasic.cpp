@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <thread>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace {
 
@@ -57,7 +59,66 @@ TLiveObjects& LiveObjects()
 
 const QString ValTag = QStringLiteral("val");
 
+// The texts of shared names, each kept once. Never destroyed, so that
+// objects that outlive static destruction can still read their names.
+struct TSharedNames
+{
+    struct THash
+    {
+        std::size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    };
+    std::mutex Lock;
+    std::unordered_map<QStringView, const QString*, THash> Texts;
+};
+
+TSharedNames& SharedNames()
+{
+    static auto* names = new TSharedNames;
+    return *names;
+}
+
 } // namespace
+
+const QString* TSharedName::Find(const QString& text)
+{
+    if (text.isNull())
+        return nullptr;
+    // Most names are given again and again from the same place (a literal,
+    // a table of names): a few recent ones, by where their characters lie,
+    // are found without the lock.
+    struct TRecent
+    {
+        const QChar* Characters = nullptr;
+        const QString* Kept = nullptr;
+    };
+    static thread_local std::array<TRecent, 256> recent{};
+    const QChar* characters = text.constData();
+    const auto at = reinterpret_cast<std::uintptr_t>(characters);
+    TRecent& slot = recent[((at >> 3) ^ (at >> 12) ^ std::uintptr_t(text.size())) & 255];
+    if (slot.Characters == characters && slot.Kept->size() == text.size() &&
+        std::equal(characters, characters + text.size(), slot.Kept->constData()))
+        return slot.Kept;
+    TSharedNames& names = SharedNames();
+    const QString* kept = nullptr;
+    {
+        std::lock_guard lock(names.Lock);
+        auto found = names.Texts.find(QStringView(text));
+        if (found == names.Texts.end()) {
+            // A copy of its own: the given text may lie in memory its owner frees.
+            auto* copy = new QString(text.constData(), text.size());
+            found = names.Texts.emplace(QStringView(*copy), copy).first;
+        }
+        kept = found->second;
+    }
+    slot = TRecent{characters, kept};
+    return kept;
+}
+
+const QString& TSharedName::NullText()
+{
+    static const auto* none = new QString;
+    return *none;
+}
 
 // The broadcasts running on an object, innermost first; the destructor marks
 // them so that a broadcast whose object an observer freed stops at once.

@@ -133,6 +133,29 @@ struct TConfigVersion
 };
 using TConfigVersionRec = TConfigVersion;
 
+// A name that thousands of objects made alike carry (a field's name, an
+// element name): each distinct text is kept once for the whole program and
+// every holder refers to it, so a holder takes a pointer instead of a text.
+// The texts stay until the program ends (names come from the program's own
+// declarations, so there are few). Safe from any thread.
+class TSharedName
+{
+public:
+    TSharedName() = default;
+    explicit TSharedName(const QString& text) : FText(Find(text)) {}
+
+    // The text as given (a null text stays null, an empty one empty).
+    const QString& Text() const { return FText ? *FText : NullText(); }
+    void Assign(const QString& text) { FText = Find(text); }
+
+private:
+    // The kept copy of the text; nil for a null text.
+    static const QString* Find(const QString& text);
+    static const QString& NullText();
+
+    const QString* FText = nullptr;
+};
+
 class TObjectBasic : public IObjectMessageTarget
 {
 public:
@@ -273,12 +296,8 @@ public:
     const QList<TXMLTagDescription>& GetDatabaseParentPath() const { return Paths().DatabaseParentPath; }
     void SetDatabaseParentPath(const QList<TXMLTagDescription>& path);
 
-    const QString& GetDatabaseElementName() const { return FDatabaseElementName; }
-    void SetDatabaseElementName(const QString& name)
-    {
-        // (Copied and swapped in place: QString's assignment is a call into Qt.)
-        QString(name).swap(FDatabaseElementName);
-    }
+    const QString& GetDatabaseElementName() const { return FDatabaseElementName.Text(); }
+    void SetDatabaseElementName(const QString& name) { FDatabaseElementName.Assign(name); }
 
     // ---- Database binding (binding) ----------------------------------------------
     TXMLBase* GetDocument() const { return FDocument; }
@@ -393,7 +412,7 @@ private:
     TXMLBase* FDocument = nullptr;
     TXMLNode FDatabaseNode = NilNode();
     TXMLNode FBoundElement = NilNode();
-    QString FDatabaseElementName;
+    TSharedName FDatabaseElementName;
     bool FSaved = false;
     bool FTrackChanges = false;
     // Made by NewField in its owner's field memory (see TFieldBlock).

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -791,4 +793,116 @@ TEST(FieldSettings, SharedUntilAFieldChangesOneAndIDTextsStayOwn)
     third.UseSettings(first.GetSettings());
     EXPECT_FALSE(third.HasIDText());
     EXPECT_EQ(third.MapValue(3), 103);
+}
+
+TEST(FieldSettings, EachSettingChangedOnOneFieldStaysItsOwn)
+{
+    // Each case changes one setting of the second of two fields that share
+    // their settings (the second with its own ID text, which gives it its
+    // own copy of the rest): the first keeps what it shared.
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TFieldInteger&)> Change;
+        std::function<bool(TFieldInteger&)> Changed;
+    };
+    const TCase cases[] = {
+        {"unit text", [](TFieldInteger& f) { f.SetUnitText(QStringLiteral("Hz")); },
+         [](TFieldInteger& f) { return f.GetUnitText() == QStringLiteral("Hz"); }},
+        {"unit text emptied", [](TFieldInteger& f) { f.SetUnitText(QString()); },
+         [](TFieldInteger& f) { return f.GetUnitText().isNull(); }},
+        {"map hook", [](TFieldInteger& f) { f.SetOnMapValue([](TFieldDynamic*, qint32 v) { return -v; }); },
+         [](TFieldInteger& f) { return f.MapValue(2) == -2; }},
+        {"validate hook",
+         [](TFieldInteger& f) { f.SetOnValidate([](TFieldDynamic*, QString& text) { text = QStringLiteral("v"); }); },
+         [](TFieldInteger& f) {
+             QString text;
+             f.Validate(text);
+             return text == QStringLiteral("v");
+         }},
+        {"caption", [](TFieldInteger& f) { f.SetCaption(QStringLiteral("Shown")); },
+         [](TFieldInteger& f) { return f.GetCaption() == QStringLiteral("Shown"); }},
+        {"ID element name", [](TFieldInteger& f) { f.SetIDElementName(QStringLiteral("Other")); },
+         [](TFieldInteger& f) { return f.GetIDElementName() == QStringLiteral("Other"); }},
+    };
+    TFieldIntegerID model(nullptr, QStringLiteral("M"));
+    model.SetUnitText(QStringLiteral("s"));
+    model.SetCaption(QStringLiteral("Period"));
+    model.SetIDElementName(QStringLiteral("M_ID"));
+    model.SetOnMapValue([](TFieldDynamic*, qint32 value) { return value + 100; });
+    const TFieldDynamic::TSettings settings = model.GetSettings();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFieldIntegerID first(nullptr, QStringLiteral("A"));
+        TFieldIntegerID second(nullptr, QStringLiteral("B"));
+        first.UseSettings(settings);
+        second.SetIDText(QStringLiteral("Own"));
+        second.UseSettings(settings);
+        for (TFieldIntegerID* field : {&first, &second}) {
+            EXPECT_EQ(field->GetUnitText(), QStringLiteral("s"));
+            EXPECT_EQ(field->MapValue(1), 101);
+            EXPECT_EQ(field->GetCaption(), QStringLiteral("Period"));
+        }
+        c.Change(second);
+        EXPECT_TRUE(c.Changed(second));
+        EXPECT_FALSE(c.Changed(first));
+        EXPECT_EQ(first.GetUnitText(), QStringLiteral("s"));
+        EXPECT_EQ(first.MapValue(1), 101);
+        EXPECT_EQ(first.GetCaption(), QStringLiteral("Period"));
+        EXPECT_EQ(first.GetIDElementName(), QStringLiteral("M_ID"));
+        EXPECT_EQ(second.GetIDText(), QStringLiteral("Own"));
+        // And the model the settings came from is untouched.
+        EXPECT_EQ(model.GetUnitText(), QStringLiteral("s"));
+        EXPECT_EQ(model.MapValue(1), 101);
+    }
+    // Setting the text a field shares already keeps it shared, and a field
+    // without settings has no unit text.
+    TFieldInteger plain(nullptr, QStringLiteral("P"));
+    EXPECT_TRUE(plain.GetUnitText().isNull());
+    plain.SetUnitText(QString());
+    EXPECT_FALSE(plain.GetSettings());
+}
+
+TEST(SharedName, KeepsEachTextAsGivenAndOnce)
+{
+    // Texts from every kind of source: literals, texts made at run time,
+    // texts over memory their owner changes or frees afterwards.
+    char16_t buffer[] = u"Local1";
+    const QString overBuffer = QString::fromRawData(reinterpret_cast<const QChar*>(buffer), 6);
+    const TSharedName fromBuffer(overBuffer);
+    buffer[5] = u'2';
+    const TSharedName sameAddressOtherText(overBuffer);
+    struct TCase
+    {
+        const char* Name;
+        TSharedName Shared;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"none", TSharedName(), QString()},
+        {"null", TSharedName(QString()), QString()},
+        {"empty", TSharedName(QStringLiteral("")), QStringLiteral("")},
+        {"literal", TSharedName(QStringLiteral("UpdatePeriod")), QStringLiteral("UpdatePeriod")},
+        {"made", TSharedName(QStringLiteral("R") + QString::number(12)), QStringLiteral("R12")},
+        {"over a buffer", fromBuffer, QStringLiteral("Local1")},
+        {"same buffer, changed", sameAddressOtherText, QStringLiteral("Local2")},
+        {"non-ASCII", TSharedName(QStringLiteral("Zähler")), QStringLiteral("Zähler")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Shared.Text(), c.Expected);
+        EXPECT_EQ(c.Shared.Text().isNull(), c.Expected.isNull());
+        // The same text from elsewhere is the same kept copy.
+        const TSharedName again(c.Expected.isNull() ? QString() : QString(c.Expected.constData(), c.Expected.size()));
+        EXPECT_EQ(&again.Text(), &c.Shared.Text());
+    }
+    TSharedName assigned(QStringLiteral("A"));
+    assigned.Assign(QStringLiteral("B"));
+    EXPECT_EQ(assigned.Text(), QStringLiteral("B"));
+    assigned.Assign(QString());
+    EXPECT_TRUE(assigned.Text().isNull());
+    // Names given on other threads are the same kept copies.
+    const QString* elsewhere = nullptr;
+    std::thread([&] { elsewhere = &TSharedName(QStringLiteral("UpdatePeriod")).Text(); }).join();
+    EXPECT_EQ(elsewhere, &TSharedName(QStringLiteral("UpdatePeriod")).Text());
 }
