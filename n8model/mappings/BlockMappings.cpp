@@ -11,17 +11,23 @@ constexpr int BlockRouteMode = 1;
 
 TFieldIntegerID* MakeRegRemote(TFieldIntegerID* field)
 {
+    // The ID element name, shared by the field of every block mapping.
+    static const TFieldDynamic::TSettings settings = [] {
+        TFieldIntegerID model(nullptr, QStringLiteral("Model"));
+        model.SetIDElementName(QStringLiteral("FirstRemoteRegID"));
+        return model.GetSettings();
+    }();
     field->SetDatabaseElementName(QStringLiteral("FirstRemoteReg"));
-    field->SetIDElementName(QStringLiteral("FirstRemoteRegID"));
+    field->UseSettings(settings);
     field->SetRange(0, 65535, 1);
     field->ResetToDefault();
     return field;
 }
 
-TFieldInteger* MakeInteger(TFieldInteger* field, const char* element, qint32 minimum, qint32 maximum,
+TFieldInteger* MakeInteger(TFieldInteger* field, const QString& element, qint32 minimum, qint32 maximum,
                            qint32 defaultValue)
 {
-    field->SetDatabaseElementName(QString::fromLatin1(element));
+    field->SetDatabaseElementName(element);
     field->SetRange(minimum, maximum, defaultValue);
     field->ResetToDefault();
     return field;
@@ -55,9 +61,10 @@ template <class TBase>
 TBlockMapping<TBase>::TBlockMapping(IObjectInterface* owner, bool mesh) : TBase(owner, {mesh, true})
 {
     FRegRemote = MakeRegRemote(this->template NewField<TFieldIntegerID>(QStringLiteral("RegRemote")));
-    FRegLocal =
-        MakeInteger(this->template NewField<TFieldInteger>(QStringLiteral("RegLocal")), "FirstLocalReg", 0, 65535, 1);
-    FCount = MakeInteger(this->template NewField<TFieldInteger>(QStringLiteral("Count")), "RegCount", 1, 65535, 1);
+    FRegLocal = MakeInteger(this->template NewField<TFieldInteger>(QStringLiteral("RegLocal")),
+                            QStringLiteral("FirstLocalReg"), 0, 65535, 1);
+    FCount = MakeInteger(this->template NewField<TFieldInteger>(QStringLiteral("Count")), QStringLiteral("RegCount"), 1,
+                         65535, 1);
 }
 
 template <class TBase> QString TBlockMapping<TBase>::GetLocalRegisterText(int index) const
@@ -181,8 +188,8 @@ TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner) : TMappingBlockRea
 
 TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner, bool mesh) : TBlockMapping(owner, mesh)
 {
-    FResponseTimeout =
-        MakeInteger(NewField<TFieldInteger>(QStringLiteral("ResponseTimeout")), "ResponseTimeout", 1, 65535, 1);
+    FResponseTimeout = MakeInteger(NewField<TFieldInteger>(QStringLiteral("ResponseTimeout")),
+                                   QStringLiteral("ResponseTimeout"), 1, 65535, 1);
     AddHeadFields();
     AddFields({FDestination, FInvert, FUpdatePeriod, FUpdateOffset, FResponseTimeout, FForceReg, FFailReg, FRegLocal,
                FRegRemote, FCount});

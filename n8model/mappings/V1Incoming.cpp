@@ -52,7 +52,14 @@ TMappingV1Incoming::TMappingV1Incoming(IObjectInterface* owner) : TMapping2(owne
 {
     // The destination of an incoming mapping is its source.
     FDestination->SetDatabaseElementName(QStringLiteral("Src"));
-    FDestination->SetIDElementName(QStringLiteral("IDSrc"));
+    // Its settings (the unit lookup of every destination, its own ID
+    // element) are shared by the source of every incoming mapping, taken
+    // from the first one made.
+    static const TFieldDynamic::TSettings source = [this] {
+        FDestination->SetIDElementName(QStringLiteral("IDSrc"));
+        return FDestination->GetSettings();
+    }();
+    FDestination->UseSettings(source);
     FDestination->SetRange(-1, 127, -1);
     FDestination->SetLowestNumber(1);
     FDestination->ResetToDefault();
@@ -64,7 +71,17 @@ TMappingV1Incoming::TMappingV1Incoming(IObjectInterface* owner) : TMapping2(owne
         return field;
     };
     FIDstAddr = integer(QStringLiteral("IDstAddr"), QStringLiteral("Dst"), 127);
-    FIDstAddr->SetOnMapValue([this](TFieldDynamic*, qint32) { return GetVirtualAddress(); });
+    // The value hook, shared by every incoming mapping: the mapping that
+    // owns the field gives its virtual address.
+    static const TFieldDynamic::TSettings virtualAddress = [] {
+        TFieldInteger model(nullptr, QStringLiteral("Model"));
+        model.SetOnMapValue([](TFieldDynamic* sender, qint32) {
+            const auto* mapping = dynamic_cast<const TMappingV1Incoming*>(::AsObjectBasic(sender->GetOwner()));
+            return mapping ? mapping->GetVirtualAddress() : -1;
+        });
+        return model.GetSettings();
+    }();
+    FIDstAddr->UseSettings(virtualAddress);
     FIReg = integer(QStringLiteral("IReg"), QStringLiteral("V1Reg"), 255);
     FIMReg = integer(QStringLiteral("IMReg"), QStringLiteral("Reg"), 65535);
     AddFields({FDestination});

@@ -37,15 +37,33 @@ TMappingV1Write::TMappingV1Write(IObjectInterface* owner) : TMappingOut(owner, {
     FRegLocal->ResetToDefault();
     FRegRemote = NewField<TFieldUnitReference>(QStringLiteral("RegRemote"));
     FRegRemote->SetDatabaseElementName(QStringLiteral("RemoteReg"));
-    FRegRemote->SetIDElementName(QStringLiteral("RemoteRegID"));
+    // The settings of both hooked fields are shared by every legacy write
+    // mapping: the mapping that owns the field looks the value up.
+    static const TFieldDynamic::TSettings regRemote = [] {
+        TFieldUnitReference model(nullptr, QStringLiteral("Model"));
+        model.SetIDElementName(QStringLiteral("RemoteRegID"));
+        model.SetOnMapValue([](TFieldDynamic* sender, qint32 value) {
+            auto* mapping = dynamic_cast<TMappingV1Write*>(::AsObjectBasic(sender->GetOwner()));
+            return mapping ? mapping->LookupRemoteRegister(value) : value;
+        });
+        return model.GetSettings();
+    }();
+    static const TFieldDynamic::TSettings virtualDestination = [] {
+        TFieldInteger model(nullptr, QStringLiteral("Model"));
+        model.SetOnMapValue([](TFieldDynamic* sender, qint32 value) {
+            auto* mapping = dynamic_cast<TMappingV1Write*>(::AsObjectBasic(sender->GetOwner()));
+            return mapping ? mapping->LookupVirtualDestination(value) : value;
+        });
+        return model.GetSettings();
+    }();
+    FRegRemote->UseSettings(regRemote);
     FRegRemote->SetRange(0, 65535, 1);
     FRegRemote->SetLowestNumber(0);
     FRegRemote->SetDefaultIDText(QStringLiteral("#1"));
     FRegRemote->ResetToDefault();
-    FRegRemote->SetOnMapValue([this](TFieldDynamic*, qint32 value) { return LookupRemoteRegister(value); });
     FVDst = NewField<TFieldInteger>(QStringLiteral("VDst"));
     FVDst->SetDatabaseElementName(QStringLiteral("DstV"));
-    FVDst->SetOnMapValue([this](TFieldDynamic*, qint32 value) { return LookupVirtualDestination(value); });
+    FVDst->UseSettings(virtualDestination);
     // The destination stays in the project; VDst takes its cell.
     FDestination->SetInConfig(false);
     AddHeadFields();
