@@ -569,14 +569,14 @@ void TObjectBasic::BindDatabaseElement(TXMLBase* document, TXMLNode parentNode)
 
 bool TObjectBasic::IsDatabaseBound() const
 {
-    return FDocument && FDatabaseNode;
+    return FBinding && FBinding->Document && FBinding->DatabaseNode;
 }
 
 void TObjectBasic::DeleteDatabaseNode()
 {
     if (!IsDatabaseBound())
         return;
-    TXMLNode node = FDatabaseNode;
+    TXMLNode node = GetDatabaseNode();
     ClearDatabaseNode();
     DeleteNode(node);
 }
@@ -586,7 +586,7 @@ void TObjectBasic::LoadFromDatabaseNode(TXMLBase*, TXMLNode, bool, TXMLNode&) {}
 void TObjectBasic::LoadFromDatabase(bool deep)
 {
     TXMLNode element;
-    LoadFromDatabaseNode(FDocument, FDatabaseNode, deep, element);
+    LoadFromDatabaseNode(GetDocument(), GetDatabaseNode(), deep, element);
 }
 
 void TObjectBasic::SaveToDatabaseNode(TXMLBase*, TXMLNode, bool, TXMLNode&) {}
@@ -594,7 +594,7 @@ void TObjectBasic::SaveToDatabaseNode(TXMLBase*, TXMLNode, bool, TXMLNode&) {}
 void TObjectBasic::SaveToDatabase(bool deep)
 {
     TXMLNode element;
-    SaveToDatabaseNode(FDocument, FDatabaseNode, deep, element);
+    SaveToDatabaseNode(GetDocument(), GetDatabaseNode(), deep, element);
 }
 
 TXMLNode TObjectBasic::FindOrAddDatabaseParentNode(TXMLBase* document, TXMLNode node)

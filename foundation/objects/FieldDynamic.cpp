@@ -77,8 +77,8 @@ TFieldDynamic::TFieldDynamic(IObjectInterface* owner, const QString& name) : TOb
 TFieldDynamic::~TFieldDynamic() = default;
 
 TFieldDynamic::TExtras::TExtras(const TExtras& other)
-    : Hooks(other.Hooks), Caption(other.Caption), UnitText(other.UnitText), IDText(other.IDText),
-      IDElementName(other.IDElementName),
+    : Hooks(other.Hooks), Caption(other.Caption), UnitText(other.UnitText), DefaultIDText(other.DefaultIDText),
+      IDText(other.IDText), IDElementName(other.IDElementName),
       ValueTagDescription(other.ValueTagDescription ? std::make_unique<TXMLTagDescription>(*other.ValueTagDescription)
                                                     : nullptr)
 {}
@@ -181,6 +181,14 @@ void TFieldDynamic::StoreUnitText(const QString& text)
     if (text == stored && text.isNull() == stored.isNull())
         return;
     MutableExtras().UnitText = text;
+}
+
+void TFieldDynamic::StoreDefaultIDText(const QString& text)
+{
+    const QString& stored = StoredDefaultIDText();
+    if (text == stored && text.isNull() == stored.isNull())
+        return;
+    MutableExtras().DefaultIDText = text;
 }
 
 void TFieldDynamic::AssignIDText(const QString& text)
@@ -675,9 +683,13 @@ const TFrameViewClass* StringFieldFrameClass()
 }
 } // namespace
 
-TFieldStringBase::TFieldStringBase(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name)
+TFieldStringBase::TFieldStringBase(IObjectInterface* owner, const QString& name)
+    : TFieldDynamic(owner, name), FFrameClassAtMaking(StringFieldFrameClass())
+{}
+
+const TFrameViewClass* TFieldStringBase::InitialFrameClass() const
 {
-    SetFrameClass(StringFieldFrameClass());
+    return FFrameClassAtMaking;
 }
 
 void TFieldStringBase::SetValue(const QString& value)
@@ -1005,8 +1017,8 @@ void TFieldIntegerID::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 bool TFieldIntegerID::ResetToDefault()
 {
     bool changed = TFieldInteger::ResetToDefault();
-    if (GetIDText() != FDefaultIDText) {
-        SetIDText(FDefaultIDText);
+    if (const QString defaultText = GetDefaultIDText(); GetIDText() != defaultText) {
+        SetIDText(defaultText);
         changed = true;
     }
     return changed;
@@ -1058,8 +1070,9 @@ void TFieldIntegerHashID::ReadDatabaseValue(TXMLBase* document, TXMLNode element
 
 bool TFieldIntegerHashID::ResetToDefault()
 {
-    if (GetIDText() == GetDefaultIDText())
+    const QString defaultText = GetDefaultIDText();
+    if (GetIDText() == defaultText)
         return false;
-    SetIDText(GetDefaultIDText());
+    SetIDText(defaultText);
     return true;
 }

@@ -137,7 +137,7 @@ public:
     virtual void SetFromEditor(IObjectInterface* editor, const QString& text);
 
     // The settings fields made alike carry (hooks, caption, ID element name,
-    // value tag): taken from one field once it is set up and given to the
+    // value tag, unit text, default ID text): taken from one field once it is set up and given to the
     // fields made after it, which then share them instead of each holding a
     // copy. A field that changes one of its settings, or its ID text, takes
     // its own copy first. Shared hooks find their object through the sender.
@@ -228,6 +228,9 @@ protected:
     // The unit text of the classes that have one, kept with the settings.
     const QString& StoredUnitText() const { return FExtras ? FExtras->UnitText : NoText(); }
     void StoreUnitText(const QString& text);
+    // The default ID text of ID fields, kept with the settings.
+    const QString& StoredDefaultIDText() const { return FExtras ? FExtras->DefaultIDText : NoText(); }
+    void StoreDefaultIDText(const QString& text);
 
     friend class TFieldListDynamic;
 
@@ -249,6 +252,8 @@ private:
         QString Caption;
         // Integer fields: the unit their value is given in.
         QString UnitText;
+        // ID fields: the ID text a reset gives.
+        QString DefaultIDText;
         QString IDText;
         QString IDElementName;
         // Nil: "val".
@@ -487,8 +492,11 @@ protected:
     bool ValidateForEdit(const QString& text);
     // The text as a CDATA section (UseCData) or a text.
     void FormatConfigText(TXMLCellValue& cell, const QString& text) const;
+    // The frame class registered for text fields when the field was made.
+    const TFrameViewClass* InitialFrameClass() const override;
 
 private:
+    const TFrameViewClass* FFrameClassAtMaking;
     QString FValue;
     QString FDefault;
     qint32 FMinLength = 0;
@@ -603,8 +611,9 @@ public:
 
     virtual void SetIDText(const QString& text);
     virtual QString GetIDText() const;
-    const QString& GetDefaultIDText() const { return FDefaultIDText; }
-    void SetDefaultIDText(const QString& text) { FDefaultIDText = text; }
+    // Kept with the settings (most have none).
+    const QString& GetDefaultIDText() const { return StoredDefaultIDText(); }
+    void SetDefaultIDText(const QString& text) { StoreDefaultIDText(text); }
 
     // The decimal value: no hook, no range, no map.
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
@@ -613,9 +622,6 @@ public:
     // ID element or value element (binding).
     void LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
     void SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
-
-private:
-    QString FDefaultIDText;
 };
 
 // The form of unit references: "#" and a number, an ID text, or none (-1).

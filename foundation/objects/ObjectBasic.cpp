@@ -229,6 +229,20 @@ void TObjectBasic::FreeIfValid(TObjectBasic* object)
         delete object;
 }
 
+void TObjectBasic::SetFrameClass(const TFrameViewClass* frameClass)
+{
+    TLinks& links = MutableLinks();
+    links.FrameClass = frameClass;
+    links.FrameClassSet = true;
+}
+
+TObjectBasic::TBinding& TObjectBasic::MutableBinding()
+{
+    if (!FBinding)
+        FBinding = std::make_unique<TBinding>();
+    return *FBinding;
+}
+
 TObjectBasic::TLinks& TObjectBasic::MutableLinks()
 {
     if (!FLinks)
@@ -272,7 +286,7 @@ void TObjectBasic::SetDescription(const QString&) {}
 
 QWidget* TObjectBasic::CreateView(QWidget* parent)
 {
-    return CreateViewOfClass(parent, FFrameClass);
+    return CreateViewOfClass(parent, GetFrameClass());
 }
 
 QWidget* TObjectBasic::CreateViewOfClass(QWidget* parent, const TFrameViewClass* frameClass)
@@ -415,7 +429,7 @@ void TObjectBasic::MarkDocumentModified()
 {
     FSaved = false;
     try {
-        FDocument->SetModified(true);
+        FBinding->Document->SetModified(true);
     } catch (...) {
         // Marking never fails.
     }

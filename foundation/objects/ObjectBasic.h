@@ -205,8 +205,12 @@ public:
     // Takes a display text and does nothing with it.
     void SetDescription(const QString& text);
 
-    const TFrameViewClass* GetFrameClass() const { return FFrameClass; }
-    void SetFrameClass(const TFrameViewClass* frameClass) { FFrameClass = frameClass; }
+    // The class set, or else the class of the object's kind (none here).
+    const TFrameViewClass* GetFrameClass() const
+    {
+        return FLinks && FLinks->FrameClassSet ? FLinks->FrameClass : InitialFrameClass();
+    }
+    void SetFrameClass(const TFrameViewClass* frameClass);
     virtual QWidget* CreateView(QWidget* parent);
     // The frame of that class for this object, or nil without a class.
     virtual QWidget* CreateViewOfClass(QWidget* parent, const TFrameViewClass* frameClass);
@@ -262,7 +266,7 @@ public:
     // (Most calls find no change or no document: those end here, inline.)
     void MarkModified(bool changed)
     {
-        if (changed && FTrackChanges && FDocument)
+        if (changed && FTrackChanges && FBinding && FBinding->Document)
             MarkDocumentModified();
     }
     void MarkSaved() { FSaved = true; }
@@ -300,10 +304,14 @@ public:
     void SetDatabaseElementName(const QString& name) { FDatabaseElementName.Assign(name); }
 
     // ---- Database binding (binding) ----------------------------------------------
-    TXMLBase* GetDocument() const { return FDocument; }
-    TXMLNode GetDatabaseNode() const { return FDatabaseNode; }
-    TXMLNode GetBoundElement() const { return FBoundElement; }
-    void SetBoundElement(TXMLNode element) { FBoundElement = element; }
+    TXMLBase* GetDocument() const { return FBinding ? FBinding->Document : nullptr; }
+    TXMLNode GetDatabaseNode() const { return FBinding ? FBinding->DatabaseNode : NilNode(); }
+    TXMLNode GetBoundElement() const { return FBinding ? FBinding->BoundElement : NilNode(); }
+    void SetBoundElement(TXMLNode element)
+    {
+        if (FBinding || !IsNilNode(element))
+            MutableBinding().BoundElement = element;
+    }
 
     virtual void BindDatabaseNode(TXMLBase* document, TXMLNode node);
     virtual void BindDatabaseElement(TXMLBase* document, TXMLNode parentNode);
@@ -373,10 +381,19 @@ protected:
     // For the bindings: the document and node this object is bound to.
     void SetDatabaseBinding(TXMLBase* document, TXMLNode node)
     {
-        FDocument = document;
-        FDatabaseNode = node;
+        if (!FBinding && !document && IsNilNode(node))
+            return;
+        TBinding& binding = MutableBinding();
+        binding.Document = document;
+        binding.DatabaseNode = node;
     }
-    void ClearDatabaseNode() { FDatabaseNode = TXMLNode(); }
+    void ClearDatabaseNode()
+    {
+        if (FBinding)
+            FBinding->DatabaseNode = TXMLNode();
+    }
+    // The frame class of an object whose class was never set.
+    virtual const TFrameViewClass* InitialFrameClass() const { return nullptr; }
 
 private:
     void MarkDocumentModified();
@@ -391,7 +408,20 @@ private:
         TBroadcastGuard* BroadcastGuard = nullptr;
         void* OwnerReference = nullptr;
         void (*ClearOwnerReference)(void* slot, TObjectBasic* self) = nullptr;
+        // Set by SetFrameClass (few objects have a class of their own).
+        const TFrameViewClass* FrameClass = nullptr;
+        bool FrameClassSet = false;
     };
+    // The database binding: the document and node the object is bound to and
+    // the element a field helper bound it to. Most objects (fields) never
+    // have one.
+    struct TBinding
+    {
+        TXMLBase* Document = nullptr;
+        TXMLNode DatabaseNode = NilNode();
+        TXMLNode BoundElement = NilNode();
+    };
+    TBinding& MutableBinding();
     // The tags and paths in the two XML files, unless all are empty.
     struct TPaths
     {
@@ -406,12 +436,9 @@ private:
     TPaths& MutablePaths();
 
     IObjectInterface* FOwner = nullptr;
-    const TFrameViewClass* FFrameClass = nullptr;
     std::unique_ptr<TLinks> FLinks;
     std::unique_ptr<TPaths> FPaths;
-    TXMLBase* FDocument = nullptr;
-    TXMLNode FDatabaseNode = NilNode();
-    TXMLNode FBoundElement = NilNode();
+    std::unique_ptr<TBinding> FBinding;
     TSharedName FDatabaseElementName;
     bool FSaved = false;
     bool FTrackChanges = false;

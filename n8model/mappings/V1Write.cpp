@@ -42,6 +42,7 @@ TMappingV1Write::TMappingV1Write(IObjectInterface* owner) : TMappingOut(owner, {
     static const TFieldDynamic::TSettings regRemote = [] {
         TFieldUnitReference model(nullptr, QStringLiteral("Model"));
         model.SetIDElementName(QStringLiteral("RemoteRegID"));
+        model.SetDefaultIDText(QStringLiteral("#1"));
         model.SetOnMapValue([](TFieldDynamic* sender, qint32 value) {
             auto* mapping = dynamic_cast<TMappingV1Write*>(::AsObjectBasic(sender->GetOwner()));
             return mapping ? mapping->LookupRemoteRegister(value) : value;

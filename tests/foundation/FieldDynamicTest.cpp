@@ -803,33 +803,36 @@ TEST(FieldSettings, EachSettingChangedOnOneFieldStaysItsOwn)
     struct TCase
     {
         const char* Name;
-        std::function<void(TFieldInteger&)> Change;
-        std::function<bool(TFieldInteger&)> Changed;
+        std::function<void(TFieldIntegerID&)> Change;
+        std::function<bool(TFieldIntegerID&)> Changed;
     };
     const TCase cases[] = {
-        {"unit text", [](TFieldInteger& f) { f.SetUnitText(QStringLiteral("Hz")); },
-         [](TFieldInteger& f) { return f.GetUnitText() == QStringLiteral("Hz"); }},
-        {"unit text emptied", [](TFieldInteger& f) { f.SetUnitText(QString()); },
-         [](TFieldInteger& f) { return f.GetUnitText().isNull(); }},
-        {"map hook", [](TFieldInteger& f) { f.SetOnMapValue([](TFieldDynamic*, qint32 v) { return -v; }); },
-         [](TFieldInteger& f) { return f.MapValue(2) == -2; }},
+        {"unit text", [](TFieldIntegerID& f) { f.SetUnitText(QStringLiteral("Hz")); },
+         [](TFieldIntegerID& f) { return f.GetUnitText() == QStringLiteral("Hz"); }},
+        {"unit text emptied", [](TFieldIntegerID& f) { f.SetUnitText(QString()); },
+         [](TFieldIntegerID& f) { return f.GetUnitText().isNull(); }},
+        {"map hook", [](TFieldIntegerID& f) { f.SetOnMapValue([](TFieldDynamic*, qint32 v) { return -v; }); },
+         [](TFieldIntegerID& f) { return f.MapValue(2) == -2; }},
         {"validate hook",
-         [](TFieldInteger& f) { f.SetOnValidate([](TFieldDynamic*, QString& text) { text = QStringLiteral("v"); }); },
-         [](TFieldInteger& f) {
+         [](TFieldIntegerID& f) { f.SetOnValidate([](TFieldDynamic*, QString& text) { text = QStringLiteral("v"); }); },
+         [](TFieldIntegerID& f) {
              QString text;
              f.Validate(text);
              return text == QStringLiteral("v");
          }},
-        {"caption", [](TFieldInteger& f) { f.SetCaption(QStringLiteral("Shown")); },
-         [](TFieldInteger& f) { return f.GetCaption() == QStringLiteral("Shown"); }},
-        {"ID element name", [](TFieldInteger& f) { f.SetIDElementName(QStringLiteral("Other")); },
-         [](TFieldInteger& f) { return f.GetIDElementName() == QStringLiteral("Other"); }},
+        {"caption", [](TFieldIntegerID& f) { f.SetCaption(QStringLiteral("Shown")); },
+         [](TFieldIntegerID& f) { return f.GetCaption() == QStringLiteral("Shown"); }},
+        {"ID element name", [](TFieldIntegerID& f) { f.SetIDElementName(QStringLiteral("Other")); },
+         [](TFieldIntegerID& f) { return f.GetIDElementName() == QStringLiteral("Other"); }},
+        {"default ID text", [](TFieldIntegerID& f) { f.SetDefaultIDText(QStringLiteral("#2")); },
+         [](TFieldIntegerID& f) { return f.GetDefaultIDText() == QStringLiteral("#2"); }},
     };
     TFieldIntegerID model(nullptr, QStringLiteral("M"));
     model.SetUnitText(QStringLiteral("s"));
     model.SetCaption(QStringLiteral("Period"));
     model.SetIDElementName(QStringLiteral("M_ID"));
     model.SetOnMapValue([](TFieldDynamic*, qint32 value) { return value + 100; });
+    model.SetDefaultIDText(QStringLiteral("#1"));
     const TFieldDynamic::TSettings settings = model.GetSettings();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -850,7 +853,13 @@ TEST(FieldSettings, EachSettingChangedOnOneFieldStaysItsOwn)
         EXPECT_EQ(first.MapValue(1), 101);
         EXPECT_EQ(first.GetCaption(), QStringLiteral("Period"));
         EXPECT_EQ(first.GetIDElementName(), QStringLiteral("M_ID"));
+        EXPECT_EQ(first.GetDefaultIDText(), QStringLiteral("#1"));
         EXPECT_EQ(second.GetIDText(), QStringLiteral("Own"));
+        // A reset gives each field the default ID text it has now.
+        second.ResetToDefault();
+        EXPECT_EQ(second.GetIDText(), second.GetDefaultIDText());
+        first.ResetToDefault();
+        EXPECT_EQ(first.GetIDText(), QStringLiteral("#1"));
         // And the model the settings came from is untouched.
         EXPECT_EQ(model.GetUnitText(), QStringLiteral("s"));
         EXPECT_EQ(model.MapValue(1), 101);

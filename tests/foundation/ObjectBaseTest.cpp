@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -887,6 +888,31 @@ TEST(Views, FramesOfObjectsAndLists)
         EXPECT_EQ(TFieldInteger(nullptr, QStringLiteral("I")).GetFrameClass(), nullptr);
     }
     EXPECT_EQ(TFieldString(nullptr, QStringLiteral("S")).GetFrameClass(), nullptr);
+}
+
+TEST(Views, AnObjectKeepsTheFrameClassItWasMadeWithUntilOneIsSet)
+{
+    TFakeFrameClass registeredClass;
+    TFakeFrameClass otherClass;
+    std::optional<TFieldString> text;
+    std::optional<TFieldInteger> number;
+    {
+        const TScopedRegistration registered(ViewClasses(), QStringLiteral("TFrame_ViewFieldString"), &registeredClass);
+        text.emplace(nullptr, QStringLiteral("S"));
+        number.emplace(nullptr, QStringLiteral("I"));
+    }
+    // Made while the class was registered: kept after it left.
+    EXPECT_EQ(text->GetFrameClass(), &registeredClass);
+    EXPECT_EQ(number->GetFrameClass(), nullptr);
+    TSettingsList list;
+    for (TObjectBasic* object : std::initializer_list<TObjectBasic*>{&*text, &*number, &list}) {
+        object->SetFrameClass(&otherClass);
+        EXPECT_EQ(object->GetFrameClass(), &otherClass);
+        // None set is none, also where the object's kind has a class.
+        object->SetFrameClass(nullptr);
+        EXPECT_EQ(object->GetFrameClass(), nullptr);
+        EXPECT_EQ(object->CreateView(nullptr), nullptr);
+    }
 }
 
 class TDeepObject : public TObjectBase
