@@ -162,7 +162,11 @@ void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size, TFieldBloc
     std::byte* start = memory + header + bits;
     FNext = start + size;
     FLeft = room - size;
-    FNextBlockSize = std::min<std::size_t>(FNextBlockSize * 2, 16 * 1024);
+    // The second block is as large as the first, and blocks double from the
+    // third on: most objects that outgrow their first block need little
+    // more, and the room left in an object's last block stays unused.
+    if (made != FFirst)
+        FNextBlockSize = std::min<std::size_t>(FNextBlockSize * 2, 16 * 1024);
     block = made;
     return start;
 }
