@@ -91,10 +91,10 @@ const QString* TSharedName::Find(const QString& text)
         const QChar* Characters = nullptr;
         const QString* Kept = nullptr;
     };
-    static thread_local std::array<TRecent, 256> recent{};
+    static thread_local std::array<TRecent, 1024> recent{};
     const QChar* characters = text.constData();
-    const auto at = reinterpret_cast<std::uintptr_t>(characters);
-    TRecent& slot = recent[((at >> 3) ^ (at >> 12) ^ std::uintptr_t(text.size())) & 255];
+    const auto at = reinterpret_cast<std::uintptr_t>(characters) + std::uintptr_t(text.size());
+    TRecent& slot = recent[(at * 0x9E3779B97F4A7C15ull) >> 54];
     if (slot.Characters == characters && slot.Kept->size() == text.size() &&
         std::equal(characters, characters + text.size(), slot.Kept->constData()))
         return slot.Kept;
