@@ -29,7 +29,11 @@ class TUtf8NameCache
 public:
     std::string_view Of(const QString& name)
     {
-        if (!FConverted || name != FName) {
+        // Names are nearly always copies of one text: the same characters
+        // in the same place are the same name.
+        const bool same =
+            FConverted && name.size() == FName.size() && (name.constData() == FName.constData() || name == FName);
+        if (!same) {
             FName = name;
             FUtf8 = name.toUtf8();
             // As pugixml writes an element without a name.
@@ -261,30 +265,33 @@ void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool
         static thread_local TUtf8NameCache cellNames;
         row = NilNode();
         text->BeginRow(rowNames.Of(GetXMLTagName()));
-        const int count = GetCount();
+        // Every entry is a field (AddField is the only way in).
+        const int count = EntryCount();
+        const auto fieldAt = [this](int index) { return static_cast<TFieldDynamic*>(EntryAt(index)); };
         // The fields lie apart from each other, and what few carry lies
         // apart again (their extras, the extras' hooks): each is fetched a
         // few fields ahead of its turn, the object first, then what it
         // points to once it has arrived.
         constexpr int Ahead = 5;
-        const auto fetch = [this, count](int index) {
-            if (index < count) {
-                const auto* bytes = reinterpret_cast<const char*>(GetField(index));
-                __builtin_prefetch(bytes);
-                __builtin_prefetch(bytes + 64);
-                __builtin_prefetch(bytes + 128);
-            }
+        const auto fetch = [count, &fieldAt](int index) {
+            if (index < count)
+                if (const auto* bytes = reinterpret_cast<const char*>(fieldAt(index))) {
+                    __builtin_prefetch(bytes);
+                    __builtin_prefetch(bytes + 64);
+                    __builtin_prefetch(bytes + 128);
+                }
             if (index >= 2 && index - 2 < count)
-                if (const TFieldDynamic* field = GetField(index - 2); field && field->FExtras)
+                if (const TFieldDynamic* field = fieldAt(index - 2); field && field->FExtras)
                     __builtin_prefetch(field->FExtras.get());
             if (index >= 4 && index - 4 < count)
-                if (const TFieldDynamic* field = GetField(index - 4); field && field->FExtras && field->FExtras->Hooks)
+                if (const TFieldDynamic* field = fieldAt(index - 4); field && field->FExtras && field->FExtras->Hooks)
                     __builtin_prefetch(field->FExtras->Hooks.get());
         };
         for (int i = 0; i < Ahead; ++i)
             fetch(i);
+        TXMLCellValue value;
         for (int i = 0; i < count; ++i) {
-            TFieldDynamic* field = GetField(i);
+            TFieldDynamic* field = fieldAt(i);
             fetch(i + Ahead);
             if (!field) {
                 ShowError(QStringLiteral("Error saving configuration field ") + QString::number(i));
@@ -292,7 +299,7 @@ void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool
             }
             if (!field->IsInConfigVersion(version))
                 continue;
-            TXMLCellValue value;
+            value.Clear();
             field->FormatConfigValue(value, version);
             text->AddCell(cellNames.Of(field->GetXMLTagName()), value);
         }

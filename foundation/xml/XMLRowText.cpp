@@ -31,22 +31,31 @@ pugi::xml_node FirstChildOfType(pugi::xml_node node, pugi::xml_node_type type)
 void TXMLCellValue::Assign(TKind kind, const QString& text)
 {
     FKind = kind;
+    FNumberSize = 0;
     AssignUtf8Terminated(FBytes, text);
 }
 
 void TXMLCellValue::SetInteger(qint32 value)
 {
     FKind = Text;
-    FBytes.resize(16);
-    *std::to_chars(FBytes.data(), FBytes.data() + 15, value).ptr = '\0';
+    // At most 11 characters ("-2147483648").
+    char* end = std::to_chars(FNumber, FNumber + sizeof FNumber - 1, value).ptr;
+    *end = '\0';
+    FNumberSize = std::uint8_t(end - FNumber);
 }
 
 void TXMLCellValue::SetBoolean(bool value)
 {
     FKind = Text;
-    FBytes.resize(2);
-    FBytes[0] = value ? '1' : '0';
-    FBytes[1] = '\0';
+    FNumber[0] = value ? '1' : '0';
+    FNumber[1] = '\0';
+    FNumberSize = 1;
+}
+
+void TXMLCellValue::Clear()
+{
+    FKind = None;
+    FNumberSize = 0;
 }
 
 void TXMLCellValue::WriteTo(pugi::xml_node node) const
@@ -124,11 +133,45 @@ void TXMLRowText::BeginRow(std::string_view name)
     FCellsInRow = 0;
 }
 
+void TXMLRowText::AppendPlainCell(std::string_view name, const char* text, std::size_t size)
+{
+    // Names are short: the cell is made on the stack and appended at once.
+    char cell[128];
+    const std::size_t length = 2 * name.size() + size + 5;
+    if (length > sizeof cell) {
+        FText.push_back('<');
+        FText.append(name);
+        FText.push_back('>');
+        FText.append(text, size);
+        FText.append("</");
+        FText.append(name);
+        FText.push_back('>');
+        return;
+    }
+    char* out = cell;
+    *out++ = '<';
+    std::memcpy(out, name.data(), name.size());
+    out += name.size();
+    *out++ = '>';
+    std::memcpy(out, text, size);
+    out += size;
+    *out++ = '<';
+    *out++ = '/';
+    std::memcpy(out, name.data(), name.size());
+    out += name.size();
+    *out++ = '>';
+    FText.append(cell, length);
+}
+
 void TXMLRowText::AddCell(std::string_view name, const TXMLCellValue& value)
 {
     if (FCellsInRow++ == 0)
         FText.push_back('>');
     Break(CellLine);
+    if (value.NumberSize() > 0) {
+        AppendPlainCell(name, value.Data(), value.NumberSize());
+        return;
+    }
     FText.push_back('<');
     FText.append(name);
     switch (value.Kind()) {

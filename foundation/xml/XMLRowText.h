@@ -56,7 +56,10 @@ public:
 
     TKind Kind() const { return FKind; }
     // The value, NUL-terminated (empty for None).
-    const char* Data() const { return FBytes.constData(); }
+    const char* Data() const { return FKind == None ? "" : FNumberSize > 0 ? FNumber : FBytes.constData(); }
+    // The length of a number's text (SetInteger, SetBoolean), which holds
+    // nothing XML escapes; 0 for any other value.
+    std::size_t NumberSize() const { return FNumberSize; }
 
     void SetText(const QString& text) { Assign(Text, text); }
     void SetCData(const QString& text) { Assign(CData, text); }
@@ -64,6 +67,8 @@ public:
     void SetInteger(qint32 value);
     // "1" or "0".
     void SetBoolean(bool value);
+    // Nothing again (one value serves the cells of a row in turn).
+    void Clear();
 
     // Writes the value into a node as the node toolkit does
     // (TXMLBase::SetNodeText, SetCDataText): the first text (or CDATA) child
@@ -74,6 +79,9 @@ private:
     void Assign(TKind kind, const QString& text);
 
     TKind FKind = None;
+    // A number's text is kept apart: no text to convert, no length to find.
+    std::uint8_t FNumberSize = 0;
+    char FNumber[15] = {};
     QVarLengthArray<char, 32> FBytes{'\0'};
 };
 
@@ -110,6 +118,8 @@ private:
         EmptySpace = 2
     };
     void Break(TBreak kind);
+    // Appends "<name>text</name>" for a text that needs no escapes.
+    void AppendPlainCell(std::string_view name, const char* text, std::size_t size);
 
     std::string FText;
     // Offsets into FText shifted left by two, the kind in the low bits.
