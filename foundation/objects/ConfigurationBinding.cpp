@@ -268,18 +268,18 @@ void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool
         // Every entry is a field (AddField is the only way in).
         const int count = EntryCount();
         const auto fieldAt = [this](int index) { return static_cast<TFieldDynamic*>(EntryAt(index)); };
-        // The fields lie apart from each other, and what few carry lies
-        // apart again (their extras, the extras' hooks): each is fetched a
-        // few fields ahead of its turn, the object first, then what it
-        // points to once it has arrived.
+        // The row's fields are asked for all at once, so that memory brings
+        // them in together rather than one after the other; what few carry
+        // lies apart again (their extras, the extras' hooks) and is fetched
+        // a few fields ahead of its turn, once the field has arrived.
+        for (int i = 0; i < count; ++i)
+            if (const auto* bytes = reinterpret_cast<const char*>(fieldAt(i))) {
+                __builtin_prefetch(bytes);
+                __builtin_prefetch(bytes + 64);
+                __builtin_prefetch(bytes + 128);
+            }
         constexpr int Ahead = 5;
         const auto fetch = [count, &fieldAt](int index) {
-            if (index < count)
-                if (const auto* bytes = reinterpret_cast<const char*>(fieldAt(index))) {
-                    __builtin_prefetch(bytes);
-                    __builtin_prefetch(bytes + 64);
-                    __builtin_prefetch(bytes + 128);
-                }
             if (index >= 2 && index - 2 < count)
                 if (const TFieldDynamic* field = fieldAt(index - 2); field && field->FExtras)
                     __builtin_prefetch(field->FExtras.get());
