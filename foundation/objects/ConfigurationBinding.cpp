@@ -254,6 +254,36 @@ void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigV
     }
 }
 
+void TFieldListDynamic::PrefetchConfigRows(const TObjectListBase& table, int index)
+{
+    const int count = table.GetCount();
+    const auto fetchLines = [](const void* object, std::size_t size) {
+        const auto* bytes = static_cast<const char*>(object);
+        for (std::size_t offset = 0; offset < size; offset += 64)
+            __builtin_prefetch(bytes + offset);
+    };
+    const auto fieldListAt = [&table, count](int at) -> const TFieldListDynamic* {
+        if (at >= count)
+            return nullptr;
+        const TObjectBase* item = AsObjectBase(table.GetItem(at));
+        return item ? item->ExistingFieldList() : nullptr;
+    };
+    // Each stage needs what the stage before fetched, two items earlier: six
+    // items ahead the item, four its field list, two the list's entries, one
+    // the fields.
+    if (index + 6 < count)
+        if (const TObjectBasic* item = table.GetItem(index + 6))
+            fetchLines(item, sizeof(TObjectBase));
+    if (const TFieldListDynamic* list = fieldListAt(index + 4))
+        fetchLines(list, sizeof(TFieldListDynamic));
+    if (const TFieldListDynamic* list = fieldListAt(index + 2); list && list->EntryCount() > 0)
+        fetchLines(list->EntryData(), std::size_t(list->EntryCount()) * sizeof(TObjectBasic*));
+    if (const TFieldListDynamic* list = fieldListAt(index + 1))
+        for (int i = 0; i < list->EntryCount(); ++i)
+            if (const TObjectBasic* field = list->EntryAt(i))
+                fetchLines(field, 3 * 64);
+}
+
 void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version,
                                          TXMLNode& row)
 {

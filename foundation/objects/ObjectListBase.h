@@ -154,6 +154,7 @@ protected:
     // The entries as they stand (GetItem without its calls and its check).
     int EntryCount() const { return int(FItems.Count()); }
     TObjectBasic* EntryAt(int index) const { return FItems.Entries()[std::size_t(index)]; }
+    TObjectBasic* const* EntryData() const { return FItems.Entries().data(); }
     // Removes the entry at `index` and frees it when the list owns it.
     void RemoveEntry(int index, bool saveFile, bool notify, IObjectInterface* skipObserver);
 
@@ -204,6 +205,10 @@ public:
     // Binding.
     virtual void ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigVersion version);
     virtual void WriteRowToConfig(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version, TXMLNode& row);
+    // Asks memory ahead for what the rows after the table's item `index` will
+    // need (each item, its field list, its fields, in stages a few rows
+    // ahead): a table written item by item then does not wait on each.
+    static void PrefetchConfigRows(const TObjectListBase& table, int index);
 
     // The own tag element, or "tr".
     QString GetXMLTagName() const override;

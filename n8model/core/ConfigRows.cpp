@@ -61,6 +61,7 @@ void TConfigTableList::WriteTableRows(TXMLBase* document, TXMLNode table, int co
     while (TXMLNode child = table.first_child())
         table.remove_child(child);
     for (int i = 0; i < GetCount(); ++i) {
+        TFieldListDynamic::PrefetchConfigRows(*this, i);
         TXMLNode row;
         if (TObjectBasic* item = GetItem(i))
             item->WriteToConfiguration(document, table, deep, version, row);
