@@ -254,34 +254,51 @@ void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigV
     }
 }
 
-void TFieldListDynamic::PrefetchConfigRows(const TObjectListBase& table, int index)
+namespace {
+void FetchLines(const void* object, std::size_t size)
 {
-    const int count = table.GetCount();
-    const auto fetchLines = [](const void* object, std::size_t size) {
-        const auto* bytes = static_cast<const char*>(object);
-        for (std::size_t offset = 0; offset < size; offset += 64)
-            __builtin_prefetch(bytes + offset);
-    };
-    const auto fieldListAt = [&table, count](int at) -> const TFieldListDynamic* {
-        if (at >= count)
-            return nullptr;
-        const TObjectBase* item = AsObjectBase(table.GetItem(at));
-        return item ? item->ExistingFieldList() : nullptr;
-    };
+    const auto* bytes = static_cast<const char*>(object);
+    for (std::size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+} // namespace
+
+TFieldListDynamic::TRowsAhead::TRowsAhead(const TObjectListBase& table) : FTable(table), FCount(table.GetCount())
+{
+    // The first items' lists are taken now, as the stages would have.
+    for (int index = 0; index < 4 && index < FCount; ++index)
+        FLists[std::size_t(index)] = FieldListAt(index);
+}
+
+const TFieldListDynamic* TFieldListDynamic::TRowsAhead::FieldListAt(int index) const
+{
+    const TObjectBase* item = AsObjectBase(FTable.GetItem(index));
+    return item ? item->ExistingFieldList() : nullptr;
+}
+
+void TFieldListDynamic::TRowsAhead::Fetch(int index)
+{
     // Each stage needs what the stage before fetched, two items earlier: six
     // items ahead the item, four its field list, two the list's entries, one
     // the fields.
-    if (index + 6 < count)
-        if (const TObjectBasic* item = table.GetItem(index + 6))
-            fetchLines(item, sizeof(TObjectBase));
-    if (const TFieldListDynamic* list = fieldListAt(index + 4))
-        fetchLines(list, sizeof(TFieldListDynamic));
-    if (const TFieldListDynamic* list = fieldListAt(index + 2); list && list->EntryCount() > 0)
-        fetchLines(list->EntryData(), std::size_t(list->EntryCount()) * sizeof(TObjectBasic*));
-    if (const TFieldListDynamic* list = fieldListAt(index + 1))
-        for (int i = 0; i < list->EntryCount(); ++i)
-            if (const TObjectBasic* field = list->EntryAt(i))
-                fetchLines(field, 3 * 64);
+    if (index + 6 < FCount)
+        if (const TObjectBasic* item = FTable.GetItem(index + 6))
+            FetchLines(item, sizeof(TObjectBase));
+    if (index + 4 < FCount) {
+        const TFieldListDynamic* list = FieldListAt(index + 4);
+        FLists[std::size_t(index + 4) % FLists.size()] = list;
+        if (list)
+            FetchLines(list, sizeof(TFieldListDynamic));
+    }
+    if (index + 2 < FCount)
+        if (const TFieldListDynamic* list = FLists[std::size_t(index + 2) % FLists.size()];
+            list && list->EntryCount() > 0)
+            FetchLines(list->EntryData(), std::size_t(list->EntryCount()) * sizeof(TObjectBasic*));
+    if (index + 1 < FCount)
+        if (const TFieldListDynamic* list = FLists[std::size_t(index + 1) % FLists.size()])
+            for (int i = 0; i < list->EntryCount(); ++i)
+                if (const TObjectBasic* field = list->EntryAt(i))
+                    FetchLines(field, 3 * 64);
 }
 
 void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version,

@@ -20,6 +20,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -205,10 +206,23 @@ public:
     // Binding.
     virtual void ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigVersion version);
     virtual void WriteRowToConfig(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version, TXMLNode& row);
-    // Asks memory ahead for what the rows after the table's item `index` will
-    // need (each item, its field list, its fields, in stages a few rows
-    // ahead): a table written item by item then does not wait on each.
-    static void PrefetchConfigRows(const TObjectListBase& table, int index);
+    // Asks memory ahead for what the rows of a table's items will need (each
+    // item, its field list, its fields, in stages a few items ahead): a
+    // table written item by item then does not wait on each. Fetch(i) before
+    // item i is written; the table keeps its items meanwhile.
+    class TRowsAhead
+    {
+    public:
+        explicit TRowsAhead(const TObjectListBase& table);
+        void Fetch(int index);
+
+    private:
+        const TFieldListDynamic* FieldListAt(int index) const;
+        const TObjectListBase& FTable;
+        const int FCount;
+        // The field lists of the items being fetched, by index modulo 8.
+        std::array<const TFieldListDynamic*, 8> FLists{};
+    };
 
     // The own tag element, or "tr".
     QString GetXMLTagName() const override;

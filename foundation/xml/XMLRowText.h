@@ -135,6 +135,9 @@ private:
 
         void Append(const T* values, std::size_t count)
         {
+            // The lines a little further on are asked for before they are
+            // written to (within the block or not: a prefetch never faults).
+            __builtin_prefetch(FAt + 512 / sizeof(T), 1);
             while (count > 0) {
                 if (FAt == FEnd)
                     NewBlock();
