@@ -135,9 +135,11 @@ private:
 
         void Append(const T* values, std::size_t count)
         {
-            // The lines a little further on are asked for before they are
-            // written to (within the block or not: a prefetch never faults).
-            __builtin_prefetch(FAt + 512 / sizeof(T), 1);
+            // The lines a little further on in the block are asked for
+            // before they are written to.
+            constexpr std::size_t Ahead = 512 / sizeof(T);
+            if (std::size_t(FEnd - FAt) > Ahead)
+                __builtin_prefetch(FAt + Ahead, 1);
             while (count > 0) {
                 if (FAt == FEnd)
                     NewBlock();
