@@ -29,7 +29,11 @@ class TUtf8NameCache
 public:
     std::string_view Of(const QString& name)
     {
-        if (!FConverted || name != FName) {
+        // Names are nearly always copies of one text: the same characters
+        // in the same place are the same name.
+        const bool same =
+            FConverted && name.size() == FName.size() && (name.constData() == FName.constData() || name == FName);
+        if (!same) {
             FName = name;
             FUtf8 = name.toUtf8();
             // As pugixml writes an element without a name.
@@ -250,6 +254,53 @@ void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigV
     }
 }
 
+namespace {
+void FetchLines(const void* object, std::size_t size)
+{
+    const auto* bytes = static_cast<const char*>(object);
+    for (std::size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+} // namespace
+
+TFieldListDynamic::TRowsAhead::TRowsAhead(const TObjectListBase& table) : FTable(table), FCount(table.GetCount())
+{
+    // The first items' lists are taken now, as the stages would have.
+    for (int index = 0; index < 4 && index < FCount; ++index)
+        FLists[std::size_t(index)] = FieldListAt(index);
+}
+
+const TFieldListDynamic* TFieldListDynamic::TRowsAhead::FieldListAt(int index) const
+{
+    const TObjectBase* item = AsObjectBase(FTable.GetItem(index));
+    return item ? item->ExistingFieldList() : nullptr;
+}
+
+void TFieldListDynamic::TRowsAhead::Fetch(int index)
+{
+    // Each stage needs what the stage before fetched, two items earlier: six
+    // items ahead the item, four its field list, two the list's entries, one
+    // the fields.
+    if (index + 6 < FCount)
+        if (const TObjectBasic* item = FTable.GetItem(index + 6))
+            FetchLines(item, sizeof(TObjectBase));
+    if (index + 4 < FCount) {
+        const TFieldListDynamic* list = FieldListAt(index + 4);
+        FLists[std::size_t(index + 4) % FLists.size()] = list;
+        if (list)
+            FetchLines(list, sizeof(TFieldListDynamic));
+    }
+    if (index + 2 < FCount)
+        if (const TFieldListDynamic* list = FLists[std::size_t(index + 2) % FLists.size()];
+            list && list->EntryCount() > 0)
+            FetchLines(list->EntryData(), std::size_t(list->EntryCount()) * sizeof(TObjectBasic*));
+    if (index + 1 < FCount)
+        if (const TFieldListDynamic* list = FLists[std::size_t(index + 1) % FLists.size()])
+            for (int i = 0; i < list->EntryCount(); ++i)
+                if (const TObjectBasic* field = list->EntryAt(i))
+                    FetchLines(field, 3 * 64);
+}
+
 void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version,
                                          TXMLNode& row)
 {
@@ -261,30 +312,33 @@ void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool
         static thread_local TUtf8NameCache cellNames;
         row = NilNode();
         text->BeginRow(rowNames.Of(GetXMLTagName()));
-        const int count = GetCount();
-        // The fields lie apart from each other, and what few carry lies
-        // apart again (their extras, the extras' hooks): each is fetched a
-        // few fields ahead of its turn, the object first, then what it
-        // points to once it has arrived.
-        constexpr int Ahead = 5;
-        const auto fetch = [this, count](int index) {
-            if (index < count) {
-                const auto* bytes = reinterpret_cast<const char*>(GetField(index));
+        // Every entry is a field (AddField is the only way in).
+        const int count = EntryCount();
+        const auto fieldAt = [this](int index) { return static_cast<TFieldDynamic*>(EntryAt(index)); };
+        // The row's fields are asked for all at once, so that memory brings
+        // them in together rather than one after the other; what few carry
+        // lies apart again (their extras, the extras' hooks) and is fetched
+        // a few fields ahead of its turn, once the field has arrived.
+        for (int i = 0; i < count; ++i)
+            if (const auto* bytes = reinterpret_cast<const char*>(fieldAt(i))) {
                 __builtin_prefetch(bytes);
                 __builtin_prefetch(bytes + 64);
                 __builtin_prefetch(bytes + 128);
             }
+        constexpr int Ahead = 5;
+        const auto fetch = [count, &fieldAt](int index) {
             if (index >= 2 && index - 2 < count)
-                if (const TFieldDynamic* field = GetField(index - 2); field && field->FExtras)
+                if (const TFieldDynamic* field = fieldAt(index - 2); field && field->FExtras)
                     __builtin_prefetch(field->FExtras.get());
             if (index >= 4 && index - 4 < count)
-                if (const TFieldDynamic* field = GetField(index - 4); field && field->FExtras && field->FExtras->Hooks)
+                if (const TFieldDynamic* field = fieldAt(index - 4); field && field->FExtras && field->FExtras->Hooks)
                     __builtin_prefetch(field->FExtras->Hooks.get());
         };
         for (int i = 0; i < Ahead; ++i)
             fetch(i);
+        TXMLCellValue value;
         for (int i = 0; i < count; ++i) {
-            TFieldDynamic* field = GetField(i);
+            TFieldDynamic* field = fieldAt(i);
             fetch(i + Ahead);
             if (!field) {
                 ShowError(QStringLiteral("Error saving configuration field ") + QString::number(i));
@@ -292,7 +346,7 @@ void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool
             }
             if (!field->IsInConfigVersion(version))
                 continue;
-            TXMLCellValue value;
+            value.Clear();
             field->FormatConfigValue(value, version);
             text->AddCell(cellNames.Of(field->GetXMLTagName()), value);
         }

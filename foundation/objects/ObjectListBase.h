@@ -20,6 +20,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -154,6 +155,7 @@ protected:
     // The entries as they stand (GetItem without its calls and its check).
     int EntryCount() const { return int(FItems.Count()); }
     TObjectBasic* EntryAt(int index) const { return FItems.Entries()[std::size_t(index)]; }
+    TObjectBasic* const* EntryData() const { return FItems.Entries().data(); }
     // Removes the entry at `index` and frees it when the list owns it.
     void RemoveEntry(int index, bool saveFile, bool notify, IObjectInterface* skipObserver);
 
@@ -204,6 +206,23 @@ public:
     // Binding.
     virtual void ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigVersion version);
     virtual void WriteRowToConfig(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version, TXMLNode& row);
+    // Asks memory ahead for what the rows of a table's items will need (each
+    // item, its field list, its fields, in stages a few items ahead): a
+    // table written item by item then does not wait on each. Fetch(i) before
+    // item i is written; the table keeps its items meanwhile.
+    class TRowsAhead
+    {
+    public:
+        explicit TRowsAhead(const TObjectListBase& table);
+        void Fetch(int index);
+
+    private:
+        const TFieldListDynamic* FieldListAt(int index) const;
+        const TObjectListBase& FTable;
+        const int FCount;
+        // The field lists of the items being fetched, by index modulo 8.
+        std::array<const TFieldListDynamic*, 8> FLists{};
+    };
 
     // The own tag element, or "tr".
     QString GetXMLTagName() const override;

@@ -31,22 +31,31 @@ pugi::xml_node FirstChildOfType(pugi::xml_node node, pugi::xml_node_type type)
 void TXMLCellValue::Assign(TKind kind, const QString& text)
 {
     FKind = kind;
+    FNumberSize = 0;
     AssignUtf8Terminated(FBytes, text);
 }
 
 void TXMLCellValue::SetInteger(qint32 value)
 {
     FKind = Text;
-    FBytes.resize(16);
-    *std::to_chars(FBytes.data(), FBytes.data() + 15, value).ptr = '\0';
+    // At most 11 characters ("-2147483648").
+    char* end = std::to_chars(FNumber, FNumber + sizeof FNumber - 1, value).ptr;
+    *end = '\0';
+    FNumberSize = std::uint8_t(end - FNumber);
 }
 
 void TXMLCellValue::SetBoolean(bool value)
 {
     FKind = Text;
-    FBytes.resize(2);
-    FBytes[0] = value ? '1' : '0';
-    FBytes[1] = '\0';
+    FNumber[0] = value ? '1' : '0';
+    FNumber[1] = '\0';
+    FNumberSize = 1;
+}
+
+void TXMLCellValue::Clear()
+{
+    FKind = None;
+    FNumberSize = 0;
 }
 
 void TXMLCellValue::WriteTo(pugi::xml_node node) const
@@ -111,7 +120,13 @@ void AppendXMLCData(std::string& out, const char* text)
 
 void TXMLRowText::Break(TBreak kind)
 {
-    FBreaks.push_back(std::uint64_t(FText.size()) << 2 | kind);
+    const std::size_t offset = FText.Size();
+    std::size_t step = offset - FLastBreak;
+    for (; step > LongestStep; step -= LongestStep)
+        FBreaks.Push(LongestStep << 2 | Skip);
+    FBreaks.Push(std::uint32_t(step) << 2 | kind);
+    FLastBreak = offset;
+    ++FBreakCount;
 }
 
 void TXMLRowText::BeginRow(std::string_view name)
@@ -119,35 +134,73 @@ void TXMLRowText::BeginRow(std::string_view name)
     if (FRows > 0)
         Break(RowLine);
     FRowName.assign(name);
-    FText.push_back('<');
-    FText.append(FRowName);
+    FText.Push('<');
+    FText.Append(FRowName);
     FCellsInRow = 0;
+}
+
+void TXMLRowText::AppendPlainCell(std::string_view name, const char* text, std::size_t size)
+{
+    // Names are short: the cell is made on the stack and appended at once.
+    char cell[128];
+    const std::size_t length = 2 * name.size() + size + 5;
+    if (length > sizeof cell) {
+        FText.Push('<');
+        FText.Append(name);
+        FText.Push('>');
+        FText.Append(text, size);
+        FText.Append("</");
+        FText.Append(name);
+        FText.Push('>');
+        return;
+    }
+    char* out = cell;
+    *out++ = '<';
+    std::memcpy(out, name.data(), name.size());
+    out += name.size();
+    *out++ = '>';
+    std::memcpy(out, text, size);
+    out += size;
+    *out++ = '<';
+    *out++ = '/';
+    std::memcpy(out, name.data(), name.size());
+    out += name.size();
+    *out++ = '>';
+    FText.Append(cell, length);
 }
 
 void TXMLRowText::AddCell(std::string_view name, const TXMLCellValue& value)
 {
     if (FCellsInRow++ == 0)
-        FText.push_back('>');
+        FText.Push('>');
     Break(CellLine);
-    FText.push_back('<');
-    FText.append(name);
+    if (value.NumberSize() > 0) {
+        AppendPlainCell(name, value.Data(), value.NumberSize());
+        return;
+    }
+    FText.Push('<');
+    FText.Append(name);
     switch (value.Kind()) {
     case TXMLCellValue::None:
         Break(EmptySpace);
-        FText.append("/>");
+        FText.Append("/>");
         return;
     case TXMLCellValue::Text:
-        FText.push_back('>');
-        AppendEscapedXMLText(FText, value.Data());
+        FText.Push('>');
+        FEscaped.clear();
+        AppendEscapedXMLText(FEscaped, value.Data());
+        FText.Append(FEscaped);
         break;
     case TXMLCellValue::CData:
-        FText.push_back('>');
-        AppendXMLCData(FText, value.Data());
+        FText.Push('>');
+        FEscaped.clear();
+        AppendXMLCData(FEscaped, value.Data());
+        FText.Append(FEscaped);
         break;
     }
-    FText.append("</");
-    FText.append(name);
-    FText.push_back('>');
+    FText.Append("</");
+    FText.Append(name);
+    FText.Push('>');
 }
 
 void TXMLRowText::EndRow()
@@ -155,36 +208,45 @@ void TXMLRowText::EndRow()
     ++FRows;
     if (FCellsInRow == 0) {
         Break(EmptySpace);
-        FText.append("/>");
+        FText.Append("/>");
         return;
     }
     Break(RowLine);
-    FText.append("</");
-    FText.append(FRowName);
-    FText.push_back('>');
+    FText.Append("</");
+    FText.Append(FRowName);
+    FText.Push('>');
 }
 
 void TXMLRowText::WriteTo(QByteArray& out, bool indented, const char* indent, unsigned depth) const
 {
+    const auto append = [&out](const char* text, std::size_t length) { out.append(text, qsizetype(length)); };
+    const std::size_t size = FText.Size();
     if (!indented) {
-        out.append(FText.data(), qsizetype(FText.size()));
+        out.reserve(out.size() + qsizetype(size));
+        FText.ForEachSpan(0, size, append);
         return;
     }
     const std::size_t indentLength = std::strlen(indent);
-    out.reserve(out.size() + qsizetype(FText.size() + FBreaks.size() * (1 + indentLength * (depth + 1))));
+    out.reserve(out.size() + qsizetype(size + FBreakCount * (1 + indentLength * (depth + 1))));
     std::size_t at = 0;
-    for (const std::uint64_t brk : FBreaks) {
-        const std::size_t offset = std::size_t(brk >> 2);
-        out.append(FText.data() + at, qsizetype(offset - at));
-        at = offset;
-        const auto kind = TBreak(brk & 3);
-        if (kind == EmptySpace) {
-            out.append(' ');
-            continue;
+    std::size_t offset = 0;
+    FBreaks.ForEachSpan(0, FBreaks.Size(), [&](const std::uint32_t* breaks, std::size_t count) {
+        for (std::size_t n = 0; n < count; ++n) {
+            const std::uint32_t brk = breaks[n];
+            offset += brk >> 2;
+            const auto kind = TBreak(brk & 3);
+            if (kind == Skip)
+                continue;
+            FText.ForEachSpan(at, offset, append);
+            at = offset;
+            if (kind == EmptySpace) {
+                out.append(' ');
+                continue;
+            }
+            out.append('\n');
+            for (unsigned level = kind == CellLine ? depth + 1 : depth; level > 0; --level)
+                out.append(indent, qsizetype(indentLength));
         }
-        out.append('\n');
-        for (unsigned level = kind == CellLine ? depth + 1 : depth; level > 0; --level)
-            out.append(indent, qsizetype(indentLength));
-    }
-    out.append(FText.data() + at, qsizetype(FText.size() - at));
+    });
+    FText.ForEachSpan(at, size, append);
 }

@@ -16,9 +16,12 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Fills `bytes` with the text as UTF-8 and a terminating NUL. ASCII texts
@@ -56,7 +59,10 @@ public:
 
     TKind Kind() const { return FKind; }
     // The value, NUL-terminated (empty for None).
-    const char* Data() const { return FBytes.constData(); }
+    const char* Data() const { return FKind == None ? "" : FNumberSize > 0 ? FNumber : FBytes.constData(); }
+    // The length of a number's text (SetInteger, SetBoolean), which holds
+    // nothing XML escapes; 0 for any other value.
+    std::size_t NumberSize() const { return FNumberSize; }
 
     void SetText(const QString& text) { Assign(Text, text); }
     void SetCData(const QString& text) { Assign(CData, text); }
@@ -64,6 +70,8 @@ public:
     void SetInteger(qint32 value);
     // "1" or "0".
     void SetBoolean(bool value);
+    // Nothing again (one value serves the cells of a row in turn).
+    void Clear();
 
     // Writes the value into a node as the node toolkit does
     // (TXMLBase::SetNodeText, SetCDataText): the first text (or CDATA) child
@@ -74,6 +82,9 @@ private:
     void Assign(TKind kind, const QString& text);
 
     TKind FKind = None;
+    // A number's text is kept apart: no text to convert, no length to find.
+    std::uint8_t FNumberSize = 0;
+    char FNumber[15] = {};
     QVarLengthArray<char, 32> FBytes{'\0'};
 };
 
@@ -97,8 +108,8 @@ public:
     // them, counted from the root element at 0).
     void WriteTo(QByteArray& out, bool indented, const char* indent, unsigned depth) const;
     // The bytes WriteTo appends in the raw form.
-    std::size_t RawSize() const { return FText.size(); }
-    std::size_t BreakCount() const { return FBreaks.size(); }
+    std::size_t RawSize() const { return FText.Size(); }
+    std::size_t BreakCount() const { return FBreakCount; }
 
 private:
     enum TBreak : std::uint32_t
@@ -107,13 +118,83 @@ private:
         RowLine = 0,
         CellLine = 1,
         // The space before "/>" of an empty element.
-        EmptySpace = 2
+        EmptySpace = 2,
+        // No break: the next break's distance goes on from here (a distance
+        // too long for one entry).
+        Skip = 3
     };
-    void Break(TBreak kind);
+    // The longest distance one entry holds.
+    static constexpr std::uint32_t LongestStep = (std::uint32_t(1) << 30) - 1;
+    // Values kept in blocks of one size: a table of thousands of rows grows
+    // without moving what it holds, and the blocks of one save are used
+    // again by the next.
+    template <class T> class TBlocks
+    {
+    public:
+        static constexpr std::size_t BlockLength = 65536 / sizeof(T);
 
-    std::string FText;
-    // Offsets into FText shifted left by two, the kind in the low bits.
-    std::vector<std::uint64_t> FBreaks;
+        void Append(const T* values, std::size_t count)
+        {
+            // The lines a little further on in the block are asked for
+            // before they are written to.
+            constexpr std::size_t Ahead = 512 / sizeof(T);
+            if (std::size_t(FEnd - FAt) > Ahead)
+                __builtin_prefetch(FAt + Ahead, 1);
+            while (count > 0) {
+                if (FAt == FEnd)
+                    NewBlock();
+                const std::size_t taken = std::min(count, std::size_t(FEnd - FAt));
+                std::copy(values, values + taken, FAt);
+                FAt += taken;
+                values += taken;
+                count -= taken;
+            }
+        }
+        void Append(std::string_view text) requires std::is_same_v<T, char> { Append(text.data(), text.size()); }
+        void Push(T value)
+        {
+            if (FAt == FEnd)
+                NewBlock();
+            *FAt++ = value;
+        }
+        std::size_t Size() const { return FBlocks.empty() ? 0 : (FBlocks.size() - 1) * BlockLength + LastLength(); }
+        // The values from..to (to at most Size()), span by span.
+        template <class F> void ForEachSpan(std::size_t from, std::size_t to, F&& f) const
+        {
+            while (from < to) {
+                const std::size_t block = from / BlockLength;
+                const std::size_t offset = from % BlockLength;
+                const std::size_t taken = std::min(to - from, BlockLength - offset);
+                f(FBlocks[block].get() + offset, taken);
+                from += taken;
+            }
+        }
+
+    private:
+        std::size_t LastLength() const { return std::size_t(FAt - FBlocks.back().get()); }
+        void NewBlock()
+        {
+            FBlocks.push_back(std::make_unique_for_overwrite<T[]>(BlockLength));
+            FAt = FBlocks.back().get();
+            FEnd = FAt + BlockLength;
+        }
+        std::vector<std::unique_ptr<T[]>> FBlocks;
+        T* FAt = nullptr;
+        T* FEnd = nullptr;
+    };
+
+    void Break(TBreak kind);
+    // Appends "<name>text</name>" for a text that needs no escapes.
+    void AppendPlainCell(std::string_view name, const char* text, std::size_t size);
+
+    TBlocks<char> FText;
+    // Each break's distance in FText from the break before shifted left by
+    // two, its kind in the low bits.
+    TBlocks<std::uint32_t> FBreaks;
+    std::size_t FLastBreak = 0;
+    std::size_t FBreakCount = 0;
+    // A cell's text while it is escaped.
+    std::string FEscaped;
     std::string FRowName;
     int FRows = 0;
     int FCellsInRow = 0;

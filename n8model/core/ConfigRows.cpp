@@ -60,7 +60,9 @@ void TConfigTableList::WriteTableRows(TXMLBase* document, TXMLNode table, int co
     TXMLBase::SetTableAttributes(table, columns, GetMaxCount());
     while (TXMLNode child = table.first_child())
         table.remove_child(child);
+    TFieldListDynamic::TRowsAhead ahead(*this);
     for (int i = 0; i < GetCount(); ++i) {
+        ahead.Fetch(i);
         TXMLNode row;
         if (TObjectBasic* item = GetItem(i))
             item->WriteToConfiguration(document, table, deep, version, row);

@@ -111,10 +111,13 @@ namespace {
 constexpr int MaxRepeaters = 5;
 
 // The value hook of unit references, shared by the fields of every mapping:
-// the mapping that owns the field looks the value up.
+// the mapping that owns the field looks the value up. Only a mapping gives
+// the hook, to the fields it makes for itself (NewField), so the owner is
+// that mapping; written for each reference of each row, the hook does
+// without a run-time cast.
 qint32 LookupThroughOwner(TFieldDynamic* sender, qint32 value)
 {
-    auto* mapping = dynamic_cast<TMapping2Base*>(AsObjectBasic(sender->GetOwner()));
+    auto* mapping = static_cast<TMapping2Base*>(AsObjectBasic(sender->GetOwner()));
     return mapping ? mapping->LookupUnitAddress(sender, value) : -1;
 }
 
@@ -492,8 +495,9 @@ TUnits* TMapping2::GetProjectUnits() const
 
 qint32 TMapping2::LookupUnitAddress(TFieldDynamic* field, qint32 value)
 {
-    const auto* reference = dynamic_cast<const TFieldIntegerHashID*>(field);
-    if (!reference || !reference->HasIDText())
+    // Most references hold a number alone: no cast for those.
+    const auto* reference = field && field->HasIDText() ? dynamic_cast<const TFieldIntegerHashID*>(field) : nullptr;
+    if (!reference)
         return value > 0 ? value : 0;
     const IUnitList* units = GetUnits();
     const TUnit* unit = units ? units->FindByID(reference->GetIDText()) : nullptr;

@@ -131,6 +131,22 @@ QByteArray Written(const QList<TRowValues>& rows, bool asText, bool indent, cons
     return bytes;
 }
 
+// Enough rows to fill several of a row text's blocks (64 KB each), and
+// texts longer than one block, escaped along the way.
+QList<TRowValues> LongRows()
+{
+    QString longText;
+    for (int i = 0; i < 7000; ++i)
+        longText += QStringLiteral("abcdefgh&<");
+    QList<TRowValues> rows;
+    for (int i = 0; i < 700; ++i)
+        rows.append(
+            {i, quint8(i), i % 2 == 0, i / 8.0, QStringLiteral("row %1").arg(i), "c", "a", quint32(i), {}, i % 100});
+    rows[350].Text = longText;
+    rows[351].CData = longText + QStringLiteral("]]>") + longText;
+    return rows;
+}
+
 TEST(XMLRowText, RowsAsTextAreSavedAsTheSameRowsAsNodes)
 {
     const QString nul = QStringLiteral("ab") + QChar(0) + QStringLiteral("cd");
@@ -159,6 +175,7 @@ TEST(XMLRowText, RowsAsTextAreSavedAsTheSameRowsAsNodes)
           {2, 2, false, 2, "two", "2", "2", 2, "Unit", 2},
           {3, 3, true, 3, "three", "3", "3", 3, {}, 3}}},
         {"no rows", {}},
+        {"rows and texts past the text's blocks", LongRows()},
     };
     for (const auto& [name, rows] : cases)
         for (const bool indent : {false, true})
