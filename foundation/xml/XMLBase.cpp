@@ -83,8 +83,13 @@ int Sign(int value)
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
+// The child node at `index`, embedded text counted as child 0 (so that the
+// child at 0 is then the first child node, which follows the text); nil past
+// the last.
 TXMLNode ChildAt(TXMLNode node, int index)
 {
+    if (index > 0 && TXMLBase::HasEmbeddedText(node))
+        --index;
     TXMLNode child = node.first_child();
     for (int i = 0; child && i < index; ++i)
         child = child.next_sibling();
@@ -176,10 +181,36 @@ bool ParseNodeInteger(TXMLNode node, qint32& value)
 
 // ----- Node toolkit ----------------------------------------------------------
 
+bool TXMLBase::HasEmbeddedText(TXMLNode node)
+{
+    // Only elements hold embedded text, and never empty text (pugixml keeps
+    // an empty value as none).
+    return *node.value() && node.type() == pugi::node_element;
+}
+
+void TXMLBase::MakeTextChild(TXMLNode node)
+{
+    if (!HasEmbeddedText(node))
+        return;
+    node.prepend_child(pugi::node_pcdata).set_value(node.value());
+    // pugixml's text of an element is its embedded text while it has one:
+    // emptied, the element holds none.
+    node.text().set("");
+}
+
+void TXMLBase::RemoveAllChildren(TXMLNode node)
+{
+    if (HasEmbeddedText(node))
+        node.text().set("");
+    node.remove_children();
+}
+
 TXMLNode TXMLBase::FindChildOfType(TXMLNode node, int index, pugi::xml_node_type type)
 {
     if (!node || index < 0)
         return {};
+    if (index == 0 && type == pugi::node_pcdata && HasEmbeddedText(node))
+        return node;
     for (TXMLNode child = ChildAt(node, index); child; child = child.next_sibling())
         if (child.type() == type)
             return child;
@@ -193,6 +224,8 @@ TXMLNode TXMLBase::GetTextChild(TXMLNode node, int index)
 
 TXMLNode TXMLBase::GetFirstTextChild(TXMLNode node)
 {
+    if (HasEmbeddedText(node))
+        return node;
     // The children of a nil node are nil.
     for (TXMLNode child = node.first_child(); !IsNilNode(child); child = child.next_sibling())
         if (child.type() == pugi::node_pcdata)
@@ -246,12 +279,26 @@ QString TXMLBase::GetCDataOrText(TXMLNode node)
 
 TXMLNode TXMLBase::SetNodeText(TXMLNode node, const QString& text)
 {
+    return SetNodeTextUtf8(node, TUtf8Name(text).Data());
+}
+
+TXMLNode TXMLBase::SetNodeTextUtf8(TXMLNode node, const char* text)
+{
     if (!node)
         return {};
+    if (HasEmbeddedText(node)) {
+        if (*text) {
+            node.text().set(text);
+            return node;
+        }
+        // No text is no embedded text: an empty text stays a child, as a
+        // child's text emptied does ("<a></a>", not "<a/>").
+        MakeTextChild(node);
+    }
     TXMLNode child = GetFirstTextChild(node);
     if (!child)
         child = node.append_child(pugi::node_pcdata);
-    child.set_value(TUtf8Name(text).Data());
+    child.set_value(text);
     return child;
 }
 
@@ -282,8 +329,11 @@ void TXMLBase::RemoveCDataChildren(TXMLNode node)
 
 void TXMLBase::RemoveTextChildren(TXMLNode node)
 {
-    if (node)
-        RemoveChildrenOfType(node, pugi::node_pcdata);
+    if (!node)
+        return;
+    if (HasEmbeddedText(node))
+        node.text().set("");
+    RemoveChildrenOfType(node, pugi::node_pcdata);
 }
 
 TXMLNode TXMLBase::SetValChildText(TXMLNode node, const QString& text)
@@ -410,6 +460,9 @@ TXMLNode TXMLBase::AddElement(TXMLNode node, const QString& name, int index)
     if (!node)
         return {};
     const TUtf8Name utf8(name);
+    // Nothing goes before embedded text.
+    if (index == 0)
+        MakeTextChild(node);
     if (index >= 0)
         if (const TXMLNode before = ChildAt(node, index)) {
             ++ElementsInsertedBefore;
@@ -449,6 +502,8 @@ TXMLNode TXMLBase::InsertNode(TXMLNode parent, TXMLNode child, int index)
     if (!parent || !child)
         return {};
     TXMLNode placed;
+    if (index == 0)
+        MakeTextChild(parent);
     const TXMLNode before = index >= 0 ? ChildAt(parent, index) : TXMLNode();
     // A node moved within the document may leave its place among children
     // others have indexed: counted as placed before another.
@@ -651,11 +706,7 @@ TXMLNode TXMLBase::SetNodeInteger(TXMLNode node, qint32 value)
     // The digits QString::number writes, without making a text of them.
     char digits[16];
     *std::to_chars(digits, digits + sizeof digits - 1, value).ptr = '\0';
-    TXMLNode child = GetFirstTextChild(node);
-    if (!child)
-        child = node.append_child(pugi::node_pcdata);
-    child.set_value(digits);
-    return child;
+    return SetNodeTextUtf8(node, digits);
 }
 
 TXMLNode TXMLBase::SetNodeFloat(TXMLNode node, double value)
@@ -665,20 +716,15 @@ TXMLNode TXMLBase::SetNodeFloat(TXMLNode node, double value)
 
 TXMLNode TXMLBase::SetNodeBoolean(TXMLNode node, bool value)
 {
-    if (!node)
-        return {};
-    TXMLNode child = GetFirstTextChild(node);
-    if (!child)
-        child = node.append_child(pugi::node_pcdata);
-    child.set_value(value ? "1" : "0");
-    return child;
+    return SetNodeTextUtf8(node, value ? "1" : "0");
 }
 
 int TXMLBase::IndexOfXMLNode(TXMLNode node)
 {
     if (!node || !node.parent())
         return -1;
-    int index = 0;
+    // Embedded text in the parent is its child 0.
+    int index = HasEmbeddedText(node.parent()) ? 1 : 0;
     for (TXMLNode sibling = node.previous_sibling(); sibling; sibling = sibling.previous_sibling())
         ++index;
     return index;
@@ -1142,9 +1188,6 @@ bool HasOneRoot(const pugi::xml_document& document)
 
 // The indent of each level of an indented document.
 constexpr char IndentText[] = "  ";
-
-constexpr unsigned int ParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
-                                      pugi::parse_pi | pugi::parse_ws_pcdata_single;
 
 } // namespace
 
