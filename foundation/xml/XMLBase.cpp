@@ -26,6 +26,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
@@ -993,6 +994,85 @@ private:
     QByteArray FBytes;
 };
 
+bool IsXMLSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Drops from UTF-8 XML text, in place, the white space between tags that the
+// parser drops (with TXMLBase::ParseOptions): a run of white space alone from
+// a tag's '>' up to the next '<', unless a start tag is followed by an end
+// tag (white space as an element's only content, which the parser keeps).
+// Everything else stays as it is: text, attribute values, comments, CDATA
+// and processing instructions (and the white space after them, which the
+// parser drops anyway), and from a document type declaration on the whole
+// rest. Answers the new length.
+size_t DropIgnorableWhiteSpace(char* text, size_t length)
+{
+    const char* const end = text + length;
+    const char* in = text;
+    char* out = text;
+    // Keeps the bytes from `in` up to `to`.
+    const auto keepTo = [&](const char* to) {
+        const size_t count = size_t(to - in);
+        if (out != in)
+            std::memmove(out, in, count);
+        out += count;
+        in = to;
+    };
+    const auto startsWith = [&](const char* at, std::string_view prefix) {
+        return size_t(end - at) >= prefix.size() && std::memcmp(at, prefix.data(), prefix.size()) == 0;
+    };
+    // Past the first `close` from `from`, or the end.
+    const auto past = [&](const char* from, std::string_view close) {
+        const std::string_view rest(from, size_t(end - from));
+        const size_t at = rest.find(close);
+        return at == std::string_view::npos ? end : from + at + close.size();
+    };
+    while (in < end) {
+        const char* open = static_cast<const char*>(std::memchr(in, '<', size_t(end - in)));
+        if (!open)
+            break;
+        const char* after = nullptr;
+        if (startsWith(open, "<!--"))
+            after = past(open + 4, "-->");
+        else if (startsWith(open, "<![CDATA["))
+            after = past(open + 9, "]]>");
+        else if (startsWith(open, "<?"))
+            after = past(open + 2, "?>");
+        else if (startsWith(open, "<!"))
+            break;
+        else {
+            // A tag: its '>' is the first outside a quoted attribute value.
+            char quote = 0;
+            const char* at = open + 1;
+            for (; at < end; ++at) {
+                if (quote) {
+                    if (*at == quote)
+                        quote = 0;
+                } else if (*at == '"' || *at == '\'') {
+                    quote = *at;
+                } else if (*at == '>') {
+                    break;
+                }
+            }
+            if (at == end)
+                break;
+            keepTo(at + 1);
+            const bool startTag = open[1] != '/' && at[-1] != '/';
+            const char* run = in;
+            while (run < end && IsXMLSpace(*run))
+                ++run;
+            if (run != in && run < end && *run == '<' && !(startTag && run + 1 < end && run[1] == '/'))
+                in = run;
+            continue;
+        }
+        keepTo(after);
+    }
+    keepTo(end);
+    return size_t(out - text);
+}
+
 // UTF-16 little-endian text behind its byte-order mark, the form in which
 // the program writes its files, that pugixml reads exactly as the decoder
 // and a UTF-8 parse would: no NUL, no further byte-order mark, no surrogate
@@ -1019,10 +1099,21 @@ public:
     // Whether the text is plain; its UTF-8 bytes are there then.
     bool IsPlain() const { return FText != nullptr; }
     // Parses the UTF-8 bytes into the document, which takes them.
+    // The text the document lives on (its names and values point into it)
+    // keeps only what the parser reads: the white space between tags that it
+    // drops goes first (an indented file's indents are about half of it), in
+    // a buffer of the size that is left.
     pugi::xml_parse_result ParseInto(pugi::xml_document& document, unsigned int options)
     {
         char* text = std::exchange(FText, nullptr);
-        return document.load_buffer_inplace_own(text, FLength, options, pugi::encoding_utf8);
+        const size_t length = DropIgnorableWhiteSpace(text, FLength);
+        if (length < FLength)
+            if (char* fitted = static_cast<char*>(pugi::get_memory_allocation_function()(length))) {
+                std::memcpy(fitted, text, length);
+                pugi::get_memory_deallocation_function()(text);
+                text = fitted;
+            }
+        return document.load_buffer_inplace_own(text, length, options, pugi::encoding_utf8);
     }
 
 private:
