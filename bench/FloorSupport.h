@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QString>
 
+#include "foundation/xml/XMLBase.h"
+
 #include <pugixml.hpp>
 
 #include <chrono>
@@ -30,8 +32,8 @@
 
 namespace tarvix::bench {
 
-// Every file of the folder read; Config.Dat parsed (pugixml finds its
-// encoding, UTF-16 included); every record of every table visited (its
+// Every file of the folder read; Config.Dat parsed as the program parses it
+// (pugixml finds its encoding, UTF-16 included); every record of every table visited (its
 // deletion byte and its bytes summed). Answers a sum that depends on all of
 // it.
 inline quint64 ReadFolderFloor(const QString& folder)
@@ -46,7 +48,7 @@ inline quint64 ReadFolderFloor(const QString& folder)
         if (name == QLatin1String("Config.Dat")) {
             pugi::xml_document document;
             const pugi::xml_parse_result parsed =
-                document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default);
+                document.load_buffer(bytes.constData(), size_t(bytes.size()), TXMLBase::ParseOptions);
             sum += parsed ? quint64(document.document_element().first_child().hash_value() & 0xFF) : 0;
         } else if (name.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive) && bytes.size() >= 32) {
             const auto* data = reinterpret_cast<const quint8*>(bytes.constData());
@@ -66,13 +68,13 @@ inline quint64 ReadFolderFloor(const QString& folder)
     return sum;
 }
 
-// The bytes parsed by pugixml (its own detection of the encoding); answers a
-// number that depends on the document.
+// The bytes parsed by pugixml as the program parses them (pugixml's own
+// detection of the encoding); answers a number that depends on the document.
 inline quint64 ParseFloor(const QByteArray& bytes)
 {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
-        document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default);
+        document.load_buffer(bytes.constData(), size_t(bytes.size()), TXMLBase::ParseOptions);
     return parsed ? quint64(document.document_element().first_child().hash_value() & 0xFF) + 1 : 0;
 }
 
@@ -109,8 +111,7 @@ public:
     // makes the floor write UTF-16 LE with its mark, else UTF-8).
     TSerialiseFloor(const QByteArray& written, bool indent) : FUtf16(written.startsWith("\xFF\xFE")), FIndent(indent)
     {
-        FDocument.load_buffer(written.constData(), size_t(written.size()),
-                              pugi::parse_default | pugi::parse_declaration);
+        FDocument.load_buffer(written.constData(), size_t(written.size()), TXMLBase::ParseOptions);
     }
 
     // Serialises and writes the document to `target`; answers the bytes

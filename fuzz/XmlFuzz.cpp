@@ -29,11 +29,86 @@ public:
 void CheckTexts(TXMLNode node)
 {
     for (TXMLNode child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata || TXMLBase::HasEmbeddedText(child))
             fuzz::Require(TXMLBase::TextOfValue(child.value()) == QString::fromUtf8(child.value()),
                           "a text reads otherwise than the UTF-8 decoder reads it");
         CheckTexts(child);
     }
+}
+
+// The elements of a document in document order.
+void CollectElements(TXMLNode node, std::vector<TXMLNode>& elements)
+{
+    for (TXMLNode child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element) {
+            elements.push_back(child);
+            CollectElements(child, elements);
+        }
+}
+
+std::string Printed(const pugi::xml_document& document, unsigned int flags)
+{
+    TTextWriter printed;
+    document.save(printed, "  ", flags | pugi::format_no_declaration, pugi::encoding_utf8);
+    return printed.Text;
+}
+
+// The same bytes parsed as the program parses them (leading text embedded in
+// its element) and with every text a child of its own: both save to the same
+// bytes, raw and indented; every element reads the same texts and indexes
+// its children alike; the same edits leave both saving the same bytes again.
+void CheckEmbeddedTextAgainstTextChildren(const QByteArray& bytes)
+{
+    pugi::xml_document embedded;
+    pugi::xml_document children;
+    const unsigned int options = TXMLBase::ParseOptions;
+    if (!embedded.load_buffer(bytes.constData(), size_t(bytes.size()), options) ||
+        !children.load_buffer(bytes.constData(), size_t(bytes.size()), options & ~pugi::parse_embed_pcdata))
+        return;
+    const auto requireSameBytes = [&](const char* message) {
+        fuzz::Require(Printed(embedded, pugi::format_raw) == Printed(children, pugi::format_raw), message);
+        fuzz::Require(Printed(embedded, pugi::format_indent) == Printed(children, pugi::format_indent), message);
+    };
+    requireSameBytes("embedded text saves otherwise than a text child");
+    std::vector<TXMLNode> a;
+    std::vector<TXMLNode> b;
+    CollectElements(embedded, a);
+    CollectElements(children, b);
+    fuzz::Require(a.size() == b.size(), "embedded text changes the elements");
+    const auto valueOf = [](TXMLNode node) { return QString::fromUtf8(node.value()); };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        fuzz::Require(TXMLBase::GetNodeText(a[i]) == TXMLBase::GetNodeText(b[i]) &&
+                          TXMLBase::GetCDataOrText(a[i]) == TXMLBase::GetCDataOrText(b[i]) &&
+                          TXMLBase::IndexOfXMLNode(a[i]) == TXMLBase::IndexOfXMLNode(b[i]),
+                      "embedded text reads otherwise than a text child");
+        for (int index = 0; index < 3; ++index)
+            fuzz::Require(valueOf(TXMLBase::GetTextChild(a[i], index)) == valueOf(TXMLBase::GetTextChild(b[i], index)),
+                          "embedded text is found otherwise than a text child");
+    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (TXMLNode element : {a[i], b[i]})
+            switch (i % 6) {
+            case 0:
+                TXMLBase::SetNodeText(element, QStringLiteral("new"));
+                break;
+            case 1:
+                TXMLBase::SetNodeText(element, QString());
+                break;
+            case 2:
+                TXMLBase::RemoveTextChildren(element);
+                break;
+            case 3:
+                TXMLBase::AddElement(element, QStringLiteral("first"), 0);
+                break;
+            case 4:
+                TXMLBase::AddElement(element, QStringLiteral("second"), 1);
+                break;
+            default:
+                TXMLBase::ReplaceNodeText(element, QStringLiteral("replaced"));
+                TXMLBase::AddElement(element, QStringLiteral("last"));
+                break;
+            }
+    requireSameBytes("embedded text changed saves otherwise than a text child changed");
 }
 
 // Fields of four kinds named after the children of an element (the later
@@ -158,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     CheckTexts(document.DocumentElement().parent());
+    CheckEmbeddedTextAgainstTextChildren(fuzz::Bytes(data, size));
     CheckFieldList(fuzz::Bytes(data, size));
     QByteArray saved;
     try {

@@ -576,7 +576,7 @@ void TFieldBoolean::ReadDatabaseValue(TXMLBase*, TXMLNode element)
 {
     // An element without children (as one just added) has no text: it
     // reads as the default.
-    const bool empty = IsNilNode(element.first_child());
+    const bool empty = IsNilNode(element.first_child()) && !TXMLBase::HasEmbeddedText(element);
     SetValue(empty ? FDefault : TXMLBase::ReadNodeBoolean(element, FDefault));
 }
 

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
@@ -83,8 +84,13 @@ int Sign(int value)
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
+// The child node at `index`, embedded text counted as child 0 (so that the
+// child at 0 is then the first child node, which follows the text); nil past
+// the last.
 TXMLNode ChildAt(TXMLNode node, int index)
 {
+    if (index > 0 && TXMLBase::HasEmbeddedText(node))
+        --index;
     TXMLNode child = node.first_child();
     for (int i = 0; child && i < index; ++i)
         child = child.next_sibling();
@@ -176,10 +182,36 @@ bool ParseNodeInteger(TXMLNode node, qint32& value)
 
 // ----- Node toolkit ----------------------------------------------------------
 
+bool TXMLBase::HasEmbeddedText(TXMLNode node)
+{
+    // Only elements hold embedded text, and never empty text (pugixml keeps
+    // an empty value as none).
+    return *node.value() && node.type() == pugi::node_element;
+}
+
+void TXMLBase::MakeTextChild(TXMLNode node)
+{
+    if (!HasEmbeddedText(node))
+        return;
+    node.prepend_child(pugi::node_pcdata).set_value(node.value());
+    // pugixml's text of an element is its embedded text while it has one:
+    // emptied, the element holds none.
+    node.text().set("");
+}
+
+void TXMLBase::RemoveAllChildren(TXMLNode node)
+{
+    if (HasEmbeddedText(node))
+        node.text().set("");
+    node.remove_children();
+}
+
 TXMLNode TXMLBase::FindChildOfType(TXMLNode node, int index, pugi::xml_node_type type)
 {
     if (!node || index < 0)
         return {};
+    if (index == 0 && type == pugi::node_pcdata && HasEmbeddedText(node))
+        return node;
     for (TXMLNode child = ChildAt(node, index); child; child = child.next_sibling())
         if (child.type() == type)
             return child;
@@ -193,6 +225,8 @@ TXMLNode TXMLBase::GetTextChild(TXMLNode node, int index)
 
 TXMLNode TXMLBase::GetFirstTextChild(TXMLNode node)
 {
+    if (HasEmbeddedText(node))
+        return node;
     // The children of a nil node are nil.
     for (TXMLNode child = node.first_child(); !IsNilNode(child); child = child.next_sibling())
         if (child.type() == pugi::node_pcdata)
@@ -246,12 +280,26 @@ QString TXMLBase::GetCDataOrText(TXMLNode node)
 
 TXMLNode TXMLBase::SetNodeText(TXMLNode node, const QString& text)
 {
+    return SetNodeTextUtf8(node, TUtf8Name(text).Data());
+}
+
+TXMLNode TXMLBase::SetNodeTextUtf8(TXMLNode node, const char* text)
+{
     if (!node)
         return {};
+    if (HasEmbeddedText(node)) {
+        if (*text) {
+            node.text().set(text);
+            return node;
+        }
+        // No text is no embedded text: an empty text stays a child, as a
+        // child's text emptied does ("<a></a>", not "<a/>").
+        MakeTextChild(node);
+    }
     TXMLNode child = GetFirstTextChild(node);
     if (!child)
         child = node.append_child(pugi::node_pcdata);
-    child.set_value(TUtf8Name(text).Data());
+    child.set_value(text);
     return child;
 }
 
@@ -282,8 +330,11 @@ void TXMLBase::RemoveCDataChildren(TXMLNode node)
 
 void TXMLBase::RemoveTextChildren(TXMLNode node)
 {
-    if (node)
-        RemoveChildrenOfType(node, pugi::node_pcdata);
+    if (!node)
+        return;
+    if (HasEmbeddedText(node))
+        node.text().set("");
+    RemoveChildrenOfType(node, pugi::node_pcdata);
 }
 
 TXMLNode TXMLBase::SetValChildText(TXMLNode node, const QString& text)
@@ -410,6 +461,9 @@ TXMLNode TXMLBase::AddElement(TXMLNode node, const QString& name, int index)
     if (!node)
         return {};
     const TUtf8Name utf8(name);
+    // Nothing goes before embedded text.
+    if (index == 0)
+        MakeTextChild(node);
     if (index >= 0)
         if (const TXMLNode before = ChildAt(node, index)) {
             ++ElementsInsertedBefore;
@@ -449,6 +503,8 @@ TXMLNode TXMLBase::InsertNode(TXMLNode parent, TXMLNode child, int index)
     if (!parent || !child)
         return {};
     TXMLNode placed;
+    if (index == 0)
+        MakeTextChild(parent);
     const TXMLNode before = index >= 0 ? ChildAt(parent, index) : TXMLNode();
     // A node moved within the document may leave its place among children
     // others have indexed: counted as placed before another.
@@ -651,11 +707,7 @@ TXMLNode TXMLBase::SetNodeInteger(TXMLNode node, qint32 value)
     // The digits QString::number writes, without making a text of them.
     char digits[16];
     *std::to_chars(digits, digits + sizeof digits - 1, value).ptr = '\0';
-    TXMLNode child = GetFirstTextChild(node);
-    if (!child)
-        child = node.append_child(pugi::node_pcdata);
-    child.set_value(digits);
-    return child;
+    return SetNodeTextUtf8(node, digits);
 }
 
 TXMLNode TXMLBase::SetNodeFloat(TXMLNode node, double value)
@@ -665,20 +717,15 @@ TXMLNode TXMLBase::SetNodeFloat(TXMLNode node, double value)
 
 TXMLNode TXMLBase::SetNodeBoolean(TXMLNode node, bool value)
 {
-    if (!node)
-        return {};
-    TXMLNode child = GetFirstTextChild(node);
-    if (!child)
-        child = node.append_child(pugi::node_pcdata);
-    child.set_value(value ? "1" : "0");
-    return child;
+    return SetNodeTextUtf8(node, value ? "1" : "0");
 }
 
 int TXMLBase::IndexOfXMLNode(TXMLNode node)
 {
     if (!node || !node.parent())
         return -1;
-    int index = 0;
+    // Embedded text in the parent is its child 0.
+    int index = HasEmbeddedText(node.parent()) ? 1 : 0;
     for (TXMLNode sibling = node.previous_sibling(); sibling; sibling = sibling.previous_sibling())
         ++index;
     return index;
@@ -947,6 +994,85 @@ private:
     QByteArray FBytes;
 };
 
+bool IsXMLSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Drops from UTF-8 XML text, in place, the white space between tags that the
+// parser drops (with TXMLBase::ParseOptions): a run of white space alone from
+// a tag's '>' up to the next '<', unless a start tag is followed by an end
+// tag (white space as an element's only content, which the parser keeps).
+// Everything else stays as it is: text, attribute values, comments, CDATA
+// and processing instructions (and the white space after them, which the
+// parser drops anyway), and from a document type declaration on the whole
+// rest. Answers the new length.
+size_t DropIgnorableWhiteSpace(char* text, size_t length)
+{
+    const char* const end = text + length;
+    const char* in = text;
+    char* out = text;
+    // Keeps the bytes from `in` up to `to`.
+    const auto keepTo = [&](const char* to) {
+        const size_t count = size_t(to - in);
+        if (out != in)
+            std::memmove(out, in, count);
+        out += count;
+        in = to;
+    };
+    const auto startsWith = [&](const char* at, std::string_view prefix) {
+        return size_t(end - at) >= prefix.size() && std::memcmp(at, prefix.data(), prefix.size()) == 0;
+    };
+    // Past the first `close` from `from`, or the end.
+    const auto past = [&](const char* from, std::string_view close) {
+        const std::string_view rest(from, size_t(end - from));
+        const size_t at = rest.find(close);
+        return at == std::string_view::npos ? end : from + at + close.size();
+    };
+    while (in < end) {
+        const char* open = static_cast<const char*>(std::memchr(in, '<', size_t(end - in)));
+        if (!open)
+            break;
+        const char* after = nullptr;
+        if (startsWith(open, "<!--"))
+            after = past(open + 4, "-->");
+        else if (startsWith(open, "<![CDATA["))
+            after = past(open + 9, "]]>");
+        else if (startsWith(open, "<?"))
+            after = past(open + 2, "?>");
+        else if (startsWith(open, "<!"))
+            break;
+        else {
+            // A tag: its '>' is the first outside a quoted attribute value.
+            char quote = 0;
+            const char* at = open + 1;
+            for (; at < end; ++at) {
+                if (quote) {
+                    if (*at == quote)
+                        quote = 0;
+                } else if (*at == '"' || *at == '\'') {
+                    quote = *at;
+                } else if (*at == '>') {
+                    break;
+                }
+            }
+            if (at == end)
+                break;
+            keepTo(at + 1);
+            const bool startTag = open[1] != '/' && at[-1] != '/';
+            const char* run = in;
+            while (run < end && IsXMLSpace(*run))
+                ++run;
+            if (run != in && run < end && *run == '<' && !(startTag && run + 1 < end && run[1] == '/'))
+                in = run;
+            continue;
+        }
+        keepTo(after);
+    }
+    keepTo(end);
+    return size_t(out - text);
+}
+
 // UTF-16 little-endian text behind its byte-order mark, the form in which
 // the program writes its files, that pugixml reads exactly as the decoder
 // and a UTF-8 parse would: no NUL, no further byte-order mark, no surrogate
@@ -973,10 +1099,21 @@ public:
     // Whether the text is plain; its UTF-8 bytes are there then.
     bool IsPlain() const { return FText != nullptr; }
     // Parses the UTF-8 bytes into the document, which takes them.
+    // The text the document lives on (its names and values point into it)
+    // keeps only what the parser reads: the white space between tags that it
+    // drops goes first (an indented file's indents are about half of it), in
+    // a buffer of the size that is left.
     pugi::xml_parse_result ParseInto(pugi::xml_document& document, unsigned int options)
     {
         char* text = std::exchange(FText, nullptr);
-        return document.load_buffer_inplace_own(text, FLength, options, pugi::encoding_utf8);
+        const size_t length = DropIgnorableWhiteSpace(text, FLength);
+        if (length < FLength)
+            if (char* fitted = static_cast<char*>(pugi::get_memory_allocation_function()(length))) {
+                std::memcpy(fitted, text, length);
+                pugi::get_memory_deallocation_function()(text);
+                text = fitted;
+            }
+        return document.load_buffer_inplace_own(text, length, options, pugi::encoding_utf8);
     }
 
 private:
@@ -1142,9 +1279,6 @@ bool HasOneRoot(const pugi::xml_document& document)
 
 // The indent of each level of an indented document.
 constexpr char IndentText[] = "  ";
-
-constexpr unsigned int ParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
-                                      pugi::parse_pi | pugi::parse_ws_pcdata_single;
 
 } // namespace
 

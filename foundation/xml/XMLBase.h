@@ -197,11 +197,36 @@ public:
     void SetOwnerOnly(bool ownerOnly) { FOwnerOnly = ownerOnly; }
     bool OwnerOnly() const { return FOwnerOnly; }
 
+    // How every document is parsed: declaration, comments and processing
+    // instructions kept, a text of white space alone kept where it is an
+    // element's only content, and an element's leading text kept in the
+    // element itself rather than in a text node of its own (pugixml's
+    // embedded text: a value element then costs one node, not two).
+    static constexpr unsigned int ParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
+                                                 pugi::parse_pi | pugi::parse_ws_pcdata_single |
+                                                 pugi::parse_embed_pcdata;
+
     // ----- Node toolkit ------------------------------------------------------
     // Every helper takes the parent node first and answers nothing, empty text
     // or false when given no node. `matchCase` true compares names exactly,
     // false ignores case. Attribute values are always compared exactly.
     // Child indexes count every child node, whatever its type.
+    //
+    // An element's text is in one of two forms, and every helper reads and
+    // changes both alike: a text child, or (in a parsed document) text
+    // embedded in the element itself, which pugixml writes as it writes the
+    // same text as the element's first child. Embedded text counts as the
+    // element's first child (index 0) and always stays before its other
+    // children; a helper that places a node before it, or that empties it,
+    // first turns it into a text child. Where a helper answers "the text
+    // child", for embedded text it answers the element itself: read it with
+    // `value()`, change it with these helpers only.
+
+    static bool HasEmbeddedText(TXMLNode node);
+    // Turns embedded text into a text child, placed first; nothing else.
+    static void MakeTextChild(TXMLNode node);
+    // Removes every child and the embedded text.
+    static void RemoveAllChildren(TXMLNode node);
 
     static TXMLNode FindChildOfType(TXMLNode node, int index, pugi::xml_node_type type);
     static TXMLNode GetTextChild(TXMLNode node, int index);
@@ -214,6 +239,8 @@ public:
     static QString GetNodeText(TXMLNode node);
     static QString GetCDataOrText(TXMLNode node);
     static TXMLNode SetNodeText(TXMLNode node, const QString& text);
+    // The same for UTF-8 bytes.
+    static TXMLNode SetNodeTextUtf8(TXMLNode node, const char* text);
     static TXMLNode ReplaceNodeText(TXMLNode node, const QString& text);
     static bool SetCDataText(TXMLNode node, const QString& text);
     static void RemoveCDataChildren(TXMLNode node);

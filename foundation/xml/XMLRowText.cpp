@@ -1,5 +1,7 @@
 #include "foundation/xml/XMLRowText.h"
 
+#include "foundation/xml/XMLBase.h"
+
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -62,10 +64,13 @@ void TXMLCellValue::WriteTo(pugi::xml_node node) const
 {
     if (FKind == None || !node)
         return;
-    const pugi::xml_node_type type = FKind == Text ? pugi::node_pcdata : pugi::node_cdata;
-    pugi::xml_node child = FirstChildOfType(node, type);
+    if (FKind == Text) {
+        TXMLBase::SetNodeTextUtf8(node, Data());
+        return;
+    }
+    pugi::xml_node child = FirstChildOfType(node, pugi::node_cdata);
     if (!child)
-        child = node.append_child(type);
+        child = node.append_child(pugi::node_cdata);
     child.set_value(Data());
 }
 

@@ -58,8 +58,7 @@ void TConfigTableList::WriteTableRows(TXMLBase* document, TXMLNode table, int co
                                       TConfigVersion version)
 {
     TXMLBase::SetTableAttributes(table, columns, GetMaxCount());
-    while (TXMLNode child = table.first_child())
-        table.remove_child(child);
+    TXMLBase::RemoveAllChildren(table);
     TFieldListDynamic::TRowsAhead ahead(*this);
     for (int i = 0; i < GetCount(); ++i) {
         ahead.Fetch(i);

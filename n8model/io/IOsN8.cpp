@@ -189,8 +189,7 @@ void TIOsN8::WriteToConfiguration(TXMLBase* document, TXMLNode node, bool deep, 
     std::vector<TXMLNode> tables;
     for (const TIOTable& table : IOTables()) {
         TXMLNode element = TXMLBase::FindOrAddChildByDescription(ownNode, TableTag(table), true, true);
-        while (TXMLNode child = element.first_child())
-            element.remove_child(child);
+        TXMLBase::RemoveAllChildren(element);
         TXMLBase::SetTableAttributes(element, table.Columns, table.Rows);
         tables.push_back(element);
     }
