@@ -103,7 +103,10 @@ inline bool WriteFileDurably(const QString& target, const char* data, size_t siz
 
 // A document as the program last wrote it, serialised again by pugixml as
 // the program serialises it (the same encoding, with or without indents)
-// and written durably.
+// and written durably. The documents these floors stand for are built by
+// the program, which gives each text a node of its own (only a parse can
+// keep a text inside its element): the floor's copy is held in that shape
+// too, so that both serialise the same nodes.
 class TSerialiseFloor
 {
 public:
@@ -111,7 +114,8 @@ public:
     // makes the floor write UTF-16 LE with its mark, else UTF-8).
     TSerialiseFloor(const QByteArray& written, bool indent) : FUtf16(written.startsWith("\xFF\xFE")), FIndent(indent)
     {
-        FDocument.load_buffer(written.constData(), size_t(written.size()), TXMLBase::ParseOptions);
+        FDocument.load_buffer(written.constData(), size_t(written.size()),
+                              TXMLBase::ParseOptions & ~pugi::parse_embed_pcdata);
     }
 
     // Serialises and writes the document to `target`; answers the bytes
