@@ -1,8 +1,8 @@
 // The floors the benchmarks measure the program against, in the same run:
 // the file work alone. Reading is the files read and the XML parsed by
 // pugixml from the same bytes the program reads; writing is the XML
-// serialised by pugixml into the bytes the program writes, put into a
-// temporary file that is flushed to the disk and renamed over the target.
+// serialised by pugixml into the bytes the program writes, put as it is made
+// into a temporary file that is flushed to the disk and renamed over the target.
 //
 // TAgainstFloor times the program's step and its floor side by side in each
 // iteration, the order alternating, and reports both mean times and their
@@ -78,24 +78,30 @@ inline quint64 ParseFloor(const QByteArray& bytes)
     return parsed ? quint64(document.document_element().first_child().hash_value() & 0xFF) + 1 : 0;
 }
 
-// Puts the bytes into a temporary file beside `target`, flushes it to the
-// disk and renames it over the target. False when a step fails.
-inline bool WriteFileDurably(const QString& target, const char* data, size_t size)
+// Puts the bytes into the open file; false when a write fails.
+inline bool PutAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// A temporary file beside `target`, filled by `fill` (given its descriptor;
+// false when it failed), flushed to the disk and renamed over the target.
+// False when a step fails.
+template <class TFill> bool WriteFileDurably(const QString& target, TFill fill)
 {
     const QByteArray path = QFile::encodeName(target);
     const QByteArray temporary = path + ".floor.tmp";
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    bool ok = true;
-    while (ok && size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        ok = written > 0;
-        if (ok) {
-            data += written;
-            size -= size_t(written);
-        }
-    }
+    bool ok = fill(fd);
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     return ok && ::rename(temporary.constData(), path.constData()) == 0;
@@ -118,20 +124,48 @@ public:
                               TXMLBase::ParseOptions & ~pugi::parse_embed_pcdata);
     }
 
-    // Serialises and writes the document to `target`; answers the bytes
-    // written (0 on failure).
+    // Serialises the document into `target` as it is made (through a buffer
+    // of its own, in large writes), durably; answers the bytes written (0 on
+    // failure).
     qint64 Write(const QString& target)
     {
+        constexpr size_t Capacity = size_t(256) << 10;
         class TWriter : public pugi::xml_writer
         {
         public:
-            void write(const void* data, size_t size) override { Bytes.append(static_cast<const char*>(data), size); }
-            std::string Bytes;
-        } writer;
+            explicit TWriter(int fd) : Fd(fd) { Buffer.reserve(Capacity); }
+            void write(const void* data, size_t size) override
+            {
+                const auto* bytes = static_cast<const char*>(data);
+                Written += qint64(size);
+                if (Buffer.size() + size > Capacity)
+                    Flush();
+                if (size >= Capacity)
+                    Ok = PutAll(Fd, bytes, size) && Ok;
+                else
+                    Buffer.append(bytes, size);
+            }
+            bool Flush()
+            {
+                Ok = PutAll(Fd, Buffer.data(), Buffer.size()) && Ok;
+                Buffer.clear();
+                return Ok;
+            }
+            int Fd;
+            std::string Buffer;
+            qint64 Written = 0;
+            bool Ok = true;
+        };
         const unsigned flags = pugi::format_no_declaration | (FIndent ? pugi::format_indent : pugi::format_raw) |
                                (FUtf16 ? pugi::format_write_bom : 0u);
-        FDocument.save(writer, "  ", flags, FUtf16 ? pugi::encoding_utf16_le : pugi::encoding_utf8);
-        return WriteFileDurably(target, writer.Bytes.data(), writer.Bytes.size()) ? qint64(writer.Bytes.size()) : 0;
+        qint64 written = 0;
+        const bool ok = WriteFileDurably(target, [&](int fd) {
+            TWriter writer(fd);
+            FDocument.save(writer, "  ", flags, FUtf16 ? pugi::encoding_utf16_le : pugi::encoding_utf8);
+            written = writer.Written;
+            return writer.Flush();
+        });
+        return ok ? written : 0;
     }
 
 private:

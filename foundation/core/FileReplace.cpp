@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -22,21 +23,20 @@ namespace {
 
 constexpr int NameAttempts = 100;
 
-bool WriteAll(int fd, const QByteArray& bytes)
+// Answers 0, or the errno value of the write that failed.
+int WriteAll(int fd, const char* data, std::size_t left)
 {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t put = ::write(fd, data, static_cast<size_t>(left));
+        const ssize_t put = ::write(fd, data, left);
         if (put < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return errno;
         }
         data += put;
-        left -= put;
+        left -= static_cast<std::size_t>(put);
     }
-    return true;
+    return 0;
 }
 
 const QRegularExpression& TemporaryPattern()
@@ -93,6 +93,14 @@ bool MayHoldTemporaries(const QString& folder)
 
 int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFrom, int* keptFd, bool ownerOnly)
 {
+    return ReplaceFileWhole(
+        target, [&bytes](int fd) { return WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())); },
+        modeFrom, keptFd, ownerOnly);
+}
+
+int ReplaceFileWhole(const QString& target, const TFileContentWriter& content, int modeFrom, int* keptFd,
+                     bool ownerOnly)
+{
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     const QByteArray targetName = QFile::encodeName(info.absoluteFilePath());
@@ -121,7 +129,16 @@ int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFro
         ::fchmod(fd, 0600);
     else if (modeFrom >= 0 ? ::fstat(modeFrom, &old) == 0 : ::stat(targetName.constData(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
+    int written = 0;
+    try {
+        written = content(fd);
+    } catch (...) {
+        fail(0);
+        throw;
+    }
+    if (written != 0)
+        return fail(written);
+    if (::fsync(fd) != 0)
         return fail(errno);
     if (keptFd != nullptr && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail(errno);
@@ -137,6 +154,38 @@ int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFro
     else
         ::close(fd);
     return 0;
+}
+
+TFileWriteBuffer::TFileWriteBuffer(int fd, std::size_t capacity) : FFd(fd), FBuffer(capacity) {}
+
+void TFileWriteBuffer::Write(const char* data, std::size_t size)
+{
+    if (FError != 0)
+        return;
+    if (size > FBuffer.size() - FUsed) {
+        Flush();
+        // What fills the buffer alone goes straight to the file.
+        if (size >= FBuffer.size()) {
+            if (FError == 0)
+                FError = WriteAll(FFd, data, size);
+            return;
+        }
+    }
+    std::copy(data, data + size, FBuffer.data() + FUsed);
+    FUsed += size;
+}
+
+void TFileWriteBuffer::Flush()
+{
+    if (FError == 0 && FUsed > 0)
+        FError = WriteAll(FFd, FBuffer.data(), FUsed);
+    FUsed = 0;
+}
+
+int TFileWriteBuffer::Finish()
+{
+    Flush();
+    return FError;
 }
 
 bool IsReplaceTemporaryName(const QString& fileName, qint64* pid)

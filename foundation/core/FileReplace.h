@@ -13,6 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <functional>
+#include <vector>
+
 // Replaces `target` by `bytes` as above. The new file takes the permission
 // bits of the open file `modeFrom` (-1: of the target as it stands, if it
 // exists). With `keptFd` the new file stays open, exclusively locked
@@ -23,6 +27,40 @@
 // step that failed; then the target is untouched and the temporary gone.
 int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFrom = -1, int* keptFd = nullptr,
                      bool ownerOnly = false);
+
+// Puts a file's new content into the open file `fd`; answers 0, or the errno
+// value of the write that failed.
+using TFileContentWriter = std::function<int(int fd)>;
+
+// As above, the content written by `content` as it is made (a large file
+// need not be held whole in memory first). An exception from `content`
+// leaves the target untouched and removes the temporary, and goes on to the
+// caller.
+int ReplaceFileWhole(const QString& target, const TFileContentWriter& content, int modeFrom = -1, int* keptFd = nullptr,
+                     bool ownerOnly = false);
+
+// Bytes put into an open file in large pieces. The first failure is kept
+// (its errno value) and whatever comes after it is dropped.
+class TFileWriteBuffer
+{
+public:
+    explicit TFileWriteBuffer(int fd, std::size_t capacity = std::size_t(256) << 10);
+    TFileWriteBuffer(const TFileWriteBuffer&) = delete;
+    TFileWriteBuffer& operator=(const TFileWriteBuffer&) = delete;
+
+    void Write(const char* data, std::size_t size);
+    // Writes what is held; answers 0, or the errno value of the first
+    // failure.
+    int Finish();
+
+private:
+    void Flush();
+
+    int FFd;
+    int FError = 0;
+    std::vector<char> FBuffer;
+    std::size_t FUsed = 0;
+};
 
 // True for the name (without folder) of a temporary that ReplaceFileWhole
 // makes; `pid` receives the process id in it.

@@ -1366,6 +1366,13 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
 
 QByteArray TXMLBase::SaveToBytes()
 {
+    TByteWriter writer;
+    SaveTo(writer);
+    return writer.Bytes();
+}
+
+void TXMLBase::SaveTo(pugi::xml_writer& writer)
+{
     // The declaration names the encoding the bytes are written in, by its
     // canonical name, so that whatever name the document was given the file
     // loads again.
@@ -1392,23 +1399,33 @@ QByteArray TXMLBase::SaveToBytes()
         SetAttribute(declaration, QStringLiteral("encoding"), true, declared);
 
     const unsigned int flags = pugi::format_no_declaration | (FAutoIndent ? pugi::format_indent : pugi::format_raw);
-    if (utf16 && FRowTexts.empty()) {
-        TByteWriter writer;
-        FDocument.save(writer, IndentText, flags | pugi::format_write_bom, pugi::encoding_utf16_le);
-        return writer.Bytes();
+    // Without row texts pugixml writes the encodings it knows straight to
+    // the writer.
+    if (FRowTexts.empty() && (utf16 || !encoder)) {
+        FDocument.save(writer, IndentText, flags | (utf16 ? pugi::format_write_bom : 0u),
+                       utf16 ? pugi::encoding_utf16_le : pugi::encoding_utf8);
+        return;
     }
+    const auto put = [&writer](const QByteArray& bytes) {
+        writer.write(bytes.constData(), static_cast<size_t>(bytes.size()));
+    };
     QByteArray bytes = SaveUtf8(flags);
     if (utf16) {
         // As pugixml writes UTF-16: the byte-order mark, then the text.
         QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-        return toUtf16.encode(QString::fromUtf8(bytes));
+        put(toUtf16.encode(QString::fromUtf8(bytes)));
+        return;
     }
-    if (!encoder)
-        return bytes;
+    if (!encoder) {
+        put(bytes);
+        return;
+    }
     const QString text = QString::fromUtf8(bytes);
     QByteArray encoded = encoder->encode(text);
-    if (!encoder->hasError())
-        return encoded;
+    if (!encoder->hasError()) {
+        put(encoded);
+        return;
+    }
     // Characters the encoding cannot hold go as character references where
     // the document allows them.
     QStringEncoder escaped(FEncoding.toLatin1().constData(),
@@ -1417,7 +1434,28 @@ QByteArray TXMLBase::SaveToBytes()
     if (escaped.hasError())
         throw EXMLBase(
             QStringLiteral("The document holds characters that the encoding '%1' cannot hold").arg(FEncoding));
-    return encoded;
+    put(encoded);
+}
+
+namespace {
+// pugixml's answers put into an open file as they come.
+class TFileWriter : public pugi::xml_writer
+{
+public:
+    explicit TFileWriter(int fd) : FBuffer(fd) {}
+    void write(const void* data, size_t size) override { FBuffer.Write(static_cast<const char*>(data), size); }
+    int Finish() { return FBuffer.Finish(); }
+
+private:
+    TFileWriteBuffer FBuffer;
+};
+} // namespace
+
+int TXMLBase::SaveToFileDescriptor(int fd)
+{
+    TFileWriter writer(fd);
+    SaveTo(writer);
+    return writer.Finish();
 }
 
 namespace {
@@ -1688,10 +1726,10 @@ QByteArray ReadAll(int fd, const QString& path)
 // `target` (ReplaceFileWhole), so that the target holds either the old or the
 // new document whatever happens. Answers the locked descriptor of the new
 // file. On failure the target is untouched and the new file is gone.
-int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existingFd, bool ownerOnly)
+int ReplaceFileSafely(const QString& target, const TFileContentWriter& content, int existingFd, bool ownerOnly)
 {
     int fd = -1;
-    if (const int error = ReplaceFileWhole(target, bytes, existingFd, &fd, ownerOnly); error != 0)
+    if (const int error = ReplaceFileWhole(target, content, existingFd, &fd, ownerOnly); error != 0)
         RaiseCreateError(target, ErrorText(error));
     return fd;
 }
@@ -1701,12 +1739,12 @@ int ReplaceFileSafely(const QString& target, const QByteArray& bytes, int existi
 // file (if any) must be free: taking it first keeps another holder's file from
 // being replaced under it. The old descriptor is closed once the new file
 // stands (a held one stays open on failure); answers the new one.
-int ReplaceLockedFile(const QString& path, const QByteArray& bytes, int heldFd, bool ownerOnly)
+int ReplaceLockedFile(const QString& path, const TFileContentWriter& content, int heldFd, bool ownerOnly)
 {
     const int existing = heldFd >= 0 ? heldFd : OpenAndLock(path, true);
     int replaced = -1;
     try {
-        replaced = ReplaceFileSafely(path, bytes, existing, ownerOnly);
+        replaced = ReplaceFileSafely(path, content, existing, ownerOnly);
     } catch (...) {
         if (heldFd < 0 && existing >= 0)
             ::close(existing);
@@ -1788,8 +1826,8 @@ void TXMLBase::Save()
     if (FStampDateOnSave)
         StampDate();
     SetAutoIndent();
-    const QByteArray bytes = SaveToBytes();
-    FHeldFd = ReplaceLockedFile(FHeldFileName, bytes, FHeldFd, FOwnerOnly);
+    FHeldFd = ReplaceLockedFile(
+        FHeldFileName, [this](int fd) { return SaveToFileDescriptor(fd); }, FHeldFd, FOwnerOnly);
     FModified = false;
     if (!FKeepFileOpen)
         ReleaseStream();
@@ -1808,7 +1846,8 @@ void TXMLBase::LoadFromFile(const QString& path)
 void TXMLBase::SaveToFile(const QString& path)
 {
     CheckSavable(*this, path);
-    ::close(ReplaceLockedFile(path, SaveToBytes(), -1, FOwnerOnly));
+    ::close(ReplaceLockedFile(
+        path, [this](int fd) { return SaveToFileDescriptor(fd); }, -1, FOwnerOnly));
     FFileName = path;
     FModified = false;
 }

@@ -324,6 +324,12 @@ private:
     // The document serialised as UTF-8 with `flags`, the rows of every
     // placeholder written in its place.
     QByteArray SaveUtf8(unsigned int flags);
+    // The document as it is written to its file, handed to `writer` as it
+    // is made.
+    void SaveTo(pugi::xml_writer& writer);
+    // The document written into the open file `fd`: 0, or the errno value of
+    // the write that failed.
+    int SaveToFileDescriptor(int fd);
 
     pugi::xml_document FDocument;
     // Holds elements made by `CreateNamedElement` until they are placed.

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <stdexcept>
 #include <vector>
 
 #include <sys/resource.h>
@@ -96,6 +97,47 @@ TEST(FileReplace, ASaveReplacesTheFileWholeAndKeepsItsPermissions)
     EXPECT_EQ(ReplaceFileWhole(dir.filePath(QStringLiteral("New.bin")), "x"), 0);
     EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("New.bin"))), QByteArray("x"));
     EXPECT_EQ(ReplaceFileWhole(dir.filePath(QStringLiteral("no/such/X.bin")), "x"), ENOENT);
+}
+
+TEST(FileReplace, ContentWrittenAsItIsMadeReplacesTheFileOnlyWhenItWasWrittenWhole)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Config.Dat"));
+    WriteFileBytes(target, "old");
+    // Pieces smaller than the buffer, one that fills it, one larger: the
+    // file holds them in their order.
+    QByteArray expected;
+    EXPECT_EQ(ReplaceFileWhole(target,
+                               [&](int fd) {
+                                   TFileWriteBuffer buffer(fd, 16);
+                                   for (const int size : {3, 5, 16, 1, 40, 7, 0, 8}) {
+                                       const QByteArray piece(size, char('a' + size % 26));
+                                       expected += piece;
+                                       buffer.Write(piece.constData(), std::size_t(piece.size()));
+                                   }
+                                   return buffer.Finish();
+                               }),
+              0);
+    EXPECT_EQ(ReadFileBytes(target), expected);
+    // A failed write (a file that cannot be written) and content that throws
+    // leave the file as it was, and no temporary.
+    EXPECT_EQ(ReplaceFileWhole(target,
+                               [](int) {
+                                   TFileWriteBuffer buffer(-1, 4);
+                                   buffer.Write("0123456789", 10);
+                                   return buffer.Finish();
+                               }),
+              EBADF);
+    EXPECT_THROW(ReplaceFileWhole(target,
+                                  [](int fd) -> int {
+                                      TFileWriteBuffer buffer(fd, 4);
+                                      buffer.Write("partly", 6);
+                                      (void)buffer.Finish();
+                                      throw std::runtime_error("no more");
+                                  }),
+                 std::runtime_error);
+    EXPECT_EQ(ReadFileBytes(target), expected);
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("Config.Dat")});
 }
 
 TEST(FileReplace, OnlyOurTemporaryNamesAreRecognised)

@@ -239,6 +239,47 @@ TEST_F(XMLDocument, LittleEndianUtf16MakesTheDocumentPugixmlMakesOfTheUnits)
     }
 }
 
+// A file save writes the document as it is made: the same bytes as the
+// document in memory, in every encoding and form, for a document far larger
+// than one write; a document that cannot be written leaves the file alone.
+TEST_F(XMLDocument, AFileSaveWritesTheSameBytesAsTheDocumentInMemory)
+{
+    struct TCase
+    {
+        const char* Encoding;
+        bool Indent;
+    };
+    for (const TCase& c : {TCase{"UTF-8", false}, TCase{"UTF-8", true}, TCase{"UTF-16", true}, TCase{"UTF-16", false},
+                           TCase{"ISO-8859-1", true}, TCase{"windows-1252", false}}) {
+        SCOPED_TRACE(std::string(c.Encoding) + (c.Indent ? " indented" : " raw"));
+        TXMLBase doc;
+        doc.SetEncoding(QString::fromLatin1(c.Encoding));
+        TXMLNode root = doc.SetDocumentElement("Vexcon");
+        for (int i = 0; i < 30000; ++i)
+            TXMLBase::SetNodeText(TXMLBase::AddElement(root, "Unit"), QStringLiteral("Caf\u00e9 <%1> &").arg(i));
+        if (c.Indent)
+            doc.SetAutoIndent();
+        const QByteArray inMemory = doc.SaveToBytes();
+        ASSERT_GT(inMemory.size(), 512 * 1024);
+        doc.SaveToFile(Path(QStringLiteral("Copy.Dat")));
+        EXPECT_TRUE(ReadFileBytes(Path(QStringLiteral("Copy.Dat"))) == inMemory);
+        doc.SetFileNameIfClosed(Path());
+        doc.Save();
+        EXPECT_TRUE(ReadFileBytes(Path()) == doc.SaveToBytes());
+        doc.CloseFile();
+    }
+    QFile::remove(Path(QStringLiteral("Copy.Dat")));
+    const QByteArray before = ReadFileBytes(Path());
+    TXMLBase named;
+    named.LoadFromBytes(QStringLiteral("<r\u20ac/>").toUtf8());
+    named.SetEncoding(QStringLiteral("ISO-8859-1"));
+    EXPECT_THROW(named.SaveToFile(Path()), EXMLBase);
+    named.SetFileNameIfClosed(Path());
+    EXPECT_THROW(named.Save(), EXMLBase);
+    EXPECT_TRUE(ReadFileBytes(Path()) == before);
+    EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("Config.Dat")});
+}
+
 TEST_F(XMLDocument, CharactersAnEightBitEncodingCannotHoldGoAsReferences)
 {
     // In text and attribute values a reference stands for the character, as
