@@ -236,6 +236,25 @@ void TXMLRowText::AppendNumberCell(std::string_view name, qint32 number)
 
 void TXMLRowText::AddCell(std::string_view name, const TXMLCellValue& value)
 {
+    // A number, nearly every cell, is written in one step where the block
+    // has room: the end of the row's start tag, the break, the cell.
+    constexpr std::size_t LongestNumber = 11;
+    if (value.IsNumber())
+        if (char* out = FText.Room(1 + 2 * name.size() + LongestNumber + 5)) {
+            if (FCellsInRow++ == 0)
+                *out++ = '>';
+            BreakAt(CellLine, FText.OffsetOf(out));
+            *out++ = '<';
+            out = CopyShort(out, name.data(), name.size());
+            *out++ = '>';
+            out = WriteDecimal(out, value.Number());
+            *out++ = '<';
+            *out++ = '/';
+            out = CopyShort(out, name.data(), name.size());
+            *out++ = '>';
+            FText.Advance(out);
+            return;
+        }
     if (FCellsInRow++ == 0)
         FText.Push('>');
     Break(CellLine);

@@ -179,6 +179,8 @@ private:
             return FAt;
         }
         void Advance(T* end) { FAt = end; }
+        // The offset of a place in the block Room answered.
+        std::size_t OffsetOf(const T* at) const { return FBlockStart + std::size_t(at - FBlockBegin); }
         std::size_t Size() const { return FBlockStart + std::size_t(FAt - FBlockBegin); }
         // The values from..to (to at most Size()), span by span.
         template <class F> void ForEachSpan(std::size_t from, std::size_t to, F&& f) const
@@ -216,9 +218,11 @@ private:
         T* FEnd = nullptr;
     };
 
-    void Break(TBreak kind)
+    void Break(TBreak kind) { BreakAt(kind, FText.Size()); }
+    // A break at `offset` in the text (where the text stands, or where a
+    // value written straight into the block is about to be).
+    void BreakAt(TBreak kind, std::size_t offset)
     {
-        const std::size_t offset = FText.Size();
         const std::size_t step = offset - FLastBreak;
         if (step > LongestStep) [[unlikely]]
             BreakFar(kind, step);
