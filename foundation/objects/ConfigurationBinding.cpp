@@ -7,6 +7,7 @@
 // the document's version is neither read nor written. Element and attribute
 // names compare exactly here, attribute values too.
 #include "foundation/objects/ObjectListBase.h"
+#include "foundation/objects/RememberedCast.h"
 #include "foundation/xml/XMLRowText.h"
 
 #include "foundation/services/Prompt.h"
@@ -49,6 +50,15 @@ private:
     QByteArray FUtf8;
     bool FConverted = false;
 };
+
+// A field's cell name, as GetXMLTagName answers it, without a copy of the
+// text.
+const QString CellValName = QStringLiteral("val");
+const QString& CellName(const TFieldDynamic& field)
+{
+    const QString& element = field.GetXMLTagDescription().Element;
+    return element.isEmpty() ? CellValName : element;
+}
 
 } // namespace
 
@@ -272,7 +282,9 @@ TFieldListDynamic::TRowsAhead::TRowsAhead(const TObjectListBase& table) : FTable
 
 const TFieldListDynamic* TFieldListDynamic::TRowsAhead::FieldListAt(int index) const
 {
-    const TObjectBase* item = AsObjectBase(FTable.GetItem(index));
+    // A table's items are nearly all of one class.
+    static thread_local TRememberedCast<const TObjectBase> asObject;
+    const TObjectBase* item = asObject(FTable.GetItem(index));
     return item ? item->ExistingFieldList() : nullptr;
 }
 
@@ -348,7 +360,7 @@ void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool
                 continue;
             value.Clear();
             field->FormatConfigValue(value, version);
-            text->AddCell(cellNames.Of(field->GetXMLTagName()), value);
+            text->AddCell(cellNames.Of(CellName(*field)), value);
         }
         text->EndRow();
         return;

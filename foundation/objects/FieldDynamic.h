@@ -61,6 +61,9 @@ public:
     ~TFieldDynamic() override;
 
     const QString& GetFieldName() const { return FFieldName.Text(); }
+    // A field keeps the object's own tag (the row writer reads the tag
+    // without this call).
+    QString GetXMLTagName() const final { return TObjectBasic::GetXMLTagName(); }
     // The caption, or the field name when the caption is empty.
     QString GetCaption() const;
     void SetCaption(const QString& caption);

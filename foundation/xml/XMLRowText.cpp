@@ -26,6 +26,60 @@ pugi::xml_node FirstChildOfType(pugi::xml_node node, pugi::xml_node_type type)
     return {};
 }
 
+// Copies a short text (a name, a few digits) without a library call: one or
+// two moves that may overlap, each of a size known here.
+inline char* CopyShort(char* out, const char* text, std::size_t size)
+{
+    if (size >= 8) {
+        if (size > 16) {
+            std::memcpy(out, text, size);
+            return out + size;
+        }
+        std::uint64_t first;
+        std::uint64_t last;
+        std::memcpy(&first, text, 8);
+        std::memcpy(&last, text + size - 8, 8);
+        std::memcpy(out, &first, 8);
+        std::memcpy(out + size - 8, &last, 8);
+    } else if (size >= 4) {
+        std::uint32_t first;
+        std::uint32_t last;
+        std::memcpy(&first, text, 4);
+        std::memcpy(&last, text + size - 4, 4);
+        std::memcpy(out, &first, 4);
+        std::memcpy(out + size - 4, &last, 4);
+    } else if (size > 0) {
+        out[0] = text[0];
+        out[size / 2] = text[size / 2];
+        out[size - 1] = text[size - 1];
+    }
+    return out + size;
+}
+
+// Writes the decimal digits of a number (with a minus sign), as
+// QString::number does, to at most 11 characters from `out`. Small numbers,
+// most of a table's, take a step of their own.
+inline char* WriteDecimal(char* out, qint32 number)
+{
+    if (number >= 0 && number < 100) {
+        if (number >= 10)
+            *out++ = char('0' + number / 10);
+        *out++ = char('0' + number % 10);
+        return out;
+    }
+    return std::to_chars(out, out + 11, number).ptr;
+}
+
+// The bytes of a text up to its first NUL when none of them is escaped;
+// -1 where one is.
+std::ptrdiff_t PlainLength(const char* text)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s && !EscapedInText[*s])
+        ++s;
+    return *s ? -1 : reinterpret_cast<const char*>(s) - text;
+}
+
 } // namespace
 
 // ---- TXMLCellValue ----------------------------------------------------------------
@@ -33,31 +87,19 @@ pugi::xml_node FirstChildOfType(pugi::xml_node node, pugi::xml_node_type type)
 void TXMLCellValue::Assign(TKind kind, const QString& text)
 {
     FKind = kind;
-    FNumberSize = 0;
+    FIsNumber = false;
     AssignUtf8Terminated(FBytes, text);
 }
 
-void TXMLCellValue::SetInteger(qint32 value)
+const char* TXMLCellValue::Data() const
 {
-    FKind = Text;
+    if (FKind == None)
+        return "";
+    if (!FIsNumber)
+        return FBytes.constData();
     // At most 11 characters ("-2147483648").
-    char* end = std::to_chars(FNumber, FNumber + sizeof FNumber - 1, value).ptr;
-    *end = '\0';
-    FNumberSize = std::uint8_t(end - FNumber);
-}
-
-void TXMLCellValue::SetBoolean(bool value)
-{
-    FKind = Text;
-    FNumber[0] = value ? '1' : '0';
-    FNumber[1] = '\0';
-    FNumberSize = 1;
-}
-
-void TXMLCellValue::Clear()
-{
-    FKind = None;
-    FNumberSize = 0;
+    *std::to_chars(FDigits, FDigits + sizeof FDigits - 1, FNumber).ptr = '\0';
+    return FDigits;
 }
 
 void TXMLCellValue::WriteTo(pugi::xml_node node) const
@@ -123,66 +165,108 @@ void AppendXMLCData(std::string& out, const char* text)
 
 // ---- TXMLRowText ------------------------------------------------------------------
 
-void TXMLRowText::Break(TBreak kind)
+void TXMLRowText::BreakFar(TBreak kind, std::size_t step)
 {
-    const std::size_t offset = FText.Size();
-    std::size_t step = offset - FLastBreak;
     for (; step > LongestStep; step -= LongestStep)
         FBreaks.Push(LongestStep << 2 | Skip);
     FBreaks.Push(std::uint32_t(step) << 2 | kind);
-    FLastBreak = offset;
-    ++FBreakCount;
 }
 
 void TXMLRowText::BeginRow(std::string_view name)
 {
     if (FRows > 0)
         Break(RowLine);
-    FRowName.assign(name);
-    FText.Push('<');
-    FText.Append(FRowName);
+    if (name != FRowName)
+        FRowName.assign(name);
+    if (char* out = FText.Room(1 + name.size())) {
+        *out++ = '<';
+        FText.Advance(CopyShort(out, name.data(), name.size()));
+    } else {
+        FText.Push('<');
+        FText.Append(FRowName);
+    }
     FCellsInRow = 0;
 }
 
 void TXMLRowText::AppendPlainCell(std::string_view name, const char* text, std::size_t size)
 {
-    // Names are short: the cell is made on the stack and appended at once.
-    char cell[128];
-    const std::size_t length = 2 * name.size() + size + 5;
-    if (length > sizeof cell) {
-        FText.Push('<');
-        FText.Append(name);
-        FText.Push('>');
-        FText.Append(text, size);
-        FText.Append("</");
-        FText.Append(name);
-        FText.Push('>');
+    // Names and values are short: the cell is written straight into the
+    // block where it fits.
+    if (char* out = FText.Room(2 * name.size() + size + 5)) {
+        *out++ = '<';
+        out = CopyShort(out, name.data(), name.size());
+        *out++ = '>';
+        out = CopyShort(out, text, size);
+        *out++ = '<';
+        *out++ = '/';
+        out = CopyShort(out, name.data(), name.size());
+        *out++ = '>';
+        FText.Advance(out);
         return;
     }
-    char* out = cell;
-    *out++ = '<';
-    std::memcpy(out, name.data(), name.size());
-    out += name.size();
-    *out++ = '>';
-    std::memcpy(out, text, size);
-    out += size;
-    *out++ = '<';
-    *out++ = '/';
-    std::memcpy(out, name.data(), name.size());
-    out += name.size();
-    *out++ = '>';
-    FText.Append(cell, length);
+    FText.Push('<');
+    FText.Append(name);
+    FText.Push('>');
+    FText.Append(text, size);
+    FText.Append("</");
+    FText.Append(name);
+    FText.Push('>');
+}
+
+void TXMLRowText::AppendNumberCell(std::string_view name, qint32 number)
+{
+    // At most 11 characters ("-2147483648").
+    constexpr std::size_t LongestNumber = 11;
+    if (char* out = FText.Room(2 * name.size() + LongestNumber + 5)) {
+        *out++ = '<';
+        out = CopyShort(out, name.data(), name.size());
+        *out++ = '>';
+        out = WriteDecimal(out, number);
+        *out++ = '<';
+        *out++ = '/';
+        out = CopyShort(out, name.data(), name.size());
+        *out++ = '>';
+        FText.Advance(out);
+        return;
+    }
+    char digits[LongestNumber];
+    const char* end = WriteDecimal(digits, number);
+    AppendPlainCell(name, digits, std::size_t(end - digits));
 }
 
 void TXMLRowText::AddCell(std::string_view name, const TXMLCellValue& value)
 {
+    // A number, nearly every cell, is written in one step where the block
+    // has room: the end of the row's start tag, the break, the cell.
+    constexpr std::size_t LongestNumber = 11;
+    if (value.IsNumber())
+        if (char* out = FText.Room(1 + 2 * name.size() + LongestNumber + 5)) {
+            if (FCellsInRow++ == 0)
+                *out++ = '>';
+            BreakAt(CellLine, FText.OffsetOf(out));
+            *out++ = '<';
+            out = CopyShort(out, name.data(), name.size());
+            *out++ = '>';
+            out = WriteDecimal(out, value.Number());
+            *out++ = '<';
+            *out++ = '/';
+            out = CopyShort(out, name.data(), name.size());
+            *out++ = '>';
+            FText.Advance(out);
+            return;
+        }
     if (FCellsInRow++ == 0)
         FText.Push('>');
     Break(CellLine);
-    if (value.NumberSize() > 0) {
-        AppendPlainCell(name, value.Data(), value.NumberSize());
+    if (value.IsNumber()) {
+        AppendNumberCell(name, value.Number());
         return;
     }
+    if (value.Kind() == TXMLCellValue::Text)
+        if (const std::ptrdiff_t plain = PlainLength(value.Data()); plain >= 0) {
+            AppendPlainCell(name, value.Data(), std::size_t(plain));
+            return;
+        }
     FText.Push('<');
     FText.Append(name);
     switch (value.Kind()) {
@@ -217,6 +301,14 @@ void TXMLRowText::EndRow()
         return;
     }
     Break(RowLine);
+    if (char* out = FText.Room(3 + FRowName.size())) {
+        *out++ = '<';
+        *out++ = '/';
+        out = CopyShort(out, FRowName.data(), FRowName.size());
+        *out++ = '>';
+        FText.Advance(out);
+        return;
+    }
     FText.Append("</");
     FText.Append(FRowName);
     FText.Push('>');

@@ -59,19 +59,32 @@ public:
 
     TKind Kind() const { return FKind; }
     // The value, NUL-terminated (empty for None).
-    const char* Data() const { return FKind == None ? "" : FNumberSize > 0 ? FNumber : FBytes.constData(); }
-    // The length of a number's text (SetInteger, SetBoolean), which holds
-    // nothing XML escapes; 0 for any other value.
-    std::size_t NumberSize() const { return FNumberSize; }
+    const char* Data() const;
+    // Whether the value is a number (SetInteger, SetBoolean), whose text
+    // holds nothing XML escapes, and the number.
+    bool IsNumber() const { return FIsNumber; }
+    qint32 Number() const { return FNumber; }
+    // The length of a text's bytes up to their end (a NUL within them ends
+    // the value earlier, as Data() reads it); 0 for None and numbers.
+    std::size_t TextSize() const { return FIsNumber || FKind == None ? 0 : std::size_t(FBytes.size() - 1); }
 
     void SetText(const QString& text) { Assign(Text, text); }
     void SetCData(const QString& text) { Assign(CData, text); }
     // The decimal digits QString::number writes.
-    void SetInteger(qint32 value);
+    void SetInteger(qint32 value)
+    {
+        FKind = Text;
+        FIsNumber = true;
+        FNumber = value;
+    }
     // "1" or "0".
-    void SetBoolean(bool value);
+    void SetBoolean(bool value) { SetInteger(value ? 1 : 0); }
     // Nothing again (one value serves the cells of a row in turn).
-    void Clear();
+    void Clear()
+    {
+        FKind = None;
+        FIsNumber = false;
+    }
 
     // Writes the value into a node as the node toolkit does
     // (TXMLBase::SetNodeText, SetCDataText): the first text (or CDATA) child
@@ -82,9 +95,11 @@ private:
     void Assign(TKind kind, const QString& text);
 
     TKind FKind = None;
-    // A number's text is kept apart: no text to convert, no length to find.
-    std::uint8_t FNumberSize = 0;
-    char FNumber[15] = {};
+    // A number is kept as it is and written out where it goes.
+    bool FIsNumber = false;
+    qint32 FNumber = 0;
+    // A number's text, made when Data() asks for it.
+    mutable char FDigits[12] = {};
     QVarLengthArray<char, 32> FBytes{'\0'};
 };
 
@@ -135,11 +150,7 @@ private:
 
         void Append(const T* values, std::size_t count)
         {
-            // The lines a little further on in the block are asked for
-            // before they are written to.
-            constexpr std::size_t Ahead = 512 / sizeof(T);
-            if (std::size_t(FEnd - FAt) > Ahead)
-                __builtin_prefetch(FAt + Ahead, 1);
+            FetchAhead();
             while (count > 0) {
                 if (FAt == FEnd)
                     NewBlock();
@@ -157,7 +168,20 @@ private:
                 NewBlock();
             *FAt++ = value;
         }
-        std::size_t Size() const { return FBlocks.empty() ? 0 : (FBlocks.size() - 1) * BlockLength + LastLength(); }
+        // Where `count` values can be written on at once, within the block
+        // (then Advance to the end of what was written), or null where the
+        // block ends sooner.
+        T* Room(std::size_t count)
+        {
+            if (std::size_t(FEnd - FAt) < count)
+                return nullptr;
+            FetchAhead();
+            return FAt;
+        }
+        void Advance(T* end) { FAt = end; }
+        // The offset of a place in the block Room answered.
+        std::size_t OffsetOf(const T* at) const { return FBlockStart + std::size_t(at - FBlockBegin); }
+        std::size_t Size() const { return FBlockStart + std::size_t(FAt - FBlockBegin); }
         // The values from..to (to at most Size()), span by span.
         template <class F> void ForEachSpan(std::size_t from, std::size_t to, F&& f) const
         {
@@ -171,21 +195,48 @@ private:
         }
 
     private:
-        std::size_t LastLength() const { return std::size_t(FAt - FBlocks.back().get()); }
+        // The lines a little further on in the block are asked for before
+        // they are written to.
+        void FetchAhead() const
+        {
+            constexpr std::size_t Ahead = 512 / sizeof(T);
+            if (std::size_t(FEnd - FAt) > Ahead)
+                __builtin_prefetch(FAt + Ahead, 1);
+        }
         void NewBlock()
         {
+            FBlockStart = FBlocks.size() * BlockLength;
             FBlocks.push_back(std::make_unique_for_overwrite<T[]>(BlockLength));
-            FAt = FBlocks.back().get();
+            FAt = FBlockBegin = FBlocks.back().get();
             FEnd = FAt + BlockLength;
         }
         std::vector<std::unique_ptr<T[]>> FBlocks;
+        // The offset of the block being written, and its first value.
+        std::size_t FBlockStart = 0;
+        T* FBlockBegin = nullptr;
         T* FAt = nullptr;
         T* FEnd = nullptr;
     };
 
-    void Break(TBreak kind);
+    void Break(TBreak kind) { BreakAt(kind, FText.Size()); }
+    // A break at `offset` in the text (where the text stands, or where a
+    // value written straight into the block is about to be).
+    void BreakAt(TBreak kind, std::size_t offset)
+    {
+        const std::size_t step = offset - FLastBreak;
+        if (step > LongestStep) [[unlikely]]
+            BreakFar(kind, step);
+        else
+            FBreaks.Push(std::uint32_t(step) << 2 | kind);
+        FLastBreak = offset;
+        ++FBreakCount;
+    }
+    // A break further on than one entry holds.
+    void BreakFar(TBreak kind, std::size_t step);
     // Appends "<name>text</name>" for a text that needs no escapes.
     void AppendPlainCell(std::string_view name, const char* text, std::size_t size);
+    // Appends "<name>digits</name>".
+    void AppendNumberCell(std::string_view name, qint32 number);
 
     TBlocks<char> FText;
     // Each break's distance in FText from the break before shifted left by

@@ -1,5 +1,6 @@
 #include "n8model/io/IOsN8.h"
 
+#include "foundation/objects/RememberedCast.h"
 #include "foundation/text/StringDef.h"
 #include "n8model/N8ViewClasses.h"
 #include "n8model/core/IOAddressRestrictions.h"
@@ -86,23 +87,28 @@ struct TIOTable
     std::function<bool(TObjectBasic*)> IsOfTable;
 };
 
+// Points of one class follow each other: each class is looked up once in turn.
+template <class T> bool IsOfClass(TObjectBasic* object)
+{
+    static thread_local TRememberedCast<T> cast;
+    return cast(object) != nullptr;
+}
+
 const std::vector<TIOTable>& IOTables()
 {
     static const std::vector<TIOTable> tables{
-        {"AOt", 5, 2, [](TObjectBasic* o) { return TIOAot::AsIOAot(o) != nullptr; }},
-        {"AIn", 8, 16, [](TObjectBasic* o) { return TIOAin::AsIOAin(o) != nullptr; }},
-        {"DOt", 3, 8, [](TObjectBasic* o) { return TIODot::AsIODot(o) != nullptr; }},
-        {"DIn", 2, 8, [](TObjectBasic* o) { return TIODin::AsIODin(o) != nullptr; }},
-        {"POt", 2, 4, [](TObjectBasic* o) { return TIOPot::AsIOPot(o) != nullptr; }},
+        {"AOt", 5, 2, IsOfClass<TIOAot>}, {"AIn", 8, 16, IsOfClass<TIOAin>}, {"DOt", 3, 8, IsOfClass<TIODot>},
+        {"DIn", 2, 8, IsOfClass<TIODin>}, {"POt", 2, 4, IsOfClass<TIOPot>},
     };
     return tables;
 }
 
 QList<TIO*> PointsOfTable(const TIOs& list, const TIOTable& table)
 {
+    static thread_local TRememberedCast<TIO> asPoint;
     QList<TIO*> points;
     for (int i = 0; i < list.GetCount(); ++i)
-        if (TIO* point = list.Point(i); point && table.IsOfTable(point))
+        if (TIO* point = asPoint(list.GetItem(i)); point && table.IsOfTable(point))
             points.append(point);
     return points;
 }

@@ -1,5 +1,6 @@
 #include "n8model/mappings/Mapping2.h"
 
+#include "foundation/objects/RememberedCast.h"
 #include "n8model/N8ViewClasses.h"
 
 #include "foundation/text/StringDef.h"
@@ -467,7 +468,9 @@ TUnit* TMapping2::GetDestinationUnit() const
 
 TMappingList* TMapping2::GetList() const
 {
-    return dynamic_cast<TMappingList*>(GetOwner());
+    // Asked for each row of a table, whose owners are all of one class.
+    static thread_local TRememberedCast<TMappingList> asList;
+    return asList(GetOwner());
 }
 
 TMappings2* TMapping2::GetMappings() const

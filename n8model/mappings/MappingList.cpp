@@ -1,5 +1,6 @@
 #include "n8model/mappings/MappingList.h"
 
+#include "foundation/objects/RememberedCast.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/network/Networks.h"
 #include "project/units/UnitObject.h"
@@ -27,7 +28,8 @@ int TMappingList::GetColumnCount(qint32 versionWord) const
 
 TMappings2* TMappingList::GetMappings() const
 {
-    return dynamic_cast<TMappings2*>(GetOwner());
+    static thread_local TRememberedCast<TMappings2> asMappings;
+    return asMappings(GetOwner());
 }
 
 TUnit* TMappingList::GetUnit() const

@@ -1,5 +1,6 @@
 #include "n8model/mappings/Mappings2.h"
 
+#include "foundation/objects/RememberedCast.h"
 #include "n8model/N8ViewClasses.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/PollMappings.h"
@@ -41,7 +42,8 @@ TMappings2::~TMappings2() = default;
 
 TUnit* TMappings2::GetUnit() const
 {
-    return TUnit::AsUnit(dynamic_cast<TObjectBasic*>(GetOwner()));
+    static thread_local TRememberedCast<TUnit> asUnit;
+    return asUnit(GetOwner());
 }
 
 IUnitList* TMappings2::GetUnits() const

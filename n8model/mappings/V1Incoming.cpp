@@ -329,6 +329,8 @@ void TMappingsV1IncomingIndex::EnsureValid()
 void TMappingsV1IncomingIndex::Rebuild()
 {
     FItems.clear();
+    FBySourceRoute.clear();
+    FBySourceRouteMade = false;
     FValid = true;
     if (!FOwner)
         return;
@@ -358,6 +360,23 @@ void TMappingsV1IncomingIndex::Rebuild()
 TMappingV1Incoming* TMappingsV1IncomingIndex::ItemAt(int index) const
 {
     return index >= 0 && index < Count() ? FItems.at(index) : nullptr;
+}
+
+const QList<int>& TMappingsV1IncomingIndex::VirtualAddressesOfSourceRoute(quint64 key)
+{
+    if (!FBySourceRouteMade) {
+        FBySourceRouteMade = true;
+        for (const TMappingV1Incoming* mapping : FItems) {
+            QList<int>& addresses = FBySourceRoute[mapping->SourceRouteKey];
+            if (const int address = mapping->GetVirtualAddress(); !addresses.contains(address))
+                addresses.append(address);
+        }
+        for (auto& [route, addresses] : FBySourceRoute)
+            std::sort(addresses.begin(), addresses.end());
+    }
+    static const QList<int> none;
+    const auto found = FBySourceRoute.find(key);
+    return found == FBySourceRoute.end() ? none : found->second;
 }
 
 template <class TKeyOf> bool TMappingsV1IncomingIndex::FindRange(quint64 key, TKeyOf keyOf, int& first, int& last) const
@@ -515,6 +534,9 @@ QList<int> TMappingsV1Incoming::GetVirtualAddressesOfRoute(const QString& source
     const quint64 key = units->PathKeyFromRef(sourceText, path);
     if (!key)
         return addresses;
+    // While nothing changes, the addresses of every route are gathered once.
+    if (FRouteQueryScopes > 0)
+        return FIndex.VirtualAddressesOfSourceRoute(key);
     for (int i = 0; i < FIndex.Count(); ++i)
         if (const TMappingV1Incoming* mapping = FIndex.ItemAt(i); mapping->SourceRouteKey == key)
             if (!addresses.contains(mapping->GetVirtualAddress()))

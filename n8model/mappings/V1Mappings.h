@@ -13,6 +13,7 @@
 #include "project/units/V1IncomingDestination.h"
 
 #include <bitset>
+#include <unordered_map>
 #include <vector>
 
 class TMappingsV1Incoming;
@@ -97,7 +98,12 @@ class TMappingsV1IncomingIndex
 {
 public:
     explicit TMappingsV1IncomingIndex(TMappingsV1Incoming* owner) : FOwner(owner) {}
-    void Invalidate() { FValid = false; }
+    void Invalidate()
+    {
+        FValid = false;
+        FBySourceRoute.clear();
+        FBySourceRouteMade = false;
+    }
     void EnsureValid();
     void Rebuild();
     int Count() const { return int(FItems.size()); }
@@ -106,12 +112,17 @@ public:
     bool FindRangeBySourceRoute(quint64 key, int& first, int& last) const;
     bool FindRangeByVirtualRoute(quint64 key, int& first, int& last) const;
     bool FindRangeByFullKey(quint64 key, int& first, int& last) const;
+    // The ascending virtual addresses of the entries with the source route
+    // key, all keys gathered at the first ask after a rebuild.
+    const QList<int>& VirtualAddressesOfSourceRoute(quint64 key);
 
 private:
     template <class TKeyOf> bool FindRange(quint64 key, TKeyOf keyOf, int& first, int& last) const;
     TMappingsV1Incoming* FOwner;
     std::vector<TMappingV1Incoming*> FItems;
     bool FValid = false;
+    std::unordered_map<quint64, QList<int>> FBySourceRoute;
+    bool FBySourceRouteMade = false;
 };
 
 class TMappingsV1Incoming : public TMappingList

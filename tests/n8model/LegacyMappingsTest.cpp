@@ -320,6 +320,39 @@ TEST_F(TN8LegacyTest, PollRowsForEverySourceAddress)
     EXPECT_EQ(poll->GetSource(), 0);
 }
 
+TEST_F(TN8LegacyTest, EachPollTakesTheAddressesOfItsOwnRoute)
+{
+    TUnitN8* unit = AddN8(5);
+    TUnit* wide = Source(40);
+    TUnit* narrow = Source(41);
+    TUnit* silent = Source(42);
+    for (int i = 0; i < 17; ++i)
+        Send(wide, unit, 40001 + i);
+    for (int i = 0; i < 9; ++i)
+        Send(narrow, unit, 40101 + i);
+    TMappingsPoll* polls = unit->GetMappings()->GetPoll();
+    TMappingEditorValues values;
+    for (const TUnit* source : {narrow, silent, wide, narrow}) {
+        values.Destination = source->GetUnitID();
+        ASSERT_NE(polls->CreateFromEditor(nullptr, values), nullptr);
+    }
+    // Asked one by one, outside a write.
+    TMappingsV1Incoming* incoming = unit->GetMappings()->GetLegacyIncoming();
+    const QList<int> ofWide = incoming->GetVirtualAddressesOfRoute(wide->GetUnitID(), {});
+    const QList<int> ofNarrow = incoming->GetVirtualAddressesOfRoute(narrow->GetUnitID(), {});
+    EXPECT_EQ(ofWide, (QList<int>{5, 6, 7}));
+    EXPECT_EQ(ofNarrow, (QList<int>{5, 6}));
+    EXPECT_TRUE(incoming->GetVirtualAddressesOfRoute(silent->GetUnitID(), {}).isEmpty());
+
+    TXMLConfig document;
+    document.LoadFromBytes(WriteUnitDocument(*unit, N8V257));
+    const TXMLNode table = FindPath(document.DocumentElement(), {"group=KAVROProtocol", "table=PollMapping"});
+    QStringList sources;
+    for (const TXMLNode& row : TXMLBase::FindChildElements(table, QStringLiteral("tr"), true))
+        sources.append(CellTexts(row).at(2));
+    EXPECT_EQ(sources, (QStringList{"5", "6", "5", "5", "6", "7", "5", "6"}));
+}
+
 TEST_F(TN8LegacyTest, OnePollMappingPerRoute)
 {
     TUnitN8* unit = AddN8(5);
