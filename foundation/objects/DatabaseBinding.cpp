@@ -627,29 +627,30 @@ bool SaveIDOrValueChild(TFieldDynamic& field, TXMLBase* document, TXMLNode child
 class TPassedNames
 {
 public:
-    // Whether no child of that name was passed (false for a name beyond
-    // ASCII, which cannot be told here).
-    bool Lacks(const char* name, std::size_t length) const
+    // The hash of a name no child passed had, for Add; false when one had
+    // it, and for a name beyond ASCII (which cannot be told here).
+    bool Lacks(const char* name, std::size_t length, std::uint32_t& hash) const
     {
-        std::uint32_t hash;
         return HashOf(name, length, hash) && !Holds(name, length, hash);
     }
     bool Lacks(const QString& name) const
     {
-        QVarLengthArray<char, 64> ascii;
-        for (const QChar c : name) {
-            if (c.unicode() >= 0x80)
-                return false;
-            ascii.append(static_cast<char>(c.unicode()));
+        char ascii[64];
+        const qsizetype size = name.size();
+        if (size > qsizetype(sizeof ascii))
+            return false;
+        const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+        char16_t high = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            high |= units[i];
+            ascii[i] = static_cast<char>(units[i]);
         }
-        return Lacks(ascii.constData(), static_cast<std::size_t>(ascii.size()));
+        std::uint32_t hash;
+        return high < 0x80 && Lacks(ascii, static_cast<std::size_t>(size), hash);
     }
-    // Notes an ASCII name (one Lacks answered true for; the element keeps
-    // the text).
-    void Add(const char* name, std::size_t length)
+    // Notes a name (with the hash Lacks gave; the element keeps the text).
+    void Add(const char* name, std::size_t length, std::uint32_t hash)
     {
-        std::uint32_t hash = 0;
-        HashOf(name, length, hash);
         FBits[(hash >> 6) & (BitWords - 1)] |= std::uint64_t(1) << (hash & 63);
         FNames.append(TName{name, static_cast<std::uint32_t>(length), hash});
     }
@@ -664,18 +665,39 @@ private:
     static constexpr std::size_t BitWords = 16;
 
     static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-    // False beyond ASCII.
+    // Names equal but for the case of letters hash alike: the bytes with bit
+    // 5 set. The first and the last eight bytes (overlapping), those between
+    // and the length. False beyond ASCII.
     static bool HashOf(const char* name, std::size_t length, std::uint32_t& hash)
     {
-        std::uint32_t h = 2166136261u;
-        unsigned high = 0;
-        for (std::size_t i = 0; i < length; ++i) {
-            const auto byte = static_cast<unsigned char>(name[i]);
-            high |= byte;
-            h = (h ^ static_cast<unsigned char>(Lower(static_cast<char>(byte)))) * 16777619u;
+        constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
+        constexpr std::uint64_t Bit5 = 0x2020202020202020ull;
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        if (length >= 8) {
+            std::memcpy(&first, name, 8);
+            std::memcpy(&last, name + length - 8, 8);
+        } else if (length >= 4) {
+            std::uint32_t low;
+            std::uint32_t high;
+            std::memcpy(&low, name, 4);
+            std::memcpy(&high, name + length - 4, 4);
+            first = low | std::uint64_t(high) << 32;
+        } else {
+            for (std::size_t i = 0; i < length; ++i)
+                first |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
         }
-        hash = h ^ (h >> 15);
-        return high < 0x80;
+        std::uint64_t bits = first | last;
+        std::uint64_t mixed = ((first | Bit5) + length) * Multiplier ^ (last | Bit5);
+        for (std::size_t at = 8; at + 8 < length; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, name + at, 8);
+            bits |= word;
+            mixed = (mixed ^ (mixed >> 29)) * Multiplier ^ (word | Bit5);
+        }
+        mixed = (mixed ^ (mixed >> 29)) * Multiplier;
+        hash = static_cast<std::uint32_t>(mixed >> 32);
+        return (bits & 0x8080808080808080ull) == 0;
     }
     bool Holds(const char* name, std::size_t length, std::uint32_t hash) const
     {
@@ -994,7 +1016,8 @@ void TFieldListDynamic::RewriteDatabaseNode(TXMLBase* document, TXMLNode node)
                 return false;
             const char* name = child.name();
             const std::size_t length = std::strlen(name);
-            if (!passed.Lacks(name, length))
+            std::uint32_t hash;
+            if (!passed.Lacks(name, length, hash))
                 return false;
             // An ID field's save also looks for its other element among
             // those before it (and removes it).
@@ -1003,7 +1026,7 @@ void TFieldListDynamic::RewriteDatabaseNode(TXMLBase* document, TXMLNode node)
                 return false;
             if (!field->SaveToDatabaseChild(document, child))
                 return false;
-            passed.Add(name, length);
+            passed.Add(name, length, hash);
             child = child.next_sibling();
         }
         return IsNilNode(child);
@@ -1193,7 +1216,10 @@ void TObjectListBase::RewriteItemElements(bool deep, const QString& elementName)
     // into it as into a new one.
     const std::vector<TXMLNode> kept = TrailingElements(node, elementName, GetCount());
     std::size_t reused = 0;
+    // (The items, their field lists and fields asked of memory ahead.)
+    TFieldListDynamic::TRowsAhead ahead(*this);
     for (; reused < kept.size(); ++reused) {
+        ahead.Fetch(static_cast<int>(reused));
         TObjectBase* item = AsObjectBase(GetItem(static_cast<int>(reused)));
         if (!item || item->GetDocument() != GetDocument() || !SameNode(item->GetDatabaseNode(), kept[reused]) ||
             !item->RewriteDatabaseElement(GetDocument(), kept[reused]))
