@@ -551,6 +551,194 @@ bool SameElementName(const char* name, const QString& text)
     return beyondAscii && byUnicode();
 }
 
+// ---- Saves into the elements a save left ----------------------------------------------
+//
+// A deep save into an element whose children stand as a save into an empty
+// element adds them writes the values alone: the same children, names and
+// texts result, without a search per field or a node made anew.
+
+// Whether an element's name is the text exactly (as AddElement names it).
+bool SameNameExactly(const char* name, const QString& text)
+{
+    const QChar* units = text.constData();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const char16_t unit = units[i].unicode();
+        if (byte == 0)
+            return false;
+        if (byte >= 0x80 || unit >= 0x80)
+            return QString::fromUtf8(name) == text;
+        if (byte != unit)
+            return false;
+    }
+    return name[i] == 0;
+}
+
+// Whether an element holds nothing but its text, if any: no attribute, no
+// child but one text (a child or embedded). SetNodeText leaves such an
+// element as it leaves an empty one: one text, the one given.
+bool HoldsOnlyText(TXMLNode element)
+{
+    if (element.first_attribute())
+        return false;
+    const TXMLNode first = element.first_child();
+    if (IsNilNode(first))
+        return true;
+    return !TXMLBase::HasEmbeddedText(element) && first.type() == pugi::node_pcdata && IsNilNode(first.next_sibling());
+}
+
+// Whether a field writes into `child` what it writes into the element a save
+// adds for it, named `name`.
+bool StandsAsSaved(const TFieldDynamic& field, TXMLNode child, const QString& name)
+{
+    return field.GetDatabaseParentNodeDescCount() == 0 && !name.isEmpty() && SameNameExactly(child.name(), name) &&
+           HoldsOnlyText(child);
+}
+
+bool SaveValueChild(TFieldDynamic& field, TXMLBase* document, TXMLNode child)
+{
+    if (!StandsAsSaved(field, child, field.GetDatabaseElementName()))
+        return false;
+    field.WriteDatabaseValue(document, child);
+    field.MarkSaved();
+    return true;
+}
+
+// As StoreIDOrValue writes into an element that holds neither element.
+bool SaveIDOrValueChild(TFieldDynamic& field, TXMLBase* document, TXMLNode child, const QString& idText)
+{
+    const bool byID = !field.GetIDElementName().isEmpty() &&
+                      !std::all_of(idText.begin(), idText.end(), [](QChar c) { return c.isSpace(); });
+    if (!StandsAsSaved(field, child, byID ? field.GetIDElementName() : field.GetDatabaseElementName()))
+        return false;
+    if (byID)
+        TXMLBase::SetNodeText(child, idText);
+    else
+        field.WriteDatabaseValue(document, child);
+    field.MarkSaved();
+    return true;
+}
+
+// The names of the children passed, compared as the child index compares
+// them (ASCII letters by their lower case). Names beyond ASCII are not kept:
+// the caller gives up on them.
+class TPassedNames
+{
+public:
+    // The hash of a name no child passed had, for Add; false when one had
+    // it, and for a name beyond ASCII (which cannot be told here).
+    bool Lacks(const char* name, std::size_t length, std::uint32_t& hash) const
+    {
+        return HashOf(name, length, hash) && !Holds(name, length, hash);
+    }
+    bool Lacks(const QString& name) const
+    {
+        char ascii[64];
+        const qsizetype size = name.size();
+        if (size > qsizetype(sizeof ascii))
+            return false;
+        const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+        char16_t high = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            high |= units[i];
+            ascii[i] = static_cast<char>(units[i]);
+        }
+        std::uint32_t hash;
+        return high < 0x80 && Lacks(ascii, static_cast<std::size_t>(size), hash);
+    }
+    // Notes a name (with the hash Lacks gave; the element keeps the text).
+    void Add(const char* name, std::size_t length, std::uint32_t hash)
+    {
+        FBits[(hash >> 6) & (BitWords - 1)] |= std::uint64_t(1) << (hash & 63);
+        FNames.append(TName{name, static_cast<std::uint32_t>(length), hash});
+    }
+
+private:
+    struct TName
+    {
+        const char* Text;
+        std::uint32_t Length;
+        std::uint32_t Hash;
+    };
+    static constexpr std::size_t BitWords = 16;
+
+    static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+    // Names equal but for the case of letters hash alike: the bytes with bit
+    // 5 set. The first and the last eight bytes (overlapping), those between
+    // and the length. False beyond ASCII.
+    static bool HashOf(const char* name, std::size_t length, std::uint32_t& hash)
+    {
+        constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
+        constexpr std::uint64_t Bit5 = 0x2020202020202020ull;
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        if (length >= 8) {
+            std::memcpy(&first, name, 8);
+            std::memcpy(&last, name + length - 8, 8);
+        } else if (length >= 4) {
+            std::uint32_t low;
+            std::uint32_t high;
+            std::memcpy(&low, name, 4);
+            std::memcpy(&high, name + length - 4, 4);
+            first = low | std::uint64_t(high) << 32;
+        } else {
+            for (std::size_t i = 0; i < length; ++i)
+                first |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
+        }
+        std::uint64_t bits = first | last;
+        std::uint64_t mixed = ((first | Bit5) + length) * Multiplier ^ (last | Bit5);
+        for (std::size_t at = 8; at + 8 < length; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, name + at, 8);
+            bits |= word;
+            mixed = (mixed ^ (mixed >> 29)) * Multiplier ^ (word | Bit5);
+        }
+        mixed = (mixed ^ (mixed >> 29)) * Multiplier;
+        hash = static_cast<std::uint32_t>(mixed >> 32);
+        return (bits & 0x8080808080808080ull) == 0;
+    }
+    bool Holds(const char* name, std::size_t length, std::uint32_t hash) const
+    {
+        if (!(FBits[(hash >> 6) & (BitWords - 1)] & (std::uint64_t(1) << (hash & 63))))
+            return false;
+        for (const TName& passed : FNames) {
+            if (passed.Hash != hash || passed.Length != length)
+                continue;
+            std::size_t i = 0;
+            while (i < length && Lower(passed.Text[i]) == Lower(name[i]))
+                ++i;
+            if (i == length)
+                return true;
+        }
+        return false;
+    }
+
+    std::uint64_t FBits[BitWords] = {};
+    QVarLengthArray<TName, 32> FNames;
+};
+
+// The children of `node` named `name` exactly, when they are its last
+// children, `count` of them; else none.
+std::vector<TXMLNode> TrailingElements(TXMLNode node, const QString& name, int count)
+{
+    std::vector<TXMLNode> run;
+    if (count <= 0)
+        return run;
+    const QByteArray utf8 = name.toUtf8();
+    run.reserve(static_cast<std::size_t>(count));
+    for (TXMLNode child = node.first_child(); !IsNilNode(child); child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && std::strcmp(child.name(), utf8.constData()) == 0)
+            run.push_back(child);
+        else if (!run.empty())
+            return {};
+    }
+    if (run.size() != static_cast<std::size_t>(count))
+        run.clear();
+    return run;
+}
+
 } // namespace
 
 // ---- TObjectBasic ---------------------------------------------------------------
@@ -711,6 +899,51 @@ void TFieldIntegerID::SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool
     SaveToDatabaseElement(document, node, deep, element);
 }
 
+bool TFieldDynamic::SaveToDatabaseChild(TXMLBase*, TXMLNode)
+{
+    return false;
+}
+
+bool TFieldInteger::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+{
+    return SaveValueChild(*this, document, child);
+}
+
+bool TFieldByte::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+{
+    return SaveValueChild(*this, document, child);
+}
+
+bool TFieldBoolean::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+{
+    return SaveValueChild(*this, document, child);
+}
+
+bool TFieldDouble::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+{
+    return SaveValueChild(*this, document, child);
+}
+
+bool TFieldStringBase::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+{
+    return SaveValueChild(*this, document, child);
+}
+
+bool TFieldIPAddress::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+{
+    return SaveValueChild(*this, document, child);
+}
+
+bool TFieldIPAddressID::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+{
+    return SaveIDOrValueChild(*this, document, child, StoredIDText());
+}
+
+bool TFieldIntegerID::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+{
+    return SaveIDOrValueChild(*this, document, child, StoredIDText());
+}
+
 // ---- Field lists ------------------------------------------------------------------
 
 void TFieldListDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode&)
@@ -759,6 +992,53 @@ void TFieldListDynamic::SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bo
     }
     if (!deep)
         SaveDocumentFile(document);
+}
+
+void TFieldListDynamic::RewriteDatabaseNode(TXMLBase* document, TXMLNode node)
+{
+    if (!document || IsNilNode(node))
+        return;
+    // The children in the fields' order, each named as its field saves it
+    // and no two alike (a save into an empty element adds one element per
+    // name), nothing else in the node.
+    const auto inPlace = [&] {
+        if (node.first_attribute() || TXMLBase::HasEmbeddedText(node))
+            return false;
+        TPassedNames passed;
+        TXMLNode child = node.first_child();
+        for (int i = 0; i < GetCount(); ++i) {
+            TFieldDynamic* field = i < EntryCount() ? static_cast<TFieldDynamic*>(EntryAt(i)) : GetField(i);
+            if (!field)
+                return false;
+            if (!field->GetInDatabase())
+                continue;
+            if (IsNilNode(child) || child.type() != pugi::node_element)
+                return false;
+            const char* name = child.name();
+            const std::size_t length = std::strlen(name);
+            std::uint32_t hash;
+            if (!passed.Lacks(name, length, hash))
+                return false;
+            // An ID field's save also looks for its other element among
+            // those before it (and removes it).
+            if (!field->GetIDElementName().isEmpty() &&
+                (!passed.Lacks(field->GetIDElementName()) || !passed.Lacks(field->GetDatabaseElementName())))
+                return false;
+            if (!field->SaveToDatabaseChild(document, child))
+                return false;
+            passed.Add(name, length, hash);
+            child = child.next_sibling();
+        }
+        return IsNilNode(child);
+    };
+    if (inPlace())
+        return;
+    // Built anew in the element (values written before are overwritten).
+    TChildIndexScope::ForgetAll();
+    TXMLBase::RemoveAllChildren(node);
+    node.remove_attributes();
+    TXMLNode element;
+    SaveToDatabaseNode(document, node, true, element);
 }
 
 // ---- Per-field helpers of TObjectBase -----------------------------------------------
@@ -873,6 +1153,11 @@ void TObjectBase::ReadBooleanField(TFieldBoolean* field)
         field->SetValue(TXMLBase::ReadNodeBoolean(field->GetBoundElement(), field->GetDefault()));
 }
 
+bool TObjectBase::RewriteDatabaseElement(TXMLBase*, TXMLNode)
+{
+    return false;
+}
+
 // ---- Lists -------------------------------------------------------------------------
 
 void TObjectListBase::LoadItems(bool deep)
@@ -926,9 +1211,29 @@ void TObjectListBase::RewriteItemElements(bool deep, const QString& elementName)
     const TXMLNode node = GetDatabaseNode();
     if (!node || !deep)
         return;
-    for (TXMLNode element : TXMLBase::FindChildElements(node, elementName, true))
-        DeleteNode(element);
-    for (int i = 0; i < GetCount(); ++i) {
+    // The item elements are the node's last children, one per item in the
+    // items' order: each item bound to its own keeps it while it can save
+    // into it as into a new one.
+    const std::vector<TXMLNode> kept = TrailingElements(node, elementName, GetCount());
+    std::size_t reused = 0;
+    // (The items, their field lists and fields asked of memory ahead.)
+    TFieldListDynamic::TRowsAhead ahead(*this);
+    for (; reused < kept.size(); ++reused) {
+        ahead.Fetch(static_cast<int>(reused));
+        TObjectBase* item = AsObjectBase(GetItem(static_cast<int>(reused)));
+        if (!item || item->GetDocument() != GetDocument() || !SameNode(item->GetDatabaseNode(), kept[reused]) ||
+            !item->RewriteDatabaseElement(GetDocument(), kept[reused]))
+            break;
+    }
+    // The rest anew, after those kept.
+    if (kept.empty()) {
+        for (TXMLNode element : TXMLBase::FindChildElements(node, elementName, true))
+            DeleteNode(element);
+    } else {
+        for (std::size_t i = reused; i < kept.size(); ++i)
+            DeleteNode(kept[i]);
+    }
+    for (int i = static_cast<int>(reused); i < GetCount(); ++i) {
         TObjectBase* item = AsObjectBase(GetItem(i));
         if (!item)
             continue;

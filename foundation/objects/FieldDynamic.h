@@ -126,6 +126,15 @@ public:
     virtual void LoadFromDatabaseElement(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element);
     // Writes the value as the text of a database element.
     virtual void WriteDatabaseValue(TXMLBase* document, TXMLNode element);
+    // For a field list's save over an element whose children are its fields'
+    // elements, as a save into an empty element adds them: when `child`, the
+    // child at the field's place, is the element the field saves into there
+    // (named exactly so, nothing in it but its text), writes the field into
+    // it and answers true; false otherwise, and for a field stored under a
+    // parent path. Here false: each class that writes its value as the
+    // element's text answers, and a class that saves itself another way must
+    // answer for itself (binding).
+    virtual bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child);
     // Reads the value from the text of a database element.
     virtual void ReadDatabaseValue(TXMLBase* document, TXMLNode element);
     // Sets the value to the default; whether it changed.
@@ -361,6 +370,7 @@ public:
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     bool ResetToDefault() override;
     void SaveValue(TSavedValue& saved) const override;
@@ -385,6 +395,7 @@ public:
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     // A text that is no integer raises EConvertError.
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     bool ResetToDefault() override;
@@ -409,6 +420,7 @@ public:
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).
     bool ResetToDefault() override;
@@ -437,6 +449,7 @@ public:
     // is not applied.
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).
     bool ResetToDefault() override;
@@ -478,6 +491,7 @@ public:
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     // HexEncoded: the hex form; else the text.
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     // HexEncoded: the decoded hex form (a text that is no hex form is taken
     // unchanged); else the text; then line feeds expanded when asked.
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
@@ -559,6 +573,7 @@ public:
     // A text that is no dotted address raises.
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     // A text that is no dotted address raises.
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // A text that is no dotted address answers false, without raising.
@@ -604,6 +619,8 @@ public:
     // This class's LoadFromDatabaseNode (true).
     bool LoadFromDatabaseNodeUnlessRefused(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
     void SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
+    // The ID element or the value element, as SaveToDatabaseNode stores it.
+    bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
 };
 
 // An integer that may instead hold an ID text.
@@ -625,6 +642,8 @@ public:
     // ID element or value element (binding).
     void LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
     void SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
+    // The ID element or the value element, as SaveToDatabaseNode stores it.
+    bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
 };
 
 // The form of unit references: "#" and a number, an ID text, or none (-1).

@@ -147,6 +147,12 @@ public:
     virtual void ReadIntegerFieldWithSpecial(TFieldInteger* field, qint32 special);
     virtual void ReadDoubleField(TFieldDouble* field);
     virtual void ReadBooleanField(TFieldBoolean* field);
+    // A deep save into `element`, the element the object is bound to, that
+    // leaves it as a deep save into an empty element would (a list's rewrite
+    // of its item elements keeps them so). False, with nothing done, when the
+    // class cannot: here always. A class may answer for itself when its deep
+    // save writes inside its own element alone (binding).
+    virtual bool RewriteDatabaseElement(TXMLBase* document, TXMLNode element);
     // Hooks to build a new document skeleton and to follow a loaded one.
     virtual void InitNewDocument();
     virtual void AttachLoadedDocument();

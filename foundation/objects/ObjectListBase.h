@@ -235,6 +235,12 @@ public:
     void DoResetConfigToDefaults(bool saveFile, IObjectInterface* skipObserver) override;
     void LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
     void SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
+    // A deep save into `node` that leaves it as a deep save into an empty
+    // element would: when its children are the fields' elements in their
+    // order, only the values are written (nothing where a value is there
+    // already); otherwise its children, text and attributes go and the fields
+    // are saved into it.
+    void RewriteDatabaseNode(TXMLBase* document, TXMLNode node);
     void ReadConfiguration(TXMLBase* document, TXMLNode ownNode, bool deep, TConfigVersion version) override;
     void WriteToConfiguration(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version,
                               TXMLNode& ownNode) override;

@@ -287,9 +287,11 @@ TXMLNode TXMLBase::SetNodeTextUtf8(TXMLNode node, const char* text)
 {
     if (!node)
         return {};
+    // A text that stands already is left as it is.
     if (HasEmbeddedText(node)) {
         if (*text) {
-            node.text().set(text);
+            if (std::strcmp(node.value(), text) != 0)
+                node.text().set(text);
             return node;
         }
         // No text is no embedded text: an empty text stays a child, as a
@@ -299,6 +301,8 @@ TXMLNode TXMLBase::SetNodeTextUtf8(TXMLNode node, const char* text)
     TXMLNode child = GetFirstTextChild(node);
     if (!child)
         child = node.append_child(pugi::node_pcdata);
+    else if (std::strcmp(child.value(), text) == 0)
+        return child;
     child.set_value(text);
     return child;
 }

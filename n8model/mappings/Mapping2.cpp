@@ -630,6 +630,12 @@ void TMapping2::SaveToDatabase(bool deep)
     GetFieldList()->SaveToDatabaseNode(GetDocument(), GetDatabaseNode(), deep, element);
 }
 
+bool TMapping2::RewriteDatabaseElement(TXMLBase* document, TXMLNode element)
+{
+    GetFieldList()->RewriteDatabaseNode(document, element);
+    return true;
+}
+
 void TMapping2::WriteToConfiguration(TXMLBase* document, TXMLNode table, bool deep, TConfigVersion version,
                                      TXMLNode& row)
 {

@@ -210,6 +210,8 @@ public:
 
     void LoadFromDatabase(bool deep) override;
     void SaveToDatabase(bool deep) override;
+    // Its deep save is its field list's save into its element.
+    bool RewriteDatabaseElement(TXMLBase* document, TXMLNode element) override;
     // Appends the mapping's row to the table.
     void WriteToConfiguration(TXMLBase* document, TXMLNode table, bool deep, TConfigVersion version,
                               TXMLNode& row) override;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -832,6 +833,309 @@ TEST(DatabaseBinding, ItemElementsMirrorTheList)
     EXPECT_EQ(loaded.Unit(2)->GetDatabaseNode(), rows[2]);
     EXPECT_EQ(view.CountOf(omItemAdded), 3);
     EXPECT_EQ(view.Messages.back().Index, 2);
+}
+
+// A row whose deep save is its field list's save into its element, so that
+// a rewrite of the list may keep the element: every kind of field, two that
+// store an ID or a value, one kept out of the database.
+class TRow : public TObjectBase
+{
+public:
+    explicit TRow(IObjectInterface* owner = nullptr) : TObjectBase(owner)
+    {
+        Name = Add<TFieldString>("Name");
+        Address = Add<TFieldInteger>("Address");
+        Address->SetRange(1, 127, 5);
+        Address->ResetToDefault();
+        Code = Add<TFieldByte>("Code");
+        Gain = Add<TFieldDouble>("Gain");
+        Gain->SetRange(0, 10, 1.5);
+        Gain->ResetToDefault();
+        Enabled = Add<TFieldBoolean>("Enabled");
+        Host = Add<TFieldIntegerHashID>("Host");
+        Host->SetIDElementName(QStringLiteral("HostID"));
+        Host->SetRange(-1, 127, -1);
+        Host->ResetToDefault();
+        Server = Add<TFieldIPAddressID>("Server");
+        Server->SetIDElementName(QStringLiteral("ServerID"));
+        Key = Add<TFieldString>("Key");
+        Key->SetHexEncoded(true);
+        Add<TFieldString>("Hidden")->SetInDatabase(false);
+    }
+    void SaveToDatabase(bool deep) override
+    {
+        TXMLNode element;
+        if (IsDatabaseBound())
+            GetFieldList()->SaveToDatabaseNode(GetDocument(), GetDatabaseNode(), deep, element);
+    }
+    void LoadFromDatabase(bool deep) override
+    {
+        TXMLNode element;
+        if (IsDatabaseBound())
+            GetFieldList()->LoadFromDatabaseNode(GetDocument(), GetDatabaseNode(), deep, element);
+    }
+    bool RewriteDatabaseElement(TXMLBase* document, TXMLNode element) override
+    {
+        GetFieldList()->RewriteDatabaseNode(document, element);
+        return true;
+    }
+    // Values that differ from row to row.
+    void Fill(int i)
+    {
+        Name->SetValue(QStringLiteral("row %1 <&>").arg(i));
+        Address->SetValue(10 + i);
+        Code->SetValue(i);
+        Gain->SetValue(0.25 * i);
+        Enabled->SetValue(i % 2 == 0);
+        Host->SetIDText(i == 1 ? QStringLiteral("Gateway") : QStringLiteral("#%1").arg(20 + i));
+        Server->SetValue(0x0A000001u + quint32(i));
+        Key->SetValue(QStringLiteral("k\u00E9y%1").arg(i));
+    }
+
+    TFieldString* Name;
+    TFieldInteger* Address;
+    TFieldByte* Code;
+    TFieldDouble* Gain;
+    TFieldBoolean* Enabled;
+    TFieldIntegerHashID* Host;
+    TFieldIPAddressID* Server;
+    TFieldString* Key;
+
+private:
+    template <class T> T* Add(const char* name)
+    {
+        T* field = NewField<T>(QString::fromLatin1(name));
+        field->SetDatabaseElementName(QString::fromLatin1(name));
+        GetFieldList()->AddField(field);
+        return field;
+    }
+};
+
+// A field saved into the element of another (names compare in any case).
+class TMeetingRow : public TRow
+{
+public:
+    explicit TMeetingRow(IObjectInterface* owner = nullptr) : TRow(owner)
+    {
+        Other = NewField<TFieldInteger>(QStringLiteral("Other"));
+        Other->SetDatabaseElementName(QStringLiteral("NAME"));
+        Other->SetRange(0, 1000, 7);
+        Other->ResetToDefault();
+        GetFieldList()->AddField(Other);
+    }
+    TFieldInteger* Other;
+};
+
+// An ID field whose save removes the element of another field before it
+// (its ID element's name in another case).
+class TRemovingRow : public TRow
+{
+public:
+    explicit TRemovingRow(IObjectInterface* owner = nullptr) : TRow(owner)
+    {
+        Late = NewField<TFieldIntegerID>(QStringLiteral("Late"));
+        Late->SetDatabaseElementName(QStringLiteral("Late"));
+        Late->SetIDElementName(QStringLiteral("ADDRESS"));
+        GetFieldList()->AddField(Late);
+    }
+    TFieldIntegerID* Late;
+};
+
+template <class TItem> class TRowList : public TObjectListBase
+{
+public:
+    explicit TRowList(int rows)
+    {
+        SetItemClass(&MakeObjectOfClass<TItem>);
+        SetMaxCount(100);
+        for (int i = 0; i < rows; ++i) {
+            auto row = std::make_unique<TItem>(this);
+            row->Fill(i);
+            Add(std::move(row));
+        }
+    }
+    void LoadFromDatabase(bool deep) override { LoadItemsFromElements(deep, QStringLiteral("tr")); }
+    void SaveToDatabase(bool deep) override { RewriteItemElements(deep, QStringLiteral("tr")); }
+    TItem* Row(int index) const { return static_cast<TItem*>(GetItem(index)); }
+};
+
+// A deep save of a list over elements its last save left, then changed in
+// the document or in the model, leaves the same document as a save that
+// builds every item element anew; the item elements stay where they may.
+template <class TItem>
+void ExpectRewriteAsBuiltAnew(const char* name, bool kept,
+                              const std::function<void(pugi::xml_node rows, TRowList<TItem>& list)>& change)
+{
+    SCOPED_TRACE(name);
+    TCountingDocument doc;
+    pugi::xml_node rows = doc.DocumentElement().append_child("Rows");
+    rows.append_child("Head").text().set("h");
+    TRowList<TItem> list(3);
+    list.BindDatabaseNode(&doc, rows);
+    list.SaveToDatabase(true);
+    change(rows, list);
+    std::vector<TXMLNode> before;
+    for (int i = 0; i < list.GetCount(); ++i)
+        before.push_back(list.Row(i)->GetDatabaseNode());
+
+    // The same document and values, each item element built anew.
+    TCountingDocument anew;
+    pugi::xml_document parsed;
+    ASSERT_TRUE(parsed.load_string(Raw(rows).c_str()));
+    pugi::xml_node anewRows = anew.DocumentElement().append_copy(parsed.document_element());
+    TRowList<TItem> anewList(0);
+    for (int i = 0; i < list.GetCount(); ++i) {
+        auto row = std::make_unique<TItem>(&anewList);
+        TFieldListDynamic* from = list.Row(i)->GetFieldList();
+        TFieldListDynamic* to = row->GetFieldList();
+        for (int f = 0; f < from->GetCount(); ++f) {
+            TFieldDynamic::TSavedValue value;
+            from->GetField(f)->SaveValue(value);
+            to->GetField(f)->RestoreValue(value);
+        }
+        anewList.Add(std::move(row));
+    }
+    anewList.BindDatabaseNode(&anew, anewRows);
+    anewList.SaveToDatabase(true);
+
+    list.SaveToDatabase(true);
+    EXPECT_EQ(Raw(rows), Raw(anewRows));
+    for (int i = 0; i < list.GetCount(); ++i) {
+        EXPECT_EQ(list.Row(i)->GetDatabaseNode().parent(), rows) << i;
+        EXPECT_EQ(SameNode(list.Row(i)->GetDatabaseNode(), before[std::size_t(i)]), kept) << i;
+    }
+    EXPECT_EQ(doc.Saves, 0);
+}
+
+TEST(DatabaseBinding, ARewriteKeepsItemElementsAndLeavesWhatABuildAnewLeaves)
+{
+    using TChange = std::function<void(pugi::xml_node, TRowList<TRow>&)>;
+    const auto row = [](pugi::xml_node rows, int i) {
+        pugi::xml_node tr = rows.child("tr");
+        while (i-- > 0)
+            tr = tr.next_sibling("tr");
+        return tr;
+    };
+    const struct
+    {
+        const char* Name;
+        bool Kept;
+        TChange Change;
+    } cases[] = {
+        {"nothing changed", true, [](pugi::xml_node, TRowList<TRow>&) {}},
+        {"every value changed in the model", true,
+         [](pugi::xml_node, TRowList<TRow>& list) {
+             for (int i = 0; i < 3; ++i)
+                 list.Row(i)->Fill(7 + i);
+         }},
+        {"an empty text", true, [](pugi::xml_node, TRowList<TRow>& list) { list.Row(0)->Name->SetValue(""); }},
+        {"texts changed in the document", true,
+         [row](pugi::xml_node rows, TRowList<TRow>&) {
+             row(rows, 0).child("Name").text().set("other");
+             row(rows, 1).child("Address").text().set("junk");
+             row(rows, 2).child("Enabled").text().set("");
+         }},
+        {"an element emptied or closed", true,
+         [row](pugi::xml_node rows, TRowList<TRow>&) {
+             row(rows, 0).child("Name").remove_children();
+             row(rows, 1).child("Gain").remove_children();
+         }},
+        {"an ID set, one cleared", true,
+         [](pugi::xml_node, TRowList<TRow>& list) {
+             list.Row(0)->Host->SetIDText("Router");
+             list.Row(1)->Host->SetIDText("#5");
+             list.Row(2)->Server->SetIDText("Far");
+         }},
+        {"an element in another case", true,
+         [row](pugi::xml_node rows, TRowList<TRow>&) { row(rows, 1).child("Address").set_name("address"); }},
+        {"an element more", true,
+         [row](pugi::xml_node rows, TRowList<TRow>&) {
+             row(rows, 0).insert_child_after("Extra", row(rows, 0).child("Code"));
+             row(rows, 2).append_child("Extra");
+         }},
+        {"a second element of a name", true,
+         [row](pugi::xml_node rows, TRowList<TRow>&) {
+             row(rows, 1).insert_copy_after(row(rows, 1).child("Name"), row(rows, 1).child("Name"));
+         }},
+        {"an element missing", true,
+         [row](pugi::xml_node rows, TRowList<TRow>&) { row(rows, 0).remove_child("Gain"); }},
+        {"two elements swapped", true,
+         [row](pugi::xml_node rows, TRowList<TRow>&) {
+             row(rows, 2).insert_move_before(row(rows, 2).child("Code"), row(rows, 2).child("Address"));
+         }},
+        {"attributes", true,
+         [row](pugi::xml_node rows, TRowList<TRow>&) {
+             row(rows, 0).append_attribute("a").set_value("1");
+             row(rows, 1).child("Code").append_attribute("b").set_value("2");
+         }},
+        {"other nodes in a field element", true,
+         [row](pugi::xml_node rows, TRowList<TRow>&) {
+             row(rows, 0).child("Name").append_child(pugi::node_comment).set_value("c");
+             row(rows, 1).child("Name").append_child(pugi::node_cdata).set_value("d");
+             row(rows, 2).child("Name").append_child("Inner");
+         }},
+        {"text in a row", true,
+         [row](pugi::xml_node rows, TRowList<TRow>&) { row(rows, 1).prepend_child(pugi::node_pcdata).set_value("t"); }},
+        {"an element after the rows", false,
+         [](pugi::xml_node rows, TRowList<TRow>&) { rows.append_child("Trailer"); }},
+        {"a row the list does not hold", false,
+         [](pugi::xml_node rows, TRowList<TRow>&) { rows.append_copy(rows.last_child()); }},
+        {"an item added", false,
+         [](pugi::xml_node, TRowList<TRow>& list) {
+             auto added = std::make_unique<TRow>(&list);
+             added->Fill(9);
+             list.Add(std::move(added));
+         }},
+    };
+    for (const auto& c : cases)
+        ExpectRewriteAsBuiltAnew<TRow>(c.Name, c.Kept, c.Change);
+
+    // Fields whose elements meet are saved as a build anew saves them, also
+    // over an element of each name.
+    ExpectRewriteAsBuiltAnew<TMeetingRow>("a field saved into another's element", true,
+                                          [](pugi::xml_node rows, TRowList<TMeetingRow>&) {
+                                              for (pugi::xml_node tr : rows.children("tr"))
+                                                  tr.append_child("NAME").text().set("3");
+                                          });
+    ExpectRewriteAsBuiltAnew<TRemovingRow>("an ID field that removes another's element", true,
+                                           [](pugi::xml_node rows, TRowList<TRemovingRow>&) {
+                                               for (pugi::xml_node tr : rows.children("tr"))
+                                                   tr.insert_child_after("Address", tr.child("Name")).text().set("4");
+                                           });
+}
+
+TEST(DatabaseBinding, ARewriteOverRowsReadFromAFileWritesOnlyWhatChanged)
+{
+    // Rows as a read keeps them (each element's text inside the element).
+    TCountingDocument doc;
+    pugi::xml_node rows = doc.DocumentElement().append_child("Rows");
+    TRowList<TRow> made(2);
+    made.BindDatabaseNode(&doc, rows);
+    made.SaveToDatabase(true);
+    const std::string saved = Raw(rows);
+    TCountingDocument file;
+    file.LoadFromBytes(QByteArray::fromStdString(Raw(doc.DocumentElement())));
+    pugi::xml_node fileRows = file.DocumentElement().child("Rows");
+    ASSERT_TRUE(TXMLBase::HasEmbeddedText(fileRows.child("tr").child("Name")));
+
+    TRowList<TRow> list(0);
+    list.BindDatabaseNode(&file, fileRows);
+    list.LoadFromDatabase(true);
+    ASSERT_EQ(list.GetCount(), 2);
+    const pugi::xml_node name = list.Row(1)->GetDatabaseNode().child("Name");
+    const char* text = name.value();
+    list.SaveToDatabase(true);
+    EXPECT_EQ(Raw(fileRows), saved);
+    EXPECT_EQ(list.Row(1)->GetDatabaseNode().child("Name"), name);
+    EXPECT_EQ(name.value(), text); // the same text, not written again
+
+    list.Row(1)->Name->SetValue("renamed");
+    list.Row(0)->Address->SetValue(99);
+    list.SaveToDatabase(true);
+    made.Row(1)->Name->SetValue("renamed");
+    made.Row(0)->Address->SetValue(99);
+    made.SaveToDatabase(true);
+    EXPECT_EQ(Raw(fileRows), Raw(rows));
 }
 
 TEST(DatabaseBinding, AddingAndDeletingItemsKeepsTheDocumentInStep)
