@@ -11,6 +11,8 @@
 
 #include "foundation/services/Prompt.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 // The own tag of an object; an object without one is found as "val".
@@ -242,15 +244,24 @@ void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigV
 {
     if (!document || !row || GetCount() == 0)
         return;
-    const TXMLNodeArray cells = TXMLBase::FindChildElements(row, GetItemTagName(), true);
+    // The fields the version carries, in row order, asked once.
+    QVarLengthArray<TFieldDynamic*, 96> fields;
+    for (int i = 0; i < GetCount(); ++i)
+        if (TFieldDynamic* field = GetField(i); field && field->IsInConfigVersion(version))
+            fields.append(field);
+    const TXMLChildElements cells(row, GetItemTagName(), true);
     // A row written for another version (or damaged) is skipped whole.
-    if (CountConfigFields(version) != static_cast<int>(cells.size()))
+    if (cells.Count() != int(fields.size()))
         return;
-    size_t next = 0;
-    for (int i = 0; i < GetCount() && next < cells.size(); ++i) {
-        TFieldDynamic* field = GetField(i);
-        if (field && field->IsInConfigVersion(version))
-            field->ReadConfigValue(document, cells[next++], version);
+    TXMLNode cell = cells.First();
+    for (TFieldDynamic* field : fields) {
+        // The next cell is taken first: a field's read leaves the row alone,
+        // but what it notifies need not.
+        const TXMLNode next = cells.Next(cell);
+        field->ReadConfigValue(document, cell, version);
+        cell = next;
+        if (!cell)
+            break;
     }
 }
 
