@@ -244,25 +244,23 @@ void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigV
 {
     if (!document || !row || GetCount() == 0)
         return;
-    // The fields the version carries, in row order, asked once.
+    // The fields the version carries, in row order, asked once (every entry
+    // is a field: AddField is the only way in).
     QVarLengthArray<TFieldDynamic*, 96> fields;
-    for (int i = 0; i < GetCount(); ++i)
-        if (TFieldDynamic* field = GetField(i); field && field->IsInConfigVersion(version))
+    const int count = EntryCount();
+    for (int i = 0; i < count; ++i)
+        if (auto* field = static_cast<TFieldDynamic*>(EntryAt(i)); field && field->IsInConfigVersion(version))
             fields.append(field);
-    const TXMLChildElements cells(row, GetItemTagName(), true);
-    // A row written for another version (or damaged) is skipped whole.
-    if (cells.Count() != int(fields.size()))
+    // The row's cells, one more than the fields at most: a row written for
+    // another version (or damaged) is skipped whole.
+    const TXMLChildElements named(row, GetItemTagName(), true);
+    QVarLengthArray<TXMLNode, 96> cells;
+    for (TXMLNode cell = named.First(); !IsNilNode(cell) && cells.size() <= fields.size(); cell = named.Next(cell))
+        cells.append(cell);
+    if (cells.size() != fields.size())
         return;
-    TXMLNode cell = cells.First();
-    for (TFieldDynamic* field : fields) {
-        // The next cell is taken first: a field's read leaves the row alone,
-        // but what it notifies need not.
-        const TXMLNode next = cells.Next(cell);
-        field->ReadConfigValue(document, cell, version);
-        cell = next;
-        if (!cell)
-            break;
-    }
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        fields[i]->ReadConfigValue(document, cells[i], version);
 }
 
 namespace {

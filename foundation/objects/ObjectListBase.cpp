@@ -629,8 +629,10 @@ bool TFieldListDynamic::ResetConfigFields()
 int TFieldListDynamic::CountConfigFields(TConfigVersion version) const
 {
     int count = 0;
-    for (int i = 0; i < GetCount(); ++i)
-        if (const TFieldDynamic* field = GetField(i); field && field->IsInConfigVersion(version))
+    const int entries = EntryCount();
+    for (int i = 0; i < entries; ++i)
+        if (const auto* field = static_cast<const TFieldDynamic*>(EntryAt(i));
+            field && field->IsInConfigVersion(version))
             ++count;
     return count;
 }

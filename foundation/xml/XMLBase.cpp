@@ -1922,14 +1922,32 @@ TXMLChildElements::TXMLChildElements(TXMLNode node, const QString& name, bool ma
     FName.assign(utf8.Data(), std::strlen(utf8.Data()));
 }
 
+// An exact non-empty name is left to pugixml's own search by name (one call
+// per node found rather than a few per node passed); only elements count, so
+// a processing instruction of that name is passed over.
+TXMLNode TXMLChildElements::ElementFrom(TXMLNode found) const
+{
+    while (!IsNilNode(found) && found.type() != pugi::node_element)
+        found = found.next_sibling(FName.c_str());
+    return found;
+}
+
 TXMLNode TXMLChildElements::First() const
 {
-    return FNode ? From(FNode.first_child()) : TXMLNode();
+    if (IsNilNode(FNode))
+        return {};
+    if (FMatchCase && !FName.empty())
+        return ElementFrom(FNode.child(FName.c_str()));
+    return From(FNode.first_child());
 }
 
 TXMLNode TXMLChildElements::Next(TXMLNode child) const
 {
-    return child ? From(child.next_sibling()) : TXMLNode();
+    if (IsNilNode(child))
+        return {};
+    if (FMatchCase && !FName.empty())
+        return ElementFrom(child.next_sibling(FName.c_str()));
+    return From(child.next_sibling());
 }
 
 TXMLNode TXMLChildElements::From(TXMLNode child) const
@@ -1941,7 +1959,7 @@ TXMLNode TXMLChildElements::From(TXMLNode child) const
 int TXMLChildElements::Count() const
 {
     int count = 0;
-    for (TXMLNode child = First(); child; child = Next(child))
+    for (TXMLNode child = First(); !IsNilNode(child); child = Next(child))
         ++count;
     return count;
 }

@@ -88,6 +88,8 @@ public:
     int Count() const;
 
 private:
+    TXMLNode ElementFrom(TXMLNode found) const;
+
     TXMLNode FNode;
     // The name's UTF-8 up to its first NUL (as pugixml compares names).
     std::string FName;
