@@ -12,6 +12,8 @@
 
 #include "foundation/services/Prompt.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 // The own tag of an object; an object without one is found as "val".
@@ -252,16 +254,23 @@ void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigV
 {
     if (!document || !row || GetCount() == 0)
         return;
-    const TXMLNodeArray cells = TXMLBase::FindChildElements(row, GetItemTagName(), true);
-    // A row written for another version (or damaged) is skipped whole.
-    if (CountConfigFields(version) != static_cast<int>(cells.size()))
+    // The fields the version carries, in row order, asked once (every entry
+    // is a field: AddField is the only way in).
+    QVarLengthArray<TFieldDynamic*, 96> fields;
+    const int count = EntryCount();
+    for (int i = 0; i < count; ++i)
+        if (auto* field = static_cast<TFieldDynamic*>(EntryAt(i)); field && field->IsInConfigVersion(version))
+            fields.append(field);
+    // The row's cells, one more than the fields at most: a row written for
+    // another version (or damaged) is skipped whole.
+    const TXMLChildElements named(row, GetItemTagName(), true);
+    QVarLengthArray<TXMLNode, 96> cells;
+    for (TXMLNode cell = named.First(); !IsNilNode(cell) && cells.size() <= fields.size(); cell = named.Next(cell))
+        cells.append(cell);
+    if (cells.size() != fields.size())
         return;
-    size_t next = 0;
-    for (int i = 0; i < GetCount() && next < cells.size(); ++i) {
-        TFieldDynamic* field = GetField(i);
-        if (field && field->IsInConfigVersion(version))
-            field->ReadConfigValue(document, cells[next++], version);
-    }
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        fields[i]->ReadConfigValue(document, cells[i], version);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "foundation/objects/FieldDynamic.h"
+
 #include "foundation/xml/XMLRowText.h"
 
 #include "foundation/objects/ObjectBase.h"
@@ -6,6 +7,8 @@
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/Utilities.h"
+
+#include <charconv>
 
 namespace {
 
@@ -1068,10 +1071,29 @@ void TFieldIntegerHashID::ReadDatabaseValue(TXMLBase* document, TXMLNode element
     TFieldIntegerID::ReadDatabaseValue(document, element);
 }
 
+bool TFieldIntegerHashID::IDTextIs(const QString& text) const
+{
+    if (HasIDText())
+        return StoredIDText() == text;
+    if (GetValue() < FLowestNumber)
+        return text.isEmpty();
+    // "#" and the value, compared without making the text.
+    char digits[16];
+    const auto [end, failed] = std::to_chars(digits, digits + sizeof digits, GetValue());
+    const qsizetype count = end - digits;
+    if (failed != std::errc() || text.size() != count + 1 || text.front() != u'#')
+        return false;
+    for (qsizetype i = 0; i < count; ++i)
+        if (text[i + 1] != QLatin1Char(digits[i]))
+            return false;
+    return true;
+}
+
 bool TFieldIntegerHashID::ResetToDefault()
 {
+    // Made with every reference field: no text is built to compare.
     const QString defaultText = GetDefaultIDText();
-    if (GetIDText() == defaultText)
+    if (IDTextIs(defaultText))
         return false;
     SetIDText(defaultText);
     return true;

@@ -671,5 +671,8 @@ public:
     bool ResetToDefault() override;
 
 private:
+    // Whether GetIDText gives `text`.
+    bool IDTextIs(const QString& text) const;
+
     qint32 FLowestNumber = 0;
 };

@@ -8,7 +8,10 @@
 #include <typeinfo>
 #include <unordered_map>
 
-TObjectBase::TObjectBase(IObjectInterface* owner) : TObjectBasic(owner) {}
+TObjectBase::TObjectBase(IObjectInterface* owner) : TObjectBasic(owner)
+{
+    TakeFirstRoomAsked();
+}
 
 TObjectBase::TObjectBase(IObjectInterface* owner, TWithoutFieldList) : TObjectBasic(owner)
 {
@@ -89,7 +92,27 @@ struct TFieldRoomOffer
     std::byte* Memory = nullptr;
 };
 thread_local TFieldRoomOffer FieldRoomOffer;
+
+// The first room that a TFieldRoomOfKind asks for the next object made.
+struct TPendingFirstRoom
+{
+    bool Pending = false;
+    std::size_t Room = 0;
+};
+thread_local TPendingFirstRoom PendingFirstRoom;
 } // namespace
+
+void TObjectBase::TakeFirstRoomAsked()
+{
+    // The object a list asked for is the first made after its request: its
+    // own base is built before anything it makes. An object allocated with
+    // room for its first block keeps that block.
+    if (TPendingFirstRoom& pending = PendingFirstRoom; pending.Pending) [[unlikely]] {
+        pending.Pending = false;
+        if (FieldRoomOffer.Object != static_cast<const void*>(this))
+            FFieldMemory.SetFirstRoom(pending.Room);
+    }
+}
 
 void* TObjectBase::AllocateWithFieldRoom(std::size_t size)
 {
@@ -167,8 +190,41 @@ void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size, TFieldBloc
     // more, and the room left in an object's last block stays unused.
     if (made != FFirst)
         FNextBlockSize = std::min<std::size_t>(FNextBlockSize * 2, 16 * 1024);
+    else
+        FNextBlockSize = std::min(FNextBlockSize, FirstBlockRoom); // a first block sized on request
     block = made;
     return start;
+}
+
+void TObjectBase::TFieldMemory::SetFirstRoom(std::size_t room)
+{
+    if (!FFirst && room > FNextBlockSize)
+        FNextBlockSize = std::min(RoundTo16(room), MaxLearnedRoom);
+}
+
+namespace {
+// The room the object last made for each kind took (this thread).
+std::size_t& RoomOfKind(const void* kind)
+{
+    static thread_local std::unordered_map<const void*, std::size_t> rooms;
+    return rooms[kind];
+}
+} // namespace
+
+TObjectBase::TFieldRoomOfKind::TFieldRoomOfKind(const void* kind) : FKind(kind)
+{
+    PendingFirstRoom = TPendingFirstRoom{true, RoomOfKind(kind)};
+}
+
+TObjectBase::TFieldRoomOfKind::~TFieldRoomOfKind()
+{
+    PendingFirstRoom = {};
+}
+
+void TObjectBase::TFieldRoomOfKind::Learn(const TObjectBase* made)
+{
+    if (made)
+        RoomOfKind(FKind) = made->FFieldMemory.Used();
 }
 
 void TObjectBase::TFieldMemory::MarkFreed(const void* place)

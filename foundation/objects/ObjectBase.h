@@ -91,6 +91,24 @@ public:
     }
     bool OwnsField(const TFieldDynamic* field) const;
 
+    // While one lives, the next object made on this thread takes its first
+    // block of field memory as large as the object last made for the same
+    // kind used in all, so that its fields come from one allocation (lists
+    // make their items so, one kind per item class).
+    class TFieldRoomOfKind
+    {
+    public:
+        explicit TFieldRoomOfKind(const void* kind);
+        ~TFieldRoomOfKind();
+        TFieldRoomOfKind(const TFieldRoomOfKind&) = delete;
+        TFieldRoomOfKind& operator=(const TFieldRoomOfKind&) = delete;
+        // Notes the room the object made used, for the next one.
+        void Learn(const TObjectBase* made);
+
+    private:
+        const void* FKind;
+    };
+
     // ---- Read switches and view classes ----------------------------------------------
     bool GetReadFieldsByName() const { return FReadFieldsByName; }
     void SetReadFieldsByName(bool byName) { FReadFieldsByName = byName; }
@@ -235,6 +253,10 @@ private:
         }
         // Clears the mark of a field made here and freed.
         void MarkFreed(const void* place);
+        // The room of the first block, before any is taken.
+        void SetFirstRoom(std::size_t room);
+        // The room of all blocks less what the current one has left.
+        std::size_t Used() const { return FRoom - FLeft; }
 
     private:
         void* AllocateInNewBlock(std::size_t size, TFieldBlock*& block, const TObjectBase* maker);
@@ -263,6 +285,8 @@ private:
 
     // GetFieldList's list (another thread may ask for it first).
     TFieldListDynamic* MakeFieldList() const;
+    // Sizes the first field memory as a TFieldRoomOfKind asked.
+    void TakeFirstRoomAsked();
 
     mutable std::atomic<TFieldListDynamic*> FFieldList{nullptr};
     TFieldMemory FFieldMemory;

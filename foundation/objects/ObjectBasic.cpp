@@ -86,18 +86,27 @@ const QString* TSharedName::Find(const QString& text)
     // Most names are given again and again from the same place (a literal,
     // a table of names): a few recent ones, by where their characters lie,
     // are found without the lock.
-    struct TRecent
+    // Each keeps a copy of a short name's characters, so that the check
+    // that the text is still the one seen there reads no other memory.
+    static constexpr qsizetype InSlot = 20;
+    struct alignas(64) TRecent
     {
         const QChar* Characters = nullptr;
         const QString* Kept = nullptr;
+        qsizetype Size = 0;
+        char16_t Copy[InSlot] = {};
     };
     static thread_local std::array<TRecent, 1024> recent{};
     const QChar* characters = text.constData();
-    const auto at = reinterpret_cast<std::uintptr_t>(characters) + std::uintptr_t(text.size());
+    const qsizetype size = text.size();
+    const auto at = reinterpret_cast<std::uintptr_t>(characters) + std::uintptr_t(size);
     TRecent& slot = recent[(at * 0x9E3779B97F4A7C15ull) >> 54];
-    if (slot.Characters == characters && slot.Kept->size() == text.size() &&
-        std::equal(characters, characters + text.size(), slot.Kept->constData()))
-        return slot.Kept;
+    if (slot.Characters == characters && slot.Size == size) {
+        const auto* given = reinterpret_cast<const char16_t*>(characters);
+        if (size <= InSlot ? std::equal(given, given + size, slot.Copy)
+                           : std::equal(characters, characters + size, slot.Kept->constData()))
+            return slot.Kept;
+    }
     TSharedNames& names = SharedNames();
     const QString* kept = nullptr;
     {
@@ -110,7 +119,13 @@ const QString* TSharedName::Find(const QString& text)
         }
         kept = found->second;
     }
-    slot = TRecent{characters, kept};
+    slot.Characters = characters;
+    slot.Kept = kept;
+    slot.Size = size;
+    if (size <= InSlot) {
+        const auto* given = reinterpret_cast<const char16_t*>(characters);
+        std::copy(given, given + size, slot.Copy);
+    }
     return kept;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/text/Utilities.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -206,7 +207,14 @@ int TObjectListBase::DeleteWithConfirm(const TObjectArray&, TObjectBasic* item)
 
 std::unique_ptr<TObjectBase> TObjectListBase::CreateItem()
 {
-    return FItemClass ? FItemClass(this) : nullptr;
+    if (!FItemClass)
+        return nullptr;
+    // Items of one class make the same fields: each takes its field memory
+    // at once, as large as the one before took.
+    TFieldRoomOfKind room(std::bit_cast<const void*>(FItemClass));
+    std::unique_ptr<TObjectBase> item = FItemClass(this);
+    room.Learn(item.get());
+    return item;
 }
 
 TObjectBase* TObjectListBase::AddItem(std::unique_ptr<TObjectBase> item, const QString& elementName,
@@ -629,8 +637,10 @@ bool TFieldListDynamic::ResetConfigFields()
 int TFieldListDynamic::CountConfigFields(TConfigVersion version) const
 {
     int count = 0;
-    for (int i = 0; i < GetCount(); ++i)
-        if (const TFieldDynamic* field = GetField(i); field && field->IsInConfigVersion(version))
+    const int entries = EntryCount();
+    for (int i = 0; i < entries; ++i)
+        if (const auto* field = static_cast<const TFieldDynamic*>(EntryAt(i));
+            field && field->IsInConfigVersion(version))
             ++count;
     return count;
 }

@@ -65,8 +65,15 @@ private:
 
 bool SameName(const char* a, const char* b, bool matchCase)
 {
-    if (matchCase)
-        return std::strcmp(a, b) == 0;
+    if (matchCase) {
+        // Names are short: compared in place rather than by a call.
+        for (;; ++a, ++b) {
+            if (*a != *b)
+                return false;
+            if (*a == 0)
+                return true;
+        }
+    }
     const auto* p = reinterpret_cast<const unsigned char*>(a);
     const auto* q = reinterpret_cast<const unsigned char*>(b);
     for (;; ++p, ++q) {
@@ -109,6 +116,25 @@ TXMLNode FindElementFrom(TXMLNode child, const char* name, bool matchCase)
 {
     for (; child; child = child.next_sibling())
         if (child.type() == pugi::node_element && SameName(child.name(), name, matchCase))
+            return child;
+    return {};
+}
+
+// Whether a pugixml name is `name` (its `size` bytes, none of them NUL),
+// compared in place: stops at the first byte that differs, so it never reads
+// past the end of a shorter name.
+inline bool SameNameExact(const char* a, const char* name, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        if (a[i] != name[i])
+            return false;
+    return a[size] == 0;
+}
+
+TXMLNode FindElementFromExact(TXMLNode child, const char* name, std::size_t size)
+{
+    for (; child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && SameNameExact(child.name(), name, size))
             return child;
     return {};
 }
@@ -362,15 +388,19 @@ TXMLNodeArray TXMLBase::FindChildElements(TXMLNode node, const QString& name, bo
     TXMLNodeArray result;
     if (!node)
         return result;
-    const TUtf8Name utf8(name);
-    for (TXMLNode child = FindElementFrom(ChildAt(node, qMax(0, startIndex)), utf8.Data(), matchCase); child;
-         child = FindElementFrom(child.next_sibling(), utf8.Data(), matchCase)) {
+    const TXMLChildElements named(node, name, matchCase);
+    for (TXMLNode child = named.From(ChildAt(node, qMax(0, startIndex))); child; child = named.Next(child)) {
         // Room for a row of cells at once.
         if (result.empty())
             result.reserve(16);
         result.push_back(child);
     }
     return result;
+}
+
+int TXMLBase::CountChildElements(TXMLNode node, const QString& name, bool matchCase)
+{
+    return TXMLChildElements(node, name, matchCase).Count();
 }
 
 TXMLNode TXMLBase::FindNamedChild(TXMLNode node, const QString& element, const QString& value, bool matchCaseAttribute,
@@ -1924,4 +1954,55 @@ bool TXMLBase::OpenWithDialog(QString& fileName)
     LoadFromFile(chosen);
     fileName = chosen;
     return true;
+}
+
+// ---- TXMLChildElements -----------------------------------------------------------------
+
+TXMLChildElements::TXMLChildElements(TXMLNode node, const QString& name, bool matchCase)
+    : FNode(node), FMatchCase(matchCase)
+{
+    const TUtf8Name utf8(name);
+    FName.assign(utf8.Data(), std::strlen(utf8.Data()));
+}
+
+// An exact non-empty name is left to pugixml's own search by name (one call
+// per node found rather than a few per node passed); only elements count, so
+// a processing instruction of that name is passed over.
+TXMLNode TXMLChildElements::ElementFrom(TXMLNode found) const
+{
+    while (!IsNilNode(found) && found.type() != pugi::node_element)
+        found = found.next_sibling(FName.c_str());
+    return found;
+}
+
+TXMLNode TXMLChildElements::First() const
+{
+    if (IsNilNode(FNode))
+        return {};
+    if (FMatchCase && !FName.empty())
+        return ElementFrom(FNode.child(FName.c_str()));
+    return From(FNode.first_child());
+}
+
+TXMLNode TXMLChildElements::Next(TXMLNode child) const
+{
+    if (IsNilNode(child))
+        return {};
+    if (FMatchCase && !FName.empty())
+        return ElementFrom(child.next_sibling(FName.c_str()));
+    return From(child.next_sibling());
+}
+
+TXMLNode TXMLChildElements::From(TXMLNode child) const
+{
+    return FMatchCase ? FindElementFromExact(child, FName.c_str(), FName.size())
+                      : FindElementFrom(child, FName.c_str(), false);
+}
+
+int TXMLChildElements::Count() const
+{
+    int count = 0;
+    for (TXMLNode child = First(); !IsNilNode(child); child = Next(child))
+        ++count;
+    return count;
 }

@@ -21,6 +21,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -71,6 +72,29 @@ inline TXMLNode NilNode() noexcept
 }
 
 class TXMLProject;
+
+// The element children of a node that carry one name (exact case or not),
+// walked in place: the nodes FindChildElements lists, without the list.
+class TXMLChildElements
+{
+public:
+    TXMLChildElements(TXMLNode node, const QString& name, bool matchCase);
+    // The first such child; nil when there is none.
+    TXMLNode First() const;
+    // The next such child after `child`; nil after the last.
+    TXMLNode Next(TXMLNode child) const;
+    // `child` when it is such a child, else the next one after it.
+    TXMLNode From(TXMLNode child) const;
+    int Count() const;
+
+private:
+    TXMLNode ElementFrom(TXMLNode found) const;
+
+    TXMLNode FNode;
+    // The name's UTF-8 up to its first NUL (as pugixml compares names).
+    std::string FName;
+    bool FMatchCase = true;
+};
 
 class TXMLBase
 {
@@ -249,6 +273,8 @@ public:
 
     static TXMLNode FindChildElement(TXMLNode node, const QString& name, bool matchCase, int startIndex = 0);
     static TXMLNodeArray FindChildElements(TXMLNode node, const QString& name, bool matchCase, int startIndex = 0);
+    // The number of element children named so (FindChildElements' count).
+    static int CountChildElements(TXMLNode node, const QString& name, bool matchCase);
     static TXMLNode FindNamedChild(TXMLNode node, const QString& element, const QString& value, bool matchCaseAttribute,
                                    bool matchCaseElement, int startIndex = 0);
     static TXMLNode FindChildByAttribute(TXMLNode node, const QString& element, const QString& attribute,

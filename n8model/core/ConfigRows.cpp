@@ -9,7 +9,7 @@ void TSkippedRows::ReadRow(TObjectListBase& list, TXMLBase* document, TXMLNode r
     std::unique_ptr<TObjectBase> item = list.CreateItem();
     if (!item)
         return;
-    const int cells = int(TXMLBase::FindChildElements(row, QStringLiteral("val"), true).size());
+    const int cells = TXMLBase::CountChildElements(row, QStringLiteral("val"), true);
     if (!item->GetFieldList() || item->GetFieldList()->CountConfigFields(version) != cells) {
         ++FCount;
         return;

@@ -8,6 +8,8 @@
 
 #include "n8model/mappings/MappingList.h"
 
+#include <QVarLengthArray>
+
 // What block writes and block reads share: the registers RegLocal, RegRemote
 // and Count, their texts, the route and the editor's values. `TBase` is the
 // kind's base (a write sends, a read asks).
@@ -131,8 +133,9 @@ protected:
     TMappingGatherScatter(IObjectInterface* owner, bool mesh);
 
 private:
-    QList<TFieldInteger*> FLocal;
-    QList<TFieldInteger*> FRemote;
+    // Inside the mapping, made and freed with it.
+    QVarLengthArray<TFieldInteger*, PairCount> FLocal;
+    QVarLengthArray<TFieldInteger*, PairCount> FRemote;
 };
 
 class TMappingGatherScatterMesh : public TMappingGatherScatter

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <memory>
 
@@ -124,11 +125,13 @@ public:
     virtual qint32 LookupUnitAddress(TFieldDynamic* field, qint32 value);
 
 protected:
+    // Inside the mapping (most have five repeaters): made and freed with it.
+    using TRepeaterFields = QVarLengthArray<TFieldUnitReference*, 5>;
     TFieldUnitReference* RepeaterField(int index) const { return FRepeaters.value(index); }
-    const QList<TFieldUnitReference*>& RepeaterFields() const { return FRepeaters; }
+    const TRepeaterFields& RepeaterFields() const { return FRepeaters; }
 
 private:
-    QList<TFieldUnitReference*> FRepeaters;
+    TRepeaterFields FRepeaters;
 };
 
 class TMapping2 : public TMapping2Base

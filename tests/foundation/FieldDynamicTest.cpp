@@ -550,6 +550,55 @@ TEST(FieldIntegerHashID, ConfigurationWriteAndReset)
     EXPECT_EQ(field.GetValue(), 4);
 }
 
+TEST(FieldIntegerHashID, ResetAnswersWhetherTheIDTextDifferedFromTheDefault)
+{
+    // A reset changes the field exactly when its ID text, as GetIDText gives
+    // it, is not the default ID text.
+    const struct
+    {
+        const char* id; // nullptr: the value alone
+        qint32 value;
+        qint32 lowest;
+        const char* defaultText;
+        bool changes;
+    } cases[] = {
+        {nullptr, 0, 0, "#0", false},
+        {nullptr, 12, 0, "#12", false},
+        {nullptr, 12, 0, "#1", true},
+        {nullptr, 12, 0, "#120", true},
+        {nullptr, 12, 0, "#012", true},
+        {nullptr, 12, 0, "12", true},
+        {nullptr, 12, 0, "", true},
+        {nullptr, -1, 0, "", false},
+        {nullptr, -1, 0, "-1", true},
+        {nullptr, -1, 0, "#-1", true},
+        {nullptr, -5, -10, "#-5", false},
+        {nullptr, 0, 1, "", false},
+        {nullptr, 0, 1, "#0", true},
+        {nullptr, 2147483647, 0, "#2147483647", false},
+        {nullptr, -2147483647 - 1, -2147483647 - 1, "#-2147483648", false},
+        {"UNIT7", -1, 0, "UNIT7", false},
+        {"UNIT7", -1, 0, "unit7", true},
+        {"UNIT7", -1, 0, "", true},
+        {"#7", 7, 0, "#7", false},
+        {nullptr, 7, 0, "# 7", true},
+    };
+    for (const auto& c : cases) {
+        TFieldIntegerHashID field(nullptr, QStringLiteral("Unit"));
+        field.SetLowestNumber(c.lowest);
+        if (c.id)
+            field.SetIDText(QString::fromUtf8(c.id));
+        else
+            field.SetValue(c.value);
+        const QString defaultText = QString::fromUtf8(c.defaultText);
+        ASSERT_EQ(field.GetIDText() != defaultText, c.changes) << c.defaultText;
+        field.SetDefaultIDText(defaultText);
+        EXPECT_EQ(field.ResetToDefault(), c.changes) << c.defaultText << " over " << c.value;
+        const bool differs = field.GetIDText() != defaultText;
+        EXPECT_EQ(field.ResetToDefault(), differs) << c.defaultText;
+    }
+}
+
 TEST(FieldSetters, MarkTheBoundDocumentOnlyOnChange)
 {
     TValueNode node;

@@ -312,6 +312,76 @@ TEST(ObjectBase, ObjectsAllocatedWithFieldRoomKeepTheirFieldsApart)
     EXPECT_TRUE(after->Fields[1]->IsValid());
 }
 
+// Items a list makes take their first field memory as large as the item of
+// their class made before took in all: an item of the same size as the one
+// before has its fields side by side in one block; items that grow or shrink
+// from one to the next, and an object made inside an item's constructor,
+// keep every field alive and apart until freed.
+class TSizedItem : public TObjectBase
+{
+public:
+    explicit TSizedItem(IObjectInterface* owner) : TObjectBase(owner)
+    {
+        if (MakeInner)
+            Inner = std::make_unique<TRoomObject>(3);
+        for (int i = 0; i < NextFields; ++i)
+            Fields.push_back(NewField<TFieldString>(QStringLiteral("F%1").arg(i)));
+    }
+    static inline int NextFields = 0;
+    static inline bool MakeInner = false;
+    std::unique_ptr<TRoomObject> Inner;
+    std::vector<TFieldString*> Fields;
+};
+
+TEST(ObjectBase, ListItemsOfAClassTakeTheRoomTheLastOneTook)
+{
+    TObjectListBase list;
+    list.SetItemClass(&MakeObjectOfClass<TSizedItem>);
+    const struct
+    {
+        int Fields;
+        bool Inner;
+    } cases[] = {{0, false}, {3, false}, {3, false},   {40, false}, {40, false}, {200, false}, {200, false},
+                 {5, false}, {5, false}, {300, false}, {40, true},  {40, true},  {0, false},   {12, false}};
+    std::vector<std::unique_ptr<TObjectBase>> items;
+    std::vector<TFieldString*> all;
+    int before = -1;
+    for (const auto& c : cases) {
+        TSizedItem::NextFields = c.Fields;
+        TSizedItem::MakeInner = c.Inner;
+        items.push_back(list.CreateItem());
+        auto* item = dynamic_cast<TSizedItem*>(items.back().get());
+        ASSERT_NE(item, nullptr);
+        for (std::size_t i = 0; i < item->Fields.size(); ++i) {
+            EXPECT_TRUE(item->Fields[i]->IsValid()) << c.Fields << " field " << i;
+            all.push_back(item->Fields[i]);
+        }
+        if (item->Inner) {
+            for (TFieldString* field : item->Inner->Fields)
+                EXPECT_TRUE(field->IsValid());
+        }
+        if (c.Fields == before && c.Fields > 1) {
+            const auto first = reinterpret_cast<std::uintptr_t>(item->Fields.front());
+            const auto last = reinterpret_cast<std::uintptr_t>(item->Fields.back());
+            EXPECT_EQ(last - first, std::uintptr_t(c.Fields - 1) * sizeof(TFieldString)) << c.Fields;
+        }
+        before = c.Fields;
+    }
+    std::vector<std::uintptr_t> starts;
+    for (TFieldString* field : all)
+        starts.push_back(reinterpret_cast<std::uintptr_t>(field));
+    std::sort(starts.begin(), starts.end());
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        EXPECT_LE(starts[i - 1] + sizeof(TFieldString), starts[i]);
+    for (const std::unique_ptr<TObjectBase>& item : items) {
+        for (TFieldString* field : static_cast<TSizedItem*>(item.get())->Fields)
+            EXPECT_TRUE(field->IsValid());
+    }
+    items.clear();
+    for (TFieldString* field : all)
+        EXPECT_FALSE(TObjectBasic::IsValidObject(field));
+}
+
 // A field that holds an object of its own.
 class TFieldWithPart : public TFieldInteger
 {

@@ -214,6 +214,40 @@ TEST(XMLFind, ChildElementsByNameCaseAndStart)
     EXPECT_FALSE(X::FindChildElement(TXMLNode(), "unit", false));
 }
 
+TEST(XMLFind, ChildElementsWalkedInPlaceAreTheListedOnes)
+{
+    // Names that share a start, differ in case only, are longer or shorter,
+    // non-ASCII, and elements between text, comments and CDATA.
+    TFragment f("<r>lead<val n='0'/><va n='1'/><vals n='2'/><!--c--><Val n='3'/><val n='4'>x<val n='in'/></val>"
+                "<![CDATA[d]]><v\xc3\xa4l n='5'/><V\xc3\xa4L n='6'/>tail<val n='7'/><x/></r>");
+    const TXMLNode r = f.Root();
+    const QString names[] = {QStringLiteral("val"),
+                             QStringLiteral("va"),
+                             QStringLiteral("vals"),
+                             QStringLiteral("VAL"),
+                             QStringLiteral("v\u00e4l"),
+                             QStringLiteral("v"),
+                             QString(),
+                             QStringLiteral("none")};
+    for (const QString& name : names) {
+        for (const bool matchCase : {true, false}) {
+            const TXMLNodeArray listed = X::FindChildElements(r, name, matchCase);
+            const TXMLChildElements walked(r, name, matchCase);
+            std::vector<TXMLNode> seen;
+            for (TXMLNode child = walked.First(); child; child = walked.Next(child))
+                seen.push_back(child);
+            EXPECT_EQ(seen, listed) << name.toStdString() << (matchCase ? " exact" : " any case");
+            EXPECT_EQ(walked.Count(), int(listed.size())) << name.toStdString();
+            EXPECT_EQ(X::CountChildElements(r, name, matchCase), int(listed.size())) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(X::CountChildElements(r, QStringLiteral("val"), true), 3);
+    EXPECT_EQ(X::CountChildElements(r, QStringLiteral("val"), false), 4);
+    const TXMLChildElements none(TXMLNode(), QStringLiteral("val"), true);
+    EXPECT_FALSE(none.First());
+    EXPECT_EQ(none.Count(), 0);
+}
+
 TEST(XMLFind, ByKeyAttribute)
 {
     TFragment f("<r><group name='Unit1' k='a'/><Group NAME='unit1' k='b'/><group Name='Unit1' k='c'/>"
