@@ -29,6 +29,45 @@
 
 namespace {
 
+// A hash of a name in which names equal but for the case of ASCII letters
+// hash alike: its bytes with bit 5 set (which joins each capital to its small
+// letter), from the first and the last eight bytes (overlapping in names
+// shorter than sixteen), every block between them, and the length. False for
+// a name with a byte beyond ASCII (its hash is then of no use).
+[[gnu::always_inline]] inline bool CaselessAsciiHash(const char* name, std::size_t length, std::uint32_t& hash)
+{
+    constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t Bit5 = 0x2020202020202020ull;
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    if (length >= 8) {
+        std::memcpy(&first, name, 8);
+        std::memcpy(&last, name + length - 8, 8);
+    } else if (length >= 4) {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, name, 4);
+        std::memcpy(&high, name + length - 4, 4);
+        first = low | std::uint64_t(high) << 32;
+    } else {
+        for (std::size_t i = 0; i < length; ++i)
+            first |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
+    }
+    std::uint64_t bits = first | last;
+    std::uint64_t mixed = ((first | Bit5) + length) * Multiplier ^ (last | Bit5);
+    for (std::size_t at = 8; at + 8 < length; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name + at, 8);
+        bits |= word;
+        mixed = (mixed ^ (mixed >> 29)) * Multiplier ^ (word | Bit5);
+    }
+    // The high bits down, then spread up again: a table's slot takes the low
+    // bits of the hash.
+    mixed = (mixed ^ (mixed >> 29)) * Multiplier;
+    hash = static_cast<std::uint32_t>(mixed >> 32);
+    return (bits & 0x8080808080808080ull) == 0;
+}
+
 TXMLNode FindOrAddPath(TXMLNode node, const QList<TXMLTagDescription>& path)
 {
     for (const TXMLTagDescription& step : path) {
@@ -233,45 +272,14 @@ private:
         return QString::fromUtf8(name, static_cast<qsizetype>(length)).toCaseFolded().toUtf8();
     }
 
-    // Names that compare equal ignoring case hash alike: ASCII names by their
-    // bytes with bit 5 set (which joins each capital to its small letter);
-    // others by their case-folded text.
+    // Names that compare equal ignoring case hash alike: ASCII names as
+    // CaselessAsciiHash hashes them, others by their case-folded text.
     [[gnu::always_inline]] static inline std::uint32_t Hash(const char* name, std::size_t length)
     {
-        constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
-        constexpr std::uint64_t Bit5 = 0x2020202020202020ull;
-        constexpr std::uint64_t High = 0x8080808080808080ull;
-        // The first and the last eight bytes (overlapping in names shorter
-        // than sixteen), every block between them, and the length.
-        std::uint64_t first = 0;
-        std::uint64_t last = 0;
-        if (length >= 8) {
-            std::memcpy(&first, name, 8);
-            std::memcpy(&last, name + length - 8, 8);
-        } else if (length >= 4) {
-            std::uint32_t low;
-            std::uint32_t high;
-            std::memcpy(&low, name, 4);
-            std::memcpy(&high, name + length - 4, 4);
-            first = low | std::uint64_t(high) << 32;
-        } else {
-            for (std::size_t i = 0; i < length; ++i)
-                first |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
-        }
-        std::uint64_t bits = first | last;
-        std::uint64_t hash = ((first | Bit5) + length) * Multiplier ^ (last | Bit5);
-        for (std::size_t at = 8; at + 8 < length; at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, name + at, 8);
-            bits |= word;
-            hash = (hash ^ (hash >> 29)) * Multiplier ^ (word | Bit5);
-        }
-        if (bits & High) [[unlikely]]
+        std::uint32_t hash = 0;
+        if (!CaselessAsciiHash(name, length, hash)) [[unlikely]]
             return static_cast<std::uint32_t>(qHash(Folded(name, length)));
-        // The high bits down, then spread up again: the slot takes the low
-        // bits of what is answered.
-        hash = (hash ^ (hash >> 29)) * Multiplier;
-        return static_cast<std::uint32_t>(hash >> 32);
+        return hash;
     }
     static bool SameName(const char* a, std::size_t aLength, const char* b, std::size_t bLength)
     {
@@ -631,7 +639,7 @@ public:
     // it, and for a name beyond ASCII (which cannot be told here).
     bool Lacks(const char* name, std::size_t length, std::uint32_t& hash) const
     {
-        return HashOf(name, length, hash) && !Holds(name, length, hash);
+        return CaselessAsciiHash(name, length, hash) && !Holds(name, length, hash);
     }
     bool Lacks(const QString& name) const
     {
@@ -665,40 +673,6 @@ private:
     static constexpr std::size_t BitWords = 16;
 
     static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-    // Names equal but for the case of letters hash alike: the bytes with bit
-    // 5 set. The first and the last eight bytes (overlapping), those between
-    // and the length. False beyond ASCII.
-    static bool HashOf(const char* name, std::size_t length, std::uint32_t& hash)
-    {
-        constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
-        constexpr std::uint64_t Bit5 = 0x2020202020202020ull;
-        std::uint64_t first = 0;
-        std::uint64_t last = 0;
-        if (length >= 8) {
-            std::memcpy(&first, name, 8);
-            std::memcpy(&last, name + length - 8, 8);
-        } else if (length >= 4) {
-            std::uint32_t low;
-            std::uint32_t high;
-            std::memcpy(&low, name, 4);
-            std::memcpy(&high, name + length - 4, 4);
-            first = low | std::uint64_t(high) << 32;
-        } else {
-            for (std::size_t i = 0; i < length; ++i)
-                first |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
-        }
-        std::uint64_t bits = first | last;
-        std::uint64_t mixed = ((first | Bit5) + length) * Multiplier ^ (last | Bit5);
-        for (std::size_t at = 8; at + 8 < length; at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, name + at, 8);
-            bits |= word;
-            mixed = (mixed ^ (mixed >> 29)) * Multiplier ^ (word | Bit5);
-        }
-        mixed = (mixed ^ (mixed >> 29)) * Multiplier;
-        hash = static_cast<std::uint32_t>(mixed >> 32);
-        return (bits & 0x8080808080808080ull) == 0;
-    }
     bool Holds(const char* name, std::size_t length, std::uint32_t hash) const
     {
         if (!(FBits[(hash >> 6) & (BitWords - 1)] & (std::uint64_t(1) << (hash & 63))))
