@@ -558,6 +558,8 @@ public:
     // ---- The lookup index --------------------------------------------------------------------------------------
     // Drops the index (units or addresses changed).
     void InvalidateLookups();
+    void HoldLookups() override;
+    void ReleaseLookups() override;
 
 protected:
     void UnitsChanged(TUnitBase* removed) override;

@@ -146,13 +146,23 @@ struct TUnits::TLookupIndex
 
 TUnitLookupScope::TUnitLookupScope(TUnits& units) : FUnits(units)
 {
-    ++FUnits.FLookupDepth;
+    FUnits.HoldLookups();
 }
 
 TUnitLookupScope::~TUnitLookupScope()
 {
-    if (--FUnits.FLookupDepth == 0)
-        FUnits.FLookup.reset();
+    FUnits.ReleaseLookups();
+}
+
+void TUnits::HoldLookups()
+{
+    ++FLookupDepth;
+}
+
+void TUnits::ReleaseLookups()
+{
+    if (--FLookupDepth == 0)
+        FLookup.reset();
 }
 
 const TUnits::TLookupIndex* TUnits::BuildLookup() const

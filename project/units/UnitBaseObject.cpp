@@ -517,7 +517,11 @@ bool TUnitBase::LoadConfigurationFileAs(QObject* form, QString& chosen, bool wit
         throw EUnitXMLConfigReadError(QStringLiteral("Unsupported configuration version"));
     TConfigVersionRec version;
     version.VersionNumber = record.ConfigVersion;
-    ReadConfiguration(document.get(), root, true, version);
+    {
+        // A unit's tables name other units by ID, row by row.
+        const TUnitListLookups lookups(GetUnitList());
+        ReadConfiguration(document.get(), root, true, version);
+    }
     if (!document->FileName().isEmpty())
         chosen = document->FileName();
     return true;
@@ -577,6 +581,7 @@ void TUnitBase::ReadConfigurationBytes(QObject* form, const QByteArray& bytes, T
     if (!document)
         throw EUnitXMLConfigReadError(QString());
     document->LoadFromBytes(bytes);
+    const TUnitListLookups lookups(GetUnitList());
     ReadConfiguration(document.get(), document->DocumentElement(), true, version);
 }
 

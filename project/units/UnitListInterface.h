@@ -109,6 +109,11 @@ public:
     virtual QList<TUnit*> ListChildUnits(const QString& parentID) const = 0;
     // The units of a class, sorted by unit address.
     virtual QList<TUnitBase*> UnitsOfClassArray(const TUnitClassTest& isOfClass) const = 0;
+    // While held (holds nest), the lookups may answer from an index the list
+    // keeps; the list drops the index itself when units or addresses change.
+    // A list without an index ignores both.
+    virtual void HoldLookups() {}
+    virtual void ReleaseLookups() {}
 
     // ---- Unit types -----------------------------------------------------------------
     // The model text the units and dialogs show for a type name.
@@ -209,6 +214,28 @@ IUnitList* TheUnitList();
 void SetTheUnitList(IUnitList* list);
 
 // The addresses a legacy unit occupies, one row of the Address table each.
+// Holds the list's lookups for its lifetime (nothing for nil): for work that
+// looks up units many times without adding, removing or readdressing any.
+class TUnitListLookups
+{
+public:
+    explicit TUnitListLookups(IUnitList* list) : FList(list)
+    {
+        if (FList)
+            FList->HoldLookups();
+    }
+    ~TUnitListLookups()
+    {
+        if (FList)
+            FList->ReleaseLookups();
+    }
+    TUnitListLookups(const TUnitListLookups&) = delete;
+    TUnitListLookups& operator=(const TUnitListLookups&) = delete;
+
+private:
+    IUnitList* FList;
+};
+
 class IUnitAddresses
 {
 public:
