@@ -316,11 +316,6 @@ void TFieldDynamic::StoreIDText(const QString& text)
     AssignIDText(text);
 }
 
-bool TFieldDynamic::IsInConfigVersion(TConfigVersion version) const
-{
-    return FInConfig && (FMinConfigVersion == -1 || version.VersionNumber >= FMinConfigVersion);
-}
-
 QString TFieldDynamic::NumericPrefix(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -443,6 +438,12 @@ void TFieldInteger::SetValueFromEditor(IObjectInterface* editor, qint32 value)
 
 void TFieldInteger::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 {
+    // Without hooks (nearly every field) nothing runs before the write and
+    // the value maps to itself.
+    if (!Hooks()) {
+        cell.SetInteger(FValue < FRange.Minimum || GetWriteDefault() ? FRange.Default : FValue);
+        return;
+    }
     BeforeWrite();
     qint32 written;
     if (FValue < FRange.Minimum)
@@ -560,7 +561,8 @@ void TFieldBoolean::SetValue(bool value)
 
 void TFieldBoolean::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 {
-    BeforeWrite();
+    if (Hooks())
+        BeforeWrite();
     cell.SetBoolean(FValue);
 }
 

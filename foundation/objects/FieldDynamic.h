@@ -101,7 +101,10 @@ public:
 
     // In the configuration, and carried by the version (MinConfigVersion -1 or
     // not above the version's number).
-    bool IsInConfigVersion(TConfigVersion version) const;
+    bool IsInConfigVersion(TConfigVersion version) const
+    {
+        return FInConfig && (FMinConfigVersion == -1 || version.VersionNumber >= FMinConfigVersion);
+    }
     // The trimmed text cut to its leading run of digits 0-9, with a minus
     // sign in front of them; "0" when the run is empty ("12ab" gives "12",
     // "-5" gives "-5", "-x" gives "0").

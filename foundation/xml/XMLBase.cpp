@@ -1023,6 +1023,14 @@ public:
         FBytes.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
     }
     QByteArray Bytes() { return std::move(FBytes); }
+    // Appends bytes made whole elsewhere; the first are taken as they are.
+    void Take(QByteArray&& bytes)
+    {
+        if (FBytes.isEmpty())
+            FBytes = std::move(bytes);
+        else
+            FBytes.append(bytes);
+    }
 
 private:
     QByteArray FBytes;
@@ -1451,7 +1459,11 @@ void TXMLBase::SaveTo(pugi::xml_writer& writer)
         return;
     }
     if (!encoder) {
-        put(bytes);
+        // Into memory, the document's bytes are handed on without a copy.
+        if (auto* inMemory = dynamic_cast<TByteWriter*>(&writer))
+            inMemory->Take(std::move(bytes));
+        else
+            put(bytes);
         return;
     }
     const QString text = QString::fromUtf8(bytes);

@@ -343,10 +343,17 @@ void TMappingsV1IncomingIndex::Rebuild()
         mapping->SourceRouteKey = mapping->VirtualRouteKey = mapping->FullKey = 0;
         const qint32 iReg = mapping->GetIReg();
         if (units && iReg >= 0 && iReg <= 255) {
+            const QString source = mapping->GetSourceText();
             const QStringList path = mapping->GetRepeaterPath();
-            mapping->SourceRouteKey = units->PathKeyFromRef(mapping->GetSourceText(), path);
-            mapping->VirtualRouteKey =
-                units->PathKeyFromRefAndAddress(mapping->GetSourceText(), mapping->GetVirtualAddress(), path);
+            mapping->SourceRouteKey = units->PathKeyFromRef(source, path);
+            // A route that resolved is the virtual route with byte 1 left
+            // out (PathKey gives 0 unless both addresses lie in 1..127); one
+            // that did not is resolved again, as it reports what failed.
+            const int virtualAddress = mapping->GetVirtualAddress();
+            if (!mapping->SourceRouteKey)
+                mapping->VirtualRouteKey = units->PathKeyFromRefAndAddress(source, virtualAddress, path);
+            else if (virtualAddress >= 1 && virtualAddress <= 127)
+                mapping->VirtualRouteKey = mapping->SourceRouteKey | ShiftToByte(virtualAddress, 1);
             mapping->FullKey = mapping->VirtualRouteKey ? (mapping->VirtualRouteKey | quint64(iReg)) : 0;
         }
         FItems.push_back(mapping);
@@ -511,14 +518,16 @@ TMappingsV1Incoming::TRouteQueryScope::TRouteQueryScope(TMappingsV1Incoming* lis
 {
     if (!FList)
         return;
-    if (FList->FRouteQueryScopes++ == 0)
+    if (FList->FRouteQueryScopes++ == 0) {
         FList->FIndex.Rebuild();
+        FList->FScopeUnits = FList->GetUnits();
+    }
 }
 
 TMappingsV1Incoming::TRouteQueryScope::~TRouteQueryScope()
 {
-    if (FList)
-        --FList->FRouteQueryScopes;
+    if (FList && --FList->FRouteQueryScopes == 0)
+        FList->FScopeUnits = nullptr;
 }
 
 QList<int> TMappingsV1Incoming::GetVirtualAddressesOfRoute(const QString& sourceText, const QStringList& path)
@@ -527,7 +536,7 @@ QList<int> TMappingsV1Incoming::GetVirtualAddressesOfRoute(const QString& source
         FIndex.Rebuild();
     else
         FIndex.EnsureValid();
-    const IUnitList* units = GetUnits();
+    const IUnitList* units = FRouteQueryScopes > 0 ? FScopeUnits : GetUnits();
     QList<int> addresses;
     if (!units)
         return addresses;

@@ -183,8 +183,10 @@ public:
     int FindSpareVirtualAddress();
 
 private:
-    // Route query scopes open over the list.
+    // Route query scopes open over the list, and the unit list the first
+    // of them found.
     int FRouteQueryScopes = 0;
+    const IUnitList* FScopeUnits = nullptr;
     bool TryAddress(TMappingV1InputRecord& record, const QStringList& reversedPath, int address, qint32& iReg);
     TMappingV1Incoming* CreateFromRecord(const TMappingV1InputRecord& record, qint32 iReg, qint32 imReg);
     TMappingsV1IncomingIndex FIndex;

@@ -98,10 +98,22 @@ bool IUnitList::RefToAddressText(const QString& reference, QString& text) const
 
 bool IUnitList::RefToAddress(const QString& reference, int& number) const
 {
-    QString text;
-    if (!RefToAddressText(reference, text))
-        return false;
-    number = TextToIntDef(text, -1);
+    // The number RefToAddressText writes as text, without the text.
+    if (reference == QLatin1String("-1")) {
+        number = -1;
+        return true;
+    }
+    if (reference.startsWith(QLatin1Char('#'))) {
+        int parsed = 0;
+        bool invalid = false;
+        ParseHashNumber(reference, parsed, invalid);
+        if (invalid)
+            return false;
+        number = parsed;
+        return true;
+    }
+    const TUnit* unit = FindByID(reference);
+    number = unit ? unit->GetLowestAddress() : -1;
     return true;
 }
 

@@ -353,6 +353,57 @@ TEST_F(TN8LegacyTest, EachPollTakesTheAddressesOfItsOwnRoute)
     EXPECT_EQ(sources, (QStringList{"5", "6", "5", "5", "6", "7", "5", "6"}));
 }
 
+// The index takes each mapping's route keys as the unit list makes them from
+// its source, repeaters and virtual address.
+TEST_F(TN8LegacyTest, TheIndexKeysAreTheRoutesOfTheUnitList)
+{
+    TUnitN8* unit = AddN8(5);
+    TUnit* source = Source(40);
+    Source(41);
+    struct TCase
+    {
+        QString Source;
+        QStringList Path;
+        int VirtualAddress;
+    };
+    const TCase cases[] = {
+        {source->GetUnitID(), {}, 0},
+        {source->GetUnitID(), {}, 6},
+        {QStringLiteral("#40"), {}, 127},
+        {QStringLiteral("#40"), {QStringLiteral("#41")}, 7},
+        {QStringLiteral("#40"), {QStringLiteral("#41"), QStringLiteral("-1")}, 8},
+        {QStringLiteral("#40"), {QStringLiteral("unknown")}, 9},
+        {QStringLiteral("#40"), {}, 128},
+        {QStringLiteral("#40"), {}, 200},
+        {QStringLiteral("#127"), {}, 1},
+        {QStringLiteral("#128"), {}, 6},
+        {QStringLiteral("#0"), {}, 6},
+        {QStringLiteral("-1"), {}, 6},
+        {QStringLiteral("unknown"), {}, 6},
+    };
+    TMappingsV1Incoming* incoming = unit->GetMappings()->GetLegacyIncoming();
+    std::vector<TMappingV1Incoming*> mappings;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Send(source, unit, 40001 + int(i));
+        mappings.push_back(incoming->Incoming(incoming->GetCount() - 1));
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        mappings[i]->Assign(cases[i].Source, cases[i].Path, 40001 + int(i), int(i), cases[i].VirtualAddress);
+    const IUnitList* units = incoming->GetUnits();
+    ASSERT_NE(units, nullptr);
+
+    incoming->Index().Rebuild();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TMappingV1Incoming* mapping = mappings[i];
+        const QString text = mapping->GetSourceText();
+        const QStringList path = mapping->GetRepeaterPath();
+        const quint64 virtualKey = units->PathKeyFromRefAndAddress(text, mapping->GetVirtualAddress(), path);
+        EXPECT_EQ(mapping->SourceRouteKey, units->PathKeyFromRef(text, path)) << cases[i].Source.toStdString();
+        EXPECT_EQ(mapping->VirtualRouteKey, virtualKey) << cases[i].Source.toStdString();
+        EXPECT_EQ(mapping->FullKey, virtualKey ? virtualKey | quint64(i) : 0) << cases[i].Source.toStdString();
+    }
+}
+
 TEST_F(TN8LegacyTest, OnePollMappingPerRoute)
 {
     TUnitN8* unit = AddN8(5);

@@ -344,6 +344,42 @@ TEST_F(UnitListReferences, RefToAddressText)
     EXPECT_EQ(number, 500);
 }
 
+// RefToAddress answers the number of the text RefToAddressText writes, and
+// reports a damaged address as it does.
+TEST_F(UnitListReferences, RefToAddressIsTheNumberOfTheAddressText)
+{
+    const QString references[] = {
+        QStringLiteral("-1"),
+        QStringLiteral("#500"),
+        QStringLiteral("#-7"),
+        QStringLiteral("#2147483647"),
+        QStringLiteral("#$1F"),
+        QStringLiteral("#0x20"),
+        QStringLiteral("# 5"),
+        QStringLiteral("NONE"),
+        QStringLiteral("Pair12-id"),
+        QStringLiteral("Empty-id"),
+        QStringLiteral("Radio5-id"),
+        QStringLiteral("unknown"),
+        QString(),
+        QStringLiteral("#"),
+        QStringLiteral("#abc"),
+        QStringLiteral("#99999999999"),
+    };
+    for (const QString& reference : references) {
+        const std::size_t before = TestPrompt().Records().size();
+        QString text = QStringLiteral("unchanged");
+        const bool textResult = List.RefToAddressText(reference, text);
+        const std::size_t between = TestPrompt().Records().size();
+        int number = 12345;
+        const bool numberResult = List.RefToAddress(reference, number);
+        EXPECT_EQ(numberResult, textResult) << reference.toStdString();
+        EXPECT_EQ(number, textResult ? TextToIntDef(text, -1) : 12345) << reference.toStdString();
+        // Both report a damaged address alike.
+        EXPECT_EQ(TestPrompt().Records().size() - between, between - before) << reference.toStdString();
+    }
+}
+
 TEST_F(UnitListReferences, OnlyGatewaysResolveFromAnAddress)
 {
     EXPECT_EQ(List.FindByRef(QStringLiteral("#5")), nullptr);
