@@ -52,6 +52,8 @@ void TMappingList::ReleaseItem(int index)
 
 void TMappingList::AddRemoteRegisterUsage()
 {
+    // Units neither come nor go meanwhile: each destination is looked up once.
+    const TMapping2::TDestinationsFound destinations;
     for (int i = 0; i < GetCount(); ++i)
         if (TMapping2* mapping = Mapping(i))
             mapping->AddRemoteUsage();
@@ -59,6 +61,8 @@ void TMappingList::AddRemoteRegisterUsage()
 
 void TMappingList::RemoveRemoteRegisterUsage()
 {
+    // Units neither come nor go meanwhile: each destination is looked up once.
+    const TMapping2::TDestinationsFound destinations;
     for (int i = 0; i < GetCount(); ++i)
         if (TMapping2* mapping = Mapping(i))
             mapping->RemoveRemoteUsage();
