@@ -18,7 +18,9 @@ TMappingList::TMappingList(TMappings2* owner, const QString& tableName, const QS
 
 TMapping2* TMappingList::Mapping(int index) const
 {
-    return index >= 0 && index < GetCount() ? TMapping2::AsMapping2(GetItem(index)) : nullptr;
+    // A table's items are nearly all of one class.
+    static thread_local TRememberedCast<TMapping2> asMapping;
+    return index >= 0 && index < GetCount() ? asMapping(GetItem(index)) : nullptr;
 }
 
 int TMappingList::GetColumnCount(qint32 versionWord) const
