@@ -250,23 +250,76 @@ void TFieldListDynamic::WriteToConfiguration(TXMLBase* document, TXMLNode node, 
     }
 }
 
+namespace {
+
+// The row cells being read on this thread, innermost first.
+thread_local TFieldListDynamic::TRowCells* RowCellsRead = nullptr;
+
+// The fields among a field list's entries that the version carries, in row
+// order (every entry is a field: AddField is the only way in).
+template <class TFields>
+void ConfigFieldsOf(TObjectBasic* const* entries, int count, TConfigVersion version, TFields& fields)
+{
+    for (int i = 0; i < count; ++i)
+        if (auto* field = static_cast<TFieldDynamic*>(entries[i]); field && field->IsInConfigVersion(version))
+            fields.append(field);
+}
+
+// The cells named `name` of the row, one more than `fields` at most: enough
+// to tell whether there is one per field.
+template <class TCells> void CellsOf(TXMLNode row, const QString& name, qsizetype fields, TCells& cells)
+{
+    // A table's rows share their cell name: converted once while it stays.
+    static thread_local QString lastName;
+    static thread_local QByteArray lastUtf8;
+    if (name.size() != lastName.size() || (name.constData() != lastName.constData() && name != lastName) ||
+        name.isNull() != lastName.isNull()) {
+        lastName = name;
+        lastUtf8 = name.toUtf8();
+    }
+    const TXMLChildElements named(row, std::string_view(lastUtf8.constData(), std::size_t(lastUtf8.size())), true);
+    for (TXMLNode cell = named.First(); !IsNilNode(cell) && cells.size() <= fields; cell = named.Next(cell))
+        cells.append(cell);
+}
+
+} // namespace
+
+TFieldListDynamic::TRowCells::TRowCells(const TFieldListDynamic& list, TXMLNode row, const QString& cellName,
+                                        TConfigVersion version)
+    : FList(list), FRow(row), FCellName(cellName), FVersion(version), FOuter(RowCellsRead)
+{
+    FEntryChanges = list.EntryChanges();
+    ConfigFieldsOf(list.EntryData(), list.EntryCount(), version, FFields);
+    CellsOf(row, cellName, FFields.size(), FCells);
+    FFits = FCells.size() == FFields.size();
+    RowCellsRead = this;
+}
+
+TFieldListDynamic::TRowCells::~TRowCells()
+{
+    RowCellsRead = FOuter;
+}
+
 void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigVersion version)
 {
     if (!document || !row || GetCount() == 0)
         return;
-    // The fields the version carries, in row order, asked once (every entry
-    // is a field: AddField is the only way in).
+    // A row whose cells were just counted is not walked again.
+    if (const TRowCells* counted = RowCellsRead;
+        counted && &counted->FList == this && counted->FRow == row && counted->FEntryChanges == EntryChanges() &&
+        counted->FVersion.VersionNumber == version.VersionNumber && counted->FCellName == GetItemTagName()) {
+        if (counted->FFits)
+            for (qsizetype i = 0; i < counted->FFields.size(); ++i)
+                counted->FFields[i]->ReadConfigValue(document, counted->FCells[i], version);
+        return;
+    }
+    // The fields the version carries, in row order, asked once.
     QVarLengthArray<TFieldDynamic*, 96> fields;
-    const int count = EntryCount();
-    for (int i = 0; i < count; ++i)
-        if (auto* field = static_cast<TFieldDynamic*>(EntryAt(i)); field && field->IsInConfigVersion(version))
-            fields.append(field);
+    ConfigFieldsOf(EntryData(), EntryCount(), version, fields);
     // The row's cells, one more than the fields at most: a row written for
     // another version (or damaged) is skipped whole.
-    const TXMLChildElements named(row, GetItemTagName(), true);
     QVarLengthArray<TXMLNode, 96> cells;
-    for (TXMLNode cell = named.First(); !IsNilNode(cell) && cells.size() <= fields.size(); cell = named.Next(cell))
-        cells.append(cell);
+    CellsOf(row, GetItemTagName(), fields.size(), cells);
     if (cells.size() != fields.size())
         return;
     for (qsizetype i = 0; i < fields.size(); ++i)

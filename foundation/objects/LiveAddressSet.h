@@ -2,11 +2,13 @@
 // alive now. Every model object and every field enters it when it is made and
 // leaves it when it is freed, so entering and leaving must be cheap.
 //
-// Addresses are kept by the 4 KiB page they lie on: each page that holds
+// Addresses are kept by the 16 KiB page they lie on: each page that holds
 // objects has a bitmap with one bit per 8-byte step of the page. Objects made
 // one after another lie close together, so they mark bits of the same bitmap
 // (one cache line) instead of one scattered slot each; the pages themselves
-// are found through a small hash table and the page used last is remembered.
+// are found through a small hash table and the page used last is remembered
+// (a page holds a few list items, each with the block of its fields, so the
+// next object made usually lies on that page too).
 // The answers are exact: an address is in the set exactly when it was
 // inserted and not removed since. Addresses that are no multiple of 8 (no
 // object lies at one) are kept apart in a plain list.
@@ -41,7 +43,7 @@ public:
     std::size_t PageCount() const { return FPages.size() - FFreePages.size(); }
 
 private:
-    static constexpr int PageBits = 12;
+    static constexpr int PageBits = 14;
     static constexpr int StepBits = 3;
     static constexpr int WordsPerPage = (1 << (PageBits - StepBits)) / 64;
     static constexpr std::uint32_t NoPage = ~std::uint32_t(0);

@@ -93,11 +93,13 @@ struct TFieldRoomOffer
 };
 thread_local TFieldRoomOffer FieldRoomOffer;
 
-// The first room that a TFieldRoomOfKind asks for the next object made.
+// The first room that a TFieldRoomOfKind asks for the next object made: of
+// field memory, and in the list of owned fields.
 struct TPendingFirstRoom
 {
     bool Pending = false;
     std::size_t Room = 0;
+    std::size_t Fields = 0;
 };
 thread_local TPendingFirstRoom PendingFirstRoom;
 } // namespace
@@ -111,6 +113,8 @@ void TObjectBase::TakeFirstRoomAsked()
         pending.Pending = false;
         if (FieldRoomOffer.Object != static_cast<const void*>(this))
             FFieldMemory.SetFirstRoom(pending.Room);
+        if (pending.Fields > std::size_t(OwnedFieldsInObject))
+            FOwnedFields.reserve(qsizetype(std::min(pending.Fields, MaxLearnedFields)));
     }
 }
 
@@ -203,17 +207,24 @@ void TObjectBase::TFieldMemory::SetFirstRoom(std::size_t room)
 }
 
 namespace {
-// The room the object last made for each kind took (this thread).
-std::size_t& RoomOfKind(const void* kind)
+// The room the object last made for each kind took (this thread): its
+// field memory and its number of owned fields.
+struct TRoomOfKind
 {
-    static thread_local std::unordered_map<const void*, std::size_t> rooms;
+    std::size_t Room = 0;
+    std::size_t Fields = 0;
+};
+TRoomOfKind& RoomOfKind(const void* kind)
+{
+    static thread_local std::unordered_map<const void*, TRoomOfKind> rooms;
     return rooms[kind];
 }
 } // namespace
 
 TObjectBase::TFieldRoomOfKind::TFieldRoomOfKind(const void* kind) : FKind(kind)
 {
-    PendingFirstRoom = TPendingFirstRoom{true, RoomOfKind(kind)};
+    const TRoomOfKind& room = RoomOfKind(kind);
+    PendingFirstRoom = TPendingFirstRoom{true, room.Room, room.Fields};
 }
 
 TObjectBase::TFieldRoomOfKind::~TFieldRoomOfKind()
@@ -224,7 +235,7 @@ TObjectBase::TFieldRoomOfKind::~TFieldRoomOfKind()
 void TObjectBase::TFieldRoomOfKind::Learn(const TObjectBase* made)
 {
     if (made)
-        RoomOfKind(FKind) = made->FFieldMemory.Used();
+        RoomOfKind(FKind) = TRoomOfKind{made->FFieldMemory.Used(), std::size_t(made->FOwnedFields.size())};
 }
 
 void TObjectBase::TFieldMemory::MarkFreed(const void* place)

@@ -93,8 +93,10 @@ public:
 
     // While one lives, the next object made on this thread takes its first
     // block of field memory as large as the object last made for the same
-    // kind used in all, so that its fields come from one allocation (lists
-    // make their items so, one kind per item class).
+    // kind used in all, and room in its list of owned fields for as many as
+    // that object made, so that its fields come from one allocation and the
+    // list grows at most once (lists make their items so, one kind per item
+    // class).
     class TFieldRoomOfKind
     {
     public:
@@ -285,7 +287,8 @@ private:
 
     // GetFieldList's list (another thread may ask for it first).
     TFieldListDynamic* MakeFieldList() const;
-    // Sizes the first field memory as a TFieldRoomOfKind asked.
+    // Sizes the first field memory and the list of owned fields as a
+    // TFieldRoomOfKind asked.
     void TakeFirstRoomAsked();
 
     mutable std::atomic<TFieldListDynamic*> FFieldList{nullptr};

@@ -19,6 +19,7 @@
 #include "foundation/objects/ObjectBase.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <array>
 #include <cstdint>
@@ -205,6 +206,32 @@ public:
 
     // Binding.
     virtual void ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigVersion version);
+    // A row's cells walked once for the read that follows: Fits answers
+    // whether the row holds exactly one element named `cellName` (exact case)
+    // for each field the version carries. While the object lives, the list's
+    // ReadConfigRow of the same row, version and cell name on this thread
+    // takes the cells and fields found here instead of finding them again.
+    class TRowCells
+    {
+    public:
+        TRowCells(const TFieldListDynamic& list, TXMLNode row, const QString& cellName, TConfigVersion version);
+        ~TRowCells();
+        TRowCells(const TRowCells&) = delete;
+        TRowCells& operator=(const TRowCells&) = delete;
+        bool Fits() const { return FFits; }
+
+    private:
+        friend class TFieldListDynamic;
+        const TFieldListDynamic& FList;
+        const TXMLNode FRow;
+        const QString& FCellName;
+        const TConfigVersion FVersion;
+        TRowCells* const FOuter;
+        quint64 FEntryChanges = 0;
+        bool FFits = false;
+        QVarLengthArray<TFieldDynamic*, 96> FFields;
+        QVarLengthArray<TXMLNode, 96> FCells;
+    };
     virtual void WriteRowToConfig(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version, TXMLNode& row);
     // Asks memory ahead for what the rows of a table's items will need (each
     // item, its field list, its fields, in stages a few items ahead): a

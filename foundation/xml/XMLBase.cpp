@@ -1977,6 +1977,10 @@ TXMLChildElements::TXMLChildElements(TXMLNode node, const QString& name, bool ma
     FName.assign(utf8.Data(), std::strlen(utf8.Data()));
 }
 
+TXMLChildElements::TXMLChildElements(TXMLNode node, std::string_view utf8Name, bool matchCase)
+    : FNode(node), FName(utf8Name.substr(0, utf8Name.find('\0'))), FMatchCase(matchCase)
+{}
+
 // An exact non-empty name is left to pugixml's own search by name (one call
 // per node found rather than a few per node passed); only elements count, so
 // a processing instruction of that name is passed over.

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -79,6 +80,8 @@ class TXMLChildElements
 {
 public:
     TXMLChildElements(TXMLNode node, const QString& name, bool matchCase);
+    // The same for a name given as UTF-8.
+    TXMLChildElements(TXMLNode node, std::string_view utf8Name, bool matchCase);
     // The first such child; nil when there is none.
     TXMLNode First() const;
     // The next such child after `child`; nil after the last.

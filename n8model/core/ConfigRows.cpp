@@ -9,8 +9,15 @@ void TSkippedRows::ReadRow(TObjectListBase& list, TXMLBase* document, TXMLNode r
     std::unique_ptr<TObjectBase> item = list.CreateItem();
     if (!item)
         return;
-    const int cells = TXMLBase::CountChildElements(row, QStringLiteral("val"), true);
-    if (!item->GetFieldList() || item->GetFieldList()->CountConfigFields(version) != cells) {
+    const TFieldListDynamic* fields = item->GetFieldList();
+    if (!fields) {
+        ++FCount;
+        return;
+    }
+    // The cells are walked once: the item's read takes them from here.
+    static const QString cellName = QStringLiteral("val");
+    const TFieldListDynamic::TRowCells cells(*fields, row, cellName, version);
+    if (!cells.Fits()) {
         ++FCount;
         return;
     }

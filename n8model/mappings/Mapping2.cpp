@@ -459,11 +459,38 @@ bool TMapping2::HasDestinationID() const
     return !text.isEmpty() && !text.startsWith(QLatin1Char('#'));
 }
 
+namespace {
+thread_local TMapping2::TDestinationsFound* DestinationsFound = nullptr;
+} // namespace
+
+TMapping2::TDestinationsFound::TDestinationsFound() : FOuter(DestinationsFound)
+{
+    DestinationsFound = this;
+}
+
+TMapping2::TDestinationsFound::~TDestinationsFound()
+{
+    DestinationsFound = FOuter;
+}
+
 TUnit* TMapping2::GetDestinationUnit() const
 {
     const IUnitList* units = GetUnits();
     const QString text = GetDestinationText();
-    return units && !text.isEmpty() ? units->FindByID(text) : nullptr;
+    if (!units || text.isEmpty())
+        return nullptr;
+    TDestinationsFound* found = DestinationsFound;
+    if (!found)
+        return units->FindByID(text);
+    if (found->FUnits != units) {
+        found->FUnits = units;
+        found->FFound.clear();
+    }
+    if (const auto known = found->FFound.constFind(text); known != found->FFound.constEnd())
+        return *known;
+    TUnit* unit = units->FindByID(text);
+    found->FFound.insert(text, unit);
+    return unit;
 }
 
 TMappingList* TMapping2::GetList() const

@@ -10,6 +10,7 @@
 #include "foundation/objects/ObjectListBase.h"
 #include "n8model/core/UnitReferenceField.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -187,6 +188,25 @@ public:
     void SetDestinationText(const QString& text);
     bool HasDestinationID() const;
     TUnit* GetDestinationUnit() const;
+    // While one lives on this thread, GetDestinationUnit looks each
+    // destination text up once: for a pass over whole tables in which no
+    // unit comes, goes or changes its ID (the register use of a table given
+    // back or taken again).
+    class TDestinationsFound
+    {
+    public:
+        TDestinationsFound();
+        ~TDestinationsFound();
+        TDestinationsFound(const TDestinationsFound&) = delete;
+        TDestinationsFound& operator=(const TDestinationsFound&) = delete;
+
+    private:
+        friend class TMapping2;
+        TDestinationsFound* const FOuter;
+        // The units the texts were looked up in, and what each gave.
+        const IUnitList* FUnits = nullptr;
+        QHash<QString, TUnit*> FFound;
+    };
     TMappingList* GetList() const;
     TMappings2* GetMappings() const;
     TUnit* GetUnit() const;

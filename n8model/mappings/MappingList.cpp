@@ -18,7 +18,9 @@ TMappingList::TMappingList(TMappings2* owner, const QString& tableName, const QS
 
 TMapping2* TMappingList::Mapping(int index) const
 {
-    return index >= 0 && index < GetCount() ? TMapping2::AsMapping2(GetItem(index)) : nullptr;
+    // A table's items are nearly all of one class.
+    static thread_local TRememberedCast<TMapping2> asMapping;
+    return index >= 0 && index < GetCount() ? asMapping(GetItem(index)) : nullptr;
 }
 
 int TMappingList::GetColumnCount(qint32 versionWord) const
@@ -52,6 +54,8 @@ void TMappingList::ReleaseItem(int index)
 
 void TMappingList::AddRemoteRegisterUsage()
 {
+    // Units neither come nor go meanwhile: each destination is looked up once.
+    const TMapping2::TDestinationsFound destinations;
     for (int i = 0; i < GetCount(); ++i)
         if (TMapping2* mapping = Mapping(i))
             mapping->AddRemoteUsage();
@@ -59,6 +63,8 @@ void TMappingList::AddRemoteRegisterUsage()
 
 void TMappingList::RemoveRemoteRegisterUsage()
 {
+    // Units neither come nor go meanwhile: each destination is looked up once.
+    const TMapping2::TDestinationsFound destinations;
     for (int i = 0; i < GetCount(); ++i)
         if (TMapping2* mapping = Mapping(i))
             mapping->RemoveRemoteUsage();

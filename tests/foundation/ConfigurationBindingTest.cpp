@@ -199,6 +199,91 @@ TEST(ConfigurationBinding, RowsWithAnotherCellCountAreSkipped)
     }
 }
 
+TEST(ConfigurationBinding, ARowCountedBeforeItsReadReadsAsARowWalkedAnew)
+{
+    // A row's cells counted once are taken by the read that follows only
+    // for the same list, row, version and cell name, with the list's fields
+    // unchanged; each case breaks one of these, and the read must give what
+    // a read of the row alone gives.
+    TXMLBase doc;
+    doc.LoadFromBytes("<t><tr n='three'><val>5</val><val>Pump</val><val>2.5</val></tr>"
+                      "<tr n='two'><val>6</val><val>Valve</val></tr>"
+                      "<tr n='four'><val>7</val><val>Tank</val><val>3.5</val><val>9</val></tr>"
+                      "<tr n='mixed'><val>8</val><x>1</x><Val>2</Val><val>Silo</val><val>4.5</val></tr></t>");
+    const auto row = [&doc](const char* name) {
+        return doc.DocumentElement().find_child_by_attribute("tr", "n", name);
+    };
+    struct Case
+    {
+        const char* what;
+        const char* countedRow;
+        const char* countedCell;
+        TConfigVersion countedVersion;
+        bool otherList;
+        bool fieldAddedAfter;
+        const char* readRow;
+        TConfigVersion readVersion;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"fits", "three", "val", V257, false, false, "three", V257, true},
+        {"fits among other elements", "mixed", "val", V257, false, false, "mixed", V257, true},
+        {"fits for the older version", "two", "val", V256, false, false, "two", V256, true},
+        {"too few cells", "two", "val", V257, false, false, "two", V257, false},
+        {"too many cells", "four", "val", V257, false, false, "four", V257, false},
+        {"counted for another version", "three", "val", V256, false, false, "three", V257, false},
+        {"read for another version", "two", "val", V256, false, false, "two", V257, true},
+        {"counted under another name", "three", "VAL", V257, false, false, "three", V257, false},
+        {"another row read", "two", "val", V256, false, false, "three", V256, true},
+        {"another list counted", "three", "val", V257, true, false, "three", V257, true},
+        {"a field added after the count", "three", "val", V257, false, true, "three", V257, true},
+        {"a field added, the row then fits", "four", "val", V257, false, true, "four", V257, false},
+    };
+    const auto values = [](const TChannel& channel, const TFieldInteger* extra) {
+        return QStringList{QString::number(channel.Number->GetValue()), channel.Name->GetValue(),
+                           QString::number(channel.Scale->GetValue()),
+                           extra ? QString::number(extra->GetValue()) : QString()};
+    };
+    const QString valName = QStringLiteral("val");
+    const QString upperName = QStringLiteral("VAL");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString& cellName = QString::fromLatin1(c.countedCell) == valName ? valName : upperName;
+        // The row read alone.
+        TChannel alone;
+        TFieldInteger* aloneExtra = nullptr;
+        if (c.fieldAddedAfter) {
+            aloneExtra = alone.NewField<TFieldInteger>(QStringLiteral("Extra"));
+            alone.GetFieldList()->AddField(aloneExtra);
+        }
+        alone.GetFieldList()->ReadConfigRow(&doc, row(c.readRow), c.readVersion);
+        // The row read after a count.
+        TChannel counted;
+        TChannel other;
+        TFieldInteger* extra = nullptr;
+        {
+            const TFieldListDynamic::TRowCells cells(*(c.otherList ? other : counted).GetFieldList(), row(c.countedRow),
+                                                     cellName, c.countedVersion);
+            EXPECT_EQ(cells.Fits(), c.fits);
+            if (c.fieldAddedAfter) {
+                extra = counted.NewField<TFieldInteger>(QStringLiteral("Extra"));
+                counted.GetFieldList()->AddField(extra);
+            }
+            counted.GetFieldList()->ReadConfigRow(&doc, row(c.readRow), c.readVersion);
+        }
+        EXPECT_EQ(values(counted, extra), values(alone, aloneExtra));
+        EXPECT_EQ(values(other, nullptr), values(TChannel(), nullptr));
+    }
+    // Once the count is gone, a read walks the row again.
+    TChannel channel;
+    {
+        const TFieldListDynamic::TRowCells cells(*channel.GetFieldList(), row("two"), valName, V257);
+        EXPECT_FALSE(cells.Fits());
+    }
+    channel.GetFieldList()->ReadConfigRow(&doc, row("two"), V256);
+    EXPECT_EQ(channel.Name->GetValue(), "Valve");
+}
+
 TEST(ConfigurationBinding, ListRowsOnlyWhenDeepAndNotSkipped)
 {
     TXMLBase doc;

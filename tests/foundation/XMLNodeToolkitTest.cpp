@@ -237,6 +237,12 @@ TEST(XMLFind, ChildElementsWalkedInPlaceAreTheListedOnes)
             for (TXMLNode child = walked.First(); child; child = walked.Next(child))
                 seen.push_back(child);
             EXPECT_EQ(seen, listed) << name.toStdString() << (matchCase ? " exact" : " any case");
+            const QByteArray utf8 = name.toUtf8();
+            const TXMLChildElements byUtf8(r, std::string_view(utf8.constData(), std::size_t(utf8.size())), matchCase);
+            std::vector<TXMLNode> seenByUtf8;
+            for (TXMLNode child = byUtf8.First(); child; child = byUtf8.Next(child))
+                seenByUtf8.push_back(child);
+            EXPECT_EQ(seenByUtf8, listed) << name.toStdString() << (matchCase ? " exact" : " any case");
             EXPECT_EQ(walked.Count(), int(listed.size())) << name.toStdString();
             EXPECT_EQ(X::CountChildElements(r, name, matchCase), int(listed.size())) << name.toStdString();
         }

@@ -12,6 +12,8 @@
 #include "n8model/network/Networks.h"
 #include "n8model/units/XMLConfig.h"
 
+#include <QTemporaryDir>
+
 #include <sys/stat.h>
 
 namespace {
@@ -221,6 +223,59 @@ TEST_F(TN8MappingsTest, UsageMarksOnTheUnitThatHoldsTheWrittenRegisters)
     unit->GetMappings()->AddRemoteRegisterUsage();
     EXPECT_EQ(theirs->GetRegisterCount(40100), 1);
     EXPECT_EQ(own->GetRegisterCount(40200), 1);
+}
+
+TEST_F(TN8MappingsTest, DestinationsLookedUpOnceInAPassAreTheUnitsLookedUpAlone)
+{
+    TUnitN8* unit = AddN8(12);
+    TUnitN8* other = AddN8(20);
+    TUnitN8* third = AddN8(21);
+    // A unit of another project: its ID names nothing in this one.
+    QTemporaryDir otherFolder;
+    ASSERT_TRUE(otherFolder.isValid());
+    TProjectCommandResult created =
+        CreateProjectFolder(otherFolder.filePath(QStringLiteral("Project.ini")), QStringLiteral("Other"));
+    ASSERT_TRUE(created.Project);
+    TUnits* otherUnits = TUnits::AsUnits(created.Project->GetUnits());
+    ASSERT_NE(otherUnits, nullptr);
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 30;
+    TestPrompt().Answer(mrYes);
+    auto* far = dynamic_cast<TUnitN8*>(otherUnits->AddUnit(0, QStringLiteral("N8"), 0xFFFF));
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(far->GetUnitID(), other->GetUnitID());
+
+    // In pass order: a text again, another text, one that names no unit,
+    // and the same text looked up in the other project's units.
+    const struct
+    {
+        TUnitN8* Owner;
+        QString Destination;
+    } cases[] = {
+        {unit, other->GetUnitID()}, {unit, third->GetUnitID()},    {unit, other->GetUnitID()},
+        {unit, far->GetUnitID()},   {far, far->GetUnitID()},       {far, other->GetUnitID()},
+        {unit, far->GetUnitID()},   {unit, QStringLiteral("#20")}, {unit, QString()},
+    };
+    std::vector<std::unique_ptr<TObjectBase>> mappings;
+    std::vector<TUnit*> alone;
+    for (const auto& c : cases) {
+        mappings.push_back(c.Owner->GetMappings()->GetBlockWrite()->CreateItem());
+        auto* mapping = dynamic_cast<TMapping2*>(mappings.back().get());
+        ASSERT_NE(mapping, nullptr);
+        mapping->SetDestinationText(c.Destination);
+        alone.push_back(mapping->GetDestinationUnit());
+    }
+    EXPECT_EQ(alone[0], other);
+    EXPECT_EQ(alone[3], nullptr);
+    EXPECT_EQ(alone[4], far);
+    {
+        const TMapping2::TDestinationsFound pass;
+        for (std::size_t i = 0; i < mappings.size(); ++i)
+            EXPECT_EQ(static_cast<TMapping2*>(mappings[i].get())->GetDestinationUnit(), alone[i]) << i;
+    }
+    // Once the pass is over, a unit gone is gone.
+    Units->DeleteUnitByID(third->GetUnitID());
+    EXPECT_EQ(static_cast<TMapping2*>(mappings[1].get())->GetDestinationUnit(), nullptr);
 }
 
 TEST_F(TN8MappingsTest, GatherScatterPairs)
