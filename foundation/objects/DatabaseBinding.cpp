@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -641,9 +642,11 @@ public:
     {
         return CaselessAsciiHash(name, length, hash) && !Holds(name, length, hash);
     }
+    // The longest text the QString form tells.
+    static constexpr std::size_t MaxText = 64;
     bool Lacks(const QString& name) const
     {
-        char ascii[64];
+        char ascii[MaxText];
         const qsizetype size = name.size();
         if (size > qsizetype(sizeof ascii))
             return false;
@@ -968,20 +971,153 @@ void TFieldListDynamic::SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bo
         SaveDocumentFile(document);
 }
 
+namespace {
+
+// The element names of the database fields of the field list proven last:
+// each name plain ASCII, and no name of one field the name of another in any
+// case. Rows of one class carry the same names (shared texts: one kept copy
+// per name), so the proof made for one row holds for the next while every
+// field's names are the same texts as those proven. A name given anew is
+// another text, and the proof is made again.
+class TProvenNames
+{
+public:
+    // Whether the names of the list's fields (`count` of them, `fieldAt`
+    // answers each) are distinct ignoring case and plain ASCII: as proven
+    // before, or proven now.
+    template <class TFieldAt> bool Hold(int count, const TFieldAt& fieldAt)
+    {
+        if (Same(count, fieldAt))
+            return FProven;
+        Prove(count, fieldAt);
+        return FProven;
+    }
+
+private:
+    struct TEntry
+    {
+        bool InDatabase = false;
+        // A shared text (kept for good, never changed): the same address is
+        // the same text.
+        const QString* Name = nullptr;
+        // An ID element name is the field's own text: compared by its characters.
+        QString IDName;
+        // The ASCII bytes of the names, for the proof.
+        std::string NameBytes;
+        std::string IDNameBytes;
+    };
+
+    template <class TFieldAt> bool Same(int count, const TFieldAt& fieldAt) const
+    {
+        if (count != static_cast<int>(FEntries.size()))
+            return false;
+        for (int i = 0; i < count; ++i) {
+            const TFieldDynamic* field = fieldAt(i);
+            const TEntry& entry = FEntries[std::size_t(i)];
+            if (!field || field->GetInDatabase() != entry.InDatabase)
+                return false;
+            if (!entry.InDatabase)
+                continue;
+            if (&field->GetDatabaseElementName() != entry.Name || field->GetIDElementName() != entry.IDName)
+                return false;
+        }
+        return true;
+    }
+
+    static bool Ascii(const QString& text, std::string& bytes)
+    {
+        bytes.clear();
+        bytes.reserve(std::size_t(text.size()));
+        for (QChar c : text) {
+            if (c.unicode() >= 0x80)
+                return false;
+            bytes.push_back(static_cast<char>(c.unicode()));
+        }
+        return true;
+    }
+
+    template <class TFieldAt> void Prove(int count, const TFieldAt& fieldAt)
+    {
+        FEntries.clear();
+        FProven = false;
+        FEntries.resize(std::size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const TFieldDynamic* field = fieldAt(i);
+            if (!field) {
+                FEntries.clear();
+                return;
+            }
+            TEntry& entry = FEntries[std::size_t(i)];
+            entry.InDatabase = field->GetInDatabase();
+            if (entry.InDatabase) {
+                entry.Name = &field->GetDatabaseElementName();
+                entry.IDName = field->GetIDElementName();
+            }
+        }
+        // Each name against those of the fields before it (an ID field
+        // chooses one of its two, and looks for both among those before).
+        TPassedNames passed;
+        for (TEntry& entry : FEntries) {
+            if (!entry.InDatabase)
+                continue;
+            const bool byID = !entry.IDName.isEmpty();
+            std::uint32_t nameHash;
+            std::uint32_t idHash = 0;
+            if (!Ascii(*entry.Name, entry.NameBytes) ||
+                !passed.Lacks(entry.NameBytes.data(), entry.NameBytes.size(), nameHash))
+                return;
+            // (An ID field's names are only compared up to this length.)
+            if (byID && (entry.NameBytes.size() > MaxIDFieldName || std::size_t(entry.IDName.size()) > MaxIDFieldName ||
+                         !Ascii(entry.IDName, entry.IDNameBytes) ||
+                         !passed.Lacks(entry.IDNameBytes.data(), entry.IDNameBytes.size(), idHash)))
+                return;
+            passed.Add(entry.NameBytes.data(), entry.NameBytes.size(), nameHash);
+            if (byID)
+                passed.Add(entry.IDNameBytes.data(), entry.IDNameBytes.size(), idHash);
+        }
+        FProven = true;
+    }
+
+    static constexpr std::size_t MaxIDFieldName = TPassedNames::MaxText;
+
+    std::vector<TEntry> FEntries;
+    bool FProven = false;
+};
+
+} // namespace
+
 void TFieldListDynamic::RewriteDatabaseNode(TXMLBase* document, TXMLNode node)
 {
     if (!document || IsNilNode(node))
         return;
+    const auto fieldAt = [this](int i) {
+        return i < EntryCount() ? static_cast<TFieldDynamic*>(EntryAt(i)) : GetField(i);
+    };
     // The children in the fields' order, each named as its field saves it
     // and no two alike (a save into an empty element adds one element per
     // name), nothing else in the node.
     const auto inPlace = [&] {
         if (node.first_attribute() || TXMLBase::HasEmbeddedText(node))
             return false;
-        TPassedNames passed;
         TXMLNode child = node.first_child();
+        // Names proven distinct for the fields: each child is named exactly
+        // as its field (the field checks), so no two children are alike.
+        static thread_local TProvenNames proven;
+        if (proven.Hold(GetCount(), fieldAt)) {
+            for (int i = 0; i < GetCount(); ++i) {
+                TFieldDynamic* field = fieldAt(i);
+                if (!field->GetInDatabase())
+                    continue;
+                if (IsNilNode(child) || child.type() != pugi::node_element ||
+                    !field->SaveToDatabaseChild(document, child))
+                    return false;
+                child = child.next_sibling();
+            }
+            return IsNilNode(child);
+        }
+        TPassedNames passed;
         for (int i = 0; i < GetCount(); ++i) {
-            TFieldDynamic* field = i < EntryCount() ? static_cast<TFieldDynamic*>(EntryAt(i)) : GetField(i);
+            TFieldDynamic* field = fieldAt(i);
             if (!field)
                 return false;
             if (!field->GetInDatabase())
