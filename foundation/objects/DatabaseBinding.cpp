@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -585,47 +586,97 @@ bool SameNameExactly(const char* name, const QString& text)
     return name[i] == 0;
 }
 
-// Whether an element holds nothing but its text, if any: no attribute, no
-// child but one text (a child or embedded). SetNodeText leaves such an
-// element as it leaves an empty one: one text, the one given.
-bool HoldsOnlyText(TXMLNode element)
+// The text of an element that holds nothing but its text, if any: no
+// attribute, no child but one text (a child or embedded). SetNodeText leaves
+// such an element as it leaves an empty one: one text, the one given. `text`
+// is the node that holds it (the element itself for embedded text), nil for
+// none; false for an element that holds more.
+bool OnlyTextOf(TXMLNode element, TXMLNode& text)
 {
     if (element.first_attribute())
         return false;
     const TXMLNode first = element.first_child();
-    if (IsNilNode(first))
+    const bool embedded = TXMLBase::HasEmbeddedText(element);
+    if (IsNilNode(first)) {
+        text = embedded ? element : NilNode();
         return true;
-    return !TXMLBase::HasEmbeddedText(element) && first.type() == pugi::node_pcdata && IsNilNode(first.next_sibling());
+    }
+    if (embedded || first.type() != pugi::node_pcdata || !IsNilNode(first.next_sibling()))
+        return false;
+    text = first;
+    return true;
 }
 
 // Whether a field writes into `child` what it writes into the element a save
-// adds for it, named `name`.
-bool StandsAsSaved(const TFieldDynamic& field, TXMLNode child, const QString& name)
+// adds for it, named `name`; `text` as OnlyTextOf gives it.
+bool StandsAsSaved(const TFieldDynamic& field, TXMLNode child, const QString& name, TXMLNode& text)
 {
     return field.GetDatabaseParentNodeDescCount() == 0 && !name.isEmpty() && SameNameExactly(child.name(), name) &&
-           HoldsOnlyText(child);
+           OnlyTextOf(child, text);
 }
 
 bool SaveValueChild(TFieldDynamic& field, TXMLBase* document, TXMLNode child)
 {
-    if (!StandsAsSaved(field, child, field.GetDatabaseElementName()))
+    TXMLNode text;
+    if (!StandsAsSaved(field, child, field.GetDatabaseElementName(), text))
         return false;
     field.WriteDatabaseValue(document, child);
     field.MarkSaved();
     return true;
 }
 
-// As StoreIDOrValue writes into an element that holds neither element.
-bool SaveIDOrValueChild(TFieldDynamic& field, TXMLBase* document, TXMLNode child, const QString& idText)
+// Whether a text node holds the text `value` (`length` bytes, none of them 0).
+bool HoldsText(TXMLNode text, const char* value, std::size_t length)
+{
+    if (IsNilNode(text))
+        return false;
+    // (Stops at the first byte that differs: the node's ends with its 0.)
+    const char* held = text.value();
+    std::size_t i = 0;
+    while (i < length && held[i] == value[i])
+        ++i;
+    return i == length && held[i] == 0;
+}
+
+// SaveValueChild for a field whose value is written as `value` (as its
+// WriteDatabaseValue writes it): a text that stands already is compared
+// where it stands, and left.
+bool SaveValueTextChild(TFieldDynamic& field, TXMLNode child, const char* value, std::size_t length)
+{
+    TXMLNode text;
+    if (!StandsAsSaved(field, child, field.GetDatabaseElementName(), text))
+        return false;
+    if (!HoldsText(text, value, length))
+        TXMLBase::SetNodeTextUtf8(child, value);
+    field.MarkSaved();
+    return true;
+}
+
+// The digits TXMLBase::SetNodeInteger writes, with a 0 after them.
+struct TStoredDigits
+{
+    explicit TStoredDigits(qint32 value)
+    {
+        Length = std::size_t(std::to_chars(Digits, Digits + sizeof Digits - 1, value).ptr - Digits);
+        Digits[Length] = 0;
+    }
+    char Digits[16];
+    std::size_t Length;
+};
+
+// As StoreIDOrValue writes into an element that holds neither element; a
+// value through `saveValue`.
+template <class TSaveValue>
+bool SaveIDOrValueChild(TFieldDynamic& field, TXMLNode child, const QString& idText, const TSaveValue& saveValue)
 {
     const bool byID = !field.GetIDElementName().isEmpty() &&
                       !std::all_of(idText.begin(), idText.end(), [](QChar c) { return c.isSpace(); });
-    if (!StandsAsSaved(field, child, byID ? field.GetIDElementName() : field.GetDatabaseElementName()))
+    if (!byID)
+        return saveValue();
+    TXMLNode text;
+    if (!StandsAsSaved(field, child, field.GetIDElementName(), text))
         return false;
-    if (byID)
-        TXMLBase::SetNodeText(child, idText);
-    else
-        field.WriteDatabaseValue(document, child);
+    TXMLBase::SetNodeText(child, idText);
     field.MarkSaved();
     return true;
 }
@@ -881,19 +932,22 @@ bool TFieldDynamic::SaveToDatabaseChild(TXMLBase*, TXMLNode)
     return false;
 }
 
-bool TFieldInteger::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+bool TFieldInteger::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    return SaveValueChild(*this, document, child);
+    const TStoredDigits digits(FValue);
+    return SaveValueTextChild(*this, child, digits.Digits, digits.Length);
 }
 
-bool TFieldByte::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+bool TFieldByte::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    return SaveValueChild(*this, document, child);
+    const TStoredDigits digits(FValue);
+    return SaveValueTextChild(*this, child, digits.Digits, digits.Length);
 }
 
-bool TFieldBoolean::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+bool TFieldBoolean::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    return SaveValueChild(*this, document, child);
+    // The text TXMLBase::SetNodeBoolean writes.
+    return SaveValueTextChild(*this, child, FValue ? "1" : "0", 1);
 }
 
 bool TFieldDouble::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
@@ -913,12 +967,14 @@ bool TFieldIPAddress::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
 
 bool TFieldIPAddressID::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
 {
-    return SaveIDOrValueChild(*this, document, child, StoredIDText());
+    return SaveIDOrValueChild(*this, child, StoredIDText(),
+                              [&] { return TFieldIPAddress::SaveToDatabaseChild(document, child); });
 }
 
 bool TFieldIntegerID::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
 {
-    return SaveIDOrValueChild(*this, document, child, StoredIDText());
+    return SaveIDOrValueChild(*this, child, StoredIDText(),
+                              [&] { return TFieldInteger::SaveToDatabaseChild(document, child); });
 }
 
 // ---- Field lists ------------------------------------------------------------------

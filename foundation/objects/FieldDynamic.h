@@ -369,7 +369,7 @@ public:
     // unchanged.
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
-    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     bool ResetToDefault() override;
@@ -394,7 +394,7 @@ public:
 
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
-    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     // A text that is no integer raises EConvertError.
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
@@ -419,7 +419,7 @@ public:
 
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
-    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).

@@ -1041,6 +1041,15 @@ TEST(DatabaseBinding, ARewriteKeepsItemElementsAndLeavesWhatABuildAnewLeaves)
              row(rows, 1).child("Address").text().set("junk");
              row(rows, 2).child("Enabled").text().set("");
          }},
+        {"texts that begin or end as the value", true,
+         [row](pugi::xml_node rows, TRowList<TRow>&) {
+             row(rows, 0).child("Address").text().set("1");
+             row(rows, 1).child("Address").text().set("110");
+             row(rows, 2).child("Code").text().set("2 ");
+             row(rows, 1).child("Code").text().set("01");
+             row(rows, 0).child("Enabled").text().set("11");
+             row(rows, 2).child("Enabled").first_child().set_value("");
+         }},
         {"an element emptied or closed", true,
          [row](pugi::xml_node rows, TRowList<TRow>&) {
              row(rows, 0).child("Name").remove_children();
@@ -1214,6 +1223,15 @@ TEST(DatabaseBinding, ARewriteOverRowsReadFromAFileWritesOnlyWhatChanged)
     made.Row(0)->Address->SetValue(99);
     made.SaveToDatabase(true);
     EXPECT_EQ(Raw(fileRows), Raw(rows));
+
+    // A text of its own beside an element's embedded text: the row is built
+    // anew, as a save into an empty element writes it.
+    for (const char* element : {"Address", "Enabled", "Name"}) {
+        SCOPED_TRACE(element);
+        list.Row(0)->GetDatabaseNode().child(element).append_child(pugi::node_pcdata).set_value("x");
+        list.SaveToDatabase(true);
+        EXPECT_EQ(Raw(fileRows), Raw(rows));
+    }
 }
 
 TEST(DatabaseBinding, AddingAndDeletingItemsKeepsTheDocumentInStep)
