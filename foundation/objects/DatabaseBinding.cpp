@@ -1038,16 +1038,26 @@ namespace {
 class TProvenNames
 {
 public:
-    // Whether the names of the list's fields (`count` of them, `fieldAt`
-    // answers each) are distinct ignoring case and plain ASCII: as proven
-    // before, or proven now.
-    template <class TFieldAt> bool Hold(int count, const TFieldAt& fieldAt)
+    // Whether a proof for `count` fields stands (each field then to be
+    // matched with Matches).
+    bool Covers(int count) const { return FProven && count == static_cast<int>(FEntries.size()); }
+    // Whether field `index` of the list carries the names proven for that
+    // place (under a proof that covers the list).
+    bool Matches(int index, const TFieldDynamic* field) const
     {
-        if (Same(count, fieldAt))
-            return FProven;
-        Prove(count, fieldAt);
-        return FProven;
+        const TEntry& entry = FEntries[std::size_t(index)];
+        if (!field || field->GetInDatabase() != entry.InDatabase)
+            return false;
+        if (!entry.InDatabase)
+            return true;
+        const QString& idName = field->GetIDElementName();
+        return &field->GetDatabaseElementName() == entry.Name &&
+               ((idName.constData() == entry.IDName.constData() && idName.size() == entry.IDName.size()) ||
+                idName == entry.IDName);
     }
+    // Proves the names of the list's fields (`count` of them, `fieldAt`
+    // answers each) distinct ignoring case and plain ASCII; whether they are.
+    template <class TFieldAt> bool Prove(int count, const TFieldAt& fieldAt);
 
 private:
     struct TEntry
@@ -1063,23 +1073,6 @@ private:
         std::string IDNameBytes;
     };
 
-    template <class TFieldAt> bool Same(int count, const TFieldAt& fieldAt) const
-    {
-        if (count != static_cast<int>(FEntries.size()))
-            return false;
-        for (int i = 0; i < count; ++i) {
-            const TFieldDynamic* field = fieldAt(i);
-            const TEntry& entry = FEntries[std::size_t(i)];
-            if (!field || field->GetInDatabase() != entry.InDatabase)
-                return false;
-            if (!entry.InDatabase)
-                continue;
-            if (&field->GetDatabaseElementName() != entry.Name || field->GetIDElementName() != entry.IDName)
-                return false;
-        }
-        return true;
-    }
-
     static bool Ascii(const QString& text, std::string& bytes)
     {
         bytes.clear();
@@ -1092,53 +1085,54 @@ private:
         return true;
     }
 
-    template <class TFieldAt> void Prove(int count, const TFieldAt& fieldAt)
-    {
-        FEntries.clear();
-        FProven = false;
-        FEntries.resize(std::size_t(count));
-        for (int i = 0; i < count; ++i) {
-            const TFieldDynamic* field = fieldAt(i);
-            if (!field) {
-                FEntries.clear();
-                return;
-            }
-            TEntry& entry = FEntries[std::size_t(i)];
-            entry.InDatabase = field->GetInDatabase();
-            if (entry.InDatabase) {
-                entry.Name = &field->GetDatabaseElementName();
-                entry.IDName = field->GetIDElementName();
-            }
-        }
-        // Each name against those of the fields before it (an ID field
-        // chooses one of its two, and looks for both among those before).
-        TPassedNames passed;
-        for (TEntry& entry : FEntries) {
-            if (!entry.InDatabase)
-                continue;
-            const bool byID = !entry.IDName.isEmpty();
-            std::uint32_t nameHash;
-            std::uint32_t idHash = 0;
-            if (!Ascii(*entry.Name, entry.NameBytes) ||
-                !passed.Lacks(entry.NameBytes.data(), entry.NameBytes.size(), nameHash))
-                return;
-            // (An ID field's names are only compared up to this length.)
-            if (byID && (entry.NameBytes.size() > MaxIDFieldName || std::size_t(entry.IDName.size()) > MaxIDFieldName ||
-                         !Ascii(entry.IDName, entry.IDNameBytes) ||
-                         !passed.Lacks(entry.IDNameBytes.data(), entry.IDNameBytes.size(), idHash)))
-                return;
-            passed.Add(entry.NameBytes.data(), entry.NameBytes.size(), nameHash);
-            if (byID)
-                passed.Add(entry.IDNameBytes.data(), entry.IDNameBytes.size(), idHash);
-        }
-        FProven = true;
-    }
-
     static constexpr std::size_t MaxIDFieldName = TPassedNames::MaxText;
 
     std::vector<TEntry> FEntries;
     bool FProven = false;
 };
+
+template <class TFieldAt> bool TProvenNames::Prove(int count, const TFieldAt& fieldAt)
+{
+    FEntries.clear();
+    FProven = false;
+    FEntries.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const TFieldDynamic* field = fieldAt(i);
+        if (!field) {
+            FEntries.clear();
+            return false;
+        }
+        TEntry& entry = FEntries[std::size_t(i)];
+        entry.InDatabase = field->GetInDatabase();
+        if (entry.InDatabase) {
+            entry.Name = &field->GetDatabaseElementName();
+            entry.IDName = field->GetIDElementName();
+        }
+    }
+    // Each name against those of the fields before it (an ID field
+    // chooses one of its two, and looks for both among those before).
+    TPassedNames passed;
+    for (TEntry& entry : FEntries) {
+        if (!entry.InDatabase)
+            continue;
+        const bool byID = !entry.IDName.isEmpty();
+        std::uint32_t nameHash;
+        std::uint32_t idHash = 0;
+        if (!Ascii(*entry.Name, entry.NameBytes) ||
+            !passed.Lacks(entry.NameBytes.data(), entry.NameBytes.size(), nameHash))
+            return false;
+        // (An ID field's names are only compared up to this length.)
+        if (byID && (entry.NameBytes.size() > MaxIDFieldName || std::size_t(entry.IDName.size()) > MaxIDFieldName ||
+                     !Ascii(entry.IDName, entry.IDNameBytes) ||
+                     !passed.Lacks(entry.IDNameBytes.data(), entry.IDNameBytes.size(), idHash)))
+            return false;
+        passed.Add(entry.NameBytes.data(), entry.NameBytes.size(), nameHash);
+        if (byID)
+            passed.Add(entry.IDNameBytes.data(), entry.IDNameBytes.size(), idHash);
+    }
+    FProven = true;
+    return true;
+}
 
 } // namespace
 
@@ -1155,22 +1149,35 @@ void TFieldListDynamic::RewriteDatabaseNode(TXMLBase* document, TXMLNode node)
     const auto inPlace = [&] {
         if (node.first_attribute() || TXMLBase::HasEmbeddedText(node))
             return false;
-        TXMLNode child = node.first_child();
         // Names proven distinct for the fields: each child is named exactly
         // as its field (the field checks), so no two children are alike.
+        // -1 where a field's names are not those proven.
         static thread_local TProvenNames proven;
-        if (proven.Hold(GetCount(), fieldAt)) {
+        const auto underProof = [&] {
+            TXMLNode child = node.first_child();
             for (int i = 0; i < GetCount(); ++i) {
                 TFieldDynamic* field = fieldAt(i);
+                if (!proven.Matches(i, field))
+                    return -1;
                 if (!field->GetInDatabase())
                     continue;
                 if (IsNilNode(child) || child.type() != pugi::node_element ||
                     !field->SaveToDatabaseChild(document, child))
-                    return false;
+                    return 0;
                 child = child.next_sibling();
             }
-            return IsNilNode(child);
+            return IsNilNode(child) ? 1 : 0;
+        };
+        if (proven.Covers(GetCount()) || proven.Prove(GetCount(), fieldAt)) {
+            int kept = underProof();
+            // (Values written before a field whose names differ are written
+            // again, the same.)
+            if (kept < 0 && proven.Prove(GetCount(), fieldAt))
+                kept = underProof();
+            if (kept >= 0)
+                return kept == 1;
         }
+        TXMLNode child = node.first_child();
         TPassedNames passed;
         for (int i = 0; i < GetCount(); ++i) {
             TFieldDynamic* field = fieldAt(i);
