@@ -10,6 +10,8 @@
 #include "foundation/objects/ObjectListBase.h"
 
 #include "foundation/services/Prompt.h"
+#include "foundation/text/FixedFormats.h"
+#include "foundation/text/Utilities.h"
 #include "foundation/xml/XMLInsertions.h"
 
 #include <QHash>
@@ -615,16 +617,6 @@ bool StandsAsSaved(const TFieldDynamic& field, TXMLNode child, const QString& na
            OnlyTextOf(child, text);
 }
 
-bool SaveValueChild(TFieldDynamic& field, TXMLBase* document, TXMLNode child)
-{
-    TXMLNode text;
-    if (!StandsAsSaved(field, child, field.GetDatabaseElementName(), text))
-        return false;
-    field.WriteDatabaseValue(document, child);
-    field.MarkSaved();
-    return true;
-}
-
 // Whether a text node holds the text `value` (`length` bytes, none of them 0).
 bool HoldsText(TXMLNode text, const char* value, std::size_t length)
 {
@@ -638,9 +630,9 @@ bool HoldsText(TXMLNode text, const char* value, std::size_t length)
     return i == length && held[i] == 0;
 }
 
-// SaveValueChild for a field whose value is written as `value` (as its
-// WriteDatabaseValue writes it): a text that stands already is compared
-// where it stands, and left.
+// For a field whose WriteDatabaseValue writes `value` as the element's
+// text: when the child stands as saved, the value is written into it, and a
+// text that stands already is compared where it stands, and left.
 bool SaveValueTextChild(TFieldDynamic& field, TXMLNode child, const char* value, std::size_t length)
 {
     TXMLNode text;
@@ -648,6 +640,38 @@ bool SaveValueTextChild(TFieldDynamic& field, TXMLNode child, const char* value,
         return false;
     if (!HoldsText(text, value, length))
         TXMLBase::SetNodeTextUtf8(child, value);
+    field.MarkSaved();
+    return true;
+}
+
+// Whether a text node holds `value` as SetNodeText writes it, told without
+// converting it: false for a text with a character beyond ASCII or a 0
+// (SetNodeText then decides).
+bool HoldsAsciiText(TXMLNode text, const QString& value)
+{
+    if (IsNilNode(text))
+        return false;
+    const char* held = text.value();
+    const auto* units = reinterpret_cast<const char16_t*>(value.constData());
+    const qsizetype size = value.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        // (Stops at the node's 0, which no unit here matches.)
+        const char16_t unit = units[i];
+        if (unit == 0 || unit >= 0x80 || static_cast<unsigned char>(held[i]) != unit)
+            return false;
+    }
+    return held[size] == 0;
+}
+
+// SaveValueTextChild for a field whose WriteDatabaseValue writes `value`
+// with SetNodeText.
+bool SaveValueTextChild(TFieldDynamic& field, TXMLNode child, const QString& value)
+{
+    TXMLNode text;
+    if (!StandsAsSaved(field, child, field.GetDatabaseElementName(), text))
+        return false;
+    if (!HoldsAsciiText(text, value))
+        TXMLBase::SetNodeText(child, value);
     field.MarkSaved();
     return true;
 }
@@ -950,19 +974,20 @@ bool TFieldBoolean::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
     return SaveValueTextChild(*this, child, FValue ? "1" : "0", 1);
 }
 
-bool TFieldDouble::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+// (Each writes the text its WriteDatabaseValue writes.)
+bool TFieldDouble::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    return SaveValueChild(*this, document, child);
+    return SaveValueTextChild(*this, child, FloatToStoredText(FValue));
 }
 
-bool TFieldStringBase::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+bool TFieldStringBase::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    return SaveValueChild(*this, document, child);
+    return SaveValueTextChild(*this, child, GetHexEncoded() ? EncodeHex(FValue) : FValue);
 }
 
-bool TFieldIPAddress::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+bool TFieldIPAddress::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    return SaveValueChild(*this, document, child);
+    return SaveValueTextChild(*this, child, IPAddressToText(FValue));
 }
 
 bool TFieldIPAddressID::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)

@@ -448,7 +448,7 @@ public:
     // A text that is no number raises EConvertError (both readers); the range
     // is not applied.
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
-    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).
@@ -490,7 +490,7 @@ public:
 
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     // HexEncoded: the hex form; else the text.
-    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     // HexEncoded: the decoded hex form (a text that is no hex form is taken
     // unchanged); else the text; then line feeds expanded when asked.
@@ -572,7 +572,7 @@ public:
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     // A text that is no dotted address raises.
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
-    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     // A text that is no dotted address raises.
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;

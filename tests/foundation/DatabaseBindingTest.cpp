@@ -1049,6 +1049,15 @@ TEST(DatabaseBinding, ARewriteKeepsItemElementsAndLeavesWhatABuildAnewLeaves)
              row(rows, 1).child("Code").text().set("01");
              row(rows, 0).child("Enabled").text().set("11");
              row(rows, 2).child("Enabled").first_child().set_value("");
+             row(rows, 1).child("Name").text().set("row 1 <&> ");
+             row(rows, 2).child("Name").text().set("row 2");
+             row(rows, 0).child("Server").text().set("10.0.0.10");
+             row(rows, 1).child("Gain").text().set("0.2");
+         }},
+        {"a text beyond ASCII held as its low bytes", true,
+         [row](pugi::xml_node rows, TRowList<TRow>& list) {
+             list.Row(0)->Name->SetValue(QStringLiteral("caf\u00E9"));
+             row(rows, 0).child("Name").text().set("caf\xE9");
          }},
         {"an element emptied or closed", true,
          [row](pugi::xml_node rows, TRowList<TRow>&) {
