@@ -10,6 +10,8 @@
 #include "foundation/objects/ObjectListBase.h"
 
 #include "foundation/services/Prompt.h"
+#include "foundation/text/FixedFormats.h"
+#include "foundation/text/Utilities.h"
 #include "foundation/xml/XMLInsertions.h"
 
 #include <QHash>
@@ -19,9 +21,11 @@
 
 #include <algorithm>
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -584,47 +588,119 @@ bool SameNameExactly(const char* name, const QString& text)
     return name[i] == 0;
 }
 
-// Whether an element holds nothing but its text, if any: no attribute, no
-// child but one text (a child or embedded). SetNodeText leaves such an
-// element as it leaves an empty one: one text, the one given.
-bool HoldsOnlyText(TXMLNode element)
+// The text of an element that holds nothing but its text, if any: no
+// attribute, no child but one text (a child or embedded). SetNodeText leaves
+// such an element as it leaves an empty one: one text, the one given. `text`
+// is the node that holds it (the element itself for embedded text), nil for
+// none; false for an element that holds more.
+bool OnlyTextOf(TXMLNode element, TXMLNode& text)
 {
     if (element.first_attribute())
         return false;
     const TXMLNode first = element.first_child();
-    if (IsNilNode(first))
+    const bool embedded = TXMLBase::HasEmbeddedText(element);
+    if (IsNilNode(first)) {
+        text = embedded ? element : NilNode();
         return true;
-    return !TXMLBase::HasEmbeddedText(element) && first.type() == pugi::node_pcdata && IsNilNode(first.next_sibling());
+    }
+    if (embedded || first.type() != pugi::node_pcdata || !IsNilNode(first.next_sibling()))
+        return false;
+    text = first;
+    return true;
 }
 
 // Whether a field writes into `child` what it writes into the element a save
-// adds for it, named `name`.
-bool StandsAsSaved(const TFieldDynamic& field, TXMLNode child, const QString& name)
+// adds for it, named `name`; `text` as OnlyTextOf gives it.
+bool StandsAsSaved(const TFieldDynamic& field, TXMLNode child, const QString& name, TXMLNode& text)
 {
     return field.GetDatabaseParentNodeDescCount() == 0 && !name.isEmpty() && SameNameExactly(child.name(), name) &&
-           HoldsOnlyText(child);
+           OnlyTextOf(child, text);
 }
 
-bool SaveValueChild(TFieldDynamic& field, TXMLBase* document, TXMLNode child)
+// Whether a text node holds the text `value` (`length` bytes, none of them 0).
+bool HoldsText(TXMLNode text, const char* value, std::size_t length)
 {
-    if (!StandsAsSaved(field, child, field.GetDatabaseElementName()))
+    if (IsNilNode(text))
         return false;
-    field.WriteDatabaseValue(document, child);
+    // (Stops at the first byte that differs: the node's ends with its 0.)
+    const char* held = text.value();
+    std::size_t i = 0;
+    while (i < length && held[i] == value[i])
+        ++i;
+    return i == length && held[i] == 0;
+}
+
+// For a field whose WriteDatabaseValue writes `value` as the element's
+// text: when the child stands as saved, the value is written into it, and a
+// text that stands already is compared where it stands, and left.
+bool SaveValueTextChild(TFieldDynamic& field, TXMLNode child, const char* value, std::size_t length)
+{
+    TXMLNode text;
+    if (!StandsAsSaved(field, child, field.GetDatabaseElementName(), text))
+        return false;
+    if (!HoldsText(text, value, length))
+        TXMLBase::SetNodeTextUtf8(child, value);
     field.MarkSaved();
     return true;
 }
 
-// As StoreIDOrValue writes into an element that holds neither element.
-bool SaveIDOrValueChild(TFieldDynamic& field, TXMLBase* document, TXMLNode child, const QString& idText)
+// Whether a text node holds `value` as SetNodeText writes it, told without
+// converting it: false for a text with a character beyond ASCII or a 0
+// (SetNodeText then decides).
+bool HoldsAsciiText(TXMLNode text, const QString& value)
+{
+    if (IsNilNode(text))
+        return false;
+    const char* held = text.value();
+    const auto* units = reinterpret_cast<const char16_t*>(value.constData());
+    const qsizetype size = value.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        // (Stops at the node's 0, which no unit here matches.)
+        const char16_t unit = units[i];
+        if (unit == 0 || unit >= 0x80 || static_cast<unsigned char>(held[i]) != unit)
+            return false;
+    }
+    return held[size] == 0;
+}
+
+// SaveValueTextChild for a field whose WriteDatabaseValue writes `value`
+// with SetNodeText.
+bool SaveValueTextChild(TFieldDynamic& field, TXMLNode child, const QString& value)
+{
+    TXMLNode text;
+    if (!StandsAsSaved(field, child, field.GetDatabaseElementName(), text))
+        return false;
+    if (!HoldsAsciiText(text, value))
+        TXMLBase::SetNodeText(child, value);
+    field.MarkSaved();
+    return true;
+}
+
+// The digits TXMLBase::SetNodeInteger writes, with a 0 after them.
+struct TStoredDigits
+{
+    explicit TStoredDigits(qint32 value)
+    {
+        Length = std::size_t(std::to_chars(Digits, Digits + sizeof Digits - 1, value).ptr - Digits);
+        Digits[Length] = 0;
+    }
+    char Digits[16];
+    std::size_t Length;
+};
+
+// As StoreIDOrValue writes into an element that holds neither element; a
+// value through `saveValue`.
+template <class TSaveValue>
+bool SaveIDOrValueChild(TFieldDynamic& field, TXMLNode child, const QString& idText, const TSaveValue& saveValue)
 {
     const bool byID = !field.GetIDElementName().isEmpty() &&
                       !std::all_of(idText.begin(), idText.end(), [](QChar c) { return c.isSpace(); });
-    if (!StandsAsSaved(field, child, byID ? field.GetIDElementName() : field.GetDatabaseElementName()))
+    if (!byID)
+        return saveValue();
+    TXMLNode text;
+    if (!StandsAsSaved(field, child, field.GetIDElementName(), text))
         return false;
-    if (byID)
-        TXMLBase::SetNodeText(child, idText);
-    else
-        field.WriteDatabaseValue(document, child);
+    TXMLBase::SetNodeText(child, idText);
     field.MarkSaved();
     return true;
 }
@@ -641,9 +717,11 @@ public:
     {
         return CaselessAsciiHash(name, length, hash) && !Holds(name, length, hash);
     }
+    // The longest text the QString form tells.
+    static constexpr std::size_t MaxText = 64;
     bool Lacks(const QString& name) const
     {
-        char ascii[64];
+        char ascii[MaxText];
         const qsizetype size = name.size();
         if (size > qsizetype(sizeof ascii))
             return false;
@@ -878,44 +956,50 @@ bool TFieldDynamic::SaveToDatabaseChild(TXMLBase*, TXMLNode)
     return false;
 }
 
-bool TFieldInteger::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+bool TFieldInteger::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    return SaveValueChild(*this, document, child);
+    const TStoredDigits digits(FValue);
+    return SaveValueTextChild(*this, child, digits.Digits, digits.Length);
 }
 
-bool TFieldByte::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+bool TFieldByte::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    return SaveValueChild(*this, document, child);
+    const TStoredDigits digits(FValue);
+    return SaveValueTextChild(*this, child, digits.Digits, digits.Length);
 }
 
-bool TFieldBoolean::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+bool TFieldBoolean::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    return SaveValueChild(*this, document, child);
+    // The text TXMLBase::SetNodeBoolean writes.
+    return SaveValueTextChild(*this, child, FValue ? "1" : "0", 1);
 }
 
-bool TFieldDouble::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+// (Each writes the text its WriteDatabaseValue writes.)
+bool TFieldDouble::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    return SaveValueChild(*this, document, child);
+    return SaveValueTextChild(*this, child, FloatToStoredText(FValue));
 }
 
-bool TFieldStringBase::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+bool TFieldStringBase::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    return SaveValueChild(*this, document, child);
+    return SaveValueTextChild(*this, child, GetHexEncoded() ? EncodeHex(FValue) : FValue);
 }
 
-bool TFieldIPAddress::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
+bool TFieldIPAddress::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    return SaveValueChild(*this, document, child);
+    return SaveValueTextChild(*this, child, IPAddressToText(FValue));
 }
 
 bool TFieldIPAddressID::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
 {
-    return SaveIDOrValueChild(*this, document, child, StoredIDText());
+    return SaveIDOrValueChild(*this, child, StoredIDText(),
+                              [&] { return TFieldIPAddress::SaveToDatabaseChild(document, child); });
 }
 
 bool TFieldIntegerID::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
 {
-    return SaveIDOrValueChild(*this, document, child, StoredIDText());
+    return SaveIDOrValueChild(*this, child, StoredIDText(),
+                              [&] { return TFieldInteger::SaveToDatabaseChild(document, child); });
 }
 
 // ---- Field lists ------------------------------------------------------------------
@@ -968,20 +1052,160 @@ void TFieldListDynamic::SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bo
         SaveDocumentFile(document);
 }
 
+namespace {
+
+// The element names of the database fields of the field list proven last:
+// each name plain ASCII, and no name of one field the name of another in any
+// case. Rows of one class carry the same names (shared texts: one kept copy
+// per name), so the proof made for one row holds for the next while every
+// field's names are the same texts as those proven. A name given anew is
+// another text, and the proof is made again.
+class TProvenNames
+{
+public:
+    // Whether a proof for `count` fields stands (each field then to be
+    // matched with Matches).
+    bool Covers(int count) const { return FProven && count == static_cast<int>(FEntries.size()); }
+    // Whether field `index` of the list carries the names proven for that
+    // place (under a proof that covers the list).
+    bool Matches(int index, const TFieldDynamic* field) const
+    {
+        const TEntry& entry = FEntries[std::size_t(index)];
+        if (!field || field->GetInDatabase() != entry.InDatabase)
+            return false;
+        if (!entry.InDatabase)
+            return true;
+        const QString& idName = field->GetIDElementName();
+        return &field->GetDatabaseElementName() == entry.Name &&
+               ((idName.constData() == entry.IDName.constData() && idName.size() == entry.IDName.size()) ||
+                idName == entry.IDName);
+    }
+    // Proves the names of the list's fields (`count` of them, `fieldAt`
+    // answers each) distinct ignoring case and plain ASCII; whether they are.
+    template <class TFieldAt> bool Prove(int count, const TFieldAt& fieldAt);
+
+private:
+    struct TEntry
+    {
+        bool InDatabase = false;
+        // A shared text (kept for good, never changed): the same address is
+        // the same text.
+        const QString* Name = nullptr;
+        // An ID element name is the field's own text: compared by its characters.
+        QString IDName;
+        // The ASCII bytes of the names, for the proof.
+        std::string NameBytes;
+        std::string IDNameBytes;
+    };
+
+    static bool Ascii(const QString& text, std::string& bytes)
+    {
+        bytes.clear();
+        bytes.reserve(std::size_t(text.size()));
+        for (QChar c : text) {
+            if (c.unicode() >= 0x80)
+                return false;
+            bytes.push_back(static_cast<char>(c.unicode()));
+        }
+        return true;
+    }
+
+    static constexpr std::size_t MaxIDFieldName = TPassedNames::MaxText;
+
+    std::vector<TEntry> FEntries;
+    bool FProven = false;
+};
+
+template <class TFieldAt> bool TProvenNames::Prove(int count, const TFieldAt& fieldAt)
+{
+    FEntries.clear();
+    FProven = false;
+    FEntries.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const TFieldDynamic* field = fieldAt(i);
+        if (!field) {
+            FEntries.clear();
+            return false;
+        }
+        TEntry& entry = FEntries[std::size_t(i)];
+        entry.InDatabase = field->GetInDatabase();
+        if (entry.InDatabase) {
+            entry.Name = &field->GetDatabaseElementName();
+            entry.IDName = field->GetIDElementName();
+        }
+    }
+    // Each name against those of the fields before it (an ID field
+    // chooses one of its two, and looks for both among those before).
+    TPassedNames passed;
+    for (TEntry& entry : FEntries) {
+        if (!entry.InDatabase)
+            continue;
+        const bool byID = !entry.IDName.isEmpty();
+        std::uint32_t nameHash;
+        std::uint32_t idHash = 0;
+        if (!Ascii(*entry.Name, entry.NameBytes) ||
+            !passed.Lacks(entry.NameBytes.data(), entry.NameBytes.size(), nameHash))
+            return false;
+        // (An ID field's names are only compared up to this length.)
+        if (byID && (entry.NameBytes.size() > MaxIDFieldName || std::size_t(entry.IDName.size()) > MaxIDFieldName ||
+                     !Ascii(entry.IDName, entry.IDNameBytes) ||
+                     !passed.Lacks(entry.IDNameBytes.data(), entry.IDNameBytes.size(), idHash)))
+            return false;
+        passed.Add(entry.NameBytes.data(), entry.NameBytes.size(), nameHash);
+        if (byID)
+            passed.Add(entry.IDNameBytes.data(), entry.IDNameBytes.size(), idHash);
+    }
+    FProven = true;
+    return true;
+}
+
+} // namespace
+
 void TFieldListDynamic::RewriteDatabaseNode(TXMLBase* document, TXMLNode node)
 {
     if (!document || IsNilNode(node))
         return;
+    const auto fieldAt = [this](int i) {
+        return i < EntryCount() ? static_cast<TFieldDynamic*>(EntryAt(i)) : GetField(i);
+    };
     // The children in the fields' order, each named as its field saves it
     // and no two alike (a save into an empty element adds one element per
     // name), nothing else in the node.
     const auto inPlace = [&] {
         if (node.first_attribute() || TXMLBase::HasEmbeddedText(node))
             return false;
-        TPassedNames passed;
+        // Names proven distinct for the fields: each child is named exactly
+        // as its field (the field checks), so no two children are alike.
+        // -1 where a field's names are not those proven.
+        static thread_local TProvenNames proven;
+        const auto underProof = [&] {
+            TXMLNode child = node.first_child();
+            for (int i = 0; i < GetCount(); ++i) {
+                TFieldDynamic* field = fieldAt(i);
+                if (!proven.Matches(i, field))
+                    return -1;
+                if (!field->GetInDatabase())
+                    continue;
+                if (IsNilNode(child) || child.type() != pugi::node_element ||
+                    !field->SaveToDatabaseChild(document, child))
+                    return 0;
+                child = child.next_sibling();
+            }
+            return IsNilNode(child) ? 1 : 0;
+        };
+        if (proven.Covers(GetCount()) || proven.Prove(GetCount(), fieldAt)) {
+            int kept = underProof();
+            // (Values written before a field whose names differ are written
+            // again, the same.)
+            if (kept < 0 && proven.Prove(GetCount(), fieldAt))
+                kept = underProof();
+            if (kept >= 0)
+                return kept == 1;
+        }
         TXMLNode child = node.first_child();
+        TPassedNames passed;
         for (int i = 0; i < GetCount(); ++i) {
-            TFieldDynamic* field = i < EntryCount() ? static_cast<TFieldDynamic*>(EntryAt(i)) : GetField(i);
+            TFieldDynamic* field = fieldAt(i);
             if (!field)
                 return false;
             if (!field->GetInDatabase())

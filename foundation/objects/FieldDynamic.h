@@ -372,7 +372,7 @@ public:
     // unchanged.
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
-    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     bool ResetToDefault() override;
@@ -397,7 +397,7 @@ public:
 
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
-    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     // A text that is no integer raises EConvertError.
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
@@ -422,7 +422,7 @@ public:
 
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
-    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).
@@ -451,7 +451,7 @@ public:
     // A text that is no number raises EConvertError (both readers); the range
     // is not applied.
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
-    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).
@@ -493,7 +493,7 @@ public:
 
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     // HexEncoded: the hex form; else the text.
-    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     // HexEncoded: the decoded hex form (a text that is no hex form is taken
     // unchanged); else the text; then line feeds expanded when asked.
@@ -575,7 +575,7 @@ public:
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     // A text that is no dotted address raises.
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
-    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) override;
+    void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     // A text that is no dotted address raises.
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;

@@ -964,7 +964,8 @@ public:
 // builds every item element anew; the item elements stay where they may.
 template <class TItem>
 void ExpectRewriteAsBuiltAnew(const char* name, bool kept,
-                              const std::function<void(pugi::xml_node rows, TRowList<TItem>& list)>& change)
+                              const std::function<void(pugi::xml_node rows, TRowList<TItem>& list)>& change,
+                              const std::function<void(TItem& row, int index)>& rename = {})
 {
     SCOPED_TRACE(name);
     TCountingDocument doc;
@@ -973,6 +974,9 @@ void ExpectRewriteAsBuiltAnew(const char* name, bool kept,
     TRowList<TItem> list(3);
     list.BindDatabaseNode(&doc, rows);
     list.SaveToDatabase(true);
+    if (rename)
+        for (int i = 0; i < list.GetCount(); ++i)
+            rename(*list.Row(i), i);
     change(rows, list);
     std::vector<TXMLNode> before;
     for (int i = 0; i < list.GetCount(); ++i)
@@ -993,6 +997,8 @@ void ExpectRewriteAsBuiltAnew(const char* name, bool kept,
             from->GetField(f)->SaveValue(value);
             to->GetField(f)->RestoreValue(value);
         }
+        if (rename)
+            rename(*row, i);
         anewList.Add(std::move(row));
     }
     anewList.BindDatabaseNode(&anew, anewRows);
@@ -1034,6 +1040,24 @@ TEST(DatabaseBinding, ARewriteKeepsItemElementsAndLeavesWhatABuildAnewLeaves)
              row(rows, 0).child("Name").text().set("other");
              row(rows, 1).child("Address").text().set("junk");
              row(rows, 2).child("Enabled").text().set("");
+         }},
+        {"texts that begin or end as the value", true,
+         [row](pugi::xml_node rows, TRowList<TRow>&) {
+             row(rows, 0).child("Address").text().set("1");
+             row(rows, 1).child("Address").text().set("110");
+             row(rows, 2).child("Code").text().set("2 ");
+             row(rows, 1).child("Code").text().set("01");
+             row(rows, 0).child("Enabled").text().set("11");
+             row(rows, 2).child("Enabled").first_child().set_value("");
+             row(rows, 1).child("Name").text().set("row 1 <&> ");
+             row(rows, 2).child("Name").text().set("row 2");
+             row(rows, 0).child("Server").text().set("10.0.0.10");
+             row(rows, 1).child("Gain").text().set("0.2");
+         }},
+        {"a text beyond ASCII held as its low bytes", true,
+         [row](pugi::xml_node rows, TRowList<TRow>& list) {
+             list.Row(0)->Name->SetValue(QStringLiteral("caf\u00E9"));
+             row(rows, 0).child("Name").text().set("caf\xE9");
          }},
         {"an element emptied or closed", true,
          [row](pugi::xml_node rows, TRowList<TRow>&) {
@@ -1104,6 +1128,78 @@ TEST(DatabaseBinding, ARewriteKeepsItemElementsAndLeavesWhatABuildAnewLeaves)
                                            });
 }
 
+// Gives a row's field another element name (its ID element name when
+// `idElement`); the element of the old name in a bound row's element is
+// renamed too, so that the row may stand as saved under the new names.
+void NameAnew(TObjectBase& row, TFieldDynamic* field, const QString& name, bool idElement = false)
+{
+    const QString old = idElement ? field->GetIDElementName() : field->GetDatabaseElementName();
+    if (idElement)
+        field->SetIDElementName(name);
+    else
+        field->SetDatabaseElementName(name);
+    if (row.IsDatabaseBound())
+        if (pugi::xml_node child = row.GetDatabaseNode().child(old.toUtf8().constData()))
+            child.set_name(name.toUtf8().constData());
+}
+
+// The names of a row's fields proven distinct hold for the rows after it
+// while the fields carry the same names: each way a row's fields are named
+// or placed anew after the last save, the document named alike.
+TEST(DatabaseBinding, ARewriteOfFieldsNamedAnewLeavesWhatABuildAnewLeaves)
+{
+    using TRename = std::function<void(TRow&, int)>;
+    const auto inRow = [](int only, std::function<void(TRow&)> rename) {
+        return TRename([only, rename](TRow& row, int i) {
+            if (i == only)
+                rename(row);
+        });
+    };
+    const struct
+    {
+        const char* Name;
+        TRename Rename;
+    } cases[] = {
+        {"a name given anew in the middle row",
+         inRow(1, [](TRow& row) { NameAnew(row, row.Address, QStringLiteral("Where")); })},
+        {"a name given anew in every row", [](TRow& row, int) { NameAnew(row, row.Gain, QStringLiteral("Factor")); }},
+        {"the same name given again as another text",
+         inRow(0, [](TRow& row) { NameAnew(row, row.Code, QString::fromLatin1("Code")); })},
+        {"a name another field has in another case",
+         inRow(1, [](TRow& row) { NameAnew(row, row.Address, QStringLiteral("nAME")); })},
+        {"a later field named as an earlier one",
+         inRow(2, [](TRow& row) { NameAnew(row, row.Key, QStringLiteral("Address")); })},
+        {"a name beyond ASCII", inRow(0, [](TRow& row) { NameAnew(row, row.Enabled, QStringLiteral("Aktiv\u00E9")); })},
+        {"an ID element named as an earlier field",
+         inRow(1, [](TRow& row) { NameAnew(row, row.Host, QStringLiteral("CODE"), true); })},
+        {"an ID element named as a later field",
+         inRow(2, [](TRow& row) { NameAnew(row, row.Host, QStringLiteral("key"), true); })},
+        {"an ID element named as its own value element",
+         inRow(0, [](TRow& row) { NameAnew(row, row.Server, QStringLiteral("server"), true); })},
+        {"an ID element given anew",
+         inRow(1, [](TRow& row) { NameAnew(row, row.Host, QStringLiteral("Peer"), true); })},
+        {"an ID element name too long to compare",
+         inRow(1, [](TRow& row) { NameAnew(row, row.Host, QString(70, QLatin1Char('h')), true); })},
+        {"a value element name too long to compare",
+         inRow(1, [](TRow& row) { NameAnew(row, row.Host, QString(70, QLatin1Char('v'))); })},
+        {"a field kept out of the database", inRow(1, [](TRow& row) { row.Code->SetInDatabase(false); })},
+        {"a field taken into the database under another's name",
+         inRow(2,
+               [](TRow& row) {
+                   TFieldDynamic* hidden = row.GetFieldList()->FieldByName(QStringLiteral("Hidden"));
+                   hidden->SetInDatabase(true);
+                   hidden->SetDatabaseElementName(QStringLiteral("NAME"));
+                   if (row.IsDatabaseBound())
+                       row.GetDatabaseNode().append_child("NAME");
+               })},
+        {"a field under a parent path",
+         inRow(0, [](TRow& row) { row.Gain->AddDatabaseParentNodeDesc(QStringLiteral("Scale")); })},
+    };
+    for (const auto& c : cases)
+        ExpectRewriteAsBuiltAnew<TRow>(
+            c.Name, true, [](pugi::xml_node, TRowList<TRow>&) {}, c.Rename);
+}
+
 TEST(DatabaseBinding, ARewriteOverRowsReadFromAFileWritesOnlyWhatChanged)
 {
     // Rows as a read keeps them (each element's text inside the element).
@@ -1136,6 +1232,15 @@ TEST(DatabaseBinding, ARewriteOverRowsReadFromAFileWritesOnlyWhatChanged)
     made.Row(0)->Address->SetValue(99);
     made.SaveToDatabase(true);
     EXPECT_EQ(Raw(fileRows), Raw(rows));
+
+    // A text of its own beside an element's embedded text: the row is built
+    // anew, as a save into an empty element writes it.
+    for (const char* element : {"Address", "Enabled", "Name"}) {
+        SCOPED_TRACE(element);
+        list.Row(0)->GetDatabaseNode().child(element).append_child(pugi::node_pcdata).set_value("x");
+        list.SaveToDatabase(true);
+        EXPECT_EQ(Raw(fileRows), Raw(rows));
+    }
 }
 
 TEST(DatabaseBinding, AddingAndDeletingItemsKeepsTheDocumentInStep)
