@@ -78,27 +78,15 @@ int IUnitList::HashRefToUnitAddress(const QString& text)
 
 bool IUnitList::RefToAddressText(const QString& reference, QString& text) const
 {
-    if (reference == QLatin1String("-1")) {
-        text = reference;
-        return true;
-    }
-    if (reference.startsWith(QLatin1Char('#'))) {
-        int number = 0;
-        bool invalid = false;
-        ParseHashNumber(reference, number, invalid);
-        if (invalid)
-            return false;
-        text = QString::number(number);
-        return true;
-    }
-    const TUnit* unit = FindByID(reference);
-    text = unit ? QString::number(unit->GetLowestAddress()) : QStringLiteral("-1");
+    int number = 0;
+    if (!RefToAddress(reference, number))
+        return false;
+    text = QString::number(number);
     return true;
 }
 
 bool IUnitList::RefToAddress(const QString& reference, int& number) const
 {
-    // The number RefToAddressText writes as text, without the text.
     if (reference == QLatin1String("-1")) {
         number = -1;
         return true;

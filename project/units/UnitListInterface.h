@@ -162,6 +162,7 @@ public:
     // Otherwise the lowest address of the unit with that ID (127 when it holds
     // none), or "-1" when there is no such unit.
     bool RefToAddressText(const QString& reference, QString& text) const;
+    // The same, as a number.
     bool RefToAddress(const QString& reference, int& number) const;
     // ID of a known unit: its address text as an integer (raises EConvertError
     // when it is none); else HashRefToUnitAddress; else -1.
