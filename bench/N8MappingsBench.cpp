@@ -221,8 +221,10 @@ BENCHMARK(BM_EditN8Mapping)->UseManualTime()->Unit(benchmark::kMillisecond);
 // "save_floor_ms" is the floor of that save, "ratio_with_save" the open
 // against both floors; "saves": the files renamed over Config.Dat per open.
 // "open_peak_rss_mb": the process's peak resident set
-// while the project opens and stays open (one at a time; the setup's memory
-// given back before); "peak_rss_mb": the process's, setup included.
+// while the project opens, is closed and opens again, after the timed opens
+// (the memory they and the floors freed given back before; the floor parses
+// Config.Dat beside the open project every other time); "peak_rss_mb": the
+// process's, setup and floors included.
 void BM_OpenN8Project(benchmark::State& state)
 {
     TBenchProject project;
@@ -246,7 +248,8 @@ void BM_OpenN8Project(benchmark::State& state)
     qint64 saves = 0;
     TAgainstFloor timing;
     TFileReplacements replacements(folder, QStringLiteral("Config.Dat"));
-    const bool peakRestarted = RestartPeakResident();
+    // The setup's memory given back before the opens.
+    RestartPeakResident();
     for (auto _ : state) {
         TProjectCommandResult opened;
         timing.Time(
@@ -267,8 +270,15 @@ void BM_OpenN8Project(benchmark::State& state)
     state.counters["mappings"] = mappings;
     state.counters["saves"] = state.iterations() ? double(saves) / double(state.iterations()) : 0;
     state.counters["peak_rss_mb"] = PeakResidentMB();
-    if (peakRestarted)
+    // The project opened, closed and opened again, nothing else between.
+    if (RestartPeakResident()) {
+        for (int open = 0; open < 2; ++open)
+            if (!OpenProjectFolder(ini, {}).Project) {
+                state.SkipWithError("the project did not open");
+                return;
+            }
         state.counters["open_peak_rss_mb"] = PeakResidentSinceRestartMB();
+    }
     // The floor of the save the open makes, timed three times after the
     // opens.
     TSerialiseFloor saveFloor(FileBytes(folder + QStringLiteral("/Config.Dat")), true);

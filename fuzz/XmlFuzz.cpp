@@ -5,7 +5,7 @@
 // that a character reference wrote). Every text of a loaded document reads as
 // the UTF-8 decoder reads it. A field list over the document element finds,
 // reads and adds what fields that each walk the children on their own do.
-// UTF-16 loads alike in either byte order.
+// UTF-16 loads alike in either byte order, and a held file as its bytes.
 #include "foundation/core/Exceptions.h"
 #include "foundation/objects/ObjectListBase.h"
 #include "foundation/xml/XMLBase.h"
@@ -220,12 +220,58 @@ void CheckLittleEndianAgainstBigEndian(const QByteArray& bytes)
                   "UTF-16 loads otherwise in little-endian order than in big-endian order");
 }
 
+// The program's held files are read a piece at a time when they are plain
+// UTF-16: such a file loads as its bytes loaded whole, or fails alike. The
+// input is taken as the units behind the mark, once as it stands and once
+// behind a comment that ends a few units before the first piece does (the
+// input's first byte says how many), so that the units cross where the
+// pieces meet.
+void CheckHeldFileAgainstBytes(const QByteArray& bytes)
+{
+    const auto outcome = [](const QByteArray& little, bool held) {
+        const QString path = fuzz::ScratchDir().filePath(QStringLiteral("held.xml"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(little) != little.size())
+            abort();
+        file.close();
+        TXMLBase document;
+        try {
+            if (held) {
+                document.SetFileNameIfClosed(path);
+                document.Load();
+            } else {
+                document.LoadFromBytes(little, path);
+                document.SetAutoIndent();
+            }
+        } catch (const EXMLBase& e) {
+            return "raised: " + e.Message().toStdString();
+        }
+        return document.Encoding().toStdString() + " | " + document.SaveToBytes().toStdString();
+    };
+    QByteArray units = bytes.startsWith("\xFF\xFE") ? bytes.mid(2) : bytes;
+    units.truncate(units.size() & ~qsizetype(1));
+    // The unit the first piece ends short of (the first behind the mark is 0).
+    constexpr qsizetype pieceEnd = 128 * 1024 - 1;
+    const qsizetype before = bytes.isEmpty() ? 0 : static_cast<unsigned char>(bytes[0]) % 8;
+    QByteArray padded = QStringLiteral("<!--").toUtf8();
+    padded += QByteArray(pieceEnd - before - 7, 'a') + "-->";
+    QByteArray paddedUnits;
+    for (char c : padded)
+        paddedUnits += QByteArray(1, c) + QByteArray(1, '\0');
+    for (const QByteArray& body : {units, paddedUnits + units}) {
+        const QByteArray little = QByteArray("\xFF\xFE") + body;
+        fuzz::Require(outcome(little, true) == outcome(little, false),
+                      "a held file loads otherwise than its bytes loaded whole");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::EnsureCoreApplication();
     CheckLittleEndianAgainstBigEndian(fuzz::Bytes(data, size));
+    CheckHeldFileAgainstBytes(fuzz::Bytes(data, size));
     TXMLBase document;
     try {
         document.LoadFromBytes(fuzz::Bytes(data, size), QStringLiteral("fuzz.xml"));

@@ -1130,6 +1130,12 @@ class TPlainUtf16LE
 {
 public:
     explicit TPlainUtf16LE(const QByteArray& bytes);
+    // The text of a file of `size` bytes, read from its descriptor a piece at
+    // a time straight into the UTF-8 buffer, so that a large file is never
+    // whole in memory in both forms: plain only while every unit is ASCII
+    // and the file holds `size` bytes (the usual; any other, as the bytes
+    // would be read whole, goes the long way).
+    TPlainUtf16LE(int fd, qsizetype size);
     ~TPlainUtf16LE()
     {
         if (FText)
@@ -1174,8 +1180,12 @@ private:
     // A '&' at `at` that begins a character reference.
     bool ReferenceAt(qsizetype at) const { return at + 3 < FSize && UnitAt(at + 2) == u'#'; }
 
+    // The units EachUnit walks: behind the mark, up to FEnd (a piece of a
+    // file read in pieces ends short of its last unit, which the next piece
+    // begins with, so that a '&' still sees the unit after it).
     const unsigned char* FData;
     qsizetype FSize;
+    qsizetype FEnd;
     char* FText = nullptr;
     size_t FLength = 0;
 };
@@ -1208,7 +1218,7 @@ inline void StorePacked(char*& out, __m128i packed)
 #endif
 
 TPlainUtf16LE::TPlainUtf16LE(const QByteArray& bytes)
-    : FData(reinterpret_cast<const unsigned char*>(bytes.constData())), FSize(bytes.size())
+    : FData(reinterpret_cast<const unsigned char*>(bytes.constData())), FSize(bytes.size()), FEnd(FSize)
 {
     if (FSize < 4 || FSize % 2 != 0 || !bytes.startsWith("\xFF\xFE"))
         return;
@@ -1233,11 +1243,74 @@ TPlainUtf16LE::TPlainUtf16LE(const QByteArray& bytes)
     WriteUtf8(FText);
 }
 
+TPlainUtf16LE::TPlainUtf16LE(int fd, qsizetype size) : FData(nullptr), FSize(0), FEnd(0)
+{
+    if (size < 4 || size % 2 != 0)
+        return;
+    const qsizetype units = (size - 2) / 2;
+    char* const ascii = static_cast<char*>(pugi::get_memory_allocation_function()(static_cast<size_t>(units)));
+    if (!ascii)
+        return;
+    // Each piece's units stand behind two bytes, as a whole file's stand
+    // behind its mark: the first piece's are the mark itself. A piece that is
+    // not the last leaves its last unit (and a byte of one read short) to
+    // begin the next.
+    constexpr qsizetype Piece = 256 * 1024;
+    QByteArray buffer(2 + Piece, Qt::Uninitialized);
+    char* out = ascii;
+    qsizetype read = 0;
+    // The bytes in the buffer, the two in front included.
+    qsizetype held = 0;
+    bool plain = true;
+    for (bool first = true;; first = false) {
+        ssize_t got = 0;
+        do
+            got =
+                ::pread(fd, buffer.data() + held, static_cast<size_t>(buffer.size() - held), static_cast<off_t>(read));
+        while (got < 0 && errno == EINTR);
+        if (got < 0 || read + got > size) {
+            plain = false;
+            break;
+        }
+        read += got;
+        held += got;
+        if (first && (held < 2 || buffer[0] != '\xFF' || buffer[1] != '\xFE')) {
+            plain = false;
+            break;
+        }
+        if (got == 0 && read != size) {
+            plain = false;
+            break;
+        }
+        const bool end = read == size;
+        FData = reinterpret_cast<const unsigned char*>(buffer.constData());
+        FSize = held;
+        FEnd = end ? held : std::max<qsizetype>(2, 2 + ((held - 2) / 2 - 1) * 2);
+        if (FEnd > 2 && !WriteAscii(out)) {
+            plain = false;
+            break;
+        }
+        if (end)
+            break;
+        out += (FEnd - 2) / 2;
+        std::memmove(buffer.data() + 2, buffer.constData() + FEnd, static_cast<size_t>(held - FEnd));
+        held = 2 + (held - FEnd);
+    }
+    FData = nullptr;
+    FSize = FEnd = 0;
+    if (!plain || read != size) {
+        pugi::get_memory_deallocation_function()(ascii);
+        return;
+    }
+    FText = ascii;
+    FLength = static_cast<size_t>(units);
+}
+
 template <class TBlock, class TUnit> bool TPlainUtf16LE::EachUnit(TBlock block, TUnit unit) const
 {
     qsizetype i = 2;
 #if defined(__SSE2__)
-    for (; i + 32 <= FSize; i += 32) {
+    for (; i + 32 <= FEnd; i += 32) {
         const __m128i packed = PackUnits(FData + i);
         if (AreSimpleAscii(packed)) {
             block(packed);
@@ -1251,7 +1324,7 @@ template <class TBlock, class TUnit> bool TPlainUtf16LE::EachUnit(TBlock block, 
 #else
     Q_UNUSED(block);
 #endif
-    for (; i < FSize; i += 2)
+    for (; i < FEnd; i += 2)
         if (!unit(i))
             return false;
     return true;
@@ -1351,16 +1424,21 @@ void TXMLBase::Clear()
     FRowTexts.clear();
 }
 
+namespace {
+// The document of plain UTF-16 text, when the text makes one; should it not,
+// the long way names the fault.
+bool ParsePlain(TPlainUtf16LE& plain, pugi::xml_document& parsed)
+{
+    return plain.IsPlain() && plain.ParseInto(parsed, TXMLBase::ParseOptions) && HasOneRoot(parsed);
+}
+} // namespace
+
 void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
 {
     if (TPlainUtf16LE plain(bytes); plain.IsPlain()) {
-        // Should the text not make a document, the long way below names the
-        // fault.
         pugi::xml_document parsed;
-        if (plain.ParseInto(parsed, ParseOptions) && HasOneRoot(parsed)) {
-            FDocument = std::move(parsed);
-            FRowTexts.clear();
-            FEncoding = QStringLiteral("UTF-16");
+        if (ParsePlain(plain, parsed)) {
+            TakeParsed(parsed, QStringLiteral("UTF-16"));
             return;
         }
     }
@@ -1401,9 +1479,14 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
     if (!HasOneRoot(parsed))
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': the document must hold exactly one root element")
                            .arg(sourceName));
+    TakeParsed(parsed, decoded.Encoding);
+}
+
+void TXMLBase::TakeParsed(pugi::xml_document& parsed, const QString& encoding)
+{
     FDocument = std::move(parsed);
     FRowTexts.clear();
-    FEncoding = decoded.Encoding;
+    FEncoding = encoding;
 }
 
 QByteArray TXMLBase::SaveToBytes()
@@ -1845,7 +1928,16 @@ void TXMLBase::Load()
 {
     try {
         OpenFile();
-        LoadFromBytes(ReadAll(FHeldFd, FHeldFileName), FHeldFileName);
+        // The program's own files (plain UTF-16) are read a piece at a time
+        // into the text the document keeps; any other the long way.
+        struct stat info
+        {};
+        pugi::xml_document parsed;
+        if (TPlainUtf16LE plain(FHeldFd, ::fstat(FHeldFd, &info) == 0 ? qsizetype(info.st_size) : 0);
+            ParsePlain(plain, parsed))
+            TakeParsed(parsed, QStringLiteral("UTF-16"));
+        else
+            LoadFromBytes(ReadAll(FHeldFd, FHeldFileName), FHeldFileName);
         FModified = false;
         if (!FKeepFileOpen)
             ReleaseStream();

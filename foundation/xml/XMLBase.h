@@ -348,6 +348,8 @@ protected:
 
 private:
     void ReleaseStream();
+    // The document parsed is this one now, in that encoding.
+    void TakeParsed(pugi::xml_document& parsed, const QString& encoding);
     void ParseHeld();
     void WriteHeld(const QByteArray& bytes);
     // The document serialised as UTF-8 with `flags`, the rows of every

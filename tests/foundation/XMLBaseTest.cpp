@@ -16,6 +16,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,6 +239,59 @@ TEST_F(XMLDocument, LittleEndianUtf16MakesTheDocumentPugixmlMakesOfTheUnits)
             }
         }
     }
+}
+
+// The held file is read a piece at a time (256 KiB) when it is plain UTF-16:
+// whatever stands where a piece ends (a reference that must take the long
+// way, an entity, a character beyond ASCII, white space the parse drops),
+// the document, its encoding and any failure are those of the same bytes
+// loaded whole; as are other encodings and files cut short of a unit.
+TEST_F(XMLDocument, AHeldFileLoadsAsItsBytesLoadedWholeWhereverAPieceEnds)
+{
+    const auto outcome = [](const std::function<void(TXMLBase&)>& load) {
+        TXMLBase doc;
+        try {
+            load(doc);
+        } catch (const EXMLBase& error) {
+            return QByteArray("raised: ") + error.Message().toUtf8();
+        }
+        return doc.Encoding().toUtf8() + "|" + doc.SaveToBytes();
+    };
+    const auto check = [&](const QByteArray& bytes, const std::string& what) {
+        WriteFileBytes(Path(), bytes);
+        const QByteArray held = outcome([&](TXMLBase& doc) {
+            doc.SetFileNameIfClosed(Path());
+            doc.Load();
+        });
+        const QByteArray whole = outcome([&](TXMLBase& doc) {
+            doc.LoadFromBytes(bytes, Path());
+            // As a load of the held file sets it.
+            doc.SetAutoIndent();
+        });
+        EXPECT_EQ(held, whole) << what;
+        return held;
+    };
+    // The unit the first piece ends short of (the first behind the mark is 0).
+    constexpr int pieceEnd = 128 * 1024 - 1;
+    const QString head = QStringLiteral("<r>\r\n  <c>");
+    const QString tail = QStringLiteral("</c>\r\n</r>\r\n");
+    const QString odds[] = {QStringLiteral("&#65;"), QStringLiteral("&amp;"), QString(QChar(0xE9)),
+                            QStringLiteral("</c>\r\n  <c>"), QStringLiteral("&#0;")};
+    for (const QString& odd : odds)
+        for (int at = pieceEnd - 5; at <= pieceEnd + 2; ++at) {
+            const QString text =
+                head + QString(at - head.size(), QLatin1Char('a')) + odd + QString(3000, QLatin1Char('b')) + tail;
+            const QByteArray loaded = check(Utf16LE(text), odd.toStdString() + " at " + std::to_string(at));
+            EXPECT_EQ(loaded.startsWith("raised"), odd == QStringLiteral("&#0;")) << odd.toStdString();
+        }
+    // Three pieces and more, plain throughout; other encodings; a unit cut
+    // short; a mark alone.
+    const QString large = head + QString(600 * 1024, QLatin1Char('x')) + tail;
+    EXPECT_TRUE(check(Utf16LE(large), "large").startsWith("UTF-16|"));
+    EXPECT_TRUE(check(large.toUtf8(), "UTF-8").startsWith("UTF-8|"));
+    EXPECT_TRUE(check(Utf16BE(large), "big-endian").startsWith("UTF-16|"));
+    check(Utf16LE(large) + "x", "odd size");
+    check(QByteArray("\xFF\xFE"), "mark alone");
 }
 
 // A file save writes the document as it is made: the same bytes as the
