@@ -297,6 +297,19 @@ QString TXMLBase::GetNodeText(TXMLNode node)
     return IsNilNode(text) ? QString() : TextOfValue(text.value());
 }
 
+const char* TXMLBase::CDataOrTextBytes(TXMLNode node)
+{
+    if (IsNilNode(node.first_child())) {
+        // No child node (the usual value element): its own embedded text,
+        // if any.
+        const char* embedded = node.value();
+        return *embedded && node.type() == pugi::node_element ? embedded : "";
+    }
+    const TXMLNode cdata = GetFirstCDataChild(node);
+    const TXMLNode text = cdata ? cdata : GetFirstTextChild(node);
+    return IsNilNode(text) ? "" : text.value();
+}
+
 QString TXMLBase::GetCDataOrText(TXMLNode node)
 {
     if (const TXMLNode cdata = GetFirstCDataChild(node))
@@ -723,10 +736,7 @@ bool TXMLBase::ReadNodeBoolean(TXMLNode node, bool defaultValue)
 
 bool TXMLBase::ReadConfigBoolean(TXMLNode node, bool defaultValue)
 {
-    // The bytes GetCDataOrText reads.
-    const TXMLNode cdata = GetFirstCDataChild(node);
-    const TXMLNode text = cdata ? cdata : GetFirstTextChild(node);
-    const int word = ReadAsciiBooleanWord(IsNilNode(text) ? "" : text.value(), true);
+    const int word = ReadAsciiBooleanWord(CDataOrTextBytes(node), true);
     if (word >= 0)
         return word == 1;
     if (word == -1)
