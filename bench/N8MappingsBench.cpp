@@ -60,9 +60,7 @@ void BM_ReadN8Configurations(benchmark::State& state)
         state.SkipWithError("the units were not made");
         return;
     }
-    QList<QByteArray> bytes;
-    for (const QString& document : project.Documents)
-        bytes.append(document.toUtf8());
+    const QList<QByteArray> bytes = project.Documents;
     // The heap one mapping takes (its objects and fields, with the
     // allocator's own words), from the first read into the empty units.
     const std::size_t heapBefore = HeapInUse();

@@ -75,7 +75,8 @@ struct TBenchProject
     TScratch Scratch;
     std::unique_ptr<TProject> Project;
     QList<TUnitN8*> Units;
-    QList<QString> Documents;
+    // Each unit's document as the unit sends it (UTF-8 bytes).
+    QList<QByteArray> Documents;
 
     TBenchProject()
     {
@@ -86,14 +87,14 @@ struct TBenchProject
             if (!unit)
                 return;
             Units.append(unit);
-            Documents.append(QString::fromUtf8(Document(unit->GetAddress())));
+            Documents.append(Document(unit->GetAddress()));
         }
     }
     bool Valid() const { return Project && Units.size() == UnitCount; }
     void ReadAll()
     {
         for (int n = 0; n < Units.size(); ++n)
-            Units.at(n)->ReadConfigurationText(nullptr, Documents.at(n), Version);
+            Units.at(n)->ReadConfigurationBytes(nullptr, Documents.at(n), Version);
     }
     int MappingCount() const
     {

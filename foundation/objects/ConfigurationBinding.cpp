@@ -14,6 +14,8 @@
 
 #include <QVarLengthArray>
 
+#include <cstring>
+
 namespace {
 
 // The own tag of an object; an object without one is found as "val".
@@ -277,9 +279,25 @@ template <class TCells> void CellsOf(TXMLNode row, const QString& name, qsizetyp
         lastName = name;
         lastUtf8 = name.toUtf8();
     }
-    const TXMLChildElements named(row, std::string_view(lastUtf8.constData(), std::size_t(lastUtf8.size())), true);
-    for (TXMLNode cell = named.First(); !IsNilNode(cell) && cells.size() <= fields; cell = named.Next(cell))
-        cells.append(cell);
+    // The name as pugixml compares it: up to its first NUL.
+    const char* const wanted = lastUtf8.constData();
+    const std::size_t length = std::strlen(wanted);
+    if (length == 0) {
+        const TXMLChildElements named(row, std::string_view(wanted, length), true);
+        for (TXMLNode cell = named.First(); !IsNilNode(cell) && cells.size() <= fields; cell = named.Next(cell))
+            cells.append(cell);
+        return;
+    }
+    // One walk over the row's children, the names compared here.
+    const auto sameName = [wanted, length](const char* name) {
+        for (std::size_t i = 0; i < length; ++i)
+            if (name[i] != wanted[i])
+                return false;
+        return name[length] == '\0';
+    };
+    for (TXMLNode cell = row.first_child(); !IsNilNode(cell) && cells.size() <= fields; cell = cell.next_sibling())
+        if (cell.type() == pugi::node_element && sameName(cell.name()))
+            cells.append(cell);
 }
 
 } // namespace

@@ -25,9 +25,7 @@ QString ConfigText(TXMLNode node)
 // raise); false for any other text, which the general reader then takes.
 bool ReadPlainConfigInteger(TXMLNode node, qint32& value)
 {
-    const TXMLNode cdata = TXMLBase::GetFirstCDataChild(node);
-    const TXMLNode textNode = cdata ? cdata : TXMLBase::GetFirstTextChild(node);
-    const char* text = IsNilNode(textNode) ? "" : textNode.value();
+    const char* text = TXMLBase::CDataOrTextBytes(node);
     unsigned char bits = 0;
     for (const char* at = text; *at; ++at)
         bits |= static_cast<unsigned char>(*at);

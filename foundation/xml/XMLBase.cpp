@@ -297,6 +297,19 @@ QString TXMLBase::GetNodeText(TXMLNode node)
     return IsNilNode(text) ? QString() : TextOfValue(text.value());
 }
 
+const char* TXMLBase::CDataOrTextBytes(TXMLNode node)
+{
+    if (IsNilNode(node.first_child())) {
+        // No child node (the usual value element): its own embedded text,
+        // if any.
+        const char* embedded = node.value();
+        return *embedded && node.type() == pugi::node_element ? embedded : "";
+    }
+    const TXMLNode cdata = GetFirstCDataChild(node);
+    const TXMLNode text = cdata ? cdata : GetFirstTextChild(node);
+    return IsNilNode(text) ? "" : text.value();
+}
+
 QString TXMLBase::GetCDataOrText(TXMLNode node)
 {
     if (const TXMLNode cdata = GetFirstCDataChild(node))
@@ -723,10 +736,7 @@ bool TXMLBase::ReadNodeBoolean(TXMLNode node, bool defaultValue)
 
 bool TXMLBase::ReadConfigBoolean(TXMLNode node, bool defaultValue)
 {
-    // The bytes GetCDataOrText reads.
-    const TXMLNode cdata = GetFirstCDataChild(node);
-    const TXMLNode text = cdata ? cdata : GetFirstTextChild(node);
-    const int word = ReadAsciiBooleanWord(IsNilNode(text) ? "" : text.value(), true);
+    const int word = ReadAsciiBooleanWord(CDataOrTextBytes(node), true);
     if (word >= 0)
         return word == 1;
     if (word == -1)
@@ -1383,6 +1393,92 @@ void TPlainUtf16LE::WriteUtf8(char* out) const
              });
 }
 
+// UTF-8 text (no byte-order mark, no declaration of another encoding) of
+// ASCII bytes alone, with no NUL and no character reference: the decoder
+// and the encoder the long way takes would give back the same bytes, and
+// there is nothing for it to check. Such text is copied once, checked on the
+// way, into a buffer the document then owns, as pugixml's own load copies
+// it.
+class TPlainUtf8
+{
+public:
+    explicit TPlainUtf8(const QByteArray& bytes);
+    ~TPlainUtf8()
+    {
+        if (FText)
+            pugi::get_memory_deallocation_function()(FText);
+    }
+    TPlainUtf8(const TPlainUtf8&) = delete;
+    TPlainUtf8& operator=(const TPlainUtf8&) = delete;
+
+    // Whether the text is plain; its copy is there then.
+    bool IsPlain() const { return FText != nullptr; }
+    // Parses the copy into the document, which takes it.
+    pugi::xml_parse_result ParseInto(pugi::xml_document& document, unsigned int options)
+    {
+        return document.load_buffer_inplace_own(std::exchange(FText, nullptr), FLength, options, pugi::encoding_utf8);
+    }
+
+private:
+    // Copies the bytes to `out`; false at the first that is not plain.
+    static bool CopyPlain(const char* in, qsizetype size, char* out);
+
+    char* FText = nullptr;
+    size_t FLength = 0;
+};
+
+TPlainUtf8::TPlainUtf8(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    // As DecodeXML names the encoding of 8-bit data: only text it reads as
+    // UTF-8. (A byte-order mark is no ASCII: the copy refuses it.)
+    if (const QString declared = DeclaredEncoding(bytes);
+        !declared.isEmpty() && !IsUnicodeName(declared) &&
+        declared.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+        return;
+    const auto length = static_cast<size_t>(bytes.size());
+    char* text = static_cast<char*>(pugi::get_memory_allocation_function()(length));
+    if (!text)
+        return;
+    if (!CopyPlain(bytes.constData(), bytes.size(), text)) {
+        pugi::get_memory_deallocation_function()(text);
+        return;
+    }
+    FText = text;
+    FLength = length;
+}
+
+bool TPlainUtf8::CopyPlain(const char* in, qsizetype size, char* out)
+{
+    // A NUL or a byte beyond ASCII, or a '&' that begins a character
+    // reference.
+    const auto odd = [&](qsizetype at) {
+        return static_cast<signed char>(in[at]) <= 0 || (in[at] == '&' && at + 1 < size && in[at + 1] == '#');
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+        // A byte beyond ASCII reads as a negative one.
+        const __m128i positive = _mm_cmpgt_epi8(block, _mm_setzero_si128());
+        const __m128i ampersand = _mm_cmpeq_epi8(block, _mm_set1_epi8('&'));
+        if (_mm_movemask_epi8(_mm_andnot_si128(ampersand, positive)) == 0xFFFF)
+            continue;
+        for (qsizetype at = i; at < i + 16; ++at)
+            if (odd(at))
+                return false;
+    }
+#endif
+    for (; i < size; ++i) {
+        if (odd(i))
+            return false;
+        out[i] = in[i];
+    }
+    return true;
+}
+
 bool HasOneRoot(const pugi::xml_document& document)
 {
     int roots = 0;
@@ -1439,6 +1535,13 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
         pugi::xml_document parsed;
         if (ParsePlain(plain, parsed)) {
             TakeParsed(parsed, QStringLiteral("UTF-16"));
+            return;
+        }
+    }
+    if (TPlainUtf8 plain(bytes); plain.IsPlain()) {
+        pugi::xml_document parsed;
+        if (plain.ParseInto(parsed, ParseOptions) && HasOneRoot(parsed)) {
+            TakeParsed(parsed, QStringLiteral("UTF-8"));
             return;
         }
     }

@@ -265,6 +265,9 @@ public:
     static QString TextOfValue(const char* value);
     static QString GetNodeText(TXMLNode node);
     static QString GetCDataOrText(TXMLNode node);
+    // The bytes GetCDataOrText reads: the first CDATA section's, else the
+    // first text node's, else empty.
+    static const char* CDataOrTextBytes(TXMLNode node);
     static TXMLNode SetNodeText(TXMLNode node, const QString& text);
     // The same for UTF-8 bytes.
     static TXMLNode SetNodeTextUtf8(TXMLNode node, const char* text);

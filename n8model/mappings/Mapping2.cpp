@@ -476,16 +476,28 @@ TMapping2::TDestinationsFound::~TDestinationsFound()
 TUnit* TMapping2::GetDestinationUnit() const
 {
     const IUnitList* units = GetUnits();
+    TDestinationsFound* found = DestinationsFound;
+    if (found && units && found->FUnits != units) {
+        found->FUnits = units;
+        found->FFound.clear();
+        found->FFoundByNumber.clear();
+    }
+    // A reference by number is looked up once per number, without its text.
+    if (found && units && !FMesh && !FDestination->HasIDText()) {
+        const qint32 number = FDestination->GetValue();
+        if (number < FDestination->GetLowestNumber())
+            return nullptr;
+        if (const auto known = found->FFoundByNumber.constFind(number); known != found->FFoundByNumber.constEnd())
+            return *known;
+        TUnit* unit = units->FindByID(GetDestinationText());
+        found->FFoundByNumber.insert(number, unit);
+        return unit;
+    }
     const QString text = GetDestinationText();
     if (!units || text.isEmpty())
         return nullptr;
-    TDestinationsFound* found = DestinationsFound;
     if (!found)
         return units->FindByID(text);
-    if (found->FUnits != units) {
-        found->FUnits = units;
-        found->FFound.clear();
-    }
     if (const auto known = found->FFound.constFind(text); known != found->FFound.constEnd())
         return *known;
     TUnit* unit = units->FindByID(text);

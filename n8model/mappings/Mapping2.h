@@ -203,9 +203,11 @@ public:
     private:
         friend class TMapping2;
         TDestinationsFound* const FOuter;
-        // The units the texts were looked up in, and what each gave.
+        // The units the texts were looked up in, and what each gave; a
+        // reference by number ("#" and the number) is kept by its number.
         const IUnitList* FUnits = nullptr;
         QHash<QString, TUnit*> FFound;
+        QHash<qint32, TUnit*> FFoundByNumber;
     };
     TMappingList* GetList() const;
     TMappings2* GetMappings() const;

@@ -209,7 +209,9 @@ TEST(ConfigurationBinding, ARowCountedBeforeItsReadReadsAsARowWalkedAnew)
     doc.LoadFromBytes("<t><tr n='three'><val>5</val><val>Pump</val><val>2.5</val></tr>"
                       "<tr n='two'><val>6</val><val>Valve</val></tr>"
                       "<tr n='four'><val>7</val><val>Tank</val><val>3.5</val><val>9</val></tr>"
-                      "<tr n='mixed'><val>8</val><x>1</x><Val>2</Val><val>Silo</val><val>4.5</val></tr></t>");
+                      "<tr n='mixed'><val>8</val><x>1</x><Val>2</Val><val>Silo</val><val>4.5</val></tr>"
+                      "<tr n='odd'><val>9</val><?val 1?><!--val--><valx>1</valx><va>2</va><val>Bin</val>"
+                      "<val>5.5</val></tr></t>");
     const auto row = [&doc](const char* name) {
         return doc.DocumentElement().find_child_by_attribute("tr", "n", name);
     };
@@ -228,6 +230,7 @@ TEST(ConfigurationBinding, ARowCountedBeforeItsReadReadsAsARowWalkedAnew)
     const Case cases[] = {
         {"fits", "three", "val", V257, false, false, "three", V257, true},
         {"fits among other elements", "mixed", "val", V257, false, false, "mixed", V257, true},
+        {"fits among other nodes and names that begin alike", "odd", "val", V257, false, false, "odd", V257, true},
         {"fits for the older version", "two", "val", V256, false, false, "two", V256, true},
         {"too few cells", "two", "val", V257, false, false, "two", V257, false},
         {"too many cells", "four", "val", V257, false, false, "four", V257, false},
@@ -274,6 +277,10 @@ TEST(ConfigurationBinding, ARowCountedBeforeItsReadReadsAsARowWalkedAnew)
         EXPECT_EQ(values(counted, extra), values(alone, aloneExtra));
         EXPECT_EQ(values(other, nullptr), values(TChannel(), nullptr));
     }
+    // Only the elements of the cell name are cells.
+    TChannel odd;
+    odd.GetFieldList()->ReadConfigRow(&doc, row("odd"), V257);
+    EXPECT_EQ(values(odd, nullptr), (QStringList{"9", "Bin", "5.5", QString()}));
     // Once the count is gone, a read walks the row again.
     TChannel channel;
     {

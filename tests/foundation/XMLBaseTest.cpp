@@ -294,6 +294,66 @@ TEST_F(XMLDocument, AHeldFileLoadsAsItsBytesLoadedWholeWhereverAPieceEnds)
     check(QByteArray("\xFF\xFE"), "mark alone");
 }
 
+// UTF-8 files of ASCII alone (as the units send their configuration) take
+// a short way to the parser too. Wherever a NUL, a character reference or a
+// byte beyond ASCII stands (whichever block of the
+// check it falls in), and whatever encoding the declaration names, the
+// document and its encoding are the ones the long way makes.
+TEST_F(XMLDocument, PlainUtf8ReadsAsTheLongWayWhereverAnOddByteStands)
+{
+    const auto load = [](const QByteArray& bytes) {
+        TXMLBase doc;
+        try {
+            doc.LoadFromBytes(bytes);
+        } catch (const EXMLBase&) {
+            return QStringLiteral("raised");
+        }
+        return TXMLBase::GetNodeText(doc.DocumentElement()) + QStringLiteral(" | ") + doc.Encoding();
+    };
+    struct TOdd
+    {
+        QByteArray Bytes;
+        // What the element's text holds in its place; "raised" when the
+        // load fails.
+        QString Read;
+    };
+    const std::vector<TOdd> odds = {{"", ""},
+                                    {QByteArray(1, '\0'), "raised"},
+                                    {"&#65;", "A"},
+                                    {"&#x20AC;", QStringLiteral("\u20ac")},
+                                    {"&#0;", "raised"},
+                                    {"&#xD800;", "raised"},
+                                    {"&amp;", "&"},
+                                    {"&", "&"},
+                                    {"\xC3\xA9", QStringLiteral("\u00e9")},
+                                    {"\xE2\x82\xAC", QStringLiteral("\u20ac")},
+                                    {"\xFF", "raised"},
+                                    {"\x7F", "\x7F"}};
+    const QByteArray filler = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+    for (const TOdd& odd : odds) {
+        for (int at = 0; at <= 40; ++at) {
+            const QByteArray bytes = "<r>" + filler.left(at) + odd.Bytes + filler.mid(at) + "</r>";
+            const QString expected = odd.Read == QLatin1String("raised")
+                                         ? odd.Read
+                                         : QString::fromLatin1(filler.left(at)) + odd.Read +
+                                               QString::fromLatin1(filler.mid(at)) + QStringLiteral(" | UTF-8");
+            EXPECT_EQ(load(bytes), expected) << odd.Bytes.toHex().toStdString() << " at " << at;
+        }
+    }
+    struct TDeclared
+    {
+        QByteArray Bytes;
+        QString Read;
+    };
+    for (const TDeclared& c : {TDeclared{"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>a</r>", "a | UTF-8"},
+                               TDeclared{"<?xml version=\"1.0\" encoding=\"utf-16\"?><r>a</r>", "a | UTF-8"},
+                               TDeclared{"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>a</r>", "a | ISO-8859-1"},
+                               TDeclared{"<?xml version=\"1.0\" encoding=\"latin1\"?><r>a</r>", "a | ISO-8859-1"},
+                               TDeclared{"\xEF\xBB\xBF<r>a</r>", "a | UTF-8"}, TDeclared{"<r>a</r><s/>", "raised"},
+                               TDeclared{"<r>a</s>", "raised"}, TDeclared{"", "raised"}})
+        EXPECT_EQ(load(c.Bytes), c.Read) << c.Bytes.toStdString();
+}
+
 // A file save writes the document as it is made: the same bytes as the
 // document in memory, in every encoding and form, for a document far larger
 // than one write; a document that cannot be written leaves the file alone.
