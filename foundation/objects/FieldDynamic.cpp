@@ -1064,9 +1064,36 @@ void TFieldIntegerHashID::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
     cell.SetInteger(GetValue() < GetRange().Minimum ? GetRange().Default : MapValue(GetValue()));
 }
 
+namespace {
+// Whether the element's text, trimmed, is "-1": read from its bytes when
+// they are ASCII, else from the text.
+bool StoresMinusOne(TXMLNode element)
+{
+    const TXMLNode text = TXMLBase::GetFirstTextChild(element);
+    if (IsNilNode(text))
+        return false;
+    const char* bytes = text.value();
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* at = bytes;
+    while (isSpace(*at))
+        ++at;
+    if (at[0] == '-' && at[1] == '1') {
+        const char* end = at + 2;
+        while (isSpace(*end))
+            ++end;
+        if (*end == 0)
+            return true;
+    }
+    for (at = bytes; *at; ++at)
+        if (static_cast<unsigned char>(*at) >= 0x80)
+            return TXMLBase::GetNodeText(element).trimmed() == QStringLiteral("-1");
+    return false;
+}
+} // namespace
+
 void TFieldIntegerHashID::ReadDatabaseValue(TXMLBase* document, TXMLNode element)
 {
-    if (TXMLBase::GetNodeText(element).trimmed() == QStringLiteral("-1")) {
+    if (StoresMinusOne(element)) {
         SetValue(-1);
         return;
     }

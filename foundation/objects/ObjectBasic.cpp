@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <exception>
 #include <mutex>
@@ -79,16 +80,47 @@ TSharedNames& SharedNames()
 
 } // namespace
 
+namespace {
+// Whether `count` UTF-16 units at `a` and at `b` are the same, compared four
+// at a time (the last four overlapping the ones before) without a call.
+[[gnu::always_inline]] inline bool SameUnits(const char16_t* a, const char16_t* b, qsizetype count)
+{
+    if (count < 4) {
+        for (qsizetype i = 0; i < count; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    std::uint64_t differ = 0;
+    for (qsizetype at = 0; at + 4 <= count; at += 4) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        differ |= x ^ y;
+    }
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + count - 4, 8);
+    std::memcpy(&y, b + count - 4, 8);
+    return (differ | (x ^ y)) == 0;
+}
+} // namespace
+
 const QString* TSharedName::Find(const QString& text)
 {
     if (text.isNull())
         return nullptr;
     // Most names are given again and again from the same place (a literal,
-    // a table of names): a few recent ones, by where their characters lie,
-    // are found without the lock.
-    // Each keeps a copy of a short name's characters, so that the check
+    // a table of names): the ones seen on this thread, by where their
+    // characters lie, are found without the lock. A name is looked for in a
+    // few slots from its home, so that names whose homes meet do not push
+    // each other out.
+    // Each slot keeps a copy of a short name's characters, so that the check
     // that the text is still the one seen there reads no other memory.
     static constexpr qsizetype InSlot = 20;
+    static constexpr std::size_t SlotBits = 10;
+    static constexpr std::size_t Probes = 4;
     struct alignas(64) TRecent
     {
         const QChar* Characters = nullptr;
@@ -96,16 +128,27 @@ const QString* TSharedName::Find(const QString& text)
         qsizetype Size = 0;
         char16_t Copy[InSlot] = {};
     };
-    static thread_local std::array<TRecent, 1024> recent{};
+    static thread_local std::array<TRecent, std::size_t(1) << SlotBits> recent{};
     const QChar* characters = text.constData();
     const qsizetype size = text.size();
+    const auto* given = reinterpret_cast<const char16_t*>(characters);
     const auto at = reinterpret_cast<std::uintptr_t>(characters) + std::uintptr_t(size);
-    TRecent& slot = recent[(at * 0x9E3779B97F4A7C15ull) >> 54];
-    if (slot.Characters == characters && slot.Size == size) {
-        const auto* given = reinterpret_cast<const char16_t*>(characters);
-        if (size <= InSlot ? std::equal(given, given + size, slot.Copy)
-                           : std::equal(characters, characters + size, slot.Kept->constData()))
-            return slot.Kept;
+    const std::size_t home = (at * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits);
+    constexpr std::size_t Mask = (std::size_t(1) << SlotBits) - 1;
+    TRecent* free = nullptr;
+    for (std::size_t probe = 0; probe < Probes; ++probe) {
+        TRecent& slot = recent[(home + probe) & Mask];
+        if (slot.Characters == characters && slot.Size == size) {
+            const char16_t* seen =
+                size <= InSlot ? slot.Copy : reinterpret_cast<const char16_t*>(slot.Kept->constData());
+            if (SameUnits(given, seen, size))
+                return slot.Kept;
+            // The memory holds another text now: the slot takes it.
+            free = &slot;
+            break;
+        }
+        if (!slot.Characters && !free)
+            free = &slot;
     }
     TSharedNames& names = SharedNames();
     const QString* kept = nullptr;
@@ -119,13 +162,13 @@ const QString* TSharedName::Find(const QString& text)
         }
         kept = found->second;
     }
+    // With no slot free near its home, the name takes its home.
+    TRecent& slot = free ? *free : recent[home];
     slot.Characters = characters;
     slot.Kept = kept;
     slot.Size = size;
-    if (size <= InSlot) {
-        const auto* given = reinterpret_cast<const char16_t*>(characters);
+    if (size <= InSlot)
         std::copy(given, given + size, slot.Copy);
-    }
     return kept;
 }
 
