@@ -115,12 +115,14 @@ const QString* TSharedName::Find(const QString& text)
     // a table of names): the ones seen on this thread, by where their
     // characters lie, are found without the lock. A name is looked for in a
     // few slots from its home, so that names whose homes meet do not push
-    // each other out.
+    // each other out. A text made at run time (its characters on the heap)
+    // usually lies elsewhere the next time: it takes only a free slot, so
+    // that such texts never push out the names that come again.
     // Each slot keeps a copy of a short name's characters, so that the check
     // that the text is still the one seen there reads no other memory.
     static constexpr qsizetype InSlot = 20;
     static constexpr std::size_t SlotBits = 10;
-    static constexpr std::size_t Probes = 4;
+    static constexpr std::size_t Probes = 8;
     struct alignas(64) TRecent
     {
         const QChar* Characters = nullptr;
@@ -162,8 +164,14 @@ const QString* TSharedName::Find(const QString& text)
         }
         kept = found->second;
     }
-    // With no slot free near its home, the name takes its home.
-    TRecent& slot = free ? *free : recent[home];
+    // With no slot free near its home, a name of fixed characters (a
+    // literal, a table's) takes one of those slots in turn, so that two such
+    // names never take the same slot from each other again and again.
+    const bool fixedCharacters = !text.data_ptr().isMutable();
+    if (!free && !fixedCharacters)
+        return kept;
+    static thread_local std::size_t turn = 0;
+    TRecent& slot = free ? *free : recent[(home + turn++ % Probes) & Mask];
     slot.Characters = characters;
     slot.Kept = kept;
     slot.Size = size;
