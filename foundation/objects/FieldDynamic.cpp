@@ -1056,7 +1056,10 @@ QString TFieldIntegerHashID::GetIDText() const
         return StoredIDText();
     if (GetValue() < FLowestNumber)
         return QString();
-    return QStringLiteral("#") + QString::number(GetValue());
+    // "#" and the value, made at once.
+    char text[16] = {'#'};
+    const char* end = std::to_chars(text + 1, text + sizeof text, GetValue()).ptr;
+    return QString::fromLatin1(text, end - text);
 }
 
 void TFieldIntegerHashID::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)

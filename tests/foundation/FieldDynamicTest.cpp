@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -533,6 +534,12 @@ TEST(FieldIntegerHashID, IDTextForms)
     EXPECT_EQ(field.GetIDText(), QString());
     field.SetValue(1);
     EXPECT_EQ(field.GetIDText(), QStringLiteral("#1"));
+    // Every number of the value's range, below zero too when allowed.
+    field.SetLowestNumber(std::numeric_limits<qint32>::min());
+    for (const qint32 value : {-3, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), 1000000}) {
+        field.SetValue(value);
+        EXPECT_EQ(field.GetIDText(), QStringLiteral("#") + QString::number(value));
+    }
 }
 
 TEST(FieldIntegerHashID, ABadNumberMarksButChangesNothing)
