@@ -1031,7 +1031,9 @@ bool TFieldIntegerID::ResetToDefault()
 
 TFieldIntegerHashID::TFieldIntegerHashID(IObjectInterface* owner, const QString& name) : TFieldIntegerID(owner, name)
 {
-    TFieldIntegerHashID::ResetToDefault();
+    // What ResetToDefault does to a new field (no default ID text, the value
+    // 0 not below the lowest number 0): no reference.
+    SetValue(-1);
 }
 
 void TFieldIntegerHashID::SetIDText(const QString& text)
