@@ -1029,7 +1029,9 @@ bool TFieldIntegerID::ResetToDefault()
 
 TFieldIntegerHashID::TFieldIntegerHashID(IObjectInterface* owner, const QString& name) : TFieldIntegerID(owner, name)
 {
-    TFieldIntegerHashID::ResetToDefault();
+    // What ResetToDefault does to a new field (no default ID text, the value
+    // 0 not below the lowest number 0): no reference.
+    SetValue(-1);
 }
 
 void TFieldIntegerHashID::SetIDText(const QString& text)
@@ -1054,7 +1056,10 @@ QString TFieldIntegerHashID::GetIDText() const
         return StoredIDText();
     if (GetValue() < FLowestNumber)
         return QString();
-    return QStringLiteral("#") + QString::number(GetValue());
+    // "#" and the value, made at once.
+    char text[16] = {'#'};
+    const char* end = std::to_chars(text + 1, text + sizeof text, GetValue()).ptr;
+    return QString::fromLatin1(text, end - text);
 }
 
 void TFieldIntegerHashID::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
@@ -1062,9 +1067,36 @@ void TFieldIntegerHashID::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
     cell.SetInteger(GetValue() < GetRange().Minimum ? GetRange().Default : MapValue(GetValue()));
 }
 
+namespace {
+// Whether the element's text, trimmed, is "-1": read from its bytes when
+// they are ASCII, else from the text.
+bool StoresMinusOne(TXMLNode element)
+{
+    const TXMLNode text = TXMLBase::GetFirstTextChild(element);
+    if (IsNilNode(text))
+        return false;
+    const char* bytes = text.value();
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* at = bytes;
+    while (isSpace(*at))
+        ++at;
+    if (at[0] == '-' && at[1] == '1') {
+        const char* end = at + 2;
+        while (isSpace(*end))
+            ++end;
+        if (*end == 0)
+            return true;
+    }
+    for (at = bytes; *at; ++at)
+        if (static_cast<unsigned char>(*at) >= 0x80)
+            return TXMLBase::GetNodeText(element).trimmed() == QStringLiteral("-1");
+    return false;
+}
+} // namespace
+
 void TFieldIntegerHashID::ReadDatabaseValue(TXMLBase* document, TXMLNode element)
 {
-    if (TXMLBase::GetNodeText(element).trimmed() == QStringLiteral("-1")) {
+    if (StoresMinusOne(element)) {
         SetValue(-1);
         return;
     }

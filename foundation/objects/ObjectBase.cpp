@@ -85,11 +85,13 @@ constexpr std::size_t BlockSize(std::size_t room)
 constexpr std::size_t FirstBlockRoom = 1024;
 
 // The last object allocated with room for its first block on this thread,
-// until it takes the room or is freed: its address and the block's memory.
+// until it takes the room or is freed: its address, the block's memory and
+// the room for fields in it.
 struct TFieldRoomOffer
 {
     const void* Object = nullptr;
     std::byte* Memory = nullptr;
+    std::size_t Room = 0;
 };
 thread_local TFieldRoomOffer FieldRoomOffer;
 
@@ -111,20 +113,34 @@ void TObjectBase::TakeFirstRoomAsked()
     // room for its first block keeps that block.
     if (TPendingFirstRoom& pending = PendingFirstRoom; pending.Pending) [[unlikely]] {
         pending.Pending = false;
-        if (FieldRoomOffer.Object != static_cast<const void*>(this))
-            FFieldMemory.SetFirstRoom(pending.Room);
+        FFieldMemory.SetFirstRoom(pending.Room);
         if (pending.Fields > std::size_t(OwnedFieldsInObject))
             FOwnedFields.reserve(qsizetype(std::min(pending.Fields, MaxLearnedFields)));
     }
 }
 
-void* TObjectBase::AllocateWithFieldRoom(std::size_t size)
+namespace {
+// The room of the first block a TFieldRoomOfKind asks for (its object is
+// the next one made), or 0.
+std::size_t FirstRoomAsked()
+{
+    const TPendingFirstRoom& pending = PendingFirstRoom;
+    return pending.Pending ? std::min(RoundTo16(pending.Room), MaxLearnedRoom) : 0;
+}
+
+void* AllocateWithRoom(std::size_t size, std::size_t room)
 {
     static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
     const std::size_t at = RoundTo16(size);
-    auto* memory = static_cast<std::byte*>(::operator new(at + BlockSize(FirstBlockRoom)));
-    FieldRoomOffer = {memory, memory + at};
+    auto* memory = static_cast<std::byte*>(::operator new(at + BlockSize(room)));
+    FieldRoomOffer = {memory, memory + at, room};
     return memory;
+}
+} // namespace
+
+void* TObjectBase::AllocateWithFieldRoom(std::size_t size)
+{
+    return AllocateWithRoom(size, std::max(FirstBlockRoom, FirstRoomAsked()));
 }
 
 void TObjectBase::FreeWithFieldRoom(void* memory) noexcept
@@ -132,6 +148,19 @@ void TObjectBase::FreeWithFieldRoom(void* memory) noexcept
     if (FieldRoomOffer.Object == memory)
         FieldRoomOffer = {};
     ::operator delete(memory);
+}
+
+void* TObjectBase::operator new(std::size_t size)
+{
+    // Only an object whose first room was asked for: others may make no
+    // field at all (a field list makes none).
+    const std::size_t room = FirstRoomAsked();
+    return room > 0 ? AllocateWithRoom(size, std::max(room, FirstBlockRoom)) : ::operator new(size);
+}
+
+void TObjectBase::operator delete(void* memory) noexcept
+{
+    FreeWithFieldRoom(memory);
 }
 
 TObjectBase::TFieldMemory::~TFieldMemory()
@@ -164,7 +193,7 @@ void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size, TFieldBloc
     const std::size_t bits = BlockBitsSize(room);
     const std::size_t words = (room / 8 + 63) / 64;
     std::byte* memory = nullptr;
-    if (!FFirst && room == FirstBlockRoom && FieldRoomOffer.Object == static_cast<const void*>(maker) && maker) {
+    if (!FFirst && room <= FieldRoomOffer.Room && FieldRoomOffer.Object == static_cast<const void*>(maker) && maker) {
         memory = FieldRoomOffer.Memory;
         FieldRoomOffer = {};
         FFirstInObject = true;

@@ -91,6 +91,12 @@ public:
     }
     bool OwnsField(const TFieldDynamic* field) const;
 
+    // Objects are allocated here: one that a TFieldRoomOfKind sized (a list's
+    // item) takes the room of its first block of field memory with it, so
+    // that the object and its fields come from one allocation.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory) noexcept;
+
     // While one lives, the next object made on this thread takes its first
     // block of field memory as large as the object last made for the same
     // kind used in all, and room in its list of owned fields for as many as

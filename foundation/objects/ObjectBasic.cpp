@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <exception>
 #include <mutex>
@@ -79,34 +80,87 @@ TSharedNames& SharedNames()
 
 } // namespace
 
+namespace {
+// Whether `count` UTF-16 units at `a` and at `b` are the same, compared four
+// at a time (the last four overlapping the ones before) without a call.
+[[gnu::always_inline]] inline bool SameUnits(const char16_t* a, const char16_t* b, qsizetype count)
+{
+    if (count < 4) {
+        for (qsizetype i = 0; i < count; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    std::uint64_t differ = 0;
+    for (qsizetype at = 0; at + 4 <= count; at += 4) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        differ |= x ^ y;
+    }
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + count - 4, 8);
+    std::memcpy(&y, b + count - 4, 8);
+    return (differ | (x ^ y)) == 0;
+}
+
+// The names seen on this thread whose characters stay where they are (a
+// literal, a table of names), by where their characters lie: most names are
+// given again and again from the same place, and these are found without
+// the lock. A name is looked for in a few slots from its home, so that names
+// whose homes meet do not push each other out. A text made at run time (its
+// characters on the heap) usually lies elsewhere the next time: it is never
+// kept here, so the slots stay few and their searches short.
+// Each slot keeps a copy of a short name's characters, so that the check
+// that the text is still the one seen there reads no other memory.
+struct alignas(64) TRecentName
+{
+    const QChar* Characters = nullptr;
+    const QString* Kept = nullptr;
+    qsizetype Size = 0;
+    static constexpr qsizetype InSlot = 20;
+    char16_t Copy[InSlot] = {};
+};
+constexpr std::size_t RecentNameBits = 10;
+constexpr std::size_t RecentNameMask = (std::size_t(1) << RecentNameBits) - 1;
+constexpr std::size_t RecentNameProbes = 8;
+thread_local std::array<TRecentName, std::size_t(1) << RecentNameBits> RecentNames{};
+
+std::size_t RecentNameHome(const QChar* characters, qsizetype size)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(characters) + std::uintptr_t(size);
+    return (at * 0x9E3779B97F4A7C15ull) >> (64 - RecentNameBits);
+}
+} // namespace
+
 const QString* TSharedName::Find(const QString& text)
 {
     if (text.isNull())
         return nullptr;
-    // Most names are given again and again from the same place (a literal,
-    // a table of names): a few recent ones, by where their characters lie,
-    // are found without the lock.
-    // Each keeps a copy of a short name's characters, so that the check
-    // that the text is still the one seen there reads no other memory.
-    static constexpr qsizetype InSlot = 20;
-    struct alignas(64) TRecent
-    {
-        const QChar* Characters = nullptr;
-        const QString* Kept = nullptr;
-        qsizetype Size = 0;
-        char16_t Copy[InSlot] = {};
-    };
-    static thread_local std::array<TRecent, 1024> recent{};
     const QChar* characters = text.constData();
     const qsizetype size = text.size();
-    const auto at = reinterpret_cast<std::uintptr_t>(characters) + std::uintptr_t(size);
-    TRecent& slot = recent[(at * 0x9E3779B97F4A7C15ull) >> 54];
-    if (slot.Characters == characters && slot.Size == size) {
-        const auto* given = reinterpret_cast<const char16_t*>(characters);
-        if (size <= InSlot ? std::equal(given, given + size, slot.Copy)
-                           : std::equal(characters, characters + size, slot.Kept->constData()))
-            return slot.Kept;
+    const std::size_t home = RecentNameHome(characters, size);
+    for (std::size_t probe = 0; probe < RecentNameProbes; ++probe) {
+        const TRecentName& slot = RecentNames[(home + probe) & RecentNameMask];
+        if (slot.Characters == characters && slot.Size == size) {
+            const auto* seen =
+                size <= TRecentName::InSlot ? slot.Copy : reinterpret_cast<const char16_t*>(slot.Kept->constData());
+            if (SameUnits(reinterpret_cast<const char16_t*>(characters), seen, size))
+                return slot.Kept;
+            break;
+        }
+        // Slots are taken from the home on and never given up: the name
+        // stands in none after a free one.
+        if (!slot.Characters)
+            break;
     }
+    return FindKept(text);
+}
+
+const QString* TSharedName::FindKept(const QString& text)
+{
     TSharedNames& names = SharedNames();
     const QString* kept = nullptr;
     {
@@ -119,12 +173,31 @@ const QString* TSharedName::Find(const QString& text)
         }
         kept = found->second;
     }
-    slot.Characters = characters;
-    slot.Kept = kept;
-    slot.Size = size;
-    if (size <= InSlot) {
+    if (text.data_ptr().isMutable())
+        return kept;
+    // The slot of the same characters (the memory holds another text now),
+    // else the first free one; with none free near its home, the name takes
+    // one of those slots in turn, so that two names never take the same slot
+    // from each other again and again.
+    const QChar* characters = text.constData();
+    const qsizetype size = text.size();
+    const std::size_t home = RecentNameHome(characters, size);
+    TRecentName* slot = nullptr;
+    for (std::size_t probe = 0; probe < RecentNameProbes && !slot; ++probe) {
+        TRecentName& candidate = RecentNames[(home + probe) & RecentNameMask];
+        if (!candidate.Characters || (candidate.Characters == characters && candidate.Size == size))
+            slot = &candidate;
+    }
+    if (!slot) {
+        static thread_local std::size_t turn = 0;
+        slot = &RecentNames[(home + turn++ % RecentNameProbes) & RecentNameMask];
+    }
+    slot->Characters = characters;
+    slot->Kept = kept;
+    slot->Size = size;
+    if (size <= TRecentName::InSlot) {
         const auto* given = reinterpret_cast<const char16_t*>(characters);
-        std::copy(given, given + size, slot.Copy);
+        std::copy(given, given + size, slot->Copy);
     }
     return kept;
 }

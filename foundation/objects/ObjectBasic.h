@@ -151,6 +151,8 @@ public:
 private:
     // The kept copy of the text; nil for a null text.
     static const QString* Find(const QString& text);
+    // Find's way through the lock, which notes the name for the next time.
+    static const QString* FindKept(const QString& text);
     static const QString& NullText();
 
     const QString* FText = nullptr;

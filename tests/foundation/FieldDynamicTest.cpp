@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -200,6 +201,28 @@ TEST(FieldInteger, DatabaseTexts)
     field.SetValue(-7);
     field.WriteDatabaseValue(&node.Document, node.Node);
     EXPECT_EQ(node.Text(), QStringLiteral("-7"));
+}
+
+// A stored -1, with white space around it of any kind, is no reference;
+// any other text reads as an integer in range.
+TEST(FieldIntegerHashID, DatabaseTexts)
+{
+    const struct
+    {
+        const char16_t* text;
+        qint32 value;
+    } cases[] = {{u"-1", -1},       {u" -1 ", -1},   {u"\t-1\r\n", -1}, {u"\u00A0-1\u2003", -1},
+                 {u"-1\u00A0", -1}, {u"5", 5},       {u" 7 ", 7},       {u"-12", 3},
+                 {u"- 1", 3},       {u"-1x", 3},     {u"1-1", 3},       {u"", 3},
+                 {u"-", 3},         {u"\u00E9-1", 3}};
+    for (const auto& c : cases) {
+        TValueNode node;
+        TFieldIntegerHashID field(nullptr, QStringLiteral("Unit"));
+        field.SetRange(0, 127, 3);
+        field.SetValue(9);
+        field.ReadDatabaseValue(&node.Document, node.Set(QString::fromUtf16(c.text)));
+        EXPECT_EQ(field.GetValue(), c.value) << QString::fromUtf16(c.text).toStdString();
+    }
 }
 
 TEST(FieldByte, TextsKeepTheLowEightBits)
@@ -511,6 +534,12 @@ TEST(FieldIntegerHashID, IDTextForms)
     EXPECT_EQ(field.GetIDText(), QString());
     field.SetValue(1);
     EXPECT_EQ(field.GetIDText(), QStringLiteral("#1"));
+    // Every number of the value's range, below zero too when allowed.
+    field.SetLowestNumber(std::numeric_limits<qint32>::min());
+    for (const qint32 value : {-3, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), 1000000}) {
+        field.SetValue(value);
+        EXPECT_EQ(field.GetIDText(), QStringLiteral("#") + QString::number(value));
+    }
 }
 
 TEST(FieldIntegerHashID, ABadNumberMarksButChangesNothing)
@@ -953,6 +982,23 @@ TEST(SharedName, KeepsEachTextAsGivenAndOnce)
         // The same text from elsewhere is the same kept copy.
         const TSharedName again(c.Expected.isNull() ? QString() : QString(c.Expected.constData(), c.Expected.size()));
         EXPECT_EQ(&again.Text(), &c.Shared.Text());
+    }
+    // Texts of every length over one buffer, one unit changed at the
+    // start, the middle or the end: each reads back as it stood when given.
+    char16_t letters[40];
+    for (qsizetype length = 1; length <= 40; ++length) {
+        for (const qsizetype changed : {qsizetype(0), length / 2, length - 1}) {
+            for (qsizetype i = 0; i < length; ++i)
+                letters[i] = char16_t(u'a' + i % 26);
+            const QString over = QString::fromRawData(reinterpret_cast<const QChar*>(letters), length);
+            const QString original(over.constData(), length);
+            const TSharedName first(over);
+            letters[changed] = u'#';
+            const TSharedName second(over);
+            EXPECT_EQ(first.Text(), original) << length;
+            EXPECT_EQ(second.Text(), QString(over.constData(), length)) << length << " " << changed;
+            EXPECT_NE(second.Text(), original);
+        }
     }
     TSharedName assigned(QStringLiteral("A"));
     assigned.Assign(QStringLiteral("B"));
