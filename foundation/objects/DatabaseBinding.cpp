@@ -8,6 +8,7 @@
 // "ID" attribute. `deep` loads and saves are parts of a whole-tree operation
 // and never write the file; single changes do.
 #include "foundation/objects/ObjectListBase.h"
+#include "foundation/objects/RememberedCast.h"
 
 #include "foundation/services/Prompt.h"
 #include "foundation/text/FixedFormats.h"
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <array>
 
 #include <charconv>
 #include <cstdint>
@@ -588,17 +590,54 @@ bool SameNameExactly(const char* name, const QString& text)
     return name[i] == 0;
 }
 
+// Whether an element's name is the shared text `name` (a kept copy, never
+// changed, as element names are) exactly. The texts' bytes are kept by their
+// address in a small table of this thread, so that a name met again is
+// compared byte by byte without converting it.
+bool SameNameAsShared(const char* childName, const QString& name)
+{
+    static constexpr std::size_t MaxBytes = 46;
+    struct TSlot
+    {
+        const QString* Text = nullptr;
+        // Plain ASCII no longer than MaxBytes (else compared as text).
+        bool Ascii = false;
+        std::uint8_t Length = 0;
+        char Bytes[MaxBytes] = {};
+    };
+    static thread_local std::array<TSlot, 256> table{};
+    TSlot& slot = table[(reinterpret_cast<std::uintptr_t>(&name) * 0x9E3779B97F4A7C15ull) >> 56];
+    if (slot.Text != &name) [[unlikely]] {
+        const qsizetype size = name.size();
+        const auto* units = reinterpret_cast<const char16_t*>(name.constData());
+        slot.Text = &name;
+        slot.Ascii = size <= qsizetype(MaxBytes) &&
+                     std::all_of(units, units + size, [](char16_t unit) { return unit != 0 && unit < 0x80; });
+        slot.Length = slot.Ascii ? std::uint8_t(size) : 0;
+        for (std::size_t i = 0; i < slot.Length; ++i)
+            slot.Bytes[i] = static_cast<char>(units[i]);
+    }
+    if (!slot.Ascii)
+        return SameNameExactly(childName, name);
+    // (Stops at the first byte that differs: a shorter name's 0 differs.)
+    std::size_t i = 0;
+    while (i < slot.Length && childName[i] == slot.Bytes[i])
+        ++i;
+    return i == slot.Length && childName[i] == 0;
+}
+
 // The text of an element that holds nothing but its text, if any: no
 // attribute, no child but one text (a child or embedded). SetNodeText leaves
 // such an element as it leaves an empty one: one text, the one given. `text`
 // is the node that holds it (the element itself for embedded text), nil for
-// none; false for an element that holds more.
+// none; false for an element that holds more. `element` is an element node.
 bool OnlyTextOf(TXMLNode element, TXMLNode& text)
 {
-    if (element.first_attribute())
+    if (!IsNilAttribute(element.first_attribute()))
         return false;
     const TXMLNode first = element.first_child();
-    const bool embedded = TXMLBase::HasEmbeddedText(element);
+    // (An element's value is its embedded text: TXMLBase::HasEmbeddedText.)
+    const bool embedded = *element.value() != 0;
     if (IsNilNode(first)) {
         text = embedded ? element : NilNode();
         return true;
@@ -609,12 +648,19 @@ bool OnlyTextOf(TXMLNode element, TXMLNode& text)
     return true;
 }
 
-// Whether a field writes into `child` what it writes into the element a save
-// adds for it, named `name`; `text` as OnlyTextOf gives it.
-bool StandsAsSaved(const TFieldDynamic& field, TXMLNode child, const QString& name, TXMLNode& text)
+// Whether a field writes into `child` (an element) what it writes into the
+// element a save adds for it, named as its ID element (`byID`) or as its
+// value element; `text` as OnlyTextOf gives it.
+bool StandsAsSaved(const TFieldDynamic& field, TXMLNode child, bool byID, TXMLNode& text)
 {
-    return field.GetDatabaseParentNodeDescCount() == 0 && !name.isEmpty() && SameNameExactly(child.name(), name) &&
-           OnlyTextOf(child, text);
+    if (field.GetDatabaseParentNodeDescCount() != 0)
+        return false;
+    const QString& name = byID ? field.GetIDElementName() : field.GetDatabaseElementName();
+    if (name.isEmpty())
+        return false;
+    // A value element's name is a shared text; an ID element's the field's own.
+    const char* childName = child.name();
+    return (byID ? SameNameExactly(childName, name) : SameNameAsShared(childName, name)) && OnlyTextOf(child, text);
 }
 
 // Whether a text node holds the text `value` (`length` bytes, none of them 0).
@@ -635,11 +681,33 @@ bool HoldsText(TXMLNode text, const char* value, std::size_t length)
 // text that stands already is compared where it stands, and left.
 bool SaveValueTextChild(TFieldDynamic& field, TXMLNode child, const char* value, std::size_t length)
 {
-    TXMLNode text;
-    if (!StandsAsSaved(field, child, field.GetDatabaseElementName(), text))
+    TXMLNode text = NilNode();
+    if (!StandsAsSaved(field, child, false, text))
         return false;
     if (!HoldsText(text, value, length))
         TXMLBase::SetNodeTextUtf8(child, value);
+    field.MarkSaved();
+    return true;
+}
+
+// SaveValueTextChild for a field whose value element is named `name` (its
+// plain ASCII bytes, the field's element name), writing `stored`.
+bool SaveStoredText(TFieldDynamic& field, TXMLNode child, const std::string& name,
+                    const TFieldDynamic::TStoredText& stored)
+{
+    if (field.GetDatabaseParentNodeDescCount() != 0 || name.empty())
+        return false;
+    // (Stops at the first byte that differs: a shorter name's 0 differs.)
+    const char* childName = child.name();
+    const std::size_t length = name.size();
+    for (std::size_t i = 0; i < length; ++i)
+        if (childName[i] != name[i])
+            return false;
+    TXMLNode text = NilNode();
+    if (childName[length] != 0 || !OnlyTextOf(child, text))
+        return false;
+    if (!HoldsText(text, stored.Data, stored.Length))
+        TXMLBase::SetNodeTextUtf8(child, stored.Data);
     field.MarkSaved();
     return true;
 }
@@ -667,8 +735,8 @@ bool HoldsAsciiText(TXMLNode text, const QString& value)
 // with SetNodeText.
 bool SaveValueTextChild(TFieldDynamic& field, TXMLNode child, const QString& value)
 {
-    TXMLNode text;
-    if (!StandsAsSaved(field, child, field.GetDatabaseElementName(), text))
+    TXMLNode text = NilNode();
+    if (!StandsAsSaved(field, child, false, text))
         return false;
     if (!HoldsAsciiText(text, value))
         TXMLBase::SetNodeText(child, value);
@@ -690,15 +758,20 @@ struct TStoredDigits
 
 // As StoreIDOrValue writes into an element that holds neither element; a
 // value through `saveValue`.
+// Whether StoreIDOrValue stores the field by its ID text.
+bool StoredByID(const TFieldDynamic& field, const QString& idText)
+{
+    return !field.GetIDElementName().isEmpty() &&
+           !std::all_of(idText.begin(), idText.end(), [](QChar c) { return c.isSpace(); });
+}
+
 template <class TSaveValue>
 bool SaveIDOrValueChild(TFieldDynamic& field, TXMLNode child, const QString& idText, const TSaveValue& saveValue)
 {
-    const bool byID = !field.GetIDElementName().isEmpty() &&
-                      !std::all_of(idText.begin(), idText.end(), [](QChar c) { return c.isSpace(); });
-    if (!byID)
+    if (!StoredByID(field, idText))
         return saveValue();
-    TXMLNode text;
-    if (!StandsAsSaved(field, child, field.GetIDElementName(), text))
+    TXMLNode text = NilNode();
+    if (!StandsAsSaved(field, child, true, text))
         return false;
     TXMLBase::SetNodeText(child, idText);
     field.MarkSaved();
@@ -770,26 +843,6 @@ private:
     std::uint64_t FBits[BitWords] = {};
     QVarLengthArray<TName, 32> FNames;
 };
-
-// The children of `node` named `name` exactly, when they are its last
-// children, `count` of them; else none.
-std::vector<TXMLNode> TrailingElements(TXMLNode node, const QString& name, int count)
-{
-    std::vector<TXMLNode> run;
-    if (count <= 0)
-        return run;
-    const QByteArray utf8 = name.toUtf8();
-    run.reserve(static_cast<std::size_t>(count));
-    for (TXMLNode child = node.first_child(); !IsNilNode(child); child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && std::strcmp(child.name(), utf8.constData()) == 0)
-            run.push_back(child);
-        else if (!run.empty())
-            return {};
-    }
-    if (run.size() != static_cast<std::size_t>(count))
-        run.clear();
-    return run;
-}
 
 } // namespace
 
@@ -1002,6 +1055,49 @@ bool TFieldIntegerID::SaveToDatabaseChild(TXMLBase* document, TXMLNode child)
                               [&] { return TFieldInteger::SaveToDatabaseChild(document, child); });
 }
 
+bool TFieldDynamic::StoredValueText(TStoredText&) const
+{
+    return false;
+}
+
+namespace {
+// The digits TXMLBase::SetNodeInteger writes.
+void StoreDigits(qint32 value, TFieldDynamic::TStoredText& text)
+{
+    text.Length = std::size_t(std::to_chars(text.Room, text.Room + sizeof text.Room - 1, value).ptr - text.Room);
+    text.Room[text.Length] = 0;
+    text.Data = text.Room;
+}
+} // namespace
+
+// (Each the text its SaveToDatabaseChild writes.)
+bool TFieldInteger::StoredValueText(TStoredText& text) const
+{
+    StoreDigits(FValue, text);
+    return true;
+}
+
+bool TFieldByte::StoredValueText(TStoredText& text) const
+{
+    StoreDigits(FValue, text);
+    return true;
+}
+
+bool TFieldBoolean::StoredValueText(TStoredText& text) const
+{
+    text.Data = FValue ? "1" : "0";
+    text.Length = 1;
+    return true;
+}
+
+bool TFieldIntegerID::StoredValueText(TStoredText& text) const
+{
+    // Stored by its ID: in the ID element.
+    if (StoredByID(*this, StoredIDText()))
+        return false;
+    return TFieldInteger::StoredValueText(text);
+}
+
 // ---- Field lists ------------------------------------------------------------------
 
 void TFieldListDynamic::LoadFromDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode&)
@@ -1080,6 +1176,9 @@ public:
                ((idName.constData() == entry.IDName.constData() && idName.size() == entry.IDName.size()) ||
                 idName == entry.IDName);
     }
+    // The plain ASCII bytes of the value element name of field `index`
+    // (under a proof that covers the list, the field in the database).
+    const std::string& NameBytes(int index) const { return FEntries[std::size_t(index)].NameBytes; }
     // Proves the names of the list's fields (`count` of them, `fieldAt`
     // answers each) distinct ignoring case and plain ASCII; whether they are.
     template <class TFieldAt> bool Prove(int count, const TFieldAt& fieldAt);
@@ -1178,16 +1277,22 @@ void TFieldListDynamic::RewriteDatabaseNode(TXMLBase* document, TXMLNode node)
         // as its field (the field checks), so no two children are alike.
         // -1 where a field's names are not those proven.
         static thread_local TProvenNames proven;
+        // A field that tells the text it stores is saved here, its element
+        // checked against the name proven for it.
         const auto underProof = [&] {
             TXMLNode child = node.first_child();
-            for (int i = 0; i < GetCount(); ++i) {
+            TFieldDynamic::TStoredText stored;
+            const int count = GetCount();
+            for (int i = 0; i < count; ++i) {
                 TFieldDynamic* field = fieldAt(i);
                 if (!proven.Matches(i, field))
                     return -1;
                 if (!field->GetInDatabase())
                     continue;
-                if (IsNilNode(child) || child.type() != pugi::node_element ||
-                    !field->SaveToDatabaseChild(document, child))
+                if (IsNilNode(child) || child.type() != pugi::node_element)
+                    return 0;
+                if (!(field->StoredValueText(stored) ? SaveStoredText(*field, child, proven.NameBytes(i), stored)
+                                                     : field->SaveToDatabaseChild(document, child)))
                     return 0;
                 child = child.next_sibling();
             }
@@ -1411,27 +1516,59 @@ void TObjectListBase::RewriteItemElements(bool deep, const QString& elementName)
         return;
     // The item elements are the node's last children, one per item in the
     // items' order: each item bound to its own keeps it while it can save
-    // into it as into a new one.
-    const std::vector<TXMLNode> kept = TrailingElements(node, elementName, GetCount());
-    std::size_t reused = 0;
-    // (The items, their field lists and fields asked of memory ahead.)
+    // into it as into a new one. The run is checked as the items walk it, so
+    // that each element is met once, when its item is saved; a run that
+    // turns out otherwise keeps none (what was written into its elements
+    // goes with them).
+    const int count = GetCount();
+    const QByteArray utf8 = elementName.toUtf8();
+    const auto named = [&utf8](TXMLNode child) {
+        return !IsNilNode(child) && child.type() == pugi::node_element &&
+               std::strcmp(child.name(), utf8.constData()) == 0;
+    };
+    TXMLNode child = node.first_child();
+    while (!IsNilNode(child) && !named(child))
+        child = child.next_sibling();
+    bool runHolds = count > 0 && !IsNilNode(child);
+    int reused = 0;
+    // (The items, their field lists and fields asked of memory ahead, and
+    // each next element as its item's turn comes.)
     TFieldListDynamic::TRowsAhead ahead(*this);
-    for (; reused < kept.size(); ++reused) {
-        ahead.Fetch(static_cast<int>(reused));
-        TObjectBase* item = AsObjectBase(GetItem(static_cast<int>(reused)));
-        if (!item || item->GetDocument() != GetDocument() || !SameNode(item->GetDatabaseNode(), kept[reused]) ||
-            !item->RewriteDatabaseElement(GetDocument(), kept[reused]))
+    static thread_local TRememberedCast<TObjectBase> asObject;
+    for (; runHolds && reused < count; ++reused) {
+        if (!named(child)) {
+            runHolds = false;
             break;
+        }
+        const TXMLNode next = child.next_sibling();
+        if (const void* nextNode = TXMLNodeIdentity::Of(next))
+            __builtin_prefetch(nextNode);
+        ahead.Fetch(reused);
+        TObjectBase* item = asObject(GetItem(reused));
+        if (!item || item->GetDocument() != GetDocument() || !SameNode(item->GetDatabaseNode(), child) ||
+            !item->RewriteDatabaseElement(GetDocument(), child))
+            break;
+        child = next;
     }
-    // The rest anew, after those kept.
-    if (kept.empty()) {
-        for (TXMLNode element : TXMLBase::FindChildElements(node, elementName, true))
+    // The rest of the run (its elements go, and their items are saved
+    // anew); nothing may follow it.
+    std::vector<TXMLNode> rest;
+    if (runHolds) {
+        rest.reserve(std::size_t(count - reused));
+        for (int i = reused; i < count && named(child); ++i, child = child.next_sibling())
+            rest.push_back(child);
+        runHolds = rest.size() == std::size_t(count - reused) && IsNilNode(child);
+    }
+    if (runHolds) {
+        for (TXMLNode element : rest)
             DeleteNode(element);
     } else {
-        for (std::size_t i = reused; i < kept.size(); ++i)
-            DeleteNode(kept[i]);
+        reused = 0;
+        for (TXMLNode element : TXMLBase::FindChildElements(node, elementName, true))
+            DeleteNode(element);
     }
-    for (int i = static_cast<int>(reused); i < GetCount(); ++i) {
+    // The rest anew, after those kept.
+    for (int i = reused; i < count; ++i) {
         TObjectBase* item = AsObjectBase(GetItem(i));
         if (!item)
             continue;

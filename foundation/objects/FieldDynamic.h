@@ -34,6 +34,7 @@
 #include "foundation/objects/ObjectBasic.h"
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -138,6 +139,20 @@ public:
     // element's text answers, and a class that saves itself another way must
     // answer for itself (binding).
     virtual bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child);
+    // The text of a value element as UTF-8, with a 0 after it (in Room, or
+    // lying elsewhere for good).
+    struct TStoredText
+    {
+        const char* Data = nullptr;
+        std::size_t Length = 0;
+        char Room[16];
+    };
+    // For a field list's save over its fields' elements: the text that
+    // SaveToDatabaseChild writes into the field's value element, when that
+    // is all it writes (the list then checks the element as it would);
+    // false where the field saves itself another way, and here. A class
+    // that overrides SaveToDatabaseChild answers for itself here too.
+    virtual bool StoredValueText(TStoredText& text) const;
     // Reads the value from the text of a database element.
     virtual void ReadDatabaseValue(TXMLBase* document, TXMLNode element);
     // Sets the value to the default; whether it changed.
@@ -374,6 +389,7 @@ public:
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
+    bool StoredValueText(TStoredText& text) const override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     bool ResetToDefault() override;
     void SaveValue(TSavedValue& saved) const override;
@@ -399,6 +415,7 @@ public:
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
+    bool StoredValueText(TStoredText& text) const override;
     // A text that is no integer raises EConvertError.
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     bool ResetToDefault() override;
@@ -424,6 +441,7 @@ public:
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
+    bool StoredValueText(TStoredText& text) const override;
     void ReadDatabaseValue(TXMLBase* document, TXMLNode element) override;
     // Assigns the default directly (no modification mark).
     bool ResetToDefault() override;
@@ -647,6 +665,7 @@ public:
     void SaveToDatabaseNode(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element) override;
     // The ID element or the value element, as SaveToDatabaseNode stores it.
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
+    bool StoredValueText(TStoredText& text) const override;
 };
 
 // The form of unit references: "#" and a number, an ID text, or none (-1).

@@ -1670,16 +1670,40 @@ void TXMLBase::SaveTo(pugi::xml_writer& writer)
 }
 
 namespace {
-// pugixml's answers put into an open file as they come.
+// pugixml's answers put into an open file as they come. The disk is asked
+// to begin writing what lies in the file every few megabytes, so that it
+// writes while the rest is made, and the flush that ends the save (which
+// waits for all of it) finds little left.
 class TFileWriter : public pugi::xml_writer
 {
 public:
-    explicit TFileWriter(int fd) : FBuffer(fd) {}
-    void write(const void* data, size_t size) override { FBuffer.Write(static_cast<const char*>(data), size); }
-    int Finish() { return FBuffer.Finish(); }
+    explicit TFileWriter(int fd) : FFd(fd), FBuffer(fd) {}
+    void write(const void* data, size_t size) override
+    {
+        FBuffer.Write(static_cast<const char*>(data), size);
+        FGiven += size;
+#if defined(__linux__)
+        // (What the buffer may still hold is not in the file yet.)
+        if (FGiven >= FStarted + StartEvery + BufferBytes) {
+            const std::size_t upTo = FGiven - BufferBytes;
+            ::sync_file_range(FFd, off_t(FStarted), off_t(upTo - FStarted), SYNC_FILE_RANGE_WRITE);
+            FStarted = upTo;
+        }
+#endif
+    }
+    int Finish()
+    {
+        return FBuffer.Finish();
+    }
 
 private:
+    static constexpr std::size_t StartEvery = std::size_t(4) << 20;
+    // TFileWriteBuffer's room.
+    static constexpr std::size_t BufferBytes = std::size_t(256) << 10;
+    int FFd;
     TFileWriteBuffer FBuffer;
+    std::size_t FGiven = 0;
+    std::size_t FStarted = 0;
 };
 } // namespace
 

@@ -64,6 +64,13 @@ inline bool SameNode(const TXMLNode& a, const TXMLNode& b) noexcept
 {
     return TXMLNodeIdentity::Of(a) == TXMLNodeIdentity::Of(b);
 }
+// Whether an attribute handle is nil, read from the handle itself (as
+// IsNilNode; pugixml's test is a call into the library).
+inline bool IsNilAttribute(const TXMLAttribute& attribute) noexcept
+{
+    static_assert(std::is_trivially_copyable_v<TXMLAttribute> && sizeof(TXMLAttribute) == sizeof(std::uintptr_t));
+    return std::bit_cast<std::uintptr_t>(attribute) == 0;
+}
 // A nil handle, made without pugixml's constructor (a call into the
 // library): members and locals that objects made by the thousand start with.
 inline TXMLNode NilNode() noexcept

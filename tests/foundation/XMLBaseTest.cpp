@@ -354,6 +354,22 @@ TEST_F(XMLDocument, PlainUtf8ReadsAsTheLongWayWhereverAnOddByteStands)
         EXPECT_EQ(load(c.Bytes), c.Read) << c.Bytes.toStdString();
 }
 
+// A document of many megabytes (the disk is asked to begin writing it while
+// the rest is made) is written whole, the same bytes as in memory.
+TEST_F(XMLDocument, AFileSaveOfManyMegabytesWritesEveryByte)
+{
+    TXMLBase doc;
+    doc.SetEncoding(QStringLiteral("UTF-16"));
+    TXMLNode root = doc.SetDocumentElement("Vexcon");
+    for (int i = 0; i < 150000; ++i)
+        TXMLBase::SetNodeText(TXMLBase::AddElement(root, "Unit"), QStringLiteral("Caf\u00e9 <%1> &").arg(i));
+    doc.SetAutoIndent();
+    const QByteArray inMemory = doc.SaveToBytes();
+    ASSERT_GT(inMemory.size(), 9 * 1024 * 1024);
+    doc.SaveToFile(Path());
+    EXPECT_TRUE(ReadFileBytes(Path()) == inMemory);
+}
+
 // A file save writes the document as it is made: the same bytes as the
 // document in memory, in every encoding and form, for a document far larger
 // than one write; a document that cannot be written leaves the file alone.
