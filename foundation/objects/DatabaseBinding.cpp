@@ -744,20 +744,6 @@ bool SaveValueTextChild(TFieldDynamic& field, TXMLNode child, const QString& val
     return true;
 }
 
-// The digits TXMLBase::SetNodeInteger writes, with a 0 after them.
-struct TStoredDigits
-{
-    explicit TStoredDigits(qint32 value)
-    {
-        Length = std::size_t(std::to_chars(Digits, Digits + sizeof Digits - 1, value).ptr - Digits);
-        Digits[Length] = 0;
-    }
-    char Digits[16];
-    std::size_t Length;
-};
-
-// As StoreIDOrValue writes into an element that holds neither element; a
-// value through `saveValue`.
 // Whether StoreIDOrValue stores the field by its ID text.
 bool StoredByID(const TFieldDynamic& field, const QString& idText)
 {
@@ -765,6 +751,8 @@ bool StoredByID(const TFieldDynamic& field, const QString& idText)
            !std::all_of(idText.begin(), idText.end(), [](QChar c) { return c.isSpace(); });
 }
 
+// As StoreIDOrValue writes into an element that holds neither element; a
+// value through `saveValue`.
 template <class TSaveValue>
 bool SaveIDOrValueChild(TFieldDynamic& field, TXMLNode child, const QString& idText, const TSaveValue& saveValue)
 {
@@ -1009,22 +997,26 @@ bool TFieldDynamic::SaveToDatabaseChild(TXMLBase*, TXMLNode)
     return false;
 }
 
+// (Each the text its StoredValueText tells, as this class tells it.)
 bool TFieldInteger::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    const TStoredDigits digits(FValue);
-    return SaveValueTextChild(*this, child, digits.Digits, digits.Length);
+    TStoredText text;
+    TFieldInteger::StoredValueText(text);
+    return SaveValueTextChild(*this, child, text.Data, text.Length);
 }
 
 bool TFieldByte::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    const TStoredDigits digits(FValue);
-    return SaveValueTextChild(*this, child, digits.Digits, digits.Length);
+    TStoredText text;
+    TFieldByte::StoredValueText(text);
+    return SaveValueTextChild(*this, child, text.Data, text.Length);
 }
 
 bool TFieldBoolean::SaveToDatabaseChild(TXMLBase*, TXMLNode child)
 {
-    // The text TXMLBase::SetNodeBoolean writes.
-    return SaveValueTextChild(*this, child, FValue ? "1" : "0", 1);
+    TStoredText text;
+    TFieldBoolean::StoredValueText(text);
+    return SaveValueTextChild(*this, child, text.Data, text.Length);
 }
 
 // (Each writes the text its WriteDatabaseValue writes.)
@@ -1085,6 +1077,7 @@ bool TFieldByte::StoredValueText(TStoredText& text) const
 
 bool TFieldBoolean::StoredValueText(TStoredText& text) const
 {
+    // The text TXMLBase::SetNodeBoolean writes.
     text.Data = FValue ? "1" : "0";
     text.Length = 1;
     return true;
@@ -1275,10 +1268,10 @@ void TFieldListDynamic::RewriteDatabaseNode(TXMLBase* document, TXMLNode node)
             return false;
         // Names proven distinct for the fields: each child is named exactly
         // as its field (the field checks), so no two children are alike.
-        // -1 where a field's names are not those proven.
         static thread_local TProvenNames proven;
         // A field that tells the text it stores is saved here, its element
-        // checked against the name proven for it.
+        // checked against the name proven for it. 1: every field saved in
+        // place; 0: not so; -1 where a field's names are not those proven.
         const auto underProof = [&] {
             TXMLNode child = node.first_child();
             TFieldDynamic::TStoredText stored;

@@ -151,8 +151,8 @@ const QString* TSharedName::Find(const QString& text)
                 return slot.Kept;
             break;
         }
-        // Slots are taken from the home on and never given up: the name
-        // stands in none after a free one.
+        // Slots are taken from the home on and never emptied (only given
+        // to another name): the name stands in none after a free one.
         if (!slot.Characters)
             break;
     }

@@ -360,8 +360,6 @@ private:
     void ReleaseStream();
     // The document parsed is this one now, in that encoding.
     void TakeParsed(pugi::xml_document& parsed, const QString& encoding);
-    void ParseHeld();
-    void WriteHeld(const QByteArray& bytes);
     // The document serialised as UTF-8 with `flags`, the rows of every
     // placeholder written in its place.
     QByteArray SaveUtf8(unsigned int flags);
