@@ -21,6 +21,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -1051,6 +1052,63 @@ bool IsXMLSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes from `at` (which may stand anywhere).
+inline __m128i LoadSixteen(const char* at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// One bit for each of the sixteen bytes (the first the lowest) that is `c`.
+inline unsigned BytesAre(__m128i block, char c)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+}
+#endif
+
+// The first byte from `at` on that is no XML white space, or `end`.
+const char* SkipXMLSpace(const char* at, const char* end)
+{
+#if defined(__SSE2__)
+    for (; end - at >= 16; at += 16) {
+        const __m128i block = LoadSixteen(at);
+        const unsigned space =
+            BytesAre(block, ' ') | BytesAre(block, '\t') | BytesAre(block, '\n') | BytesAre(block, '\r');
+        if (space != 0xFFFF)
+            return at + std::countr_one(space);
+    }
+#endif
+    while (at < end && IsXMLSpace(*at))
+        ++at;
+    return at;
+}
+
+// The '>' that ends a tag whose bytes after its '<' begin at `at`: the first
+// outside a quoted attribute value; `end` when there is none.
+const char* TagEnd(const char* at, const char* end)
+{
+    for (;;) {
+#if defined(__SSE2__)
+        for (; end - at >= 16; at += 16) {
+            const __m128i block = LoadSixteen(at);
+            if (const unsigned stops = BytesAre(block, '>') | BytesAre(block, '"') | BytesAre(block, '\'')) {
+                at += std::countr_zero(stops);
+                break;
+            }
+        }
+#endif
+        while (at < end && *at != '>' && *at != '"' && *at != '\'')
+            ++at;
+        if (at == end || *at == '>')
+            return at;
+        // A quoted value: on after its closing quote.
+        const auto* close = static_cast<const char*>(std::memchr(at + 1, *at, size_t(end - at - 1)));
+        if (!close)
+            return end;
+        at = close + 1;
+    }
+}
+
 // Drops from UTF-8 XML text, in place, the white space between tags that the
 // parser drops (with TXMLBase::ParseOptions): a run of white space alone from
 // a tag's '>' up to the next '<', unless a start tag is followed by an end
@@ -1062,64 +1120,65 @@ bool IsXMLSpace(char c)
 size_t DropIgnorableWhiteSpace(char* text, size_t length)
 {
     const char* const end = text + length;
+    // The bytes before `in` are settled (those kept now before `out`); the
+    // scan stands at `at`.
     const char* in = text;
     char* out = text;
-    // Keeps the bytes from `in` up to `to`.
+    const char* at = text;
+    // Keeps the bytes from `in` up to `to`. Sixteen at a time while the bytes
+    // kept stand at least sixteen before their place (a block written then
+    // lands only on bytes already read) and the text goes on far enough for
+    // the last block's read.
     const auto keepTo = [&](const char* to) {
         const size_t count = size_t(to - in);
-        if (out != in)
-            std::memmove(out, in, count);
+        if (out != in) {
+#if defined(__SSE2__)
+            if (in - out >= 16 && size_t(end - in) >= count + 15) {
+                for (size_t i = 0; i < count; i += 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), LoadSixteen(in + i));
+            } else
+#endif
+                std::memmove(out, in, count);
+        }
         out += count;
         in = to;
     };
-    const auto startsWith = [&](const char* at, std::string_view prefix) {
-        return size_t(end - at) >= prefix.size() && std::memcmp(at, prefix.data(), prefix.size()) == 0;
+    const auto startsWith = [&](const char* from, std::string_view prefix) {
+        return size_t(end - from) >= prefix.size() && std::memcmp(from, prefix.data(), prefix.size()) == 0;
     };
     // Past the first `close` from `from`, or the end.
     const auto past = [&](const char* from, std::string_view close) {
         const std::string_view rest(from, size_t(end - from));
-        const size_t at = rest.find(close);
-        return at == std::string_view::npos ? end : from + at + close.size();
+        const size_t found = rest.find(close);
+        return found == std::string_view::npos ? end : from + found + close.size();
     };
-    while (in < end) {
-        const char* open = static_cast<const char*>(std::memchr(in, '<', size_t(end - in)));
+    while (at < end) {
+        const char* open = *at == '<' ? at : static_cast<const char*>(std::memchr(at, '<', size_t(end - at)));
         if (!open)
             break;
-        const char* after = nullptr;
-        if (startsWith(open, "<!--"))
-            after = past(open + 4, "-->");
-        else if (startsWith(open, "<![CDATA["))
-            after = past(open + 9, "]]>");
-        else if (startsWith(open, "<?"))
-            after = past(open + 2, "?>");
-        else if (startsWith(open, "<!"))
-            break;
-        else {
-            // A tag: its '>' is the first outside a quoted attribute value.
-            char quote = 0;
-            const char* at = open + 1;
-            for (; at < end; ++at) {
-                if (quote) {
-                    if (*at == quote)
-                        quote = 0;
-                } else if (*at == '"' || *at == '\'') {
-                    quote = *at;
-                } else if (*at == '>') {
-                    break;
-                }
-            }
-            if (at == end)
+        if (open + 1 < end && (open[1] == '!' || open[1] == '?')) {
+            if (startsWith(open, "<!--"))
+                at = past(open + 4, "-->");
+            else if (startsWith(open, "<![CDATA["))
+                at = past(open + 9, "]]>");
+            else if (open[1] == '?')
+                at = past(open + 2, "?>");
+            else
                 break;
-            keepTo(at + 1);
-            const bool startTag = open[1] != '/' && at[-1] != '/';
-            const char* run = in;
-            while (run < end && IsXMLSpace(*run))
-                ++run;
-            if (run != in && run < end && *run == '<' && !(startTag && run + 1 < end && run[1] == '/'))
-                in = run;
             continue;
         }
-        keepTo(after);
+        const char* close = TagEnd(open + 1, end);
+        if (close == end)
+            break;
+        at = close + 1;
+        const bool startTag = open[1] != '/' && close[-1] != '/';
+        const char* run = SkipXMLSpace(at, end);
+        if (run != at && run < end && *run == '<' && !(startTag && run + 1 < end && run[1] == '/')) {
+            keepTo(at);
+            in = run;
+        }
+        // (White space kept is text: there is no '<' in it.)
+        at = run;
     }
     keepTo(end);
     return size_t(out - text);

@@ -48,6 +48,13 @@ TEST(XMLParsedText, TheWhiteSpaceDroppedBeforeTheParseIsWhatTheParserDrops)
         "<r>\r\n  <a>1</a>\r\n  <b> x </b>\r\n</r>",
         "<r>\n  <\xC3\xA9 n=\"\xC3\xBC > \">\xC3\xBC</\xC3\xA9>\n  <e>\n  </e>\n</r>",
         "<r><a b=\"1\"/>\n<c></c>\n<d> </d>\n</r>",
+        // Runs, tags and quoted values longer than the sixteen bytes looked
+        // at together, and ending next to the end of the text.
+        "<r>\r\n                                      <a>1</a>\r\n                 <b>\r\n                "
+        "                 </b>\r\n</r>",
+        "<r><LongElementNameHere attribute=\"a value > with > signs\" other='and \" > more'>x</LongElementNameHere>"
+        "                    <b q='                          >'/>                    </r>",
+        "<r><a>text with a run                                      inside</a>  \t\n\r  <b/></r>           ",
     };
     for (const char* text : documents) {
         const QString source = QString::fromUtf8(text);
