@@ -110,7 +110,9 @@ TIDOrValue FindIDOrValue(TXMLNode parent, const TFieldDynamic& field)
 // cursor follows the child elements: when the one at the cursor has the name
 // asked for, it is the answer unless an element of that name stands before it
 // (the first child of each name wins). Every child passed is entered in a set
-// by name, which settles that and answers names asked out of order; a name the
+// by name, which settles that and answers names asked out of order, and kept
+// in a list in order with the first child of its name, so that the cursor
+// goes over children passed without looking at their names again; a name the
 // set does not hold makes it take in the children ahead until one has the
 // name. An element added by anyone else is still found (a name found nowhere
 // falls back to the walk), and every removal of an element in this unit
@@ -129,6 +131,8 @@ public:
         // The storage stays for the next scope of this thread.
         if (FStore.SlotCount > Spare().SlotCount)
             std::swap(FStore, Spare());
+        if (FPassed.capacity() > SparePassed().capacity())
+            std::swap(FPassed, SparePassed());
     }
     TChildIndexScope(const TChildIndexScope&) = delete;
     TChildIndexScope& operator=(const TChildIndexScope&) = delete;
@@ -156,59 +160,47 @@ public:
     {
         if (!FStarted)
             Start();
-        if (!IsNilNode(FCursor)) {
-            const TXMLNode child = FCursor;
+        if (FCursor < FPassed.size()) {
+            const TPassed& passed = FPassed[FCursor];
+            if (SameAsciiName(name, passed.Name, passed.Length)) {
+                ++FCursor;
+                return passed.First;
+            }
+        } else if (!IsNilNode(FFrontier)) {
+            const TXMLNode child = FFrontier;
             const char* childName = child.name();
             const std::size_t length = std::strlen(childName);
             if (SameAsciiName(name, childName, length)) {
-                const std::uint32_t hash = Hash(childName, length);
-                FCursor = NextElement(child.next_sibling());
-                if (SameNode(FFrontier, child)) {
-                    FLastPassed = child;
-                    FFrontier = FCursor;
-                    return Enter(child, childName, hash, length);
-                }
-                // Passed before: the set holds the first of the name.
-                const std::uint32_t found = Find(hash, childName, length);
-                return found != NotFound ? FStore.Children[found].Node : Enter(child, childName, hash, length);
+                const TXMLNode first = Pass(child, childName, Hash(childName, length), length);
+                FCursor = FPassed.size();
+                return first;
             }
         }
-        // The name as UTF-8 with its NUL, without allocating for the usual
-        // short ASCII names.
-        QVarLengthArray<char, 64> utf8;
-        if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-            for (const QChar c : name)
-                utf8.append(static_cast<char>(c.unicode()));
-        } else {
-            const QByteArray bytes = name.toUtf8();
-            utf8.append(bytes.constData(), bytes.size());
-        }
-        const std::size_t utf8Length = static_cast<std::size_t>(utf8.size());
-        utf8.append('\0');
-        const std::uint32_t hash = Hash(utf8.constData(), utf8Length);
-        const std::uint32_t found = Find(hash, utf8.constData(), utf8Length);
+        TUtf8Name utf8(name);
+        const std::uint32_t hash = Hash(utf8.Bytes(), utf8.Length());
+        const std::uint32_t found = Find(hash, utf8.Bytes(), utf8.Length());
         if (found != NotFound) {
             // The cursor goes on after it.
-            const TXMLNode node = FStore.Children[found].Node;
-            FCursor = NextElement(node.next_sibling());
-            return node;
+            const TChild& child = FStore.Children[found];
+            FCursor = child.Position == NotPassed ? FPassed.size() : child.Position + 1;
+            return child.Node;
         }
         // Children ahead until one has the name.
-        if (const TXMLNode child = EnterAhead(hash, utf8.constData(), utf8Length))
+        if (const TXMLNode child = EnterAhead(hash, utf8.Bytes(), utf8.Length()))
             return child;
         // Elements appended by others since the last child passed.
         if (FInsertedBefore == XMLElementsInsertedBefore()) {
             FFrontier = NextElement(IsNilNode(FLastPassed) ? FNode.first_child() : FLastPassed.next_sibling());
-            if (const TXMLNode child = EnterAhead(hash, utf8.constData(), utf8Length))
+            if (const TXMLNode child = EnterAhead(hash, utf8.Bytes(), utf8.Length()))
                 return child;
             // Every child is passed: there is none of that name.
             if (!add)
                 return TXMLNode();
+            // Appended after every child passed.
             const TXMLNode element = TXMLBase::AddElement(FNode, name);
-            FLastPassed = element;
             const char* elementName = element.name();
             const std::size_t length = std::strlen(elementName);
-            return Enter(element, elementName, Hash(elementName, length), length);
+            return Pass(element, elementName, Hash(elementName, length), length);
         }
         // An element may have been placed among the children passed: the
         // walk settles it.
@@ -220,15 +212,75 @@ public:
         }
         const char* elementName = element.name();
         const std::size_t length = std::strlen(elementName);
-        return Enter(element, elementName, Hash(elementName, length), length);
+        return Enter(element, elementName, Hash(elementName, length), length, NotPassed);
     }
 
 private:
     struct TChild
     {
         TXMLNode Node;
-        const char* Name;     // the element's own (pugixml keeps it while the element lives)
-        std::uint32_t Length; // of the name in bytes
+        const char* Name;       // the element's own (pugixml keeps it while the element lives)
+        std::uint32_t Length;   // of the name in bytes
+        std::uint32_t Position; // in the list of children passed, or NotPassed
+    };
+    // A child passed, with the first child of its name (itself, or one
+    // passed or entered before it).
+    struct TPassed
+    {
+        TXMLNode Node;
+        TXMLNode First;
+        const char* Name;
+        std::size_t Length;
+    };
+    // A name asked for, as UTF-8 with a NUL after it; the usual short ASCII
+    // names without allocating.
+    class TUtf8Name
+    {
+    public:
+        explicit TUtf8Name(const QString& name)
+        {
+            const auto* units = reinterpret_cast<const char16_t*>(name.constData());
+            const std::size_t size = static_cast<std::size_t>(name.size());
+            if (size < sizeof FShort && NarrowAscii(units, size, FShort)) {
+                FShort[size] = '\0';
+                FBytes = FShort;
+                FLength = size;
+                return;
+            }
+            FLong = name.toUtf8();
+            FBytes = FLong.constData();
+            FLength = static_cast<std::size_t>(FLong.size());
+        }
+        const char* Bytes() const { return FBytes; }
+        std::size_t Length() const { return FLength; }
+
+    private:
+        // Writes the units as bytes while each is ASCII; false at the first
+        // that is not.
+        static bool NarrowAscii(const char16_t* units, std::size_t size, char* out)
+        {
+            std::size_t at = 0;
+#if defined(__SSE2__)
+            for (; at + 8 <= size; at += 8) {
+                const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+                if (_mm_movemask_epi8(
+                        _mm_cmpeq_epi16(_mm_and_si128(eight, _mm_set1_epi16(-0x80)), _mm_setzero_si128())) != 0xFFFF)
+                    return false;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(eight, eight));
+            }
+#endif
+            for (; at < size; ++at) {
+                if (units[at] >= 0x80)
+                    return false;
+                out[at] = static_cast<char>(units[at]);
+            }
+            return true;
+        }
+
+        char FShort[64];
+        QByteArray FLong;
+        const char* FBytes;
+        std::size_t FLength;
     };
     struct TSlot
     {
@@ -251,10 +303,16 @@ private:
         }
     };
     static constexpr std::uint32_t NotFound = ~std::uint32_t(0);
+    static constexpr std::uint32_t NotPassed = ~std::uint32_t(0);
 
     static TStorage& Spare()
     {
         static thread_local TStorage spare;
+        return spare;
+    }
+    static std::vector<TPassed>& SparePassed()
+    {
+        static thread_local std::vector<TPassed> spare;
         return spare;
     }
     // The node or the first element after it, or nil.
@@ -272,7 +330,10 @@ private:
                 return false;
         return true;
     }
-    static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+    static char Lower(char c)
+    {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
     static QByteArray Folded(const char* name, std::size_t length)
     {
         return QString::fromUtf8(name, static_cast<qsizetype>(length)).toCaseFolded().toUtf8();
@@ -353,7 +414,7 @@ private:
     // Enters the child unless one of its name is entered (the first one
     // wins); the node entered under its name.
     [[gnu::always_inline]] inline TXMLNode Enter(TXMLNode node, const char* name, std::uint32_t hash,
-                                                 std::size_t length)
+                                                 std::size_t length, std::uint32_t position)
     {
         if (FCount >= FLimit) [[unlikely]]
             Grow();
@@ -367,9 +428,20 @@ private:
             if (SameName(entered.Name, entered.Length, name, length))
                 return entered.Node;
         }
-        FStore.Children[FCount++] = TChild{node, name, static_cast<std::uint32_t>(length)};
+        FStore.Children[FCount++] = TChild{node, name, static_cast<std::uint32_t>(length), position};
         table[slot] = TSlot{hash, static_cast<std::uint32_t>(FCount)};
         return node;
+    }
+    // Passes a child: enters it and adds it to the list of children passed;
+    // the first child of its name.
+    TXMLNode Pass(TXMLNode child, const char* name, std::uint32_t hash, std::size_t length)
+    {
+        FLastPassed = child;
+        if (SameNode(FFrontier, child))
+            FFrontier = NextElement(child.next_sibling());
+        const TXMLNode first = Enter(child, name, hash, length, static_cast<std::uint32_t>(FPassed.size()));
+        FPassed.push_back(TPassed{child, first, name, length});
+        return first;
     }
     // Enters the children from the frontier on until one has the name (its
     // UTF-8 bytes and hash); that one, or nil at the end.
@@ -377,14 +449,12 @@ private:
     {
         while (!IsNilNode(FFrontier)) {
             const TXMLNode child = FFrontier;
-            FLastPassed = child;
-            FFrontier = NextElement(child.next_sibling());
             const char* childName = child.name();
             const std::size_t length = std::strlen(childName);
             const std::uint32_t childHash = Hash(childName, length);
-            const TXMLNode first = Enter(child, childName, childHash, length);
+            const TXMLNode first = Pass(child, childName, childHash, length);
             if (SameNode(first, child) && childHash == hash && SameName(childName, length, utf8, utf8Length)) {
-                FCursor = FFrontier;
+                FCursor = FPassed.size();
                 return child;
             }
         }
@@ -433,14 +503,18 @@ private:
             size *= 2;
         FCount = 0;
         Prepare(size);
-        FCursor = FFrontier = NextElement(FNode.first_child());
+        if (FPassed.capacity() == 0)
+            std::swap(FPassed, SparePassed());
+        FPassed.clear();
+        FCursor = 0;
+        FFrontier = NextElement(FNode.first_child());
         FLastPassed = TXMLNode();
         FInsertedBefore = XMLElementsInsertedBefore();
         FStarted = true;
     }
     void Forget()
     {
-        FCursor = FFrontier = TXMLNode();
+        FFrontier = TXMLNode();
         FStarted = false;
     }
 
@@ -456,9 +530,11 @@ private:
     std::size_t FMask = 0;
     // The children the slots in use take before they grow (three quarters).
     std::size_t FLimit = 0;
-    // The next element the cursor looks at, and the next one not entered yet
-    // (the cursor never stands after it); nil at the end.
-    TXMLNode FCursor;
+    // The children passed, in order (their number: where the frontier
+    // stands); the place in it of the next child the cursor looks at (at its
+    // end: the frontier); the next child not passed yet, nil at the end.
+    std::vector<TPassed> FPassed;
+    std::size_t FCursor = 0;
     TXMLNode FFrontier;
     // The last child the frontier passed or the scope appended (nil before
     // the first), and the count of elements placed before others at the

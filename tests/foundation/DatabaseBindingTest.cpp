@@ -595,6 +595,69 @@ TEST(DatabaseBinding, FieldListFindsWhatEachFieldFindsAlone)
     }
 }
 
+// ID fields among plain ones, read by their list as each reads alone: the ID
+// element or the value element, either, both or neither there, in the order
+// the fields stand or another, and an ID element asked for where a child of
+// another field stands.
+TEST(DatabaseBinding, FieldListFindsTheIDOrValueEachIDFieldFindsAlone)
+{
+    class TIDFields : public TObjectBase
+    {
+    public:
+        TIDFields()
+        {
+            for (const char* name : {"A", "B", "C"}) {
+                auto* field = NewField<TFieldIntegerID>(QString::fromLatin1(name));
+                field->SetDatabaseElementName(QString::fromLatin1(name));
+                field->SetIDElementName(QString::fromLatin1(name) + QStringLiteral("ID"));
+                field->SetRange(-1, 100, -1);
+                field->ResetToDefault();
+                GetFieldList()->AddField(field);
+                IDs.push_back(field);
+                auto* plain = NewField<TFieldInteger>(QString::fromLatin1(name) + QStringLiteral("N"));
+                plain->SetDatabaseElementName(QString::fromLatin1(name) + QStringLiteral("N"));
+                plain->SetRange(0, 100, 0);
+                GetFieldList()->AddField(plain);
+                Plain.push_back(plain);
+            }
+        }
+        std::vector<TFieldIntegerID*> IDs;
+        std::vector<TFieldInteger*> Plain;
+    };
+    const char* const cases[] = {
+        "<A>1</A><AN>11</AN><B>2</B><BN>12</BN><C>3</C><CN>13</CN>",
+        "<AID>X</AID><AN>11</AN><BID>Y</BID><BN>12</BN><CID>Z</CID><CN>13</CN>",
+        "<A>1</A><AID>X</AID><AN>11</AN><BN>12</BN><B>2</B><CN>13</CN><cid>Z</cid><C>3</C>",
+        "<CN>13</CN><C>3</C><BID>Y</BID><BN>12</BN><AN>11</AN><A>1</A>",
+        "<AN>11</AN><BN>12</BN><CN>13</CN>",
+        "<A>1</A><A>4</A><AID>X</AID><aid>W</aid><BN>12</BN><b>2</b><CN>13</CN><CID>Z</CID><C>3</C>",
+        "",
+    };
+    for (const char* children : cases) {
+        SCOPED_TRACE(children);
+        TCountingDocument listDoc;
+        TCountingDocument aloneDoc;
+        pugi::xml_node listElement = listDoc.DocumentElement().append_child("Obj");
+        pugi::xml_node aloneElement = aloneDoc.DocumentElement().append_child("Obj");
+        AppendParsed(listElement, children);
+        AppendParsed(aloneElement, children);
+        TIDFields byList;
+        TIDFields alone;
+        TXMLNode none;
+        byList.GetFieldList()->LoadFromDatabaseNode(&listDoc, listElement, true, none);
+        for (std::size_t i = 0; i < alone.IDs.size(); ++i) {
+            alone.IDs[i]->LoadFromDatabaseNode(&aloneDoc, aloneElement, true, none);
+            alone.Plain[i]->LoadFromDatabaseNode(&aloneDoc, aloneElement, true, none);
+        }
+        for (std::size_t i = 0; i < alone.IDs.size(); ++i) {
+            EXPECT_EQ(byList.IDs[i]->GetIDText(), alone.IDs[i]->GetIDText()) << i;
+            EXPECT_EQ(byList.IDs[i]->GetValue(), alone.IDs[i]->GetValue()) << i;
+            EXPECT_EQ(byList.Plain[i]->GetValue(), alone.Plain[i]->GetValue()) << i;
+        }
+        EXPECT_EQ(Raw(listElement), Raw(aloneElement));
+    }
+}
+
 // Integer, boolean and IP address fields read their database texts as the
 // general text readers read them: plain texts, texts around them with
 // spaces, signs, other number forms, texts beyond ASCII, and elements whose
