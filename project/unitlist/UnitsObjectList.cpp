@@ -3,6 +3,7 @@
 // of a connected unit. Address checks, route resolution and the address map
 // are in the other UnitsObject*.cpp files.
 #include "foundation/core/Globals.h"
+#include "foundation/objects/RememberedCast.h"
 #include "project/unitlist/UnitTexts.h"
 #include "project/unitlist/UnitsObject.h"
 
@@ -300,19 +301,23 @@ TUnits::~TUnits()
         Quietly([this] { Delete(GetCount() - 1).reset(); });
 }
 
+// (The lists asked about are nearly always of one class.)
 TUnits* TUnits::AsUnits(IObjectInterface* object)
 {
-    return dynamic_cast<TUnits*>(object);
+    static thread_local TRememberedCast<TUnits> asUnits;
+    return asUnits(object);
 }
 
 TUnits* TUnits::AsUnits(IUnitList* list)
 {
-    return dynamic_cast<TUnits*>(list);
+    static thread_local TRememberedCast<TUnits> asUnits;
+    return asUnits(list);
 }
 
 TUnits* TUnits::AsUnits(IProjectUnitList* list)
 {
-    return dynamic_cast<TUnits*>(list);
+    static thread_local TRememberedCast<TUnits> asUnits;
+    return asUnits(list);
 }
 
 QList<TUnit*> TUnits::Units() const

@@ -2,6 +2,7 @@
 
 #include "foundation/core/OutermostScopeImpl.h"
 #include "foundation/objects/ObjectListBase.h"
+#include "foundation/objects/RememberedCast.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/StringDef.h"
 #include "foundation/text/TextConversions.h"
@@ -162,7 +163,9 @@ void TUnitBase::SetBroadcastAddress(int) {}
 
 IUnitList* TUnitBase::GetUnits() const
 {
-    return dynamic_cast<IUnitList*>(GetOwner());
+    // The owners of units are nearly always of one class (the project's list).
+    static thread_local TRememberedCast<IUnitList> asUnitList;
+    return asUnitList(GetOwner());
 }
 
 IUnitList* TUnitBase::GetUnitList() const
