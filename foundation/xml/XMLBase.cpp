@@ -1023,6 +1023,136 @@ QString EscapeUnencodable(const QString& xml, const QByteArray& encoding)
     return out;
 }
 
+// pugixml's UTF-8 answers written on as UTF-16 little-endian behind its
+// byte-order mark, as pugixml writes that encoding itself: each character of
+// the UTF-8 text one unit (two above U+FFFF), a byte that begins no whole
+// character dropped. ASCII, nearly all of it, is widened sixteen bytes at a
+// time; a character split between two answers waits for the rest.
+class TUtf16LEWriter : public pugi::xml_writer
+{
+public:
+    explicit TUtf16LEWriter(pugi::xml_writer& target) : FTarget(target)
+    {
+        FOut[0] = '\xFF';
+        FOut[1] = '\xFE';
+        FUsed = 2;
+    }
+    void write(const void* data, size_t size) override
+    {
+        const auto* in = static_cast<const unsigned char*>(data);
+        const unsigned char* const end = in + size;
+        // A character begun in the answer before.
+        while (FPendingSize > 0 && in < end) {
+            FPending[FPendingSize++] = *in++;
+            std::size_t at = 0;
+            while (at < FPendingSize)
+                if (const std::size_t taken = Decode(FPending + at, FPendingSize - at, false))
+                    at += taken;
+                else
+                    break;
+            std::memmove(FPending, FPending + at, FPendingSize - at);
+            FPendingSize -= at;
+        }
+        while (in < end) {
+#if defined(__SSE2__)
+            while (end - in >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+                if (_mm_movemask_epi8(bytes) != 0)
+                    break;
+                Room(32);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(FOut + FUsed),
+                                 _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(FOut + FUsed + 16),
+                                 _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+                FUsed += 32;
+                in += 16;
+            }
+#endif
+            if (in == end)
+                break;
+            const std::size_t taken = Decode(in, std::size_t(end - in), false);
+            if (taken == 0) {
+                // The rest of a character comes with the next answer.
+                std::memcpy(FPending, in, std::size_t(end - in));
+                FPendingSize = std::size_t(end - in);
+                break;
+            }
+            in += taken;
+        }
+    }
+    // Writes on what is held (a character left unfinished is dropped byte by
+    // byte, as pugixml drops it).
+    void Finish()
+    {
+        std::size_t at = 0;
+        while (at < FPendingSize)
+            at += Decode(FPending + at, FPendingSize - at, true);
+        FPendingSize = 0;
+        if (FUsed > 0)
+            FTarget.write(FOut, FUsed);
+        FUsed = 0;
+    }
+
+private:
+    static constexpr std::size_t Capacity = 64 * 1024;
+
+    // Room for `bytes` more in the buffer.
+    void Room(std::size_t bytes)
+    {
+        if (FUsed + bytes > Capacity) {
+            FTarget.write(FOut, FUsed);
+            FUsed = 0;
+        }
+    }
+    void Unit(unsigned unit)
+    {
+        Room(2);
+        FOut[FUsed++] = static_cast<char>(unit & 0xFF);
+        FOut[FUsed++] = static_cast<char>(unit >> 8);
+    }
+    // Writes the character at `in` (or drops a byte that begins none);
+    // answers the bytes taken, 0 when the character may go on beyond `size`
+    // (unless `last`).
+    std::size_t Decode(const unsigned char* in, std::size_t size, bool last)
+    {
+        const unsigned lead = in[0];
+        const auto follows = [&](std::size_t i) { return (in[i] & 0xC0) == 0x80; };
+        const std::size_t length = lead < 0x80          ? 1
+                                   : lead - 0xC0 < 0x20 ? 2
+                                   : lead - 0xE0 < 0x10 ? 3
+                                   : lead - 0xF0 < 0x08 ? 4
+                                                        : 0;
+        if (length == 0)
+            return 1;
+        // The bytes of it at hand must continue it; a byte that does not
+        // shows the lead begins no whole character.
+        for (std::size_t i = 1; i < length && i < size; ++i)
+            if (!follows(i))
+                return 1;
+        if (size < length)
+            return last ? 1 : 0;
+        if (length == 1) {
+            Unit(lead);
+        } else if (length == 2) {
+            Unit(((lead & 0x1F) << 6) | (in[1] & 0x3F));
+        } else if (length == 3) {
+            Unit(((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F));
+        } else {
+            const unsigned code =
+                (((lead & 0x07) << 18) | ((in[1] & 0x3F) << 12) | ((in[2] & 0x3F) << 6) | (in[3] & 0x3F)) - 0x10000;
+            Unit(0xD800 + (code >> 10));
+            Unit(0xDC00 + (code & 0x3FF));
+        }
+        return length;
+    }
+
+    pugi::xml_writer& FTarget;
+    char FOut[Capacity];
+    std::size_t FUsed = 0;
+    unsigned char FPending[4] = {};
+    std::size_t FPendingSize = 0;
+};
+
 // pugixml's answers collected into one byte array, handed over whole. (The
 // array grows in place where it can: a large document's bytes are neither
 // copied at each growth nor once more at the end.)
@@ -1689,8 +1819,15 @@ void TXMLBase::SaveTo(pugi::xml_writer& writer)
     // Without row texts pugixml writes the encodings it knows straight to
     // the writer.
     if (FRowTexts.empty() && (utf16 || !encoder)) {
-        FDocument.save(writer, IndentText, flags | (utf16 ? pugi::format_write_bom : 0u),
-                       utf16 ? pugi::encoding_utf16_le : pugi::encoding_utf8);
+        if (utf16) {
+            // pugixml's UTF-8, widened here (its own conversion costs several
+            // times the work).
+            const auto wide = std::make_unique<TUtf16LEWriter>(writer);
+            FDocument.save(*wide, IndentText, flags, pugi::encoding_utf8);
+            wide->Finish();
+            return;
+        }
+        FDocument.save(writer, IndentText, flags, pugi::encoding_utf8);
         return;
     }
     const auto put = [&writer](const QByteArray& bytes) {

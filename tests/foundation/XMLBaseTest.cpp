@@ -411,6 +411,50 @@ TEST_F(XMLDocument, AFileSaveWritesTheSameBytesAsTheDocumentInMemory)
     EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("Config.Dat")});
 }
 
+// A UTF-16 save writes the bytes pugixml writes for that encoding itself:
+// characters of one to four UTF-8 bytes (a pair of units above U+FFFF)
+// wherever they stand against the pieces the text is written in, in
+// texts, attribute values, comments and CDATA, raw and indented.
+TEST_F(XMLDocument, AUtf16SaveWritesTheBytesPugixmlWritesForUtf16)
+{
+    class TBytes : public pugi::xml_writer
+    {
+    public:
+        void write(const void* data, size_t size) override
+        {
+            Bytes.append(static_cast<const char*>(data), qsizetype(size));
+        }
+        QByteArray Bytes;
+    };
+    const QString odd = QStringLiteral("\u00e9\u20ac\U0001F600<&>\"'");
+    for (const bool indent : {false, true}) {
+        SCOPED_TRACE(indent ? "indented" : "raw");
+        TXMLBase doc;
+        doc.SetEncoding(QStringLiteral("UTF-16"));
+        TXMLNode root = doc.SetDocumentElement("R\u00f6\u00f6t");
+        for (int lead = 0; lead < 700; lead += 7) {
+            const QString text = QString(lead, QLatin1Char('a')) + odd.left(lead % odd.size() + 1) + odd;
+            TXMLNode element = TXMLBase::AddElement(root, "Unit");
+            TXMLBase::SetNodeText(element, text);
+            element.append_attribute("v").set_value(text.toUtf8().constData());
+            if (lead % 3 == 0)
+                element.append_child(pugi::node_comment).set_value(text.right(lead % 11 + 1).toUtf8().constData());
+            if (lead % 5 == 0)
+                element.append_child(pugi::node_cdata).set_value(text.toUtf8().constData());
+        }
+        if (indent)
+            doc.SetAutoIndent();
+        const QByteArray saved = doc.SaveToBytes();
+        TBytes byPugixml;
+        doc.XML().save(byPugixml, "  ",
+                       pugi::format_no_declaration | (indent ? pugi::format_indent : pugi::format_raw) |
+                           pugi::format_write_bom,
+                       pugi::encoding_utf16_le);
+        ASSERT_GT(saved.size(), 100 * 1024);
+        EXPECT_TRUE(saved == byPugixml.Bytes);
+    }
+}
+
 TEST_F(XMLDocument, CharactersAnEightBitEncodingCannotHoldGoAsReferences)
 {
     // In text and attribute values a reference stands for the character, as
