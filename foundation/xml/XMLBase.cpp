@@ -172,6 +172,9 @@ bool ParseInteger(const QString& text, qint32& value)
 // The bytes of the node's first text child, or nil without one.
 const char* FirstTextBytes(TXMLNode node)
 {
+    // An element's embedded text (the usual: a parsed value) is its value.
+    if (const char* value = node.value(); *value && node.type() == pugi::node_element)
+        return value;
     const TXMLNode text = TXMLBase::GetFirstTextChild(node);
     return IsNilNode(text) ? nullptr : text.value();
 }
