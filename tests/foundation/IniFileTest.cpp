@@ -157,7 +157,7 @@ TEST(IniFileRead, AnythingAtThePathReadsAsAQtFileReadsIt)
         {"empty", [](const QString& path) { WriteFileBytes(path, QByteArray()); }},
         {"small", [](const QString& path) { WriteFileBytes(path, "[P]\r\nNAME=Bench\r\n[Q]\r\nX=\xE9"); }},
         {"UTF-16",
-         [](const QString& path) { WriteFileBytes(path, QByteArray("\xFF\xFE[\0P\0]\0\n\0A\0=\0\xE9\0", 18)); }},
+         [](const QString& path) { WriteFileBytes(path, QByteArray("\xFF\xFE[\0P\0]\0\n\0A\0=\0\xE9\0", 16)); }},
         {"just under a read", [&](const QString& path) { WriteFileBytes(path, sized(16384 - 20)); }},
         {"a read's length", [&](const QString& path) { WriteFileBytes(path, sized(16384 - 18)); }},
         {"just over a read", [&](const QString& path) { WriteFileBytes(path, sized(16384 - 17)); }},
