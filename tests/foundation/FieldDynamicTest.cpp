@@ -127,7 +127,29 @@ TEST(FieldInteger, ConfigurationRead)
     {
         const char* text;
         qint32 value;
-    } cases[] = {{"  42abc", 42}, {"-3", -3}, {"-x", 0}, {"", 0}, {"200", 200}, {"12 34", 12}, {"x7", 0}};
+    } cases[] = {{"  42abc", 42},
+                 {"-3", -3},
+                 {"-x", 0},
+                 {"", 0},
+                 {"200", 200},
+                 {"12 34", 12},
+                 {"x7", 0},
+                 {"--5", 0},
+                 {"\t\n 7 ", 7},
+                 {"-0", 0},
+                 {"123456789", 123456789},
+                 {"1234567890", 1234567890},
+                 {"-2147483648", -2147483647 - 1},
+                 {"12\xc3\xa9", 12},
+                 {"\xc2\xa0"
+                  "8",
+                  8},
+                 {"-\xc2\xa0"
+                  "8",
+                  0},
+                 {"\xc3\xa9"
+                  "8",
+                  0}};
     for (const auto& c : cases) {
         TValueNode node;
         TFieldInteger field(nullptr, QStringLiteral("F"));
