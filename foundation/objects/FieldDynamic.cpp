@@ -25,7 +25,7 @@ QString ConfigText(TXMLNode node)
 // at most nine digits (no overflow, no raise); false for any other text,
 // which the general reader then takes. What follows the number cannot
 // change it.
-bool ReadPlainConfigInteger(const char* text, qint32& value)
+Q_ALWAYS_INLINE bool ReadPlainConfigInteger(const char* text, qint32& value)
 {
     // Leading white space as QString::trimmed takes it from ASCII text.
     while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
@@ -56,7 +56,7 @@ Q_NEVER_INLINE Q_DECL_COLD_FUNCTION qint32 ReadAnyConfigInteger(TXMLNode node)
 }
 
 // The same for a node and its text (TXMLBase::CDataOrTextBytes).
-qint32 ReadConfigInteger(TXMLNode node, const char* text)
+Q_ALWAYS_INLINE qint32 ReadConfigInteger(TXMLNode node, const char* text)
 {
     qint32 value = 0;
     if (ReadPlainConfigInteger(text, value))
@@ -464,7 +464,13 @@ void TFieldInteger::ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVe
 
 void TFieldInteger::ReadConfigCell(TXMLBase*, TXMLNode cell, const char* text, TConfigVersion)
 {
-    SetValue(ReadConfigInteger(cell, text));
+    // SetValue, here without a call.
+    const qint32 value = ReadConfigInteger(cell, text);
+    if (value != FValue) {
+        NoteValueChange();
+        MarkModified(true);
+        FValue = value;
+    }
 }
 
 void TFieldInteger::WriteDatabaseValue(TXMLBase*, TXMLNode element)
@@ -766,6 +772,21 @@ void TFieldStringBase::FormatConfigText(TXMLCellValue& cell, const QString& text
 void TFieldStringBase::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
 {
     SetValue(ConfigText(node));
+}
+
+void TFieldStringBase::ReadConfigCell(TXMLBase* document, TXMLNode cell, const char* text, TConfigVersion version)
+{
+    // A text that is there is the one ConfigText gives; without one (or an
+    // empty one) ConfigText tells a missing text from an empty one.
+    if (!*text) {
+        ReadConfigValue(document, cell, version);
+        return;
+    }
+    QString value = TXMLBase::TextOfValue(text);
+    if (value != FValue)
+        NoteValueChange();
+    MarkModified(value != FValue);
+    FValue = std::move(value);
 }
 
 void TFieldStringBase::WriteDatabaseValue(TXMLBase*, TXMLNode element)

@@ -128,7 +128,8 @@ public:
     // Reads the value from a row's cell (an element) whose text
     // (TXMLBase::CDataOrTextBytes) the row reader has found already: as
     // ReadConfigValue of the cell, which it is here. The classes that read a
-    // number or a word take it from the text.
+    // number, a word or a text take it from the text; a class that reads
+    // its value another way overrides both.
     virtual void ReadConfigCell(TXMLBase* document, TXMLNode cell, const char* text, TConfigVersion version);
     // ID-or-value store and load (binding).
     virtual void SaveToDatabaseElement(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element);
@@ -529,6 +530,7 @@ public:
     void Validate(QString& text) override;
 
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void ReadConfigCell(TXMLBase* document, TXMLNode cell, const char* text, TConfigVersion version) override;
     // HexEncoded: the hex form; else the text.
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
