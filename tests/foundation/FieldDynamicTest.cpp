@@ -577,6 +577,41 @@ TEST(FieldIntegerHashID, ABadNumberMarksButChangesNothing)
     EXPECT_TRUE(node.Document.Modified());
 }
 
+TEST(FieldIntegerHashID, ANumberSetAsTheHashTextOfItWouldBe)
+{
+    // From an ID, a number, nothing: the value, the ID, the modification
+    // mark and the log's undo as SetIDText of "#" and the number leaves them.
+    const auto state = [](const TFieldIntegerHashID& field, const TXMLBase& document) {
+        return QStringList{QString::number(field.GetValue()), field.GetIDText(),
+                           document.Modified() ? QStringLiteral("modified") : QString()};
+    };
+    for (const char* before : {"UNIT7", "#5", "", "#12"}) {
+        for (const qint32 number : {12, -1, 0, std::numeric_limits<qint32>::min()}) {
+            SCOPED_TRACE(std::string(before) + " " + std::to_string(number));
+            QStringList results[2];
+            QStringList undone[2];
+            for (const bool byNumber : {false, true}) {
+                TValueNode node;
+                TFieldIntegerHashID field(nullptr, QStringLiteral("Unit"));
+                field.SetLowestNumber(std::numeric_limits<qint32>::min());
+                field.BindDatabaseNode(&node.Document, node.Node);
+                field.SetIDText(QString::fromUtf8(before));
+                node.Document.SetModified(false);
+                TFieldValueLog log;
+                if (byNumber)
+                    field.SetIDNumber(number);
+                else
+                    field.SetIDText(QStringLiteral("#") + QString::number(number));
+                results[byNumber] = state(field, node.Document);
+                log.Undo();
+                undone[byNumber] = state(field, node.Document);
+            }
+            EXPECT_EQ(results[1], results[0]);
+            EXPECT_EQ(undone[1], undone[0]);
+        }
+    }
+}
+
 TEST(FieldIntegerHashID, ConfigurationWriteAndReset)
 {
     TValueNode node;
