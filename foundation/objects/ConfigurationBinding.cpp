@@ -262,14 +262,19 @@ thread_local TFieldListDynamic::TRowCells* RowCellsRead = nullptr;
 template <class TFields>
 void ConfigFieldsOf(TObjectBasic* const* entries, int count, TConfigVersion version, TFields& fields)
 {
+    fields.resize(count);
+    TFieldDynamic** out = fields.data();
     for (int i = 0; i < count; ++i)
         if (auto* field = static_cast<TFieldDynamic*>(entries[i]); field && field->IsInConfigVersion(version))
-            fields.append(field);
+            *out++ = field;
+    fields.resize(out - fields.data());
 }
 
-// The cells named `name` of the row, one more than `fields` at most: enough
-// to tell whether there is one per field.
-template <class TCells> void CellsOf(TXMLNode row, const QString& name, qsizetype fields, TCells& cells)
+// The cells named `name` of the row with their texts (as
+// TXMLBase::CDataOrTextBytes reads them), one more than `fields` at most:
+// enough to tell whether there is one per field.
+template <class TCells, class TTexts>
+void CellsOf(TXMLNode row, const QString& name, qsizetype fields, TCells& cells, TTexts& texts)
 {
     // A table's rows share their cell name: converted once while it stays.
     static thread_local QString lastName;
@@ -284,20 +289,33 @@ template <class TCells> void CellsOf(TXMLNode row, const QString& name, qsizetyp
     const std::size_t length = std::strlen(wanted);
     if (length == 0) {
         const TXMLChildElements named(row, std::string_view(wanted, length), true);
-        for (TXMLNode cell = named.First(); !IsNilNode(cell) && cells.size() <= fields; cell = named.Next(cell))
+        for (TXMLNode cell = named.First(); !IsNilNode(cell) && cells.size() <= fields; cell = named.Next(cell)) {
             cells.append(cell);
+            texts.append(TXMLBase::ElementCDataOrTextBytes(cell));
+        }
         return;
     }
-    // One walk over the row's children, the names compared here.
-    const auto sameName = [wanted, length](const char* name) {
-        for (std::size_t i = 0; i < length; ++i)
-            if (name[i] != wanted[i])
-                return false;
-        return name[length] == '\0';
-    };
-    for (TXMLNode cell = row.first_child(); !IsNilNode(cell) && cells.size() <= fields; cell = cell.next_sibling())
-        if (cell.type() == pugi::node_element && sameName(cell.name()))
-            cells.append(cell);
+    // One walk over the row's children, the names compared here; room for
+    // one cell more than the fields.
+    cells.resize(fields + 1);
+    texts.resize(fields + 1);
+    qsizetype found = 0;
+    for (TXMLNode cell = row.first_child(); !IsNilNode(cell); cell = cell.next_sibling()) {
+        if (cell.type() != pugi::node_element)
+            continue;
+        const char* const cellName = cell.name();
+        std::size_t i = 0;
+        while (i < length && cellName[i] == wanted[i])
+            ++i;
+        if (i != length || cellName[length] != '\0')
+            continue;
+        cells[found] = cell;
+        texts[found] = TXMLBase::ElementCDataOrTextBytes(cell);
+        if (++found > fields)
+            break;
+    }
+    cells.resize(found);
+    texts.resize(found);
 }
 
 } // namespace
@@ -308,7 +326,7 @@ TFieldListDynamic::TRowCells::TRowCells(const TFieldListDynamic& list, TXMLNode 
 {
     FEntryChanges = list.EntryChanges();
     ConfigFieldsOf(list.EntryData(), list.EntryCount(), version, FFields);
-    CellsOf(row, cellName, FFields.size(), FCells);
+    CellsOf(row, cellName, FFields.size(), FCells, FTexts);
     FFits = FCells.size() == FFields.size();
     RowCellsRead = this;
 }
@@ -328,7 +346,7 @@ void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigV
         counted->FVersion.VersionNumber == version.VersionNumber && counted->FCellName == GetItemTagName()) {
         if (counted->FFits)
             for (qsizetype i = 0; i < counted->FFields.size(); ++i)
-                counted->FFields[i]->ReadConfigValue(document, counted->FCells[i], version);
+                counted->FFields[i]->ReadConfigCell(document, counted->FCells[i], counted->FTexts[i], version);
         return;
     }
     // The fields the version carries, in row order, asked once.
@@ -337,11 +355,12 @@ void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigV
     // The row's cells, one more than the fields at most: a row written for
     // another version (or damaged) is skipped whole.
     QVarLengthArray<TXMLNode, 96> cells;
-    CellsOf(row, GetItemTagName(), fields.size(), cells);
+    QVarLengthArray<const char*, 96> texts;
+    CellsOf(row, GetItemTagName(), fields.size(), cells, texts);
     if (cells.size() != fields.size())
         return;
     for (qsizetype i = 0; i < fields.size(); ++i)
-        fields[i]->ReadConfigValue(document, cells[i], version);
+        fields[i]->ReadConfigCell(document, cells[i], texts[i], version);
 }
 
 namespace {

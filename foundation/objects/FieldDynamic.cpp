@@ -19,41 +19,49 @@ QString ConfigText(TXMLNode node)
     return TXMLBase::GetCDataOrText(node);
 }
 
-// TextToInt(NumericPrefix(text)) of a configuration value (its first CDATA
-// section, else its first text node), read straight from its bytes when they
-// are plain ASCII and the number has at most nine digits (no overflow, no
-// raise); false for any other text, which the general reader then takes.
-bool ReadPlainConfigInteger(TXMLNode node, qint32& value)
+// TextToInt(NumericPrefix(text)) of a configuration value's text (its first
+// CDATA section, else its first text node), read straight from its bytes
+// when those up to the end of the number are plain ASCII and the number has
+// at most nine digits (no overflow, no raise); false for any other text,
+// which the general reader then takes. What follows the number cannot
+// change it.
+Q_ALWAYS_INLINE bool ReadPlainConfigInteger(const char* text, qint32& value)
 {
-    const char* text = TXMLBase::CDataOrTextBytes(node);
-    unsigned char bits = 0;
-    for (const char* at = text; *at; ++at)
-        bits |= static_cast<unsigned char>(*at);
-    if (bits & 0x80)
-        return false;
     // Leading white space as QString::trimmed takes it from ASCII text.
     while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
         ++text;
     const bool negative = *text == '-';
     if (negative)
         ++text;
-    qint32 magnitude = 0;
-    int digits = 0;
-    for (; *text >= '0' && *text <= '9'; ++text, ++digits) {
-        if (digits == 9)
-            return false;
-        magnitude = magnitude * 10 + (*text - '0');
-    }
-    value = negative ? -magnitude : magnitude;
+    const char* const first = text;
+    // Unsigned: a run too long to take wraps before it is refused.
+    quint32 magnitude = 0;
+    for (unsigned digit = unsigned(*text) - '0'; digit < 10; digit = unsigned(*++text) - '0')
+        magnitude = magnitude * 10 + digit;
+    const auto digits = text - first;
+    if (digits > 9)
+        return false;
+    // Without a digit, a character outside ASCII here may be white space
+    // that the general reader trims, or a digit it takes.
+    if (digits == 0 && (static_cast<unsigned char>(*text) & 0x80))
+        return false;
+    value = negative ? -qint32(magnitude) : qint32(magnitude);
     return true;
 }
 
-qint32 ReadConfigInteger(TXMLNode node)
+// TextToInt(NumericPrefix(text)) of the node's text: the general reader.
+Q_NEVER_INLINE Q_DECL_COLD_FUNCTION qint32 ReadAnyConfigInteger(TXMLNode node)
+{
+    return TextToInt(TFieldDynamic::NumericPrefix(ConfigText(node)));
+}
+
+// The same for a node and its text (TXMLBase::CDataOrTextBytes).
+Q_ALWAYS_INLINE qint32 ReadConfigInteger(TXMLNode node, const char* text)
 {
     qint32 value = 0;
-    if (ReadPlainConfigInteger(node, value))
+    if (ReadPlainConfigInteger(text, value))
         return value;
-    return TextToInt(TFieldDynamic::NumericPrefix(ConfigText(node)));
+    return ReadAnyConfigInteger(node);
 }
 
 bool IsHexText(const QString& text, int digitsPerUnit)
@@ -207,20 +215,14 @@ void TFieldDynamic::AssignIDText(const QString& text)
 
 // ---- Value log -------------------------------------------------------------------
 
-TFieldValueLog*& TFieldValueLog::Current()
+TFieldValueLog::TFieldValueLog() : FOuter(FCurrent)
 {
-    static thread_local TFieldValueLog* current = nullptr;
-    return current;
-}
-
-TFieldValueLog::TFieldValueLog() : FOuter(Current())
-{
-    Current() = this;
+    FCurrent = this;
 }
 
 TFieldValueLog::~TFieldValueLog()
 {
-    Current() = FOuter;
+    FCurrent = FOuter;
     if (FOuter)
         FOuter->FKept.insert(FOuter->FKept.end(), std::make_move_iterator(FKept.begin()),
                              std::make_move_iterator(FKept.end()));
@@ -237,24 +239,21 @@ void TFieldValueLog::Undo()
             at->Field->RestoreValue(at->Value);
 }
 
-TFieldValueLog::TPause::TPause() : FPaused(Current())
+TFieldValueLog::TPause::TPause() : FPaused(FCurrent)
 {
-    Current() = nullptr;
+    FCurrent = nullptr;
 }
 
 TFieldValueLog::TPause::~TPause()
 {
-    Current() = FPaused;
+    FCurrent = FPaused;
 }
 
-void TFieldDynamic::NoteValueChange()
+void TFieldDynamic::KeepValue()
 {
-    TFieldValueLog* log = TFieldValueLog::Current();
-    if (!log)
-        return;
     TFieldValueLog::TKept kept{this, {}};
     SaveValue(kept.Value);
-    log->FKept.push_back(std::move(kept));
+    TFieldValueLog::FCurrent->FKept.push_back(std::move(kept));
 }
 
 void TFieldDynamic::SaveValue(TSavedValue& saved) const
@@ -345,6 +344,11 @@ void TFieldDynamic::WriteValueToConfig(TXMLBase* document, TXMLNode node, TConfi
 void TFieldDynamic::FormatConfigValue(TXMLCellValue&, TConfigVersion) {}
 
 void TFieldDynamic::ReadConfigValue(TXMLBase*, TXMLNode, TConfigVersion) {}
+
+void TFieldDynamic::ReadConfigCell(TXMLBase* document, TXMLNode cell, const char*, TConfigVersion version)
+{
+    ReadConfigValue(document, cell, version);
+}
 
 void TFieldDynamic::WriteDatabaseValue(TXMLBase*, TXMLNode) {}
 
@@ -453,9 +457,20 @@ void TFieldInteger::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
     cell.SetInteger(written);
 }
 
-void TFieldInteger::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
+void TFieldInteger::ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version)
 {
-    SetValue(ReadConfigInteger(node));
+    TFieldInteger::ReadConfigCell(document, node, TXMLBase::CDataOrTextBytes(node), version);
+}
+
+void TFieldInteger::ReadConfigCell(TXMLBase*, TXMLNode cell, const char* text, TConfigVersion)
+{
+    // SetValue, here without a call.
+    const qint32 value = ReadConfigInteger(cell, text);
+    if (value != FValue) {
+        NoteValueChange();
+        MarkModified(true);
+        FValue = value;
+    }
 }
 
 void TFieldInteger::WriteDatabaseValue(TXMLBase*, TXMLNode element)
@@ -509,9 +524,14 @@ void TFieldByte::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
     cell.SetInteger(FValue);
 }
 
-void TFieldByte::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
+void TFieldByte::ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version)
 {
-    SetValue(static_cast<quint8>(ReadConfigInteger(node) & 0xFF));
+    TFieldByte::ReadConfigCell(document, node, TXMLBase::CDataOrTextBytes(node), version);
+}
+
+void TFieldByte::ReadConfigCell(TXMLBase*, TXMLNode cell, const char* text, TConfigVersion)
+{
+    SetValue(static_cast<quint8>(ReadConfigInteger(cell, text) & 0xFF));
 }
 
 void TFieldByte::WriteDatabaseValue(TXMLBase*, TXMLNode element)
@@ -564,10 +584,15 @@ void TFieldBoolean::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
     cell.SetBoolean(FValue);
 }
 
-void TFieldBoolean::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
+void TFieldBoolean::ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version)
+{
+    TFieldBoolean::ReadConfigCell(document, node, TXMLBase::CDataOrTextBytes(node), version);
+}
+
+void TFieldBoolean::ReadConfigCell(TXMLBase*, TXMLNode cell, const char* text, TConfigVersion)
 {
     // A word that is no boolean keeps the value.
-    SetValue(TXMLBase::ReadConfigBoolean(node, FValue));
+    SetValue(TXMLBase::ReadConfigBoolean(cell, text, FValue));
 }
 
 void TFieldBoolean::WriteDatabaseValue(TXMLBase*, TXMLNode element)
@@ -747,6 +772,21 @@ void TFieldStringBase::FormatConfigText(TXMLCellValue& cell, const QString& text
 void TFieldStringBase::ReadConfigValue(TXMLBase*, TXMLNode node, TConfigVersion)
 {
     SetValue(ConfigText(node));
+}
+
+void TFieldStringBase::ReadConfigCell(TXMLBase* document, TXMLNode cell, const char* text, TConfigVersion version)
+{
+    // A text that is there is the one ConfigText gives; without one (or an
+    // empty one) ConfigText tells a missing text from an empty one.
+    if (!*text) {
+        ReadConfigValue(document, cell, version);
+        return;
+    }
+    QString value = TXMLBase::TextOfValue(text);
+    if (value != FValue)
+        NoteValueChange();
+    MarkModified(value != FValue);
+    FValue = std::move(value);
 }
 
 void TFieldStringBase::WriteDatabaseValue(TXMLBase*, TXMLNode element)
@@ -1048,6 +1088,15 @@ void TFieldIntegerHashID::SetIDText(const QString& text)
         SetValue(-1);
         AssignIDText(text);
     }
+}
+
+void TFieldIntegerHashID::SetIDNumber(qint32 number)
+{
+    char text[16] = {'#'};
+    const char* end = std::to_chars(text + 1, text + sizeof text, number).ptr;
+    MarkModified(StoredIDText() != QLatin1StringView(text, end - text));
+    SetValue(number);
+    AssignIDText(QString());
 }
 
 QString TFieldIntegerHashID::GetIDText() const

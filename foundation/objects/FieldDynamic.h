@@ -125,6 +125,12 @@ public:
     virtual void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version);
     // Reads the value from a configuration node.
     virtual void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version);
+    // Reads the value from a row's cell (an element) whose text
+    // (TXMLBase::CDataOrTextBytes) the row reader has found already: as
+    // ReadConfigValue of the cell, which it is here. The classes that read a
+    // number, a word or a text take it from the text; a class that reads
+    // its value another way overrides both.
+    virtual void ReadConfigCell(TXMLBase* document, TXMLNode cell, const char* text, TConfigVersion version);
     // ID-or-value store and load (binding).
     virtual void SaveToDatabaseElement(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element);
     virtual void LoadFromDatabaseElement(TXMLBase* document, TXMLNode node, bool deep, TXMLNode& element);
@@ -231,7 +237,8 @@ public:
                               TXMLNode& ownNode) override;
 
 protected:
-    // Before the value changes: the value log open on this thread keeps it.
+    // Before the value changes: the value log open on this thread keeps it
+    // (nothing to do, inline, while none is open).
     void NoteValueChange();
 
     struct THooks
@@ -265,6 +272,9 @@ protected:
     friend class TFieldListDynamic;
 
 private:
+    // NoteValueChange with a log open.
+    void KeepValue();
+
     // What few fields carry, made on first use (fields are made by the
     // thousand, most with a name, an element name and a value alone), and
     // shared by fields that share their settings (TSettings).
@@ -350,10 +360,17 @@ private:
         TFieldDynamic* Field;
         TFieldDynamic::TSavedValue Value;
     };
-    static TFieldValueLog*& Current();
+    // The log open on this thread, if any.
+    static inline thread_local TFieldValueLog* FCurrent = nullptr;
     std::vector<TKept> FKept;
     TFieldValueLog* FOuter;
 };
+
+inline void TFieldDynamic::NoteValueChange()
+{
+    if (TFieldValueLog::FCurrent)
+        KeepValue();
+}
 
 // A 32-bit signed value with a range, a unit text and a map applied when the
 // value is written to the configuration.
@@ -387,6 +404,7 @@ public:
     // unchanged.
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void ReadConfigCell(TXMLBase* document, TXMLNode cell, const char* text, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     bool StoredValueText(TStoredText& text) const override;
@@ -413,6 +431,7 @@ public:
 
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void ReadConfigCell(TXMLBase* document, TXMLNode cell, const char* text, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     bool StoredValueText(TStoredText& text) const override;
@@ -439,6 +458,7 @@ public:
 
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void ReadConfigCell(TXMLBase* document, TXMLNode cell, const char* text, TConfigVersion version) override;
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     bool StoredValueText(TStoredText& text) const override;
@@ -510,6 +530,7 @@ public:
     void Validate(QString& text) override;
 
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void ReadConfigCell(TXMLBase* document, TXMLNode cell, const char* text, TConfigVersion version) override;
     // HexEncoded: the hex form; else the text.
     void WriteDatabaseValue(TXMLBase* document, TXMLNode element) final;
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
@@ -681,6 +702,8 @@ public:
     // after "#" raises EConvertError and changes nothing but the modification
     // mark); any other text: value -1 and the text as ID.
     void SetIDText(const QString& text) override;
+    // SetIDText of "#" and the number, without making the text.
+    void SetIDNumber(qint32 number);
     // The ID when set; else empty below LowestNumber; else "#" and the value.
     QString GetIDText() const override;
 

@@ -231,6 +231,8 @@ public:
         bool FFits = false;
         QVarLengthArray<TFieldDynamic*, 96> FFields;
         QVarLengthArray<TXMLNode, 96> FCells;
+        // The cells' texts (TXMLBase::CDataOrTextBytes).
+        QVarLengthArray<const char*, 96> FTexts;
     };
     virtual void WriteRowToConfig(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version, TXMLNode& row);
     // Asks memory ahead for what the rows of a table's items will need (each

@@ -740,7 +740,12 @@ bool TXMLBase::ReadNodeBoolean(TXMLNode node, bool defaultValue)
 
 bool TXMLBase::ReadConfigBoolean(TXMLNode node, bool defaultValue)
 {
-    const int word = ReadAsciiBooleanWord(CDataOrTextBytes(node), true);
+    return ReadConfigBoolean(node, CDataOrTextBytes(node), defaultValue);
+}
+
+bool TXMLBase::ReadConfigBoolean(TXMLNode node, const char* text, bool defaultValue)
+{
+    const int word = ReadAsciiBooleanWord(text, true);
     if (word >= 0)
         return word == 1;
     if (word == -1)

@@ -275,6 +275,12 @@ public:
     // The bytes GetCDataOrText reads: the first CDATA section's, else the
     // first text node's, else empty.
     static const char* CDataOrTextBytes(TXMLNode node);
+    // CDataOrTextBytes of a node known to be an element (a row's cell).
+    static const char* ElementCDataOrTextBytes(TXMLNode element)
+    {
+        // Without children the text is its own embedded one, if any.
+        return IsNilNode(element.first_child()) ? element.value() : CDataOrTextBytes(element);
+    }
     static TXMLNode SetNodeText(TXMLNode node, const QString& text);
     // The same for UTF-8 bytes.
     static TXMLNode SetNodeTextUtf8(TXMLNode node, const char* text);
@@ -341,6 +347,8 @@ public:
     static double GetNodeFloatInRange(TXMLNode node, const TFloatRange& range);
     static bool ReadNodeBoolean(TXMLNode node, bool defaultValue);
     static bool ReadConfigBoolean(TXMLNode node, bool defaultValue);
+    // The same, `text` being CDataOrTextBytes(node).
+    static bool ReadConfigBoolean(TXMLNode node, const char* text, bool defaultValue);
     static TXMLNode SetNodeInteger(TXMLNode node, qint32 value);
     static TXMLNode SetNodeFloat(TXMLNode node, double value);
     static TXMLNode SetNodeBoolean(TXMLNode node, bool value);

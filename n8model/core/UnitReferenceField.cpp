@@ -10,6 +10,13 @@ void TFieldUnitReference::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
 
 void TFieldUnitReference::ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version)
 {
-    AssignIDText(QString());
-    TFieldIntegerHashID::ReadConfigValue(document, node, version);
+    TFieldUnitReference::ReadConfigCell(document, node, TXMLBase::CDataOrTextBytes(node), version);
+}
+
+void TFieldUnitReference::ReadConfigCell(TXMLBase* document, TXMLNode cell, const char* text, TConfigVersion version)
+{
+    // Most references hold no ID: nothing to clear.
+    if (!StoredIDText().isNull())
+        AssignIDText(QString());
+    TFieldIntegerHashID::ReadConfigCell(document, cell, text, version);
 }

@@ -15,4 +15,5 @@ public:
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;
     // A value read from a configuration replaces any ID.
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
+    void ReadConfigCell(TXMLBase* document, TXMLNode cell, const char* text, TConfigVersion version) override;
 };

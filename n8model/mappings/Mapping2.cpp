@@ -451,6 +451,14 @@ void TMapping2::SetDestinationText(const QString& text)
         FDestination->SetIDText(text);
 }
 
+void TMapping2::SetDestinationNumber(qint32 number)
+{
+    if (FMesh)
+        FDestinationMesh->SetIDText(QStringLiteral("#") + QString::number(number));
+    else
+        FDestination->SetIDNumber(number);
+}
+
 bool TMapping2::HasDestinationID() const
 {
     if (FMesh)
@@ -475,8 +483,18 @@ TMapping2::TDestinationsFound::~TDestinationsFound()
 
 TUnit* TMapping2::GetDestinationUnit() const
 {
-    const IUnitList* units = GetUnits();
     TDestinationsFound* found = DestinationsFound;
+    const IUnitList* units = nullptr;
+    if (found) {
+        if (const TMappingList* list = GetList(); !found->FListKnown || found->FList != list) {
+            found->FListKnown = true;
+            found->FList = list;
+            found->FListUnits = GetUnits();
+        }
+        units = found->FListUnits;
+    } else {
+        units = GetUnits();
+    }
     if (found && units && found->FUnits != units) {
         found->FUnits = units;
         found->FFound.clear();

@@ -186,6 +186,8 @@ public:
     // Mesh kinds: the unit ID of the destination; others: "#n", an ID or empty.
     QString GetDestinationText() const;
     void SetDestinationText(const QString& text);
+    // SetDestinationText of "#" and the number.
+    void SetDestinationNumber(qint32 number);
     bool HasDestinationID() const;
     TUnit* GetDestinationUnit() const;
     // While one lives on this thread, GetDestinationUnit looks each
@@ -206,6 +208,11 @@ public:
         // The units the texts were looked up in, and what each gave; a
         // reference by number ("#" and the number) is kept by its number.
         const IUnitList* FUnits = nullptr;
+        // The units of the last mapping list asked about, as its mappings'
+        // GetUnits answers (a cross cast): asked once per list.
+        bool FListKnown = false;
+        const TMappingList* FList = nullptr;
+        const IUnitList* FListUnits = nullptr;
         QHash<QString, TUnit*> FFound;
         QHash<qint32, TUnit*> FFoundByNumber;
     };

@@ -1,3 +1,4 @@
+#include "foundation/objects/RememberedCast.h"
 #include "n8model/N8ViewClasses.h"
 #include "n8model/io/IOList.h"
 #include "n8model/mappings/Mappings2.h"
@@ -21,7 +22,9 @@ bool IsUnitAddress(int address)
 
 TIOs* IOsOf(const TUnitBase* unit)
 {
-    return unit ? dynamic_cast<TIOs*>(unit->GetN8IORegisters()) : nullptr;
+    // Asked for each row of a table, whose units' registers are of one class.
+    static thread_local TRememberedCast<TIOs> asIOs;
+    return unit ? asIOs(unit->GetN8IORegisters()) : nullptr;
 }
 
 // The legacy registers a source may send to: 8 from its output offset, 8

@@ -146,7 +146,7 @@ bool TMappingV1Write::UpdateRoute()
 void TMappingV1Write::ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version)
 {
     TMappingOut::ReadConfiguration(document, row, deep, version);
-    SetDestinationText(QStringLiteral("#") + QString::number(GetVDst()));
+    SetDestinationNumber(GetVDst());
 }
 
 void TMappingV1Write::AssignValues(IObjectInterface* view, const TMappingEditorValues& values)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using tarvix::test::FixturePath;
@@ -289,6 +291,41 @@ TEST(ConfigurationBinding, ARowCountedBeforeItsReadReadsAsARowWalkedAnew)
     }
     channel.GetFieldList()->ReadConfigRow(&doc, row("two"), V256);
     EXPECT_EQ(channel.Name->GetValue(), "Valve");
+}
+
+TEST(ConfigurationBinding, RowCellsReadTheirTextsAsTheirValueNodesDo)
+{
+    // A cell's first CDATA section wins over its text; an empty cell reads
+    // as no text; a number's text ends at its first non-digit.
+    TXMLBase doc;
+    doc.LoadFromBytes("<t><tr n='cdata'><val>1<![CDATA[2]]></val><val>x<![CDATA[Pump]]>y</val><val>2.5</val></tr>"
+                      "<tr n='children'><val><b/>3<![CDATA[4]]></val><val><b/>Valve</val><val>3.5</val></tr>"
+                      "<tr n='plain'><val> -12x </val><val/><val>4.5</val></tr></t>");
+    const auto row = [&doc](const char* name) {
+        return doc.DocumentElement().find_child_by_attribute("tr", "n", name);
+    };
+    const struct
+    {
+        const char* row;
+        qint32 number;
+        const char* name;
+        double scale;
+    } cases[] = {{"cdata", 2, "Pump", 2.5}, {"children", 4, "Valve", 3.5}, {"plain", -12, "", 4.5}};
+    const QString valName = QStringLiteral("val");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        for (const bool counted : {false, true}) {
+            TChannel channel;
+            channel.Name->SetValue(QStringLiteral("before"));
+            std::optional<TFieldListDynamic::TRowCells> cells;
+            if (counted)
+                cells.emplace(*channel.GetFieldList(), row(c.row), valName, V257);
+            channel.GetFieldList()->ReadConfigRow(&doc, row(c.row), V257);
+            EXPECT_EQ(channel.Number->GetValue(), c.number);
+            EXPECT_EQ(channel.Name->GetValue(), QString::fromUtf8(c.name));
+            EXPECT_EQ(channel.Scale->GetValue(), c.scale);
+        }
+    }
 }
 
 TEST(ConfigurationBinding, ListRowsOnlyWhenDeepAndNotSkipped)

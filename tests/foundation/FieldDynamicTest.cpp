@@ -127,7 +127,29 @@ TEST(FieldInteger, ConfigurationRead)
     {
         const char* text;
         qint32 value;
-    } cases[] = {{"  42abc", 42}, {"-3", -3}, {"-x", 0}, {"", 0}, {"200", 200}, {"12 34", 12}, {"x7", 0}};
+    } cases[] = {{"  42abc", 42},
+                 {"-3", -3},
+                 {"-x", 0},
+                 {"", 0},
+                 {"200", 200},
+                 {"12 34", 12},
+                 {"x7", 0},
+                 {"--5", 0},
+                 {"\t\n 7 ", 7},
+                 {"-0", 0},
+                 {"123456789", 123456789},
+                 {"1234567890", 1234567890},
+                 {"-2147483648", -2147483647 - 1},
+                 {"12\xc3\xa9", 12},
+                 {"\xc2\xa0"
+                  "8",
+                  8},
+                 {"-\xc2\xa0"
+                  "8",
+                  0},
+                 {"\xc3\xa9"
+                  "8",
+                  0}};
     for (const auto& c : cases) {
         TValueNode node;
         TFieldInteger field(nullptr, QStringLiteral("F"));
@@ -553,6 +575,41 @@ TEST(FieldIntegerHashID, ABadNumberMarksButChangesNothing)
     EXPECT_EQ(field.GetIDText(), QStringLiteral("UNIT7"));
     EXPECT_EQ(field.GetValue(), -1);
     EXPECT_TRUE(node.Document.Modified());
+}
+
+TEST(FieldIntegerHashID, ANumberSetAsTheHashTextOfItWouldBe)
+{
+    // From an ID, a number, nothing: the value, the ID, the modification
+    // mark and the log's undo as SetIDText of "#" and the number leaves them.
+    const auto state = [](const TFieldIntegerHashID& field, const TXMLBase& document) {
+        return QStringList{QString::number(field.GetValue()), field.GetIDText(),
+                           document.Modified() ? QStringLiteral("modified") : QString()};
+    };
+    for (const char* before : {"UNIT7", "#5", "", "#12"}) {
+        for (const qint32 number : {12, -1, 0, std::numeric_limits<qint32>::min()}) {
+            SCOPED_TRACE(std::string(before) + " " + std::to_string(number));
+            QStringList results[2];
+            QStringList undone[2];
+            for (const bool byNumber : {false, true}) {
+                TValueNode node;
+                TFieldIntegerHashID field(nullptr, QStringLiteral("Unit"));
+                field.SetLowestNumber(std::numeric_limits<qint32>::min());
+                field.BindDatabaseNode(&node.Document, node.Node);
+                field.SetIDText(QString::fromUtf8(before));
+                node.Document.SetModified(false);
+                TFieldValueLog log;
+                if (byNumber)
+                    field.SetIDNumber(number);
+                else
+                    field.SetIDText(QStringLiteral("#") + QString::number(number));
+                results[byNumber] = state(field, node.Document);
+                log.Undo();
+                undone[byNumber] = state(field, node.Document);
+            }
+            EXPECT_EQ(results[1], results[0]);
+            EXPECT_EQ(undone[1], undone[0]);
+        }
+    }
 }
 
 TEST(FieldIntegerHashID, ConfigurationWriteAndReset)
