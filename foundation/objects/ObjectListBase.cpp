@@ -54,12 +54,6 @@ int TObjectListBase::Add(std::unique_ptr<TObjectBasic> item)
     return FItems.Add(item.release());
 }
 
-int TObjectListBase::AddReference(TObjectBasic* item)
-{
-    ++FEntryChanges;
-    return FItems.Add(item);
-}
-
 std::unique_ptr<TObjectBasic> TObjectListBase::Delete(int index)
 {
     TObjectBasic* removed = FItems.Extract(index);
@@ -460,11 +454,37 @@ TFieldListDynamic::TPlanStep TFieldListDynamic::FollowPlan(const QString& name, 
     return TPlanStep::Follows;
 }
 
+std::shared_ptr<TFieldListDynamic::TNamePlan> TFieldListDynamic::FollowedPlan() const
+{
+    return KeepsPlan() ? FPlan : nullptr;
+}
+
+void TFieldListDynamic::StartFromPlan(const std::shared_ptr<TNamePlan>& plan)
+{
+    if (!plan || plan->Thread != ThreadMark() || EntryChanges() != 0)
+        return;
+    FPlan = plan;
+    FNameIndexChanges = EntryChanges();
+    ReserveEntries(int(plan->Names.size()));
+}
+
 int TFieldListDynamic::AddField(TFieldDynamic* field)
 {
     if (!field)
         return -1;
     const QString& name = field->GetFieldName();
+    // Usually a list that follows its plan, with room, given the plan's next
+    // name as the plan holds it (the fields share their names' texts).
+    if (FPlan && FNameIndexChanges == EntryChanges() && FPlan->Thread == ThreadMark()) [[likely]] {
+        const std::size_t position = std::size_t(EntryCount());
+        const std::vector<QString>& names = FPlan->Names;
+        if (position < names.size() && int(position) < EntryCapacity() &&
+            names[position].constData() == name.constData() && names[position].size() == name.size()) {
+            const int index = AddReference(field);
+            FNameIndexChanges = EntryChanges();
+            return index;
+        }
+    }
     if (!FPlan && EntryChanges() == 0) {
         // A new list starts from the thread's empty plan.
         FPlan = TNamePlan::Root();
