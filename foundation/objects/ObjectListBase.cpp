@@ -4,6 +4,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/text/Utilities.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -452,6 +453,31 @@ TFieldListDynamic::TPlanStep TFieldListDynamic::FollowPlan(const QString& name, 
     FPlan->Branches.push_back(TNamePlan::TBranch{position, branch});
     FPlan = std::move(branch);
     return TPlanStep::Follows;
+}
+
+void TFieldListDynamic::AddFields(std::span<TFieldDynamic* const> fields)
+{
+    auto at = fields.begin();
+    // While the fields come in the order of the plan the list follows, with
+    // room for them: appended without a lookup, as AddField would.
+    if (FPlan && FNameIndexChanges == EntryChanges() && FPlan->Thread == ThreadMark()) {
+        const std::vector<QString>& names = FPlan->Names;
+        const std::size_t room = std::min(names.size(), std::size_t(EntryCapacity()));
+        for (std::size_t position = std::size_t(EntryCount()); at != fields.end(); ++at) {
+            TFieldDynamic* field = *at;
+            if (!field)
+                continue;
+            const QString& name = field->GetFieldName();
+            if (position >= room || names[position].constData() != name.constData() ||
+                names[position].size() != name.size())
+                break;
+            AddReference(field);
+            ++position;
+        }
+        FNameIndexChanges = EntryChanges();
+    }
+    for (; at != fields.end(); ++at)
+        AddField(*at);
 }
 
 std::shared_ptr<TFieldListDynamic::TNamePlan> TFieldListDynamic::FollowedPlan() const

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class TObjectListBase : public TObjectBase
@@ -191,6 +192,8 @@ public:
 
     // Appends the field unless one of its name is listed; its index, or -1.
     int AddField(TFieldDynamic* field);
+    // AddField for each field given in turn, nil ones left out.
+    void AddFields(std::span<TFieldDynamic* const> fields);
 
     // The names that lists of one class add in the same order (classes name
     // their fields by literals), shared by those lists of one thread (defined

@@ -303,9 +303,7 @@ TMapping2::~TMapping2() = default;
 
 void TMapping2::AddFields(std::initializer_list<TFieldDynamic*> fields)
 {
-    for (TFieldDynamic* field : fields)
-        if (field)
-            GetFieldList()->AddField(field);
+    GetFieldList()->AddFields(fields);
 }
 
 void TMapping2::AddHeadFields()
