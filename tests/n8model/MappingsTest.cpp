@@ -5,7 +5,10 @@
 #include "N8UnitTestSupport.h"
 #include "foundation/FieldPortrait.h"
 
+#include "n8model/blocks/SensitivityBlocks.h"
+#include "n8model/blocks/UpdateFailures.h"
 #include "n8model/io/IOList.h"
+#include "n8model/io/RBXDescriptions.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/PollMappings.h"
@@ -113,19 +116,23 @@ TEST_F(TN8MappingsTest, TheKindsAndTheirTables)
     EXPECT_EQ(mesh->GetMappings()->GetLegacyWrite(), nullptr);
 }
 
-// Every kind's rows after the first are copies of the first's fields where
+// Every item class's rows after the first are copies of the first's fields where
 // its fields come with a setup: each equals a row made field by field, in
 // every field's names, tags, limits, default, version, flags, settings and
 // value, and in the order of its field list.
-TEST_F(TN8MappingsTest, RowsOfEachKindEqualRowsMadeFieldByField)
+TEST_F(TN8MappingsTest, RowsOfEachItemClassEqualRowsMadeFieldByField)
 {
     TUnitN8* unit = AddN8(12);
     TUnitN8M* mesh = AddN8M(14);
+    TRBXDeviceDescriptionList devices(nullptr);
     const struct
     {
         const char* Kind;
-        TMappingList* List;
+        TObjectListBase* List;
     } kinds[] = {
+        {"sensitivity block", unit->GetSensitivityBlocks()},
+        {"update failure", unit->GetUpdateFailures()},
+        {"RBX device", &devices},
         {"legacy write", unit->GetMappings()->GetLegacyWrite()},
         {"legacy incoming", unit->GetMappings()->GetLegacyIncoming()},
         {"block write", unit->GetMappings()->GetBlockWrite()},
@@ -142,7 +149,7 @@ TEST_F(TN8MappingsTest, RowsOfEachKindEqualRowsMadeFieldByField)
         // field.
         const std::unique_ptr<TObjectBase> alone = kind.List->GetItemClass()(kind.List);
         const QStringList expected = tarvix::test::ObjectPortrait(*alone);
-        EXPECT_GE(expected.size(), 9) << kind.Kind;
+        EXPECT_GE(expected.size(), 3) << kind.Kind;
         for (int i = 0; i < 3; ++i) {
             const std::unique_ptr<TObjectBase> row = kind.List->CreateItem();
             ASSERT_NE(row, nullptr) << kind.Kind;
