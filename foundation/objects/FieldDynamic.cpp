@@ -94,7 +94,7 @@ TFieldDynamic::TExtras::TExtras(const TExtras& other)
 
 void TFieldDynamic::TExtrasRelease::operator()(TExtras* extras) const
 {
-    if (extras && extras->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (extras && !extras->ForGood && extras->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete extras;
 }
 
@@ -102,16 +102,21 @@ TFieldDynamic::TExtras& TFieldDynamic::MutableExtras()
 {
     if (!FExtras)
         FExtras.reset(new TExtras);
-    else if (FExtras->Holders.load(std::memory_order_acquire) > 1)
+    else if (FExtras->ForGood || FExtras->Holders.load(std::memory_order_acquire) > 1)
         FExtras.reset(new TExtras(*FExtras));
     return *FExtras;
 }
 
-TFieldDynamic::TSettings::TSettings(const TSettings& other) : FExtras(other.FExtras)
+void TFieldDynamic::KeepSettingsForGood()
 {
-    if (FExtras)
-        FExtras->Holders.fetch_add(1, std::memory_order_relaxed);
+    if (!FExtras)
+        return;
+    auto* kept = new TExtras(*FExtras);
+    kept->ForGood = true;
+    FExtras.reset(kept);
 }
+
+TFieldDynamic::TSettings::TSettings(const TSettings& other) : FExtras(HoldExtras(other.FExtras)) {}
 
 TFieldDynamic::TSettings& TFieldDynamic::TSettings::operator=(const TSettings& other)
 {
@@ -131,10 +136,8 @@ TFieldDynamic::TSettings TFieldDynamic::GetSettings() const
     if (!FExtras)
         return settings;
     // Settings are shared without an ID text.
-    settings.FExtras = FExtras->IDText.isNull() ? FExtras.get() : new TExtras(*FExtras);
-    if (settings.FExtras == FExtras.get())
-        FExtras->Holders.fetch_add(1, std::memory_order_relaxed);
-    else
+    settings.FExtras = FExtras->IDText.isNull() ? HoldExtras(FExtras.get()) : new TExtras(*FExtras);
+    if (settings.FExtras != FExtras.get())
         settings.FExtras->IDText = QString();
     return settings;
 }
@@ -144,9 +147,7 @@ void TFieldDynamic::UseSettings(const TSettings& settings)
     if (settings.FExtras == FExtras.get())
         return;
     const QString idText = StoredIDText();
-    if (settings.FExtras)
-        settings.FExtras->Holders.fetch_add(1, std::memory_order_relaxed);
-    FExtras.reset(settings.FExtras);
+    FExtras.reset(HoldExtras(settings.FExtras));
     if (!idText.isNull())
         MutableExtras().IDText = idText;
 }
@@ -713,6 +714,12 @@ const TFrameViewClass* StringFieldFrameClass()
 
 TFieldStringBase::TFieldStringBase(IObjectInterface* owner, const QString& name)
     : TFieldDynamic(owner, name), FFrameClassAtMaking(StringFieldFrameClass())
+{}
+
+TFieldStringBase::TFieldStringBase(const TFieldStringBase& prototype, IObjectInterface* owner)
+    : TFieldDynamic(prototype, owner), FFrameClassAtMaking(StringFieldFrameClass()), FValue(prototype.FValue),
+      FDefault(prototype.FDefault), FMinLength(prototype.FMinLength), FMaxLength(prototype.FMaxLength),
+      FExpandLineFeedsOnRead(prototype.FExpandLineFeedsOnRead)
 {}
 
 const TFrameViewClass* TFieldStringBase::InitialFrameClass() const

@@ -59,6 +59,15 @@ public:
     // The field is not added to any list: its owner adds it to its field list
     // and sets element names, tags, paths, limits and hooks afterwards.
     TFieldDynamic(IObjectInterface* owner, const QString& name);
+    // A field with the given owner that is what the prototype is: its name,
+    // settings, flags, limits, default and value (TObjectBase::NewField with
+    // a setup makes fields so). It shares the prototype's settings as
+    // UseSettings shares them. Each field class with members of its own
+    // copies them in its own constructor of this form.
+    TFieldDynamic(const TFieldDynamic& prototype, IObjectInterface* owner)
+        : TObjectBasic(prototype, owner), FFlags(prototype.FFlags), FMinConfigVersion(prototype.FMinConfigVersion),
+          FExtras(HoldExtras(prototype.FExtras.get())), FFieldName(prototype.FFieldName)
+    {}
     ~TFieldDynamic() override;
 
     const QString& GetFieldName() const { return FFieldName.Text(); }
@@ -75,20 +84,20 @@ public:
 
     qint32 GetMinConfigVersion() const { return FMinConfigVersion; }
     void SetMinConfigVersion(qint32 version) { FMinConfigVersion = version; }
-    bool GetHexEncoded() const { return FHexEncoded; }
-    void SetHexEncoded(bool hex) { FHexEncoded = hex; }
-    bool GetInConfig() const { return FInConfig; }
-    void SetInConfig(bool inConfig) { FInConfig = inConfig; }
-    bool GetInDatabase() const { return FInDatabase; }
-    void SetInDatabase(bool inDatabase) { FInDatabase = inDatabase; }
-    bool GetUseCData() const { return FUseCData; }
-    void SetUseCData(bool useCData) { FUseCData = useCData; }
-    bool GetValueInValChild() const { return FValueInValChild; }
-    void SetValueInValChild(bool inValChild) { FValueInValChild = inValChild; }
-    bool GetReadOnly() const { return FReadOnly; }
-    void SetReadOnly(bool readOnly) { FReadOnly = readOnly; }
-    bool GetWriteDefault() const { return FWriteDefault; }
-    void SetWriteDefault(bool writeDefault) { FWriteDefault = writeDefault; }
+    bool GetHexEncoded() const { return FFlags.HexEncoded; }
+    void SetHexEncoded(bool hex) { FFlags.HexEncoded = hex; }
+    bool GetInConfig() const { return FFlags.InConfig; }
+    void SetInConfig(bool inConfig) { FFlags.InConfig = inConfig; }
+    bool GetInDatabase() const { return FFlags.InDatabase; }
+    void SetInDatabase(bool inDatabase) { FFlags.InDatabase = inDatabase; }
+    bool GetUseCData() const { return FFlags.UseCData; }
+    void SetUseCData(bool useCData) { FFlags.UseCData = useCData; }
+    bool GetValueInValChild() const { return FFlags.ValueInValChild; }
+    void SetValueInValChild(bool inValChild) { FFlags.ValueInValChild = inValChild; }
+    bool GetReadOnly() const { return FFlags.ReadOnly; }
+    void SetReadOnly(bool readOnly) { FFlags.ReadOnly = readOnly; }
+    bool GetWriteDefault() const { return FFlags.WriteDefault; }
+    void SetWriteDefault(bool writeDefault) { FFlags.WriteDefault = writeDefault; }
 
     // The tag of the child that carries the value in the configuration XML
     // ("val" unless set).
@@ -104,7 +113,7 @@ public:
     // not above the version's number).
     bool IsInConfigVersion(TConfigVersion version) const
     {
-        return FInConfig && (FMinConfigVersion == -1 || version.VersionNumber >= FMinConfigVersion);
+        return FFlags.InConfig && (FMinConfigVersion == -1 || version.VersionNumber >= FMinConfigVersion);
     }
     // The trimmed text cut to its leading run of digits 0-9, with a minus
     // sign in front of them; "0" when the run is empty ("12ab" gives "12",
@@ -286,6 +295,10 @@ private:
         TExtras& operator=(const TExtras&) = delete;
         // The fields and settings that hold these extras.
         std::atomic<int> Holders{1};
+        // Held by a description's prototype for the rest of the program:
+        // never freed and never counted (set before any other field can
+        // hold them).
+        bool ForGood = false;
         // Shared by copies too (a field with its own ID text keeps the hooks
         // of the settings it took); copied when one of them changes a hook.
         std::shared_ptr<THooks> Hooks;
@@ -305,17 +318,32 @@ private:
     };
     // The field's own extras (copied first when they are shared).
     TExtras& MutableExtras();
+    // The extras held once more (nil stays nil); answers them.
+    static TExtras* HoldExtras(TExtras* extras)
+    {
+        if (extras && !extras->ForGood)
+            extras->Holders.fetch_add(1, std::memory_order_relaxed);
+        return extras;
+    }
+    // The field's settings become its own, kept for the rest of the program
+    // (a description's prototype: TObjectBase).
+    void KeepSettingsForGood();
+    friend class TObjectBase;
     static const QString& NoText();
 
     // The flags first, one bit each: they fill the space the base leaves at
-    // its end.
-    bool FHexEncoded : 1 = false;
-    bool FInConfig : 1 = true;
-    bool FInDatabase : 1 = true;
-    bool FUseCData : 1 = false;
-    bool FValueInValChild : 1 = true;
-    bool FReadOnly : 1 = false;
-    bool FWriteDefault : 1 = false;
+    // its end, and a copy takes them at once.
+    struct TFlags
+    {
+        bool HexEncoded : 1;
+        bool InConfig : 1;
+        bool InDatabase : 1;
+        bool UseCData : 1;
+        bool ValueInValChild : 1;
+        bool ReadOnly : 1;
+        bool WriteDefault : 1;
+    };
+    TFlags FFlags{false, true, true, false, true, false, false};
     qint32 FMinConfigVersion = -1;
     std::unique_ptr<TExtras, TExtrasRelease> FExtras;
     TSharedName FFieldName;
@@ -380,6 +408,9 @@ public:
     using TMapValueEvent = std::function<qint32(TFieldDynamic* sender, qint32 value)>;
 
     TFieldInteger(IObjectInterface* owner, const QString& name);
+    TFieldInteger(const TFieldInteger& prototype, IObjectInterface* owner)
+        : TFieldDynamic(prototype, owner), FValue(prototype.FValue), FRange(prototype.FRange)
+    {}
 
     qint32 GetValue() const { return FValue; }
     // Stores the value (no range check), marking the document modified when it
@@ -423,6 +454,9 @@ class TFieldByte : public TFieldDynamic
 {
 public:
     TFieldByte(IObjectInterface* owner, const QString& name);
+    TFieldByte(const TFieldByte& prototype, IObjectInterface* owner)
+        : TFieldDynamic(prototype, owner), FValue(prototype.FValue), FRange(prototype.FRange)
+    {}
 
     quint8 GetValue() const { return FValue; }
     void SetValue(quint8 value);
@@ -450,6 +484,9 @@ class TFieldBoolean : public TFieldDynamic
 {
 public:
     TFieldBoolean(IObjectInterface* owner, const QString& name);
+    TFieldBoolean(const TFieldBoolean& prototype, IObjectInterface* owner)
+        : TFieldDynamic(prototype, owner), FValue(prototype.FValue), FDefault(prototype.FDefault)
+    {}
 
     bool GetValue() const { return FValue; }
     void SetValue(bool value);
@@ -477,6 +514,9 @@ class TFieldDouble : public TFieldDynamic
 {
 public:
     TFieldDouble(IObjectInterface* owner, const QString& name);
+    TFieldDouble(const TFieldDouble& prototype, IObjectInterface* owner)
+        : TFieldDynamic(prototype, owner), FValue(prototype.FValue), FRange(prototype.FRange)
+    {}
 
     double GetValue() const { return FValue; }
     void SetValue(double value);
@@ -511,6 +551,8 @@ class TFieldStringBase : public TFieldDynamic
 {
 public:
     TFieldStringBase(IObjectInterface* owner, const QString& name);
+    // The frame class is the one registered now, as for a field made anew.
+    TFieldStringBase(const TFieldStringBase& prototype, IObjectInterface* owner);
 
     const QString& GetValue() const { return FValue; }
     void SetValue(const QString& value);
@@ -568,6 +610,7 @@ class TFieldString : public TFieldStringBase
 {
 public:
     TFieldString(IObjectInterface* owner, const QString& name);
+    TFieldString(const TFieldString& prototype, IObjectInterface* owner) : TFieldStringBase(prototype, owner) {}
 
     // Validate; then OnSetValue when set, else SetValue and CommitEdit.
     void SetFromEditor(IObjectInterface* editor, const QString& text) override;
@@ -585,6 +628,7 @@ class TFieldAnsiString : public TFieldStringBase
 {
 public:
     TFieldAnsiString(IObjectInterface* owner, const QString& name);
+    TFieldAnsiString(const TFieldAnsiString& prototype, IObjectInterface* owner) : TFieldStringBase(prototype, owner) {}
 
     // Validate; then OnSetValue when set; else, only when the owner is a
     // TObjectBase, SetValue, the owner writes itself and its file (once), and
@@ -603,6 +647,9 @@ class TFieldIPAddress : public TFieldDynamic
 {
 public:
     TFieldIPAddress(IObjectInterface* owner, const QString& name);
+    TFieldIPAddress(const TFieldIPAddress& prototype, IObjectInterface* owner)
+        : TFieldDynamic(prototype, owner), FValue(prototype.FValue), FDefault(prototype.FDefault)
+    {}
 
     quint32 GetValue() const { return FValue; }
     void SetValue(quint32 value);
@@ -637,6 +684,9 @@ class TFieldIPAddressMask : public TFieldIPAddress
 {
 public:
     TFieldIPAddressMask(IObjectInterface* owner, const QString& name);
+    TFieldIPAddressMask(const TFieldIPAddressMask& prototype, IObjectInterface* owner)
+        : TFieldIPAddress(prototype, owner)
+    {}
     // 255.255.255.0.
     void InitDefaults() override;
 };
@@ -648,6 +698,8 @@ public:
     using TIPAddressIDLookupEvent = std::function<quint32(const QString& id)>;
 
     TFieldIPAddressID(IObjectInterface* owner, const QString& name);
+    TFieldIPAddressID(const TFieldIPAddressID& prototype, IObjectInterface* owner) : TFieldIPAddress(prototype, owner)
+    {}
 
     const QString& GetIDText() const { return StoredIDText(); }
     void SetIDText(const QString& text) { StoreIDText(text); }
@@ -670,6 +722,7 @@ class TFieldIntegerID : public TFieldInteger
 {
 public:
     TFieldIntegerID(IObjectInterface* owner, const QString& name);
+    TFieldIntegerID(const TFieldIntegerID& prototype, IObjectInterface* owner) : TFieldInteger(prototype, owner) {}
 
     virtual void SetIDText(const QString& text);
     virtual QString GetIDText() const;
@@ -694,6 +747,9 @@ class TFieldIntegerHashID : public TFieldIntegerID
 {
 public:
     TFieldIntegerHashID(IObjectInterface* owner, const QString& name);
+    TFieldIntegerHashID(const TFieldIntegerHashID& prototype, IObjectInterface* owner)
+        : TFieldIntegerID(prototype, owner), FLowestNumber(prototype.FLowestNumber)
+    {}
 
     qint32 GetLowestNumber() const { return FLowestNumber; }
     void SetLowestNumber(qint32 number) { FLowestNumber = number; }

@@ -100,6 +100,13 @@ public:
         return index;
     }
     int Add(Entry item) { return Insert(Count(), std::move(item)); }
+    // Appends the entry as Add does where Insert keeps its meaning here (a
+    // list that is exactly this class); its index.
+    int Append(Entry item)
+    {
+        FEntries.push_back(std::move(item));
+        return Count() - 1;
+    }
 
     // Removes the entry and hands it back (an owned one is not freed);
     // EListError outside the list.

@@ -5,8 +5,27 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <typeinfo>
 #include <unordered_map>
+
+// The room the object last made for each kind took (this thread): its
+// field memory and its number of owned fields; the kind's description once
+// found, and the plan of names its field list followed.
+struct TObjectBase::TRoomOfKind
+{
+    std::size_t Room = 0;
+    std::size_t Fields = 0;
+    const TDescription* Description = nullptr;
+    std::shared_ptr<TFieldListDynamic::TNamePlan> Plan;
+};
+
+TObjectBase::TRoomOfKind& TObjectBase::RoomOfKind(const void* kind)
+{
+    static thread_local std::unordered_map<const void*, TRoomOfKind> rooms;
+    return rooms[kind];
+}
 
 TObjectBase::TObjectBase(IObjectInterface* owner) : TObjectBasic(owner)
 {
@@ -28,6 +47,10 @@ TObjectBase::~TObjectBase()
 TFieldListDynamic* TObjectBase::MakeFieldList() const
 {
     auto made = std::make_unique<TFieldListDynamic>();
+    // The item a list makes: its fields come in the names' order of the
+    // kind's last item.
+    if (const TMaking& making = Making; making.Object == this && making.Room)
+        made->StartFromPlan(making.Room->Plan);
     TFieldListDynamic* held = nullptr;
     if (FFieldList.compare_exchange_strong(held, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
         return made.release();
@@ -113,6 +136,7 @@ void TObjectBase::TakeFirstRoomAsked()
     // room for its first block keeps that block.
     if (TPendingFirstRoom& pending = PendingFirstRoom; pending.Pending) [[unlikely]] {
         pending.Pending = false;
+        Making.Object = this;
         FFieldMemory.SetFirstRoom(pending.Room);
         if (pending.Fields > std::size_t(OwnedFieldsInObject))
             FOwnedFields.reserve(qsizetype(std::min(pending.Fields, MaxLearnedFields)));
@@ -235,36 +259,137 @@ void TObjectBase::TFieldMemory::SetFirstRoom(std::size_t room)
         FNextBlockSize = std::min(RoundTo16(room), MaxLearnedRoom);
 }
 
-namespace {
-// The room the object last made for each kind took (this thread): its
-// field memory and its number of owned fields.
-struct TRoomOfKind
+struct TObjectBase::TDescription
 {
-    std::size_t Room = 0;
-    std::size_t Fields = 0;
+    TDescription() = default;
+    TDescription(const TDescription&) = delete;
+    TDescription& operator=(const TDescription&) = delete;
+    ~TDescription()
+    {
+        for (const TDescribedField& field : Fields)
+            delete field.Prototype;
+    }
+    std::vector<TDescribedField> Fields;
+    // The names as given, which the fields' NameData point into.
+    std::vector<QString> Names;
 };
-TRoomOfKind& RoomOfKind(const void* kind)
-{
-    static thread_local std::unordered_map<const void*, TRoomOfKind> rooms;
-    return rooms[kind];
-}
-} // namespace
 
-TObjectBase::TFieldRoomOfKind::TFieldRoomOfKind(const void* kind) : FKind(kind)
+TObjectBase::TFieldRoomOfKind::TFieldRoomOfKind(const void* kind) : FKind(kind), FOuterMaking(Making)
 {
-    const TRoomOfKind& room = RoomOfKind(kind);
+    TRoomOfKind& room = RoomOfKind(kind);
     PendingFirstRoom = TPendingFirstRoom{true, room.Room, room.Fields};
+    if (!room.Description)
+        room.Description = FindDescription(kind);
+    if (const TDescription* description = room.Description)
+        Making = TMaking{nullptr, description->Fields.data(), description->Fields.data() + description->Fields.size(),
+                         nullptr, &room};
+    else
+        Making = TMaking{nullptr, nullptr, nullptr, new TDescription, &room};
 }
 
 TObjectBase::TFieldRoomOfKind::~TFieldRoomOfKind()
 {
     PendingFirstRoom = {};
+    // A description not kept: its object was not made, or made another way.
+    delete Making.Recording;
+    Making = FOuterMaking;
 }
 
 void TObjectBase::TFieldRoomOfKind::Learn(const TObjectBase* made)
 {
-    if (made)
-        RoomOfKind(FKind) = TRoomOfKind{made->FFieldMemory.Used(), std::size_t(made->FOwnedFields.size())};
+    if (!made)
+        return;
+    TRoomOfKind& room = RoomOfKind(FKind);
+    room.Room = made->FFieldMemory.Used();
+    room.Fields = std::size_t(made->FOwnedFields.size());
+    if (const TFieldListDynamic* list = made->ExistingFieldList()) {
+        // The next object's field list starts from the plan this one's
+        // reached (taken again only when it differs).
+        std::shared_ptr<TFieldListDynamic::TNamePlan> plan = list->FollowedPlan();
+        if (plan != room.Plan)
+            room.Plan = std::move(plan);
+    }
+    if (Making.Recording && Making.Object == made) {
+        room.Description = KeepDescription(FKind, Making.Recording);
+        Making.Recording = nullptr;
+    }
+}
+
+// ---- Descriptions --------------------------------------------------------------------
+
+namespace {
+// The descriptions kept, by kind. Never destroyed: items made during static
+// destruction still read them.
+struct TDescriptions
+{
+    std::mutex Lock;
+    std::unordered_map<const void*, const TObjectBase::TDescription*> ByKind;
+};
+TDescriptions& Descriptions()
+{
+    static auto* descriptions = new TDescriptions;
+    return *descriptions;
+}
+} // namespace
+
+const TObjectBase::TDescription* TObjectBase::FindDescription(const void* kind)
+{
+    TDescriptions& descriptions = Descriptions();
+    std::lock_guard lock(descriptions.Lock);
+    auto found = descriptions.ByKind.find(kind);
+    return found != descriptions.ByKind.end() ? found->second : nullptr;
+}
+
+const TObjectBase::TDescription* TObjectBase::KeepDescription(const void* kind, TDescription* recorded)
+{
+    std::unique_ptr<TDescription> made(recorded);
+    TDescriptions& descriptions = Descriptions();
+    std::lock_guard lock(descriptions.Lock);
+    auto [found, added] = descriptions.ByKind.try_emplace(kind, made.get());
+    // Another thread may have kept one first: that one stands.
+    if (!added)
+        return found->second;
+    // The copies share what their prototypes carry for the rest of the
+    // program, without counting.
+    for (std::size_t i = 0; i < made->Fields.size(); ++i) {
+        TDescribedField& field = made->Fields[i];
+        // Names given as literals keep their characters where they are.
+        field.NameData = made->Names[i].constData();
+        field.Prototype->KeepSettingsForGood();
+    }
+    return made.release();
+}
+
+const TFieldDynamic* TObjectBase::DescribedFieldOfMaking(const std::type_info& type, const QString& name,
+                                                         TFieldSetup setup)
+{
+    TMaking& making = Making;
+    // The first item of its class records the description.
+    if (making.Recording)
+        return nullptr;
+    // The name given from another place, the class told by another record.
+    const TDescribedField* next = making.Next;
+    if (next != making.End && next->Setup == setup && *next->Type == type &&
+        QStringView(next->NameData, next->NameSize) == QStringView(name)) {
+        making.Next = next + 1;
+        return next->Prototype;
+    }
+    // Made in another shape: the object makes the rest of its fields its
+    // own way.
+    making = TMaking{};
+    return nullptr;
+}
+
+void TObjectBase::NoteDescribedFieldOfMaking(const TFieldDynamic& field, const QString& name,
+                                             const std::type_info& type, TFieldSetup setup,
+                                             TFieldDynamic* (*copy)(const TFieldDynamic& field))
+{
+    if (TDescription* recording = Making.Recording) {
+        std::unique_ptr<TFieldDynamic> prototype(copy(field));
+        recording->Names.push_back(name);
+        recording->Fields.push_back(TDescribedField{setup, &type, nullptr, name.size(), prototype.get()});
+        prototype.release();
+    }
 }
 
 void TObjectBase::TFieldMemory::MarkFreed(const void* place)

@@ -33,6 +33,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -72,22 +73,29 @@ public:
     // Creates a field owned by this object (not yet in the field list).
     template <class TField> TField* NewField(const QString& name)
     {
-        static_assert(std::is_base_of_v<TFieldDynamic, TField>);
-        static_assert(alignof(TField) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        if (FOwnedFields.size() == FOwnedFields.capacity())
-            GrowOwnedFields();
-        TFieldBlock* block = nullptr;
-        void* place = FFieldMemory.Allocate(sizeof(TField), alignof(TField), block, this);
-        // The field marks itself alive in the block (see TFieldBlock); the
-        // placement ends with the construction, also when it raises.
-        struct TPlacementEnd
-        {
-            ~TPlacementEnd() { FieldPlacement.Place = nullptr; }
-        } placementEnd;
-        FieldPlacement = TFieldPlacement{place, this, block};
-        TField* created = new (place) TField(this, name);
-        FOwnedFields.append(created);
-        return created;
+        return PlaceField<TField>(static_cast<IObjectInterface*>(this), name);
+    }
+    // The same, and `setup` gives the field what every object of the class
+    // gives it at this place (element names, tags, limits, default, version,
+    // flags, shared settings). The setup depends on nothing but the field:
+    // the object's own hooks and whatever its constructor's arguments decide
+    // are set after it. An item that a list makes (CreateItem) takes such a
+    // field as a copy of the one the first item of its class made, as long
+    // as its fields so far came with the same classes, names and setups in
+    // the same order, instead of setting it up again.
+    template <class TField> TField* NewField(const QString& name, void (*setup)(TField& field))
+    {
+        static_assert(std::is_constructible_v<TField, const TField&, IObjectInterface*>,
+                      "a field made with a setup is copied from the class's first one");
+        const auto setupKey = reinterpret_cast<TFieldSetup>(setup);
+        if (const TFieldDynamic* prototype = DescribedField(typeid(TField), name, setupKey))
+            return PlaceField<TField>(static_cast<const TField&>(*prototype), static_cast<IObjectInterface*>(this));
+        TField* made = NewField<TField>(name);
+        setup(*made);
+        NoteDescribedField(*made, name, typeid(TField), setupKey, [](const TFieldDynamic& field) -> TFieldDynamic* {
+            return new TField(static_cast<const TField&>(field), nullptr);
+        });
+        return made;
     }
     bool OwnsField(const TFieldDynamic* field) const;
 
@@ -97,12 +105,53 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* memory) noexcept;
 
+    // The fields made with a setup that each item of a class makes, in that
+    // order, each with the copy that later items take (defined in the
+    // source). Made once for the program, the first time an item of the
+    // class is made, and kept to its end.
+    struct TDescription;
+
+private:
+    // The setup of a field as its description keeps it: compared, never
+    // called.
+    using TFieldSetup = void (*)();
+    // One field of a description: what it was made with, and its copy.
+    struct TDescribedField
+    {
+        TFieldSetup Setup;
+        const std::type_info* Type;
+        // The characters of the name as given (the description keeps them).
+        const QChar* NameData;
+        qsizetype NameSize;
+        TFieldDynamic* Prototype;
+    };
+    // What this thread learned of the objects made for a kind (defined in
+    // the source).
+    struct TRoomOfKind;
+    static TRoomOfKind& RoomOfKind(const void* kind);
+    // The item a TFieldRoomOfKind makes (this thread): the object, the
+    // fields of its class's description it has yet to make (none when the
+    // class has no description yet), the description it records then, and
+    // what the thread learned of its kind. All nil when no item is made.
+    struct TMaking
+    {
+        TObjectBase* Object;
+        const TDescribedField* Next;
+        const TDescribedField* End;
+        TDescription* Recording;
+        TRoomOfKind* Room;
+    };
+    static inline thread_local TMaking Making{};
+
+public:
     // While one lives, the next object made on this thread takes its first
     // block of field memory as large as the object last made for the same
     // kind used in all, and room in its list of owned fields for as many as
     // that object made, so that its fields come from one allocation and the
     // list grows at most once (lists make their items so, one kind per item
-    // class).
+    // class). That object's fields made with a setup are copies of the
+    // kind's description (see NewField); the first object of a kind, once
+    // made (Learn), leaves the description.
     class TFieldRoomOfKind
     {
     public:
@@ -110,11 +159,15 @@ public:
         ~TFieldRoomOfKind();
         TFieldRoomOfKind(const TFieldRoomOfKind&) = delete;
         TFieldRoomOfKind& operator=(const TFieldRoomOfKind&) = delete;
-        // Notes the room the object made used, for the next one.
+        // Notes the room the object made used, for the next one, and the
+        // description it left when it was the kind's first.
         void Learn(const TObjectBase* made);
 
     private:
         const void* FKind;
+        // The item being made when this one began (an item's constructor
+        // may make items of its own).
+        TMaking FOuterMaking;
     };
 
     // ---- Read switches and view classes ----------------------------------------------
@@ -287,6 +340,62 @@ private:
     // the class whose constructor makes the field took before.
     void GrowOwnedFields();
 
+    // Places a field made with those arguments in the field memory and
+    // owns it.
+    template <class TField, class... TArgs> TField* PlaceField(TArgs&&... arguments)
+    {
+        static_assert(std::is_base_of_v<TFieldDynamic, TField>);
+        static_assert(alignof(TField) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        if (FOwnedFields.size() == FOwnedFields.capacity())
+            GrowOwnedFields();
+        TFieldBlock* block = nullptr;
+        void* place = FFieldMemory.Allocate(sizeof(TField), alignof(TField), block, this);
+        // The field marks itself alive in the block (see TFieldBlock); the
+        // placement ends with the construction, also when it raises.
+        struct TPlacementEnd
+        {
+            ~TPlacementEnd() { FieldPlacement.Place = nullptr; }
+        } placementEnd;
+        FieldPlacement = TFieldPlacement{place, this, block};
+        TField* created = new (place) TField(std::forward<TArgs>(arguments)...);
+        FOwnedFields.append(created);
+        return created;
+    }
+
+    // The field of the class's description that the next field made with a
+    // setup copies: of that class, name and setup. Nil when this object is
+    // no item being made from a description, or when its fields so far left
+    // the description (it then makes the rest its own way).
+    const TFieldDynamic* DescribedField(const std::type_info& type, const QString& name, TFieldSetup setup)
+    {
+        TMaking& making = Making;
+        if (making.Object != this)
+            return nullptr;
+        // Usually the next field as described, its name given from the same
+        // place: a few comparisons.
+        const TDescribedField* next = making.Next;
+        if (next != making.End && next->Setup == setup && next->Type == &type && next->NameData == name.constData() &&
+            next->NameSize == name.size()) [[likely]] {
+            making.Next = next + 1;
+            return next->Prototype;
+        }
+        return DescribedFieldOfMaking(type, name, setup);
+    }
+    const TFieldDynamic* DescribedFieldOfMaking(const std::type_info& type, const QString& name, TFieldSetup setup);
+    // When this object is the first item of its class being made, the field
+    // just set up enters the description as a copy made by `copy`.
+    void NoteDescribedField(const TFieldDynamic& field, const QString& name, const std::type_info& type,
+                            TFieldSetup setup, TFieldDynamic* (*copy)(const TFieldDynamic& field))
+    {
+        if (Making.Object == this)
+            NoteDescribedFieldOfMaking(field, name, type, setup, copy);
+    }
+    void NoteDescribedFieldOfMaking(const TFieldDynamic& field, const QString& name, const std::type_info& type,
+                                    TFieldSetup setup, TFieldDynamic* (*copy)(const TFieldDynamic& field));
+    // The description of the kind when one was kept; the one recorded, kept
+    // unless another thread kept one first (that one is answered).
+    static const TDescription* FindDescription(const void* kind);
+    static const TDescription* KeepDescription(const void* kind, TDescription* recorded);
     // Runs the destructors of the owned fields in the order they were made
     // and forgets them; their memory belongs to FFieldMemory.
     void DestroyOwnedFields();

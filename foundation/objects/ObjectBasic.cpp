@@ -225,19 +225,30 @@ TObjectMessage InitObjectMessage(int code, TObjectBasic* sender, int parameter)
     return message;
 }
 
-TObjectBasic::TObjectBasic(IObjectInterface* owner) : FOwner(owner)
+void TObjectBasic::EnterRegistry()
 {
-    TFieldPlacement& placement = FieldPlacement;
-    if (placement.Place == this && placement.Owner == owner) [[likely]] {
-        // A field NewField makes: its bit in the owner's field memory.
-        placement.Place = nullptr;
-        MarkLive(*placement.Block, this, true);
-        FInFieldMemory = true;
-        return;
-    }
     TLiveObjects& live = LiveObjects();
     std::lock_guard lock(live.Lock);
     live.Objects.Insert(this);
+}
+
+TObjectBasic::TObjectBasic(IObjectInterface* owner) : FOwner(owner)
+{
+    EnterLiveObjects();
+}
+
+void TObjectBasic::CopyOwnParts(const TObjectBasic& prototype)
+{
+    if (prototype.FLinks) {
+        TLinks& links = MutableLinks();
+        links.Name = prototype.FLinks->Name;
+        links.FrameClass = prototype.FLinks->FrameClass;
+        links.FrameClassSet = prototype.FLinks->FrameClassSet;
+    }
+    if (prototype.FPaths)
+        FPaths = std::make_unique<TPaths>(*prototype.FPaths);
+    if (prototype.FBinding)
+        FBinding = std::make_unique<TBinding>(*prototype.FBinding);
 }
 
 TObjectBasic::~TObjectBasic()

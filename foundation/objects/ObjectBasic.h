@@ -168,6 +168,18 @@ public:
 
     TObjectBasic(const TObjectBasic&) = delete;
     TObjectBasic& operator=(const TObjectBasic&) = delete;
+    // An object with the given owner that carries what the prototype's class
+    // gave it: name, frame class, element name, tags and paths, binding and
+    // the change flags; no observers, no owner reference.
+    TObjectBasic(const TObjectBasic& prototype, IObjectInterface* owner)
+        : FOwner(owner), FDatabaseElementName(prototype.FDatabaseElementName), FSaved(prototype.FSaved),
+          FTrackChanges(prototype.FTrackChanges)
+    {
+        // Before the object counts as alive: a failure here leaves no trace.
+        if (prototype.FLinks || prototype.FPaths || prototype.FBinding) [[unlikely]]
+            CopyOwnParts(prototype);
+        EnterLiveObjects();
+    }
 
     TObjectBasic* AsObjectBasic() final { return this; }
     // The class name, as error messages give it ("TFieldInteger").
@@ -398,6 +410,23 @@ protected:
     virtual const TFrameViewClass* InitialFrameClass() const { return nullptr; }
 
 private:
+    // Marks the object alive: its bit in its owner's field memory when
+    // NewField makes it, else an entry in the registry.
+    void EnterLiveObjects()
+    {
+        TFieldPlacement& placement = FieldPlacement;
+        if (placement.Place == this && placement.Owner == FOwner) [[likely]] {
+            placement.Place = nullptr;
+            MarkLive(*placement.Block, this, true);
+            FInFieldMemory = true;
+            return;
+        }
+        EnterRegistry();
+    }
+    void EnterRegistry();
+    // The parts of the prototype that few objects have (links, paths,
+    // binding), copied.
+    void CopyOwnParts(const TObjectBasic& prototype);
     void MarkDocumentModified();
     struct TBroadcastGuard;
     // What few objects carry (most objects are fields, made by the thousand):

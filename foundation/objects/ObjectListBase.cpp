@@ -4,6 +4,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/text/Utilities.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -52,12 +53,6 @@ int TObjectListBase::Add(std::unique_ptr<TObjectBasic> item)
         throw Exception(ClassName() + QStringLiteral(": the list does not own its entries"));
     ++FEntryChanges;
     return FItems.Add(item.release());
-}
-
-int TObjectListBase::AddReference(TObjectBasic* item)
-{
-    ++FEntryChanges;
-    return FItems.Add(item);
 }
 
 std::unique_ptr<TObjectBasic> TObjectListBase::Delete(int index)
@@ -460,11 +455,62 @@ TFieldListDynamic::TPlanStep TFieldListDynamic::FollowPlan(const QString& name, 
     return TPlanStep::Follows;
 }
 
+void TFieldListDynamic::AddFields(std::span<TFieldDynamic* const> fields)
+{
+    auto at = fields.begin();
+    // While the fields come in the order of the plan the list follows, with
+    // room for them: appended without a lookup, as AddField would.
+    if (FPlan && FNameIndexChanges == EntryChanges() && FPlan->Thread == ThreadMark()) {
+        const std::vector<QString>& names = FPlan->Names;
+        const std::size_t room = std::min(names.size(), std::size_t(EntryCapacity()));
+        for (std::size_t position = std::size_t(EntryCount()); at != fields.end(); ++at) {
+            TFieldDynamic* field = *at;
+            if (!field)
+                continue;
+            const QString& name = field->GetFieldName();
+            if (position >= room || names[position].constData() != name.constData() ||
+                names[position].size() != name.size())
+                break;
+            AddReference(field);
+            ++position;
+        }
+        FNameIndexChanges = EntryChanges();
+    }
+    for (; at != fields.end(); ++at)
+        AddField(*at);
+}
+
+std::shared_ptr<TFieldListDynamic::TNamePlan> TFieldListDynamic::FollowedPlan() const
+{
+    return KeepsPlan() ? FPlan : nullptr;
+}
+
+void TFieldListDynamic::StartFromPlan(const std::shared_ptr<TNamePlan>& plan)
+{
+    if (!plan || plan->Thread != ThreadMark() || EntryChanges() != 0)
+        return;
+    FPlan = plan;
+    FNameIndexChanges = EntryChanges();
+    ReserveEntries(int(plan->Names.size()));
+}
+
 int TFieldListDynamic::AddField(TFieldDynamic* field)
 {
     if (!field)
         return -1;
     const QString& name = field->GetFieldName();
+    // Usually a list that follows its plan, with room, given the plan's next
+    // name as the plan holds it (the fields share their names' texts).
+    if (FPlan && FNameIndexChanges == EntryChanges() && FPlan->Thread == ThreadMark()) [[likely]] {
+        const std::size_t position = std::size_t(EntryCount());
+        const std::vector<QString>& names = FPlan->Names;
+        if (position < names.size() && int(position) < EntryCapacity() &&
+            names[position].constData() == name.constData() && names[position].size() == name.size()) {
+            const int index = AddReference(field);
+            FNameIndexChanges = EntryChanges();
+            return index;
+        }
+    }
     if (!FPlan && EntryChanges() == 0) {
         // A new list starts from the thread's empty plan.
         FPlan = TNamePlan::Root();

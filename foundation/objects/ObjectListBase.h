@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class TObjectListBase : public TObjectBase
@@ -147,7 +148,12 @@ protected:
     explicit TObjectListBase(TFieldListKind);
 
     // Appends an entry the list does not own (field lists).
-    int AddReference(TObjectBasic* item);
+    int AddReference(TObjectBasic* item)
+    {
+        ++FEntryChanges;
+        // The entries are a TListBase itself: Add is Append.
+        return FItems.Append(item);
+    }
     // Room for that many entries (field lists that know how many come).
     int EntryCapacity() const { return FItems.Capacity(); }
     void ReserveEntries(int count) { FItems.Reserve(count); }
@@ -186,6 +192,18 @@ public:
 
     // Appends the field unless one of its name is listed; its index, or -1.
     int AddField(TFieldDynamic* field);
+    // AddField for each field given in turn, nil ones left out.
+    void AddFields(std::span<TFieldDynamic* const> fields);
+
+    // The names that lists of one class add in the same order (classes name
+    // their fields by literals), shared by those lists of one thread (defined
+    // in the source).
+    struct TNamePlan;
+    // The plan the list follows, nil when it follows none (nor one of this
+    // thread); and a new list that starts from such a plan, as lists of
+    // objects made alike do: it takes room for the plan's names at once.
+    std::shared_ptr<TNamePlan> FollowedPlan() const;
+    void StartFromPlan(const std::shared_ptr<TNamePlan>& plan);
     // The field of that name (exact case) and its index; nil and -1.
     TFieldDynamic* FindByName(const QString& name, int& index) const;
     TFieldDynamic* FieldByName(const QString& name) const;
@@ -275,12 +293,9 @@ public:
                               TXMLNode& ownNode) override;
 
 private:
-    // The names that lists of one class add in the same order (classes name
-    // their fields by literals), shared by those lists of one thread: a list
-    // that follows a plan checks each name it adds against the plan's name at
-    // its count instead of hashing it, and the plan's index answers its
-    // lookups by name. Defined in the source.
-    struct TNamePlan;
+    // A list that follows a plan checks each name it adds against the
+    // plan's name at its count instead of hashing it, and the plan's index
+    // answers its lookups by name.
     enum class TPlanStep
     {
         Follows,   // the name is the plan's next one (the plan may have grown or branched for it)

@@ -23,15 +23,16 @@ bool RegisterBlocksOverlap(qint32 b, qint32 n, qint32 a, qint32 c)
 
 TSensitivityBlock::TSensitivityBlock(IObjectInterface* owner) : TObjectBase(owner)
 {
-    FRegLocal = NewField<TFieldInteger>(QStringLiteral("RegLocal"));
-    FRegLocal->SetDatabaseElementName(QStringLiteral("FirstRegister"));
-    FCount = NewField<TFieldInteger>(QStringLiteral("Count"));
-    FCount->SetDatabaseElementName(QStringLiteral("Count"));
-    FSensitivity = NewField<TFieldDouble>(QStringLiteral("Sensitivity"));
-    FSensitivity->SetDatabaseElementName(QStringLiteral("Sensitivity"));
-    for (TFieldDynamic* field : {static_cast<TFieldDynamic*>(FRegLocal), static_cast<TFieldDynamic*>(FCount),
-                                 static_cast<TFieldDynamic*>(FSensitivity)})
-        GetFieldList()->AddField(field);
+    FRegLocal = NewField<TFieldInteger>(QStringLiteral("RegLocal"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(QStringLiteral("FirstRegister"));
+    });
+    FCount = NewField<TFieldInteger>(
+        QStringLiteral("Count"), [](TFieldInteger& field) { field.SetDatabaseElementName(QStringLiteral("Count")); });
+    FSensitivity = NewField<TFieldDouble>(QStringLiteral("Sensitivity"), [](TFieldDouble& field) {
+        field.SetDatabaseElementName(QStringLiteral("Sensitivity"));
+    });
+    TFieldDynamic* const fields[] = {FRegLocal, FCount, FSensitivity};
+    GetFieldList()->AddFields(fields);
     if (GetBlocks())
         SetListItemClass(N8ViewClasses().SensitivityBlockRow);
 }

@@ -13,25 +13,38 @@ const QString TableName = QStringLiteral("ConfigTable");
 
 TUpdateFailure::TUpdateFailure(IObjectInterface* owner) : TFieldElementsObject(owner)
 {
-    const auto add = [this](auto* field, const char* element) {
-        field->SetDatabaseElementName(QString::fromLatin1(element));
-        GetFieldList()->AddField(field);
-        return field;
-    };
-    FAddress = add(NewField<TFieldInteger>(QStringLiteral("Address")), "FirstRegister");
-    FCount = add(NewField<TFieldInteger>(QStringLiteral("Count")), "Count");
-    FTimeOut = add(NewField<TFieldInteger>(QStringLiteral("TimeOut")), "TimeOut");
-    FInitialiseAtStartup = add(NewField<TFieldBoolean>(QStringLiteral("InitialiseAtStartup")), "InitialiseAtStart");
-    FStateStartup = add(NewField<TFieldDouble>(QStringLiteral("StateStartup")), "StateStartup");
-    FInvalidate = add(NewField<TFieldBoolean>(QStringLiteral("Invalidate")), "InvalidateOnFail");
-    FStateFail = add(NewField<TFieldDouble>(QStringLiteral("StateFail")), "StateFail");
-    // Limits after the values: a new block holds zeros until it is given
-    // its values; the defaults serve the project reader and the writer.
-    FAddress->SetRange(1, 65535, 1);
-    FCount->SetRange(1, 65535, 1);
-    FTimeOut->SetRange(0, 172800, 600);
-    FStateStartup->SetRange(-10000, 10000, 0);
-    FStateFail->SetRange(-10000, 10000, 0);
+    // The limits leave the values at zero: a new block holds zeros until it
+    // is given its values; the defaults serve the project reader and the
+    // writer.
+    FAddress = NewField<TFieldInteger>(QStringLiteral("Address"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(QStringLiteral("FirstRegister"));
+        field.SetRange(1, 65535, 1);
+    });
+    FCount = NewField<TFieldInteger>(QStringLiteral("Count"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(QStringLiteral("Count"));
+        field.SetRange(1, 65535, 1);
+    });
+    FTimeOut = NewField<TFieldInteger>(QStringLiteral("TimeOut"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(QStringLiteral("TimeOut"));
+        field.SetRange(0, 172800, 600);
+    });
+    FInitialiseAtStartup = NewField<TFieldBoolean>(QStringLiteral("InitialiseAtStartup"), [](TFieldBoolean& field) {
+        field.SetDatabaseElementName(QStringLiteral("InitialiseAtStart"));
+    });
+    FStateStartup = NewField<TFieldDouble>(QStringLiteral("StateStartup"), [](TFieldDouble& field) {
+        field.SetDatabaseElementName(QStringLiteral("StateStartup"));
+        field.SetRange(-10000, 10000, 0);
+    });
+    FInvalidate = NewField<TFieldBoolean>(QStringLiteral("Invalidate"), [](TFieldBoolean& field) {
+        field.SetDatabaseElementName(QStringLiteral("InvalidateOnFail"));
+    });
+    FStateFail = NewField<TFieldDouble>(QStringLiteral("StateFail"), [](TFieldDouble& field) {
+        field.SetDatabaseElementName(QStringLiteral("StateFail"));
+        field.SetRange(-10000, 10000, 0);
+    });
+    TFieldDynamic* const fields[] = {FAddress,      FCount,      FTimeOut,  FInitialiseAtStartup,
+                                     FStateStartup, FInvalidate, FStateFail};
+    GetFieldList()->AddFields(fields);
     SetEditFormClass(N8ViewClasses().UpdateFailureForm);
     SetListItemClass(N8ViewClasses().UpdateFailureRow);
     SetListDataItemClass(N8ViewClasses().UpdateFailureDataRow);

@@ -103,19 +103,23 @@ QString RBXDeviceTypeName(int deviceType)
 
 TRBXDeviceDescription::TRBXDeviceDescription(IObjectInterface* owner) : TFieldElementsObject(owner)
 {
-    FName = NewField<TFieldString>(QStringLiteral("RBX_Name"));
-    FName->SetDatabaseElementName(QStringLiteral("Name"));
-    FDeviceID = NewField<TFieldInteger>(QStringLiteral("RBX_DeviceID"));
-    FDeviceID->SetDatabaseElementName(QStringLiteral("DeviceID"));
-    FDeviceID->SetRange(1, 255, 1);
-    FDeviceType = NewField<TFieldInteger>(QStringLiteral("RBX_DeviceType"));
-    FDeviceType->SetDatabaseElementName(QStringLiteral("DeviceType"));
-    FDeviceType->SetRange(0, 3, 0);
-    for (TFieldDynamic* field : {static_cast<TFieldDynamic*>(FName), static_cast<TFieldDynamic*>(FDeviceID),
-                                 static_cast<TFieldDynamic*>(FDeviceType)}) {
-        field->SetInConfig(false);
-        GetFieldList()->AddField(field);
-    }
+    // None of them is in the configuration.
+    FName = NewField<TFieldString>(QStringLiteral("RBX_Name"), [](TFieldString& field) {
+        field.SetDatabaseElementName(QStringLiteral("Name"));
+        field.SetInConfig(false);
+    });
+    FDeviceID = NewField<TFieldInteger>(QStringLiteral("RBX_DeviceID"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(QStringLiteral("DeviceID"));
+        field.SetRange(1, 255, 1);
+        field.SetInConfig(false);
+    });
+    FDeviceType = NewField<TFieldInteger>(QStringLiteral("RBX_DeviceType"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(QStringLiteral("DeviceType"));
+        field.SetRange(0, 3, 0);
+        field.SetInConfig(false);
+    });
+    TFieldDynamic* const fields[] = {FName, FDeviceID, FDeviceType};
+    GetFieldList()->AddFields(fields);
     GetFieldList()->ResetAllFields();
     SetEditFormClass(N8ViewClasses().RBXDescriptionForm);
     SetListItemClass(N8ViewClasses().RBXDescriptionHeadingRow);

@@ -9,28 +9,19 @@ namespace {
 // from the own unit.
 constexpr int BlockRouteMode = 1;
 
-TFieldIntegerID* MakeRegRemote(TFieldIntegerID* field)
+// The first remote register of every block mapping: its ID element name
+// shared by all.
+void SetUpRegRemote(TFieldIntegerID& field)
 {
-    // The ID element name, shared by the field of every block mapping.
     static const TFieldDynamic::TSettings settings = [] {
         TFieldIntegerID model(nullptr, QStringLiteral("Model"));
         model.SetIDElementName(QStringLiteral("FirstRemoteRegID"));
         return model.GetSettings();
     }();
-    field->SetDatabaseElementName(QStringLiteral("FirstRemoteReg"));
-    field->UseSettings(settings);
-    field->SetRange(0, 65535, 1);
-    field->ResetToDefault();
-    return field;
-}
-
-TFieldInteger* MakeInteger(TFieldInteger* field, const QString& element, qint32 minimum, qint32 maximum,
-                           qint32 defaultValue)
-{
-    field->SetDatabaseElementName(element);
-    field->SetRange(minimum, maximum, defaultValue);
-    field->ResetToDefault();
-    return field;
+    field.SetDatabaseElementName(QStringLiteral("FirstRemoteReg"));
+    field.UseSettings(settings);
+    field.SetRange(0, 65535, 1);
+    field.ResetToDefault();
 }
 
 void MarkDestination(TUnit* unit, qint32 first, qint32 count, bool used)
@@ -60,11 +51,17 @@ bool ApplyRouteChange(TMapping2& mapping, const QStringList& before)
 template <class TBase>
 TBlockMapping<TBase>::TBlockMapping(IObjectInterface* owner, bool mesh) : TBase(owner, {mesh, true})
 {
-    FRegRemote = MakeRegRemote(this->template NewField<TFieldIntegerID>(QStringLiteral("RegRemote")));
-    FRegLocal = MakeInteger(this->template NewField<TFieldInteger>(QStringLiteral("RegLocal")),
-                            QStringLiteral("FirstLocalReg"), 0, 65535, 1);
-    FCount = MakeInteger(this->template NewField<TFieldInteger>(QStringLiteral("Count")), QStringLiteral("RegCount"), 1,
-                         65535, 1);
+    FRegRemote = this->template NewField<TFieldIntegerID>(QStringLiteral("RegRemote"), &SetUpRegRemote);
+    FRegLocal = this->template NewField<TFieldInteger>(QStringLiteral("RegLocal"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(QStringLiteral("FirstLocalReg"));
+        field.SetRange(0, 65535, 1);
+        field.ResetToDefault();
+    });
+    FCount = this->template NewField<TFieldInteger>(QStringLiteral("Count"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(QStringLiteral("RegCount"));
+        field.SetRange(1, 65535, 1);
+        field.ResetToDefault();
+    });
 }
 
 template <class TBase> QString TBlockMapping<TBase>::GetLocalRegisterText(int index) const
@@ -188,8 +185,11 @@ TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner) : TMappingBlockRea
 
 TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner, bool mesh) : TBlockMapping(owner, mesh)
 {
-    FResponseTimeout = MakeInteger(NewField<TFieldInteger>(QStringLiteral("ResponseTimeout")),
-                                   QStringLiteral("ResponseTimeout"), 1, 65535, 1);
+    FResponseTimeout = NewField<TFieldInteger>(QStringLiteral("ResponseTimeout"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(QStringLiteral("ResponseTimeout"));
+        field.SetRange(1, 65535, 1);
+        field.ResetToDefault();
+    });
     AddHeadFields();
     AddFields({FDestination, FInvert, FUpdatePeriod, FUpdateOffset, FResponseTimeout, FForceReg, FFailReg, FRegLocal,
                FRegRemote, FCount});
@@ -237,12 +237,14 @@ TMappingGatherScatter::TMappingGatherScatter(IObjectInterface* owner, bool mesh)
         const QString& local = localNames.At(i);
         const QString& remote = remoteNames.At(i);
         // Below the minimum (an empty pair, -1) the default 0 is written.
-        TFieldInteger* localField = NewField<TFieldInteger>(local);
-        localField->SetDatabaseElementName(local);
-        localField->SetRange(1, 49999, 0);
-        TFieldInteger* remoteField = NewField<TFieldInteger>(remote);
-        remoteField->SetDatabaseElementName(remote);
-        remoteField->SetRange(0, 49999, 0);
+        TFieldInteger* localField = NewField<TFieldInteger>(local, [](TFieldInteger& field) {
+            field.SetDatabaseElementName(field.GetFieldName());
+            field.SetRange(1, 49999, 0);
+        });
+        TFieldInteger* remoteField = NewField<TFieldInteger>(remote, [](TFieldInteger& field) {
+            field.SetDatabaseElementName(field.GetFieldName());
+            field.SetRange(0, 49999, 0);
+        });
         AddFields({localField, remoteField});
         FLocal.append(localField);
         FRemote.append(remoteField);

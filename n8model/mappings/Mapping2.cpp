@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -134,29 +135,45 @@ TFieldDynamic::TSettings UnitReferenceSettings(const QString& idElementName)
 }
 } // namespace
 
+namespace {
+// Repeater `number` (1 up) of every mapping: element name, ID element, lookup
+// hook, range.
+template <int Number> void SetUpRepeater(TFieldUnitReference& field)
+{
+    static const TFieldDynamic::TSettings settings =
+        UnitReferenceSettings(QStringLiteral("R_ID_") + QString::number(Number));
+    field.SetDatabaseElementName(field.GetFieldName());
+    field.UseSettings(settings);
+    field.SetRange(-1, 127, -1);
+    field.SetLowestNumber(1);
+    field.ResetToDefault();
+}
+
+template <std::size_t... Numbers>
+constexpr std::array<void (*)(TFieldUnitReference&), sizeof...(Numbers)> RepeaterSetups(std::index_sequence<Numbers...>)
+{
+    return {&SetUpRepeater<int(Numbers) + 1>...};
+}
+} // namespace
+
 TMapping2Base::TMapping2Base(IObjectInterface* owner, int repeaterCount) : TObjectBase(owner)
 {
     static const TNumberedNames& names = TNumberedNames::Make("R", MaxRepeaters);
-    static const TNumberedNames& idNames = TNumberedNames::Make("R_ID_", MaxRepeaters);
-    static const std::array<TFieldDynamic::TSettings, MaxRepeaters> settings = [] {
-        std::array<TFieldDynamic::TSettings, MaxRepeaters> made;
-        for (int i = 0; i < MaxRepeaters; ++i)
-            made[std::size_t(i)] = UnitReferenceSettings(idNames.At(i + 1));
-        return made;
-    }();
+    static constexpr auto setups = RepeaterSetups(std::make_index_sequence<MaxRepeaters>());
     for (int i = 0; i < repeaterCount; ++i) {
-        const QString& name = i < MaxRepeaters ? names.At(i + 1) : QStringLiteral("R") + QString::number(i + 1);
-        auto* field = NewField<TFieldUnitReference>(name);
-        field->SetDatabaseElementName(name);
+        TFieldUnitReference* field = nullptr;
         if (i < MaxRepeaters) {
-            field->UseSettings(settings[std::size_t(i)]);
+            field = NewField<TFieldUnitReference>(names.At(i + 1), setups[std::size_t(i)]);
         } else {
+            const QString name = QStringLiteral("R") + QString::number(i + 1);
+            field = NewField<TFieldUnitReference>(name);
+            field->SetDatabaseElementName(name);
             field->SetIDElementName(QStringLiteral("R_ID_") + QString::number(i + 1));
             field->SetOnMapValue(&LookupThroughOwner);
+            field->SetRange(-1, 127, -1);
+            field->SetLowestNumber(1);
+            field->ResetToDefault();
         }
-        field->SetRange(-1, 127, -1);
-        field->SetLowestNumber(1);
-        field->ResetToDefault();
         FRepeaters.append(field);
     }
 }
@@ -216,62 +233,77 @@ TMapping2::TMapping2(IObjectInterface* owner, TKindShape shape)
     SetDatabaseElementName(QStringLiteral("tr"));
     SetEditFormClass(N8ViewClasses().MappingForm);
     if (shape.HasEnabled) {
-        FEnabled = NewField<TFieldBoolean>(QStringLiteral("Enabled"));
-        FEnabled->SetDatabaseElementName(QStringLiteral("Enabled"));
-        FEnabled->SetDefault(true);
-        FEnabled->SetMinConfigVersion(EnabledNameVersion);
-        FEnabled->ResetToDefault();
-        FName = NewField<TFieldString>(QStringLiteral("Name"));
-        FName->SetDatabaseElementName(QStringLiteral("Name"));
-        FName->SetLengthLimits(0, NameMaxLength);
-        FName->SetMinConfigVersion(EnabledNameVersion);
+        FEnabled = NewField<TFieldBoolean>(QStringLiteral("Enabled"), [](TFieldBoolean& field) {
+            field.SetDatabaseElementName(field.GetFieldName());
+            field.SetDefault(true);
+            field.SetMinConfigVersion(EnabledNameVersion);
+            field.ResetToDefault();
+        });
+        FName = NewField<TFieldString>(QStringLiteral("Name"), [](TFieldString& field) {
+            field.SetDatabaseElementName(field.GetFieldName());
+            field.SetLengthLimits(0, NameMaxLength);
+            field.SetMinConfigVersion(EnabledNameVersion);
+        });
     }
     if (FMesh) {
-        FDestinationMesh = NewField<TFieldIPAddressID>(QStringLiteral("DestinationMesh"));
-        FDestinationMesh->SetDatabaseElementName(QStringLiteral("DstIPAddress"));
-        FDestinationMesh->SetIDElementName(QStringLiteral("UnitID"));
+        FDestinationMesh = NewField<TFieldIPAddressID>(QStringLiteral("DestinationMesh"), [](TFieldIPAddressID& field) {
+            field.SetDatabaseElementName(QStringLiteral("DstIPAddress"));
+            field.SetIDElementName(QStringLiteral("UnitID"));
+        });
         FDestinationMesh->SetOnIPAddressIDLookup([this](const QString& id) { return LookupDestinationIP(id); });
-        FDestinationIPDeviceID = NewField<TFieldString>(QStringLiteral("DestinationIPDeviceID"));
-        FDestinationIPDeviceID->SetDatabaseElementName(QStringLiteral("IPDeviceID"));
-        FDestinationIPDeviceID->SetInConfig(false);
+        FDestinationIPDeviceID =
+            NewField<TFieldString>(QStringLiteral("DestinationIPDeviceID"), [](TFieldString& field) {
+                field.SetDatabaseElementName(QStringLiteral("IPDeviceID"));
+                field.SetInConfig(false);
+            });
     }
-    FDestination = NewField<TFieldUnitReference>(QStringLiteral("Destination"));
-    static const TFieldDynamic::TSettings meshDestination = UnitReferenceSettings(QString());
-    static const TFieldDynamic::TSettings destination = UnitReferenceSettings(QStringLiteral("DstID"));
     if (FMesh) {
         // A mesh mapping names its destination by address; the unit
         // reference is carried along but not kept in the project.
-        FDestination->SetInDatabase(false);
-        FDestination->UseSettings(meshDestination);
+        FDestination = NewField<TFieldUnitReference>(QStringLiteral("Destination"), [](TFieldUnitReference& field) {
+            static const TFieldDynamic::TSettings meshDestination = UnitReferenceSettings(QString());
+            field.SetInDatabase(false);
+            field.UseSettings(meshDestination);
+            field.SetRange(0, 127, 0);
+            field.SetLowestNumber(0);
+            field.ResetToDefault();
+        });
     } else {
-        FDestination->SetDatabaseElementName(QStringLiteral("DstAddress"));
-        FDestination->UseSettings(destination);
+        FDestination = NewField<TFieldUnitReference>(QStringLiteral("Destination"), [](TFieldUnitReference& field) {
+            static const TFieldDynamic::TSettings destination = UnitReferenceSettings(QStringLiteral("DstID"));
+            field.SetDatabaseElementName(QStringLiteral("DstAddress"));
+            field.UseSettings(destination);
+            field.SetRange(0, 127, 0);
+            field.SetLowestNumber(0);
+            field.ResetToDefault();
+        });
     }
-    FDestination->SetRange(0, 127, 0);
-    FDestination->SetLowestNumber(0);
-    FDestination->ResetToDefault();
-    const auto integer = [this](const QString& name, qint32 defaultValue) {
-        TFieldInteger* field = NewField<TFieldInteger>(name);
-        field->SetDatabaseElementName(name);
-        field->SetRange(0, 65535, defaultValue);
-        field->ResetToDefault();
-        return field;
+    FInvert = NewField<TFieldBoolean>(QStringLiteral("Invert"),
+                                      [](TFieldBoolean& field) { field.SetDatabaseElementName(field.GetFieldName()); });
+    // Element names as the field names, 0 to 65535.
+    const auto integer = [this](const QString& name, void (*setup)(TFieldInteger&)) {
+        return NewField<TFieldInteger>(name, setup);
     };
-    FInvert = NewField<TFieldBoolean>(QStringLiteral("Invert"));
-    FInvert->SetDatabaseElementName(QStringLiteral("Invert"));
-    FUpdatePeriod = integer(QStringLiteral("UpdatePeriod"), 600);
-    FUpdateOffset = integer(QStringLiteral("UpdateOffset"), 0);
-    FFailReg = integer(QStringLiteral("FailReg"), 0);
-    FForceReg = integer(QStringLiteral("ForceReg"), 0);
+    FUpdatePeriod = integer(QStringLiteral("UpdatePeriod"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(field.GetFieldName());
+        field.SetRange(0, 65535, 600);
+        field.ResetToDefault();
+    });
+    const auto defaultZero = [](TFieldInteger& field) {
+        field.SetDatabaseElementName(field.GetFieldName());
+        field.SetRange(0, 65535, 0);
+        field.ResetToDefault();
+    };
+    FUpdateOffset = integer(QStringLiteral("UpdateOffset"), defaultZero);
+    FFailReg = integer(QStringLiteral("FailReg"), defaultZero);
+    FForceReg = integer(QStringLiteral("ForceReg"), defaultZero);
 }
 
 TMapping2::~TMapping2() = default;
 
 void TMapping2::AddFields(std::initializer_list<TFieldDynamic*> fields)
 {
-    for (TFieldDynamic* field : fields)
-        if (field)
-            GetFieldList()->AddField(field);
+    GetFieldList()->AddFields(fields);
 }
 
 void TMapping2::AddHeadFields()
@@ -703,16 +735,15 @@ void TMapping2::WriteToConfiguration(TXMLBase* document, TXMLNode table, bool de
 
 TMappingOut::TMappingOut(IObjectInterface* owner, TKindShape shape) : TMapping2(owner, shape)
 {
-    FCOSDelay = NewField<TFieldInteger>(QStringLiteral("COSDelay"));
-    FCOSDelay->SetDatabaseElementName(QStringLiteral("COSDelay"));
-    FCOSDelay->SetRange(0, 65535, 1);
-    FCOSDelay->ResetToDefault();
-    FCOSEnabled = NewField<TFieldBoolean>(QStringLiteral("COSEnabled"));
-    FCOSEnabled->SetDatabaseElementName(QStringLiteral("COSEnabled"));
-    FCOSResetsUpdateTimer = NewField<TFieldBoolean>(QStringLiteral("COSResetsUpdateTimer"));
-    FCOSResetsUpdateTimer->SetDatabaseElementName(QStringLiteral("COSResetsUpdateTimer"));
-    FAck = NewField<TFieldBoolean>(QStringLiteral("Ack"));
-    FAck->SetDatabaseElementName(QStringLiteral("Ack"));
+    FCOSDelay = NewField<TFieldInteger>(QStringLiteral("COSDelay"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(field.GetFieldName());
+        field.SetRange(0, 65535, 1);
+        field.ResetToDefault();
+    });
+    const auto flag = [](TFieldBoolean& field) { field.SetDatabaseElementName(field.GetFieldName()); };
+    FCOSEnabled = NewField<TFieldBoolean>(QStringLiteral("COSEnabled"), flag);
+    FCOSResetsUpdateTimer = NewField<TFieldBoolean>(QStringLiteral("COSResetsUpdateTimer"), flag);
+    FAck = NewField<TFieldBoolean>(QStringLiteral("Ack"), flag);
 }
 
 qint32 TMappingOut::GetCOSDelay() const

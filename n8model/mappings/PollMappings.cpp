@@ -11,8 +11,8 @@
 
 TMappingPoll::TMappingPoll(IObjectInterface* owner) : TMappingRequest(owner, {false, true})
 {
-    FSource = NewField<TFieldInteger>(QStringLiteral("PSrc"));
-    FSource->SetDatabaseElementName(QStringLiteral("Src"));
+    FSource = NewField<TFieldInteger>(
+        QStringLiteral("PSrc"), [](TFieldInteger& field) { field.SetDatabaseElementName(QStringLiteral("Src")); });
     AddFields({FEnabled, FName, FSource});
     for (int i = 0; i < GetRepeaterCount(); ++i)
         AddFields({RepeaterField(i)});

@@ -66,27 +66,32 @@ TMappingV1Incoming::TMappingV1Incoming(IObjectInterface* owner) : TMapping2(owne
     FDestination->SetRange(-1, 127, -1);
     FDestination->SetLowestNumber(1);
     FDestination->ResetToDefault();
-    const auto integer = [this](const QString& name, const QString& element, qint32 maximum) {
-        TFieldInteger* field = NewField<TFieldInteger>(name);
-        field->SetDatabaseElementName(element);
-        field->SetRange(-1, maximum, -1);
-        field->ResetToDefault();
-        return field;
-    };
-    FIDstAddr = integer(QStringLiteral("IDstAddr"), QStringLiteral("Dst"), 127);
-    // The value hook, shared by every incoming mapping: the mapping that
-    // owns the field gives its virtual address.
-    static const TFieldDynamic::TSettings virtualAddress = [] {
-        TFieldInteger model(nullptr, QStringLiteral("Model"));
-        model.SetOnMapValue([](TFieldDynamic* sender, qint32) {
-            const auto* mapping = dynamic_cast<const TMappingV1Incoming*>(::AsObjectBasic(sender->GetOwner()));
-            return mapping ? mapping->GetVirtualAddress() : -1;
-        });
-        return model.GetSettings();
-    }();
-    FIDstAddr->UseSettings(virtualAddress);
-    FIReg = integer(QStringLiteral("IReg"), QStringLiteral("V1Reg"), 255);
-    FIMReg = integer(QStringLiteral("IMReg"), QStringLiteral("Reg"), 65535);
+    FIDstAddr = NewField<TFieldInteger>(QStringLiteral("IDstAddr"), [](TFieldInteger& field) {
+        // The value hook, shared by every incoming mapping: the mapping that
+        // owns the field gives its virtual address.
+        static const TFieldDynamic::TSettings virtualAddress = [] {
+            TFieldInteger model(nullptr, QStringLiteral("Model"));
+            model.SetOnMapValue([](TFieldDynamic* sender, qint32) {
+                const auto* mapping = dynamic_cast<const TMappingV1Incoming*>(::AsObjectBasic(sender->GetOwner()));
+                return mapping ? mapping->GetVirtualAddress() : -1;
+            });
+            return model.GetSettings();
+        }();
+        field.SetDatabaseElementName(QStringLiteral("Dst"));
+        field.SetRange(-1, 127, -1);
+        field.ResetToDefault();
+        field.UseSettings(virtualAddress);
+    });
+    FIReg = NewField<TFieldInteger>(QStringLiteral("IReg"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(QStringLiteral("V1Reg"));
+        field.SetRange(-1, 255, -1);
+        field.ResetToDefault();
+    });
+    FIMReg = NewField<TFieldInteger>(QStringLiteral("IMReg"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(QStringLiteral("Reg"));
+        field.SetRange(-1, 65535, -1);
+        field.ResetToDefault();
+    });
     AddFields({FDestination});
     for (int i = 0; i < GetRepeaterCount(); ++i)
         AddFields({RepeaterField(i)});

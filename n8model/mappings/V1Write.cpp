@@ -31,40 +31,43 @@ void AddUnitsToReprogram(TUnit* unit, TUnit* other)
 
 TMappingV1Write::TMappingV1Write(IObjectInterface* owner) : TMappingOut(owner, {false, true})
 {
-    FRegLocal = NewField<TFieldInteger>(QStringLiteral("RegLocal"));
-    FRegLocal->SetDatabaseElementName(QStringLiteral("LocalReg"));
-    FRegLocal->SetRange(1, 49999, 1);
-    FRegLocal->ResetToDefault();
-    FRegRemote = NewField<TFieldUnitReference>(QStringLiteral("RegRemote"));
-    FRegRemote->SetDatabaseElementName(QStringLiteral("RemoteReg"));
+    FRegLocal = NewField<TFieldInteger>(QStringLiteral("RegLocal"), [](TFieldInteger& field) {
+        field.SetDatabaseElementName(QStringLiteral("LocalReg"));
+        field.SetRange(1, 49999, 1);
+        field.ResetToDefault();
+    });
     // The settings of both hooked fields are shared by every legacy write
     // mapping: the mapping that owns the field looks the value up.
-    static const TFieldDynamic::TSettings regRemote = [] {
-        TFieldUnitReference model(nullptr, QStringLiteral("Model"));
-        model.SetIDElementName(QStringLiteral("RemoteRegID"));
-        model.SetDefaultIDText(QStringLiteral("#1"));
-        model.SetOnMapValue([](TFieldDynamic* sender, qint32 value) {
-            auto* mapping = dynamic_cast<TMappingV1Write*>(::AsObjectBasic(sender->GetOwner()));
-            return mapping ? mapping->LookupRemoteRegister(value) : value;
-        });
-        return model.GetSettings();
-    }();
-    static const TFieldDynamic::TSettings virtualDestination = [] {
-        TFieldInteger model(nullptr, QStringLiteral("Model"));
-        model.SetOnMapValue([](TFieldDynamic* sender, qint32 value) {
-            auto* mapping = dynamic_cast<TMappingV1Write*>(::AsObjectBasic(sender->GetOwner()));
-            return mapping ? mapping->LookupVirtualDestination(value) : value;
-        });
-        return model.GetSettings();
-    }();
-    FRegRemote->UseSettings(regRemote);
-    FRegRemote->SetRange(0, 65535, 1);
-    FRegRemote->SetLowestNumber(0);
-    FRegRemote->SetDefaultIDText(QStringLiteral("#1"));
-    FRegRemote->ResetToDefault();
-    FVDst = NewField<TFieldInteger>(QStringLiteral("VDst"));
-    FVDst->SetDatabaseElementName(QStringLiteral("DstV"));
-    FVDst->UseSettings(virtualDestination);
+    FRegRemote = NewField<TFieldUnitReference>(QStringLiteral("RegRemote"), [](TFieldUnitReference& field) {
+        static const TFieldDynamic::TSettings regRemote = [] {
+            TFieldUnitReference model(nullptr, QStringLiteral("Model"));
+            model.SetIDElementName(QStringLiteral("RemoteRegID"));
+            model.SetDefaultIDText(QStringLiteral("#1"));
+            model.SetOnMapValue([](TFieldDynamic* sender, qint32 value) {
+                auto* mapping = dynamic_cast<TMappingV1Write*>(::AsObjectBasic(sender->GetOwner()));
+                return mapping ? mapping->LookupRemoteRegister(value) : value;
+            });
+            return model.GetSettings();
+        }();
+        field.SetDatabaseElementName(QStringLiteral("RemoteReg"));
+        field.UseSettings(regRemote);
+        field.SetRange(0, 65535, 1);
+        field.SetLowestNumber(0);
+        field.SetDefaultIDText(QStringLiteral("#1"));
+        field.ResetToDefault();
+    });
+    FVDst = NewField<TFieldInteger>(QStringLiteral("VDst"), [](TFieldInteger& field) {
+        static const TFieldDynamic::TSettings virtualDestination = [] {
+            TFieldInteger model(nullptr, QStringLiteral("Model"));
+            model.SetOnMapValue([](TFieldDynamic* sender, qint32 value) {
+                auto* mapping = dynamic_cast<TMappingV1Write*>(::AsObjectBasic(sender->GetOwner()));
+                return mapping ? mapping->LookupVirtualDestination(value) : value;
+            });
+            return model.GetSettings();
+        }();
+        field.SetDatabaseElementName(QStringLiteral("DstV"));
+        field.UseSettings(virtualDestination);
+    });
     // The destination stays in the project; VDst takes its cell.
     FDestination->SetInConfig(false);
     AddHeadFields();

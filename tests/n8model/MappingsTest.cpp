@@ -3,8 +3,12 @@
 // unit configuration file, ID references, register usage, mesh destinations
 // and the radio address of a mesh unit's interface.
 #include "N8UnitTestSupport.h"
+#include "foundation/FieldPortrait.h"
 
+#include "n8model/blocks/SensitivityBlocks.h"
+#include "n8model/blocks/UpdateFailures.h"
 #include "n8model/io/IOList.h"
+#include "n8model/io/RBXDescriptions.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/PollMappings.h"
@@ -110,6 +114,48 @@ TEST_F(TN8MappingsTest, TheKindsAndTheirTables)
     EXPECT_EQ(mesh->GetMappings()->GetGatherScatterMesh()->GetColumnCount(256), 74);
     EXPECT_EQ(mesh->GetMappings()->GetGatherScatterMesh()->GetColumnCount(257), 76);
     EXPECT_EQ(mesh->GetMappings()->GetLegacyWrite(), nullptr);
+}
+
+// Every item class's rows after the first are copies of the first's fields where
+// its fields come with a setup: each equals a row made field by field, in
+// every field's names, tags, limits, default, version, flags, settings and
+// value, and in the order of its field list.
+TEST_F(TN8MappingsTest, RowsOfEachItemClassEqualRowsMadeFieldByField)
+{
+    TUnitN8* unit = AddN8(12);
+    TUnitN8M* mesh = AddN8M(14);
+    TRBXDeviceDescriptionList devices(nullptr);
+    const struct
+    {
+        const char* Kind;
+        TObjectListBase* List;
+    } kinds[] = {
+        {"sensitivity block", unit->GetSensitivityBlocks()},
+        {"update failure", unit->GetUpdateFailures()},
+        {"RBX device", &devices},
+        {"legacy write", unit->GetMappings()->GetLegacyWrite()},
+        {"legacy incoming", unit->GetMappings()->GetLegacyIncoming()},
+        {"block write", unit->GetMappings()->GetBlockWrite()},
+        {"block read", unit->GetMappings()->GetBlockRead()},
+        {"gather/scatter", unit->GetMappings()->GetGatherScatter()},
+        {"poll", unit->GetMappings()->GetPoll()},
+        {"mesh block write", mesh->GetMappings()->GetBlockWriteMesh()},
+        {"mesh block read", mesh->GetMappings()->GetBlockReadMesh()},
+        {"mesh gather/scatter", mesh->GetMappings()->GetGatherScatterMesh()},
+    };
+    for (const auto& kind : kinds) {
+        ASSERT_NE(kind.List, nullptr) << kind.Kind;
+        // Made by the item class alone, outside a list's making: field by
+        // field.
+        const std::unique_ptr<TObjectBase> alone = kind.List->GetItemClass()(kind.List);
+        const QStringList expected = tarvix::test::ObjectPortrait(*alone);
+        EXPECT_GE(expected.size(), 3) << kind.Kind;
+        for (int i = 0; i < 3; ++i) {
+            const std::unique_ptr<TObjectBase> row = kind.List->CreateItem();
+            ASSERT_NE(row, nullptr) << kind.Kind;
+            EXPECT_EQ(tarvix::test::ObjectPortrait(*row), expected) << kind.Kind << ", row " << i;
+        }
+    }
 }
 
 TEST_F(TN8MappingsTest, AMeshUnitWritesAnEmptyProtocolGroup)
