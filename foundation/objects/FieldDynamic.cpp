@@ -8,7 +8,9 @@
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/Utilities.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 
 namespace {
 
@@ -84,10 +86,94 @@ TFieldDynamic::TExtras::TExtras(const TExtras& other)
                                                     : nullptr)
 {}
 
+// Releases of extras that other holders still share, noted on this thread
+// and taken from their counts later, many at once: fields made alike share
+// their settings by the thousand and are freed together, and each release on
+// its own would be an atomic operation. A count so kept only stays higher a
+// while (the extras are freed once the last release is taken), never lower.
+// Each slot keeps one extras, found by its address; a slot given to another
+// extras takes its releases first, and so does this thread when it ends
+// (releases after that are taken at once).
+struct TFieldDynamic::TPendingReleases
+{
+    struct TSlot
+    {
+        TExtras* Extras;
+        int Count;
+    };
+    static constexpr std::size_t SlotCount = 32;
+    // An extras is kept in one of this many slots from its home.
+    static constexpr std::size_t Probes = 4;
+    // Kept at most this many releases of one extras.
+    static constexpr int MostKept = 4096;
+
+    // Trivial, so that it can be asked while the thread ends.
+    TSlot Slots[SlotCount];
+    bool Ended;
+
+    // The slot that keeps the extras, else a free one near its home, else
+    // its home.
+    TSlot& SlotOf(const TExtras* extras)
+    {
+        const std::size_t home =
+            std::size_t((reinterpret_cast<std::uintptr_t>(extras) * 0x9E3779B97F4A7C15ull) >> 59) % SlotCount;
+        TSlot* free = nullptr;
+        for (std::size_t probe = 0; probe < Probes; ++probe) {
+            TSlot& slot = Slots[(home + probe) % SlotCount];
+            if (slot.Extras == extras)
+                return slot;
+            if (!slot.Extras && !free)
+                free = &slot;
+        }
+        return free ? *free : Slots[home];
+    }
+    // Takes the releases from the count of the extras (freeing them when
+    // they were the last) and empties the slot.
+    static void Take(TSlot& slot)
+    {
+        if (slot.Extras && slot.Extras->Holders.fetch_sub(slot.Count, std::memory_order_acq_rel) == slot.Count)
+            delete slot.Extras;
+        slot = TSlot{nullptr, 0};
+    }
+    // Takes every kept release when the thread ends.
+    struct TEnd
+    {
+        ~TEnd()
+        {
+            for (TSlot& slot : PendingReleases.Slots)
+                Take(slot);
+            PendingReleases.Ended = true;
+        }
+    };
+};
+
+thread_local constinit TFieldDynamic::TPendingReleases TFieldDynamic::PendingReleases{};
+
 void TFieldDynamic::TExtrasRelease::operator()(TExtras* extras) const
 {
-    if (extras && extras->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (!extras)
+        return;
+    // The only holder: nobody can take the extras any more (a holder gives
+    // them on), and no release of them waits on any thread.
+    if (extras->Holders.load(std::memory_order_acquire) == 1) {
         delete extras;
+        return;
+    }
+    TPendingReleases& pending = PendingReleases;
+    TPendingReleases::TSlot& slot = pending.SlotOf(extras);
+    if (slot.Extras != extras) [[unlikely]] {
+        if (pending.Ended) {
+            slot = TPendingReleases::TSlot{extras, 1};
+            TPendingReleases::Take(slot);
+            return;
+        }
+        static thread_local TPendingReleases::TEnd end;
+        (void)end;
+        TPendingReleases::Take(slot);
+        slot.Extras = extras;
+    }
+    if (++slot.Count == TPendingReleases::MostKept)
+        TPendingReleases::Take(slot);
 }
 
 TFieldDynamic::TExtras& TFieldDynamic::MutableExtras()

@@ -293,6 +293,8 @@ private:
     {
         void operator()(TExtras* extras) const;
     };
+    struct TPendingReleases;
+    static thread_local TPendingReleases PendingReleases;
     // The field's own extras (copied first when they are shared).
     TExtras& MutableExtras();
     static const QString& NoText();
