@@ -155,12 +155,19 @@ void TFieldDynamic::TExtrasRelease::operator()(TExtras* extras) const
         return;
     // The only holder: nobody can take the extras any more (a holder gives
     // them on), and no release of them waits on any thread.
-    if (extras->Holders.load(std::memory_order_acquire) == 1) {
+    const int holders = extras->Holders.load(std::memory_order_acquire);
+    if (holders == 1) {
         delete extras;
         return;
     }
     TPendingReleases& pending = PendingReleases;
     TPendingReleases::TSlot& slot = pending.SlotOf(extras);
+    // The last holder, all others released on this thread: freed now.
+    if (slot.Extras == extras && holders == slot.Count + 1) {
+        ++slot.Count;
+        TPendingReleases::Take(slot);
+        return;
+    }
     if (slot.Extras != extras) [[unlikely]] {
         if (pending.Ended) {
             slot = TPendingReleases::TSlot{extras, 1};
