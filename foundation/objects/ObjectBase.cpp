@@ -223,7 +223,10 @@ void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size, TFieldBloc
         FCurrent->Later = made;
     else
         FFirst = made;
-    EnterFieldBlock(made);
+    // (A block taken while the object is being destroyed stays out: its
+    // blocks have left the registry for good.)
+    if (!FLeftRegistry)
+        EnterFieldBlock(made);
     FRoom += room;
     if (learned && *learned < FRoom)
         *learned = FRoom;
