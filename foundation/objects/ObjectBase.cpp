@@ -39,8 +39,21 @@ TObjectBase::TObjectBase(IObjectInterface* owner, TWithoutFieldList) : TObjectBa
 
 TObjectBase::~TObjectBase()
 {
+    // What follows reads the field list, the list of owned fields and every
+    // field: asked for at once, their memory comes in together instead of
+    // one piece after the other.
+    TFieldListDynamic* list = FFieldList.load(std::memory_order_acquire);
+    if (list)
+        __builtin_prefetch(list, 1);
+    __builtin_prefetch(FOwnedFields.data(), 0);
+    FFieldMemory.Prefetch();
+    // Nobody asks an object for its field list while it is being destroyed:
+    // no other thread can make one now.
     FMakesFieldList = false;
-    delete FFieldList.exchange(nullptr, std::memory_order_acq_rel);
+    FFieldList.store(nullptr, std::memory_order_relaxed);
+    delete list;
+    // The fields answer as freed from here on, all at once (see MarkFreed).
+    FFieldMemory.Leave();
     DestroyOwnedFields();
 }
 
@@ -191,7 +204,7 @@ TObjectBase::TFieldMemory::~TFieldMemory()
 {
     if (!FFirst)
         return;
-    LeaveFieldBlocks(FFirst);
+    Leave();
     for (TFieldBlock* block = FFirst; block;) {
         TFieldBlock* later = block->Later;
         block->~TFieldBlock();
@@ -234,7 +247,10 @@ void* TObjectBase::TFieldMemory::AllocateInNewBlock(std::size_t size, TFieldBloc
         FCurrent->Later = made;
     else
         FFirst = made;
-    EnterFieldBlock(made);
+    // (A block taken while the object is being destroyed stays out: its
+    // blocks have left the registry for good.)
+    if (!FLeftRegistry)
+        EnterFieldBlock(made);
     FRoom += room;
     if (learned && *learned < FRoom)
         *learned = FRoom;
@@ -392,8 +408,28 @@ void TObjectBase::NoteDescribedFieldOfMaking(const TFieldDynamic& field, const Q
     }
 }
 
+void TObjectBase::TFieldMemory::Leave()
+{
+    if (FFirst && !FLeftRegistry)
+        LeaveFieldBlocks(FFirst);
+    FLeftRegistry = true;
+}
+
+void TObjectBase::TFieldMemory::Prefetch() const
+{
+    constexpr std::uintptr_t Line = 64;
+    for (const TFieldBlock* block = FFirst; block; block = block->Later) {
+        const std::uintptr_t end = block == FCurrent ? reinterpret_cast<std::uintptr_t>(FNext) : block->End;
+        for (std::uintptr_t at = block->Start & ~(Line - 1); at < end; at += Line)
+            __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+    }
+}
+
 void TObjectBase::TFieldMemory::MarkFreed(const void* place)
 {
+    // Blocks out of the registry answer for none of their fields.
+    if (FLeftRegistry)
+        return;
     const auto address = reinterpret_cast<std::uintptr_t>(place);
     for (TFieldBlock* block = FFirst; block; block = block->Later) {
         if (address >= block->Start && address < block->End) {

@@ -293,7 +293,8 @@ private:
         TFieldMemory() = default;
         TFieldMemory(const TFieldMemory&) = delete;
         TFieldMemory& operator=(const TFieldMemory&) = delete;
-        // The blocks leave the registry (the fields are freed before).
+        // The blocks leave the registry, unless they did (the fields are
+        // freed before).
         ~TFieldMemory();
 
         // Room for a field (alignment a power of two up to the default new
@@ -314,6 +315,11 @@ private:
         }
         // Clears the mark of a field made here and freed.
         void MarkFreed(const void* place);
+        // The blocks leave the registry: from then on no field made here
+        // answers alive, and MarkFreed has nothing to do.
+        void Leave();
+        // Asks for the memory of the fields made here ahead of reading it.
+        void Prefetch() const;
         // The room of the first block, before any is taken.
         void SetFirstRoom(std::size_t room);
         // The room of all blocks less what the current one has left.
@@ -335,6 +341,8 @@ private:
         // Whether the first block lies in the room after the object (see
         // AllocateWithFieldRoom), freed with it.
         bool FFirstInObject = false;
+        // Whether the blocks left the registry (Leave).
+        bool FLeftRegistry = false;
     };
     // Room for more owned fields: twice as many, or as many as objects of
     // the class whose constructor makes the field took before.

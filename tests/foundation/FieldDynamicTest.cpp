@@ -11,8 +11,10 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -1005,6 +1007,48 @@ TEST(FieldSettings, EachSettingChangedOnOneFieldStaysItsOwn)
     EXPECT_TRUE(plain.GetUnitText().isNull());
     plain.SetUnitText(QString());
     EXPECT_FALSE(plain.GetSettings());
+}
+
+// Settings go with their last holder: a field's own with the field, shared
+// ones with the last field or settings holding them, however many fields of
+// objects freed together held them.
+TEST(FieldSettings, AreFreedWithTheirLastHolder)
+{
+    const auto token = std::make_shared<int>(0);
+    const TFieldInteger::TMapValueEvent hook = [token](TFieldDynamic*, qint32 value) { return value; };
+    const long alone = token.use_count();
+    {
+        TObjectBase object;
+        object.NewField<TFieldInteger>(QStringLiteral("Own"))->SetOnMapValue(hook);
+        EXPECT_EQ(token.use_count(), alone + 1);
+    }
+    EXPECT_EQ(token.use_count(), alone);
+    for (const bool settingsLast : {true, false}) {
+        SCOPED_TRACE(settingsLast ? "settings last" : "fields last");
+        std::optional<TFieldDynamic::TSettings> settings;
+        {
+            TFieldInteger model(nullptr, QStringLiteral("Model"));
+            model.SetOnMapValue(hook);
+            settings = model.GetSettings();
+        }
+        std::vector<std::unique_ptr<TObjectBase>> objects;
+        for (int i = 0; i < 50; ++i) {
+            auto& object = objects.emplace_back(std::make_unique<TObjectBase>());
+            for (int j = 0; j < 3; ++j)
+                object->NewField<TFieldInteger>(QStringLiteral("F%1").arg(j))->UseSettings(*settings);
+        }
+        EXPECT_EQ(token.use_count(), alone + 1);
+        if (settingsLast) {
+            objects.clear();
+            EXPECT_EQ(token.use_count(), alone + 1);
+            settings.reset();
+        } else {
+            settings.reset();
+            EXPECT_EQ(token.use_count(), alone + 1);
+            objects.clear();
+        }
+        EXPECT_EQ(token.use_count(), alone);
+    }
 }
 
 TEST(SharedName, KeepsEachTextAsGivenAndOnce)

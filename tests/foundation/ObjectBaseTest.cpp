@@ -428,6 +428,38 @@ public:
     TFieldNotingItsEnd* Inner = nullptr;
 };
 
+// A field that, when it is freed, notes how IsValidObject answers for the
+// objects watched.
+class TFieldAskingAtItsEnd : public TFieldInteger
+{
+public:
+    using TFieldInteger::TFieldInteger;
+    ~TFieldAskingAtItsEnd() override { Ask(GetFieldName()); }
+    static void Ask(const QString& asker)
+    {
+        std::vector<bool> answers;
+        for (const TObjectBasic* object : Watched)
+            answers.push_back(TObjectBasic::IsValidObject(object));
+        Answers.emplace_back(asker, answers);
+    }
+    static inline std::vector<const TObjectBasic*> Watched;
+    static inline std::vector<std::pair<QString, std::vector<bool>>> Answers;
+};
+
+// An object with three such fields that asks the same when it is freed
+// (before its fields are).
+class TOwnerAskingAtItsEnd : public TObjectBase
+{
+public:
+    explicit TOwnerAskingAtItsEnd(IObjectInterface* owner = nullptr) : TObjectBase(owner)
+    {
+        for (const char* name : {"A", "B", "C"})
+            Fields.push_back(NewField<TFieldAskingAtItsEnd>(QLatin1String(name)));
+    }
+    ~TOwnerAskingAtItsEnd() override { TFieldAskingAtItsEnd::Ask(QStringLiteral("owner")); }
+    std::vector<TFieldDynamic*> Fields;
+};
+
 // Objects making from none to many fields (the first few are kept in the
 // object, more on the heap, fields also made while another is made): the
 // fields freed early by the field list end at once, the rest with their
@@ -477,6 +509,82 @@ TEST(ObjectBase, OwnedFieldsEndInTheOrderTheyWereMade)
                 EXPECT_FALSE(TObjectBasic::IsValidObject(field));
         }
     }
+}
+
+// A field freed early, or with its owner, never answers alive again, also
+// asked by a sibling freed after it; the owner answers alive until its own
+// base is gone, and its fields still alive answer so in its destructor.
+TEST(ObjectBase, FreedFieldsNeverAnswerAliveWhileTheirSiblingsAndOwnerAreFreed)
+{
+    TFieldAskingAtItsEnd::Answers.clear();
+    std::vector<TFieldDynamic*> fields;
+    {
+        TOwnerAskingAtItsEnd owner;
+        fields = owner.Fields;
+        TFieldAskingAtItsEnd::Watched = {&owner, fields[0], fields[1], fields[2]};
+        owner.GetFieldList()->AddField(fields[0]);
+        owner.GetFieldList()->FreeAllFields();
+    }
+    const auto& answers = TFieldAskingAtItsEnd::Answers;
+    ASSERT_EQ(answers.size(), 4u);
+    // A asks as it is freed by the field list: the others are alive.
+    EXPECT_EQ(answers[0].first, QStringLiteral("A"));
+    EXPECT_TRUE(answers[0].second[0]);
+    EXPECT_TRUE(answers[0].second[2]);
+    EXPECT_TRUE(answers[0].second[3]);
+    // The owner: A gone, B and C alive.
+    EXPECT_EQ(answers[1].first, QStringLiteral("owner"));
+    EXPECT_EQ(answers[1].second, (std::vector<bool>{true, false, true, true}));
+    // B and C, freed with the owner in the order made: the owner still
+    // answers alive, every field freed before answers dead.
+    EXPECT_EQ(answers[2].first, QStringLiteral("B"));
+    EXPECT_TRUE(answers[2].second[0]);
+    EXPECT_FALSE(answers[2].second[1]);
+    EXPECT_EQ(answers[3].first, QStringLiteral("C"));
+    EXPECT_TRUE(answers[3].second[0]);
+    EXPECT_FALSE(answers[3].second[1]);
+    EXPECT_FALSE(answers[3].second[2]);
+    for (const TFieldDynamic* field : fields)
+        EXPECT_FALSE(TObjectBasic::IsValidObject(field));
+    TFieldAskingAtItsEnd::Watched.clear();
+}
+
+// A list freed with its items (the last first): every item and field freed
+// before answers dead to the destructors that follow, and all are dead
+// afterwards.
+TEST(ObjectBase, ItemsFreedWithTheirListAnswerDeadToThoseFreedAfterThem)
+{
+    TFieldAskingAtItsEnd::Answers.clear();
+    auto list = std::make_unique<TObjectListBase>();
+    std::vector<const TObjectBasic*> watched;
+    for (int i = 0; i < 5; ++i) {
+        auto item = std::make_unique<TOwnerAskingAtItsEnd>(list.get());
+        watched.push_back(item.get());
+        for (TFieldDynamic* field : item->Fields)
+            watched.push_back(field);
+        list->Add(std::move(item));
+    }
+    TFieldAskingAtItsEnd::Watched = watched;
+    list.reset();
+    // Each item asks four times (itself, then its fields).
+    const auto& answers = TFieldAskingAtItsEnd::Answers;
+    ASSERT_EQ(answers.size(), 20u);
+    for (std::size_t turn = 0; turn < 5; ++turn) {
+        const std::size_t item = 4 - turn;
+        for (std::size_t ask = 0; ask < 4; ++ask) {
+            const std::vector<bool>& seen = answers[turn * 4 + ask].second;
+            for (std::size_t other = 0; other < 5; ++other) {
+                if (other == item)
+                    continue;
+                for (std::size_t k = 0; k < 4; ++k)
+                    EXPECT_EQ(seen[other * 4 + k], other < item) << turn << " " << ask << " " << other;
+            }
+            EXPECT_TRUE(seen[item * 4]); // the item itself, until its base is gone
+        }
+    }
+    for (const TObjectBasic* object : watched)
+        EXPECT_FALSE(TObjectBasic::IsValidObject(object));
+    TFieldAskingAtItsEnd::Watched.clear();
 }
 
 // Fields keep their liveness in their owner's field memory, other objects in
