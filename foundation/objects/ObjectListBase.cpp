@@ -455,21 +455,24 @@ TFieldListDynamic::TPlanStep TFieldListDynamic::FollowPlan(const QString& name, 
     return TPlanStep::Follows;
 }
 
+inline bool TFieldListDynamic::IsPlannedAt(std::size_t position, const QString& name) const
+{
+    const std::vector<QString>& names = FPlan->Names;
+    return position < names.size() && position < std::size_t(EntryCapacity()) &&
+           names[position].constData() == name.constData() && names[position].size() == name.size();
+}
+
 void TFieldListDynamic::AddFields(std::span<TFieldDynamic* const> fields)
 {
     auto at = fields.begin();
     // While the fields come in the order of the plan the list follows, with
     // room for them: appended without a lookup, as AddField would.
     if (FPlan && FNameIndexChanges == EntryChanges() && FPlan->Thread == ThreadMark()) {
-        const std::vector<QString>& names = FPlan->Names;
-        const std::size_t room = std::min(names.size(), std::size_t(EntryCapacity()));
         for (std::size_t position = std::size_t(EntryCount()); at != fields.end(); ++at) {
             TFieldDynamic* field = *at;
             if (!field)
                 continue;
-            const QString& name = field->GetFieldName();
-            if (position >= room || names[position].constData() != name.constData() ||
-                names[position].size() != name.size())
+            if (!IsPlannedAt(position, field->GetFieldName()))
                 break;
             AddReference(field);
             ++position;
@@ -502,10 +505,7 @@ int TFieldListDynamic::AddField(TFieldDynamic* field)
     // Usually a list that follows its plan, with room, given the plan's next
     // name as the plan holds it (the fields share their names' texts).
     if (FPlan && FNameIndexChanges == EntryChanges() && FPlan->Thread == ThreadMark()) [[likely]] {
-        const std::size_t position = std::size_t(EntryCount());
-        const std::vector<QString>& names = FPlan->Names;
-        if (position < names.size() && int(position) < EntryCapacity() &&
-            names[position].constData() == name.constData() && names[position].size() == name.size()) {
+        if (IsPlannedAt(std::size_t(EntryCount()), name)) {
             const int index = AddReference(field);
             FNameIndexChanges = EntryChanges();
             return index;

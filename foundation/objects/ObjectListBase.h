@@ -305,6 +305,11 @@ private:
     TPlanStep FollowPlan(const QString& name, std::size_t position);
     // Whether the list still follows its plan (else it drops it).
     bool KeepsPlan() const;
+    // Whether a field of that name, added at that position of a list that
+    // follows its plan, is the plan's next name as the plan holds it (the
+    // fields share their names' texts) with room for it: appended then
+    // without a lookup.
+    bool IsPlannedAt(std::size_t position, const QString& name) const;
 
     // The index of the first field of each name: open addressing over the
     // names' hashes, at most half full, made again after any change of the
