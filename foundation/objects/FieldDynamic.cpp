@@ -399,14 +399,6 @@ TXMLTagDescription TFieldDynamic::GetXMLConfigParentNodeDescAtIndex(int index) c
 
 TFieldInteger::TFieldInteger(IObjectInterface* owner, const QString& name) : TFieldDynamic(owner, name) {}
 
-void TFieldInteger::SetValue(qint32 value)
-{
-    if (value != FValue)
-        NoteValueChange();
-    MarkModified(value != FValue);
-    FValue = value;
-}
-
 void TFieldInteger::SetRange(qint32 minimum, qint32 maximum, qint32 defaultValue)
 {
     FRange = TIntRange{minimum, maximum, defaultValue};
@@ -465,13 +457,7 @@ void TFieldInteger::ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVe
 
 void TFieldInteger::ReadConfigCell(TXMLBase*, TXMLNode cell, const char* text, TConfigVersion)
 {
-    // SetValue, here without a call.
-    const qint32 value = ReadConfigInteger(cell, text);
-    if (value != FValue) {
-        NoteValueChange();
-        MarkModified(true);
-        FValue = value;
-    }
+    SetValue(ReadConfigInteger(cell, text));
 }
 
 void TFieldInteger::WriteDatabaseValue(TXMLBase*, TXMLNode element)

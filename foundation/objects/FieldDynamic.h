@@ -415,7 +415,13 @@ public:
     qint32 GetValue() const { return FValue; }
     // Stores the value (no range check), marking the document modified when it
     // changes.
-    void SetValue(qint32 value);
+    void SetValue(qint32 value)
+    {
+        if (value != FValue)
+            NoteValueChange();
+        MarkModified(value != FValue);
+        FValue = value;
+    }
     const TIntRange& GetRange() const { return FRange; }
     void SetRange(qint32 minimum, qint32 maximum, qint32 defaultValue);
     void SetRange(const TIntRange& range) { FRange = range; }
