@@ -422,7 +422,7 @@ void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool
         static thread_local TUtf8NameCache rowNames;
         static thread_local TUtf8NameCache cellNames;
         row = NilNode();
-        text->BeginRow(rowNames.Of(GetXMLTagName()));
+        text->BeginRow(rowNames.Of(RowTagName()));
         // Every entry is a field (AddField is the only way in).
         const int count = EntryCount();
         const auto fieldAt = [this](int index) { return static_cast<TFieldDynamic*>(EntryAt(index)); };

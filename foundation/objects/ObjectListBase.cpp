@@ -706,7 +706,7 @@ void TFieldListDynamic::FreeAllFields()
     }
 }
 
-QString TFieldListDynamic::GetXMLTagName() const
+const QString& TFieldListDynamic::RowTagName() const
 {
     const QString& element = GetXMLTagDescription().Element;
     return element.isEmpty() ? TrTag : element;

@@ -272,7 +272,8 @@ public:
     };
 
     // The own tag element, or "tr".
-    QString GetXMLTagName() const override;
+    QString GetXMLTagName() const final { return RowTagName(); }
+    const QString& RowTagName() const;
     QString GetContainerTagName() const override;
     // The item tag name, or "val".
     QString GetItemTagName() const override;

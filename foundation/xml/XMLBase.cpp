@@ -1697,6 +1697,7 @@ TXMLBase::TXMLBase() = default;
 TXMLBase::~TXMLBase()
 {
     ReleaseStream();
+    ForgetRowTexts();
 }
 
 TXMLNode TXMLBase::DocumentElement() const
@@ -1714,7 +1715,7 @@ TXMLNode TXMLBase::SetDocumentElement(const QString& name)
 void TXMLBase::Clear()
 {
     FDocument.reset();
-    FRowTexts.clear();
+    ForgetRowTexts();
 }
 
 namespace {
@@ -1785,7 +1786,7 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
 void TXMLBase::TakeParsed(pugi::xml_document& parsed, const QString& encoding)
 {
     FDocument = std::move(parsed);
-    FRowTexts.clear();
+    ForgetRowTexts();
     FEncoding = encoding;
 }
 
@@ -1945,9 +1946,45 @@ public:
 
 } // namespace
 
+TXMLBase::TTableRows::TTableRows(TXMLBase* document, TXMLNode table)
+    : FDocument(document), FTable(table), FOuter(FTableRows)
+{
+    FTableRows = this;
+}
+
+TXMLBase::TTableRows::~TTableRows()
+{
+    FTableRows = FOuter;
+}
+
+void TXMLBase::ForgetRowTexts()
+{
+    FRowTexts.clear();
+    for (TTableRows* rows = FTableRows; rows; rows = rows->FOuter)
+        if (rows->FDocument == this) {
+            rows->FTable = TXMLNode();
+            rows->FText = nullptr;
+        }
+}
+
 TXMLRowText* TXMLBase::RowTextFor(TXMLNode table)
 {
-    if (!FRowsAsText || IsNilNode(table) || table.type() != pugi::node_element)
+    if (!FRowsAsText || IsNilNode(table))
+        return nullptr;
+    TTableRows* rows = FTableRows;
+    if (rows && rows->FDocument == this && rows->FTable == table) {
+        if (rows->FText && table.last_child() == rows->FPlaceholder)
+            return rows->FText;
+        rows->FText = RowTextForNode(table);
+        rows->FPlaceholder = rows->FText ? table.last_child() : TXMLNode();
+        return rows->FText;
+    }
+    return RowTextForNode(table);
+}
+
+TXMLRowText* TXMLBase::RowTextForNode(TXMLNode table)
+{
+    if (table.type() != pugi::node_element)
         return nullptr;
     const TXMLNode last = table.last_child();
     if (!IsNilNode(last) && last.type() == pugi::node_pi && std::strcmp(last.name(), RowsPlaceholderName) == 0) {

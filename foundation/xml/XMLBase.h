@@ -226,6 +226,25 @@ public:
     // the table's last child when that is a placeholder, else a new one
     // behind a new placeholder. Nil unless rows go as text.
     TXMLRowText* RowTextFor(TXMLNode table);
+    // While one lives, RowTextFor answers for its table from what it found
+    // the first time, as long as the placeholder it found is still the
+    // table's last child: for a loop that appends rows to one table.
+    class TTableRows
+    {
+    public:
+        TTableRows(TXMLBase* document, TXMLNode table);
+        ~TTableRows();
+        TTableRows(const TTableRows&) = delete;
+        TTableRows& operator=(const TTableRows&) = delete;
+
+    private:
+        friend class TXMLBase;
+        TXMLBase* FDocument;
+        TXMLNode FTable;
+        TXMLNode FPlaceholder;
+        TXMLRowText* FText = nullptr;
+        TTableRows* FOuter;
+    };
     // Files this document writes are readable and writable by their owner
     // only (documents that carry passwords).
     void SetOwnerOnly(bool ownerOnly) { FOwnerOnly = ownerOnly; }
@@ -391,6 +410,13 @@ private:
     bool FAutoIndent = false;
     bool FOwnerOnly = false;
     bool FRowsAsText = false;
+    // RowTextFor without a table being appended to.
+    TXMLRowText* RowTextForNode(TXMLNode table);
+    // The row texts are gone: no table being appended to answers from them.
+    void ForgetRowTexts();
     // The row texts, numbered by their placeholders.
     std::vector<std::unique_ptr<TXMLRowText>> FRowTexts;
+    // The table whose rows are being appended on this thread, innermost
+    // first.
+    static inline thread_local TTableRows* FTableRows = nullptr;
 };

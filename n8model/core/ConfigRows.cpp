@@ -66,6 +66,8 @@ void TConfigTableList::WriteTableRows(TXMLBase* document, TXMLNode table, int co
 {
     TXMLBase::SetTableAttributes(table, columns, GetMaxCount());
     TXMLBase::RemoveAllChildren(table);
+    // The rows go to the end of the table, one after the other.
+    const TXMLBase::TTableRows rows(document, table);
     TFieldListDynamic::TRowsAhead ahead(*this);
     for (int i = 0; i < GetCount(); ++i) {
         ahead.Fetch(i);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -104,6 +105,10 @@ QByteArray Written(const QList<TRowValues>& rows, bool asText, bool indent, cons
         table.remove_child(child);
     TXMLBase::SetTableAttributes(table, 12, 100);
     TXMLNode row;
+    // Rows appended to one table remembered as such, also with a node
+    // between them.
+    std::optional<TXMLBase::TTableRows> mixedRows;
+    mixedRows.emplace(&document, mixed);
     for (const TRowValues& values : rows) {
         TEveryField item(values);
         item.GetFieldList()->WriteRowToConfig(&document, table, true, V257, row);
@@ -111,10 +116,13 @@ QByteArray Written(const QList<TRowValues>& rows, bool asText, bool indent, cons
         item.GetFieldList()->WriteRowToConfig(&document, mixed, true, V257, row);
         TXMLBase::AddElement(mixed, "note");
     }
+    mixedRows.reset();
     TLaterOnly empty;
     empty.GetFieldList()->WriteRowToConfig(&document, table, true, V257, row);
-    // A table filled again: the rows before go.
+    // A table filled again: the rows before go, also from the table whose
+    // rows are being appended.
     TXMLNode again = TXMLBase::AddNamedElement(inner, "table", -1, "Again");
+    const TXMLBase::TTableRows againRows(&document, again);
     if (!rows.isEmpty()) {
         TEveryField item(rows.first());
         item.GetFieldList()->WriteRowToConfig(&document, again, true, V257, row);
@@ -209,6 +217,16 @@ TEST(XMLRowText, RowsKeepTheirPlaceAmongNodesAndGoWithTheDocument)
     document.Clear();
     document.SetDocumentElement("table");
     EXPECT_FALSE(document.SaveToBytes().contains("<tr>"));
+
+    // The same while the table's rows are being appended: the document
+    // cleared under them starts afresh.
+    const TXMLNode table = document.SetDocumentElement("table");
+    const TXMLBase::TTableRows rows(&document, table);
+    item.GetFieldList()->WriteRowToConfig(&document, table, true, V257, row);
+    document.Clear();
+    const TXMLNode fresh = document.SetDocumentElement("table");
+    item.GetFieldList()->WriteRowToConfig(&document, fresh, true, V257, row);
+    EXPECT_EQ(document.SaveToBytes().count("<tr>"), 1);
 }
 
 } // namespace
