@@ -335,17 +335,29 @@ void TObjectBasic::SetFrameClass(const TFrameViewClass* frameClass)
     links.FrameClassSet = true;
 }
 
+void TObjectBasic::NoteOwnPart()
+{
+    // (While the field is being made its owner does not list it yet: the
+    // owner asks it once it is made.)
+    if (FInFieldMemory)
+        static_cast<TObjectBase*>(FOwner)->NoteFieldEndsWithWork(this);
+}
+
 TObjectBasic::TBinding& TObjectBasic::MutableBinding()
 {
-    if (!FBinding)
+    if (!FBinding) {
         FBinding = std::make_unique<TBinding>();
+        NoteOwnPart();
+    }
     return *FBinding;
 }
 
 TObjectBasic::TLinks& TObjectBasic::MutableLinks()
 {
-    if (!FLinks)
+    if (!FLinks) {
         FLinks = std::make_unique<TLinks>();
+        NoteOwnPart();
+    }
     return *FLinks;
 }
 
@@ -358,8 +370,10 @@ const TObjectBasic::TPaths& TObjectBasic::NoPaths()
 
 TObjectBasic::TPaths& TObjectBasic::MutablePaths()
 {
-    if (!FPaths)
+    if (!FPaths) {
         FPaths = std::make_unique<TPaths>();
+        NoteOwnPart();
+    }
     return *FPaths;
 }
 

@@ -390,6 +390,15 @@ protected:
     };
     static inline thread_local TFieldPlacement FieldPlacement{};
 
+    // Whether ending the object has anything to release beyond what its
+    // class's own members hold: an entry in the registry (an object not made
+    // in field memory) or parts of its own (links, paths, binding).
+    bool HoldsOwnParts() const { return !FInFieldMemory || FLinks || FPaths || FBinding; }
+    // The object took something of its own to release: a field made in its
+    // owner's field memory is destroyed with the owner from now on (see
+    // TObjectBase::PlaceField).
+    void NoteOwnPart();
+
     // Descendants that keep their name in the object set it here.
     void AssignName(const QString& name);
     // For the bindings: the document and node this object is bound to.
