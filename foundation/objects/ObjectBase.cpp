@@ -74,9 +74,6 @@ void TObjectBase::DestroyOwnedFields()
     // here answers as freed as one destroyed does.
     for (const TOwnedField owned : FOwnedFields)
         if (owned.EndsWithWork())
-            __builtin_prefetch(owned.Field(), 1);
-    for (const TOwnedField owned : FOwnedFields)
-        if (owned.EndsWithWork())
             owned.Field()->~TFieldDynamic();
     FOwnedFields.clear();
 }
