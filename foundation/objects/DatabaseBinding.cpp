@@ -926,7 +926,7 @@ void TObjectBasic::BindDatabaseElement(TXMLBase* document, TXMLNode parentNode)
 
 bool TObjectBasic::IsDatabaseBound() const
 {
-    return FBinding && FBinding->Document && FBinding->DatabaseNode;
+    return FRare && FRare->Binding.Document && FRare->Binding.DatabaseNode;
 }
 
 void TObjectBasic::DeleteDatabaseNode()
@@ -958,14 +958,14 @@ TXMLNode TObjectBasic::FindOrAddDatabaseParentNode(TXMLBase* document, TXMLNode 
 {
     if (!document || !node)
         return node;
-    return FPaths ? FindOrAddPath(node, FPaths->DatabaseParentPath) : node;
+    return PathsPart() ? FindOrAddPath(node, PathsPart()->DatabaseParentPath) : node;
 }
 
 TXMLNode TObjectBasic::FindOrAddDatabaseElement(TXMLBase* document, TXMLNode node)
 {
     if (!document || IsNilNode(node))
         return TXMLNode();
-    const TXMLNode parent = FPaths ? FindOrAddPath(node, FPaths->DatabaseParentPath) : node;
+    const TXMLNode parent = PathsPart() ? FindOrAddPath(node, PathsPart()->DatabaseParentPath) : node;
     if (TChildIndexScope* scope = TChildIndexScope::For(parent))
         return scope->FindOrAdd(GetDatabaseElementName());
     return TXMLBase::FindOrAddChildElement(parent, GetDatabaseElementName(), false);

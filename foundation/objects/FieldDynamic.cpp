@@ -100,10 +100,13 @@ void TFieldDynamic::TExtrasRelease::operator()(TExtras* extras) const
 
 TFieldDynamic::TExtras& TFieldDynamic::MutableExtras()
 {
-    if (!FExtras)
+    if (!FExtras) {
         FExtras.reset(new TExtras);
-    else if (FExtras->ForGood || FExtras->Holders.load(std::memory_order_acquire) > 1)
+        NoteOwnPart();
+    } else if (FExtras->ForGood || FExtras->Holders.load(std::memory_order_acquire) > 1) {
         FExtras.reset(new TExtras(*FExtras));
+        NoteOwnPart();
+    }
     return *FExtras;
 }
 
@@ -148,6 +151,8 @@ void TFieldDynamic::UseSettings(const TSettings& settings)
         return;
     const QString idText = StoredIDText();
     FExtras.reset(HoldExtras(settings.FExtras));
+    if (FExtras && !FExtras->ForGood)
+        NoteOwnPart();
     if (!idText.isNull())
         MutableExtras().IDText = idText;
 }

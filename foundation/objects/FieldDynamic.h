@@ -328,6 +328,10 @@ private:
     // The field's settings become its own, kept for the rest of the program
     // (a description's prototype: TObjectBase).
     void KeepSettingsForGood();
+    // Whether ending the field has anything to release beyond what its
+    // class's own members hold: the object's own parts, or extras that are
+    // not kept for good.
+    bool HoldsPartsToRelease() const { return HoldsOwnParts() || (FExtras && !FExtras->ForGood); }
     friend class TObjectBase;
     static const QString& NoText();
 
@@ -348,6 +352,15 @@ private:
     std::unique_ptr<TExtras, TExtrasRelease> FExtras;
     TSharedName FFieldName;
 };
+
+// Whether a field of exactly this class may end without its destructor
+// running: the members its class adds to TFieldDynamic need none (numbers,
+// flags, ranges). A field NewField made of such a class, holding nothing to
+// release besides (TFieldDynamic::HoldsPartsToRelease), is dropped with its
+// owner's field memory. Each class says so for itself alone: a class
+// derived from one never inherits it, so one that adds a text or anything
+// it owns is destroyed.
+template <class TField> inline constexpr bool FieldEndsWithoutDestructor = false;
 
 // Keeps the values of the fields that change while it is open on this
 // thread, so that an operation that fails part-way can put them back (a unit
@@ -454,6 +467,7 @@ private:
     qint32 FValue = 0;
     TIntRange FRange;
 };
+template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldInteger> = true;
 
 // An 8-bit unsigned value; of its range only the default is used.
 class TFieldByte : public TFieldDynamic
@@ -485,6 +499,7 @@ private:
     quint8 FValue = 0;
     TIntRange FRange;
 };
+template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldByte> = true;
 
 class TFieldBoolean : public TFieldDynamic
 {
@@ -515,6 +530,7 @@ private:
     bool FValue = false;
     bool FDefault = false;
 };
+template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldBoolean> = true;
 
 class TFieldDouble : public TFieldDynamic
 {
@@ -547,6 +563,7 @@ private:
     double FValue = 0;
     TFloatRange FRange;
 };
+template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldDouble> = true;
 
 // String fields show themselves with the frame class the views register as
 // "TFrame_ViewFieldString" (none until then).
@@ -685,6 +702,7 @@ private:
     quint32 FValue = 0;
     quint32 FDefault = 0;
 };
+template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldIPAddress> = true;
 
 class TFieldIPAddressMask : public TFieldIPAddress
 {
@@ -696,6 +714,7 @@ public:
     // 255.255.255.0.
     void InitDefaults() override;
 };
+template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldIPAddressMask> = true;
 
 // An IP address that may instead refer to an ID, resolved when it is written.
 class TFieldIPAddressID : public TFieldIPAddress
@@ -722,6 +741,7 @@ public:
     // The ID element or the value element, as SaveToDatabaseNode stores it.
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
 };
+template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldIPAddressID> = true;
 
 // An integer that may instead hold an ID text.
 class TFieldIntegerID : public TFieldInteger
@@ -747,6 +767,7 @@ public:
     bool SaveToDatabaseChild(TXMLBase* document, TXMLNode child) override;
     bool StoredValueText(TStoredText& text) const override;
 };
+template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldIntegerID> = true;
 
 // The form of unit references: "#" and a number, an ID text, or none (-1).
 class TFieldIntegerHashID : public TFieldIntegerID
@@ -783,3 +804,4 @@ private:
 
     qint32 FLowestNumber = 0;
 };
+template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldIntegerHashID> = true;

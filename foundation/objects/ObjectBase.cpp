@@ -39,14 +39,12 @@ TObjectBase::TObjectBase(IObjectInterface* owner, TWithoutFieldList) : TObjectBa
 
 TObjectBase::~TObjectBase()
 {
-    // What follows reads the field list, the list of owned fields and every
-    // field: asked for at once, their memory comes in together instead of
-    // one piece after the other.
+    // What follows reads the field list and the list of owned fields:
+    // asked for at once, their memory comes in together.
     TFieldListDynamic* list = FFieldList.load(std::memory_order_acquire);
     if (list)
         __builtin_prefetch(list, 1);
     __builtin_prefetch(FOwnedFields.data(), 0);
-    FFieldMemory.Prefetch();
     // Nobody asks an object for its field list while it is being destroyed:
     // no other thread can make one now.
     FMakesFieldList = false;
@@ -72,9 +70,23 @@ TFieldListDynamic* TObjectBase::MakeFieldList() const
 
 void TObjectBase::DestroyOwnedFields()
 {
-    for (TFieldDynamic* field : FOwnedFields)
-        field->~TFieldDynamic();
+    // The fields have left the registry (TFieldMemory::Leave): one dropped
+    // here answers as freed as one destroyed does.
+    for (const TOwnedField owned : FOwnedFields)
+        if (owned.EndsWithWork())
+            owned.Field()->~TFieldDynamic();
     FOwnedFields.clear();
+}
+
+void TObjectBase::NoteFieldEndsWithWork(const TObjectBasic* field)
+{
+    // Usually one of the last made.
+    for (qsizetype i = FOwnedFields.size(); i-- > 0;) {
+        if (FOwnedFields[i].Field() == field) {
+            FOwnedFields[i].SetEndsWithWork();
+            return;
+        }
+    }
 }
 
 namespace {
@@ -415,16 +427,6 @@ void TObjectBase::TFieldMemory::Leave()
     FLeftRegistry = true;
 }
 
-void TObjectBase::TFieldMemory::Prefetch() const
-{
-    constexpr std::uintptr_t Line = 64;
-    for (const TFieldBlock* block = FFirst; block; block = block->Later) {
-        const std::uintptr_t end = block == FCurrent ? reinterpret_cast<std::uintptr_t>(FNext) : block->End;
-        for (std::uintptr_t at = block->Start & ~(Line - 1); at < end; at += Line)
-            __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
-    }
-}
-
 void TObjectBase::TFieldMemory::MarkFreed(const void* place)
 {
     // Blocks out of the registry answer for none of their fields.
@@ -455,15 +457,18 @@ void TObjectBase::GrowOwnedFields()
 
 bool TObjectBase::OwnsField(const TFieldDynamic* field) const
 {
-    return std::find(FOwnedFields.begin(), FOwnedFields.end(), field) != FOwnedFields.end();
+    return std::any_of(FOwnedFields.begin(), FOwnedFields.end(),
+                       [field](TOwnedField owned) { return owned.Field() == field; });
 }
 
 void TObjectBase::DestroyField(TFieldDynamic* field)
 {
-    auto found = std::find(FOwnedFields.begin(), FOwnedFields.end(), field);
+    auto found = std::find_if(FOwnedFields.begin(), FOwnedFields.end(),
+                              [field](TOwnedField owned) { return owned.Field() == field; });
     if (found == FOwnedFields.end())
         return;
     FOwnedFields.erase(found);
+    // Destroyed alone, while its siblings live: it answers as freed from here on.
     field->~TFieldDynamic();
 }
 

@@ -318,8 +318,6 @@ private:
         // The blocks leave the registry: from then on no field made here
         // answers alive, and MarkFreed has nothing to do.
         void Leave();
-        // Asks for the memory of the fields made here ahead of reading it.
-        void Prefetch() const;
         // The room of the first block, before any is taken.
         void SetFirstRoom(std::size_t room);
         // The room of all blocks less what the current one has left.
@@ -366,7 +364,8 @@ private:
         } placementEnd;
         FieldPlacement = TFieldPlacement{place, this, block};
         TField* created = new (place) TField(std::forward<TArgs>(arguments)...);
-        FOwnedFields.append(created);
+        FOwnedFields.append(
+            TOwnedField(created, !FieldEndsWithoutDestructor<TField> || created->HoldsPartsToRelease()));
         return created;
     }
 
@@ -404,9 +403,13 @@ private:
     // unless another thread kept one first (that one is answered).
     static const TDescription* FindDescription(const void* kind);
     static const TDescription* KeepDescription(const void* kind, TDescription* recorded);
-    // Runs the destructors of the owned fields in the order they were made
-    // and forgets them; their memory belongs to FFieldMemory.
+    // Runs the destructors of the owned fields that have anything to do, in
+    // the order they were made, and forgets them all; their memory belongs
+    // to FFieldMemory.
     void DestroyOwnedFields();
+    // A field this object made took something of its own to release: its
+    // destructor runs with the object.
+    void NoteFieldEndsWithWork(const TObjectBasic* field);
 
     // GetFieldList's list (another thread may ask for it first).
     TFieldListDynamic* MakeFieldList() const;
@@ -416,10 +419,29 @@ private:
 
     mutable std::atomic<TFieldListDynamic*> FFieldList{nullptr};
     TFieldMemory FFieldMemory;
+    // A field the object made, and whether its destructor has anything to
+    // do (the lowest bit of its address, which is a multiple of 8): a field
+    // of a class that ends without it (FieldEndsWithoutDestructor), holding
+    // nothing to release, is dropped with the field memory.
+    class TOwnedField
+    {
+    public:
+        TOwnedField() = default;
+        TOwnedField(TFieldDynamic* field, bool endsWithWork)
+            : FBits(reinterpret_cast<std::uintptr_t>(field) | std::uintptr_t(endsWithWork))
+        {}
+        TFieldDynamic* Field() const { return reinterpret_cast<TFieldDynamic*>(FBits & ~std::uintptr_t(1)); }
+        bool EndsWithWork() const { return FBits & 1; }
+        void SetEndsWithWork() { FBits |= 1; }
+
+    private:
+        std::uintptr_t FBits;
+    };
+    static_assert(alignof(TFieldDynamic) >= 2);
     // The fields the object made, in that order: room for a few in the
     // object itself (most objects make one to four), more on the heap.
     static constexpr qsizetype OwnedFieldsInObject = 4;
-    QVarLengthArray<TFieldDynamic*, OwnedFieldsInObject> FOwnedFields;
+    QVarLengthArray<TOwnedField, OwnedFieldsInObject> FOwnedFields;
     const TFormViewClass* FEditFormClass = nullptr;
     const TTreeViewItemClass* FTreeItemClass = nullptr;
     const TListViewItemClass* FListDataItemClass = nullptr;

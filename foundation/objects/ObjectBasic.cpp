@@ -239,22 +239,22 @@ TObjectBasic::TObjectBasic(IObjectInterface* owner) : FOwner(owner)
 
 void TObjectBasic::CopyOwnParts(const TObjectBasic& prototype)
 {
-    if (prototype.FLinks) {
+    TRareParts& rare = MutableRareParts();
+    rare.Binding = prototype.FRare->Binding;
+    if (const TLinks* given = prototype.LinksPart()) {
         TLinks& links = MutableLinks();
-        links.Name = prototype.FLinks->Name;
-        links.FrameClass = prototype.FLinks->FrameClass;
-        links.FrameClassSet = prototype.FLinks->FrameClassSet;
+        links.Name = given->Name;
+        links.FrameClass = given->FrameClass;
+        links.FrameClassSet = given->FrameClassSet;
     }
-    if (prototype.FPaths)
-        FPaths = std::make_unique<TPaths>(*prototype.FPaths);
-    if (prototype.FBinding)
-        FBinding = std::make_unique<TBinding>(*prototype.FBinding);
+    if (const TPaths* given = prototype.PathsPart())
+        rare.Paths = std::make_unique<TPaths>(*given);
 }
 
 TObjectBasic::~TObjectBasic()
 {
-    if (FLinks)
-        for (TBroadcastGuard* guard = FLinks->BroadcastGuard; guard; guard = guard->Outer)
+    if (const TLinks* links = LinksPart())
+        for (TBroadcastGuard* guard = links->BroadcastGuard; guard; guard = guard->Outer)
             guard->Destroyed = true;
     if (FInFieldMemory) {
         // The owner that made it outlives it (it frees its fields first).
@@ -335,18 +335,34 @@ void TObjectBasic::SetFrameClass(const TFrameViewClass* frameClass)
     links.FrameClassSet = true;
 }
 
+void TObjectBasic::NoteOwnPart()
+{
+    // (While the field is being made its owner does not list it yet: the
+    // owner asks it once it is made.)
+    if (FInFieldMemory)
+        static_cast<TObjectBase*>(FOwner)->NoteFieldEndsWithWork(this);
+}
+
+TObjectBasic::TRareParts& TObjectBasic::MutableRareParts()
+{
+    if (!FRare) {
+        FRare = std::make_unique<TRareParts>();
+        NoteOwnPart();
+    }
+    return *FRare;
+}
+
 TObjectBasic::TBinding& TObjectBasic::MutableBinding()
 {
-    if (!FBinding)
-        FBinding = std::make_unique<TBinding>();
-    return *FBinding;
+    return MutableRareParts().Binding;
 }
 
 TObjectBasic::TLinks& TObjectBasic::MutableLinks()
 {
-    if (!FLinks)
-        FLinks = std::make_unique<TLinks>();
-    return *FLinks;
+    TRareParts& rare = MutableRareParts();
+    if (!rare.Links)
+        rare.Links = std::make_unique<TLinks>();
+    return *rare.Links;
 }
 
 const TObjectBasic::TPaths& TObjectBasic::NoPaths()
@@ -358,25 +374,27 @@ const TObjectBasic::TPaths& TObjectBasic::NoPaths()
 
 TObjectBasic::TPaths& TObjectBasic::MutablePaths()
 {
-    if (!FPaths)
-        FPaths = std::make_unique<TPaths>();
-    return *FPaths;
+    TRareParts& rare = MutableRareParts();
+    if (!rare.Paths)
+        rare.Paths = std::make_unique<TPaths>();
+    return *rare.Paths;
 }
 
 void TObjectBasic::AssignName(const QString& name)
 {
-    if (FLinks || !name.isNull())
+    if (LinksPart() || !name.isNull())
         MutableLinks().Name = name;
 }
 
 void TObjectBasic::ClearOwnerReference()
 {
-    if (!FLinks)
+    TLinks* links = LinksPart();
+    if (!links)
         return;
-    if (FLinks->OwnerReference && FLinks->ClearOwnerReference && IsValid())
-        FLinks->ClearOwnerReference(FLinks->OwnerReference, this);
-    FLinks->OwnerReference = nullptr;
-    FLinks->ClearOwnerReference = nullptr;
+    if (links->OwnerReference && links->ClearOwnerReference && IsValid())
+        links->ClearOwnerReference(links->OwnerReference, this);
+    links->OwnerReference = nullptr;
+    links->ClearOwnerReference = nullptr;
 }
 
 void TObjectBasic::SetName(const QString&) {}
@@ -409,13 +427,13 @@ void TObjectBasic::AddObserver(IObjectInterface* observer)
 
 void TObjectBasic::RemoveObserver(IObjectInterface* observer)
 {
-    if (FLinks)
-        FLinks->Observers.RemoveAll(observer);
+    if (TLinks* links = LinksPart())
+        links->Observers.RemoveAll(observer);
 }
 
 bool TObjectBasic::HasObserver(const IObjectInterface* observer) const
 {
-    return FLinks && FLinks->Observers.IndexOf(observer) >= 0;
+    return LinksPart() && LinksPart()->Observers.IndexOf(observer) >= 0;
 }
 
 void TObjectBasic::NotifyObservers(TObjectBasic* sender, int code, IObjectInterface* skipObserver)
@@ -429,7 +447,7 @@ void TObjectBasic::BroadcastMessage(const TObjectMessage& message, IObjectInterf
     if (count == 0)
         return;
     // Observers exist, so the links do, and they live as long as the object.
-    TLinks& links = *FLinks;
+    TLinks& links = *LinksPart();
     QVarLengthArray<IObjectInterface*, 16> snapshot(count);
     for (int i = 0; i < count; ++i)
         snapshot[i] = links.Observers.Items(i);
@@ -528,7 +546,7 @@ void TObjectBasic::MarkDocumentModified()
 {
     FSaved = false;
     try {
-        FBinding->Document->SetModified(true);
+        FRare->Binding.Document->SetModified(true);
     } catch (...) {
         // Marking never fails.
     }
@@ -571,7 +589,7 @@ TXMLTagDescription TObjectBasic::GetXMLConfigParentNodeDescAtIndex(int index) co
 {
     if (index < 0 || index >= GetXMLConfigParentNodeDescCount())
         throw Exception(ClassName() + QStringLiteral(": GetXMLConfigParentNodeDescAtIndex index out of range"));
-    return FPaths->ConfigParentPath.at(index);
+    return PathsPart()->ConfigParentPath.at(index);
 }
 
 void TObjectBasic::AddDatabaseParentNodeDesc(const QString& element, const QString& attribute, const QString& value)

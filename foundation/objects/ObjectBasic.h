@@ -176,7 +176,7 @@ public:
           FTrackChanges(prototype.FTrackChanges)
     {
         // Before the object counts as alive: a failure here leaves no trace.
-        if (prototype.FLinks || prototype.FPaths || prototype.FBinding) [[unlikely]]
+        if (prototype.FRare) [[unlikely]]
             CopyOwnParts(prototype);
         EnterLiveObjects();
     }
@@ -212,7 +212,7 @@ public:
     void ClearOwnerReference();
 
     // ---- Name, owner, views -------------------------------------------------
-    virtual QString GetName() const { return FLinks ? FLinks->Name : QString(); }
+    virtual QString GetName() const { return LinksPart() ? LinksPart()->Name : QString(); }
     // Does nothing; descendants that keep their name here override it.
     virtual void SetName(const QString& text);
     IObjectInterface* GetOwner() const { return FOwner; }
@@ -222,7 +222,8 @@ public:
     // The class set, or else the class of the object's kind (none here).
     const TFrameViewClass* GetFrameClass() const
     {
-        return FLinks && FLinks->FrameClassSet ? FLinks->FrameClass : InitialFrameClass();
+        const TLinks* links = LinksPart();
+        return links && links->FrameClassSet ? links->FrameClass : InitialFrameClass();
     }
     void SetFrameClass(const TFrameViewClass* frameClass);
     virtual QWidget* CreateView(QWidget* parent);
@@ -236,7 +237,7 @@ public:
     void AddObserver(IObjectInterface* observer);
     void RemoveObserver(IObjectInterface* observer);
     bool HasObserver(const IObjectInterface* observer) const;
-    int ObserverCount() const { return FLinks ? FLinks->Observers.Count() : 0; }
+    int ObserverCount() const { return LinksPart() ? LinksPart()->Observers.Count() : 0; }
     // Sends a message with the code and sender to every observer but the one
     // to skip.
     void NotifyObservers(TObjectBasic* sender, int code, IObjectInterface* skipObserver);
@@ -280,7 +281,7 @@ public:
     // (Most calls find no change or no document: those end here, inline.)
     void MarkModified(bool changed)
     {
-        if (changed && FTrackChanges && FBinding && FBinding->Document)
+        if (changed && FTrackChanges && FRare && FRare->Binding.Document)
             MarkDocumentModified();
     }
     void MarkSaved() { FSaved = true; }
@@ -297,7 +298,7 @@ public:
                                     const QString& value = QString());
     int GetXMLConfigParentNodeDescCount() const
     {
-        return FPaths ? static_cast<int>(FPaths->ConfigParentPath.size()) : 0;
+        return PathsPart() ? static_cast<int>(PathsPart()->ConfigParentPath.size()) : 0;
     }
     // Step `index` of the configuration parent path; raises Exception outside
     // the path.
@@ -309,7 +310,7 @@ public:
                                    const QString& value = QString());
     int GetDatabaseParentNodeDescCount() const
     {
-        return FPaths ? static_cast<int>(FPaths->DatabaseParentPath.size()) : 0;
+        return PathsPart() ? static_cast<int>(PathsPart()->DatabaseParentPath.size()) : 0;
     }
     const QList<TXMLTagDescription>& GetDatabaseParentPath() const { return Paths().DatabaseParentPath; }
     void SetDatabaseParentPath(const QList<TXMLTagDescription>& path);
@@ -318,12 +319,12 @@ public:
     void SetDatabaseElementName(const QString& name) { FDatabaseElementName.Assign(name); }
 
     // ---- Database binding (binding) ----------------------------------------------
-    TXMLBase* GetDocument() const { return FBinding ? FBinding->Document : nullptr; }
-    TXMLNode GetDatabaseNode() const { return FBinding ? FBinding->DatabaseNode : NilNode(); }
-    TXMLNode GetBoundElement() const { return FBinding ? FBinding->BoundElement : NilNode(); }
+    TXMLBase* GetDocument() const { return FRare ? FRare->Binding.Document : nullptr; }
+    TXMLNode GetDatabaseNode() const { return FRare ? FRare->Binding.DatabaseNode : NilNode(); }
+    TXMLNode GetBoundElement() const { return FRare ? FRare->Binding.BoundElement : NilNode(); }
     void SetBoundElement(TXMLNode element)
     {
-        if (FBinding || !IsNilNode(element))
+        if (FRare || !IsNilNode(element))
             MutableBinding().BoundElement = element;
     }
 
@@ -390,12 +391,21 @@ protected:
     };
     static inline thread_local TFieldPlacement FieldPlacement{};
 
+    // Whether ending the object has anything to release beyond what its
+    // class's own members hold: an entry in the registry (an object not made
+    // in field memory) or parts of its own (links, paths, binding).
+    bool HoldsOwnParts() const { return !FInFieldMemory || FRare; }
+    // The object took something of its own to release: a field made in its
+    // owner's field memory is destroyed with the owner from now on (see
+    // TObjectBase::PlaceField).
+    void NoteOwnPart();
+
     // Descendants that keep their name in the object set it here.
     void AssignName(const QString& name);
     // For the bindings: the document and node this object is bound to.
     void SetDatabaseBinding(TXMLBase* document, TXMLNode node)
     {
-        if (!FBinding && !document && IsNilNode(node))
+        if (!FRare && !document && IsNilNode(node))
             return;
         TBinding& binding = MutableBinding();
         binding.Document = document;
@@ -403,8 +413,8 @@ protected:
     }
     void ClearDatabaseNode()
     {
-        if (FBinding)
-            FBinding->DatabaseNode = TXMLNode();
+        if (FRare)
+            FRare->Binding.DatabaseNode = TXMLNode();
     }
     // The frame class of an object whose class was never set.
     virtual const TFrameViewClass* InitialFrameClass() const { return nullptr; }
@@ -462,14 +472,24 @@ private:
     };
     TLinks& MutableLinks();
     // The object's paths, or empty ones.
-    const TPaths& Paths() const { return FPaths ? *FPaths : NoPaths(); }
+    const TPaths& Paths() const { return PathsPart() ? *PathsPart() : NoPaths(); }
     static const TPaths& NoPaths();
     TPaths& MutablePaths();
+    // What few objects have, in one record made when the first of it is
+    // needed: the binding (which most of the objects that have any part
+    // have, bound list items) in it, the links and paths apart.
+    struct TRareParts
+    {
+        TBinding Binding;
+        std::unique_ptr<TLinks> Links;
+        std::unique_ptr<TPaths> Paths;
+    };
+    TRareParts& MutableRareParts();
+    TLinks* LinksPart() const { return FRare ? FRare->Links.get() : nullptr; }
+    TPaths* PathsPart() const { return FRare ? FRare->Paths.get() : nullptr; }
 
     IObjectInterface* FOwner = nullptr;
-    std::unique_ptr<TLinks> FLinks;
-    std::unique_ptr<TPaths> FPaths;
-    std::unique_ptr<TBinding> FBinding;
+    std::unique_ptr<TRareParts> FRare;
     TSharedName FDatabaseElementName;
     bool FSaved = false;
     bool FTrackChanges = false;

@@ -17,3 +17,4 @@ public:
     void ReadConfigValue(TXMLBase* document, TXMLNode node, TConfigVersion version) override;
     void ReadConfigCell(TXMLBase* document, TXMLNode cell, const char* text, TConfigVersion version) override;
 };
+template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldUnitReference> = true;
