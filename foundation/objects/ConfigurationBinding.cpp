@@ -272,7 +272,8 @@ void ConfigFieldsOf(TObjectBasic* const* entries, int count, TConfigVersion vers
 
 // The cells named `name` of the row with their texts (as
 // TXMLBase::CDataOrTextBytes reads them), one more than `fields` at most:
-// enough to tell whether there is one per field.
+// enough to tell whether there is one per field. Appended to the empty
+// `cells` and `texts`.
 template <class TCells, class TTexts>
 void CellsOf(TXMLNode row, const QString& name, qsizetype fields, TCells& cells, TTexts& texts)
 {
@@ -296,10 +297,9 @@ void CellsOf(TXMLNode row, const QString& name, qsizetype fields, TCells& cells,
         return;
     }
     // One walk over the row's children, the names compared here; room for
-    // one cell more than the fields.
-    cells.resize(fields + 1);
-    texts.resize(fields + 1);
-    qsizetype found = 0;
+    // one cell more than the fields, taken once.
+    cells.reserve(fields + 1);
+    texts.reserve(fields + 1);
     for (TXMLNode cell = row.first_child(); !IsNilNode(cell); cell = cell.next_sibling()) {
         if (cell.type() != pugi::node_element)
             continue;
@@ -309,13 +309,11 @@ void CellsOf(TXMLNode row, const QString& name, qsizetype fields, TCells& cells,
             ++i;
         if (i != length || cellName[length] != '\0')
             continue;
-        cells[found] = cell;
-        texts[found] = TXMLBase::ElementCDataOrTextBytes(cell);
-        if (++found > fields)
+        cells.append(cell);
+        texts.append(TXMLBase::ElementCDataOrTextBytes(cell));
+        if (cells.size() > fields)
             break;
     }
-    cells.resize(found);
-    texts.resize(found);
 }
 
 } // namespace
