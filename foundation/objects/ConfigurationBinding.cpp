@@ -267,13 +267,16 @@ void ConfigFieldsOf(TObjectBasic* const* entries, int count, TConfigVersion vers
     for (int i = 0; i < count; ++i)
         if (auto* field = static_cast<TFieldDynamic*>(entries[i]); field && field->IsInConfigVersion(version))
             *out++ = field;
-    fields.resize(out - fields.data());
+    // Nearly always every field is one the version carries.
+    if (out - fields.data() != count)
+        fields.resize(out - fields.data());
 }
 
 // The cells named `name` of the row with their texts (as
 // TXMLBase::CDataOrTextBytes reads them), one more than `fields` at most:
-// enough to tell whether there is one per field.
-template <class TCells> void CellsOf(TXMLNode row, const QString& name, qsizetype fields, TCells& cells)
+// enough to tell whether there is one per field. Answers how many it found,
+// the first records of `cells` (which may hold more).
+template <class TCells> qsizetype CellsOf(TXMLNode row, const QString& name, qsizetype fields, TCells& cells)
 {
     // A table's rows share their cell name: converted once while it stays.
     static thread_local QString lastName;
@@ -290,7 +293,7 @@ template <class TCells> void CellsOf(TXMLNode row, const QString& name, qsizetyp
         const TXMLChildElements named(row, std::string_view(wanted, length), true);
         for (TXMLNode cell = named.First(); !IsNilNode(cell) && cells.size() <= fields; cell = named.Next(cell))
             cells.append({NodeBits(cell), TXMLBase::ElementCDataOrTextBytes(cell)});
-        return;
+        return cells.size();
     }
     // One walk over the row's children, the names compared here; room for
     // one cell more than the fields, made once (the records need no start).
@@ -312,7 +315,7 @@ template <class TCells> void CellsOf(TXMLNode row, const QString& name, qsizetyp
         if (found++ == last)
             break;
     }
-    cells.resize(found - first);
+    return found - first;
 }
 
 } // namespace
@@ -323,8 +326,7 @@ TFieldListDynamic::TRowCells::TRowCells(const TFieldListDynamic& list, TXMLNode 
 {
     FEntryChanges = list.EntryChanges();
     ConfigFieldsOf(list.EntryData(), list.EntryCount(), version, FFields);
-    CellsOf(row, cellName, FFields.size(), FCells);
-    FFits = FCells.size() == FFields.size();
+    FFits = CellsOf(row, cellName, FFields.size(), FCells) == FFields.size();
     RowCellsRead = this;
 }
 
@@ -353,8 +355,7 @@ void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigV
     // The row's cells, one more than the fields at most: a row written for
     // another version (or damaged) is skipped whole.
     QVarLengthArray<TRowCells::TCell, 96> cells;
-    CellsOf(row, GetItemTagName(), fields.size(), cells);
-    if (cells.size() != fields.size())
+    if (CellsOf(row, GetItemTagName(), fields.size(), cells) != fields.size())
         return;
     for (qsizetype i = 0; i < fields.size(); ++i)
         fields[i]->ReadConfigCell(document, NodeOfBits(cells[i].Node), cells[i].Text, version);
