@@ -267,14 +267,16 @@ void ConfigFieldsOf(TObjectBasic* const* entries, int count, TConfigVersion vers
     for (int i = 0; i < count; ++i)
         if (auto* field = static_cast<TFieldDynamic*>(entries[i]); field && field->IsInConfigVersion(version))
             *out++ = field;
-    fields.resize(out - fields.data());
+    // Nearly always every field is one the version carries.
+    if (out - fields.data() != count)
+        fields.resize(out - fields.data());
 }
 
 // The cells named `name` of the row with their texts (as
 // TXMLBase::CDataOrTextBytes reads them), one more than `fields` at most:
-// enough to tell whether there is one per field.
-template <class TCells, class TTexts>
-void CellsOf(TXMLNode row, const QString& name, qsizetype fields, TCells& cells, TTexts& texts)
+// enough to tell whether there is one per field. Answers how many it found,
+// the first records of `cells` (which may hold more).
+template <class TCells> qsizetype CellsOf(TXMLNode row, const QString& name, qsizetype fields, TCells& cells)
 {
     // A table's rows share their cell name: converted once while it stays.
     static thread_local QString lastName;
@@ -289,17 +291,16 @@ void CellsOf(TXMLNode row, const QString& name, qsizetype fields, TCells& cells,
     const std::size_t length = std::strlen(wanted);
     if (length == 0) {
         const TXMLChildElements named(row, std::string_view(wanted, length), true);
-        for (TXMLNode cell = named.First(); !IsNilNode(cell) && cells.size() <= fields; cell = named.Next(cell)) {
-            cells.append(cell);
-            texts.append(TXMLBase::ElementCDataOrTextBytes(cell));
-        }
-        return;
+        for (TXMLNode cell = named.First(); !IsNilNode(cell) && cells.size() <= fields; cell = named.Next(cell))
+            cells.append({NodeBits(cell), TXMLBase::ElementCDataOrTextBytes(cell)});
+        return cells.size();
     }
     // One walk over the row's children, the names compared here; room for
-    // one cell more than the fields.
+    // one cell more than the fields, made once (the records need no start).
     cells.resize(fields + 1);
-    texts.resize(fields + 1);
-    qsizetype found = 0;
+    auto* const first = cells.data();
+    auto* const last = first + fields;
+    auto* found = first;
     for (TXMLNode cell = row.first_child(); !IsNilNode(cell); cell = cell.next_sibling()) {
         if (cell.type() != pugi::node_element)
             continue;
@@ -309,13 +310,12 @@ void CellsOf(TXMLNode row, const QString& name, qsizetype fields, TCells& cells,
             ++i;
         if (i != length || cellName[length] != '\0')
             continue;
-        cells[found] = cell;
-        texts[found] = TXMLBase::ElementCDataOrTextBytes(cell);
-        if (++found > fields)
+        found->Node = NodeBits(cell);
+        found->Text = TXMLBase::ElementCDataOrTextBytes(cell);
+        if (found++ == last)
             break;
     }
-    cells.resize(found);
-    texts.resize(found);
+    return found - first;
 }
 
 } // namespace
@@ -326,8 +326,7 @@ TFieldListDynamic::TRowCells::TRowCells(const TFieldListDynamic& list, TXMLNode 
 {
     FEntryChanges = list.EntryChanges();
     ConfigFieldsOf(list.EntryData(), list.EntryCount(), version, FFields);
-    CellsOf(row, cellName, FFields.size(), FCells, FTexts);
-    FFits = FCells.size() == FFields.size();
+    FFits = CellsOf(row, cellName, FFields.size(), FCells) == FFields.size();
     RowCellsRead = this;
 }
 
@@ -346,7 +345,8 @@ void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigV
         counted->FVersion.VersionNumber == version.VersionNumber && counted->FCellName == GetItemTagName()) {
         if (counted->FFits)
             for (qsizetype i = 0; i < counted->FFields.size(); ++i)
-                counted->FFields[i]->ReadConfigCell(document, counted->FCells[i], counted->FTexts[i], version);
+                counted->FFields[i]->ReadConfigCell(document, NodeOfBits(counted->FCells[i].Node),
+                                                    counted->FCells[i].Text, version);
         return;
     }
     // The fields the version carries, in row order, asked once.
@@ -354,13 +354,11 @@ void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigV
     ConfigFieldsOf(EntryData(), EntryCount(), version, fields);
     // The row's cells, one more than the fields at most: a row written for
     // another version (or damaged) is skipped whole.
-    QVarLengthArray<TXMLNode, 96> cells;
-    QVarLengthArray<const char*, 96> texts;
-    CellsOf(row, GetItemTagName(), fields.size(), cells, texts);
-    if (cells.size() != fields.size())
+    QVarLengthArray<TRowCells::TCell, 96> cells;
+    if (CellsOf(row, GetItemTagName(), fields.size(), cells) != fields.size())
         return;
     for (qsizetype i = 0; i < fields.size(); ++i)
-        fields[i]->ReadConfigCell(document, cells[i], texts[i], version);
+        fields[i]->ReadConfigCell(document, NodeOfBits(cells[i].Node), cells[i].Text, version);
 }
 
 namespace {

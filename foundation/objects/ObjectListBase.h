@@ -248,9 +248,14 @@ public:
         quint64 FEntryChanges = 0;
         bool FFits = false;
         QVarLengthArray<TFieldDynamic*, 96> FFields;
-        QVarLengthArray<TXMLNode, 96> FCells;
-        // The cells' texts (TXMLBase::CDataOrTextBytes).
-        QVarLengthArray<const char*, 96> FTexts;
+        // A cell found: its node (NodeBits) and its text
+        // (TXMLBase::CDataOrTextBytes).
+        struct TCell
+        {
+            std::uintptr_t Node;
+            const char* Text;
+        };
+        QVarLengthArray<TCell, 96> FCells;
     };
     virtual void WriteRowToConfig(TXMLBase* document, TXMLNode node, bool deep, TConfigVersion version, TXMLNode& row);
     // Asks memory ahead for what the rows of a table's items will need (each

@@ -79,6 +79,17 @@ inline TXMLNode NilNode() noexcept
     return std::bit_cast<TXMLNode>(std::uintptr_t(0));
 }
 
+// A handle as plain bits and back, without pugixml's constructor: for
+// arrays of handles that are filled by the thousand and need no nil start.
+inline std::uintptr_t NodeBits(const TXMLNode& node) noexcept
+{
+    return std::bit_cast<std::uintptr_t>(node);
+}
+inline TXMLNode NodeOfBits(std::uintptr_t bits) noexcept
+{
+    return std::bit_cast<TXMLNode>(bits);
+}
+
 class TXMLProject;
 
 // The element children of a node that carry one name (exact case or not),

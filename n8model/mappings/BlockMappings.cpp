@@ -277,17 +277,25 @@ int TMappingGatherScatter::GetRegisterCount() const
 void TMappingGatherScatter::AddRemoteUsage()
 {
     TUnit* destination = GetDestinationUnit();
-    for (int i = 0; destination && i < GetRegisterCount(); ++i)
-        if (GetRemoteRegister(i) >= 0)
-            destination->MarkRegistersUsed(GetRemoteRegister(i), 1);
+    if (!destination)
+        return;
+    // The pairs in use are counted once, not again for each pair.
+    const int count = GetRegisterCount();
+    for (int i = 0; i < count; ++i)
+        if (const qint32 remote = GetRemoteRegister(i); remote >= 0)
+            destination->MarkRegistersUsed(remote, 1);
 }
 
 void TMappingGatherScatter::RemoveRemoteUsage()
 {
     TUnit* destination = GetDestinationUnit();
-    for (int i = 0; destination && i < GetRegisterCount(); ++i)
-        if (GetRemoteRegister(i) >= 0)
-            destination->MarkRegistersFree(GetRemoteRegister(i), 1);
+    if (!destination)
+        return;
+    // The pairs in use are counted once, not again for each pair.
+    const int count = GetRegisterCount();
+    for (int i = 0; i < count; ++i)
+        if (const qint32 remote = GetRemoteRegister(i); remote >= 0)
+            destination->MarkRegistersFree(remote, 1);
 }
 
 bool TMappingGatherScatter::UpdateRoute()

@@ -23,6 +23,18 @@ TMapping2* TMappingList::Mapping(int index) const
     return index >= 0 && index < GetCount() ? asMapping(GetItem(index)) : nullptr;
 }
 
+void TMappingList::FetchAhead(int index) const
+{
+    // The row's own members and its first fields, which lie after them and
+    // which its register use reads.
+    constexpr int Ahead = 4;
+    constexpr int Lines = 8;
+    if (index + Ahead < GetCount())
+        if (const auto* row = reinterpret_cast<const char*>(GetItem(index + Ahead)))
+            for (int line = 0; line < Lines; ++line)
+                __builtin_prefetch(row + 64 * line);
+}
+
 int TMappingList::GetColumnCount(qint32 versionWord) const
 {
     return versionWord <= 256 ? FColumns256 : FColumns257;
@@ -56,18 +68,22 @@ void TMappingList::AddRemoteRegisterUsage()
 {
     // Units neither come nor go meanwhile: each destination is looked up once.
     const TMapping2::TDestinationsFound destinations;
-    for (int i = 0; i < GetCount(); ++i)
+    for (int i = 0; i < GetCount(); ++i) {
+        FetchAhead(i);
         if (TMapping2* mapping = Mapping(i))
             mapping->AddRemoteUsage();
+    }
 }
 
 void TMappingList::RemoveRemoteRegisterUsage()
 {
     // Units neither come nor go meanwhile: each destination is looked up once.
     const TMapping2::TDestinationsFound destinations;
-    for (int i = 0; i < GetCount(); ++i)
+    for (int i = 0; i < GetCount(); ++i) {
+        FetchAhead(i);
         if (TMapping2* mapping = Mapping(i))
             mapping->RemoveRemoteUsage();
+    }
 }
 
 bool TMappingList::UnitReferenceChanged(TUnitBase* unit, const QString& reference)

@@ -24,6 +24,9 @@ public:
     const QString& GetTableName() const { return FTableName; }
     const QString& GetGroupName() const { return FGroupName; }
     TMapping2* Mapping(int index) const;
+    // Asks memory for the row a pass over the rows reaches a few rows after
+    // `index` (the rows lie apart in memory, each with its fields).
+    void FetchAhead(int index) const;
     virtual int GetColumnCount(qint32 versionWord) const;
 
     TMappings2* GetMappings() const;

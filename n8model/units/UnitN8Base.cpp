@@ -500,8 +500,10 @@ void TUnitN8Base::EmptyTables(TTablesSetAside& aside)
     if (mappings) {
         mappings->RemoveRemoteRegisterUsage();
         if (incoming)
-            for (int i = 0; i < incoming->GetCount(); ++i)
+            for (int i = 0; i < incoming->GetCount(); ++i) {
+                incoming->FetchAhead(i);
                 incoming->Incoming(i)->ReleaseRegister();
+            }
     }
     for (TObjectListBase* list : TableLists()) {
         TTablesSetAside::TTable& table = aside.Tables.emplace_back();

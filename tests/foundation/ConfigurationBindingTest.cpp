@@ -328,6 +328,49 @@ TEST(ConfigurationBinding, RowCellsReadTheirTextsAsTheirValueNodesDo)
     }
 }
 
+TEST(ConfigurationBinding, LongRowsFitOnlyWithOneCellPerField)
+{
+    // More fields than a row keeps room for at first: the cells are still
+    // counted exactly, and a row one cell short or long is not read.
+    constexpr int Fields = 130;
+    class TWide : public TObjectBase
+    {
+    public:
+        TWide()
+        {
+            for (int i = 0; i < Fields; ++i) {
+                Values.push_back(NewField<TFieldInteger>(QStringLiteral("F%1").arg(i)));
+                Values.back()->SetRange(0, 100000, 0);
+                GetFieldList()->AddField(Values.back());
+            }
+        }
+        std::vector<TFieldInteger*> Values;
+    };
+    const auto rowOf = [](int cells) {
+        QByteArray row = "<tr>";
+        for (int i = 0; i < cells; ++i)
+            row += "<val>" + QByteArray::number(i + 1) + "</val><!--c-->";
+        return row + "</tr>";
+    };
+    const QString valName = QStringLiteral("val");
+    for (const int cells : {Fields - 1, Fields, Fields + 1, 3 * Fields}) {
+        SCOPED_TRACE(cells);
+        TXMLBase doc;
+        doc.LoadFromBytes(rowOf(cells));
+        for (const bool counted : {false, true}) {
+            TWide wide;
+            std::optional<TFieldListDynamic::TRowCells> count;
+            if (counted) {
+                count.emplace(*wide.GetFieldList(), doc.DocumentElement(), valName, V257);
+                EXPECT_EQ(count->Fits(), cells == Fields);
+            }
+            wide.GetFieldList()->ReadConfigRow(&doc, doc.DocumentElement(), V257);
+            EXPECT_EQ(wide.Values.front()->GetValue(), cells == Fields ? 1 : 0);
+            EXPECT_EQ(wide.Values.back()->GetValue(), cells == Fields ? Fields : 0);
+        }
+    }
+}
+
 TEST(ConfigurationBinding, ListRowsOnlyWhenDeepAndNotSkipped)
 {
     TXMLBase doc;
