@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -88,8 +89,14 @@ public:
         static_assert(std::is_constructible_v<TField, const TField&, IObjectInterface*>,
                       "a field made with a setup is copied from the class's first one");
         const auto setupKey = reinterpret_cast<TFieldSetup>(setup);
-        if (const TFieldDynamic* prototype = DescribedField(typeid(TField), name, setupKey))
+        if (const TFieldDynamic* prototype = DescribedField(typeid(TField), name, setupKey)) {
+            // (The prototype is of exactly this class: the description made
+            // it as one.)
+            if constexpr (TFieldDynamic::CopiedAsBytes<TField>)
+                if (prototype->CopiesAsBytes()) [[likely]]
+                    return PlaceCopyOfBytes(static_cast<const TField&>(*prototype));
             return PlaceField<TField>(static_cast<const TField&>(*prototype), static_cast<IObjectInterface*>(this));
+        }
         TField* made = NewField<TField>(name);
         setup(*made);
         NoteDescribedField(*made, name, typeid(TField), setupKey, [](const TFieldDynamic& field) -> TFieldDynamic* {
@@ -366,6 +373,24 @@ private:
         } placementEnd;
         FieldPlacement = TFieldPlacement{place, this, block};
         TField* created = new (place) TField(std::forward<TArgs>(arguments)...);
+        FOwnedFields.append(created);
+        return created;
+    }
+
+    // Places a copy of the prototype, which CopiesAsBytes, made of its bytes
+    // (its class allows it: TFieldDynamic::CopiedAsBytes), in the field
+    // memory and owns it: the field that the copy constructor would make.
+    template <class TField> TField* PlaceCopyOfBytes(const TField& prototype)
+    {
+        static_assert(TFieldDynamic::CopiedAsBytes<TField>);
+        static_assert(alignof(TField) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        if (FOwnedFields.size() == FOwnedFields.capacity())
+            GrowOwnedFields();
+        TFieldBlock* block = nullptr;
+        void* place = FFieldMemory.Allocate(sizeof(TField), alignof(TField), block, this);
+        std::memcpy(place, static_cast<const void*>(&prototype), sizeof(TField));
+        TField* created = std::launder(static_cast<TField*>(place));
+        static_cast<TObjectBasic*>(created)->TakePlaceOfCopy(static_cast<IObjectInterface*>(this), *block);
         FOwnedFields.append(created);
         return created;
     }
