@@ -51,7 +51,12 @@ TObjectBase::~TObjectBase()
     // no other thread can make one now.
     FMakesFieldList = false;
     FFieldList.store(nullptr, std::memory_order_relaxed);
-    delete list;
+    if (list && list->FInFieldMemory) {
+        FFieldMemory.MarkFreed(list);
+        list->~TFieldListDynamic();
+    } else {
+        delete list;
+    }
     // The fields answer as freed from here on, all at once (see MarkFreed).
     FFieldMemory.Leave();
     DestroyOwnedFields();
@@ -59,15 +64,41 @@ TObjectBase::~TObjectBase()
 
 TFieldListDynamic* TObjectBase::MakeFieldList() const
 {
+    // The item a list makes (nobody else knows it yet).
+    if (const TMaking& making = Making; making.Object == this && making.Room) [[likely]]
+        return const_cast<TObjectBase*>(this)->PlaceFieldList();
     auto made = std::make_unique<TFieldListDynamic>();
-    // The item a list makes: its fields come in the names' order of the
-    // kind's last item.
-    if (const TMaking& making = Making; making.Object == this && making.Room)
-        made->StartFromPlan(making.Room->Plan);
     TFieldListDynamic* held = nullptr;
     if (FFieldList.compare_exchange_strong(held, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
         return made.release();
     return held;
+}
+
+TFieldListDynamic* TObjectBase::PlaceFieldList()
+{
+    // The list lies in the field memory and marks itself alive there, as a
+    // field does (it has no owner: this object marks it freed).
+    TFieldBlock* block = nullptr;
+    void* place = FFieldMemory.Allocate(sizeof(TFieldListDynamic), alignof(TFieldListDynamic), block, this);
+    TFieldListDynamic* made = nullptr;
+    {
+        struct TPlacementEnd
+        {
+            ~TPlacementEnd() { FieldPlacement.Place = nullptr; }
+        } placementEnd;
+        FieldPlacement = TFieldPlacement{place, nullptr, block};
+        made = ::new (place) TFieldListDynamic();
+    }
+    // Its fields come in the names' order of the kind's last item.
+    try {
+        made->StartFromPlan(Making.Room->Plan);
+    } catch (...) {
+        FFieldMemory.MarkFreed(made);
+        made->~TFieldListDynamic();
+        throw;
+    }
+    FFieldList.store(made, std::memory_order_release);
+    return made;
 }
 
 void TObjectBase::DestroyOwnedFields()

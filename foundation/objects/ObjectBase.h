@@ -435,6 +435,8 @@ private:
 
     // GetFieldList's list (another thread may ask for it first).
     TFieldListDynamic* MakeFieldList() const;
+    // The list of the item a list makes (this one), in its field memory.
+    TFieldListDynamic* PlaceFieldList();
     // Sizes the first field memory and the list of owned fields as a
     // TFieldRoomOfKind asked.
     void TakeFirstRoomAsked();

@@ -257,8 +257,10 @@ TObjectBasic::~TObjectBasic()
         for (TBroadcastGuard* guard = FLinks->BroadcastGuard; guard; guard = guard->Outer)
             guard->Destroyed = true;
     if (FInFieldMemory) {
-        // The owner that made it outlives it (it frees its fields first).
-        static_cast<TObjectBase*>(FOwner)->FFieldMemory.MarkFreed(this);
+        // The owner that made it outlives it (it frees its fields first). A
+        // field list has none: the object whose list it is marks it freed.
+        if (FOwner)
+            static_cast<TObjectBase*>(FOwner)->FFieldMemory.MarkFreed(this);
         return;
     }
     TLiveObjects& live = LiveObjects();
