@@ -163,7 +163,8 @@ struct TFieldRoomOffer
 thread_local TFieldRoomOffer FieldRoomOffer;
 
 // The first room that a TFieldRoomOfKind asks for the next object made: of
-// field memory, and in the list of owned fields.
+// field memory (with the list of owned fields), and in the list of owned
+// fields.
 struct TPendingFirstRoom
 {
     bool Pending = false;
@@ -172,6 +173,11 @@ struct TPendingFirstRoom
 };
 thread_local TPendingFirstRoom PendingFirstRoom;
 } // namespace
+
+std::size_t TObjectBase::OwnedFieldsRoomAsked(std::size_t fields)
+{
+    return fields > std::size_t(OwnedFieldsInObject) ? std::min(fields, MaxLearnedFields) : 0;
+}
 
 void TObjectBase::TakeFirstRoomAsked()
 {
@@ -182,8 +188,14 @@ void TObjectBase::TakeFirstRoomAsked()
         pending.Pending = false;
         Making.Object = this;
         FFieldMemory.SetFirstRoom(pending.Room);
-        if (pending.Fields > std::size_t(OwnedFieldsInObject))
-            FOwnedFields.reserve(qsizetype(std::min(pending.Fields, MaxLearnedFields)));
+        // The list of owned fields lies in the field memory too (the room
+        // asked holds it): the object and all it makes usually come from one
+        // allocation.
+        if (const std::size_t count = OwnedFieldsRoomAsked(pending.Fields); count > 0) {
+            TFieldBlock* block = nullptr;
+            void* room = FFieldMemory.Allocate(count * sizeof(TFieldDynamic*), alignof(TFieldDynamic*), block, this);
+            FOwnedFields.UseRoom(static_cast<TFieldDynamic**>(room), qsizetype(count));
+        }
     }
 }
 
@@ -324,7 +336,8 @@ struct TObjectBase::TDescription
 TObjectBase::TFieldRoomOfKind::TFieldRoomOfKind(const void* kind) : FKind(kind), FOuterMaking(Making)
 {
     TRoomOfKind& room = RoomOfKind(kind);
-    PendingFirstRoom = TPendingFirstRoom{true, room.Room, room.Fields};
+    PendingFirstRoom =
+        TPendingFirstRoom{true, room.Room + OwnedFieldsRoomAsked(room.Fields) * sizeof(TFieldDynamic*), room.Fields};
     if (!room.Description)
         room.Description = FindDescription(kind);
     if (const TDescription* description = room.Description)
@@ -347,7 +360,9 @@ void TObjectBase::TFieldRoomOfKind::Learn(const TObjectBase* made)
     if (!made)
         return;
     TRoomOfKind& room = RoomOfKind(FKind);
-    room.Room = made->FFieldMemory.Used();
+    // (Without the list of owned fields, which the next object sizes by its
+    // own number.)
+    room.Room = made->FFieldMemory.Used() - made->FOwnedFields.RoomGiven() * sizeof(TFieldDynamic*);
     room.Fields = std::size_t(made->FOwnedFields.size());
     if (const TFieldListDynamic* list = made->ExistingFieldList()) {
         // The next object's field list starts from the plan this one's
@@ -482,6 +497,19 @@ void TObjectBase::GrowOwnedFields()
     std::size_t& learned = Learned(typeid(*this)).Fields;
     FOwnedFields.reserve(qsizetype(std::max(wanted, std::min(learned, MaxLearnedFields))));
     learned = std::max(learned, std::size_t(FOwnedFields.capacity()));
+}
+
+void TObjectBase::TOwnedFields::reserve(qsizetype count)
+{
+    if (count <= qsizetype(FCapacity))
+        return;
+    auto* made = new TFieldDynamic*[std::size_t(count)];
+    std::copy(FData, FData + FSize, made);
+    if (FOnHeap)
+        delete[] FData;
+    FData = made;
+    FCapacity = std::uint32_t(count);
+    FOnHeap = true;
 }
 
 bool TObjectBase::OwnsField(const TFieldDynamic* field) const

@@ -437,6 +437,9 @@ private:
     TFieldListDynamic* MakeFieldList() const;
     // The list of the item a list makes (this one), in its field memory.
     TFieldListDynamic* PlaceFieldList();
+    // How many owned fields an object that makes `fields` as it is made
+    // lists in its field memory (0: in itself).
+    static std::size_t OwnedFieldsRoomAsked(std::size_t fields);
     // Sizes the first field memory and the list of owned fields as a
     // TFieldRoomOfKind asked.
     void TakeFirstRoomAsked();
@@ -444,9 +447,62 @@ private:
     mutable std::atomic<TFieldListDynamic*> FFieldList{nullptr};
     TFieldMemory FFieldMemory;
     // The fields the object made, in that order: room for a few in the
-    // object itself (most objects make one to four), more on the heap.
+    // object itself (most objects make one to four), more on the heap, or
+    // in the field memory when the object knows at once how many it makes.
     static constexpr qsizetype OwnedFieldsInObject = 4;
-    QVarLengthArray<TFieldDynamic*, OwnedFieldsInObject> FOwnedFields;
+    class TOwnedFields
+    {
+    public:
+        TOwnedFields() = default;
+        ~TOwnedFields()
+        {
+            if (FOnHeap)
+                delete[] FData;
+        }
+        TOwnedFields(const TOwnedFields&) = delete;
+        TOwnedFields& operator=(const TOwnedFields&) = delete;
+
+        qsizetype size() const { return FSize; }
+        qsizetype capacity() const { return FCapacity; }
+        TFieldDynamic* const* data() const { return FData; }
+        TFieldDynamic** begin() { return FData; }
+        TFieldDynamic** end() { return FData + FSize; }
+        TFieldDynamic* const* begin() const { return FData; }
+        TFieldDynamic* const* end() const { return FData + FSize; }
+        void append(TFieldDynamic* field)
+        {
+            if (FSize == FCapacity)
+                reserve(FCapacity * 2);
+            FData[FSize++] = field;
+        }
+        void erase(TFieldDynamic** at)
+        {
+            std::move(at + 1, end(), at);
+            --FSize;
+        }
+        void clear() { FSize = 0; }
+        // Room on the heap for that many.
+        void reserve(qsizetype count);
+        // Room for that many that someone else keeps as long as this list
+        // (before any field is listed).
+        void UseRoom(TFieldDynamic** room, qsizetype count)
+        {
+            FData = room;
+            FCapacity = std::uint32_t(count);
+            FRoomGiven = std::uint32_t(count);
+        }
+        // How many the room given held (0 without one).
+        std::size_t RoomGiven() const { return FRoomGiven; }
+
+    private:
+        TFieldDynamic** FData = FInObject;
+        std::uint32_t FSize = 0;
+        std::uint32_t FCapacity = OwnedFieldsInObject;
+        std::uint32_t FRoomGiven = 0;
+        bool FOnHeap = false;
+        TFieldDynamic* FInObject[OwnedFieldsInObject];
+    };
+    TOwnedFields FOwnedFields;
     const TFormViewClass* FEditFormClass = nullptr;
     const TTreeViewItemClass* FTreeItemClass = nullptr;
     const TListViewItemClass* FListDataItemClass = nullptr;
