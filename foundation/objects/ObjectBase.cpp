@@ -24,7 +24,16 @@ struct TObjectBase::TRoomOfKind
 TObjectBase::TRoomOfKind& TObjectBase::RoomOfKind(const void* kind)
 {
     static thread_local std::unordered_map<const void*, TRoomOfKind> rooms;
-    return rooms[kind];
+    // Items of one kind are usually made one after another (a table read
+    // row by row): the kind asked last is answered without a lookup (the
+    // map's entries stay where they are).
+    static thread_local const void* lastKind = nullptr;
+    static thread_local TRoomOfKind* lastRoom = nullptr;
+    if (kind != lastKind || !lastRoom) {
+        lastRoom = &rooms[kind];
+        lastKind = kind;
+    }
+    return *lastRoom;
 }
 
 TObjectBase::TObjectBase(IObjectInterface* owner) : TObjectBasic(owner)
