@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class TXMLCellValue;
@@ -69,6 +70,21 @@ public:
           FExtras(HoldExtras(prototype.FExtras.get())), FFieldName(prototype.FFieldName)
     {}
     ~TFieldDynamic() override;
+
+    // A field class whose members of its own are plain values (nothing
+    // counted, owned or pointing into the object) names itself here, so that
+    // a field of exactly that class copied from a prototype without own
+    // parts (CopiesAsBytes) may take the prototype's bytes as they are
+    // instead of running its copy constructor. Derived classes that do not
+    // name themselves are copied member by member.
+    using TCopiedAsBytes = TFieldDynamic;
+    template <class TField>
+    static constexpr bool CopiedAsBytes = std::is_same_v<typename TField::TCopiedAsBytes, TField>;
+    // Whether a copy of this field holds exactly what its bytes hold, but
+    // for its owner and its mark in the owner's field memory: no parts of
+    // its own, and settings that are shared for good (never counted) or
+    // none.
+    bool CopiesAsBytes() const { return !HasOwnParts() && (!FExtras || FExtras->ForGood); }
 
     const QString& GetFieldName() const { return FFieldName.Text(); }
     // A field keeps the object's own tag (the row writer reads the tag
@@ -418,6 +434,7 @@ inline void TFieldDynamic::NoteValueChange()
 class TFieldInteger : public TFieldDynamic
 {
 public:
+    using TCopiedAsBytes = TFieldInteger;
     using TMapValueEvent = std::function<qint32(TFieldDynamic* sender, qint32 value)>;
 
     TFieldInteger(IObjectInterface* owner, const QString& name);
@@ -473,6 +490,7 @@ template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldInteger> = tr
 class TFieldByte : public TFieldDynamic
 {
 public:
+    using TCopiedAsBytes = TFieldByte;
     TFieldByte(IObjectInterface* owner, const QString& name);
     TFieldByte(const TFieldByte& prototype, IObjectInterface* owner)
         : TFieldDynamic(prototype, owner), FValue(prototype.FValue), FRange(prototype.FRange)
@@ -504,6 +522,7 @@ template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldByte> = true;
 class TFieldBoolean : public TFieldDynamic
 {
 public:
+    using TCopiedAsBytes = TFieldBoolean;
     TFieldBoolean(IObjectInterface* owner, const QString& name);
     TFieldBoolean(const TFieldBoolean& prototype, IObjectInterface* owner)
         : TFieldDynamic(prototype, owner), FValue(prototype.FValue), FDefault(prototype.FDefault)
@@ -535,6 +554,7 @@ template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldBoolean> = tr
 class TFieldDouble : public TFieldDynamic
 {
 public:
+    using TCopiedAsBytes = TFieldDouble;
     TFieldDouble(IObjectInterface* owner, const QString& name);
     TFieldDouble(const TFieldDouble& prototype, IObjectInterface* owner)
         : TFieldDynamic(prototype, owner), FValue(prototype.FValue), FRange(prototype.FRange)
@@ -669,6 +689,7 @@ protected:
 class TFieldIPAddress : public TFieldDynamic
 {
 public:
+    using TCopiedAsBytes = TFieldIPAddress;
     TFieldIPAddress(IObjectInterface* owner, const QString& name);
     TFieldIPAddress(const TFieldIPAddress& prototype, IObjectInterface* owner)
         : TFieldDynamic(prototype, owner), FValue(prototype.FValue), FDefault(prototype.FDefault)
@@ -747,6 +768,7 @@ template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldIPAddressID> 
 class TFieldIntegerID : public TFieldInteger
 {
 public:
+    using TCopiedAsBytes = TFieldIntegerID;
     TFieldIntegerID(IObjectInterface* owner, const QString& name);
     TFieldIntegerID(const TFieldIntegerID& prototype, IObjectInterface* owner) : TFieldInteger(prototype, owner) {}
 
@@ -773,6 +795,7 @@ template <> inline constexpr bool FieldEndsWithoutDestructor<TFieldIntegerID> = 
 class TFieldIntegerHashID : public TFieldIntegerID
 {
 public:
+    using TCopiedAsBytes = TFieldIntegerHashID;
     TFieldIntegerHashID(IObjectInterface* owner, const QString& name);
     TFieldIntegerHashID(const TFieldIntegerHashID& prototype, IObjectInterface* owner)
         : TFieldIntegerID(prototype, owner), FLowestNumber(prototype.FLowestNumber)

@@ -24,7 +24,16 @@ struct TObjectBase::TRoomOfKind
 TObjectBase::TRoomOfKind& TObjectBase::RoomOfKind(const void* kind)
 {
     static thread_local std::unordered_map<const void*, TRoomOfKind> rooms;
-    return rooms[kind];
+    // Items of one kind are usually made one after another (a table read
+    // row by row): the kind asked last is answered without a lookup (the
+    // map's entries stay where they are).
+    static thread_local const void* lastKind = nullptr;
+    static thread_local TRoomOfKind* lastRoom = nullptr;
+    if (kind != lastKind || !lastRoom) {
+        lastRoom = &rooms[kind];
+        lastKind = kind;
+    }
+    return *lastRoom;
 }
 
 TObjectBase::TObjectBase(IObjectInterface* owner) : TObjectBasic(owner)
@@ -49,7 +58,12 @@ TObjectBase::~TObjectBase()
     // no other thread can make one now.
     FMakesFieldList = false;
     FFieldList.store(nullptr, std::memory_order_relaxed);
-    delete list;
+    if (list && list->FInFieldMemory) {
+        FFieldMemory.MarkFreed(list);
+        list->~TFieldListDynamic();
+    } else {
+        delete list;
+    }
     // The fields answer as freed from here on, all at once (see MarkFreed).
     FFieldMemory.Leave();
     DestroyOwnedFields();
@@ -57,15 +71,41 @@ TObjectBase::~TObjectBase()
 
 TFieldListDynamic* TObjectBase::MakeFieldList() const
 {
+    // The item a list makes (nobody else knows it yet).
+    if (const TMaking& making = Making; making.Object == this && making.Room) [[likely]]
+        return const_cast<TObjectBase*>(this)->PlaceFieldList();
     auto made = std::make_unique<TFieldListDynamic>();
-    // The item a list makes: its fields come in the names' order of the
-    // kind's last item.
-    if (const TMaking& making = Making; making.Object == this && making.Room)
-        made->StartFromPlan(making.Room->Plan);
     TFieldListDynamic* held = nullptr;
     if (FFieldList.compare_exchange_strong(held, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
         return made.release();
     return held;
+}
+
+TFieldListDynamic* TObjectBase::PlaceFieldList()
+{
+    // The list lies in the field memory and marks itself alive there, as a
+    // field does (it has no owner: this object marks it freed).
+    TFieldBlock* block = nullptr;
+    void* place = FFieldMemory.Allocate(sizeof(TFieldListDynamic), alignof(TFieldListDynamic), block, this);
+    TFieldListDynamic* made = nullptr;
+    {
+        struct TPlacementEnd
+        {
+            ~TPlacementEnd() { FieldPlacement.Place = nullptr; }
+        } placementEnd;
+        FieldPlacement = TFieldPlacement{place, nullptr, block};
+        made = ::new (place) TFieldListDynamic();
+    }
+    // Its fields come in the names' order of the kind's last item.
+    try {
+        made->StartFromPlan(Making.Room->Plan);
+    } catch (...) {
+        FFieldMemory.MarkFreed(made);
+        made->~TFieldListDynamic();
+        throw;
+    }
+    FFieldList.store(made, std::memory_order_release);
+    return made;
 }
 
 void TObjectBase::DestroyOwnedFields()
@@ -144,7 +184,8 @@ struct TFieldRoomOffer
 thread_local TFieldRoomOffer FieldRoomOffer;
 
 // The first room that a TFieldRoomOfKind asks for the next object made: of
-// field memory, and in the list of owned fields.
+// field memory (with the list of owned fields), and in the list of owned
+// fields.
 struct TPendingFirstRoom
 {
     bool Pending = false;
@@ -153,6 +194,11 @@ struct TPendingFirstRoom
 };
 thread_local TPendingFirstRoom PendingFirstRoom;
 } // namespace
+
+std::size_t TObjectBase::OwnedFieldsRoomAsked(std::size_t fields)
+{
+    return fields > std::size_t(OwnedFieldsInObject) ? std::min(fields, MaxLearnedFields) : 0;
+}
 
 void TObjectBase::TakeFirstRoomAsked()
 {
@@ -163,8 +209,14 @@ void TObjectBase::TakeFirstRoomAsked()
         pending.Pending = false;
         Making.Object = this;
         FFieldMemory.SetFirstRoom(pending.Room);
-        if (pending.Fields > std::size_t(OwnedFieldsInObject))
-            FOwnedFields.reserve(qsizetype(std::min(pending.Fields, MaxLearnedFields)));
+        // The list of owned fields lies in the field memory too (the room
+        // asked holds it): the object and all it makes usually come from one
+        // allocation.
+        if (const std::size_t count = OwnedFieldsRoomAsked(pending.Fields); count > 0) {
+            TFieldBlock* block = nullptr;
+            void* room = FFieldMemory.Allocate(count * sizeof(TOwnedField), alignof(TOwnedField), block, this);
+            FOwnedFields.UseRoom(static_cast<TOwnedField*>(room), qsizetype(count));
+        }
     }
 }
 
@@ -305,7 +357,8 @@ struct TObjectBase::TDescription
 TObjectBase::TFieldRoomOfKind::TFieldRoomOfKind(const void* kind) : FKind(kind), FOuterMaking(Making)
 {
     TRoomOfKind& room = RoomOfKind(kind);
-    PendingFirstRoom = TPendingFirstRoom{true, room.Room, room.Fields};
+    PendingFirstRoom =
+        TPendingFirstRoom{true, room.Room + OwnedFieldsRoomAsked(room.Fields) * sizeof(TOwnedField), room.Fields};
     if (!room.Description)
         room.Description = FindDescription(kind);
     if (const TDescription* description = room.Description)
@@ -328,7 +381,9 @@ void TObjectBase::TFieldRoomOfKind::Learn(const TObjectBase* made)
     if (!made)
         return;
     TRoomOfKind& room = RoomOfKind(FKind);
-    room.Room = made->FFieldMemory.Used();
+    // (Without the list of owned fields, which the next object sizes by its
+    // own number.)
+    room.Room = made->FFieldMemory.Used() - made->FOwnedFields.RoomGiven() * sizeof(TOwnedField);
     room.Fields = std::size_t(made->FOwnedFields.size());
     if (const TFieldListDynamic* list = made->ExistingFieldList()) {
         // The next object's field list starts from the plan this one's
@@ -453,6 +508,19 @@ void TObjectBase::GrowOwnedFields()
     std::size_t& learned = Learned(typeid(*this)).Fields;
     FOwnedFields.reserve(qsizetype(std::max(wanted, std::min(learned, MaxLearnedFields))));
     learned = std::max(learned, std::size_t(FOwnedFields.capacity()));
+}
+
+void TObjectBase::TOwnedFields::reserve(qsizetype count)
+{
+    if (count <= qsizetype(FCapacity))
+        return;
+    auto* made = new TOwnedField[std::size_t(count)];
+    std::copy(FData, FData + FSize, made);
+    if (FOnHeap)
+        delete[] FData;
+    FData = made;
+    FCapacity = std::uint32_t(count);
+    FOnHeap = true;
 }
 
 bool TObjectBase::OwnsField(const TFieldDynamic* field) const

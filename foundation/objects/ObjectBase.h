@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -88,8 +89,14 @@ public:
         static_assert(std::is_constructible_v<TField, const TField&, IObjectInterface*>,
                       "a field made with a setup is copied from the class's first one");
         const auto setupKey = reinterpret_cast<TFieldSetup>(setup);
-        if (const TFieldDynamic* prototype = DescribedField(typeid(TField), name, setupKey))
+        if (const TFieldDynamic* prototype = DescribedField(typeid(TField), name, setupKey)) {
+            // (The prototype is of exactly this class: the description made
+            // it as one.)
+            if constexpr (TFieldDynamic::CopiedAsBytes<TField>)
+                if (prototype->CopiesAsBytes()) [[likely]]
+                    return PlaceCopyOfBytes(static_cast<const TField&>(*prototype));
             return PlaceField<TField>(static_cast<const TField&>(*prototype), static_cast<IObjectInterface*>(this));
+        }
         TField* made = NewField<TField>(name);
         setup(*made);
         NoteDescribedField(*made, name, typeid(TField), setupKey, [](const TFieldDynamic& field) -> TFieldDynamic* {
@@ -369,6 +376,25 @@ private:
         return created;
     }
 
+    // Places a copy of the prototype, which CopiesAsBytes, made of its bytes
+    // (its class allows it: TFieldDynamic::CopiedAsBytes), in the field
+    // memory and owns it: the field that the copy constructor would make.
+    template <class TField> TField* PlaceCopyOfBytes(const TField& prototype)
+    {
+        static_assert(TFieldDynamic::CopiedAsBytes<TField>);
+        static_assert(alignof(TField) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        if (FOwnedFields.size() == FOwnedFields.capacity())
+            GrowOwnedFields();
+        TFieldBlock* block = nullptr;
+        void* place = FFieldMemory.Allocate(sizeof(TField), alignof(TField), block, this);
+        std::memcpy(place, static_cast<const void*>(&prototype), sizeof(TField));
+        TField* created = std::launder(static_cast<TField*>(place));
+        static_cast<TObjectBasic*>(created)->TakePlaceOfCopy(static_cast<IObjectInterface*>(this), *block);
+        FOwnedFields.append(
+            TOwnedField(created, !FieldEndsWithoutDestructor<TField> || created->HoldsPartsToRelease()));
+        return created;
+    }
+
     // The field of the class's description that the next field made with a
     // setup copies: of that class, name and setup. Nil when this object is
     // no item being made from a description, or when its fields so far left
@@ -413,6 +439,11 @@ private:
 
     // GetFieldList's list (another thread may ask for it first).
     TFieldListDynamic* MakeFieldList() const;
+    // The list of the item a list makes (this one), in its field memory.
+    TFieldListDynamic* PlaceFieldList();
+    // How many owned fields an object that makes `fields` as it is made
+    // lists in its field memory (0: in itself).
+    static std::size_t OwnedFieldsRoomAsked(std::size_t fields);
     // Sizes the first field memory and the list of owned fields as a
     // TFieldRoomOfKind asked.
     void TakeFirstRoomAsked();
@@ -439,9 +470,63 @@ private:
     };
     static_assert(alignof(TFieldDynamic) >= 2);
     // The fields the object made, in that order: room for a few in the
-    // object itself (most objects make one to four), more on the heap.
+    // object itself (most objects make one to four), more on the heap, or
+    // in the field memory when the object knows at once how many it makes.
     static constexpr qsizetype OwnedFieldsInObject = 4;
-    QVarLengthArray<TOwnedField, OwnedFieldsInObject> FOwnedFields;
+    class TOwnedFields
+    {
+    public:
+        TOwnedFields() = default;
+        ~TOwnedFields()
+        {
+            if (FOnHeap)
+                delete[] FData;
+        }
+        TOwnedFields(const TOwnedFields&) = delete;
+        TOwnedFields& operator=(const TOwnedFields&) = delete;
+
+        qsizetype size() const { return FSize; }
+        qsizetype capacity() const { return FCapacity; }
+        const TOwnedField* data() const { return FData; }
+        TOwnedField* begin() { return FData; }
+        TOwnedField* end() { return FData + FSize; }
+        const TOwnedField* begin() const { return FData; }
+        const TOwnedField* end() const { return FData + FSize; }
+        void append(TOwnedField field)
+        {
+            if (FSize == FCapacity)
+                reserve(FCapacity * 2);
+            FData[FSize++] = field;
+        }
+        void erase(TOwnedField* at)
+        {
+            std::move(at + 1, end(), at);
+            --FSize;
+        }
+        TOwnedField& operator[](qsizetype index) { return FData[index]; }
+        void clear() { FSize = 0; }
+        // Room on the heap for that many.
+        void reserve(qsizetype count);
+        // Room for that many that someone else keeps as long as this list
+        // (before any field is listed).
+        void UseRoom(TOwnedField* room, qsizetype count)
+        {
+            FData = room;
+            FCapacity = std::uint32_t(count);
+            FRoomGiven = std::uint32_t(count);
+        }
+        // How many the room given held (0 without one).
+        std::size_t RoomGiven() const { return FRoomGiven; }
+
+    private:
+        TOwnedField* FData = FInObject;
+        std::uint32_t FSize = 0;
+        std::uint32_t FCapacity = OwnedFieldsInObject;
+        std::uint32_t FRoomGiven = 0;
+        bool FOnHeap = false;
+        TOwnedField FInObject[OwnedFieldsInObject];
+    };
+    TOwnedFields FOwnedFields;
     const TFormViewClass* FEditFormClass = nullptr;
     const TTreeViewItemClass* FTreeItemClass = nullptr;
     const TListViewItemClass* FListDataItemClass = nullptr;

@@ -257,8 +257,10 @@ TObjectBasic::~TObjectBasic()
         for (TBroadcastGuard* guard = links->BroadcastGuard; guard; guard = guard->Outer)
             guard->Destroyed = true;
     if (FInFieldMemory) {
-        // The owner that made it outlives it (it frees its fields first).
-        static_cast<TObjectBase*>(FOwner)->FFieldMemory.MarkFreed(this);
+        // The owner that made it outlives it (it frees its fields first). A
+        // field list has none: the object whose list it is marks it freed.
+        if (FOwner)
+            static_cast<TObjectBase*>(FOwner)->FFieldMemory.MarkFreed(this);
         return;
     }
     TLiveObjects& live = LiveObjects();
@@ -338,8 +340,9 @@ void TObjectBasic::SetFrameClass(const TFrameViewClass* frameClass)
 void TObjectBasic::NoteOwnPart()
 {
     // (While the field is being made its owner does not list it yet: the
-    // owner asks it once it is made.)
-    if (FInFieldMemory)
+    // owner asks it once it is made.) A field list in its object's field
+    // memory has no owner: it is always destroyed.
+    if (FInFieldMemory && FOwner)
         static_cast<TObjectBase*>(FOwner)->NoteFieldEndsWithWork(this);
 }
 

@@ -381,6 +381,10 @@ protected:
         const std::uint64_t old = word.load(std::memory_order_relaxed);
         word.store(live ? old | bit : old & ~bit, std::memory_order_relaxed);
     }
+    // Whether the object carries parts of its own that a copy must copy
+    // (links, paths, binding): an object without them is copied whole by its
+    // bytes where its class allows it (see TObjectBase::NewField).
+    bool HasOwnParts() const { return FRare != nullptr; }
     // Where NewField is about to make a field (this thread): the object made
     // at Place with that owner marks itself in Block.
     struct TFieldPlacement
@@ -420,6 +424,16 @@ protected:
     virtual const TFrameViewClass* InitialFrameClass() const { return nullptr; }
 
 private:
+    friend class TObjectBase;
+    // An object that NewField copied whole from a prototype without own
+    // parts, at its place in the owner's field memory: it takes its owner
+    // and marks itself alive there, as the copy constructor would have.
+    void TakePlaceOfCopy(IObjectInterface* owner, TFieldBlock& block)
+    {
+        FOwner = owner;
+        FInFieldMemory = true;
+        MarkLive(block, this, true);
+    }
     // Marks the object alive: its bit in its owner's field memory when
     // NewField makes it, else an entry in the registry.
     void EnterLiveObjects()

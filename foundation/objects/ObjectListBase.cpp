@@ -468,11 +468,17 @@ void TFieldListDynamic::AddFields(std::span<TFieldDynamic* const> fields)
     // While the fields come in the order of the plan the list follows, with
     // room for them: appended without a lookup, as AddField would.
     if (FPlan && FNameIndexChanges == EntryChanges() && FPlan->Thread == ThreadMark()) {
+        // (IsPlannedAt with the plan's names and the room for them read
+        // once: appending within the room moves neither.)
+        const QString* const names = FPlan->Names.data();
+        const std::size_t planned = std::min(FPlan->Names.size(), std::size_t(EntryCapacity()));
         for (std::size_t position = std::size_t(EntryCount()); at != fields.end(); ++at) {
             TFieldDynamic* field = *at;
             if (!field)
                 continue;
-            if (!IsPlannedAt(position, field->GetFieldName()))
+            const QString& name = field->GetFieldName();
+            if (position >= planned || names[position].constData() != name.constData() ||
+                names[position].size() != name.size())
                 break;
             AddReference(field);
             ++position;

@@ -10,6 +10,8 @@
 class TFieldUnitReference : public TFieldIntegerHashID
 {
 public:
+    // No members of its own: a copy may take a prototype's bytes.
+    using TCopiedAsBytes = TFieldUnitReference;
     using TFieldIntegerHashID::TFieldIntegerHashID;
 
     void FormatConfigValue(TXMLCellValue& cell, TConfigVersion version) override;

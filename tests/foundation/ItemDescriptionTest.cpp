@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -271,6 +272,47 @@ TEST(ItemDescription, AnItemOfAnotherShapeNeverTakesTheOthersFields)
         }
     }
     TDescribedItem::NextWide = false;
+}
+
+// Every object an item is made of (the item, its field list, its fields):
+// the registry answers alive for exactly the addresses of those alive now,
+// after items are freed and others are made in their memory.
+TEST(ItemDescription, TheRegistryAnswersForItemsFreedAndMadeAgain)
+{
+    TDescribedItem::NextWide = false;
+    TDescribedList list;
+    const auto partsOf = [](TDescribedItem& item) {
+        std::vector<const TObjectBasic*> parts{&item, item.GetFieldList()};
+        for (int i = 0; i < item.GetFieldList()->GetCount(); ++i)
+            parts.push_back(item.GetFieldList()->GetField(i));
+        return parts;
+    };
+    std::vector<std::unique_ptr<TDescribedItem>> items;
+    for (int i = 0; i < 12; ++i)
+        items.push_back(list.Make());
+    std::vector<const TObjectBasic*> everSeen;
+    const auto check = [&](const char* stage) {
+        std::set<const TObjectBasic*> alive;
+        for (const std::unique_ptr<TDescribedItem>& item : items)
+            if (item)
+                for (const TObjectBasic* part : partsOf(*item)) {
+                    alive.insert(part);
+                    everSeen.push_back(part);
+                }
+        for (const TObjectBasic* part : everSeen)
+            EXPECT_EQ(TObjectBasic::IsValidObject(part), alive.count(part) > 0) << stage;
+    };
+    check("made");
+    for (std::size_t i = 0; i < items.size(); i += 2)
+        items[i].reset();
+    check("every other freed");
+    // Made again, mostly in the memory just freed.
+    for (std::size_t i = 0; i < items.size(); i += 2)
+        items[i] = list.Make();
+    check("made again");
+    for (std::unique_ptr<TDescribedItem>& item : items)
+        item.reset();
+    check("all freed");
 }
 
 TEST(ItemDescription, ItemsOfOneClassMadeOnSeveralThreads)
