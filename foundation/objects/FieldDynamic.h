@@ -345,9 +345,9 @@ private:
     // (a description's prototype: TObjectBase).
     void KeepSettingsForGood();
     // Whether ending the field has anything to release beyond what its
-    // class's own members hold: the object's own parts, or extras that are
-    // not kept for good.
-    bool HoldsPartsToRelease() const { return HoldsOwnParts() || (FExtras && !FExtras->ForGood); }
+    // class's own members hold: an entry in the registry, or anything a copy
+    // could not take as bytes (parts of its own, settings not kept for good).
+    bool HoldsPartsToRelease() const { return !InFieldMemory() || !CopiesAsBytes(); }
     friend class TObjectBase;
     static const QString& NoText();
 

@@ -390,8 +390,8 @@ private:
         std::memcpy(place, static_cast<const void*>(&prototype), sizeof(TField));
         TField* created = std::launder(static_cast<TField*>(place));
         static_cast<TObjectBasic*>(created)->TakePlaceOfCopy(static_cast<IObjectInterface*>(this), *block);
-        FOwnedFields.append(
-            TOwnedField(created, !FieldEndsWithoutDestructor<TField> || created->HoldsPartsToRelease()));
+        // A copy of bytes, in field memory, holds nothing to release.
+        FOwnedFields.append(TOwnedField(created, !FieldEndsWithoutDestructor<TField>));
         return created;
     }
 

@@ -395,10 +395,9 @@ protected:
     };
     static inline thread_local TFieldPlacement FieldPlacement{};
 
-    // Whether ending the object has anything to release beyond what its
-    // class's own members hold: an entry in the registry (an object not made
-    // in field memory) or parts of its own (links, paths, binding).
-    bool HoldsOwnParts() const { return !FInFieldMemory || FRare; }
+    // Whether the object was made in its owner's field memory (it has no
+    // entry in the registry).
+    bool InFieldMemory() const { return FInFieldMemory; }
     // The object took something of its own to release: a field made in its
     // owner's field memory is destroyed with the owner from now on (see
     // TObjectBase::PlaceField).

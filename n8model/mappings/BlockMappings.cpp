@@ -274,28 +274,28 @@ int TMappingGatherScatter::GetRegisterCount() const
     return count;
 }
 
-void TMappingGatherScatter::AddRemoteUsage()
+namespace {
+// Marks the remote register of each pair in use as used or free.
+void MarkPairDestinations(const TMappingGatherScatter& mapping, TUnit* destination, bool used)
 {
-    TUnit* destination = GetDestinationUnit();
     if (!destination)
         return;
     // The pairs in use are counted once, not again for each pair.
-    const int count = GetRegisterCount();
+    const int count = mapping.GetRegisterCount();
     for (int i = 0; i < count; ++i)
-        if (const qint32 remote = GetRemoteRegister(i); remote >= 0)
-            destination->MarkRegistersUsed(remote, 1);
+        if (const qint32 remote = mapping.GetRemoteRegister(i); remote >= 0)
+            MarkDestination(destination, remote, 1, used);
+}
+} // namespace
+
+void TMappingGatherScatter::AddRemoteUsage()
+{
+    MarkPairDestinations(*this, GetDestinationUnit(), true);
 }
 
 void TMappingGatherScatter::RemoveRemoteUsage()
 {
-    TUnit* destination = GetDestinationUnit();
-    if (!destination)
-        return;
-    // The pairs in use are counted once, not again for each pair.
-    const int count = GetRegisterCount();
-    for (int i = 0; i < count; ++i)
-        if (const qint32 remote = GetRemoteRegister(i); remote >= 0)
-            destination->MarkRegistersFree(remote, 1);
+    MarkPairDestinations(*this, GetDestinationUnit(), false);
 }
 
 bool TMappingGatherScatter::UpdateRoute()
