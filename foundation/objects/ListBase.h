@@ -14,6 +14,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -49,7 +50,53 @@ template <class T> struct TEntryTraits<T*>
 
 } // namespace listbase_detail
 
-template <class Entry> class TListBase
+// The allocator of a list whose entries may lie in room that someone else
+// keeps as long as the list (UseRoom, before the first entry): the entries
+// take that room first and go to the heap only when they outgrow it. Without
+// room given it is std::allocator.
+template <class T> class TEntryRoomAllocator
+{
+public:
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    using is_always_equal = std::false_type;
+
+    TEntryRoomAllocator() noexcept = default;
+    TEntryRoomAllocator(T* room, std::uint32_t count) noexcept : FRoom(room), FRoomCount(count) {}
+    // A copy (a list copied, or an allocator rebound) never shares the room.
+    template <class U> TEntryRoomAllocator(const TEntryRoomAllocator<U>&) noexcept {}
+    TEntryRoomAllocator select_on_container_copy_construction() const noexcept { return {}; }
+
+    T* allocate(std::size_t count)
+    {
+        if (FRoom && !FRoomTaken && count <= FRoomCount) {
+            FRoomTaken = true;
+            return FRoom;
+        }
+        return std::allocator<T>().allocate(count);
+    }
+    void deallocate(T* entries, std::size_t count) noexcept
+    {
+        if (entries == FRoom && FRoom) {
+            FRoomTaken = false;
+            return;
+        }
+        std::allocator<T>().deallocate(entries, count);
+    }
+    // Equal when either may free what the other allocated.
+    friend bool operator==(const TEntryRoomAllocator& a, const TEntryRoomAllocator& b) noexcept
+    {
+        return a.FRoom == b.FRoom;
+    }
+
+private:
+    T* FRoom = nullptr;
+    std::uint32_t FRoomCount = 0;
+    bool FRoomTaken = false;
+};
+
+template <class Entry, class Allocator = std::allocator<Entry>> class TListBase
 {
     using Traits = listbase_detail::TEntryTraits<Entry>;
 
@@ -75,10 +122,19 @@ public:
     // Room for that many entries without growing (the entries stay).
     int Capacity() const { return static_cast<int>(FEntries.capacity()); }
     void Reserve(int count) { FEntries.reserve(static_cast<std::size_t>(std::max(count, 0))); }
+    // The entries lie in that room, kept by someone else as long as the list,
+    // until they outgrow it; only before the list has held any entry.
+    void UseRoom(Entry* room, int count) requires std::is_same_v<Allocator, TEntryRoomAllocator<Entry>>
+    {
+        if (FEntries.capacity() != 0 || count <= 0)
+            return;
+        FEntries = std::vector<Entry, Allocator>(Allocator(room, static_cast<std::uint32_t>(count)));
+        FEntries.reserve(static_cast<std::size_t>(count));
+    }
     // The entry at an index; EListError outside 0 .. Count - 1.
     TItem* Items(int index) const { return Traits::Raw(FEntries[CheckedIndex(index)]); }
     TItem* operator[](int index) const { return Items(index); }
-    const std::vector<Entry>& Entries() const { return FEntries; }
+    const std::vector<Entry, Allocator>& Entries() const { return FEntries; }
     int IndexOf(const TItem* item) const
     {
         for (std::size_t i = 0; i < FEntries.size(); ++i) {
@@ -210,7 +266,7 @@ protected:
         return static_cast<std::size_t>(index);
     }
 
-    std::vector<Entry> FEntries;
+    std::vector<Entry, Allocator> FEntries;
 
 private:
     TObjectBase* FOwner = nullptr;

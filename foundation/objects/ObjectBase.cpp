@@ -96,9 +96,15 @@ TFieldListDynamic* TObjectBase::PlaceFieldList()
         FieldPlacement = TFieldPlacement{place, nullptr, block};
         made = ::new (place) TFieldListDynamic();
     }
-    // Its fields come in the names' order of the kind's last item.
+    // Its fields come in the names' order of the kind's last item; their
+    // entries lie in the field memory too.
     try {
-        made->StartFromPlan(Making.Room->Plan);
+        const std::shared_ptr<TFieldListDynamic::TNamePlan>& plan = Making.Room->Plan;
+        TObjectBasic** entries = nullptr;
+        if (const std::size_t planned = TFieldListDynamic::PlannedCount(plan); planned > 0)
+            entries = static_cast<TObjectBasic**>(
+                FFieldMemory.Allocate(planned * sizeof(TObjectBasic*), alignof(TObjectBasic*), block, this));
+        made->StartFromPlan(plan, entries);
     } catch (...) {
         FFieldMemory.MarkFreed(made);
         made->~TFieldListDynamic();

@@ -496,11 +496,24 @@ std::shared_ptr<TFieldListDynamic::TNamePlan> TFieldListDynamic::FollowedPlan() 
 
 void TFieldListDynamic::StartFromPlan(const std::shared_ptr<TNamePlan>& plan)
 {
+    StartFromPlan(plan, nullptr);
+}
+
+std::size_t TFieldListDynamic::PlannedCount(const std::shared_ptr<TNamePlan>& plan)
+{
+    return plan && plan->Thread == ThreadMark() ? plan->Names.size() : 0;
+}
+
+void TFieldListDynamic::StartFromPlan(const std::shared_ptr<TNamePlan>& plan, TObjectBasic** room)
+{
     if (!plan || plan->Thread != ThreadMark() || EntryChanges() != 0)
         return;
     FPlan = plan;
     FNameIndexChanges = EntryChanges();
-    ReserveEntries(int(plan->Names.size()));
+    if (room)
+        UseEntryRoom(room, int(plan->Names.size()));
+    else
+        ReserveEntries(int(plan->Names.size()));
 }
 
 int TFieldListDynamic::AddField(TFieldDynamic* field)

@@ -157,6 +157,9 @@ protected:
     // Room for that many entries (field lists that know how many come).
     int EntryCapacity() const { return FItems.Capacity(); }
     void ReserveEntries(int count) { FItems.Reserve(count); }
+    // The entries lie in that room (kept by the caller as long as the list)
+    // until they outgrow it; only before the first entry.
+    void UseEntryRoom(TObjectBasic** room, int count) { FItems.UseRoom(room, count); }
     // Counts every change of the entries (added, removed, replaced).
     quint64 EntryChanges() const { return FEntryChanges; }
     // The entries as they stand (GetItem without its calls and its check).
@@ -171,7 +174,7 @@ private:
 
     // The entries, freed by this list unless FOwnsItems is false; the
     // maximum count lives here too.
-    TListBase<TObjectBasic*> FItems;
+    TListBase<TObjectBasic*, TEntryRoomAllocator<TObjectBasic*>> FItems;
     quint64 FEntryChanges = 0;
     const bool FOwnsItems = true;
     bool FSkipConfigRows = false;
@@ -204,6 +207,11 @@ public:
     // objects made alike do: it takes room for the plan's names at once.
     std::shared_ptr<TNamePlan> FollowedPlan() const;
     void StartFromPlan(const std::shared_ptr<TNamePlan>& plan);
+    // The same, its entries in `room`, which holds as many as the plan has
+    // names and is kept by the caller as long as the list.
+    void StartFromPlan(const std::shared_ptr<TNamePlan>& plan, TObjectBasic** room);
+    // How many names the plan holds that a new list would start from.
+    static std::size_t PlannedCount(const std::shared_ptr<TNamePlan>& plan);
     // The field of that name (exact case) and its index; nil and -1.
     TFieldDynamic* FindByName(const QString& name, int& index) const;
     TFieldDynamic* FieldByName(const QString& name) const;

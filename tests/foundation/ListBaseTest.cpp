@@ -191,6 +191,34 @@ TEST(ListBase, ReferenceListsNeverFree)
     EXPECT_TRUE(freed.isEmpty());
 }
 
+// Entries given room of their own lie there until they outgrow it; then they
+// move to the heap whole, and the room is never freed by the list.
+TEST(ListBase, EntriesGivenRoomOutgrowItWhole)
+{
+    TRow a("a"), b("b"), c("c");
+    TRow* room[2] = {nullptr, nullptr};
+    TListBase<TRow*, TEntryRoomAllocator<TRow*>> list;
+    list.UseRoom(room, 2);
+    list.Add(&a);
+    list.Add(&b);
+    EXPECT_EQ(list.Entries().data(), room);
+    EXPECT_EQ(room[1], &b);
+    list.Insert(0, &c);
+    EXPECT_NE(list.Entries().data(), room);
+    EXPECT_EQ(Names(list), QStringList({"c", "a", "b"}));
+    // Room given after the first entry is not taken.
+    list.UseRoom(room, 2);
+    EXPECT_NE(list.Entries().data(), room);
+    EXPECT_EQ(list.Count(), 3);
+
+    // A list with no room is an ordinary vector, copies included.
+    TListBase<TRow*, TEntryRoomAllocator<TRow*>> plain;
+    plain.Add(&a);
+    const std::vector<TRow*, TEntryRoomAllocator<TRow*>> copy = list.Entries();
+    EXPECT_EQ(copy.size(), 3u);
+    EXPECT_NE(copy.data(), list.Entries().data());
+}
+
 TEST(ObjectBaseList, NeverHoldsAnEntryTwice)
 {
     TRow rows[5] = {TRow("0"), TRow("1"), TRow("2"), TRow("3"), TRow("4")};
