@@ -6,6 +6,7 @@
 // in field-list order. A field whose lowest configuration version lies above
 // the document's version is neither read nor written. Element and attribute
 // names compare exactly here, attribute values too.
+#include "foundation/core/FetchLines.h"
 #include "foundation/objects/ObjectListBase.h"
 #include "foundation/objects/RememberedCast.h"
 #include "foundation/xml/XMLRowText.h"
@@ -361,15 +362,6 @@ void TFieldListDynamic::ReadConfigRow(TXMLBase* document, TXMLNode row, TConfigV
         fields[i]->ReadConfigCell(document, NodeOfBits(cells[i].Node), cells[i].Text, version);
 }
 
-namespace {
-void FetchLines(const void* object, std::size_t size)
-{
-    const auto* bytes = static_cast<const char*>(object);
-    for (std::size_t offset = 0; offset < size; offset += 64)
-        __builtin_prefetch(bytes + offset);
-}
-} // namespace
-
 TFieldListDynamic::TRowsAhead::TRowsAhead(const TObjectListBase& table) : FTable(table), FCount(table.GetCount())
 {
     // The first items' lists are taken now, as the stages would have.
@@ -429,11 +421,8 @@ void TFieldListDynamic::WriteRowToConfig(TXMLBase* document, TXMLNode node, bool
         // lies apart again (their extras, the extras' hooks) and is fetched
         // a few fields ahead of its turn, once the field has arrived.
         for (int i = 0; i < count; ++i)
-            if (const auto* bytes = reinterpret_cast<const char*>(fieldAt(i))) {
-                __builtin_prefetch(bytes);
-                __builtin_prefetch(bytes + 64);
-                __builtin_prefetch(bytes + 128);
-            }
+            if (const TFieldDynamic* field = fieldAt(i))
+                FetchLines(field, 3 * 64);
         constexpr int Ahead = 5;
         const auto fetch = [count, &fieldAt](int index) {
             if (index >= 2 && index - 2 < count)

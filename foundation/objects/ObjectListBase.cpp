@@ -494,11 +494,6 @@ std::shared_ptr<TFieldListDynamic::TNamePlan> TFieldListDynamic::FollowedPlan() 
     return KeepsPlan() ? FPlan : nullptr;
 }
 
-void TFieldListDynamic::StartFromPlan(const std::shared_ptr<TNamePlan>& plan)
-{
-    StartFromPlan(plan, nullptr);
-}
-
 std::size_t TFieldListDynamic::PlannedCount(const std::shared_ptr<TNamePlan>& plan)
 {
     return plan && plan->Thread == ThreadMark() ? plan->Names.size() : 0;

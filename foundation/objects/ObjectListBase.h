@@ -204,11 +204,10 @@ public:
     struct TNamePlan;
     // The plan the list follows, nil when it follows none (nor one of this
     // thread); and a new list that starts from such a plan, as lists of
-    // objects made alike do: it takes room for the plan's names at once.
+    // objects made alike do: it takes room for the plan's names at once, in
+    // `room` when given (as many entries as the plan has names, kept by the
+    // caller as long as the list), else on the heap.
     std::shared_ptr<TNamePlan> FollowedPlan() const;
-    void StartFromPlan(const std::shared_ptr<TNamePlan>& plan);
-    // The same, its entries in `room`, which holds as many as the plan has
-    // names and is kept by the caller as long as the list.
     void StartFromPlan(const std::shared_ptr<TNamePlan>& plan, TObjectBasic** room);
     // How many names the plan holds that a new list would start from.
     static std::size_t PlannedCount(const std::shared_ptr<TNamePlan>& plan);

@@ -1,5 +1,6 @@
 #include "n8model/mappings/MappingList.h"
 
+#include "foundation/core/FetchLines.h"
 #include "foundation/objects/RememberedCast.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/network/Networks.h"
@@ -28,11 +29,9 @@ void TMappingList::FetchAhead(int index) const
     // The row's own members and its first fields, which lie after them and
     // which its register use reads.
     constexpr int Ahead = 4;
-    constexpr int Lines = 8;
     if (index + Ahead < GetCount())
-        if (const auto* row = reinterpret_cast<const char*>(GetItem(index + Ahead)))
-            for (int line = 0; line < Lines; ++line)
-                __builtin_prefetch(row + 64 * line);
+        if (const TObjectBasic* row = GetItem(index + Ahead))
+            FetchLines(row, 8 * 64);
 }
 
 int TMappingList::GetColumnCount(qint32 versionWord) const
