@@ -23,6 +23,7 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -76,6 +77,46 @@ inline quint64 ParseFloor(const QByteArray& bytes)
     const pugi::xml_parse_result parsed =
         document.load_buffer(bytes.constData(), size_t(bytes.size()), TXMLBase::ParseOptions);
     return parsed ? quint64(document.document_element().first_child().hash_value() & 0xFF) + 1 : 0;
+}
+
+// The least any model of a document's values costs beyond the parse: the
+// bytes parsed as ParseFloor parses them, then every element's own text
+// visited in document order and its leading digits read as a number into
+// `values` (cleared first). No object is made for a row or a value. Answers
+// a number that depends on the values.
+inline quint64 VisitFloor(const QByteArray& bytes, std::vector<qint32>& values)
+{
+    values.clear();
+    pugi::xml_document document;
+    if (!document.load_buffer(bytes.constData(), size_t(bytes.size()), TXMLBase::ParseOptions))
+        return 0;
+    quint64 sum = 0;
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            // The element's text, embedded in it or its first child's.
+            const char* text = node.value();
+            if (*text == 0)
+                if (const pugi::xml_node first = node.first_child(); first.type() == pugi::node_pcdata)
+                    text = first.value();
+            if (*text != 0) {
+                qint32 value = 0;
+                for (; *text >= '0' && *text <= '9'; ++text)
+                    value = value * 10 + (*text - '0');
+                values.push_back(value);
+                sum += quint64(value);
+            }
+        }
+        if (const pugi::xml_node child = node.first_child())
+            node = child;
+        else {
+            while (node && !node.next_sibling())
+                node = node.parent();
+            if (node)
+                node = node.next_sibling();
+        }
+    }
+    return sum;
 }
 
 // Puts the bytes into the open file; false when a write fails.

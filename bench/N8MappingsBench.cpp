@@ -8,7 +8,9 @@
 // storing every unit with its mappings in the project XML under one save of
 // the project file, one change of one mapping's field (which saves the
 // project file once), and opening the project again. Each line carries its
-// ratio ("ratio": time / floor).
+// ratio ("ratio": time / floor). The read carries a second reference: the
+// documents parsed and each value visited and read as a number, with no
+// model made of them ("visit_floor_ms", "visit_ratio").
 //
 // And one change of a unit's interface address in a project of N8M units
 // whose mesh mappings wait for a destination interface: every unit hears of
@@ -81,6 +83,23 @@ void BM_ReadN8Configurations(benchmark::State& state)
             });
     benchmark::DoNotOptimize(floorSum);
     timing.Report(state);
+    // Beside the floor: the documents parsed and every value visited and
+    // read as a number, with no model at all ("visit_floor_ms"), and the
+    // read against it ("visit_ratio").
+    std::vector<qint32> values;
+    values.reserve(std::size_t(project.MappingCount()) * 32);
+    double visitSeconds = 0;
+    const int visits = 5;
+    for (int n = 0; n < visits; ++n) {
+        const TAgainstFloor::TClock::time_point start = TAgainstFloor::TClock::now();
+        for (const QByteArray& document : bytes)
+            floorSum += VisitFloor(document, values);
+        visitSeconds += TAgainstFloor::Since(start);
+    }
+    benchmark::DoNotOptimize(floorSum);
+    const double visitMs = visitSeconds / visits * 1e3;
+    state.counters["visit_floor_ms"] = visitMs;
+    state.counters["visit_ratio"] = visitMs > 0 ? timing.MeanProgramSeconds(state) * 1e3 / visitMs : 0;
     state.counters["mappings"] = project.MappingCount();
     state.counters["heap_per_mapping"] = double(heapAfter - heapBefore) / project.MappingCount();
 }
