@@ -69,7 +69,12 @@ void BM_ReadN8Configurations(benchmark::State& state)
     std::size_t heapAfter = 0;
     TAgainstFloor timing;
     quint64 floorSum = 0;
-    for (auto _ : state)
+    // Beside the floor, in the same iterations: the documents parsed and
+    // every value visited and read as a number, with no model at all
+    // ("visit_floor_ms"), and the read against it ("visit_ratio").
+    std::vector<qint32> values;
+    double visitSeconds = 0;
+    for (auto _ : state) {
         timing.Time(
             state,
             [&] {
@@ -81,23 +86,14 @@ void BM_ReadN8Configurations(benchmark::State& state)
                 for (const QByteArray& document : bytes)
                     floorSum += ParseFloor(document);
             });
-    benchmark::DoNotOptimize(floorSum);
-    timing.Report(state);
-    // Beside the floor: the documents parsed and every value visited and
-    // read as a number, with no model at all ("visit_floor_ms"), and the
-    // read against it ("visit_ratio").
-    std::vector<qint32> values;
-    values.reserve(std::size_t(project.MappingCount()) * 32);
-    double visitSeconds = 0;
-    const int visits = 5;
-    for (int n = 0; n < visits; ++n) {
         const TAgainstFloor::TClock::time_point start = TAgainstFloor::TClock::now();
         for (const QByteArray& document : bytes)
             floorSum += VisitFloor(document, values);
         visitSeconds += TAgainstFloor::Since(start);
     }
     benchmark::DoNotOptimize(floorSum);
-    const double visitMs = visitSeconds / visits * 1e3;
+    timing.Report(state);
+    const double visitMs = state.iterations() ? visitSeconds / double(state.iterations()) * 1e3 : 0;
     state.counters["visit_floor_ms"] = visitMs;
     state.counters["visit_ratio"] = visitMs > 0 ? timing.MeanProgramSeconds(state) * 1e3 / visitMs : 0;
     state.counters["mappings"] = project.MappingCount();

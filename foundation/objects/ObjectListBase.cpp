@@ -455,11 +455,19 @@ TFieldListDynamic::TPlanStep TFieldListDynamic::FollowPlan(const QString& name, 
     return TPlanStep::Follows;
 }
 
+namespace {
+// Whether a field's name is the plan's name: the same characters in the same
+// place (classes name their fields by literals).
+inline bool IsPlannedName(const QString& planned, const QString& name)
+{
+    return planned.constData() == name.constData() && planned.size() == name.size();
+}
+} // namespace
+
 inline bool TFieldListDynamic::IsPlannedAt(std::size_t position, const QString& name) const
 {
     const std::vector<QString>& names = FPlan->Names;
-    return position < names.size() && position < std::size_t(EntryCapacity()) &&
-           names[position].constData() == name.constData() && names[position].size() == name.size();
+    return position < names.size() && position < std::size_t(EntryCapacity()) && IsPlannedName(names[position], name);
 }
 
 void TFieldListDynamic::AddFields(std::span<TFieldDynamic* const> fields)
@@ -476,9 +484,7 @@ void TFieldListDynamic::AddFields(std::span<TFieldDynamic* const> fields)
             TFieldDynamic* field = *at;
             if (!field)
                 continue;
-            const QString& name = field->GetFieldName();
-            if (position >= planned || names[position].constData() != name.constData() ||
-                names[position].size() != name.size())
+            if (position >= planned || !IsPlannedName(names[position], field->GetFieldName()))
                 break;
             AddReference(field);
             ++position;
