@@ -4,6 +4,8 @@
 #include "app/TarvixStartup.h"
 #include "app/mainwindow/MainForm.h"
 
+#include <QApplication>
+
 TTarvixProgram::TTarvixProgram() = default;
 
 TTarvixProgram::~TTarvixProgram()
@@ -14,6 +16,10 @@ TTarvixProgram::~TTarvixProgram()
 bool TTarvixProgram::Start()
 {
     SetApplicationTitle(BuiltInApplicationTitle());
+    // Only the main window's close ends the program (its close handler ends
+    // the message loop): closing a dialog, a message box or a tool window,
+    // whoever owns it, never counts as closing the last window.
+    QApplication::setQuitOnLastWindowClosed(false);
     // Window ghosting is switched off on Windows only; there is nothing to do here.
     FMainForm = std::make_unique<TTheMainForm>();
     if (FMainForm->Terminated()) {

@@ -1,16 +1,15 @@
 // Program entry: no command-line argument is read.
 #include "app/AppServices.h"
 #include "app/ProgramMemory.h"
+#include "app/TarvixApplication.h"
 #include "app/TarvixProgram.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ConfigDBObject.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv)
 {
     SetProgramMemoryUse();
-    QApplication app(argc, argv);
+    TTarvixApplication app(argc, argv);
     // The settings files are named after the program file.
     InitSettingsFileNames(QCoreApplication::applicationFilePath());
 

@@ -1,5 +1,7 @@
 #include "views/QtPrompt.h"
 
+#include "views/MainWindowSeam.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -72,7 +74,9 @@ QWidget* TQtPrompt::Owner()
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
-    return QApplication::activeWindow();
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return MainWindowSeam().Get();
 }
 
 QString TQtPrompt::CaptionOf(TMsgDlgType type)

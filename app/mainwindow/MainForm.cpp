@@ -35,7 +35,9 @@
 #include "foundation/widgets/ControlUtilities.h"
 #include "project/folder/ProjectObject.h"
 #include "views/FormCore.h"
+#include "views/MainWindowSeam.h"
 #include "views/frames/FrameBase.h"
+#include "views/tables/ErrorHandler.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 
 #include <QAction>
@@ -126,20 +128,6 @@ void ExitProgramLoop(int code)
         QCoreApplication::exit(code);
 }
 
-// A menu command: what it raises is shown, a cancel to nobody.
-void RunCommand(const std::function<void()>& command)
-{
-    try {
-        command();
-    } catch (const ECancelProgress&) {
-    } catch (const EUserAbort&) {
-    } catch (const Exception& error) {
-        ShowError(error.Message());
-    } catch (const std::exception& error) {
-        ShowError(QString::fromUtf8(error.what()));
-    }
-}
-
 QScrollArea* NewScrollBox(const QString& name, QWidget* parent)
 {
     auto* box = new QScrollArea(parent);
@@ -203,8 +191,10 @@ TTheMainForm* TheMainForm()
 TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
 {
     GMainForm = this;
+    FPreviousMainWindow = MainWindowSeam().Install(this);
     setObjectName(QStringLiteral("TheMainForm"));
-    // The close handler ends the program itself (with its exit code).
+    // The close handler ends the program itself (with its exit code), and
+    // only when the close road lets the window close.
     setAttribute(Qt::WA_QuitOnClose, false);
     Core = new TFormCore(this);
     Session = new TProjectSession(this);
@@ -234,7 +224,7 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     Context.Backups = Backups;
     const auto backup = [this](QAction* action, void (TBackupController::*handler)()) {
         connect(action, &QAction::triggered, Backups,
-                [this, handler] { RunCommand([this, handler] { (Backups->*handler)(); }); });
+                [this, handler] { RunHandled([this, handler] { (Backups->*handler)(); }); });
     };
     backup(SaveAs_Menu, &TBackupController::SaveAs_MenuClick);
     backup(Restore_Menu, &TBackupController::Restore_MenuClick);
@@ -259,6 +249,11 @@ TTheMainForm::~TTheMainForm()
             Projects->CloseProject(false);
     } catch (...) {
     }
+    // The COM port controller watches the window's and the status bar's
+    // events and answers them through the window: it goes while the window
+    // is whole, before the window hides and frees its widgets.
+    delete ComPorts;
+    ComPorts = nullptr;
     try {
         if (RegEntries)
             RegEntries->RecentMenuItems = nullptr;
@@ -267,6 +262,8 @@ TTheMainForm::~TTheMainForm()
     }
     if (GMainForm == this)
         GMainForm = nullptr;
+    if (MainWindowSeam().Get() == this)
+        MainWindowSeam().Install(FPreviousMainWindow);
 }
 
 void TTheMainForm::CreateMenus()
@@ -337,7 +334,7 @@ void TTheMainForm::CreateMenus()
 void TTheMainForm::ConnectUnitCommands()
 {
     const auto run = [this](void (TUnitController::*handler)()) {
-        return [this, handler] { RunCommand([this, handler] { (Units->*handler)(); }); };
+        return [this, handler] { RunHandled([this, handler] { (Units->*handler)(); }); };
     };
     const auto on = [this, run](QAction* action, void (TUnitController::*handler)()) {
         connect(action, &QAction::triggered, Units, run(handler));
@@ -396,7 +393,7 @@ void TTheMainForm::ConnectUnitCommands()
 
 void TTheMainForm::PrinterSetup_MenuClick()
 {
-    RunCommand([this] { ShowPrinterSetup(this); });
+    RunHandled([this] { ShowPrinterSetup(this); });
 }
 
 void TTheMainForm::CompileSystem_MenuClick()

@@ -291,6 +291,8 @@ private:
     void EndProgram();
 
     bool FTerminated = false;
+    // The main window installed before this one (tests make several).
+    QWidget* FPreviousMainWindow = nullptr;
 };
 
 // The main window; nullptr while none exists.

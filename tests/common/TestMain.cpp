@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#ifdef TARVIX_TEST_GUI
+#if defined(TARVIX_TEST_SESSION)
+#include "app/TarvixApplication.h"
+#elif defined(TARVIX_TEST_GUI)
 #include <QApplication>
 #else
 #include <QCoreApplication>
@@ -36,18 +38,24 @@ int main(int argc, char** argv)
             qputenv(name, QFile::encodeName(path));
         }
     }
-#ifdef TARVIX_TEST_GUI
+#if defined(TARVIX_TEST_GUI) || defined(TARVIX_TEST_SESSION)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-#ifdef TARVIX_TEST_GUI
+#if defined(TARVIX_TEST_SESSION)
+    // A session test runs the program as it runs: its own application object,
+    // real dialogs and message boxes.
+    TTarvixApplication app(argc, argv);
+#elif defined(TARVIX_TEST_GUI)
     QApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);
 #endif
+#if !defined(TARVIX_TEST_SESSION)
     // Every test starts with a prompt that refuses unexpected questions; tests
     // that expect questions script their answers on it.
     ::testing::AddGlobalTestEnvironment(new tarvix::test::TScriptedPromptEnvironment);
+#endif
     return RUN_ALL_TESTS();
 }

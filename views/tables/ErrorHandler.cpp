@@ -3,17 +3,30 @@
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
 
-bool RunHandled(const std::function<void()>& work)
+#include <exception>
+
+void ShowHandledException()
 {
     try {
-        work();
-        return true;
+        throw;
     } catch (const EUserAbort&) {
     } catch (const ECancelProgress&) {
     } catch (const Exception& error) {
         ShowError(error.Message());
     } catch (const std::exception& error) {
         ShowError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("An unexpected error occurred."));
+    }
+}
+
+bool RunHandled(const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (...) {
+        ShowHandledException();
     }
     return false;
 }

@@ -1,6 +1,8 @@
-// The application's error handler as the table code uses it: a handler of a
-// user's action runs its work through RunHandled, which shows the message
-// of an exception (a cancelled operation's to nobody) and carries on.
+// The application's error handler: a handler of a user's action runs its
+// work through RunHandled, which shows the message of an exception (a
+// cancelled operation's to nobody) and carries on. The program's
+// application object sends whatever leaves an event handler, a slot, a
+// timer or a queued call through the same handler.
 #pragma once
 
 #include <functional>
@@ -9,3 +11,7 @@
 // cancellation (EUserAbort, ECancelProgress), which is dropped. Answers
 // whether the work ran through.
 bool RunHandled(const std::function<void()>& work);
+
+// Shows the exception being handled as RunHandled does; call it only inside
+// a catch block.
+void ShowHandledException();

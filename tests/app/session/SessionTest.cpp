@@ -1,0 +1,648 @@
+// The program through a whole session as a user has it: the program's own
+// application object, main window and event loop, real dialogs, message
+// boxes and close events, driven step by step as a user would (no scripted
+// modal driver, no scripted prompt). Legacy units on pseudo-terminals, N8
+// units on telnet and FTP peers on 127.0.0.1.
+#include "session/SessionUser.h"
+
+#include "app/AppServices.h"
+#include "app/TarvixProgram.h"
+#include "app/TarvixStartup.h"
+#include "app/dialogs/AboutBox.h"
+#include "app/dialogs/NewProjectForm.h"
+#include "app/dialogs/UnitTypeForm.h"
+#include "app/mainwindow/MainForm.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/rbx/FormRBXConfigure.h"
+#include "common/TestSupport.h"
+#include "comms/N8TestSupport.h"
+#include "foundation/core/Rescale.h"
+#include "foundation/services/Seam.h"
+#include "foundation/settings/ComPorts.h"
+#include "foundation/settings/ConfigDBObject.h"
+#include "peers/FtpPeer.h"
+#include "peers/LegacyUnitSimulator.h"
+#include "peers/N8TelnetPeer.h"
+#include "project/folder/ProjectObject.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+#include "views/n8connect/UnitConnectForm.h"
+#include "views/n8connect/UnitConnectionFrame.h"
+#include "views/n8connect/UnitIODiagnosticsForm.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QWindow>
+
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+
+namespace tarvix::test {
+namespace {
+
+constexpr int SimulatedPort = 64;
+
+template <class T> bool IsA(QWidget& widget)
+{
+    return qobject_cast<T*>(&widget) != nullptr;
+}
+
+// Every file of the folder with a digest of its bytes.
+std::map<QString, QByteArray> Digests(const QString& folder)
+{
+    std::map<QString, QByteArray> digests;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            digests[QDir(folder).relativeFilePath(path)] =
+                QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+    return digests;
+}
+
+bool CopyFolder(const QString& folder, const QString& target)
+{
+    if (!QDir(folder).exists() || !QDir().mkpath(target))
+        return false;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = QDir(target).filePath(QDir(folder).relativeFilePath(from));
+        if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !QFile::copy(from, to))
+            return false;
+        QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner);
+    }
+    return true;
+}
+
+// Files and the folder itself without write permission (or with it again).
+void SetFolderWritable(const QString& folder, bool writable)
+{
+    const QFileDevice::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile::setPermissions(path, writable ? QFile::permissions(path) | write : QFile::permissions(path) & ~write);
+    }
+    QFile::setPermissions(folder, writable ? QFile::permissions(folder) | write : QFile::permissions(folder) & ~write);
+}
+
+class Session : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        ASSERT_TRUE(Scratch.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDir.filePath(QStringLiteral("registry")));
+        ResetProgramValues();
+        ResetDpiScale();
+        InitSettingsFileNames(FDir.filePath(QStringLiteral("Tarvix")));
+        // The program's folder as it ships: the settings file and the driver
+        // libraries beside it.
+        WriteFileBytes(FDir.filePath(QStringLiteral("Tarvix.cpf")),
+                       ReadFileBytes(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf")));
+        ASSERT_TRUE(QFile::link(QStringLiteral(TARVIX_BIN_DIR "/Drivers"), FDir.filePath(QStringLiteral("Drivers"))));
+        // The device description the stored Profibus master names, installed.
+        ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("GSD")));
+        ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("gsd/si0380a7.gsd")),
+                                FDir.filePath(QStringLiteral("GSD/si0380a7.gsd"))));
+        Services.emplace();
+        RegisterProgramServices(*Services);
+    }
+    void TearDown() override
+    {
+        Services.reset();
+        FreeStartupForms();
+        FreeAllConfigDBs();
+        ResetProgramValues();
+        ResetDpiScale();
+    }
+
+    // Starts the program, lets `script` give the user the steps, runs the
+    // event loop until the program ends; answers its exit code.
+    int Run(const std::function<void(TTheMainForm&)>& script)
+    {
+        TTarvixProgram program;
+        if (!program.Start()) {
+            ADD_FAILURE() << "the program did not start";
+            return -1;
+        }
+        Window = program.MainForm();
+        script(*Window);
+        User.Start();
+        const int code = QApplication::exec();
+        EXPECT_FALSE(User.Unfinished()) << "the program ended at \"" << User.StuckAt().toStdString()
+                                        << "\"; steps seen:\n"
+                                        << User.Log().join(u'\n').toStdString();
+        Window = nullptr;
+        program.Finish();
+        return code;
+    }
+
+    // ---- Steps a user takes ----
+
+    // Chooses the folder or file in the file dialog on top.
+    void ChooseInFileDialog(const QString& path)
+    {
+        User.InDialog(QStringLiteral("file dialog: ") + path, IsA<QFileDialog>, [path](QWidget& widget) {
+            auto& dialog = static_cast<QFileDialog&>(widget);
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name)
+                name->setText(path);
+            else
+                dialog.selectFile(path);
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+    }
+
+    // "&New Project" in `location`, named `name`.
+    void NewProject(const QString& location, const QString& name)
+    {
+        User.Trigger(Window->NewProject_Menu);
+        User.InDialog(QStringLiteral("New Project: browse"), IsA<TNewProject_Form>,
+                      [](QWidget& form) { TSessionUser::Press(static_cast<TNewProject_Form&>(form).Location_BitBtn); });
+        ChooseInFileDialog(location);
+        User.InDialog(
+            QStringLiteral("New Project: name, OK"),
+            [](QWidget& form) { return IsA<TNewProject_Form>(form) && form.isEnabled(); },
+            [name](QWidget& widget) {
+                auto& form = static_cast<TNewProject_Form&>(widget);
+                form.ProjectName_Edit->clear();
+                QTest::keyClicks(form.ProjectName_Edit, name);
+                TSessionUser::Press(form.OK_BitBtn);
+            });
+        User.Answer(QStringLiteral("Do you wish to create the new directory"), QStringLiteral("OK"));
+    }
+
+    // "&Open Project" on the folder.
+    void OpenProject(const QString& folder)
+    {
+        User.Trigger(Window->OpenProject_Menu);
+        User.InDialog(QStringLiteral("Open Project: browse"), IsA<TNewProject_Form>,
+                      [](QWidget& form) { TSessionUser::Press(static_cast<TNewProject_Form&>(form).Location_BitBtn); });
+        ChooseInFileDialog(folder);
+        User.InDialog(
+            QStringLiteral("Open Project: OK"), [](QWidget& form) { return IsA<TNewProject_Form>(form); },
+            [](QWidget& form) { TSessionUser::Press(static_cast<TNewProject_Form&>(form).OK_BitBtn); });
+        User.WaitIdle(QStringLiteral("project open"));
+    }
+
+    // The tree node with the captions from the top, or an invalid index.
+    QModelIndex Node(const QStringList& path) const
+    {
+        QTreeView* tree = Window->Tree->TreeView();
+        QAbstractItemModel* model = tree->model();
+        QModelIndex parent;
+        for (const QString& caption : path) {
+            QModelIndex found;
+            for (int row = 0; row < model->rowCount(parent) && !found.isValid(); ++row) {
+                const QModelIndex child = model->index(row, 0, parent);
+                if (child.data().toString() == caption)
+                    found = child;
+            }
+            if (!found.isValid())
+                return {};
+            parent = found;
+        }
+        return parent;
+    }
+
+    // Clicks the tree node, as a user does.
+    void SelectNode(const QStringList& path)
+    {
+        User.WaitIdle(QStringLiteral("idle before the node ") + path.join(u'/'));
+        User.Then(
+            QStringLiteral("click the node ") + path.join(u'/'), [this, path] { return Node(path).isValid(); },
+            [this, path] {
+                QTreeView* tree = Window->Tree->TreeView();
+                const QModelIndex index = Node(path);
+                for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+                    tree->expand(up);
+                tree->scrollTo(index);
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
+            },
+            [this] { return QStringLiteral("the tree: ") + TreeText(); });
+    }
+
+    // Clicks the node of the last unit of the type.
+    void SelectLastUnitOfType(const QString& type)
+    {
+        User.WaitIdle(QStringLiteral("idle before the node of a ") + type);
+        const auto node = [this, type]() -> QModelIndex {
+            TUnits* units = Window->Session->Units();
+            TUnit* found = nullptr;
+            for (TUnit* unit : units ? units->Units() : QList<TUnit*>())
+                if (unit->GetTypeName() == type)
+                    found = unit;
+            TTreeNode* tree = found ? Window->Tree->FindNodeOfUnit(found) : nullptr;
+            return tree ? Window->Tree->TreeModel()->IndexOf(tree) : QModelIndex();
+        };
+        User.Then(
+            QStringLiteral("click the node of the last ") + type, [node] { return node().isValid(); },
+            [this, node] {
+                QTreeView* tree = Window->Tree->TreeView();
+                const QModelIndex index = node();
+                for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+                    tree->expand(up);
+                tree->scrollTo(index);
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
+            },
+            [this] { return QStringLiteral("the tree: ") + TreeText(); });
+    }
+
+    // Every node's caption, indented by depth.
+    QString TreeText() const
+    {
+        QStringList lines;
+        QAbstractItemModel* model = Window->Tree->TreeView()->model();
+        const std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex child = model->index(row, 0, parent);
+                lines.append(QString(depth * 2, u' ') + child.data().toString());
+                walk(child, depth + 1);
+            }
+        };
+        walk(QModelIndex(), 0);
+        return lines.join(QStringLiteral(" | "));
+    }
+
+    // File > Exit answered at the backup question with `answer` (empty: no
+    // question expected).
+    void Exit(const QString& answer = QString())
+    {
+        User.Trigger(Window->Exit_Menu);
+        if (!answer.isEmpty())
+            User.Answer(QStringLiteral("Would like to save a backup copy of the current project"), answer);
+    }
+
+    // A button of the main window's current page or frame, found by name.
+    template <class T = QWidget> std::function<QWidget*()> Control(const QString& name) const
+    {
+        return [this, name]() -> QWidget* {
+            for (T* control : Window->findChildren<T*>(name))
+                if (control->isVisible())
+                    return control;
+            return nullptr;
+        };
+    }
+
+    QTemporaryDir FDir;
+    QTemporaryDir Scratch;
+    std::optional<TServiceScope> Services;
+    TSessionUser User;
+    TTheMainForm* Window = nullptr;
+};
+
+// Without a project, every dialog and tool window closes back to the main
+// window; only File > Exit ends the program, and asks nothing.
+TEST_F(Session, DialogsAndToolWindowsCloseBackToTheMainWindowWithoutAProject)
+{
+    const int code = Run([this](TTheMainForm& window) {
+        User.Trigger(window.HelpAbout_Menu);
+        User.InDialog(QStringLiteral("About > OK"), IsA<TAboutBox>,
+                      [](QWidget& box) { TSessionUser::ClickButton(box, QStringLiteral("OK")); });
+        User.Trigger(window.NewProject_Menu);
+        User.InDialog(QStringLiteral("New Project > Cancel"), IsA<TNewProject_Form>,
+                      [](QWidget& form) { TSessionUser::Press(static_cast<TNewProject_Form&>(form).Cancel_BitBtn); });
+        User.Trigger(window.OpenProject_Menu);
+        User.InDialog(QStringLiteral("Open Project > Escape"), IsA<TNewProject_Form>,
+                      [](QWidget& form) { QTest::keyClick(&form, Qt::Key_Escape); });
+        // The serial I/O module tool: a window of its own, closed by its
+        // File > Exit.
+        User.Trigger(window.MenuItem_AdvancedSerialExpansionModuleAccess);
+        User.Then(
+            QStringLiteral("the module tool shows"),
+            [] { return TheRBXConfigure_Form() && TheRBXConfigure_Form()->isVisible(); },
+            [] {
+                for (QAction* action : TheRBXConfigure_Form()->findChildren<QAction*>())
+                    if (action->text().remove(u'&') == QStringLiteral("Exit")) {
+                        action->trigger();
+                        return;
+                    }
+                ADD_FAILURE() << "the module tool has no File > Exit";
+            });
+        User.Then(
+            QStringLiteral("the module tool closed"),
+            [] { return TheRBXConfigure_Form() && !TheRBXConfigure_Form()->isVisible(); }, nullptr);
+        User.WaitIdle(QStringLiteral("still running"));
+        Exit();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Chooses the unit type in the unit type dialog on top and confirms it.
+void ChooseUnitType(TSessionUser& user, const QString& type)
+{
+    user.InDialog(QStringLiteral("Unit Type: ") + type, IsA<TTheUnitType_Form>, [type](QWidget& widget) {
+        auto& form = static_cast<TTheUnitType_Form&>(widget);
+        int index = form.UnitTypes_ComboBox->findText(type);
+        if (index < 0)
+            index = form.UnitTypes_ComboBox->findText(type, Qt::MatchStartsWith);
+        if (index < 0)
+            throw std::runtime_error("no unit type " + type.toStdString());
+        form.UnitTypes_ComboBox->setCurrentIndex(index);
+        TSessionUser::Press(form.OK_BitBtn);
+    });
+}
+
+// A new user's road with a legacy unit: a project made, a 240-2 added,
+// written into a simulated unit, read back into a new unit; the closing road
+// cancelled once, then a backup written on the way out.
+TEST_F(Session, ALegacyUnitIsAddedProgrammedAndLoadedAndTheProjectBackedUpOnExit)
+{
+    tarvix::peers::TLegacyUnitSimulator line;
+    line.ActAs240Unit("240 02");
+    tarvix::peers::TN8TelnetPeer telnet;
+    tarvix::peers::TFtpPeer ftp;
+    TN8Ports ports;
+    ports.Telnet = telnet.Port();
+    ports.Ftp = ftp.Port();
+    ports.Timeouts = TestTimeouts();
+    TScopedInstall<TN8Ports> peers(N8PortsSeam(), ports);
+    RegisterComPort(SimulatedPort, QString::fromStdString(line.SlavePath()));
+    const QString location = Scratch.filePath(QStringLiteral("projects"));
+    ASSERT_TRUE(QDir().mkpath(location));
+    const QString archive = Scratch.filePath(QStringLiteral("backup.zip"));
+    const int code = Run([&](TTheMainForm& window) {
+        NewProject(location, QStringLiteral("Session"));
+        User.WaitIdle(QStringLiteral("project made"));
+        User.Check(QStringLiteral("the project is open"), [] { EXPECT_TRUE(ProgramValues().ProjectOpen); });
+        // A 240-2, its address picked by the program.
+        User.Trigger(window.UnitOptions_NewUnit);
+        ChooseUnitType(User, QStringLiteral("240-2"));
+        User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
+        User.WaitIdle(QStringLiteral("the unit added, no question"));
+        // The simulated unit's port, from Utilities > Serial Port Setup.
+        User.WaitIdle(QStringLiteral("idle before the port"));
+        User.Then(
+            QStringLiteral("Serial Port Setup > COM64"), [] { return true; },
+            [&window] {
+                emit window.Utilities_Menu->aboutToShow();
+                for (QAction* item : window.SerialPortSetup_Menu->actions())
+                    if (item->isVisible() && item->data().toInt() == SimulatedPort) {
+                        item->trigger();
+                        return;
+                    }
+                ADD_FAILURE() << "no COM64 in Serial Port Setup";
+            });
+        SelectNode({QStringLiteral("Session"), QStringLiteral("Units"), QStringLiteral("240-2#1")});
+        User.Click(QStringLiteral("Program Unit"), Control(QStringLiteral("ProgramUnit_BitBtn")));
+        User.Answer(QStringLiteral("Write Configuration To Unit?"), QStringLiteral("Yes"));
+        // A unit straight from the box holds other addresses than the project.
+        User.Answer(QStringLiteral("addresses are not the same as those in the database"), QStringLiteral("OK"));
+        User.Answer(QStringLiteral("Programming Complete"), QStringLiteral("OK"));
+        User.WaitIdle(QStringLiteral("programmed, still running"));
+        User.Trigger(window.UnitOptions_LoadNew);
+        ChooseUnitType(User, QStringLiteral("240-2"));
+        User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
+        // The unit just programmed holds the first unit's address.
+        User.Answer(QStringLiteral("Continue load anyway?"), QStringLiteral("Yes"));
+        User.Answer(QStringLiteral("Loading Complete."), QStringLiteral("OK"));
+        User.WaitIdle(QStringLiteral("loaded into a new unit, still running"));
+        User.Check(QStringLiteral("two units"), [&window] {
+            ASSERT_NE(window.Session->Units(), nullptr);
+            EXPECT_EQ(window.Session->Units()->GetCount(), 2);
+        });
+        // An N8 unit, its I/O diagnostics over telnet on 127.0.0.1.
+        User.Trigger(window.UnitOptions_NewUnit);
+        ChooseUnitType(User, QStringLiteral("N8"));
+        User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
+        User.WaitIdle(QStringLiteral("the N8 unit added, no question"));
+        SelectLastUnitOfType(QStringLiteral("N8"));
+        User.Check(QStringLiteral("the telnet peer acts as the N8 unit"), [&window, &telnet] {
+            TUnit* n8 = nullptr;
+            for (TUnit* unit : window.Session->Units()->Units())
+                if (unit->GetTypeName() == QStringLiteral("N8"))
+                    n8 = unit;
+            ASSERT_NE(n8, nullptr);
+            const std::string system = std::to_string(window.Session->Project()->GetSystemAddress());
+            const std::string address = std::to_string(n8->GetAddress());
+            telnet.UpdateScript([system, address](tarvix::peers::TN8PeerScript& script) {
+                // The model every unit of the family expects.
+                script.Config["N8Config.webpage.MODEL_NAME"] = "N8";
+                script.Config["N8Config.Configuration.Version_minor"] = "1";
+                script.Config["N8Config.KAVROProtocol.UnitAddress"] = address;
+                script.Config["N8Config.KAVROProtocol.SystemAddress"] = system;
+            });
+        });
+        User.Click(QStringLiteral("IO Diagnostics"), Control(QStringLiteral("Button_IODiagnostics")));
+        User.InDialog(QStringLiteral("Connect to Unit: Ethernet 127.0.0.1, Connect"), IsA<TForm_ViewUnitConnect>,
+                      [](QWidget& widget) {
+                          auto& form = static_cast<TForm_ViewUnitConnect&>(widget);
+                          TSessionUser::Press(form.FrameConnection->rbEthernet);
+                          form.FrameConnection->ComboEthernetAddr->setEditText(QStringLiteral("127.0.0.1"));
+                          TSessionUser::Press(form.BitBtn_OK);
+                      });
+        User.InDialog(
+            QStringLiteral("I/O diagnostics > Done"),
+            [](QWidget& form) {
+                auto* diagnostics = qobject_cast<TForm_ViewUnitIODiagnostics*>(&form);
+                return diagnostics && !diagnostics->Busy;
+            },
+            [](QWidget& form) { TSessionUser::Press(static_cast<TForm_ViewUnitIODiagnostics&>(form).BitBtn_Done); });
+        User.WaitIdle(QStringLiteral("diagnostics done, still running"));
+        // The closing road: Cancel keeps the program and the project.
+        Exit(QStringLiteral("Cancel"));
+        User.WaitIdle(QStringLiteral("the close cancelled"));
+        User.Check(QStringLiteral("the project still open"), [] { EXPECT_TRUE(ProgramValues().ProjectOpen); });
+        // Yes: the tables packed, the archive written where the user says.
+        Exit(QStringLiteral("Yes"));
+        User.Answer(QStringLiteral("Database Pack complete."), QStringLiteral("OK"));
+        ChooseInFileDialog(archive);
+        User.Answer(QStringLiteral("Backup Complete."), QStringLiteral("OK"));
+    });
+    UnregisterComPort(SimulatedPort);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(QFileInfo::exists(archive));
+    EXPECT_GT(QFileInfo(archive).size(), 0);
+}
+
+// An entry typed on a page and not yet applied: the closing road asks about
+// it; Cancel drops it, and the backup question after it can still be
+// cancelled.
+TEST_F(Session, AnUnsavedEntryAskedAboutOnExitLeavesTheCloseCancellable)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode({QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Pump House"),
+                    QStringLiteral("Debounce")});
+        User.WaitIdle(QStringLiteral("the debounce page"));
+        User.Then(
+            QStringLiteral("type a debounce time, not applied"),
+            [this] { return Control<QLineEdit>(QStringLiteral("DebounceDigital_Edit"))() != nullptr; },
+            [this] {
+                auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("DebounceDigital_Edit"))());
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QStringLiteral("7"));
+            });
+        // The window's close button.
+        User.Then(
+            QStringLiteral("the window's close button"), [] { return true; },
+            [&window] { window.windowHandle()->close(); });
+        User.Answer(QStringLiteral("has not been saved"), QStringLiteral("Cancel"));
+        User.Answer(QStringLiteral("Would like to save a backup copy of the current project"),
+                    QStringLiteral("Cancel"));
+        User.WaitIdle(QStringLiteral("the close cancelled"));
+        User.Check(QStringLiteral("the project still open"), [] { EXPECT_TRUE(ProgramValues().ProjectOpen); });
+        Exit(QStringLiteral("No"));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// An error that leaves a dialog's handler is shown and the program goes on;
+// with a project folder that cannot be written, nothing in it changes.
+TEST_F(Session, AnErrorInADialogIsShownAndTheProgramGoesOn)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    std::map<QString, QByteArray> before;
+    std::optional<TScopedFileSizeLimit> full;
+    QString savingError;
+    const QString n8 = Scratch.filePath(QStringLiteral("n8"));
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        User.Check(QStringLiteral("the folder made read-only"), [&] {
+            SetFolderWritable(folder, false);
+            // Root writes into a read-only folder all the same: for root the
+            // disk is full instead.
+            if (::geteuid() == 0)
+                full.emplace(0);
+            before = Digests(folder);
+        });
+        SelectNode({QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Pump House"),
+                    QStringLiteral("Sensitivities")});
+        User.WaitIdle(QStringLiteral("the sensitivities page"));
+        User.Then(
+            QStringLiteral("select Solar Volts"),
+            [this] { return Control<QAbstractItemView>(QStringLiteral("Sens_ListView"))() != nullptr; },
+            [this] {
+                auto* list =
+                    static_cast<QAbstractItemView*>(Control<QAbstractItemView>(QStringLiteral("Sens_ListView"))());
+                QAbstractItemModel* model = list->model();
+                for (int row = 0; row < model->rowCount(); ++row) {
+                    const QModelIndex index = model->index(row, 0);
+                    if (index.data().toString().contains(QStringLiteral("Solar"))) {
+                        list->scrollTo(index);
+                        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                          list->visualRect(index).center());
+                        return;
+                    }
+                }
+                ADD_FAILURE() << "no Solar row";
+            });
+        User.Click(QStringLiteral("Edit Sensitivity"), Control(QStringLiteral("EditSens_BitBtn")));
+        User.InDialog(
+            QStringLiteral("Sensitivity > OK"),
+            [](QWidget& form) { return form.objectName() == QStringLiteral("TheSensConfig_Form"); },
+            [](QWidget& form) { TSessionUser::ClickButton(form, QStringLiteral("OK")); });
+        User.Answer(QStringLiteral("Invalid IO Type for this form"), QStringLiteral("OK"));
+        // The dialog stays open after its error, as after any refused entry.
+        User.InDialog(
+            QStringLiteral("Sensitivity > Cancel"),
+            [](QWidget& form) { return form.objectName() == QStringLiteral("TheSensConfig_Form"); },
+            [](QWidget& form) { TSessionUser::ClickButton(form, QStringLiteral("Cancel")); });
+        User.WaitIdle(QStringLiteral("still running after the error"));
+        User.Check(QStringLiteral("the project files unchanged"), [&] {
+            full.reset();
+            EXPECT_EQ(Digests(folder), before);
+            SetFolderWritable(folder, true);
+        });
+        // An N8 unit's Ethernet page saves the project as a setting changes.
+        User.Check(QStringLiteral("an N8 project, read-only"),
+                   [&] { ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/n8")), n8)); });
+        OpenProject(n8);
+        User.Check(QStringLiteral("the N8 folder made read-only"), [&] {
+            SetFolderWritable(n8, false);
+            if (::geteuid() == 0)
+                full.emplace(0);
+            before = Digests(n8);
+        });
+        // A new name typed on the unit's page and applied with Enter.
+        SelectNode({QStringLiteral("Irrigation"), QStringLiteral("Units"), QStringLiteral("North Field")});
+        User.WaitIdle(QStringLiteral("the unit's page"));
+        User.Then(
+            QStringLiteral("rename the unit"),
+            [this] { return Control<QLineEdit>(QStringLiteral("Edit_UnitName"))() != nullptr; },
+            [this] {
+                auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("Edit_UnitName"))());
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QStringLiteral("South Field"));
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+        User.Then(
+            QStringLiteral("the save's error shown"),
+            [] {
+                QMessageBox* box = TSessionUser::TopMessageBox();
+                return box && box->icon() == QMessageBox::Critical;
+            },
+            [&] {
+                savingError = TSessionUser::TopMessageBox()->text();
+                TSessionUser::ClickButton(*TSessionUser::TopMessageBox(), QStringLiteral("OK"));
+            });
+        User.WaitIdle(QStringLiteral("still running after the failed save"));
+        User.Check(QStringLiteral("the N8 project files unchanged"), [&] {
+            full.reset();
+            EXPECT_EQ(Digests(n8), before);
+            SetFolderWritable(n8, true);
+        });
+        Exit(QStringLiteral("No"));
+        (void)window;
+    });
+    full.reset();
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(savingError.isEmpty());
+}
+
+// Each stored project opens in the running program, one after the other,
+// and the program ends cleanly with the last one open (the sanitizer build
+// runs this one too: tools/sanitize.sh).
+TEST_F(Session, EachFixtureProjectOpensAndTheProgramEndsCleanly)
+{
+    const QStringList fixtures = {QStringLiteral("legacy"), QStringLiteral("n8"), QStringLiteral("gateway"),
+                                  QStringLiteral("profibus")};
+    for (const QString& fixture : fixtures)
+        ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/") + fixture), Scratch.filePath(fixture)));
+    const int code = Run([&](TTheMainForm& window) {
+        for (const QString& fixture : fixtures) {
+            OpenProject(Scratch.filePath(fixture));
+            User.Check(QStringLiteral("open: ") + fixture,
+                       [fixture] { EXPECT_TRUE(ProgramValues().ProjectOpen) << fixture.toStdString(); });
+        }
+        User.Trigger(window.Exit_Menu);
+        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
+                           QStringLiteral("No"));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
+} // namespace tarvix::test

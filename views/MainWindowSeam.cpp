@@ -1,0 +1,7 @@
+#include "views/MainWindowSeam.h"
+
+TSeam<QWidget*>& MainWindowSeam()
+{
+    static TSeam<QWidget*> seam;
+    return seam;
+}
