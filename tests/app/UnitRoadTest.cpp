@@ -7,6 +7,7 @@
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
@@ -24,6 +25,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
@@ -204,6 +207,93 @@ TEST_P(UnitRoad, AUnitProgrammedFromTheWindowIsReadBackIntoANewUnit)
         << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_EQ(Holdings(*read), written);
     EXPECT_TRUE(Window->isEnabled());
+}
+
+TEST_P(UnitRoad, LoadIntoNewGivesTheReadUnitAFreeAddressAndAUniqueName)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnSimulatedPort());
+    // A 240-2 added at 2 and written into the simulated unit.
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 2;
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-2")));
+            form.OK_BitBtn->click();
+        });
+        Window->UnitOptions_NewUnit->trigger();
+    }
+    TUnit* written = Units().UnitItem(Units().GetCount() - 1);
+    ASSERT_EQ(written->GetLowestAddress(), 2);
+    TUnitPage* page = SelectUnit(written);
+    ASSERT_NE(page, nullptr);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    page->ProgramUnit_BitBtn->click();
+    ASSERT_TRUE(TestPrompt().Texts().contains(
+        QStringLiteral("Programming Complete. Please power down the unit to complete programming.")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+
+    // Read back into a new unit made at 4, while another unit is named as
+    // a unit at 4 is: "Pump House" renamed on its page.
+    auto* pump = dynamic_cast<TUnit*>(Units().FindByName(QStringLiteral("Pump House")));
+    ASSERT_NE(pump, nullptr);
+    SelectUnit(pump)->UnitName_Edit->setText(QStringLiteral("240-2#4"));
+    ASSERT_EQ(pump->GetUnitName(), QStringLiteral("240-2#4"));
+    const int before = Units().GetCount();
+    Dialogs.PickedAddress = 4;
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-2")));
+            form.OK_BitBtn->click();
+        });
+        Window->UnitOptions_LoadNew->trigger();
+    }
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete.")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+    // Every unit's name and address once; the tree's caption and the page
+    // say what the unit says.
+    const auto expectUnique = [this](const char* when) {
+        SCOPED_TRACE(when);
+        QStringList names;
+        QList<int> addresses;
+        for (int i = 0; i < Units().GetCount(); ++i) {
+            TUnit* unit = Units().UnitItem(i);
+            EXPECT_FALSE(names.contains(unit->GetUnitName())) << unit->GetUnitName().toStdString();
+            names.append(unit->GetUnitName());
+            if (unit->GetStoredTypeName() == QStringLiteral("240-2")) {
+                EXPECT_FALSE(addresses.contains(unit->GetLowestAddress())) << unit->GetUnitName().toStdString();
+                addresses.append(unit->GetLowestAddress());
+            }
+            TTreeNode* node = Window->Tree->FindNodeOfUnit(unit);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->GetText(), unit->GetUnitName());
+        }
+    };
+    ASSERT_EQ(Units().GetCount(), before + 1);
+    TUnit* read = Units().UnitItem(before);
+    EXPECT_EQ(Window->Units->SelectedUnit(), read);
+    // Address 2 is the written unit's: the new one stays at 4.
+    EXPECT_EQ(read->GetLowestAddress(), 4);
+    EXPECT_EQ(read->GetUnitName(), QStringLiteral("240-2#4 (1)"));
+    TUnitPage* readPage = qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
+    ASSERT_NE(readPage, nullptr);
+    EXPECT_EQ(readPage->UnitName_Edit->text(), read->GetUnitName());
+    EXPECT_EQ(readPage->UnitAddress_Label->text(), QStringLiteral("4"));
+    EXPECT_EQ(Window->Tree->Selected()->GetText(), read->GetUnitName());
+    expectUnique("read");
+
+    // Closed and opened again through the window.
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    TestPrompt().Answer(mrNo);
+    Window->Projects->CloseProjectAsked();
+    ASSERT_EQ(Window->Session->Project(), nullptr);
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_NE(Window->Session->Project(), nullptr);
+    ASSERT_EQ(Units().GetCount(), before + 1);
+    expectUnique("reopened");
 }
 
 // The stored legacy project with the program's own unit classes.
