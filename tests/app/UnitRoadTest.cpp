@@ -7,6 +7,8 @@
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/legacy/AddressPickerForm.h"
+#include "app/mainwindow/MainFormServices.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
@@ -21,6 +23,7 @@
 #include "legacy/LegacyTestSupport.h"
 #include "peers/LegacyUnitSimulator.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QComboBox>
@@ -28,7 +31,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTreeView>
 
 namespace tarvix::test {
 namespace {
@@ -331,6 +337,60 @@ TEST_F(LegacyUnitCommands, ASerialUnitGivenARadioAddressIsReportedAndNotAdded)
                 QStringLiteral("The unit address for this unit type must be within the range 96 and 127")));
         }
     }
+}
+
+// The program's own address picker for the units the window adds; the other
+// unit dialogs as scripted.
+class TPickerDialogs : public TFakeUnitDialogs
+{
+public:
+    bool PickUnitAddress(TUnit* unit, int mode, int count, bool newUnit, int& address) override
+    {
+        return PickUnitAddressWithPicker(unit, mode, count, newUnit, address);
+    }
+};
+
+TEST_F(LegacyUnitCommands, AMouseClickOnAnAddressOfThePickerChecksAndPicksIt)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    TUnits& units = *Window->Session->Units();
+    TPickerDialogs picker;
+    TScopedInstall<IUnitDialogs*> install(UnitDialogsSeam(), &picker);
+    const int before = units.GetCount();
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-1")));
+            form.OK_BitBtn->click();
+        });
+        modal.Expect<TAddressPicker_Form>([](TAddressPicker_Form& form) {
+            QTreeView* list = form.Address_ListView;
+            const auto click = [list](int address) {
+                const QModelIndex index = list->model()->index(address - 1, 0);
+                ASSERT_EQ(index.data().toString(), QString::number(address));
+                list->scrollTo(index);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            };
+            EXPECT_FALSE(form.OK_BitBtn->isEnabled());
+            EXPECT_EQ(form.Memo_Error->toPlainText(), QStringLiteral("Please make a selection."));
+            // The address of "Pump House": refused with the reason.
+            click(5);
+            EXPECT_FALSE(form.OK_BitBtn->isEnabled());
+            EXPECT_EQ(form.Memo_Error->toPlainText(),
+                      QStringLiteral("Address already used.  Please select a free address."));
+            // A free one: one click picks it.
+            click(40);
+            EXPECT_TRUE(form.OK_BitBtn->isEnabled()) << form.Memo_Error->toPlainText().toStdString();
+            EXPECT_TRUE(form.Memo_Error->isHidden());
+            EXPECT_EQ(form.Address, 40);
+            form.OK_BitBtn->click();
+        });
+        Window->UnitOptions_NewUnit->trigger();
+    }
+    ASSERT_EQ(units.GetCount(), before + 1) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(units.UnitItem(before)->GetLowestAddress(), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndBroadcast, UnitRoad, ::testing::Bool(),
