@@ -275,6 +275,19 @@ TUnit* TUnitController::LoadUnitIntoSelected()
     return LoadUnit(FContext.Tree->Selected(), host ? host->GetUnitID() : QString());
 }
 
+namespace {
+
+// Radio units live at 1..95, serial units at the virtual addresses 96..127.
+bool BlockFitsUnit(const TUnit& unit, int start, int count)
+{
+    constexpr int LastUnitAddress = 127;
+    if (start < 1 || start + count - 1 > LastUnitAddress)
+        return false;
+    return unit.HasRadioAddress() ? start + count - 1 < FirstVirtualAddress : start >= FirstVirtualAddress;
+}
+
+} // namespace
+
 void TUnitController::KeepNewUnitApart(TUnit* unit, int madeAt)
 {
     TUnits* units = Units();
@@ -287,14 +300,16 @@ void TUnitController::KeepNewUnitApart(TUnit* unit, int madeAt)
     units->FindFreeAddressBlock(start, count, unit);
     if (start != read) {
         // The connected unit's address is another unit's: the new unit goes
-        // back to the address it was made at, or the first free one.
+        // back to the address it was made at, or to the first free one.
+        const bool madeAtFits = BlockFitsUnit(*unit, madeAt, count);
         start = madeAt;
-        units->FindFreeAddressBlock(start, count, unit);
-        if (start != madeAt) {
+        if (madeAtFits)
+            units->FindFreeAddressBlock(start, count, unit);
+        if (!madeAtFits || start != madeAt) {
             start = unit->HasRadioAddress() ? 1 : FirstVirtualAddress;
             units->FindFreeAddressBlock(start, count, unit);
         }
-        if (start >= 0) {
+        if (BlockFitsUnit(*unit, start, count)) {
             try {
                 addresses->SetBaseAddress(start);
                 unit->SetUnitName(unit->GetTypeName() + QLatin1Char('#') + QString::number(start));
@@ -316,7 +331,9 @@ void TUnitController::LoadNewUnitFromDevice()
     if (!unit || !units)
         return;
     const QString id = unit->GetUnitID();
-    const int madeAt = unit->GetLowestAddress();
+    // The address the unit was made at (none when it was made without one).
+    const IUnitAddresses* made = unit->GetAddresses();
+    const int madeAt = made && made->Count() > 0 ? made->GetLowestAddress() : -1;
     const auto remove = [&] {
         DeleteUnitNode(unit);
         units->DeleteUnitByID(id);
