@@ -240,25 +240,11 @@ TEST_P(UnitRoad, LoadIntoNewGivesTheReadUnitAFreeAddressAndAUniqueName)
         QStringLiteral("Programming Complete. Please power down the unit to complete programming.")))
         << TestPrompt().Texts().join(u'\n').toStdString();
 
-    // Read back into a new unit made at 4, while another unit is named as
-    // a unit at 4 is: "Pump House" renamed on its page.
+    // "Pump House" renamed on its page as a unit at 4 is named.
     auto* pump = dynamic_cast<TUnit*>(Units().FindByName(QStringLiteral("Pump House")));
     ASSERT_NE(pump, nullptr);
     SelectUnit(pump)->UnitName_Edit->setText(QStringLiteral("240-2#4"));
     ASSERT_EQ(pump->GetUnitName(), QStringLiteral("240-2#4"));
-    const int before = Units().GetCount();
-    Dialogs.PickedAddress = 4;
-    TestPrompt().Clear();
-    {
-        TScriptedModal modal;
-        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
-            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-2")));
-            form.OK_BitBtn->click();
-        });
-        Window->UnitOptions_LoadNew->trigger();
-    }
-    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete.")))
-        << TestPrompt().Texts().join(u'\n').toStdString();
     // Every unit's name and address once; the tree's caption and the page
     // say what the unit says.
     const auto expectUnique = [this](const char* when) {
@@ -278,18 +264,43 @@ TEST_P(UnitRoad, LoadIntoNewGivesTheReadUnitAFreeAddressAndAUniqueName)
             EXPECT_EQ(node->GetText(), unit->GetUnitName());
         }
     };
-    ASSERT_EQ(Units().GetCount(), before + 1);
-    TUnit* read = Units().UnitItem(before);
-    EXPECT_EQ(Window->Units->SelectedUnit(), read);
-    // Address 2 is the written unit's: the new one stays at 4.
-    EXPECT_EQ(read->GetLowestAddress(), 4);
-    EXPECT_EQ(read->GetUnitName(), QStringLiteral("240-2#4 (1)"));
-    TUnitPage* readPage = qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
-    ASSERT_NE(readPage, nullptr);
-    EXPECT_EQ(readPage->UnitName_Edit->text(), read->GetUnitName());
-    EXPECT_EQ(readPage->UnitAddress_Label->text(), QStringLiteral("4"));
-    EXPECT_EQ(Window->Tree->Selected()->GetText(), read->GetUnitName());
-    expectUnique("read");
+    // Read back into new units: address 2 is the written unit's, so each
+    // stays at the address it was made at when that is free (4), else takes
+    // the first free one (3 is "Control Room"'s).
+    struct TCase
+    {
+        int MadeAt;
+        int Address;
+        QString Name;
+    };
+    const int before = Units().GetCount();
+    for (const TCase& c : {TCase{4, 4, QStringLiteral("240-2#4 (1)")}, TCase{3, 1, QStringLiteral("240-2#1")}}) {
+        SCOPED_TRACE(c.MadeAt);
+        const int count = Units().GetCount();
+        Dialogs.PickedAddress = c.MadeAt;
+        TestPrompt().Clear();
+        {
+            TScriptedModal modal;
+            modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+                form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-2")));
+                form.OK_BitBtn->click();
+            });
+            Window->UnitOptions_LoadNew->trigger();
+        }
+        EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete.")))
+            << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_EQ(Units().GetCount(), count + 1);
+        TUnit* read = Units().UnitItem(count);
+        EXPECT_EQ(Window->Units->SelectedUnit(), read);
+        EXPECT_EQ(read->GetLowestAddress(), c.Address);
+        EXPECT_EQ(read->GetUnitName(), c.Name);
+        TUnitPage* readPage = qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
+        ASSERT_NE(readPage, nullptr);
+        EXPECT_EQ(readPage->UnitName_Edit->text(), c.Name);
+        EXPECT_EQ(readPage->UnitAddress_Label->text(), QString::number(c.Address));
+        EXPECT_EQ(Window->Tree->Selected()->GetText(), c.Name);
+        expectUnique("read");
+    }
 
     // Closed and opened again through the window.
     const QString folder = Scratch.filePath(QStringLiteral("legacy"));
@@ -298,7 +309,7 @@ TEST_P(UnitRoad, LoadIntoNewGivesTheReadUnitAFreeAddressAndAUniqueName)
     ASSERT_EQ(Window->Session->Project(), nullptr);
     OpenProjectThroughWindow(*Window, folder);
     ASSERT_NE(Window->Session->Project(), nullptr);
-    ASSERT_EQ(Units().GetCount(), before + 1);
+    ASSERT_EQ(Units().GetCount(), before + 2);
     expectUnique("reopened");
 }
 
