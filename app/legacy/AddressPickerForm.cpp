@@ -54,7 +54,11 @@ TAddressPicker_Form::TAddressPicker_Form(QWidget* owner) : TForm_Base(owner)
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
 
+    // A mouse click moves the current row before it selects it, the arrow
+    // keys do both at once: the row is checked whenever either changes.
     connect(Address_ListView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { Address_ListViewSelectItem(); });
+    connect(Address_ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Address_ListViewSelectItem(); });
     connect(Address_ListView, &QAbstractItemView::doubleClicked, this, [this] { Address_ListViewDblClick(); });
     connect(Context_AddressMapDetails, &QAction::triggered, this, [this] { Context_AddressMapDetailsClick(); });

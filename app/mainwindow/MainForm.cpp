@@ -209,7 +209,7 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     Context.Tree = Tree;
     Projects = new TProjectController(Context, this);
     Context.Projects = Projects;
-    connect(Tree, &TTreeController::projectClosedFromTree, Projects, [this] { Projects->CloseProject(); });
+    connect(Tree, &TTreeController::closeProjectAsked, Projects, [this] { Projects->CloseProjectAsked(); });
     connect(NewProject_Menu, &QAction::triggered, Projects, [this] { Projects->NewProject_MenuClick(); });
     connect(OpenProject_Menu, &QAction::triggered, Projects, [this] { Projects->OpenProject_MenuClick(); });
     connect(OpenNewProject_BitBtn, &QPushButton::clicked, Projects, [this] { Projects->OpenNewProject_BitBtnClick(); });

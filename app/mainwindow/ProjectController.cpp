@@ -241,6 +241,19 @@ bool TProjectController::CloseAndOpenSelectedProject(const TProjectOpenOptions& 
     return OpenProjectFolder(TheNewProject_Form()->GetProjectFile(), options);
 }
 
+bool TProjectController::CloseProjectAsked()
+{
+    if (!FContext.Session->Project())
+        return true;
+    if (!FContext.Tree->ApplyCurrentPage())
+        return false;
+    if (FContext.Backups && !FContext.Backups->OfferBackup())
+        return false;
+    CloseProject();
+    FContext.Pages->ShowBlankPage();
+    return true;
+}
+
 void TProjectController::CloseProject(bool rereadSettings)
 {
     FContext.Tree->FreeCachedFrames();

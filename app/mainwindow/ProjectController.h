@@ -49,6 +49,11 @@ public:
     bool OpenProjectFolder(const QString& iniFileName, const TProjectOpenOptions& options);
     // CloseProject, then OpenProjectFolder on the dialog's choice.
     bool CloseAndOpenSelectedProject(const TProjectOpenOptions& options);
+    // "Close Project" of the tree: the road the window's close takes. The
+    // shown page applies its entries (an entry still unsettled keeps the
+    // project open), the backup is offered (Cancel keeps it open), then the
+    // project closes and the blank page shows. False when it stayed open.
+    bool CloseProjectAsked();
     // Leaves the no-project state: cached frames, tree, project freed, the
     // application settings read again (not while the window goes).
     void CloseProject(bool rereadSettings = true);

@@ -181,11 +181,10 @@ TTreeController::TTreeController(TMainWindowContext& context, QWidget* navigator
     navigatorPane->layout()->setContentsMargins(0, 0, 0, 0);
     navigatorPane->layout()->addWidget(FNavigator);
     FNavigator->Initialise(GeneralPage()->ScrollBox());
-    FNavigator->OnProjectClosed = [this](TFrame_ViewConfigNavigator*, TProjectBase*) {
-        // The navigator removed the project's nodes; the session closes it.
-        emit projectClosedFromTree();
-        FContext.Pages->ShowBlankPage();
-    };
+    // The navigator's "Close Project" takes the window's closing road: the
+    // shown page applies its entries and the backup is offered before the
+    // project and its nodes go.
+    FNavigator->OnCloseProject = [this](TTreeNode*) { emit closeProjectAsked(); };
     connect(FNavigator->TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { Main_TreeViewChange(TreeModel()->NodeOf(current)); });
     // The window's changing handler runs before every move (the navigator's
@@ -206,10 +205,6 @@ TTreeController::TTreeController(TMainWindowContext& context, QWidget* navigator
     Context_SelectSerialUnitsHost =
         item(QStringLiteral("Select serial units &host unit"), "Context_SelectSerialUnitsHost");
     CopyTo_MenuItem = item(QStringLiteral("Change Unit Type"), "CopyTo_MenuItem");
-    PopupMenu_TreeView->addSeparator();
-    // The navigator's own menu item, for the nodes whose menu is this one.
-    Context_CloseProject = item(QStringLiteral("Close Project"), "Context_CloseProject");
-    connect(Context_CloseProject, &QAction::triggered, this, [this] { FNavigator->CloseProjectAt(PopupNode()); });
     PopupAt = [](QMenu* menu, const QPoint& position) { menu->popup(position); };
     // Nodes of navigator items keep the navigator's own menu.
     FNavigator->OnTreeViewRightClick = [this](TTreeNode* node, const QPoint& position) {
@@ -690,9 +685,8 @@ bool TTreeController::PrepareTreePopup(TTreeNode* node)
     Context_Delete->setVisible(unit != nullptr);
     Context_SelectSerialUnitsHost->setVisible(unit && unit->HasVirtualAddress() &&
                                               TopNodeOfKind(UnassociatedSerialUnitsKind) != nullptr);
-    Context_CloseProject->setVisible(node != nullptr);
     for (QAction* action : PopupMenu_TreeView->actions())
-        if (!action->isSeparator() && action->isVisible())
+        if (action->isVisible())
             return true;
     return false;
 }

@@ -174,7 +174,6 @@ public:
     QAction* Context_Delete = nullptr;
     QAction* Context_SelectSerialUnitsHost = nullptr;
     QAction* CopyTo_MenuItem = nullptr;
-    QAction* Context_CloseProject = nullptr;
     // The node the menu was opened for.
     TTreeNode* PopupNode() const;
     // The unit items' visibility for the node (shown only for the selected
@@ -191,9 +190,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
-    // The navigator's "Close Project" removed the project's nodes; the
-    // project must be closed.
-    void projectClosedFromTree();
+    // The navigator's "Close Project": the project is to be closed the way
+    // the window closes it (entries applied, backup offered first).
+    void closeProjectAsked();
 
 private:
     TMainWindowContext& FContext;

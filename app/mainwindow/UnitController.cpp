@@ -19,6 +19,7 @@
 #include "project/images/UserConfigObject.h"
 #include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsObject.h"
+#include "project/units/AddressesObject.h"
 #include "project/units/UnitObject.h"
 #include "views/commslog/TheCommsForm.h"
 #include "views/tree/FrameViewConfigNavigator.h"
@@ -274,6 +275,55 @@ TUnit* TUnitController::LoadUnitIntoSelected()
     return LoadUnit(FContext.Tree->Selected(), host ? host->GetUnitID() : QString());
 }
 
+namespace {
+
+// Radio units live at 1..95, serial units at the virtual addresses 96..127.
+bool BlockFitsUnit(const TUnit& unit, int start, int count)
+{
+    constexpr int LastUnitAddress = 127;
+    if (start < 1 || start + count - 1 > LastUnitAddress)
+        return false;
+    return unit.HasRadioAddress() ? start + count - 1 < FirstVirtualAddress : start >= FirstVirtualAddress;
+}
+
+} // namespace
+
+void TUnitController::KeepNewUnitApart(TUnit* unit, int madeAt)
+{
+    TUnits* units = Units();
+    IUnitAddresses* addresses = unit ? unit->GetAddresses() : nullptr;
+    if (!units || !addresses || addresses->Count() == 0)
+        return;
+    const int count = addresses->Count();
+    const int read = unit->GetLowestAddress();
+    int start = read;
+    units->FindFreeAddressBlock(start, count, unit);
+    if (start != read) {
+        // The connected unit's address is another unit's: the new unit goes
+        // back to the address it was made at, or to the first free one.
+        const bool madeAtFits = BlockFitsUnit(*unit, madeAt, count);
+        start = madeAt;
+        if (madeAtFits)
+            units->FindFreeAddressBlock(start, count, unit);
+        if (!madeAtFits || start != madeAt) {
+            start = unit->HasRadioAddress() ? 1 : FirstVirtualAddress;
+            units->FindFreeAddressBlock(start, count, unit);
+        }
+        if (BlockFitsUnit(*unit, start, count)) {
+            try {
+                addresses->SetBaseAddress(start);
+                unit->SetUnitName(unit->GetTypeName() + QLatin1Char('#') + QString::number(start));
+            } catch (const EAddressError& error) {
+                ShowError(error.Message());
+            }
+        }
+    }
+    unit->SetUnitName(unit->MakeUniqueName(unit->GetUnitName()));
+    unit->SaveUnitRow();
+    if (TTreeNode* node = FContext.Tree->FindNodeOfUnit(unit))
+        FContext.Tree->TreeModel()->SetNodeCaption(node, unit->GetUnitName());
+}
+
 void TUnitController::LoadNewUnitFromDevice()
 {
     TUnit* unit = SelectedUnit();
@@ -281,6 +331,9 @@ void TUnitController::LoadNewUnitFromDevice()
     if (!unit || !units)
         return;
     const QString id = unit->GetUnitID();
+    // The address the unit was made at (none when it was made without one).
+    const IUnitAddresses* made = unit->GetAddresses();
+    const int madeAt = made && made->Count() > 0 ? made->GetLowestAddress() : -1;
     const auto remove = [&] {
         DeleteUnitNode(unit);
         units->DeleteUnitByID(id);
@@ -296,6 +349,7 @@ void TUnitController::LoadNewUnitFromDevice()
         remove();
         return;
     }
+    KeepNewUnitApart(unit, madeAt);
     TheProgress().CloseIfShowing();
     if (!IsGatewayUnit(unit))
         Inform(LoadingComplete);

@@ -109,6 +109,11 @@ private:
     // The parent of new serial units under a host, or nil.
     TTreeNode* HostSerialUnitsNode(TUnit* host) const;
     void ReselectRootThen(TTreeNode* node);
+    // A unit just read into a new unit: when the connected unit's address is
+    // held by another unit of the project, the new unit takes the address it
+    // was made at (or the first free one) instead; its name is made unique
+    // and its node shows it.
+    void KeepNewUnitApart(TUnit* unit, int madeAt);
     static bool IsGatewayUnit(const TUnit* unit);
     static bool IsN8Unit(const TUnit* unit);
 

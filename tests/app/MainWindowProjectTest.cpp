@@ -160,8 +160,13 @@ TEST_F(MainWindowProject, CreatedClosedFromTheNavigatorAndReopenedFromTheRecentL
     NewProject(QStringLiteral("South"));
     EXPECT_EQ(Window->RegEntries->RecentProjectName(0), QStringLiteral("South"));
 
-    // "Close Project" of the navigator's pop-up menu on the project node.
+    // "Close Project" of the navigator's pop-up menu on the project node:
+    // the backup is offered first, as when the window closes.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
     Window->Tree->Navigator()->CloseProjectAt(Window->Tree->ProjectNode());
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("Would like to save a backup copy of the current project 'South'?")});
     ExpectNoProject();
 
     Window->RecentProjectMenuItems.Items[1]->actions()[0]->trigger();
@@ -377,6 +382,50 @@ TEST_F(MainWindowStoredProject, TheLegacyProjectShowsItsUnitsAndTheSerialUnitUnd
     ASSERT_NE(serial, nullptr);
     EXPECT_EQ(Children(serial), QStringList{QStringLiteral("Flow Meter")});
     EXPECT_EQ(Window->Tree->NodeKind(serial), TTreeController::HostSerialUnitsKind);
+}
+
+TEST_F(MainWindowStoredProject, CloseProjectOfAnN8NodeOffersTheBackupAsTheWindowsCloseDoes)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("n8"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    TFrame_ViewConfigNavigator& navigator = *Window->Tree->Navigator();
+    TTreeNode* north =
+        Child(Child(Window->Tree->ProjectNode(), QStringLiteral("Units")), QStringLiteral("North Field"));
+    ASSERT_NE(north, nullptr);
+    Window->Session->Project()->SetBackedUp(false);
+
+    // The right button on an N8 unit's node opens the navigator's menu.
+    QTreeView* view = Window->Tree->TreeView();
+    const QModelIndex index = Window->Tree->TreeModel()->IndexOf(north);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(index).center());
+    EXPECT_TRUE(navigator.PopupMenu->isVisible());
+    EXPECT_TRUE(navigator.pum_CloseProject->isVisible());
+    EXPECT_TRUE(navigator.Pum_DeleteUnit->isVisible());
+    EXPECT_FALSE(Window->Tree->PopupMenu_TreeView->isVisible());
+    navigator.PopupMenu->hide();
+
+    // Cancel to the backup offer keeps the project and its tree.
+    const QString question = QStringLiteral("Would like to save a backup copy of the current project 'Irrigation'?");
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    navigator.pum_CloseProject->trigger();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{question});
+    ASSERT_NE(Window->Session->Project(), nullptr);
+    EXPECT_TRUE(ProgramValues().ProjectOpen);
+    EXPECT_EQ(Window->Tree->FindNodeOfUnit(UnitOfNode(north)), north);
+
+    // No: the project closes, the blank page shows.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    navigator.pum_CloseProject->trigger();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{question});
+    EXPECT_EQ(Window->Session->Project(), nullptr);
+    EXPECT_FALSE(ProgramValues().ProjectOpen);
+    EXPECT_EQ(Window->Tree->TreeModel()->GetTopCount(), 0);
+    EXPECT_EQ(Window->PageControl_Panels->currentWidget(), Window->TabSheet_Main);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "project/units/UnitObject.h"
 #include "views/dialogs/FormViewVexconProjectKavroSecurityKey.h"
 #include "views/tables/RowListModel.h"
+#include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
@@ -427,17 +428,21 @@ TEST_F(TreePages, TheContextMenuShowsTheUnitItemsOnlyForTheSelectedUnit)
     };
     TTreeNode* pump = NodeAt(QStringLiteral("Units/Pump House"));
     TTreeNode* meter = NodeAt(QStringLiteral("Units/Well Pump/Serial Units/Flow Meter"));
-    // Not the selected node: only "Change Unit Type" of the unit items.
-    rightClick(pump);
-    EXPECT_EQ(shown, Tree().PopupMenu_TreeView);
-    EXPECT_EQ(visible(), (QStringList{QStringLiteral("Change Unit Type"), QStringLiteral("Close Project")}));
-    EXPECT_NE(Tree().Selected(), pump);
+    // A unit node that is not the selected one, and the (selected) project
+    // node: "Change Unit Type" alone. Legacy nodes offer no "Close Project".
+    ASSERT_EQ(Tree().Selected(), Tree().ProjectNode());
+    for (TTreeNode* node : {pump, Tree().ProjectNode()}) {
+        rightClick(node);
+        EXPECT_EQ(shown, Tree().PopupMenu_TreeView);
+        EXPECT_EQ(visible(), QStringList{QStringLiteral("Change Unit Type")});
+    }
+    EXPECT_EQ(Tree().Selected(), Tree().ProjectNode());
     // The selected unit: copy (its flag) and delete; no host item without
     // unassociated serial units.
     ASSERT_TRUE(Click(pump));
     rightClick(pump);
     EXPECT_EQ(visible(), (QStringList{QStringLiteral("&Copy Unit"), QStringLiteral("&Delete Unit"),
-                                      QStringLiteral("Change Unit Type"), QStringLiteral("Close Project")}));
+                                      QStringLiteral("Change Unit Type")}));
     const QRect text = view->visualRect(Tree().TreeModel()->IndexOf(pump));
     EXPECT_EQ(at, view->viewport()->mapToGlobal(text.center()));
     ASSERT_TRUE(Click(meter));
@@ -536,6 +541,56 @@ TEST_F(TreePages, LeavingAConfigurationImagePageWritesTheImageOnce)
     Window->Projects->CloseProject();
     EXPECT_EQ(Project(), nullptr);
     EXPECT_NE(bytes(), shown);
+}
+
+TEST_F(TreePages, CloseProjectFromTheTreeWritesAChangedImagePageAndOffersTheBackup)
+{
+    TTreeNode* roomNode = NodeAt(QStringLiteral("Units/Control Room"));
+    TUnit* room = UnitOfNode(roomNode);
+    ASSERT_NE(TMaps240c::Of(room), nullptr);
+    TMaps240c::Of(room)->ChangeGatewayConfig(ptModbusMaster);
+    ASSERT_TRUE(Tree().RebuildUnitChildNodes(room));
+    TTreeNode* imageNode = nullptr;
+    for (TTreeNode* node : Tree().TreeModel()->AllNodes())
+        if (dynamic_cast<TGatewayConfig*>(node->GetUserConfig()))
+            imageNode = node;
+    ASSERT_NE(imageNode, nullptr);
+    const QString file = imageNode->GetUserConfig()->GetFileName();
+    ASSERT_TRUE(Click(imageNode));
+    auto* page = qobject_cast<TConfigImagePage*>(Pages().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    const int delay = page->Controls().Serial.Number;
+    page->Controls().Serial.Number = delay + 30;
+    const QByteArray before = ReadFileBytes(file);
+    Project()->SetBackedUp(true);
+
+    // "Close Project" as the navigator's menu gives it, on the project node:
+    // the page writes its image first; Cancel to the backup keeps the
+    // project open with its tree.
+    const QString question = QStringLiteral("Would like to save a backup copy of the current project 'Waterworks'?");
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    Tree().Navigator()->CloseProjectAt(Tree().ProjectNode());
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{question});
+    ASSERT_NE(Project(), nullptr);
+    EXPECT_EQ(NodeAt(QStringLiteral("Units/Control Room")), roomNode);
+    EXPECT_NE(ReadFileBytes(file), before);
+
+    // No: closed; the image holds the typed delay when the project is open
+    // again.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo);
+    Tree().Navigator()->CloseProjectAt(Tree().ProjectNode());
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{question});
+    EXPECT_EQ(Project(), nullptr);
+    OpenProjectThroughWindow(*Window, Folder);
+    ASSERT_NE(Project(), nullptr);
+    TGatewayConfig* image = nullptr;
+    for (TTreeNode* node : Tree().TreeModel()->AllNodes())
+        if (auto* config = dynamic_cast<TGatewayConfig*>(node->GetUserConfig()))
+            image = config;
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->HeaderWord(4), delay + 30);
 }
 
 TEST_F(TreePages, The240cMappingListReachesTheTreeThroughItsHost)

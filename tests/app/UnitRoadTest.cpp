@@ -7,6 +7,9 @@
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/legacy/AddressPickerForm.h"
+#include "app/mainwindow/MainFormServices.h"
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
@@ -20,12 +23,18 @@
 #include "legacy/LegacyTestSupport.h"
 #include "peers/LegacyUnitSimulator.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTreeView>
 
 namespace tarvix::test {
 namespace {
@@ -206,6 +215,104 @@ TEST_P(UnitRoad, AUnitProgrammedFromTheWindowIsReadBackIntoANewUnit)
     EXPECT_TRUE(Window->isEnabled());
 }
 
+TEST_P(UnitRoad, LoadIntoNewGivesTheReadUnitAFreeAddressAndAUniqueName)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnSimulatedPort());
+    // A 240-2 added at 2 and written into the simulated unit.
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 2;
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-2")));
+            form.OK_BitBtn->click();
+        });
+        Window->UnitOptions_NewUnit->trigger();
+    }
+    TUnit* written = Units().UnitItem(Units().GetCount() - 1);
+    ASSERT_EQ(written->GetLowestAddress(), 2);
+    TUnitPage* page = SelectUnit(written);
+    ASSERT_NE(page, nullptr);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    page->ProgramUnit_BitBtn->click();
+    ASSERT_TRUE(TestPrompt().Texts().contains(
+        QStringLiteral("Programming Complete. Please power down the unit to complete programming.")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+
+    // "Pump House" renamed on its page as a unit at 4 is named.
+    auto* pump = dynamic_cast<TUnit*>(Units().FindByName(QStringLiteral("Pump House")));
+    ASSERT_NE(pump, nullptr);
+    SelectUnit(pump)->UnitName_Edit->setText(QStringLiteral("240-2#4"));
+    ASSERT_EQ(pump->GetUnitName(), QStringLiteral("240-2#4"));
+    // Every unit's name and address once; the tree's caption and the page
+    // say what the unit says.
+    const auto expectUnique = [this](const char* when) {
+        SCOPED_TRACE(when);
+        QStringList names;
+        QList<int> addresses;
+        for (int i = 0; i < Units().GetCount(); ++i) {
+            TUnit* unit = Units().UnitItem(i);
+            EXPECT_FALSE(names.contains(unit->GetUnitName())) << unit->GetUnitName().toStdString();
+            names.append(unit->GetUnitName());
+            if (unit->GetStoredTypeName() == QStringLiteral("240-2")) {
+                EXPECT_FALSE(addresses.contains(unit->GetLowestAddress())) << unit->GetUnitName().toStdString();
+                addresses.append(unit->GetLowestAddress());
+            }
+            TTreeNode* node = Window->Tree->FindNodeOfUnit(unit);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->GetText(), unit->GetUnitName());
+        }
+    };
+    // Read back into new units: address 2 is the written unit's, so each
+    // stays at the address it was made at when that is free (4), else takes
+    // the first free one (3 is "Control Room"'s).
+    struct TCase
+    {
+        int MadeAt;
+        int Address;
+        QString Name;
+    };
+    const int before = Units().GetCount();
+    for (const TCase& c : {TCase{4, 4, QStringLiteral("240-2#4 (1)")}, TCase{3, 1, QStringLiteral("240-2#1")}}) {
+        SCOPED_TRACE(c.MadeAt);
+        const int count = Units().GetCount();
+        Dialogs.PickedAddress = c.MadeAt;
+        TestPrompt().Clear();
+        {
+            TScriptedModal modal;
+            modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+                form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-2")));
+                form.OK_BitBtn->click();
+            });
+            Window->UnitOptions_LoadNew->trigger();
+        }
+        EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete.")))
+            << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_EQ(Units().GetCount(), count + 1);
+        TUnit* read = Units().UnitItem(count);
+        EXPECT_EQ(Window->Units->SelectedUnit(), read);
+        EXPECT_EQ(read->GetLowestAddress(), c.Address);
+        EXPECT_EQ(read->GetUnitName(), c.Name);
+        TUnitPage* readPage = qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
+        ASSERT_NE(readPage, nullptr);
+        EXPECT_EQ(readPage->UnitName_Edit->text(), c.Name);
+        EXPECT_EQ(readPage->UnitAddress_Label->text(), QString::number(c.Address));
+        EXPECT_EQ(Window->Tree->Selected()->GetText(), c.Name);
+        expectUnique("read");
+    }
+
+    // Closed and opened again through the window.
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    TestPrompt().Answer(mrNo);
+    Window->Projects->CloseProjectAsked();
+    ASSERT_EQ(Window->Session->Project(), nullptr);
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_NE(Window->Session->Project(), nullptr);
+    ASSERT_EQ(Units().GetCount(), before + 2);
+    expectUnique("reopened");
+}
+
 // The stored legacy project with the program's own unit classes.
 class LegacyUnitCommands : public TProgramServicesTest
 {};
@@ -241,6 +348,60 @@ TEST_F(LegacyUnitCommands, ASerialUnitGivenARadioAddressIsReportedAndNotAdded)
                 QStringLiteral("The unit address for this unit type must be within the range 96 and 127")));
         }
     }
+}
+
+// The program's own address picker for the units the window adds; the other
+// unit dialogs as scripted.
+class TPickerDialogs : public TFakeUnitDialogs
+{
+public:
+    bool PickUnitAddress(TUnit* unit, int mode, int count, bool newUnit, int& address) override
+    {
+        return PickUnitAddressWithPicker(unit, mode, count, newUnit, address);
+    }
+};
+
+TEST_F(LegacyUnitCommands, AMouseClickOnAnAddressOfThePickerChecksAndPicksIt)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    TUnits& units = *Window->Session->Units();
+    TPickerDialogs picker;
+    TScopedInstall<IUnitDialogs*> install(UnitDialogsSeam(), &picker);
+    const int before = units.GetCount();
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-1")));
+            form.OK_BitBtn->click();
+        });
+        modal.Expect<TAddressPicker_Form>([](TAddressPicker_Form& form) {
+            QTreeView* list = form.Address_ListView;
+            const auto click = [list](int address) {
+                const QModelIndex index = list->model()->index(address - 1, 0);
+                ASSERT_EQ(index.data().toString(), QString::number(address));
+                list->scrollTo(index);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            };
+            EXPECT_FALSE(form.OK_BitBtn->isEnabled());
+            EXPECT_EQ(form.Memo_Error->toPlainText(), QStringLiteral("Please make a selection."));
+            // The address of "Pump House": refused with the reason.
+            click(5);
+            EXPECT_FALSE(form.OK_BitBtn->isEnabled());
+            EXPECT_EQ(form.Memo_Error->toPlainText(),
+                      QStringLiteral("Address already used.  Please select a free address."));
+            // A free one: one click picks it.
+            click(40);
+            EXPECT_TRUE(form.OK_BitBtn->isEnabled()) << form.Memo_Error->toPlainText().toStdString();
+            EXPECT_TRUE(form.Memo_Error->isHidden());
+            EXPECT_EQ(form.Address, 40);
+            form.OK_BitBtn->click();
+        });
+        Window->UnitOptions_NewUnit->trigger();
+    }
+    ASSERT_EQ(units.GetCount(), before + 1) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(units.UnitItem(before)->GetLowestAddress(), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndBroadcast, UnitRoad, ::testing::Bool(),

@@ -381,6 +381,10 @@ void TFrame_ViewConfigNavigator::CloseProjectAt(TTreeNode* node)
         projectNode = projectNode->GetParent();
     if (!projectNode)
         return;
+    if (OnCloseProject) {
+        OnCloseProject(projectNode);
+        return;
+    }
     auto* project = dynamic_cast<TProjectBase*>(projectNode->GetObject());
     const bool wasUpdating = Updating;
     Updating = true;

@@ -46,6 +46,10 @@ public:
     // After "Close Project": the project whose nodes were removed. Its
     // owner closes and frees it; the navigator never does.
     std::function<void(TFrame_ViewConfigNavigator* sender, TProjectBase* project)> OnProjectClosed;
+    // "Close Project" on the project node found: when set, the owner closes
+    // the project its own way (it may ask first, and keep the project open)
+    // and the navigator removes nothing itself.
+    std::function<void(TTreeNode* projectNode)> OnCloseProject;
     // The right button over a node (viewport coordinates; the node may be
     // nil): the owner's own pop-up menu, true when the owner took the
     // click (the navigator's menu then stays closed).
@@ -105,8 +109,8 @@ public:
     void DeleteNodeItems(TTreeNode* node, bool withChildren, bool deleteNode);
     void RemoveNode(TTreeNode* node, bool deleteNode);
     // Releases the frames of the project node at or above `node` and
-    // removes it, then fires OnProjectClosed. Nothing when no project node
-    // is found.
+    // removes it, then fires OnProjectClosed; with OnCloseProject set, hands
+    // the project node to it instead. Nothing when no project node is found.
     void CloseProjectAt(TTreeNode* node);
     // Shows "Close Project", and "Delete Unit" for a unit node; false for nil.
     bool PreparePopup(TTreeNode* node);
