@@ -426,7 +426,12 @@ TEST_F(Session, ALegacyUnitIsAddedProgrammedAndLoadedAndTheProjectBackedUpOnExit
         User.WaitIdle(QStringLiteral("loaded into a new unit, still running"));
         User.Check(QStringLiteral("two units"), [&window] {
             ASSERT_NE(window.Session->Units(), nullptr);
-            EXPECT_EQ(window.Session->Units()->GetCount(), 2);
+            ASSERT_EQ(window.Session->Units()->GetCount(), 2);
+            // The unit read into a new one is apart from the one it was read
+            // from: its own name and address.
+            const QList<TUnit*> units = window.Session->Units()->Units();
+            EXPECT_NE(units[0]->GetUnitName(), units[1]->GetUnitName());
+            EXPECT_NE(units[0]->GetAddress(), units[1]->GetAddress());
         });
         // An N8 unit, its I/O diagnostics over telnet on 127.0.0.1.
         User.Trigger(window.UnitOptions_NewUnit);
