@@ -84,6 +84,10 @@ public:
                     const TImageRegisterEditor& edit = ImageRegisterEditorSeam().Get();
                     return edit ? edit(form, text, format, location) : std::nullopt;
                 };
+            FLocation->OnConfigurationLoaded = [] {
+                if (const TConfigurationLoaded& loaded = ConfigurationLoadedSeam().Get())
+                    loaded();
+            };
         }
         return *FLocation;
     }
@@ -151,6 +155,12 @@ public:
 TSeam<TImageRegisterEditor>& ImageRegisterEditorSeam()
 {
     static TSeam<TImageRegisterEditor> seam;
+    return seam;
+}
+
+TSeam<TConfigurationLoaded>& ConfigurationLoadedSeam()
+{
+    static TSeam<TConfigurationLoaded> seam;
     return seam;
 }
 

@@ -40,6 +40,12 @@ using TImageRegisterEditor =
     std::function<std::optional<QString>(QWidget* owner, const QString& cellText, int format, int location)>;
 TSeam<TImageRegisterEditor>& ImageRegisterEditorSeam();
 
+// What follows a gateway configuration read over the debug socket ("Loading
+// Complete."): the main window rebuilds its views from the model. Empty,
+// nothing follows.
+using TConfigurationLoaded = std::function<void()>;
+TSeam<TConfigurationLoaded>& ConfigurationLoadedSeam();
+
 // The debug socket's settings dialog behind DebugSocketSettingsSeam (made on
 // first use); nullptr before the views' services are installed.
 TTheSocket_Form* TheSocketForm();

@@ -197,15 +197,37 @@ bool ChooseUnitType(QString& typeName)
     return true;
 }
 
-void SetSocketIPAddress(TEthernetConfig& image)
+void SetSocketIPAddress(TEthernetConfig& image, bool takePage)
 {
-    image.ReadSettingsPage();
-    image.SaveToFile();
+    if (takePage) {
+        image.ReadSettingsPage();
+        image.SaveToFile();
+    }
     IDebugSocketSettings* socket = DebugSocketSettingsSeam().Get();
     if (!socket)
         return;
     socket->ShowIPAddress(image.GetIPAddress());
     socket->ApplySocketSettings();
+}
+
+void RebuildAfterConfigurationRead()
+{
+    TTheMainForm* form = TheMainForm();
+    if (!form || !form->Tree)
+        return;
+    TTreeController& tree = *form->Tree;
+    // Leaving the selected node (the gateway's settings) for its parent,
+    // the unit's node; a page the user left untouched writes nothing back.
+    if (!tree.SelectParentNode() || tree.NodeKind(tree.Selected()) != TTreeController::UnitKind)
+        return;
+    TUnit* unit = tree.SelectedUnit();
+    if (!unit)
+        return;
+    // As after a read over the serial link: the mappings' unit references,
+    // then the unit's nodes and the shown page from what was read.
+    unit->ResolveMappingRefs();
+    if (tree.RebuildUnitChildNodes(unit))
+        tree.RefreshSelectedPage();
 }
 
 namespace {
@@ -335,6 +357,7 @@ void RegisterMainFormServices(TServiceScope& services)
     services.Install(T240cHostSeam(), MainForm240cHost());
     services.Install(UnitDetailFormSeam(), static_cast<IUnitDetailForm*>(&services.Make<TMainFormUnitDetailForm>()));
     services.Install(ImageRegisterEditorSeam(), TImageRegisterEditor(&EditImageRegister));
+    services.Install(ConfigurationLoadedSeam(), TConfigurationLoaded([] { RebuildAfterConfigurationRead(); }));
     services.Install(UnitAddressLabelsSeam(),
                      static_cast<IUnitAddressLabels*>(&services.Make<TMainFormAddressLabels>()));
     // What the legacy model asks of the main window: the units to

@@ -13,10 +13,16 @@ class TServiceScope;
 class TUnit;
 
 // "Network Debug Options" of the Ethernet page: the page goes into the image
-// (as when its tree node is left: read, then saved), the debug socket's
+// (as when its tree node is left: read, then saved) unless `takePage` is
+// false (the page holds nothing the user changed), the debug socket's
 // settings dialog takes the image's IP address and the socket takes the
 // dialog's settings.
-void SetSocketIPAddress(TEthernetConfig& image);
+void SetSocketIPAddress(TEthernetConfig& image, bool takePage = true);
+// After a gateway's configuration was read over the debug socket: the parent
+// of the selected tree node is selected (the settings page is left), the
+// read unit's mapping references are resolved and its nodes and the shown
+// page are made again from the model.
+void RebuildAfterConfigurationRead();
 
 // Every unit that has a mapping list gets a new empty one of its class; the
 // open project's mapping tables then fill them again under the progress

@@ -2,6 +2,7 @@
 // gateway page's): a change the user makes goes into the field at once, and
 // Show() writes every field back into its widget. While Show() runs the
 // widgets' change signals are not taken (the page is filling them).
+// OnUserChange, when set, hears of every change the user makes.
 #pragma once
 
 #include <QAbstractButton>
@@ -17,6 +18,8 @@ class TControlsBinding
 {
 public:
     bool Filling() const { return FFilling; }
+
+    std::function<void()> OnUserChange;
 
     // Writes every bound field into its widget.
     void Show()
@@ -41,7 +44,7 @@ public:
     {
         QObject::connect(box, &QAbstractButton::toggled, box, [this, &field](bool on) {
             if (!FFilling)
-                field = on;
+                Take(field, on);
         });
         FShows.push_back([box, &field] { box->setChecked(field); });
     }
@@ -49,7 +52,7 @@ public:
     {
         QObject::connect(spin, &QSpinBox::valueChanged, spin, [this, &field](int value) {
             if (!FFilling)
-                field = value;
+                Take(field, value);
         });
         FShows.push_back([spin, &field] { spin->setValue(field); });
     }
@@ -57,7 +60,7 @@ public:
     {
         QObject::connect(edit, &QLineEdit::textChanged, edit, [this, &field](const QString& text) {
             if (!FFilling)
-                field = text;
+                Take(field, text);
         });
         FShows.push_back([edit, &field] {
             if (edit->text() != field)
@@ -69,7 +72,7 @@ public:
     {
         QObject::connect(combo, &QComboBox::currentTextChanged, combo, [this, &field](const QString& text) {
             if (!FFilling)
-                field = text;
+                Take(field, text);
         });
         FShows.push_back([combo, &field] {
             const int index = combo->findText(field);
@@ -86,7 +89,7 @@ public:
     {
         QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this, &field](int index) {
             if (!FFilling)
-                field = index;
+                Take(field, index);
         });
         FShows.push_back([combo, &field] { combo->setCurrentIndex(field < combo->count() ? field : -1); });
     }
@@ -94,6 +97,13 @@ public:
     void Also(std::function<void()> show) { FShows.push_back(std::move(show)); }
 
 private:
+    template <class T, class V> void Take(T& field, const V& value)
+    {
+        field = value;
+        if (OnUserChange)
+            OnUserChange();
+    }
+
     std::vector<std::function<void()>> FShows;
     bool FFilling = false;
 };

@@ -205,6 +205,7 @@ void TGatewayConfigPage::BuildEthernet(QWidget* content)
     right->addStretch(1);
 
     TControlsBinding& bind = FBinding;
+    bind.OnUserChange = [this] { FEdited = true; };
     bind.Spin(ConnectTimeout_SpinEdit, c.ConnectTimeout);
     bind.Check(EnEthSwitch_CheckBox, c.SwitchAddress);
     bind.Check(DHCP_CheckBox, c.DHCP);
@@ -244,7 +245,7 @@ void TGatewayConfigPage::BuildEthernet(QWidget* content)
     connect(Loopback_Button, &QPushButton::clicked, this, [this] { Loopback_ButtonClick(); });
     // Entering the network debug group.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (now && OnLine_GroupBox->isAncestorOf(now) && !(old && OnLine_GroupBox->isAncestorOf(old)))
+        if (now && isVisible() && OnLine_GroupBox->isAncestorOf(now) && !(old && OnLine_GroupBox->isAncestorOf(old)))
             SetSocketIPAddress();
     });
 }
@@ -257,6 +258,7 @@ void TGatewayConfigPage::ShowControls()
 void TGatewayConfigPage::ShowForNode(TTreeNode*)
 {
     THourglass hourglass;
+    FEdited = false;
     TPageHost& pages = *Context().Pages;
     TAnybusConfig* image = CurrentImage();
     if (auto* ethernet = dynamic_cast<TEthernetConfig*>(image)) {
@@ -307,8 +309,12 @@ void TGatewayConfigPage::ApplyOnLeave()
     TAnybusConfig* image = CurrentImage();
     if (!image)
         return;
+    // An untouched Ethernet page shows nothing the image lacks.
+    if (dynamic_cast<TEthernetConfig*>(image) && !FEdited)
+        return;
     image->ReadSettingsPage();
     image->SaveToFile();
+    FEdited = false;
     if (TProject* project = Context().Session ? Context().Session->Project() : nullptr)
         project->SetBackedUp(false);
 }
@@ -336,8 +342,18 @@ void TGatewayConfigPage::EnEthSwitch_CheckBoxClick(bool on)
 
 void TGatewayConfigPage::SetSocketIPAddress()
 {
-    if (TEthernetConfig* image = CurrentEthernetImage())
-        ::SetSocketIPAddress(*image);
+    TEthernetConfig* image = CurrentEthernetImage();
+    if (!image)
+        return;
+    const bool edited = FEdited;
+    FEdited = false;
+    ::SetSocketIPAddress(*image, edited);
+}
+
+void TGatewayConfigPage::TakeChangedPage(TEthernetConfig& image)
+{
+    if (FEdited)
+        image.ReadSettingsPage();
 }
 
 QString TGatewayConfigPage::SocketAddressText() const
@@ -358,7 +374,7 @@ void TGatewayConfigPage::ShowRegisterDebug(bool modbus)
     TEthernetConfig* image = CurrentEthernetImage();
     if (!image || !ConfirmWithAddress(QStringLiteral("Debug Unit at IP Address: ")))
         return;
-    image->ReadSettingsPage();
+    TakeChangedPage(*image);
     TImageLcn_Form* form = TheImageLcnForm();
     if (!form || !image->GetMaps())
         return;
@@ -382,7 +398,7 @@ void TGatewayConfigPage::EthProgram_BitBtnClick()
     TEthernetConfig* image = CurrentEthernetImage();
     if (!image || !ConfirmWithAddress(QStringLiteral("Write Configuration to Unit at IP Address: ")))
         return;
-    image->ReadSettingsPage();
+    TakeChangedPage(*image);
     if (TImageLcn_Form* form = TheImageLcnForm())
         form->WriteConfig(image->GetMaps());
 }
@@ -392,8 +408,13 @@ void TGatewayConfigPage::EthRead_BitBtnClick()
     TEthernetConfig* image = CurrentEthernetImage();
     if (!image || !ConfirmWithAddress(QStringLiteral("Read Configuration from Unit at IP Address: ")))
         return;
-    if (TImageLcn_Form* form = TheImageLcnForm())
-        form->ReadConfig(image->GetMaps());
+    TImageLcn_Form* form = TheImageLcnForm();
+    if (!form || !form->ReadConfig(image->GetMaps()))
+        return;
+    // The window rebuilds its views after a read and leaves this page; a
+    // page still showing the image shows what was read.
+    if (Context().Pages && Context().Pages->CurrentPage() == this && CurrentEthernetImage() == image)
+        RefreshPage();
 }
 
 void TGatewayConfigPage::Settings_ButtonClick()
@@ -423,7 +444,7 @@ void TGatewayConfigPage::Loopback_ButtonClick()
     TEthernetConfig* image = CurrentEthernetImage();
     if (!image)
         return;
-    image->ReadSettingsPage();
+    TakeChangedPage(*image);
     if (TTheLoopback_Form* form = TheLoopback_Form())
         form->ShowModal();
 }

@@ -5,7 +5,10 @@
 // the network debug buttons. Another image shows the frames page with no
 // frame (the Profibus master's settings are its network editor). Leaving it
 // reads the settings back into the image and saves the image, once per
-// showing.
+// showing. An Ethernet page goes into its image only when the user changed
+// something on it since it was shown: a page left untouched never writes
+// its values over what the image got meanwhile (a configuration read from
+// the module).
 #pragma once
 
 #include "app/pages/ControlsBinding.h"
@@ -33,6 +36,9 @@ public:
 
     // The image shown, or nullptr.
     TAnybusConfig* CurrentImage() const;
+    // The user changed a control of the Ethernet page since it was shown
+    // or last taken into its image.
+    bool Edited() const { return FEdited; }
     TEthernetConfig* CurrentEthernetImage() const;
 
     void ShowForNode(TTreeNode* node) override;
@@ -78,8 +84,9 @@ public:
     QPushButton* Loopback_Button = nullptr;
 
     // ---- The handlers of the Ethernet controls ----
-    // Entering "Network Debug Options: ": the page goes to the image and the
-    // debug socket takes the image's IP address.
+    // Entering "Network Debug Options: ": the page goes to the image (when
+    // the user changed it) and the debug socket takes the image's IP
+    // address.
     void SetSocketIPAddress();
     void EthDebug_BitBtnClick();
     void ModbusTCPTest_BitBtnClick();
@@ -103,9 +110,14 @@ private:
     // Asks `question` + the socket address (Yes/No).
     bool ConfirmWithAddress(const QString& question);
     void ShowRegisterDebug(bool modbus);
+    // "The image takes its settings page" before a command: the page's
+    // values when the user changed any (the page shows the image's own
+    // otherwise).
+    void TakeChangedPage(TEthernetConfig& image);
 
     TGatewayPageControls FControls;
     TControlsBinding FBinding;
     QWidget* FEthernet = nullptr;
     TOctetEdits* FOctets;
+    bool FEdited = false;
 };

@@ -41,6 +41,12 @@ bool TDebugSocket::OpenConnection(TSocketStatusPanel panel)
     FError = false;
     FLastError.clear();
     FSocket.abort();
+    if (FPort == 0) {
+        // No module listens on port 0: a connection there can only fail.
+        FError = true;
+        FLastError = NoPortText;
+        return false;
+    }
     FSocket.connectToHost(FAddress, FPort);
     QElapsedTimer clock;
     clock.start();
@@ -49,8 +55,10 @@ bool TDebugSocket::OpenConnection(TSocketStatusPanel panel)
         if (!FConnected && !FError)
             FSocket.waitForConnected(EventSliceMs);
     }
-    if (!FConnected && !FError)
+    if (!FConnected && !FError) {
         FSocket.abort(); // never left opening
+        FLastError = QStringLiteral("No answer within %1 s.").arg(FConnectTimeoutMs / 1000.0);
+    }
     return FConnected && !FError;
 }
 
@@ -84,4 +92,16 @@ void TDebugSocket::OnError(QAbstractSocket::SocketError error)
         return;
     }
     FLastError = FSocket.errorString();
+}
+
+QString TDebugSocket::ConnectFailureText() const
+{
+    if (FPort == 0)
+        return NoPortText;
+    QString text = QStringLiteral("Unable to connect to %1 port %2").arg(FAddress).arg(FPort);
+    if (!FLastError.isEmpty())
+        text += QStringLiteral(": ") + FLastError;
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
 }

@@ -23,6 +23,11 @@ class TDebugSocket
 {
 public:
     static constexpr int DefaultConnectTimeoutMs = 30000;
+    // Why a socket without a debug port is not opened, and where the port
+    // is set.
+    static inline const QString NoPortText =
+        QStringLiteral("No debug port is set (port 0). Enter the module's debug port in \"TCP Connection Options\" "
+                       "(the Settings button of the Ethernet Settings page's network debug options).");
 
     TDebugSocket();
     ~TDebugSocket();
@@ -40,7 +45,8 @@ public:
     bool IsOpen() const { return FSocket.state() == QAbstractSocket::ConnectedState; }
     // True at once when open (the panel untouched); otherwise connects and
     // answers whether it connected without error. The panel (may be empty)
-    // is kept for the socket's later events.
+    // is kept for the socket's later events. Port 0 is refused without a
+    // connection attempt (LastErrorText says where to set the port).
     bool OpenConnection(TSocketStatusPanel panel = {});
     void CloseConnection();
 
@@ -49,6 +55,9 @@ public:
     bool ErrorFlag() const { return FError; }
     // The last socket error other than a reset by the peer; empty when none.
     const QString& LastErrorText() const { return FLastError; }
+    // What went wrong with the last failed open, for the user: the address,
+    // the port and the socket's last error.
+    QString ConnectFailureText() const;
 
 private:
     void OnConnected();

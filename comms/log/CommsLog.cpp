@@ -368,8 +368,11 @@ void TCommsLog::SerialCapture(int comPort)
 
 void TCommsLog::NetworkCapture()
 {
-    if (!FSocket.IsOpen() && !FSocket.OpenConnection())
+    if (!FSocket.IsOpen() && !FSocket.OpenConnection()) {
+        // The module was not reached: the user is told why.
+        ShowError(FSocket.ConnectFailureText());
         return;
+    }
     const bool filtered = MessageDlg(FilterQuestion, TMsgDlgType::mtConfirmation, mbYesNo) != mrNo;
     FCaptureActive = true;
     QTcpSocket& socket = FSocket.Socket();

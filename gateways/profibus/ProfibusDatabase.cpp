@@ -144,6 +144,18 @@ void TProfibusDatabaseEntry::SetWatchdogOn(bool on)
     Database().SetModified(true);
 }
 
+bool TProfibusDatabaseEntry::AttachInstalledGSDFile()
+{
+    const quint16 ident = IdentNumber();
+    if (FGSDFile || ident == 0)
+        return false;
+    FGSDFile = TheGSDLibrary().FindByIdent(ident);
+    if (!FGSDFile)
+        return false;
+    FSlots->RebuildSlotsFromRecord();
+    return true;
+}
+
 int TProfibusDatabaseEntry::GSDUserPrmDataLen() const
 {
     return FGSDFile ? FGSDFile->UserPrmDataLen : 0;
@@ -464,6 +476,15 @@ void TProfibusDatabase::RemoveSlave(int n)
     // Its module list leaves the list file with it.
     GetSlave(n)->Slots().ModuleList().ClearEntries();
     DeleteEntry(n);
+}
+
+int TProfibusDatabase::AttachInstalledGSDFiles()
+{
+    int found = 0;
+    for (int n = 0; n < SlaveCount(); ++n)
+        if (GetSlave(n)->AttachInstalledGSDFile())
+            ++found;
+    return found;
 }
 
 void TProfibusDatabase::DeleteSlave(int n)

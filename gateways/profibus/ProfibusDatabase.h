@@ -117,6 +117,10 @@ public:
     // 16 + Prm_Data_Len + Cfg_Data_Len + Add_Tab_Len + Slave_User_Data_Len +
     // the length word at 1496.
     void UpdateSlaveParaLen();
+    // A slave without its GSD file takes the library's file of its ident,
+    // when there is one now, and its slots are rebuilt from the record with
+    // it. True when the file was found.
+    bool AttachInstalledGSDFile();
 
     // ---- Network editor rows ----
     // Modular stations: false after a warning box when the module's lengths
@@ -186,6 +190,9 @@ public:
     // Address"). A compact station gets its module. Answers the index.
     int AddSlave(int address, std::shared_ptr<const TGSDFile> file);
     void DeleteSlave(int n);
+    // Every slave without its GSD file looks for it in the library again
+    // (a file was installed); answers how many found theirs.
+    int AttachInstalledGSDFiles();
 
     // ---- Master record ----
     quint8 GetMasterByte(int n) const;

@@ -241,6 +241,13 @@ TProfibusDatabase& TModuleIdentifiers::Database() const
     return FSlave->Database();
 }
 
+void TModuleIdentifiers::RebuildSlotsFromRecord()
+{
+    // The old slots give their addresses back first.
+    FSlots.clear();
+    RebuildFromRecord();
+}
+
 void TModuleIdentifiers::RebuildFromRecord()
 {
     const TGSDFile* file = FSlave->GetGSDFile().get();

@@ -146,6 +146,9 @@ public:
     // Rewrites the record's I/O parts from the slots and saves the module
     // list.
     void Rebuild();
+    // The slots made again from the record and the module list, as when the
+    // slave was loaded (after its GSD file came into the library).
+    void RebuildSlotsFromRecord();
     // The totals stored in the record.
     int TotalInputLength() const;
     int TotalOutputLength() const;

@@ -267,6 +267,10 @@ public:
     QStringList BuildConfigurationLines();
     bool ProgramModule(int port);
     bool LoadModule(int port, bool asNewUnit);
+    // The unit's Program Unit and Load Unit: ProgramModule and LoadModule
+    // through the project's COM port.
+    bool ProgramGatewayModule() override;
+    bool LoadGatewayModule(bool newUnit) override;
     bool ApplyModuleHeader(const QStringList& lines, bool asNewUnit);
     bool ApplyReadConfiguration(const QStringList& lines, bool asNewUnit);
 

@@ -104,6 +104,28 @@ QStringList TMaps240c::BuildConfigurationLines()
 
 // ---- Programming --------------------------------------------------------------------------------------
 
+namespace {
+
+// The open project's COM port; 0 (refused with its message) without one.
+int ProjectCommPort()
+{
+    const TUnits* units = Units();
+    const TProject* project = units ? units->GetProject() : nullptr;
+    return project ? project->GetCommPort() : 0;
+}
+
+} // namespace
+
+bool TMaps240c::ProgramGatewayModule()
+{
+    return ProgramModule(ProjectCommPort());
+}
+
+bool TMaps240c::LoadGatewayModule(bool newUnit)
+{
+    return LoadModule(ProjectCommPort(), newUnit);
+}
+
 bool TMaps240c::ProgramModule(int port)
 {
     if (!SetSerialPort(port))

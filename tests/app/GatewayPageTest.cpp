@@ -29,6 +29,7 @@
 #include "peers/FramedModule.h"
 #include "peers/ModbusTcpServer.h"
 #include "project/folder/ProjectObject.h"
+#include "project/images/UserConfigBinFile.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/ViewsServices.h"
@@ -1024,6 +1025,209 @@ TEST_F(GatewayCommands, MonitorCommsShowsTheLogInNetworkModeAndItsDebugIOOpensTh
     debugIO->click();
     log->EndAndClose();
     EXPECT_TRUE(WaitUntil([log] { return !log->isVisible(); }, 5000));
+}
+
+} // namespace
+} // namespace tarvix::test
+
+namespace tarvix::test {
+namespace {
+
+// Header words of an image as its file holds them now.
+QList<quint16> StoredHeaderWords(const TUserConfig& image, int first, int count)
+{
+    TBinFile file(image.GetFileName(), TBinFile::fmOpenRead);
+    if (!file.FindRecord(image.GetUnitWord(), image.GetTypeWord()))
+        return {};
+    quint32 length = 0;
+    ReadLongBE(file.Stream(), length, 4);
+    return BytesToWords(file.Stream().read(length)).mid(first, count);
+}
+
+// The program's prompt, with an action run while one message is showing
+// (what the user's window does meanwhile).
+class TPromptWithAction : public IPrompt
+{
+public:
+    TPromptWithAction(QString text, std::function<void()> action) : FText(std::move(text)), FAction(std::move(action))
+    {}
+    int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override
+    {
+        if (text == FText && FAction)
+            FAction();
+        return TestPrompt().MessageDlg(text, type, buttons);
+    }
+    void ShowMessage(const QString& text) override { TestPrompt().ShowMessage(text); }
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) override
+    {
+        return TestPrompt().InputQuery(caption, prompt, value, password);
+    }
+    bool OpenFileDialog(const TFileDialogOptions& options, QString& fileName) override
+    {
+        return TestPrompt().OpenFileDialog(options, fileName);
+    }
+    bool SaveFileDialog(const TFileDialogOptions& options, QString& fileName) override
+    {
+        return TestPrompt().SaveFileDialog(options, fileName);
+    }
+    bool SelectFolder(const QString& caption, QString& folder) override
+    {
+        return TestPrompt().SelectFolder(caption, folder);
+    }
+
+private:
+    QString FText;
+    std::function<void()> FAction;
+};
+
+// A port of 127.0.0.1 that nobody listens on (a module that was there).
+quint16 UnreachablePort()
+{
+    peers::TFramedTcpModule gone;
+    return gone.Port();
+}
+
+TEST_F(GatewayCommands, LoadUnitShowsWhatTheModuleHoldsAndNoStalePageIsWrittenOverIt)
+{
+    peers::TFramedTcpModule module;
+    module.With([](peers::TFramedModuleCore& core) { core.Mode = peers::TFramedModuleCore::TMode::Debug; });
+    TGatewayConfigPage* ethernet = ShowEthernetOnLocalHost(module.Port());
+    ASSERT_NE(ethernet, nullptr);
+    auto* image = dynamic_cast<TEthernetConfig*>(ethernet->CurrentImage());
+    ASSERT_NE(image, nullptr);
+    TUnit* unit = Unit(QStringLiteral("Ethernet"));
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    ethernet->EthProgram_BitBtn->click();
+    ASSERT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Programming Complete.")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+    const TWordArrayDynamic written = image->GetHeaderWords();
+
+    // The module holds other settings: debug port 0xAFF1, connect timeout
+    // 90 s, Modbus timeout 45 s, telnet off.
+    const QList<quint16> moduleWords = {0xAFF1, 0x5A00, 0x002D, 0x0008};
+    for (int i = 0; i < moduleWords.size(); ++i)
+        image->SetHeaderWord(29 + i, moduleWords[i]);
+    TGatewayModuleConfiguration configuration(*image->GetMaps());
+    const QByteArray stream =
+        configuration.LinesToSections(configuration.GatewayConfigurationLines() + configuration.BlockMappingLines() +
+                                      configuration.MappingConfigurationLines());
+    for (int i = 0; i < moduleWords.size(); ++i)
+        image->SetHeaderWord(29 + i, written[29 + i]);
+    ASSERT_NE(StoredHeaderWords(*image, 29, 4), moduleWords);
+    module.With([&](peers::TFramedModuleCore& c) { c.Configuration = stream.toStdString(); });
+
+    // The user changes the page, then loads the unit. While "Loading
+    // Complete." shows, the focus comes back into the network debug group.
+    ethernet->ConnectTimeout_SpinEdit->setValue(20);
+    ethernet->DebugPort_SpinEdit->setValue(1234);
+    QList<quint16> whileShown;
+    TPromptWithAction prompt(QStringLiteral("Loading Complete."), [&] {
+        whileShown = StoredHeaderWords(*image, 29, 4);
+        ethernet->SetSocketIPAddress();
+    });
+    TScopedInstall<IPrompt*> installed(PromptSeam(), &prompt);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    ethernet->EthRead_BitBtn->click();
+    ASSERT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete.")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(whileShown, moduleWords);
+    EXPECT_EQ(StoredHeaderWords(*image, 29, 4), moduleWords) << "nothing wrote the page over what was read";
+
+    // The views were rebuilt from the unit's node; the page shows the
+    // module's values, and leaving it untouched keeps them.
+    TTreeNode* unitNode = Window->Tree->FindNodeOfUnit(unit);
+    EXPECT_EQ(Window->Tree->Selected(), unitNode);
+    ethernet = ShowEthernetSettings();
+    ASSERT_NE(ethernet, nullptr);
+    EXPECT_EQ(ethernet->DebugPort_SpinEdit->value(), 0xAFF1);
+    EXPECT_EQ(ethernet->ConnectTimeout_SpinEdit->value(), 90);
+    EXPECT_EQ(ethernet->MB_ConTimeout_SpinEdit->value(), 45);
+    EXPECT_FALSE(ethernet->Telnet_CheckBox->isChecked());
+    EXPECT_TRUE(ethernet->HTTP_CheckBox->isChecked());
+    ethernet->SetSocketIPAddress();
+    ASSERT_TRUE(Leave(QStringLiteral("Ethernet")));
+    EXPECT_EQ(StoredHeaderWords(*image, 29, 4), moduleWords);
+
+    // What the user changes afterwards is still saved.
+    ethernet = ShowEthernetSettings();
+    ASSERT_NE(ethernet, nullptr);
+    ethernet->ConnectTimeout_SpinEdit->setValue(33);
+    ASSERT_TRUE(Leave(QStringLiteral("Ethernet")));
+    EXPECT_EQ(StoredHeaderWords(*image, 30, 1), QList<quint16>{0x2100});
+}
+
+TEST_F(GatewayCommands, AModuleThatCannotBeReachedEndsInAMessageNeverInSilence)
+{
+    const quint16 port = UnreachablePort();
+    TGatewayConfigPage* ethernet = ShowEthernetOnLocalHost(port);
+    ASSERT_NE(ethernet, nullptr);
+    const QString where = QStringLiteral("Unable to connect to 127.0.0.1 port %1").arg(port);
+    struct TCase
+    {
+        QPushButton* Button;
+        QString Failure;
+        QString Success;
+    };
+    for (const TCase& c :
+         {TCase{ethernet->EthProgram_BitBtn, QStringLiteral("Socket Write Error. Unable to Programme module."),
+                QStringLiteral("Programming Complete.")},
+          TCase{ethernet->EthRead_BitBtn, QStringLiteral("Socket Read Error. Unable to Read Configuration."),
+                QStringLiteral("Loading Complete.")}}) {
+        SCOPED_TRACE(c.Failure.toStdString());
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrYes);
+        c.Button->click();
+        const QStringList texts = TestPrompt().Texts();
+        ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(texts[1].startsWith(c.Failure)) << texts[1].toStdString();
+        EXPECT_TRUE(texts[1].contains(where)) << texts[1].toStdString();
+        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1);
+        EXPECT_FALSE(texts.contains(c.Success));
+        EXPECT_FALSE(DebugSocket().IsOpen());
+    }
+
+    // The register debug's Connect says so as well.
+    TScriptedModal modal;
+    modal.Expect<TImageLcn_Form>([&](TImageLcn_Form& form) {
+        TestPrompt().Clear();
+        form.ConnectClick();
+        EXPECT_EQ(form.StatusText(), QStringLiteral("Disconnected"));
+        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1);
+        EXPECT_TRUE(TestPrompt().Texts().join(u'\n').contains(where)) << TestPrompt().Texts().join(u'\n').toStdString();
+        form.reject();
+    });
+    TestPrompt().Answer(mrYes);
+    ethernet->EthDebug_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+TEST_F(GatewayCommands, TheSocketTakesTheSettingsDialogsPortAndRefusesPortZero)
+{
+    peers::TFramedTcpModule module;
+    module.With([](peers::TFramedModuleCore& core) { core.Mode = peers::TFramedModuleCore::TMode::Debug; });
+    // The page's "Debug Port" is a module setting: Program Unit connects to
+    // the port of "TCP Connection Options".
+    TGatewayConfigPage* ethernet = ShowEthernetOnLocalHost(0);
+    ASSERT_NE(ethernet, nullptr);
+    ethernet->DebugPort_SpinEdit->setValue(module.Port());
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    ethernet->EthProgram_BitBtn->click();
+    QStringList texts = TestPrompt().Texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("(port 0)"))) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("\"TCP Connection Options\""))) << texts[1].toStdString();
+    EXPECT_TRUE(module.With([](peers::TFramedModuleCore& c) { return c.Frames.empty(); }));
+
+    TheSocketForm()->SetDebugPort(module.Port());
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    ethernet->EthProgram_BitBtn->click();
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Programming Complete.")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(DebugSocket().GetPort(), module.Port());
 }
 
 } // namespace

@@ -223,6 +223,25 @@ TEST(CommsLogNetworkTest, MonitorFramesFromTheDebugSocket)
     });
 }
 
+TEST(CommsLogNetworkTest, AModuleNotReachedIsReported)
+{
+    TFakeWindow window;
+    TFramedLink link;
+    TDebugSocket socket;
+    socket.SetAddress(QStringLiteral("127.0.0.1"));
+    socket.SetPort(0);
+    TCommsLog log(window, socket, link, 1000);
+    TScriptedPrompt prompt;
+    prompt.Answer(mrOk);
+    log.SetCaptureKind(ckNetwork);
+    log.StartCapture(0);
+    ASSERT_EQ(prompt.Records().size(), 1u);
+    EXPECT_EQ(prompt.Records()[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(prompt.Records()[0].Text, TDebugSocket::NoPortText);
+    EXPECT_FALSE(log.IsActive());
+    EXPECT_EQ(log.List().RowCount(), 0);
+}
+
 TEST_F(CommsLogCaptureTest, TerminalShowsWhatComesAndSendsTheKeys)
 {
     Log.SetTerminalPatterns({{QStringLiteral("#OK#"), QStringLiteral("[ready]")}});

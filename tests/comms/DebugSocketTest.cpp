@@ -90,6 +90,9 @@ TEST(DebugSocketConnectTest, ConnectsWithinItsTimeOutOrNotAtAll)
     EXPECT_TRUE(socket.ErrorFlag());
     EXPECT_FALSE(socket.LastErrorText().isEmpty());
     EXPECT_EQ(socket.Socket().state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(socket.ConnectFailureText(),
+              QStringLiteral("Unable to connect to 127.0.0.1 port %1: ").arg(freePort) + socket.LastErrorText() +
+                  (socket.LastErrorText().endsWith(u'.') ? QString() : QStringLiteral(".")));
 
     // A connect that has not completed when the time-out ends is aborted,
     // never left pending.
@@ -102,6 +105,21 @@ TEST(DebugSocketConnectTest, ConnectsWithinItsTimeOutOrNotAtAll)
     socket.SetConnectTimeoutMs(5000);
     socket.CloseConnection();
     EXPECT_TRUE(socket.OpenConnection());
+}
+
+// Port 0 is no module's port: refused before any connection, saying where
+// the port is set.
+TEST(DebugSocketConnectTest, PortZeroIsRefusedSayingWhereToSetThePort)
+{
+    TDebugSocket socket;
+    socket.SetAddress(QStringLiteral("127.0.0.1"));
+    socket.SetPort(0);
+    EXPECT_FALSE(socket.OpenConnection());
+    EXPECT_TRUE(socket.ErrorFlag());
+    EXPECT_EQ(socket.Socket().state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(socket.LastErrorText(), TDebugSocket::NoPortText);
+    EXPECT_EQ(socket.ConnectFailureText(), TDebugSocket::NoPortText);
+    EXPECT_TRUE(TDebugSocket::NoPortText.contains(QStringLiteral("\"TCP Connection Options\"")));
 }
 
 } // namespace

@@ -241,6 +241,36 @@ TEST_F(Gateway240Program, ReadingBackGivesTheSameGateway)
     EXPECT_EQ(reopened->BuildConfigurationLines(), lines);
 }
 
+// The unit's own Program Unit and Load Unit take the project's COM port; a
+// port that is no port ends in its message, never silently.
+TEST_F(Gateway240Program, TheUnitIsProgrammedAndReadThroughTheProjectsComPort)
+{
+    BuildGateway();
+    const QStringList before = Describe(*Maps);
+    int comPort = ModulePort;
+    TProjectHost host = ProjectHostSeam().Get();
+    host.GetCommPort = [&comPort] { return comPort; };
+    TScopedInstall<TProjectHost> port(ProjectHostSeam(), host);
+
+    TestPrompt().Answer(mrNo).Answer(mrOk);
+    ASSERT_TRUE(Gateway->ProgramUnit()) << TestPrompt().Texts().join('\n').toStdString();
+    EXPECT_FALSE(UploadedLines().isEmpty());
+    Module.AddCommand("R", RecordsText(UploadedLines()));
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo).Answer(mrOk);
+    ASSERT_TRUE(Gateway->LoadFromUnit(false)) << TestPrompt().Texts().join('\n').toStdString();
+    Gateway->ResolveMappingRefs();
+    EXPECT_EQ(Describe(*Maps), before);
+
+    comPort = 0;
+    for (const bool load : {false, true}) {
+        SCOPED_TRACE(load ? "load" : "program");
+        TestPrompt().Clear();
+        EXPECT_FALSE(load ? Gateway->LoadFromUnit(false) : Gateway->ProgramUnit());
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("The Specified Com Port was unable to be opened.")});
+    }
+}
+
 TEST_F(Gateway240Program, AReadThatFailsHalfWayLeavesTheGatewayAsItWas)
 {
     BuildGateway();

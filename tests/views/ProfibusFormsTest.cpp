@@ -411,6 +411,64 @@ TEST_F(ProfibusForms, AMissingGSDFileIsShownAndWarnedAbout)
     form.Finish();
 }
 
+// A slave waiting for its GSD file shows it as soon as the file is
+// installed in the open editor: its panel, its station row, its slots.
+TEST_F(ProfibusForms, InstallingAMissingGSDFileShowsItsSlaveAtOnce)
+{
+    TProfibusDatabaseEntry& stored = AddSlave(CompactIdent, 5);
+    stored.SetRecordWord(ProfibusSlave::IdentNumber, 0x7FFF);
+    Database().SaveToFile();
+    const QString id = Config->GetMaps()->GetUnit().GetUnitID();
+    Reopen();
+    Config = MasterOf(ByID(id));
+    ASSERT_NE(Config, nullptr);
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    TProfibusDatabaseEntry* slave = Database().GetSlave(0);
+    ASSERT_NE(slave, nullptr);
+    ASSERT_GT(slave->Slots().Count(), 0);
+    for (int n = 0; n < slave->Slots().Count(); ++n)
+        EXPECT_EQ(slave->Slots().Slot(n).GetName(), TGSDModule::UniversalName);
+    QTreeWidgetItem* row = form.StationList()->topLevelItem(5);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(3), QStringLiteral("Error : GSD File not found"));
+
+    QTemporaryDir elsewhere;
+    const QString path = elsewhere.filePath(QStringLiteral("found.gsd"));
+    WriteFileBytes(
+        path,
+        CompactText().replace("0x7004", "0x7FFF").replace("Model_Name=\"Test Slave\"", "Model_Name=\"Found Slave\""));
+    TestPrompt().Clear();
+    ASSERT_TRUE(form.InstallGSDFile(path));
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_NE(slave->GetGSDFile(), nullptr);
+    EXPECT_EQ(form.SelectedPanel(), 0);
+    EXPECT_EQ(form.Panel(1)->Caption(), QStringLiteral("(5) Found Slave"));
+    row = form.StationList()->topLevelItem(5);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(3), QStringLiteral("Found Slave"));
+    // The stored bytes are the file's module now, not universal ones: the
+    // slots the slave gets when loaded with the file.
+    const auto slotNames = [](const TProfibusDatabaseEntry& entry) {
+        QStringList names;
+        for (int n = 0; n < entry.Slots().Count(); ++n)
+            names.append(entry.Slots().Slot(n).GetName());
+        return names;
+    };
+    const QStringList installed = slotNames(*slave);
+    ASSERT_FALSE(installed.isEmpty());
+    EXPECT_EQ(installed.first(), QStringLiteral("Fixed"));
+    form.SelectPanel(1);
+    EXPECT_EQ(form.Panel(1)->Caption(), QStringLiteral("(5) Found Slave"));
+    EXPECT_GT(form.StationList()->RowCount(), 0);
+    form.Finish();
+    Reopen();
+    Config = MasterOf(ByID(id));
+    ASSERT_NE(Config, nullptr);
+    ASSERT_NE(Database().GetSlave(0), nullptr);
+    EXPECT_EQ(slotNames(*Database().GetSlave(0)), installed);
+}
+
 } // namespace
 
 namespace {

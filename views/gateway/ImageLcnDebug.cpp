@@ -239,15 +239,20 @@ void TImageLcn_Form::ConnectClick()
     const auto status = [this](const QString&, bool connected) { SetStatus(connected); };
     if (FModbus) {
         FSocket->SetPort(FModbusPort);
-        FSocket->OpenConnection(status);
+        const bool open = FSocket->OpenConnection(status);
         SetStatus(SocketOpen());
+        if (!open)
+            ShowError(FSocket->ConnectFailureText());
         return;
     }
     if (!FSerial) {
         FSocket->SetPort(FDebugPort);
-        if (FSocket->OpenConnection(status))
+        const bool open = FSocket->OpenConnection(status);
+        if (open)
             SendAreaSwitches();
         SetStatus(SocketOpen());
+        if (!open)
+            ShowError(FSocket->ConnectFailureText());
         return;
     }
     TVVComm* comm = SerialComm();
@@ -553,12 +558,29 @@ bool TImageLcn_Form::TransferConfig(IRegisterSelection* image,
         ShowError(QStringLiteral("Unable to perform operation."));
         return false;
     }
-    THourglass hourglass;
-    if (!FSocket->OpenConnection())
-        return false;
-    TGatewayModuleConfiguration configuration(*maps);
-    const bool done = Guarded([&] { return transfer(configuration); }, false);
-    FSocket->CloseConnection();
+    bool done = false;
+    {
+        THourglass hourglass;
+        if (!FSocket->OpenConnection()) {
+            // Never silent: the message says why the module was not reached.
+            ShowError(failure + CRLF + FSocket->ConnectFailureText());
+            return false;
+        }
+        TGatewayModuleConfiguration configuration(*maps);
+        QString reason;
+        try {
+            done = transfer(configuration);
+            // A transfer that failed without a message of its own: the
+            // socket's error, when it had one, says what failed.
+            if (!done)
+                reason = FSocket->LastErrorText();
+        } catch (const Exception& e) {
+            reason = e.Message();
+        }
+        FSocket->CloseConnection();
+        if (!reason.isEmpty())
+            ShowError(reason);
+    }
     if (!done) {
         ShowError(failure);
         return false;

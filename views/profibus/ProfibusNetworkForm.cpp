@@ -819,6 +819,13 @@ bool TTheProfiMstr_Form::InstallGSDFile(const QString& path)
         return false;
     }
     BuildCatalogue();
+    // Slaves that waited for this file show it at once: their panels, the
+    // station list and their slots.
+    if (FDatabase != nullptr && FDatabase->AttachInstalledGSDFiles() > 0) {
+        const int selected = FSelected;
+        BuildPanels();
+        SelectPanel(selected);
+    }
     return true;
 }
 
