@@ -125,6 +125,11 @@ public:
     // `location` (decimal text); the mapping is pointed at the virtual
     // address and `destinationIO` takes "#" and the legacy register plus one.
     bool FindIncomingMapping(TMapping* mapping, const QString& location, QString& destinationIO) override;
+    // The unit's I/O selector over all its registers, opened on `number`,
+    // registers in use allowed: its modal result, and on OK the register
+    // chosen (when one is) in `number`.
+    int SelectSourceIO(QObject* owner, int kind, int& number) override;
+    int SelectDestinationIO(QObject* owner, int kind, int& number) override;
 
 protected:
     explicit TUnitN8Class(IObjectInterface* owner);
