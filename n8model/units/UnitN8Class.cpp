@@ -427,6 +427,12 @@ QString TUnitN8Class::GetOutputName() const
 
 bool TUnitN8Class::IsValidIORegister(qint32 reg) const
 {
+    // A unit without legacy incoming mappings (the N8M) has no register a
+    // sender of the older protocol could write: a mapping to it could not
+    // be linked and would keep no remote register.
+    const TMappings2* mappings = GetMappings();
+    if (!mappings || !mappings->GetLegacyIncoming())
+        return false;
     const TIOs* ios = GetIOs();
     return ios && ios->IsRegisterFree(reg);
 }

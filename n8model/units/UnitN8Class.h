@@ -97,6 +97,8 @@ public:
     // "10001" without asking it.
     QString GetIONameByDirection(int start, bool useIOList, bool outputs) const;
     QString GetOutputName() const;
+    // A free register of the I/O list, on a unit that keeps legacy incoming
+    // mappings (false for one without, such as the N8M).
     bool IsValidIORegister(qint32 reg) const override;
     // The legacy unit's mapping list holds a legacy write mapping to the
     // destination I/O along the path.

@@ -104,6 +104,26 @@ protected:
         }
         return unit;
     }
+    // In the dialog: a new IO mapping from register 10001 to the unit, the
+    // "Remote I/O" drop-down of the I/O grid open on its entry `entry`.
+    static TComboBoxIODropDown* NewIOMappingTo(TForm_ViewMapping& form, const TUnit* unit, int entry)
+    {
+        form.SelectKind(mk2LegacyWrite);
+        form.ComboBox_Destination->setCurrentIndex(
+            TUnitViewList::IndexOfUnitName(form.ComboBox_Destination, unit->GetUnitID()));
+        if (form.DestinationUnit() != unit || !form.Frame_IOAssociation->SingleItem())
+            return nullptr;
+        form.Frame_IOAssociation->SingleItem()->SetLocalFromEditor(0, 10001);
+        QTableView* grid = form.Frame_IOAssociation->DrawGrid;
+        const QModelIndex remoteName = form.Frame_IOAssociation->GridModel()->index(0, 4);
+        grid->setCurrentIndex(remoteName);
+        grid->edit(remoteName);
+        auto* dropDown = grid->findChild<TComboBoxIODropDown*>();
+        if (dropDown && entry < dropDown->count())
+            dropDown->setCurrentIndex(entry);
+        return dropDown;
+    }
+
     QString Folder;
 };
 
@@ -481,6 +501,90 @@ TEST_F(N8MappingsWindow, TheLinkerChoosesTheSourceRegisterInTheSourcesSelector)
         EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
     }
     EXPECT_EQ(unknown->DataRowCount(), 1);
+    Window->Projects->CloseProject();
+}
+
+// Apply pressed while the "Remote I/O" drop-down of the I/O grid is open
+// takes the entry its list highlights, not the one chosen before; the
+// mapping keeps that register at South Field, which holds one incoming
+// mapping for it.
+TEST_F(N8MappingsWindow, ApplyTakesTheEntryTheOpenRemoteDropDownHighlights)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_NE(north, nullptr);
+    auto* south = dynamic_cast<TUnitN8*>(AddSouthField());
+    ASSERT_NE(south, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TMappingsV1Write* writes = north->GetMappings()->GetLegacyWrite();
+    const int before = writes->GetCount();
+    TIORegisterDescription chosen;
+    TIORegisterDescription highlighted;
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            TComboBoxIODropDown* dropDown = NewIOMappingTo(form, south, 1);
+            ASSERT_NE(dropDown, nullptr);
+            ASSERT_GE(dropDown->count(), 4);
+            chosen = dropDown->Descriptions.at(1);
+            highlighted = dropDown->Descriptions.at(3);
+            ASSERT_EQ(form.SingleAssociation()->GetRemoteReference(),
+                      QStringLiteral("#") + QString::number(chosen.Register));
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            dropDown->showPopup();
+            ASSERT_TRUE(dropDown->view()->isVisible());
+            dropDown->view()->setCurrentIndex(dropDown->model()->index(3, 0));
+            form.BitBtn_OK->click();
+        });
+        page->BitBtn_Add->click();
+        EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    ASSERT_EQ(writes->GetCount(), before + 1);
+    auto* made = TMappingV1Write::AsMappingV1Write(writes->Mapping(before));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetRemoteRegisterText(0), QStringLiteral("#") + QString::number(highlighted.Register));
+    TMappingsV1Incoming* incoming = south->GetMappings()->GetLegacyIncoming();
+    ASSERT_EQ(incoming->GetCount(), 1);
+    EXPECT_EQ(incoming->Incoming(0)->GetIMReg(), highlighted.Register);
+    TObjectTableModel* model = page->Frame_Table->Model();
+    const int index = model->IndexOfViewForObject(made);
+    ASSERT_GT(index, 0);
+    EXPECT_EQ(model->RowAt(index)->GetDataText(index, mfdFirstRemoteReg), highlighted.Name);
+    Window->Projects->CloseProject();
+}
+
+// The N8M keeps no legacy incoming mappings: an IO mapping to "Mesh Relay"
+// is refused when Apply is pressed, the dialog stays open and no mapping
+// without a remote register ("ERROR" in the page) is saved.
+TEST_F(N8MappingsWindow, AnIOMappingToTheMeshUnitIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    auto* mesh = Unit<TUnitN8M>(QStringLiteral("Mesh Relay"));
+    ASSERT_TRUE(north && mesh);
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TMappingsV1Write* writes = north->GetMappings()->GetLegacyWrite();
+    const int before = writes->GetCount();
+    const int rows = page->Frame_Table->Model()->RowCount();
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            TComboBoxIODropDown* dropDown = NewIOMappingTo(form, mesh, 1);
+            ASSERT_NE(dropDown, nullptr);
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            TestPrompt().Clear();
+            form.BitBtn_OK->click();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Destination register is not available")});
+            form.BitBtn_Cancel->click();
+        });
+        page->BitBtn_Add->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_EQ(writes->GetCount(), before);
+    EXPECT_EQ(page->Frame_Table->Model()->RowCount(), rows);
     Window->Projects->CloseProject();
 }
 
