@@ -1080,10 +1080,11 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
         } catch (const EChangeAddress&) {
             // The gateway moves to a spare address; a run applies this pair
             // once more to a new mapping. The move itself changes the
-            // gateway, so both ends are written again.
+            // gateway, so both ends are written again (named before the
+            // move, which shows the gateway's node again).
             DeleteMapping(mapping);
-            MoveToSpareAddress(destination);
             AddBothEndsToReprogram(destination);
+            MoveToSpareAddress(destination);
             FRetryThisOne = FRunning;
             return arFailed;
         } catch (const std::exception&) {
