@@ -989,6 +989,13 @@ void TMappingConfig_Form::DeleteMapping(TMapping* mapping)
         FMapping = nullptr;
 }
 
+void TMappingConfig_Form::AddBothEndsToReprogram(const TUnit* destination) const
+{
+    if (const auto& reprogram = LegacyHost().AddUnitsToReprogram)
+        reprogram(FSourceUnit ? FSourceUnit->GetUnitName() : QString(),
+                  destination ? destination->GetUnitName() : QString());
+}
+
 TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* mapping)
 {
     if (!mapping || !FSourceUnit)
@@ -1043,8 +1050,8 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
                            units->ListUnitsOwningAddress(addressText.toInt()).value(0) == destination;
         if (!owned)
             mapping->SetDestinationUnit(destination->GetUnitID());
-        if (const auto& reprogram = LegacyHost().AddUnitsToReprogram)
-            reprogram(FSourceUnit->GetUnitName(), destination->GetUnitName());
+        // Both ends are to be written again once the link below is made
+        // (a mapping that is not saved changes neither unit).
     } else {
         mapping->SetDestinationUnit(destination->GetUnitID());
     }
@@ -1072,8 +1079,11 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
             return arFailed;
         } catch (const EChangeAddress&) {
             // The gateway moves to a spare address; a run applies this pair
-            // once more to a new mapping.
+            // once more to a new mapping. The move itself changes the
+            // gateway, so both ends are written again (named before the
+            // move, which shows the gateway's node again).
             DeleteMapping(mapping);
+            AddBothEndsToReprogram(destination);
             MoveToSpareAddress(destination);
             FRetryThisOne = FRunning;
             return arFailed;
@@ -1088,6 +1098,7 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
             return arFailed;
         }
         mapping->SetDestinationIO(destinationIO);
+        AddBothEndsToReprogram(destination);
     } else {
         TObjectBasic* object = DestIO_ListView->RowData(outputRow);
         if (auto* analogue = dynamic_cast<TAnalogueOutput*>(object)) {

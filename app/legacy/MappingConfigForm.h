@@ -136,6 +136,8 @@ private:
     void SelectSourceIO();
     void ShowDestinationIO();
     void DeleteMapping(TMapping* mapping);
+    // The source unit and the destination to the units to write again.
+    void AddBothEndsToReprogram(const TUnit* destination) const;
     TMapping* NewFurtherMapping();
     // The mappings a successful apply makes besides the edited one; false
     // when one of them failed.

@@ -167,6 +167,11 @@ int TUnit240C::SelectSourceIO(QObject* owner, int /*kind*/, int& number)
     return SelectRegister(owner, ruRadioInput, number);
 }
 
+int TUnit240C::SelectDestinationIO(QObject* owner, int /*kind*/, int& number)
+{
+    return SelectRegister(owner, ruRadioOutput, number);
+}
+
 int TUnit240C::SelectRegister(QObject* /*owner*/, int kind, int& number)
 {
     QString text = QString::number(number);

@@ -84,6 +84,10 @@ public:
     // The same check for one radio input location from `number`: 1 valid
     // with the location in `number`, 2 invalid.
     int SelectSourceIO(QObject* owner, int kind, int& number) override;
+    // The same check for one radio output location (one the gateway sends
+    // from, as a linker picks it): 1 valid with the location in `number`,
+    // 2 invalid.
+    int SelectDestinationIO(QObject* owner, int kind, int& number) override;
     // False for a path of 5 or more; else whether the list holds a mapping
     // to that destination and I/O over the path.
     bool IsValidMappingDestination(const QString& destination, const QString& ioText, const QStringList& path) const;

@@ -325,6 +325,20 @@ QString TUnitN8Class::GetIODisplayName(const QString& ioText) const
     return name.isEmpty() ? QStringLiteral("I/O Reg ") + QString::number(number) : name;
 }
 
+int TUnitN8Class::SelectSourceIO(QObject* owner, int /*kind*/, int& number)
+{
+    int chosen = -1;
+    const int result = SelectIO(owner, number, ioDirectionAny, AllDataTypes(), IORegisterListFull, chosen, 1);
+    if (result == mrOk && chosen >= 0)
+        number = chosen;
+    return result;
+}
+
+int TUnitN8Class::SelectDestinationIO(QObject* owner, int kind, int& number)
+{
+    return SelectSourceIO(owner, kind, number);
+}
+
 void TUnitN8Class::MarkRegistersUsed(int firstRegister, int count)
 {
     if (TIOs* ios = GetIOs())
@@ -413,6 +427,12 @@ QString TUnitN8Class::GetOutputName() const
 
 bool TUnitN8Class::IsValidIORegister(qint32 reg) const
 {
+    // A unit without legacy incoming mappings (the N8M) has no register a
+    // sender of the older protocol could write: a mapping to it could not
+    // be linked and would keep no remote register.
+    const TMappings2* mappings = GetMappings();
+    if (!mappings || !mappings->GetLegacyIncoming())
+        return false;
     const TIOs* ios = GetIOs();
     return ios && ios->IsRegisterFree(reg);
 }

@@ -97,6 +97,8 @@ public:
     // "10001" without asking it.
     QString GetIONameByDirection(int start, bool useIOList, bool outputs) const;
     QString GetOutputName() const;
+    // A free register of the I/O list, on a unit that keeps legacy incoming
+    // mappings (false for one without, such as the N8M).
     bool IsValidIORegister(qint32 reg) const override;
     // The legacy unit's mapping list holds a legacy write mapping to the
     // destination I/O along the path.
@@ -125,6 +127,11 @@ public:
     // `location` (decimal text); the mapping is pointed at the virtual
     // address and `destinationIO` takes "#" and the legacy register plus one.
     bool FindIncomingMapping(TMapping* mapping, const QString& location, QString& destinationIO) override;
+    // The unit's I/O selector over all its registers, opened on `number`,
+    // registers in use allowed: its modal result, and on OK the register
+    // chosen (when one is) in `number`.
+    int SelectSourceIO(QObject* owner, int kind, int& number) override;
+    int SelectDestinationIO(QObject* owner, int kind, int& number) override;
 
 protected:
     explicit TUnitN8Class(IObjectInterface* owner);

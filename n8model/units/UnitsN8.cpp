@@ -231,6 +231,13 @@ TMappingV1Write* TUnitN8::ValidateMappingSource(const QString& sourceIO, const Q
     return writes->CreateFromValues(nullptr, values);
 }
 
+TMapping* TUnitN8::ValidateMappingSource(const QString& sourceIOName, const QStringList& repeaters, bool oneBased,
+                                         const QString& destinationIO, const QString& destinationRef, bool /*invert*/)
+{
+    ValidateMappingSource(sourceIOName, destinationRef, ToUnitIONumbering(destinationIO, oneBased), repeaters);
+    return nullptr;
+}
+
 bool TUnitN8::AfterLoadFromUnit(bool loaded)
 {
     if (!loaded)

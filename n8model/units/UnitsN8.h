@@ -39,6 +39,11 @@ public:
     // Source IO").
     TMappingV1Write* ValidateMappingSource(const QString& sourceIO, const QString& destination,
                                            const QString& destinationIO, const QStringList& repeaters);
+    // The same as asked of any unit (the mapping linker): the destination
+    // I/O taken into the unit's numbering; never inverted. The mapping made
+    // is no legacy mapping, so the answer is nil.
+    TMapping* ValidateMappingSource(const QString& sourceIOName, const QStringList& repeaters, bool oneBased,
+                                    const QString& destinationIO, const QString& destinationRef, bool invert) override;
     bool AfterLoadFromUnit(bool loaded) override;
     // The branch of every N8 family unit, then a "Unit Details" node.
     void AddTreeChildNodes(QObject* itemOwner, IProjectTree* tree, TTreeNode* node) override;

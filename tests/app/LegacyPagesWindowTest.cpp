@@ -13,6 +13,7 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
+#include "app/mainwindow/UnitsToReprogram.h"
 #include "app/pages/AddressMapPage.h"
 #include "app/pages/LegacyIOPages.h"
 #include "app/pages/MappingsPage.h"
@@ -611,6 +612,97 @@ TEST_F(LegacyMappingsPage, RefusalsLeaveTheMappingsAsTheyWere)
     EXPECT_EQ(TestPrompt().Texts().value(0), QStringLiteral("Delete the selected Mappings?"));
     EXPECT_EQ(maps.Count(), count - 1);
     EXPECT_EQ(page->ListModel()->Count(), count - 1);
+}
+
+// A new mapping into the 240-C "Control Room" at register 10: the 240-2
+// offers its routes no channel, so the gateway refuses it with its message
+// and nothing is saved: no mapping, no route, no extra gateway address and
+// no units to reprogram when the page is left. The 240-1 has channels: its
+// mapping is saved and both ends are to be reprogrammed.
+TEST_F(LegacyMappingsPage, OnlyASavedMappingToTheGatewayAsksForReprogramming)
+{
+    TUnit* gateway = Named("Control Room");
+    ASSERT_NE(gateway, nullptr);
+    TMaps240c* image = TMaps240c::Of(gateway);
+    ASSERT_NE(image, nullptr);
+    const auto addressesOf = [](TUnit* unit) {
+        QStringList texts;
+        const IUnitAddresses* addresses = unit->GetAddresses();
+        for (int i = 0; addresses && i < addresses->Count(); ++i)
+            texts.append(addresses->AddressText(i));
+        return texts;
+    };
+    struct TCase
+    {
+        const char* Source;
+        const char* Input;
+        bool Saved;
+    };
+    const TCase cases[] = {
+        {"Pump House", "Analogue Input 1", false},
+        {"Well Pump", "Digital Input 1", true},
+    };
+    // The 240-2's type offers a gateway remote no output channel, and the
+    // unit uses no output offset that would give it one.
+    ASSERT_EQ(Pump->Capabilities().Num_OPChannels, 0);
+    ASSERT_FALSE(Pump->UsesOutputOffset());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Source);
+        TUnit* source = Named(c.Source);
+        ASSERT_NE(source, nullptr);
+        TMaps* maps = MapsOf(source);
+        ASSERT_NE(maps, nullptr);
+        const int count = maps->Count();
+        const int remotes = image->RemoteCount();
+        const QStringList addresses = addressesOf(gateway);
+        ASSERT_TRUE(image->IsLocationFree(10));
+        auto* page = ShowPage<TMappingsPage>(source, NodeKinds::Mappings);
+        ASSERT_NE(page, nullptr);
+        TestPrompt().Clear();
+        {
+            TScriptedModal modal;
+            modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+                TLegacyRowsList& inputs = *form.OrigIO_ListView;
+                int row = -1;
+                for (int i = 0; i < inputs.Count() && row < 0; ++i)
+                    if (inputs.Caption(i) == QLatin1String(c.Input))
+                        row = i;
+                ASSERT_GE(row, 0);
+                inputs.SelectOnly(row);
+                form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(gateway));
+                form.DestIO_Edit->setText(QStringLiteral("10"));
+                form.OK_BitBtn->click();
+            });
+            page->NewIOMapping_BitBtn->click();
+            EXPECT_TRUE(modal.ScriptUsedUp());
+        }
+        const QStringList texts = TestPrompt().Texts();
+        if (c.Saved) {
+            EXPECT_TRUE(texts.isEmpty()) << texts.join(u'\n').toStdString();
+            ASSERT_EQ(maps->Count(), count + 1);
+            EXPECT_EQ(gateway->GetIncomingMappingText(maps->Item(count)), QStringLiteral("10"));
+            EXPECT_EQ(UnitsToReprogramText(), QStringLiteral("Well Pump, Control Room"));
+        } else {
+            ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+            EXPECT_TRUE(texts.first().startsWith(
+                QStringLiteral("There are no free virtual addresses that are suitable for the unit Control Room.")));
+            EXPECT_EQ(maps->Count(), count);
+            EXPECT_EQ(page->ListModel()->Count(), count);
+            EXPECT_EQ(image->RemoteCount(), remotes);
+            EXPECT_EQ(addressesOf(gateway), addresses);
+            EXPECT_TRUE(image->IsLocationFree(10));
+            EXPECT_EQ(UnitsToReprogramText(), QString());
+        }
+        // Leaving the page warns only for the saved mapping.
+        TestPrompt().Clear();
+        ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(gateway)));
+        const QStringList warnings = TestPrompt().Texts();
+        if (c.Saved)
+            EXPECT_EQ(warnings, QStringList{QStringLiteral("The following units MUST be reprogrammed for the new "
+                                                           "mappings to take effect: \r\rWell Pump, Control Room")});
+        else
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    }
 }
 
 } // namespace

@@ -13,20 +13,28 @@
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitsN8.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/dialogs/UnitViewList.h"
+#include "views/gateway/ImageLcnForm.h"
 #include "views/n8/associations/FrameViewIOAssociation.h"
 #include "views/n8/destinations/InputMappingLinkerForm.h"
 #include "views/n8/mappings/MappingForm.h"
 #include "views/n8/mappings/MappingRows.h"
 #include "views/n8/mappings/MappingsFrame.h"
 #include "views/n8/mappings/TimeHMSFrame.h"
+#include "views/n8/registers/IOSelectorCombo.h"
+#include "views/n8/registers/UnitIOSelectorForm.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringDecoder>
+#include <QTableView>
+#include <QTest>
 #include <QTreeView>
 
 namespace tarvix::test {
@@ -79,6 +87,41 @@ protected:
         const QByteArray bytes = file.readAll();
         QStringDecoder decode(QStringConverter::Utf16);
         return decode(bytes);
+    }
+
+    // An N8 "South Field" at address 4 added to the project, as Add Unit
+    // adds it.
+    TUnit* AddSouthField()
+    {
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = 4;
+        TestPrompt().Answer(mrYes);
+        TUnits* units = Window->Session->Units();
+        TUnit* unit = units->AddUnit(units->GetCount(), QStringLiteral("N8"), 0xFFFF);
+        if (unit) {
+            unit->SetUnitName(QStringLiteral("South Field"));
+            unit->SaveUnitRow();
+        }
+        return unit;
+    }
+    // In the dialog: a new IO mapping from register 10001 to the unit, the
+    // "Remote I/O" drop-down of the I/O grid open on its entry `entry`.
+    static TComboBoxIODropDown* NewIOMappingTo(TForm_ViewMapping& form, const TUnit* unit, int entry)
+    {
+        form.SelectKind(mk2LegacyWrite);
+        form.ComboBox_Destination->setCurrentIndex(
+            TUnitViewList::IndexOfUnitName(form.ComboBox_Destination, unit->GetUnitID()));
+        if (form.DestinationUnit() != unit || !form.Frame_IOAssociation->SingleItem())
+            return nullptr;
+        form.Frame_IOAssociation->SingleItem()->SetLocalFromEditor(0, 10001);
+        QTableView* grid = form.Frame_IOAssociation->DrawGrid;
+        const QModelIndex remoteName = form.Frame_IOAssociation->GridModel()->index(0, 4);
+        grid->setCurrentIndex(remoteName);
+        grid->edit(remoteName);
+        auto* dropDown = grid->findChild<TComboBoxIODropDown*>();
+        if (dropDown && entry < dropDown->count())
+            dropDown->setCurrentIndex(entry);
+        return dropDown;
     }
 
     QString Folder;
@@ -280,6 +323,268 @@ TEST_F(N8MappingsWindow, AReconnectedUnknownMappingNamesItsSenderAfterAReopen)
     page = MappingsPage(QStringLiteral("North Field"));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->Panel_Bottom->isHidden());
+    Window->Projects->CloseProject();
+}
+
+// The unknown mappings of North Field sorted by a click on a heading: the
+// legacy register by its number (12 before 100), the source by its text;
+// a second click reverses the order.
+TEST_F(N8MappingsWindow, TheUnknownMappingsSortByTheClickedHeading)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_NE(north, nullptr);
+    TMappingsV1Incoming* list = north->GetMappings()->GetLegacyIncoming();
+    // No unit of the project has these addresses: none of them links.
+    const struct
+    {
+        const char* Source;
+        qint32 IReg;
+    } made[] = {{"#44", 12}, {"#9", 100}, {"#61", 7}};
+    for (const auto& m : made) {
+        auto mapping = std::make_unique<TMappingV1Incoming>(list);
+        TMappingV1Incoming* incoming = mapping.get();
+        list->Add(std::move(mapping));
+        incoming->Assign(QLatin1String(m.Source), {}, 40001, m.IReg, 0);
+    }
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TFrame_ViewInputMappingManage* unknown = page->Frame_InputMappings;
+    ASSERT_NE(unknown, nullptr);
+    ASSERT_EQ(unknown->DataRowCount(), 3);
+    ASSERT_TRUE(unknown->isVisible());
+    QCoreApplication::processEvents();
+    const auto column = [&](int field) {
+        QStringList texts;
+        TObjectTableModel* model = unknown->Frame_Table->Model();
+        for (int row = 1; row < model->RowCount(); ++row)
+            texts.append(model->RowAt(row)->GetDataText(row, field));
+        return texts;
+    };
+    ASSERT_EQ(column(mfdV1Reg), QStringList({"12", "100", "7"}));
+    QHeaderView& header = *unknown->Frame_Table->DrawGrid->horizontalHeader();
+    const auto click = [&](int field) {
+        int section = -1;
+        TObjectTableModel* model = unknown->Frame_Table->Model();
+        for (int i = 0; i < model->columnCount(); ++i)
+            if (model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString() == MappingColumnCaption(field))
+                section = i;
+        ASSERT_GE(section, 0) << field;
+        const QPoint centre(header.sectionViewportPosition(section) + header.sectionSize(section) / 2,
+                            header.height() / 2);
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    };
+    struct TStep
+    {
+        int Field;
+        QStringList Texts;
+    };
+    const TStep steps[] = {
+        {mfdV1Reg, {"7", "12", "100"}},
+        {mfdV1Reg, {"100", "12", "7"}},
+        {mfdSource, {"#44", "#61", "#9"}},
+        {mfdSource, {"#9", "#61", "#44"}},
+    };
+    for (const TStep& step : steps) {
+        ASSERT_NO_FATAL_FAILURE(click(step.Field));
+        EXPECT_EQ(column(step.Field), step.Texts) << step.Field;
+    }
+    Window->Projects->CloseProject();
+}
+
+// The linker's register choice opens the source unit's own selector: for
+// the N8 "South Field" its I/O selector, from the "Select I/O Register"
+// entry (Cancel leaves nothing chosen) and from "..." (the register picked
+// is the source of the mapping the linker makes); for a 240-C gateway its
+// image-location picker.
+TEST_F(N8MappingsWindow, TheLinkerChoosesTheSourceRegisterInTheSourcesSelector)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_NE(north, nullptr);
+    auto* south = dynamic_cast<TUnitN8*>(AddSouthField());
+    ASSERT_NE(south, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 40;
+    TestPrompt().Answer(mrYes);
+    TUnits* units = Window->Session->Units();
+    TUnit* gateway = units->AddUnit(units->GetCount(), QStringLiteral("240-C"), 0xFFFF);
+    ASSERT_NE(gateway, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_EQ(gateway->GetAddress(), 40);
+    gateway->SetUnitName(QStringLiteral("Control Room"));
+    gateway->SaveUnitRow();
+    const TIORegisterDescriptionArray registers =
+        south->GetIORegisterDescriptions(0, {TIOTypeBroad::tIOB_DigIn, TIOTypeBroad::tIOB_AnalogueIn,
+                                             TIOTypeBroad::tIOB_DigOut, TIOTypeBroad::tIOB_AnalogueOut});
+    ASSERT_GE(registers.size(), 3);
+    const TIORegisterDescription picked = registers.at(2);
+
+    // Two unknown mappings, from South Field and from the gateway (neither
+    // keeps a mapping that sends to North Field).
+    TMappingsV1Incoming* list = north->GetMappings()->GetLegacyIncoming();
+    QList<TMappingV1Incoming*> made;
+    for (const TUnit* source : {static_cast<TUnit*>(south), gateway}) {
+        auto mapping = std::make_unique<TMappingV1Incoming>(list);
+        made.append(mapping.get());
+        list->Add(std::move(mapping));
+        made.last()->Assign(source->GetUnitID(), {}, 40001, 5, 0);
+    }
+    TMappingV1Incoming* fromSouth = made.at(0);
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TFrame_ViewInputMappingManage* unknown = page->Frame_InputMappings;
+    ASSERT_NE(unknown, nullptr);
+    ASSERT_EQ(unknown->DataRowCount(), 2);
+    const auto reconnect = [&](const TMappingV1Incoming* mapping) {
+        TObjectTableModel* model = unknown->Frame_Table->Model();
+        const int index = model->IndexOfViewForObject(const_cast<TMappingV1Incoming*>(mapping));
+        ASSERT_GT(index, 0);
+        unknown->Frame_Table->DrawGrid->setCurrentIndex(model->index(TObjectTableModel::ModelRowOfListIndex(index), 0));
+        unknown->BitBtn_Edit->click();
+    };
+
+    const int writes = south->GetMappings()->GetLegacyWrite()->GetCount();
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewInputMappingLinker>([&](TForm_ViewInputMappingLinker& form) {
+            ASSERT_EQ(form.ChosenUnit(), south);
+            ASSERT_GT(form.ListView_SourceInput->count(), 0);
+            EXPECT_EQ(form.ListView_SourceInput->item(0)->text(), QStringLiteral("Select I/O Register"));
+            EXPECT_TRUE(form.OrigImage_SpeedButton->isEnabled());
+            // The entry opens the selector; cancelled, nothing is chosen.
+            form.ListView_SourceInput->setCurrentRow(0);
+            EXPECT_TRUE(form.SourceInput_Edit->text().isEmpty());
+            EXPECT_FALSE(form.BitBtn_OK->isEnabled());
+            // "..." opens it again; the register picked is the source.
+            form.OrigImage_SpeedButton->click();
+            EXPECT_EQ(form.SourceInput_Edit->text(),
+                      picked.Name.isEmpty() ? QString::number(picked.Register) : picked.Name);
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            form.BitBtn_OK->click();
+        });
+        modal.Expect<TForm_ViewUnitIOSelector>(
+            [](TForm_ViewUnitIOSelector& selector) { selector.BitBtn_Cancel->click(); });
+        modal.Expect<TForm_ViewUnitIOSelector>([&](TForm_ViewUnitIOSelector& selector) {
+            selector.Edit_Address->setText(QString::number(picked.Register));
+            ASSERT_TRUE(selector.BitBtn_OK->isEnabled());
+            selector.BitBtn_OK->click();
+        });
+        TestPrompt().Clear();
+        ASSERT_NO_FATAL_FAILURE(reconnect(fromSouth));
+        EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    TMappingsV1Write* legacyWrites = south->GetMappings()->GetLegacyWrite();
+    ASSERT_EQ(legacyWrites->GetCount(), writes + 1) << TestPrompt().Texts().join(u'\n').toStdString();
+    auto* write = TMappingV1Write::AsMappingV1Write(legacyWrites->Mapping(writes));
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->GetRegLocal(), picked.Register);
+    EXPECT_EQ(fromSouth->GetSourceText(), south->GetUnitID());
+    ASSERT_EQ(unknown->DataRowCount(), 1);
+
+    // The gateway: "..." opens its image-location picker.
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewInputMappingLinker>([&](TForm_ViewInputMappingLinker& form) {
+            ASSERT_EQ(form.ChosenUnit(), gateway);
+            EXPECT_TRUE(form.OrigImage_SpeedButton->isEnabled());
+            form.OrigImage_SpeedButton->click();
+            EXPECT_EQ(form.SourceInput_Edit->text(), QStringLiteral("240"));
+            EXPECT_TRUE(form.BitBtn_OK->isEnabled());
+            form.BitBtn_Cancel->click();
+        });
+        modal.Expect<TImageLcn_Form>([](TImageLcn_Form& picker) {
+            picker.GoToLocation(240);
+            picker.OKButton()->click();
+        });
+        TestPrompt().Clear();
+        ASSERT_NO_FATAL_FAILURE(reconnect(made.at(1)));
+        EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    EXPECT_EQ(unknown->DataRowCount(), 1);
+    Window->Projects->CloseProject();
+}
+
+// Apply pressed while the "Remote I/O" drop-down of the I/O grid is open
+// takes the entry its list highlights, not the one chosen before; the
+// mapping keeps that register at South Field, which holds one incoming
+// mapping for it.
+TEST_F(N8MappingsWindow, ApplyTakesTheEntryTheOpenRemoteDropDownHighlights)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_NE(north, nullptr);
+    auto* south = dynamic_cast<TUnitN8*>(AddSouthField());
+    ASSERT_NE(south, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TMappingsV1Write* writes = north->GetMappings()->GetLegacyWrite();
+    const int before = writes->GetCount();
+    TIORegisterDescription chosen;
+    TIORegisterDescription highlighted;
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            TComboBoxIODropDown* dropDown = NewIOMappingTo(form, south, 1);
+            ASSERT_NE(dropDown, nullptr);
+            ASSERT_GE(dropDown->count(), 4);
+            chosen = dropDown->Descriptions.at(1);
+            highlighted = dropDown->Descriptions.at(3);
+            ASSERT_EQ(form.SingleAssociation()->GetRemoteReference(),
+                      QStringLiteral("#") + QString::number(chosen.Register));
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            dropDown->showPopup();
+            ASSERT_TRUE(dropDown->view()->isVisible());
+            dropDown->view()->setCurrentIndex(dropDown->model()->index(3, 0));
+            form.BitBtn_OK->click();
+        });
+        page->BitBtn_Add->click();
+        EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    ASSERT_EQ(writes->GetCount(), before + 1);
+    auto* made = TMappingV1Write::AsMappingV1Write(writes->Mapping(before));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetRemoteRegisterText(0), QStringLiteral("#") + QString::number(highlighted.Register));
+    TMappingsV1Incoming* incoming = south->GetMappings()->GetLegacyIncoming();
+    ASSERT_EQ(incoming->GetCount(), 1);
+    EXPECT_EQ(incoming->Incoming(0)->GetIMReg(), highlighted.Register);
+    TObjectTableModel* model = page->Frame_Table->Model();
+    const int index = model->IndexOfViewForObject(made);
+    ASSERT_GT(index, 0);
+    EXPECT_EQ(model->RowAt(index)->GetDataText(index, mfdFirstRemoteReg), highlighted.Name);
+    Window->Projects->CloseProject();
+}
+
+// The N8M keeps no legacy incoming mappings: an IO mapping to "Mesh Relay"
+// is refused when Apply is pressed, the dialog stays open and no mapping
+// without a remote register ("ERROR" in the page) is saved.
+TEST_F(N8MappingsWindow, AnIOMappingToTheMeshUnitIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    auto* mesh = Unit<TUnitN8M>(QStringLiteral("Mesh Relay"));
+    ASSERT_TRUE(north && mesh);
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TMappingsV1Write* writes = north->GetMappings()->GetLegacyWrite();
+    const int before = writes->GetCount();
+    const int rows = page->Frame_Table->Model()->RowCount();
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            TComboBoxIODropDown* dropDown = NewIOMappingTo(form, mesh, 1);
+            ASSERT_NE(dropDown, nullptr);
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            TestPrompt().Clear();
+            form.BitBtn_OK->click();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Destination register is not available")});
+            form.BitBtn_Cancel->click();
+        });
+        page->BitBtn_Add->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_EQ(writes->GetCount(), before);
+    EXPECT_EQ(page->Frame_Table->Model()->RowCount(), rows);
     Window->Projects->CloseProject();
 }
 

@@ -1,7 +1,9 @@
 #include "views/n8/associations/FrameViewIOAssociation.h"
 
+#include "views/tables/CanvasFunctions.h"
 #include "views/tables/ErrorHandler.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -132,6 +134,34 @@ void TFrame_ViewIOAssociation::RemoveEmptyRows()
 {
     if (FItem)
         FItem->RemoveEmptyRows();
+}
+
+void TFrame_ViewIOAssociation::CommitOpenEditor()
+{
+    QAbstractItemDelegate* delegate = DrawGrid->itemDelegate();
+    const QList<QWidget*> children = DrawGrid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* editor : children) {
+        IInPlaceEditor* inPlace = AsInPlaceEditor(editor);
+        // An editor closed with Esc, or already on its way out, has no
+        // choice to give.
+        if (!inPlace || !inPlace->GetReportValue())
+            continue;
+        if (TComboBoxTemp* combo = AsComboBoxTemp(editor)) {
+            QAbstractItemView* list = combo->view();
+            if (list && list->isVisible()) {
+                const int row = list->currentIndex().row();
+                combo->hidePopup();
+                // The change reports to the row (its failure is shown).
+                if (row >= 0 && row != combo->currentIndex())
+                    combo->setCurrentIndex(row);
+            }
+        } else if (TSpinEditTemp* spin = AsSpinEditTemp(editor)) {
+            spin->interpretText();
+        }
+        inPlace->SetReportValue(false);
+        if (delegate)
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 void TFrame_ViewIOAssociation::SetRowCount(int count)

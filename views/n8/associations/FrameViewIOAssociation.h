@@ -50,6 +50,11 @@ public:
     bool IsAssociationValid() const;
     // Apply: the random association loses its empty pairs.
     void RemoveEmptyRows();
+    // An in-place editor still open in the grid gives its choice to its row
+    // and closes, so that the association holds what the user chose: the
+    // choice of a drop-down whose list is open is the entry the list
+    // highlights; a spin editor takes the number typed into it.
+    void CommitOpenEditor();
     // The dialog's "IO Count".
     void SetRowCount(int count);
 

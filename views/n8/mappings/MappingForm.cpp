@@ -906,6 +906,8 @@ void TForm_ViewMapping::AssignToMapping(TMapping2* mapping, const TMappingEditor
 
 bool TForm_ViewMapping::ApplyClick()
 {
+    // What an editor still open in the I/O grid holds is the user's choice.
+    Frame_IOAssociation->CommitOpenEditor();
     if (IsGatherScatterKind(SelectedKind()))
         Frame_IOAssociation->RemoveEmptyRows();
     BitBtn_OK->setFocus();

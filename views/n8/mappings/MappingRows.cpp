@@ -255,3 +255,31 @@ QString TListViewInputMappingData::GetDataText(int, int fieldId) const
         return QStringLiteral("***");
     }
 }
+
+int TListViewInputMappingData::CompareByField(const TListViewItem* other, int fieldId) const
+{
+    const auto* row = dynamic_cast<const TListViewInputMappingData*>(other);
+    TMappingV1Incoming* a = Mapping();
+    TMappingV1Incoming* b = row ? row->Mapping() : nullptr;
+    if (!a || !b)
+        return 0;
+    const auto compare = [](qint64 x, qint64 y) { return x < y ? -1 : (x > y ? 1 : 0); };
+    try {
+        switch (fieldId) {
+        case mfdNumber: {
+            const auto* list = dynamic_cast<const TObjectListBase*>(a->GetOwner());
+            return list ? compare(list->IndexOf(a), list->IndexOf(b)) : 0;
+        }
+        case mfdInputDestination:
+            return compare(a->GetVirtualAddress(), b->GetVirtualAddress());
+        case mfdV2Reg:
+            return compare(a->GetIMReg(), b->GetIMReg());
+        case mfdV1Reg:
+            return compare(a->GetIReg(), b->GetIReg());
+        default:
+            return QString::compare(GetDataText(0, fieldId), row->GetDataText(0, fieldId), Qt::CaseInsensitive);
+        }
+    } catch (const std::exception&) {
+        return 0;
+    }
+}

@@ -79,5 +79,8 @@ public:
     using TListViewInputMapping::TListViewInputMapping;
     void SetListMode() override;
     QString GetDataText(int listIndex, int fieldId) const override;
+    // Position, destination address and both registers by number, the
+    // other columns by their text.
+    int CompareByField(const TListViewItem* other, int fieldId) const override;
     TMappingV1Incoming* Mapping() const;
 };

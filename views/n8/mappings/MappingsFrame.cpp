@@ -48,6 +48,7 @@ TFrame_ViewInputMappingManage::TFrame_ViewInputMappingManage(QWidget* parent, TO
     connect(BitBtn_Edit, &QPushButton::clicked, this, [this] { ReconnectClick(); });
     connect(pum_Edit, &QAction::triggered, this, [this] { ReconnectClick(); });
     Frame_Table->OnDblClick = [this] { ReconnectClick(); };
+    Frame_Table->SortOnHeaderClick = true;
 }
 
 void TFrame_ViewInputMappingManage::AttachToModel()
