@@ -1,12 +1,14 @@
-// The Modbus TCP and serial port pages of the fixture N8 project through the
-// running main window: a client mapping added on the Modbus TCP page shows
-// in its table and is in the project after it is opened again; one added on
-// the RS-232 page is preset to the port's gateway.
+// The Modbus TCP, serial port and Ethernet pages of the fixture N8 project
+// through the running main window: a client mapping added on the Modbus TCP
+// page shows in its table and is in the project after it is opened again;
+// one added on the RS-232 page is preset to the port's gateway; the mouse
+// wheel leaves the serial port's lists alone.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "n8model/ports/ModbusTCP.h"
+#include "n8model/ports/SerialPorts.h"
 #include "n8model/units/UnitsN8.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/n8/FrameIPAddress.h"
@@ -17,11 +19,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTreeView>
+#include <QWheelEvent>
 
 namespace tarvix::test {
 namespace {
@@ -143,6 +148,58 @@ TEST_F(N8PortPagesWindow, AMappingAddedOnTheRS232PageGoesToItsGateway)
     ASSERT_NE(modbus->MappingsFrame, nullptr);
     EXPECT_EQ(modbus->MappingsFrame->Frame_Table->DrawGrid->model()->rowCount(), 1);
     Window->Projects->CloseProject();
+}
+
+// A turn of the mouse wheel over the control, as the window system delivers
+// it (a real turn also gives a list the focus first).
+void TurnWheel(QWidget* control, int delta)
+{
+    const QPointF at(control->width() / 2.0, control->height() / 2.0);
+    QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(control, &wheel);
+}
+
+TEST_F(N8PortPagesWindow, TheWheelOverTheSerialPortListsChangesNeitherTheListsNorThePort)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    // In "Expansion I/O" all four lists are enabled.
+    TRS485* port = North()->GetRS485();
+    port->ChangeOperatingMode(nullptr, 2);
+    auto* page = Select<TFrame_ViewRS485>(QStringLiteral("North Field"), QStringLiteral("RS485"));
+    ASSERT_NE(page, nullptr);
+    const auto settings = [port] {
+        return QList<qint32>{port->GetOperatingMode(), port->GetBaudRate(), port->GetDataFormat(),
+                             port->GetFlowControl()};
+    };
+    const QList<qint32> before = settings();
+    ASSERT_EQ(before.value(0), 2);
+    for (QComboBox* combo : {page->ComboBox_OperatingMode, page->ComboBox_BaudRate, page->ComboBox_DataFormat,
+                             page->ComboBox_FlowControl}) {
+        ASSERT_TRUE(combo->isEnabled()) << combo->objectName().toStdString();
+        const int shown = combo->currentIndex();
+        // Over a list without the focus, then over the focused list, both ways.
+        page->setFocus();
+        for (const bool focused : {false, true}) {
+            if (focused) {
+                combo->setFocus();
+                ASSERT_TRUE(WaitUntil([combo] { return combo->hasFocus(); }));
+            }
+            TurnWheel(combo, -120);
+            TurnWheel(combo, 120);
+            TurnWheel(combo, 120);
+            EXPECT_EQ(combo->currentIndex(), shown) << combo->objectName().toStdString() << " focused " << focused;
+        }
+    }
+    EXPECT_EQ(settings(), before);
+    EXPECT_TRUE(page->Frame_Expansion->isVisible()) << "the mode stayed";
+    // The keyboard still changes a list, and the port with it.
+    page->ComboBox_BaudRate->setFocus();
+    QTest::keyClick(page->ComboBox_BaudRate, Qt::Key_Down);
+    EXPECT_EQ(port->GetBaudRate(), before.value(1) + 1);
 }
 
 } // namespace

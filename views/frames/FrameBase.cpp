@@ -142,9 +142,17 @@ bool TFrame_Base::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ChildAdded)
         WatchWheel(static_cast<QChildEvent*>(event)->child());
-    else if (event->type() == QEvent::Wheel && HandleMouseWheel()) {
-        event->accept();
-        return true;
+    else if (event->type() == QEvent::Wheel && ComboWheelGuard && watched->isWidgetType() &&
+             static_cast<QWidget*>(watched)->window() == window()) {
+        if (HandleMouseWheel()) {
+            event->accept();
+            return true;
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(watched); combo && !combo->hasFocus()) {
+            // Not accepted: the turn goes on to the combo box's parent.
+            event->ignore();
+            return true;
+        }
     }
     return QFrame::eventFilter(watched, event);
 }

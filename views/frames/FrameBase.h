@@ -40,7 +40,11 @@ public:
     bool Updating = false;
     // The one-time rescale has been done.
     bool Rescaled = false;
-    // Swallow the mouse wheel while a combo box inside the frame has the focus.
+    // Swallow the mouse wheel while a combo box inside the frame has the
+    // focus. The wheel reaches the control under the pointer, so a combo box
+    // of the frame without the focus then lets a turn pass to its parent, as
+    // if it were not there: the wheel never changes a combo box's selection.
+    // An open drop-down list (its own window) still scrolls.
     bool ComboWheelGuard = false;
 
     // ---- Virtual operations -----------------------------------------------------
