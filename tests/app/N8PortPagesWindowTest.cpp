@@ -2,16 +2,19 @@
 // through the running main window: a client mapping added on the Modbus TCP
 // page shows in its table and is in the project after it is opened again;
 // one added on the RS-232 page is preset to the port's gateway; the mouse
-// wheel leaves the serial port's lists alone.
+// wheel leaves the serial port's lists alone; the Ethernet page checks its
+// addresses against the interface's own mask.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
+#include "n8model/network/Networks.h"
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
 #include "n8model/units/UnitsN8.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/n8/FrameIPAddress.h"
+#include "views/n8/NetworkSettingsFrame.h"
 #include "views/n8/ports/ModbusTCPFrames.h"
 #include "views/n8/ports/ModbusTCPMappingForm.h"
 #include "views/n8/ports/SerialFrames.h"
@@ -200,6 +203,54 @@ TEST_F(N8PortPagesWindow, TheWheelOverTheSerialPortListsChangesNeitherTheListsNo
     page->ComboBox_BaudRate->setFocus();
     QTest::keyClick(page->ComboBox_BaudRate, Qt::Key_Down);
     EXPECT_EQ(port->GetBaudRate(), before.value(1) + 1);
+}
+
+TEST_F(N8PortPagesWindow, TheEthernetPageChecksItsAddressesAgainstTheInterfacesMask)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TNetwork* ethernet = North()->GetEthernet();
+    ASSERT_NE(ethernet, nullptr);
+    // The interface's defaults.
+    ethernet->ChangeIPNetworkMask(nullptr, 0xFFFFFF00u);
+    ethernet->ChangeIPAddress(nullptr, 0xC0A8017Bu);
+    ethernet->ChangeGateWayIP(nullptr, 0xC0A8017Bu);
+    auto* page = Select<TFrame_ViewNetworkSettings>(QStringLiteral("North Field"), QStringLiteral("Ethernet"));
+    ASSERT_NE(page, nullptr);
+    const auto octetTexts = [](TFrame_IPAddress* frame) {
+        QStringList texts;
+        for (QLineEdit* edit : frame->Edit_Octets)
+            texts.append(edit->text());
+        return texts.join(u'.');
+    };
+    const auto hints = [](TFrame_IPAddress* frame) {
+        QStringList texts;
+        for (QLineEdit* edit : frame->Edit_Octets)
+            texts.append(edit->toolTip());
+        return texts;
+    };
+    const QStringList none = {QString(), QString(), QString(), QString()};
+    EXPECT_EQ(octetTexts(page->Frame_IPAddress), QStringLiteral("192.168.1.123"));
+    EXPECT_EQ(octetTexts(page->Frame_NetworkMask), QStringLiteral("255.255.255.0"));
+    for (TFrame_IPAddress* frame : {page->Frame_GatewayIP, page->Frame_IPAddress, page->Frame_NetworkMask}) {
+        EXPECT_FALSE(frame->HasError()) << frame->objectName().toStdString();
+        EXPECT_EQ(hints(frame), none) << frame->objectName().toStdString();
+        for (QLineEdit* edit : frame->Edit_Octets)
+            EXPECT_NE(edit->palette().color(QPalette::Text), QColor(Qt::red)) << edit->objectName().toStdString();
+    }
+
+    // The network's own address, shown again from the model, is refused
+    // against the same mask.
+    ethernet->ChangeIPAddress(nullptr, 0xC0A80100u);
+    EXPECT_EQ(octetTexts(page->Frame_IPAddress), QStringLiteral("192.168.1.0"));
+    EXPECT_TRUE(page->Frame_IPAddress->HasError());
+    EXPECT_EQ(hints(page->Frame_IPAddress),
+              (QStringList{QString(), QString(), QString(), QStringLiteral("Not a valid IP Address")}));
+    EXPECT_FALSE(page->Frame_GatewayIP->HasError());
+    // A wider mask makes the same address a host again.
+    ethernet->ChangeIPNetworkMask(nullptr, 0xFFFF0000u);
+    EXPECT_FALSE(page->Frame_IPAddress->HasError());
+    EXPECT_EQ(hints(page->Frame_IPAddress), none);
+    Window->Projects->CloseProject();
 }
 
 } // namespace
