@@ -25,6 +25,14 @@ qint64 FrameViewNameCounter()
     return GFrameViewNameCounter;
 }
 
+bool IsFocusExit(const QWidget* control, const QWidget* old, const QWidget* now)
+{
+    const auto inside = [control](const QWidget* widget) {
+        return widget && (widget == control || control->isAncestorOf(widget));
+    };
+    return control && inside(old) && now && now->window() == control->window() && !inside(now);
+}
+
 TFrame_Base::TFrame_Base(QWidget* parent, const QString& componentName) : QFrame(parent), FComponentName(componentName)
 {
     setObjectName(componentName);

@@ -25,6 +25,12 @@ QString NextFrameViewName(const QString& prefix = QString());
 // The value the next frame name gets.
 qint64 FrameViewNameCounter();
 
+// The focus went from `old`, inside `control` (or the control itself), to
+// `now`, another control of the same window outside it: the control's exit.
+// A dialog opened over the window, or another program taking the focus, is
+// no exit.
+bool IsFocusExit(const QWidget* control, const QWidget* old, const QWidget* now);
+
 class TFrame_Base : public QFrame
 {
     Q_OBJECT
