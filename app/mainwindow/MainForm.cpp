@@ -13,6 +13,7 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
+#include "app/mainwindow/UnitsToReprogram.h"
 #include "app/pages/AddressMapPage.h"
 #include "app/pages/BlankPage.h"
 #include "app/pages/GeneralPage.h"
@@ -554,6 +555,10 @@ void TTheMainForm::FormCreate()
     } else {
         Panel_ProjectInfoTop->setVisible(false);
     }
+    // 15. Leaving a navigator frame gives the reprogram warning, as leaving
+    // the mappings page does.
+    if (TFrame_ViewConfigNavigator* navigator = Tree ? Tree->Navigator() : nullptr)
+        navigator->OnFrameExit = [](QWidget*) { ShowReprogramWarning(); };
 }
 
 bool TTheMainForm::LoadLogo(const QString& key, QLabel* image)

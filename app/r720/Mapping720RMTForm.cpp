@@ -12,11 +12,13 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitInterfaces.h"
 #include "project/units/UnitObject.h"
+#include "views/frames/FrameBase.h"
 #include "views/tables/ProgramImages.h"
 #include "views/tables/RowListModel.h"
 #include "views/tree/TreeImages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -1144,6 +1146,17 @@ TFrame_720RMTMappingsTable::TFrame_720RMTMappingsTable(QWidget* parent) : QWidge
     connect(BitBtn_Delete, &QPushButton::clicked, this, [this] { BitBtn_DeleteClick(); });
     connect(ListView_Mappings, &QTreeView::doubleClicked, this, [this] { BitBtn_EditClick(); });
     ListView_Mappings->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // Once the focus change is complete: the exit may show a message.
+        if (OnExit && IsFocusExit(this, old, now))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (OnExit)
+                        OnExit();
+                },
+                Qt::QueuedConnection);
+    });
 }
 
 TFrame_720RMTMappingsTable::~TFrame_720RMTMappingsTable()

@@ -205,6 +205,9 @@ public:
     std::function<void()> OnMappingsChanged;
     // The dialog New and Edit use.
     std::function<TForm_720RMTMapping*()> MappingForm;
+    // The focus has left the frame for another control of its window (run
+    // once the focus change is complete).
+    std::function<void()> OnExit;
 
     void BitBtn_NewClick();
     void BitBtn_EditClick();

@@ -4,6 +4,7 @@
 #include "app/mainwindow/MainWindowContext.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/mainwindow/UnitsToReprogram.h"
 #include "app/pages/GeneralPage.h"
 #include "app/r720/Frame720RMTTables.h"
 #include "app/r720/Mapping720RMTForm.h"
@@ -177,6 +178,9 @@ void Install720RMTFrames(TGeneralPage& page, std::function<bool()> repeaterSuppo
             if (repeaterSupport && !repeaterSupport())
                 frame->RemoveRepeaterColumns();
             frame->MappingForm = [] { return The720RMTMapping_Form(); };
+            // Leaving the table is leaving a mappings page: the units a
+            // mapping change left to program are named.
+            frame->OnExit = [] { ShowReprogramWarning(); };
             frame->OnMappingsChanged = [&general] {
                 if (TProject* project = general.Context().Session ? general.Context().Session->Project() : nullptr)
                     project->SetBackedUp(false);

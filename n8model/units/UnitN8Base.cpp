@@ -73,6 +73,9 @@ TSeam<std::function<QDateTime()>>& N8ClockSeam()
 TUnitN8Base::TUnitN8Base(IObjectInterface* owner)
     : TUnitN8Class(owner), FTransferLink(std::make_unique<TN8TransferLink>(*this))
 {
+    // After a reset the unit page counts down the time the unit takes to
+    // come back.
+    SetExpiryPeriod(ResetTimeSeconds);
     FUsername = IdentificationText(NewField<TFieldString>(QStringLiteral("Username")), "Username", 1, true);
     FUsername->SetDefault(DefaultN8LoginName());
     FUsername->ResetToDefault();

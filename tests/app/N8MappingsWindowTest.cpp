@@ -3,11 +3,13 @@
 // Config.Dat, editing it changes its row in place, and it is in the project
 // when it is opened again; an edited mesh Write mapping of the N8M keeps its
 // kind; an unknown mapping reconnected through the linker stays linked to
-// its sender across a reopen.
+// its sender across a reopen; leaving the page after a mapping change names
+// the units to program again.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
@@ -23,6 +25,7 @@
 #include "views/n8/mappings/TimeHMSFrame.h"
 #include "views/n8/registers/IOSelectorCombo.h"
 #include "views/n8/registers/UnitIOSelectorForm.h"
+#include "views/tree/FrameViewConfigNavigator.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -586,6 +589,54 @@ TEST_F(N8MappingsWindow, AnIOMappingToTheMeshUnitIsRefused)
     EXPECT_EQ(writes->GetCount(), before);
     EXPECT_EQ(page->Frame_Table->Model()->RowCount(), rows);
     Window->Projects->CloseProject();
+}
+
+TEST_F(N8MappingsWindow, LeavingThePageAfterAMappingChangeNamesTheUnitsToProgramOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    QTreeView* tree = Window->Tree->Navigator()->TreeView;
+    // The window is active again once a dialog closed.
+    const auto focus = [this](QWidget* control) {
+        Window->activateWindow();
+        control->setFocus();
+        return WaitUntil([control] { return control->hasFocus(); });
+    };
+    ASSERT_TRUE(focus(page->BitBtn_Add));
+    // What the mapping model reports when a mapping change must be written
+    // into both units, here twice.
+    TUnit* north = Unit<TUnit>(QStringLiteral("North Field"));
+    TUnit* mesh = Unit<TUnit>(QStringLiteral("Mesh Relay"));
+    AddUnitsToReprogram(north, mesh);
+    AddUnitsToReprogram(mesh, north);
+    TestPrompt().Clear();
+
+    // A dialog opened from the page does not leave it.
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([](TForm_ViewMapping& form) { form.BitBtn_Cancel->click(); });
+        page->BitBtn_Add->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList());
+
+    // The focus going to the tree leaves the page: the warning, each unit once.
+    ASSERT_TRUE(focus(page->BitBtn_Add));
+    ASSERT_TRUE(focus(tree));
+    EXPECT_TRUE(WaitUntil([] { return !TestPrompt().Texts().isEmpty(); }));
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("The following units MUST be reprogrammed for the new mappings to take "
+                                         "effect: \r\rNorth Field, Mesh Relay")});
+    // Given once: leaving again says nothing.
+    TestPrompt().Clear();
+    ASSERT_TRUE(focus(page->BitBtn_Add));
+    ASSERT_TRUE(focus(tree));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList());
 }
 
 } // namespace

@@ -1,15 +1,20 @@
-// The Modbus TCP and serial port pages of the fixture N8 project through the
-// running main window: a client mapping added on the Modbus TCP page shows
-// in its table and is in the project after it is opened again; one added on
-// the RS-232 page is preset to the port's gateway.
+// The Modbus TCP, serial port and Ethernet pages of the fixture N8 project
+// through the running main window: a client mapping added on the Modbus TCP
+// page shows in its table and is in the project after it is opened again;
+// one added on the RS-232 page is preset to the port's gateway; the mouse
+// wheel leaves the serial port's lists alone; the Ethernet page checks its
+// addresses against the interface's own mask.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
+#include "n8model/network/Networks.h"
 #include "n8model/ports/ModbusTCP.h"
+#include "n8model/ports/SerialPorts.h"
 #include "n8model/units/UnitsN8.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/n8/FrameIPAddress.h"
+#include "views/n8/NetworkSettingsFrame.h"
 #include "views/n8/ports/ModbusTCPFrames.h"
 #include "views/n8/ports/ModbusTCPMappingForm.h"
 #include "views/n8/ports/SerialFrames.h"
@@ -17,11 +22,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTreeView>
+#include <QWheelEvent>
 
 namespace tarvix::test {
 namespace {
@@ -142,6 +150,106 @@ TEST_F(N8PortPagesWindow, AMappingAddedOnTheRS232PageGoesToItsGateway)
     ASSERT_NE(modbus, nullptr);
     ASSERT_NE(modbus->MappingsFrame, nullptr);
     EXPECT_EQ(modbus->MappingsFrame->Frame_Table->DrawGrid->model()->rowCount(), 1);
+    Window->Projects->CloseProject();
+}
+
+// A turn of the mouse wheel over the control, as the window system delivers
+// it (a real turn also gives a list the focus first).
+void TurnWheel(QWidget* control, int delta)
+{
+    const QPointF at(control->width() / 2.0, control->height() / 2.0);
+    QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(control, &wheel);
+}
+
+TEST_F(N8PortPagesWindow, TheWheelOverTheSerialPortListsChangesNeitherTheListsNorThePort)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    // In "Expansion I/O" all four lists are enabled.
+    TRS485* port = North()->GetRS485();
+    port->ChangeOperatingMode(nullptr, 2);
+    auto* page = Select<TFrame_ViewRS485>(QStringLiteral("North Field"), QStringLiteral("RS485"));
+    ASSERT_NE(page, nullptr);
+    const auto settings = [port] {
+        return QList<qint32>{port->GetOperatingMode(), port->GetBaudRate(), port->GetDataFormat(),
+                             port->GetFlowControl()};
+    };
+    const QList<qint32> before = settings();
+    ASSERT_EQ(before.value(0), 2);
+    for (QComboBox* combo : {page->ComboBox_OperatingMode, page->ComboBox_BaudRate, page->ComboBox_DataFormat,
+                             page->ComboBox_FlowControl}) {
+        ASSERT_TRUE(combo->isEnabled()) << combo->objectName().toStdString();
+        const int shown = combo->currentIndex();
+        // Over a list without the focus, then over the focused list, both ways.
+        page->setFocus();
+        for (const bool focused : {false, true}) {
+            if (focused) {
+                combo->setFocus();
+                ASSERT_TRUE(WaitUntil([combo] { return combo->hasFocus(); }));
+            }
+            TurnWheel(combo, -120);
+            TurnWheel(combo, 120);
+            TurnWheel(combo, 120);
+            EXPECT_EQ(combo->currentIndex(), shown) << combo->objectName().toStdString() << " focused " << focused;
+        }
+    }
+    EXPECT_EQ(settings(), before);
+    EXPECT_TRUE(page->Frame_Expansion->isVisible()) << "the mode stayed";
+    // The keyboard still changes a list, and the port with it.
+    page->ComboBox_BaudRate->setFocus();
+    QTest::keyClick(page->ComboBox_BaudRate, Qt::Key_Down);
+    EXPECT_EQ(port->GetBaudRate(), before.value(1) + 1);
+}
+
+TEST_F(N8PortPagesWindow, TheEthernetPageChecksItsAddressesAgainstTheInterfacesMask)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TNetwork* ethernet = North()->GetEthernet();
+    ASSERT_NE(ethernet, nullptr);
+    // The interface's defaults.
+    ethernet->ChangeIPNetworkMask(nullptr, 0xFFFFFF00u);
+    ethernet->ChangeIPAddress(nullptr, 0xC0A8017Bu);
+    ethernet->ChangeGateWayIP(nullptr, 0xC0A8017Bu);
+    auto* page = Select<TFrame_ViewNetworkSettings>(QStringLiteral("North Field"), QStringLiteral("Ethernet"));
+    ASSERT_NE(page, nullptr);
+    const auto octetTexts = [](TFrame_IPAddress* frame) {
+        QStringList texts;
+        for (QLineEdit* edit : frame->Edit_Octets)
+            texts.append(edit->text());
+        return texts.join(u'.');
+    };
+    const auto hints = [](TFrame_IPAddress* frame) {
+        QStringList texts;
+        for (QLineEdit* edit : frame->Edit_Octets)
+            texts.append(edit->toolTip());
+        return texts;
+    };
+    const QStringList none = {QString(), QString(), QString(), QString()};
+    EXPECT_EQ(octetTexts(page->Frame_IPAddress), QStringLiteral("192.168.1.123"));
+    EXPECT_EQ(octetTexts(page->Frame_NetworkMask), QStringLiteral("255.255.255.0"));
+    for (TFrame_IPAddress* frame : {page->Frame_GatewayIP, page->Frame_IPAddress, page->Frame_NetworkMask}) {
+        EXPECT_FALSE(frame->HasError()) << frame->objectName().toStdString();
+        EXPECT_EQ(hints(frame), none) << frame->objectName().toStdString();
+        for (QLineEdit* edit : frame->Edit_Octets)
+            EXPECT_NE(edit->palette().color(QPalette::Text), QColor(Qt::red)) << edit->objectName().toStdString();
+    }
+
+    // The network's own address, shown again from the model, is refused
+    // against the same mask.
+    ethernet->ChangeIPAddress(nullptr, 0xC0A80100u);
+    EXPECT_EQ(octetTexts(page->Frame_IPAddress), QStringLiteral("192.168.1.0"));
+    EXPECT_TRUE(page->Frame_IPAddress->HasError());
+    EXPECT_EQ(hints(page->Frame_IPAddress),
+              (QStringList{QString(), QString(), QString(), QStringLiteral("Not a valid IP Address")}));
+    EXPECT_FALSE(page->Frame_GatewayIP->HasError());
+    // A wider mask makes the same address a host again.
+    ethernet->ChangeIPNetworkMask(nullptr, 0xFFFF0000u);
+    EXPECT_FALSE(page->Frame_IPAddress->HasError());
+    EXPECT_EQ(hints(page->Frame_IPAddress), none);
     Window->Projects->CloseProject();
 }
 

@@ -1,7 +1,8 @@
 // The N8 road through the real main window: the N8 fixture project opened
 // with "&Open Project", the N8 unit's page shown by its tree node, "Program
 // Unit" writing the configuration to the telnet and FTP peers through the
-// program window, "Load Unit" reading it back; the Terminal chord reaching
+// program window, "Load Unit" reading it back; the reset countdown on the
+// page after the unit was programmed and reset; the Terminal chord reaching
 // the page through the window; the broadcast selector the page opens.
 #include "FixtureProjects.h"
 
@@ -39,6 +40,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -271,6 +273,38 @@ TEST_F(TN8RoadTest, AWriteBlockFromTheMappingDialogGoesToTheUnitAndBack)
     const QString destination = mapping->GetDestinationText();
     EXPECT_TRUE(destination == QStringLiteral("#3") || destination == Unit(QStringLiteral("Mesh Relay"))->GetUnitID())
         << destination.toStdString();
+}
+
+TEST_F(TN8RoadTest, AfterTheUnitIsProgrammedAndResetItsPageCountsDownTheReset)
+{
+    auto* page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->Label_ResetCountdown->isHidden());
+    TUnit* unit = Unit(NorthField);
+    QByteArray current;
+    ASSERT_TRUE(unit->WriteUnitConfigurationToStream(nullptr, current, unit->GetConfigVersion()));
+    Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
+    QStringList lines;
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewUnitProgram>([&lines](TForm_ViewUnitProgram& form) {
+        QObject::connect(&form, &TForm_ViewUnitLoad::StatusLineChanged,
+                         [&lines](const QString& text) { lines.append(text); });
+        RunOnPeer(form);
+    });
+    page->Button_ProgramUnit->click();
+    ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'|').toStdString();
+    ASSERT_TRUE(Steps(lines).contains(QStringLiteral("Module Reset"))) << lines.join(u'|').toStdString();
+
+    // The unit takes up to 90 seconds to come back.
+    EXPECT_EQ(unit->GetExpiryStart().secsTo(unit->GetExpiryEnd()), 90);
+    ASSERT_EQ(Navigator->CurrentFrame(), page);
+    const QRegularExpressionMatch shown =
+        QRegularExpression(QStringLiteral("^Reset countdown: (\\d+)s$")).match(page->Label_ResetCountdown->text());
+    ASSERT_TRUE(shown.hasMatch()) << page->Label_ResetCountdown->text().toStdString();
+    EXPECT_GT(shown.captured(1).toInt(), 0);
+    EXPECT_LE(shown.captured(1).toInt(), 90);
+    EXPECT_TRUE(page->Label_ResetCountdown->isVisible());
+    EXPECT_TRUE(page->Timer_ResetCountdown->isActive());
 }
 
 TEST_F(TN8RoadTest, TheTerminalChordReachesThePageThroughTheWindow)

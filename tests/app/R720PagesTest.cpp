@@ -30,6 +30,7 @@
 #include "views/gateway/ImageLcnForm.h"
 #include "views/n8/registers/UnitIOSelectorForm.h"
 #include "views/tables/RowListModel.h"
+#include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QApplication>
@@ -555,6 +556,51 @@ TEST_F(R720Pages, AMappingToTheGatewayIsListedStoredAndKnownToTheGatewayAndItsRe
     EXPECT_EQ(table->Model()->Count(), 0);
     EXPECT_EQ(Image().GetCount(), 0);
     EXPECT_EQ(gatewayInputs(), 0);
+}
+
+// A mapping to the gateway must be written into both units: the focus
+// leaving the mappings table names them, once.
+TEST_F(R720Pages, LeavingTheMappingsTableAfterAMappingChangeNamesTheUnitsToProgramOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    QWidget* tree = Window->Tree->Navigator()->TreeView;
+    // The window is active again once a dialog closed.
+    const auto focus = [this](QWidget* control) {
+        Window->activateWindow();
+        control->setFocus();
+        return WaitUntil([control] { return control->hasFocus(); });
+    };
+    ASSERT_TRUE(focus(table->ListView_Mappings));
+    TestPrompt().Clear();
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([this](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Analogue Input"))));
+        form.SelectDestinationUnit(Gateway);
+        form.Edit_MappingName->setText(QStringLiteral("Level"));
+        form.Edit_DestIO->setText(QStringLiteral("100"));
+        form.OK_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(table->Model()->Count(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList()) << "the dialog does not leave the table";
+
+    ASSERT_TRUE(focus(table->ListView_Mappings));
+    ASSERT_TRUE(focus(tree));
+    EXPECT_TRUE(WaitUntil([] { return !TestPrompt().Texts().isEmpty(); }));
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("The following units MUST be reprogrammed for the new mappings to take "
+                                         "effect: \r\rReservoir, Control Room")});
+    TestPrompt().Clear();
+    ASSERT_TRUE(focus(table->BitBtn_Edit));
+    ASSERT_TRUE(focus(tree));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList()) << "given once";
 }
 
 TEST_F(R720Pages, TheDialogLimitsInputsAndChecksTheRepeaterPath)

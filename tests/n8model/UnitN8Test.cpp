@@ -135,6 +135,18 @@ TEST_F(TN8UnitTest, NewUnitValuesAndReset)
     EXPECT_EQ(mesh->GetAddressText(), "14");
 }
 
+// A reset unit takes up to 90 seconds to come back; its page counts them.
+TEST_F(TN8UnitTest, AResetUnitCountsDownNinetySeconds)
+{
+    for (TUnitN8Base* unit : {static_cast<TUnitN8Base*>(AddN8(12)), static_cast<TUnitN8Base*>(AddN8M(14))}) {
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->GetExpiryPeriod(), 90) << unit->GetTypeName().toStdString();
+        EXPECT_FALSE(unit->GetExpiryEnd().isValid()) << "no countdown before a reset";
+        unit->RestartExpiryTimer();
+        EXPECT_EQ(unit->GetExpiryStart().secsTo(unit->GetExpiryEnd()), 90) << unit->GetTypeName().toStdString();
+    }
+}
+
 TEST_F(TN8UnitTest, TheLoginDefaultsComeFromTheSettings)
 {
     TScopedSettings settings(N8Settings() + "[N8]\nLoginName=field\nLoginPassword=s3cret\n");

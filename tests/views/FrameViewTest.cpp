@@ -98,19 +98,24 @@ TEST(FrameBase, TheWheelGuardSwallowsTurnsWhileAComboBoxInTheFrameHasTheFocus)
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(combo, &wheel);
     };
+    // With the guard, a combo box without the focus passes the turn on to
+    // its parent: the wheel reaches the control under the pointer, yet never
+    // changes a guarded combo box.
     struct TCase
     {
         bool Guard;
         bool ComboFocused;
         bool Swallowed;
+        bool Changed;
     };
-    for (const TCase c : {TCase{true, true, true}, TCase{true, false, false}, TCase{false, true, false}}) {
+    for (const TCase c : {TCase{true, true, true, false}, TCase{true, false, false, false},
+                          TCase{false, true, false, true}, TCase{false, false, false, true}}) {
         frame->ComboWheelGuard = c.Guard;
         (c.ComboFocused ? static_cast<QWidget*>(combo) : host.Other)->setFocus();
         EXPECT_EQ(frame->HandleMouseWheel(), c.Swallowed);
         combo->setCurrentIndex(1);
         turn();
-        EXPECT_EQ(combo->currentIndex() == 1, c.Swallowed) << c.Guard << c.ComboFocused;
+        EXPECT_EQ(combo->currentIndex() != 1, c.Changed) << c.Guard << c.ComboFocused;
     }
     EXPECT_TRUE(frame->Contains(combo));
     EXPECT_FALSE(frame->Contains(host.Other));

@@ -390,6 +390,42 @@ TEST_F(TUnitTransferWindowTest, ConnectRecordsTheAddressAndKindOfAnAcceptedConne
     dialog.Connection->Close();
 }
 
+// The unit judges the device the connection reached: an N8 unit refuses a
+// mesh unit and the dialog stays open; the mesh unit answers through the unit
+// base, which accepts it.
+TEST_F(TUnitTransferWindowTest, ConnectLetsTheUnitJudgeTheDeviceItReached)
+{
+    Telnet.UpdateScript(
+        [](tarvix::peers::TN8PeerScript& script) { script.Config["N8Config.identification.ProductName"] = "N8M"; });
+    TUnitN8M* mesh = AddN8M(14);
+    ASSERT_NE(mesh, nullptr);
+    const struct
+    {
+        TUnit* Unit;
+        int Result;
+        bool Refused;
+    } cases[] = {{Unit, 0, true}, {mesh, mrOk, false}};
+    for (const auto& c : cases) {
+        TConnectionHistory* history = ConnectionHistoryOf(c.Unit);
+        ASSERT_NE(history, nullptr);
+        TForm_ViewUnitConnect dialog(nullptr, c.Unit);
+        dialog.LoadView();
+        dialog.FrameConnection->ComboEthernetAddr->setEditText(QStringLiteral("127.0.0.1"));
+        TestPrompt().Clear();
+        TestPrompt().SetLenient(true);
+        dialog.BitBtn_OK->click();
+        const QString name = c.Unit->GetTypeName();
+        EXPECT_EQ(dialog.result(), c.Result) << name.toStdString() << TestPrompt().Texts().join('|').toStdString();
+        EXPECT_EQ(TestPrompt().Texts().join('|').contains(QStringLiteral("The connected device is not a 'N8'")),
+                  c.Refused)
+            << name.toStdString();
+        EXPECT_EQ(history->GetOpDiagLast(), c.Refused ? QString() : QStringLiteral("asEthernet")) << name.toStdString();
+        EXPECT_FALSE(dialog.Busy);
+        if (dialog.Connection)
+            dialog.Connection->Close();
+    }
+}
+
 TEST_F(TUnitTransferWindowTest, AFailedConnectionKeepsTheDialogOpenWithoutTheUSBAdvice)
 {
     // A port nobody listens on.

@@ -25,6 +25,14 @@ qint64 FrameViewNameCounter()
     return GFrameViewNameCounter;
 }
 
+bool IsFocusExit(const QWidget* control, const QWidget* old, const QWidget* now)
+{
+    const auto inside = [control](const QWidget* widget) {
+        return widget && (widget == control || control->isAncestorOf(widget));
+    };
+    return control && inside(old) && now && now->window() == control->window() && !inside(now);
+}
+
 TFrame_Base::TFrame_Base(QWidget* parent, const QString& componentName) : QFrame(parent), FComponentName(componentName)
 {
     setObjectName(componentName);
@@ -142,9 +150,17 @@ bool TFrame_Base::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ChildAdded)
         WatchWheel(static_cast<QChildEvent*>(event)->child());
-    else if (event->type() == QEvent::Wheel && HandleMouseWheel()) {
-        event->accept();
-        return true;
+    else if (event->type() == QEvent::Wheel && ComboWheelGuard && watched->isWidgetType() &&
+             static_cast<QWidget*>(watched)->window() == window()) {
+        if (HandleMouseWheel()) {
+            event->accept();
+            return true;
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(watched); combo && !combo->hasFocus()) {
+            // Not accepted: the turn goes on to the combo box's parent.
+            event->ignore();
+            return true;
+        }
     }
     return QFrame::eventFilter(watched, event);
 }

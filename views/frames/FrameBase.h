@@ -25,6 +25,12 @@ QString NextFrameViewName(const QString& prefix = QString());
 // The value the next frame name gets.
 qint64 FrameViewNameCounter();
 
+// The focus went from `old`, inside `control` (or the control itself), to
+// `now`, another control of the same window outside it: the control's exit.
+// A dialog opened over the window, or another program taking the focus, is
+// no exit.
+bool IsFocusExit(const QWidget* control, const QWidget* old, const QWidget* now);
+
 class TFrame_Base : public QFrame
 {
     Q_OBJECT
@@ -40,7 +46,11 @@ public:
     bool Updating = false;
     // The one-time rescale has been done.
     bool Rescaled = false;
-    // Swallow the mouse wheel while a combo box inside the frame has the focus.
+    // Swallow the mouse wheel while a combo box inside the frame has the
+    // focus. The wheel reaches the control under the pointer, so a combo box
+    // of the frame without the focus then lets a turn pass to its parent, as
+    // if it were not there: the wheel never changes a combo box's selection.
+    // An open drop-down list (its own window) still scrolls.
     bool ComboWheelGuard = false;
 
     // ---- Virtual operations -----------------------------------------------------

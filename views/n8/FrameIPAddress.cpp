@@ -30,6 +30,7 @@ quint32 WithOctet(quint32 address, int index, int value)
 
 TFrame_IPAddress::TFrame_IPAddress(QWidget* parent) : TFrame_Base(parent, QStringLiteral("Frame_IPAddress"))
 {
+    ComboWheelGuard = true;
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* panel = new QFrame(this);

@@ -96,6 +96,11 @@ void TFrame_ViewNetworkSettings::LoadView()
         Frame_GatewayIP->SetAddress(network->GetGateWayIP());
         Frame_IPAddress->SetAddress(network->GetIPAddress());
         Frame_NetworkMask->SetAddress(network->GetIPNetworkMask());
+        // The gateway and the address were checked as they were shown, against
+        // the mask the editor held before: check them again against the
+        // interface's own mask.
+        Frame_GatewayIP->Validate();
+        Frame_IPAddress->Validate();
         ApplyEnabling();
     });
 }

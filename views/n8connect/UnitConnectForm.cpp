@@ -145,8 +145,14 @@ void TForm_ViewUnitConnect::BitBtn_OKClick()
         const int opened = Connection->Open(true);
         result = mrNone;
         if (opened == orConnectionOK) {
-            auto* unit = dynamic_cast<TUnitN8*>(Unit);
-            const int check = unit ? unit->CheckConnectedDevice(ToN8DeviceInfoRec(Connection->GetDeviceInfo())) : mrOk;
+            // The unit judges the device: an N8 unit wants an N8, the other
+            // units answer through the unit base.
+            const TN8DeviceInfoRec device = ToN8DeviceInfoRec(Connection->GetDeviceInfo());
+            int check = mrOk;
+            if (TUnitN8* unit = TUnitN8::AsUnitN8(Unit))
+                check = unit->CheckConnectedDevice(device);
+            else if (Unit)
+                check = Unit->CheckConnectedDevice(ToUnitDeviceInfo(device)) ? mrOk : mrCancel;
             if (check == mrOk) {
                 if (TConnectionHistory* history = ConnectionHistoryOf(Unit)) {
                     if (kind == ckEthernet)

@@ -468,8 +468,17 @@ void TFrame_ViewConfigNavigator::FocusChanged(QWidget* old, QWidget* now)
     if (!OnFrameExit)
         return;
     QWidget* left = FrameContaining(old);
-    if (left && left != FrameContaining(now))
-        OnFrameExit(left);
+    if (!left || !IsFocusExit(left, old, now))
+        return;
+    // Once the focus change is complete: the exit may show a message, and
+    // the frame may be on its way out (hidden or freed).
+    QMetaObject::invokeMethod(
+        this,
+        [this, frame = QPointer<QWidget>(left)] {
+            if (OnFrameExit)
+                OnFrameExit(frame.data());
+        },
+        Qt::QueuedConnection);
 }
 
 bool TFrame_ViewConfigNavigator::eventFilter(QObject* watched, QEvent* event)

@@ -54,7 +54,8 @@ public:
     // nil): the owner's own pop-up menu, true when the owner took the
     // click (the navigator's menu then stays closed).
     std::function<bool(TTreeNode* node, const QPoint& position)> OnTreeViewRightClick;
-    // Given to every node frame: called when the focus leaves the frame.
+    // Given to every node frame: called when the focus has left the frame
+    // for another control of its window (the frame may be gone by then).
     std::function<void(QWidget* frame)> OnFrameExit;
 
     // The frames are shown in `host`, filling it; the tree is emptied.

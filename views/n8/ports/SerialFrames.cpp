@@ -240,6 +240,9 @@ TFrame_ViewSerial::TFrame_ViewSerial(QWidget* parent, TObjectBasic* object)
 TFrame_ViewSerial::TFrame_ViewSerial(QWidget* parent, TObjectBasic* object, const TObjectArray& objects)
     : TFrame_View(parent, object, objects, QStringLiteral("Frame_ViewSerial"))
 {
+    // Each list writes its choice into the port at once: a wheel turn over a
+    // focused list would change the port's settings unnoticed.
+    ComboWheelGuard = true;
     setMinimumSize(446, 360);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
