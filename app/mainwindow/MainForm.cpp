@@ -62,6 +62,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QThread>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -255,6 +256,10 @@ TTheMainForm::~TTheMainForm()
     // is whole, before the window hides and frees its widgets.
     delete ComPorts;
     ComPorts = nullptr;
+    // Nor does the tree controller watch the tree's keys while the
+    // navigator frees its tree.
+    if (Tree && Tree->TreeView())
+        Tree->TreeView()->removeEventFilter(Tree);
     try {
         if (RegEntries)
             RegEntries->RecentMenuItems = nullptr;
