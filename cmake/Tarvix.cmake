@@ -38,10 +38,6 @@ function(tarvix_tests folder)
     target_link_libraries(${target} PRIVATE tarvix_test_main_core)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock)
-  target_compile_definitions(${target} PRIVATE
-    TARVIX_FIXTURES_DIR="${TARVIX_FIXTURES_DIR}"
-    TARVIX_BIN_DIR="${TARVIX_BIN_DIR}"
-    TARVIX_DRIVERS_DIR="${TARVIX_DRIVERS_DIR}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

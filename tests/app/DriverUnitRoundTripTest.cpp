@@ -101,11 +101,12 @@ class DriverUnitRoundTrip : public TProjectTestBase
 protected:
     // `broadcast`: the program runs with the development switch BroadCast
     // on.
-    explicit DriverUnitRoundTrip(bool broadcast = false) : FSettings(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf"))
+    explicit DriverUnitRoundTrip(bool broadcast = false)
+        : FSettings((tarvix::test::TestBinDir() + QStringLiteral("/Tarvix.cpf")))
     {
         // The program runs from the build's bin folder: its Drivers folder
         // holds the libraries and Wirelane.
-        InitSettingsFileNames(QStringLiteral(TARVIX_BIN_DIR "/Tarvix"));
+        InitSettingsFileNames((tarvix::test::TestBinDir() + QStringLiteral("/Tarvix")));
         DevIni()->BroadCast = broadcast;
         RegisterProgramServices(Services);
         Services.Install(PromptSeam(), &TestPrompt());

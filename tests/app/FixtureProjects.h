@@ -96,23 +96,6 @@ inline QString FixtureProjectPath(const QString& folder)
     return FixturePath(QStringLiteral("projects/") + folder);
 }
 
-// Copies every file of the folder (sub-folders too) into `target`, made
-// writable; false when one could not be copied.
-inline bool CopyFolder(const QString& folder, const QString& target)
-{
-    if (!QDir(folder).exists() || !QDir().mkpath(target))
-        return false;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString from = it.next();
-        const QString to = QDir(target).filePath(QDir(folder).relativeFilePath(from));
-        if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !QFile::copy(from, to))
-            return false;
-        QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner);
-    }
-    return true;
-}
-
 // A copy of the stored fixture project in `target`, to open there.
 inline bool CopyFixtureProject(const QString& folder, const QString& target)
 {
@@ -141,7 +124,7 @@ protected:
     void SetUp() override
     {
         TProgramTest::SetUp();
-        WriteFileBytes(SettingsPath(), ReadFileBytes(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf")));
+        WriteFileBytes(SettingsPath(), ReadFileBytes((tarvix::test::TestBinDir() + QStringLiteral("/Tarvix.cpf"))));
         Services.emplace();
         RegisterProgramServices(*Services);
         Services->Install(PromptSeam(), static_cast<IPrompt*>(&TestPrompt()));

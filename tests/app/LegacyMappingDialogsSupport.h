@@ -20,9 +20,9 @@ namespace tarvix::test {
 class TLegacyMappingDialogsTest : public TProjectTestBase
 {
 protected:
-    TLegacyMappingDialogsTest() : FSettings(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf"))
+    TLegacyMappingDialogsTest() : FSettings((tarvix::test::TestBinDir() + QStringLiteral("/Tarvix.cpf")))
     {
-        InitSettingsFileNames(QStringLiteral(TARVIX_BIN_DIR "/Tarvix"));
+        InitSettingsFileNames((tarvix::test::TestBinDir() + QStringLiteral("/Tarvix")));
         RegisterProgramServices(Services);
         Services.Install(PromptSeam(), &TestPrompt());
         Services.Install(UnitDialogsSeam(), &Dialogs);

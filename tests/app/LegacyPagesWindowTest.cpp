@@ -55,7 +55,8 @@ protected:
     {
         TProgramServicesTest::SetUp();
         // The driver libraries and Wirelane beside the program.
-        ASSERT_TRUE(QFile::link(QStringLiteral(TARVIX_BIN_DIR "/Drivers"), FilePath(QStringLiteral("Drivers"))));
+        ASSERT_TRUE(QFile::link((tarvix::test::TestBinDir() + QStringLiteral("/Drivers")),
+                                FilePath(QStringLiteral("Drivers"))));
         RegisterComPort(Port, QString::fromStdString(Line.SlavePath()));
         Line.ActAs240Unit("240 02");
     }

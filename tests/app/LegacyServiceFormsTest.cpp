@@ -191,7 +191,8 @@ protected:
     {
         TProgramServicesTest::SetUp();
         // The driver libraries of the build beside the program.
-        ASSERT_TRUE(QFile::link(QStringLiteral(TARVIX_BIN_DIR "/Drivers"), FilePath(QStringLiteral("Drivers"))));
+        ASSERT_TRUE(QFile::link((tarvix::test::TestBinDir() + QStringLiteral("/Drivers")),
+                                FilePath(QStringLiteral("Drivers"))));
         RegisterComPort(Port, QString::fromStdString(Line.SlavePath()));
         Services->Install(SessionPauseSeam(), [](int) {});
         Folder = Scratch.filePath(QStringLiteral("legacy"));

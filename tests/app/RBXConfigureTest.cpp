@@ -6,6 +6,7 @@
 #include "app/rbx/FormRBXPulsedOut.h"
 #include "app/rbx/RBXWidgets.h"
 #include "common/ScriptedPrompt.h"
+#include "common/TestSupport.h"
 #include "foundation/settings/ComPorts.h"
 #include "foundation/widgets/ControlUtilities.h"
 #include "peers/RBXModuleSimulator.h"
@@ -83,7 +84,7 @@ protected:
         QApplication::processEvents();
         const QImage image = Form.grab().toImage();
         ASSERT_FALSE(image.isNull());
-        const QString folder = QStringLiteral(TARVIX_BIN_DIR "/../screenshots");
+        const QString folder = (tarvix::test::TestBinDir() + QStringLiteral("/../screenshots"));
         QDir().mkpath(folder);
         ASSERT_TRUE(image.save(folder + QStringLiteral("/rbx_") + name + QStringLiteral(".png"))) << name.toStdString();
     }
@@ -655,7 +656,7 @@ TEST_F(RBXWindow, PicturesOfEveryPage)
     TForm_RBXPulsedOut* dialog = Form.PulsedOutForm();
     dialog->show();
     QApplication::processEvents();
-    const QString folder = QStringLiteral(TARVIX_BIN_DIR "/../screenshots");
+    const QString folder = (tarvix::test::TestBinDir() + QStringLiteral("/../screenshots"));
     EXPECT_TRUE(dialog->grab().save(folder + QStringLiteral("/rbx_edit_targets.png")));
     dialog->hide();
 }

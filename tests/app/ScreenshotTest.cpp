@@ -1731,7 +1731,7 @@ protected:
     // The shipped settings, the program started and its window at 1280 x 800.
     void StartProgram(TTarvixProgram& program)
     {
-        WriteFileBytes(SettingsPath(), ReadFileBytes(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf")));
+        WriteFileBytes(SettingsPath(), ReadFileBytes((tarvix::test::TestBinDir() + QStringLiteral("/Tarvix.cpf"))));
         ASSERT_TRUE(program.Start());
         program.MainForm()->resize(ShotSize);
         QCoreApplication::processEvents();

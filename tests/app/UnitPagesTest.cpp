@@ -4,6 +4,7 @@
 // the debounce page (the driver's rescaling, the pending entry, the pulse
 // debounce label) and the unit details page.
 #include "FixtureProjects.h"
+#include "common/TestSupport.h"
 
 #include "app/TarvixStartup.h"
 #include "app/dialogs/UnitDetailsForm.h"
@@ -44,8 +45,8 @@ protected:
     {
         TProgramServicesTest::SetUp();
         // The driver libraries beside the program.
-        ASSERT_TRUE(
-            QFile::link(QStringLiteral(TARVIX_BIN_DIR "/Drivers"), ProgramFolder() + QStringLiteral("/Drivers")));
+        ASSERT_TRUE(QFile::link((tarvix::test::TestBinDir() + QStringLiteral("/Drivers")),
+                                ProgramFolder() + QStringLiteral("/Drivers")));
         // The gateway type offers two of the protocols.
         WriteFileBytes(SettingsPath(),
                        ReadFileBytes(SettingsPath()) + "\n[REPEATER_TYPES]\n240C=1\n\n[PROFIBUS_TYPES]\n240C=1\n");

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QThread>
 
@@ -17,7 +19,37 @@ namespace tarvix::test {
 
 QString FixturePath(const QString& relative)
 {
-    return QDir(QStringLiteral(TARVIX_FIXTURES_DIR)).filePath(relative);
+    return QDir(TestFixturesDir()).filePath(relative);
+}
+
+bool CopyFolder(const QString& folder, const QString& target)
+{
+    if (!QDir(folder).exists() || !QDir().mkpath(target))
+        return false;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = QDir(target).filePath(QDir(folder).relativeFilePath(from));
+        if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !QFile::copy(from, to))
+            return false;
+        QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner);
+    }
+    return true;
+}
+
+QString TestFixturesDir()
+{
+    return QStringLiteral(TARVIX_FIXTURES_DIR);
+}
+
+QString TestBinDir()
+{
+    return QStringLiteral(TARVIX_BIN_DIR);
+}
+
+QString TestDriversDir()
+{
+    return QStringLiteral(TARVIX_DRIVERS_DIR);
 }
 
 QByteArray ReadFileBytes(const QString& path)

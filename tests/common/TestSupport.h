@@ -10,7 +10,17 @@ namespace tarvix::test {
 
 // Path of a file under tests/fixtures.
 QString FixturePath(const QString& relative);
+// The folders of the build the tests run against: tests/fixtures, the
+// program's folder (build/bin) and its Drivers folder. Only this file's
+// source names them, so that every other test source compiles alike in any
+// checkout.
+QString TestFixturesDir();
+QString TestBinDir();
+QString TestDriversDir();
 QByteArray ReadFileBytes(const QString& path);
+// Copies every file of the folder (sub-folders too) into `target`, made
+// writable; false when one could not be copied.
+bool CopyFolder(const QString& folder, const QString& target);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
 
 // Switches the C and Qt default locale for the lifetime of the object (e.g.

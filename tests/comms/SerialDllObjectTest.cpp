@@ -1,5 +1,6 @@
 // The program's binding of Wirelane: the driver list row and COM paths.
 #include "comms/SerialDllObject.h"
+#include "common/TestSupport.h"
 
 #include "common/ScriptedPrompt.h"
 #include "foundation/QtPrinters.h"
@@ -17,7 +18,7 @@ namespace {
 TEST(SerialDllObject, VersionRowOfTheDriversFolder)
 {
     TSerialDllObject wirelane;
-    ASSERT_TRUE(wirelane.Load(QStringLiteral(TARVIX_BIN_DIR)));
+    ASSERT_TRUE(wirelane.Load(tarvix::test::TestBinDir()));
     QString a, b, c, d;
     ASSERT_TRUE(wirelane.ReadVersion(a, b, c, d));
     EXPECT_EQ(TSerialDllObject::VersionRow(a, b, c, d),

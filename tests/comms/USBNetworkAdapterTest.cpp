@@ -144,7 +144,7 @@ TEST_F(USBAdapterSetupTest, LinkPrepFailuresAreRaised)
 
 TEST(LinkPrep, RefusesBadArgumentsAndUnknownInterfaces)
 {
-    const QString linkPrep = LinkPrepPath(QStringLiteral(TARVIX_BIN_DIR));
+    const QString linkPrep = LinkPrepPath(tarvix::test::TestBinDir());
     struct TCase
     {
         QStringList Arguments;

@@ -2,6 +2,7 @@
 // folder, binding, the wrappers' texts and messages, the error texts, and a
 // run through a real library, Wirelane and a simulated unit.
 #include "devices/dll/DllObject.h"
+#include "common/TestSupport.h"
 #include "devices/dll/DriverErrorTexts.h"
 
 #include "common/ScriptedPrompt.h"
@@ -99,7 +100,7 @@ TEST(DllObject, LoadsOnlyFilesOfTheDriversFolder)
 
 TEST(DllObject, BindsTheExportsEachLibraryHas)
 {
-    const TProgramFolder folder(QStringLiteral(TARVIX_BIN_DIR));
+    const TProgramFolder folder(tarvix::test::TestBinDir());
     TUnitOnComPort line;
     struct TCase
     {
@@ -111,7 +112,7 @@ TEST(DllObject, BindsTheExportsEachLibraryHas)
         SCOPED_TRACE(c.Name);
         TDllObject driver;
         ASSERT_TRUE(driver.Load(QLatin1String(c.Name)));
-        EXPECT_EQ(driver.DriverFolder(), QStringLiteral(TARVIX_BIN_DIR "/Drivers/"));
+        EXPECT_EQ(driver.DriverFolder(), (tarvix::test::TestBinDir() + QStringLiteral("/Drivers/")));
         ASSERT_TRUE(driver.OpenCommPort(Port));
         EXPECT_EQ(driver.BoundExportCount(), c.Bound);
         EXPECT_EQ(driver.UsesSecurity(), c.Security);
@@ -247,7 +248,7 @@ TEST_F(FakeDriver, MissingConversionsAndVersionAreNamed)
 
 TEST(DllObject, ConversionsWithoutAPort)
 {
-    const TProgramFolder folder(QStringLiteral(TARVIX_BIN_DIR));
+    const TProgramFolder folder(tarvix::test::TestBinDir());
     std::unique_ptr<TDllObject> driver = LoadDriverLibrary(QStringLiteral("T240_4.dll"));
     ASSERT_TRUE(driver);
     QString a, b, c, d;
@@ -275,7 +276,7 @@ TEST(DllObject, ConversionsWithoutAPort)
 
 TEST(DllObject, ARunThroughT2401WirelaneAndASimulatedUnit)
 {
-    const TProgramFolder folder(QStringLiteral(TARVIX_BIN_DIR));
+    const TProgramFolder folder(tarvix::test::TestBinDir());
     TUnitOnComPort line;
     line.Unit.ActAs240Unit("240 01");
     TDllObject driver;
@@ -328,7 +329,7 @@ TEST(DllObject, ARunThroughT2401WirelaneAndASimulatedUnit)
 
 TEST(DllObject, APortThatDoesNotOpen)
 {
-    const TProgramFolder folder(QStringLiteral(TARVIX_BIN_DIR));
+    const TProgramFolder folder(tarvix::test::TestBinDir());
     TDllObject driver;
     ASSERT_TRUE(driver.Load(QStringLiteral("T360_K.dll")));
     EXPECT_FALSE(driver.OpenCommPort(98));

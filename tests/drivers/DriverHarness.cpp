@@ -1,4 +1,5 @@
 #include "drivers/DriverHarness.h"
+#include "common/TestSupport.h"
 
 #include "drivers/core/DriverText.h"
 #include "platform/wirelane/Wirelane.h"
@@ -35,7 +36,7 @@ TDriverLibrary::TMapping MakeMapping(int kind, int code, int number, int field, 
 
 std::string DriversFolder()
 {
-    return std::string(TARVIX_DRIVERS_DIR) + "/";
+    return tarvix::test::TestDriversDir().toStdString() + "/";
 }
 
 TDriverLibrary::TDriverLibrary(const std::string& name)

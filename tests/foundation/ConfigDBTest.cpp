@@ -222,7 +222,7 @@ TEST_F(ConfigDBFiles, WithoutDevelopmentFileNothingIsAskedOrChanged)
 
 TEST_F(ConfigDBFiles, ShippedSettingsFileHoldsTheDefaults)
 {
-    const TConfigDB db(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf"));
+    const TConfigDB db((tarvix::test::TestBinDir() + QStringLiteral("/Tarvix.cpf")));
     ASSERT_TRUE(db.IniFileExists());
     const auto app = [&](const char* key) {
         return db.ReadIniString(SettingsKeys::Application, QLatin1String(key), QStringLiteral("<missing>"));

@@ -2,6 +2,7 @@
 // it is shown, and its picture saved under build/screenshots/.
 #pragma once
 
+#include "common/TestSupport.h"
 #include <QDialog>
 #include <QDir>
 #include <QString>
@@ -15,7 +16,7 @@ namespace tarvix::test {
 
 inline void SaveScreenshot(QWidget& window, const QString& name)
 {
-    const QString folder = QStringLiteral(TARVIX_BIN_DIR) + QStringLiteral("/../screenshots");
+    const QString folder = tarvix::test::TestBinDir() + QStringLiteral("/../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + name));
 }

@@ -50,7 +50,7 @@ QByteArray FamilyFourteenText()
 
 void SaveScreenshot(QWidget& widget, const QString& name)
 {
-    const QString folder = QStringLiteral(TARVIX_BIN_DIR "/../screenshots");
+    const QString folder = (tarvix::test::TestBinDir() + QStringLiteral("/../screenshots"));
     QDir().mkpath(folder);
     widget.show();
     QApplication::processEvents();

@@ -201,7 +201,7 @@ TEST_F(RegisterDebug, OverTheSocketAPageIsReadWrittenAndItsAreasSwitched)
         true);
     Form.resize(Form.sizeHint());
     Form.show();
-    const QString folder = QStringLiteral(TARVIX_BIN_DIR) + QStringLiteral("/../screenshots");
+    const QString folder = tarvix::test::TestBinDir() + QStringLiteral("/../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(Form.grab().save(folder + QStringLiteral("/register_debug_dialog.png")));
     Form.hide();
@@ -354,7 +354,7 @@ TEST_F(RegisterDebug, TheModbusTesterReadsAndWritesARealServer)
     EXPECT_EQ(Form.CellText(0, 0), QStringLiteral("258"));
     Form.resize(Form.sizeHint());
     Form.show();
-    const QString folder = QStringLiteral(TARVIX_BIN_DIR) + QStringLiteral("/../screenshots");
+    const QString folder = tarvix::test::TestBinDir() + QStringLiteral("/../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(Form.grab().save(folder + QStringLiteral("/modbus_tcp_debug_dialog.png")));
     Form.hide();

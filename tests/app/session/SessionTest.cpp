@@ -84,21 +84,6 @@ std::map<QString, QByteArray> Digests(const QString& folder)
     return digests;
 }
 
-bool CopyFolder(const QString& folder, const QString& target)
-{
-    if (!QDir(folder).exists() || !QDir().mkpath(target))
-        return false;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString from = it.next();
-        const QString to = QDir(target).filePath(QDir(folder).relativeFilePath(from));
-        if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !QFile::copy(from, to))
-            return false;
-        QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner);
-    }
-    return true;
-}
-
 // Files and the folder itself without write permission (or with it again).
 void SetFolderWritable(const QString& folder, bool writable)
 {
@@ -125,8 +110,9 @@ protected:
         // The program's folder as it ships: the settings file and the driver
         // libraries beside it.
         WriteFileBytes(FDir.filePath(QStringLiteral("Tarvix.cpf")),
-                       ReadFileBytes(QStringLiteral(TARVIX_BIN_DIR "/Tarvix.cpf")));
-        ASSERT_TRUE(QFile::link(QStringLiteral(TARVIX_BIN_DIR "/Drivers"), FDir.filePath(QStringLiteral("Drivers"))));
+                       ReadFileBytes((tarvix::test::TestBinDir() + QStringLiteral("/Tarvix.cpf"))));
+        ASSERT_TRUE(QFile::link((tarvix::test::TestBinDir() + QStringLiteral("/Drivers")),
+                                FDir.filePath(QStringLiteral("Drivers"))));
         // The device description the stored Profibus master names, installed.
         ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("GSD")));
         ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("gsd/si0380a7.gsd")),
@@ -300,6 +286,44 @@ protected:
             User.Answer(QStringLiteral("Would like to save a backup copy of the current project"), answer);
     }
 
+    // Types the text over the shown edit of that name; Enter applies it.
+    void TypeInto(const QString& name, const QString& text, bool apply)
+    {
+        User.Then(
+            QStringLiteral("type \"") + text + QStringLiteral("\" into ") + name,
+            [this, name] { return Control<QLineEdit>(name)() != nullptr; },
+            [this, name, text, apply] {
+                auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(name)());
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, text);
+                if (apply)
+                    QTest::keyClick(edit, Qt::Key_Return);
+            });
+    }
+
+    // The project folder cannot be written from here on (for root, who
+    // writes into read-only folders all the same, the disk is full); what it
+    // holds now is noted.
+    void LockFolder(const QString& folder)
+    {
+        User.Check(QStringLiteral("the folder made read-only: ") + folder, [this, folder] {
+            SetFolderWritable(folder, false);
+            if (::geteuid() == 0)
+                FFull.emplace(0);
+            FBefore = Digests(folder);
+        });
+    }
+    // Writable again; nothing in it changed meanwhile.
+    void UnlockAndCompare(const QString& folder)
+    {
+        User.Check(QStringLiteral("the project files unchanged: ") + folder, [this, folder] {
+            FFull.reset();
+            EXPECT_EQ(Digests(folder), FBefore);
+            SetFolderWritable(folder, true);
+        });
+    }
+
     // A button of the main window's current page or frame, found by name.
     template <class T = QWidget> std::function<QWidget*()> Control(const QString& name) const
     {
@@ -316,6 +340,8 @@ protected:
     std::optional<TServiceScope> Services;
     TSessionUser User;
     TTheMainForm* Window = nullptr;
+    std::optional<TScopedFileSizeLimit> FFull;
+    std::map<QString, QByteArray> FBefore;
 };
 
 // Without a project, every dialog and tool window closes back to the main
@@ -499,15 +525,7 @@ TEST_F(Session, AnUnsavedEntryAskedAboutOnExitLeavesTheCloseCancellable)
         SelectNode({QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Pump House"),
                     QStringLiteral("Debounce")});
         User.WaitIdle(QStringLiteral("the debounce page"));
-        User.Then(
-            QStringLiteral("type a debounce time, not applied"),
-            [this] { return Control<QLineEdit>(QStringLiteral("DebounceDigital_Edit"))() != nullptr; },
-            [this] {
-                auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("DebounceDigital_Edit"))());
-                edit->setFocus();
-                edit->selectAll();
-                QTest::keyClicks(edit, QStringLiteral("7"));
-            });
+        TypeInto(QStringLiteral("DebounceDigital_Edit"), QStringLiteral("7"), false);
         // The window's close button.
         User.Then(
             QStringLiteral("the window's close button"), [] { return true; },
@@ -528,20 +546,11 @@ TEST_F(Session, AnErrorInADialogIsShownAndTheProgramGoesOn)
 {
     const QString folder = Scratch.filePath(QStringLiteral("legacy"));
     ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
-    std::map<QString, QByteArray> before;
-    std::optional<TScopedFileSizeLimit> full;
     QString savingError;
     const QString n8 = Scratch.filePath(QStringLiteral("n8"));
     const int code = Run([&](TTheMainForm& window) {
         OpenProject(folder);
-        User.Check(QStringLiteral("the folder made read-only"), [&] {
-            SetFolderWritable(folder, false);
-            // Root writes into a read-only folder all the same: for root the
-            // disk is full instead.
-            if (::geteuid() == 0)
-                full.emplace(0);
-            before = Digests(folder);
-        });
+        LockFolder(folder);
         SelectNode({QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Pump House"),
                     QStringLiteral("Sensitivities")});
         User.WaitIdle(QStringLiteral("the sensitivities page"));
@@ -575,34 +584,16 @@ TEST_F(Session, AnErrorInADialogIsShownAndTheProgramGoesOn)
             [](QWidget& form) { return form.objectName() == QStringLiteral("TheSensConfig_Form"); },
             [](QWidget& form) { TSessionUser::ClickButton(form, QStringLiteral("Cancel")); });
         User.WaitIdle(QStringLiteral("still running after the error"));
-        User.Check(QStringLiteral("the project files unchanged"), [&] {
-            full.reset();
-            EXPECT_EQ(Digests(folder), before);
-            SetFolderWritable(folder, true);
-        });
+        UnlockAndCompare(folder);
         // An N8 unit's Ethernet page saves the project as a setting changes.
         User.Check(QStringLiteral("an N8 project, read-only"),
                    [&] { ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/n8")), n8)); });
         OpenProject(n8);
-        User.Check(QStringLiteral("the N8 folder made read-only"), [&] {
-            SetFolderWritable(n8, false);
-            if (::geteuid() == 0)
-                full.emplace(0);
-            before = Digests(n8);
-        });
+        LockFolder(n8);
         // A new name typed on the unit's page and applied with Enter.
         SelectNode({QStringLiteral("Irrigation"), QStringLiteral("Units"), QStringLiteral("North Field")});
         User.WaitIdle(QStringLiteral("the unit's page"));
-        User.Then(
-            QStringLiteral("rename the unit"),
-            [this] { return Control<QLineEdit>(QStringLiteral("Edit_UnitName"))() != nullptr; },
-            [this] {
-                auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("Edit_UnitName"))());
-                edit->setFocus();
-                edit->selectAll();
-                QTest::keyClicks(edit, QStringLiteral("South Field"));
-                QTest::keyClick(edit, Qt::Key_Return);
-            });
+        TypeInto(QStringLiteral("Edit_UnitName"), QStringLiteral("South Field"), true);
         User.Then(
             QStringLiteral("the save's error shown"),
             [] {
@@ -614,15 +605,11 @@ TEST_F(Session, AnErrorInADialogIsShownAndTheProgramGoesOn)
                 TSessionUser::ClickButton(*TSessionUser::TopMessageBox(), QStringLiteral("OK"));
             });
         User.WaitIdle(QStringLiteral("still running after the failed save"));
-        User.Check(QStringLiteral("the N8 project files unchanged"), [&] {
-            full.reset();
-            EXPECT_EQ(Digests(n8), before);
-            SetFolderWritable(n8, true);
-        });
+        UnlockAndCompare(n8);
         Exit(QStringLiteral("No"));
         (void)window;
     });
-    full.reset();
+    FFull.reset();
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(savingError.isEmpty());
 }

@@ -1,5 +1,6 @@
 // Wirelane against the simulated legacy unit on a pseudo-terminal.
 #include "platform/wirelane/Wirelane.h"
+#include "common/TestSupport.h"
 
 #include "peers/LegacyUnitSimulator.h"
 
@@ -258,15 +259,16 @@ TEST_F(WirelaneTest, ADriverLibrarySeesThePortTheProgramOpened)
 {
     DriverProbe driver;
     ASSERT_TRUE(driver.Loaded()) << ::dlerror();
+    const std::string drivers = tarvix::test::TestDriversDir().toStdString();
     Unit.SetByte('E', 0x020, 0x7E);
     TText reply;
-    ASSERT_EQ(driver.ReadCharSpace(TARVIX_DRIVERS_DIR "/", "020", "RE", reply), 1);
+    ASSERT_EQ(driver.ReadCharSpace((drivers + "/").c_str(), "020", "RE", reply), 1);
     EXPECT_EQ(reply.Str(), "7E");
     // A name Wirelane does not export fails that call only.
-    EXPECT_EQ(driver.Call(TARVIX_DRIVERS_DIR, "NoSuchCall"), 0);
-    ASSERT_EQ(driver.ReadCharSpace(TARVIX_DRIVERS_DIR, "020", "RE", reply), 1);
+    EXPECT_EQ(driver.Call(drivers.c_str(), "NoSuchCall"), 0);
+    ASSERT_EQ(driver.ReadCharSpace(drivers.c_str(), "020", "RE", reply), 1);
     // The driver closing the port closes it for the program too.
-    EXPECT_EQ(driver.Call(TARVIX_DRIVERS_DIR, "ClosePort"), 1);
+    EXPECT_EQ(driver.Call(drivers.c_str(), "ClosePort"), 1);
     EXPECT_FALSE(ReadCharSpace("020", reply.Buffer, sizeof reply.Buffer, "RE"));
     // A folder without Wirelane gives the driver nothing to call.
     EXPECT_EQ(driver.Call("/nonexistent", "ClosePort"), -1);
