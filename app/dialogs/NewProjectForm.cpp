@@ -13,9 +13,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QStyle>
 
 namespace {
 
@@ -24,6 +26,19 @@ const QString ProjectIni = QStringLiteral("Project.ini");
 bool EndsWithSeparator(const QString& text)
 {
     return text.endsWith(u'/') || text.endsWith(u'\\');
+}
+
+// A box the user cannot type into is painted on the window's colour, as
+// read-only edit boxes are, so that it does not look editable; an editable
+// one takes the normal colours back.
+void SetReadOnlyLook(QLineEdit* edit, bool readOnly)
+{
+    edit->setReadOnly(readOnly);
+    QPalette palette = edit->parentWidget() ? edit->parentWidget()->palette() : edit->style()->standardPalette();
+    if (readOnly)
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
+    edit->setPalette(palette);
 }
 
 } // namespace
@@ -125,18 +140,18 @@ void TNewProject_Form::FormShow()
 void TNewProject_Form::New_RadioButtonClick()
 {
     ProjectLocation_Edit->clear();
-    ProjectLocation_Edit->setReadOnly(true);
+    SetReadOnlyLook(ProjectLocation_Edit, true);
     Location_BitBtn->setEnabled(true);
-    ProjectName_Edit->setReadOnly(false);
+    SetReadOnlyLook(ProjectName_Edit, false);
     ProjectName_Edit->clear();
 }
 
 void TNewProject_Form::Exist_RadioButtonClick()
 {
     ProjectLocation_Edit->clear();
-    ProjectLocation_Edit->setReadOnly(true);
+    SetReadOnlyLook(ProjectLocation_Edit, true);
     Location_BitBtn->setEnabled(true);
-    ProjectName_Edit->setReadOnly(true);
+    SetReadOnlyLook(ProjectName_Edit, true);
 }
 
 QString TNewProject_Form::JoinedLocation(const QString& name) const
@@ -178,7 +193,7 @@ void TNewProject_Form::Location_BitBtnClick()
             name = file.ReadString(QStringLiteral("PROJECT_DETAILS"), QStringLiteral("NAME"), QString());
         }
         if (!valid) {
-            MessageDlg(QStringLiteral("This is not a valid Configuration Project."), TMsgDlgType::mtError, mbYes);
+            MessageDlg(QStringLiteral("This is not a valid Configuration Project."), TMsgDlgType::mtError, mbOK);
             return;
         }
         ProjectLocation_Edit->setText(folder);

@@ -176,7 +176,8 @@ bool TComPortController::eventFilter(QObject* watched, QEvent* event)
             Main_StatusBarMouseDown(position);
             return true;
         }
-    } else if (event->type() == QEvent::Resize && widget == FStatusBar) {
+    } else if (event->type() == QEvent::Resize && (widget == FStatusBar || widget == FContext.StatusPanels[0])) {
+        // The port panel widens with a longer port number.
         Main_StatusBarResize();
     }
     return false;

@@ -448,7 +448,9 @@ void TTheMainForm::CreatePanes()
         StatusPanel[panel]->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
     }
     Context.StatusPanels = {StatusPanel[0], StatusPanel[1], StatusPanel[2]};
-    StatusPanel[0]->setFixedWidth(150);
+    // The port panel takes the width of its text, at least the corner that
+    // answers clicks.
+    StatusPanel[0]->setMinimumWidth(TComPortController::PortAreaWidth);
     Main_StatusBar->addWidget(StatusPanel[0]);
     Main_StatusBar->addWidget(StatusPanel[1], 1);
     Main_StatusBar->addPermanentWidget(StatusPanel[2]);

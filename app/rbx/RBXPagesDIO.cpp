@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 void TForm_RBXConfigure::CreateDIOPages()
 {
     DIOSetupSheet = new QWidget;
@@ -86,15 +88,20 @@ void TForm_RBXConfigure::CreateResultsPage(TRBXResultsPage& page, const QString&
     }
     auto* group = new QGroupBox(QStringLiteral("PASS / FAIL Grid"), page.Sheet);
     auto* grid = new QGridLayout(group);
+    // At most eight boxes a line, so that a row of sixteen channels keeps
+    // the window narrower than the screen.
+    constexpr int BoxesPerLine = 8;
+    int line = 0;
     for (int row = 0; row < rowNames.size(); ++row) {
-        grid->addWidget(new QLabel(rowNames[row], group), row, 0);
+        grid->addWidget(new QLabel(rowNames[row], group), line, 0);
         QList<QCheckBox*> boxes;
         for (int n = 1; n <= rowCounts[row]; ++n) {
             boxes.append(new QCheckBox(QStringLiteral("DIO") + QString::number(n), group));
-            grid->addWidget(boxes.last(), row, n);
+            grid->addWidget(boxes.last(), line + (n - 1) / BoxesPerLine, 1 + (n - 1) % BoxesPerLine);
         }
         auto* all = new QCheckBox(QStringLiteral("ALL"), group);
-        grid->addWidget(all, row, 17);
+        grid->addWidget(all, line, 1 + BoxesPerLine);
+        line += std::max(1, (rowCounts[row] + BoxesPerLine - 1) / BoxesPerLine);
         // Ticking or unticking "ALL" gives the whole row its state.
         connect(all, &QCheckBox::toggled, this, [boxes](bool on) {
             for (QCheckBox* box : boxes)

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -103,6 +104,12 @@ TEST_F(ProjectLocationDialog, AnExistingProjectIsAFolderHoldingProjectIni)
     TestPrompt().AnswerText(Folder(QStringLiteral("Empty")));
     Form.Location_BitBtn->click();
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("This is not a valid Configuration Project.")});
+    // An error, acknowledged with OK.
+    for (const TPromptRecord& record : TestPrompt().Records())
+        if (record.Kind == TPromptRecord::Message) {
+            EXPECT_EQ(record.Type, TMsgDlgType::mtError);
+            EXPECT_EQ(record.Buttons, TMsgDlgButtons(mbOK));
+        }
     EXPECT_EQ(Form.ProjectLocation_Edit->text(), Dir.path());
 
     TestPrompt().AnswerText(Folder(QStringLiteral("Pumps")));
@@ -112,6 +119,26 @@ TEST_F(ProjectLocationDialog, AnExistingProjectIsAFolderHoldingProjectIni)
     Form.OK_BitBtn->click();
     EXPECT_EQ(Form.result(), mrOk);
     EXPECT_EQ(Form.GetProjectFile(), Folder(QStringLiteral("Pumps/Project.ini")));
+}
+
+// A box that cannot be typed into looks so: painted on the window's colour
+// instead of the white of an edit box.
+TEST_F(ProjectLocationDialog, TheBoxesThatCannotBeTypedIntoLookReadOnly)
+{
+    const QColor editable = Form.palette().color(QPalette::Base);
+    const QColor window = Form.palette().color(QPalette::Window);
+    ASSERT_NE(editable, window);
+    const auto looks = [](const QLineEdit* edit) { return edit->palette().color(QPalette::Base); };
+    for (const bool newProject : {false, true, false}) {
+        SCOPED_TRACE(newProject);
+        Form.NewProjectMode = newProject;
+        Form.show();
+        EXPECT_TRUE(Form.ProjectLocation_Edit->isReadOnly());
+        EXPECT_EQ(looks(Form.ProjectLocation_Edit), window);
+        EXPECT_EQ(Form.ProjectName_Edit->isReadOnly(), !newProject);
+        EXPECT_EQ(looks(Form.ProjectName_Edit), newProject ? editable : window);
+        Form.Cancel_BitBtn->click();
+    }
 }
 
 TEST_F(ProjectLocationDialog, ANewProjectsFolderIsMadeAfterAskingAndNeverTwice)

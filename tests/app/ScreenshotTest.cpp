@@ -43,6 +43,8 @@
 #include "app/r720/Frame720RMTTables.h"
 #include "app/r720/Mapping720RMTForm.h"
 #include "app/r720/RotarySetPoint720RMT.h"
+#include "app/rbx/FormRBXConfigure.h"
+#include "app/rbx/FormRBXPulsedOut.h"
 #include "app/reports/PrintPreview.h"
 #include "app/reports/ReportGenerators.h"
 #include "common/ScriptedModal.h"
@@ -73,6 +75,7 @@
 #include "n8model/units/UnitN8Base.h"
 #include "n8model/units/UnitsN8.h"
 #include "peers/N8TelnetPeer.h"
+#include "peers/RBXModuleSimulator.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsObject.h"
@@ -127,6 +130,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -139,6 +143,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1276,7 +1281,34 @@ QImage GrabMappingForm(int kind)
         } else {
             AddShotMappings(unit, false);
             TMappings2* mappings = unit.GetMappings();
-            if (kind == mk2BlockWrite)
+            if (kind == mk2LegacyWrite) {
+                // Units with long names to send to and through, as a grown
+                // project has.
+                auto* units = dynamic_cast<TUnits*>(unit.GetOwner());
+                const QStringList names = {QStringLiteral("Reservoir Outlet Valve Controller North Bank"),
+                                           QStringLiteral("Booster Pump Station Relay Tower East Ridge"),
+                                           QStringLiteral("Treatment Works Filter Gallery Level Monitor")};
+                QString destination;
+                for (int i = 0; units && i < names.size(); ++i) {
+                    std::unique_ptr<TUnitBase> other = CreateUnitOfModel(QStringLiteral("N8"), units);
+                    if (!other)
+                        continue;
+                    other->SetUnitName(names[i]);
+                    other->SetAddress(20 + i, false);
+                    if (destination.isEmpty())
+                        destination = other->GetUnitID();
+                    units->TUnitsBase::AddUnit(std::move(other));
+                }
+                TMappingEditorValues io;
+                io.Destination = destination.isEmpty() ? QStringLiteral("#5") : destination;
+                io.RepeaterPath = {QStringLiteral("#21")};
+                io.Name = QStringLiteral("Pump Run");
+                io.RegLocal = 10001;
+                io.RemoteRegister = QStringLiteral("#1");
+                io.Ack = true;
+                io.COSEnabled = true;
+                mapping = mappings->GetLegacyWrite()->CreateFromEditor(nullptr, io);
+            } else if (kind == mk2BlockWrite)
                 mapping = mappings->GetBlockWrite()->Mapping(0);
             else if (kind == mk2GatherScatter)
                 mapping = mappings->GetGatherScatter()->Mapping(0);
@@ -1287,6 +1319,19 @@ QImage GrabMappingForm(int kind)
             return QImage();
         TForm_ViewMapping form(nullptr, mapping);
         form.LoadView();
+        return GrabForm(form);
+    });
+}
+
+// A new mapping of the unit with the kind chosen in the type combo, as the
+// user chooses it.
+QImage GrabNewMappingForm(int kind)
+{
+    return GrabWithN8Unit([kind](TUnitN8& unit) {
+        TForm_ViewMapping form(nullptr, unit.GetMappings());
+        form.LoadView();
+        const int index = form.ComboBox_MappingType->findData(kind);
+        form.ComboBox_MappingType->setCurrentIndex(index >= 0 ? index : 0);
         return GrabForm(form);
     });
 }
@@ -1514,6 +1559,49 @@ QImage GrabImageEditForm(TShotContext&)
     return GrabForm(form);
 }
 
+// ---- The serial expansion module tool over a simulated module ----------------
+
+constexpr int RBXShotPort = 61;
+
+// The window as the Utilities menu opens it (any module), connected to a
+// simulated module of the type whose channels are all `hardware` with scale
+// `scale`, showing the page `pick` names: at the size it opens at, never
+// resized for the picture.
+QImage GrabRBXConfigure(quint16 type, quint16 hardware, quint16 scale,
+                        const std::function<QWidget*(TForm_RBXConfigure&)>& pick)
+{
+    peers::TRBXModuleSimulator module(type);
+    for (int n = 0; n < 8; ++n) {
+        module.SetConfiguration(101 + n, scale);
+        module.SetConfiguration(133 + n, hardware);
+    }
+    RegisterComPort(RBXShotPort, QString::fromStdString(module.SlavePath()));
+    QImage image;
+    {
+        TForm_RBXConfigure form;
+        if (form.PrepareForModule(true, 0, RBXShotPort)) {
+            form.show();
+            form.ConnectButtClick();
+            form.ModbusTimer->stop();
+            if (QWidget* page = pick(form))
+                form.PageControl_RBX->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            image = form.grab().toImage();
+            form.ModbusTimer->stop();
+            form.close();
+        }
+    }
+    UnregisterComPort(RBXShotPort);
+    return image;
+}
+
+// The "Edit Targets" dialog of the pulsed outputs, as it opens.
+QImage GrabRBXPulsedOut(TShotContext&)
+{
+    TForm_RBXConfigure window;
+    return GrabForm(*window.PulsedOutForm());
+}
+
 // The preview of a built-in report with a few rows, on its first page.
 QImage GrabReportPreview(int kind)
 {
@@ -1674,6 +1762,8 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_ViewInputMappingLinker"), [](TShotContext&) { return GrabInputMappingLinker(); }},
         {QStringLiteral("TFrame_ViewMappingsEdit"), [](TShotContext&) { return GrabMappingsPage(false); }},
         {QStringLiteral("TFrame_ViewMappingsEdit_Unknown"), [](TShotContext&) { return GrabMappingsPage(true); }},
+        {QStringLiteral("TForm_ViewMapping_IO"), [](TShotContext&) { return GrabMappingForm(mk2LegacyWrite); }},
+        {QStringLiteral("TForm_ViewMapping_NewIO"), [](TShotContext&) { return GrabNewMappingForm(mk2LegacyWrite); }},
         {QStringLiteral("TForm_ViewMapping_Block"), [](TShotContext&) { return GrabMappingForm(mk2BlockWrite); }},
         {QStringLiteral("TForm_ViewMapping_GatherScatter"),
          [](TShotContext&) { return GrabMappingForm(mk2GatherScatter); }},
@@ -1709,6 +1799,43 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TThePinConfig_Form"), GrabPinConfigForm},
         {QStringLiteral("TThePulsedInputRate_Form"), GrabPulsedInputRateForm},
         {QStringLiteral("TImageEdit_Form"), GrabImageEditForm},
+        {QStringLiteral("TForm_RBXConfigure"),
+         [](TShotContext&) {
+             return GrabRBXConfigure(rbx::ModuleTypeDIO, 0, 0, [](TForm_RBXConfigure& f) { return f.ConnectSheet; });
+         }},
+        {QStringLiteral("TForm_RBXConfigure_DIOCheck"),
+         [](TShotContext&) {
+             return GrabRBXConfigure(rbx::ModuleTypeDIO, 0, 0, [](TForm_RBXConfigure& f) { return f.DIOCheck.Sheet; });
+         }},
+        {QStringLiteral("TForm_RBXConfigure_PulseInputsSetup"),
+         [](TShotContext&) {
+             return GrabRBXConfigure(rbx::ModuleTypeDIO, 0, 0, [](TForm_RBXConfigure& f) { return f.DIOSetupSheet; });
+         }},
+        {QStringLiteral("TForm_RBXConfigure_PulsedOutputsSetup"),
+         [](TShotContext&) {
+             return GrabRBXConfigure(rbx::ModuleTypeDIO, 0, 0, [](TForm_RBXConfigure& f) { return f.PoutSetupSheet; });
+         }},
+        {QStringLiteral("TForm_RBXConfigure_SingleEndedVoltageInput"),
+         [](TShotContext&) {
+             return GrabRBXConfigure(rbx::ModuleTypeAIN, rbx::HardwareVoltageSingle, 0x1103,
+                                     [](TForm_RBXConfigure& f) { return f.AINConfig[0].Sheet; });
+         }},
+        {QStringLiteral("TForm_RBXConfigure_AINCheck"),
+         [](TShotContext&) {
+             return GrabRBXConfigure(rbx::ModuleTypeAIN, rbx::HardwareVoltageSingle, 0x1103,
+                                     [](TForm_RBXConfigure& f) { return f.AINCheck.Sheet; });
+         }},
+        {QStringLiteral("TForm_RBXConfigure_CurrentOutput"),
+         [](TShotContext&) {
+             return GrabRBXConfigure(rbx::ModuleTypeAOT, rbx::HardwareCurrentSingle, 0x0103,
+                                     [](TForm_RBXConfigure& f) { return f.AOTConfig[1].Sheet; });
+         }},
+        {QStringLiteral("TForm_RBXConfigure_AOTCheck"),
+         [](TShotContext&) {
+             return GrabRBXConfigure(rbx::ModuleTypeAOT, rbx::HardwareCurrentSingle, 0x0103,
+                                     [](TForm_RBXConfigure& f) { return f.AOTCheck.Sheet; });
+         }},
+        {QStringLiteral("TForm_RBXPulsedOut"), GrabRBXPulsedOut},
     };
     return dialogs;
 }
@@ -1851,18 +1978,40 @@ TEST_F(Screenshot, EachDialogOfTheList)
         Save(dialog.Grab(context), QStringLiteral("dialogs/%1.png").arg(dialog.ClassName));
 }
 
-// Last: the index of every picture in the output folder.
+// The section of the index a picture goes under: the main window's first,
+// then the windows other suites picture at the top of the folder (the RBX
+// pages, the Profibus editors, the register and gateway dialogs), then each
+// folder of the walk.
+QString IndexSection(const QString& picture)
+{
+    const QString folder = QFileInfo(picture).path();
+    if (folder != u'.')
+        return folder;
+    return picture.startsWith(QStringLiteral("main_window")) ? QStringLiteral("main window")
+                                                             : QStringLiteral("windows");
+}
+
+int SectionOrder(const QString& section)
+{
+    if (section == QStringLiteral("main window"))
+        return 0;
+    return section == QStringLiteral("windows") ? 1 : 2;
+}
+
+// Last: the index of every picture in the output folder, each checked to fit
+// as the walker's own are.
 TEST_F(Screenshot, WritesTheIndex)
 {
     QStringList pictures;
     QDirIterator it(FOutput, {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         pictures.append(QDir(FOutput).relativeFilePath(it.next()));
-    // The main window first, then the tree walks and the dialogs.
     std::sort(pictures.begin(), pictures.end(), [](const QString& left, const QString& right) {
-        const bool leftTop = !left.contains(u'/');
-        const bool rightTop = !right.contains(u'/');
-        return leftTop != rightTop ? leftTop : left < right;
+        const QString leftSection = IndexSection(left);
+        const QString rightSection = IndexSection(right);
+        if (SectionOrder(leftSection) != SectionOrder(rightSection))
+            return SectionOrder(leftSection) < SectionOrder(rightSection);
+        return leftSection != rightSection ? leftSection < rightSection : left < right;
     });
     QString html =
         QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Tarvix screenshots</title>"
@@ -1871,11 +2020,14 @@ TEST_F(Screenshot, WritesTheIndex)
                        "</head><body>\n<h1>Tarvix screenshots</h1>\n");
     QString section;
     for (const QString& picture : pictures) {
-        const QString folder = QFileInfo(picture).path();
-        if (folder != section) {
-            section = folder;
-            html += QStringLiteral("<h2>%1</h2>\n")
-                        .arg((folder == u'.' ? QStringLiteral("main window") : folder).toHtmlEscaped());
+        SCOPED_TRACE(picture.toStdString());
+        const QSize size = QImageReader(QDir(FOutput).filePath(picture)).size();
+        EXPECT_TRUE(size.isValid());
+        EXPECT_LE(size.width(), ShotSize.width());
+        EXPECT_LE(size.height(), ShotSize.height());
+        if (IndexSection(picture) != section) {
+            section = IndexSection(picture);
+            html += QStringLiteral("<h2>%1</h2>\n").arg(section.toHtmlEscaped());
         }
         html += QStringLiteral("<figure><a href=\"%1\"><img src=\"%1\"></a><figcaption>%2</figcaption></figure>\n")
                     .arg(picture.toHtmlEscaped(), QFileInfo(picture).completeBaseName().toHtmlEscaped());

@@ -623,6 +623,33 @@ TEST_F(UnitCommands, TheHintPanelFollowsStatusTipsAndTheWindowsWidth)
               Window->width() - Window->StatusPanel[0]->width() - ScalePixels(160));
 }
 
+TEST_F(UnitCommands, ThePortPanelShowsItsWholeTextForAnyPortNumber)
+{
+    Window->resize(1280, 800);
+    QLabel* panel = Window->StatusPanel[0];
+    for (int port : {1, 198, 65535}) {
+        SCOPED_TRACE(port);
+        Window->ComPorts->SelectComPort(port);
+        const QString text = QStringLiteral(" Comm Port %1 Selected").arg(port);
+        ASSERT_EQ(panel->text(), text);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return panel->contentsRect().width() - 2 * panel->margin() >=
+                       panel->fontMetrics().horizontalAdvance(text);
+            },
+            5000))
+            << panel->width();
+        // Never narrower than the corner that answers clicks; the hint panel
+        // makes room for it.
+        EXPECT_GE(panel->width(), TComPortController::PortAreaWidth);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return Window->StatusPanel[1]->maximumWidth() == Window->width() - panel->width() - ScalePixels(160);
+            },
+            5000));
+    }
+}
+
 TEST_F(UnitCommands, PrinterSetupOpensOnTheProgramsPrinter)
 {
     QPrinter* seen = nullptr;

@@ -203,18 +203,34 @@ TEST_F(CellEditorTest, AComboEditorDropsDownOnceAbout200msAfterOpening)
     EXPECT_TRUE(Row(0)->Reports.isEmpty());
     combo->SetReportValue(true);
 
+    // The list waits for a one-shot 200 ms timer of the combo box's own; it
+    // does not drop down at once. Only the order is checked here, never how
+    // punctually a busy machine runs the timer.
     TShowCounter popups;
     combo->view()->window()->installEventFilter(&popups);
     QElapsedTimer clock;
     clock.start();
     combo->DropDownSoon();
-    ASSERT_TRUE(WaitUntil([&] { return popups.Shown > 0; }, 3000));
-    const qint64 waited = clock.elapsed();
-    EXPECT_GE(waited, 150);
-    EXPECT_EQ(combo->findChild<QTimer*>(QStringLiteral("DropDownTimer")), nullptr);
+    auto* timer = combo->findChild<QTimer*>(QStringLiteral("DropDownTimer"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 200);
+    EXPECT_EQ(popups.Shown, 0);
+    EXPECT_FALSE(combo->view()->isVisible());
+
+    // Then it drops down, not before the timer's time, and the timer goes.
+    ASSERT_TRUE(WaitUntil([&] { return popups.Shown > 0; }, 10000));
+    EXPECT_GE(clock.elapsed(), 150);
+    EXPECT_TRUE(combo->view()->isVisible());
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return combo->findChild<QTimer*>(QStringLiteral("DropDownTimer"), Qt::FindDirectChildrenOnly) == nullptr;
+        },
+        10000));
     combo->hidePopup();
-    // No second drop-down follows.
-    WaitUntil([] { return false; }, 400);
+    // No second drop-down follows: nothing is left to open it.
+    WaitUntil([] { return false; }, 300);
     EXPECT_EQ(popups.Shown, 1);
 
     combo->setCurrentIndex(2);

@@ -164,6 +164,31 @@ TEST_F(TN8MappingViewsTest, TheDestinationIsAUnitOrATypedAddress)
     }
 }
 
+// Long unit names in the destination and repeater lists do not widen the
+// dialog past a 1280 x 800 screen: Cancel and the repeaters stay on it.
+TEST_F(TN8MappingViewsTest, LongUnitNamesKeepTheDialogOnTheScreen)
+{
+    Other->SetUnitName(QStringLiteral("Reservoir Outlet Valve Controller North Bank Pumping Station"));
+    TUnitN8* third = AddN8(21);
+    ASSERT_NE(third, nullptr);
+    third->SetUnitName(QStringLiteral("Booster Pump Station Relay Tower East Ridge Above The Treatment Works"));
+    for (const int kind : {int(mk2LegacyWrite), int(mk2BlockWrite), int(mk2GatherScatter)}) {
+        SCOPED_TRACE(kind);
+        auto form = NewDialog(kind);
+        ASSERT_GT(form->ComboBox_Destination->count(), 2);
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(form->width(), 1280);
+        EXPECT_LE(form->height(), 800);
+        EXPECT_LE(form->minimumSizeHint().width(), 1280);
+        for (const QWidget* widget : std::initializer_list<const QWidget*>{form->BitBtn_Cancel, form->Panel_Repeaters,
+                                                                           form->ComboBox_Repeater[0], form->BitBtn_OK})
+            EXPECT_TRUE(form->rect().contains(QRect(widget->mapTo(form.get(), QPoint(0, 0)), widget->size())))
+                << widget->objectName().toStdString();
+        form->close();
+    }
+}
+
 TEST_F(TN8MappingViewsTest, AcknowledgeOffClearsAndDisablesTheFailRegister)
 {
     auto form = NewDialog(mk2BlockWrite);
