@@ -642,6 +642,12 @@ void TForm_RBXConfigure::SendDigitalOutputs(TRBXCheckPage& page)
     FSession.Link().RBXWriteCoils(1, int(coils.size()), coils);
 }
 
+TRadioArray* TForm_RBXConfigure::NewRadioArray(QWidget* owner, QGridLayout* grid, int row, int firstColumn, int count)
+{
+    FRadioArrays.push_back(std::make_unique<TRadioArray>(owner, grid, row, firstColumn, count));
+    return FRadioArrays.back().get();
+}
+
 void TForm_RBXConfigure::CreateCheckPage(TRBXCheckPage& page, const QString& caption, int digitalCount)
 {
     page.Sheet = new QWidget;
@@ -657,7 +663,7 @@ void TForm_RBXConfigure::CreateCheckPage(TRBXCheckPage& page, const QString& cap
     for (int n = 1; n <= digitalCount; ++n) {
         const QString name = QStringLiteral("DIO") + QString::number(n);
         outputs->addWidget(new QLabel(name, page.OutputsGroup), n, 0);
-        auto* row = new TRadioArray(page.OutputsGroup, outputs, n, 1, 2);
+        auto* row = NewRadioArray(page.OutputsGroup, outputs, n, 1, 2);
         row->Check(2);
         page.Outputs.append(row);
         auto* input = new QLabel(name, inputsGroup);

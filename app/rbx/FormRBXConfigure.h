@@ -22,6 +22,8 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QAbstractButton;
 class QAction;
@@ -41,6 +43,7 @@ class QTimeEdit;
 class QTimer;
 class QToolButton;
 class TForm_RBXPulsedOut;
+class QGridLayout;
 class TRadioArray;
 
 // One entry of a page row: the page and its calibration-and-results mark.
@@ -338,8 +341,11 @@ private:
     void SetEditMode(TRBXCheckPage& page, bool edit);
     void PollDigitalIO(TRBXCheckPage& page, int count);
     void ApplyHide0To20mA();
+    // A row of radio buttons the form keeps for its life.
+    TRadioArray* NewRadioArray(QWidget* owner, QGridLayout* grid, int row, int firstColumn, int count);
 
     TRBXSession FSession;
+    std::vector<std::unique_ptr<TRadioArray>> FRadioArrays;
     TForm_RBXPulsedOut* FPulsedOut = nullptr;
     QPushButton* FTargetsOpener = nullptr;
     bool FDisplayHex = false;

@@ -87,8 +87,8 @@ void TForm_RBXConfigure::CreateConfigPage(TRBXConfigPage& page, const QString& c
     for (int r = 0; r <= rows.size(); ++r) {
         const bool all = r == rows.size();
         grid->addWidget(new QLabel(all ? QStringLiteral("ALL") : rows[r], scale.Group), 1 + r, 0);
-        auto* row = new TRadioArray(scale.Group, grid, 1 + r, 1, 3);
-        auto* choice = sourceSink ? new TRadioArray(scale.Group, grid, 1 + r, 5, 2) : nullptr;
+        auto* row = NewRadioArray(scale.Group, grid, 1 + r, 1, 3);
+        auto* choice = sourceSink ? NewRadioArray(scale.Group, grid, 1 + r, 5, 2) : nullptr;
         if (all) {
             scale.All = row;
             scale.SourceSinkAll = choice;

@@ -1,5 +1,7 @@
 #include "session/SessionUser.h"
 
+#include "app/ProgressForm.h"
+#include "app/TarvixStartup.h"
 #include "views/MainWindowSeam.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +55,11 @@ void TSessionUser::WaitIdle(const QString& what)
         what,
         [this] {
             QWidget* window = MainWindow();
+            // Nor is a long operation running: no hourglass, no progress.
+            const TTheProgress_Form* progress = TheProgress_Form();
             const bool idle = !QApplication::activeModalWidget() && window && window->isVisible() &&
-                              window->isEnabled() && !QApplication::activePopupWidget();
+                              window->isEnabled() && !QApplication::activePopupWidget() &&
+                              !QApplication::overrideCursor() && !(progress && progress->isVisible());
             FIdlePolls = idle ? FIdlePolls + 1 : 0;
             return FIdlePolls >= IdlePolls;
         },

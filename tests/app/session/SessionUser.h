@@ -49,7 +49,8 @@ public:
     void Then(const QString& what, std::function<bool()> ready, std::function<void()> act,
               std::function<QString()> describe = nullptr);
     // Waits until the program is idle: no modal dialog or message box open,
-    // the main window shown and enabled, for a few polls in a row.
+    // no long operation running, the main window shown and enabled, for a
+    // few polls in a row.
     void WaitIdle(const QString& what);
     // Idle, then the menu command or button as a click on it.
     void Trigger(QAction* action);
