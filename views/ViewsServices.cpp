@@ -35,6 +35,7 @@
 #include "views/tree/TreeViewItemObject.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <memory>
 
@@ -45,15 +46,18 @@ namespace {
 class TProfibusEditorHost
 {
 public:
+    // The editor belongs to the window that was active when it first opened
+    // (the main window), which may be freed first: then it is made again.
+    ~TProfibusEditorHost() { delete FForm.data(); }
     bool Show(TProfibusMstrConfig& config)
     {
         if (!FForm)
-            FForm = std::make_unique<TTheProfiMstr_Form>(QApplication::activeWindow());
+            FForm = new TTheProfiMstr_Form(QApplication::activeWindow());
         return FForm->ShowModalFor(config);
     }
 
 private:
-    std::unique_ptr<TTheProfiMstr_Form> FForm;
+    QPointer<TTheProfiMstr_Form> FForm;
 };
 
 // The gateway dialogs, made when first shown (the program creates its

@@ -26,6 +26,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTreeView>
@@ -186,12 +187,16 @@ TTreeController::TTreeController(TMainWindowContext& context, QWidget* navigator
     // project and its nodes go.
     FNavigator->OnCloseProject = [this](TTreeNode*) { emit closeProjectAsked(); };
     connect(FNavigator->TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { Main_TreeViewChange(TreeModel()->NodeOf(current)); });
+            [this](const QModelIndex& current) {
+                if (FRemovingNodes == 0)
+                    Main_TreeViewChange(TreeModel()->NodeOf(current));
+            });
     // The window's changing handler runs before every move (the navigator's
     // own check is part of it).
     if (auto* selection = qobject_cast<TVetoSelectionModel*>(FNavigator->TreeView->selectionModel()))
-        selection->SetCanLeave(
-            [this](const QModelIndex& target) { return Main_TreeViewChanging(TreeModel()->NodeOf(target)); });
+        selection->SetCanLeave([this](const QModelIndex& target) {
+            return FRemovingNodes > 0 || Main_TreeViewChanging(TreeModel()->NodeOf(target));
+        });
 
     PopupMenu_TreeView = new QMenu(FNavigator);
     PopupMenu_TreeView->setObjectName(QStringLiteral("PopupMenu_TreeView"));
@@ -314,6 +319,12 @@ void TTreeController::ExpandTree(bool recursive)
         view->expand(tree->index(0, 0, root));
 }
 
+auto TTreeController::RemovingNodes()
+{
+    ++FRemovingNodes;
+    return qScopeGuard([this] { --FRemovingNodes; });
+}
+
 void TTreeController::ClearTree()
 {
     FContext.Pages->ReleaseNodes();
@@ -323,6 +334,7 @@ void TTreeController::ClearTree()
 
 void TTreeController::DeleteAllNodes()
 {
+    const auto removing = RemovingNodes();
     TProjectTreeModel* tree = TreeModel();
     for (int index = tree->GetTopCount() - 1; index >= 0; --index)
         FNavigator->DeleteNodeItems(tree->GetTopNode(index), true, true);
@@ -414,6 +426,12 @@ void TTreeController::DeleteNode(TTreeNode* node)
 {
     if (!node)
         return;
+    // A selection inside the subtree goes to its parent first, as the user
+    // would move it: the shown page is left and the parent's page shown.
+    if (TTreeNode* selected = Selected();
+        FRemovingNodes == 0 && selected && (selected == node || selected->IsDescendantOf(node)) && node->GetParent())
+        SelectNode(node->GetParent());
+    const auto removing = RemovingNodes();
     for (int kind = 0; kind < NodeKinds::Count; ++kind)
         if (TPage* page = FContext.Pages->MadePageOfKind(kind);
             page && page->Node() && (page->Node() == node || page->Node()->IsDescendantOf(node)))
@@ -607,6 +625,7 @@ void TTreeController::SortTree()
             units.append(UnitOfNode(node));
         if (units.contains(nullptr))
             continue;
+        const auto removing = RemovingNodes();
         for (TTreeNode* node : children)
             FNavigator->DeleteNodeItems(node, true, true);
         for (TUnit* unit : units)

@@ -200,6 +200,11 @@ private:
     QPointer<TFrame_ViewConfigNavigator> FNavigator;
     bool FSortByAddress = false;
     QPersistentModelIndex FPopupNode;
+    // Above zero while the program removes nodes: the tree view moves its
+    // current node from neighbour to neighbour as they go, and those moves
+    // are no user's choice, so they neither leave nor show a page.
+    int FRemovingNodes = 0;
+    [[nodiscard]] auto RemovingNodes();
 };
 
 // The unit the node stands for (directly or through its tree item), or nullptr.

@@ -436,6 +436,48 @@ TEST_F(GatewayPages, AProfibusMasterOpensItsNetworkEditorThenTheMappingsAreLoade
     EXPECT_EQ(edited, 1);
 }
 
+// Nodes that go (the unit's child nodes rebuilt, the project closed) move
+// the tree's selection from node to node; only a node the user selects opens
+// the network editor.
+TEST_F(GatewayPages, TheNetworkEditorNeverOpensWhileNodesAreRemoved)
+{
+    TUnit* unit = Unit(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(TMaps240c::Of(unit), nullptr);
+    TMaps240c::Of(unit)->ChangeGatewayConfig(ptProfibusMaster);
+    ASSERT_TRUE(Window->Tree->RebuildUnitChildNodes(unit));
+    int edited = 0;
+    TScopedInstall<TProfibusNetworkEditor> editor(ProfibusNetworkEditorSeam(), [&edited](TProfibusMstrConfig&) {
+        ++edited;
+        return false;
+    });
+    TTreeNode* unitNode = Window->Tree->FindNodeOfUnit(unit);
+    ASSERT_NE(unitNode, nullptr);
+    // Every child node before the network node, selected in turn: the
+    // selection moves onto the network node when its neighbours go.
+    QList<TTreeNode*> before;
+    for (int index = 0; index < unitNode->GetCount(); ++index) {
+        TTreeNode* child = unitNode->GetChild(index);
+        if (child->GetText() == TProfibusMstrConfig::NetworkNodeCaption)
+            break;
+        before.append(child);
+    }
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(Window->Tree->SelectNode(before.last()));
+    ASSERT_TRUE(Window->Tree->RebuildUnitChildNodes(unit));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edited, 0);
+
+    // The last node of the unit selected: the project's nodes go from the
+    // last one up.
+    TTreeNode* last = unitNode->GetChild(unitNode->GetCount() - 1);
+    ASSERT_NE(last->GetText(), TProfibusMstrConfig::NetworkNodeCaption);
+    ASSERT_TRUE(Window->Tree->SelectNode(last));
+    Window->Projects->CloseProject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edited, 0);
+    EXPECT_FALSE(ProgramValues().ProjectOpen);
+}
+
 TEST_F(GatewayPages, TheAboutBoxListsTheDriversAndItsLinks)
 {
     TAboutBox* box = TheAboutBox();

@@ -56,6 +56,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ComPorts.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
@@ -112,6 +113,7 @@
 #include "views/n8connect/UnitLoadForm.h"
 #include "views/n8connect/UnitMonitorCommsForm.h"
 #include "views/n8connect/UnitTerminalForm.h"
+#include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tables/FrameViewTableManager.h"
 #include "views/tables/RowListModel.h"
 #include "views/tree/FrameViewConfigNavigator.h"
@@ -177,6 +179,7 @@ const std::vector<TTreeFixture>& TreeFixtures()
         {QStringLiteral("n8"), QStringLiteral("n8")},
         {QStringLiteral("gateway"), QStringLiteral("gateway")},
         {QStringLiteral("linking"), QStringLiteral("linking")},
+        {QStringLiteral("profibus"), QStringLiteral("profibus")},
     };
     return fixtures;
 }
@@ -1842,6 +1845,40 @@ const std::vector<TDialogShot>& Dialogs()
 
 // ---- Output ---------------------------------------------------------------------
 
+// A node's captions from the root down, each with how many siblings before
+// it have the same caption: the walker finds a node again by them, since
+// showing a page may rebuild the nodes around it.
+using TNodePath = QList<QPair<QString, int>>;
+
+TNodePath PathOf(const QModelIndex& index)
+{
+    TNodePath path;
+    for (QModelIndex at = index; at.isValid(); at = at.parent()) {
+        const QString caption = at.data().toString();
+        int same = 0;
+        for (int row = 0; row < at.row(); ++row)
+            if (at.siblingAtRow(row).data().toString() == caption)
+                ++same;
+        path.prepend({caption, same});
+    }
+    return path;
+}
+
+QModelIndex FindPath(const QAbstractItemModel& model, const TNodePath& path)
+{
+    QModelIndex at;
+    for (const auto& [caption, same] : path) {
+        QModelIndex next;
+        for (int row = 0, seen = 0; row < model.rowCount(at) && !next.isValid(); ++row)
+            if (model.index(row, 0, at).data().toString() == caption && seen++ == same)
+                next = model.index(row, 0, at);
+        if (!next.isValid())
+            return {};
+        at = next;
+    }
+    return at;
+}
+
 class Screenshot : public TProgramTest
 {
 protected:
@@ -1879,27 +1916,50 @@ protected:
         EXPECT_TRUE(image.save(path));
     }
 
+    // Selects the node and pictures the window. The Profibus master's network
+    // node opens its editor modally instead of a page: the editor is pictured
+    // and closed, and the tree goes back to the unit's node.
+    void ShowNode(QWidget& window, QTreeView& tree, const TNodePath& path, const QString& name)
+    {
+        const QModelIndex node = FindPath(*tree.model(), path);
+        ASSERT_TRUE(node.isValid()) << name.toStdString();
+        if (path.last().first == TProfibusMstrConfig::NetworkNodeCaption) {
+            TScriptedModal modal;
+            modal.Expect<TTheProfiMstr_Form>([this, &name](TTheProfiMstr_Form& form) {
+                QCoreApplication::processEvents();
+                Save(form.grab().toImage(), name);
+                form.reject();
+            });
+            tree.setCurrentIndex(node);
+            QCoreApplication::processEvents();
+            return;
+        }
+        tree.setCurrentIndex(node);
+        QCoreApplication::processEvents();
+        Save(window.grab().toImage(), name);
+    }
+
     QString FOutput;
 };
 
-// A node's captions from the root down, as a file name.
-QString NodeFileName(int number, const QModelIndex& index)
+// The node's captions as a file name.
+QString NodeFileName(int number, const TNodePath& path)
 {
     QStringList captions;
-    for (QModelIndex at = index; at.isValid(); at = at.parent())
-        captions.prepend(at.data().toString());
-    QString path = captions.join(u'_');
-    path.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]+")), QStringLiteral("-"));
-    return QStringLiteral("%1_%2.png").arg(number, 2, 10, QLatin1Char('0')).arg(path);
+    for (const auto& step : path)
+        captions.append(step.first);
+    QString name = captions.join(u'_');
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]+")), QStringLiteral("-"));
+    return QStringLiteral("%1_%2.png").arg(number, 2, 10, QLatin1Char('0')).arg(name);
 }
 
 // Every node in display order: each node, then its children.
-void CollectNodes(QTreeView& tree, const QModelIndex& parent, QList<QModelIndex>& nodes)
+void CollectNodes(QTreeView& tree, const QModelIndex& parent, QList<TNodePath>& nodes)
 {
     const QAbstractItemModel* model = tree.model();
     for (int row = 0; row < model->rowCount(parent); ++row) {
         const QModelIndex index = model->index(row, 0, parent);
-        nodes.append(index);
+        nodes.append(PathOf(index));
         tree.expand(index);
         CollectNodes(tree, index, nodes);
     }
@@ -1944,27 +2004,23 @@ TEST_F(Screenshot, EveryTreeNodeOfEachFixture)
         ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
         auto* tree = window.findChild<QTreeView*>();
         ASSERT_NE(tree, nullptr);
-        QList<QModelIndex> nodes;
+        QList<TNodePath> nodes;
         CollectNodes(*tree, QModelIndex(), nodes);
         // The project node, "Units" and every unit at least.
         EXPECT_GE(nodes.size(), qsizetype(FixtureProject(fixture.Project).Units.size() + 2));
-        for (int i = 0; i < nodes.size(); ++i) {
-            tree->setCurrentIndex(nodes[i]);
-            QCoreApplication::processEvents();
-            Save(window.grab().toImage(),
-                 QStringLiteral("tree/%1/%2").arg(fixture.Name, NodeFileName(i + 1, nodes[i])));
-        }
+        for (int i = 0; i < nodes.size(); ++i)
+            ShowNode(window, *tree, nodes[i],
+                     QStringLiteral("tree/%1/%2").arg(fixture.Name, NodeFileName(i + 1, nodes[i])));
         // Nodes that showing a page added (a gateway's link mappings node
         // appears once its mappings were listed) come last.
-        QList<QModelIndex> after;
+        QList<TNodePath> after;
         CollectNodes(*tree, QModelIndex(), after);
         int number = int(nodes.size());
-        for (const QModelIndex& node : after) {
+        for (const TNodePath& node : after) {
             if (nodes.contains(node))
                 continue;
-            tree->setCurrentIndex(node);
-            QCoreApplication::processEvents();
-            Save(window.grab().toImage(), QStringLiteral("tree/%1/%2").arg(fixture.Name, NodeFileName(++number, node)));
+            ++number;
+            ShowNode(window, *tree, node, QStringLiteral("tree/%1/%2").arg(fixture.Name, NodeFileName(number, node)));
         }
     }
 }

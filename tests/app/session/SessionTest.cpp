@@ -21,6 +21,7 @@
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ComPorts.h"
 #include "foundation/settings/ConfigDBObject.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
 #include "peers/FtpPeer.h"
 #include "peers/LegacyUnitSimulator.h"
 #include "peers/N8TelnetPeer.h"
@@ -30,6 +31,7 @@
 #include "views/n8connect/UnitConnectForm.h"
 #include "views/n8connect/UnitConnectionFrame.h"
 #include "views/n8connect/UnitIODiagnosticsForm.h"
+#include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <gtest/gtest.h>
@@ -629,6 +631,14 @@ TEST_F(Session, EachFixtureProjectOpensAndTheProgramEndsCleanly)
             User.Check(QStringLiteral("open: ") + fixture,
                        [fixture] { EXPECT_TRUE(ProgramValues().ProjectOpen) << fixture.toStdString(); });
         }
+        // The Profibus master's network editor opened from its node and
+        // closed; then the gateway's last node is left selected, so that the
+        // nodes going at the close move the selection over the editor's node.
+        const QStringList gateway = {QStringLiteral("Plant"), QStringLiteral("Units"), QStringLiteral("Plant Gateway")};
+        SelectNode(gateway + QStringList{TProfibusMstrConfig::NetworkNodeCaption});
+        User.InDialog(QStringLiteral("the network editor: Escape"), IsA<TTheProfiMstr_Form>,
+                      [](QWidget& form) { QTest::keyClick(&form, Qt::Key_Escape); });
+        SelectNode(gateway + QStringList{QStringLiteral("Serial Units")});
         User.Trigger(window.Exit_Menu);
         User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
                            QStringLiteral("No"));
