@@ -1285,26 +1285,8 @@ QImage GrabMappingForm(int kind)
             AddShotMappings(unit, false);
             TMappings2* mappings = unit.GetMappings();
             if (kind == mk2LegacyWrite) {
-                // Units with long names to send to and through, as a grown
-                // project has.
-                auto* units = dynamic_cast<TUnits*>(unit.GetOwner());
-                const QStringList names = {QStringLiteral("Reservoir Outlet Valve Controller North Bank"),
-                                           QStringLiteral("Booster Pump Station Relay Tower East Ridge"),
-                                           QStringLiteral("Treatment Works Filter Gallery Level Monitor")};
-                QString destination;
-                for (int i = 0; units && i < names.size(); ++i) {
-                    std::unique_ptr<TUnitBase> other = CreateUnitOfModel(QStringLiteral("N8"), units);
-                    if (!other)
-                        continue;
-                    other->SetUnitName(names[i]);
-                    other->SetAddress(20 + i, false);
-                    if (destination.isEmpty())
-                        destination = other->GetUnitID();
-                    units->TUnitsBase::AddUnit(std::move(other));
-                }
                 TMappingEditorValues io;
-                io.Destination = destination.isEmpty() ? QStringLiteral("#5") : destination;
-                io.RepeaterPath = {QStringLiteral("#21")};
+                io.Destination = QStringLiteral("#5");
                 io.Name = QStringLiteral("Pump Run");
                 io.RegLocal = 10001;
                 io.RemoteRegister = QStringLiteral("#1");
