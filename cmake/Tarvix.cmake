@@ -2,6 +2,17 @@
 
 set(TARVIX_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
+# Precompiled headers (cmake/pch/): the standard library's and Qt's headers
+# most sources include, with GoogleTest's for the tests, compiled once per
+# target. Named through the include path, not by their full path, so that a
+# checkout in another folder finds them in the compiler cache.
+function(tarvix_precompile target header)
+  if(TARVIX_PCH)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+    target_precompile_headers(${target} PRIVATE <pch/${header}>)
+  endif()
+endfunction()
+
 # tarvix_library(<target> [QT <components...>] [LINKS <targets...>])
 # One static library per subsystem folder; sources are the folder's *.cpp (and
 # any sub-folder listed in SUBDIRS).
@@ -16,6 +27,7 @@ function(tarvix_library target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${TARVIX_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  tarvix_precompile(${target} Common.h)
 endfunction()
 
 # tarvix_tests(<folder> [GUI] [LINKS <targets...>] [LABELS <labels...>])
@@ -38,6 +50,7 @@ function(tarvix_tests folder)
     target_link_libraries(${target} PRIVATE tarvix_test_main_core)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock)
+  tarvix_precompile(${target} Tests.h)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -144,12 +144,12 @@ void TLiveAddressSet::DropPage(std::uint32_t index)
 
 void TLiveAddressSet::GrowSlots()
 {
-    std::vector<std::uint32_t> slots(FSlots.empty() ? 256 : FSlots.size() * 2, 0);
-    FSlots.swap(slots);
+    std::vector<std::uint32_t> previous(FSlots.empty() ? 256 : FSlots.size() * 2, 0);
+    FSlots.swap(previous);
     FSlotBits = 0;
     while ((std::size_t(1) << FSlotBits) < FSlots.size())
         ++FSlotBits;
-    for (std::uint32_t entry : slots) {
+    for (std::uint32_t entry : previous) {
         if (entry == 0)
             continue;
         std::size_t slot = Home(FPages[entry - 1].Number);

@@ -17,21 +17,21 @@ std::size_t TKeyRowIndex::Home(std::uint64_t hash) const
 
 void TKeyRowIndex::Reserve(std::size_t count)
 {
-    std::size_t slots = 16;
-    while (slots < 2 * count)
-        slots *= 2;
-    if (slots > FSlots.size())
-        Rehash(slots);
+    std::size_t capacity = 16;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    if (capacity > FSlots.size())
+        Rehash(capacity);
 }
 
-void TKeyRowIndex::Rehash(std::size_t slots)
+void TKeyRowIndex::Rehash(std::size_t capacity)
 {
     std::vector<TSlot> old = std::move(FSlots);
-    FSlots.assign(slots, TSlot());
+    FSlots.assign(capacity, TSlot());
     FShift = 64;
-    for (std::size_t size = slots; size > 1; size /= 2)
+    for (std::size_t size = capacity; size > 1; size /= 2)
         --FShift;
-    const std::size_t mask = slots - 1;
+    const std::size_t mask = capacity - 1;
     for (const TSlot& slot : old) {
         if (slot.Record < 0)
             continue;

@@ -31,7 +31,7 @@ private:
         int Record = -1; // -1: empty
     };
     std::size_t Home(std::uint64_t hash) const;
-    void Rehash(std::size_t slots);
+    void Rehash(std::size_t capacity);
 
     std::vector<TSlot> FSlots; // a power of two long, at most half full
     std::size_t FCount = 0;
