@@ -8,12 +8,11 @@
 #include "app/legacy/LegacyForms.h"
 #include "app/mainwindow/ComPortController.h"
 #include "app/mainwindow/GatewayTools.h"
-#include "app/mainwindow/ProgramPrinter.h"
+#include "app/mainwindow/MainWindowAdapter.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
-#include "app/mainwindow/UnitsToReprogram.h"
 #include "app/pages/AddressMapPage.h"
 #include "app/pages/BlankPage.h"
 #include "app/pages/GeneralPage.h"
@@ -25,6 +24,8 @@
 #include "app/pages/UnitsSerial.h"
 #include "app/r720/R720Pages.h"
 #include "app/rbx/FormRBXConfigure.h"
+#include "app/reports/ProgramPrinter.h"
+#include "app/shell/UnitsToReprogram.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Progress.h"
@@ -88,12 +89,6 @@ constexpr int RecentProjectsMin = 4;
 constexpr int RecentProjectsLimit = 20;
 constexpr int RecentProjectsDefault = 6;
 
-TProgramValues& Values()
-{
-    static TProgramValues values;
-    return values;
-}
-
 QString Trimmed(const QString& key, const QString& defaultValue = QString())
 {
     return ReadIniString(Application, key, defaultValue).trimmed();
@@ -141,27 +136,6 @@ QScrollArea* NewScrollBox(const QString& name, QWidget* parent)
 
 } // namespace
 
-QString BuiltInApplicationTitle()
-{
-    return QStringLiteral("Tarvix Configuration Utility for Wireless I/O and Gateways");
-}
-
-TProgramValues& ProgramValues()
-{
-    return Values();
-}
-
-void ResetProgramValues()
-{
-    Values() = TProgramValues();
-}
-
-void SetApplicationTitle(const QString& title)
-{
-    Values().ApplicationTitle = title;
-    QGuiApplication::setApplicationDisplayName(title);
-}
-
 int FindMonitorForForm(const QRect& window, const QList<QRect>& workAreas, bool edgeTests, int horizontal, int vertical)
 {
     // Right and bottom edges are left + width and top + height.
@@ -194,6 +168,8 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
 {
     GMainForm = this;
     FPreviousMainWindow = MainWindowSeam().Install(this);
+    WindowInterface = std::make_unique<TMainWindowAdapter>(*this);
+    MainWindowShellSeam().Install(WindowInterface.get());
     setObjectName(QStringLiteral("TheMainForm"));
     // The close handler ends the program itself (with its exit code), and
     // only when the close road lets the window close.
@@ -222,7 +198,7 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     Units = new TUnitController(Context, this);
     Context.Units = Units;
     ComPorts = new TComPortController(Context, Main_StatusBar, Utilities_Menu, SerialPortSetup_Menu, this);
-    Backups = new TBackupController(Context, Menu_FileBackupProjectPrompt, this);
+    Backups = new TBackupController(*WindowInterface, Menu_FileBackupProjectPrompt, this);
     Context.Backups = Backups;
     const auto backup = [this](QAction* action, void (TBackupController::*handler)()) {
         connect(action, &QAction::triggered, Backups,
@@ -235,7 +211,7 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     backup(PackDatabases_Menu, &TBackupController::PackDatabases_MenuClick);
     ConnectUnitCommands();
     connect(AddressMap_Menu, &QAction::triggered, this, [this] {
-        if (TAddressMapPage* page = AddressMapPageOf(Context))
+        if (TAddressMapPage* page = Pages ? AddressMapPageOf(*Pages) : nullptr)
             page->AddressMap_MenuClick();
     });
     resize(DesignWidth, DesignHeight);
@@ -268,6 +244,8 @@ TTheMainForm::~TTheMainForm()
     }
     if (GMainForm == this)
         GMainForm = nullptr;
+    if (MainWindowShellSeam().Get() == WindowInterface.get())
+        MainWindowShellSeam().Install(nullptr);
     if (MainWindowSeam().Get() == this)
         MainWindowSeam().Install(FPreviousMainWindow);
 }
@@ -386,7 +364,7 @@ void TTheMainForm::ConnectUnitCommands()
     connectUnitsPage(Pages->MadePageOfKind(NodeKinds::Units));
     connectUnitPage(Pages->MadePageOfKind(NodeKinds::Unit));
     // The serial units frame on the general page for kinds 2 and 3.
-    InstallUnitsSerialFrame(*Tree->GeneralPage(), *Units);
+    InstallUnitsSerialFrame(*Tree->GeneralPage(), *WindowInterface);
     // The 720R-MT mappings and tables frames for kinds 19 and 24.
     Install720RMTFrames(*Tree->GeneralPage(), [this] { return RepeaterSupport; });
     connect(PrinterSetup_Menu, &QAction::triggered, this, [this] { PrinterSetup_MenuClick(); });
@@ -404,7 +382,7 @@ void TTheMainForm::PrinterSetup_MenuClick()
 
 void TTheMainForm::CompileSystem_MenuClick()
 {
-    if (!Values().ProjectOpen) {
+    if (!ProgramValues().ProjectOpen) {
         ShowError(QStringLiteral("No Project is selected."));
         return;
     }
@@ -462,7 +440,7 @@ void TTheMainForm::CreatePanes()
 
 void TTheMainForm::CreatePages()
 {
-    Pages = new TPageHost(Context, PageControl_Panels, this);
+    Pages = new TPageHost(*WindowInterface, PageControl_Panels, this);
     Context.Pages = Pages;
     RegisterMainWindowPages(*Pages);
     auto* blank = Pages->PageAs<TBlankPage>(NodeKinds::Blank);
@@ -494,7 +472,7 @@ void TTheMainForm::CreatePages()
 
 void TTheMainForm::FormCreate()
 {
-    TProgramValues& values = Values();
+    TProgramValues& values = ProgramValues();
     // 1. The main menu's opening re-reads the per-user settings.
     Core->OnInitMainMenu = [this](QObject*) { MainMenuOpened(); };
     // 2-3. The navigator (left pane) and the page table of the legacy tree
@@ -576,7 +554,7 @@ bool TTheMainForm::LoadLogo(const QString& key, QLabel* image)
             return true;
         QString file = value;
         if (!QFileInfo(file).isFile())
-            file = QDir(Values().ProgramFolder).filePath(value);
+            file = QDir(ProgramValues().ProgramFolder).filePath(value);
         QPixmap picture;
         if (!QFileInfo(file).isFile() || !picture.load(file))
             return false;
@@ -590,7 +568,7 @@ bool TTheMainForm::LoadLogo(const QString& key, QLabel* image)
 
 bool TTheMainForm::ReadApplicationSettings()
 {
-    TProgramValues& values = Values();
+    TProgramValues& values = ProgramValues();
     // 1-2.
     try {
         CreateConfigDBs();
@@ -714,7 +692,7 @@ void TTheMainForm::showEvent(QShowEvent* event)
 
 void TTheMainForm::FormShow()
 {
-    TProgramValues& values = Values();
+    TProgramValues& values = ProgramValues();
     // 1.
     Title_Label->setText(values.ApplicationTitle);
     setWindowTitle(values.ApplicationTitle);
@@ -845,8 +823,9 @@ void TTheMainForm::RestoreWindowPlacement()
             // Shrunk to the first monitor's work area, centred, top-left inside.
             SetFrameRect(this, FitRectToWorkArea(frameGeometry(), screens.first()->availableGeometry()));
         }
-        Values().WorkingFolder = RegEntries && RegEntries->RecentProjectCount() > 0 ? RegEntries->RecentProjectFolder(0)
-                                                                                    : QDir::currentPath();
+        ProgramValues().WorkingFolder = RegEntries && RegEntries->RecentProjectCount() > 0
+                                            ? RegEntries->RecentProjectFolder(0)
+                                            : QDir::currentPath();
     } catch (...) {
     }
 }
@@ -926,7 +905,7 @@ bool TTheMainForm::FormCloseProjectSave()
 
 bool TTheMainForm::FormClose()
 {
-    if (FTerminated || !Values().ProjectOpen)
+    if (FTerminated || !ProgramValues().ProjectOpen)
         return true;
     if (!FormCloseProjectSave())
         return false;
@@ -961,7 +940,7 @@ void TTheMainForm::MenuItem_AdvancedSerialExpansionModuleAccessClick()
         return;
     // The project's port, else the saved settings' port, else the window's.
     int port = ComboSelectedComPort(form->CommsPortBox);
-    if (Values().ProjectOpen)
+    if (ProgramValues().ProjectOpen)
         port = ProjectHost().GetCommPort();
     else if (RegEntries)
         port = RegEntries->ComPort;

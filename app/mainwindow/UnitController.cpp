@@ -699,14 +699,3 @@ bool CloseCommsMonitor(bool ask)
     form->EndAndClose();
     return true;
 }
-
-TSeam<TUnitRadioForms>& UnitRadioFormsSeam()
-{
-    static TSeam<TUnitRadioForms> seam;
-    return seam;
-}
-
-const TUnitRadioForms& UnitRadioForms()
-{
-    return UnitRadioFormsSeam().Get();
-}

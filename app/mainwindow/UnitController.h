@@ -6,7 +6,7 @@
 // keeps the tree in step. The window owns it.
 #pragma once
 
-#include "foundation/services/Seam.h"
+#include "app/legacy/LegacyServiceForms.h"
 
 #include <QObject>
 #include <QString>
@@ -18,17 +18,6 @@ struct TMainWindowContext;
 class TTreeNode;
 class TUnit;
 class TUnits;
-
-// The radio and calibration dialogs of a unit ("Tx Power", "Ain
-// Calibration", "Frequency"), shown modally; empty members open nothing.
-struct TUnitRadioForms
-{
-    std::function<void(TUnit& unit)> TxPower;
-    std::function<void(TUnit& unit)> AinCalibration;
-    std::function<void(TUnit& unit)> TxFrequency;
-};
-TSeam<TUnitRadioForms>& UnitRadioFormsSeam();
-const TUnitRadioForms& UnitRadioForms();
 
 class TUnitController : public QObject
 {
