@@ -3,8 +3,10 @@
 // Start-up and shut-down live here: reading the application settings, the
 // development settings and the per-user settings, the recent-projects menu,
 // the logos, the splash, the blank page and the window placement that is
-// saved and restored on the right monitor. The project, tree, unit, mapping,
-// backup and utility commands build on the state set up here.
+// saved and restored on the right monitor (MainFormSettings.cpp and
+// MainFormPlacement.cpp). The project, tree, unit, mapping, backup and
+// utility commands are the controllers' this window makes and wires; pages
+// and dialogs reach the window only through IMainWindow (app/shell).
 //
 // Layout: the project navigator's pane on the left, a splitter, and on the
 // right a scroll box holding the page control, whose pages show the legacy

@@ -9,6 +9,7 @@
 #include "app/legacy/LegacyServiceForms.h"
 
 #include <QObject>
+#include <QScopeGuard>
 #include <QString>
 #include <QWidget>
 
@@ -110,6 +111,13 @@ private:
 
     TMainWindowContext& FContext;
 };
+
+template <class F> void TUnitController::WithWindowDisabled(F&& command)
+{
+    Window()->setEnabled(false);
+    const auto enable = qScopeGuard([this] { Window()->setEnabled(true); });
+    command();
+}
 
 // The communications log window stops and closes; when asking and it shows,
 // only after OK to "Monitor Comms Form will be closed. Continue?" (false
