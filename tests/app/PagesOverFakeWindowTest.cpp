@@ -6,6 +6,7 @@
 #include "common/TestSupport.h"
 #include "project/UnitTestSupport.h"
 
+#include "app/TarvixStartup.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitDetailsPage.h"
 #include "app/pages/UnitPage.h"
@@ -99,6 +100,9 @@ protected:
     {
         Host.reset();
         Sheets.reset();
+        // A page may have made a long-lived form (the unit type dialog): it
+        // goes while the application still exists.
+        FreeStartupForms();
         ProgramValues().ProjectOpen = false;
         TUnitTest::TearDown();
     }
