@@ -3,11 +3,8 @@
 #include "app/TarvixStartup.h"
 #include "app/backup/BackupFiles.h"
 #include "app/dialogs/NewProjectForm.h"
-#include "app/mainwindow/MainForm.h"
-#include "app/mainwindow/MainWindowContext.h"
-#include "app/mainwindow/ProjectController.h"
-#include "app/mainwindow/ProjectSession.h"
-#include "app/pages/PageHost.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ProgramValues.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
@@ -68,8 +65,8 @@ QString RestoredGSDFolder()
     return UserGSDFolder();
 }
 
-TBackupController::TBackupController(TMainWindowContext& context, QAction* promptSwitch, QObject* parent)
-    : QObject(parent), FContext(context), FPromptSwitch(promptSwitch)
+TBackupController::TBackupController(IMainWindow& window, QAction* promptSwitch, QObject* parent)
+    : QObject(parent), FWindow(window), FPromptSwitch(promptSwitch)
 {
     setObjectName(QStringLiteral("BackupController"));
 }
@@ -80,7 +77,7 @@ TBackupController::~TBackupController() = default;
 
 void TBackupController::SaveAs_MenuClick()
 {
-    const TProject* project = FContext.Session->Project();
+    const TProject* project = FWindow.Project();
     BackupProjectToZip(QString(),
                        project ? DefaultBackupFileName(project->GetName(), QDateTime::currentDateTime()) : QString());
 }
@@ -107,8 +104,8 @@ void TBackupController::Menu_TestTemplateClick()
 
 void TBackupController::PackDatabases_MenuClick()
 {
-    TProject* project = FContext.Session->Project();
-    if (!project || !FContext.Session->IsOpen())
+    TProject* project = FWindow.Project();
+    if (!project || !FWindow.ProjectIsOpen())
         return;
     bool whole = true;
     {
@@ -117,8 +114,8 @@ void TBackupController::PackDatabases_MenuClick()
     }
     // A table that could not be opened again leaves the project unusable.
     if (!whole) {
-        FContext.Projects->CloseProject();
-        FContext.Pages->ShowBlankPage();
+        FWindow.CloseProject();
+        FWindow.ShowBlankPage();
     }
 }
 
@@ -126,7 +123,7 @@ void TBackupController::PackDatabases_MenuClick()
 
 bool TBackupController::OfferBackup()
 {
-    const TProject* project = FContext.Session->Project();
+    const TProject* project = FWindow.Project();
     if (!project || !FPromptSwitch || !FPromptSwitch->isChecked() || project->GetBackedUp())
         return true;
     const int answer = MessageDlg(QStringLiteral("Would like to save a backup copy of the current project '") +
@@ -140,7 +137,7 @@ bool TBackupController::OfferBackup()
 QStringList TBackupController::ProfibusFiles() const
 {
     QStringList files;
-    const TUnits* units = FContext.Session->Units();
+    const TUnits* units = FWindow.Units();
     for (const TUnit* unit : units ? units->Units() : QList<TUnit*>()) {
         if (!unit->Is240G())
             continue;
@@ -154,7 +151,7 @@ QStringList TBackupController::ProfibusFiles() const
 
 bool TBackupController::BackupProjectToZip(const QString& initialFolder, const QString& defaultName)
 {
-    TProject* project = FContext.Session->Project();
+    TProject* project = FWindow.Project();
     if (!project) {
         ShowError(QStringLiteral("A Project must be opened to perform this operation."));
         return true;
@@ -278,7 +275,7 @@ void TBackupController::OpenProjectFromZip(const QString& title, const TProjectO
             return;
         if (rememberSource)
             sourceFolder = QFileInfo(fileName).absolutePath();
-        FContext.Projects->CloseProject();
+        FWindow.CloseProject();
         const TProjectArchive archive(fileName);
         if (!ValidProject(archive)) {
             ShowError(NotAProject);
@@ -305,7 +302,7 @@ void TBackupController::OpenProjectFromZip(const QString& title, const TProjectO
         return;
     }
     form->ProjectName_Edit->setText(ini.ReadString(TProject::DetailsSection, QStringLiteral("NAME"), QString()));
-    FContext.Projects->CloseAndOpenSelectedProject(options);
-    if (TProject* project = FContext.Session->Project(); project && FContext.Session->IsOpen())
+    FWindow.CloseAndOpenSelectedProject(options);
+    if (TProject* project = FWindow.Project(); project && FWindow.ProjectIsOpen())
         project->SetBackedUp(true);
 }

@@ -4,9 +4,9 @@
 // It keeps the open project's backed-up flag: set by a backup, a restore or
 // a template open (the project's writers clear it).
 //
-// The window owns it; it reaches the project through the session and the
-// project commands (close, open the folder chosen in the project location
-// dialog) through the project controller.
+// The window owns it; it reaches the project and the project commands
+// (close, open the folder chosen in the project location dialog) through
+// what the main window answers (IMainWindow).
 #pragma once
 
 #include "app/backup/ProjectArchive.h"
@@ -17,7 +17,7 @@
 
 class QAction;
 class TProject;
-struct TMainWindowContext;
+class IMainWindow;
 struct TProjectOpenOptions;
 
 class TBackupController : public QObject
@@ -26,7 +26,7 @@ class TBackupController : public QObject
 public:
     // `promptSwitch` is the "Backup Project Prompt" item; its check mark
     // says whether closing a changed project offers a backup.
-    TBackupController(TMainWindowContext& context, QAction* promptSwitch, QObject* parent = nullptr);
+    TBackupController(IMainWindow& window, QAction* promptSwitch, QObject* parent = nullptr);
     ~TBackupController() override;
 
     // Program-wide remembered folders, empty until first used.
@@ -75,7 +75,7 @@ private:
     // The GSD files of the open project's Profibus master gateways.
     QStringList ProfibusFiles() const;
 
-    TMainWindowContext& FContext;
+    IMainWindow& FWindow;
     QAction* FPromptSwitch = nullptr;
 };
 

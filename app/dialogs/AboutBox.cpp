@@ -1,6 +1,6 @@
 #include "app/dialogs/AboutBox.h"
 
-#include "app/mainwindow/MainForm.h"
+#include "app/shell/ProgramValues.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "project/unitlist/UnitsObject.h"

@@ -3,7 +3,6 @@
 #include "app/legacy/AinCalibrationForms.h"
 #include "app/legacy/RadioForms.h"
 #include "app/legacy/ReadInputsForms.h"
-#include "app/mainwindow/UnitController.h"
 #include "foundation/services/Seam.h"
 #include "project/units/UnitInterfaces.h"
 #include "project/units/UnitObject.h"
@@ -63,4 +62,15 @@ void RegisterLegacyServiceForms(TServiceScope& services)
     TUnitForms unitForms = UnitFormsSeam().Get();
     unitForms.ShowReadInputs = [](TUnit& unit) { ShowUnitReadInputs(unit); };
     services.Install(UnitFormsSeam(), unitForms);
+}
+
+TSeam<TUnitRadioForms>& UnitRadioFormsSeam()
+{
+    static TSeam<TUnitRadioForms> seam;
+    return seam;
+}
+
+const TUnitRadioForms& UnitRadioForms()
+{
+    return UnitRadioFormsSeam().Get();
 }

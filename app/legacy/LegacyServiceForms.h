@@ -4,13 +4,28 @@
 // read-inputs opener.
 #pragma once
 
+#include "foundation/services/Seam.h"
+
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <typeindex>
 
 class TServiceScope;
+class TUnit;
+
+// The radio and calibration dialogs of a unit ("Tx Power", "Ain
+// Calibration", "Frequency"), shown modally; empty members open nothing.
+struct TUnitRadioForms
+{
+    std::function<void(TUnit& unit)> TxPower;
+    std::function<void(TUnit& unit)> AinCalibration;
+    std::function<void(TUnit& unit)> TxFrequency;
+};
+TSeam<TUnitRadioForms>& UnitRadioFormsSeam();
+const TUnitRadioForms& UnitRadioForms();
 
 QWidget* FindLegacyServiceForm(std::type_index type);
 void KeepLegacyServiceForm(std::type_index type, std::unique_ptr<QWidget> form);

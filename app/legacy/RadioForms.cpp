@@ -2,7 +2,7 @@
 
 #include "app/dialogs/DialogControls.h"
 #include "app/legacy/LegacyServiceForms.h"
-#include "app/mainwindow/MainForm.h"
+#include "app/shell/ProgramValues.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"

@@ -3,7 +3,8 @@
 #include "app/dialogs/DialogControls.h"
 #include "app/legacy/AinCalibrationForms.h"
 #include "app/legacy/LegacyServiceForms.h"
-#include "app/mainwindow/MainForm.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ProgramValues.h"
 #include "devices/r720/Unit720RMT.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
@@ -1066,7 +1067,8 @@ void ShowUnitReadInputs(TUnit& unit)
         return;
     }
     if (auto* rmr = dynamic_cast<TUnit720RMR*>(&unit)) {
-        auto form = std::make_unique<TForm_720RMRReadInputs>(TheMainForm());
+        IMainWindow* window = TheMainWindow();
+        auto form = std::make_unique<TForm_720RMRReadInputs>(window ? window->Widget() : nullptr);
         form->Unit = rmr;
         form->ShowModal();
         return;

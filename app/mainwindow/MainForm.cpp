@@ -8,12 +8,12 @@
 #include "app/legacy/LegacyForms.h"
 #include "app/mainwindow/ComPortController.h"
 #include "app/mainwindow/GatewayTools.h"
-#include "app/mainwindow/ProgramPrinter.h"
+#include "app/mainwindow/MainFormParts.h"
+#include "app/mainwindow/MainWindowAdapter.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
-#include "app/mainwindow/UnitsToReprogram.h"
 #include "app/pages/AddressMapPage.h"
 #include "app/pages/BlankPage.h"
 #include "app/pages/GeneralPage.h"
@@ -25,6 +25,8 @@
 #include "app/pages/UnitsSerial.h"
 #include "app/r720/R720Pages.h"
 #include "app/rbx/FormRBXConfigure.h"
+#include "app/reports/ProgramPrinter.h"
+#include "app/shell/UnitsToReprogram.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Progress.h"
@@ -71,64 +73,10 @@ namespace {
 
 TTheMainForm* GMainForm = nullptr;
 
-const QString Application = SettingsKeys::Application;
-
 // The window's size as laid out, before the saved placement is restored.
 constexpr int DesignWidth = 1000;
 constexpr int DesignHeight = 700;
 constexpr int DesignNavigatorWidth = 260;
-
-// Placement thresholds at 96 pixels per inch.
-constexpr int EdgeThresholdHorizontal = 200;
-constexpr int EdgeThresholdVertical = 400;
-constexpr int MinimumNavigatorWidth = 10;
-
-// Limits and default of RECENT_PROJECTS_MAX.
-constexpr int RecentProjectsMin = 4;
-constexpr int RecentProjectsLimit = 20;
-constexpr int RecentProjectsDefault = 6;
-
-TProgramValues& Values()
-{
-    static TProgramValues values;
-    return values;
-}
-
-QString Trimmed(const QString& key, const QString& defaultValue = QString())
-{
-    return ReadIniString(Application, key, defaultValue).trimmed();
-}
-
-// A colour of the settings: hexadecimal BBGGRR.
-bool ColourFromSetting(const QString& text, QColor& colour)
-{
-    bool ok = false;
-    const uint value = text.toUInt(&ok, 16);
-    if (!ok)
-        return false;
-    colour = QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-    return true;
-}
-
-// Places a window so that its frame (not only its client area) takes the
-// rectangle, as the work area of a monitor is meant for the whole window.
-void SetFrameRect(QWidget* window, const QRect& frame)
-{
-    const QRect client = window->geometry();
-    const QRect outer = window->frameGeometry();
-    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                           outer.bottom() - client.bottom());
-    window->setGeometry(frame.marginsRemoved(margins));
-}
-
-// Ends the program's message loop with the code. Without a running loop
-// (the window driven by a test) nothing happens: an exit then would end
-// every modal loop started afterwards at once.
-void ExitProgramLoop(int code)
-{
-    if (QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::exit(code);
-}
 
 QScrollArea* NewScrollBox(const QString& name, QWidget* parent)
 {
@@ -141,47 +89,8 @@ QScrollArea* NewScrollBox(const QString& name, QWidget* parent)
 
 } // namespace
 
-QString BuiltInApplicationTitle()
-{
-    return QStringLiteral("Tarvix Configuration Utility for Wireless I/O and Gateways");
-}
-
-TProgramValues& ProgramValues()
-{
-    return Values();
-}
-
-void ResetProgramValues()
-{
-    Values() = TProgramValues();
-}
-
-void SetApplicationTitle(const QString& title)
-{
-    Values().ApplicationTitle = title;
-    QGuiApplication::setApplicationDisplayName(title);
-}
-
-int FindMonitorForForm(const QRect& window, const QList<QRect>& workAreas, bool edgeTests, int horizontal, int vertical)
-{
-    // Right and bottom edges are left + width and top + height.
-    const int windowLeft = window.left();
-    const int windowTop = window.top();
-    const int windowRight = window.left() + window.width();
-    for (int index = 0; index < workAreas.size(); ++index) {
-        const QRect& area = workAreas[index];
-        if (!window.intersects(area))
-            continue;
-        if (!edgeTests)
-            return index;
-        const int areaRight = area.left() + area.width();
-        const int areaBottom = area.top() + area.height();
-        if (windowTop >= area.top() && areaBottom - windowTop >= vertical && windowRight - area.left() >= horizontal &&
-            areaRight - windowLeft >= horizontal)
-            return index;
-    }
-    return -1;
-}
+using MainFormParts::ExitProgramLoop;
+using MainFormParts::MinimumNavigatorWidth;
 
 TTheMainForm* TheMainForm()
 {
@@ -194,6 +103,8 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
 {
     GMainForm = this;
     FPreviousMainWindow = MainWindowSeam().Install(this);
+    WindowInterface = std::make_unique<TMainWindowAdapter>(*this);
+    MainWindowShellSeam().Install(WindowInterface.get());
     setObjectName(QStringLiteral("TheMainForm"));
     // The close handler ends the program itself (with its exit code), and
     // only when the close road lets the window close.
@@ -222,7 +133,7 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     Units = new TUnitController(Context, this);
     Context.Units = Units;
     ComPorts = new TComPortController(Context, Main_StatusBar, Utilities_Menu, SerialPortSetup_Menu, this);
-    Backups = new TBackupController(Context, Menu_FileBackupProjectPrompt, this);
+    Backups = new TBackupController(*WindowInterface, Menu_FileBackupProjectPrompt, this);
     Context.Backups = Backups;
     const auto backup = [this](QAction* action, void (TBackupController::*handler)()) {
         connect(action, &QAction::triggered, Backups,
@@ -235,7 +146,7 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     backup(PackDatabases_Menu, &TBackupController::PackDatabases_MenuClick);
     ConnectUnitCommands();
     connect(AddressMap_Menu, &QAction::triggered, this, [this] {
-        if (TAddressMapPage* page = AddressMapPageOf(Context))
+        if (TAddressMapPage* page = Pages ? AddressMapPageOf(*Pages) : nullptr)
             page->AddressMap_MenuClick();
     });
     resize(DesignWidth, DesignHeight);
@@ -268,6 +179,8 @@ TTheMainForm::~TTheMainForm()
     }
     if (GMainForm == this)
         GMainForm = nullptr;
+    if (MainWindowShellSeam().Get() == WindowInterface.get())
+        MainWindowShellSeam().Install(nullptr);
     if (MainWindowSeam().Get() == this)
         MainWindowSeam().Install(FPreviousMainWindow);
 }
@@ -386,7 +299,7 @@ void TTheMainForm::ConnectUnitCommands()
     connectUnitsPage(Pages->MadePageOfKind(NodeKinds::Units));
     connectUnitPage(Pages->MadePageOfKind(NodeKinds::Unit));
     // The serial units frame on the general page for kinds 2 and 3.
-    InstallUnitsSerialFrame(*Tree->GeneralPage(), *Units);
+    InstallUnitsSerialFrame(*Tree->GeneralPage(), *WindowInterface);
     // The 720R-MT mappings and tables frames for kinds 19 and 24.
     Install720RMTFrames(*Tree->GeneralPage(), [this] { return RepeaterSupport; });
     connect(PrinterSetup_Menu, &QAction::triggered, this, [this] { PrinterSetup_MenuClick(); });
@@ -404,7 +317,7 @@ void TTheMainForm::PrinterSetup_MenuClick()
 
 void TTheMainForm::CompileSystem_MenuClick()
 {
-    if (!Values().ProjectOpen) {
+    if (!ProgramValues().ProjectOpen) {
         ShowError(QStringLiteral("No Project is selected."));
         return;
     }
@@ -462,7 +375,7 @@ void TTheMainForm::CreatePanes()
 
 void TTheMainForm::CreatePages()
 {
-    Pages = new TPageHost(Context, PageControl_Panels, this);
+    Pages = new TPageHost(*WindowInterface, PageControl_Panels, this);
     Context.Pages = Pages;
     RegisterMainWindowPages(*Pages);
     auto* blank = Pages->PageAs<TBlankPage>(NodeKinds::Blank);
@@ -490,219 +403,6 @@ void TTheMainForm::CreatePages()
     PageControl_Panels->setCurrentWidget(TabSheet_Main);
 }
 
-// ---- Create --------------------------------------------------------------------------
-
-void TTheMainForm::FormCreate()
-{
-    TProgramValues& values = Values();
-    // 1. The main menu's opening re-reads the per-user settings.
-    Core->OnInitMainMenu = [this](QObject*) { MainMenuOpened(); };
-    // 2-3. The navigator (left pane) and the page table of the legacy tree
-    // nodes (page control) are set up here once they exist.
-    // 4. The screen's resolution; window ghosting is a Windows matter.
-    try {
-        const TDpiScale scale = InitDpiScaleFactor(this);
-        ScreenPixelsPerInch = scale.ScreenPixelsPerInch;
-        DesignPixelsPerInch = scale.DesignPixelsPerInch;
-        DpiScaleFactor = scale.DpiScaleFactor;
-    } catch (...) {
-    }
-    // 5.
-    GetProgramVersionAndBuild(ProgramVersion, ProgramBuild);
-    // 6. Development settings: replacement settings files, test templates.
-    if (!ApplyDevelopmentSettingsFiles()) {
-        FTerminated = true;
-        return;
-    }
-    TDevIni* dev = DevIni();
-    if (dev && dev->IniFile())
-        values.TestTemplateFolder =
-            dev->ReadIniString(SettingsKeys::Development, QStringLiteral("TEST_TEMPLATES"), QString()).trimmed();
-    Menu_TestTemplate->setVisible(!values.TestTemplateFolder.isEmpty());
-    // 7.
-    const bool debugMenu = dev && dev->DebugMenu;
-    Menu_FileDevDebug->setVisible(debugMenu);
-    Menu_FilePrint->setVisible(debugMenu);
-    // 8.
-    values.ProgramFolder = ProgramFolder();
-    values.ProgramName = ProgramName();
-    PrefixSettingsFileNameWithProgramFolder();
-    // 9.
-    if (!ReadApplicationSettings()) {
-        FTerminated = true;
-        return;
-    }
-    // 10. This replaces the one-time rescale of the form base.
-    try {
-        RescaleForm(this);
-    } catch (...) {
-    }
-    Rescaled = true;
-    // 11. The recent-project items.
-    RecentProjectMenuItems.Items = BuildRecentProjectMenu(
-        File_Menu, FileMenuSep2, [this](int index) { Projects->MenuOpenProjectNClick(index); },
-        [this](int index) { Projects->MenuProjectNWkDirClick(index); }, RecentProjectsMax);
-    // 12. Per-user settings.
-    RegEntries = std::make_unique<TTarvixRegEntries>();
-    RegEntries->MaxRecentProjects = static_cast<int>(RecentProjectMenuItems.Items.size());
-    RegEntries->ProductKey =
-        MakeRegistryProductKey(values.RegistryKeyOverride, values.ProductString, ProgramVersion, ProgramBuild);
-    RegEntries->RecentMenuItems = &RecentProjectMenuItems;
-    RegEntries->OnRecentProjectsChanged = [this](TTarvixRegEntries&) { UpdateRecentProjectHints(); };
-    // 14. Logos.
-    LoadLogo(QStringLiteral("MainLogo"), Image_MainLogo);
-    LoadLogo(QStringLiteral("ProjectInfoLogoBottom"), Image_ProjectInfoLogoBottom);
-    Panel_ProjectInfoTop->setFrameShape(QFrame::NoFrame);
-    Panel_InfoBottom->setFrameShape(QFrame::NoFrame);
-    if (LoadLogo(QStringLiteral("ProjectInfoLogoTop"), Image_ProjectInfoLogoTop)) {
-        Image_ProjectInfoLogoTop->adjustSize();
-        Image_ProjectInfoLogoTop->move(10, 10);
-        Panel_ProjectInfoTop->setFixedHeight(Image_ProjectInfoLogoTop->height() + 20);
-        Panel_ProjectInfoTop->setVisible(true);
-    } else {
-        Panel_ProjectInfoTop->setVisible(false);
-    }
-    // 15. Leaving a navigator frame gives the reprogram warning, as leaving
-    // the mappings page does.
-    if (TFrame_ViewConfigNavigator* navigator = Tree ? Tree->Navigator() : nullptr)
-        navigator->OnFrameExit = [](QWidget*) { ShowReprogramWarning(); };
-}
-
-bool TTheMainForm::LoadLogo(const QString& key, QLabel* image)
-{
-    try {
-        const QString value = ReadIniString(Application, key, QString()).trimmed();
-        if (value.isEmpty())
-            return true;
-        QString file = value;
-        if (!QFileInfo(file).isFile())
-            file = QDir(Values().ProgramFolder).filePath(value);
-        QPixmap picture;
-        if (!QFileInfo(file).isFile() || !picture.load(file))
-            return false;
-        image->setPixmap(picture);
-        image->adjustSize();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool TTheMainForm::ReadApplicationSettings()
-{
-    TProgramValues& values = Values();
-    // 1-2.
-    try {
-        CreateConfigDBs();
-    } catch (const Exception& e) {
-        ShowError(e.Message());
-        return false;
-    }
-    if (!ConfigDB()->IniFileExists()) {
-        MessageDlg(values.ApplicationTitle + QStringLiteral("\n\nINI file :'") + ConfigDB()->GetFileName() +
-                       QStringLiteral("' is missing!\n\nClosing application"),
-                   TMsgDlgType::mtError, mbOK);
-        return false;
-    }
-    // 3. The backup prompt switch: hidden and marked unless the settings say.
-    const QString backupPrompt = Trimmed(QStringLiteral("BackupProjectPrompt"), QStringLiteral("ON")).toUpper();
-    Menu_FileBackupProjectPrompt->setVisible(false);
-    Menu_FileBackupProjectPrompt->setChecked(true);
-    if (backupPrompt == QLatin1String("OFF")) {
-        Menu_FileBackupProjectPrompt->setChecked(false);
-    } else if (backupPrompt == QLatin1String("INITON")) {
-        Menu_FileBackupProjectPrompt->setVisible(true);
-    } else if (backupPrompt == QLatin1String("INITOFF")) {
-        Menu_FileBackupProjectPrompt->setVisible(true);
-        Menu_FileBackupProjectPrompt->setChecked(false);
-    }
-    // 4.
-    const QString moduleText = Trimmed(QStringLiteral("AdvancedRBXText"));
-    if (moduleText.length() > 2)
-        MenuItem_AdvancedSerialExpansionModuleAccess->setText(moduleText);
-    // 5.
-    const QString title = Trimmed(QStringLiteral("TITLE"));
-    const QString brand = Trimmed(QStringLiteral("BRAND"));
-    const QString productString = Trimmed(QStringLiteral("BRANDSTR"));
-    values.VersionTextVariant = ReadIniString(Application, QStringLiteral("VER_TEXT_VARIANT"), QString());
-    // 6.
-    const QString templates = Trimmed(QStringLiteral("TEMPLATES"));
-    if (!templates.isEmpty())
-        values.TemplateFolder = QDir(values.ProgramFolder).filePath(templates);
-    Menu_NewTemplate->setVisible(!templates.isEmpty());
-    // 7.
-    values.RegistryKeyOverride = Trimmed(QStringLiteral("REGISTRY_KEY"));
-    // 8.
-    const QString colourText = Trimmed(QStringLiteral("Color"));
-    QColor colour;
-    if (!colourText.isEmpty() && ColourFromSetting(colourText, colour)) {
-        QPalette palette = Title_Label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        Title_Label->setPalette(palette);
-    }
-    // 9.
-    if (title.length() > 3)
-        SetApplicationTitle(title);
-    if (!productString.isEmpty())
-        values.ProductString = productString;
-    if (!brand.isEmpty())
-        values.BrandText = brand;
-    // 10.
-    bool numeric = false;
-    const int recentMax = Trimmed(QStringLiteral("RECENT_PROJECTS_MAX"), QStringLiteral("6")).toInt(&numeric);
-    RecentProjectsMax = numeric ? qBound(RecentProjectsMin, recentMax, RecentProjectsLimit) : RecentProjectsDefault;
-    // 11. Rescaling switches, from the extra window settings when present.
-    const auto readSwitch = [](const TINIBase& file, const QString& key, bool current) {
-        bool value = current;
-        file.ReadIniBool(SettingsKeys::Win, key, current, value);
-        return value;
-    };
-    TConfigDB_ETC* extra = ConfigDBETC();
-    const bool useExtra = extra && extra->FileExists() && extra->Open();
-    const TINIBase& windowSettings = useExtra ? static_cast<const TINIBase&>(*extra) : *ConfigDB();
-    SetFormBuxFixEnabled(readSwitch(windowSettings, QStringLiteral("FormBuxFix"), FormBuxFixEnabled()));
-    SetFrameScaleEnabled(readSwitch(windowSettings, QStringLiteral("FrameScale"), FrameScaleEnabled()));
-    if (useExtra)
-        extra->Close();
-    // 12. The icon beside the program.
-    const QString iconBase = QDir(values.ProgramFolder).filePath(values.ProgramName);
-    for (const QString& ending : {QStringLiteral(".ICO"), QStringLiteral(".ico")}) {
-        if (QFileInfo(iconBase + ending).isFile()) {
-            const QIcon icon(iconBase + ending);
-            if (!icon.isNull()) {
-                setWindowIcon(icon);
-                QApplication::setWindowIcon(icon);
-            }
-            break;
-        }
-    }
-    // 13. Feature switches.
-    ReadIniBool(Application, QStringLiteral("LoadUnitProtocolSupport"), true, LoadUnitProtocolSupport);
-    ReadIniBool(Application, QStringLiteral("LoadUnitAddressSupport"), true, LoadUnitAddressSupport);
-    ReadIniBool(Application, QStringLiteral("Version1ProtocolSupport"), true, Version1ProtocolSupport);
-    ReadIniBool(Application, QStringLiteral("RepeaterSupport"), true, RepeaterSupport);
-    MenuItem_LoadUnitAddress->setVisible(LoadUnitAddressSupport);
-    MenuItem_ReadUserType->setVisible(LoadUnitProtocolSupport);
-    MenuItem_AdvancedSerialExpansionModuleAccess->setVisible(Version1ProtocolSupport);
-    return true;
-}
-
-void TTheMainForm::ReloadApplicationSettings()
-{
-    if (!ReadApplicationSettings()) {
-        EndProgram();
-        return;
-    }
-    FormShow();
-}
-
-void TTheMainForm::EndProgram()
-{
-    FTerminated = true;
-    hide();
-    ExitProgramLoop(1);
-}
-
 // ---- Show and activate ------------------------------------------------------------------
 
 void TTheMainForm::showEvent(QShowEvent* event)
@@ -714,7 +414,7 @@ void TTheMainForm::showEvent(QShowEvent* event)
 
 void TTheMainForm::FormShow()
 {
-    TProgramValues& values = Values();
+    TProgramValues& values = ProgramValues();
     // 1.
     Title_Label->setText(values.ApplicationTitle);
     setWindowTitle(values.ApplicationTitle);
@@ -807,115 +507,6 @@ void TTheMainForm::ShowProjectPage()
     Pages->ShowKind(NodeKinds::Project, Tree->ProjectNode());
 }
 
-// ---- Placement --------------------------------------------------------------------------
-
-int TTheMainForm::FindMonitorForForm(bool edgeTests, int horizontal, int vertical) const
-{
-    QList<QRect> workAreas;
-    for (const QScreen* screen : QGuiApplication::screens())
-        workAreas.append(screen->availableGeometry());
-    return ::FindMonitorForForm(frameGeometry(), workAreas, edgeTests, horizontal, vertical);
-}
-
-void TTheMainForm::RestoreWindowPlacement()
-{
-    try {
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        if (RegEntries && RegEntries->ReadSettings()) {
-            move(RegEntries->Left, RegEntries->Top);
-            resize(RegEntries->Width, RegEntries->Height);
-            int monitor =
-                FindMonitorForForm(true, ScalePixels(EdgeThresholdHorizontal), ScalePixels(EdgeThresholdVertical));
-            if (monitor < 0) {
-                monitor = FindMonitorForForm(true, 0, 0);
-                // A saved place on a monitor that has gone: the work area of a
-                // monitor it still overlaps, else of the one it is on.
-                const QScreen* target = monitor >= 0 ? screens.value(monitor) : screen();
-                if (target)
-                    SetFrameRect(this, target->availableGeometry());
-            }
-            if (monitor >= 0)
-                Monitor = screens.value(monitor);
-            const int navigatorWidth =
-                RegEntries->Splitter != 0 ? RegEntries->Splitter : ScalePixels(MinimumNavigatorWidth);
-            const QList<int> sizes = Splitter1->sizes();
-            const int total = sizes.value(0) + sizes.value(1);
-            Splitter1->setSizes({navigatorWidth, std::max(1, total - navigatorWidth)});
-        } else if (!screens.isEmpty()) {
-            // Shrunk to the first monitor's work area, centred, top-left inside.
-            SetFrameRect(this, FitRectToWorkArea(frameGeometry(), screens.first()->availableGeometry()));
-        }
-        Values().WorkingFolder = RegEntries && RegEntries->RecentProjectCount() > 0 ? RegEntries->RecentProjectFolder(0)
-                                                                                    : QDir::currentPath();
-    } catch (...) {
-    }
-}
-
-void TTheMainForm::SaveWindowPlacement()
-{
-    if (!RegEntries)
-        return;
-    RegEntries->Width = width();
-    RegEntries->Height = height();
-    RegEntries->Left = x();
-    RegEntries->Top = y();
-    RegEntries->Splitter = Splitter1->sizes().value(0);
-    RegEntries->WriteSettings();
-}
-
-void TTheMainForm::MainMenuOpened()
-{
-    if (!RegEntries)
-        return;
-    const qint32 port = RegEntries->ComPort;
-    RegEntries->ReadSettings();
-    RegEntries->ComPort = port;
-}
-
-void TTheMainForm::ShowPreviousProject()
-{
-    try {
-        if (!RegEntries) {
-            PreviousProject_Label->clear();
-            OpenPreviousProject_BitBtn->setEnabled(false);
-            return;
-        }
-        PreviousProject_Label->setText(RegEntries->RecentProjectName(0));
-        OpenPreviousProject_BitBtn->setEnabled(!RegEntries->RecentProjectLocation(0).isEmpty());
-    } catch (...) {
-        PreviousProject_Label->clear();
-        OpenPreviousProject_BitBtn->setEnabled(false);
-    }
-}
-
-QString TTheMainForm::RecentItemFolder(int index) const
-{
-    const QList<QMenu*>& items = RecentProjectMenuItems.Items;
-    if (index < 0 || index >= items.size() || !items[index])
-        return QString();
-    return items[index]->menuAction()->statusTip();
-}
-
-void TTheMainForm::UpdateRecentProjectHints()
-{
-    for (QMenu* item : RecentProjectMenuItems.Items) {
-        if (!item || !item->menuAction()->isVisible())
-            continue;
-        const QList<QAction*> children = item->actions();
-        const QString folder = item->menuAction()->statusTip();
-        if (children.size() > 0) {
-            children[0]->setStatusTip(folder);
-            children[0]->setToolTip(folder);
-        }
-        if (children.size() > 1) {
-            const QString parentFolder = ParentFolderPath(folder);
-            children[1]->setStatusTip(parentFolder);
-            children[1]->setToolTip(parentFolder);
-        }
-    }
-    ShowPreviousProject();
-}
-
 // ---- Close -------------------------------------------------------------------------------
 
 bool TTheMainForm::FormCloseProjectSave()
@@ -926,7 +517,7 @@ bool TTheMainForm::FormCloseProjectSave()
 
 bool TTheMainForm::FormClose()
 {
-    if (FTerminated || !Values().ProjectOpen)
+    if (FTerminated || !ProgramValues().ProjectOpen)
         return true;
     if (!FormCloseProjectSave())
         return false;
@@ -961,7 +552,7 @@ void TTheMainForm::MenuItem_AdvancedSerialExpansionModuleAccessClick()
         return;
     // The project's port, else the saved settings' port, else the window's.
     int port = ComboSelectedComPort(form->CommsPortBox);
-    if (Values().ProjectOpen)
+    if (ProgramValues().ProjectOpen)
         port = ProjectHost().GetCommPort();
     else if (RegEntries)
         port = RegEntries->ComPort;

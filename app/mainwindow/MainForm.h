@@ -3,8 +3,10 @@
 // Start-up and shut-down live here: reading the application settings, the
 // development settings and the per-user settings, the recent-projects menu,
 // the logos, the splash, the blank page and the window placement that is
-// saved and restored on the right monitor. The project, tree, unit, mapping,
-// backup and utility commands build on the state set up here.
+// saved and restored on the right monitor (MainFormSettings.cpp and
+// MainFormPlacement.cpp). The project, tree, unit, mapping, backup and
+// utility commands are the controllers' this window makes and wires; pages
+// and dialogs reach the window only through IMainWindow (app/shell).
 //
 // Layout: the project navigator's pane on the left, a splitter, and on the
 // right a scroll box holding the page control, whose pages show the legacy
@@ -12,6 +14,7 @@
 #pragma once
 
 #include "app/mainwindow/MainWindowContext.h"
+#include "app/shell/ProgramValues.h"
 #include "foundation/widgets/RecentProjectMenu.h"
 
 #include <QMainWindow>
@@ -28,6 +31,7 @@ class QAction;
 class QFrame;
 class TFormCore;
 class TBackupController;
+class TMainWindowAdapter;
 class TComPortController;
 class TPageHost;
 class TProjectController;
@@ -45,49 +49,6 @@ class QStackedWidget;
 class QStatusBar;
 class TSplash_Form;
 class TTarvixRegEntries;
-
-// The title the program has unless the settings give another (key TITLE).
-QString BuiltInApplicationTitle();
-
-// Program-wide values of the main window's unit, one set for the process.
-struct TProgramValues
-{
-    // Key BRAND; kept by the project when its file is stamped.
-    QString BrandText = QStringLiteral("Kavro");
-    // Key BRANDSTR; names the per-user settings key and is written into
-    // Project.ini as the application name.
-    QString ProductString = QStringLiteral("Tarvix Configuration Utility");
-    // Key VER_TEXT_VARIANT: shown after the build number.
-    QString VersionTextVariant;
-    QString ApplicationTitle = BuiltInApplicationTitle();
-    // The program's folder and its file name without ending.
-    QString ProgramFolder;
-    QString ProgramName;
-    // Program folder + "/" + key TEMPLATES; empty without templates.
-    QString TemplateFolder;
-    // Key TEST_TEMPLATES of the development settings.
-    QString TestTemplateFolder;
-    // Key REGISTRY_KEY.
-    QString RegistryKeyOverride;
-    // Start folder of the project dialogs.
-    QString WorkingFolder;
-    // A project is open and its tree built.
-    bool ProjectOpen = false;
-    // Key Production of MISC: no splash, "View Raw Config" shown.
-    bool ProductionMode = false;
-    // True after the main window's first show.
-    bool FirstShow = false;
-    // The names of the units that mapping edits ask to reprogram, each once,
-    // in the order they were added; and whether the warning is due.
-    QStringList UnitsToReprogram;
-    bool ReprogramWarningDue = false;
-};
-TProgramValues& ProgramValues();
-// Back to the values at program start (tests).
-void ResetProgramValues();
-// Sets the application title: the program's values and the title Qt gives
-// message boxes.
-void SetApplicationTitle(const QString& title);
 
 // Index of the first work area that the window may stay on, or -1. A work
 // area qualifies when it intersects the window and, with the edge tests on,
@@ -119,8 +80,11 @@ public:
     TBackupController* Backups = nullptr;
     // The pages of the tree's nodes.
     TPageHost* Pages = nullptr;
-    // What the controllers and pages are given.
+    // What the controllers are given.
     TMainWindowContext Context;
+    // What the pages and dialogs are given (installed in
+    // MainWindowShellSeam while this window exists).
+    std::unique_ptr<TMainWindowAdapter> WindowInterface;
     // The screen's resolution, taken when the window is created.
     qint32 ScreenPixelsPerInch = 96;
     qint32 DesignPixelsPerInch = 96;

@@ -1,12 +1,12 @@
-// What the main window's controllers and pages are given instead of the
-// window itself: the open project's session, the tree controller, the page
-// host, the status panels, the progress display and the few window-level
-// services a command needs (placement, per-user settings, recent items).
+// What the main window's controllers are given instead of the window
+// itself (pages and dialogs are given IMainWindow, app/shell/MainWindow.h): the open project's session, the tree
+// controller, the page host, the status panels, the progress display and the few window-level services a command needs
+// (placement, per-user settings, recent items).
 //
 // The window fills it as it creates its parts (session and page host first,
 // then the tree controller, then the other controllers) and keeps it for its
-// own life; controllers and pages hold a reference and never reach the
-// window's widgets through it.
+// own life; controllers hold a reference and never reach the window's
+// widgets through it.
 #pragma once
 
 #include <QString>

@@ -5,19 +5,13 @@
 // session, the tree in the tree controller.
 #pragma once
 
+#include "app/shell/MainWindow.h"
+
 #include <QObject>
 #include <QString>
 
 class TProject;
 struct TMainWindowContext;
-
-// The three open options in the order of the commands' table.
-struct TProjectOpenOptions
-{
-    bool OfferBackup = true;
-    bool NoBackup = false;
-    bool Quiet = false;
-};
 
 // Reads boolean ConfigDATLock of APPLICATION with the project's current
 // value as default; a boolean word there sets whether the project holds its

@@ -7,6 +7,8 @@
 // window owns it.
 #pragma once
 
+#include "app/pages/NodeKinds.h"
+
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -206,26 +208,6 @@ private:
     int FRemovingNodes = 0;
     [[nodiscard]] auto RemovingNodes();
 };
-
-// The unit the node stands for (directly or through its tree item), or nullptr.
-TUnit* UnitOfNode(const TTreeNode* node);
-// The kind of a node (the page table's index): a navigator item's kind,
-// else by the node's image (and, for images 4 and 8, its data and its
-// parent's unit); 25 for none.
-int NodeKindOf(const TTreeNode* node);
-// Which unit list a node belongs to (for copying units).
-enum class TNodeGroup
-{
-    None,
-    RadioUnits,
-    HostSerialUnits,
-    UnassociatedSerialUnits,
-};
-TNodeGroup NodeGroupOf(const TTreeNode* node);
-// The node of the host unit: for a serial unit under a host's "Serial
-// Units" node that host's node; for a host's "Serial Units" node and a
-// unit's setting-group nodes their parent; else nil.
-TTreeNode* HostUnitNodeOf(const TTreeNode* node);
 
 // The order of two units for the tree: by the numeric base address, or by
 // the name's bytes; -1, 0 or 1.

@@ -6,9 +6,10 @@
 // keeps the tree in step. The window owns it.
 #pragma once
 
-#include "foundation/services/Seam.h"
+#include "app/legacy/LegacyServiceForms.h"
 
 #include <QObject>
+#include <QScopeGuard>
 #include <QString>
 #include <QWidget>
 
@@ -18,17 +19,6 @@ struct TMainWindowContext;
 class TTreeNode;
 class TUnit;
 class TUnits;
-
-// The radio and calibration dialogs of a unit ("Tx Power", "Ain
-// Calibration", "Frequency"), shown modally; empty members open nothing.
-struct TUnitRadioForms
-{
-    std::function<void(TUnit& unit)> TxPower;
-    std::function<void(TUnit& unit)> AinCalibration;
-    std::function<void(TUnit& unit)> TxFrequency;
-};
-TSeam<TUnitRadioForms>& UnitRadioFormsSeam();
-const TUnitRadioForms& UnitRadioForms();
 
 class TUnitController : public QObject
 {
@@ -121,6 +111,13 @@ private:
 
     TMainWindowContext& FContext;
 };
+
+template <class F> void TUnitController::WithWindowDisabled(F&& command)
+{
+    Window()->setEnabled(false);
+    const auto enable = qScopeGuard([this] { Window()->setEnabled(true); });
+    command();
+}
 
 // The communications log window stops and closes; when asking and it shows,
 // only after OK to "Monitor Comms Form will be closed. Continue?" (false

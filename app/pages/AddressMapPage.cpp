@@ -2,8 +2,7 @@
 
 #include "app/TarvixStartup.h"
 #include "app/dialogs/UnitsListForm.h"
-#include "app/mainwindow/MainWindowContext.h"
-#include "app/mainwindow/ProjectSession.h"
+#include "app/shell/MainWindow.h"
 #include "foundation/services/Prompt.h"
 #include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsObject.h"
@@ -16,8 +15,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-TAddressMapPage::TAddressMapPage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_AddressMap"), QStringLiteral("Address_ScrollBox"), parent)
+TAddressMapPage::TAddressMapPage(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("TabSheet_AddressMap"), QStringLiteral("Address_ScrollBox"), parent)
 {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -51,20 +50,19 @@ TAddressMapPage::~TAddressMapPage()
 
 void TAddressMapPage::AddressMap_MenuClick()
 {
-    TUnits* units = Context().Session ? Context().Session->Units() : nullptr;
+    TUnits* units = Window().Units();
     if (!units) {
         MessageDlg(QStringLiteral("No Project is selected."), TMsgDlgType::mtError, mbOK);
         return;
     }
-    if (Context().Pages)
-        Context().Pages->PageControl()->setCurrentWidget(this);
+    Host().PageControl()->setCurrentWidget(this);
     ShowOwnScrollBox();
     Fill();
 }
 
 void TAddressMapPage::Fill()
 {
-    TUnits* units = Context().Session ? Context().Session->Units() : nullptr;
+    TUnits* units = Window().Units();
     FModel->Refill([units](IAddressMapView& view) {
         FillAddressMapListView(view);
         if (!units)
@@ -94,16 +92,14 @@ void TAddressMapPage::Context_AddressMapDetailsClick()
     form->ShowModal();
 }
 
-TAddressMapPage* AddressMapPageOf(TMainWindowContext& context)
+TAddressMapPage* AddressMapPageOf(TPageHost& host)
 {
-    if (!context.Pages)
-        return nullptr;
-    QStackedWidget* control = context.Pages->PageControl();
+    QStackedWidget* control = host.PageControl();
     for (int i = 0; i < control->count(); ++i)
         if (auto* page = qobject_cast<TAddressMapPage*>(control->widget(i)))
             return page;
-    auto* page = new TAddressMapPage(context);
-    context.Pages->AddSheet(page, page->ScrollBox());
+    auto* page = new TAddressMapPage(host);
+    host.AddSheet(page, page->ScrollBox());
     page->ScrollBox()->setVisible(false);
     page->ScrollBox()->setEnabled(false);
     return page;

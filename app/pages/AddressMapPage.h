@@ -55,7 +55,7 @@ class TAddressMapPage : public TPage
 {
     Q_OBJECT
 public:
-    explicit TAddressMapPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TAddressMapPage(TPageHost& host, QWidget* parent = nullptr);
     ~TAddressMapPage() override;
 
     // AddressMap_MenuClick: "No Project is selected." without a project;
@@ -79,4 +79,4 @@ private:
 
 // The window's address map page, made (as a sheet of the page host) on
 // first use.
-TAddressMapPage* AddressMapPageOf(TMainWindowContext& context);
+TAddressMapPage* AddressMapPageOf(TPageHost& host);

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TBlankPage::TBlankPage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_Main"), QStringLiteral("Blank_ScrollBox"), parent)
+TBlankPage::TBlankPage(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("TabSheet_Main"), QStringLiteral("Blank_ScrollBox"), parent)
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("Blank_Content"));

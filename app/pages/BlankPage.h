@@ -11,7 +11,7 @@ class TBlankPage : public TPage
 {
     Q_OBJECT
 public:
-    explicit TBlankPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TBlankPage(TPageHost& host, QWidget* parent = nullptr);
 
     QLabel* Image_MainLogo = nullptr;
     QLabel* Title_Label = nullptr;

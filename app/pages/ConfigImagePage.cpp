@@ -1,7 +1,6 @@
 #include "app/pages/ConfigImagePage.h"
 
-#include "app/mainwindow/MainWindowContext.h"
-#include "app/mainwindow/ProjectSession.h"
+#include "app/shell/MainWindow.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
 #include "gateways/fieldbus/AnybusInterfaces.h"
@@ -69,8 +68,8 @@ QComboBox* NamedCombo(const char* name, const QStringList& items, QWidget* paren
 
 } // namespace
 
-TConfigImagePage::TConfigImagePage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_UserConfig"), QStringLiteral("UserConfig_ScrollBox"), parent)
+TConfigImagePage::TConfigImagePage(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("TabSheet_UserConfig"), QStringLiteral("UserConfig_ScrollBox"), parent)
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("UserConfig_Content"));
@@ -164,8 +163,7 @@ void TConfigImagePage::ShowForNode(TTreeNode* node)
          {MM_GroupBox, ModbusPlus_GroupBox, Profibus_GroupBox, BlankSettings_GroupBox, DeviceNet_GroupBox,
           FieldbusOptions_GroupBox, BlankOptions_GroupBox, Sensitivity_GroupBox, DF1Options_GroupBox})
         group->setVisible(false);
-    if (Context().Pages)
-        Context().Pages->PageApplied = false;
+    Host().PageApplied = false;
     DetachImage();
     FImage = node ? node->GetUserConfig() : nullptr;
     FImageNode = FImage ? QPersistentModelIndex(node->GetModel()->IndexOf(node)) : QPersistentModelIndex();
@@ -207,7 +205,7 @@ void TConfigImagePage::ApplyOnLeave()
         return;
     image->ApplyPageSettings();
     image->SaveToFile();
-    if (TProject* project = Context().Session ? Context().Session->Project() : nullptr)
+    if (TProject* project = Window().Project())
         project->SetBackedUp(false);
 }
 

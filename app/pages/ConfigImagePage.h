@@ -30,7 +30,7 @@ class TConfigImagePage : public TPage, public IGatewayPage
 {
     Q_OBJECT
 public:
-    explicit TConfigImagePage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TConfigImagePage(TPageHost& host, QWidget* parent = nullptr);
     ~TConfigImagePage() override;
 
     TRowListView* UserCfg_ListView = nullptr;

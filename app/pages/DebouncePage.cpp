@@ -1,7 +1,6 @@
 #include "app/pages/DebouncePage.h"
 
-#include "app/mainwindow/MainWindowContext.h"
-#include "app/mainwindow/TreeController.h"
+#include "app/shell/MainWindow.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Prompt.h"
 #include "project/units/UnitObject.h"
@@ -30,8 +29,8 @@ QPushButton* NewSpeedButton(QWidget* parent, const QString& caption, const char*
 
 } // namespace
 
-TDebouncePage::TDebouncePage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_Debounce"), QStringLiteral("Debounce_ScrollBox"), parent)
+TDebouncePage::TDebouncePage(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("TabSheet_Debounce"), QStringLiteral("Debounce_ScrollBox"), parent)
 {
     Debounce_ScrollBox = ScrollBox();
 
@@ -94,7 +93,7 @@ TDebouncePage::~TDebouncePage() = default;
 void TDebouncePage::ShowForNode(TTreeNode* node)
 {
     ShowOwnScrollBox();
-    ShowUnit(node ? Context().Tree->SelectedParentUnit() : nullptr);
+    ShowUnit(node ? Window().SelectedParentUnit() : nullptr);
 }
 
 void TDebouncePage::ReleaseNode()
@@ -145,19 +144,19 @@ void TDebouncePage::SetEditQuietly(QLineEdit* edit, const QString& text)
 
 void TDebouncePage::Settle()
 {
-    Context().Pages->EntrySettled();
+    Host().EntrySettled();
 }
 
 void TDebouncePage::DebounceDigital_EditChange()
 {
     if (!FFilling)
-        Context().Pages->EntryPending(QStringLiteral("Digital Debounce"));
+        Host().EntryPending(QStringLiteral("Digital Debounce"));
 }
 
 void TDebouncePage::DebounceAnalogue_EditChange()
 {
     if (!FFilling)
-        Context().Pages->EntryPending(QStringLiteral("Analogue Debounce"));
+        Host().EntryPending(QStringLiteral("Analogue Debounce"));
 }
 
 void TDebouncePage::ApplyDebounce(bool digital)

@@ -18,7 +18,7 @@ class TDebouncePage : public TPage
 {
     Q_OBJECT
 public:
-    explicit TDebouncePage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TDebouncePage(TPageHost& host, QWidget* parent = nullptr);
     ~TDebouncePage() override;
 
     // ShowDebouncePage for the unit of the node's parent.

@@ -1,11 +1,8 @@
 #include "app/pages/GatewayConfigPage.h"
 
 #include "app/TarvixStartup.h"
-#include "app/mainwindow/MainFormServices.h"
-#include "app/mainwindow/MainWindowContext.h"
-#include "app/mainwindow/ProjectSession.h"
-#include "app/mainwindow/TreeController.h"
 #include "app/pages/GeneralPage.h"
+#include "app/shell/MainWindow.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
 #include "gateways/fieldbus/AnybusConfig.h"
@@ -69,8 +66,8 @@ QPushButton* NamedButton(const char* name, const QString& caption, QWidget* pare
 
 } // namespace
 
-TGatewayConfigPage::TGatewayConfigPage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_GatewayConfig"), QStringLiteral("GatewayConfig_ScrollBox"), parent),
+TGatewayConfigPage::TGatewayConfigPage(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("TabSheet_GatewayConfig"), QStringLiteral("GatewayConfig_ScrollBox"), parent),
       FOctets(new TOctetEdits(this))
 {
     FEthernet = new QWidget;
@@ -259,7 +256,7 @@ void TGatewayConfigPage::ShowForNode(TTreeNode*)
 {
     THourglass hourglass;
     FEdited = false;
-    TPageHost& pages = *Context().Pages;
+    TPageHost& pages = Host();
     TAnybusConfig* image = CurrentImage();
     if (auto* ethernet = dynamic_cast<TEthernetConfig*>(image)) {
         // The Ethernet image fills this page's controls.
@@ -286,14 +283,12 @@ void TGatewayConfigPage::ShowForNode(TTreeNode*)
         // closed every unit's mappings are loaded again and the views are
         // rebuilt by selecting the node's parent (after this selection change
         // has ended).
-        if (dynamic_cast<TProfibusMstrConfig*>(image) && Context().Tree) {
-            QPointer<TTreeController> tree(Context().Tree);
+        if (dynamic_cast<TProfibusMstrConfig*>(image)) {
+            IMainWindow* window = &Window();
             QMetaObject::invokeMethod(
                 this,
-                [tree] {
-                    if (!tree)
-                        return;
-                    tree->SelectParentNode();
+                [window] {
+                    window->SelectParentNode();
                     if (const auto& reload = ProjectHost().ReloadMappings)
                         reload();
                 },
@@ -315,7 +310,7 @@ void TGatewayConfigPage::ApplyOnLeave()
     image->ReadSettingsPage();
     image->SaveToFile();
     FEdited = false;
-    if (TProject* project = Context().Session ? Context().Session->Project() : nullptr)
+    if (TProject* project = Window().Project())
         project->SetBackedUp(false);
 }
 
@@ -347,7 +342,7 @@ void TGatewayConfigPage::SetSocketIPAddress()
         return;
     const bool edited = FEdited;
     FEdited = false;
-    ::SetSocketIPAddress(*image, edited);
+    Window().SetSocketIPAddress(*image, edited);
 }
 
 void TGatewayConfigPage::TakeChangedPage(TEthernetConfig& image)
@@ -413,7 +408,7 @@ void TGatewayConfigPage::EthRead_BitBtnClick()
         return;
     // The window rebuilds its views after a read and leaves this page; a
     // page still showing the image shows what was read.
-    if (Context().Pages && Context().Pages->CurrentPage() == this && CurrentEthernetImage() == image)
+    if (Host().CurrentPage() == this && CurrentEthernetImage() == image)
         RefreshPage();
 }
 

@@ -31,7 +31,7 @@ class TGatewayConfigPage : public TPage, public IGatewayPage
 {
     Q_OBJECT
 public:
-    explicit TGatewayConfigPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TGatewayConfigPage(TPageHost& host, QWidget* parent = nullptr);
     ~TGatewayConfigPage() override;
 
     // The image shown, or nullptr.

@@ -1,11 +1,9 @@
 #include "app/pages/GeneralPage.h"
 
-#include "app/mainwindow/MainWindowContext.h"
-
 #include <QScrollArea>
 
-TGeneralPage::TGeneralPage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_General"), QStringLiteral("ScrollBox_General"), parent)
+TGeneralPage::TGeneralPage(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("TabSheet_General"), QStringLiteral("ScrollBox_General"), parent)
 {}
 
 void TGeneralPage::SetKindHandler(int kind, TKindHandler handler)
@@ -34,7 +32,7 @@ void TGeneralPage::ReleaseNode()
 
 void TGeneralPage::ApplyOnLeave()
 {
-    const int kind = Context().Pages ? Context().Pages->CurrentKind() : NodeKinds::Blank;
+    const int kind = Host().CurrentKind();
     if (kind >= 0 && kind < NodeKinds::Count && FLeaveHandlers[kind])
         FLeaveHandlers[kind]();
 }
@@ -42,7 +40,7 @@ void TGeneralPage::ApplyOnLeave()
 void TGeneralPage::ShowForNode(TTreeNode* node)
 {
     ShowOwnScrollBox();
-    const int kind = Context().Pages ? Context().Pages->CurrentKind() : NodeKinds::Blank;
+    const int kind = Host().CurrentKind();
     if (kind >= 0 && kind < NodeKinds::Count && FHandlers[kind])
         FHandlers[kind](*this, node);
     else

@@ -13,7 +13,7 @@ class TGeneralPage : public TPage
 {
     Q_OBJECT
 public:
-    explicit TGeneralPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TGeneralPage(TPageHost& host, QWidget* parent = nullptr);
 
     // What a kind shown on this page does after the page is current (the
     // serial units frame, the 720R-MT frames); kinds without one show no

@@ -1,8 +1,7 @@
 #include "app/pages/LegacyIOPages.h"
 
 #include "app/legacy/LegacyIODialogs.h"
-#include "app/mainwindow/MainWindowContext.h"
-#include "app/mainwindow/TreeController.h"
+#include "app/shell/MainWindow.h"
 #include "devices/gateway240/Unit240C.h"
 #include "foundation/services/Prompt.h"
 #include "gateways/images/SensConfig.h"
@@ -97,9 +96,9 @@ void AddTypeRow(QVBoxLayout* column, QWidget* content, QLabel* label)
 
 // ---- TLegacyListPage --------------------------------------------------------------------------
 
-TLegacyListPage::TLegacyListPage(TMainWindowContext& context, const QString& sheetName, const QString& scrollBoxName,
+TLegacyListPage::TLegacyListPage(TPageHost& host, const QString& sheetName, const QString& scrollBoxName,
                                  QWidget* parent)
-    : TPage(context, sheetName, scrollBoxName, parent)
+    : TPage(host, sheetName, scrollBoxName, parent)
 {}
 
 void TLegacyListPage::ReleaseNode()
@@ -115,7 +114,7 @@ TUnit* TLegacyListPage::Unit() const
 
 TUnit* TLegacyListPage::TakeSelectedParentUnit()
 {
-    FUnit = Context().Tree ? Context().Tree->SelectedParentUnit() : nullptr;
+    FUnit = Window().SelectedParentUnit();
     return FUnit;
 }
 
@@ -163,8 +162,8 @@ void TLegacyListPage::FitColumns(TRowListView* list)
 
 // ---- Update times -------------------------------------------------------------------------------
 
-TUpdateTimesPage::TUpdateTimesPage(TMainWindowContext& context, QWidget* parent)
-    : TLegacyListPage(context, QStringLiteral("TabSheet_UpdateTimes"), QStringLiteral("UpdateTimes_ScrollBox"), parent)
+TUpdateTimesPage::TUpdateTimesPage(TPageHost& host, QWidget* parent)
+    : TLegacyListPage(host, QStringLiteral("TabSheet_UpdateTimes"), QStringLiteral("UpdateTimes_ScrollBox"), parent)
 {
     QWidget* content = NewContent();
     QVBoxLayout* column = NewColumn(content);
@@ -219,8 +218,8 @@ void TUpdateTimesPage::EditUpdateTime_BitBtnClick()
 
 // ---- Reset times --------------------------------------------------------------------------------
 
-TResetTimesPage::TResetTimesPage(TMainWindowContext& context, QWidget* parent)
-    : TLegacyListPage(context, QStringLiteral("TabSheet_DropTimes"), QStringLiteral("DropTimes_ScrollBox"), parent)
+TResetTimesPage::TResetTimesPage(TPageHost& host, QWidget* parent)
+    : TLegacyListPage(host, QStringLiteral("TabSheet_DropTimes"), QStringLiteral("DropTimes_ScrollBox"), parent)
 {
     QWidget* content = NewContent();
     QVBoxLayout* column = NewColumn(content);
@@ -316,9 +315,8 @@ void TResetTimesPage::EditDropTime_BitBtnClick()
 
 // ---- Sensitivities ------------------------------------------------------------------------------
 
-TSensitivitiesPage::TSensitivitiesPage(TMainWindowContext& context, QWidget* parent)
-    : TLegacyListPage(context, QStringLiteral("TabSheet_Sensitivities"), QStringLiteral("Sensitivities_ScrollBox"),
-                      parent)
+TSensitivitiesPage::TSensitivitiesPage(TPageHost& host, QWidget* parent)
+    : TLegacyListPage(host, QStringLiteral("TabSheet_Sensitivities"), QStringLiteral("Sensitivities_ScrollBox"), parent)
 {
     QWidget* content = NewContent();
     QVBoxLayout* column = NewColumn(content);
@@ -361,8 +359,8 @@ void TSensitivitiesPage::EditSens_BitBtnClick()
 
 // ---- Set points ---------------------------------------------------------------------------------
 
-TSetpointsPage::TSetpointsPage(TMainWindowContext& context, QWidget* parent)
-    : TLegacyListPage(context, QStringLiteral("TabSheet_Setpoints"), QStringLiteral("Setpoints_ScrollBox"), parent)
+TSetpointsPage::TSetpointsPage(TPageHost& host, QWidget* parent)
+    : TLegacyListPage(host, QStringLiteral("TabSheet_Setpoints"), QStringLiteral("Setpoints_ScrollBox"), parent)
 {
     QWidget* content = NewContent();
     QVBoxLayout* column = NewColumn(content);
@@ -404,9 +402,8 @@ void TSetpointsPage::EditSetpoint_BitBtnClick()
 
 // ---- Pulsed inputs ------------------------------------------------------------------------------
 
-TPulsedInputsPage::TPulsedInputsPage(TMainWindowContext& context, QWidget* parent)
-    : TLegacyListPage(context, QStringLiteral("TabSheet_PulsedInputs"), QStringLiteral("PulsedInputs_ScrollBox"),
-                      parent)
+TPulsedInputsPage::TPulsedInputsPage(TPageHost& host, QWidget* parent)
+    : TLegacyListPage(host, QStringLiteral("TabSheet_PulsedInputs"), QStringLiteral("PulsedInputs_ScrollBox"), parent)
 {
     QWidget* content = NewContent();
     QVBoxLayout* column = NewColumn(content);
@@ -493,9 +490,8 @@ void TPulsedInputsPage::EditPulsedRated_BitBtnClick()
 
 // ---- Pulsed outputs -----------------------------------------------------------------------------
 
-TPulsedOutputsPage::TPulsedOutputsPage(TMainWindowContext& context, QWidget* parent)
-    : TLegacyListPage(context, QStringLiteral("TabSheet_PulsedOutputs"), QStringLiteral("PulsedOutputs_ScrollBox"),
-                      parent)
+TPulsedOutputsPage::TPulsedOutputsPage(TPageHost& host, QWidget* parent)
+    : TLegacyListPage(host, QStringLiteral("TabSheet_PulsedOutputs"), QStringLiteral("PulsedOutputs_ScrollBox"), parent)
 {
     QWidget* content = NewContent();
     QVBoxLayout* column = NewColumn(content);

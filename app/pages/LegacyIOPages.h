@@ -25,8 +25,7 @@ class TLegacyListPage : public TPage
 {
     Q_OBJECT
 public:
-    TLegacyListPage(TMainWindowContext& context, const QString& sheetName, const QString& scrollBoxName,
-                    QWidget* parent = nullptr);
+    TLegacyListPage(TPageHost& host, const QString& sheetName, const QString& scrollBoxName, QWidget* parent = nullptr);
 
     void ReleaseNode() override;
     // The unit the page shows (nil when none, or when it is gone).
@@ -53,7 +52,7 @@ class TUpdateTimesPage : public TLegacyListPage
 {
     Q_OBJECT
 public:
-    explicit TUpdateTimesPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TUpdateTimesPage(TPageHost& host, QWidget* parent = nullptr);
     void ShowForNode(TTreeNode* node) override;
     void Fill();
     void EditUpdateTime_BitBtnClick();
@@ -70,7 +69,7 @@ class TResetTimesPage : public TLegacyListPage, public IGatewayPage
 {
     Q_OBJECT
 public:
-    explicit TResetTimesPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TResetTimesPage(TPageHost& host, QWidget* parent = nullptr);
     void ShowForNode(TTreeNode* node) override;
     void Fill();
     void EditDropTime_BitBtnClick();
@@ -98,7 +97,7 @@ class TSensitivitiesPage : public TLegacyListPage
 {
     Q_OBJECT
 public:
-    explicit TSensitivitiesPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TSensitivitiesPage(TPageHost& host, QWidget* parent = nullptr);
     void ShowForNode(TTreeNode* node) override;
     void Fill();
     void EditSens_BitBtnClick();
@@ -113,7 +112,7 @@ class TSetpointsPage : public TLegacyListPage
 {
     Q_OBJECT
 public:
-    explicit TSetpointsPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TSetpointsPage(TPageHost& host, QWidget* parent = nullptr);
     void ShowForNode(TTreeNode* node) override;
     void Fill();
     void EditSetpoint_BitBtnClick();
@@ -128,7 +127,7 @@ class TPulsedInputsPage : public TLegacyListPage
 {
     Q_OBJECT
 public:
-    explicit TPulsedInputsPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TPulsedInputsPage(TPageHost& host, QWidget* parent = nullptr);
     void ShowForNode(TTreeNode* node) override;
     void FillCounts();
     void FillRates();
@@ -147,7 +146,7 @@ class TPulsedOutputsPage : public TLegacyListPage
 {
     Q_OBJECT
 public:
-    explicit TPulsedOutputsPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TPulsedOutputsPage(TPageHost& host, QWidget* parent = nullptr);
     void ShowForNode(TTreeNode* node) override;
     void FillOutputs();
     void FillTimes();

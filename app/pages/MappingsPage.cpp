@@ -3,11 +3,9 @@
 #include "app/legacy/LegacyForms.h"
 #include "app/legacy/LegacyMappingDialogs.h"
 #include "app/legacy/LinkMappingForm.h"
-#include "app/mainwindow/MainFormServices.h"
-#include "app/mainwindow/MainWindowContext.h"
-#include "app/mainwindow/TreeController.h"
-#include "app/mainwindow/UnitsToReprogram.h"
 #include "app/pages/UnitPage.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/UnitsToReprogram.h"
 #include "devices/r720/Unit720RMT.h"
 #include "devices/units360/Unit360.h"
 #include "foundation/services/Prompt.h"
@@ -86,8 +84,8 @@ bool HoldsMapping(const TMappings& mappings, const TMapping* mapping)
 
 // ---- TMappingsPage ------------------------------------------------------------------------------
 
-TMappingsPage::TMappingsPage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_MappingsConfig"), QStringLiteral("MappingsConfig_ScrollBox"), parent)
+TMappingsPage::TMappingsPage(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("TabSheet_MappingsConfig"), QStringLiteral("MappingsConfig_ScrollBox"), parent)
 {
     Dialogs.EditIOMapping = [](TUnit& unit, TMappings& mappings, TMapping& mapping, const QList<TMapping*>& set) {
         return EditIOMapping(unit, mappings, mapping, set);
@@ -233,7 +231,7 @@ void TMappingsPage::ShowMappingsPage()
     const auto busy = BusyCursor();
     Label_HostWarning->setVisible(false);
     ShowOwnScrollBox();
-    FMappings = Context().Tree ? Context().Tree->SelectedMappings() : nullptr;
+    FMappings = Window().SelectedMappings();
     TUnit* owner = Owner();
     if (!owner) {
         ListModel()->Clear();
@@ -255,9 +253,9 @@ void TMappingsPage::ShowMappingsPage()
         if (!hidden)
             MappingConfig_ListView->resizeColumnToContents(column);
     }
-    if (owner->HasVirtualAddress() && Context().Tree) {
+    if (owner->HasVirtualAddress()) {
         Label_HostWarning->setVisible(true);
-        TUnitPage::ShowSerialHostAvailability(*Label_HostWarning, Context().Tree->SelectedSerialHost());
+        TUnitPage::ShowSerialHostAvailability(*Label_HostWarning, Window().SelectedSerialHost());
     }
 }
 
@@ -281,9 +279,9 @@ void TMappingsPage::AddIOMapping_PopupMenuItemClick()
     if (!mapping)
         return;
     ListModel()->SelectAndShow(row);
-    const int reloads = MappingsReloadCount();
+    const int reloads = Window().MappingsReloadCount();
     const bool ok = Dialogs.EditIOMapping && Dialogs.EditIOMapping(*owner, *FMappings, *mapping, {});
-    if (MappingsReloadCount() != reloads)
+    if (Window().MappingsReloadCount() != reloads)
         return; // the lists were made anew and the page shown again
     if (!ok) {
         const auto busy = BusyCursor();
@@ -320,9 +318,9 @@ void TMappingsPage::AddPollMapping(bool commsFail)
         return;
     try {
         const auto& edit = commsFail ? Dialogs.EditCommsFailMapping : Dialogs.EditStartupPollMapping;
-        const int reloads = MappingsReloadCount();
+        const int reloads = Window().MappingsReloadCount();
         const bool ok = edit && edit(*owner, *mappings, *mapping);
-        if (MappingsReloadCount() != reloads)
+        if (Window().MappingsReloadCount() != reloads)
             return; // the lists were made anew and the page shown again
         const auto busy = BusyCursor();
         if (!ok) {
@@ -365,19 +363,19 @@ void TMappingsPage::EditMapping_BitBtnClick()
         return;
     TMappings* mappings = FMappings;
     const int image = ListModel()->ImageIndex(rows.first());
-    const int reloads = MappingsReloadCount();
+    const int reloads = Window().MappingsReloadCount();
     bool ok = false;
     if (image == 1) {
         ok = Dialogs.EditStartupPollMapping && Dialogs.EditStartupPollMapping(*owner, *mappings, *mapping);
     } else if (image == 0) {
         ok = Dialogs.EditCommsFailMapping && Dialogs.EditCommsFailMapping(*owner, *mappings, *mapping);
-        if (ok && MappingsReloadCount() == reloads)
+        if (ok && Window().MappingsReloadCount() == reloads)
             if (TMaps* maps = TMaps::AsMaps(mappings); maps && HoldsMapping(*mappings, mapping))
                 maps->CanEditCommsMapping(mapping);
     } else {
         ok = Dialogs.EditIOMapping && Dialogs.EditIOMapping(*owner, *mappings, *mapping, {});
     }
-    if (!ok || MappingsReloadCount() != reloads)
+    if (!ok || Window().MappingsReloadCount() != reloads)
         return;
     {
         const auto busy = BusyCursor();
@@ -418,9 +416,9 @@ bool TMappingsPage::EditMultipleMappings()
     }
     TUnit* owner = Owner();
     TMappings* mappings = FMappings;
-    const int reloads = MappingsReloadCount();
+    const int reloads = Window().MappingsReloadCount();
     if (!owner || !Dialogs.EditIOMapping || !Dialogs.EditIOMapping(*owner, *mappings, *selected.first(), selected) ||
-        MappingsReloadCount() != reloads)
+        Window().MappingsReloadCount() != reloads)
         return true;
     {
         const auto busy = BusyCursor();
@@ -465,8 +463,8 @@ void TMappingsPage::MappingConfig_ListViewContextMenu(const QPoint& position)
 
 // ---- TLinkMappingsPage --------------------------------------------------------------------------
 
-TLinkMappingsPage::TLinkMappingsPage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_Mapping240C"), QStringLiteral("Mapping240C_ScrollBox"), parent)
+TLinkMappingsPage::TLinkMappingsPage(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("TabSheet_Mapping240C"), QStringLiteral("Mapping240C_ScrollBox"), parent)
 {
     auto* content = new QWidget;
     content->setMinimumWidth(560);
@@ -529,7 +527,7 @@ void TLinkMappingsPage::ReleaseNode()
 void TLinkMappingsPage::ShowForNode(TTreeNode*)
 {
     ShowOwnScrollBox();
-    FMaps = Context().Tree ? Context().Tree->SelectedMaps240c() : nullptr;
+    FMaps = Window().SelectedMaps240c();
     Fill();
 }
 

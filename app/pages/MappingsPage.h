@@ -40,7 +40,7 @@ class TMappingsPage : public TPage
 {
     Q_OBJECT
 public:
-    explicit TMappingsPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TMappingsPage(TPageHost& host, QWidget* parent = nullptr);
     ~TMappingsPage() override;
 
     // ShowMappingsPage for the selected node's mappings.
@@ -104,7 +104,7 @@ class TLinkMappingsPage : public TPage
 {
     Q_OBJECT
 public:
-    explicit TLinkMappingsPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TLinkMappingsPage(TPageHost& host, QWidget* parent = nullptr);
     ~TLinkMappingsPage() override;
 
     void ShowForNode(TTreeNode* node) override;

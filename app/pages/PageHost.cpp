@@ -1,6 +1,5 @@
 #include "app/pages/PageHost.h"
 
-#include "app/mainwindow/MainWindowContext.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QFrame>
@@ -10,8 +9,8 @@
 
 // ---- TPage ----------------------------------------------------------------------------------
 
-TPage::TPage(TMainWindowContext& context, const QString& sheetName, const QString& scrollBoxName, QWidget* parent)
-    : QWidget(parent), FContext(context)
+TPage::TPage(TPageHost& host, const QString& sheetName, const QString& scrollBoxName, QWidget* parent)
+    : QWidget(parent), FHost(host)
 {
     setObjectName(sheetName);
     FScrollBox = new QScrollArea(this);
@@ -24,6 +23,11 @@ TPage::TPage(TMainWindowContext& context, const QString& sheetName, const QStrin
 }
 
 TPage::~TPage() = default;
+
+IMainWindow& TPage::Window() const
+{
+    return FHost.Window();
+}
 
 TTreeNode* TPage::Node() const
 {
@@ -55,14 +59,13 @@ void TPage::SetContent(QWidget* content)
 
 void TPage::ShowOwnScrollBox()
 {
-    if (FContext.Pages)
-        FContext.Pages->ShowPage(FScrollBox);
+    FHost.ShowPage(FScrollBox);
 }
 
 // ---- TPageHost ------------------------------------------------------------------------------
 
-TPageHost::TPageHost(TMainWindowContext& context, QStackedWidget* pageControl, QObject* parent)
-    : QObject(parent), FContext(context), FPageControl(pageControl)
+TPageHost::TPageHost(IMainWindow& window, QStackedWidget* pageControl, QObject* parent)
+    : QObject(parent), FWindow(window), FPageControl(pageControl)
 {
     setObjectName(QStringLiteral("PageHost"));
 }
@@ -92,7 +95,7 @@ TPage* TPageHost::PageOfKind(int kind)
         return nullptr;
     TEntry& entry = *FKinds[size_t(kind)];
     if (!entry.Page && entry.Factory) {
-        entry.Page = entry.Factory(FContext);
+        entry.Page = entry.Factory(*this);
         if (entry.Page) {
             AddSheet(entry.Page, entry.Page->ScrollBox());
             // A new page starts hidden like every page not shown.

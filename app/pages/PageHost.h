@@ -12,10 +12,17 @@
 // values are applied to their model object (an image page applies them once
 // when the selection leaves it).
 //
+// A page asks the main window for what it needs (the project, the tree's
+// selection, unit commands) through the IMainWindow the host was given
+// (TPage::Window()); it includes nothing of the main window itself, so a
+// test builds it over a fake.
+//
 // Adding a page: derive from TPage, override ShowForNode (and ApplyOnLeave
 // when the page edits values that are applied only when it is left), and
 // register it in RegisterMainWindowPages (Pages.cpp) under its kinds.
 #pragma once
+
+#include "app/pages/NodeKinds.h"
 
 #include <QList>
 #include <QPersistentModelIndex>
@@ -31,34 +38,8 @@
 class QScrollArea;
 class QStackedWidget;
 class TPageHost;
+class IMainWindow;
 class TTreeNode;
-struct TMainWindowContext;
-
-// Kinds of tree nodes: the page table's index.
-namespace NodeKinds {
-constexpr int Project = 0;
-constexpr int Units = 1;
-constexpr int HostSerialUnits = 2;
-constexpr int UnassociatedSerialUnits = 3;
-constexpr int Unit = 4;
-constexpr int Debounce = 5;
-constexpr int Sensitivities = 6;
-constexpr int GatewaySensitivity = 7;
-constexpr int SetPoints = 8;
-constexpr int PulsedInputs = 9;
-constexpr int PulsedOutputs = 10;
-constexpr int ResetTimes = 11;
-constexpr int UpdateTimes = 14;
-constexpr int Mappings = 18;
-constexpr int Mappings720RMT = 19;
-constexpr int ImageMappings = 20;
-constexpr int GatewayConfiguration = 21;
-constexpr int UnitDetails = 22;
-constexpr int LinkMappings = 23;
-constexpr int Tables720RMT = 24;
-constexpr int Blank = 25;
-constexpr int Count = 26;
-} // namespace NodeKinds
 
 // One page: a sheet (this widget, named TabSheet_...) filled by its scroll box
 // (named ..._ScrollBox), whose content the page builds.
@@ -66,11 +47,13 @@ class TPage : public QWidget
 {
     Q_OBJECT
 public:
-    TPage(TMainWindowContext& context, const QString& sheetName, const QString& scrollBoxName,
-          QWidget* parent = nullptr);
+    TPage(TPageHost& host, const QString& sheetName, const QString& scrollBoxName, QWidget* parent = nullptr);
     ~TPage() override;
 
-    TMainWindowContext& Context() const { return FContext; }
+    // The host that made the page, and what the page asks of the main
+    // window through it.
+    TPageHost& Host() const { return FHost; }
+    IMainWindow& Window() const;
     QScrollArea* ScrollBox() const { return FScrollBox; }
     // The node the page was last shown for (nullptr before, or once the
     // node has left the tree).
@@ -98,7 +81,7 @@ protected:
 
 private:
     friend class TPageHost;
-    TMainWindowContext& FContext;
+    TPageHost& FHost;
     QScrollArea* FScrollBox = nullptr;
     QPersistentModelIndex FNode;
 };
@@ -107,11 +90,14 @@ class TPageHost : public QObject
 {
     Q_OBJECT
 public:
-    using TPageFactory = std::function<TPage*(TMainWindowContext& context)>;
+    using TPageFactory = std::function<TPage*(TPageHost& host)>;
 
-    // The pages are sheets of `pageControl`.
-    TPageHost(TMainWindowContext& context, QStackedWidget* pageControl, QObject* parent = nullptr);
+    // The pages are sheets of `pageControl`; they reach the main window
+    // through `window`.
+    TPageHost(IMainWindow& window, QStackedWidget* pageControl, QObject* parent = nullptr);
     ~TPageHost() override;
+
+    IMainWindow& Window() const { return FWindow; }
 
     QStackedWidget* PageControl() const { return FPageControl; }
 
@@ -172,7 +158,7 @@ private:
         TPageFactory Factory;
         TPage* Page = nullptr;
     };
-    TMainWindowContext& FContext;
+    IMainWindow& FWindow;
     QStackedWidget* FPageControl = nullptr;
     std::vector<std::unique_ptr<TEntry>> FEntries;
     std::array<TEntry*, NodeKinds::Count> FKinds{};

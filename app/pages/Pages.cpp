@@ -16,31 +16,29 @@
 void RegisterMainWindowPages(TPageHost& host)
 {
     using namespace NodeKinds;
-    host.RegisterPage({Blank}, [](TMainWindowContext& context) { return new TBlankPage(context); });
-    host.RegisterPage({Project}, [](TMainWindowContext& context) { return new TProjectPage(context); });
+    host.RegisterPage({Blank}, [](TPageHost& host) { return new TBlankPage(host); });
+    host.RegisterPage({Project}, [](TPageHost& host) { return new TProjectPage(host); });
     // Frames: the navigator's, the serial units frame (2, 3) and the 720R-MT
     // mappings and tables frames (19, 24).
     host.RegisterPage({HostSerialUnits, UnassociatedSerialUnits, Mappings720RMT, Tables720RMT},
-                      [](TMainWindowContext& context) { return new TGeneralPage(context); });
+                      [](TPageHost& host) { return new TGeneralPage(host); });
     // The units page; its buttons' commands are the unit commands'.
-    host.RegisterPage({Units}, [](TMainWindowContext& context) { return new TUnitsPage(context); });
+    host.RegisterPage({Units}, [](TPageHost& host) { return new TUnitsPage(host); });
     // Configuration images and the gateway's fieldbus or Ethernet image.
-    host.RegisterPage({GatewaySensitivity, ImageMappings},
-                      [](TMainWindowContext& context) { return new TConfigImagePage(context); });
-    host.RegisterPage({GatewayConfiguration},
-                      [](TMainWindowContext& context) { return new TGatewayConfigPage(context); });
+    host.RegisterPage({GatewaySensitivity, ImageMappings}, [](TPageHost& host) { return new TConfigImagePage(host); });
+    host.RegisterPage({GatewayConfiguration}, [](TPageHost& host) { return new TGatewayConfigPage(host); });
     // One line per page below (the unit, debounce and unit details pages of
     // kinds 4, 5 and 22 among them); kinds not listed show the blank page.
-    host.RegisterPage({Unit}, [](TMainWindowContext& context) { return new TUnitPage(context); });
-    host.RegisterPage({Debounce}, [](TMainWindowContext& context) { return new TDebouncePage(context); });
-    host.RegisterPage({UnitDetails}, [](TMainWindowContext& context) { return new TUnitDetailsPage(context); });
+    host.RegisterPage({Unit}, [](TPageHost& host) { return new TUnitPage(host); });
+    host.RegisterPage({Debounce}, [](TPageHost& host) { return new TDebouncePage(host); });
+    host.RegisterPage({UnitDetails}, [](TPageHost& host) { return new TUnitDetailsPage(host); });
     // The legacy per-I/O pages and the mapping pages.
-    host.RegisterPage({UpdateTimes}, [](TMainWindowContext& context) { return new TUpdateTimesPage(context); });
-    host.RegisterPage({ResetTimes}, [](TMainWindowContext& context) { return new TResetTimesPage(context); });
-    host.RegisterPage({Sensitivities}, [](TMainWindowContext& context) { return new TSensitivitiesPage(context); });
-    host.RegisterPage({SetPoints}, [](TMainWindowContext& context) { return new TSetpointsPage(context); });
-    host.RegisterPage({PulsedInputs}, [](TMainWindowContext& context) { return new TPulsedInputsPage(context); });
-    host.RegisterPage({PulsedOutputs}, [](TMainWindowContext& context) { return new TPulsedOutputsPage(context); });
-    host.RegisterPage({Mappings}, [](TMainWindowContext& context) { return new TMappingsPage(context); });
-    host.RegisterPage({LinkMappings}, [](TMainWindowContext& context) { return new TLinkMappingsPage(context); });
+    host.RegisterPage({UpdateTimes}, [](TPageHost& host) { return new TUpdateTimesPage(host); });
+    host.RegisterPage({ResetTimes}, [](TPageHost& host) { return new TResetTimesPage(host); });
+    host.RegisterPage({Sensitivities}, [](TPageHost& host) { return new TSensitivitiesPage(host); });
+    host.RegisterPage({SetPoints}, [](TPageHost& host) { return new TSetpointsPage(host); });
+    host.RegisterPage({PulsedInputs}, [](TPageHost& host) { return new TPulsedInputsPage(host); });
+    host.RegisterPage({PulsedOutputs}, [](TPageHost& host) { return new TPulsedOutputsPage(host); });
+    host.RegisterPage({Mappings}, [](TPageHost& host) { return new TMappingsPage(host); });
+    host.RegisterPage({LinkMappings}, [](TPageHost& host) { return new TLinkMappingsPage(host); });
 }

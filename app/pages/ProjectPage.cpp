@@ -3,10 +3,7 @@
 #include "app/BuiltInPictures.h"
 #include "app/TarvixStartup.h"
 #include "app/dialogs/PasswordForm.h"
-#include "app/mainwindow/MainWindowContext.h"
-#include "app/mainwindow/ProjectController.h"
-#include "app/mainwindow/ProjectSession.h"
-#include "app/mainwindow/TreeController.h"
+#include "app/shell/MainWindow.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
 #include "project/folder/ProjectObject.h"
@@ -41,8 +38,8 @@ const QString CrLf = QStringLiteral("\r\n");
 
 } // namespace
 
-TProjectPage::TProjectPage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_Project"), QStringLiteral("Project_ScrollBox"), parent)
+TProjectPage::TProjectPage(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("TabSheet_Project"), QStringLiteral("Project_ScrollBox"), parent)
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("Project_Content"));
@@ -126,7 +123,7 @@ TProjectPage::TProjectPage(TMainWindowContext& context, QWidget* parent)
 
 TProject* TProjectPage::Project() const
 {
-    return Context().Session ? Context().Session->Project() : nullptr;
+    return Window().Project();
 }
 
 void TProjectPage::ShowForNode(TTreeNode*)
@@ -140,8 +137,7 @@ void TProjectPage::ShowForNode(TTreeNode*)
         ShowSecurityState();
         Edit_BackupPath->setText(project->GetBackupDir());
     }
-    if (Context().Pages)
-        Context().Pages->EntrySettled();
+    Host().EntrySettled();
 }
 
 void TProjectPage::ReleaseNode()
@@ -165,11 +161,8 @@ void TProjectPage::ProjectName_EditChange()
     if (!project)
         return;
     project->SetName(ProjectName_Edit->text());
-    if (TTreeController* tree = Context().Tree)
-        if (TTreeNode* node = tree->ProjectNode())
-            tree->TreeModel()->SetNodeCaption(node, project->GetName());
-    if (Context().Projects)
-        Context().Projects->UpdateRecentProjectEntry();
+    Window().SetProjectNodeCaption(project->GetName());
+    Window().UpdateRecentProjectEntry();
     project->SetBackedUp(false);
 }
 
@@ -179,8 +172,7 @@ void TProjectPage::Edit_BackupPathChange()
     if (!project)
         return;
     project->SetBackupDir(Edit_BackupPath->text());
-    if (Context().Projects)
-        Context().Projects->UpdateRecentProjectEntry();
+    Window().UpdateRecentProjectEntry();
 }
 
 void TProjectPage::BitBtn_BackupDirectoryClick()
@@ -194,8 +186,7 @@ void TProjectPage::BitBtn_BackupDirectoryClick()
 
 void TProjectPage::SystemAddress_EditChange()
 {
-    if (Context().Pages)
-        Context().Pages->EntryPending(SystemAddressEntryName());
+    Host().EntryPending(SystemAddressEntryName());
 }
 
 void TProjectPage::UpdateSystemAddress_SpeedButtonClick()
@@ -216,16 +207,14 @@ void TProjectPage::UpdateSystemAddress_SpeedButtonClick()
                       .arg(SystemAddressMinimum));
     else
         project->SetSystemAddress(address);
-    if (Context().Pages)
-        Context().Pages->EntrySettled();
+    Host().EntrySettled();
 }
 
 void TProjectPage::CancelSystemAddress_SpeedButtonClick()
 {
     if (TProject* project = Project())
         SystemAddress_Edit->setText(QString::number(project->GetSystemAddress()));
-    if (Context().Pages)
-        Context().Pages->EntrySettled();
+    Host().EntrySettled();
 }
 
 // ---- Security code and password ----

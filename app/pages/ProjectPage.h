@@ -17,7 +17,7 @@ class TProjectPage : public TPage
 {
     Q_OBJECT
 public:
-    explicit TProjectPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TProjectPage(TPageHost& host, QWidget* parent = nullptr);
 
     // The pending entry's name while the system address is typed.
     static QString SystemAddressEntryName() { return QStringLiteral("System Address"); }

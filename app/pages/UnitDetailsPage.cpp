@@ -1,7 +1,6 @@
 #include "app/pages/UnitDetailsPage.h"
 
-#include "app/mainwindow/MainWindowContext.h"
-#include "app/mainwindow/TreeController.h"
+#include "app/shell/MainWindow.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
 #include "project/units/UnitObject.h"
@@ -14,8 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-TUnitDetailsPage::TUnitDetailsPage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_UnitValues"), QStringLiteral("UnitValues_ScrollBox"), parent)
+TUnitDetailsPage::TUnitDetailsPage(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("TabSheet_UnitValues"), QStringLiteral("UnitValues_ScrollBox"), parent)
 {
     UnitValues_ScrollBox = ScrollBox();
 
@@ -56,7 +55,7 @@ void TUnitDetailsPage::ShowForNode(TTreeNode* node)
 {
     Model()->Clear();
     ShowOwnScrollBox();
-    ShowUnit(node ? Context().Tree->SelectedParentUnit() : nullptr);
+    ShowUnit(node ? Window().SelectedParentUnit() : nullptr);
 }
 
 void TUnitDetailsPage::ReleaseNode()
@@ -110,7 +109,7 @@ void TUnitDetailsPage::UnitWide_BitBtnClick()
         return;
     }
     ShowUnit(unit);
-    Context().Pages->EntrySettled();
+    Host().EntrySettled();
 }
 
 void TUnitDetailsPage::UnitWide_ListViewDblClick()

@@ -18,7 +18,7 @@ class TUnitDetailsPage : public TPage
 {
     Q_OBJECT
 public:
-    explicit TUnitDetailsPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TUnitDetailsPage(TPageHost& host, QWidget* parent = nullptr);
     ~TUnitDetailsPage() override;
 
     // ShowUnitDetailsPage for the unit of the node's parent.

@@ -2,11 +2,8 @@
 
 #include "app/TarvixStartup.h"
 #include "app/dialogs/UnitTypeForm.h"
-#include "app/mainwindow/MainForm.h"
-#include "app/mainwindow/MainFormServices.h"
-#include "app/mainwindow/MainWindowContext.h"
-#include "app/mainwindow/ProjectSession.h"
-#include "app/mainwindow/TreeController.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ProgramValues.h"
 #include "devices/units/UnitClass.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
@@ -94,8 +91,8 @@ int UnitProtocolChoiceCount(TUnit& unit)
     }
 }
 
-TUnitPage::TUnitPage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_Unit"), QStringLiteral("Unit_ScrollBox"), parent)
+TUnitPage::TUnitPage(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("TabSheet_Unit"), QStringLiteral("Unit_ScrollBox"), parent)
 {
     Unit_ScrollBox = ScrollBox();
 
@@ -223,7 +220,7 @@ void TUnitPage::ShowForNode(TTreeNode* node)
 {
     Label_SerialHostWarning->setVisible(false);
     ShowOwnScrollBox();
-    ShowUnit(node ? Context().Tree->SelectedUnit() : nullptr);
+    ShowUnit(node ? Window().SelectedUnit() : nullptr);
 }
 
 void TUnitPage::ReleaseNode()
@@ -334,7 +331,7 @@ void TUnitPage::ShowSerialHostWarning()
     if (!unit)
         return;
     if (unit->HasVirtualAddress()) {
-        ShowSerialHostAvailability(*Label_SerialHostWarning, Context().Tree->SelectedSerialHost());
+        ShowSerialHostAvailability(*Label_SerialHostWarning, Window().SelectedSerialHost());
         return;
     }
     if (unit->CollectChildUnits() <= 0)
@@ -374,9 +371,9 @@ void TUnitPage::UnitName_EditChange()
         return;
     unit->SetUnitName(UnitName_Edit->text());
     Unit_Label->setText(unit->GetUnitName());
-    if (TTreeNode* node = Context().Tree->Selected())
+    if (TTreeNode* node = Window().SelectedNode())
         node->SetText(unit->GetUnitName());
-    MarkProjectChanged();
+    Window().MarkProjectChanged();
 }
 
 void TUnitPage::ChangeAddr_BitBtnClick()
@@ -389,7 +386,7 @@ void TUnitPage::ChangeAddr_BitBtnClick()
         if (!unit->ChangeAddress(unit->GetLowestAddress()) || unit->GetDataInProjectXML())
             return;
         ShowUnit(unit);
-        if (TUnits* units = Context().Session ? Context().Session->Units() : nullptr)
+        if (TUnits* units = Window().Units())
             units->ResolveAllMappingRefs();
     } catch (const EUserAbort&) {
     } catch (const Exception& error) {
@@ -416,7 +413,7 @@ void TUnitPage::ChangeProtocol_ButtonClick()
         if (form->ShowModal() != mrOk)
             return;
         unit->ChangeProtocolType(static_cast<quint16>(form->GetProtocolNumber()));
-        Context().Tree->RebuildSelectedUnitNode();
+        Window().RebuildSelectedUnitNode();
     } catch (const EUserAbort&) {
     } catch (const Exception& error) {
         ShowError(error.Message());

@@ -24,7 +24,7 @@ class TUnitPage : public TPage
 {
     Q_OBJECT
 public:
-    explicit TUnitPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TUnitPage(TPageHost& host, QWidget* parent = nullptr);
     ~TUnitPage() override;
 
     // ShowUnitPage for the node's unit.

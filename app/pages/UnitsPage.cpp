@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TUnitsPage::TUnitsPage(TMainWindowContext& context, QWidget* parent)
-    : TPage(context, QStringLiteral("TabSheet_UnitCreate"), QStringLiteral("Units_ScrollBox"), parent)
+TUnitsPage::TUnitsPage(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("TabSheet_UnitCreate"), QStringLiteral("Units_ScrollBox"), parent)
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("Units_Content"));

@@ -10,7 +10,7 @@ class TUnitsPage : public TPage
 {
     Q_OBJECT
 public:
-    explicit TUnitsPage(TMainWindowContext& context, QWidget* parent = nullptr);
+    explicit TUnitsPage(TPageHost& host, QWidget* parent = nullptr);
 
     // "Add a New Unit" and "Load a New Unit".
     QPushButton* AddUnit_BitBtn = nullptr;

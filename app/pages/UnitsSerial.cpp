@@ -2,9 +2,9 @@
 
 #include "app/TarvixStartup.h"
 #include "app/dialogs/UnitTypeForm.h"
-#include "app/mainwindow/TreeController.h"
-#include "app/mainwindow/UnitController.h"
 #include "app/pages/GeneralPage.h"
+#include "app/pages/NodeKinds.h"
+#include "app/shell/MainWindow.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
@@ -30,8 +30,8 @@ const QColor Navy(0, 0, 0x80);
 
 } // namespace
 
-TFrame_UnitsSerial::TFrame_UnitsSerial(TUnitController& units, QWidget* parent)
-    : TFrame_Base(parent, QStringLiteral("Frame_UnitsSerial")), FUnits(units)
+TFrame_UnitsSerial::TFrame_UnitsSerial(IMainWindow& window, QWidget* parent)
+    : TFrame_Base(parent, QStringLiteral("Frame_UnitsSerial")), FWindow(window)
 {
     auto* layout = new QVBoxLayout(this);
     CreateSerialUnits_GroupBox = new QGroupBox(QStringLiteral("Create Serial Units"), this);
@@ -115,8 +115,8 @@ void TFrame_UnitsSerial::AddSerialUnit_BitBtnClick()
                    mbCancel);
         return;
     }
-    if (FUnits.AddSerialUnitUnderSelected(form->GetUnitType(), form->GetProtocolNumber()))
-        if (TUnits* units = FUnits.Units())
+    if (FWindow.AddSerialUnitUnderSelected(form->GetUnitType(), form->GetProtocolNumber()))
+        if (TUnits* units = FWindow.Units())
             units->ResolveAllMappingRefs();
 }
 
@@ -127,21 +127,21 @@ void TFrame_UnitsSerial::LoadSerialUnit_BitBtnClick()
         TheProgress().CloseIfShowing();
         setEnabled(true);
     });
-    if (FUnits.LoadUnitIntoSelected())
-        TheProgress().RunWorker([this] { FUnits.LoadNewUnitFromDevice(); });
-    FUnits.ShowSelectedPage();
+    if (FWindow.LoadUnitIntoSelected())
+        TheProgress().RunWorker([this] { FWindow.LoadNewUnitFromDevice(); });
+    FWindow.ShowSelectedPage();
     TheProgress().CloseIfShowing();
     setEnabled(true);
-    if (TUnits* units = FUnits.Units())
+    if (TUnits* units = FWindow.Units())
         units->ResolveAllMappingRefs();
 }
 
-void InstallUnitsSerialFrame(TGeneralPage& page, TUnitController& units)
+void InstallUnitsSerialFrame(TGeneralPage& page, IMainWindow& window)
 {
-    const auto show = [&units](TGeneralPage& general, TTreeNode* node) {
+    const auto show = [&window](TGeneralPage& general, TTreeNode* node) {
         auto* frame = general.ScrollBox()->findChild<TFrame_UnitsSerial*>(QString(), Qt::FindDirectChildrenOnly);
         if (!frame)
-            frame = new TFrame_UnitsSerial(units, general.ScrollBox());
+            frame = new TFrame_UnitsSerial(window, general.ScrollBox());
         general.ShowGeneralFrame(frame);
         frame->ShowForUnit(UnitOfNode(node), true);
     };

@@ -11,13 +11,13 @@ class TGeneralPage;
 class QLabel;
 class QPushButton;
 class TUnit;
-class TUnitController;
+class IMainWindow;
 
 class TFrame_UnitsSerial : public TFrame_Base
 {
     Q_OBJECT
 public:
-    TFrame_UnitsSerial(TUnitController& units, QWidget* parent = nullptr);
+    TFrame_UnitsSerial(IMainWindow& window, QWidget* parent = nullptr);
     ~TFrame_UnitsSerial() override;
 
     static const QString DisabledMessage;    // "Serial expansion support is currently disabled."
@@ -43,9 +43,9 @@ public:
     void LoadSerialUnit_BitBtnClick();
 
 private:
-    TUnitController& FUnits;
+    IMainWindow& FWindow;
 };
 
 // The frame shows on the general page for a host's "Serial Units" node and
 // for "Unassociated Serial Units", made the first time one is shown.
-void InstallUnitsSerialFrame(TGeneralPage& page, TUnitController& units);
+void InstallUnitsSerialFrame(TGeneralPage& page, IMainWindow& window);

@@ -1,14 +1,12 @@
 #include "app/r720/R720Pages.h"
 
-#include "app/mainwindow/MainForm.h"
-#include "app/mainwindow/MainWindowContext.h"
-#include "app/mainwindow/ProjectSession.h"
-#include "app/mainwindow/TreeController.h"
-#include "app/mainwindow/UnitsToReprogram.h"
 #include "app/pages/GeneralPage.h"
+#include "app/pages/NodeKinds.h"
 #include "app/r720/Frame720RMTTables.h"
 #include "app/r720/Mapping720RMTForm.h"
 #include "app/r720/RotarySetPoint720RMT.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/UnitsToReprogram.h"
 #include "devices/r720/R720Forms.h"
 #include "devices/r720/Unit720RMT.h"
 #include "foundation/services/Seam.h"
@@ -39,12 +37,12 @@ public:
         if (!FMapping) {
             FMapping = std::make_unique<TForm_720RMTMapping>();
             FMapping->RepeaterSupport = [] {
-                TTheMainForm* window = TheMainForm();
-                return !window || window->RepeaterSupport;
+                IMainWindow* window = TheMainWindow();
+                return !window || window->RepeaterSupport();
             };
             FMapping->Version1ProtocolSupport = [] {
-                TTheMainForm* window = TheMainForm();
-                return !window || window->Version1ProtocolSupport;
+                IMainWindow* window = TheMainWindow();
+                return !window || window->Version1ProtocolSupport();
             };
         }
         return FMapping.get();
@@ -93,8 +91,7 @@ TUnit* ParentUnitOf(TTreeNode* node)
 
 void PageNotApplied(TGeneralPage& page)
 {
-    if (page.Context().Pages)
-        page.Context().Pages->PageApplied = false;
+    page.Host().PageApplied = false;
 }
 
 } // namespace
@@ -143,11 +140,10 @@ void Install720RMTFrames(TGeneralPage& page, std::function<bool()> repeaterSuppo
             frame = new TFrame_720RMTTables(general.ScrollBox());
             frame->hide();
             frame->OnTablesChanged = [&general](TFrame_720RMTTables&) { PageNotApplied(general); };
-            if (TTreeController* tree = general.Context().Tree)
-                tree->FinishTablesEditing = [frame] {
-                    if (frame->IsEditing())
-                        frame->FinishEditing();
-                };
+            general.Window().SetFinishTablesEditing([frame] {
+                if (frame->IsEditing())
+                    frame->FinishEditing();
+            });
         }
         frame->LoadUnit(ParentUnitOf(node));
         general.ShowGeneralFrame(frame);
@@ -167,7 +163,7 @@ void Install720RMTFrames(TGeneralPage& page, std::function<bool()> repeaterSuppo
             return;
         unit->GetBlockMaps()->SetModified(true);
         unit->GetBlockMaps()->SaveToFile();
-        if (TProject* project = page.Context().Session ? page.Context().Session->Project() : nullptr)
+        if (TProject* project = page.Window().Project())
             project->SetBackedUp(false);
     });
     page.SetKindHandler(NodeKinds::Mappings720RMT, [repeaterSupport](TGeneralPage& general, TTreeNode* node) {
@@ -182,7 +178,7 @@ void Install720RMTFrames(TGeneralPage& page, std::function<bool()> repeaterSuppo
             // mapping change left to program are named.
             frame->OnExit = [] { ShowReprogramWarning(); };
             frame->OnMappingsChanged = [&general] {
-                if (TProject* project = general.Context().Session ? general.Context().Session->Project() : nullptr)
+                if (TProject* project = general.Window().Project())
                     project->SetBackedUp(false);
             };
         }

@@ -12,7 +12,6 @@ class TFrame_720RMTMappingsTable;
 class TFrame_720RMTTables;
 class TGeneralPage;
 class TServiceScope;
-struct TMainWindowContext;
 
 // Installs the two dialogs (made on first use, freed with the scope).
 void Register720RMTForms(TServiceScope& services);

@@ -1,6 +1,6 @@
 #include "app/reports/PrintPreview.h"
 
-#include "app/mainwindow/ProgramPrinter.h"
+#include "app/reports/ProgramPrinter.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "app/reports/ReportGenerators.h"
 
-#include "app/mainwindow/MainForm.h"
 #include "app/reports/PrintPreview.h"
+#include "app/shell/MainWindow.h"
 #include "devices/r720/R720Forms.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Seam.h"
@@ -677,8 +677,8 @@ void RegisterReportServices(TServiceScope& services)
     services.Install(UnitFormsSeam(), unitForms);
     T720RMForms r720 = R720FormsSeam().Get();
     r720.CreateMappingReport = []() -> std::unique_ptr<I720RMTMappingReport> {
-        TTheMainForm* form = TheMainForm();
-        return std::make_unique<T720RMTReport>(form ? form->RepeaterSupport : true);
+        IMainWindow* window = TheMainWindow();
+        return std::make_unique<T720RMTReport>(window ? window->RepeaterSupport() : true);
     };
     services.Install(R720FormsSeam(), r720);
 }

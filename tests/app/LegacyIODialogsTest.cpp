@@ -4,7 +4,7 @@
 #include "app/legacy/LegacyIODialogs.h"
 #include "app/legacy/ImageEditForm.h"
 #include "app/mainwindow/MainForm.h"
-#include "app/mainwindow/UnitsToReprogram.h"
+#include "app/shell/UnitsToReprogram.h"
 #include "common/ScriptedPrompt.h"
 #include "legacy/LegacyTestSupport.h"
 #include "legacy/io/PulsedIO.h"

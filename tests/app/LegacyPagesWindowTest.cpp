@@ -13,12 +13,12 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
-#include "app/mainwindow/UnitsToReprogram.h"
 #include "app/pages/AddressMapPage.h"
 #include "app/pages/LegacyIOPages.h"
 #include "app/pages/MappingsPage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
+#include "app/shell/UnitsToReprogram.h"
 #include "foundation/settings/ComPorts.h"
 #include "legacy/LegacyTestSupport.h"
 #include "legacy/display/LegacyDisplay.h"
@@ -193,7 +193,7 @@ TEST_F(LegacyPagesWindow, TheAddressMapListsTheUnitsOfEachAddress)
 
     ASSERT_NO_FATAL_FAILURE(Open(false));
     Window->AddressMap_Menu->trigger();
-    TAddressMapPage* page = AddressMapPageOf(Window->Context);
+    TAddressMapPage* page = AddressMapPageOf(*Window->Pages);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(Window->Pages->PageControl()->currentWidget(), page);
     TAddressMapModel& rows = *page->Model();

@@ -2,12 +2,12 @@
 // reports opened from the unit page of the running main window.
 #include "FixtureProjects.h"
 
-#include "app/mainwindow/ProgramPrinter.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
 #include "app/reports/PrintPreview.h"
+#include "app/reports/ProgramPrinter.h"
 #include "app/reports/ReportGenerators.h"
 #include "devices/r720/R720Forms.h"
 #include "legacy/display/LegacyDisplay.h"

@@ -10,7 +10,7 @@
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/dialogs/UnitsListForm.h"
 #include "app/mainwindow/ComPortController.h"
-#include "app/mainwindow/ProgramPrinter.h"
+#include "app/mainwindow/MainWindowAdapter.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
@@ -18,6 +18,7 @@
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
 #include "app/pages/UnitsSerial.h"
+#include "app/reports/ProgramPrinter.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
 #include "foundation/core/Rescale.h"
@@ -673,7 +674,7 @@ TEST_F(UnitCommands, TheSerialUnitsFrameSaysWhyItsButtonsAreOff)
     NewProject(QStringLiteral("Frame"));
     TUnit* host = AddUnit(QStringLiteral("Host"), 10);
     ASSERT_TRUE(host);
-    TFrame_UnitsSerial frame(Commands());
+    TFrame_UnitsSerial frame(*Window->WindowInterface);
     frame.show();
     struct TCase
     {
@@ -734,7 +735,7 @@ TEST_F(UnitCommands, LoadingANewSerialUnitAlwaysEnablesTheFrameAgain)
     NewProject(QStringLiteral("Serial"));
     ASSERT_TRUE(AddUnit(QStringLiteral("Host"), 10));
     Reopen();
-    TFrame_UnitsSerial frame(Commands());
+    TFrame_UnitsSerial frame(*Window->WindowInterface);
     frame.show();
     struct TCase
     {

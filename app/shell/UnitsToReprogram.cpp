@@ -1,6 +1,6 @@
-#include "app/mainwindow/UnitsToReprogram.h"
+#include "app/shell/UnitsToReprogram.h"
 
-#include "app/mainwindow/MainForm.h"
+#include "app/shell/ProgramValues.h"
 #include "foundation/services/Prompt.h"
 #include "project/units/UnitObject.h"
 

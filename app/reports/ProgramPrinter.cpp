@@ -1,4 +1,4 @@
-#include "app/mainwindow/ProgramPrinter.h"
+#include "app/reports/ProgramPrinter.h"
 
 #include <QPageSetupDialog>
 #include <QPrinter>

@@ -1,0 +1,7 @@
+#include "app/shell/MainWindow.h"
+
+TSeam<IMainWindow*>& MainWindowShellSeam()
+{
+    static TSeam<IMainWindow*> seam(nullptr);
+    return seam;
+}
