@@ -363,7 +363,9 @@ TEST_F(VVCommTest, ComponentSendsAndReadsInItsReadMode)
     component.SetReadAll(true);
     QByteArray handed;
     component.SetOnReceiveData([&](const QByteArray& text, quint16) { handed = text; });
-    Peer.Send(std::string(300, 'z') + "!");
+    std::string longReply(300, 'z');
+    longReply += '!';
+    Peer.Send(longReply);
     EXPECT_TRUE(component.SendAndWaitReply(QByteArray(), QByteArrayLiteral("!"), 200));
     EXPECT_EQ(handed.size(), 301);
     component.Close();
