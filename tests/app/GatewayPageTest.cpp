@@ -89,6 +89,14 @@ protected:
         return nullptr;
     }
     TUnit* Unit(const QString& name) const { return dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(name)); }
+    // The "Profibus Slave" gateway made a Profibus master, its nodes rebuilt.
+    void MakeProfibusMaster(TUnit*& unit)
+    {
+        unit = Unit(QStringLiteral("Profibus Slave"));
+        ASSERT_NE(TMaps240c::Of(unit), nullptr);
+        TMaps240c::Of(unit)->ChangeGatewayConfig(ptProfibusMaster);
+        ASSERT_TRUE(Window->Tree->RebuildUnitChildNodes(unit));
+    }
     TConfigImagePage* ShowImage(const QString& unitName)
     {
         TTreeNode* node = ImageNode(unitName, NodeKinds::ImageMappings);
@@ -408,10 +416,8 @@ TEST_F(GatewayPages, TheLoopbackTestRunsAgainstAModbusTcpServer)
 
 TEST_F(GatewayPages, AProfibusMasterOpensItsNetworkEditorThenTheMappingsAreLoadedAgain)
 {
-    TUnit* unit = Unit(QStringLiteral("Profibus Slave"));
-    ASSERT_NE(TMaps240c::Of(unit), nullptr);
-    TMaps240c::Of(unit)->ChangeGatewayConfig(ptProfibusMaster);
-    ASSERT_TRUE(Window->Tree->RebuildUnitChildNodes(unit));
+    TUnit* unit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MakeProfibusMaster(unit));
     int edited = 0;
     TScopedInstall<TProfibusNetworkEditor> editor(ProfibusNetworkEditorSeam(), [&edited](TProfibusMstrConfig&) {
         ++edited;
@@ -441,10 +447,8 @@ TEST_F(GatewayPages, AProfibusMasterOpensItsNetworkEditorThenTheMappingsAreLoade
 // the network editor.
 TEST_F(GatewayPages, TheNetworkEditorNeverOpensWhileNodesAreRemoved)
 {
-    TUnit* unit = Unit(QStringLiteral("Profibus Slave"));
-    ASSERT_NE(TMaps240c::Of(unit), nullptr);
-    TMaps240c::Of(unit)->ChangeGatewayConfig(ptProfibusMaster);
-    ASSERT_TRUE(Window->Tree->RebuildUnitChildNodes(unit));
+    TUnit* unit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MakeProfibusMaster(unit));
     int edited = 0;
     TScopedInstall<TProfibusNetworkEditor> editor(ProfibusNetworkEditorSeam(), [&edited](TProfibusMstrConfig&) {
         ++edited;
