@@ -22,7 +22,7 @@ TMappingDialogs& Dialogs()
     return dialogs;
 }
 
-template <class F> F* MadeOnFirstUse(std::unique_ptr<F>& form)
+template <class F> F* MappingFormOnFirstUse(std::unique_ptr<F>& form)
 {
     if (!form)
         form = std::make_unique<F>();
@@ -33,17 +33,17 @@ template <class F> F* MadeOnFirstUse(std::unique_ptr<F>& form)
 
 TMappingConfig_Form* TheMappingConfig_Form()
 {
-    return MadeOnFirstUse(Dialogs().IOMapping);
+    return MappingFormOnFirstUse(Dialogs().IOMapping);
 }
 
 TTheCommsMappingConfig_Form* TheCommsMappingConfig_Form()
 {
-    return MadeOnFirstUse(Dialogs().CommsFail);
+    return MappingFormOnFirstUse(Dialogs().CommsFail);
 }
 
 TThePollMappingConfig_Form* ThePollMappingConfig_Form()
 {
-    return MadeOnFirstUse(Dialogs().Poll);
+    return MappingFormOnFirstUse(Dialogs().Poll);
 }
 
 void FreeLegacyMappingDialogs()

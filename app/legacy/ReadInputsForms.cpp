@@ -32,7 +32,8 @@
 
 namespace {
 
-const QString CommsError = QStringLiteral("Error communicating with module. Ensure module is connected and turned on.");
+const QString ModuleCommsError =
+    QStringLiteral("Error communicating with module. Ensure module is connected and turned on.");
 
 QLineEdit* NewValueEdit(const char* name, QWidget* parent, bool readOnly = true)
 {
@@ -443,7 +444,7 @@ void TTheReadInputs_Form::Update_BitBtnClick()
                 return ok;
             });
             if (readFailed)
-                ShowError(CommsError);
+                ShowError(ModuleCommsError);
             ClearValues();
             SetStatus(QString());
             complete = !readFailed && values.size() == 8;
@@ -550,7 +551,7 @@ void TTheReadInputs_Form::SavePins_SpeedButtonClick()
                (!second || driver.WriteInt(QStringLiteral("1"), hex8(other), QStringLiteral("WP")));
     });
     if (!written)
-        ShowError(CommsError);
+        ShowError(ModuleCommsError);
     SetStatus(QString());
 }
 

@@ -3,6 +3,7 @@
 #include "app/shell/MainWindow.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/widgets/NamedControls.h"
 #include "gateways/fieldbus/AnybusInterfaces.h"
 #include "gateways/fieldbus/EthernetConfig.h"
 #include "gateways/images/SensConfig.h"
@@ -36,27 +37,6 @@ QGroupBox* NewGroup(const char* name, const QString& title, QWidget* parent)
     group->setObjectName(QLatin1String(name));
     group->setVisible(false);
     return group;
-}
-
-template <class W> W* Named(const char* name, QWidget* parent)
-{
-    auto* widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QSpinBox* NamedSpin(const char* name, QWidget* parent, int minimum, int maximum)
-{
-    auto* spin = Named<QSpinBox>(name, parent);
-    spin->setRange(minimum, maximum);
-    return spin;
-}
-
-QCheckBox* NamedCheck(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* box = Named<QCheckBox>(name, parent);
-    box->setText(caption);
-    return box;
 }
 
 QComboBox* NamedCombo(const char* name, const QStringList& items, QWidget* parent)

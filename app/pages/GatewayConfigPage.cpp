@@ -5,6 +5,7 @@
 #include "app/shell/MainWindow.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/widgets/NamedControls.h"
 #include "gateways/fieldbus/AnybusConfig.h"
 #include "gateways/fieldbus/EthernetConfig.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
@@ -40,20 +41,6 @@ template <class W> W* Named(const QString& name, QWidget* parent)
     auto* widget = new W(parent);
     widget->setObjectName(name);
     return widget;
-}
-
-QCheckBox* NamedCheck(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* box = Named<QCheckBox>(QLatin1String(name), parent);
-    box->setText(caption);
-    return box;
-}
-
-QSpinBox* NamedSpin(const char* name, QWidget* parent, int minimum, int maximum)
-{
-    auto* spin = Named<QSpinBox>(QLatin1String(name), parent);
-    spin->setRange(minimum, maximum);
-    return spin;
 }
 
 QPushButton* NamedButton(const char* name, const QString& caption, QWidget* parent)

@@ -6,6 +6,7 @@
 #include "app/shell/MainWindow.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/widgets/NamedControls.h"
 #include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigEncrypt.h"
 #include "views/dialogs/FormViewVexconProjectKavroSecurityKey.h"
@@ -26,13 +27,6 @@
 #include <memory>
 
 namespace {
-
-template <class W, class... TArgs> W* Named(const char* name, QWidget* parent, TArgs&&... args)
-{
-    auto* control = new W(std::forward<TArgs>(args)..., parent);
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
 
 const QString CrLf = QStringLiteral("\r\n");
 

@@ -5,6 +5,7 @@
 #include "devices/units/Rounding.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
+#include "foundation/widgets/NamedControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,13 +38,6 @@ bool ReadNumber(const QString& text, double& value)
 QString Fixed(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
-}
-
-template <class W> W* Named(const char* name, QWidget* parent)
-{
-    auto* widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 void SetTextColour(QLabel* label, const QColor& colour)

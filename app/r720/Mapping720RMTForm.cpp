@@ -4,6 +4,7 @@
 #include "devices/r720/Unit720RMT.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/TextConversions.h"
+#include "foundation/widgets/NamedControls.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/io/IOCommon.h"
 #include "legacy/io/InputOutput.h"
@@ -41,13 +42,6 @@ namespace {
 const QString NoneText = QStringLiteral("None");
 const QString SelectRegisterText = QStringLiteral("Select I/O Register");
 constexpr int UnitRole = Qt::UserRole + 10;
-
-template <class W> W* Named(const char* name, QWidget* parent)
-{
-    auto* widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 TUnit* UnitOfItem(const QTreeWidgetItem* item)
 {

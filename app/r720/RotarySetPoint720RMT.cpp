@@ -6,6 +6,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
+#include "foundation/widgets/NamedControls.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -59,13 +60,6 @@ double RoundTo2(double value)
 QString Fixed2(double value)
 {
     return QString::number(value, 'f', 2);
-}
-
-template <class W> W* Named(const char* name, QWidget* parent)
-{
-    auto* widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 } // namespace

@@ -47,14 +47,14 @@ int ExpectedByteCount(quint8 function, int quantity)
 bool ParseReply(const QByteArray& reply, quint8 function, int quantity, QVector<quint16>* values, QString& error)
 {
     error.clear();
-    if (reply.size() < HeaderSize + 2) {
+    if (reply.size() < modbustcp::HeaderSize + 2) {
         error = modbus::InvalidReplyText();
         return false;
     }
     const auto byte = [&](qsizetype i) { return static_cast<quint8>(reply.at(i)); };
-    const quint8 code = byte(HeaderSize);
+    const quint8 code = byte(modbustcp::HeaderSize);
     if (code & 0x80) {
-        error = modbus::ExceptionReplyText(byte(HeaderSize + 1));
+        error = modbus::ExceptionReplyText(byte(modbustcp::HeaderSize + 1));
         return false;
     }
     if (code != function) {
@@ -63,12 +63,12 @@ bool ParseReply(const QByteArray& reply, quint8 function, int quantity, QVector<
     }
     if (!values)
         return true;
-    const int byteCount = byte(HeaderSize + 1);
-    if (byteCount != ExpectedByteCount(function, quantity) || reply.size() < HeaderSize + 2 + byteCount) {
+    const int byteCount = byte(modbustcp::HeaderSize + 1);
+    if (byteCount != ExpectedByteCount(function, quantity) || reply.size() < modbustcp::HeaderSize + 2 + byteCount) {
         error = modbus::InvalidReplyText();
         return false;
     }
-    *values = modbus::DataWords(reply.mid(HeaderSize + 2, byteCount));
+    *values = modbus::DataWords(reply.mid(modbustcp::HeaderSize + 2, byteCount));
     return true;
 }
 
@@ -84,13 +84,13 @@ bool Exchange(TFramedLink& link, QTcpSocket& socket, const QByteArray& request, 
     try {
         link.SocketSend(socket, request);
         const int timeout = link.Timeouts().ModbusReplyMs;
-        const int header = link.SocketReceive(socket, HeaderSize, timeout);
+        const int header = link.SocketReceive(socket, modbustcp::HeaderSize, timeout);
         QByteArray reply = link.Received(0, header);
         const int length = framed::BigEndianWordAt(reply, 4);
-        if (header == HeaderSize && length > 1 && length <= MaxReplyLength) {
+        if (header == modbustcp::HeaderSize && length > 1 && length <= MaxReplyLength) {
             const int rest = link.SocketReceive(socket, length - 1, timeout);
             reply += link.Received(0, rest);
-        } else if (header == HeaderSize && length > MaxReplyLength) {
+        } else if (header == modbustcp::HeaderSize && length > MaxReplyLength) {
             link.FlushSocket(socket);
         }
         return ParseReply(reply, function, quantity, values, error);

@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString RegisterPrefix = QStringLiteral("I/O Reg ");
 constexpr quint8 GatewayRegisterType = 30;
 
 } // namespace

@@ -20,7 +20,7 @@ std::uint32_t NameHash(const QString& name)
 {
     return static_cast<std::uint32_t>(QuickTextHash(name) >> 32);
 }
-const QString ValTag = QStringLiteral("val");
+const QString ListValTag = QStringLiteral("val");
 
 } // namespace
 
@@ -741,7 +741,7 @@ QString TFieldListDynamic::GetContainerTagName() const
 QString TFieldListDynamic::GetItemTagName() const
 {
     const QString& name = GetItemTagNameSetting();
-    return name.isEmpty() ? ValTag : name;
+    return name.isEmpty() ? ListValTag : name;
 }
 
 void TFieldListDynamic::DoResetToDefaults(bool saveFile, IObjectInterface* skipObserver)

@@ -19,7 +19,7 @@ struct TSettingsState
     std::unique_ptr<TConfigDB_ETC> ConfigDBETC;
 };
 
-TSettingsState& State()
+TSettingsState& SettingsState()
 {
     static TSettingsState state;
     return state;
@@ -170,7 +170,7 @@ bool TConfigDB_ETC::Open()
 
 QString ProgramFilePath()
 {
-    QString& file = State().ProgramFile;
+    QString& file = SettingsState().ProgramFile;
     if (file.isEmpty() && QCoreApplication::instance())
         file = QCoreApplication::applicationFilePath();
     return file;
@@ -195,7 +195,7 @@ QString ProgramName()
 
 void InitSettingsFileNames(const QString& programFilePath)
 {
-    TSettingsState& state = State();
+    TSettingsState& state = SettingsState();
     state.ProgramFile = QFileInfo(programFilePath).absoluteFilePath();
     const QString name = ProgramNameOf(state.ProgramFile);
     state.DevIni = std::make_unique<TDevIni>();
@@ -206,22 +206,22 @@ void InitSettingsFileNames(const QString& programFilePath)
 
 QString SettingsFileName()
 {
-    return State().SettingsFileName;
+    return SettingsState().SettingsFileName;
 }
 
 void SetSettingsFileName(const QString& fileName)
 {
-    State().SettingsFileName = fileName;
+    SettingsState().SettingsFileName = fileName;
 }
 
 QString ExtraSettingsFileName()
 {
-    return State().ExtraSettingsFileName;
+    return SettingsState().ExtraSettingsFileName;
 }
 
 void SetExtraSettingsFileName(const QString& fileName)
 {
-    State().ExtraSettingsFileName = fileName;
+    SettingsState().ExtraSettingsFileName = fileName;
 }
 
 bool ApplyDevelopmentSettingsFiles()
@@ -252,22 +252,22 @@ void PrefixSettingsFileNameWithProgramFolder()
 
 TConfigDB* ConfigDB()
 {
-    return State().ConfigDB.get();
+    return SettingsState().ConfigDB.get();
 }
 
 TDevIni* DevIni()
 {
-    return State().DevIni.get();
+    return SettingsState().DevIni.get();
 }
 
 TConfigDB_ETC* ConfigDBETC()
 {
-    return State().ConfigDBETC.get();
+    return SettingsState().ConfigDBETC.get();
 }
 
 void CreateConfigDBs()
 {
-    TSettingsState& state = State();
+    TSettingsState& state = SettingsState();
     if (!state.ConfigDB)
         state.ConfigDB = std::make_unique<TConfigDB>();
     if (!state.ConfigDBETC)
@@ -276,12 +276,12 @@ void CreateConfigDBs()
 
 void FreeConfigDB()
 {
-    State().ConfigDB.reset();
+    SettingsState().ConfigDB.reset();
 }
 
 void FreeAllConfigDBs()
 {
-    TSettingsState& state = State();
+    TSettingsState& state = SettingsState();
     state.ConfigDB.reset();
     state.ConfigDBETC.reset();
     state.DevIni.reset();
@@ -289,7 +289,7 @@ void FreeAllConfigDBs()
 
 void SetConfigDB(std::unique_ptr<TConfigDB> configDB)
 {
-    State().ConfigDB = std::move(configDB);
+    SettingsState().ConfigDB = std::move(configDB);
 }
 
 // ---------------------------------------------------------------------------

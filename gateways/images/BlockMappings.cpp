@@ -15,7 +15,7 @@
 namespace {
 
 const QString FileName = QStringLiteral("ExtCfg.bin");
-const QString RegisterPrefix = QStringLiteral("I/O Reg ");
+const QString BlockRegisterPrefix = QStringLiteral("I/O Reg ");
 constexpr int RouteByte = 6;
 constexpr int RouteBytes = 6;
 constexpr int CommandByte = 14;
@@ -284,10 +284,10 @@ void TBlockMapping::ShowInListView(bool newRow)
         const int command = GetCommand();
         const bool poll = command == Poll;
         texts << (IsWriteCommand(command) ? (IsInverted() ? QStringLiteral("Y") : QStringLiteral("N")) : QString());
-        texts << (poll ? QStringLiteral("N/A") : RegisterPrefix + QString::number(GetSource()));
+        texts << (poll ? QStringLiteral("N/A") : BlockRegisterPrefix + QString::number(GetSource()));
         const int destination = GetDestination();
         texts << UnitNameAt(destination);
-        QString output = poll ? QStringLiteral("N/A") : RegisterPrefix + QString::number(GetDestRegister());
+        QString output = poll ? QStringLiteral("N/A") : BlockRegisterPrefix + QString::number(GetDestRegister());
         const TUnits* units = Units();
         if (const TUnit* unit = !poll && units ? units->FindByAddress(destination) : nullptr; unit && !unit->Is240G())
             if (const QString caption = unit->GetInputOutputs()
@@ -302,7 +302,7 @@ void TBlockMapping::ShowInListView(bool newRow)
         texts << QString::number(GetOffset()) + QStringLiteral(" Seconds");
         texts << (GetDelay() == DelayDisabled ? QStringLiteral("Disabled")
                                               : QString::number(GetDelay()) + QStringLiteral(" Seconds"));
-        texts << RegisterPrefix + QString::number(StatusRegister());
+        texts << BlockRegisterPrefix + QString::number(StatusRegister());
         for (int i = 0; i < MaxRepeaters; ++i)
             texts << UnitNameAt(GetRepeater(i));
     } catch (const Exception& e) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int HeaderBytes = 12;
+constexpr int SerialHeaderBytes = 12;
 
 struct TCharacterForm
 {
@@ -160,7 +160,7 @@ void ApplySerialSettings(quint16& baud, quint16& format, bool& modified)
 TNoDriverConfig::TNoDriverConfig(TMaps240c* maps, quint16 protocolType, bool load)
     : TGatewayConfig(maps, protocolType, load)
 {
-    SetHeaderSize(HeaderBytes);
+    SetHeaderSize(SerialHeaderBytes);
     SetCountOffset(0);
     // No entries: a stored count takes no room.
     SetEntrySize(0);
@@ -186,7 +186,7 @@ TRepeaterConfig::TRepeaterConfig(TMaps240c* maps, bool load) : TNoDriverConfig(m
 TMSlaveConfig::TMSlaveConfig(TMaps240c* maps, bool load) : TGatewayConfig(maps, ptModbusSlave, load)
 {
     SetCaption(QStringLiteral("Modbus Slave Configuration"));
-    SetHeaderSize(HeaderBytes);
+    SetHeaderSize(SerialHeaderBytes);
     SetCountOffset(8);
     // No entries: a stored count takes no room.
     SetEntrySize(0);
@@ -236,7 +236,7 @@ void TMSlaveConfig::SetUpListColumns()
 
 void TMSlaveConfig::SetFromWords(const TWordArrayDynamic& words, quint16 count)
 {
-    TWordArrayDynamic header = words.mid(0, HeaderBytes / 2);
+    TWordArrayDynamic header = words.mid(0, SerialHeaderBytes / 2);
     const bool hadCount = count != 0;
     if (header.size() > 4)
         header[4] = 0;
@@ -264,7 +264,7 @@ void TComliConfigEntry::ReadFromForm()
 TComliConfig::TComliConfig(TMaps240c* maps, bool load) : TGatewayConfig(maps, ptComli, load)
 {
     SetCaption(QStringLiteral("Comli Configuration"));
-    SetHeaderSize(HeaderBytes);
+    SetHeaderSize(SerialHeaderBytes);
     SetCountOffset(4);
     SetEntrySize(4);
     SetMaxCount(MaxRemotes);

@@ -16,9 +16,7 @@
 
 namespace {
 
-const QString NoneRef = QStringLiteral("-1");
 const QString NoneName = QStringLiteral("None");
-const QString RegisterPrefix = QStringLiteral("I/O Reg ");
 
 using image240c::HashNumber;
 using image240c::NumberOf;

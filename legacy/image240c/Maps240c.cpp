@@ -19,8 +19,6 @@
 
 namespace {
 
-const QString NoneRef = QStringLiteral("-1");
-
 using image240c::HashNumber;
 using image240c::NumberOf;
 using image240c::Units;

@@ -6,6 +6,7 @@
 #include "foundation/text/TextConversions.h"
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/image240c/Map240c.h"
+#include "legacy/image240c/ReferenceTexts.h"
 #include "legacy/image240c/Rmt240c.h"
 #include "legacy/mappings/RouteHelpers.h"
 #include "project/folder/ProjectObject.h"
@@ -15,13 +16,9 @@
 
 namespace {
 
-const QString NoneRef = QStringLiteral("-1");
 const QString RecordFileName = QStringLiteral("UserCfg.bin");
 
-TUnits* Units()
-{
-    return TUnits::AsUnits(TheUnitList());
-}
+using image240c::Units;
 
 // A propagation runs once at a time, for all gateways.
 class TGuard

@@ -12,7 +12,9 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/text/TextConversions.h"
 #include "legacy/image240c/Map240c.h"
+#include "legacy/image240c/ReferenceTexts.h"
 #include "legacy/image240c/Rmt240c.h"
+#include "legacy/mappings/RouteHelpers.h"
 #include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigEncrypt.h"
 #include "project/unitlist/UnitsObject.h"
@@ -22,12 +24,7 @@
 
 namespace {
 
-const QString NoneRef = QStringLiteral("-1");
-
-TUnits* Units()
-{
-    return TUnits::AsUnits(TheUnitList());
-}
+using image240c::Units;
 
 // Closes the link on every way out.
 class TLinkCloser

@@ -5,6 +5,7 @@
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
+#include "legacy/image240c/ReferenceTexts.h"
 #include "legacy/mappings/RouteHelpers.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
@@ -14,12 +15,7 @@
 
 namespace {
 
-const QString NoneRef = QStringLiteral("-1");
-
-TUnits* Units()
-{
-    return TUnits::AsUnits(TheUnitList());
-}
+using image240c::Units;
 
 // The number after "#", for "#" and an integer; false otherwise.
 bool HashNumber(const QString& text, int& number)

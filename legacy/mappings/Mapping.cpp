@@ -22,9 +22,7 @@
 
 namespace {
 
-const QString NoneRef = QStringLiteral("-1");
 const QString NoneName = QStringLiteral("None");
-const QString RegisterPrefix = QStringLiteral("I/O Reg ");
 
 // The driver's input codes 1..16 of the source I/O types.
 constexpr TMappingIOType DriverSourceTypes[] = {
@@ -52,7 +50,7 @@ bool SameStoredFields(const TMappingsRecord& a, const TMappingsRecord& b)
            a.SANDF2 == b.SANDF2 && a.SANDF3 == b.SANDF3 && a.SANDF4 == b.SANDF4 && a.SANDF5 == b.SANDF5;
 }
 
-QString YesNo(bool flag)
+QString YesNoText(bool flag)
 {
     return flag ? QStringLiteral("Y") : QStringLiteral("N");
 }
@@ -502,7 +500,7 @@ void TMapping::ShowInListView(ILegacyListView& view, bool update)
         row = view.AddRow(this, QString(), 0);
     }
     FListRow = row;
-    view.AddSubItem(row, YesNo(FInvert));
+    view.AddSubItem(row, YesNoText(FInvert));
     switch (FKind) {
     case TMappingKind::CommsFail:
         view.SetImageIndex(row, 0);
@@ -842,7 +840,7 @@ void TMap::SetDestinationIOByType(TMappingIOType type, int number, bool)
 void TMap::AddToReport(ILegacyMappingReport& report)
 {
     TMappingReportRow row;
-    row.Invert = YesNo(FInvert);
+    row.Invert = YesNoText(FInvert);
     row.SourceIO = FSourceIOName;
     row.DestinationIO = DecrementHashRef(FDestinationIOName);
     switch (FKind) {

@@ -20,9 +20,6 @@
 
 namespace {
 
-const QString NoneRef = QStringLiteral("-1");
-const QString RegisterPrefix = QStringLiteral("I/O Reg ");
-
 bool HasDigit(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });

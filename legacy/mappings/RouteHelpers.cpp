@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString NoneRef = QStringLiteral("-1");
-
 bool IsUsedRepeater(const QString& text)
 {
     return text != NoneRef && text != QLatin1String("0");

@@ -15,6 +15,11 @@
 struct TRmts240cRecord;
 struct TMappingV1InputRecord;
 
+// The text of a reference to nothing (a route position, a unit or an I/O).
+inline const QString NoneRef = QStringLiteral("-1");
+// The start of a register's I/O text ("I/O Reg 10").
+inline const QString RegisterPrefix = QStringLiteral("I/O Reg ");
+
 // The address text a unit reference stands for; empty when it has none.
 QString AddressTextOf(const QString& reference);
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString TableName = QStringLiteral("ConfigTable");
+const QString UpdateFailuresTable = QStringLiteral("ConfigTable");
 
 } // namespace
 
@@ -137,7 +137,7 @@ TUpdateFailures::TUpdateFailures(IObjectInterface* ownerUnit) : TConfigTableList
     SetMaxCount(MaxBlocks);
     SetItemClass(&MakeObjectOfClass<TUpdateFailure>);
     SetXMLTagDescription(QStringLiteral("group"), QStringLiteral("name"), QStringLiteral("FailSafe"));
-    SetContainerTagDescription(QStringLiteral("table"), QStringLiteral("name"), TableName);
+    SetContainerTagDescription(QStringLiteral("table"), QStringLiteral("name"), UpdateFailuresTable);
     SetItemEditFormClass(N8ViewClasses().UpdateFailureForm);
     SetListItemClass(N8ViewClasses().UpdateFailureRow);
     SetListFrameClass(N8ViewClasses().UpdateFailuresFrame);
@@ -182,5 +182,5 @@ void TUpdateFailures::LoadConfiguration(TXMLBase* document, TXMLNode node, TXMLN
                                         TConfigVersion version)
 {
     TObjectListBase::LoadConfiguration(document, node, ownNode, deep, version);
-    FSkipped.Warn(TableName);
+    FSkipped.Warn(UpdateFailuresTable);
 }

@@ -15,7 +15,7 @@ constexpr quint8 TypeDI = 0;
 constexpr quint8 TypeAI = 4;
 constexpr quint8 TypeAO = 6;
 constexpr quint8 TypePinCount = 8;
-constexpr quint8 TypePinRate = 11;
+constexpr quint8 RBXTypePinRate = 11;
 constexpr quint8 TypePO = 13;
 constexpr quint8 TypeError = 24;
 constexpr quint8 TypeDetect = 25;
@@ -36,7 +36,7 @@ void AddStatusBlocks(TRegBlockDescriptionArray& blocks, bool withAnalogueInputs,
     AddBlock(blocks, b.Error, 10019, 1, TypeError);
     AddBlock(blocks, b.Detect, 10020, 1, TypeDetect);
     if (withPulseInputs) {
-        AddBlock(blocks, b.PinRate, 30001, 4, TypePinRate);
+        AddBlock(blocks, b.PinRate, 30001, 4, RBXTypePinRate);
         AddBlock(blocks, b.PinCount, 30005, 8, TypePinCount);
     }
     if (withAnalogueInputs)

@@ -49,7 +49,7 @@ bool ApplyRouteChange(TMapping2& mapping, const QStringList& before)
 // ---- What block writes and reads share ---------------------------------------------------
 
 template <class TBase>
-TBlockMapping<TBase>::TBlockMapping(IObjectInterface* owner, bool mesh) : TBase(owner, {mesh, true})
+TN8BlockMapping<TBase>::TN8BlockMapping(IObjectInterface* owner, bool mesh) : TBase(owner, {mesh, true})
 {
     FRegRemote = this->template NewField<TFieldIntegerID>(QStringLiteral("RegRemote"), &SetUpRegRemote);
     FRegLocal = this->template NewField<TFieldInteger>(QStringLiteral("RegLocal"), [](TFieldInteger& field) {
@@ -64,49 +64,49 @@ TBlockMapping<TBase>::TBlockMapping(IObjectInterface* owner, bool mesh) : TBase(
     });
 }
 
-template <class TBase> QString TBlockMapping<TBase>::GetLocalRegisterText(int index) const
+template <class TBase> QString TN8BlockMapping<TBase>::GetLocalRegisterText(int index) const
 {
     return index == 0 ? AddressToHashRef(GetRegLocal()) : QString();
 }
 
-template <class TBase> QString TBlockMapping<TBase>::GetRemoteRegisterText(int index) const
+template <class TBase> QString TN8BlockMapping<TBase>::GetRemoteRegisterText(int index) const
 {
     return index == 0 ? AddressToHashRef(GetRegRemote()) : QString();
 }
 
-template <class TBase> bool TBlockMapping<TBase>::UpdateRoute()
+template <class TBase> bool TN8BlockMapping<TBase>::UpdateRoute()
 {
     const QStringList before = this->GetRouteTexts();
     return this->ResolveRoute(BlockRouteMode, 0) && ApplyRouteChange(*this, before);
 }
 
-template <class TBase> qint32 TBlockMapping<TBase>::GetRegLocal() const
+template <class TBase> qint32 TN8BlockMapping<TBase>::GetRegLocal() const
 {
     return FRegLocal->GetValue();
 }
-template <class TBase> void TBlockMapping<TBase>::SetRegLocal(qint32 value)
+template <class TBase> void TN8BlockMapping<TBase>::SetRegLocal(qint32 value)
 {
     FRegLocal->SetValue(value);
 }
-template <class TBase> qint32 TBlockMapping<TBase>::GetRegRemote() const
+template <class TBase> qint32 TN8BlockMapping<TBase>::GetRegRemote() const
 {
     return FRegRemote->GetValue();
 }
-template <class TBase> void TBlockMapping<TBase>::SetRegRemote(qint32 value)
+template <class TBase> void TN8BlockMapping<TBase>::SetRegRemote(qint32 value)
 {
     FRegRemote->SetValue(value);
 }
-template <class TBase> qint32 TBlockMapping<TBase>::GetCount() const
+template <class TBase> qint32 TN8BlockMapping<TBase>::GetCount() const
 {
     return FCount->GetValue();
 }
-template <class TBase> void TBlockMapping<TBase>::SetCount(qint32 value)
+template <class TBase> void TN8BlockMapping<TBase>::SetCount(qint32 value)
 {
     FCount->SetValue(value);
 }
 
 template <class TBase>
-void TBlockMapping<TBase>::AssignFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
+void TN8BlockMapping<TBase>::AssignFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
 {
     if (this->IsMesh())
         throw EMapping2NotKavro();
@@ -122,7 +122,7 @@ void TBlockMapping<TBase>::AssignFromEditor(IObjectInterface* view, const TMappi
 }
 
 template <class TBase>
-void TBlockMapping<TBase>::AssignMeshFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
+void TN8BlockMapping<TBase>::AssignMeshFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
 {
     if (!this->IsMesh())
         throw EMapping2NotMesh();
@@ -138,14 +138,14 @@ void TBlockMapping<TBase>::AssignMeshFromEditor(IObjectInterface* view, const TM
     this->ApplyMappingChange(view, true);
 }
 
-template class TBlockMapping<TMappingOut>;
-template class TBlockMapping<TMappingRequest>;
+template class TN8BlockMapping<TMappingOut>;
+template class TN8BlockMapping<TMappingRequest>;
 
 // ---- Block write ----------------------------------------------------------------------
 
 TMappingBlockWrite::TMappingBlockWrite(IObjectInterface* owner) : TMappingBlockWrite(owner, false) {}
 
-TMappingBlockWrite::TMappingBlockWrite(IObjectInterface* owner, bool mesh) : TBlockMapping(owner, mesh)
+TMappingBlockWrite::TMappingBlockWrite(IObjectInterface* owner, bool mesh) : TN8BlockMapping(owner, mesh)
 {
     AddHeadFields();
     AddFields({FDestination, FAck, FInvert, FUpdatePeriod, FUpdateOffset, FCOSDelay, FCOSEnabled, FCOSResetsUpdateTimer,
@@ -183,7 +183,7 @@ int TMappingBlockWriteMesh::GetKind() const
 
 TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner) : TMappingBlockRead(owner, false) {}
 
-TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner, bool mesh) : TBlockMapping(owner, mesh)
+TMappingBlockRead::TMappingBlockRead(IObjectInterface* owner, bool mesh) : TN8BlockMapping(owner, mesh)
 {
     FResponseTimeout = NewField<TFieldInteger>(QStringLiteral("ResponseTimeout"), [](TFieldInteger& field) {
         field.SetDatabaseElementName(QStringLiteral("ResponseTimeout"));

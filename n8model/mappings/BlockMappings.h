@@ -13,7 +13,7 @@
 // What block writes and block reads share: the registers RegLocal, RegRemote
 // and Count, their texts, the route and the editor's values. `TBase` is the
 // kind's base (a write sends, a read asks).
-template <class TBase> class TBlockMapping : public TBase
+template <class TBase> class TN8BlockMapping : public TBase
 {
 public:
     QString GetLocalRegisterText(int index) const override;
@@ -39,7 +39,7 @@ public:
 protected:
     // Makes the three register fields (in the order RegRemote, RegLocal,
     // Count); the kind lists its fields.
-    TBlockMapping(IObjectInterface* owner, bool mesh);
+    TN8BlockMapping(IObjectInterface* owner, bool mesh);
     // The editor's values of the kind's own fields.
     virtual void AssignKindFromEditor(const TMappingEditorValues& values) = 0;
 
@@ -48,7 +48,7 @@ protected:
     TFieldInteger* FCount;
 };
 
-class TMappingBlockWrite : public TBlockMapping<TMappingOut>
+class TMappingBlockWrite : public TN8BlockMapping<TMappingOut>
 {
 public:
     explicit TMappingBlockWrite(IObjectInterface* owner);
@@ -70,7 +70,7 @@ public:
     int GetKind() const override;
 };
 
-class TMappingBlockRead : public TBlockMapping<TMappingRequest>
+class TMappingBlockRead : public TN8BlockMapping<TMappingRequest>
 {
 public:
     explicit TMappingBlockRead(IObjectInterface* owner);

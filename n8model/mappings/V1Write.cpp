@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString LookupFailure = QStringLiteral("Unable to lookup ID reference");
+const QString V1LookupFailure = QStringLiteral("Unable to lookup ID reference");
 // Legacy writes are routed as I/O mappings.
 constexpr int LegacyRouteMode = 2;
 
@@ -335,10 +335,10 @@ qint32 TMappingV1Write::LookupRemoteRegister(qint32 value)
         return value;
     const TUnit* destination = GetDestinationUnit();
     if (!destination)
-        throw EMapping2(LookupFailure);
+        throw EMapping2(V1LookupFailure);
     const TIORegisterDescription description = destination->GetIORegisterByName(FRegRemote->GetIDText());
     if (description.Register < 0)
-        throw EMapping2(LookupFailure);
+        throw EMapping2(V1LookupFailure);
     return description.Register;
 }
 
@@ -348,12 +348,12 @@ qint32 TMappingV1Write::LookupVirtualDestination(qint32 value)
         return value;
     const IUnitList* units = GetUnits();
     if (!units)
-        throw EMapping2(LookupFailure);
+        throw EMapping2(V1LookupFailure);
     if (!FDestination->HasIDText())
         return FDestination->GetValue();
     const TUnit* destination = units->FindByID(FDestination->GetIDText());
     if (!destination)
-        throw EMapping2(LookupFailure);
+        throw EMapping2(V1LookupFailure);
     return destination->GetAddress();
 }
 

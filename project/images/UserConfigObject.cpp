@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString RecordFileName = QStringLiteral("UserCfg.bin");
+const QString UserConfigRecordFile = QStringLiteral("UserCfg.bin");
 const QString DefaultName = QStringLiteral("Fieldbus Config");
 
 IUserConfigPage* GPage = nullptr;
@@ -236,7 +236,7 @@ void TUserConfig::InitForUnit(IUserConfigUnit* unit, bool bare, const TUserConfi
     }
     FFileName = setup.FileName;
     if (FFileName.isEmpty())
-        FFileName = (unit != nullptr ? unit->GetProjectFolder() : QString()) + RecordFileName;
+        FFileName = (unit != nullptr ? unit->GetProjectFolder() : QString()) + UserConfigRecordFile;
     TBinFile::CreateIfMissing(FFileName);
     FReadCommand = 'r';
     FUploadCommand = QStringLiteral("u");

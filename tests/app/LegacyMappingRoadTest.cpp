@@ -86,7 +86,7 @@ protected:
     peers::TLegacyUnitSimulator Line;
 };
 
-int CaptionRow(const TLegacyRowsList& list, const QString& caption)
+int RowCaptioned(const TLegacyRowsList& list, const QString& caption)
 {
     for (int row = 0; row < list.Count(); ++row)
         if (list.Caption(row) == caption)
@@ -119,9 +119,9 @@ TEST_F(LegacyMappingRoad, MappingsMadeInTheDialogsAreWrittenAndReadBackEqual)
     // output.
     TMap* io = maps->AddNewMapping(maps->Count(), well->GetUnitID());
     modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
-        form.OrigIO_ListView->SelectOnly(CaptionRow(*form.OrigIO_ListView, QStringLiteral("Digital Input 2")));
+        form.OrigIO_ListView->SelectOnly(RowCaptioned(*form.OrigIO_ListView, QStringLiteral("Digital Input 2")));
         form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(meter));
-        form.DestIO_ListView->SelectOnly(CaptionRow(*form.DestIO_ListView, QStringLiteral("Digital Output 3")));
+        form.DestIO_ListView->SelectOnly(RowCaptioned(*form.DestIO_ListView, QStringLiteral("Digital Output 3")));
         form.Invert_CheckBox->setChecked(true);
         form.OK_BitBtn->click();
     });

@@ -46,7 +46,7 @@
 namespace tarvix::test {
 namespace {
 
-constexpr int Port = 66;
+constexpr int PagesPort = 66;
 
 class LegacyPagesWindow : public TProgramServicesTest
 {
@@ -57,12 +57,12 @@ protected:
         // The driver libraries and Wirelane beside the program.
         ASSERT_TRUE(QFile::link((tarvix::test::TestBinDir() + QStringLiteral("/Drivers")),
                                 FilePath(QStringLiteral("Drivers"))));
-        RegisterComPort(Port, QString::fromStdString(Line.SlavePath()));
+        RegisterComPort(PagesPort, QString::fromStdString(Line.SlavePath()));
         Line.ActAs240Unit("240 02");
     }
     void TearDown() override
     {
-        UnregisterComPort(Port);
+        UnregisterComPort(PagesPort);
         TProgramServicesTest::TearDown();
     }
 
@@ -76,9 +76,9 @@ protected:
             return;
         emit Window->Utilities_Menu->aboutToShow();
         for (QAction* item : Window->SerialPortSetup_Menu->actions())
-            if (item->isVisible() && item->data().toInt() == Port)
+            if (item->isVisible() && item->data().toInt() == PagesPort)
                 item->trigger();
-        ASSERT_EQ(Window->Session->Project()->GetCommPort(), Port);
+        ASSERT_EQ(Window->Session->Project()->GetCommPort(), PagesPort);
     }
     TUnits& Units() const { return *Window->Session->Units(); }
     TUnit* Named(const char* name) const { return dynamic_cast<TUnit*>(Units().FindByName(QLatin1String(name))); }

@@ -174,7 +174,7 @@ TEST(R720MRReadInputs, OutputsShowAndAnUnreadableSetTextIsNotSent)
 
 // ---- Through the window -------------------------------------------------------------------------
 
-constexpr int Port = 66;
+constexpr int ServiceFormsPort = 66;
 
 // The analogue input's text in the window's default units (mA).
 QString TheAinShownAt(quint16 raw)
@@ -193,7 +193,7 @@ protected:
         // The driver libraries of the build beside the program.
         ASSERT_TRUE(QFile::link((tarvix::test::TestBinDir() + QStringLiteral("/Drivers")),
                                 FilePath(QStringLiteral("Drivers"))));
-        RegisterComPort(Port, QString::fromStdString(Line.SlavePath()));
+        RegisterComPort(ServiceFormsPort, QString::fromStdString(Line.SlavePath()));
         Services->Install(SessionPauseSeam(), [](int) {});
         Folder = Scratch.filePath(QStringLiteral("legacy"));
         ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), Folder));
@@ -218,13 +218,13 @@ protected:
         ASSERT_TRUE(ProgramValues().ProjectOpen);
         emit Window->Utilities_Menu->aboutToShow();
         for (QAction* item : Window->SerialPortSetup_Menu->actions())
-            if (item->isVisible() && item->data().toInt() == Port)
+            if (item->isVisible() && item->data().toInt() == ServiceFormsPort)
                 item->trigger();
         TestPrompt().Clear();
     }
     void TearDown() override
     {
-        UnregisterComPort(Port);
+        UnregisterComPort(ServiceFormsPort);
         TProgramServicesTest::TearDown();
     }
 
@@ -641,12 +641,12 @@ protected:
     void SetUp() override
     {
         TProgramServicesTest::SetUp();
-        RegisterComPort(Port, QString::fromStdString(Line.SlavePath()));
+        RegisterComPort(ServiceFormsPort, QString::fromStdString(Line.SlavePath()));
         Services->Install(SessionPauseSeam(), [](int) {});
     }
     void TearDown() override
     {
-        UnregisterComPort(Port);
+        UnregisterComPort(ServiceFormsPort);
         TProgramServicesTest::TearDown();
     }
     peers::TR720UnitSimulator Line;
@@ -660,7 +660,7 @@ TEST_F(R720ReadInputs, TheInputRegistersAreShownInTheirUnits)
     ASSERT_TRUE(ProgramValues().ProjectOpen);
     emit Window->Utilities_Menu->aboutToShow();
     for (QAction* item : Window->SerialPortSetup_Menu->actions())
-        if (item->isVisible() && item->data().toInt() == Port)
+        if (item->isVisible() && item->data().toInt() == ServiceFormsPort)
             item->trigger();
     auto* unit = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(QStringLiteral("Reservoir")));
     ASSERT_NE(unit, nullptr);
@@ -718,7 +718,7 @@ TEST_F(R720ReadInputs, The720RMRShowsItsOutputsAndSetsThem)
     ASSERT_TRUE(ProgramValues().ProjectOpen);
     emit Window->Utilities_Menu->aboutToShow();
     for (QAction* item : Window->SerialPortSetup_Menu->actions())
-        if (item->isVisible() && item->data().toInt() == Port)
+        if (item->isVisible() && item->data().toInt() == ServiceFormsPort)
             item->trigger();
     TestPrompt().Clear();
     auto* unit = dynamic_cast<TUnit720RMR*>(Window->Session->Units()->FindByName(QStringLiteral("Sluice")));

@@ -39,7 +39,7 @@
 namespace tarvix::test {
 namespace {
 
-constexpr int Port = 64;
+constexpr int RoadPort = 64;
 
 // The progress display as the runs drive it: every main text in the order
 // it was shown (a text shown again in a row counts once).
@@ -67,7 +67,7 @@ protected:
         // The driver libraries and Wirelane beside the program.
         ASSERT_TRUE(QFile::link((tarvix::test::TestBinDir() + QStringLiteral("/Drivers")),
                                 FilePath(QStringLiteral("Drivers"))));
-        RegisterComPort(Port, QString::fromStdString(Line.SlavePath()));
+        RegisterComPort(RoadPort, QString::fromStdString(Line.SlavePath()));
         Line.ActAs240Unit("240 02");
         // The development switch chooses the unit classes as they are
         // registered: registered again with it.
@@ -77,7 +77,7 @@ protected:
     }
     void TearDown() override
     {
-        UnregisterComPort(Port);
+        UnregisterComPort(RoadPort);
         TProgramServicesTest::TearDown();
     }
 
@@ -94,12 +94,12 @@ protected:
         emit Window->Utilities_Menu->aboutToShow();
         QAction* portItem = nullptr;
         for (QAction* item : Window->SerialPortSetup_Menu->actions())
-            if (item->isVisible() && item->data().toInt() == Port)
+            if (item->isVisible() && item->data().toInt() == RoadPort)
                 portItem = item;
         ASSERT_NE(portItem, nullptr);
         EXPECT_EQ(portItem->text(), QStringLiteral("COM64"));
         portItem->trigger();
-        EXPECT_EQ(Window->Session->Project()->GetCommPort(), Port);
+        EXPECT_EQ(Window->Session->Project()->GetCommPort(), RoadPort);
     }
     // The unit's node selected; its unit page.
     TUnitPage* SelectUnit(TUnit* unit)

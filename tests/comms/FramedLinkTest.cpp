@@ -251,21 +251,21 @@ TEST_F(FramedTcpTest, AConfigurationLargerThanTheBufferIsRefused)
 
 // ---- Serial ----
 
-constexpr int Port = 44;
+constexpr int LinkPort = 44;
 
 class FramedSerialTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        tarvix::test::SetUpOnPeer(Comm, Port, Module.SlavePath());
+        tarvix::test::SetUpOnPeer(Comm, LinkPort, Module.SlavePath());
         ASSERT_TRUE(Comm.Open());
         ModuleState() = TModuleFirmwareState();
     }
     void TearDown() override
     {
         Comm.Close();
-        UnregisterComPort(Port);
+        UnregisterComPort(LinkPort);
     }
     void SetMode(TFramedModuleCore::TMode mode)
     {

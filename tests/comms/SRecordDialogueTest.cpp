@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int Port = 43;
+constexpr int DialoguePort = 43;
 
 std::vector<std::uint8_t> Bytes(int count, int seed)
 {
@@ -43,13 +43,13 @@ class SRecordDialogueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tarvix::test::SetUpOnPeer(Comm, Port, Module.SlavePath());
+        tarvix::test::SetUpOnPeer(Comm, DialoguePort, Module.SlavePath());
         ASSERT_TRUE(Comm.Open());
     }
     void TearDown() override
     {
         Comm.Close();
-        UnregisterComPort(Port);
+        UnregisterComPort(DialoguePort);
     }
 
     TModuleSimulator Module;

@@ -13,13 +13,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int Port = 44;
+constexpr int ModuleLinkPort = 44;
 
 class VVCommModuleLinkTest : public ::testing::Test
 {
 protected:
-    VVCommModuleLinkTest() { RegisterComPort(Port, QString::fromStdString(Module.SlavePath())); }
-    ~VVCommModuleLinkTest() override { UnregisterComPort(Port); }
+    VVCommModuleLinkTest() { RegisterComPort(ModuleLinkPort, QString::fromStdString(Module.SlavePath())); }
+    ~VVCommModuleLinkTest() override { UnregisterComPort(ModuleLinkPort); }
 
     TModuleSimulator Module;
 
@@ -29,11 +29,11 @@ private:
 
 TEST_F(VVCommModuleLinkTest, MadeForTheComPortAt9600Baud8N1AndNotOpen)
 {
-    const std::unique_ptr<IModuleLink> link = CreateModuleLink(Port);
+    const std::unique_ptr<IModuleLink> link = CreateModuleLink(ModuleLinkPort);
     const auto* serial = dynamic_cast<const TVVCommModuleLink*>(link.get());
     ASSERT_NE(serial, nullptr);
-    EXPECT_EQ(link->GetCommPort(), Port);
-    EXPECT_EQ(serial->Comm().GetCommPort(), Port);
+    EXPECT_EQ(link->GetCommPort(), ModuleLinkPort);
+    EXPECT_EQ(serial->Comm().GetCommPort(), ModuleLinkPort);
     EXPECT_EQ(serial->Comm().GetBaudIndex(), 3);
     EXPECT_EQ(serial->Comm().GetDataBitsIndex(), 4);
     EXPECT_EQ(serial->Comm().GetParity(), 0);
@@ -45,7 +45,7 @@ TEST_F(VVCommModuleLinkTest, MadeForTheComPortAt9600Baud8N1AndNotOpen)
 // function on the port does.
 TEST_F(VVCommModuleLinkTest, TheDialogueRunsOverTheLink)
 {
-    const std::unique_ptr<IModuleLink> link = CreateModuleLink(Port);
+    const std::unique_ptr<IModuleLink> link = CreateModuleLink(ModuleLinkPort);
     ASSERT_TRUE(link->Open());
     ASSERT_TRUE(link->IsOpen());
 

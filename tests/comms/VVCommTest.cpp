@@ -20,22 +20,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int Port = 41;
+constexpr int VVCommPort = 41;
 
 class VVCommTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        RegisterComPort(Port, QString::fromStdString(Peer.SlavePath()));
-        Comm.SetCommPort(Port);
+        RegisterComPort(VVCommPort, QString::fromStdString(Peer.SlavePath()));
+        Comm.SetCommPort(VVCommPort);
         Comm.SetBaudIndex(3);     // 9600
         Comm.SetDataBitsIndex(4); // 8
     }
     void TearDown() override
     {
         Comm.Close();
-        UnregisterComPort(Port);
+        UnregisterComPort(VVCommPort);
     }
     // Short one-byte waits, so that 251 reads of a silent line take a moment.
     void UseShortTimeouts()
@@ -66,7 +66,7 @@ TEST_F(VVCommTest, APortIsOpenedOnceAndByOneObject)
     EXPECT_TRUE(Comm.IsOpen());
 
     TVVComm other;
-    other.SetCommPort(Port);
+    other.SetCommPort(VVCommPort);
     other.SetDataBitsIndex(4);
     try {
         other.Open();
@@ -81,7 +81,7 @@ TEST_F(VVCommTest, APortIsOpenedOnceAndByOneObject)
     other.Close();
 
     TVVComm2 component;
-    component.SetCommPort(Port);
+    component.SetCommPort(VVCommPort);
     component.SetDataBits(db8);
     ASSERT_TRUE(component.Open());
     EXPECT_TRUE(component.Open()); // changes nothing
@@ -161,7 +161,7 @@ TEST_F(VVCommTest, StepLogRecordsEveryStep)
         EXPECT_TRUE(log.contains(step)) << step.toStdString();
 
     TVVComm bad;
-    bad.SetCommPort(Port);
+    bad.SetCommPort(VVCommPort);
     bad.SetDataBitsIndex(4);
     bad.SetLogFileName(QStringLiteral("/nonexistent/folder/steps.log"));
     try {
@@ -225,7 +225,7 @@ TEST_F(VVCommTest, WaitForPromptNeedsAPromptAfterTheExpectedText)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Incoming);
         TVVComm comm; // a fresh object: nothing received yet
-        comm.SetCommPort(Port);
+        comm.SetCommPort(VVCommPort);
         comm.SetDataBitsIndex(4);
         comm.SetTimeouts(1, 0, 2, 10, 100);
         ASSERT_TRUE(comm.Open());
@@ -346,7 +346,7 @@ TEST_F(VVCommTest, BytesCharactersAndPurges)
 TEST_F(VVCommTest, ComponentSendsAndReadsInItsReadMode)
 {
     TVVComm2 component;
-    component.SetCommPort(Port);
+    component.SetCommPort(VVCommPort);
     component.SetBaudRate(br9600);
     component.SetDataBits(db8);
     ASSERT_TRUE(component.Open());

@@ -12,21 +12,21 @@ using tarvix::peers::TScriptedPeer;
 
 namespace {
 
-constexpr int Port = 81;
+constexpr int QueryPort = 81;
 
 class SerialCommandQuery : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        RegisterComPort(Port, QString::fromStdString(Peer.SlavePath()));
-        Comm.SetCommPort(Port);
+        RegisterComPort(QueryPort, QString::fromStdString(Peer.SlavePath()));
+        Comm.SetCommPort(QueryPort);
         Comm.SetBaudIndex(3);     // 9600
         Comm.SetDataBitsIndex(4); // 8
         Comm.SetTimeouts(10, 0, 5, 0, 0);
         Comm.SetOnReceiveData([this](const QByteArray&, quint16) { ++CallerHandlerCalls; });
     }
-    void TearDown() override { UnregisterComPort(Port); }
+    void TearDown() override { UnregisterComPort(QueryPort); }
     // Whether the caller's handler is the port's again.
     bool CallerHandlerBack()
     {
@@ -67,7 +67,7 @@ TEST_F(SerialCommandQuery, NoUnitGivesFalseAfterEveryAttempt)
 
 TEST_F(SerialCommandQuery, APortThatDoesNotOpenRaisesWithTheHandlerBack)
 {
-    Comm.SetCommPort(Port + 1);
+    Comm.SetCommPort(QueryPort + 1);
     QString reply;
     EXPECT_ANY_THROW(SendCommandAndRead(Comm, 1, QStringLiteral("rv"), QStringLiteral("rv"), reply));
     EXPECT_TRUE(CallerHandlerBack());

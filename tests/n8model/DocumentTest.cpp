@@ -25,11 +25,6 @@ using namespace tarvix::test;
 
 const QDateTime FixedMoment(QDate(2024, 6, 1), QTime(8, 30, 0));
 
-quint32 IP(const char* text)
-{
-    return TextToIPAddress(QString::fromLatin1(text));
-}
-
 class TN8DocumentTest : public TN8ProjectTest
 {
 protected:

@@ -24,11 +24,6 @@ namespace {
 
 using namespace tarvix::test;
 
-quint32 IP(const char* text)
-{
-    return TextToIPAddress(QString::fromLatin1(text));
-}
-
 TXMLNode TableOf(TXMLConfig& document, const QString& group, const QString& table)
 {
     return FindPath(document.DocumentElement(), {"group=" + group, "table=" + table});

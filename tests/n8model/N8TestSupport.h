@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/objects/ObjectBasic.h"
+#include "foundation/text/Utilities.h"
 #include "foundation/xml/XMLBase.h"
 
 #include "common/TestSupport.h"
@@ -18,6 +19,12 @@ namespace tarvix::test {
 
 constexpr TConfigVersion N8V256{0, 256};
 constexpr TConfigVersion N8V257{0, 257};
+
+// An IP address from its dotted text.
+inline quint32 IP(const char* text)
+{
+    return TextToIPAddress(QString::fromLatin1(text));
+}
 
 // A document that counts its saves and writes nothing.
 class TN8CountingDocument : public TXMLBase

@@ -12,11 +12,6 @@ namespace {
 
 using namespace tarvix::test;
 
-quint32 IP(const char* text)
-{
-    return TextToIPAddress(QString::fromLatin1(text));
-}
-
 // The interfaces of an N8 (eth0) or an N8M (radio, then eth0) unit.
 struct TInterfaces
 {

@@ -14,11 +14,6 @@ namespace {
 
 using namespace tarvix::test;
 
-quint32 IP(const char* text)
-{
-    return TextToIPAddress(QString::fromLatin1(text));
-}
-
 TXMLNode NewConfig(TXMLBase& document)
 {
     document.LoadFromBytes("<group name=\"N8Config\"/>");

@@ -18,7 +18,7 @@ namespace {
 
 using namespace tarvix::test;
 
-const QDateTime FixedMoment(QDate(2024, 3, 5), QTime(13, 5, 7));
+const QDateTime UnitMoment(QDate(2024, 3, 5), QTime(13, 5, 7));
 
 TEST(N8Versions, VersionTextsToWord)
 {
@@ -95,7 +95,7 @@ protected:
     void SetUp() override
     {
         TN8ProjectTest::SetUp();
-        FClock.emplace(N8ClockSeam(), [] { return FixedMoment; });
+        FClock.emplace(N8ClockSeam(), [] { return UnitMoment; });
     }
     void TearDown() override
     {
@@ -179,7 +179,7 @@ TEST_F(TN8UnitTest, GoldenSkeletons)
     TUnitN8M* mesh = AddN8M(14);
     mesh->SetUnitName("Mesh Node");
     ExpectGolden(SavedDocument(*mesh), "n8model/SkeletonN8M.xml");
-    EXPECT_EQ(unit->GetConfigVersionStamp(), DateTimeToText(FixedMoment, GetDateFormatSettings()));
+    EXPECT_EQ(unit->GetConfigVersionStamp(), DateTimeToText(UnitMoment, GetDateFormatSettings()));
     EXPECT_EQ(unit->GetConfigVersionStamp(), "5-Mar-2024 1:05:07 PM");
 }
 

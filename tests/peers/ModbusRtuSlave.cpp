@@ -13,7 +13,7 @@ namespace tarvix::peers {
 
 namespace {
 
-modbus_t* Context(void* context)
+modbus_t* RtuContext(void* context)
 {
     return static_cast<modbus_t*>(context);
 }
@@ -23,7 +23,7 @@ modbus_mapping_t* Mapping(void* mapping)
     return static_cast<modbus_mapping_t*>(mapping);
 }
 
-int WordAt(const std::string& bytes, std::size_t at)
+int RtuWordAt(const std::string& bytes, std::size_t at)
 {
     return (static_cast<std::uint8_t>(bytes[at]) << 8) | static_cast<std::uint8_t>(bytes[at + 1]);
 }
@@ -80,9 +80,9 @@ TModbusRtuSlave::TModbusRtuSlave(int slave, int count) : FCount(count), FSlave(s
     FMapping = modbus_mapping_new(count, count, count, count);
     if (!FContext || !FMapping)
         throw std::runtime_error("no libmodbus slave");
-    modbus_set_slave(Context(FContext), slave);
-    modbus_set_socket(Context(FContext), FServer);
-    modbus_set_indication_timeout(Context(FContext), 0, 20000);
+    modbus_set_slave(RtuContext(FContext), slave);
+    modbus_set_socket(RtuContext(FContext), FServer);
+    modbus_set_indication_timeout(RtuContext(FContext), 0, 20000);
     FThread = std::thread([this] { Serve(); });
     Start();
 }
@@ -93,7 +93,7 @@ TModbusRtuSlave::~TModbusRtuSlave()
     ::close(FRelay);
     ::close(FServer);
     modbus_mapping_free(Mapping(FMapping));
-    modbus_free(Context(FContext));
+    modbus_free(RtuContext(FContext));
 }
 
 void TModbusRtuSlave::Shutdown()
@@ -113,19 +113,19 @@ void TModbusRtuSlave::Serve()
 {
     while (!FStopping) {
         std::uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
-        const int length = modbus_receive(Context(FContext), query);
+        const int length = modbus_receive(RtuContext(FContext), query);
         if (length <= 0)
             continue; // a time-out, another slave's request or a broken frame
         TRequest request;
         request.Frame.assign(reinterpret_cast<const char*>(query), std::size_t(length));
         request.Function = query[1];
         if (length >= 6) {
-            request.Start = WordAt(request.Frame, 2);
-            request.Quantity = WordAt(request.Frame, 4);
+            request.Start = RtuWordAt(request.Frame, 2);
+            request.Quantity = RtuWordAt(request.Frame, 4);
         }
         std::lock_guard<std::mutex> guard(FLock);
         FRequests.push_back(request);
-        const int replyLength = modbus_reply(Context(FContext), query, length, Mapping(FMapping));
+        const int replyLength = modbus_reply(RtuContext(FContext), query, length, Mapping(FMapping));
         const std::string reply = replyLength > 0 ? ReadExactly(FRelay, replyLength) : std::string();
         AfterRequest(request);
         if (FFault != TFault::Silent && !reply.empty())

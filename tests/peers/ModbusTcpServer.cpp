@@ -14,17 +14,17 @@ namespace tarvix::peers {
 
 namespace {
 
-modbus_t* Context(void* context)
+modbus_t* TcpContext(void* context)
 {
     return static_cast<modbus_t*>(context);
 }
 
-modbus_mapping_t* Mapping(void* mapping)
+modbus_mapping_t* TcpMapping(void* mapping)
 {
     return static_cast<modbus_mapping_t*>(mapping);
 }
 
-int WordAt(const std::uint8_t* bytes, int at)
+int TcpWordAt(const std::uint8_t* bytes, int at)
 {
     return (bytes[at] << 8) | bytes[at + 1];
 }
@@ -37,13 +37,13 @@ TModbusTcpServer::TModbusTcpServer(int count)
     FMapping = modbus_mapping_new(count, count, count, count);
     if (!FContext || !FMapping)
         throw std::runtime_error("no libmodbus server");
-    FListen = modbus_tcp_listen(Context(FContext), 1);
+    FListen = modbus_tcp_listen(TcpContext(FContext), 1);
     sockaddr_in address{};
     socklen_t size = sizeof address;
     if (FListen < 0 || ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &size) != 0)
         throw std::runtime_error("no TCP port for the Modbus server");
     FPort = ntohs(address.sin_port);
-    modbus_set_indication_timeout(Context(FContext), 0, 50000);
+    modbus_set_indication_timeout(TcpContext(FContext), 0, 50000);
     FThread = std::thread([this] { Run(); });
 }
 
@@ -52,29 +52,29 @@ TModbusTcpServer::~TModbusTcpServer()
     FStopping = true;
     if (FThread.joinable())
         FThread.join();
-    modbus_close(Context(FContext));
+    modbus_close(TcpContext(FContext));
     if (FListen >= 0)
         ::close(FListen);
-    modbus_mapping_free(Mapping(FMapping));
-    modbus_free(Context(FContext));
+    modbus_mapping_free(TcpMapping(FMapping));
+    modbus_free(TcpContext(FContext));
 }
 
 std::uint16_t TModbusTcpServer::HoldingRegister(int address) const
 {
     std::lock_guard<std::mutex> guard(FLock);
-    return Mapping(FMapping)->tab_registers[address];
+    return TcpMapping(FMapping)->tab_registers[address];
 }
 
 void TModbusTcpServer::SetHoldingRegister(int address, std::uint16_t value)
 {
     std::lock_guard<std::mutex> guard(FLock);
-    Mapping(FMapping)->tab_registers[address] = value;
+    TcpMapping(FMapping)->tab_registers[address] = value;
 }
 
 bool TModbusTcpServer::Coil(int address) const
 {
     std::lock_guard<std::mutex> guard(FLock);
-    return Mapping(FMapping)->tab_bits[address] != 0;
+    return TcpMapping(FMapping)->tab_bits[address] != 0;
 }
 
 void TModbusTcpServer::SetLoopback(int writeBase)
@@ -98,25 +98,25 @@ void TModbusTcpServer::Run()
             if (::poll(&p, 1, 5) <= 0)
                 continue;
             int listen = FListen;
-            connected = modbus_tcp_accept(Context(FContext), &listen) >= 0;
+            connected = modbus_tcp_accept(TcpContext(FContext), &listen) >= 0;
             continue;
         }
         std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
-        const int length = modbus_receive(Context(FContext), query);
+        const int length = modbus_receive(TcpContext(FContext), query);
         if (length == 0)
             continue; // not for this server
         if (length < 0) {
             if (errno == ETIMEDOUT)
                 continue;
-            modbus_close(Context(FContext));
+            modbus_close(TcpContext(FContext));
             connected = false;
             continue;
         }
         std::lock_guard<std::mutex> guard(FLock);
-        FRequests.push_back({query[7], WordAt(query, 8), WordAt(query, 10)});
-        modbus_reply(Context(FContext), query, length, Mapping(FMapping));
+        FRequests.push_back({query[7], TcpWordAt(query, 8), TcpWordAt(query, 10)});
+        modbus_reply(TcpContext(FContext), query, length, TcpMapping(FMapping));
         const TRequest& request = FRequests.back();
-        auto* mapping = Mapping(FMapping);
+        auto* mapping = TcpMapping(FMapping);
         if (FLoopbackBase >= 0 && request.Function == 16 && request.Start >= FLoopbackBase)
             for (int i = 0; i < request.Quantity; ++i) {
                 const int from = request.Start + i;

@@ -3,6 +3,7 @@
 #include "comms/framed/DebugSocket.h"
 #include "comms/framed/FramedLink.h"
 #include "comms/framed/ModbusTcp.h"
+#include "foundation/widgets/NamedControls.h"
 #include "views/ViewsServices.h"
 #include "views/commslog/TheSocketForm.h"
 
@@ -29,13 +30,6 @@
 #include <cmath>
 
 namespace {
-
-template <class W> W* Named(const char* name, QWidget* parent)
-{
-    auto* widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QString TimeOfDay()
 {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QColor ErrorRed(255, 0, 0);
+const QColor DiagErrorRed(255, 0, 0);
 
 // Four significant digits, shown with two decimals; larger numbers in the
 // exponent form.

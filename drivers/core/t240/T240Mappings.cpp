@@ -9,9 +9,9 @@ namespace tarvix::drivers::t240 {
 
 namespace {
 
-constexpr long MemoryStart = 0xB634;
-constexpr long MemoryEnd = 0xB6AE;   // the last word
-constexpr long FirstBeyond = 0xB6AF; // a record must end before it
+constexpr long MappingsStart = 0xB634;
+constexpr long MappingsLastWord = 0xB6AE; // the last word
+constexpr long FirstBeyond = 0xB6AF;      // a record must end before it
 constexpr long PointerLowest = 0xB632;
 constexpr long PointerHighest = 0xB6B0;
 
@@ -19,18 +19,18 @@ constexpr long PointerHighest = 0xB6B0;
 
 bool TT240Driver::ClearMappings()
 {
-    return WriteWord(MemoryStart, EndOfList);
+    return WriteWord(MappingsStart, EndOfList);
 }
 
 bool TT240Driver::StartProgrammingMapping()
 {
-    FPointer = MemoryStart;
+    FPointer = MappingsStart;
     return true;
 }
 
 bool TT240Driver::StartReadingMapping()
 {
-    FPointer = MemoryStart;
+    FPointer = MappingsStart;
     return true;
 }
 
@@ -95,7 +95,7 @@ bool TT240Driver::ProgramAMapping(const TMappingIn& mapping)
 
 bool TT240Driver::StopProgrammingMapping()
 {
-    if (FPointer < PointerLowest || FPointer > MemoryEnd)
+    if (FPointer < PointerLowest || FPointer > MappingsLastWord)
         return true;
     if (!WriteWord(FPointer, EndOfList)) {
         FError = EndMarkerError();

@@ -24,7 +24,7 @@ namespace {
 
 const QColor LabelInvalid(Qt::red);
 
-void SetLabelColour(QLabel* label, const QColor& colour)
+void SetMappingLabelColour(QLabel* label, const QColor& colour)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -440,7 +440,7 @@ void TForm_ViewModbusTCPMapping::UpdateApply()
     const bool localOk =
         CheckSelectorRegister(LocalSelector, FUnit != nullptr, false, Label_LocalReg, Label_AddressDescriptionLocal) &&
         !LocalSelector->IsNone();
-    SetLabelColour(Label_AddressDescriptionLocal, LabelInvalid);
+    SetMappingLabelColour(Label_AddressDescriptionLocal, LabelInvalid);
     BitBtn_OK->setEnabled(ComboBox_Direction->currentIndex() >= 0 && RegisterType() >= 0 &&
                           ComboBox_NetworkAddress->currentIndex() >= 0 && failOk && localOk);
 }
