@@ -71,6 +71,13 @@ function(tarvix_unity target)
     list(APPEND unity_sources ${file})
   endif()
   set_source_files_properties(${batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  # GCC takes the sources a batch includes for headers, and a class there
+  # that uses a type of its source's anonymous namespace for one that every
+  # includer would define apart; each source is included once.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${unity_sources} TARGET_DIRECTORY ${target} PROPERTIES
+      COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
   target_sources(${target} PRIVATE ${unity_sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
