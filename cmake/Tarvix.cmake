@@ -1,6 +1,6 @@
 # Build helpers shared by every folder.
 
-set(TARVIX_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+set(TARVIX_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Woverloaded-virtual -Wsuggest-override)
 
 # Precompiled headers (cmake/pch/): the standard library's and Qt's headers
 # most sources include, with GoogleTest's for the tests, compiled once per
