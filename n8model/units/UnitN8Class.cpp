@@ -240,6 +240,16 @@ void TUnitN8Class::UnlinkMappings()
 
 // ---- Answers ----------------------------------------------------------------------------------------
 
+void TUnitN8Class::DeleteUnit()
+{
+    // The unit's node and its pages go before the unit does.
+    try {
+        BroadcastToObservers(omRefresh);
+    } catch (...) {
+    }
+    TUnit::DeleteUnit();
+}
+
 bool TUnitN8Class::ConfirmDelete()
 {
     IUnitList* units = GetUnitList();

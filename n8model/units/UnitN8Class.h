@@ -64,6 +64,7 @@ public:
 
     // ---- Answers of the N8 family ----
     bool ConfirmDelete() override;
+    void DeleteUnit() override;
     void RefreshLegacyWriteMappings() override;
     void BindToXML(TXMLBase* document, TXMLNode unitElement) override;
     void RefreshAddresses() override;

@@ -427,6 +427,9 @@ protected:
     }
     void AssignBroadcastAddress(int address) { FBroadcastAddress = address; }
 
+    // Tells the unit's observers (its tree nodes and pages) of a change.
+    void BroadcastToObservers(int code);
+
 private:
     // LoadConfigurationFile, answering the file that was loaded.
     bool LoadConfigurationFileAs(QObject* form, QString& fileName, bool withDialog);
@@ -434,7 +437,6 @@ private:
     void CreateFrameworkFields();
     // The note and the programmed flag, kept in the unit's element.
     void CreateUnitElementFields();
-    void BroadcastToObservers(int code);
     QString RadioAddressText() const;
     int ShowForm(std::unique_ptr<IUnitLoadForm> form, TUnitBase* connectedUnit);
     // A selector of the registered I/O selector class for the unit.

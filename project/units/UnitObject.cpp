@@ -402,18 +402,21 @@ bool TUnit::ConfirmAndDelete()
 
 void TUnit::DeleteRecords()
 {
-    if (GetDataInProjectXML()) {
-        TUnitBase::DeleteRecords();
-        return;
-    }
     if (FMaps)
         FMaps->DeleteAllMappings(true);
     if (FAddresses)
         FAddresses->DeleteAll();
     if (FInputOutputs)
         FInputOutputs->DeleteAll();
+    // Every unit has its Units row, also one whose settings the project
+    // file keeps: the project is loaded from the rows, so a row left behind
+    // would bring the unit back.
     if (TUnitsDB* table = UnitsDB())
         table->DeleteByID(GetUnitID());
+    if (GetDataInProjectXML()) {
+        TUnitBase::DeleteRecords();
+        return;
+    }
     try {
         TUnitBase::DeleteRecords();
     } catch (const std::exception&) {

@@ -234,7 +234,8 @@ public:
     bool ChangeAddress(int address) override;
     bool ConfirmAndDelete() override;
     void DeleteRecords() override;
-    void DeleteUnit();
+    // Removes the unit's records (its rows, its element of the project file).
+    virtual void DeleteUnit();
 
     // ---- Unit type ---------------------------------------------------------------------------
     const TUnitTypeCapabilities& Capabilities() const { return FCapabilities; }

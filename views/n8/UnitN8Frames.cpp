@@ -376,7 +376,8 @@ void TFrame_ViewUnitBase::RunDeferred(int command, quint32 first, quint32 second
     if (first == 0 || second == 0 || first != cookies[0] || second != cookies[1])
         return;
     cookies[0] = cookies[1] = 0;
-    if (!FUnit)
+    // The unit may have gone meanwhile (deleted or replaced elsewhere).
+    if (!FUnit || !TObjectBasic::IsValidObject(FUnit))
         return;
     try {
         if (command == DeferredLoad) {

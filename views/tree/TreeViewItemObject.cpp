@@ -186,9 +186,19 @@ TTreeViewUnitNode* TTreeViewUnitNode::AsTreeViewUnitNode()
     return this;
 }
 
+namespace {
+
+// The unit a node stands for, while it lives.
+TUnitBase* LiveUnit(TObjectBase* bound)
+{
+    return bound && TObjectBasic::IsValidObject(bound) ? dynamic_cast<TUnitBase*>(bound) : nullptr;
+}
+
+} // namespace
+
 TUnitBase* TTreeViewUnitNode::GetUnit() const
 {
-    return dynamic_cast<TUnitBase*>(GetBoundObject());
+    return LiveUnit(GetBoundObject());
 }
 
 void TTreeViewUnitNode::DeleteUnit()
@@ -237,7 +247,7 @@ void TTreeViewUnitDetailNode::DetachFromModel()
 
 TUnitBase* TTreeViewUnitDetailNode::GetUnit() const
 {
-    return dynamic_cast<TUnitBase*>(GetBoundObject());
+    return LiveUnit(GetBoundObject());
 }
 
 // ---- Setting groups ----------------------------------------------------------------------------------

@@ -616,6 +616,57 @@ TEST_F(Session, AnErrorInADialogIsShownAndTheProgramGoesOn)
     EXPECT_FALSE(savingError.isEmpty());
 }
 
+// An N8 broadcast group retyped as a 240-1 from the tree's menu: one unit
+// at its address afterwards, the project opened again with the new unit
+// selected, and an N8 page's "Delete Unit" on the unit it shows.
+TEST_F(Session, AnN8UnitRetypedThenTheProjectReopenedAndAnotherN8UnitDeleted)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("n8"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/n8")), folder));
+    const QStringList units = {QStringLiteral("Irrigation"), QStringLiteral("Units")};
+    const auto captions = [this, units] {
+        QStringList names;
+        const QModelIndex parent = Node(units);
+        for (int row = 0; parent.isValid() && row < parent.model()->rowCount(parent); ++row)
+            names.append(parent.model()->index(row, 0, parent).data().toString());
+        return names;
+    };
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode(units + QStringList{QStringLiteral("All Valves")});
+        User.Trigger(window.Tree->CopyTo_MenuItem);
+        ChooseUnitType(User, QStringLiteral("240-1"));
+        User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
+        User.WaitIdle(QStringLiteral("retyped"));
+        User.Check(QStringLiteral("one All Valves, the 240-1 at 7"), [&] {
+            QStringList shown = captions();
+            shown.sort();
+            EXPECT_EQ(shown, (QStringList{QStringLiteral("All Valves"), QStringLiteral("Mesh Relay"),
+                                          QStringLiteral("North Field")}));
+            TUnit* unit = window.Tree->SelectedUnit();
+            ASSERT_NE(unit, nullptr);
+            EXPECT_EQ(unit->GetStoredTypeName(), QStringLiteral("240-1"));
+            EXPECT_EQ(unit->GetAddressText(), QStringLiteral("7"));
+        });
+        // Open Project with the new unit still selected.
+        OpenProject(folder);
+        User.Check(QStringLiteral("reopened: the same three units"), [&] {
+            EXPECT_EQ(captions(), (QStringList{QStringLiteral("All Valves"), QStringLiteral("Mesh Relay"),
+                                               QStringLiteral("North Field")}));
+            EXPECT_EQ(window.Session->Units()->GetCount(), 3);
+        });
+        SelectNode(units + QStringList{QStringLiteral("Mesh Relay")});
+        User.Click(QStringLiteral("Delete Unit"), Control(QStringLiteral("Button_DeleteUnit")));
+        User.Answer(QStringLiteral("Are you sure you want to delete unit 'Mesh Relay'"), QStringLiteral("Yes"));
+        User.WaitIdle(QStringLiteral("deleted, still running"));
+        User.Check(QStringLiteral("Mesh Relay gone"), [&] {
+            EXPECT_EQ(captions(), (QStringList{QStringLiteral("All Valves"), QStringLiteral("North Field")}));
+        });
+        Exit(QStringLiteral("No"));
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // Each stored project opens in the running program, one after the other,
 // and the program ends cleanly with the last one open (the sanitizer build
 // runs this one too: tools/sanitize.sh).

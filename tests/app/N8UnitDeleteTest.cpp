@@ -1,0 +1,195 @@
+// Deleting and retyping N8-family units of the stored N8 project through
+// the window: the unit leaves the tree, its frames, Config.Dat and its rows
+// at once; reopened, the project holds exactly what the user left; nothing
+// runs afterwards on the unit or page that went.
+#include "FixtureProjects.h"
+
+#include "app/dialogs/UnitTypeForm.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/mainwindow/UnitController.h"
+#include "app/pages/NodeKinds.h"
+#include "project/folder/ProjectObject.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+#include "views/n8/UnitN8Frames.h"
+#include "views/tree/FrameViewConfigNavigator.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTest>
+#include <QTreeView>
+
+namespace tarvix::test {
+namespace {
+
+class N8UnitDelete : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        Folder = Scratch.filePath(QStringLiteral("n8"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), Folder));
+        Open();
+    }
+
+    void Open()
+    {
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        TestPrompt().Clear();
+    }
+    void Reopen()
+    {
+        // Opening closes the open project first.
+        Open();
+    }
+
+    TTreeController& Tree() const { return *Window->Tree; }
+    TUnits& Units() const { return *Window->Session->Units(); }
+    TTreeNode* UnitsNode() const
+    {
+        TTreeNode* project = Tree().ProjectNode();
+        for (int index = 0; project && index < project->GetCount(); ++index)
+            if (project->GetChild(index)->GetText() == QLatin1String("Units"))
+                return project->GetChild(index);
+        return nullptr;
+    }
+    QStringList UnitCaptions() const
+    {
+        QStringList captions;
+        const TTreeNode* units = UnitsNode();
+        for (int index = 0; units && index < units->GetCount(); ++index)
+            captions.append(units->GetChild(index)->GetText());
+        return captions;
+    }
+    // "name type address" of every unit of the list, in list order.
+    QStringList ListedUnits() const
+    {
+        QStringList units;
+        for (int index = 0; index < Units().GetCount(); ++index)
+            if (const TUnit* unit = Units().UnitItem(index))
+                units.append(unit->GetUnitName() + u' ' + unit->GetStoredTypeName() + u' ' + unit->GetAddressText());
+        return units;
+    }
+    TTreeNode* UnitNode(const QString& caption) const
+    {
+        TTreeNode* units = UnitsNode();
+        for (int index = 0; units && index < units->GetCount(); ++index)
+            if (units->GetChild(index)->GetText() == caption)
+                return units->GetChild(index);
+        return nullptr;
+    }
+    bool Click(TTreeNode* node)
+    {
+        QTreeView* view = Tree().TreeView();
+        const QModelIndex index = Tree().TreeModel()->IndexOf(node);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        return Tree().Selected() == node;
+    }
+    // "Change Unit Type" of the tree's menu to `type`, the address kept.
+    void ChangeTypeTo(const QString& type)
+    {
+        TestPrompt().Answer(mrNo); // "Do you wish to manually select the address?"
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([type](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(type, Qt::MatchFixedString));
+            form.OK_BitBtn->click();
+        });
+        Tree().CopyTo_MenuItem->trigger();
+    }
+    // The "Type name" of each unit element of Config.Dat (UTF-16 with its
+    // byte order mark), in file order.
+    QStringList ConfigDatUnits() const
+    {
+        const QByteArray bytes = ReadFileBytes(Folder + QStringLiteral("/Config.Dat"));
+        const QString text = QStringDecoder(QStringDecoder::Utf16)(bytes);
+        static const QRegularExpression element(QStringLiteral("<Unit [^>]*Type=\"([^\"]*)\" name=\"([^\"]*)\""));
+        QStringList units;
+        for (const QRegularExpressionMatch& match : element.globalMatch(text))
+            units.append(match.captured(1) + u' ' + match.captured(2));
+        return units;
+    }
+
+    QString Folder;
+};
+
+TEST_F(N8UnitDelete, DeletedFromItsPageTheUnitLeavesTheProjectForGood)
+{
+    ASSERT_TRUE(Click(UnitNode(QStringLiteral("All Valves"))));
+    auto* page = Window->findChild<TFrame_ViewUnitBase*>();
+    ASSERT_NE(page, nullptr);
+    TestPrompt().Answer(mrYes);
+    page->Button_DeleteUnit->click();
+    ASSERT_TRUE(WaitUntil([&] { return UnitNode(QStringLiteral("All Valves")) == nullptr; }, 5000));
+    EXPECT_EQ(UnitCaptions(), (QStringList{QStringLiteral("Mesh Relay"), QStringLiteral("North Field")}));
+    EXPECT_EQ(ConfigDatUnits(), (QStringList{QStringLiteral("N8 North Field"), QStringLiteral("N8M Mesh Relay")}));
+
+    Reopen();
+    EXPECT_EQ(UnitCaptions(), (QStringList{QStringLiteral("Mesh Relay"), QStringLiteral("North Field")}));
+    EXPECT_EQ(Units().GetCount(), 2) << ListedUnits().join(u'\n').toStdString();
+}
+
+TEST_F(N8UnitDelete, ChangingAnN8UnitsTypeLeavesOneUnitAtItsAddress)
+{
+    ASSERT_TRUE(Click(UnitNode(QStringLiteral("All Valves"))));
+    ChangeTypeTo(QStringLiteral("240-1"));
+
+    // One "All Valves": the new unit, selected; the old node is gone.
+    EXPECT_EQ(UnitCaptions().count(QStringLiteral("All Valves")), 1) << UnitCaptions().join(u',').toStdString();
+    TUnit* retyped = Tree().SelectedUnit();
+    ASSERT_NE(retyped, nullptr);
+    EXPECT_EQ(retyped->GetUnitName(), QStringLiteral("All Valves"));
+    EXPECT_EQ(retyped->GetStoredTypeName(), QStringLiteral("240-1"));
+    EXPECT_EQ(retyped->GetAddressText(), QStringLiteral("7"));
+    EXPECT_EQ(Units().GetCount(), 3);
+    EXPECT_FALSE(ConfigDatUnits().contains(QStringLiteral("N8B All Valves")));
+
+    // Every unit node of the tree stands for a unit of the project.
+    for (const QString& caption : UnitCaptions()) {
+        SCOPED_TRACE(caption.toStdString());
+        TTreeNode* node = UnitNode(caption);
+        ASSERT_NE(node, nullptr);
+        EXPECT_NE(Units().IndexOf(UnitOfNode(node)), -1);
+    }
+
+    Reopen();
+    EXPECT_EQ(ListedUnits().filter(QStringLiteral("All Valves")), QStringList{QStringLiteral("All Valves 240-1 7")})
+        << ListedUnits().join(u'\n').toStdString();
+    EXPECT_EQ(UnitCaptions().count(QStringLiteral("All Valves")), 1);
+}
+
+TEST_F(N8UnitDelete, AfterARetypeTheOtherN8PagesDeleteAndTheProjectReopens)
+{
+    // The retyped unit's page was shown before the change.
+    ASSERT_TRUE(Click(UnitNode(QStringLiteral("North Field"))));
+    ASSERT_TRUE(Click(UnitNode(QStringLiteral("All Valves"))));
+    ChangeTypeTo(QStringLiteral("240-1"));
+    ASSERT_NE(Tree().SelectedUnit(), nullptr);
+
+    // Open Project with the new unit selected.
+    Reopen();
+    EXPECT_EQ(UnitCaptions(),
+              (QStringList{QStringLiteral("All Valves"), QStringLiteral("Mesh Relay"), QStringLiteral("North Field")}));
+
+    // The N8 page's "Delete Unit" runs on the unit it shows.
+    ASSERT_TRUE(Click(UnitNode(QStringLiteral("Mesh Relay"))));
+    auto pages = Window->findChildren<TFrame_ViewUnitBase*>();
+    TFrame_ViewUnitBase* page = nullptr;
+    for (TFrame_ViewUnitBase* candidate : pages)
+        if (candidate->isVisibleTo(Window) && candidate->GetUnit() == Tree().SelectedUnit())
+            page = candidate;
+    ASSERT_NE(page, nullptr);
+    TestPrompt().Answer(mrYes);
+    page->Button_DeleteUnit->click();
+    ASSERT_TRUE(WaitUntil([&] { return UnitNode(QStringLiteral("Mesh Relay")) == nullptr; }, 5000));
+    EXPECT_EQ(UnitCaptions(), (QStringList{QStringLiteral("All Valves"), QStringLiteral("North Field")}));
+}
+
+} // namespace
+} // namespace tarvix::test
