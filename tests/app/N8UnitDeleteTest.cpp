@@ -1,7 +1,8 @@
 // Deleting and retyping N8-family units of the stored N8 project through
 // the window: the unit leaves the tree, its frames, Config.Dat and its rows
 // at once; reopened, the project holds exactly what the user left; nothing
-// runs afterwards on the unit or page that went.
+// runs afterwards on the unit or page that went. A legacy unit retyped as
+// an N8 unit the same.
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitTypeForm.h"
@@ -189,6 +190,25 @@ TEST_F(N8UnitDelete, AfterARetypeTheOtherN8PagesDeleteAndTheProjectReopens)
     page->Button_DeleteUnit->click();
     ASSERT_TRUE(WaitUntil([&] { return UnitNode(QStringLiteral("Mesh Relay")) == nullptr; }, 5000));
     EXPECT_EQ(UnitCaptions(), (QStringList{QStringLiteral("All Valves"), QStringLiteral("North Field")}));
+}
+
+// The other way: a legacy unit retyped as an N8 unit.
+TEST_F(N8UnitDelete, ALegacyUnitRetypedAsAnN8KeepsItsNameAndAddress)
+{
+    Folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), Folder));
+    Open();
+    ASSERT_TRUE(Click(UnitNode(QStringLiteral("Pump House"))));
+    ChangeTypeTo(QStringLiteral("N8"));
+    EXPECT_EQ(UnitCaptions().count(QStringLiteral("Pump House")), 1) << UnitCaptions().join(u',').toStdString();
+    EXPECT_EQ(ListedUnits().filter(QStringLiteral("Pump House")), QStringList{QStringLiteral("Pump House N8 5")});
+
+    Reopen();
+    EXPECT_EQ(ListedUnits().filter(QStringLiteral("Pump House")), QStringList{QStringLiteral("Pump House N8 5")})
+        << ListedUnits().join(u'\n').toStdString();
+    EXPECT_EQ(UnitCaptions().count(QStringLiteral("Pump House")), 1);
+    EXPECT_TRUE(ConfigDatUnits().contains(QStringLiteral("N8 Pump House")))
+        << ConfigDatUnits().join(u',').toStdString();
 }
 
 } // namespace
