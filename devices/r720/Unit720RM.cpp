@@ -263,12 +263,13 @@ bool TUnit720RM::IsExpectedModel(const QString& expected)
            reply.mid(4) == expected.mid(4);
 }
 
-bool TUnit720RM::GetUpdateTimeValue(QString& updateTime, QString& minimum, QString& maximum) const
+bool TUnit720RM::GetUpdateTimeValue(QString& time, quint8 /*ioType*/, bool /*allInputs*/, QString& maximum,
+                                    QString& minimum)
 {
-    updateTime = TimeCodeToWholeText(TextToTimeCode(updateTime));
+    time = TimeCodeToWholeText(TextToTimeCode(time));
     minimum = QStringLiteral("00:00:00:01");
     maximum = TimeCodeToWholeText(TimeCodeMinutesBase);
-    return false;
+    return true;
 }
 
 bool TUnit720RM::CheckMemoryState(bool stateOFails)

@@ -75,9 +75,13 @@ public:
     // more), the same first character and the same characters from the
     // fifth on: the family number (720 or 240) is not compared.
     bool IsExpectedModel(const QString& expected) override;
-    // The update time in its whole form, with the range "00:00:00:01" ..
-    // 22:18:08:00; false (it is no driver value).
-    bool GetUpdateTimeValue(QString& updateTime, QString& minimum, QString& maximum) const;
+    // The update time rounded to what the unit holds (a time code) in its
+    // whole form "DD:HH:MM:SS", with the range "00:00:00:01" .. 22:18:08:00.
+    // True: every text has such a form (one that is not a time holds 0).
+    bool GetUpdateTimeValue(QString& time, quint8 ioType, bool allInputs, QString& maximum, QString& minimum) override;
+    // Nothing to tell after programming: the unit is reset by the program
+    // sequence itself.
+    void AfterProgramming() override {}
 
     // ---- Register primitives ----------------------------------------------------------------------------
     bool ReadByteRegister(int reg, int& value);

@@ -12,6 +12,7 @@
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
 #include "project/folder/ProjectObject.h"
+#include "project/unitlist/UnitsObject.h"
 
 #include <cmath>
 
@@ -245,6 +246,34 @@ void TUnit720RMT::DeleteRecords()
 bool TUnit720RMT::HasMappings() const
 {
     return FBlockMaps && FBlockMaps->GetCount() > 0;
+}
+
+TMapping* TUnit720RMT::ValidateMappingSource(const QString& sourceIOName, const QStringList& repeaters, bool oneBased,
+                                             const QString& destinationIO, const QString& destinationRef,
+                                             bool /*invert*/)
+{
+    if (!FBlockMaps)
+        return nullptr;
+    // The source as the image names it: an address ("#" and a number) is
+    // the name of the unit's I/O there.
+    QString source = ToUnitIONumbering(sourceIOName, oneBased);
+    TUnitClassIO io;
+    if (const IUnitClassIOList* list = IOList();
+        list && IsHashRef(source) && list->FindIOByAddress(HashRefToAddress(source), true, io))
+        source = io.Name;
+    QStringList path;
+    for (const QString& repeater : repeaters) {
+        if (IsNoneUnitRef(repeater))
+            break;
+        path.append(repeater);
+    }
+    // The destination I/O stays as the destination names it: the compile
+    // has the destination unit resolve it (an N8 unit's legacy register, a
+    // gateway's channel).
+    FBlockMaps->AddSingleMapping(source, path, destinationRef, destinationRef, destinationIO);
+    FBlockMaps->SetModified(true);
+    FBlockMaps->SaveToFile();
+    return nullptr;
 }
 
 bool TUnit720RMT::HasMappingOnPath(const QString& destinationRef, const QString& destinationIO, bool oneBased,

@@ -101,6 +101,15 @@ public:
     bool EditUnitDetail(TUnitDetail* detail) override;
 
     // ---- Mappings --------------------------------------------------------------------------------------
+    // A single-register entry of the image from the source I/O (a name, or
+    // "#" and its address in the numbering `oneBased` says) over the
+    // repeaters (up to the first that is none) to the destination's I/O as
+    // the destination names it; the image is saved with it. Raises "Unable
+    // create mapping! Input not found." for a source the unit does not
+    // have. The entry is no mapping of a legacy list: the answer is always
+    // nil, and HasMappingOnPath finds the entry.
+    TMapping* ValidateMappingSource(const QString& sourceIOName, const QStringList& repeaters, bool oneBased,
+                                    const QString& destinationIO, const QString& destinationRef, bool invert) override;
     // A single-register entry of the image to the destination I/O over the
     // repeaters (up to the first that is none), the path given as a list
     // or one by one.
@@ -117,8 +126,9 @@ public:
     // The block-mapping report; "Report template not found" raised when it
     // cannot be prepared.
     void PrintMappingReport() override;
-    bool ProgramUpdateTime() { return true; }
-    bool ReadUpdateTime() { return true; }
+    // The unit has no update times of its own: nothing to write or read.
+    bool ProgramUpdateTime(const QString& /*time*/, int /*ioCode*/, int /*number*/) override { return true; }
+    bool ReadUpdateTime(QString& /*time*/, int /*ioCode*/, int /*number*/) override { return true; }
 
     // ---- Program and load ------------------------------------------------------------------------------
     // Compile, then the session: true when the unit took the configuration.

@@ -13,6 +13,7 @@
 #include "platform/wirelane/Wirelane.h"
 #include "project/folder/ProjectObject.h"
 #include "project/units/AddressesObject.h"
+#include "project/units/UnitInterfaces.h"
 
 #include <QThread>
 
@@ -615,7 +616,7 @@ void TUnitClass::AdoptConnectedAddress(bool newUnit)
 
 // ---- I/O lookups ----------------------------------------------------------------------------------
 
-bool TUnitClass::FindIOByName(const QString& name, TUnitClassIO& io) const
+bool TUnitClass::FindClassIOByName(const QString& name, TUnitClassIO& io) const
 {
     const IUnitClassIOList* list = IOList();
     return list && list->FindIOByName(name, io);
@@ -640,7 +641,7 @@ int TUnitClass::IOTypeByNumber(int reg) const
 int TUnitClass::IOTypeByName(const QString& name) const
 {
     TUnitClassIO io;
-    return FindIOByName(name, io) ? io.Type : IOTypeNone;
+    return FindClassIOByName(name, io) ? io.Type : IOTypeNone;
 }
 
 QString TUnitClass::GetIONumberText(int number) const
@@ -653,7 +654,7 @@ QString TUnitClass::GetIONumberText(int number) const
 int TUnitClass::IndexOfIOName(const QString& name) const
 {
     TUnitClassIO io;
-    return FindIOByName(name, io) ? io.Address : -1;
+    return FindClassIOByName(name, io) ? io.Address : -1;
 }
 
 TObjectBasic* TUnitClass::GetInputOutput(int number) const
@@ -698,7 +699,7 @@ bool TUnitClass::ResolveIOReference(const QString& ioText, bool keepSecondAddres
         return true;
     }
     TUnitClassIO io;
-    if (!FindIOByName(ioText, io))
+    if (!FindClassIOByName(ioText, io))
         return false;
     if (io.BitOffset != 0 && keepSecondAddress) {
         ioNumber = io.WordAddress;
@@ -723,4 +724,25 @@ bool TUnitClass::EditUnitDetail(TUnitDetail* detail)
         return false;
     detail->SetUnit(this);
     return detail->Edit();
+}
+
+namespace {
+
+// The details' lines as detail rows of the configuration report.
+class TConfiguredDetailRows : public IUnitDetailReport
+{
+public:
+    explicit TConfiguredDetailRows(IUnitReport& report) : FReport(report) {}
+    void AddLine(const QString& name, const QString& value) override { FReport.AddDetailRow(name, value); }
+
+private:
+    IUnitReport& FReport;
+};
+
+} // namespace
+
+void TUnitClass::AddUnitDetailsToReport(IUnitReport& report)
+{
+    TConfiguredDetailRows rows(report);
+    FUnitDetails.AddToReport(rows);
 }

@@ -120,6 +120,12 @@ public:
     // The detail edits itself with this unit as the form's unit; false
     // without a detail.
     bool EditUnitDetail(TUnitDetail* detail) override;
+    // The details' rows of the unit configuration report, after the
+    // unit-wide rows.
+    void AddUnitDetailsToReport(IUnitReport& report) override;
+    // The unit's own capture of the Communications Log (the 720R-MR's 4);
+    // 0: the unit has none and nothing starts.
+    int GetCommsCaptureKind() const override { return FCaptureKind; }
     virtual bool HasSecondaryAddressRegister() const { return FHasSecondaryAddressRegister; }
     QString GetIONumberText(int number) const override;
     int IndexOfIOName(const QString& name) const override;
@@ -212,7 +218,9 @@ protected:
     void ShowLogOnFailure() const;
 
 private:
-    bool FindIOByName(const QString& name, TUnitClassIO& io) const;
+    // The I/O list's point of that name as the configured units look it up (a pin:
+    // its output half); false without one.
+    bool FindClassIOByName(const QString& name, TUnitClassIO& io) const;
 
     quint8 FCaptureKind = 0;
     QString FExpectedModel;

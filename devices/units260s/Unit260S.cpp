@@ -456,12 +456,10 @@ bool TUnit260SBase::GetAinDebounceValue(QString& value, QString& maximum, QStrin
     return s260::NormaliseDebounce(value, maximum, minimum);
 }
 
-bool TUnit260SBase::GetUpdateTimeValue(TUpdateTime* updateTime, bool /*flag*/, QString& minimum, QString& maximum)
+bool TUnit260SBase::GetUpdateTimeValue(QString& time, quint8 /*ioType*/, bool /*allInputs*/, QString& maximum,
+                                       QString& minimum)
 {
-    if (updateTime) {
-        const quint16 ticks = s260::NormalisedUpdateTicks(UpdateTimeTextToSeconds(updateTime->GetUpdateTime()));
-        updateTime->SetUpdateTime(s260::UpdateTimeText(ticks));
-    }
+    time = s260::UpdateTimeText(s260::NormalisedUpdateTicks(UpdateTimeTextToSeconds(time)));
     minimum = SecondsToUpdateTimeText(1);
     maximum = s260::UpdateTimeText(0xFFFF);
     return true;

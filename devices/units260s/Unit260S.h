@@ -23,7 +23,6 @@
 
 class TInputOutputs;
 class TPulsedInputCount;
-class TUpdateTime;
 
 class TUnit260SBase : public TUnitClass
 {
@@ -52,7 +51,7 @@ public:
     // them. The I/O name at that address.
     QString GetIONumberTextByKind(int number, int address) const override;
     QString GetIONumberTextByKind(int number, int address, bool inputs) const;
-    TObjectBasic* GetInputOutputByKind(int number, int address) const;
+    TObjectBasic* GetInputOutputByKind(int number, int address) const override;
     // The module type (register 195) and its firmware (801).
     bool LogOn() override;
     bool ReadFirmwareVersionText(QString& text) override;
@@ -66,15 +65,17 @@ public:
     bool ReadConnectedUnitDetails(bool loading, bool newUnit) override;
 
     // ---- Commands of the main window -------------------------------------------------------------------
-    bool ProgramUnit();
-    void AfterProgramming();
-    bool LoadFromUnit(bool newUnit);
+    bool ProgramUnit() override;
+    void AfterProgramming() override;
+    bool LoadFromUnit(bool newUnit) override;
     // The RBX window for the module type on the project's COM port.
-    void ShowReadInputs();
+    void ShowReadInputs() override;
     // A value typed in, normalised to what the module can hold.
-    bool GetDinDebounceValue(QString& value, QString& maximum, QString& minimum);
-    bool GetAinDebounceValue(QString& value, QString& maximum, QString& minimum);
-    bool GetUpdateTimeValue(TUpdateTime* updateTime, bool flag, QString& minimum, QString& maximum);
+    bool GetDinDebounceValue(QString& value, QString& maximum, QString& minimum) override;
+    bool GetAinDebounceValue(QString& value, QString& maximum, QString& minimum) override;
+    // An update time in whole ticks of 0.032 s, at most 65535 (34:57), from
+    // the update-time text of 1 second up; true.
+    bool GetUpdateTimeValue(QString& time, quint8 ioType, bool allInputs, QString& maximum, QString& minimum) override;
 
     // ---- The module's configuration -----------------------------------------------------------------
     virtual void CompileDebounceRegisters();

@@ -482,11 +482,14 @@ TEST_F(Unit260S, IONumbersOfTheThreeAddresses)
 TEST_F(Unit260S, UpdateTimesAreNormalisedToWhatTheModuleHolds)
 {
     auto* unit = AddUnit<TUnit260S12>(QStringLiteral("260S-12 (AIN)"), 100);
-    TUpdateTime* time = Point(unit, QStringLiteral("AIN2"))->GetUpdateTime();
-    time->SetUpdateTime(QStringLiteral("00:01:00:00"));
+    TUpdateTime* point = Point(unit, QStringLiteral("AIN2"))->GetUpdateTime();
+    QString time = QStringLiteral("00:01:00:00");
     QString minimum, maximum;
-    ASSERT_TRUE(unit->GetUpdateTimeValue(time, false, minimum, maximum));
-    EXPECT_EQ(time->GetUpdateTime(), QStringLiteral("00:00:34:57"));
+    ASSERT_TRUE(unit->GetUpdateTimeValue(time, quint8(point->GetIOType()), false, maximum, minimum));
+    EXPECT_EQ(time, QStringLiteral("00:00:34:57"));
+    time = QStringLiteral("00:00:00:10");
+    ASSERT_TRUE(unit->GetUpdateTimeValue(time, quint8(point->GetIOType()), false, maximum, minimum));
+    EXPECT_EQ(time, QStringLiteral("00:00:00:10")) << "312 ticks";
     EXPECT_EQ(minimum, QStringLiteral("00:00:00:01"));
     EXPECT_EQ(maximum, QStringLiteral("00:00:34:57"));
     QString value = QStringLiteral("0.05");

@@ -2,6 +2,7 @@
 // identification and the text replies.
 #include "R720TestSupport.h"
 
+#include "legacy/io/IOCommon.h"
 #include "project/images/UserConfigEncrypt.h"
 
 using namespace tarvix::test;
@@ -149,14 +150,28 @@ TEST(Unit720RMVersion, ParseFirmwareVersion)
 
 TEST(Unit720RMUpdateTime, WholeTextAndRange)
 {
+    // The time as the unit holds it: hundredths up to 163.83 s, whole
+    // seconds up to 16384 s, then whole minutes (halves to even), at most
+    // 32768 minutes; a text that is no time holds 0.
+    const struct
+    {
+        const char* Typed;
+        const char* Held;
+    } cases[] = {
+        {"0:0:10:0", "00:00:10:00"},    {"00:05:00:45", "00:05:01:00"}, {"01:00:00:30", "01:00:00:00"},
+        {"30:00:00:00", "22:18:08:00"}, {"0:0:0:1.5", "00:00:00:00"},   {"-1", "00:00:00:00"},
+        {"00:00:00:00", "00:00:00:00"},
+    };
     TTestUnit720RM unit;
-    QString time = QStringLiteral("0:0:10:0");
-    QString minimum;
-    QString maximum;
-    EXPECT_FALSE(unit.GetUpdateTimeValue(time, minimum, maximum));
-    EXPECT_EQ(time, QStringLiteral("00:00:10:00"));
-    EXPECT_EQ(minimum, QStringLiteral("00:00:00:01"));
-    EXPECT_EQ(maximum, QStringLiteral("22:18:08:00"));
+    for (const auto& c : cases) {
+        QString time = QString::fromLatin1(c.Typed);
+        QString minimum;
+        QString maximum;
+        EXPECT_TRUE(unit.GetUpdateTimeValue(time, quint8(TIOType::DOT), false, maximum, minimum)) << c.Typed;
+        EXPECT_EQ(time, QLatin1String(c.Held)) << c.Typed;
+        EXPECT_EQ(minimum, QStringLiteral("00:00:00:01"));
+        EXPECT_EQ(maximum, QStringLiteral("22:18:08:00"));
+    }
 }
 
 } // namespace

@@ -170,6 +170,27 @@ bool TR720UnitSimulator::IsLoggedOn() const
     return FLoggedOn;
 }
 
+bool TR720UnitSimulator::IsMonitoring() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FTerminal == TTerminal::Monitor;
+}
+
+int TR720UnitSimulator::MonitorStarts() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FMonitorStarts;
+}
+
+bool TR720UnitSimulator::ReportRadioLine(const std::string& line)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FTerminal != TTerminal::Monitor)
+        return false;
+    SendLocked(line + "\r\n");
+    return true;
+}
+
 int TR720UnitSimulator::DigitalOutput(int number) const
 {
     std::lock_guard<std::mutex> guard(FLock);
@@ -220,7 +241,7 @@ void TR720UnitSimulator::OnByte(char byte, TPeerClock::time_point /*at*/)
     }
     FLine.push_back(byte);
     // The terminal commands act without a CR.
-    if (FLine == "RI" || FLine == "WD" || FLine == "WA") {
+    if (FLine == "RI" || FLine == "WD" || FLine == "WA" || FLine == "o7") {
         const std::string command = FLine;
         FLine.clear();
         FRequests.push_back(command);
@@ -228,6 +249,10 @@ void TR720UnitSimulator::OnByte(char byte, TPeerClock::time_point /*at*/)
             return;
         if (command == "RI") {
             SendLocked("RI  " + FModel + " >");
+        } else if (command == "o7") {
+            ++FMonitorStarts;
+            FTerminal = TTerminal::Monitor;
+            SendLocked("o7 \r\n");
         } else {
             SendLocked(command);
             FTerminal = command == "WD" ? TTerminal::DigitalNumber : TTerminal::AnalogueNumber;
@@ -278,6 +303,12 @@ void TR720UnitSimulator::HandleTerminal(char byte)
         SendLocked(">");
         return;
     }
+    case TTerminal::Monitor:
+        if (byte == '\r') {
+            FTerminal = TTerminal::Line;
+            SendLocked("\r\n>");
+        }
+        return;
     case TTerminal::Line:
         return;
     }

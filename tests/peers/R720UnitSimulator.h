@@ -23,7 +23,10 @@
 // unit also takes three commands without a CR: "RI" answers
 // "RI  <model> >"; "WD" answers "WD", takes the output number (one digit,
 // answered with itself) and "1" or "0", and answers ">"; "WA" likewise takes
-// the output number and four hexadecimal digits.
+// the output number and four hexadecimal digits. "o7" answers "o7 " and
+// starts the radio monitor: the unit then reports the radio messages a test
+// hands it (one line each) until a CR ends the monitor, answered with the
+// prompt.
 //
 // Writing 62 to register 64 validates the configuration; a reset then makes
 // it the unit's state. The answers to "RS" can be scripted (for a unit whose
@@ -76,6 +79,9 @@ public:
     void SetRssi(const std::string& text);
     // The "RO" line after the command; empty: built from the outputs.
     void SetOutputsReply(const std::string& text);
+    // A radio message line the monitor reports (sent only while it runs);
+    // false when the monitor is off.
+    bool ReportRadioLine(const std::string& line);
 
     // ---- Failures ----
     // The value text a read of the register answers (after "=").
@@ -90,6 +96,9 @@ public:
     int Resets() const;
     bool TransmissionsDisabled() const;
     bool IsLoggedOn() const;
+    bool IsMonitoring() const;
+    // How often the monitor was started.
+    int MonitorStarts() const;
     int DigitalOutput(int number) const;
     std::uint16_t AnalogueOutput(int number) const;
 
@@ -103,7 +112,8 @@ private:
         DigitalNumber,
         DigitalValue,
         AnalogueNumber,
-        AnalogueValue
+        AnalogueValue,
+        Monitor
     };
 
     void HandleLine(const std::string& request);
@@ -130,6 +140,7 @@ private:
     std::vector<std::string> FRequests;
     int FSilentAfter = -1;
     int FResets = 0;
+    int FMonitorStarts = 0;
     bool FTransmissionsDisabled = false;
     bool FLoggedOn = false;
     TTerminal FTerminal = TTerminal::Line;

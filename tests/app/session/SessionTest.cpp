@@ -25,6 +25,7 @@
 #include "peers/FtpPeer.h"
 #include "peers/LegacyUnitSimulator.h"
 #include "peers/N8TelnetPeer.h"
+#include "peers/R720UnitSimulator.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
@@ -663,6 +664,50 @@ TEST_F(Session, AnN8UnitRetypedThenTheProjectReopenedAndAnotherN8UnitDeleted)
             EXPECT_EQ(captions(), (QStringList{QStringLiteral("All Valves"), QStringLiteral("North Field")}));
         });
         Exit(QStringLiteral("No"));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The 720R-MT of the stored project written into a simulated unit from its
+// page: the program sequence resets the unit itself, so the write ends
+// without a message (other units ask to be powered down).
+TEST_F(Session, A720RMTWrittenFromItsPageEndsWithoutAMessage)
+{
+    tarvix::peers::TR720UnitSimulator line("T720R-MT");
+    RegisterComPort(SimulatedPort, QString::fromStdString(line.SlavePath()));
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        User.Then(
+            QStringLiteral("the unit holds the project's addresses; Serial Port Setup > COM64"), [] { return true; },
+            [&window, &line] {
+                const TUnit* reservoir =
+                    dynamic_cast<TUnit*>(window.Session->Units()->FindByName(QStringLiteral("Reservoir")));
+                ASSERT_NE(reservoir, nullptr);
+                line.SetWord(74, quint16(window.Session->Project()->GetSystemAddress()));
+                line.SetByte(76, quint8(reservoir->GetLowestAddress()));
+                line.SetByte(927,
+                             quint8(reservoir->GetSecondaryAddress() < 0 ? 255 : reservoir->GetSecondaryAddress()));
+                emit window.Utilities_Menu->aboutToShow();
+                for (QAction* item : window.SerialPortSetup_Menu->actions())
+                    if (item->isVisible() && item->data().toInt() == SimulatedPort) {
+                        item->trigger();
+                        return;
+                    }
+                ADD_FAILURE() << "no COM64 in Serial Port Setup";
+            });
+        SelectNode({QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Reservoir")});
+        User.Click(QStringLiteral("Program Unit"), Control(QStringLiteral("ProgramUnit_BitBtn")));
+        User.Answer(QStringLiteral("Write Configuration To Unit?"), QStringLiteral("Yes"));
+        User.WaitIdle(QStringLiteral("written, no message"));
+        User.Check(QStringLiteral("the unit took the configuration and was reset"), [&line] {
+            EXPECT_EQ(line.Byte(64), 62);
+            EXPECT_GE(line.Resets(), 1);
+        });
+        User.Trigger(window.Exit_Menu);
+        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
+                           QStringLiteral("No"));
     });
     EXPECT_EQ(code, 0);
 }

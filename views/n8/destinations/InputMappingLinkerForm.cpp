@@ -3,6 +3,7 @@
 #include "devices/units360/Unit360.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
+#include "legacy/io/InputOutput.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
@@ -256,9 +257,12 @@ void TForm_ViewInputMappingLinker::OKClick()
         if (row < 0 || row >= FDescriptions.size())
             return;
         const TIORegisterDescription& description = FDescriptions.at(row);
-        sourceIO = description.Owner && !description.Name.isEmpty()
-                       ? description.Name
-                       : QStringLiteral("#") + QString::number(description.Register);
+        // A legacy sender names its I/O point by the point's I/O name, not
+        // by the caption its description shows.
+        QString name = InputOutputIOName(dynamic_cast<TObjectBasic*>(description.Owner));
+        if (name.isEmpty() && description.Owner)
+            name = description.Name;
+        sourceIO = !name.isEmpty() ? name : QStringLiteral("#") + QString::number(description.Register);
     }
     QStringList path = FMapping->GetRepeaterPath();
     std::reverse(path.begin(), path.end());
