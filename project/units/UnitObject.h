@@ -696,6 +696,9 @@ public:
     virtual void PrintMappingReport();
     // The unit details' rows of the configuration report (none here).
     virtual void AddUnitDetailsToReport(IUnitReport& report);
+    // The word after the analogue sample time in the configuration report:
+    // "sec" here (units that keep it in minutes answer "min").
+    virtual QString SampleTimeUnitText() const;
 
     // Name from the type name and the base address ("_" and the secondary
     // address for units without outputs), then the address text.
