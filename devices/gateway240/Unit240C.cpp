@@ -1,5 +1,6 @@
 #include "devices/gateway240/Unit240C.h"
 
+#include "devices/gateway240/Details240G.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -330,6 +331,9 @@ void TUnit240C::SetIncomingMappingName(const TMappingV1InputRecord& record, cons
 TUnit240G::TUnit240G()
 {
     MutableCommands().Copy = true;
+    FDetails.Add(std::make_unique<TDetail240GTxRetries>(*this));
+    FDetails.Add(std::make_unique<TDetail240GNoAckTxNum>(*this));
+    FDetails.Add(std::make_unique<TDetail240GResetOnBufferEmpty>(*this));
 }
 
 TUnit240G::~TUnit240G() = default;
@@ -373,6 +377,24 @@ void TUnit240G::ApplyEthernetProtocol(bool onlyIfNeeded)
     } catch (const std::exception&) {
         // The unit keeps what it had; the settings reader said why.
     }
+}
+
+void TUnit240G::AddUnitDetails(IUnitDetailListView& view)
+{
+    FDetails.AddToList(view);
+}
+
+bool TUnit240G::EditUnitDetail(TUnitDetail* detail)
+{
+    if (!detail)
+        return false;
+    detail->SetUnit(this);
+    return detail->Edit();
+}
+
+void TUnit240G::AddUnitDetailsToReport(IUnitReport& report)
+{
+    FDetails.AddToUnitReport(report);
 }
 
 bool TUnit240G::HasPlainRadioAddress() const

@@ -15,6 +15,7 @@
 // buffer.
 #pragma once
 
+#include "devices/units/UnitDetails.h"
 #include "project/units/UnitObject.h"
 #include "project/units/V1IncomingDestination.h"
 
@@ -158,6 +159,15 @@ public:
     void LoadTypeCapabilities() override;
     bool AfterLoadFromUnit(bool loaded) override;
 
+    // ---- Unit details: the rows of the "Unit Details" list, the edit of one,
+    // the lines of the unit's report ---------------------------------------------------------------
+    void AddUnitDetails(IUnitDetailListView& view) override;
+    // The row's detail in the unit-detail form; false without a detail or
+    // when the form was cancelled.
+    bool EditUnitDetail(TUnitDetail* detail) override;
+    void AddUnitDetailsToReport(IUnitReport& report) override;
+    const TUnitDetails& GetUnitDetails() const { return FDetails; }
+
     bool Is240G() const override { return true; }
     bool SupportsBlockMappings() const override { return true; }
     bool IsMappingEndpointOnly() const override { return true; }
@@ -203,4 +213,5 @@ protected:
 
 private:
     bool FForceModbusTcp = false;
+    TUnitDetails FDetails;
 };
