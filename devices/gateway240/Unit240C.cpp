@@ -129,6 +129,15 @@ bool TUnit240C::FindIncomingMapping(TMapping* mapping, const QString& location, 
     return true;
 }
 
+QString TUnit240C::DescribeIO(int, int address, int outputNumber, int sourceAddress, const QList<int>& repeaters) const
+{
+    const TMaps240c* maps = GetMaps240c();
+    if (!maps)
+        return {};
+    const int location = maps->FindInputLocation(sourceAddress, repeaters, address, outputNumber + 1);
+    return location < 0 ? QString() : RegisterPrefix + QString::number(location);
+}
+
 void TUnit240C::GetMappableRange(int& first, int& last, QString& name) const
 {
     first = 0;
@@ -156,7 +165,7 @@ bool TUnit240C::IsValidIORegister(int reg) const
     return maps && reg >= 0 && reg < TMaps240c::LocationCount && maps->IsLocationFree(reg);
 }
 
-int TUnit240C::SelectRegister(QString& text, int runLength, int usageMode)
+int TUnit240C::SelectImageRegister(QString& text, int runLength, int usageMode)
 {
     TMaps240c* maps = GetMaps240c();
     return maps && maps->CheckRegisterControl(text, runLength, usageMode) ? 1 : 2;
@@ -175,7 +184,7 @@ int TUnit240C::SelectDestinationIO(QObject* owner, int /*kind*/, int& number)
 int TUnit240C::SelectRegister(QObject* /*owner*/, int kind, int& number)
 {
     QString text = QString::number(number);
-    if (SelectRegister(text, 1, kind) != 1)
+    if (SelectImageRegister(text, 1, kind) != 1)
         return 2;
     number = TextToIntDef(text, number);
     return 1;

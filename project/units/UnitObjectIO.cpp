@@ -130,7 +130,7 @@ QString TUnit::GetIODisplayName(const QString& ioText) const
     return caption.isEmpty() ? ioText : caption;
 }
 
-QString TUnit::DescribeIO(int, int address, int outputNumber, const QList<int>&) const
+QString TUnit::DescribeIO(int, int address, int outputNumber, int, const QList<int>&) const
 {
     if (IsType240C())
         return {};
