@@ -44,6 +44,9 @@ public:
     std::unique_ptr<IUnitMapList> CreateMaps() override;
     bool IsType240C() const override { return true; }
     bool UsesDriverLibrary() const override { return false; }
+    // The mapping list told the user how programming ended (the module reset
+    // or to be powered down): nothing more to say.
+    void AfterProgramming() override {}
     bool HasUnitDetails() const override { return false; }
     bool SupportsCommsFailTimes() const override { return true; }
     bool HasNoOutputs() const override { return false; }
