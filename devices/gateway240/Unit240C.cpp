@@ -1,5 +1,6 @@
 #include "devices/gateway240/Unit240C.h"
 
+#include "devices/gateway240/Details240G.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -128,6 +129,15 @@ bool TUnit240C::FindIncomingMapping(TMapping* mapping, const QString& location, 
     return true;
 }
 
+QString TUnit240C::DescribeIO(int, int address, int outputNumber, int sourceAddress, const QList<int>& repeaters) const
+{
+    const TMaps240c* maps = GetMaps240c();
+    if (!maps)
+        return {};
+    const int location = maps->FindInputLocation(sourceAddress, repeaters, address, outputNumber + 1);
+    return location < 0 ? QString() : RegisterPrefix + QString::number(location);
+}
+
 void TUnit240C::GetMappableRange(int& first, int& last, QString& name) const
 {
     first = 0;
@@ -155,7 +165,7 @@ bool TUnit240C::IsValidIORegister(int reg) const
     return maps && reg >= 0 && reg < TMaps240c::LocationCount && maps->IsLocationFree(reg);
 }
 
-int TUnit240C::SelectRegister(QString& text, int runLength, int usageMode)
+int TUnit240C::SelectImageRegister(QString& text, int runLength, int usageMode)
 {
     TMaps240c* maps = GetMaps240c();
     return maps && maps->CheckRegisterControl(text, runLength, usageMode) ? 1 : 2;
@@ -174,7 +184,7 @@ int TUnit240C::SelectDestinationIO(QObject* owner, int /*kind*/, int& number)
 int TUnit240C::SelectRegister(QObject* /*owner*/, int kind, int& number)
 {
     QString text = QString::number(number);
-    if (SelectRegister(text, 1, kind) != 1)
+    if (SelectImageRegister(text, 1, kind) != 1)
         return 2;
     number = TextToIntDef(text, number);
     return 1;
@@ -330,6 +340,9 @@ void TUnit240C::SetIncomingMappingName(const TMappingV1InputRecord& record, cons
 TUnit240G::TUnit240G()
 {
     MutableCommands().Copy = true;
+    FDetails.Add(std::make_unique<TDetail240GTxRetries>(*this));
+    FDetails.Add(std::make_unique<TDetail240GNoAckTxNum>(*this));
+    FDetails.Add(std::make_unique<TDetail240GResetOnBufferEmpty>(*this));
 }
 
 TUnit240G::~TUnit240G() = default;
@@ -373,6 +386,24 @@ void TUnit240G::ApplyEthernetProtocol(bool onlyIfNeeded)
     } catch (const std::exception&) {
         // The unit keeps what it had; the settings reader said why.
     }
+}
+
+void TUnit240G::AddUnitDetails(IUnitDetailListView& view)
+{
+    FDetails.AddToList(view);
+}
+
+bool TUnit240G::EditUnitDetail(TUnitDetail* detail)
+{
+    if (!detail)
+        return false;
+    detail->SetUnit(this);
+    return detail->Edit();
+}
+
+void TUnit240G::AddUnitDetailsToReport(IUnitReport& report)
+{
+    FDetails.AddToUnitReport(report);
 }
 
 bool TUnit240G::HasPlainRadioAddress() const

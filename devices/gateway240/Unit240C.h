@@ -15,6 +15,7 @@
 // buffer.
 #pragma once
 
+#include "devices/units/UnitDetails.h"
 #include "project/units/UnitObject.h"
 #include "project/units/V1IncomingDestination.h"
 
@@ -43,6 +44,9 @@ public:
     std::unique_ptr<IUnitMapList> CreateMaps() override;
     bool IsType240C() const override { return true; }
     bool UsesDriverLibrary() const override { return false; }
+    // The mapping list told the user how programming ended (the module reset
+    // or to be powered down): nothing more to say.
+    void AfterProgramming() override {}
     bool HasUnitDetails() const override { return false; }
     bool SupportsCommsFailTimes() const override { return true; }
     bool HasNoOutputs() const override { return false; }
@@ -64,20 +68,26 @@ public:
     bool ContainsIncomingMapping(TMapping* mapping) override;
     QString GetIncomingMappingText(TMapping* mapping) const override;
     bool FindIncomingMapping(TMapping* mapping, const QString& location, QString& destinationIO) override;
+    // A command from the remote unit at `sourceAddress` over the repeaters to
+    // the gateway address: "I/O Reg " and the image location the remote's
+    // channel (the output number + 1) writes, as the gateway's input mapping
+    // of that route holds it; empty when none does.
+    QString DescribeIO(int command, int address, int outputNumber, int sourceAddress,
+                       const QList<int>& repeaters) const override;
 
     // ---- The gateway's own unit operations ------------------------------------------------------
     // The registers radio mappings may use: 0..4799 ("Registers").
     virtual void GetMappableRange(int& first, int& last, QString& name) const;
-    virtual bool IsValidMappingRegister(int start, int count, bool block, QString& message) const;
+    bool IsValidMappingRegister(int start, int count, bool block, QString& message) const override;
     // The first free image location at or above the register; raises
     // "Error: Out of I/O Registers".
-    QString GetIONameByDirection(int start) const;
-    QString GetOutputName() const { return GetIONameByDirection(0); }
+    QString GetIONameByDirection(int start) const override;
+    QString GetOutputName() const override { return GetIONameByDirection(0); }
     // The register is an image location (0..4799) and it is free.
     bool IsValidIORegister(int reg) const override;
     // The register range check of the image: 1 valid with the number in
     // `text`, 2 invalid.
-    int SelectRegister(QString& text, int runLength, int usageMode);
+    int SelectImageRegister(QString& text, int runLength, int usageMode);
     // The same check from `number` with the caller's usage kind: 1 valid
     // with the location in `number`, 2 invalid.
     int SelectRegister(QObject* owner, int kind, int& number) override;
@@ -158,6 +168,15 @@ public:
     void LoadTypeCapabilities() override;
     bool AfterLoadFromUnit(bool loaded) override;
 
+    // ---- Unit details: the rows of the "Unit Details" list, the edit of one,
+    // the lines of the unit's report ---------------------------------------------------------------
+    void AddUnitDetails(IUnitDetailListView& view) override;
+    // The row's detail in the unit-detail form; false without a detail or
+    // when the form was cancelled.
+    bool EditUnitDetail(TUnitDetail* detail) override;
+    void AddUnitDetailsToReport(IUnitReport& report) override;
+    const TUnitDetails& GetUnitDetails() const { return FDetails; }
+
     bool Is240G() const override { return true; }
     bool SupportsBlockMappings() const override { return true; }
     bool IsMappingEndpointOnly() const override { return true; }
@@ -203,4 +222,5 @@ protected:
 
 private:
     bool FForceModbusTcp = false;
+    TUnitDetails FDetails;
 };

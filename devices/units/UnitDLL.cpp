@@ -27,17 +27,6 @@ int OwnAddress(const TUnit& unit)
     return TextToIntDef(unit.GetAddressText().trimmed(), -1);
 }
 
-// The details' lines added to the unit configuration report.
-class TReportLines : public IUnitDetailReport
-{
-public:
-    explicit TReportLines(IUnitReport& report) : FReport(report) {}
-    void AddLine(const QString& name, const QString& value) override { FReport.AddDetailRow(name, value); }
-
-private:
-    IUnitReport& FReport;
-};
-
 } // namespace
 
 QString MappingIOTypeText(int mappingIOType, int number)
@@ -111,6 +100,11 @@ bool TUnitDLL::HasUnitDetails() const
 QString TUnitDLL::TimeUnitText() const
 {
     return QStringLiteral("Minutes");
+}
+
+QString TUnitDLL::SampleTimeUnitText() const
+{
+    return TimeUnitText() == QLatin1String("Minutes") ? QStringLiteral("min") : QStringLiteral("sec");
 }
 
 bool TUnitDLL::WithLibrary(const std::function<bool(TDllObject&)>& call) const
@@ -336,13 +330,6 @@ bool TUnitDLL::EditUnitDetail(TUnitDetail* detail)
     if (text && dialog)
         return dialog(*this, *text);
     return detail->Edit();
-}
-
-void TUnitDLL::AddUnitDetailsToReport(IUnitReport& report)
-{
-    BuildDetails();
-    TReportLines lines(report);
-    FDetails.AddToReport(lines);
 }
 
 // ---- The connected unit ---------------------------------------------------------------------------------------

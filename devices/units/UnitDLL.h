@@ -46,6 +46,8 @@ public:
     bool HasUnitDetails() const override;
     // The unit of the sample time: "Minutes".
     virtual QString TimeUnitText() const;
+    // "min" or "sec" as TimeUnitText says.
+    QString SampleTimeUnitText() const override;
 
     // ---- Value conversions of the library (each loads it for the call) ----
     bool GetUpdateTimeValue(QString& time, quint8 ioType, bool allInputs, QString& maximum, QString& minimum) override;
@@ -68,9 +70,11 @@ public:
     bool GetIOAddress(quint8 ioType, int number, bool keepAddress, int& unitAddress, int& address) const override;
 
     // ---- Unit details ----
+    // The rows of the unit's "Unit Details" page. The configuration report
+    // prints these settings in its own rows ("Number of Tx", "Analogue
+    // Sample Time", ...), so the details add none there.
     void AddUnitDetails(IUnitDetailListView& view) override;
     bool EditUnitDetail(TUnitDetail* detail) override;
-    void AddUnitDetailsToReport(IUnitReport& report) override;
     const TUnitDetails& GetUnitDetails() const { return FDetails; }
 
     // ---- The connected unit ----

@@ -1,7 +1,23 @@
 #include "devices/units/UnitDetails.h"
 
 #include "foundation/services/Prompt.h"
+#include "project/units/UnitInterfaces.h"
 #include "project/units/UnitObject.h"
+
+namespace {
+
+// The details' lines as detail rows of the unit configuration report.
+class TUnitReportLines : public IUnitDetailReport
+{
+public:
+    explicit TUnitReportLines(IUnitReport& report) : FReport(report) {}
+    void AddLine(const QString& name, const QString& value) override { FReport.AddDetailRow(name, value); }
+
+private:
+    IUnitReport& FReport;
+};
+
+} // namespace
 
 IUnitDetailForm::~IUnitDetailForm() = default;
 IUnitDetailListView::~IUnitDetailListView() = default;
@@ -140,6 +156,12 @@ void TUnitDetails::AddToReport(IUnitDetailReport& report) const
                                   : detail->GetValue() + QStringLiteral(" (") + units + QLatin1Char(')');
         report.AddLine(detail->GetName(), value);
     }
+}
+
+void TUnitDetails::AddToUnitReport(IUnitReport& report) const
+{
+    TUnitReportLines lines(report);
+    AddToReport(lines);
 }
 
 void TUnitDetails::AddToList(IUnitDetailListView& view) const

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class IUnitReport;
 class TUnit;
 class TUnitDetail;
 
@@ -175,6 +176,8 @@ public:
     // Every detail's RefreshValue, then its name and value (with " (" unit
     // word ")" when it has one).
     void AddToReport(IUnitDetailReport& report) const;
+    // The same lines as detail rows of the unit's configuration report.
+    void AddToUnitReport(IUnitReport& report) const;
     void AddToList(IUnitDetailListView& view) const;
 
 private:

@@ -232,12 +232,24 @@ public:
     bool ReferencesUnitText(const QString& reference) const;
     bool FindMappingReferencingUnit(const TUnit* unit, TMap240c*& mapping) const;
     bool FindMappingReferencingAddress(const QString& addressText, TMap240c*& mapping) const;
-    void AddToReport(ILegacyMappingReport& report);
+    // The rows of the mapping report: one "None" row without any remote,
+    // else every remote's (input mappings give none).
+    void FillMappingReport(ILegacyMappingReport& report) const;
     void FillLinkMappingsView(ILegacyListView& view);
     void FillOutputTimesView(ILegacyListView& view);
     void FillInputTimesView(ILegacyListView& view);
-    void FillOutputTimesReport(ILegacyStaticReport& report);
-    void FillInputTimesReport(ILegacyStaticReport& report);
+    void FillOutputTimesReport(ILegacyStaticReport& report) const;
+    void FillInputTimesReport(ILegacyStaticReport& report) const;
+    // The I/O sections of the unit configuration report: the update times of
+    // the output mappings and the drop times of the input mappings in the
+    // two register sections, "Not available for this unit type" in the
+    // seven others.
+    void FillUnitReport(ILegacyStaticReport& report) const;
+    // The unit's reports ask the list through their own report objects,
+    // which are also the row setters (ILegacyMappingReport,
+    // ILegacyStaticReport).
+    void AddToReport(IUnitReport& report) const override;
+    void AddToUnitReport(IUnitReport& report) const override;
 
     // ---- Unlinked inputs ------------------------------------------------------------------------
     bool HasUnlinkedInputs() const { return FUnlinkedInputs; }

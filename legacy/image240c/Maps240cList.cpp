@@ -435,7 +435,7 @@ void TMaps240c::FillListViewInOrder(ILegacyListView& view, const QList<TMapping*
             own->AddToListView(view);
 }
 
-void TMaps240c::AddToReport(ILegacyMappingReport& report)
+void TMaps240c::FillMappingReport(ILegacyMappingReport& report) const
 {
     if (FRemotes.empty() || (RemoteCount() == 1 && Remote(0)->IsPlaceholder() && Remote(0)->Count() == 0)) {
         TMappingReportRow row;
@@ -505,16 +505,43 @@ void TMaps240c::FillInputTimesView(ILegacyListView& view)
         remote->FillInputTimesView(view);
 }
 
-void TMaps240c::FillOutputTimesReport(ILegacyStaticReport& report)
+void TMaps240c::FillOutputTimesReport(ILegacyStaticReport& report) const
 {
     for (TRmt240c* remote : RealRemotes())
         remote->FillOutputTimesReport(report);
 }
 
-void TMaps240c::FillInputTimesReport(ILegacyStaticReport& report)
+void TMaps240c::FillInputTimesReport(ILegacyStaticReport& report) const
 {
     for (TRmt240c* remote : RealRemotes())
         remote->FillInputTimesReport(report);
+}
+
+void TMaps240c::FillUnitReport(ILegacyStaticReport& report) const
+{
+    FillOutputTimesReport(report);
+    FillInputTimesReport(report);
+    const QString& na = NotAvailableForUnitType;
+    const QString blank = QStringLiteral(" ");
+    report.SetDinRow(na, blank);
+    report.SetDotRow(na, blank);
+    report.SetDioRow(na, blank, blank);
+    report.SetPinCountRow(na, blank, blank, blank, blank, blank);
+    report.SetPinRateRow(na, blank, blank);
+    report.SetPotRow(na, blank);
+    report.SetSetpointRow(na, blank, blank, blank, blank);
+}
+
+void TMaps240c::AddToReport(IUnitReport& report) const
+{
+    if (auto* rows = dynamic_cast<ILegacyMappingReport*>(&report))
+        FillMappingReport(*rows);
+}
+
+void TMaps240c::AddToUnitReport(IUnitReport& report) const
+{
+    if (auto* sections = dynamic_cast<ILegacyStaticReport*>(&report))
+        FillUnitReport(*sections);
 }
 
 // ---- Gateway images ------------------------------------------------------------------------------------------

@@ -351,10 +351,12 @@ public:
     // (0 none); -1 for every other unit, whose capture the log's Connection
     // choice decides.
     virtual int GetCommsCaptureKind() const;
-    // The text that a radio command message shows for the I/O it addresses
-    // at this unit ("DOT 2", "I/O Reg 40", ...); empty when the unit cannot
-    // tell.
-    virtual QString DescribeIO(int command, int address, int outputNumber, const QList<int>& repeaters) const;
+    // The text that a radio command message from the unit at `sourceAddress`
+    // over the repeaters (in the message's order) shows for the output it
+    // addresses at this unit's `address` ("DOT2", "I/O Reg 40", ...); empty
+    // when the unit cannot tell.
+    virtual QString DescribeIO(int command, int address, int outputNumber, int sourceAddress,
+                               const QList<int>& repeaters) const;
     // Whether a connected unit of that address may be read into this unit.
     virtual bool CanLoadIntoNode(int connectedAddress);
     virtual bool AfterLoadFromUnit(bool loaded);
@@ -697,6 +699,9 @@ public:
     virtual void PrintMappingReport();
     // The unit details' rows of the configuration report (none here).
     virtual void AddUnitDetailsToReport(IUnitReport& report);
+    // The word after the analogue sample time in the configuration report:
+    // "sec" here (units that keep it in minutes answer "min").
+    virtual QString SampleTimeUnitText() const;
 
     // Name from the type name and the base address ("_" and the secondary
     // address for units without outputs), then the address text.

@@ -130,7 +130,7 @@ QString TUnit::GetIODisplayName(const QString& ioText) const
     return caption.isEmpty() ? ioText : caption;
 }
 
-QString TUnit::DescribeIO(int, int address, int outputNumber, const QList<int>&) const
+QString TUnit::DescribeIO(int, int address, int outputNumber, int, const QList<int>&) const
 {
     if (IsType240C())
         return {};
@@ -458,7 +458,7 @@ void TUnit::PrintUnitReport()
     if (c.Warm_Time)
         report->AddDetailRow(QStringLiteral("Analogue Warmup Time"), FWarmUpTime + QStringLiteral(" sec"));
     if (c.Sample_Time)
-        report->AddDetailRow(QStringLiteral("Analogue Sample Time"), FSampleTime + QStringLiteral(" sec"));
+        report->AddDetailRow(QStringLiteral("Analogue Sample Time"), FSampleTime + u' ' + SampleTimeUnitText());
     AddUnitDetailsToReport(*report);
     if (IsType240C()) {
         report->SetField(QStringLiteral("AiUpDetails_AlField"), QStringLiteral("I/O Register (Input) Details"));
@@ -487,3 +487,8 @@ void TUnit::PrintMappingReport()
 }
 
 void TUnit::AddUnitDetailsToReport(IUnitReport&) {}
+
+QString TUnit::SampleTimeUnitText() const
+{
+    return QStringLiteral("sec");
+}

@@ -339,7 +339,7 @@ TEST_F(Gateway240Image, ANewOutputMappingWaitsInThePlaceholderUnsaved)
 
     TLegacyMappingReport report;
     Maps->DeleteMappingByID(mapping->GetID());
-    Maps->AddToReport(report);
+    Maps->FillMappingReport(report);
     ASSERT_EQ(report.Rows.size(), 1u);
     EXPECT_EQ(report.Rows[0].Type, "None");
 }
