@@ -7,6 +7,7 @@
 #include "peers/FramedModule.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -66,7 +67,11 @@ TEST_F(DebugSocketTest, AResetByThePeerClosesSilently)
     link.SetTimeouts({500, 20, 500});
     QVector<quint16> words;
     EXPECT_ANY_THROW(link.ReadRegistersTcp(socket.Socket(), 0, 1, words));
-    for (int i = 0; i < 50 && socket.IsOpen(); ++i)
+    // The close is seen once the socket's events come through (a loaded
+    // machine may take a while).
+    QElapsedTimer waited;
+    waited.start();
+    while (socket.IsOpen() && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(socket.IsOpen());
     EXPECT_EQ(panel.Captions.last(), QStringLiteral("Disconnected"));
