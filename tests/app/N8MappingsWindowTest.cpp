@@ -17,6 +17,7 @@
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitsN8.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/FormBase.h"
 #include "views/dialogs/UnitViewList.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/n8/associations/FrameViewIOAssociation.h"
@@ -747,6 +748,44 @@ TEST_F(N8MappingsWindow, AnIOMappingEditedWithoutAChangeStaysAsItWas)
     ASSERT_EQ(writes->GetCount(), 1);
     EXPECT_EQ(incomingRegisters(), QList<qint32>({40001, 5}));
     EXPECT_EQ(unknownSources(), QStringList{QStringLiteral("#44")});
+    Window->Projects->CloseProject();
+}
+
+// The mapping dialog widens for the I/O grid when a kind is chosen; on a
+// 1280 x 800 screen, opened at x = 350, it moves left so that its right
+// edge, Cancel and the repeaters stay on the screen.
+TEST_F(N8MappingsWindow, TheMappingDialogStaysOnTheScreenWhenItGrows)
+{
+    const QRect screen(0, 0, 1280, 800);
+    TScopedInstall<TScreenWorkArea> area(ScreenWorkAreaSeam(), [screen](const QWidget*) { return screen; });
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+        form.move(350, 100);
+        QCoreApplication::processEvents();
+        const QRect before = form.frameGeometry();
+        ASSERT_EQ(before.left(), 350);
+        ASSERT_TRUE(screen.contains(before));
+        for (const int kind : {int(mk2LegacyWrite), int(mk2GatherScatter), int(mk2Poll), int(mk2BlockWrite)}) {
+            SCOPED_TRACE(kind);
+            form.SelectKind(kind);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(screen.contains(form.frameGeometry()))
+                << form.frameGeometry().x() << " " << form.frameGeometry().width();
+            for (const QWidget* widget : std::initializer_list<const QWidget*>{
+                     form.BitBtn_Cancel, form.BitBtn_OK, form.ComboBox_Repeater[0], form.ComboBox_Repeater[4]})
+                EXPECT_TRUE(screen.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())))
+                    << widget->objectName().toStdString();
+        }
+        EXPECT_GT(form.frameGeometry().width(), before.width()) << "the dialog grew";
+        // A dialog that fits stays where it is.
+        EXPECT_EQ(form.frameGeometry().top(), before.top());
+        form.BitBtn_Cancel->click();
+    });
+    page->BitBtn_Add->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
     Window->Projects->CloseProject();
 }
 
