@@ -41,6 +41,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStringDecoder>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -748,6 +749,24 @@ TEST_F(N8MappingsWindow, AnIOMappingEditedWithoutAChangeStaysAsItWas)
     ASSERT_EQ(writes->GetCount(), 1);
     EXPECT_EQ(incomingRegisters(), QList<qint32>({40001, 5}));
     EXPECT_EQ(unknownSources(), QStringList{QStringLiteral("#44")});
+    Window->Projects->CloseProject();
+}
+
+// Every heading of the mapping table shows its whole caption, the narrow
+// check box columns "Enabled" and "Inv" included.
+TEST_F(N8MappingsWindow, TheMappingTableHeadingsShowTheirCaptions)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    QHeaderView* header = page->Frame_Table->DrawGrid->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    ASSERT_GT(header->count(), 10);
+    for (int section = 0; section < header->count(); ++section) {
+        const QString caption = header->model()->headerData(section, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(section), header->fontMetrics().horizontalAdvance(caption) + 2 * margin)
+            << caption.toStdString();
+    }
     Window->Projects->CloseProject();
 }
 

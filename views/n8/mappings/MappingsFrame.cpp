@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -228,6 +229,12 @@ void TFrame_ViewMappingsEdit::RebuildTable()
     AddHeading();
     AddObjectRowsToTable();
     Frame_Table->ApplyColumnWidths();
+    // A column is never narrower than its caption ("Enabled" and "Inv" over
+    // check boxes included).
+    QHeaderView* header = Frame_Table->DrawGrid->horizontalHeader();
+    for (int section = 0; section < header->count(); ++section)
+        if (header->sectionSize(section) < header->sectionSizeHint(section))
+            header->resizeSection(section, header->sectionSizeHint(section));
 }
 
 void TFrame_ViewMappingsEdit::AddHeading()
