@@ -2,8 +2,9 @@
 // through the running main window: a client mapping added on the Modbus TCP
 // page shows in its table and is in the project after it is opened again;
 // one added on the RS-232 page is preset to the port's gateway; the mouse
-// wheel leaves the serial port's lists alone; the Ethernet page checks its
-// addresses against the interface's own mask.
+// wheel leaves the serial port's lists alone; the serial port page scrolls
+// in a short window; the Ethernet page checks its addresses against the
+// interface's own mask.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectController.h"
