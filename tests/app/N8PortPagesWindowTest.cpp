@@ -214,6 +214,8 @@ TEST_F(N8PortPagesWindow, TheSerialPortPageScrollsInAShortWindow)
     ASSERT_NO_FATAL_FAILURE(Open());
     Window->resize(1000, 300);
     QCoreApplication::processEvents();
+    // Another page shown first shares the pane.
+    ASSERT_NE(Select<TFrame_View>(QStringLiteral("North Field"), QStringLiteral("Mappings")), nullptr);
     auto* page = Select<TFrame_ViewRS232>(QStringLiteral("North Field"), QStringLiteral("RS232"));
     ASSERT_NE(page, nullptr);
     for (const int mode : {0, 1, 2}) {
