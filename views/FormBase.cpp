@@ -9,6 +9,10 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 qint64 GFormViewNameCounter = 0;
@@ -75,7 +79,74 @@ bool TForm_Base::event(QEvent* event)
             // Nobody can take the error here; the form shows unscaled.
         }
     }
-    return QDialog::event(event);
+    const bool handled = QDialog::event(event);
+    // A form that grows while it is shown (a dialog whose layout widens for
+    // the chosen kind) keeps its position, which may carry its far edge off
+    // the screen.
+    if (event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<const QResizeEvent*>(event);
+        if (resize->size().width() > resize->oldSize().width() || resize->size().height() > resize->oldSize().height())
+            KeepOnScreen();
+    }
+    return handled;
+}
+
+// ---- Staying on the screen ----------------------------------------------------------
+
+TSeam<TScreenWorkArea>& ScreenWorkAreaSeam()
+{
+    static TSeam<TScreenWorkArea> seam;
+    return seam;
+}
+
+QRect ScreenWorkAreaOf(const QWidget* window)
+{
+    if (const TScreenWorkArea& area = ScreenWorkAreaSeam().Get())
+        return area(window);
+    const QScreen* screen = window ? window->screen() : nullptr;
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect KeepRectInWorkArea(const QRect& frame, const QRect& workArea)
+{
+    if (!workArea.isValid())
+        return frame;
+    QRect kept(frame.topLeft(),
+               QSize(std::min(frame.width(), workArea.width()), std::min(frame.height(), workArea.height())));
+    if (kept.right() > workArea.right())
+        kept.moveRight(workArea.right());
+    if (kept.bottom() > workArea.bottom())
+        kept.moveBottom(workArea.bottom());
+    if (kept.left() < workArea.left())
+        kept.moveLeft(workArea.left());
+    if (kept.top() < workArea.top())
+        kept.moveTop(workArea.top());
+    return kept;
+}
+
+void TForm_Base::KeepOnScreen()
+{
+    if (FKeepingOnScreen || !isWindow() || !isVisible() || isMinimized() || isMaximized() || isFullScreen())
+        return;
+    const QRect area = ScreenWorkAreaOf(this);
+    const QRect frame = frameGeometry();
+    if (!area.isValid() || area.contains(frame))
+        return;
+    struct TGuard
+    {
+        bool& Flag;
+        ~TGuard() { Flag = false; }
+    } guard{FKeepingOnScreen};
+    FKeepingOnScreen = true;
+    QRect kept = KeepRectInWorkArea(frame, area);
+    if (kept.size() != frame.size()) {
+        // The window frame's own margins stay. The form does not shrink below
+        // its minimum size; one still larger than the area starts at the
+        // area's left and top edges.
+        resize(geometry().size() - (frame.size() - kept.size()));
+        kept = KeepRectInWorkArea(QRect(frame.topLeft(), frameGeometry().size()), area);
+    }
+    move(kept.topLeft());
 }
 
 // ---- Creation and rescaling ----------------------------------------------------

@@ -2,7 +2,8 @@
 //
 // `TForm_Base` rescales the form once for the screen's pixel density, carries
 // the busy flag that long operations set, gives forms unique object names on
-// demand and turns the opening of its main menu into an event.
+// demand, turns the opening of its main menu into an event and keeps a form
+// that grows while it is shown inside the screen.
 //
 // Creation: `FormCreate` runs the hook `BeforeRescale` and the one-time
 // rescale. A concrete form may call it at the end of its constructor, once its
@@ -22,6 +23,7 @@
 
 class QMenu;
 class QMenuBar;
+class QRect;
 class TForm_Base;
 
 // Told of every modal dialog the program shows (tests script dialogs
@@ -36,6 +38,17 @@ public:
     virtual void ModalEnded(TForm_Base& form, int result) = 0;
 };
 TSeam<IModalWatcher*>& ModalWatcherSeam();
+
+// The part of the screen a window of the program may take (the screen the
+// window is on, less the task bars). A test may give another area; by
+// default the window's screen answers it.
+using TScreenWorkArea = std::function<QRect(const QWidget* window)>;
+TSeam<TScreenWorkArea>& ScreenWorkAreaSeam();
+QRect ScreenWorkAreaOf(const QWidget* window);
+// The frame rectangle moved (and, when larger than the area, shrunk) so that
+// it lies inside the work area: right and bottom edges first, then left and
+// top, so a frame wider than the area starts at its left edge.
+QRect KeepRectInWorkArea(const QRect& frame, const QRect& workArea);
 
 // A second component of the same name under one owner.
 class EComponentError : public Exception
@@ -143,6 +156,12 @@ public:
     // The main menu's opening (also reached from its menus' aboutToShow).
     void InitMenu(QMenu* menu) { FCore.InitMenu(menu); }
 
+    // A shown form that grew past the edge of its screen's work area is
+    // moved back inside it (a form larger than the area is shrunk as far as
+    // its minimum size lets it). Runs by itself whenever a shown form
+    // grows; a form the user moves is left where it is put.
+    void KeepOnScreen();
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -150,4 +169,5 @@ protected:
 private:
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     bool FCreated = false;
+    bool FKeepingOnScreen = false;
 };

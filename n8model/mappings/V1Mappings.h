@@ -217,6 +217,10 @@ public:
     // "Destination register is invalid" / "Destination register is not
     // available".
     void ValidateEditorValues(const TMappingEditorValues& values);
+    // Whether the destination already keeps the incoming mapping the values
+    // ask for: a destination of the 240-C kind reached by the same
+    // destination and repeaters, storing into the same register.
+    bool KeepsLinkFor(const TMappingEditorValues& values) const;
 
     void LinkDestinationReference();
     void UnlinkDestinationReference();

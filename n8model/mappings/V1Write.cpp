@@ -167,16 +167,30 @@ void TMappingV1Write::AssignValues(IObjectInterface* view, const TMappingEditorV
 void TMappingV1Write::AssignFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
 {
     ValidateEditorValues(values);
-    if (!FCreating)
+    // The destination's incoming mapping stays as it is while the mapping
+    // still goes the same way to the same register: made again, it would
+    // take another legacy register and move to the end of the destination's
+    // list, and both units would have to be programmed again for nothing.
+    const bool sameLink = !FCreating && KeepsLinkFor(values);
+    if (!FCreating && !sameLink)
         DetachFromDestination();
     AssignCommonFromEditor(values);
     AssignOutFromEditor(values);
     SetRegLocal(values.RegLocal);
     SetRepeaterPath(values.RepeaterPath);
     SetDestinationText(values.Destination);
-    AttachRemoteRegister(values.RemoteRegister);
+    if (!sameLink)
+        AttachRemoteRegister(values.RemoteRegister);
     SetEnabled(values.Enabled);
     ApplyMappingChange(view, true);
+}
+
+bool TMappingV1Write::KeepsLinkFor(const TMappingEditorValues& values) const
+{
+    if (!IsHashRef(GetRegRemoteText()) || !DestinationOfKind240C())
+        return false;
+    return values.Destination == GetDestinationText() && values.RepeaterPath == GetRepeaterPath() &&
+           values.RemoteRegister == GetRemoteRegisterText(0);
 }
 
 void TMappingV1Write::ValidateEditorValues(const TMappingEditorValues& values)

@@ -3,8 +3,10 @@
 // Config.Dat, editing it changes its row in place, and it is in the project
 // when it is opened again; an edited mesh Write mapping of the N8M keeps its
 // kind; an unknown mapping reconnected through the linker stays linked to
-// its sender across a reopen; leaving the page after a mapping change names
-// the units to program again.
+// its sender across a reopen; an IO mapping opened with Edit shows its own
+// remote I/O and Apply without a change leaves the project's files as they
+// were, while the unknown mappings list none that the unit sends itself;
+// leaving the page after a mapping change names the units to program again.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectController.h"
@@ -15,6 +17,7 @@
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitsN8.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/FormBase.h"
 #include "views/dialogs/UnitViewList.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/n8/associations/FrameViewIOAssociation.h"
@@ -30,12 +33,15 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStringDecoder>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -125,6 +131,65 @@ protected:
         if (dropDown && entry < dropDown->count())
             dropDown->setCurrentIndex(entry);
         return dropDown;
+    }
+
+    // Every file of the project folder by name, with a digest of its bytes;
+    // Config.Dat without the time of its last save (its root's Date).
+    QMap<QString, QByteArray> FolderDigests() const
+    {
+        QMap<QString, QByteArray> digests;
+        const QDir folder(Folder);
+        for (const QString& name : folder.entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QByteArray bytes = file.readAll();
+            if (name == QStringLiteral("Config.Dat")) {
+                QString text = QStringDecoder(QStringConverter::Utf16)(bytes);
+                text.replace(QRegularExpression(QStringLiteral("^(<\\?xml[^>]*>\\s*<[^>]* Date=\")[^\"]*")),
+                             QStringLiteral("\\1"));
+                bytes = text.toUtf8();
+            }
+            digests.insert(name, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        }
+        return digests;
+    }
+    // In the dialog: the "Remote I/O" drop-down of the I/O grid opened and
+    // set on the register of that name; false when it has none.
+    static bool ChooseRemoteIO(TForm_ViewMapping& form, const QString& name)
+    {
+        QTableView* grid = form.Frame_IOAssociation->DrawGrid;
+        const QModelIndex remoteName = form.Frame_IOAssociation->GridModel()->index(0, 4);
+        grid->setCurrentIndex(remoteName);
+        grid->edit(remoteName);
+        auto* dropDown = grid->findChild<TComboBoxIODropDown*>();
+        if (!dropDown)
+            return false;
+        for (int i = 0; i < dropDown->Descriptions.size(); ++i)
+            if (dropDown->Descriptions.at(i).Name == name) {
+                dropDown->setCurrentIndex(i);
+                return true;
+            }
+        return false;
+    }
+    // "Add" on the page: an IO mapping of the unit to itself, from the
+    // register `local` to the register named `remote`, applied.
+    static void AddIOMappingToItself(TFrame_ViewMappingsEdit& page, TUnit* unit, int local, const QString& remote)
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            form.SelectKind(mk2LegacyWrite);
+            form.ComboBox_Destination->setCurrentIndex(
+                TUnitViewList::IndexOfUnitName(form.ComboBox_Destination, unit->GetUnitID()));
+            ASSERT_EQ(form.DestinationUnit(), unit);
+            ASSERT_NE(form.Frame_IOAssociation->SingleItem(), nullptr);
+            form.Frame_IOAssociation->SingleItem()->SetLocalFromEditor(0, local);
+            ASSERT_TRUE(ChooseRemoteIO(form, remote)) << remote.toStdString();
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            form.BitBtn_OK->click();
+        });
+        page.BitBtn_Add->click();
+        EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
     }
 
     QString Folder;
@@ -588,6 +653,158 @@ TEST_F(N8MappingsWindow, AnIOMappingToTheMeshUnitIsRefused)
     }
     EXPECT_EQ(writes->GetCount(), before);
     EXPECT_EQ(page->Frame_Table->Model()->RowCount(), rows);
+    Window->Projects->CloseProject();
+}
+
+// North Field's IO mappings to itself, DI1 to DO3 and DI2 to DO5: North
+// Field keeps them as incoming mappings into registers 3 and 5 and sends
+// them itself, so the unknown mappings list only the mapping no unit sends
+// (from address 44), whatever is added or deleted. Each IO mapping opened
+// with Edit shows its own remote I/O, and Apply without a change leaves
+// every file of the project as it was.
+TEST_F(N8MappingsWindow, AnIOMappingEditedWithoutAChangeStaysAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_NE(north, nullptr);
+    TMappingsV1Incoming* incoming = north->GetMappings()->GetLegacyIncoming();
+    {
+        auto mapping = std::make_unique<TMappingV1Incoming>(incoming);
+        TMappingV1Incoming* unknown = mapping.get();
+        incoming->Add(std::move(mapping));
+        unknown->Assign(QStringLiteral("#44"), {}, 40001, 12, 0);
+    }
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TFrame_ViewInputMappingManage* unknown = page->Frame_InputMappings;
+    ASSERT_NE(unknown, nullptr);
+    const auto unknownSources = [&] {
+        QCoreApplication::processEvents();
+        QStringList sources;
+        TObjectTableModel* model = unknown->Frame_Table->Model();
+        for (int row = 1; row < model->RowCount(); ++row)
+            sources.append(model->RowAt(row)->GetDataText(row, mfdSource));
+        return sources;
+    };
+    ASSERT_EQ(unknownSources(), QStringList{QStringLiteral("#44")});
+
+    const struct
+    {
+        int Local;
+        const char* Remote;
+        qint32 Register;
+    } made[] = {{10001, "DO3", 3}, {10002, "DO5", 5}};
+    for (const auto& m : made) {
+        ASSERT_NO_FATAL_FAILURE(AddIOMappingToItself(*page, north, m.Local, QLatin1String(m.Remote)));
+        EXPECT_EQ(unknownSources(), QStringList{QStringLiteral("#44")}) << m.Remote;
+        EXPECT_FALSE(page->Panel_Bottom->isHidden());
+    }
+    TMappingsV1Write* writes = north->GetMappings()->GetLegacyWrite();
+    ASSERT_EQ(writes->GetCount(), 2);
+    const auto incomingRegisters = [&] {
+        QList<qint32> registers;
+        for (int i = 0; i < incoming->GetCount(); ++i)
+            registers.append(incoming->Incoming(i)->GetIMReg());
+        return registers;
+    };
+    ASSERT_EQ(incomingRegisters(), QList<qint32>({40001, 3, 5}));
+
+    TObjectTableModel* model = page->Frame_Table->Model();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(made[i].Remote);
+        const QMap<QString, QByteArray> before = FolderDigests();
+        TMappingV1Write* mapping = writes->Write(i);
+        const int index = model->IndexOfViewForObject(mapping);
+        ASSERT_GT(index, 0);
+        const QString remote = model->RowAt(index)->GetDataText(index, mfdFirstRemoteReg);
+        EXPECT_EQ(remote, QLatin1String(made[i].Remote));
+        page->Frame_Table->DrawGrid->setCurrentIndex(model->index(TObjectTableModel::ModelRowOfListIndex(index), 0));
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            EXPECT_EQ(form.SingleAssociation()->GetRemoteReference(),
+                      QStringLiteral("#") + QString::number(made[i].Register));
+            TGridItemModel* grid = form.Frame_IOAssociation->GridModel();
+            EXPECT_EQ(grid->index(0, 4).data().toString(), QLatin1String(made[i].Remote));
+            EXPECT_EQ(grid->index(0, 5).data().toString(), QString::number(made[i].Register));
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            form.BitBtn_OK->click();
+        });
+        TestPrompt().Clear();
+        page->BitBtn_Edit->click();
+        EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(model->RowAt(index)->GetDataText(index, mfdFirstRemoteReg), remote);
+        EXPECT_EQ(incomingRegisters(), QList<qint32>({40001, 3, 5}));
+        EXPECT_EQ(unknownSources(), QStringList{QStringLiteral("#44")});
+        const QMap<QString, QByteArray> after = FolderDigests();
+        EXPECT_EQ(after.keys(), before.keys());
+        for (const QString& name : before.keys())
+            EXPECT_EQ(after.value(name), before.value(name)) << name.toStdString();
+    }
+
+    // Deleted, the first mapping takes its incoming mapping with it.
+    page->Frame_Table->DrawGrid->setCurrentIndex(
+        model->index(TObjectTableModel::ModelRowOfListIndex(model->IndexOfViewForObject(writes->Write(0))), 0));
+    TestPrompt().Answer(mrOk);
+    page->BitBtn_Delete->click();
+    ASSERT_EQ(writes->GetCount(), 1);
+    EXPECT_EQ(incomingRegisters(), QList<qint32>({40001, 5}));
+    EXPECT_EQ(unknownSources(), QStringList{QStringLiteral("#44")});
+    Window->Projects->CloseProject();
+}
+
+// Every heading of the mapping table shows its whole caption, the narrow
+// check box columns "Enabled" and "Inv" included.
+TEST_F(N8MappingsWindow, TheMappingTableHeadingsShowTheirCaptions)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    QHeaderView* header = page->Frame_Table->DrawGrid->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    ASSERT_GT(header->count(), 10);
+    for (int section = 0; section < header->count(); ++section) {
+        const QString caption = header->model()->headerData(section, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(section), header->fontMetrics().horizontalAdvance(caption) + 2 * margin)
+            << caption.toStdString();
+    }
+    Window->Projects->CloseProject();
+}
+
+// The mapping dialog widens for the I/O grid when a kind is chosen; on a
+// 1280 x 800 screen, opened at x = 350, it moves left so that its right
+// edge, Cancel and the repeaters stay on the screen.
+TEST_F(N8MappingsWindow, TheMappingDialogStaysOnTheScreenWhenItGrows)
+{
+    const QRect screen(0, 0, 1280, 800);
+    TScopedInstall<TScreenWorkArea> area(ScreenWorkAreaSeam(), [screen](const QWidget*) { return screen; });
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+        form.move(350, 100);
+        QCoreApplication::processEvents();
+        const QRect before = form.frameGeometry();
+        ASSERT_EQ(before.left(), 350);
+        ASSERT_TRUE(screen.contains(before));
+        for (const int kind : {int(mk2LegacyWrite), int(mk2GatherScatter), int(mk2Poll), int(mk2BlockWrite)}) {
+            SCOPED_TRACE(kind);
+            form.SelectKind(kind);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(screen.contains(form.frameGeometry()))
+                << form.frameGeometry().x() << " " << form.frameGeometry().width();
+            for (const QWidget* widget : std::initializer_list<const QWidget*>{
+                     form.BitBtn_Cancel, form.BitBtn_OK, form.ComboBox_Repeater[0], form.ComboBox_Repeater[4]})
+                EXPECT_TRUE(screen.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())))
+                    << widget->objectName().toStdString();
+        }
+        EXPECT_GT(form.frameGeometry().width(), before.width()) << "the dialog grew";
+        // A dialog that fits stays where it is.
+        EXPECT_EQ(form.frameGeometry().top(), before.top());
+        form.BitBtn_Cancel->click();
+    });
+    page->BitBtn_Add->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
     Window->Projects->CloseProject();
 }
 

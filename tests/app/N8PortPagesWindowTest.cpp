@@ -2,8 +2,9 @@
 // through the running main window: a client mapping added on the Modbus TCP
 // page shows in its table and is in the project after it is opened again;
 // one added on the RS-232 page is preset to the port's gateway; the mouse
-// wheel leaves the serial port's lists alone; the Ethernet page checks its
-// addresses against the interface's own mask.
+// wheel leaves the serial port's lists alone; the serial port page scrolls
+// in a short window; the Ethernet page checks its addresses against the
+// interface's own mask.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectController.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSpontaneKeyEvent>
 #include <QTest>
@@ -203,6 +205,45 @@ TEST_F(N8PortPagesWindow, TheWheelOverTheSerialPortListsChangesNeitherTheListsNo
     page->ComboBox_BaudRate->setFocus();
     QTest::keyClick(page->ComboBox_BaudRate, Qt::Key_Down);
     EXPECT_EQ(port->GetBaudRate(), before.value(1) + 1);
+}
+
+// In a window too short for it, the serial port page scrolls: each of its
+// controls can be brought fully into view, in every operating mode.
+TEST_F(N8PortPagesWindow, TheSerialPortPageScrollsInAShortWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Window->resize(1000, 300);
+    QCoreApplication::processEvents();
+    // Another page shown first shares the pane.
+    ASSERT_NE(Select<TFrame_View>(QStringLiteral("North Field"), QStringLiteral("Mappings")), nullptr);
+    auto* page = Select<TFrame_ViewRS232>(QStringLiteral("North Field"), QStringLiteral("RS232"));
+    ASSERT_NE(page, nullptr);
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        page->ComboBox_OperatingMode->setCurrentIndex(mode);
+        QCoreApplication::processEvents();
+        ASSERT_LT(page->height(), page->minimumSizeHint().height() + 400) << "the page takes the pane's height";
+        int controls = 0;
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            if (!qobject_cast<QComboBox*>(control) && !qobject_cast<QSpinBox*>(control) &&
+                !qobject_cast<QCheckBox*>(control) && !qobject_cast<QPushButton*>(control))
+                continue;
+            if (!control->isVisibleTo(page))
+                continue;
+            ++controls;
+            // The scroll box nearest to the control brings it into view.
+            for (QWidget* parent = control->parentWidget(); parent && parent != Window; parent = parent->parentWidget())
+                if (auto* box = qobject_cast<QScrollArea*>(parent);
+                    box && box->widget() && box->widget()->isAncestorOf(control)) {
+                    box->ensureWidgetVisible(control, 0, 0);
+                    break;
+                }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(control->visibleRegion().boundingRect(), control->rect()) << control->objectName().toStdString();
+        }
+        EXPECT_GE(controls, 4);
+    }
+    Window->Projects->CloseProject();
 }
 
 TEST_F(N8PortPagesWindow, TheEthernetPageChecksItsAddressesAgainstTheInterfacesMask)

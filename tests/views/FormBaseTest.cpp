@@ -240,3 +240,57 @@ TEST(FormMainMenu, OnlyTheMenusOfTheMainMenuBarFireTheEvent)
 }
 
 } // namespace
+
+// A form that grows while it is shown moves back inside the screen's work
+// area, and shrinks to it as far as its minimum size allows; one that fits
+// stays where it is. (Positions are of the window frame; -1 stands for the
+// position that puts the frame's far edge on the area's edge.)
+TEST(FormOnScreen, AGrowingFormStaysInsideTheWorkArea)
+{
+    const QRect area(0, 0, 1280, 800);
+    TScopedInstall<TScreenWorkArea> install(ScreenWorkAreaSeam(), [area](const QWidget*) { return area; });
+    const struct
+    {
+        const char* Name;
+        QPoint At;
+        QSize Grown;
+        int MinimumWidth;
+        QPoint Expected;
+        // The client width afterwards; 0: as grown.
+        int Width;
+    } cases[] = {
+        {"fits", {350, 100}, {600, 400}, 0, {350, 100}, 0},
+        {"past the right edge", {350, 100}, {1067, 400}, 0, {-1, 100}, 0},
+        {"past the bottom edge", {100, 500}, {600, 500}, 0, {100, -1}, 0},
+        {"wider than the area", {350, 100}, {1500, 400}, 0, {0, 100}, -1},
+        {"wider than the area at its minimum", {350, 100}, {1500, 400}, 1400, {0, 100}, 1400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm_Base form;
+        form.setMinimumWidth(c.MinimumWidth);
+        form.resize(300, 200);
+        form.move(c.At);
+        form.show();
+        QCoreApplication::processEvents();
+        form.resize(c.Grown);
+        QCoreApplication::processEvents();
+        const QRect frame = form.frameGeometry();
+        const QSize margins = frame.size() - form.geometry().size();
+        const int width = c.Width == 0 ? c.Grown.width() : c.Width < 0 ? area.width() - margins.width() : c.Width;
+        EXPECT_EQ(form.width(), width);
+        EXPECT_EQ(form.height(), c.Grown.height());
+        EXPECT_EQ(frame.left(), c.Expected.x() < 0 ? area.right() + 1 - frame.width() : c.Expected.x());
+        EXPECT_EQ(frame.top(), c.Expected.y() < 0 ? area.bottom() + 1 - frame.height() : c.Expected.y());
+    }
+}
+
+TEST(FormOnScreen, AFrameIsKeptInsideTheAreaRightAndBottomFirst)
+{
+    const QRect area(100, 50, 800, 600);
+    EXPECT_EQ(KeepRectInWorkArea(QRect(200, 100, 300, 200), area), QRect(200, 100, 300, 200));
+    EXPECT_EQ(KeepRectInWorkArea(QRect(700, 500, 300, 200), area), QRect(600, 450, 300, 200));
+    EXPECT_EQ(KeepRectInWorkArea(QRect(0, 0, 300, 200), area), QRect(100, 50, 300, 200));
+    EXPECT_EQ(KeepRectInWorkArea(QRect(500, 100, 900, 700), area), QRect(100, 50, 800, 600));
+    EXPECT_EQ(KeepRectInWorkArea(QRect(500, 100, 300, 200), QRect()), QRect(500, 100, 300, 200));
+}

@@ -101,7 +101,11 @@ void TIOAssociationSingle::LoadFromMapping(const TMapping2* mapping)
         return;
     Clear();
     SetLocalRegisterValue(write->GetRegLocal());
-    SetRemoteReference(write->GetRegRemoteText());
+    // The register the destination stores the value in: a destination that
+    // keeps incoming mappings (an N8 unit) holds it in the incoming mapping,
+    // while the mapping itself keeps the legacy register the destination
+    // gave it.
+    SetRemoteReference(write->GetRemoteRegisterText(0));
 }
 
 void TIOAssociationSingle::AssignToEditorValues(TMappingEditorValues& values) const

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -62,6 +63,7 @@ void TFrame_ViewInputMappingManage::AttachToModel()
 
 void TFrame_ViewInputMappingManage::LoadView()
 {
+    FReloadPending = false;
     // The changes this load makes itself are not news to it, also when it
     // fails half way.
     struct TLoading
@@ -100,7 +102,33 @@ void TFrame_ViewInputMappingManage::Notify(TObjectMessage message)
     // mapping (and comes with every change of the mapping page).
     if (FLoading || message.Code == omUnresolvedDestinationsChanged)
         return;
-    LoadView();
+    if (message.Code == omItemDeleted && message.Item) {
+        // The mapping is already freed: its row must not be drawn again.
+        const int before = DataRowCount();
+        Frame_Table->DeleteRowOfObject(message.Item);
+        if (DataRowCount() != before)
+            emit RowsChanged(DataRowCount());
+    }
+    ReloadWhenChangeComplete();
+}
+
+void TFrame_ViewInputMappingManage::ReloadWhenChangeComplete()
+{
+    if (FReloadPending)
+        return;
+    FReloadPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!FReloadPending)
+                return;
+            FReloadPending = false;
+            // The list may have gone with its unit meanwhile.
+            if (Incoming && !TObjectBasic::IsValidObject(Incoming))
+                return;
+            RunHandled([this] { LoadView(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void TFrame_ViewInputMappingManage::ReconnectClick()
@@ -201,6 +229,12 @@ void TFrame_ViewMappingsEdit::RebuildTable()
     AddHeading();
     AddObjectRowsToTable();
     Frame_Table->ApplyColumnWidths();
+    // A column is never narrower than its caption ("Enabled" and "Inv" over
+    // check boxes included).
+    QHeaderView* header = Frame_Table->DrawGrid->horizontalHeader();
+    for (int section = 0; section < header->count(); ++section)
+        if (header->sectionSize(section) < header->sectionSizeHint(section))
+            header->resizeSection(section, header->sectionSizeHint(section));
 }
 
 void TFrame_ViewMappingsEdit::AddHeading()

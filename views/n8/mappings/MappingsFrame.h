@@ -29,7 +29,14 @@ public:
 
     void LoadView() override;
     void AttachToModel() override;
+    // A change of the incoming mappings (or of their container) fills the
+    // table again once the change is complete: a mapping is added to its
+    // destination before its sender keeps the mapping that sends it, so
+    // only then can it tell whether it links. A deleted mapping's row goes
+    // at once.
     void Notify(TObjectMessage message) override;
+    // Whether a fill of the table is waiting for the change to complete.
+    bool ReloadPending() const { return FReloadPending; }
     // The data rows shown.
     int DataRowCount() const;
     // "Reconnect": the mapping linker for the selected mapping.
@@ -40,7 +47,9 @@ signals:
     void RowsChanged(int dataRows);
 
 private:
+    void ReloadWhenChangeComplete();
     bool FLoading = false;
+    bool FReloadPending = false;
 };
 
 // The splitter between the mapping table and the unknown mappings; its

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -243,10 +244,18 @@ TFrame_ViewSerial::TFrame_ViewSerial(QWidget* parent, TObjectBasic* object, cons
     // Each list writes its choice into the port at once: a wheel turn over a
     // focused list would change the port's settings unnoticed.
     ComboWheelGuard = true;
-    setMinimumSize(446, 360);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    PageControl = new QTabWidget(this);
+    // The page keeps its minimum size inside a scroll box, so that a pane
+    // smaller than it scrolls instead of cutting it off.
+    ScrollBox_Page = new QScrollArea(this);
+    ScrollBox_Page->setObjectName(QStringLiteral("ScrollBox_Page"));
+    ScrollBox_Page->setFrameShape(QFrame::NoFrame);
+    ScrollBox_Page->setWidgetResizable(true);
+    layout->addWidget(ScrollBox_Page);
+    PageControl = new QTabWidget(ScrollBox_Page);
+    PageControl->setMinimumSize(446, 360);
+    ScrollBox_Page->setWidget(PageControl);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     TabSheet_Serial = new QWidget;
     TabSheet_Serial->setObjectName(QStringLiteral("TabSheet_Serial"));
@@ -257,7 +266,6 @@ TFrame_ViewSerial::TFrame_ViewSerial(QWidget* parent, TObjectBasic* object, cons
     PageControl->setTabVisible(1, false);
     PageControl->tabBar()->hide();
     PageControl->setCurrentIndex(0);
-    layout->addWidget(PageControl);
 
     auto* serial = new QVBoxLayout(TabSheet_Serial);
     Panel_Top = new QWidget(TabSheet_Serial);
@@ -335,16 +343,15 @@ TSerial* TFrame_ViewSerial::Port() const
 
 void TFrame_ViewSerial::PrepareShow()
 {
+    // The page fills its parent (the navigator keeps it so when the pane is
+    // resized); a parent's layout is not given one more widget twice.
     QWidget* parent = parentWidget();
     if (!parent)
         return;
-    if (!parent->layout()) {
-        auto* fill = new QVBoxLayout(parent);
-        fill->setContentsMargins(0, 0, 0, 0);
-        fill->addWidget(this);
-    } else if (parent->layout()->indexOf(this) < 0) {
+    if (!parent->layout())
+        setGeometry(parent->rect());
+    else if (parent->layout()->indexOf(this) < 0)
         parent->layout()->addWidget(this);
-    }
 }
 
 void TFrame_ViewSerial::AttachToModel()

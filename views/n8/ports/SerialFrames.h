@@ -17,6 +17,7 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class TFrame_ViewModbusTCPMappings;
@@ -110,6 +111,8 @@ public:
     TFrame_ViewSerial(QWidget* parent, TObjectBasic* object, const TObjectArray& objects);
     ~TFrame_ViewSerial() override;
 
+    // The page scrolls when the navigator's pane is smaller than it.
+    QScrollArea* ScrollBox_Page;
     QTabWidget* PageControl;
     QWidget* TabSheet_Serial;
     QWidget* TabSheet_Mappings;
