@@ -1,7 +1,8 @@
 // The unit pages of the stored N8 project through the running main window:
 // a unit kept in the project XML has no address to pick, and its page's
 // Unit Address "..." is not offered; the mesh unit's radio address and mask
-// are edited in the address-and-mask frame.
+// are edited in the address-and-mask frame; "Connect to Unit" stands over the
+// main window.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectController.h"
@@ -13,6 +14,7 @@
 #include "views/n8/FrameIPAddressAndSubnet.h"
 #include "views/n8/NetworkRadioForm.h"
 #include "views/n8/UnitN8Frames.h"
+#include "views/n8connect/UnitConnectForm.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -22,10 +24,10 @@
 namespace tarvix::test {
 namespace {
 
-class N8UnitAddress : public TProgramServicesTest
+class N8UnitPageWindow : public TProgramServicesTest
 {};
 
-TEST_F(N8UnitAddress, TheUnitAddressButtonIsNotOfferedForUnitsKeptInTheProjectXML)
+TEST_F(N8UnitPageWindow, TheUnitAddressButtonIsNotOfferedForUnitsKeptInTheProjectXML)
 {
     const QString folder = Scratch.filePath(QStringLiteral("n8"));
     ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), folder));
@@ -55,7 +57,7 @@ TEST_F(N8UnitAddress, TheUnitAddressButtonIsNotOfferedForUnitsKeptInTheProjectXM
 // The mesh unit's page, "Edit" of its radio network: the "Radio IP
 // Configuration" dialog edits the address and mask in the address-and-mask
 // frame, its captions "IP Address" and "IP Network Mask".
-TEST_F(N8UnitAddress, TheRadioDialogEditsTheAddressAndMaskInTheAddressAndMaskFrame)
+TEST_F(N8UnitPageWindow, TheRadioDialogEditsTheAddressAndMaskInTheAddressAndMaskFrame)
 {
     const QString folder = Scratch.filePath(QStringLiteral("n8"));
     ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), folder));
@@ -92,6 +94,37 @@ TEST_F(N8UnitAddress, TheRadioDialogEditsTheAddressAndMaskInTheAddressAndMaskFra
     EXPECT_EQ(captions, (QStringList{QStringLiteral("IP Address"), QStringLiteral("IP Network Mask")}));
     EXPECT_EQ(address, page->Edit_RadioIPAddress->text());
     EXPECT_TRUE(okEnabled);
+    Window->Projects->CloseProject();
+}
+
+// "IO Diagnostics" of a unit page: the "Connect to Unit" dialog is the main
+// window's, centred on it.
+TEST_F(N8UnitPageWindow, ConnectToUnitOpensCentredOnTheMainWindow)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("n8"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    auto* unit = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(QStringLiteral("North Field")));
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(unit)));
+    QCoreApplication::processEvents();
+    TFrame_ViewUnitN8* page = nullptr;
+    for (TFrame_ViewUnitN8* each : Window->findChildren<TFrame_ViewUnitN8*>())
+        if (each->isVisible() && each->GetUnit() == unit)
+            page = each;
+    ASSERT_NE(page, nullptr);
+    QWidget* parent = nullptr;
+    QPoint centre;
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewUnitConnect>([&](TForm_ViewUnitConnect& form) {
+        parent = form.parentWidget();
+        centre = form.frameGeometry().center();
+        form.BitBtn_Cancel->click();
+    });
+    page->Button_IODiagnostics->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(parent, Window);
+    EXPECT_LE((centre - Window->frameGeometry().center()).manhattanLength(), 40);
     Window->Projects->CloseProject();
 }
 
