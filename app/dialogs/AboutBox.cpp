@@ -1,11 +1,13 @@
 #include "app/dialogs/AboutBox.h"
 
+#include "app/BuiltInPictures.h"
 #include "app/shell/ProgramValues.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitListInterface.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -13,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -197,6 +200,11 @@ void TAboutBox::FillBox()
     const QString icon = ReadIniString(HelpAbout, QStringLiteral("ICON"), QString()).trimmed();
     Label_ProductName->setText(values.ApplicationTitle);
     Label_Uses->setText(values.ApplicationTitle + QStringLiteral(" uses:"));
+    // The built-in picture: the program's icon when it has one (the icon
+    // file beside the program), else the signal of its logo.
+    const QIcon programIcon = QApplication::windowIcon();
+    ProgramIcon->setPixmap(programIcon.isNull() ? BuiltInLogo(ProgramIcon->size())
+                                                : programIcon.pixmap(ProgramIcon->size()));
     if (!icon.isEmpty()) {
         // Only a file of the program folder, by its base name.
         const QString file = QDir(ProgramFolder()).filePath(QFileInfo(icon).fileName() + QStringLiteral(".bmp"));

@@ -4,6 +4,7 @@
 #include "foundation/services/Prompt.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/MainWindowSeam.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TTheCompile_Form::TTheCompile_Form(QWidget* owner) : TForm_Base(owner)
 {
@@ -72,6 +74,13 @@ void TTheCompile_Form::ClearCompiled()
 
 void TTheCompile_Form::showEvent(QShowEvent* event)
 {
+    // A tool window of the main window: kept above it (not its child, as it
+    // lives until the program ends).
+    if (QWidget* owner = parentWidget() ? nullptr : MainWindowSeam().Get(); owner && owner->windowHandle()) {
+        winId();
+        if (QWindow* own = windowHandle())
+            own->setTransientParent(owner->windowHandle());
+    }
     TForm_Base::showEvent(event);
     FormShow();
 }

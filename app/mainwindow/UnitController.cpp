@@ -8,6 +8,7 @@
 #include "app/mainwindow/MainWindowContext.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/pages/AddressMapPage.h"
 #include "devices/units/UnitAddressLabels.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/Globals.h"
@@ -122,12 +123,17 @@ TTreeNode* TUnitController::PlaceUnitNode(TUnit* unit, TTreeNode* parent)
         return nullptr;
     TTreeController& tree = *FContext.Tree;
     // The navigator may have given a new unit a node under "Units" already.
-    if (TTreeNode* existing = tree.FindNodeOfUnit(unit)) {
-        if (existing->GetParent() == parent)
-            return existing;
+    TTreeNode* existing = tree.FindNodeOfUnit(unit);
+    if (existing && existing->GetParent() != parent) {
         tree.DeleteNode(existing);
+        existing = nullptr;
     }
-    return unit->InsertTreeNode(tree.Navigator(), tree.TreeModel(), nullptr, parent);
+    if (!existing)
+        unit->InsertTreeNode(tree.Navigator(), tree.TreeModel(), nullptr, parent);
+    // The tree stays in the order the View menu's sort names.
+    tree.SortTree();
+    RefreshShownAddressMap(*FContext.Pages);
+    return tree.FindNodeOfUnit(unit);
 }
 
 void TUnitController::DeleteUnitNode(TUnit* unit)
@@ -137,6 +143,7 @@ void TUnitController::DeleteUnitNode(TUnit* unit)
     TTreeController& tree = *FContext.Tree;
     if (TTreeNode* node = tree.FindNodeOfUnit(unit))
         tree.DeleteNode(node);
+    RefreshShownAddressMap(*FContext.Pages);
 }
 
 TTreeNode* TUnitController::HostSerialUnitsNode(TUnit* host) const

@@ -104,3 +104,9 @@ TAddressMapPage* AddressMapPageOf(TPageHost& host)
     page->ScrollBox()->setEnabled(false);
     return page;
 }
+
+void RefreshShownAddressMap(TPageHost& host)
+{
+    if (auto* page = qobject_cast<TAddressMapPage*>(host.PageControl()->currentWidget()))
+        page->Fill();
+}

@@ -80,3 +80,6 @@ private:
 // The window's address map page, made (as a sheet of the page host) on
 // first use.
 TAddressMapPage* AddressMapPageOf(TPageHost& host);
+// The address map, when it is the page shown, filled again for the units as
+// they are now (a unit was added or deleted meanwhile).
+void RefreshShownAddressMap(TPageHost& host);

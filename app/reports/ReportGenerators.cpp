@@ -360,9 +360,10 @@ TForm_Preview* TReportGenerator::Preview()
     if (!FForm || !Report)
         return nullptr;
     TAlReport& report = *Report;
-    const QString caption = FForm->Caption;
     Report = nullptr;
-    return ShowReportPreview(std::move(FForm), report, caption);
+    // The window keeps its own caption, "Preview" (the report form's is the
+    // hidden form's).
+    return ShowReportPreview(std::move(FForm), report, QString());
 }
 
 void TStaticRep::SetTitle(const QString& text)

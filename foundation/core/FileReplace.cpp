@@ -45,13 +45,6 @@ const QRegularExpression& TemporaryPattern()
     return pattern;
 }
 
-bool ProcessRuns(qint64 pid)
-{
-    if (pid <= 0 || pid > 0x7FFFFFFF)
-        return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 // Seconds since the epoch at which the system last started; 0 when unknown.
 std::time_t SystemStart()
 {
@@ -59,6 +52,55 @@ std::time_t SystemStart()
     if (::clock_gettime(CLOCK_BOOTTIME, &uptime) != 0)
         return 0;
     return std::time(nullptr) - uptime.tv_sec;
+}
+
+// What the system tells of a process: its state letter and when it started
+// (seconds since the epoch); false when it does not tell.
+bool ReadProcessStatus(qint64 pid, char& state, std::time_t& started, std::time_t systemStart)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // The command name in brackets may hold anything; the fields follow the
+    // last bracket: state, then 18 more up to the start time (clock ticks
+    // after the system started).
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 20 || fields[0].isEmpty())
+        return false;
+    bool number = false;
+    const qulonglong ticks = fields[19].toULongLong(&number);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (!number || perSecond <= 0 || systemStart <= 0)
+        return false;
+    state = fields[0].at(0);
+    started = systemStart + static_cast<std::time_t>(ticks / qulonglong(perSecond));
+    return true;
+}
+
+// Whether the process that named a temporary last changed at `written` may
+// still be writing it. A process that ended but was not yet waited for by
+// its parent (a zombie) writes nothing more; a process that started after
+// the temporary was last written took the number over from its writer.
+bool WriterRuns(qint64 pid, std::time_t written, std::time_t systemStart)
+{
+    if (pid <= 0 || pid > 0x7FFFFFFF)
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+        return false;
+    char state = 0;
+    std::time_t started = 0;
+    if (!ReadProcessStatus(pid, state, started, systemStart))
+        return true; // it runs, and nothing more is known
+    if (state == 'Z' || state == 'X')
+        return false;
+    // Start times are whole seconds after a rounded system start: a margin
+    // keeps the writer's own temporaries.
+    constexpr std::time_t Margin = 2;
+    return started <= written + Margin;
 }
 
 // Whether `folder` holds a name a temporary could have (hidden, ending
@@ -205,7 +247,6 @@ QStringList RemoveStaleTemporaries(const QString& folder)
         return removed;
     const QDir dir(folder);
     const std::time_t started = SystemStart();
-    const qint64 ownPid = ::getpid();
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         qint64 pid = 0;
         if (!IsReplaceTemporaryName(name, &pid))
@@ -216,7 +257,7 @@ QStringList RemoveStaleTemporaries(const QString& folder)
         if (::lstat(path.constData(), &file) != 0 || !S_ISREG(file.st_mode))
             continue;
         const bool beforeStart = started > 0 && file.st_mtime < started;
-        if (!beforeStart && (pid == ownPid || ProcessRuns(pid)))
+        if (!beforeStart && WriterRuns(pid, file.st_mtime, started))
             continue;
         if (::unlink(path.constData()) == 0)
             removed.append(name);

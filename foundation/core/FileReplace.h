@@ -67,7 +67,10 @@ private:
 bool IsReplaceTemporaryName(const QString& fileName, qint64* pid = nullptr);
 
 // Removes from `folder` the temporaries of ReplaceFileWhole whose writer is
-// gone: its process no longer runs, or the file is older than the system's
-// last start. Nothing else is touched: no other name, no folder or link, no
-// temporary of a process that still runs. Answers the names removed.
+// gone: no process runs with its number, the process with it has ended and
+// only waits for its parent to take note (a zombie), the process with it
+// started after the file was last written (the number was used again), or
+// the file is older than the system's last start. Nothing else is touched:
+// no other name, no folder or link, no temporary of a process that still
+// runs. Answers the names removed.
 QStringList RemoveStaleTemporaries(const QString& folder);

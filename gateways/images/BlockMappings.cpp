@@ -72,6 +72,38 @@ int RepeaterAddress(const TBlockMappingPanel& panel, int i)
     return TMaps240c::NumberOfText(text);
 }
 
+// The editor's destination list and repeater lists as the unit list fills
+// them.
+class TDestinationRows : public IUnitRowsFill
+{
+public:
+    explicit TDestinationRows(QList<TDestinationRow>& rows) : FRows(rows) {}
+    void Clear() override { FRows.clear(); }
+    void AddRow(const QString& caption, int imageIndex, TUnitBase* unit) override
+    {
+        FRows.append({caption, imageIndex, TUnit::AsUnit(unit)});
+    }
+
+private:
+    QList<TDestinationRow>& FRows;
+};
+
+class TRepeaterItems : public IUnitComboFill
+{
+public:
+    explicit TRepeaterItems(QList<TDestinationRow>& rows) : FRows(rows) {}
+    void Clear() override { FRows.clear(); }
+    // "None" is the combos' own first item.
+    void AddItem(const QString& text, TUnitBase* unit) override
+    {
+        if (TUnit* each = TUnit::AsUnit(unit))
+            FRows.append({text, UnitRowImageIndex, each});
+    }
+
+private:
+    QList<TDestinationRow>& FRows;
+};
+
 int DestinationAddress(const TBlockMappingPanel& panel)
 {
     if (panel.DestinationUnit)
@@ -403,16 +435,24 @@ void TBlockMappings::SetUpListColumns()
 void TBlockMappings::FillDestinations(bool pollMode)
 {
     TBlockMappingPanel& panel = EntryEditor().BM;
-    panel.Destinations = {{QStringLiteral("Unknown Unit"), 14, nullptr}};
     const TUnits* units = Units();
-    TUnit* own = FMaps ? &FMaps->GetUnit() : nullptr;
-    if (units)
-        for (TUnit* unit : units->Units()) {
-            if (unit == own || unit->HasNoOutputs())
-                continue;
-            if (pollMode ? !unit->IsReceiveOnly() : unit->SupportsBlockMappings())
-                panel.Destinations.append({unit->GetUnitName(), 2, unit});
-        }
+    const TUnit* own = FMaps ? &FMaps->GetUnit() : nullptr;
+    TDestinationRows destinations(panel.Destinations);
+    TRepeaterItems repeaters(panel.Repeaters);
+    if (units) {
+        // POLL: every other unit with outputs that is not receive-only;
+        // otherwise every other unit with outputs that takes block mappings.
+        if (pollMode)
+            units->FillDestinationListView(destinations, own);
+        else
+            units->FillBlockDestinationListView(destinations, own);
+        // A repeater only relays: any other unit for POLL, otherwise those
+        // whose type allows block maps (a 240-C among them).
+        units->FillBlockMappingUnitCombo(repeaters, own, pollMode);
+    } else {
+        panel.Destinations = {{QStringLiteral("Unknown Unit"), UnknownUnitImageIndex, nullptr}};
+        panel.Repeaters.clear();
+    }
     panel.RepeaterUnits.fill(nullptr);
     panel.RepeaterTexts.fill(QStringLiteral("None"));
     panel.DestinationEdit.clear();

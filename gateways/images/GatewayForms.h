@@ -257,7 +257,12 @@ struct TBlockMappingPanel
     // for POLL.
     bool DestinationPickerEnabled = false;
     int DestinationRegister = -1;
-    // Each repeater combo: the chosen unit, or the typed text ("None" for none).
+    // The units each repeater combo offers after its "None": every other
+    // unit of the project; outside POLL only those whose type allows block
+    // maps.
+    QList<TDestinationRow> Repeaters;
+    // Each repeater combo: the chosen unit (none for "None" or a typed
+    // address) and the text it shows.
     std::array<TUnit*, 5> RepeaterUnits{};
     std::array<QString, 5> RepeaterTexts{QStringLiteral("None"), QStringLiteral("None"), QStringLiteral("None"),
                                          QStringLiteral("None"), QStringLiteral("None")};

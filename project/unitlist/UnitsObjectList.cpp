@@ -296,9 +296,12 @@ TUnits::~TUnits()
 {
     FAddressMap.Clear();
     FOrphanVirtualUnits.clear();
-    // The units go while the list is whole: they may still look at it.
+    // The units go in list order, each while the rest of the list is there
+    // for it to look at. Each image a unit frees writes its record again at
+    // the end of its file: in list order a project's files come out as they
+    // were when nothing changed.
     while (GetCount() > 0)
-        Quietly([this] { Delete(GetCount() - 1).reset(); });
+        Quietly([this] { Delete(0).reset(); });
 }
 
 // (The lists asked about are nearly always of one class.)

@@ -9,11 +9,13 @@
 #include "views/ModulePictures.h"
 #include "views/commslog/CommsLogUnit.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,9 +31,25 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 constexpr int NearEndRows = 30;
+
+// The port box: refilled as its list drops down, before the list shows.
+class TPortComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override
+    {
+        if (OnDropDown)
+            OnDropDown();
+        QComboBox::showPopup();
+    }
+};
 
 const QString CaptionNoUnit = QStringLiteral("Communication Log");
 
@@ -91,7 +109,9 @@ void TTheComms_Form::BuildControls()
     top->addWidget(connection);
     FPortLabel = new QLabel(QStringLiteral("Port:"), this);
     top->addWidget(FPortLabel);
-    FPort = new QComboBox(this);
+    auto* port = new TPortComboBox(this);
+    port->OnDropDown = [this] { RefillPorts(); };
+    FPort = port;
     FPort->setObjectName(QStringLiteral("ComPort_ComboBox"));
     FPort->installEventFilter(this);
     connect(FPort, &QComboBox::currentIndexChanged, this, [this] {
@@ -318,7 +338,8 @@ bool TTheComms_Form::PortChosen()
 
 void TTheComms_Form::RefillPorts()
 {
-    if (FEngine->IsActive())
+    // Never under the open list: the port the user is picking would go.
+    if (FEngine->IsActive() || FPort->view()->isVisible())
         return;
     const QSignalBlocker blocker(FPort);
     FillComboWithPresentComPorts(FPort);
@@ -636,7 +657,10 @@ void TTheComms_Form::changeEvent(QEvent* event)
 bool TTheComms_Form::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FPort) {
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        // Entering or leaving the box; the focus its own list takes and
+        // gives back is neither.
+        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
             RefillPorts();
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);

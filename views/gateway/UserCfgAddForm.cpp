@@ -676,10 +676,9 @@ void TUserCfgAdd_Form::ShowState()
     for (std::size_t i = 0; i < FRepeaters.size(); ++i) {
         FRepeaters[i]->clear();
         FRepeaters[i]->addItem(QStringLiteral("None"));
-        for (const TDestinationRow& row : bm.Destinations)
-            if (row.Unit)
-                FRepeaters[i]->addItem(row.Caption);
-        FRepeaters[i]->setCurrentText(bm.RepeaterUnits[i] ? bm.RepeaterUnits[i]->GetUnitName() : bm.RepeaterTexts[i]);
+        for (const TDestinationRow& row : bm.Repeaters)
+            FRepeaters[i]->addItem(row.Caption);
+        FRepeaters[i]->setCurrentText(bm.RepeaterTexts[i]);
     }
     FAcknowledge->setChecked(bm.Acknowledge);
     FAcknowledge->setEnabled(bm.AcknowledgeEnabled);
@@ -745,12 +744,16 @@ void TUserCfgAdd_Form::ReadState()
     bm.DestinationIO = FBMDestIO->text();
     for (std::size_t i = 0; i < FRepeaters.size(); ++i) {
         const QString text = FRepeaters[i]->currentText();
-        TUnit* unit = nullptr;
-        for (const TDestinationRow& row : bm.Destinations)
+        // A stored route may pass a unit the list does not offer (its type
+        // takes no block maps): while the combo shows its name, it stays
+        // chosen. (Compared by the text shown: the state may outlive the
+        // project whose units it names.)
+        TUnit* unit = text == bm.RepeaterTexts[i] ? bm.RepeaterUnits[i] : nullptr;
+        for (const TDestinationRow& row : bm.Repeaters)
             if (row.Unit && row.Caption == text)
                 unit = row.Unit;
         bm.RepeaterUnits[i] = unit;
-        bm.RepeaterTexts[i] = unit ? QString() : text;
+        bm.RepeaterTexts[i] = text;
     }
     bm.Acknowledge = FAcknowledge->isChecked();
     bm.Period = FPeriod->currentIndex();

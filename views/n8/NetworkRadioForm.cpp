@@ -6,8 +6,8 @@
 #include "n8model/network/Networks.h"
 #include "views/gateway/DialogButtons.h"
 #include "views/n8/FrameIPAddress.h"
+#include "views/n8/FrameIPAddressAndSubnet.h"
 
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -40,8 +40,7 @@ TForm_ViewNetworkUnitRadio::TForm_ViewNetworkUnitRadio(QWidget* owner, TObjectBa
     Build();
     BindNetwork();
     LoadView();
-    Frame_IPAddress->Validate();
-    Frame_NetworkMask->Validate();
+    Frame_AddressAndSubnet->ValidateBoth();
     CheckEntries();
 }
 
@@ -58,22 +57,16 @@ void TForm_ViewNetworkUnitRadio::Build()
     Label_Message = new QLabel(this);
     Label_Message->setObjectName(QStringLiteral("Label_Message"));
     Label_Message->setWordWrap(true);
-    auto* form = new QFormLayout;
-    Frame_IPAddress = new TFrame_IPAddress(this);
-    Frame_IPAddress->setObjectName(QStringLiteral("Frame_IPAddress"));
-    Frame_NetworkMask = new TFrame_IPAddress(this);
-    Frame_NetworkMask->setObjectName(QStringLiteral("Frame_NetworkMask"));
-    Frame_NetworkMask->SetAddressKind(TFrame_IPAddress::NetworkMask);
-    Frame_IPAddress->SetMaskFrame(Frame_NetworkMask);
-    form->addRow(QStringLiteral("IP Address"), Frame_IPAddress);
-    form->addRow(QStringLiteral("Network Mask"), Frame_NetworkMask);
-    layout->addLayout(form);
+    // The address and its mask, the address checked against the mask.
+    Frame_AddressAndSubnet = new TFrame_IPAddressAndSubnet(this);
+    Frame_IPAddress = Frame_AddressAndSubnet->Frame_IPAddress;
+    Frame_NetworkMask = Frame_AddressAndSubnet->Frame_IPNetworkMask;
+    layout->addWidget(Frame_AddressAndSubnet);
     layout->addWidget(Label_Message);
     layout->addLayout(ButtonRow);
     for (TFrame_IPAddress* frame : {Frame_IPAddress, Frame_NetworkMask}) {
         frame->OnAddressChange = [this](TFrame_IPAddress*) {
-            Frame_IPAddress->Validate();
-            Frame_NetworkMask->Validate();
+            Frame_AddressAndSubnet->ValidateBoth();
             return CheckEntries();
         };
         frame->OnTextChange = [this](QLineEdit*) { CheckEntries(); };

@@ -8,6 +8,7 @@
 class QLabel;
 class QPushButton;
 class TFrame_IPAddress;
+class TFrame_IPAddressAndSubnet;
 class TIPAddressInformation;
 class TNetwork;
 class TUnitBase;
@@ -39,6 +40,8 @@ public:
     TForm_ViewNetworkUnitRadio(QWidget* owner, TObjectListBase* list, TObjectBasic* item);
 
     QLabel* Label_Message;
+    TFrame_IPAddressAndSubnet* Frame_AddressAndSubnet;
+    // The frame's two editors: the radio address and its network mask.
     TFrame_IPAddress* Frame_IPAddress;
     TFrame_IPAddress* Frame_NetworkMask;
 

@@ -468,6 +468,9 @@ void TFrame_ViewUnit::Build()
 void TFrame_ViewUnit::LoadUnitAddress()
 {
     Label_UnitAddress->setText(FUnit ? QString::number(FUnit->GetAddress()) : QString());
+    // A unit kept in the project XML offers no address to pick: its "..."
+    // would do nothing.
+    Button_UnitAddress->setEnabled(FUnit && !FUnit->GetDataInProjectXML());
 }
 
 void TFrame_ViewUnit::LoadBroadcastAddress()

@@ -11,8 +11,10 @@
 #include "n8model/units/UnitsN8.h"
 #include "n8model/units/XMLConfig.h"
 #include "project/units/UnitObject.h"
+#include "views/MainWindowSeam.h"
 #include "views/n8connect/UnitConnectionFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -39,6 +41,11 @@ TForm_ViewUnitConnect::~TForm_ViewUnitConnect() = default;
 
 void TForm_ViewUnitConnect::Build()
 {
+    // Opened by a unit's command, which knows no window: the dialog stands
+    // over, and is centred on, the window the user works in.
+    if (!parentWidget())
+        if (QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : MainWindowSeam().Get())
+            setParent(owner, windowFlags());
     setObjectName(QStringLiteral("Form_ViewUnitConnect"));
     setWindowTitle(QStringLiteral("Connect to Unit"));
     Unit = BoundObjectOfClass<TUnit>();

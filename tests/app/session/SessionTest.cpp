@@ -712,6 +712,84 @@ TEST_F(Session, A720RMTWrittenFromItsPageEndsWithoutAMessage)
     EXPECT_EQ(code, 0);
 }
 
+// The records of a record file, in file order, and Project.ini without the
+// lines of the stamp an open writes.
+QStringList FileRecords(const QByteArray& bytes)
+{
+    QStringList records;
+    for (qsizetype at = 0; at + 8 <= bytes.size();) {
+        const qsizetype length = (qsizetype(quint8(bytes[at + 4])) << 24) | (qsizetype(quint8(bytes[at + 5])) << 16) |
+                                 (qsizetype(quint8(bytes[at + 6])) << 8) | qsizetype(quint8(bytes[at + 7]));
+        records.append(QString::fromLatin1(bytes.mid(at, 8 + length).toHex()));
+        at += 8 + length;
+    }
+    return records;
+}
+
+QByteArrayList UnstampedLines(const QByteArray& ini)
+{
+    QByteArrayList lines;
+    for (const QByteArray& line : ini.split('\n'))
+        if (!line.startsWith("VERSION=") && !line.startsWith("BUILD=") && !line.startsWith("APPLICATION_NAME=") &&
+            !line.startsWith("LAST_OPENED="))
+            lines.append(line);
+    return lines;
+}
+
+// A gateway project opened and left without a change, twice (opening
+// another project closes it): its record files keep their records, and the
+// second time round no file changes but the stamp of Project.ini.
+TEST_F(Session, AGatewayProjectOpenedAndLeftUnchangedKeepsItsFiles)
+{
+    const QString gateway = Scratch.filePath(QStringLiteral("gateway"));
+    const QString n8 = Scratch.filePath(QStringLiteral("n8"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/gateway")), gateway));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/n8")), n8));
+    const QStringList names = QDir(gateway).entryList(QDir::Files | QDir::Hidden);
+    const auto read = [gateway](const QString& name) { return ReadFileBytes(QDir(gateway).filePath(name)); };
+    std::map<QString, QByteArray> stored;
+    for (const QString& name : names)
+        stored[name] = read(name);
+    std::map<QString, QByteArray> once;
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(gateway);
+        OpenProject(n8);
+        User.Check(QStringLiteral("the gateway project's files after its first close"), [&] {
+            EXPECT_EQ(QDir(gateway).entryList(QDir::Files | QDir::Hidden), names);
+            for (const QString& name : names) {
+                SCOPED_TRACE(name.toStdString());
+                once[name] = read(name);
+                if (name == QLatin1String("Project.ini")) {
+                    EXPECT_EQ(UnstampedLines(once[name]), UnstampedLines(stored[name]));
+                } else if (name.endsWith(QLatin1String(".bin"))) {
+                    QStringList now = FileRecords(once[name]);
+                    QStringList before = FileRecords(stored[name]);
+                    now.sort();
+                    before.sort();
+                    EXPECT_EQ(now, before);
+                } else {
+                    EXPECT_TRUE(once[name] == stored[name]);
+                }
+            }
+        });
+        OpenProject(gateway);
+        OpenProject(n8);
+        User.Check(QStringLiteral("the gateway project's files after its second close"), [&] {
+            for (const QString& name : names) {
+                SCOPED_TRACE(name.toStdString());
+                if (name == QLatin1String("Project.ini"))
+                    EXPECT_EQ(UnstampedLines(read(name)), UnstampedLines(once[name]));
+                else
+                    EXPECT_TRUE(read(name) == once[name]);
+            }
+        });
+        User.Trigger(window.Exit_Menu);
+        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
+                           QStringLiteral("No"));
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // Each stored project opens in the running program, one after the other,
 // and the program ends cleanly with the last one open (the sanitizer build
 // runs this one too: tools/sanitize.sh).

@@ -1,0 +1,92 @@
+// The Communications Log opened from a legacy unit's page in the running
+// main window: a port picked with the mouse from the Port list is the port
+// the log starts on.
+#include "FixtureProjects.h"
+
+#include "app/TarvixStartup.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "foundation/settings/ComPorts.h"
+#include "project/unitlist/UnitsObject.h"
+#include "views/commslog/TheCommsForm.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace tarvix::test {
+namespace {
+
+constexpr int PickedPort = 47;
+constexpr int LaterPort = 48;
+
+class CommsLogPort : public TProgramServicesTest
+{
+protected:
+    void TearDown() override
+    {
+        UnregisterComPort(PickedPort);
+        UnregisterComPort(LaterPort);
+        TProgramServicesTest::TearDown();
+    }
+};
+
+TEST_F(CommsLogPort, APortPickedWithTheMouseIsTheOneTheLogStartsOn)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    TUnits* units = Window->Session->Units();
+    ASSERT_NE(units, nullptr);
+    // A port that is there (a device nothing answers on: the log asks
+    // first, and the test says No).
+    RegisterComPort(PickedPort, QStringLiteral("/dev/null"));
+    ASSERT_TRUE(Window->Tree->SelectNode(
+        Window->Tree->FindNodeOfUnit(dynamic_cast<TUnit*>(units->FindByName(QStringLiteral("Pump House"))))));
+    auto* diagnostics = Window->findChild<QPushButton*>(QStringLiteral("Diagnostics_BitBtn"));
+    ASSERT_NE(diagnostics, nullptr);
+    ASSERT_TRUE(diagnostics->isEnabled());
+    diagnostics->click();
+    TTheComms_Form* log = TheComms_Form();
+    ASSERT_TRUE(log->isVisible());
+    QComboBox* ports = log->PortBox();
+    ASSERT_TRUE(ports->isVisible());
+
+    // The list dropped down with the mouse and the port clicked in it (the
+    // box has the focus, as a click gives it in the active window).
+    log->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(log));
+    ports->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), ports);
+    // A port that came after the log opened is in the list as it drops.
+    RegisterComPort(LaterPort, QStringLiteral("/dev/null"));
+    QTest::mouseClick(ports, Qt::LeftButton);
+    QAbstractItemView* list = ports->view();
+    ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }, 5000));
+    EXPECT_GE(ports->findText(ComPortName(LaterPort)), 0);
+    // The list takes no release of the button for a double-click's time
+    // after it opened.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    const int row = ports->findText(ComPortName(PickedPort));
+    ASSERT_GE(row, 0);
+    const QRect item = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    ASSERT_TRUE(WaitUntil([list] { return !list->isVisible(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ports->currentText(), ComPortName(PickedPort));
+
+    // Start Comms takes it: no "Please select a Communications port".
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    log->StartButton()->click();
+    EXPECT_FALSE(TestPrompt().Texts().contains(QStringLiteral("Please select a Communications port")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+    log->EndAndClose();
+    Window->Projects->CloseProject();
+}
+
+} // namespace
+} // namespace tarvix::test

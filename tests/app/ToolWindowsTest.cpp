@@ -1,0 +1,84 @@
+// Windows of the running main window on the stored legacy project: the
+// compile window stays above the main window, a unit's summary opens in the
+// "Preview" window, and the About box shows the program's picture.
+#include "FixtureProjects.h"
+
+#include "app/dialogs/AboutBox.h"
+#include "app/legacy/CompileForm.h"
+#include "app/legacy/LegacyForms.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/reports/PrintPreview.h"
+#include "project/unitlist/UnitsObject.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QWindow>
+
+namespace tarvix::test {
+namespace {
+
+class ToolWindows : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+        OpenProjectThroughWindow(*Window, folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+};
+
+TEST_F(ToolWindows, TheCompileWindowIsKeptAboveTheMainWindow)
+{
+    Window->CompileSystem_Menu->trigger();
+    TTheCompile_Form* form = ExistingCompile_Form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->isVisible());
+    ASSERT_NE(form->windowHandle(), nullptr);
+    EXPECT_EQ(form->windowHandle()->transientParent(), Window->windowHandle());
+    form->close();
+    Window->Projects->CloseProject();
+}
+
+TEST_F(ToolWindows, AUnitSummaryOpensInThePreviewWindow)
+{
+    auto* unit = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(QStringLiteral("Well Pump")));
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(unit)));
+    auto* summary = Window->findChild<QPushButton*>(QStringLiteral("UnitSummary_BitBtn"));
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(summary->isEnabled());
+    summary->click();
+    QPointer<TForm_Preview> preview;
+    for (QWidget* each : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<TForm_Preview*>(each); shown && shown->isVisible())
+            preview = shown;
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Preview"));
+    preview->Previewer->Printing = false;
+    delete preview.data();
+    Window->Projects->CloseProject();
+}
+
+TEST_F(ToolWindows, TheAboutBoxShowsTheProgramsPictureWithoutAPictureFile)
+{
+    bool shown = false;
+    TScriptedModal modal;
+    modal.Expect<TAboutBox>([&shown](TAboutBox& box) {
+        shown = !box.ProgramIcon->pixmap().isNull();
+        box.OKButton->click();
+    });
+    Window->HelpAbout_Menu->trigger();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_TRUE(shown);
+    Window->Projects->CloseProject();
+}
+
+} // namespace
+} // namespace tarvix::test
