@@ -615,7 +615,7 @@ void TUnitClass::AdoptConnectedAddress(bool newUnit)
 
 // ---- I/O lookups ----------------------------------------------------------------------------------
 
-bool TUnitClass::FindIOByName(const QString& name, TUnitClassIO& io) const
+bool TUnitClass::FindIOEntryByName(const QString& name, TUnitClassIO& io) const
 {
     const IUnitClassIOList* list = IOList();
     return list && list->FindIOByName(name, io);
@@ -640,7 +640,7 @@ int TUnitClass::IOTypeByNumber(int reg) const
 int TUnitClass::IOTypeByName(const QString& name) const
 {
     TUnitClassIO io;
-    return FindIOByName(name, io) ? io.Type : IOTypeNone;
+    return FindIOEntryByName(name, io) ? io.Type : IOTypeNone;
 }
 
 QString TUnitClass::GetIONumberText(int number) const
@@ -653,7 +653,7 @@ QString TUnitClass::GetIONumberText(int number) const
 int TUnitClass::IndexOfIOName(const QString& name) const
 {
     TUnitClassIO io;
-    return FindIOByName(name, io) ? io.Address : -1;
+    return FindIOEntryByName(name, io) ? io.Address : -1;
 }
 
 TObjectBasic* TUnitClass::GetInputOutput(int number) const
@@ -698,7 +698,7 @@ bool TUnitClass::ResolveIOReference(const QString& ioText, bool keepSecondAddres
         return true;
     }
     TUnitClassIO io;
-    if (!FindIOByName(ioText, io))
+    if (!FindIOEntryByName(ioText, io))
         return false;
     if (io.BitOffset != 0 && keepSecondAddress) {
         ioNumber = io.WordAddress;

@@ -212,7 +212,9 @@ protected:
     void ShowLogOnFailure() const;
 
 private:
-    bool FindIOByName(const QString& name, TUnitClassIO& io) const;
+    // The I/O list's entry of that name (the unit's own I/O points, as
+    // the register session reads them); false when none has it.
+    bool FindIOEntryByName(const QString& name, TUnitClassIO& io) const;
 
     quint8 FCaptureKind = 0;
     QString FExpectedModel;

@@ -6,7 +6,9 @@
 // the page through the window; the broadcast selector the page opens.
 #include "FixtureProjects.h"
 
+#include "app/dialogs/UnitTypeForm.h"
 #include "app/mainwindow/MainFormServices.h"
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "comms/N8TestSupport.h"
@@ -331,6 +333,66 @@ TEST_F(TN8RoadTest, TheTerminalChordReachesThePageThroughTheWindow)
     // A key pressed in the page itself toggles once.
     QTest::keyClick(page->Edit_UnitName, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(page->Button_Terminal->isHidden());
+}
+
+// "Load into New" of the Unit Options menu: an N8 unit is made for the
+// connected unit and its configuration read into it through the load
+// window; the unit stays in the project with what was read, also after
+// the project is opened again.
+TEST_F(TN8RoadTest, LoadIntoNewAddsAnN8UnitHoldingWhatTheConnectedUnitHolds)
+{
+    // The connected unit: North Field's configuration under another name,
+    // at another address, with another location.
+    TUnit* north = Unit(NorthField);
+    TFieldString* location = TUnitN8Base::AsUnitN8Base(north)->FieldOf(QStringLiteral("Location"));
+    ASSERT_NE(location, nullptr);
+    location->SetValue(QStringLiteral("Creek crossing"));
+    QByteArray bytes;
+    ASSERT_TRUE(north->WriteUnitConfigurationToStream(nullptr, bytes, north->GetConfigVersion()));
+    location->SetValue(QString());
+    QString file = QString::fromUtf8(bytes);
+    const auto replaceItem = [&file](const QString& item, const QString& from, const QString& to) {
+        const QString old = QStringLiteral("<item name=\"%1\"><val>%2</val>").arg(item, from);
+        ASSERT_TRUE(file.contains(old)) << old.toStdString() << "\n" << file.toStdString();
+        file.replace(old, QStringLiteral("<item name=\"%1\"><val>%2</val>").arg(item, to));
+    };
+    replaceItem(QStringLiteral("DeviceName"), NorthField, QStringLiteral("Pump Station"));
+    replaceItem(QStringLiteral("UnitAddress"), north->GetAddressText(), QStringLiteral("51"));
+    Ftp.WriteFile("/mnt/fat/config.conf", file.toStdString());
+    Telnet.UpdateScript([](TN8PeerScript& script) { script.Config["N8Config.KAVROProtocol.UnitAddress"] = "51"; });
+
+    TUnits* units = TUnits::AsUnits(Window->Session->Project()->GetUnits());
+    const int before = units->GetCount();
+    TScriptedModal modal;
+    modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+        form.UnitTypes_ComboBox->setCurrentIndex(
+            form.UnitTypes_ComboBox->findText(QStringLiteral("N8"), Qt::MatchFixedString));
+        form.OK_BitBtn->click();
+    });
+    modal.Expect<TForm_ViewUnitLoad>([](TForm_ViewUnitLoad& form) { RunOnPeer(form); });
+    // "Do you wish to manually select the address?": the unit takes the
+    // address it reads.
+    TestPrompt().Answer(mrNo);
+    Window->UnitOptions_LoadNew->trigger();
+    const QString said = TestPrompt().Texts().join(u'|');
+    EXPECT_TRUE(modal.ScriptUsedUp()) << said.toStdString();
+    ASSERT_EQ(units->GetCount(), before + 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Loading Complete."))) << said.toStdString();
+    const auto check = [this](const QString& when) {
+        auto* read = TUnitN8::AsUnitN8(Unit(QStringLiteral("Pump Station")));
+        ASSERT_NE(read, nullptr) << when.toStdString();
+        EXPECT_EQ(read->GetAddressText(), QStringLiteral("51")) << when.toStdString();
+        EXPECT_EQ(read->FieldOf(QStringLiteral("Location"))->GetValue(), QStringLiteral("Creek crossing"))
+            << when.toStdString();
+        EXPECT_NE(Window->Tree->FindNodeOfUnit(read), nullptr) << when.toStdString();
+    };
+    check(QStringLiteral("after the load"));
+
+    const QString folder = Window->Session->Project()->GetFolder();
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    check(QStringLiteral("after the project was opened again"));
 }
 
 TEST_F(TN8RoadTest, TheBroadcastButtonOpensTheSelectorOfTheWindow)

@@ -14,7 +14,7 @@ namespace {
 class TNamingUnit : public TTestUnit
 {
 public:
-    QString DescribeIO(int command, int address, int outputNumber, const QList<int>&) const override
+    QString DescribeIO(int command, int address, int outputNumber, const QList<int>&, int) const override
     {
         return QStringLiteral("DOT %1 of #%2 (0x%3)").arg(outputNumber).arg(address).arg(command, 0, 16);
     }

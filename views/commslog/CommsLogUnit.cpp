@@ -33,7 +33,7 @@ QString TCommsLogUnit::DescribeOutput(int command, int outputNumber, int destina
 {
     const auto* units = dynamic_cast<const TUnits*>(FUnit.GetUnitList());
     const TUnit* owner = units ? units->FindDestinationUnit(source, repeaters, destination) : nullptr;
-    return owner ? owner->DescribeIO(command, destination, outputNumber, repeaters) : QString();
+    return owner ? owner->DescribeIO(command, destination, outputNumber, repeaters, source) : QString();
 }
 
 QString TCommsLogUnit::GetTypeName() const
