@@ -35,6 +35,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -393,6 +394,103 @@ TEST_F(TN8RoadTest, LoadIntoNewAddsAnN8UnitHoldingWhatTheConnectedUnitHolds)
     OpenProjectThroughWindow(*Window, folder);
     ASSERT_TRUE(ProgramValues().ProjectOpen);
     check(QStringLiteral("after the project was opened again"));
+}
+
+// The mesh unit's configuration saved to a file with "Program Unit" and
+// read back with "Load Unit" through the file page of the two windows: the
+// unit holds what the file holds. A file that is no configuration is
+// refused with a message and leaves the unit as it was.
+TEST_F(TN8RoadTest, AMeshUnitIsSavedToAFileAndLoadedBackFromIt)
+{
+    const QString mesh = QStringLiteral("Mesh Relay");
+    auto* page = SelectUnitNode<TFrame_ViewUnitN8M>(mesh);
+    ASSERT_NE(page, nullptr);
+    TUnit* unit = Unit(mesh);
+    TFieldString* location = TUnitN8Base::AsUnitN8Base(unit)->FieldOf(QStringLiteral("Location"));
+    ASSERT_NE(location, nullptr);
+    location->SetValue(QStringLiteral("Hilltop"));
+    // The unit was read from a module of configuration version 1.1 (a mesh
+    // unit writes the version it holds).
+    for (const char* item : {"ConfigVerMajor", "ConfigVerMinor"}) {
+        auto* version = dynamic_cast<TFieldInteger*>(unit->GetFieldList()->FieldByName(QLatin1String(item)));
+        ASSERT_NE(version, nullptr);
+        version->SetValue(1);
+    }
+    const QString file = Scratch.filePath(QStringLiteral("mesh.xml"));
+    const auto onFile = [](const QString& path) {
+        return [path](TForm_ViewUnitLoad& form) {
+            form.FrameConnection->rbFile->click();
+            form.FrameConnection->edEthernetFileName->setText(path);
+            form.BitBtn_OK->click();
+        };
+    };
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewUnitProgram>(onFile(file));
+        page->Button_ProgramUnit->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Configuration saved to file")});
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(QString::fromUtf8(ReadFileBytes(file)).contains(QStringLiteral("Hilltop")));
+
+    // Read back in place of the unit, which has changed meanwhile.
+    location->SetValue(QStringLiteral("elsewhere"));
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes); // "Are you sure you want to replace this ... configuration ...?"
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewUnitLoad>(onFile(file));
+        page->Button_LoadUnit->click();
+        EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp() && Unit(mesh) != unit; }, 30000))
+            << TestPrompt().Texts().join(u'|').toStdString();
+    }
+    QCoreApplication::processEvents();
+    TUnit* loaded = Unit(mesh);
+    ASSERT_TRUE(TUnitN8M::AsUnitN8M(loaded));
+    EXPECT_EQ(TUnitN8Base::AsUnitN8Base(loaded)->FieldOf(QStringLiteral("Location"))->GetValue(),
+              QStringLiteral("Hilltop"));
+    // It keeps the address of the unit it replaced (a mesh unit's file
+    // names none).
+    EXPECT_EQ(loaded->GetAddressText(), QStringLiteral("3"));
+    ASSERT_NE(loaded->GetAddresses(), nullptr);
+    EXPECT_EQ(loaded->GetAddresses()->Count(), 1);
+    EXPECT_EQ(loaded->GetLowestAddress(), 3);
+
+    // A file that is no configuration: the window says why and stays open.
+    const QString garbage = Scratch.filePath(QStringLiteral("garbage.xml"));
+    WriteFileBytes(garbage, "not a configuration");
+    page = SelectUnitNode<TFrame_ViewUnitN8M>(mesh);
+    ASSERT_NE(page, nullptr);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewUnitLoad>([&](TForm_ViewUnitLoad& form) {
+            onFile(garbage)(form);
+            EXPECT_TRUE(form.isVisible());
+            form.BitBtn_Cancel->click();
+        });
+        page->Button_LoadUnit->click();
+        EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp(); }, 30000));
+    }
+    QCoreApplication::processEvents();
+    const QStringList said = TestPrompt().Texts();
+    EXPECT_EQ(said.size(), 2) << said.join(u'|').toStdString();
+    EXPECT_EQ(Unit(mesh), loaded);
+    EXPECT_EQ(TUnitN8Base::AsUnitN8Base(loaded)->FieldOf(QStringLiteral("Location"))->GetValue(),
+              QStringLiteral("Hilltop"));
+
+    // What was read is in the project.
+    const QString folder = Window->Session->Project()->GetFolder();
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    TUnit* reopened = Unit(mesh);
+    ASSERT_TRUE(TUnitN8M::AsUnitN8M(reopened));
+    EXPECT_EQ(TUnitN8Base::AsUnitN8Base(reopened)->FieldOf(QStringLiteral("Location"))->GetValue(),
+              QStringLiteral("Hilltop"));
+    EXPECT_EQ(reopened->GetLowestAddress(), 3);
 }
 
 TEST_F(TN8RoadTest, TheBroadcastButtonOpensTheSelectorOfTheWindow)
