@@ -193,7 +193,13 @@ bool TUnitN8Class::LoadFromConnectedUnit(QObject* owner, bool asNewUnit)
                            QStringLiteral("' (This unit name is not unigue in this system)"));
     };
     if (asNewUnit) {
-        if (ShowLoadForm(owner, nullptr) != mrOk)
+        const int result = ShowLoadForm(owner, nullptr);
+        if (result == mrNone)
+            // A unit without a load window (a broadcast group) is no module.
+            MessageDlg(QStringLiteral("A unit of the type '") + GetTypeName() +
+                           QStringLiteral("' cannot be read from a connected module."),
+                       TMsgDlgType::mtError, mbOK);
+        if (result != mrOk)
             return false;
         units->CheckConnectedUnit(this, this);
         noteRename(this, GetUnitName(), nullptr);

@@ -396,6 +396,27 @@ TEST_F(TN8RoadTest, LoadIntoNewAddsAnN8UnitHoldingWhatTheConnectedUnitHolds)
     check(QStringLiteral("after the project was opened again"));
 }
 
+// "Load into New" of a broadcast group, which no module is: the unit made
+// for it goes again, and the user is told why.
+TEST_F(TN8RoadTest, LoadIntoNewOfABroadcastGroupSaysItCannotBeRead)
+{
+    TUnits* units = TUnits::AsUnits(Window->Session->Project()->GetUnits());
+    const int before = units->GetCount();
+    TScriptedModal modal;
+    modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+        form.UnitTypes_ComboBox->setCurrentIndex(
+            form.UnitTypes_ComboBox->findText(QStringLiteral("N8B"), Qt::MatchFixedString));
+        form.OK_BitBtn->click();
+    });
+    TestPrompt().Answer(mrNo); // "Do you wish to manually select the address?"
+    Window->UnitOptions_LoadNew->trigger();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(units->GetCount(), before);
+    EXPECT_EQ(TestPrompt().Texts().value(1),
+              QStringLiteral("A unit of the type 'N8B' cannot be read from a connected module."))
+        << TestPrompt().Texts().join(u'|').toStdString();
+}
+
 // The mesh unit's configuration saved to a file with "Program Unit" and
 // read back with "Load Unit" through the file page of the two windows: the
 // unit holds what the file holds. A file that is no configuration is
