@@ -138,11 +138,13 @@ QString TUnit240C::DescribeIO(int, int address, int outputNumber, int sourceAddr
     return location < 0 ? QString() : RegisterPrefix + QString::number(location);
 }
 
-void TUnit240C::GetMappableRange(int& first, int& last, QString& name) const
+bool TUnit240C::GetMappableRange(int /*kind*/, TIOAddressRestrictionRange& range) const
 {
-    first = 0;
-    last = RegisterCount240C - 1;
-    name = QStringLiteral("Registers");
+    range = TIOAddressRestrictionRange();
+    range.First = 0;
+    range.Last = RegisterCount240C - 1;
+    range.Name = QStringLiteral("Registers");
+    return true;
 }
 
 bool TUnit240C::IsValidMappingRegister(int start, int, bool, QString& message) const
@@ -203,71 +205,6 @@ bool TUnit240C::IsValidMappingDestination(const QString& destination, const QStr
     return maps->FindByRoute(destination, ioText, r1, r2, r3, r4) != nullptr;
 }
 
-void TUnit240C::CreateIncomingMapping(const TRmts240cRecord& route, const QString& channel, const QString& location,
-                                      QString& gatewayAddress, QString& channelOut)
-{
-    if (TMaps240c* maps = GetMaps240c())
-        maps->LinkOutputMapping(route, channel, location, gatewayAddress, channelOut);
-}
-
-QString TUnit240C::UpdateIncomingMapping(const TRmts240cRecord& route, const QString& channel) const
-{
-    const TMaps240c* maps = GetMaps240c();
-    TMap240c* linked = nullptr;
-    return maps && maps->FindMapForRoute(route, channel, linked) ? linked->GetImageLocationText() : QString();
-}
-
-QString TUnit240C::RemoveIncomingMapping(const TRmts240cRecord& route, const QString& channel) const
-{
-    const TMaps240c* maps = GetMaps240c();
-    TMap240c* linked = nullptr;
-    return maps && maps->FindMapForRoute(route, channel, linked) ? linked->GetTimer() : QString();
-}
-
-void TUnit240C::RenameIncomingMapping(const TRmts240cRecord& route, const QString& channel, const QString& timer)
-{
-    const TMaps240c* maps = GetMaps240c();
-    TMap240c* linked = nullptr;
-    if (maps && maps->FindMapForRoute(route, channel, linked))
-        linked->SetTimer(timer);
-}
-
-bool TUnit240C::HasIncomingMapping(const TRmts240cRecord& route, const QString& channel) const
-{
-    const TMaps240c* maps = GetMaps240c();
-    TMap240c* linked = nullptr;
-    return maps && maps->FindMapForRoute(route, channel, linked);
-}
-
-bool TUnit240C::AddIncomingMappingFromRecord(const TRmts240cRecord& route, const QString& channel, TUnit* unit)
-{
-    TMaps240c* maps = GetMaps240c();
-    TMap240c* linked = nullptr;
-    if (!maps || !maps->FindMapForRoute(route, channel, linked))
-        return false;
-    if (unit && unit->HasNoOutputs())
-        maps->RemoveUnitFromRemotes(linked->GetID(), unit);
-    else
-        maps->DeleteMappingByID(linked->GetID());
-    return true;
-}
-
-void TUnit240C::LinkIncomingMapping(const TRmts240cRecord& route, const QString& channel)
-{
-    TMaps240c* maps = GetMaps240c();
-    TMap240c* linked = nullptr;
-    if (maps && maps->FindMapForRoute(route, channel, linked))
-        maps->UseImageLocation(linked->GetImageLocationText(), false);
-}
-
-void TUnit240C::UnlinkIncomingMapping(const TRmts240cRecord& route, const QString& channel)
-{
-    TMaps240c* maps = GetMaps240c();
-    TMap240c* linked = nullptr;
-    if (maps && maps->FindMapForRoute(route, channel, linked))
-        maps->FreeImageLocation(linked);
-}
-
 QStringList TUnit240C::RemotePathOfAddress(const QString& reference) const
 {
     const TMaps240c* maps = GetMaps240c();
@@ -282,12 +219,25 @@ QString TUnit240C::ChannelOfRecord(const TMappingV1InputRecord& record, const QS
     return ToUnitIONumbering(legacyRegisterText, record.NumberingFlag != 0);
 }
 
+TMap240c* TUnit240C::FindRouteMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const
+{
+    const TMaps240c* maps = GetMaps240c();
+    TMap240c* linked = nullptr;
+    if (!maps ||
+        !maps->FindMapForRoute(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText), linked))
+        return nullptr;
+    return linked;
+}
+
 void TUnit240C::CreateIncomingMapping(TMappingV1InputRecord& record, qint32 imReg, const QString& legacyRegisterText,
                                       QString& registerText, QString& virtualAddressText)
 {
+    TMaps240c* maps = GetMaps240c();
+    if (!maps)
+        return;
     QString channel;
-    CreateIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText),
-                          QString::number(imReg), virtualAddressText, channel);
+    maps->LinkOutputMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText),
+                            QString::number(imReg), virtualAddressText, channel);
     registerText = FromUnitIONumbering(channel, record.NumberingFlag != 0);
     if (!virtualAddressText.isEmpty())
         record.DestinationRef = virtualAddressText;
@@ -295,44 +245,51 @@ void TUnit240C::CreateIncomingMapping(TMappingV1InputRecord& record, qint32 imRe
 
 bool TUnit240C::DeleteIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText)
 {
-    TMaps240c* maps = GetMaps240c();
-    TMap240c* linked = nullptr;
-    if (!maps ||
-        !maps->FindMapForRoute(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText), linked))
+    TMap240c* linked = FindRouteMapping(record, legacyRegisterText);
+    if (!linked)
         return false;
-    maps->DeleteMappingByID(linked->GetID());
+    TMaps240c* maps = GetMaps240c();
+    if (record.SourceUnit && record.SourceUnit->HasNoOutputs())
+        maps->RemoveUnitFromRemotes(linked->GetID(), record.SourceUnit);
+    else
+        maps->DeleteMappingByID(linked->GetID());
     return true;
 }
 
 bool TUnit240C::HasIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const
 {
-    return HasIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText));
+    return FindRouteMapping(record, legacyRegisterText) != nullptr;
 }
 
 QString TUnit240C::GetIncomingMappingText(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const
 {
-    return UpdateIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText));
+    const TMap240c* linked = FindRouteMapping(record, legacyRegisterText);
+    return linked ? linked->GetImageLocationText() : QString();
 }
 
 void TUnit240C::LinkIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText)
 {
-    LinkIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText));
+    if (TMap240c* linked = FindRouteMapping(record, legacyRegisterText))
+        GetMaps240c()->UseImageLocation(linked->GetImageLocationText(), false);
 }
 
 void TUnit240C::UnlinkIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText)
 {
-    UnlinkIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText));
+    if (TMap240c* linked = FindRouteMapping(record, legacyRegisterText))
+        GetMaps240c()->FreeImageLocation(linked);
 }
 
 QString TUnit240C::GetIncomingMappingName(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const
 {
-    return RemoveIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText));
+    const TMap240c* linked = FindRouteMapping(record, legacyRegisterText);
+    return linked ? linked->GetTimer() : QString();
 }
 
 void TUnit240C::SetIncomingMappingName(const TMappingV1InputRecord& record, const QString& legacyRegisterText,
                                        const QString& name)
 {
-    RenameIncomingMapping(V1InputRecordToRmtRecord(record), ChannelOfRecord(record, legacyRegisterText), name);
+    if (TMap240c* linked = FindRouteMapping(record, legacyRegisterText))
+        linked->SetTimer(name);
 }
 
 // ---- TUnit240G ----------------------------------------------------------------------------------------
@@ -462,11 +419,13 @@ bool TUnit240G::GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) c
     return true;
 }
 
-void TUnit240G::GetMappableRange(int& first, int& last, QString& name) const
+bool TUnit240G::GetMappableRange(int /*kind*/, TIOAddressRestrictionRange& range) const
 {
-    first = 0;
-    last = MappablePages * 100 - 1;
-    name = QStringLiteral("Registers");
+    range = TIOAddressRestrictionRange();
+    range.First = 0;
+    range.Last = MappablePages * 100 - 1;
+    range.Name = QStringLiteral("Registers");
+    return true;
 }
 
 bool TUnit240G::IsValidMappingRegister(int start, int count, bool block, QString& message) const

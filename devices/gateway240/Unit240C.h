@@ -19,9 +19,9 @@
 #include "project/units/UnitObject.h"
 #include "project/units/V1IncomingDestination.h"
 
+class TMap240c;
 class TMaps240c;
 class I240cOwnedImage;
-struct TRmts240cRecord;
 
 class TUnit240C : public TUnit, public IV1IncomingDestination
 {
@@ -76,8 +76,9 @@ public:
                        const QList<int>& repeaters) const override;
 
     // ---- The gateway's own unit operations ------------------------------------------------------
-    // The registers radio mappings may use: 0..4799 ("Registers").
-    virtual void GetMappableRange(int& first, int& last, QString& name) const;
+    // The registers radio mappings may use: 0..4799 ("Registers"), whatever
+    // the kind.
+    bool GetMappableRange(int kind, TIOAddressRestrictionRange& range) const override;
     bool IsValidMappingRegister(int start, int count, bool block, QString& message) const override;
     // The first free image location at or above the register; raises
     // "Error: Out of I/O Registers".
@@ -101,23 +102,6 @@ public:
     // False for a path of 5 or more; else whether the list holds a mapping
     // to that destination and I/O over the path.
     bool IsValidMappingDestination(const QString& destination, const QString& ioText, const QStringList& path) const;
-    // An N8 unit's mapping towards the gateway, as a route record: links
-    // it (the register handed back) or finds its link.
-    void CreateIncomingMapping(const TRmts240cRecord& route, const QString& channel, const QString& location,
-                               QString& gatewayAddress, QString& channelOut);
-    // The image location of the gateway mapping of the route and channel;
-    // empty without one.
-    QString UpdateIncomingMapping(const TRmts240cRecord& route, const QString& channel) const;
-    // Its timer; empty without one.
-    QString RemoveIncomingMapping(const TRmts240cRecord& route, const QString& channel) const;
-    void RenameIncomingMapping(const TRmts240cRecord& route, const QString& channel, const QString& timer);
-    bool HasIncomingMapping(const TRmts240cRecord& route, const QString& channel) const;
-    // A unit without outputs drops out of the remotes naming the link;
-    // for any other the link goes. False when there is no link.
-    bool AddIncomingMappingFromRecord(const TRmts240cRecord& route, const QString& channel, TUnit* unit);
-    // The gateway mapping of the route marks (frees) its image location.
-    void LinkIncomingMapping(const TRmts240cRecord& route, const QString& channel);
-    void UnlinkIncomingMapping(const TRmts240cRecord& route, const QString& channel);
     // The repeater path of the remote with that address (empty without).
     QStringList RemotePathOfAddress(const QString& reference) const;
 
@@ -129,6 +113,9 @@ public:
     // (the gateway's ID, or "#" and an address the gateway took for it).
     void CreateIncomingMapping(TMappingV1InputRecord& record, qint32 imReg, const QString& legacyRegisterText,
                                QString& registerText, QString& virtualAddressText) override;
+    // The sender's unit without outputs (a 720R-MT) drops out of the
+    // remotes that name the gateway mapping; for any other sender the
+    // gateway mapping goes. False when there is none.
     bool DeleteIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) override;
     bool HasIncomingMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const override;
     // Its image location as decimal text; empty without one.
@@ -150,6 +137,9 @@ protected:
 private:
     // The record's channel text in the gateway's own numbering.
     QString ChannelOfRecord(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const;
+    // The gateway mapping of a sender's route (a remote record) and
+    // channel; nil without one.
+    TMap240c* FindRouteMapping(const TMappingV1InputRecord& record, const QString& legacyRegisterText) const;
 };
 
 class TUnit240G : public TUnit240C
@@ -191,7 +181,8 @@ public:
     bool GetIORegisterRange(int reg, TIOAddressRestrictionRange& range) const override;
     bool ConfirmCopy() override;
     void CopyFrom(TUnit* other) override;
-    void GetMappableRange(int& first, int& last, QString& name) const override;
+    // 0..4499 ("Registers"), whatever the kind.
+    bool GetMappableRange(int kind, TIOAddressRestrictionRange& range) const override;
     bool IsValidMappingRegister(int start, int count, bool block, QString& message) const override;
 
     // ---- Ethernet ---------------------------------------------------------------------------------

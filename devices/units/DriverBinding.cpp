@@ -13,7 +13,10 @@ bool ReadSerialLibraryVersion(QString& major, QString& minor, QString& release, 
     TSerialDllObject serial;
     if (!serial.Load(ProgramFolder()))
         return false;
-    return serial.ReadVersion(major, minor, release, build);
+    // A library whose Version call answers false (or is missing) is listed
+    // all the same, each of its texts "?".
+    serial.ReadVersion(major, minor, release, build);
+    return true;
 }
 
 } // namespace

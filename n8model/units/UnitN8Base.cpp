@@ -248,6 +248,27 @@ QString TUnitN8Base::GetConfigVersionStamp() const
     return GetConfigVersionField()->GetValue();
 }
 
+std::unique_ptr<TUnitBase> TUnitN8Base::CreateCopy(IObjectInterface* owner) const
+{
+    std::unique_ptr<TUnitBase> made = TUnitN8Class::CreateCopy(owner);
+    auto* copy = AsUnitN8Base(made.get());
+    if (!copy)
+        return made;
+    copy->AssignTypeName(GetStoredTypeName());
+    copy->SetProtocolType(GetProtocolTypeIndex());
+    copy->MutableCapabilities().Num_OPChannels = Capabilities().Num_OPChannels;
+    copy->MutableCapabilities().Numb_Addr = Capabilities().Numb_Addr;
+    copy->AssignUnitName(GetUnitName());
+    copy->AssignAddressText(GetAddressText());
+    copy->SetParentUnitID(QString());
+    // The address list is made for this unit's ID; the list or the
+    // replacement gives the copy its own ID.
+    copy->SetName(GetUnitID());
+    copy->SetAddresses(copy->CreateAddressList());
+    copy->SetName(QString());
+    return made;
+}
+
 TFieldString* TUnitN8Base::FieldOf(const QString& name) const
 {
     return dynamic_cast<TFieldString*>(GetFieldList()->FieldByName(name));

@@ -89,6 +89,12 @@ public:
     virtual int ConfirmConfigurationLoad(const TN8DeviceInfoRec& record);
     // The connection history's passwords.
     IConnectionPasswords* GetConnectionPasswords() const override;
+    // A new unit of this class for a configuration read from a module that
+    // is to take this unit's place: it has this unit's type, name, address
+    // and address list (loaded for this unit's ID, which it does not keep),
+    // so that it compares with this unit whatever the module says of its
+    // address.
+    std::unique_ptr<TUnitBase> CreateCopy(IObjectInterface* owner) const override;
 
     // ---- Configuration file ----
     std::unique_ptr<TUnitConfigDocument> CreateConfigDocument(QObject* owner) const override;

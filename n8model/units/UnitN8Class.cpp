@@ -39,6 +39,11 @@ TUnitN8Class::TUnitN8Class(IObjectInterface* owner) : TUnit(owner)
     // object model.
     SetDataInProjectXML(true);
     SetTreeNodeIsView(true);
+    // A 240-C gateway gives the remote of a unit of the family (the sender
+    // of legacy-protocol write mappings) as many channels as the unit has
+    // output channels: any of the 256 registers it may write.
+    MutableCapabilities().Num_OPChannels = 256;
+    MutableCapabilities().Numb_Addr = 1;
 }
 
 TUnitN8Class::~TUnitN8Class() = default;
@@ -165,7 +170,12 @@ TUnitBase* TUnitN8Class::CreateBroadcastGroup(int address)
     return group;
 }
 
-bool TUnitN8Class::LoadFromUnit(QObject* owner, bool asNewUnit)
+bool TUnitN8Class::LoadFromUnit(bool newUnit)
+{
+    return LoadFromConnectedUnit(nullptr, newUnit);
+}
+
+bool TUnitN8Class::LoadFromConnectedUnit(QObject* owner, bool asNewUnit)
 {
     auto* units = dynamic_cast<TUnitsBase*>(GetUnitList());
     if (!units)
@@ -183,7 +193,13 @@ bool TUnitN8Class::LoadFromUnit(QObject* owner, bool asNewUnit)
                            QStringLiteral("' (This unit name is not unigue in this system)"));
     };
     if (asNewUnit) {
-        if (ShowLoadForm(owner, nullptr) != mrOk)
+        const int result = ShowLoadForm(owner, nullptr);
+        if (result == mrNone)
+            // A unit without a load window (a broadcast group) is no module.
+            MessageDlg(QStringLiteral("A unit of the type '") + GetTypeName() +
+                           QStringLiteral("' cannot be read from a connected module."),
+                       TMsgDlgType::mtError, mbOK);
+        if (result != mrOk)
             return false;
         units->CheckConnectedUnit(this, this);
         noteRename(this, GetUnitName(), nullptr);
@@ -335,6 +351,19 @@ QString TUnitN8Class::GetIODisplayName(const QString& ioText) const
     return name.isEmpty() ? QStringLiteral("I/O Reg ") + QString::number(number) : name;
 }
 
+QString TUnitN8Class::DescribeIO(int, int address, int outputNumber, int source, const QList<int>& repeaters) const
+{
+    const TMappings2* mappings = GetMappings();
+    TMappingsV1Incoming* incoming = mappings ? mappings->GetLegacyIncoming() : nullptr;
+    if (!incoming)
+        return {};
+    QStringList path;
+    for (const int repeater : repeaters)
+        path.append(UnitAddressToHashRef(repeater));
+    const TMappingV1Incoming* mapping = incoming->FindByAddress(source, path, address, outputNumber);
+    return mapping ? GetIODisplayName(QString::number(mapping->GetIMReg())) : QString();
+}
+
 int TUnitN8Class::SelectSourceIO(QObject* owner, int /*kind*/, int& number)
 {
     int chosen = -1;
@@ -414,7 +443,7 @@ QList<int> TUnitN8Class::GetIncomingSourceAddresses() const
     return mappings ? mappings->GetIncomingSourceAddresses() : QList<int>();
 }
 
-QString TUnitN8Class::GetIONameByDirection(int start, bool useIOList, bool outputs) const
+QString TUnitN8Class::GetFreeIORegisterText(int start, bool useIOList, bool outputs) const
 {
     if (!useIOList)
         return QStringLiteral("10001");
@@ -430,9 +459,14 @@ QString TUnitN8Class::GetIONameByDirection(int start, bool useIOList, bool outpu
     return best < 0 ? QString() : QString::number(best);
 }
 
+QString TUnitN8Class::GetIONameByDirection(int start) const
+{
+    return GetFreeIORegisterText(start, true, true);
+}
+
 QString TUnitN8Class::GetOutputName() const
 {
-    return GetIONameByDirection(1, true, true);
+    return GetFreeIORegisterText(1, true, true);
 }
 
 bool TUnitN8Class::IsValidIORegister(qint32 reg) const

@@ -57,8 +57,12 @@ public:
     // A new group of the broadcast group type at the address, in the list.
     TUnitBase* CreateBroadcastGroup(int address);
     // A unit read from a connected module: a new project unit, or one that
-    // takes this unit's place.
-    bool LoadFromUnit(QObject* owner, bool asNewUnit);
+    // takes this unit's place (which frees this unit: the caller takes the
+    // new one from the unit list). `owner` is the window the load dialog
+    // belongs to.
+    bool LoadFromConnectedUnit(QObject* owner, bool asNewUnit);
+    // The same as the main window's unit commands ask it of any unit.
+    bool LoadFromUnit(bool newUnit) override;
     void LinkMappings();
     void UnlinkMappings();
 
@@ -71,6 +75,12 @@ public:
     void LoadFromDatabase(bool deep) override;
     void SaveToDatabase(bool deep) override;
     QString GetIODisplayName(const QString& ioText) const override;
+    // A radio command to one of the unit's addresses names the legacy
+    // incoming mapping of its sender, repeaters, (virtual) address and
+    // legacy register: that mapping's register as GetIODisplayName shows
+    // it; empty without one.
+    QString DescribeIO(int command, int address, int outputNumber, int source,
+                       const QList<int>& repeaters) const override;
     bool IsType240C() const override { return true; }
     bool SupportsBlockMappings() const override { return true; }
     bool HasNoOutputs() const override { return false; }
@@ -96,8 +106,11 @@ public:
     // The first free register at or above `start` the I/O list offers in its
     // full list (`outputs`) or its second one; "1" without an I/O list,
     // "10001" without asking it.
-    QString GetIONameByDirection(int start, bool useIOList, bool outputs) const;
-    QString GetOutputName() const;
+    QString GetFreeIORegisterText(int start, bool useIOList, bool outputs) const;
+    // What a sender's mapping to this unit takes next: the first free
+    // register of the I/O list at or above `start` (from register 1).
+    QString GetIONameByDirection(int start) const override;
+    QString GetOutputName() const override;
     // A free register of the I/O list, on a unit that keeps legacy incoming
     // mappings (false for one without, such as the N8M).
     bool IsValidIORegister(qint32 reg) const override;

@@ -308,8 +308,10 @@ public:
     // it was added or handed over.
     TUnitBase* CreateFromConnectedUnit(QObject* owner, bool addToProject, std::unique_ptr<TUnitBase>* created);
     bool ConfirmReplaceWithConnected();
-    // A new unit of the class the model factory gives for the type name.
-    std::unique_ptr<TUnitBase> CreateCopy(IObjectInterface* owner) const;
+    // A new unit of the class the model factory gives for the type name (a
+    // unit read from a module is read into it; it may take this unit's
+    // place).
+    virtual std::unique_ptr<TUnitBase> CreateCopy(IObjectInterface* owner) const;
 
     // ---- I/O registers ---------------------------------------------------------------------------------
     // The routines that fill the unit's restriction tables: its register

@@ -39,7 +39,6 @@ class IUnitDetailListView;
 class IUnitDriver;
 class TMapping;
 class TUnitDetail;
-struct TMappingV1InputRecord;
 struct TUnitsRecord;
 
 // Raised without a message when the creation of a unit fails.
@@ -629,21 +628,15 @@ public:
     QString ToUnitIONumbering(const QString& reference, bool oneBased) const;
     QString FromUnitIONumbering(const QString& reference, bool oneBased) const;
 
-    // ---- Incoming mappings of N8 units (their base answers) ------------------------------------------------
-    virtual bool AddIncomingMappingFromRecord(const TMappingV1InputRecord& record);
-    virtual TObjectBasic* CreateIncomingMapping(const TMappingV1InputRecord& record);
-    virtual QString UpdateIncomingMapping(const TMappingV1InputRecord& record);
-    virtual QString RemoveIncomingMapping(const TMappingV1InputRecord& record);
-    virtual void RenameIncomingMapping(const QString& oldName, const QString& newName);
-    virtual bool DeleteIncomingMapping(TMapping* mapping);
-    virtual bool HasIncomingMapping(TMapping* mapping) const;
-    virtual void LinkIncomingMapping(TMapping* mapping);
-    virtual void UnlinkIncomingMapping(TMapping* mapping);
+    // ---- Incoming mappings of single-register senders -----------------------------------------------------
+    // A sender's record (an N8 unit's legacy-protocol write mapping, a
+    // 720R-MT mapping) reaches a destination that keeps incoming mappings
+    // (an N8 unit, a 240-C gateway) through IV1IncomingDestination, which
+    // those classes implement; every other unit keeps none.
     virtual bool IsOutputMapped(const QString& ioName) const;
     // The most repeaters a single-register mapping to the unit may have: 5,
     // a 240-C 4.
     virtual int GetRepeaterCount() const;
-    QString GetIncomingRecordDisplayName(const TMappingV1InputRecord& record);
 
     // ---- Mapping list forwarding ---------------------------------------------------------------------------------
     // A new IO mapping of this unit's list from the source I/O along the

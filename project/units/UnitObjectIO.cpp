@@ -159,43 +159,7 @@ QString TUnit::FromUnitIONumbering(const QString& reference, bool oneBased) cons
     return ShiftHashRef(reference, oneBased ? 1 : -1);
 }
 
-// ---- Incoming mappings (N8 units keep them) ---------------------------------------------------------------
-
-bool TUnit::AddIncomingMappingFromRecord(const TMappingV1InputRecord&)
-{
-    return false;
-}
-
-TObjectBasic* TUnit::CreateIncomingMapping(const TMappingV1InputRecord&)
-{
-    return nullptr;
-}
-
-QString TUnit::UpdateIncomingMapping(const TMappingV1InputRecord&)
-{
-    return {};
-}
-
-QString TUnit::RemoveIncomingMapping(const TMappingV1InputRecord&)
-{
-    return {};
-}
-
-void TUnit::RenameIncomingMapping(const QString&, const QString&) {}
-
-bool TUnit::DeleteIncomingMapping(TMapping*)
-{
-    return false;
-}
-
-bool TUnit::HasIncomingMapping(TMapping*) const
-{
-    return false;
-}
-
-void TUnit::LinkIncomingMapping(TMapping*) {}
-
-void TUnit::UnlinkIncomingMapping(TMapping*) {}
+// ---- Incoming mappings ---------------------------------------------------------------------------------------
 
 bool TUnit::IsOutputMapped(const QString&) const
 {
@@ -205,11 +169,6 @@ bool TUnit::IsOutputMapped(const QString&) const
 int TUnit::GetRepeaterCount() const
 {
     return IsType240C() ? 4 : 5;
-}
-
-QString TUnit::GetIncomingRecordDisplayName(const TMappingV1InputRecord& record)
-{
-    return GetIODisplayName(UpdateIncomingMapping(record));
 }
 
 // ---- Mapping list forwarding ---------------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 // the page through the window; the broadcast selector the page opens.
 #include "FixtureProjects.h"
 
+#include "app/dialogs/UnitTypeForm.h"
 #include "app/mainwindow/MainFormServices.h"
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "comms/N8TestSupport.h"
@@ -33,6 +35,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -331,6 +334,184 @@ TEST_F(TN8RoadTest, TheTerminalChordReachesThePageThroughTheWindow)
     // A key pressed in the page itself toggles once.
     QTest::keyClick(page->Edit_UnitName, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(page->Button_Terminal->isHidden());
+}
+
+// "Load into New" of the Unit Options menu: an N8 unit is made for the
+// connected unit and its configuration read into it through the load
+// window; the unit stays in the project with what was read, also after
+// the project is opened again.
+TEST_F(TN8RoadTest, LoadIntoNewAddsAnN8UnitHoldingWhatTheConnectedUnitHolds)
+{
+    // The connected unit: North Field's configuration under another name,
+    // at another address, with another location.
+    TUnit* north = Unit(NorthField);
+    TFieldString* location = TUnitN8Base::AsUnitN8Base(north)->FieldOf(QStringLiteral("Location"));
+    ASSERT_NE(location, nullptr);
+    location->SetValue(QStringLiteral("Creek crossing"));
+    QByteArray bytes;
+    ASSERT_TRUE(north->WriteUnitConfigurationToStream(nullptr, bytes, north->GetConfigVersion()));
+    location->SetValue(QString());
+    QString file = QString::fromUtf8(bytes);
+    const auto replaceItem = [&file](const QString& item, const QString& from, const QString& to) {
+        const QString old = QStringLiteral("<item name=\"%1\"><val>%2</val>").arg(item, from);
+        ASSERT_TRUE(file.contains(old)) << old.toStdString() << "\n" << file.toStdString();
+        file.replace(old, QStringLiteral("<item name=\"%1\"><val>%2</val>").arg(item, to));
+    };
+    replaceItem(QStringLiteral("DeviceName"), NorthField, QStringLiteral("Pump Station"));
+    replaceItem(QStringLiteral("UnitAddress"), north->GetAddressText(), QStringLiteral("51"));
+    Ftp.WriteFile("/mnt/fat/config.conf", file.toStdString());
+    Telnet.UpdateScript([](TN8PeerScript& script) { script.Config["N8Config.KAVROProtocol.UnitAddress"] = "51"; });
+
+    TUnits* units = TUnits::AsUnits(Window->Session->Project()->GetUnits());
+    const int before = units->GetCount();
+    TScriptedModal modal;
+    modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+        form.UnitTypes_ComboBox->setCurrentIndex(
+            form.UnitTypes_ComboBox->findText(QStringLiteral("N8"), Qt::MatchFixedString));
+        form.OK_BitBtn->click();
+    });
+    modal.Expect<TForm_ViewUnitLoad>([](TForm_ViewUnitLoad& form) { RunOnPeer(form); });
+    // "Do you wish to manually select the address?": the unit takes the
+    // address it reads.
+    TestPrompt().Answer(mrNo);
+    Window->UnitOptions_LoadNew->trigger();
+    const QString said = TestPrompt().Texts().join(u'|');
+    EXPECT_TRUE(modal.ScriptUsedUp()) << said.toStdString();
+    ASSERT_EQ(units->GetCount(), before + 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Loading Complete."))) << said.toStdString();
+    const auto check = [this](const QString& when) {
+        auto* read = TUnitN8::AsUnitN8(Unit(QStringLiteral("Pump Station")));
+        ASSERT_NE(read, nullptr) << when.toStdString();
+        EXPECT_EQ(read->GetAddressText(), QStringLiteral("51")) << when.toStdString();
+        EXPECT_EQ(read->FieldOf(QStringLiteral("Location"))->GetValue(), QStringLiteral("Creek crossing"))
+            << when.toStdString();
+        EXPECT_NE(Window->Tree->FindNodeOfUnit(read), nullptr) << when.toStdString();
+    };
+    check(QStringLiteral("after the load"));
+
+    const QString folder = Window->Session->Project()->GetFolder();
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    check(QStringLiteral("after the project was opened again"));
+}
+
+// "Load into New" of a broadcast group, which no module is: the unit made
+// for it goes again, and the user is told why.
+TEST_F(TN8RoadTest, LoadIntoNewOfABroadcastGroupSaysItCannotBeRead)
+{
+    TUnits* units = TUnits::AsUnits(Window->Session->Project()->GetUnits());
+    const int before = units->GetCount();
+    TScriptedModal modal;
+    modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+        form.UnitTypes_ComboBox->setCurrentIndex(
+            form.UnitTypes_ComboBox->findText(QStringLiteral("N8B"), Qt::MatchFixedString));
+        form.OK_BitBtn->click();
+    });
+    TestPrompt().Answer(mrNo); // "Do you wish to manually select the address?"
+    Window->UnitOptions_LoadNew->trigger();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(units->GetCount(), before);
+    EXPECT_EQ(TestPrompt().Texts().value(1),
+              QStringLiteral("A unit of the type 'N8B' cannot be read from a connected module."))
+        << TestPrompt().Texts().join(u'|').toStdString();
+}
+
+// The mesh unit's configuration saved to a file with "Program Unit" and
+// read back with "Load Unit" through the file page of the two windows: the
+// unit holds what the file holds. A file that is no configuration is
+// refused with a message and leaves the unit as it was.
+TEST_F(TN8RoadTest, AMeshUnitIsSavedToAFileAndLoadedBackFromIt)
+{
+    const QString mesh = QStringLiteral("Mesh Relay");
+    auto* page = SelectUnitNode<TFrame_ViewUnitN8M>(mesh);
+    ASSERT_NE(page, nullptr);
+    TUnit* unit = Unit(mesh);
+    TFieldString* location = TUnitN8Base::AsUnitN8Base(unit)->FieldOf(QStringLiteral("Location"));
+    ASSERT_NE(location, nullptr);
+    location->SetValue(QStringLiteral("Hilltop"));
+    // The unit was read from a module of configuration version 1.1 (a mesh
+    // unit writes the version it holds).
+    for (const char* item : {"ConfigVerMajor", "ConfigVerMinor"}) {
+        auto* version = dynamic_cast<TFieldInteger*>(unit->GetFieldList()->FieldByName(QLatin1String(item)));
+        ASSERT_NE(version, nullptr);
+        version->SetValue(1);
+    }
+    const QString file = Scratch.filePath(QStringLiteral("mesh.xml"));
+    const auto onFile = [](const QString& path) {
+        return [path](TForm_ViewUnitLoad& form) {
+            form.FrameConnection->rbFile->click();
+            form.FrameConnection->edEthernetFileName->setText(path);
+            form.BitBtn_OK->click();
+        };
+    };
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewUnitProgram>(onFile(file));
+        page->Button_ProgramUnit->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Configuration saved to file")});
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(QString::fromUtf8(ReadFileBytes(file)).contains(QStringLiteral("Hilltop")));
+
+    // Read back in place of the unit, which has changed meanwhile.
+    location->SetValue(QStringLiteral("elsewhere"));
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes); // "Are you sure you want to replace this ... configuration ...?"
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewUnitLoad>(onFile(file));
+        page->Button_LoadUnit->click();
+        EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp() && Unit(mesh) != unit; }, 30000))
+            << TestPrompt().Texts().join(u'|').toStdString();
+    }
+    QCoreApplication::processEvents();
+    TUnit* loaded = Unit(mesh);
+    ASSERT_TRUE(TUnitN8M::AsUnitN8M(loaded));
+    EXPECT_EQ(TUnitN8Base::AsUnitN8Base(loaded)->FieldOf(QStringLiteral("Location"))->GetValue(),
+              QStringLiteral("Hilltop"));
+    // It keeps the address of the unit it replaced (a mesh unit's file
+    // names none).
+    EXPECT_EQ(loaded->GetAddressText(), QStringLiteral("3"));
+    ASSERT_NE(loaded->GetAddresses(), nullptr);
+    EXPECT_EQ(loaded->GetAddresses()->Count(), 1);
+    EXPECT_EQ(loaded->GetLowestAddress(), 3);
+
+    // A file that is no configuration: the window says why and stays open.
+    const QString garbage = Scratch.filePath(QStringLiteral("garbage.xml"));
+    WriteFileBytes(garbage, "not a configuration");
+    page = SelectUnitNode<TFrame_ViewUnitN8M>(mesh);
+    ASSERT_NE(page, nullptr);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewUnitLoad>([&](TForm_ViewUnitLoad& form) {
+            onFile(garbage)(form);
+            EXPECT_TRUE(form.isVisible());
+            form.BitBtn_Cancel->click();
+        });
+        page->Button_LoadUnit->click();
+        EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp(); }, 30000));
+    }
+    QCoreApplication::processEvents();
+    const QStringList said = TestPrompt().Texts();
+    EXPECT_EQ(said.size(), 2) << said.join(u'|').toStdString();
+    EXPECT_EQ(Unit(mesh), loaded);
+    EXPECT_EQ(TUnitN8Base::AsUnitN8Base(loaded)->FieldOf(QStringLiteral("Location"))->GetValue(),
+              QStringLiteral("Hilltop"));
+
+    // What was read is in the project.
+    const QString folder = Window->Session->Project()->GetFolder();
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    TUnit* reopened = Unit(mesh);
+    ASSERT_TRUE(TUnitN8M::AsUnitN8M(reopened));
+    EXPECT_EQ(TUnitN8Base::AsUnitN8Base(reopened)->FieldOf(QStringLiteral("Location"))->GetValue(),
+              QStringLiteral("Hilltop"));
+    EXPECT_EQ(reopened->GetLowestAddress(), 3);
 }
 
 TEST_F(TN8RoadTest, TheBroadcastButtonOpensTheSelectorOfTheWindow)

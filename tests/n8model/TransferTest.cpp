@@ -160,7 +160,7 @@ TEST_F(TN8TransferTest, AUnitReadChangedWrittenAndReadAgainIsTheSame)
     TestPrompt().Clear();
     TestPrompt().Answer(mrYes);
     TestPrompt().Answer(mrOk);
-    ASSERT_TRUE(unit->LoadFromUnit(nullptr, false)) << Statuses.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(unit->LoadFromConnectedUnit(nullptr, false)) << Statuses.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Statuses.last(), QStringLiteral("Finished"));
     ASSERT_GE(TestPrompt().Records().size(), 2u);
     EXPECT_TRUE(TestPrompt().Records().at(1).Text.contains(QStringLiteral("  Name: ").leftJustified(20) +
@@ -207,7 +207,7 @@ TEST_F(TN8TransferTest, AUnitReadChangedWrittenAndReadAgainIsTheSame)
     TestPrompt().Clear();
     Statuses.clear();
     TestPrompt().Answer(mrYes);
-    ASSERT_TRUE(unit->LoadFromUnit(nullptr, false)) << Statuses.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(unit->LoadFromConnectedUnit(nullptr, false)) << Statuses.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(TestPrompt().Records().size(), 1u) << "only the replacement question";
     TUnitN8* again = UnitAt(id);
     ASSERT_NE(again, nullptr);

@@ -178,7 +178,7 @@ TEST_F(TN8LoadTest, ANewUnitWithABroadcastAddressMakesItsGroup)
 {
     TUnitN8* unit = AddN8(12);
     ReadConnected(QStringLiteral("Pump"), 12, 7);
-    ASSERT_TRUE(unit->LoadFromUnit(nullptr, true));
+    ASSERT_TRUE(unit->LoadFromConnectedUnit(nullptr, true));
     TUnit* group = ByName(QStringLiteral("N8B#7"));
     ASSERT_NE(group, nullptr);
     EXPECT_NE(dynamic_cast<TUnitN8BroadcastGroup*>(group), nullptr);
@@ -189,7 +189,7 @@ TEST_F(TN8LoadTest, ANewUnitWithABroadcastAddressMakesItsGroup)
     // A second unit with the same broadcast address refers to the group.
     TUnitN8* second = AddN8(13);
     ReadConnected(QStringLiteral("Tank"), 13, 7);
-    ASSERT_TRUE(second->LoadFromUnit(nullptr, true));
+    ASSERT_TRUE(second->LoadFromConnectedUnit(nullptr, true));
     EXPECT_EQ(second->GetBroadcastAddressRef(), group->GetUnitID());
     EXPECT_EQ(ByName(QStringLiteral("N8B#7 (1)")), nullptr);
 }
@@ -199,7 +199,7 @@ TEST_F(TN8LoadTest, TheGroupNameIsMadeUnique)
     N8At(20, QStringLiteral("N8B#7"));
     TUnitN8* unit = AddN8(12);
     ReadConnected(QStringLiteral("Pump"), 12, 7);
-    ASSERT_TRUE(unit->LoadFromUnit(nullptr, true));
+    ASSERT_TRUE(unit->LoadFromConnectedUnit(nullptr, true));
     TUnit* group = ByName(QStringLiteral("N8B#7 (1)"));
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(unit->GetBroadcastAddressRef(), group->GetUnitID());
@@ -211,7 +211,7 @@ TEST_F(TN8LoadTest, ABroadcastAddressOfAnotherUnitIsAQuestion)
     TUnitN8* unit = AddN8(12);
     ReadConnected(QStringLiteral("Pump"), 12, 7);
     TestPrompt().Answer(mrCancel);
-    EXPECT_FALSE(unit->LoadFromUnit(nullptr, true));
+    EXPECT_FALSE(unit->LoadFromConnectedUnit(nullptr, true));
     EXPECT_EQ(TestPrompt().Records().back().Text, QStringLiteral("The connected units broadcast address (7) is used "
                                                                  "by any existing unit in the system") +
                                                       CRLF + CRLF +
@@ -219,7 +219,7 @@ TEST_F(TN8LoadTest, ABroadcastAddressOfAnotherUnitIsAQuestion)
     EXPECT_EQ(TestPrompt().Records().back().Type, TMsgDlgType::mtError);
 
     TestPrompt().Answer(mrOk);
-    ASSERT_TRUE(unit->LoadFromUnit(nullptr, true));
+    ASSERT_TRUE(unit->LoadFromConnectedUnit(nullptr, true));
     EXPECT_TRUE(unit->GetBroadcastAddressRef().isEmpty());
 }
 
@@ -227,14 +227,14 @@ TEST_F(TN8LoadTest, ARepeatedNameIsNotedOnTheUnit)
 {
     N8At(20, QStringLiteral("Pump"));
     TUnitN8* unit = AddN8(12);
-    ASSERT_TRUE(unit->LoadFromUnit(nullptr, true));
+    ASSERT_TRUE(unit->LoadFromConnectedUnit(nullptr, true));
     EXPECT_EQ(unit->GetUnitName(), "Pump (1)");
     EXPECT_TRUE(unit->GetNote().endsWith("  Loaded Unit Name: 'Pump' (This unit name is not unigue in this system)"));
 
     // A dialog that does not end with OK loads nothing.
     TUnitN8* other = AddN8(14);
     FormClass.Script = [](TUnitBase&) { return int(mrCancel); };
-    EXPECT_FALSE(other->LoadFromUnit(nullptr, true));
+    EXPECT_FALSE(other->LoadFromConnectedUnit(nullptr, true));
 }
 
 TEST_F(TN8LoadTest, ARefusedReplacementKeepsTheUnit)
@@ -243,14 +243,14 @@ TEST_F(TN8LoadTest, ARefusedReplacementKeepsTheUnit)
     const QString id = unit->GetUnitID();
 
     TestPrompt().Answer(mrNo);
-    EXPECT_FALSE(unit->LoadFromUnit(nullptr, false));
+    EXPECT_FALSE(unit->LoadFromConnectedUnit(nullptr, false));
     EXPECT_TRUE(TestPrompt().Records().back().Text.startsWith("Are you sure you want to replace this 'Old'"));
     EXPECT_EQ(ByName(QStringLiteral("Old")), unit);
 
     // Yes, then the dialog is cancelled.
     FormClass.Script = [](TUnitBase&) { return int(mrCancel); };
     TestPrompt().Answer(mrYes);
-    EXPECT_FALSE(unit->LoadFromUnit(nullptr, false));
+    EXPECT_FALSE(unit->LoadFromConnectedUnit(nullptr, false));
     EXPECT_EQ(ByName(QStringLiteral("Old")), unit);
 
     // Yes, the dialog reads a broadcast address another unit owns, and the
@@ -259,7 +259,7 @@ TEST_F(TN8LoadTest, ARefusedReplacementKeepsTheUnit)
     ReadConnected(QStringLiteral("New"), 12, 7);
     TestPrompt().Answer(mrYes);
     TestPrompt().Answer(mrCancel);
-    EXPECT_FALSE(unit->LoadFromUnit(nullptr, false));
+    EXPECT_FALSE(unit->LoadFromConnectedUnit(nullptr, false));
     EXPECT_EQ(ByName(QStringLiteral("Old")), unit);
     EXPECT_EQ(unit->GetUnitID(), id);
     EXPECT_EQ(ByName(QStringLiteral("New")), nullptr);
@@ -272,7 +272,7 @@ TEST_F(TN8LoadTest, AnAcceptedReplacementTakesTheUnitsPlace)
     const int count = Units->GetCount();
     ReadConnected(QStringLiteral("New"), 12, 0);
     TestPrompt().Answer(mrYes);
-    ASSERT_TRUE(unit->LoadFromUnit(nullptr, false));
+    ASSERT_TRUE(unit->LoadFromConnectedUnit(nullptr, false));
     auto* replaced = TUnitN8::AsUnitN8(ByName(QStringLiteral("New")));
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->GetUnitID(), id);
@@ -289,7 +289,7 @@ TEST_F(TN8LoadTest, AReplacementKeepsItsOwnNameAndTheRememberedPasswords)
     history->SetPasswordLastProgrammed(QStringLiteral("programmed"));
     const QString id = unit->GetUnitID();
     TestPrompt().Answer(mrYes);
-    ASSERT_TRUE(unit->LoadFromUnit(nullptr, false));
+    ASSERT_TRUE(unit->LoadFromConnectedUnit(nullptr, false));
     auto* replaced = TUnitN8::AsUnitN8(Units->FindByID(id));
     ASSERT_NE(replaced, nullptr);
     EXPECT_NE(replaced, unit);
@@ -305,7 +305,7 @@ TEST_F(TN8LoadTest, DeletingAGroupClearsTheReferencesToIt)
 {
     TUnitN8* unit = AddN8(12);
     ReadConnected(QStringLiteral("Pump"), 12, 7);
-    ASSERT_TRUE(unit->LoadFromUnit(nullptr, true));
+    ASSERT_TRUE(unit->LoadFromConnectedUnit(nullptr, true));
     auto* group = dynamic_cast<TUnitN8Class*>(ByName(QStringLiteral("N8B#7")));
     ASSERT_NE(group, nullptr);
     EXPECT_TRUE(group->ConfirmDelete());

@@ -382,7 +382,7 @@ void TFrame_ViewUnitBase::RunDeferred(int command, quint32 first, quint32 second
     try {
         if (command == DeferredLoad) {
             if (auto* n8 = TUnitN8Class::AsUnitN8Class(FUnit))
-                n8->LoadFromUnit(this, false);
+                n8->LoadFromConnectedUnit(this, false);
             else
                 FUnit->LoadFromUnit(false);
         } else

@@ -41,6 +41,19 @@ IN8TransferUnit* TransferUnitOf(TUnit* unit)
     return n8 ? n8->GetTransferUnit() : nullptr;
 }
 
+const QString LoadFromFileFailed = QStringLiteral("ERROR: Configuration load from file failed");
+const QString SaveToFileFailed = QStringLiteral("ERROR: Configuration save to file failed");
+
+// Whether the unit takes a configuration file of this record: an N8 unit
+// checks the file's type, product and version (and says why it refuses);
+// a mesh unit keeps the unit base's answer.
+bool AcceptsConfigurationFile(TUnitN8Base& unit, const TN8DeviceInfoRec& record)
+{
+    if (TUnitN8* n8 = TUnitN8::AsUnitN8(&unit))
+        return n8->CheckConfigurationFile(record) == mrOk;
+    return unit.CheckConfigurationFile(ToUnitDeviceInfo(record));
+}
+
 } // namespace
 
 // ---- TForm_ViewUnitBase --------------------------------------------------------------------------------
@@ -113,6 +126,8 @@ void TForm_ViewUnitLoad::Build()
     connect(BitBtn_OK, &QPushButton::clicked, this, [this] {
         try {
             BitBtn_OKClick();
+        } catch (const EUserAbort&) {
+            // The user cancelled a question of the transfer: nothing to say.
         } catch (const std::exception& e) {
             const auto* error = dynamic_cast<const Exception*>(&e);
             ShowError(error ? error->Message() : QString::fromLocal8Bit(e.what()));
@@ -244,9 +259,13 @@ bool TForm_ViewUnitLoad::StartCommsThread(quint32 address)
 
 bool TForm_ViewUnitLoad::TransferFile(const QString& path)
 {
-    auto* unit = dynamic_cast<TUnitN8*>(Unit);
-    if (!unit)
+    // Every unit of the family this window serves (N8, N8M) reads and
+    // writes its configuration file.
+    TUnitN8Base* unit = TUnitN8Base::AsUnitN8Base(Unit);
+    if (!unit) {
+        ShowError(IsProgram() ? SaveToFileFailed : LoadFromFileFailed);
         return false;
+    }
     TN8DeviceInfoRec record;
     if (!IsProgram()) {
         if (!QFileInfo::exists(path)) {
@@ -254,13 +273,13 @@ bool TForm_ViewUnitLoad::TransferFile(const QString& path)
             return false;
         }
         ReadDeviceInfoFromConfigFile(this, path, record, unit->GetDefaultConfigVersion());
-        if (unit->CheckConfigurationFile(record) != 1)
+        if (!AcceptsConfigurationFile(*unit, record))
             return false;
         if (auto* source = TUnitN8Base::AsUnitN8Base(SourceUnit))
             if (source->ConfirmConfigurationLoad(record) != mrOk)
                 return false;
         if (!unit->LoadConfigurationFileFrom(this, path, false)) {
-            ShowError(QStringLiteral("ERROR: Configuration load from file failed"));
+            ShowError(LoadFromFileFailed);
             return false;
         }
         return true;
@@ -274,7 +293,7 @@ bool TForm_ViewUnitLoad::TransferFile(const QString& path)
         unit->CheckMappingsForVersion(version);
     } else {
         ReadDeviceInfoFromConfigFile(this, path, record, unit->GetDefaultConfigVersion());
-        if (unit->CheckConfigurationFile(record) != 1)
+        if (!AcceptsConfigurationFile(*unit, record))
             return false;
         if (MessageDlg(QStringLiteral("Overwrite the configuration in \"%1\"?").arg(path), TMsgDlgType::mtConfirmation,
                        mbYesNo) != mrYes)
@@ -301,7 +320,7 @@ bool TForm_ViewUnitLoad::TransferFile(const QString& path)
     if (saved)
         MessageDlg(QStringLiteral("Configuration saved to file"), TMsgDlgType::mtInformation, mbOK);
     else
-        ShowError(QStringLiteral("ERROR: Configuration save to file failed"));
+        ShowError(SaveToFileFailed);
     return saved;
 }
 

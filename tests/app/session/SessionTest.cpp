@@ -32,6 +32,7 @@
 #include "views/n8connect/UnitConnectForm.h"
 #include "views/n8connect/UnitConnectionFrame.h"
 #include "views/n8connect/UnitIODiagnosticsForm.h"
+#include "views/n8connect/UnitLoadForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/ProjectTreeModel.h"
 
@@ -788,6 +789,81 @@ TEST_F(Session, AGatewayProjectOpenedAndLeftUnchangedKeepsItsFiles)
                            QStringLiteral("No"));
     });
     EXPECT_EQ(code, 0);
+}
+
+// The N8 road as a user has it: "Load into New" reads an N8 unit from the
+// telnet and FTP peers into a new unit that the project keeps, and the mesh
+// unit's "Program Unit" window saves its configuration to a file.
+TEST_F(Session, AnN8IsLoadedIntoANewUnitAndAMeshUnitIsSavedToAFile)
+{
+    tarvix::peers::TN8TelnetPeer telnet;
+    tarvix::peers::TFtpPeer ftp;
+    TN8Ports ports;
+    ports.Telnet = telnet.Port();
+    ports.Ftp = ftp.Port();
+    ports.Timeouts = TestTimeouts();
+    TScopedInstall<TN8Ports> peers(N8PortsSeam(), ports);
+    const QString folder = Scratch.filePath(QStringLiteral("n8"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/n8")), folder));
+    const QString file = Scratch.filePath(QStringLiteral("mesh.xml"));
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        // The connected unit: "Station & <North>" at 12 with location
+        // "Pump house 2", in the project's system.
+        User.Check(QStringLiteral("the peers act as an N8 unit"), [&window, &telnet, &ftp] {
+            const QString system = QString::number(window.Session->Project()->GetSystemAddress());
+            QString text = QString::fromUtf8(ReadFileBytes(FixturePath(QStringLiteral("n8model/CompleteN8.xml"))));
+            const QString item = QStringLiteral("<item name=\"SystemAddress\">\n      <val>%1</val>");
+            ASSERT_TRUE(text.contains(item.arg(12)));
+            text.replace(item.arg(12), item.arg(system));
+            ftp.WriteFile("/mnt/fat/config.conf", text.toStdString());
+            telnet.UpdateScript([system](tarvix::peers::TN8PeerScript& script) {
+                script.Config["N8Config.webpage.MODEL_NAME"] = "N8";
+                script.Config["N8Config.Configuration.Version_minor"] = "1";
+                script.Config["N8Config.KAVROProtocol.UnitAddress"] = "12";
+                script.Config["N8Config.KAVROProtocol.SystemAddress"] = system.toStdString();
+            });
+        });
+        User.Trigger(window.UnitOptions_LoadNew);
+        ChooseUnitType(User, QStringLiteral("N8"));
+        User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
+        User.InDialog(QStringLiteral("Load Unit: Ethernet 127.0.0.1, OK"), IsA<TForm_ViewUnitLoad>,
+                      [](QWidget& widget) {
+                          auto& form = static_cast<TForm_ViewUnitLoad&>(widget);
+                          TSessionUser::Press(form.FrameConnection->rbEthernet);
+                          form.FrameConnection->ComboEthernetAddr->setEditText(QStringLiteral("127.0.0.1"));
+                          TSessionUser::Press(form.BitBtn_OK);
+                      });
+        User.Answer(QStringLiteral("Loading Complete."), QStringLiteral("OK"));
+        User.WaitIdle(QStringLiteral("loaded into a new unit, still running"));
+        User.Check(QStringLiteral("the unit read is in the project"), [&window] {
+            const auto* read =
+                dynamic_cast<TUnit*>(window.Session->Units()->FindByName(QStringLiteral("Station & <North>")));
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->GetTypeName(), QStringLiteral("N8"));
+            EXPECT_EQ(read->GetAddress(), 12);
+            EXPECT_NE(window.Tree->FindNodeOfUnit(read), nullptr);
+        });
+        SelectLastUnitOfType(QStringLiteral("N8M"));
+        User.Click(QStringLiteral("Program Unit"), Control(QStringLiteral("Button_ProgramUnit")));
+        User.InDialog(QStringLiteral("Program Unit: file, OK"), IsA<TForm_ViewUnitProgram>, [file](QWidget& widget) {
+            auto& form = static_cast<TForm_ViewUnitProgram&>(widget);
+            // On the radio button's mark: the button may be wider than what
+            // takes a click.
+            QRadioButton* onFile = form.FrameConnection->rbFile;
+            QTest::mouseClick(onFile, Qt::LeftButton, Qt::NoModifier, QPoint(6, onFile->height() / 2));
+            form.FrameConnection->edEthernetFileName->setText(file);
+            TSessionUser::Press(form.BitBtn_OK);
+        });
+        User.Answer(QStringLiteral("Configuration saved to file"), QStringLiteral("OK"));
+        User.WaitIdle(QStringLiteral("saved, still running"));
+        User.Trigger(window.Exit_Menu);
+        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
+                           QStringLiteral("No"));
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(QString::fromUtf8(ReadFileBytes(file)).contains(QStringLiteral("Mesh Relay")));
 }
 
 // Each stored project opens in the running program, one after the other,
