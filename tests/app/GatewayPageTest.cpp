@@ -53,6 +53,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -934,6 +935,107 @@ TEST_F(GatewayCommands, TheModbusTcpAddressModeAndEnableScalingChangeTheirImages
     EXPECT_FALSE(page->EnableScaling_CheckBox->isChecked());
     ASSERT_EQ(sens->GetCount(), 1);
     EXPECT_EQ(dynamic_cast<TSensConfigEntry*>(sens->GetEntry(0))->GetCount(), 2);
+}
+
+// The location of a new fieldbus mapping of the Ethernet gateway: a single
+// bit without an I/O instance under Modbus TCP addressing is a Modbus bit,
+// and the location dialog says which bits are selected in the place of the
+// bit order, with the location list captioned "Location+"; the same bit with
+// an instance has its bit order between the arrows that point the way the
+// bits fill, and its location list is captioned as the bits.
+TEST_F(GatewayCommands, TheLocationDialogShowsTheModbusBitSelectionOrTheBitOrder)
+{
+    TConfigImagePage* page = ShowImage(QStringLiteral("Ethernet"));
+    ASSERT_NE(page, nullptr);
+    auto* ethernet = dynamic_cast<TEthernet_TCP*>(page->CurrentImage());
+    ASSERT_NE(ethernet, nullptr);
+    if (!ethernet->IsModbusTCPAddressMode())
+        page->ModbusAddrMode_CheckBox->click();
+    ASSERT_TRUE(ethernet->IsModbusTCPAddressMode());
+    // EtherNet/IP on: the editor offers the I/O instance and its switch.
+    auto* withInstances = dynamic_cast<TEthernet_TCP_IT_IP*>(ethernet);
+    ASSERT_TRUE(withInstances && withInstances->IsEthernetIPEnabled());
+
+    struct TShown
+    {
+        QString LocationCaption;
+        bool ModbusShown = false;
+        QString ModbusText;
+        QString GroupTitle;
+        QStringList Arrows;
+        QStringList OrderTexts;
+    };
+    const auto read = [](TImageLcn_Form& form) {
+        TShown shown;
+        auto* locations = form.findChild<QTreeWidget*>(QStringLiteral("SelectedLcn_ListView"));
+        shown.LocationCaption = locations ? locations->headerItem()->text(0) : QString();
+        auto* modbus = form.findChild<QLabel*>(QStringLiteral("ModbusSelction_Label"));
+        shown.ModbusShown = modbus && modbus->isVisible();
+        shown.ModbusText = modbus ? modbus->text() : QString();
+        auto* group = form.findChild<QGroupBox*>(QStringLiteral("BitUsage_GroupBox"));
+        shown.GroupTitle = group ? group->title() : QString();
+        for (const char* name :
+             {"Left_RightArrow_Image", "Left_LeftArrow_Image", "Right_RightArrow_Image", "Right_LeftArrow_Image"}) {
+            auto* arrow = form.findChild<QLabel*>(QString::fromLatin1(name));
+            if (arrow && arrow->isVisible())
+                shown.Arrows.append(QString::fromLatin1(name));
+        }
+        for (const char* name : {"MSBitFirst_Label", "LSBitFirst_Label"}) {
+            auto* label = form.findChild<QLabel*>(QString::fromLatin1(name));
+            if (label && label->isVisible())
+                shown.OrderTexts.append(label->text());
+        }
+        return shown;
+    };
+    TShown modbusBit;
+    TShown instanceBit;
+    TScriptedModal modal;
+    modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+        form.ABCommand()->setCurrentIndex(1);
+        for (QRadioButton* mode : form.findChildren<QRadioButton*>())
+            if (mode->text() == QStringLiteral("Single Bit Mode"))
+                mode->click();
+        form.ABIOCount()->setValue(3);
+        if (!form.DisableIP()->isChecked())
+            form.DisableIP()->click();
+        modal.Expect<TImageLcn_Form>([&](TImageLcn_Form& location) {
+            location.ClickCell(0, 4);
+            modbusBit = read(location);
+            location.reject();
+        });
+        QTest::mouseClick(form.ABLocation(), Qt::LeftButton);
+        form.DisableIP()->click();
+        modal.Expect<TImageLcn_Form>([&](TImageLcn_Form& location) {
+            location.ClickCell(0, 4);
+            instanceBit = read(location);
+            location.reject();
+        });
+        QTest::mouseClick(form.ABLocation(), Qt::LeftButton);
+        form.reject();
+    });
+    page->AddSerialMapping_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+
+    EXPECT_EQ(modbusBit.LocationCaption, QStringLiteral("Location+"));
+    EXPECT_TRUE(modbusBit.ModbusShown);
+    const QRegularExpression selected(QStringLiteral("^BIT Locations (\\d+) - (\\d+) are Selected\\.$"));
+    const QRegularExpressionMatch match = selected.match(modbusBit.ModbusText);
+    ASSERT_TRUE(match.hasMatch()) << modbusBit.ModbusText.toStdString();
+    EXPECT_EQ(match.captured(2).toInt() - match.captured(1).toInt(), 2) << "three bits";
+    EXPECT_TRUE(modbusBit.GroupTitle.startsWith(QStringLiteral("Usage for BIT Locations ")))
+        << modbusBit.GroupTitle.toStdString();
+    EXPECT_TRUE(modbusBit.Arrows.isEmpty()) << modbusBit.Arrows.join(u' ').toStdString();
+    EXPECT_TRUE(modbusBit.OrderTexts.isEmpty());
+
+    EXPECT_TRUE(instanceBit.LocationCaption.startsWith(QStringLiteral("Bits ")))
+        << instanceBit.LocationCaption.toStdString();
+    EXPECT_FALSE(instanceBit.ModbusShown);
+    ASSERT_EQ(instanceBit.OrderTexts.size(), 1);
+    const bool msBitFirst = instanceBit.OrderTexts[0].startsWith(QStringLiteral("Bits are filled from Most"));
+    EXPECT_EQ(instanceBit.Arrows,
+              msBitFirst
+                  ? (QStringList{QStringLiteral("Left_RightArrow_Image"), QStringLiteral("Right_RightArrow_Image")})
+                  : (QStringList{QStringLiteral("Left_LeftArrow_Image"), QStringLiteral("Right_LeftArrow_Image")}));
 }
 
 TEST_F(GatewayCommands, TheStatusLocationPickerPutsTheChosenRegisterInTheEdit)
