@@ -251,6 +251,36 @@ TEST_F(GatewayPages, WhatTheUserChangesIsInTheImageFileAfterLeaving)
     EXPECT_EQ(page->MBP_Count_SpinEdit->value(), 2);
 }
 
+// The Profibus slave's station address takes 1 to 125: what is typed
+// beyond either end is refused, and 125 is kept as the high byte of its
+// header word.
+TEST_F(GatewayPages, TheProfibusStationAddressTakesOneTo125)
+{
+    TConfigImagePage* page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    if (page->PBEnSwitch_CheckBox->isChecked())
+        page->PBEnSwitch_CheckBox->click();
+    QSpinBox* address = page->PB_Address_SpinEdit;
+    ASSERT_TRUE(address->isEnabled());
+    const auto type = [address](const QString& keys) {
+        address->setFocus();
+        address->selectAll();
+        QTest::keyClicks(address, keys);
+        QTest::keyClick(address, Qt::Key_Return);
+        FocusOut(address);
+        return address->value();
+    };
+    EXPECT_EQ(type(QStringLiteral("125")), 125);
+    EXPECT_NE(type(QStringLiteral("126")), 126);
+    EXPECT_NE(type(QStringLiteral("0")), 0);
+    EXPECT_EQ(address->minimum(), 1);
+    EXPECT_EQ(address->maximum(), 125);
+    EXPECT_EQ(type(QStringLiteral("125")), 125);
+    TUserConfig* image = page->CurrentImage();
+    ASSERT_TRUE(Leave(QStringLiteral("Profibus Slave")));
+    EXPECT_EQ(image->HeaderWord(21), 0x7D00);
+}
+
 TEST_F(GatewayPages, TheEditsCheckWhatIsTyped)
 {
     TGatewayConfigPage* ethernet = ShowEthernetSettings();
