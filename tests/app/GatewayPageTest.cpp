@@ -20,9 +20,11 @@
 #include "comms/framed/DebugSocket.h"
 #include "comms/framed/FramedLink.h"
 #include "devices/gateway240/Unit240C.h"
+#include "gateways/GSDTestSupport.h"
 #include "gateways/fieldbus/AnybusInterfaces.h"
 #include "gateways/fieldbus/EthernetConfig.h"
 #include "gateways/images/SensConfig.h"
+#include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/GatewayImages.h"
 #include "legacy/image240c/Maps240c.h"
@@ -39,6 +41,8 @@
 #include "views/gateway/GatewayModuleConfiguration.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
+#include "views/profibus/ProfibusListWidget.h"
+#include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
@@ -51,11 +55,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace tarvix::test {
@@ -1379,6 +1385,103 @@ TEST_F(GatewayCommands, AModuleThatCannotBeReachedEndsInAMessageNeverInSilence)
     TestPrompt().Answer(mrYes);
     ethernet->EthDebug_BitBtn->click();
     EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+// The Profibus master's network editor, opened from the gateway's node:
+// every panel caption and station list cell shows whole (a slave whose GSD
+// file is missing too), the project tree shows the master's image name
+// whole, and "View GSD File" says so when no program can show the file.
+TEST_F(GatewayCommands, TheNetworkEditorShowsWholeTextsAndSaysWhenAFileCannotBeShown)
+{
+    TTestGSDFolder gsd;
+    gsd.CopyRealFiles();
+    TUnit* unit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MakeProfibusMaster(unit));
+    {
+        auto* master = dynamic_cast<TProfibusMstrConfig*>(TMaps240c::Of(unit)->GetGatewayImage());
+        ASSERT_NE(master, nullptr);
+        ASSERT_GT(gsd.Library().Count(), 0);
+        TProfibusDatabase& database = master->Database();
+        database.AddSlave(1, gsd.Library().Files(0));
+        // A slave whose file is not installed.
+        database.GetSlave(database.AddSlave(2, gsd.Library().Files(0)))
+            ->SetRecordWord(ProfibusSlave::IdentNumber, 0x7FFF);
+        database.SaveToFile();
+    }
+    ReopenProject();
+    unit = Unit(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(dynamic_cast<TProfibusMstrConfig*>(TMaps240c::Of(unit)->GetGatewayImage()), nullptr);
+
+    // The image's node in the project tree.
+    TTreeNode* mappings = ImageNode(QStringLiteral("Profibus Slave"), NodeKinds::ImageMappings);
+    ASSERT_NE(mappings, nullptr);
+    Window->Tree->SelectNode(mappings);
+    QApplication::processEvents();
+    QTreeView* tree = Window->findChild<QTreeView*>(QStringLiteral("TreeView"));
+    ASSERT_NE(tree, nullptr);
+    const QModelIndex shown = tree->currentIndex();
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_EQ(shown.data().toString(), QStringLiteral("Profibus Master Configuration"));
+    // The pane is narrower than the captions need: the column keeps their
+    // width and the view scrolls.
+    const int needed = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0);
+    ASSERT_GT(needed, tree->viewport()->width());
+    EXPECT_GE(tree->columnWidth(0), needed) << "the captions are not cut";
+
+    const auto whole = [](const QLabel* label) {
+        return label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+    };
+    QStringList cut;
+    QStringList viewed;
+    const auto viewer = TTheProfiMstr_Form::OnViewFile;
+    TTheProfiMstr_Form::OnViewFile = [&viewed](const QString& path) {
+        viewed << path;
+        return false;
+    };
+    const QString chosen = gsd.Library().Files(0)->GetPath();
+    TScriptedModal modal;
+    modal.Expect<TTheProfiMstr_Form>([&](TTheProfiMstr_Form& form) {
+        QApplication::processEvents();
+        ASSERT_EQ(form.PanelCount(), 3);
+        for (int index = 0; index < form.PanelCount(); ++index) {
+            form.SelectPanel(index);
+            const QLabel* caption = form.Panel(index)->findChild<QLabel*>();
+            if (!whole(caption))
+                cut << caption->text();
+        }
+        EXPECT_EQ(form.Panel(2)->Caption(), QStringLiteral("(2) GSD File NOT Found!"));
+        form.SelectPanel(0);
+        TProfibusListWidget* stations = form.StationList();
+        for (int row = 0; row < stations->topLevelItemCount(); ++row)
+            for (int column = 1; column < stations->columnCount(); ++column) {
+                const QString text = stations->topLevelItem(row)->text(column);
+                if (stations->fontMetrics().horizontalAdvance(text) > stations->columnWidth(column))
+                    cut << text;
+            }
+        EXPECT_EQ(stations->topLevelItem(2)->text(3), QStringLiteral("Error : GSD File not found"));
+
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(chosen);
+        QAction* view = nullptr;
+        for (QMenu* menu : form.findChildren<QMenu*>())
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("View GSD File"))
+                    view = action;
+        ASSERT_NE(view, nullptr);
+        view->trigger();
+        form.reject();
+    });
+    ASSERT_TRUE(Window->Tree->SelectNode(ImageNode(QStringLiteral("Profibus Slave"), NodeKinds::GatewayConfiguration)));
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    TTheProfiMstr_Form::OnViewFile = viewer;
+
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'|').toStdString();
+    EXPECT_EQ(viewed, QStringList{chosen});
+    const QStringList texts = TestPrompt().Texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last(), QStringLiteral("Unable to show the file ") + chosen +
+                                QStringLiteral(".\r\nNo program on this computer is set up to open it."));
 }
 
 TEST_F(GatewayCommands, TheSocketTakesTheSettingsDialogsPortAndRefusesPortZero)
