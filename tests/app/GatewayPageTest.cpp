@@ -1484,6 +1484,48 @@ TEST_F(GatewayCommands, TheNetworkEditorShowsWholeTextsAndSaysWhenAFileCannotBeS
                                 QStringLiteral(".\r\nNo program on this computer is set up to open it."));
 }
 
+// "TCP Connection Options" starts on the port a module listens on unless
+// its Ethernet settings give another, says which port it is, and the port
+// chosen there is the one the program has when it starts again.
+TEST_F(GatewayCommands, TheDebugPortIsTheModulesAndIsKeptForTheNextRun)
+{
+    TGatewayConfigPage* ethernet = ShowEthernetSettings();
+    ASSERT_NE(ethernet, nullptr);
+    const int modulePort = ethernet->DebugPort_SpinEdit->value();
+    int shown = -1;
+    QString hint;
+    TScriptedModal modal;
+    modal.Expect<TTheSocket_Form>([&](TTheSocket_Form& form) {
+        auto* port = form.findChild<QSpinBox*>(QStringLiteral("DebugPort_SpinEdit"));
+        auto* label = form.findChild<QLabel*>(QStringLiteral("DebugPort_Label"));
+        ASSERT_TRUE(port && label);
+        shown = port->value();
+        hint = label->isVisible() ? label->text() : QString();
+        port->setValue(5021);
+        form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    ethernet->Settings_Button->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(shown, modulePort) << "the page's Debug Port, which the module has unless changed";
+    EXPECT_TRUE(hint.contains(QStringLiteral("Debug Port"))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QString::number(modulePort))) << hint.toStdString();
+    EXPECT_EQ(DebugSocket().GetPort(), 5021);
+
+    // The program ends, then starts again with a dialog of its own.
+    Window->Menu_FileBackupProjectPrompt->setChecked(false);
+    ASSERT_TRUE(Window->close());
+    Form.reset();
+    Services.reset();
+    Services.emplace();
+    RegisterProgramServices(*Services);
+    Services->Install(PromptSeam(), static_cast<IPrompt*>(&TestPrompt()));
+    Services->Install(UnitDialogsSeam(), static_cast<IUnitDialogs*>(&Dialogs));
+    Window = &CreateForm();
+    Window->show();
+    ASSERT_NE(TheSocketForm(), nullptr);
+    EXPECT_EQ(TheSocketForm()->GetDebugPort(), 5021);
+}
+
 TEST_F(GatewayCommands, TheSocketTakesTheSettingsDialogsPortAndRefusesPortZero)
 {
     peers::TFramedTcpModule module;
