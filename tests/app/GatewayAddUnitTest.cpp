@@ -170,8 +170,9 @@ TEST_F(GatewayAddUnit, EachGatewayTypeOffersItsProtocolsAndEachGivesItsOwnImageP
                 ASSERT_NE(group, nullptr) << name.toStdString();
                 EXPECT_EQ(group->isVisibleTo(page), protocol.Groups.contains(name)) << name.toStdString();
             }
-            if (!protocol.SerialCaption.isEmpty())
+            if (!protocol.SerialCaption.isEmpty()) {
                 EXPECT_EQ(page->MM_GroupBox->title(), protocol.SerialCaption);
+            }
         }
     }
 }
