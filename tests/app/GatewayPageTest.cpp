@@ -259,11 +259,21 @@ TEST_F(GatewayPages, WhatTheUserChangesIsInTheImageFileAfterLeaving)
 
 // The Profibus slave's station address takes 1 to 125: what is typed
 // beyond either end is refused, and 125 is kept as the high byte of its
-// header word.
+// header word. A stored address the field does not take (a new image's 0)
+// shows as 1, which the image keeps once the page is left.
 TEST_F(GatewayPages, TheProfibusStationAddressTakesOneTo125)
 {
     TConfigImagePage* page = ShowImage(QStringLiteral("Profibus Slave"));
     ASSERT_NE(page, nullptr);
+    page->CurrentImage()->SetHeaderWord(21, 0);
+    ASSERT_TRUE(Leave(QStringLiteral("Profibus Slave")));
+    page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->PB_Address_SpinEdit->value(), 1);
+    ASSERT_TRUE(Leave(QStringLiteral("Profibus Slave")));
+    page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->CurrentImage()->HeaderWord(21), 0x0100) << "the address shown";
     if (page->PBEnSwitch_CheckBox->isChecked())
         page->PBEnSwitch_CheckBox->click();
     QSpinBox* address = page->PB_Address_SpinEdit;
