@@ -130,8 +130,10 @@ public:
     }
     void ShowIPAddress(quint32 address) override { Form().ShowIPAddress(address); }
     void ApplySocketSettings() override { Form().ApplySocketSettings(); }
+    quint16 GetDebugPort() const override { return Form().GetDebugPort(); }
+    void SetDebugPort(quint16 port) override { Form().SetDebugPort(port); }
 
-    TTheSocket_Form& Form()
+    TTheSocket_Form& Form() const
     {
         if (!FForm)
             FForm = std::make_unique<TTheSocket_Form>();
@@ -139,7 +141,8 @@ public:
     }
 
 private:
-    std::unique_ptr<TTheSocket_Form> FForm;
+    // Made when first asked for.
+    mutable std::unique_ptr<TTheSocket_Form> FForm;
 };
 
 // The class of a unit page: the page is loaded as soon as it is made.

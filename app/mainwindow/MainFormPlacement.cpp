@@ -7,6 +7,7 @@
 #include "foundation/core/Rescale.h"
 #include "foundation/settings/TarvixRegistry.h"
 #include "foundation/widgets/ControlUtilities.h"
+#include "gateways/fieldbus/DebugSocketSettings.h"
 
 #include <QAction>
 #include <QDir>
@@ -100,6 +101,10 @@ void TTheMainForm::RestoreWindowPlacement()
         ProgramValues().WorkingFolder = RegEntries && RegEntries->RecentProjectCount() > 0
                                             ? RegEntries->RecentProjectFolder(0)
                                             : QDir::currentPath();
+        // The debug socket's port as it was kept (or the module's usual
+        // one).
+        if (IDebugSocketSettings* socket = DebugSocketSettingsSeam().Get(); socket && RegEntries)
+            socket->SetDebugPort(static_cast<quint16>(RegEntries->DebugPort));
     } catch (...) {
     }
 }
@@ -113,6 +118,8 @@ void TTheMainForm::SaveWindowPlacement()
     RegEntries->Left = x();
     RegEntries->Top = y();
     RegEntries->Splitter = Splitter1->sizes().value(0);
+    if (const IDebugSocketSettings* socket = DebugSocketSettingsSeam().Get())
+        RegEntries->DebugPort = socket->GetDebugPort();
     RegEntries->WriteSettings();
 }
 

@@ -352,7 +352,8 @@ void TConfigImagePage::BuildGroups(QWidget* content)
     {
         Profibus_GroupBox->setTitle(QStringLiteral("Profibus Slave Settings: "));
         auto* form = new QFormLayout(Profibus_GroupBox);
-        PB_Address_SpinEdit = NamedSpin("PB_Address_SpinEdit", content, 0, 126);
+        PB_Address_SpinEdit = NamedSpin("PB_Address_SpinEdit", content, TProfibusConfig::FirstStationAddress,
+                                        TProfibusConfig::LastStationAddress);
         PBEnSwitch_CheckBox =
             NamedCheck("PBEnSwitch_CheckBox", QStringLiteral("Enable Rotary Switch Address"), content);
         form->addRow(QStringLiteral("Node Address"), PB_Address_SpinEdit);

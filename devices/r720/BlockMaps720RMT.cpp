@@ -633,7 +633,7 @@ bool TBlockMapEntry720RMT::MatchesRoute(const QString& destination, const QStrin
         return false;
     const QString own =
         GetVirtualDestination() != 0 ? UnitAddressToHashRef(GetVirtualDestination()) : GetDestinationRef();
-    return MatchesRouteFields(own, destination, GetDestinationIO(), ioText, GetRepeaterRefs(), repeaters);
+    return MatchesRemoteFields(own, destination, GetDestinationIO(), ioText, GetRepeaterRefs(), repeaters);
 }
 
 bool TBlockMapEntry720RMT::MatchesDestination(const QString& destination, const QStringList& repeaters) const

@@ -141,6 +141,10 @@ bool TTarvixRegEntries::ReadSettings()
             return false;
     if (!OptionalTextOf(store->value(QStringLiteral("BackupPath")), BackupPath))
         return false;
+    qint32 port = 0;
+    if (store->contains(QStringLiteral("DebugPort")) && ReadInteger(*store, QStringLiteral("DebugPort"), port) &&
+        port >= 0 && port <= 65535)
+        DebugPort = port;
     store->endGroup();
     ReadRecentProjects();
     return true;
@@ -158,6 +162,7 @@ bool TTarvixRegEntries::WriteSettings()
               std::pair{"Splitter", Splitter}, std::pair{"ComPort", ComPort}})
             store->setValue(QLatin1String(name), QString::number(value));
         store->setValue(QStringLiteral("BackupPath"), BackupPath);
+        store->setValue(QStringLiteral("DebugPort"), QString::number(DebugPort));
         store->endGroup();
         store->sync();
         if (store->status() != QSettings::NoError)

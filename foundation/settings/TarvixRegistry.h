@@ -1,12 +1,13 @@
 // The per-user settings of the program: the main window's placement, the
-// selected COM port, the backup folder and the recently opened projects.
+// selected COM port, the backup folder, the debug socket's port and the
+// recently opened projects.
 //
 // They are kept as the Windows program kept them in the registry, under
 // "Software\<product key>", with QSettings in its native format: the first
 // part of the product key is the organisation ("KavroTech"), the rest the
 // application. Layout (every value a text, integers in decimal):
 //
-//   Settings/Width, Height, Left, Top, Splitter, ComPort, BackupPath
+//   Settings/Width, Height, Left, Top, Splitter, ComPort, BackupPath, DebugPort
 //   Projects/Project<n>/Location, Name, BackupPath     (n = 0, 1, ...)
 #pragma once
 
@@ -16,6 +17,10 @@
 
 #include <functional>
 #include <memory>
+
+// The port a gateway module listens on for the debug socket unless its
+// Ethernet settings give another.
+inline constexpr qint32 DefaultDebugPort = 16384;
 
 struct TProjectRegRecord
 {
@@ -86,6 +91,8 @@ public:
     qint32 Splitter = 0;
     qint32 ComPort = 1;
     QString BackupPath;
+    // The debug socket's port (0..65535).
+    qint32 DebugPort = DefaultDebugPort;
 
     TProjectRegRecords RecentProjects; // most recent first
     int MaxRecentProjects = 4;
@@ -99,9 +106,11 @@ public:
 
     // Reads the seven settings, then the recent list. False when the store
     // cannot be read, or a number is missing, no integer or not stored as
-    // text; the values read before that keep their new values.
+    // text; the values read before that keep their new values. The debug
+    // port is read too when the store holds one that is a port number; a
+    // store without it (or with another value) keeps the port as it was.
     bool ReadSettings();
-    // Writes the seven settings, then the recent list; false when the store
+    // Writes the eight settings, then the recent list; false when the store
     // cannot be written.
     bool WriteSettings();
     // Reads Project0 .. Project<MaxRecentProjects - 1>: a missing key is

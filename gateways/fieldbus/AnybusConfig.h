@@ -179,6 +179,7 @@ public:
     virtual QString BitUsageCaption(const TAnybusRecord& candidate, QString& modbusSelection);
     virtual int BitOrderLegend(const TAnybusRecord& candidate) const;
     virtual QStringList BitUsageColumns(const TAnybusRecord& candidate) const;
+    virtual QString LocationListCaption(const TAnybusRecord& candidate) const;
     virtual QList<TBitUsageRow> LocationNeighbours(const TAnybusRecord& candidate);
 
     // ---- Operations other parts use -------------------------------------------------------------

@@ -45,7 +45,9 @@ void TProfibusConfig::SetUpPage()
     if (IGatewayPage* page = GatewayPage()) {
         TSlaveControls& slave = page->Controls().Slave;
         slave.Visible = QStringLiteral("Profibus");
-        slave.Address = StationAddress();
+        // An address the field does not take (a new image's 0) shows as the
+        // nearest it does, and the image takes that when the page is left.
+        slave.Address = std::clamp(StationAddress(), FirstStationAddress, LastStationAddress);
         slave.Switch = (HeaderWord(1) & SwitchAddressBit) != 0;
         slave.AddressEnabled = !slave.Switch;
     }

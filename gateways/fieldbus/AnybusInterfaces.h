@@ -17,6 +17,10 @@ public:
 class TProfibusConfig : public TAnybusConfig
 {
 public:
+    // The station addresses the page's address field takes.
+    static constexpr int FirstStationAddress = 1;
+    static constexpr int LastStationAddress = 125;
+
     TProfibusConfig(TMaps240c* maps, bool load);
     int StationAddress() const { return HeaderWord(21) >> 8; }
     void SetUpPage() override;

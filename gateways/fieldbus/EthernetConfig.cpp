@@ -365,6 +365,12 @@ QStringList TEthernet_TCP::BitUsageColumns(const TAnybusRecord& candidate) const
     return captions;
 }
 
+QString TEthernet_TCP::LocationListCaption(const TAnybusRecord& candidate) const
+{
+    return IsModbusBitCandidate(candidate) ? QStringLiteral("Location+")
+                                           : TAnybusConfig::LocationListCaption(candidate);
+}
+
 QList<TBitUsageRow> TEthernet_TCP::LocationNeighbours(const TAnybusRecord& candidate)
 {
     if (!IsModbusBitCandidate(candidate))

@@ -64,6 +64,7 @@ public:
     QString BitUsageCaption(const TAnybusRecord& candidate, QString& modbusSelection) override;
     int BitOrderLegend(const TAnybusRecord& candidate) const override;
     QStringList BitUsageColumns(const TAnybusRecord& candidate) const override;
+    QString LocationListCaption(const TAnybusRecord& candidate) const override;
     QList<TBitUsageRow> LocationNeighbours(const TAnybusRecord& candidate) override;
 
 protected:

@@ -169,6 +169,12 @@ QStringList TAnybusConfig::BitUsageColumns(const TAnybusRecord& candidate) const
     return captions;
 }
 
+// The location list beside the bits is captioned as the bits' own column.
+QString TAnybusConfig::LocationListCaption(const TAnybusRecord& candidate) const
+{
+    return BitUsageColumns(candidate).value(0);
+}
+
 QList<TBitUsageRow> TAnybusConfig::LocationNeighbours(const TAnybusRecord& candidate)
 {
     const int offset = candidate.Offset();
@@ -198,6 +204,7 @@ TSelectionDetails TAnybusConfig::SelectionDetails(int offset, const TRegisterDia
         details.Description = QStringLiteral("No location has been selected ");
         details.GroupCaption = details.Description;
         details.ColumnCaptions = BitUsageColumns(candidate);
+        details.LocationCaption = LocationListCaption(candidate);
         return details;
     }
     if (candidate.Mode() == 2 && offset % 2 != 0 && state.Showing) {
@@ -242,6 +249,7 @@ TSelectionDetails TAnybusConfig::SelectionDetails(int offset, const TRegisterDia
     }
     details.GroupCaption = BitUsageCaption(candidate, details.ModbusSelectionText);
     details.ColumnCaptions = BitUsageColumns(candidate);
+    details.LocationCaption = LocationListCaption(candidate);
     details.NeighbourRows = LocationNeighbours(candidate);
 
     // Three rows of bits around the location.

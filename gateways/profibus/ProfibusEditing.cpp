@@ -5,6 +5,7 @@
 #include "gateways/profibus/GSDFile.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -130,12 +131,14 @@ QPoint MasterPanelPosition(int treeWidth)
     return {ScalePixels(10) + treeWidth, ScalePixels(10)};
 }
 
-QPoint SlavePanelPosition(int slave, int treeWidth)
+QPoint SlavePanelPosition(int slave, int treeWidth, int panelWidth)
 {
     const bool odd = slave % 2 != 0;
-    int left = ScalePixels(83) * (slave % 2 + slave / 2) + ScalePixels(5 * slave) + ScalePixels(73) + treeWidth + 10;
+    const int wider = panelWidth < 0 ? 0 : std::max(panelWidth - ScalePixels(78), 0);
+    const int steps = slave % 2 + slave / 2;
+    int left = (ScalePixels(83) + wider) * steps + ScalePixels(5 * slave) + ScalePixels(73) + wider + treeWidth + 10;
     if (odd)
-        left -= ScalePixels(2) + ScalePixels(39) + 1;
+        left -= ScalePixels(2) + ScalePixels(39) + wider / 2 + 1;
     return {left, ScalePixels(75) + (odd ? ScalePixels(65) : 0)};
 }
 

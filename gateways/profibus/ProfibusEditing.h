@@ -49,9 +49,10 @@ quint32 ParseBusParameter(const QString& text, int bits);
 // 12 counting as 12 ("Unknown").
 int CatalogueFamily(const TGSDFile& file);
 // The top left corner of the master's panel and of slave i's panel for a
-// catalogue `treeWidth` pixels wide (scaled by ScalePixels).
+// catalogue `treeWidth` pixels wide (scaled by ScalePixels). Panels wider
+// than the usual 78 pixels (scaled) move apart by what they have more.
 QPoint MasterPanelPosition(int treeWidth);
-QPoint SlavePanelPosition(int slave, int treeWidth);
+QPoint SlavePanelPosition(int slave, int treeWidth, int panelWidth = -1);
 
 // The master properties dialog's changes: a baud rate and the profile are
 // stored as soon as they are chosen; Cancel takes back the baud rate only.

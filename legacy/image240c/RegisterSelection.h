@@ -127,8 +127,10 @@ struct TSelectionDetails
     quint8 BlackUsageLabels = 0;
     bool PictureVisible = false;
     TColourMask Picture;
-    // Fieldbus images: the bit-usage view.
+    // Fieldbus images: the bit-usage view, and the caption of the location
+    // list beside it.
     QStringList ColumnCaptions;
+    QString LocationCaption;
     QList<TBitUsageRow> NeighbourRows;
     QList<TBitUsageRow> BitRows;
     // Bit order legend: 0 hidden, 1 MS bit first, 2 LS bit first.

@@ -177,3 +177,26 @@ bool MatchesRouteFields(const QString& unitA, const QString& unitB, const QStrin
             return false;
     return AllRefsNone(int(shorter), pathA.size() > shorter ? pathA : pathB);
 }
+
+bool MatchesRemoteFields(const QString& unitA, const QString& unitB, const QString& textA, const QString& textB,
+                         const QStringList& repeatersA, const QStringList& repeatersB)
+{
+    constexpr int RepeaterPositions = 5;
+    if (!SameUnitRef(unitA, unitB) || textA != textB)
+        return false;
+    for (int i = 0; i < RepeaterPositions; ++i)
+        if (!SameUnitRef(repeatersA.value(i, NoneRef), repeatersB.value(i, NoneRef)))
+            return false;
+    return true;
+}
+
+bool UnitHasNoOutputsByRef(const QString& reference)
+{
+    const TUnits* units = TUnits::AsUnits(TheUnitList());
+    if (!units)
+        return false;
+    const TUnit* unit = units->FindByID(reference);
+    if (!unit)
+        unit = units->FindByAddress(units->RefToAddressNumber(reference));
+    return unit && unit->HasNoOutputs();
+}

@@ -54,6 +54,15 @@ bool AllRefsNone(int start, const QStringList& array);
 bool MatchesRouteFields(const QString& unitA, const QString& unitB, const QString& textA, const QString& textB,
                         const QStringList& pathA, const QStringList& pathB);
 
+// The two destinations name the same address, the two I/O texts are equal,
+// and the repeaters 1..5 name the same addresses position by position (a
+// list shorter than five counts as "-1" beyond its end).
+bool MatchesRemoteFields(const QString& unitA, const QString& unitB, const QString& textA, const QString& textB,
+                         const QStringList& repeatersA, const QStringList& repeatersB);
+// The unit the reference names (by ID, else by its address) has no outputs;
+// false when it names no unit of the project.
+bool UnitHasNoOutputsByRef(const QString& reference);
+
 // Both references give the same address text.
 bool SameUnitRef(const QString& a, const QString& b);
 // The reference's address text is the number.

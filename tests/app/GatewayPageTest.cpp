@@ -20,9 +20,11 @@
 #include "comms/framed/DebugSocket.h"
 #include "comms/framed/FramedLink.h"
 #include "devices/gateway240/Unit240C.h"
+#include "gateways/GSDTestSupport.h"
 #include "gateways/fieldbus/AnybusInterfaces.h"
 #include "gateways/fieldbus/EthernetConfig.h"
 #include "gateways/images/SensConfig.h"
+#include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/GatewayImages.h"
 #include "legacy/image240c/Maps240c.h"
@@ -39,6 +41,8 @@
 #include "views/gateway/GatewayModuleConfiguration.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
+#include "views/profibus/ProfibusListWidget.h"
+#include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
@@ -51,10 +55,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace tarvix::test {
@@ -248,6 +255,46 @@ TEST_F(GatewayPages, WhatTheUserChangesIsInTheImageFileAfterLeaving)
     page = ShowImage(QStringLiteral("Modbus Plus"));
     EXPECT_EQ(page->MBP_Offset_SpinEdit->value(), 30);
     EXPECT_EQ(page->MBP_Count_SpinEdit->value(), 2);
+}
+
+// The Profibus slave's station address takes 1 to 125: what is typed
+// beyond either end is refused, and 125 is kept as the high byte of its
+// header word. A stored address the field does not take (a new image's 0)
+// shows as 1, which the image keeps once the page is left.
+TEST_F(GatewayPages, TheProfibusStationAddressTakesOneTo125)
+{
+    TConfigImagePage* page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    page->CurrentImage()->SetHeaderWord(21, 0);
+    ASSERT_TRUE(Leave(QStringLiteral("Profibus Slave")));
+    page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->PB_Address_SpinEdit->value(), 1);
+    ASSERT_TRUE(Leave(QStringLiteral("Profibus Slave")));
+    page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->CurrentImage()->HeaderWord(21), 0x0100) << "the address shown";
+    if (page->PBEnSwitch_CheckBox->isChecked())
+        page->PBEnSwitch_CheckBox->click();
+    QSpinBox* address = page->PB_Address_SpinEdit;
+    ASSERT_TRUE(address->isEnabled());
+    const auto type = [address](const QString& keys) {
+        address->setFocus();
+        address->selectAll();
+        QTest::keyClicks(address, keys);
+        QTest::keyClick(address, Qt::Key_Return);
+        FocusOut(address);
+        return address->value();
+    };
+    EXPECT_EQ(type(QStringLiteral("125")), 125);
+    EXPECT_NE(type(QStringLiteral("126")), 126);
+    EXPECT_NE(type(QStringLiteral("0")), 0);
+    EXPECT_EQ(address->minimum(), 1);
+    EXPECT_EQ(address->maximum(), 125);
+    EXPECT_EQ(type(QStringLiteral("125")), 125);
+    TUserConfig* image = page->CurrentImage();
+    ASSERT_TRUE(Leave(QStringLiteral("Profibus Slave")));
+    EXPECT_EQ(image->HeaderWord(21), 0x7D00);
 }
 
 TEST_F(GatewayPages, TheEditsCheckWhatIsTyped)
@@ -936,6 +983,107 @@ TEST_F(GatewayCommands, TheModbusTcpAddressModeAndEnableScalingChangeTheirImages
     EXPECT_EQ(dynamic_cast<TSensConfigEntry*>(sens->GetEntry(0))->GetCount(), 2);
 }
 
+// The location of a new fieldbus mapping of the Ethernet gateway: a single
+// bit without an I/O instance under Modbus TCP addressing is a Modbus bit,
+// and the location dialog says which bits are selected in the place of the
+// bit order, with the location list captioned "Location+"; the same bit with
+// an instance has its bit order between the arrows that point the way the
+// bits fill, and its location list is captioned as the bits.
+TEST_F(GatewayCommands, TheLocationDialogShowsTheModbusBitSelectionOrTheBitOrder)
+{
+    TConfigImagePage* page = ShowImage(QStringLiteral("Ethernet"));
+    ASSERT_NE(page, nullptr);
+    auto* ethernet = dynamic_cast<TEthernet_TCP*>(page->CurrentImage());
+    ASSERT_NE(ethernet, nullptr);
+    if (!ethernet->IsModbusTCPAddressMode())
+        page->ModbusAddrMode_CheckBox->click();
+    ASSERT_TRUE(ethernet->IsModbusTCPAddressMode());
+    // EtherNet/IP on: the editor offers the I/O instance and its switch.
+    auto* withInstances = dynamic_cast<TEthernet_TCP_IT_IP*>(ethernet);
+    ASSERT_TRUE(withInstances && withInstances->IsEthernetIPEnabled());
+
+    struct TShown
+    {
+        QString LocationCaption;
+        bool ModbusShown = false;
+        QString ModbusText;
+        QString GroupTitle;
+        QStringList Arrows;
+        QStringList OrderTexts;
+    };
+    const auto read = [](TImageLcn_Form& form) {
+        TShown shown;
+        auto* locations = form.findChild<QTreeWidget*>(QStringLiteral("SelectedLcn_ListView"));
+        shown.LocationCaption = locations ? locations->headerItem()->text(0) : QString();
+        auto* modbus = form.findChild<QLabel*>(QStringLiteral("ModbusSelction_Label"));
+        shown.ModbusShown = modbus && modbus->isVisible();
+        shown.ModbusText = modbus ? modbus->text() : QString();
+        auto* group = form.findChild<QGroupBox*>(QStringLiteral("BitUsage_GroupBox"));
+        shown.GroupTitle = group ? group->title() : QString();
+        for (const char* name :
+             {"Left_RightArrow_Image", "Left_LeftArrow_Image", "Right_RightArrow_Image", "Right_LeftArrow_Image"}) {
+            auto* arrow = form.findChild<QLabel*>(QString::fromLatin1(name));
+            if (arrow && arrow->isVisible())
+                shown.Arrows.append(QString::fromLatin1(name));
+        }
+        for (const char* name : {"MSBitFirst_Label", "LSBitFirst_Label"}) {
+            auto* label = form.findChild<QLabel*>(QString::fromLatin1(name));
+            if (label && label->isVisible())
+                shown.OrderTexts.append(label->text());
+        }
+        return shown;
+    };
+    TShown modbusBit;
+    TShown instanceBit;
+    TScriptedModal modal;
+    modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+        form.ABCommand()->setCurrentIndex(1);
+        for (QRadioButton* mode : form.findChildren<QRadioButton*>())
+            if (mode->text() == QStringLiteral("Single Bit Mode"))
+                mode->click();
+        form.ABIOCount()->setValue(3);
+        if (!form.DisableIP()->isChecked())
+            form.DisableIP()->click();
+        modal.Expect<TImageLcn_Form>([&](TImageLcn_Form& location) {
+            location.ClickCell(0, 4);
+            modbusBit = read(location);
+            location.reject();
+        });
+        QTest::mouseClick(form.ABLocation(), Qt::LeftButton);
+        form.DisableIP()->click();
+        modal.Expect<TImageLcn_Form>([&](TImageLcn_Form& location) {
+            location.ClickCell(0, 4);
+            instanceBit = read(location);
+            location.reject();
+        });
+        QTest::mouseClick(form.ABLocation(), Qt::LeftButton);
+        form.reject();
+    });
+    page->AddSerialMapping_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+
+    EXPECT_EQ(modbusBit.LocationCaption, QStringLiteral("Location+"));
+    EXPECT_TRUE(modbusBit.ModbusShown);
+    const QRegularExpression selected(QStringLiteral("^BIT Locations (\\d+) - (\\d+) are Selected\\.$"));
+    const QRegularExpressionMatch match = selected.match(modbusBit.ModbusText);
+    ASSERT_TRUE(match.hasMatch()) << modbusBit.ModbusText.toStdString();
+    EXPECT_EQ(match.captured(2).toInt() - match.captured(1).toInt(), 2) << "three bits";
+    EXPECT_TRUE(modbusBit.GroupTitle.startsWith(QStringLiteral("Usage for BIT Locations ")))
+        << modbusBit.GroupTitle.toStdString();
+    EXPECT_TRUE(modbusBit.Arrows.isEmpty()) << modbusBit.Arrows.join(u' ').toStdString();
+    EXPECT_TRUE(modbusBit.OrderTexts.isEmpty());
+
+    EXPECT_TRUE(instanceBit.LocationCaption.startsWith(QStringLiteral("Bits ")))
+        << instanceBit.LocationCaption.toStdString();
+    EXPECT_FALSE(instanceBit.ModbusShown);
+    ASSERT_EQ(instanceBit.OrderTexts.size(), 1);
+    const bool msBitFirst = instanceBit.OrderTexts[0].startsWith(QStringLiteral("Bits are filled from Most"));
+    EXPECT_EQ(instanceBit.Arrows,
+              msBitFirst
+                  ? (QStringList{QStringLiteral("Left_RightArrow_Image"), QStringLiteral("Right_RightArrow_Image")})
+                  : (QStringList{QStringLiteral("Left_LeftArrow_Image"), QStringLiteral("Right_LeftArrow_Image")}));
+}
+
 TEST_F(GatewayCommands, TheStatusLocationPickerPutsTheChosenRegisterInTheEdit)
 {
     TConfigImagePage* page = ShowImage(QStringLiteral("DeviceNet"));
@@ -1247,6 +1395,145 @@ TEST_F(GatewayCommands, AModuleThatCannotBeReachedEndsInAMessageNeverInSilence)
     TestPrompt().Answer(mrYes);
     ethernet->EthDebug_BitBtn->click();
     EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+// The Profibus master's network editor, opened from the gateway's node:
+// every panel caption and station list cell shows whole (a slave whose GSD
+// file is missing too), the project tree shows the master's image name
+// whole, and "View GSD File" says so when no program can show the file.
+TEST_F(GatewayCommands, TheNetworkEditorShowsWholeTextsAndSaysWhenAFileCannotBeShown)
+{
+    TTestGSDFolder gsd;
+    gsd.CopyRealFiles();
+    TUnit* unit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MakeProfibusMaster(unit));
+    {
+        auto* master = dynamic_cast<TProfibusMstrConfig*>(TMaps240c::Of(unit)->GetGatewayImage());
+        ASSERT_NE(master, nullptr);
+        ASSERT_GT(gsd.Library().Count(), 0);
+        TProfibusDatabase& database = master->Database();
+        database.AddSlave(1, gsd.Library().Files(0));
+        // A slave whose file is not installed.
+        database.GetSlave(database.AddSlave(2, gsd.Library().Files(0)))
+            ->SetRecordWord(ProfibusSlave::IdentNumber, 0x7FFF);
+        database.SaveToFile();
+    }
+    ReopenProject();
+    unit = Unit(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(dynamic_cast<TProfibusMstrConfig*>(TMaps240c::Of(unit)->GetGatewayImage()), nullptr);
+
+    // The image's node in the project tree.
+    TTreeNode* mappings = ImageNode(QStringLiteral("Profibus Slave"), NodeKinds::ImageMappings);
+    ASSERT_NE(mappings, nullptr);
+    Window->Tree->SelectNode(mappings);
+    QApplication::processEvents();
+    QTreeView* tree = Window->findChild<QTreeView*>(QStringLiteral("TreeView"));
+    ASSERT_NE(tree, nullptr);
+    const QModelIndex shown = tree->currentIndex();
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_EQ(shown.data().toString(), QStringLiteral("Profibus Master Configuration"));
+    // The pane is narrower than the captions need: the column keeps their
+    // width and the view scrolls.
+    const int needed = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0);
+    ASSERT_GT(needed, tree->viewport()->width());
+    EXPECT_GE(tree->columnWidth(0), needed) << "the captions are not cut";
+
+    const auto whole = [](const QLabel* label) {
+        return label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+    };
+    QStringList cut;
+    QStringList viewed;
+    const auto viewer = TTheProfiMstr_Form::OnViewFile;
+    TTheProfiMstr_Form::OnViewFile = [&viewed](const QString& path) {
+        viewed << path;
+        return false;
+    };
+    const QString chosen = gsd.Library().Files(0)->GetPath();
+    TScriptedModal modal;
+    modal.Expect<TTheProfiMstr_Form>([&](TTheProfiMstr_Form& form) {
+        QApplication::processEvents();
+        ASSERT_EQ(form.PanelCount(), 3);
+        for (int index = 0; index < form.PanelCount(); ++index) {
+            form.SelectPanel(index);
+            const QLabel* caption = form.Panel(index)->findChild<QLabel*>();
+            if (!whole(caption))
+                cut << caption->text();
+        }
+        EXPECT_EQ(form.Panel(2)->Caption(), QStringLiteral("(2) GSD File NOT Found!"));
+        form.SelectPanel(0);
+        TProfibusListWidget* stations = form.StationList();
+        for (int row = 0; row < stations->topLevelItemCount(); ++row)
+            for (int column = 1; column < stations->columnCount(); ++column) {
+                const QString text = stations->topLevelItem(row)->text(column);
+                if (stations->fontMetrics().horizontalAdvance(text) > stations->columnWidth(column))
+                    cut << text;
+            }
+        EXPECT_EQ(stations->topLevelItem(2)->text(3), QStringLiteral("Error : GSD File not found"));
+
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(chosen);
+        QAction* view = nullptr;
+        for (QMenu* menu : form.findChildren<QMenu*>())
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("View GSD File"))
+                    view = action;
+        ASSERT_NE(view, nullptr);
+        view->trigger();
+        form.reject();
+    });
+    ASSERT_TRUE(Window->Tree->SelectNode(ImageNode(QStringLiteral("Profibus Slave"), NodeKinds::GatewayConfiguration)));
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    TTheProfiMstr_Form::OnViewFile = viewer;
+
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'|').toStdString();
+    EXPECT_EQ(viewed, QStringList{chosen});
+    const QStringList texts = TestPrompt().Texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last(), QStringLiteral("Unable to show the file ") + chosen +
+                                QStringLiteral(".\r\nNo program on this computer is set up to open it."));
+}
+
+// "TCP Connection Options" starts on the port a module listens on unless
+// its Ethernet settings give another, says which port it is, and the port
+// chosen there is the one the program has when it starts again.
+TEST_F(GatewayCommands, TheDebugPortIsTheModulesAndIsKeptForTheNextRun)
+{
+    TGatewayConfigPage* ethernet = ShowEthernetSettings();
+    ASSERT_NE(ethernet, nullptr);
+    const int modulePort = ethernet->DebugPort_SpinEdit->value();
+    int shown = -1;
+    QString hint;
+    TScriptedModal modal;
+    modal.Expect<TTheSocket_Form>([&](TTheSocket_Form& form) {
+        auto* port = form.findChild<QSpinBox*>(QStringLiteral("DebugPort_SpinEdit"));
+        auto* label = form.findChild<QLabel*>(QStringLiteral("DebugPort_Label"));
+        ASSERT_TRUE(port && label);
+        shown = port->value();
+        hint = label->isVisible() ? label->text() : QString();
+        port->setValue(5021);
+        form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    ethernet->Settings_Button->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(shown, modulePort) << "the page's Debug Port, which the module has unless changed";
+    EXPECT_TRUE(hint.contains(QStringLiteral("Debug Port"))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QString::number(modulePort))) << hint.toStdString();
+    EXPECT_EQ(DebugSocket().GetPort(), 5021);
+
+    // The program ends, then starts again with a dialog of its own.
+    Window->Menu_FileBackupProjectPrompt->setChecked(false);
+    ASSERT_TRUE(Window->close());
+    Form.reset();
+    Services.reset();
+    Services.emplace();
+    RegisterProgramServices(*Services);
+    Services->Install(PromptSeam(), static_cast<IPrompt*>(&TestPrompt()));
+    Services->Install(UnitDialogsSeam(), static_cast<IUnitDialogs*>(&Dialogs));
+    Window = &CreateForm();
+    Window->show();
+    ASSERT_NE(TheSocketForm(), nullptr);
+    EXPECT_EQ(TheSocketForm()->GetDebugPort(), 5021);
 }
 
 TEST_F(GatewayCommands, TheSocketTakesTheSettingsDialogsPortAndRefusesPortZero)

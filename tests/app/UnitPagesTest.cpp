@@ -47,9 +47,12 @@ protected:
         // The driver libraries beside the program.
         ASSERT_TRUE(QFile::link((tarvix::test::TestBinDir() + QStringLiteral("/Drivers")),
                                 ProgramFolder() + QStringLiteral("/Drivers")));
-        // The gateway type offers two of the protocols.
-        WriteFileBytes(SettingsPath(),
-                       ReadFileBytes(SettingsPath()) + "\n[REPEATER_TYPES]\n240C=1\n\n[PROFIBUS_TYPES]\n240C=1\n");
+        // The 240-C offers a fieldbus interface too (the shipped settings
+        // give those to the 240-G).
+        QByteArray settings = ReadFileBytes(SettingsPath());
+        ASSERT_TRUE(settings.contains("[PROFIBUS_TYPES]\n"));
+        settings.replace("[PROFIBUS_TYPES]\n", "[PROFIBUS_TYPES]\n240C=1\n");
+        WriteFileBytes(SettingsPath(), settings);
         FreeConfigDB();
         CreateConfigDBs();
         const QString folder = Scratch.filePath(QStringLiteral("legacy"));

@@ -12,6 +12,7 @@
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/image240c/Rmt240c.h"
+#include "legacy/mappings/RouteHelpers.h"
 #include "project/ImageTestSupport.h"
 
 using namespace tarvix::test;
@@ -152,6 +153,77 @@ TEST_F(BlockMaps720RMTGateway, ASingleRegisterMustBeFreeAtAUnitThatKeepsRegister
     Dialog.Forms = {block};
     EXPECT_TRUE(Image().CheckEntryLimit(true));
     EXPECT_TRUE(Image().Entry(Image().GetCount() - 1)->IsBlockMapping());
+}
+
+// A single register to the gateway found by its route: destination and
+// repeaters by the address they name, the I/O text as it is, five repeater
+// places with "-1" where a path ends. The entry's route compares as the
+// paths of the other mappings compare (the fields compared up to the shorter
+// path, the rest none), case by case.
+TEST_F(BlockMaps720RMTGateway, ARouteMatchesTheEntryByTheAddressesItNames)
+{
+    const QString relay = Output->GetUnitID();
+    Dialog.Forms = {Single(GatewayID, QStringLiteral("100"), {relay})};
+    ASSERT_TRUE(Image().CheckEntryLimit(true));
+    ASSERT_EQ(Image().GetCount(), 1);
+    const TBlockMapEntry720RMT* entry = Image().Entry(0);
+    const QString gatewayAddress = QStringLiteral("#") + Gateway->GetAddressText();
+    const QString relayAddress = QStringLiteral("#") + Output->GetAddressText();
+    const QString none = QStringLiteral("-1");
+    struct TCase
+    {
+        QString Destination;
+        QString IO;
+        QStringList Repeaters;
+        bool Matches;
+    };
+    const TCase cases[] = {
+        {GatewayID, QStringLiteral("#1"), {relay}, true},
+        {gatewayAddress, QStringLiteral("#1"), {relay}, true},
+        {GatewayID, QStringLiteral("#1"), {relayAddress}, true},
+        {GatewayID, QStringLiteral("#1"), {relay, none, none, none}, true},
+        {GatewayID, QStringLiteral("#1"), {relay, QStringLiteral("NONE")}, true},
+        {GatewayID, QStringLiteral("#1"), {}, false},
+        {GatewayID, QStringLiteral("#1"), {relay, relay}, false},
+        {GatewayID, QStringLiteral("#1"), {relay, none, none, none, QStringLiteral("#7")}, false},
+        {GatewayID, QStringLiteral("#2"), {relay}, false},
+        {GatewayID, QStringLiteral(" #1"), {relay}, false},
+        {SourceID, QStringLiteral("#1"), {relay}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE((c.Destination + u' ' + c.IO + u' ' + c.Repeaters.join(u',')).toStdString());
+        EXPECT_EQ(entry->MatchesRoute(c.Destination, c.IO, c.Repeaters), c.Matches);
+        EXPECT_EQ(Image().FindByRoute(c.Destination, c.IO, c.Repeaters), c.Matches ? 0 : -1);
+        EXPECT_EQ(MatchesRemoteFields(entry->GetDestinationRef(), c.Destination, entry->GetDestinationIO(), c.IO,
+                                      entry->GetRepeaterRefs(), c.Repeaters),
+                  MatchesRouteFields(entry->GetDestinationRef(), c.Destination, entry->GetDestinationIO(), c.IO,
+                                     entry->GetRepeaterRefs(), c.Repeaters));
+    }
+}
+
+// Whether the unit a reference names has no outputs: by its ID, else by its
+// address; a reference to no unit has outputs for all anyone knows.
+TEST_F(BlockMaps720RMTGateway, AUnitWithoutOutputsIsFoundByItsIDOrItsAddress)
+{
+    ASSERT_TRUE(Source->HasNoOutputs());
+    ASSERT_FALSE(Output->HasNoOutputs());
+    ASSERT_FALSE(Gateway->HasNoOutputs());
+    const struct
+    {
+        QString Reference;
+        bool NoOutputs;
+    } cases[] = {
+        {SourceID, true},
+        {QStringLiteral("#") + Source->GetAddressText(), true},
+        {Output->GetUnitID(), false},
+        {QStringLiteral("#") + Output->GetAddressText(), false},
+        {GatewayID, false},
+        {QStringLiteral("#77"), false},
+        {QStringLiteral("-1"), false},
+        {QStringLiteral("NOSUCHID"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UnitHasNoOutputsByRef(c.Reference), c.NoOutputs) << c.Reference.toStdString();
 }
 
 TEST_F(BlockMaps720RMTGateway, ASingleRegisterToAGatewayIsTheGatewaysIncomingMapping)

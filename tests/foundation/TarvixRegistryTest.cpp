@@ -140,6 +140,7 @@ TEST_F(Registry, EveryValueRoundTrips)
         out.Top = 5;
         out.Splitter = 250;
         out.ComPort = 101;
+        out.DebugPort = 5021;
         out.BackupPath = QStringLiteral("C:\\Backups, old\\\"quoted\"");
         out.AddRecentProject(QStringLiteral("/p/One/Project.ini"), QStringLiteral("One, with comma"),
                              QStringLiteral("/b1"));
@@ -154,6 +155,7 @@ TEST_F(Registry, EveryValueRoundTrips)
     EXPECT_EQ(in.Top, 5);
     EXPECT_EQ(in.Splitter, 250);
     EXPECT_EQ(in.ComPort, 101);
+    EXPECT_EQ(in.DebugPort, 5021);
     EXPECT_EQ(in.BackupPath, QStringLiteral("C:\\Backups, old\\\"quoted\""));
     ASSERT_EQ(in.RecentProjectCount(), 2);
     // Backup paths of recent projects are written but not read back.
@@ -183,6 +185,33 @@ TEST_F(Registry, ReadingStopsAtTheFirstBadNumber)
     TTarvixRegEntries fresh(FDir.filePath(QStringLiteral("none.conf")));
     EXPECT_FALSE(fresh.ReadSettings());
     EXPECT_EQ(fresh.ComPort, 1);
+}
+
+// The debug port came after the other settings: a store without it, or
+// with a value that is no port, reads as before and keeps the port.
+TEST_F(Registry, TheDebugPortIsReadOnlyWhenItIsAPort)
+{
+    const QByteArray settings = "[Settings]\nWidth=1\nHeight=2\nLeft=3\nTop=4\nSplitter=5\nComPort=6\n";
+    TTarvixRegEntries entries(StoreFile());
+    EXPECT_EQ(entries.DebugPort, DefaultDebugPort);
+    const struct
+    {
+        const char* Stored;
+        qint32 Read;
+    } cases[] = {{"", DefaultDebugPort},
+                 {"DebugPort=502\n", 502},
+                 {"DebugPort=0\n", 0},
+                 {"DebugPort=65535\n", 65535},
+                 {"DebugPort=65536\n", DefaultDebugPort},
+                 {"DebugPort=-1\n", DefaultDebugPort},
+                 {"DebugPort=port\n", DefaultDebugPort}};
+    for (const auto& c : cases) {
+        entries.DebugPort = DefaultDebugPort;
+        WriteFileBytes(StoreFile(), settings + c.Stored);
+        EXPECT_TRUE(entries.ReadSettings()) << c.Stored;
+        EXPECT_EQ(entries.DebugPort, c.Read) << c.Stored;
+        EXPECT_EQ(entries.ComPort, 6) << c.Stored;
+    }
 }
 
 TEST_F(Registry, RecentListWithAGapAndItsEnd)

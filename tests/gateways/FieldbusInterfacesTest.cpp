@@ -146,8 +146,11 @@ class TRecordingSocketSettings : public IDebugSocketSettings
 public:
     void ShowIPAddress(quint32 address) override { Shown.append(address); }
     void ApplySocketSettings() override { ++Applied; }
+    quint16 GetDebugPort() const override { return Port; }
+    void SetDebugPort(quint16 port) override { Port = port; }
     QList<quint32> Shown;
     int Applied = 0;
+    quint16 Port = 0;
 };
 
 TEST_F(FieldbusInterfaces, EveryEthernetSettingsPageEndsByApplyingTheSocketSettingsOnce)

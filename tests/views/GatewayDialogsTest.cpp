@@ -7,6 +7,7 @@
 #include "gateways/GatewayImageTestSupport.h"
 
 #include "gateways/fieldbus/AnybusConfig.h"
+#include "gateways/fieldbus/EthernetConfig.h"
 #include "gateways/images/BlockMappings.h"
 #include "n8model/N8ModelServices.h"
 #include "project/units/UnitInterfaces.h"
@@ -17,10 +18,12 @@
 
 #include "common/ScriptedModal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -162,6 +165,58 @@ TEST_F(FieldbusLocationDialog, EachBitShowsItsUsageUnderItsOwnColumn)
     emit bits->itemClicked(bits->topLevelItem(1), 6);
     EXPECT_EQ(bits->headerItem()->text(6), QStringLiteral("2"));
     EXPECT_EQ(Location.GetSelectedBit(), 2);
+    Location.hide();
+}
+
+// Under Modbus TCP addressing a single bit of the Ethernet image is a
+// Modbus bit: the bit order and its arrows give way to the bit numbers
+// selected, the location list is captioned "Location+" and the bits of the
+// word run from 0 at the left.
+TEST_F(FieldbusLocationDialog, AModbusTcpBitShowsTheBitNumbersSelected)
+{
+    auto* image = dynamic_cast<TEthernet_TCP*>(MakeFieldbus(ptEthernetTcp));
+    ASSERT_NE(image, nullptr);
+    image->SetModbusTCPAddressMode(true);
+    FillEntry(*image, EntryEditor(), 1, 0, 20, 4, 6, 2);
+    image->EditCopy().SetInstance(255);
+    ASSERT_TRUE(Location.Prepare(*image, 6, false, 0, 0));
+    Location.resize(Location.sizeHint());
+    Location.show();
+    Location.GoToLocation(6);
+    QApplication::processEvents();
+    SaveScreenshot(Location, QStringLiteral("fieldbus_location_modbus_dialog.png"));
+
+    auto* modbus = Location.findChild<QLabel*>(QStringLiteral("ModbusSelction_Label"));
+    ASSERT_NE(modbus, nullptr);
+    EXPECT_TRUE(modbus->isVisible());
+    EXPECT_TRUE(modbus->text().startsWith(QStringLiteral("BIT Locations "))) << modbus->text().toStdString();
+    EXPECT_TRUE(modbus->text().endsWith(QStringLiteral(" are Selected."))) << modbus->text().toStdString();
+    for (const char* name : {"MSBitFirst_Label", "LSBitFirst_Label", "Left_RightArrow_Image", "Left_LeftArrow_Image",
+                             "Right_RightArrow_Image", "Right_LeftArrow_Image"})
+        EXPECT_FALSE(Location.findChild<QLabel*>(QString::fromLatin1(name))->isVisible()) << name;
+    auto* locations = Location.findChild<QTreeWidget*>(QStringLiteral("SelectedLcn_ListView"));
+    ASSERT_NE(locations, nullptr);
+    EXPECT_EQ(locations->headerItem()->text(0), QStringLiteral("Location+"));
+    auto* bits = Location.findChild<QTreeWidget*>(QStringLiteral("BitOrder_ListView"));
+    ASSERT_NE(bits, nullptr);
+    ASSERT_EQ(bits->columnCount(), 17);
+    EXPECT_EQ(bits->headerItem()->text(1), QStringLiteral("0"));
+    EXPECT_EQ(bits->headerItem()->text(16), QStringLiteral("15"));
+    // Every bit column is on screen, none cut by the list's edge.
+    const int shown = bits->viewport()->width();
+    for (int column = 1; column <= 16; ++column)
+        EXPECT_LE(bits->header()->sectionViewportPosition(column) + bits->columnWidth(column), shown) << column;
+
+    // The same bit in byte addressing: the order text between its arrows.
+    image->SetModbusTCPAddressMode(false);
+    Location.GoToLocation(-1);
+    Location.GoToLocation(6);
+    EXPECT_FALSE(modbus->isVisible());
+    EXPECT_EQ(locations->headerItem()->text(0), bits->headerItem()->text(0));
+    EXPECT_TRUE(Location.findChild<QLabel*>(QStringLiteral("LSBitFirst_Label"))->isVisible());
+    EXPECT_TRUE(Location.findChild<QLabel*>(QStringLiteral("Left_LeftArrow_Image"))->isVisible());
+    EXPECT_TRUE(Location.findChild<QLabel*>(QStringLiteral("Right_LeftArrow_Image"))->isVisible());
+    EXPECT_FALSE(Location.findChild<QLabel*>(QStringLiteral("Left_RightArrow_Image"))->isVisible());
     Location.hide();
 }
 

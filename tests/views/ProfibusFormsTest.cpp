@@ -266,8 +266,19 @@ TEST_F(ProfibusForms, TheEditorShowsTheNetworkAndItsCatalogue)
     ASSERT_EQ(form.PanelCount(), 5);
     EXPECT_EQ(form.SelectedPanel(), 0);
     EXPECT_EQ(form.DescriptionLabel()->text(), QStringLiteral("Master (0) ") + Config->GetUnit()->GetTypeSection());
-    for (int slave = 0; slave < 4; ++slave)
-        EXPECT_EQ(form.Panel(slave + 1)->pos(), SlavePanelPosition(slave, 0)) << slave;
+    // Every panel is as wide as the widest caption needs, and they sit that
+    // much further apart; every caption shows whole.
+    const int width = form.Panel(0)->width();
+    for (int slave = 0; slave < 4; ++slave) {
+        EXPECT_EQ(form.Panel(slave + 1)->pos(), SlavePanelPosition(slave, 0, width)) << slave;
+        EXPECT_EQ(form.Panel(slave + 1)->width(), width);
+    }
+    for (int index = 0; index < form.PanelCount(); ++index) {
+        const QLabel* caption = form.Panel(index)->findChild<QLabel*>();
+        ASSERT_NE(caption, nullptr);
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width())
+            << caption->text().toStdString();
+    }
     EXPECT_EQ(form.Panel(2)->y() - form.Panel(1)->y(), 65);
     EXPECT_EQ(form.StationList()->RowCount(), 126);
 
@@ -381,7 +392,10 @@ TEST_F(ProfibusForms, ViewingAFileOpensItWithTheDesktopsViewer)
     TTheProfiMstr_Form form;
     QStringList opened;
     const auto view = TTheProfiMstr_Form::OnViewFile;
-    TTheProfiMstr_Form::OnViewFile = [&](const QString& path) { opened << path; };
+    TTheProfiMstr_Form::OnViewFile = [&](const QString& path) {
+        opened << path;
+        return true;
+    };
     form.ViewGSDFile(*File(CompactIdent));
     TTheProfiMstr_Form::OnViewFile = view;
     EXPECT_EQ(opened, QStringList{GSD.Path(QStringLiteral("compact.gsd"))});

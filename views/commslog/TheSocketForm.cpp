@@ -2,6 +2,7 @@
 
 #include "comms/framed/DebugSocket.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/settings/TarvixRegistry.h"
 #include "views/commslog/OctetEdits.h"
 
 #include <QDialogButtonBox>
@@ -34,7 +35,15 @@ TTheSocket_Form::TTheSocket_Form(QWidget* owner, TDebugSocket* socket)
     FPort = new QSpinBox(this);
     FPort->setObjectName(QStringLiteral("DebugPort_SpinEdit"));
     FPort->setRange(0, 65535);
+    FPort->setValue(DefaultDebugPort);
     layout->addRow(QStringLiteral("Debug Port:"), FPort);
+    auto* portHint = new QLabel(QStringLiteral("The port the module listens on for debugging: the Debug Port of its "
+                                               "Ethernet settings (%1 unless changed there).")
+                                    .arg(DefaultDebugPort),
+                                this);
+    portHint->setObjectName(QStringLiteral("DebugPort_Label"));
+    portHint->setWordWrap(true);
+    layout->addRow(portHint);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         ApplySocketSettings();

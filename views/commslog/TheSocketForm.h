@@ -29,8 +29,8 @@ public:
     void SetIPAddressText(const QString& address);
     // The four byte edits take the address, most significant octet first.
     void ShowIPAddress(quint32 address) override;
-    quint16 GetDebugPort() const;
-    void SetDebugPort(quint16 port);
+    quint16 GetDebugPort() const override;
+    void SetDebugPort(quint16 port) override;
     // The address and port go to the socket (the dialog's OK does this).
     void ApplySocketSettings() override;
     // Opens the socket; the panel (may be nullptr) shows "Connected" on

@@ -1,6 +1,7 @@
 #include "views/gateway/ImageLcnForm.h"
 
 #include "comms/framed/DebugSocket.h"
+#include "foundation/core/Rescale.h"
 #include "foundation/services/Prompt.h"
 #include "gateways/fieldbus/AnybusConfig.h"
 #include "project/images/UserConfigObject.h"
@@ -24,6 +25,8 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -133,6 +136,26 @@ QIcon BitImage(int index)
         break;
     }
     return QIcon(pixmap);
+}
+
+// A fill-order arrow beside the bit order text.
+QPixmap OrderArrow(bool right)
+{
+    constexpr int Width = 24;
+    constexpr int Height = 12;
+    QPixmap pixmap(Width, Height);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::red, 2));
+    p.setBrush(Qt::red);
+    const qreal mid = Height / 2.0;
+    const qreal tip = right ? Width - 1.0 : 1.0;
+    const qreal base = right ? Width - 8.0 : 8.0;
+    p.drawLine(QPointF(right ? 1.0 : Width - 1.0, mid), QPointF(base, mid));
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(QPolygonF({QPointF(tip, mid), QPointF(base, 1.0), QPointF(base, Height - 1.0)}));
+    return pixmap;
 }
 
 QString BitImageHint(int index)
@@ -289,18 +312,55 @@ void TImageLcn_Form::BuildControls()
     FBitUsage = new QGroupBox(QStringLiteral("Bit Usage for Selected Location :"), this);
     FBitUsage->setObjectName(QStringLiteral("BitUsage_GroupBox"));
     auto* bitUsage = new QVBoxLayout(FBitUsage);
-    FBitOrder = new QLabel(FBitUsage);
+    // The two order texts and the Modbus TCP selection share one place,
+    // which keeps the room of the widest; so do the arrows of each side.
+    auto* order = new QGridLayout;
+    const char* arrowNames[] = {"Left_RightArrow_Image", "Left_LeftArrow_Image", "Right_RightArrow_Image",
+                                "Right_LeftArrow_Image"};
+    for (std::size_t i = 0; i < FOrderArrows.size(); ++i) {
+        FOrderArrows[i] = new QLabel(FBitUsage);
+        FOrderArrows[i]->setObjectName(QString::fromLatin1(arrowNames[i]));
+        FOrderArrows[i]->setPixmap(OrderArrow(i % 2 == 0));
+        FOrderArrows[i]->hide();
+    }
+    FMSBitFirst =
+        new QLabel(QStringLiteral("Bits are filled from Most (MSB) to Least Significant Bit (LSB)"), FBitUsage);
+    FMSBitFirst->setObjectName(QStringLiteral("MSBitFirst_Label"));
+    FLSBitFirst =
+        new QLabel(QStringLiteral("Bits are filled from Least (LSB) to Most Significant Bit (MSB)"), FBitUsage);
+    FLSBitFirst->setObjectName(QStringLiteral("LSBitFirst_Label"));
+    FModbusSelection = new QLabel(QStringLiteral("Selected BIT Location = "), FBitUsage);
+    FModbusSelection->setObjectName(QStringLiteral("ModbusSelction_Label"));
+    for (QLabel* label : {FMSBitFirst, FLSBitFirst, FModbusSelection, FOrderArrows[0], FOrderArrows[1], FOrderArrows[2],
+                          FOrderArrows[3]}) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
+        label->hide();
+    }
+    order->addWidget(FOrderArrows[0], 0, 0);
+    order->addWidget(FOrderArrows[1], 0, 0);
+    order->addWidget(FMSBitFirst, 0, 1);
+    order->addWidget(FLSBitFirst, 0, 1);
+    order->addWidget(FModbusSelection, 0, 1);
+    order->setColumnStretch(2, 1);
+    order->addWidget(FOrderArrows[2], 0, 3);
+    order->addWidget(FOrderArrows[3], 0, 3);
     auto* lists = new QHBoxLayout;
     FLocationList = new QTreeWidget(FBitUsage);
     FLocationList->setObjectName(QStringLiteral("SelectedLcn_ListView"));
     FLocationList->setRootIsDecorated(false);
     FLocationList->setHeaderLabels({QStringLiteral("Location")});
     FLocationList->setFixedWidth(80);
+    FLocationList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FLocationList->header()->setStretchLastSection(true);
     FBitList = new QTreeWidget(FBitUsage);
     FBitList->setObjectName(QStringLiteral("BitOrder_ListView"));
     FBitList->setRootIsDecorated(false);
     FBitList->setIconSize(QSize(BitImageSize, BitImageSize));
-    bitUsage->addWidget(FBitOrder);
+    FBitList->header()->setMinimumSectionSize(1);
+    FBitList->header()->setStretchLastSection(false);
+    bitUsage->addLayout(order);
     lists->addWidget(FLocationList);
     lists->addWidget(FBitList);
     bitUsage->addLayout(lists);
@@ -594,13 +654,25 @@ void TImageLcn_Form::ShowDetails(const TSelectionDetails& details)
     if (details.PictureVisible)
         FPicture->setPixmap(PictureOf(details.Picture, palette()));
     if (!FBitUsage->isHidden()) {
-        FBitOrder->setText(details.BitOrderLegend == 1
-                               ? QStringLiteral("Bits are filled from Most (MSB) to Least Significant Bit (LSB)")
-                           : details.BitOrderLegend == 2
-                               ? QStringLiteral("Bits are filled from Least (LSB) to Most Significant Bit (MSB)")
-                               : QString());
+        ShowBitOrder(details);
         ShowBitRows(details);
     }
+}
+
+// Single bits: the text of their fill order between the two arrows that
+// point that way (right for MS bit first). A Modbus TCP bit selection shows
+// its bit numbers in their place.
+void TImageLcn_Form::ShowBitOrder(const TSelectionDetails& details)
+{
+    const bool single = details.BitOrderLegend != 0;
+    const bool msBitFirst = details.BitOrderLegend == 1;
+    FMSBitFirst->setVisible(single && msBitFirst);
+    FLSBitFirst->setVisible(single && !msBitFirst);
+    for (std::size_t i = 0; i < FOrderArrows.size(); ++i)
+        FOrderArrows[i]->setVisible(single && (i % 2 == 0) == msBitFirst);
+    FModbusSelection->setVisible(!details.ModbusSelectionText.isEmpty());
+    if (!details.ModbusSelectionText.isEmpty())
+        FModbusSelection->setText(details.ModbusSelectionText);
 }
 
 // The location list holds the previous, the selected and the next location;
@@ -610,6 +682,8 @@ void TImageLcn_Form::ShowDetails(const TSelectionDetails& details)
 void TImageLcn_Form::ShowBitRows(const TSelectionDetails& details)
 {
     FLocationList->clear();
+    FLocationList->setHeaderLabels(
+        {details.LocationCaption.isEmpty() ? QStringLiteral("Location") : details.LocationCaption});
     for (const TBitUsageRow& row : details.NeighbourRows) {
         auto* item = new QTreeWidgetItem(FLocationList);
         item->setText(0, row.Caption);
@@ -618,9 +692,24 @@ void TImageLcn_Form::ShowBitRows(const TSelectionDetails& details)
     }
     FBitList->clear();
     FBitList->setHeaderLabels(details.ColumnCaptions);
-    FBitList->setColumnWidth(0, 70);
-    for (int c = 1; c < details.ColumnCaptions.size(); ++c)
-        FBitList->setColumnWidth(c, 26);
+    // The location list beside carries the caption: the bits' own first
+    // column takes no room. Eight bits get wide centred columns; of sixteen
+    // a bit number of two digits gets a wider column than one of one.
+    FBitList->setColumnHidden(0, true);
+    const int bitColumns = int(details.ColumnCaptions.size()) - 1;
+    const QFontMetrics metrics = FBitList->header()->fontMetrics();
+    for (int c = 1; c <= bitColumns; ++c) {
+        const QString& caption = details.ColumnCaptions[c];
+        const int width = bitColumns == 8 ? 40 : caption.size() > 1 ? 24 : 18;
+        FBitList->setColumnHidden(c, false);
+        FBitList->setColumnWidth(c, std::max(ScalePixels(width), metrics.horizontalAdvance(caption) + 12));
+        FBitList->headerItem()->setTextAlignment(c, bitColumns == 8 ? Qt::AlignCenter : Qt::AlignLeft);
+    }
+    // Every bit column shows.
+    int columnsWidth = 0;
+    for (int c = 1; c <= bitColumns; ++c)
+        columnsWidth += FBitList->columnWidth(c);
+    FBitList->setMinimumWidth(columnsWidth + 2 * FBitList->frameWidth() + 2);
     const bool reveal = details.BitOrderLegend != 0 && isVisible();
     const bool msBitFirst = details.BitOrderLegend == 1;
     for (const TBitUsageRow& row : details.BitRows) {

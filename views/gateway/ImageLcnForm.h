@@ -156,6 +156,7 @@ private:
     void PageChanged(bool byUser);
     void CommitSelection();
     void ShowDetails(const TSelectionDetails& details);
+    void ShowBitOrder(const TSelectionDetails& details);
     void ShowBitRows(const TSelectionDetails& details);
     TRegisterDialogState State(int selection) const;
     void BuildDebugControls(QLayout* column);
@@ -198,7 +199,13 @@ private:
     QLabel* FPicture = nullptr;
     std::array<QLabel*, 6> FUsageLabels{};
     QGroupBox* FBitUsage = nullptr;
-    QLabel* FBitOrder = nullptr;
+    // The fill order of single bits: one of the two texts between two
+    // arrows that point the way the bits fill; in their place the Modbus
+    // TCP bit selection.
+    QLabel* FMSBitFirst = nullptr;
+    QLabel* FLSBitFirst = nullptr;
+    std::array<QLabel*, 4> FOrderArrows{};
+    QLabel* FModbusSelection = nullptr;
     QTreeWidget* FLocationList = nullptr;
     QTreeWidget* FBitList = nullptr;
     QLabel* FDescription = nullptr;

@@ -2,6 +2,13 @@
 
 #include <QHeaderView>
 
+namespace {
+
+// What a cell takes beside its text (the style's margins on either side).
+constexpr int CellPadding = 16;
+
+} // namespace
+
 TProfibusListWidget::TProfibusListWidget(QWidget* parent) : QTreeWidget(parent)
 {
     setRootIsDecorated(false);
@@ -65,8 +72,16 @@ void TProfibusListWidget::SetRowTexts(int row, const QStringList& texts)
     QTreeWidgetItem* item = topLevelItem(row);
     if (item == nullptr)
         return;
-    for (int column = 1; column < columnCount(); ++column)
-        item->setText(column, texts.value(column - 1));
+    for (int column = 1; column < columnCount(); ++column) {
+        const QString text = texts.value(column - 1);
+        item->setText(column, text);
+        // A column grows to show its texts whole.
+        if (!isColumnHidden(column)) {
+            const int needed = fontMetrics().horizontalAdvance(text) + CellPadding;
+            if (columnWidth(column) < needed)
+                setColumnWidth(column, needed);
+        }
+    }
 }
 
 void TProfibusListWidget::SetRowData(int row, const TProfibusRowData& data)

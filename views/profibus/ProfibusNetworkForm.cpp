@@ -1,5 +1,6 @@
 #include "views/profibus/ProfibusNetworkForm.h"
 
+#include "foundation/core/Globals.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
@@ -23,10 +24,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -139,8 +144,8 @@ private:
     TTheProfiMstr_Form& FForm;
 };
 
-std::function<void(const QString&)> TTheProfiMstr_Form::OnViewFile = [](const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+std::function<bool(const QString&)> TTheProfiMstr_Form::OnViewFile = [](const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 };
 
 // ---- TProfiNodePanel ----
@@ -160,7 +165,7 @@ TProfiNodePanel::TProfiNodePanel(TTheProfiMstr_Form& form, QWidget* parent, int 
     FPicture->setFixedSize(ScalePixels(70), ScalePixels(40));
     FPicture->setScaledContents(true);
     layout->addWidget(FCaption);
-    layout->addWidget(FPicture);
+    layout->addWidget(FPicture, 0, Qt::AlignHCenter);
     ShowSelected(false);
 }
 
@@ -173,6 +178,19 @@ void TProfiNodePanel::SetCaption(const QString& caption)
 {
     FCaption->setText(caption);
     FCaption->setToolTip(caption);
+}
+
+int TProfiNodePanel::WidthFor(const QString& caption) const
+{
+    // The caption's margins within the panel, as at the usual width.
+    const int margins = ScalePixels(78) - ScalePixels(70);
+    return FCaption->fontMetrics().horizontalAdvance(caption) + 2 * FCaption->margin() + 4 + margins;
+}
+
+void TProfiNodePanel::SetPanelWidth(int width)
+{
+    setFixedSize(width, ScalePixels(60));
+    FCaption->setFixedWidth(width - (ScalePixels(78) - ScalePixels(70)));
 }
 
 void TProfiNodePanel::SetPicture(const QPixmap& picture)
@@ -236,8 +254,16 @@ TTheProfiMstr_Form::TTheProfiMstr_Form(QWidget* owner) : TForm_Base(owner)
     FDescription = new QLabel(right);
     FDescription->setObjectName(QStringLiteral("SlaveDescr_Label"));
     rightLayout->addWidget(FDescription);
-    FNetwork = new TProfibusNetworkArea(*this, right);
-    rightLayout->addWidget(FNetwork);
+    // A network wider than the window scrolls sideways.
+    auto* networkScroll = new QScrollArea(right);
+    networkScroll->setFrameShape(QFrame::NoFrame);
+    networkScroll->setWidgetResizable(true);
+    networkScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FNetwork = new TProfibusNetworkArea(*this, networkScroll);
+    networkScroll->setWidget(FNetwork);
+    networkScroll->setMinimumHeight(FNetwork->minimumHeight() +
+                                    networkScroll->horizontalScrollBar()->sizeHint().height());
+    rightLayout->addWidget(networkScroll);
     FStations = new TProfibusListWidget(right);
     FStations->setObjectName(QStringLiteral("SlaveParam_ListView"));
     FStations->setDragEnabled(true);
@@ -336,19 +362,38 @@ void TTheProfiMstr_Form::BuildPanels()
     for (int index = 0; index <= FDatabase->SlaveCount(); ++index) {
         auto* panel = new TProfiNodePanel(*this, FNetwork, index);
         FPanels.push_back(panel);
-        if (TProfibusDatabaseEntry* slave = PanelSlave(index)) {
-            const TGSDFile* file = slave->GetGSDFile().get();
-            panel->SetGSDMissing(file == nullptr);
-            panel->SetCaption(QStringLiteral("(%1) ").arg(slave->NodeAddress()) +
-                              (file != nullptr ? file->ModelName : QStringLiteral("GSD Error!")));
-        } else {
-            panel->SetCaption(QStringLiteral("(%1) ").arg(FDatabase->GetMasterByte(ProfibusMaster::FDLAdd)) +
-                              FConfig->GetGatewayTypeName());
-        }
+        if (TProfibusDatabaseEntry* slave = PanelSlave(index))
+            panel->SetGSDMissing(slave->GetGSDFile() == nullptr);
+        panel->SetCaption(PanelCaption(index, false));
         panel->SetPicture(PanelPicture(index));
         panel->show();
     }
+    SizePanels();
     PlacePanels();
+}
+
+QString TTheProfiMstr_Form::PanelCaption(int index, bool selected) const
+{
+    if (TProfibusDatabaseEntry* slave = PanelSlave(index)) {
+        const TGSDFile* file = slave->GetGSDFile().get();
+        if (file != nullptr)
+            return QStringLiteral("(%1) ").arg(slave->NodeAddress()) + file->ModelName;
+        return QStringLiteral("(%1)").arg(slave->NodeAddress()) +
+               (selected ? QStringLiteral(" GSD File NOT Found!") : QStringLiteral(" GSD Error!"));
+    }
+    return QStringLiteral("(%1) ").arg(FDatabase->GetMasterByte(ProfibusMaster::FDLAdd)) +
+           FConfig->GetGatewayTypeName();
+}
+
+void TTheProfiMstr_Form::SizePanels()
+{
+    int width = ScalePixels(78);
+    for (int index = 0; index < PanelCount(); ++index)
+        for (const bool selected : {false, true})
+            width = std::max(width, Panel(index)->WidthFor(PanelCaption(index, selected)));
+    FPanelWidth = width;
+    for (TProfiNodePanel* panel : FPanels)
+        panel->SetPanelWidth(width);
 }
 
 QPixmap TTheProfiMstr_Form::PanelPicture(int index) const
@@ -374,7 +419,8 @@ QPixmap TTheProfiMstr_Form::PanelPicture(int index) const
 void TTheProfiMstr_Form::PlacePanels()
 {
     for (TProfiNodePanel* panel : FPanels)
-        panel->move(panel->IsMaster() ? MasterPanelPosition(0) : SlavePanelPosition(panel->Index() - 1, 0));
+        panel->move(panel->IsMaster() ? MasterPanelPosition(0)
+                                      : SlavePanelPosition(panel->Index() - 1, 0, FPanelWidth));
     const int right = FPanels.empty() ? 0 : FPanels.back()->geometry().right();
     FNetwork->setMinimumWidth(right + ScalePixels(20));
     FNetwork->update();
@@ -419,15 +465,7 @@ void TTheProfiMstr_Form::RefreshCaption(int index)
     TProfiNodePanel* panel = Panel(index);
     if (panel == nullptr)
         return;
-    QString caption;
-    if (TProfibusDatabaseEntry* slave = PanelSlave(index)) {
-        const TGSDFile* file = slave->GetGSDFile().get();
-        caption = QStringLiteral("(%1)").arg(slave->NodeAddress()) +
-                  (file != nullptr ? QStringLiteral(" ") + file->ModelName : QStringLiteral(" GSD File NOT Found!"));
-    } else {
-        caption = QStringLiteral("(%1) ").arg(FDatabase->GetMasterByte(ProfibusMaster::FDLAdd)) +
-                  FConfig->GetGatewayTypeName();
-    }
+    const QString caption = PanelCaption(index, true);
     panel->SetCaption(caption);
     FDescription->setText((panel->IsMaster() ? QStringLiteral("Master ") : QStringLiteral("Slave ")) + caption);
 }
@@ -854,14 +892,22 @@ void TTheProfiMstr_Form::InstallGSDFileCommand()
 void TTheProfiMstr_Form::ViewGSDFileCommand()
 {
     QString path;
-    if (ChooseFile(QStringLiteral("Locate Profibus GS* File..."), GSDFilter, path) && OnViewFile)
-        OnViewFile(path);
+    if (ChooseFile(QStringLiteral("Locate Profibus GS* File..."), GSDFilter, path))
+        ViewFile(path);
 }
 
 void TTheProfiMstr_Form::ViewGSDFile(const TGSDFile& file)
 {
-    if (OnViewFile)
-        OnViewFile(file.GetPath());
+    ViewFile(file.GetPath());
+}
+
+void TTheProfiMstr_Form::ViewFile(const QString& path)
+{
+    if (OnViewFile && OnViewFile(path))
+        return;
+    MessageDlg(QStringLiteral("Unable to show the file ") + path + QStringLiteral(".") + CRLF +
+                   QStringLiteral("No program on this computer is set up to open it."),
+               TMsgDlgType::mtError, mbOK);
 }
 
 bool TTheProfiMstr_Form::UninstallGSDFile(const std::shared_ptr<const TGSDFile>& file)

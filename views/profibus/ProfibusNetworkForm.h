@@ -43,6 +43,10 @@ public:
     void SetGSDMissing(bool missing) { FGSDMissing = missing; }
     QString Caption() const;
     void SetCaption(const QString& caption);
+    // The panel's width that shows the caption whole.
+    int WidthFor(const QString& caption) const;
+    // The panel's width; the caption takes all of it but the margins.
+    void SetPanelWidth(int width);
     void SetPicture(const QPixmap& picture);
     void ShowSelected(bool selected);
     bool IsShownSelected() const { return FSelected; }
@@ -77,9 +81,9 @@ public:
     void Finish();
     bool SaveOnClose() const { return FSaveOnClose; }
 
-    // How a file is shown to the user (the desktop's viewer); tests
-    // replace it.
-    static std::function<void(const QString& path)> OnViewFile;
+    // How a file is shown to the user (the desktop's viewer); false when
+    // no program took it. Tests replace it.
+    static std::function<bool(const QString& path)> OnViewFile;
 
     // ---- Panels ----
     int PanelCount() const { return static_cast<int>(FPanels.size()); }
@@ -157,7 +161,15 @@ private:
     friend class TProfibusNetworkArea;
     TProfibusDatabaseEntry* PanelSlave(int index) const;
     void PlacePanels();
+    // The caption the panel is made with, and the one it shows selected
+    // (they differ for a slave whose GSD file is missing).
+    QString PanelCaption(int index, bool selected) const;
+    // Every panel as wide as the widest caption needs (at least the usual
+    // width).
+    void SizePanels();
     void RefreshCaption(int index);
+    // Shows the file in the desktop's viewer, or says why it cannot.
+    void ViewFile(const QString& path);
     QPixmap PanelPicture(int index) const;
     int NewSlavePanel(int slaveIndex);
     void PanelMenu(int index, const QPoint& globalPosition);
@@ -171,6 +183,7 @@ private:
     bool FSaveOnClose = false;
     int FSelected = -1;
     std::vector<TProfiNodePanel*> FPanels;
+    int FPanelWidth = 0;
     QSplitter* FSplitter = nullptr;
     QTreeWidget* FCatalogue = nullptr;
     QWidget* FNetwork = nullptr;

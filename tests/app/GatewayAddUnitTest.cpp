@@ -1,0 +1,211 @@
+// New gateways through the running main window with the shipped settings:
+// "New Unit" offers each gateway type the protocols its images serve (the
+// serial protocols to the 240-C family, the fieldbus interfaces to the
+// 240-G family, the repeater to both), the chosen protocol gives the new
+// unit its own image with its own page, and "Change Protocol" offers the
+// same list.
+#include "FixtureProjects.h"
+
+#include "app/dialogs/UnitTypeForm.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/pages/ConfigImagePage.h"
+#include "app/pages/NodeKinds.h"
+#include "app/pages/PageHost.h"
+#include "app/pages/UnitPage.h"
+#include "legacy/image240c/Maps240c.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace tarvix::test {
+namespace {
+
+class GatewayAddUnit : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+        OpenProjectThroughWindow(*Window, folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+
+    static QStringList Items(const QComboBox* box)
+    {
+        QStringList items;
+        for (int index = 0; index < box->count(); ++index)
+            items.append(box->itemText(index));
+        return items;
+    }
+
+    // "New Unit" of the type with the protocol named; the protocols the
+    // dialog offered. The address is allocated without asking the picker.
+    TUnit* AddThroughWindow(const QString& type, const QString& protocol, QStringList& offered)
+    {
+        TUnits& units = *Window->Session->Units();
+        const int before = units.GetCount();
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrNo);
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([&](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(type));
+            offered = Items(form.ProtocolTypes_ComboBox);
+            EXPECT_TRUE(form.ProtocolTypes_ComboBox->isVisible());
+            EXPECT_FALSE(form.OK_BitBtn->isEnabled()) << "no protocol chosen yet";
+            form.ProtocolTypes_ComboBox->setCurrentIndex(form.ProtocolTypes_ComboBox->findText(protocol));
+            form.OK_BitBtn->click();
+        });
+        Window->UnitOptions_NewUnit->trigger();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        if (units.GetCount() != before + 1) {
+            ADD_FAILURE() << "no unit added: " << TestPrompt().Texts().join(u'\n').toStdString();
+            return nullptr;
+        }
+        return units.UnitItem(before);
+    }
+
+    // The page of the unit's gateway image node.
+    TConfigImagePage* ShowGatewayImage(TUnit* unit)
+    {
+        TMaps240c* maps = TMaps240c::Of(unit);
+        if (!maps)
+            return nullptr;
+        for (TTreeNode* node : Window->Tree->TreeModel()->AllNodes())
+            if (node->GetUserConfig() == maps->GetGatewayImage() &&
+                Window->Tree->NodeKind(node) == NodeKinds::ImageMappings)
+                return Window->Tree->SelectNode(node) ? qobject_cast<TConfigImagePage*>(Window->Pages->CurrentPage())
+                                                      : nullptr;
+        return nullptr;
+    }
+};
+
+struct TProtocolCase
+{
+    QString Name;
+    int Type;
+    // The page's settings groups shown, and the serial group's caption.
+    QStringList Groups;
+    QString SerialCaption;
+};
+
+const QStringList AllGroups = {QStringLiteral("MM_GroupBox"),         QStringLiteral("DF1Options_GroupBox"),
+                               QStringLiteral("Profibus_GroupBox"),   QStringLiteral("ModbusPlus_GroupBox"),
+                               QStringLiteral("DeviceNet_GroupBox"),  QStringLiteral("FieldbusOptions_GroupBox"),
+                               QStringLiteral("Sensitivity_GroupBox")};
+
+const std::vector<TProtocolCase>& SerialProtocols()
+{
+    static const std::vector<TProtocolCase> cases = {
+        {QStringLiteral("Comli"), 0, {QStringLiteral("MM_GroupBox")}, QStringLiteral("Comli Settings")},
+        {QStringLiteral("Modbus Master"), 1, {QStringLiteral("MM_GroupBox")}, QStringLiteral("Modbus Master Settings")},
+        {QStringLiteral("Modbus Slave"), 2, {QStringLiteral("MM_GroupBox")}, QStringLiteral("Modbus Slave Settings")},
+        {QStringLiteral("DF1 (Allen Bradley)"),
+         3,
+         {QStringLiteral("MM_GroupBox"), QStringLiteral("DF1Options_GroupBox")},
+         QStringLiteral("DF1 Settings")},
+        {QStringLiteral("Repeater"), 11, {}, {}},
+    };
+    return cases;
+}
+
+const std::vector<TProtocolCase>& FieldbusProtocols()
+{
+    const QString options = QStringLiteral("FieldbusOptions_GroupBox");
+    static const std::vector<TProtocolCase> cases = {
+        {QStringLiteral("Profibus Slave"), 4, {QStringLiteral("Profibus_GroupBox"), options}, {}},
+        {QStringLiteral("Ethernet (ModbusTCP, EthernetIP, IT)"), 5, {options}, {}},
+        {QStringLiteral("Ethernet (ModbusTCP, IT)"), 6, {options}, {}},
+        {QStringLiteral("Ethernet (ModbusTCP)"), 7, {options}, {}},
+        {QStringLiteral("Generic"), 8, {options}, {}},
+        {QStringLiteral("Modbus Plus Slave"), 9, {QStringLiteral("ModbusPlus_GroupBox"), options}, {}},
+        {QStringLiteral("DeviceNet Slave"), 10, {QStringLiteral("DeviceNet_GroupBox"), options}, {}},
+        {QStringLiteral("Repeater"), 11, {}, {}},
+        {QStringLiteral("Profibus Master"), 12, {options}, {}},
+    };
+    return cases;
+}
+
+QStringList Names(const std::vector<TProtocolCase>& cases)
+{
+    QStringList names;
+    for (const TProtocolCase& c : cases)
+        names.append(c.Name);
+    return names;
+}
+
+TEST_F(GatewayAddUnit, EachGatewayTypeOffersItsProtocolsAndEachGivesItsOwnImagePage)
+{
+    struct TTypeCase
+    {
+        QString Type;
+        const std::vector<TProtocolCase>* Protocols;
+    };
+    const TTypeCase types[] = {{QStringLiteral("240-C"), &SerialProtocols()},
+                               {QStringLiteral("720-C"), &SerialProtocols()},
+                               {QStringLiteral("240-G"), &FieldbusProtocols()},
+                               {QStringLiteral("720-G"), &FieldbusProtocols()}};
+    for (const TTypeCase& type : types) {
+        for (const TProtocolCase& protocol : *type.Protocols) {
+            SCOPED_TRACE((type.Type + u' ' + protocol.Name).toStdString());
+            QStringList offered;
+            TUnit* unit = AddThroughWindow(type.Type, protocol.Name, offered);
+            EXPECT_EQ(offered, Names(*type.Protocols));
+            ASSERT_NE(unit, nullptr);
+            EXPECT_EQ(unit->GetProtocolTypeIndex(), protocol.Type);
+            TConfigImagePage* page = ShowGatewayImage(unit);
+            ASSERT_NE(page, nullptr);
+            TUserConfig* image = page->CurrentImage();
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->GetTypeWord(), protocol.Type);
+            EXPECT_EQ(image->HeaderWord(5), protocol.Type) << "the module's protocol word";
+            for (const QString& name : AllGroups) {
+                auto* group = page->findChild<QGroupBox*>(name);
+                ASSERT_NE(group, nullptr) << name.toStdString();
+                EXPECT_EQ(group->isVisibleTo(page), protocol.Groups.contains(name)) << name.toStdString();
+            }
+            if (!protocol.SerialCaption.isEmpty()) {
+                EXPECT_EQ(page->MM_GroupBox->title(), protocol.SerialCaption);
+            }
+        }
+    }
+}
+
+// "Change Protocol" of the stored 240-C (a repeater) offers the serial
+// protocols and makes its image the chosen one.
+TEST_F(GatewayAddUnit, ChangeProtocolOffersTheSameProtocols)
+{
+    auto* gateway = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(QStringLiteral("Control Room")));
+    ASSERT_NE(gateway, nullptr);
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(gateway)));
+    auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+    ASSERT_NE(page, nullptr);
+    QStringList offered;
+    TScriptedModal modal;
+    modal.Expect<TTheUnitType_Form>([&offered](TTheUnitType_Form& form) {
+        offered = Items(form.ProtocolTypes_ComboBox);
+        EXPECT_EQ(form.ProtocolTypes_ComboBox->currentText(), QStringLiteral("Repeater")) << "the unit's own";
+        form.ProtocolTypes_ComboBox->setCurrentIndex(
+            form.ProtocolTypes_ComboBox->findText(QStringLiteral("Modbus Slave")));
+        form.OK_BitBtn->click();
+    });
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk); // "Are you sure you want to change the Protocol Type ..."
+    page->ChangeProtocol_Button->click();
+    EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(offered, Names(SerialProtocols()));
+    EXPECT_EQ(gateway->GetProtocolTypeIndex(), 2);
+    TConfigImagePage* imagePage = ShowGatewayImage(gateway);
+    ASSERT_NE(imagePage, nullptr);
+    EXPECT_EQ(imagePage->CurrentImage()->GetTypeWord(), 2);
+    EXPECT_EQ(imagePage->MM_GroupBox->title(), QStringLiteral("Modbus Slave Settings"));
+}
+
+} // namespace
+} // namespace tarvix::test
