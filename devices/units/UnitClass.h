@@ -120,6 +120,12 @@ public:
     // The detail edits itself with this unit as the form's unit; false
     // without a detail.
     bool EditUnitDetail(TUnitDetail* detail) override;
+    // The set points in the view, one row selected at a time.
+    void FillIOListView(IUnitIOListView& view) override;
+    // The selected row's set point edits itself (the rotary-switch set
+    // points in their tables); then the view is refilled and the row
+    // selected again. 2 in every case.
+    int EditSelectedIO(IUnitIOListView& view) override;
     virtual bool HasSecondaryAddressRegister() const { return FHasSecondaryAddressRegister; }
     QString GetIONumberText(int number) const override;
     int IndexOfIOName(const QString& name) const override;
