@@ -37,9 +37,12 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -548,6 +551,95 @@ TEST_F(LegacyMappingsPage, AnEditFromThePopupWarnsOnceWhenThePageIsLeft)
     ASSERT_NE(ShowMappings(), nullptr);
     ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Well)));
     EXPECT_EQ(TestPrompt().Texts(), QStringList{warning});
+}
+
+// A click as the user makes it on a row of a dialog's list.
+void ClickRow(QListWidget& list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QListWidgetItem* item = list.item(row);
+    ASSERT_NE(item, nullptr);
+    list.scrollToItem(item);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.visualItemRect(item).center());
+}
+
+// In the I/O lists of the mapping dialog a plain click selects that row
+// alone and shows it in the box below; Ctrl and Shift add to the selection,
+// the box keeping the first selected row.
+TEST_F(LegacyMappingsPage, APlainClickSelectsOneRowAndCtrlOrShiftExtend)
+{
+    auto* page = ShowPage<TMappingsPage>(Well, NodeKinds::Mappings);
+    ASSERT_NE(page, nullptr);
+    const int count = MapsOf(Well)->Count();
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        TLegacyRowsList& inputs = *form.OrigIO_ListView;
+        ASSERT_GE(inputs.Count(), 5);
+        ClickRow(inputs, 1);
+        ClickRow(inputs, 3);
+        EXPECT_EQ(inputs.SelectedRows(), QList<int>{3});
+        EXPECT_EQ(form.OrigIO_Edit->text(), inputs.Caption(3));
+        ClickRow(inputs, 4, Qt::ControlModifier);
+        EXPECT_EQ(inputs.SelectedRows(), (QList<int>{3, 4}));
+        EXPECT_EQ(form.OrigIO_Edit->text(), inputs.Caption(3));
+        ClickRow(inputs, 1, Qt::ShiftModifier);
+        EXPECT_EQ(inputs.SelectedRows(), (QList<int>{1, 2, 3, 4}));
+        ClickRow(inputs, 2);
+        EXPECT_EQ(inputs.SelectedRows(), QList<int>{2});
+        EXPECT_EQ(form.OrigIO_Edit->text(), inputs.Caption(2));
+
+        // The outputs of an ordinary destination (here the unit itself)
+        // likewise.
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Well));
+        TLegacyRowsList& outputs = *form.DestIO_ListView;
+        ASSERT_GE(outputs.Count(), 2);
+        ClickRow(outputs, 0);
+        ClickRow(outputs, 1);
+        EXPECT_EQ(outputs.SelectedRows(), QList<int>{1});
+        EXPECT_EQ(form.DestIO_Edit->text(), outputs.Caption(1));
+        ClickRow(outputs, 0, Qt::ControlModifier);
+        EXPECT_EQ(outputs.SelectedRows(), (QList<int>{0, 1}));
+        form.Cancel_BitBtn->click();
+    });
+    page->NewIOMapping_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(MapsOf(Well)->Count(), count);
+}
+
+// An N8 destination lists each of its output registers once: a value over
+// two registers (a float) by its first register only.
+TEST_F(LegacyMappingsPage, AnN8DestinationListsEachOutputOnce)
+{
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 40;
+    TestPrompt().Answer(mrYes);
+    TUnit* n8 = Units().AddUnit(Units().GetCount(), QStringLiteral("N8"), 0xFFFF);
+    ASSERT_NE(n8, nullptr);
+    auto* page = ShowPage<TMappingsPage>(Well, NodeKinds::Mappings);
+    ASSERT_NE(page, nullptr);
+    QStringList captions;
+    QList<int> floatRegisters;
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(n8));
+        for (int row = 1; row < form.DestIO_ListView->Count(); ++row)
+            captions.append(form.DestIO_ListView->Caption(row));
+        // Choosing a float row shows its first register.
+        const int row = captions.indexOf(QStringLiteral("AO2 Float")) + 1;
+        ASSERT_GT(row, 0);
+        ClickRow(*form.DestIO_ListView, row);
+        floatRegisters.append(form.DestIO_Edit->text().toInt());
+        form.Cancel_BitBtn->click();
+    });
+    page->NewIOMapping_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(captions.count(QStringLiteral("AO1 Float")), 1) << captions.join(u'|').toStdString();
+    EXPECT_EQ(captions.count(QStringLiteral("AO2 Float")), 1);
+    EXPECT_EQ(QSet<QString>(captions.begin(), captions.end()).size(), captions.size())
+        << captions.join(u'|').toStdString();
+    EXPECT_EQ(floatRegisters, QList<int>{48003});
+    // The 16-bit outputs and the pulsed outputs' low words stay.
+    EXPECT_TRUE(captions.contains(QStringLiteral("AO1")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("PO1 LO")));
 }
 
 TEST_F(LegacyMappingsPage, RefusalsLeaveTheMappingsAsTheyWere)
