@@ -312,6 +312,88 @@ TEST_F(LegacyPagesWindow, TheDriverChecksABatterySensitivityAsABatteryOne)
     }
 }
 
+// A 240-C's comms-fail time that is not set shows so in the list and in
+// its dialog (four empty boxes and "Not Set"), never as a day count of -1;
+// a time typed there is stored.
+class GatewayTimesPage : public TProgramServicesTest
+{
+protected:
+    TResetTimesPage* ShowTimes()
+    {
+        TUnit* gateway = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(QStringLiteral("Control Room")));
+        TTreeNode* node = gateway ? Window->Tree->FindUnitChildNode(gateway, NodeKinds::ResetTimes) : nullptr;
+        if (!node || !Window->Tree->SelectNode(node))
+            return nullptr;
+        return qobject_cast<TResetTimesPage*>(Window->Pages->MadePageOfKind(NodeKinds::ResetTimes));
+    }
+};
+
+TEST_F(GatewayTimesPage, ACommsFailTimeNotSetShowsNotSetAndTakesATypedTime)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("linking"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("linking"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    TResetTimesPage* page = ShowTimes();
+    ASSERT_NE(page, nullptr);
+    TRowListModel* model = page->DropTime_ListView->Model();
+    ASSERT_GE(model->Count(), 1);
+    EXPECT_EQ(model->SubItem(0, 0), QStringLiteral("Not Set"));
+    const QString caption = model->Caption(0);
+    const auto timeOf = [&model](const QString& caption) {
+        for (int row = 0; row < model->Count(); ++row)
+            if (model->Caption(row) == caption)
+                return model->SubItem(row, 0);
+        return QString();
+    };
+
+    // Shown not set; OK without a time stores nothing.
+    const auto shownNotSet = [](TTheUpdatetimesForm& form) {
+        EXPECT_TRUE(form.NotSet_Label->isVisible());
+        EXPECT_EQ(form.NotSet_Label->text(), QStringLiteral("Not Set"));
+        for (QLineEdit* box : {form.Days_Edit, form.Hours_Edit, form.Mins_Edit, form.Secs_Edit})
+            EXPECT_EQ(box->text(), QString()) << box->objectName().toStdString();
+        EXPECT_FALSE(form.Disable_CheckBox->isChecked());
+    };
+    TScriptedModal modal;
+    modal.Expect<TTheUpdatetimesForm>([&](TTheUpdatetimesForm& form) {
+        shownNotSet(form);
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+    });
+    model->SelectAndShow(0);
+    page->EditDropTime_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("Please ensure that all edit boxes have an integer value entered")});
+    EXPECT_EQ(timeOf(caption), QStringLiteral("Not Set"));
+
+    // A time typed: the note goes, the time is stored.
+    modal.Expect<TTheUpdatetimesForm>([&](TTheUpdatetimesForm& form) {
+        shownNotSet(form);
+        QTest::keyClicks(form.Days_Edit, QStringLiteral("0"));
+        EXPECT_FALSE(form.NotSet_Label->isVisible());
+        form.Hours_Edit->setText(QStringLiteral("0"));
+        form.Mins_Edit->setText(QStringLiteral("5"));
+        form.Secs_Edit->setText(QStringLiteral("0"));
+        form.OK_BitBtn->click();
+    });
+    for (int row = 0; row < model->Count(); ++row)
+        if (model->Caption(row) == caption)
+            model->SelectAndShow(row);
+    page->EditDropTime_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(timeOf(caption), QStringLiteral("00:00:05:00"));
+
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    page = ShowTimes();
+    ASSERT_NE(page, nullptr);
+    model = page->DropTime_ListView->Model();
+    EXPECT_EQ(timeOf(caption), QStringLiteral("00:00:05:00"));
+}
+
 class LegacyMappingsPage : public LegacyPagesWindow
 {
 protected:
