@@ -19,6 +19,7 @@
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
 #include "app/shell/UnitsToReprogram.h"
+#include "foundation/core/Rescale.h"
 #include "foundation/settings/ComPorts.h"
 #include "legacy/LegacyTestSupport.h"
 #include "legacy/display/LegacyDisplay.h"
@@ -42,6 +43,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -722,6 +724,40 @@ TEST_F(LegacyMappingsPage, AnN8DestinationListsEachOutputOnce)
     // The 16-bit outputs and the pulsed outputs' low words stay.
     EXPECT_TRUE(captions.contains(QStringLiteral("AO1")));
     EXPECT_TRUE(captions.contains(QStringLiteral("PO1 LO")));
+}
+
+// On a screen of another resolution the gateway's register picker, opened
+// from the mapping dialog, scales its grid's cells with the grid: all of
+// its hundred registers show, none cut off at the dialog's edge.
+TEST_F(LegacyMappingsPage, TheRegisterPickerShowsItsWholeGridOnAScreenOfLowerResolution)
+{
+    TUnit* gateway = Named("Control Room");
+    ASSERT_NE(gateway, nullptr);
+    auto* page = ShowPage<TMappingsPage>(Well, NodeKinds::Mappings);
+    ASSERT_NE(page, nullptr);
+    // The dialogs are made from here on, for a screen of 72 pixels per inch.
+    InitDpiScale(72);
+    QStringList cut;
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.OrigIO_ListView->SelectOnly(1);
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(gateway));
+        form.DestImage_SpeedButton->click();
+        form.Cancel_BitBtn->click();
+    });
+    modal.Expect<TImageLcn_Form>([&](TImageLcn_Form& picker) {
+        QTableWidget& grid = *picker.Grid();
+        const QRect shown = grid.viewport()->rect();
+        for (int row = 0; row < grid.rowCount(); ++row)
+            for (int column = 0; column < grid.columnCount(); ++column)
+                if (!shown.contains(grid.visualRect(grid.model()->index(row, column))))
+                    cut.append(grid.item(row, column)->text());
+        EXPECT_TRUE(picker.rect().contains(QRect(grid.mapTo(&picker, QPoint(0, 0)), grid.size())));
+        picker.reject();
+    });
+    page->NewIOMapping_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u' ').toStdString();
 }
 
 TEST_F(LegacyMappingsPage, RefusalsLeaveTheMappingsAsTheyWere)
