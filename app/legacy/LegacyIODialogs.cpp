@@ -155,7 +155,10 @@ TTheUpdatetimesForm::TTheUpdatetimesForm(QWidget* owner) : TForm_View(owner)
             grid->addWidget(new QLabel(QStringLiteral(":"), time), 1, i * 2 + 1);
     }
     Disable_CheckBox = NewNamedControl<QCheckBox>("Disable_CheckBox", time, QStringLiteral("Disable"));
-    grid->addWidget(Disable_CheckBox, 2, 0, 1, 7);
+    grid->addWidget(Disable_CheckBox, 2, 0, 1, 3);
+    NotSet_Label = NewNamedControl<QLabel>("NotSet_Label", time, QStringLiteral("Not Set"));
+    NotSet_Label->hide();
+    grid->addWidget(NotSet_Label, 2, 3, 1, 4);
     column->addWidget(time);
     column->addWidget(NewRangeGroup(this, QStringLiteral("Possible Range"), MaxValue_Label, MinValue_Label));
     OK_BitBtn = NewOKButton(this);
@@ -164,6 +167,8 @@ TTheUpdatetimesForm::TTheUpdatetimesForm(QWidget* owner) : TForm_View(owner)
     connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(Disable_CheckBox, &QCheckBox::clicked, this, [this] { Disable_CheckBoxClick(); });
+    for (QLineEdit* edit : boxes)
+        connect(edit, &QLineEdit::textEdited, NotSet_Label, &QWidget::hide);
 }
 
 TTheUpdatetimesForm::~TTheUpdatetimesForm() = default;
@@ -229,9 +234,12 @@ void TTheUpdatetimesForm::FormShow()
 void TTheUpdatetimesForm::DisplayUpdateTime(const QString& text)
 {
     const QList<QLineEdit*> boxes = {Days_Edit, Hours_Edit, Mins_Edit, Secs_Edit};
+    // A time that is not set shows four empty boxes and says so: a "-1" in
+    // the days box would make any time typed after it negative.
+    const bool notSet = text.trimmed() == TUpdateTime::NotSet;
     QStringList fields(4);
     int index = 0;
-    for (const QChar c : text) {
+    for (const QChar c : notSet ? QString() : text) {
         if (c == u':') {
             ++index;
             continue;
@@ -241,6 +249,7 @@ void TTheUpdatetimesForm::DisplayUpdateTime(const QString& text)
     }
     for (int i = 0; i < 4; ++i)
         boxes[i]->setText(fields[i]);
+    NotSet_Label->setVisible(notSet);
     const bool disabled = text == TUpdateTime::Disabled;
     Disable_CheckBox->setChecked(disabled);
     SetBoxesEnabled(!disabled);
@@ -248,6 +257,7 @@ void TTheUpdatetimesForm::DisplayUpdateTime(const QString& text)
 
 void TTheUpdatetimesForm::Disable_CheckBoxClick()
 {
+    NotSet_Label->hide();
     if (Disable_CheckBox->isChecked()) {
         for (QLineEdit* edit : {Days_Edit, Hours_Edit, Mins_Edit, Secs_Edit})
             edit->setText(QStringLiteral("00"));

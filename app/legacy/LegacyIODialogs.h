@@ -70,6 +70,8 @@ public:
     QLineEdit* Mins_Edit = nullptr;
     QLineEdit* Secs_Edit = nullptr;
     QCheckBox* Disable_CheckBox = nullptr;
+    // "Not Set" beside the boxes while the time shown is not set.
+    QLabel* NotSet_Label = nullptr;
     QLabel* MaxValue_Label = nullptr;
     QLabel* MinValue_Label = nullptr;
     QPushButton* OK_BitBtn = nullptr;

@@ -122,7 +122,8 @@ TMappingConfig_Form::TMappingConfig_Form(QWidget* owner) : TForm_Base(owner)
 
     auto* lists = new QGridLayout;
     OrigIO_ListView = NewNamedControl<TLegacyRowsList>("OrigIO_ListView", this);
-    OrigIO_ListView->setSelectionMode(QAbstractItemView::MultiSelection);
+    // A click selects the row alone; Ctrl and Shift extend the selection.
+    OrigIO_ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     OrigIO_ListView->setToolTip(QStringLiteral("Hi byte of register"));
     OrigIO_Label = NewNamedControl<QLabel>("OrigIO_Label", this, QStringLiteral("Input"));
     OrigIO_Edit = NewNamedControl<QLineEdit>("OrigIO_Edit", this);
@@ -132,7 +133,7 @@ TMappingConfig_Form::TMappingConfig_Form(QWidget* owner) : TForm_Base(owner)
     DestUnit_ListView = NewNamedControl<TUnitRowsList>("DestUnit_ListView", this);
     DestUnit_Edit = NewNamedControl<QLineEdit>("DestUnit_Edit", this);
     DestIO_ListView = NewNamedControl<TLegacyRowsList>("DestIO_ListView", this);
-    DestIO_ListView->setSelectionMode(QAbstractItemView::MultiSelection);
+    DestIO_ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DestIO_Label = NewNamedControl<QLabel>("DestIO_Label", this, QStringLiteral("Output"));
     DestIO_Edit = NewNamedControl<QLineEdit>("DestIO_Edit", this);
     DestImage_SpeedButton = NewNamedControl<QToolButton>("DestImage_SpeedButton", this);
@@ -540,8 +541,10 @@ void TMappingConfig_Form::DestUnit_ListViewClick()
             FRegisterDescriptions.clear();
             if (!IsGateway(unit)) {
                 FDestinationMode = dmRegisters;
-                FRegisterDescriptions =
-                    unit->GetIORegisterDescriptions(0, {TIOTypeBroad::tIOB_DigOut, TIOTypeBroad::tIOB_AnalogueOut});
+                // A value over two registers (a float) is listed once, by
+                // its first register.
+                FRegisterDescriptions = RemoveUpperWordsOfTwoRegisterTypes(
+                    unit->GetIORegisterDescriptions(0, {TIOTypeBroad::tIOB_DigOut, TIOTypeBroad::tIOB_AnalogueOut}));
                 for (const TIORegisterDescription& description : FRegisterDescriptions)
                     DestIO_ListView->AddRow(
                         nullptr, description.Name.isEmpty() ? QString::number(description.Register) : description.Name,
@@ -560,7 +563,7 @@ void TMappingConfig_Form::DestUnit_ListViewClick()
             }
         } else {
             DestIO_Edit->setEnabled(true);
-            DestIO_ListView->setSelectionMode(QAbstractItemView::MultiSelection);
+            DestIO_ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
             if (const TInputOutputs* io = InputOutputsOf(unit))
                 io->FillOutputsView(*DestIO_ListView);
             FDestinationMode = dmOutputs;

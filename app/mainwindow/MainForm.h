@@ -59,6 +59,11 @@ class TTarvixRegEntries;
 int FindMonitorForForm(const QRect& window, const QList<QRect>& workAreas, bool edgeTests, int horizontal,
                        int vertical);
 
+// The caption of a recent-project item of the File menu: the project's name
+// (an "&" shown as itself) and the folder that holds it, so that projects of
+// one name stay apart; a long folder keeps its start and its end.
+QString RecentProjectCaption(const QString& name, const QString& folder);
+
 class TTheMainForm : public QMainWindow, public IMainWindowShell
 {
     Q_OBJECT
@@ -224,7 +229,8 @@ public:
     // keeps the built-in picture; a file path, else a name in the program
     // folder. True when the label shows a picture.
     bool LoadLogo(const QString& key, QLabel* image);
-    // Recent list changed: the sub-items' hints, then ShowPreviousProject.
+    // Recent list changed: each item's caption with its folder, the
+    // sub-items' hints, then ShowPreviousProject.
     void UpdateRecentProjectHints();
     // ---- IMainWindowShell ----
     QWidget* ShellWidget() override { return this; }

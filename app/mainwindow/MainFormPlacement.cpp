@@ -35,7 +35,24 @@ void SetFrameRect(QWidget* window, const QRect& frame)
     window->setGeometry(frame.marginsRemoved(margins));
 }
 
+// The longest folder a recent item's caption shows whole.
+constexpr int LongestCaptionFolder = 60;
+
 } // namespace
+
+QString RecentProjectCaption(const QString& name, const QString& folder)
+{
+    QString shown = QDir::toNativeSeparators(folder);
+    while (shown.size() > 1 && (shown.endsWith(u'/') || shown.endsWith(u'\\')))
+        shown.chop(1);
+    if (shown.size() > LongestCaptionFolder) {
+        const int head = LongestCaptionFolder / 3;
+        const int tail = LongestCaptionFolder - head - 1;
+        shown = shown.left(head) + QChar(0x2026) + shown.right(tail);
+    }
+    QString caption = name + QStringLiteral(" (") + shown + u')';
+    return caption.replace(u'&', QStringLiteral("&&"));
+}
 
 using MainFormParts::MinimumNavigatorWidth;
 
@@ -158,11 +175,14 @@ QString TTheMainForm::RecentItemFolder(int index) const
 
 void TTheMainForm::UpdateRecentProjectHints()
 {
-    for (QMenu* item : RecentProjectMenuItems.Items) {
+    for (int index = 0; index < RecentProjectMenuItems.Items.size(); ++index) {
+        QMenu* item = RecentProjectMenuItems.Items[index];
         if (!item || !item->menuAction()->isVisible())
             continue;
         const QList<QAction*> children = item->actions();
         const QString folder = item->menuAction()->statusTip();
+        if (RegEntries)
+            item->setTitle(RecentProjectCaption(RegEntries->RecentProjectName(index), folder));
         if (children.size() > 0) {
             children[0]->setStatusTip(folder);
             children[0]->setToolTip(folder);

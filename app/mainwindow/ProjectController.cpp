@@ -220,7 +220,12 @@ void TProjectController::FinishOpen(const QString& iniFileName)
     FContext.Tree->BuildProjectTree(project, true);
     FContext.Session->MarkOpen();
     AddRecentProject(iniFileName, project.GetName(), project.GetBackupDir());
-    project.StampProjectFile();
+    // The project opens all the same; the user learns at once that its
+    // folder takes no changes (a full disk, a folder that cannot be written).
+    if (QString failure; !project.StampProjectFile(&failure))
+        ShowError(QStringLiteral("The project file could not be written:") + CRLF + failure + CRLF + CRLF +
+                  QStringLiteral("The disk may be full, or the project folder may not be writable. Changes to the "
+                                 "project cannot be saved until it can be written."));
     FContext.Tree->ExpandTree(false);
     ProgramValues().WorkingFolder = project.GetParentFolder();
 }

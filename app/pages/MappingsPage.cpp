@@ -80,6 +80,56 @@ bool HoldsMapping(const TMappings& mappings, const TMapping* mapping)
     return false;
 }
 
+bool IsDecimalDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Two cell texts in the order a reader expects: a run of digits by its value
+// ("I/O Reg 9" before "I/O Reg 20", "#7" before "#44"), everything else
+// without regard to case.
+int CompareCellTexts(QStringView a, QStringView b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDecimalDigit(a[i]) && IsDecimalDigit(b[j])) {
+            qsizetype endA = i;
+            while (endA < a.size() && IsDecimalDigit(a[endA]))
+                ++endA;
+            qsizetype endB = j;
+            while (endB < b.size() && IsDecimalDigit(b[endB]))
+                ++endB;
+            QStringView numberA = a.sliced(i, endA - i);
+            QStringView numberB = b.sliced(j, endB - j);
+            while (numberA.size() > 1 && numberA.front() == u'0')
+                numberA = numberA.sliced(1);
+            while (numberB.size() > 1 && numberB.front() == u'0')
+                numberB = numberB.sliced(1);
+            if (numberA.size() != numberB.size())
+                return numberA.size() < numberB.size() ? -1 : 1;
+            if (const int order = numberA.compare(numberB); order != 0)
+                return order;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (const int order = a.sliced(i, 1).compare(b.sliced(j, 1), Qt::CaseInsensitive); order != 0)
+            return order;
+        ++i;
+        ++j;
+    }
+    const qsizetype restA = a.size() - i;
+    const qsizetype restB = b.size() - j;
+    return restA == restB ? 0 : restA < restB ? -1 : 1;
+}
+
+// The text a row shows in the column (0 is the caption).
+QString CellText(const TListItem& row, int column)
+{
+    return column == 0 ? row.Caption : row.SubItems.value(column - 1);
+}
+
 } // namespace
 
 // ---- TMappingsPage ------------------------------------------------------------------------------
@@ -170,6 +220,7 @@ TMappingsPage::TMappingsPage(TPageHost& host, QWidget* parent)
     connect(MappingConfig_ListView, &QAbstractItemView::doubleClicked, this, [this] { EditMapping_BitBtnClick(); });
     connect(MappingConfig_ListView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { MappingConfig_ListViewContextMenu(position); });
+    MappingConfig_ListView->header()->setSectionsClickable(true);
     connect(MappingConfig_ListView->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { MappingConfig_ListViewColumnClick(column); });
 }
@@ -508,6 +559,9 @@ TLinkMappingsPage::TLinkMappingsPage(TPageHost& host, QWidget* parent)
     connect(Delete240CMap_BitBtn, &QPushButton::clicked, this, [this] { Delete240CMap_BitBtnClick(); });
     connect(Link240CMap_BitBtn, &QPushButton::clicked, this, [this] { Link240CMap_BitBtnClick(); });
     connect(Mapping240C_ListView, &QAbstractItemView::doubleClicked, this, [this] { Link240CMap_BitBtnClick(); });
+    Mapping240C_ListView->header()->setSectionsClickable(true);
+    connect(Mapping240C_ListView->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { Mapping240C_ListViewColumnClick(column); });
 }
 
 TLinkMappingsPage::~TLinkMappingsPage() = default;
@@ -539,12 +593,39 @@ void TLinkMappingsPage::Fill()
         return;
     }
     FMaps->FillLinkMappingsView(model);
+    SortRows();
     for (int column = 0; column < model.ColumnCount(); ++column) {
         const bool hidden = column > 0 && model.ColumnCaption(column).isEmpty();
         Mapping240C_ListView->setColumnHidden(column, hidden);
         if (!hidden)
             Mapping240C_ListView->resizeColumnToContents(column);
     }
+}
+
+void TLinkMappingsPage::Mapping240C_ListViewColumnClick(int column)
+{
+    if (column < 0)
+        return;
+    FSortAscending = column != FSortColumn || !FSortAscending;
+    FSortColumn = column;
+    SortRows();
+}
+
+void TLinkMappingsPage::SortRows()
+{
+    QHeaderView* header = Mapping240C_ListView->header();
+    if (FSortColumn < 0) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    const int column = FSortColumn;
+    const bool ascending = FSortAscending;
+    Mapping240C_ListView->Model()->SortRows([column, ascending](const TListItem& a, const TListItem& b) {
+        const int order = CompareCellTexts(CellText(a, column), CellText(b, column));
+        return ascending ? order < 0 : order > 0;
+    });
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TLinkMappingsPage::Delete240CMap_BitBtnClick()

@@ -118,6 +118,9 @@ public:
 
     void Delete240CMap_BitBtnClick();
     void Link240CMap_BitBtnClick();
+    // Sorts the rows by the clicked column (the other way round on a second
+    // click of the same column); the order stays while the page refills.
+    void Mapping240C_ListViewColumnClick(int column);
 
     TRowListView* Mapping240C_ListView = nullptr;
     QLabel* Mapping240C_Label = nullptr;
@@ -125,5 +128,9 @@ public:
     QPushButton* Link240CMap_BitBtn = nullptr;
 
 private:
+    void SortRows();
+
     TMaps240c* FMaps = nullptr;
+    int FSortColumn = -1;
+    bool FSortAscending = true;
 };

@@ -1,7 +1,9 @@
 #include "devices/units/UnitClass.h"
 
+#include "legacy/display/LegacyDisplay.h"
 #include "legacy/io/DigitalIO.h"
 #include "legacy/io/InputOutputs.h"
+#include "legacy/io/Setpoint.h"
 
 #include "comms/SerialDllObject.h"
 #include "comms/VVComm2.h"
@@ -745,4 +747,25 @@ void TUnitClass::AddUnitDetailsToReport(IUnitReport& report)
 {
     TConfiguredDetailRows rows(report);
     FUnitDetails.AddToReport(rows);
+}
+
+void TUnitClass::FillIOListView(IUnitIOListView& view)
+{
+    view.SetMultiSelect(false);
+    auto* rows = dynamic_cast<ILegacyListView*>(&view);
+    if (const auto* io = dynamic_cast<const TInputOutputs*>(GetInputOutputs()); io && rows)
+        io->FillSetpointsView(*rows);
+}
+
+int TUnitClass::EditSelectedIO(IUnitIOListView& view)
+{
+    const QList<int> selected = view.SelectedRows();
+    auto* rows = dynamic_cast<ILegacyListView*>(&view);
+    auto* point = selected.isEmpty() || !rows ? nullptr : dynamic_cast<TSetpoint*>(rows->RowData(selected.first()));
+    if (!point)
+        return mrCancel;
+    point->EditDialog(selected.size() > 1);
+    FillIOListView(view);
+    view.SelectAndShow(selected.first());
+    return mrCancel;
 }

@@ -126,6 +126,12 @@ public:
     // The unit's own capture of the Communications Log (the 720R-MR's 4);
     // 0: the unit has none and nothing starts.
     int GetCommsCaptureKind() const override { return FCaptureKind; }
+    // The set points in the view, one row selected at a time.
+    void FillIOListView(IUnitIOListView& view) override;
+    // The selected row's set point edits itself (the rotary-switch set
+    // points in their tables); then the view is refilled and the row
+    // selected again. 2 in every case.
+    int EditSelectedIO(IUnitIOListView& view) override;
     virtual bool HasSecondaryAddressRegister() const { return FHasSecondaryAddressRegister; }
     QString GetIONumberText(int number) const override;
     int IndexOfIOName(const QString& name) const override;

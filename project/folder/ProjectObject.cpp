@@ -664,7 +664,7 @@ bool TProject::CreateProjectFile(const QString& iniFileName)
     }
 }
 
-void TProject::StampProjectFile()
+bool TProject::StampProjectFile(QString* failure)
 {
     try {
         const TProjectHost& host = ProjectHost();
@@ -680,7 +680,11 @@ void TProject::StampProjectFile()
         FStampBrand = host.GetBrandWord();
         FApplicationName = product;
         FBackedUp = false;
-    } catch (const std::exception&) {
+        return true;
+    } catch (const std::exception& error) {
+        if (failure)
+            *failure = MessageOf(error);
+        return false;
     }
 }
 

@@ -174,9 +174,10 @@ public:
     // Writes the project file of a new project; false when that failed or
     // the folder's password was not given.
     bool CreateProjectFile(const QString& iniFileName);
-    // Records which program opened the project, and when. Never fails; an
-    // error leaves the rest of the stamp undone.
-    void StampProjectFile();
+    // Records which program opened the project, and when. Never raises; an
+    // error leaves the rest of the stamp undone and answers false, with the
+    // error's message in `failure` when given.
+    bool StampProjectFile(QString* failure = nullptr);
 
     // ---- Tables ----
     // Upgrades and opens the tables and Config.Dat of an opened project;

@@ -12,6 +12,7 @@
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/image240c/RegisterSelection.h"
 #include "legacy/image240c/Rmt240c.h"
+#include "legacy/io/IOCommon.h"
 #include "views/n8/registers/UnitIOSelectorForm.h"
 
 #include <QCheckBox>
@@ -280,8 +281,9 @@ TEST_F(LegacyMappingRegisters, AnN8DestinationOffersItsOutputRegisters)
 {
     TUnit* n8 = Add(QStringLiteral("N8"), 12);
     ASSERT_NE(n8, nullptr);
-    const TIORegisterDescriptionArray registers =
-        n8->GetIORegisterDescriptions(0, {TIOTypeBroad::tIOB_DigOut, TIOTypeBroad::tIOB_AnalogueOut});
+    // A float over two registers is offered once, by its first register.
+    const TIORegisterDescriptionArray registers = RemoveUpperWordsOfTwoRegisterTypes(
+        n8->GetIORegisterDescriptions(0, {TIOTypeBroad::tIOB_DigOut, TIOTypeBroad::tIOB_AnalogueOut}));
     ASSERT_GE(registers.size(), 2);
     TestPrompt().Clear();
     TMap* mapping = NewMapping();

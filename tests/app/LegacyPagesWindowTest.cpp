@@ -19,6 +19,7 @@
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
 #include "app/shell/UnitsToReprogram.h"
+#include "foundation/core/Rescale.h"
 #include "foundation/settings/ComPorts.h"
 #include "legacy/LegacyTestSupport.h"
 #include "legacy/display/LegacyDisplay.h"
@@ -37,9 +38,13 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -309,6 +314,88 @@ TEST_F(LegacyPagesWindow, TheDriverChecksABatterySensitivityAsABatteryOne)
     }
 }
 
+// A 240-C's comms-fail time that is not set shows so in the list and in
+// its dialog (four empty boxes and "Not Set"), never as a day count of -1;
+// a time typed there is stored.
+class GatewayTimesPage : public TProgramServicesTest
+{
+protected:
+    TResetTimesPage* ShowTimes()
+    {
+        TUnit* gateway = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(QStringLiteral("Control Room")));
+        TTreeNode* node = gateway ? Window->Tree->FindUnitChildNode(gateway, NodeKinds::ResetTimes) : nullptr;
+        if (!node || !Window->Tree->SelectNode(node))
+            return nullptr;
+        return qobject_cast<TResetTimesPage*>(Window->Pages->MadePageOfKind(NodeKinds::ResetTimes));
+    }
+};
+
+TEST_F(GatewayTimesPage, ACommsFailTimeNotSetShowsNotSetAndTakesATypedTime)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("linking"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("linking"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    TResetTimesPage* page = ShowTimes();
+    ASSERT_NE(page, nullptr);
+    TRowListModel* model = page->DropTime_ListView->Model();
+    ASSERT_GE(model->Count(), 1);
+    EXPECT_EQ(model->SubItem(0, 0), QStringLiteral("Not Set"));
+    const QString caption = model->Caption(0);
+    const auto timeOf = [&model](const QString& caption) {
+        for (int row = 0; row < model->Count(); ++row)
+            if (model->Caption(row) == caption)
+                return model->SubItem(row, 0);
+        return QString();
+    };
+
+    // Shown not set; OK without a time stores nothing.
+    const auto shownNotSet = [](TTheUpdatetimesForm& form) {
+        EXPECT_TRUE(form.NotSet_Label->isVisible());
+        EXPECT_EQ(form.NotSet_Label->text(), QStringLiteral("Not Set"));
+        for (QLineEdit* box : {form.Days_Edit, form.Hours_Edit, form.Mins_Edit, form.Secs_Edit})
+            EXPECT_EQ(box->text(), QString()) << box->objectName().toStdString();
+        EXPECT_FALSE(form.Disable_CheckBox->isChecked());
+    };
+    TScriptedModal modal;
+    modal.Expect<TTheUpdatetimesForm>([&](TTheUpdatetimesForm& form) {
+        shownNotSet(form);
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+    });
+    model->SelectAndShow(0);
+    page->EditDropTime_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("Please ensure that all edit boxes have an integer value entered")});
+    EXPECT_EQ(timeOf(caption), QStringLiteral("Not Set"));
+
+    // A time typed: the note goes, the time is stored.
+    modal.Expect<TTheUpdatetimesForm>([&](TTheUpdatetimesForm& form) {
+        shownNotSet(form);
+        QTest::keyClicks(form.Days_Edit, QStringLiteral("0"));
+        EXPECT_FALSE(form.NotSet_Label->isVisible());
+        form.Hours_Edit->setText(QStringLiteral("0"));
+        form.Mins_Edit->setText(QStringLiteral("5"));
+        form.Secs_Edit->setText(QStringLiteral("0"));
+        form.OK_BitBtn->click();
+    });
+    for (int row = 0; row < model->Count(); ++row)
+        if (model->Caption(row) == caption)
+            model->SelectAndShow(row);
+    page->EditDropTime_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(timeOf(caption), QStringLiteral("00:00:05:00"));
+
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    page = ShowTimes();
+    ASSERT_NE(page, nullptr);
+    model = page->DropTime_ListView->Model();
+    EXPECT_EQ(timeOf(caption), QStringLiteral("00:00:05:00"));
+}
+
 class LegacyMappingsPage : public LegacyPagesWindow
 {
 protected:
@@ -548,6 +635,129 @@ TEST_F(LegacyMappingsPage, AnEditFromThePopupWarnsOnceWhenThePageIsLeft)
     ASSERT_NE(ShowMappings(), nullptr);
     ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Well)));
     EXPECT_EQ(TestPrompt().Texts(), QStringList{warning});
+}
+
+// A click as the user makes it on a row of a dialog's list.
+void ClickRow(QListWidget& list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QListWidgetItem* item = list.item(row);
+    ASSERT_NE(item, nullptr);
+    list.scrollToItem(item);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.visualItemRect(item).center());
+}
+
+// In the I/O lists of the mapping dialog a plain click selects that row
+// alone and shows it in the box below; Ctrl and Shift add to the selection,
+// the box keeping the first selected row.
+TEST_F(LegacyMappingsPage, APlainClickSelectsOneRowAndCtrlOrShiftExtend)
+{
+    auto* page = ShowPage<TMappingsPage>(Well, NodeKinds::Mappings);
+    ASSERT_NE(page, nullptr);
+    const int count = MapsOf(Well)->Count();
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        TLegacyRowsList& inputs = *form.OrigIO_ListView;
+        ASSERT_GE(inputs.Count(), 5);
+        ClickRow(inputs, 1);
+        ClickRow(inputs, 3);
+        EXPECT_EQ(inputs.SelectedRows(), QList<int>{3});
+        EXPECT_EQ(form.OrigIO_Edit->text(), inputs.Caption(3));
+        ClickRow(inputs, 4, Qt::ControlModifier);
+        EXPECT_EQ(inputs.SelectedRows(), (QList<int>{3, 4}));
+        EXPECT_EQ(form.OrigIO_Edit->text(), inputs.Caption(3));
+        ClickRow(inputs, 1, Qt::ShiftModifier);
+        EXPECT_EQ(inputs.SelectedRows(), (QList<int>{1, 2, 3, 4}));
+        ClickRow(inputs, 2);
+        EXPECT_EQ(inputs.SelectedRows(), QList<int>{2});
+        EXPECT_EQ(form.OrigIO_Edit->text(), inputs.Caption(2));
+
+        // The outputs of an ordinary destination (here the unit itself)
+        // likewise.
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Well));
+        TLegacyRowsList& outputs = *form.DestIO_ListView;
+        ASSERT_GE(outputs.Count(), 2);
+        ClickRow(outputs, 0);
+        ClickRow(outputs, 1);
+        EXPECT_EQ(outputs.SelectedRows(), QList<int>{1});
+        EXPECT_EQ(form.DestIO_Edit->text(), outputs.Caption(1));
+        ClickRow(outputs, 0, Qt::ControlModifier);
+        EXPECT_EQ(outputs.SelectedRows(), (QList<int>{0, 1}));
+        form.Cancel_BitBtn->click();
+    });
+    page->NewIOMapping_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(MapsOf(Well)->Count(), count);
+}
+
+// An N8 destination lists each of its output registers once: a value over
+// two registers (a float) by its first register only.
+TEST_F(LegacyMappingsPage, AnN8DestinationListsEachOutputOnce)
+{
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 40;
+    TestPrompt().Answer(mrYes);
+    TUnit* n8 = Units().AddUnit(Units().GetCount(), QStringLiteral("N8"), 0xFFFF);
+    ASSERT_NE(n8, nullptr);
+    auto* page = ShowPage<TMappingsPage>(Well, NodeKinds::Mappings);
+    ASSERT_NE(page, nullptr);
+    QStringList captions;
+    QList<int> floatRegisters;
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(n8));
+        for (int row = 1; row < form.DestIO_ListView->Count(); ++row)
+            captions.append(form.DestIO_ListView->Caption(row));
+        // Choosing a float row shows its first register.
+        const int row = captions.indexOf(QStringLiteral("AO2 Float")) + 1;
+        ASSERT_GT(row, 0);
+        ClickRow(*form.DestIO_ListView, row);
+        floatRegisters.append(form.DestIO_Edit->text().toInt());
+        form.Cancel_BitBtn->click();
+    });
+    page->NewIOMapping_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(captions.count(QStringLiteral("AO1 Float")), 1) << captions.join(u'|').toStdString();
+    EXPECT_EQ(captions.count(QStringLiteral("AO2 Float")), 1);
+    EXPECT_EQ(QSet<QString>(captions.begin(), captions.end()).size(), captions.size())
+        << captions.join(u'|').toStdString();
+    EXPECT_EQ(floatRegisters, QList<int>{48003});
+    // The 16-bit outputs and the pulsed outputs' low words stay.
+    EXPECT_TRUE(captions.contains(QStringLiteral("AO1")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("PO1 LO")));
+}
+
+// On a screen of another resolution the gateway's register picker, opened
+// from the mapping dialog, scales its grid's cells with the grid: all of
+// its hundred registers show, none cut off at the dialog's edge.
+TEST_F(LegacyMappingsPage, TheRegisterPickerShowsItsWholeGridOnAScreenOfLowerResolution)
+{
+    TUnit* gateway = Named("Control Room");
+    ASSERT_NE(gateway, nullptr);
+    auto* page = ShowPage<TMappingsPage>(Well, NodeKinds::Mappings);
+    ASSERT_NE(page, nullptr);
+    // The dialogs are made from here on, for a screen of 72 pixels per inch.
+    InitDpiScale(72);
+    QStringList cut;
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        form.OrigIO_ListView->SelectOnly(1);
+        form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(gateway));
+        form.DestImage_SpeedButton->click();
+        form.Cancel_BitBtn->click();
+    });
+    modal.Expect<TImageLcn_Form>([&](TImageLcn_Form& picker) {
+        QTableWidget& grid = *picker.Grid();
+        const QRect shown = grid.viewport()->rect();
+        for (int row = 0; row < grid.rowCount(); ++row)
+            for (int column = 0; column < grid.columnCount(); ++column)
+                if (!shown.contains(grid.visualRect(grid.model()->index(row, column))))
+                    cut.append(grid.item(row, column)->text());
+        EXPECT_TRUE(picker.rect().contains(QRect(grid.mapTo(&picker, QPoint(0, 0)), grid.size())));
+        picker.reject();
+    });
+    page->NewIOMapping_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u' ').toStdString();
 }
 
 TEST_F(LegacyMappingsPage, RefusalsLeaveTheMappingsAsTheyWere)

@@ -25,10 +25,12 @@
 #include "views/tables/RowListModel.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace tarvix::test {
 namespace {
@@ -128,31 +130,13 @@ protected:
         return count;
     }
     QString Folder() const { return Scratch.filePath(QStringLiteral("linking")); }
-};
-
-TEST_F(LinkMappingsWindow, DISABLED_WritesTheLinkingProject)
-{
-    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("legacy"), Folder()));
-    // Two 360-Ks sharing 30 and a 240-3 with pulsed outputs.
-    const TFixtureUnit added[] = {{QStringLiteral("Pond North"), QStringLiteral("360-K"), 30, {}},
-                                  {QStringLiteral("Pond South"), QStringLiteral("360-K"), 30, {}},
-                                  {QStringLiteral("Tank Valves"), QStringLiteral("240-3"), 20, {}}};
-    for (const TFixtureUnit& unit : added) {
-        Dialogs.PickAnswer = true;
-        Dialogs.PickedAddress = unit.Address;
-        TestPrompt().Clear();
-        TestPrompt().Answer(mrYes);
-        TUnit* made = Units().AddUnit(Units().GetCount(), unit.Model, unit.Protocol);
-        ASSERT_NE(made, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
-        made->SetUnitName(unit.Name);
-        made->SaveUnitRow();
-    }
-    // The unknown inputs as the module's read-back leaves them: a route from
+    // An unknown input as the module's read-back leaves it: a route from
     // the source address and an input mapping into the image location.
-    TUnit* gateway = Named("Control Room");
-    TMaps240c* maps = Gateway();
-    ASSERT_NE(maps, nullptr);
-    for (const TUnknownInput& input : UnknownInputs) {
+    void AddUnknownInput(const TUnknownInput& input)
+    {
+        TUnit* gateway = Named("Control Room");
+        TMaps240c* maps = Gateway();
+        ASSERT_NE(maps, nullptr);
         TRmts240cRecord route;
         route.ID = QLatin1String(input.Route);
         route.LOCALADDR = gateway->GetUnitID();
@@ -176,6 +160,29 @@ TEST_F(LinkMappingsWindow, DISABLED_WritesTheLinkingProject)
         ASSERT_NE(mapping, nullptr);
         mapping->Save();
     }
+};
+
+TEST_F(LinkMappingsWindow, DISABLED_WritesTheLinkingProject)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("legacy"), Folder()));
+    // Two 360-Ks sharing 30 and a 240-3 with pulsed outputs.
+    const TFixtureUnit added[] = {{QStringLiteral("Pond North"), QStringLiteral("360-K"), 30, {}},
+                                  {QStringLiteral("Pond South"), QStringLiteral("360-K"), 30, {}},
+                                  {QStringLiteral("Tank Valves"), QStringLiteral("240-3"), 20, {}}};
+    for (const TFixtureUnit& unit : added) {
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = unit.Address;
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrYes);
+        TUnit* made = Units().AddUnit(Units().GetCount(), unit.Model, unit.Protocol);
+        ASSERT_NE(made, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        made->SetUnitName(unit.Name);
+        made->SaveUnitRow();
+    }
+    // The unknown inputs as the module's read-back leaves them: a route from
+    // the source address and an input mapping into the image location.
+    for (const TUnknownInput& input : UnknownInputs)
+        ASSERT_NO_FATAL_FAILURE(AddUnknownInput(input));
     Window->Projects->CloseProject();
     const QString stored = FixtureProjectPath(QStringLiteral("linking"));
     QDir(stored).removeRecursively();
@@ -389,6 +396,82 @@ TEST_F(LinkMappingsWindow, WithNothingLeftToLinkTheGatewayIsSelectedAgain)
     ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindUnitChildNode(Named("Control Room"), NodeKinds::Mappings)));
     EXPECT_FALSE(TestPrompt().Texts().contains(UnknownSourcesWarning));
     EXPECT_EQ(Window->Tree->FindUnitChildNode(Named("Control Room"), NodeKinds::LinkMappings), nullptr);
+}
+
+// The texts of a column, top to bottom.
+QStringList ColumnTexts(TRowListView& list, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < list.Model()->Count(); ++row)
+        texts.append(list.Model()->SubItem(row, column - 1));
+    return texts;
+}
+
+// A click on the heading of that caption, as a user makes it.
+void ClickHeading(TRowListView& list, const QString& caption)
+{
+    QHeaderView* header = list.header();
+    for (int section = 0; section < header->count(); ++section)
+        if (list.model()->headerData(section, Qt::Horizontal).toString() == caption) {
+            const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                                header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+            return;
+        }
+    ADD_FAILURE() << "no heading " << caption.toStdString();
+}
+
+// A heading click sorts the rows by that column, a second one the other
+// way; registers and addresses by their numbers, names by their text. A
+// refill keeps the order chosen.
+TEST_F(LinkMappingsWindow, AHeadingClickSortsTheRowsByThatColumn)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking"), Folder()));
+    // A fourth one from 7, where no unit is, into location 9.
+    ASSERT_NO_FATAL_FAILURE(AddUnknownInput({"RL4", "#7", "#1", 9}));
+    TLinkMappingsPage* page = ShowLinkPage();
+    ASSERT_NE(page, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    Window->show();
+    TRowListView& list = *page->Mapping240C_ListView;
+    ASSERT_EQ(list.Model()->Count(), 4);
+    constexpr int Source = 1;
+    constexpr int Register = 2;
+
+    ClickHeading(list, QStringLiteral("I/O Register"));
+    EXPECT_EQ(ColumnTexts(list, Register), (QStringList{"I/O Reg 9", "I/O Reg 20", "I/O Reg 21", "I/O Reg 22"}));
+    EXPECT_EQ(list.header()->sortIndicatorSection(), Register);
+    EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    ClickHeading(list, QStringLiteral("I/O Register"));
+    EXPECT_EQ(ColumnTexts(list, Register), (QStringList{"I/O Reg 22", "I/O Reg 21", "I/O Reg 20", "I/O Reg 9"}));
+    EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    ClickHeading(list, QStringLiteral("Source"));
+    EXPECT_EQ(ColumnTexts(list, Source), (QStringList{"#7", "#44", "Pond North", "Well Pump"}));
+    // Each row still carries its own mapping.
+    EXPECT_EQ(RowMapping(*page, 0)->GetID(), QStringLiteral("RL4M"));
+    EXPECT_EQ(RowMapping(*page, 1)->GetID(), QStringLiteral("RL3M"));
+
+    // Deleted from the sorted list: the right one goes, the order stays.
+    SelectRows(list, {2});
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    page->Delete240CMap_BitBtn->click();
+    EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL3M", "RL4M"}));
+    EXPECT_EQ(ColumnTexts(list, Source), (QStringList{"#7", "#44", "Well Pump"}));
+}
+
+// The gateway's own mappings page sorts on a heading click as well.
+TEST_F(LinkMappingsWindow, TheMappingsPageSortsOnAHeadingClick)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking"), Folder()));
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindUnitChildNode(Named("Control Room"), NodeKinds::Mappings)));
+    auto* page = qobject_cast<TMappingsPage*>(Window->Pages->MadePageOfKind(NodeKinds::Mappings));
+    ASSERT_NE(page, nullptr);
+    Window->show();
+    constexpr int Destination = 3;
+    ASSERT_EQ(ColumnTexts(*page->MappingConfig_ListView, Destination), (QStringList{"Well Pump", "Pond North", "#44"}));
+    ClickHeading(*page->MappingConfig_ListView, QStringLiteral("Destination"));
+    EXPECT_EQ(ColumnTexts(*page->MappingConfig_ListView, Destination), (QStringList{"#44", "Pond North", "Well Pump"}));
 }
 
 } // namespace

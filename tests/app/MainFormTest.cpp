@@ -574,8 +574,8 @@ TEST_F(WindowPlacement, SettingsAndRecentProjectsAreWrittenAndReadBack)
     const QList<QAction*> items = RecentItems(form);
     ASSERT_GE(items.size(), 3);
     EXPECT_TRUE(items[0]->isVisible());
-    EXPECT_EQ(items[0]->text(), QStringLiteral("South"));
-    EXPECT_EQ(items[1]->text(), QStringLiteral("North"));
+    EXPECT_EQ(items[0]->text(), QStringLiteral("South (/plants/South)"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("North (/plants/North)"));
     EXPECT_FALSE(items[2]->isVisible());
     EXPECT_EQ(form.RecentProjectMenuItems.Items[0]->actions()[0]->statusTip(), QStringLiteral("/plants/South/"));
     EXPECT_EQ(form.RecentProjectMenuItems.Items[0]->actions()[1]->statusTip(), QStringLiteral("/plants/"));
@@ -637,7 +637,7 @@ TEST_F(WindowPlacement, OpeningTheMainMenuReReadsTheSettingsButKeepsThePortInUse
     form.View_Menu->hide();
     EXPECT_EQ(form.RegEntries->ComPort, 5);
     EXPECT_TRUE(RecentItems(form)[0]->isVisible());
-    EXPECT_EQ(RecentItems(form)[0]->text(), QStringLiteral("East"));
+    EXPECT_EQ(RecentItems(form)[0]->text(), QStringLiteral("East (/plants/East)"));
     EXPECT_EQ(form.PreviousProject_Label->text(), QStringLiteral("East"));
 }
 

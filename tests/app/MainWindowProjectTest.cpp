@@ -21,6 +21,7 @@
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -382,6 +383,46 @@ TEST_F(MainWindowStoredProject, TheLegacyProjectShowsItsUnitsAndTheSerialUnitUnd
     ASSERT_NE(serial, nullptr);
     EXPECT_EQ(Children(serial), QStringList{QStringLiteral("Flow Meter")});
     EXPECT_EQ(Window->Tree->NodeKind(serial), TTreeController::HostSerialUnitsKind);
+}
+
+// Two copies of one project in two folders: the File menu's recent items
+// tell them apart by their folders, and each opens its own copy.
+TEST_F(MainWindowStoredProject, RecentItemsOfProjectsOfOneNameShowTheirFolders)
+{
+    const QString first = Scratch.filePath(QStringLiteral("first/legacy"));
+    const QString second = Scratch.filePath(QStringLiteral("second/legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), first));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), second));
+    OpenProjectThroughWindow(*Window, first);
+    ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    OpenProjectThroughWindow(*Window, second);
+    ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    const QList<QMenu*>& items = Window->RecentProjectMenuItems.Items;
+    ASSERT_GE(items.size(), 2);
+    EXPECT_EQ(items[0]->title(), QStringLiteral("Waterworks (") + QDir::toNativeSeparators(second) + u')');
+    EXPECT_EQ(items[1]->title(), QStringLiteral("Waterworks (") + QDir::toNativeSeparators(first) + u')');
+    EXPECT_FALSE(items[2]->menuAction()->isVisible());
+    // The older item opens the first copy and moves to the top.
+    Window->Projects->CloseProject();
+    items[1]->actions()[0]->trigger();
+    ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(Window->RegEntries->RecentProjectLocation(0), first + QStringLiteral("/Project.ini"));
+    EXPECT_EQ(items[0]->title(), QStringLiteral("Waterworks (") + QDir::toNativeSeparators(first) + u')');
+    EXPECT_EQ(items[1]->title(), QStringLiteral("Waterworks (") + QDir::toNativeSeparators(second) + u')');
+}
+
+// A long folder keeps its start and its end in the caption; an ampersand of
+// the name shows as itself.
+TEST(RecentProjectCaption, ShortensLongFoldersAndKeepsAmpersands)
+{
+    EXPECT_EQ(RecentProjectCaption(QStringLiteral("R&D"), QStringLiteral("/work/rd/")),
+              QStringLiteral("R&&D (/work/rd)"));
+    const QString folder = QStringLiteral("/home/engineer/projects/2024/customers/north-region/pump-stations/Plant7/");
+    const QString caption = RecentProjectCaption(QStringLiteral("Plant"), folder);
+    EXPECT_LE(caption.size(), QStringLiteral("Plant ()").size() + 60) << caption.toStdString();
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Plant (/home/engineer/"))) << caption.toStdString();
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("pump-stations/Plant7)"))) << caption.toStdString();
+    EXPECT_TRUE(caption.contains(QChar(0x2026))) << caption.toStdString();
 }
 
 TEST_F(MainWindowStoredProject, CloseProjectOfAnN8NodeOffersTheBackupAsTheWindowsCloseDoes)

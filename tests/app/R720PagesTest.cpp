@@ -5,9 +5,12 @@
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitIOMultiSelectForm.h"
+#include "app/legacy/LegacyIODialogs.h"
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/GeneralPage.h"
+#include "app/pages/LegacyIOPages.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
 #include "app/r720/Frame720RMTTables.h"
@@ -39,6 +42,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -446,6 +450,89 @@ TEST_F(R720Pages, RotaryDialogsEditTheImagesTablesOnOk)
     });
     EXPECT_EQ(edit(*Source, false), mrCancel);
     EXPECT_EQ(Image().GetRotaryTable(3), before);
+}
+
+// The Setpoints page: each row opens its own editor. The two rotary rows
+// open the rotary tables (one row selected at a time); what OK wrote is in
+// the project when it is opened again. The unit temperature row keeps the
+// plain set-point dialog.
+TEST_F(R720Pages, TheSetpointsPageOpensTheRotaryTablesOfItsRotaryRows)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto showPage = [this]() -> TSetpointsPage* {
+        if (!SelectChild(NodeKinds::SetPoints))
+            return nullptr;
+        return qobject_cast<TSetpointsPage*>(Window->Pages->MadePageOfKind(NodeKinds::SetPoints));
+    };
+    TSetpointsPage* page = showPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Setpoints_ListView->selectionMode(), QAbstractItemView::SingleSelection);
+    const auto rowOf = [&page](const QString& caption) {
+        const TRowListModel& model = *page->Setpoints_ListView->Model();
+        for (int row = 0; row < model.Count(); ++row)
+            if (model.Caption(row) == caption)
+                return row;
+        return -1;
+    };
+    const auto select = [&page](int row) {
+        page->Setpoints_ListView->clearSelection();
+        page->Setpoints_ListView->selectionModel()->select(page->Setpoints_ListView->Model()->index(row, 0),
+                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    const int analogue = rowOf(QStringLiteral("Analogue Setpoint"));
+    const int thermocouple = rowOf(QStringLiteral("Thermocouple Setpoint"));
+    const int temperature = rowOf(QStringLiteral("Temperature Setpoint"));
+    ASSERT_TRUE(analogue >= 0 && thermocouple >= 0 && temperature >= 0);
+    EXPECT_EQ(page->Setpoints_ListView->Model()->SubItem(analogue, 0), QStringLiteral("Rotary switch table"));
+
+    // The analogue row by its button: raw value 1234 at position 3.
+    TScriptedModal modal;
+    QString title;
+    modal.Expect<TForm_720RMTRotarySetPoint>([&](TForm_720RMTRotarySetPoint& form) {
+        title = form.Label_Title->text();
+        form.ComboBox_Units->setCurrentIndex(0);
+        form.ComboBox_UnitsClick();
+        QAbstractItemModel* model = form.Frame_RotaryTable->Table_Rotary->model();
+        EXPECT_TRUE(model->setData(model->index(3, 1), QStringLiteral("1234")));
+        form.PageControl->setCurrentWidget(form.Tab_Table);
+        form.BitBtn_OK->click();
+    });
+    select(analogue);
+    page->EditSetpoint_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(title, QStringLiteral("Analogue Setpoints"));
+    EXPECT_EQ(Image().GetRotaryTable(0).at(3), 1234);
+    EXPECT_EQ(page->Setpoints_ListView->Model()->SelectedRows(), QList<int>{analogue}) << "selected again";
+
+    // The thermocouple row by a double click: one pair for all positions.
+    modal.Expect<TForm_720RMTRotarySetPoint>([&](TForm_720RMTRotarySetPoint& form) {
+        title = form.Label_Title->text();
+        form.PageControl->setCurrentWidget(form.Tab_Single);
+        form.Edit_LowSP->setText(QStringLiteral("10.00"));
+        form.Edit_HighSP->setText(QStringLiteral("60.00"));
+        form.BitBtn_OK->click();
+    });
+    select(thermocouple);
+    emit page->Setpoints_ListView->doubleClicked(page->Setpoints_ListView->Model()->index(thermocouple, 0));
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(title, QStringLiteral("Thermocouple Setpoints"));
+    const QList<quint16> thermocoupleLow = Image().GetRotaryTable(2);
+    EXPECT_EQ(thermocoupleLow, QList<quint16>(10, thermocoupleLow.at(0)));
+    EXPECT_TRUE(Image().GetRotaryTableFlag(2));
+
+    // The unit temperature row: the plain set-point dialog, cancelled.
+    modal.Expect<TTheSetPointConfig_Form>([](TTheSetPointConfig_Form& form) { form.Cancel_BitBtn->click(); });
+    select(temperature);
+    page->EditSetpoint_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+
+    // Opened again, the project holds both edits.
+    Window->Projects->CloseProject();
+    ASSERT_FALSE(ProgramValues().ProjectOpen);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(Image().GetRotaryTable(0).at(3), 1234);
+    EXPECT_EQ(Image().GetRotaryTable(2), thermocoupleLow);
+    EXPECT_TRUE(Image().GetRotaryTableFlag(2));
 }
 
 // ---- Block mappings ----

@@ -668,6 +668,20 @@ QImage GrabUpdateTimesForm(TShotContext&)
     return GrabForm(form);
 }
 
+// A gateway's comms-fail time that is not set.
+QImage GrabUpdateTimesFormNotSet(TShotContext&)
+{
+    TTheUpdatetimesForm form;
+    form.setWindowTitle(QStringLiteral("Comm's Fail Timeout Configuration"));
+    form.Unit_Label->setText(QStringLiteral("Control Room"));
+    form.Type_Label->setText(QStringLiteral("Output Register"));
+    form.Address_Label->setText(QStringLiteral("I/O Reg 20  (From Well Pump)"));
+    form.DisplayUpdateTime(QStringLiteral("-1"));
+    form.MaxValue_Label->setText(QStringLiteral("42:15:00:00"));
+    form.MinValue_Label->setText(QStringLiteral("00:00:00:10"));
+    return GrabForm(form);
+}
+
 QImage GrabSensConfigForm(TShotContext&)
 {
     TTheSensConfig_Form form;
@@ -965,6 +979,7 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TForm_720RMTRotarySetPoint_Thermocouple"),
          [](TShotContext& c) { return Grab720RMTRotarySetPoint(c, false); }},
         {QStringLiteral("TTheUpdatetimesForm"), GrabUpdateTimesForm},
+        {QStringLiteral("TTheUpdatetimesForm_NotSet"), GrabUpdateTimesFormNotSet},
         {QStringLiteral("TTheSensConfig_Form"), GrabSensConfigForm},
         {QStringLiteral("TTheSetPointConfig_Form"), GrabSetPointConfigForm},
         {QStringLiteral("TThePinConfig_Form"), GrabPinConfigForm},

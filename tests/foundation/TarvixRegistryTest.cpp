@@ -205,12 +205,16 @@ TEST_F(Registry, TheDebugPortIsReadOnlyWhenItIsAPort)
                  {"DebugPort=65536\n", DefaultDebugPort},
                  {"DebugPort=-1\n", DefaultDebugPort},
                  {"DebugPort=port\n", DefaultDebugPort}};
+    // Each case in a file of its own: settings files are cached by name and
+    // a rewrite of the same size in the same millisecond reads as unchanged.
+    int index = 0;
     for (const auto& c : cases) {
-        entries.DebugPort = DefaultDebugPort;
-        WriteFileBytes(StoreFile(), settings + c.Stored);
-        EXPECT_TRUE(entries.ReadSettings()) << c.Stored;
-        EXPECT_EQ(entries.DebugPort, c.Read) << c.Stored;
-        EXPECT_EQ(entries.ComPort, 6) << c.Stored;
+        const QString file = FDir.filePath(QStringLiteral("debugport-%1.conf").arg(index++));
+        WriteFileBytes(file, settings + c.Stored);
+        TTarvixRegEntries stored(file);
+        EXPECT_TRUE(stored.ReadSettings()) << c.Stored;
+        EXPECT_EQ(stored.DebugPort, c.Read) << c.Stored;
+        EXPECT_EQ(stored.ComPort, 6) << c.Stored;
     }
 }
 

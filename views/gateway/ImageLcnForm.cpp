@@ -3,6 +3,7 @@
 #include "comms/framed/DebugSocket.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/widgets/ControlRescale.h"
 #include "gateways/fieldbus/AnybusConfig.h"
 #include "project/images/UserConfigObject.h"
 #include "views/gateway/DialogButtons.h"
@@ -204,6 +205,29 @@ TImageLcn_Form::TImageLcn_Form(QWidget* owner) : TForm_Base(owner), FSocket(&Deb
 }
 
 TImageLcn_Form::~TImageLcn_Form() = default;
+
+void TImageLcn_Form::RescaleOnce()
+{
+    if (Rescaled)
+        return;
+    TForm_Base::RescaleOnce();
+    if (FormBuxFixEnabled())
+        RescaleOvcTable(FGrid);
+    FitGridToCells();
+}
+
+void TImageLcn_Form::FitGridToCells()
+{
+    int width = 2 * FGrid->frameWidth();
+    for (int column = 0; column < FGrid->columnCount(); ++column)
+        width += FGrid->columnWidth(column);
+    int height = 2 * FGrid->frameWidth();
+    for (int row = 0; row < FGrid->rowCount(); ++row) {
+        height += FGrid->rowHeight(row);
+        FRowLabels[std::size_t(row)]->setFixedHeight(FGrid->rowHeight(row));
+    }
+    FGrid->setFixedSize(width, height);
+}
 
 void TImageLcn_Form::BuildControls()
 {

@@ -64,6 +64,10 @@ public:
     bool Choose(IRegisterSelection& image, int start, int usageMode, int runLength, int& location, int& bit) override;
     // Every way of closing stops the loops and the connection first.
     void done(int result) override;
+    // The form's rescale for the screen's resolution, with the grid's cells
+    // scaled alike and the grid fitted to them again, so that its hundred
+    // registers show whole.
+    void RescaleOnce() override;
 
     // The selected cell's location on the shown page; -1 with none.
     int GetSelectedLocation() const;
@@ -149,6 +153,8 @@ public:
 
 private:
     void BuildControls();
+    // The grid (and the row labels beside it) as large as its cells.
+    void FitGridToCells();
     void SetDebugLayout(bool on);
     void ApplyLayout(const TRegisterDialogLayout& layout);
     void RebuildPages();

@@ -146,6 +146,9 @@ protected:
         script(*Window);
         User.Start();
         const int code = QApplication::exec();
+        // The disk has room again before the program ends, whatever a
+        // failed step left.
+        FFull.reset();
         EXPECT_FALSE(User.Unfinished()) << "the program ended at \"" << User.StuckAt().toStdString()
                                         << "\"; steps seen:\n"
                                         << User.Log().join(u'\n').toStdString();
@@ -189,8 +192,9 @@ protected:
         User.Answer(QStringLiteral("Do you wish to create the new directory"), QStringLiteral("OK"));
     }
 
-    // "&Open Project" on the folder.
-    void OpenProject(const QString& folder)
+    // "&Open Project" on the folder; with `waitIdle` the steps after it
+    // wait until the project is open and nothing is asked.
+    void OpenProject(const QString& folder, bool waitIdle = true)
     {
         User.Trigger(Window->OpenProject_Menu);
         User.InDialog(QStringLiteral("Open Project: browse"), IsA<TNewProject_Form>,
@@ -199,7 +203,8 @@ protected:
         User.InDialog(
             QStringLiteral("Open Project: OK"), [](QWidget& form) { return IsA<TNewProject_Form>(form); },
             [](QWidget& form) { TSessionUser::Press(static_cast<TNewProject_Form&>(form).OK_BitBtn); });
-        User.WaitIdle(QStringLiteral("project open"));
+        if (waitIdle)
+            User.WaitIdle(QStringLiteral("project open"));
     }
 
     // The tree node with the captions from the top, or an invalid index.
@@ -315,6 +320,16 @@ protected:
             SetFolderWritable(folder, false);
             if (::geteuid() == 0)
                 FFull.emplace(0);
+            FBefore = Digests(folder);
+        });
+    }
+    // From here on no file can grow, as on a full disk (for any user); what
+    // the folder holds now is noted.
+    void FillDisk(const QString& folder)
+    {
+        User.Check(QStringLiteral("the disk full: ") + folder, [this, folder] {
+            FFull.emplace(0);
+            EXPECT_TRUE(FFull->Active());
             FBefore = Digests(folder);
         });
     }
@@ -864,6 +879,41 @@ TEST_F(Session, AnN8IsLoadedIntoANewUnitAndAMeshUnitIsSavedToAFile)
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(QFileInfo::exists(file));
     EXPECT_TRUE(QString::fromUtf8(ReadFileBytes(file)).contains(QStringLiteral("Mesh Relay")));
+}
+
+// A project opened on a full disk: Project.ini cannot take the open's
+// stamp. The user is told so and the project opens; its files stay as they
+// were.
+TEST_F(Session, AProjectOpenedOnAFullDiskTellsThatProjectIniCouldNotBeWritten)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    QString shown;
+    bool open = false;
+    const int code = Run([&](TTheMainForm& window) {
+        FillDisk(folder);
+        OpenProject(folder, false);
+        User.Then(
+            QStringLiteral("the error shown"),
+            [] {
+                QMessageBox* box = TSessionUser::TopMessageBox();
+                return box && box->icon() == QMessageBox::Critical;
+            },
+            [&] {
+                shown = TSessionUser::TopMessageBox()->text();
+                TSessionUser::ClickButton(*TSessionUser::TopMessageBox(), QStringLiteral("OK"));
+            });
+        User.WaitIdle(QStringLiteral("the project open"));
+        User.Check(QStringLiteral("the project open"), [&] { open = window.Session->Project() != nullptr; });
+        UnlockAndCompare(folder);
+        User.Trigger(window.Exit_Menu);
+        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
+                           QStringLiteral("No"));
+    });
+    FFull.reset();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Project.ini"))) << shown.toStdString();
+    EXPECT_TRUE(open);
 }
 
 // Each stored project opens in the running program, one after the other,
