@@ -267,10 +267,11 @@ TMapping* TUnit720RMT::ValidateMappingSource(const QString& sourceIOName, const 
             break;
         path.append(repeater);
     }
-    // The destination I/O stays as the destination names it: the compile
-    // has the destination unit resolve it (an N8 unit's legacy register, a
-    // gateway's channel).
-    FBlockMaps->AddSingleMapping(source, path, destinationRef, destinationRef, destinationIO);
+    // The destination I/O in the unit's numbering (from 0), as the compile
+    // has the destination unit resolve it: a gateway's channel "#1" counted
+    // from 1 is the register 0 the unit sends to.
+    FBlockMaps->AddSingleMapping(source, path, destinationRef, destinationRef,
+                                 ToUnitIONumbering(destinationIO, oneBased));
     FBlockMaps->SetModified(true);
     FBlockMaps->SaveToFile();
     return nullptr;
@@ -292,7 +293,8 @@ bool TUnit720RMT::HasMappingOnPath(const QString& destinationRef, const QString&
 bool TUnit720RMT::HasMappingOnRoute(const QString& destinationRef, const QString& destinationIO, bool oneBased,
                                     const QStringList& repeaters) const
 {
-    return HasMappingOnPath(destinationRef, destinationIO, oneBased, repeaters);
+    return FBlockMaps &&
+           FBlockMaps->FindByRoute(destinationRef, ToUnitIONumbering(destinationIO, oneBased), repeaters) >= 0;
 }
 
 bool TUnit720RMT::FindMappingByName(const QString& name) const
