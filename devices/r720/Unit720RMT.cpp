@@ -267,11 +267,10 @@ TMapping* TUnit720RMT::ValidateMappingSource(const QString& sourceIOName, const 
             break;
         path.append(repeater);
     }
-    // The destination I/O in the unit's numbering (from 0), as the compile
-    // has the destination unit resolve it: a gateway's channel "#1" counted
-    // from 1 is the register 0 the unit sends to.
-    FBlockMaps->AddSingleMapping(source, path, destinationRef, destinationRef,
-                                 ToUnitIONumbering(destinationIO, oneBased));
+    // The destination I/O stays as the destination names it, as the
+    // block-mapping dialog keeps it: the compile has the destination unit
+    // resolve it (an N8 unit's legacy register, a gateway's channel).
+    FBlockMaps->AddSingleMapping(source, path, destinationRef, destinationRef, destinationIO);
     FBlockMaps->SetModified(true);
     FBlockMaps->SaveToFile();
     return nullptr;

@@ -102,13 +102,12 @@ public:
 
     // ---- Mappings --------------------------------------------------------------------------------------
     // A single-register entry of the image from the source I/O (a name, or
-    // "#" and its address) over the repeaters (up to the first that is
-    // none) to the destination's I/O, both references taken from the
-    // numbering `oneBased` says into the unit's; the image is saved with
-    // it. Raises "Unable create mapping! Input not found." for a source the
-    // unit does not have. The entry is no mapping of a legacy list: the
-    // answer is always nil, and HasMappingOnPath and HasMappingOnRoute find
-    // the entry.
+    // "#" and its address in the numbering `oneBased` says) over the
+    // repeaters (up to the first that is none) to the destination's I/O as
+    // the destination names it; the image is saved with it. Raises "Unable
+    // create mapping! Input not found." for a source the unit does not
+    // have. The entry is no mapping of a legacy list: the answer is always
+    // nil, and HasMappingOnPath and HasMappingOnRoute find the entry.
     TMapping* ValidateMappingSource(const QString& sourceIOName, const QStringList& repeaters, bool oneBased,
                                     const QString& destinationIO, const QString& destinationRef, bool invert) override;
     // A single-register entry of the image to the destination I/O over the
@@ -118,8 +117,8 @@ public:
     // A single-register entry over at most four repeaters that serves the
     // route: the destination (the address the destination gave the entry,
     // when it gave one) names the same address, the destination I/O is the
-    // same in the unit's numbering, and the repeaters name the same
-    // addresses, the missing ones none.
+    // same (taken into the unit's numbering as for HasMappingOnPath), and
+    // the repeaters name the same addresses, the missing ones none.
     bool HasMappingOnRoute(const QString& destinationRef, const QString& destinationIO, bool oneBased,
                            const QStringList& repeaters) const override;
     bool HasMappings() const;

@@ -29,17 +29,19 @@ QString DisplayText(const QString& reference)
     return units && units->RefToDisplayText(text) ? text : NoneName;
 }
 
-// The unit sends to the gateway's channel (counted from 1) at the
-// destination address over the repeaters (remote side first): the unit's
-// own answer, whatever its mappings are kept in (a legacy list, a gateway
-// image, a 720R-MT's block-mapping image).
+// The unit sends to the gateway's channel at the destination address over
+// the repeaters (remote side first): the unit's own answer, whatever its
+// mappings are kept in (a legacy list, a gateway image, a 720R-MT's
+// block-mapping image). The channel is asked as the unit keeps it: a
+// sender names the channel as the gateway does.
 bool HasMappingOnRoute(const TUnit* unit, const QString& destination, const QString& io, const TRmts240cRecord& route)
 {
     // A unit without any legacy mapping list (an N8 unit keeps its own)
     // cannot be asked: linked.
     if (!unit->GetMaps())
         return true;
-    return unit->HasMappingOnRoute(destination, io, true, {route.SANDF1, route.SANDF2, route.SANDF3, route.SANDF4});
+    return unit->HasMappingOnRoute(destination, io, unit->IONumbersFromOne(),
+                                   {route.SANDF1, route.SANDF2, route.SANDF3, route.SANDF4});
 }
 
 } // namespace

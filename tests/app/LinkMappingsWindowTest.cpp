@@ -333,9 +333,8 @@ TEST_F(LinkMappingsWindow, AGatewayAddedAtTheUnknownAddressSendsAnImageLocation)
 // An input mapping of the gateway from the 720R-MT "Reservoir" at 12, as a
 // read-back of the module leaves it: listed while the unit does not send
 // it; linked from the window, the unit's block-mapping image holds an entry
-// to the gateway's channel (register 0 for channel 1: the unit counts from
-// 0), the dialog reports it linked and the page drops it, also after the
-// project is opened again.
+// to the gateway's channel, the dialog reports it linked and the page drops
+// it, also after the project is opened again.
 TEST_F(LinkMappingsWindow, AMappingFromThe720RMTIsListedUntilTheUnitSendsIt)
 {
     ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking"), Folder()));
@@ -398,7 +397,7 @@ TEST_F(LinkMappingsWindow, AMappingFromThe720RMTIsListedUntilTheUnitSendsIt)
     EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL2M", "RL3M"}));
     TBlockMaps720RMT& image = *reservoir->GetBlockMaps();
     ASSERT_EQ(image.GetCount(), 1);
-    EXPECT_EQ(image.Entry(0)->GetDestinationIO(), QStringLiteral("#0"));
+    EXPECT_EQ(image.Entry(0)->GetDestinationIO(), QStringLiteral("#1"));
     EXPECT_FALSE(image.Entry(0)->IsBlockMapping());
 
     ASSERT_NO_FATAL_FAILURE(Reopen(Folder()));
