@@ -378,17 +378,20 @@ void TLinkMapping_Form::OK_BitBtnClick()
     }
     const TRmts240cRecord route = TMaps240c::RouteOfMapping(*Mapping);
     const QStringList path = RepeaterPath({route.SANDF1, route.SANDF2, route.SANDF3, route.SANDF4});
-    // OK when the source unit took its mapping. What the source unit
-    // refuses is shown as the program shows a command's error, after the
-    // dialog has taken its OK result; a unit whose list takes no such
-    // mapping leaves the gateway's mapping unlinked (Cancel).
+    // OK when the source unit took its mapping: a mapping of its list, or
+    // (a 720R-MT keeps its mappings in its block-mapping image) one it now
+    // sends over the gateway mapping's route. What the source unit refuses
+    // is shown as the program shows a command's error, after the dialog has
+    // taken its OK result; a unit that takes no such mapping leaves the
+    // gateway's mapping unlinked (Cancel).
     bool added = false;
     try {
         if (auto* n8 = dynamic_cast<TUnitN8*>(FSource))
             added = n8->ValidateMappingSource(sourceIO, FGateway->GetUnitID(), Mapping->GetRemoteIO(), path) != nullptr;
         else
             added = FSource->ValidateMappingSource(sourceIO, path, true, Mapping->GetRemoteIO(), FGateway->GetUnitID(),
-                                                   false) != nullptr;
+                                                   false) != nullptr ||
+                    Mapping->IsSentBy(*FSource);
     } catch (const Exception& error) {
         done(mrOk);
         ShowError(error.Message());

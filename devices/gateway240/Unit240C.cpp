@@ -192,17 +192,17 @@ int TUnit240C::SelectRegister(QObject* /*owner*/, int kind, int& number)
     return 1;
 }
 
-bool TUnit240C::IsValidMappingDestination(const QString& destination, const QString& ioText,
-                                          const QStringList& path) const
+bool TUnit240C::HasMappingOnPath(const QString& destinationRef, const QString& destinationIO, bool oneBased,
+                                 const QStringList& repeaterPath) const
 {
-    if (path.size() >= 5)
+    if (repeaterPath.size() >= 5)
         return false;
     const TMaps240c* maps = GetMaps240c();
     if (!maps)
         return false;
     QString r1, r2, r3, r4;
-    SplitRepeaterPath(path, r1, r2, r3, r4);
-    return maps->FindByRoute(destination, ioText, r1, r2, r3, r4) != nullptr;
+    SplitRepeaterPath(repeaterPath, r1, r2, r3, r4);
+    return maps->FindByRoute(destinationRef, ToUnitIONumbering(destinationIO, oneBased), r1, r2, r3, r4) != nullptr;
 }
 
 QStringList TUnit240C::RemotePathOfAddress(const QString& reference) const

@@ -100,8 +100,10 @@ public:
     // 2 invalid.
     int SelectDestinationIO(QObject* owner, int kind, int& number) override;
     // False for a path of 5 or more; else whether the list holds a mapping
-    // to that destination and I/O over the path.
-    bool IsValidMappingDestination(const QString& destination, const QString& ioText, const QStringList& path) const;
+    // to that destination and I/O (taken into the gateway's numbering) over
+    // the path (first hop first).
+    bool HasMappingOnPath(const QString& destinationRef, const QString& destinationIO, bool oneBased,
+                          const QStringList& repeaterPath) const override;
     // The repeater path of the remote with that address (empty without).
     QStringList RemotePathOfAddress(const QString& reference) const;
 

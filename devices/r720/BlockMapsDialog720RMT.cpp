@@ -174,8 +174,7 @@ bool TBlockMaps720RMT::ValidateMappingForm(T720RMTMappingForm& form)
         form.FinalIOText = AddressToHashRef(start);
     } else if (destination && !form.DestinationIOName.isEmpty()) {
         form.FinalIOText = form.DestinationIOName;
-        if (auto* output = dynamic_cast<TUnit720RMR*>(destination);
-            output && !output->CheckMappingDestinations(form.FinalIOText, int(form.Inputs.size())))
+        if (!destination->CheckMappingDestinations(form.FinalIOText, int(form.Inputs.size())))
             return false;
     } else {
         if (!TryTextToInt(form.DestinationIOText.trimmed(), start) || start < 0) {

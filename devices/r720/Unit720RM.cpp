@@ -6,6 +6,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/Utilities.h"
+#include "legacy/mappings/Maps.h"
 #include "project/units/UnitInterfaces.h"
 
 using namespace R720;
@@ -16,6 +17,11 @@ TUnit720RM::TUnit720RM()
 }
 
 TUnit720RM::~TUnit720RM() = default;
+
+std::unique_ptr<IUnitMapList> TUnit720RM::CreateMaps()
+{
+    return std::make_unique<TMapsNone>(*this);
+}
 
 TSeam<T720RMForms>& R720FormsSeam()
 {

@@ -68,6 +68,11 @@ public:
     bool HasRadioAddress() const override { return true; }
     bool HasVirtualAddress() const override { return false; }
     bool NeedsSeveralAddresses() const override { return false; }
+    // An empty legacy mapping list: the family's mappings are not kept in
+    // the Mapping table (a 720R-MT keeps its own in its block-mapping
+    // image), but what a unit's list is asked (routes, reports) is asked
+    // of these units too.
+    std::unique_ptr<IUnitMapList> CreateMaps() override;
     bool SetConfigurationValid(bool valid, bool reset) override;
     bool ReadAddresses(int& systemAddress, int& unitAddress) override;
     bool WriteAddresses(int systemAddress, int unitAddress, int secondaryAddress) override;

@@ -69,8 +69,7 @@ public:
     // Nothing is mapped from this unit.
     bool HasMappingOnRoute(const QString&, const QString&, bool, const QStringList&) const override { return false; }
     // The output of that I/O name takes `count` registers from its own.
-    using TUnit::CheckMappingDestinations;
-    bool CheckMappingDestinations(const QString& ioName, int count);
+    bool CheckMappingDestinations(const QString& ioName, int count) override;
 
     // ---- Program and load ------------------------------------------------------------------------------
     bool ProgramUnit() override;

@@ -267,9 +267,9 @@ TMapping* TUnit720RMT::ValidateMappingSource(const QString& sourceIOName, const 
             break;
         path.append(repeater);
     }
-    // The destination I/O stays as the destination names it: the compile
-    // has the destination unit resolve it (an N8 unit's legacy register, a
-    // gateway's channel).
+    // The destination I/O stays as the destination names it, as the
+    // block-mapping dialog keeps it: the compile has the destination unit
+    // resolve it (an N8 unit's legacy register, a gateway's channel).
     FBlockMaps->AddSingleMapping(source, path, destinationRef, destinationRef, destinationIO);
     FBlockMaps->SetModified(true);
     FBlockMaps->SaveToFile();
@@ -292,7 +292,8 @@ bool TUnit720RMT::HasMappingOnPath(const QString& destinationRef, const QString&
 bool TUnit720RMT::HasMappingOnRoute(const QString& destinationRef, const QString& destinationIO, bool oneBased,
                                     const QStringList& repeaters) const
 {
-    return HasMappingOnPath(destinationRef, destinationIO, oneBased, repeaters);
+    return FBlockMaps &&
+           FBlockMaps->FindByRoute(destinationRef, ToUnitIONumbering(destinationIO, oneBased), repeaters) >= 0;
 }
 
 bool TUnit720RMT::FindMappingByName(const QString& name) const

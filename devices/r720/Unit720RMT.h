@@ -107,14 +107,18 @@ public:
     // the destination names it; the image is saved with it. Raises "Unable
     // create mapping! Input not found." for a source the unit does not
     // have. The entry is no mapping of a legacy list: the answer is always
-    // nil, and HasMappingOnPath finds the entry.
+    // nil, and HasMappingOnPath and HasMappingOnRoute find the entry.
     TMapping* ValidateMappingSource(const QString& sourceIOName, const QStringList& repeaters, bool oneBased,
                                     const QString& destinationIO, const QString& destinationRef, bool invert) override;
     // A single-register entry of the image to the destination I/O over the
-    // repeaters (up to the first that is none), the path given as a list
-    // or one by one.
+    // repeaters (up to the first that is none).
     bool HasMappingOnPath(const QString& destinationRef, const QString& destinationIO, bool oneBased,
                           const QStringList& repeaterPath) const override;
+    // A single-register entry over at most four repeaters that serves the
+    // route: the destination (the address the destination gave the entry,
+    // when it gave one) names the same address, the destination I/O is the
+    // same (taken into the unit's numbering as for HasMappingOnPath), and
+    // the repeaters name the same addresses, the missing ones none.
     bool HasMappingOnRoute(const QString& destinationRef, const QString& destinationIO, bool oneBased,
                            const QStringList& repeaters) const override;
     bool HasMappings() const;

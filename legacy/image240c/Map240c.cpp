@@ -29,16 +29,19 @@ QString DisplayText(const QString& reference)
     return units && units->RefToDisplayText(text) ? text : NoneName;
 }
 
-// The unit holds a mapping to the destination with that I/O over the
-// repeaters (remote side first).
+// The unit sends to the gateway's channel at the destination address over
+// the repeaters (remote side first): the unit's own answer, whatever its
+// mappings are kept in (a legacy list, a gateway image, a 720R-MT's
+// block-mapping image). The channel is asked as the unit keeps it: a
+// sender names the channel as the gateway does.
 bool HasMappingOnRoute(const TUnit* unit, const QString& destination, const QString& io, const TRmts240cRecord& route)
 {
-    if (const TMaps* maps = MapsOf(unit))
-        return maps->FindByRoute(destination, io, route.SANDF1, route.SANDF2, route.SANDF3, route.SANDF4) != nullptr;
-    if (const TMaps240c* maps = TMaps240c::Of(unit))
-        return maps->FindByRoute(destination, io, route.SANDF1, route.SANDF2, route.SANDF3, route.SANDF4) != nullptr;
-    // A unit that keeps its mappings elsewhere cannot be asked: linked.
-    return true;
+    // A unit without any legacy mapping list (an N8 unit keeps its own)
+    // cannot be asked: linked.
+    if (!unit->GetMaps())
+        return true;
+    return unit->HasMappingOnRoute(destination, io, unit->IONumbersFromOne(),
+                                   {route.SANDF1, route.SANDF2, route.SANDF3, route.SANDF4});
 }
 
 } // namespace
@@ -521,6 +524,14 @@ bool TMap240c::FindOffsetSourceUnit(TUnit*& unit, QString& offsetText)
     const bool found = ResolveSource(firstChannel, channel, unit);
     offsetText = QString::number(firstChannel);
     return found;
+}
+
+bool TMap240c::IsSentBy(const TUnit& unit) const
+{
+    if (!FRemote || FRemote->IsPlaceholder())
+        return false;
+    const TRmts240cRecord route = RouteOfMapping(FRepeaters[0], FRepeaters[1], FRepeaters[2], FRepeaters[3]);
+    return HasMappingOnRoute(&unit, FRemote->Row().T240CADDR, FRow.REMOTEIO, route);
 }
 
 bool TMap240c::IsUnlinked()

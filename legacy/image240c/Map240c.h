@@ -97,6 +97,9 @@ public:
     // 360-K units, the one at the address with a path to the gateway. False
     // when there is none, with the offset as text ("-1" when none applies).
     bool FindOffsetSourceUnit(TUnit*& unit, QString& offsetText);
+    // The unit sends this input mapping's channel to the gateway over the
+    // route (the check IsUnlinked makes of the unit it finds).
+    bool IsSentBy(const TUnit& unit) const;
     bool IsUnlinked();
 
     // ---- The gateway's records -------------------------------------------------------------------

@@ -203,6 +203,10 @@ public:
     bool ReferencesAddress(int address) const override;
     bool RemoteTakesChannels(const QString& remoteReference, int channelCount) override;
     bool HasMappingWithPath(const QString& destination, const QStringList& path) const override;
+    // A gateway mapping to the destination and I/O over the first four
+    // repeaters ("-1" where missing), as FindByRoute finds it.
+    bool HasMappingOnRoute(const QString& destinationRef, const QString& destinationIOName,
+                           const QStringList& repeaters) const override;
     void LoadRemoteRow(const TRmts240cRecord& record) override;
     bool TakeImageMappingRow(const TMaps240cRecord& record) override;
     // The gateway is written by ProgramModule and read by LoadModule.

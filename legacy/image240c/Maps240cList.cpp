@@ -400,6 +400,13 @@ bool TMaps240c::HasMappingWithPath(const QString& destination, const QStringList
     return FindByDestinationAndPath(destination, path) != nullptr;
 }
 
+bool TMaps240c::HasMappingOnRoute(const QString& destinationRef, const QString& destinationIOName,
+                                  const QStringList& repeaters) const
+{
+    const auto hop = [&repeaters](int i) { return i < repeaters.size() ? repeaters.at(i) : NoneRef; };
+    return FindByRoute(destinationRef, destinationIOName, hop(0), hop(1), hop(2), hop(3)) != nullptr;
+}
+
 void TMaps240c::MarkOutputsInUse()
 {
     for (TRmt240c* remote : RealRemotes())

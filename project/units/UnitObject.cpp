@@ -998,7 +998,7 @@ bool TUnit::ConfirmCopy()
     return true;
 }
 
-bool TUnit::CheckMappingDestinations()
+bool TUnit::CheckMappingDestinations(const QString& /*ioName*/, int /*count*/)
 {
     return true;
 }

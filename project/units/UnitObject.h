@@ -360,7 +360,9 @@ public:
     virtual bool CanLoadIntoNode(int connectedAddress);
     virtual bool AfterLoadFromUnit(bool loaded);
     virtual bool ConfirmCopy();
-    virtual bool CheckMappingDestinations();
+    // The destination I/O of a mapping of `count` registers to this unit is
+    // one the unit takes (false after the unit's own message); true here.
+    virtual bool CheckMappingDestinations(const QString& ioName, int count);
     virtual int ToLocalRegister(int reg) const;
     virtual QString ToLocalRegisterText(const QString& reg) const;
     virtual int FromLocalRegister(int reg) const;

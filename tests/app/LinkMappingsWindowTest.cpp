@@ -16,6 +16,7 @@
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/MappingsPage.h"
 #include "app/pages/PageHost.h"
+#include "devices/r720/Unit720RMT.h"
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/image240c/Rmt240c.h"
@@ -334,6 +335,86 @@ TEST_F(LinkMappingsWindow, AGatewayAddedAtTheUnknownAddressSendsAnImageLocation)
     page = ShowLinkPage();
     ASSERT_NE(page, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL2M"}));
+}
+
+// An input mapping of the gateway from the 720R-MT "Reservoir" at 12, as a
+// read-back of the module leaves it: listed while the unit does not send
+// it; linked from the window, the unit's block-mapping image holds an entry
+// to the gateway's channel, the dialog reports it linked and the page drops
+// it, also after the project is opened again.
+TEST_F(LinkMappingsWindow, AMappingFromThe720RMTIsListedUntilTheUnitSendsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking"), Folder()));
+    {
+        TUnit* gateway = Named("Control Room");
+        TMaps240c* maps = Gateway();
+        ASSERT_NE(maps, nullptr);
+        TRmts240cRecord route;
+        route.ID = QStringLiteral("RL4");
+        route.LOCALADDR = gateway->GetUnitID();
+        route.T240CADDR = QStringLiteral("#3");
+        route.REMOTEADDR = QStringLiteral("#12");
+        route.SANDF1 = route.SANDF2 = route.SANDF3 = route.SANDF4 = QStringLiteral("-1");
+        maps->LoadRemoteRow(route);
+        TRmt240c* remote = maps->FindRemoteByID(route.ID);
+        ASSERT_NE(remote, nullptr);
+        remote->WriteRow();
+        TMaps240cRecord row;
+        row.ID = QStringLiteral("RL4M");
+        row.NAME = QStringLiteral("Unknown");
+        row.TYPE = QStringLiteral("IP");
+        row.REMOTE = route.ID;
+        row.REMOTEIO = QStringLiteral("#1");
+        row.IMAGELCN = QStringLiteral("23");
+        row.TIMER = QStringLiteral("-1");
+        ASSERT_TRUE(maps->TakeImageMappingRow(row));
+        ASSERT_NE(maps->FindMappingByID(row.ID), nullptr);
+        maps->FindMappingByID(row.ID)->Save();
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen(Folder()));
+    auto* reservoir = dynamic_cast<TUnit720RMT*>(Named("Reservoir"));
+    ASSERT_NE(reservoir, nullptr);
+    ASSERT_EQ(reservoir->GetBlockMaps()->GetCount(), 0);
+    TestPrompt().Clear();
+    TLinkMappingsPage* page = ShowLinkPage();
+    ASSERT_NE(page, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL2M", "RL3M", "RL4M"}));
+
+    const int row = RowOf(*page, QStringLiteral("RL4M"));
+    ASSERT_GE(row, 0);
+    SelectRows(*page->Mapping240C_ListView, {row});
+    QString input;
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TLinkMapping_Form>([&](TLinkMapping_Form& form) {
+            EXPECT_EQ(form.GetSourceUnit(), reservoir);
+            TRowListModel& inputs = *form.SourceInput_ListView->Model();
+            ASSERT_GT(inputs.Count(), 0);
+            inputs.SelectAndShow(0);
+            form.SourceInput_ListViewClick(0);
+            input = form.SourceInput_Edit->text();
+            form.OK_BitBtn->click();
+        });
+        page->Link240CMap_BitBtn->click();
+    }
+    EXPECT_FALSE(input.isEmpty());
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    // OK refilled the list without the linked mapping.
+    EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL2M", "RL3M"}));
+    TBlockMaps720RMT& image = *reservoir->GetBlockMaps();
+    ASSERT_EQ(image.GetCount(), 1);
+    EXPECT_EQ(image.Entry(0)->GetDestinationIO(), QStringLiteral("#1"));
+    EXPECT_FALSE(image.Entry(0)->IsBlockMapping());
+
+    ASSERT_NO_FATAL_FAILURE(Reopen(Folder()));
+    reservoir = dynamic_cast<TUnit720RMT*>(Named("Reservoir"));
+    ASSERT_NE(reservoir, nullptr);
+    EXPECT_EQ(reservoir->GetBlockMaps()->GetCount(), 1);
+    TestPrompt().Clear();
+    page = ShowLinkPage();
+    ASSERT_NE(page, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL2M", "RL3M"}));
 }
 
 TEST_F(LinkMappingsWindow, RefusalsOpenNoLinker)
