@@ -90,6 +90,7 @@ TEST(ServiceScope, UndoesItsInstallsInReverseOrderAndOwnsItsObjects)
     QStringList events;
     struct TService
     {
+        explicit TService(QStringList& events) : Events(events) {}
         QStringList& Events;
         ~TService() { Events.append(QStringLiteral("freed")); }
     };
