@@ -119,7 +119,9 @@ TEST_F(SerialGatewayImages, ComliRemotesSurviveSaveCloseAndReopenUnderTheirKey)
     ASSERT_NE(dynamic_cast<TComliConfig*>(comli), nullptr);
     ListOf(*comli);
     const std::pair<const char*, int> remotes[] = {{"120", 3}, {"4000", 4999}};
-    for (const auto& [reg, address] : remotes) {
+    for (const auto& remote : remotes) {
+        const char* reg = remote.first;
+        const int address = remote.second;
         Dialogs.FillSensitivity = [&](TSensitivityDialog& dialog) {
             EXPECT_EQ(dialog.Caption, "Comli Configuration");
             EXPECT_EQ(dialog.CountLabel, "Comli Address");
