@@ -146,13 +146,12 @@ void TProfibusDatabase::CalcTargetRotationTime(int constant)
     }
 }
 
-void TProfibusDatabase::CalcWatchdog()
+TProfibusDatabase::TWatchdog TProfibusDatabase::ComputeWatchdog(int baudCode, quint32 ttr, quint8 retryLimit)
 {
-    const int code = GetBaudRate();
-    const auto bitRate = static_cast<double>(BaudRateValue(code));
-    const double rotationMs = GetTtr() / bitRate * 1000;
-    double watchdogMs = (GetMasterByte(ProfibusMaster::MaxRetryLimit) + 1) * rotationMs;
-    if (code == 8 || code == 9)
+    const auto bitRate = static_cast<double>(BaudRateValue(baudCode));
+    const double rotationMs = ttr / bitRate * 1000;
+    double watchdogMs = (retryLimit + 1) * rotationMs;
+    if (baudCode == 8 || baudCode == 9)
         watchdogMs += 10;
     const qint64 units = RoundHalfEven(watchdogMs) / 10 + 1;
     qint64 first = units;
@@ -178,9 +177,21 @@ void TProfibusDatabase::CalcWatchdog()
         first = units / best;
         second = best;
     }
-    FTargetRotationMs = rotationMs;
-    FWDFact1 = static_cast<quint8>(first);
-    FWDFact2 = static_cast<quint8>(second);
-    FWatchdogMs = double(units) * 10;
-    FWatchdog = RoundHalfEven(bitRate * double(units) * 10 / 1000);
+    TWatchdog result;
+    result.RotationMs = rotationMs;
+    result.Fact1 = static_cast<quint8>(first);
+    result.Fact2 = static_cast<quint8>(second);
+    result.WatchdogMs = double(units) * 10;
+    result.BitTimes = RoundHalfEven(bitRate * double(units) * 10 / 1000);
+    return result;
+}
+
+void TProfibusDatabase::CalcWatchdog()
+{
+    const TWatchdog watchdog = ComputeWatchdog(GetBaudRate(), GetTtr(), GetMasterByte(ProfibusMaster::MaxRetryLimit));
+    FTargetRotationMs = watchdog.RotationMs;
+    FWDFact1 = watchdog.Fact1;
+    FWDFact2 = watchdog.Fact2;
+    FWatchdogMs = watchdog.WatchdogMs;
+    FWatchdog = watchdog.BitTimes;
 }

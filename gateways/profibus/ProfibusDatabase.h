@@ -224,6 +224,20 @@ public:
     // rotation time.
     void CalcBusParameters();
     void CalcTargetRotationTime(int constant);
+    // The watchdog a master record gives: from its Baud_Rate code, its
+    // target rotation time in bit times and its retry limit.
+    struct TWatchdog
+    {
+        double RotationMs = 0;
+        double WatchdogMs = 0;
+        qint64 BitTimes = 0;
+        quint8 Fact1 = 1;
+        quint8 Fact2 = 1;
+    };
+    // EUserConfigError "Invalid Baud Rate." for a code without a rate,
+    // "Unable to calculate Watchdog Timeout - parameter cannot be set." for
+    // a count of 10 ms units no two byte factors reach.
+    static TWatchdog ComputeWatchdog(int baudCode, quint32 ttr, quint8 retryLimit);
     // The working values from the stored Ttr.
     void CalcWatchdog();
     double GetTargetRotationMs() const { return FTargetRotationMs; }

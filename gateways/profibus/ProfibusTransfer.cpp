@@ -187,11 +187,17 @@ void TProfibusDatabase::ReadFromModule()
     TWordArrayDynamic words = SRecordsToWords(texts);
     words[ProfibusMaster::SlaveCount / 2] = count;
     CheckRecords(words, count);
-    // A master record the watchdog cannot be computed for is refused here,
-    // before anything changes.
-    (void)BaudRateValue(words[ProfibusMaster::BaudRate / 2] & 0xFF);
     if (words.size() != MasterWords + qint64(count) * SlaveWords || count > MaxSlaves)
         RaiseIncorrectEntry();
+    // A master record the watchdog cannot be computed for (a baud rate code
+    // without a rate, a rotation time too long for the two factors) is
+    // refused here, before anything changes.
+    const auto byteAt = [&words](int n) {
+        const quint16 word = words[n / 2];
+        return static_cast<quint8>(n % 2 == 0 ? word >> 8 : word & 0xFF);
+    };
+    const quint32 ttr = (quint32(words[ProfibusMaster::Ttr / 2]) << 16) | words[ProfibusMaster::Ttr / 2 + 1];
+    (void)ComputeWatchdog(byteAt(ProfibusMaster::BaudRate), ttr, byteAt(ProfibusMaster::MaxRetryLimit));
     // The slaves come back without module names: the old lists go, and the
     // slots are identified from the configuration bytes.
     for (int n = 0; n < SlaveCount(); ++n)

@@ -430,28 +430,46 @@ TEST_F(ProfibusTransfer, TheImageReturnsWhenItsDatabaseCannotBeRead)
 
 namespace {
 
-TEST_F(ProfibusTransfer, AMasterRecordWithoutAValidBaudRateChangesNothing)
+// A master record the watchdog cannot be worked out for is refused before
+// anything changes: a baud rate code without a rate, or a target rotation
+// time longer than the two watchdog factors reach.
+TEST_F(ProfibusTransfer, AMasterRecordWithoutAWatchdogChangesNothing)
 {
     {
         auto database = Open();
         AddTwoSlaves(*database);
         database->WriteToModule();
     }
-    AnswerReadsWithUploads();
-    std::vector<std::uint8_t> master(98, 0);
-    master[1] = 2;
-    master[5] = 5; // no baud rate has code 5
-    Module.AddCommand("pM", Module.S1Record(0, master) + "\r\nS9\r\n");
-    auto database = Open();
-    const QByteArray before = SlaveBytes(*database->GetSlave(1));
-    try {
-        database->ReadFromModule();
-        FAIL() << "no exception";
-    } catch (const EUserConfigError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Invalid Baud Rate."));
+    const struct
+    {
+        std::uint8_t BaudRate;
+        std::uint8_t TtrHigh;
+        const char* Message;
+    } cases[] = {{5, 0x00, "Invalid Baud Rate."}, // no baud rate has code 5
+                 {6, 0xFF, "Unable to calculate Watchdog Timeout - parameter cannot be set."}};
+    for (const auto& c : cases) {
+        AnswerReadsWithUploads();
+        std::vector<std::uint8_t> master(98, 0);
+        master[1] = 2;
+        master[5] = c.BaudRate;
+        for (int n = 14; n < 18; ++n) // Ttr, high word first
+            master[n] = c.TtrHigh;
+        Module.AddCommand("pM", Module.S1Record(0, master) + "\r\nS9\r\n");
+        auto database = Open();
+        const QByteArray before = SlaveBytes(*database->GetSlave(1));
+        const int baudRate = database->GetBaudRate();
+        const quint32 ttr = database->GetTtr();
+        try {
+            database->ReadFromModule();
+            ADD_FAILURE() << "no exception for " << c.Message;
+        } catch (const EUserConfigError& e) {
+            EXPECT_EQ(e.Message(), QString::fromLatin1(c.Message));
+        }
+        ASSERT_EQ(database->SlaveCount(), 2) << c.Message;
+        EXPECT_EQ(SlaveBytes(*database->GetSlave(1)), before) << c.Message;
+        EXPECT_EQ(database->GetBaudRate(), baudRate) << c.Message;
+        EXPECT_EQ(database->GetTtr(), ttr) << c.Message;
     }
-    ASSERT_EQ(database->SlaveCount(), 2);
-    EXPECT_EQ(SlaveBytes(*database->GetSlave(1)), before);
 }
 
 } // namespace
