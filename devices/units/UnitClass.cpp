@@ -728,25 +728,9 @@ bool TUnitClass::EditUnitDetail(TUnitDetail* detail)
     return detail->Edit();
 }
 
-namespace {
-
-// The details' lines as detail rows of the configuration report.
-class TConfiguredDetailRows : public IUnitDetailReport
-{
-public:
-    explicit TConfiguredDetailRows(IUnitReport& report) : FReport(report) {}
-    void AddLine(const QString& name, const QString& value) override { FReport.AddDetailRow(name, value); }
-
-private:
-    IUnitReport& FReport;
-};
-
-} // namespace
-
 void TUnitClass::AddUnitDetailsToReport(IUnitReport& report)
 {
-    TConfiguredDetailRows rows(report);
-    FUnitDetails.AddToReport(rows);
+    FUnitDetails.AddToUnitReport(report);
 }
 
 void TUnitClass::FillIOListView(IUnitIOListView& view)
