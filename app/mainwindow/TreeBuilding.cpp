@@ -383,8 +383,6 @@ int TTreeController::Main_TreeViewCompare(const TTreeNode* first, const TTreeNod
 void TTreeController::SortTree()
 {
     TProjectTreeModel* tree = TreeModel();
-    TTreeNode* selected = Selected();
-    TUnit* selectedUnit = UnitOfNode(selected);
     bool moved = false;
     // The unit nodes directly under the top nodes' children ("Units" and
     // "Unassociated Serial Units"): each unit adds its node again in order.
@@ -393,6 +391,18 @@ void TTreeController::SortTree()
         TTreeNode* project = tree->GetTopNode(top);
         for (int index = 0; index < project->GetCount(); ++index)
             parents.append(project->GetChild(index));
+    }
+    // A selection on or below a unit node that is made again: the unit and
+    // the places of the nodes from the unit's node down to the selection, to
+    // select the same node once the unit's node is back.
+    TUnit* selectedUnit = nullptr;
+    QList<int> selectedPath;
+    for (TTreeNode* node = Selected(); node && node->GetParent(); node = node->GetParent()) {
+        if (parents.contains(node->GetParent())) {
+            selectedUnit = UnitOfNode(node);
+            break;
+        }
+        selectedPath.prepend(node->Index());
     }
     for (TTreeNode* parent : parents) {
         QList<TTreeNode*> children;
@@ -417,6 +427,16 @@ void TTreeController::SortTree()
         TreeView()->setExpanded(tree->IndexOf(parent), expanded);
         moved = true;
     }
-    if (moved && selectedUnit)
-        SelectNode(FindNodeOfUnit(selectedUnit));
+    if (!moved || !selectedUnit)
+        return;
+    TTreeNode* again = FindNodeOfUnit(selectedUnit);
+    for (const int index : selectedPath) {
+        if (!again || index >= again->GetCount())
+            break;
+        again = again->GetChild(index);
+    }
+    // The page shown is the selected node's, also when the node could not
+    // be selected again.
+    if (!SelectNode(again))
+        Main_TreeViewChange(Selected());
 }

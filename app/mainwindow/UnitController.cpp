@@ -298,7 +298,9 @@ void TUnitController::KeepNewUnitApart(TUnit* unit, int madeAt)
     const int read = unit->GetLowestAddress();
     int start = read;
     units->FindFreeAddressBlock(start, count, unit);
-    if (start != read) {
+    // A gateway has checked the address its module answers at before it
+    // took it, and its routes were read naming that address: it stays.
+    if (start != read && !IsGatewayUnit(unit)) {
         // The connected unit's address is another unit's: the new unit goes
         // back to the address it was made at, or to the first free one.
         const bool madeAtFits = BlockFitsUnit(*unit, madeAt, count);

@@ -97,10 +97,15 @@ void TGSDLibrary::RemoveFile(const TGSDFile* file)
 TGSDLibrary& TGSDLibraryHost::Library()
 {
     if (!FLibrary)
-        FLibrary = std::make_unique<TGSDLibrary>(FInstallFolder.isEmpty() || QDir(FInstallFolder) == QDir(FFolder)
-                                                     ? QStringList{FFolder}
-                                                     : QStringList{FFolder, FInstallFolder});
+        FLibrary = std::make_unique<TGSDLibrary>(GetFolders());
     return *FLibrary;
+}
+
+QStringList TGSDLibraryHost::GetFolders() const
+{
+    if (FInstallFolder.isEmpty() || QDir(FInstallFolder) == QDir(FFolder))
+        return {FFolder};
+    return {FFolder, FInstallFolder};
 }
 
 QString ProgramGSDFolder()

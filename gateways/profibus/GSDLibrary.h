@@ -17,6 +17,7 @@
 #include "gateways/profibus/GSDFile.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -62,6 +63,9 @@ public:
     const QString& GetFolder() const { return FFolder; }
     // Where the network editor installs files.
     const QString& GetInstallFolder() const { return FInstallFolder.isEmpty() ? FFolder : FInstallFolder; }
+    // The folders the library reads: the program's, then the install folder
+    // when it is another one.
+    QStringList GetFolders() const;
 
 private:
     QString FFolder;

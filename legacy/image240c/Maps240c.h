@@ -287,6 +287,9 @@ public:
     // through the project's COM port.
     bool ProgramGatewayModule() override;
     bool LoadGatewayModule(bool newUnit) override;
+    // The header of lines read from the module: the gateway's check of the
+    // connected unit's address, then the system address and the unit
+    // address. False when the read is not to be taken.
     bool ApplyModuleHeader(const QStringList& lines, bool asNewUnit);
     bool ApplyReadConfiguration(const QStringList& lines, bool asNewUnit);
 
@@ -333,6 +336,11 @@ private:
     // channel until it is linked again or changed.
     QList<int> ChannelsNamedByOthers(const TRmts240cRecord& route, const TMapping* remoteMapping) const;
     void BuildLines(QStringList& lines, const QList<TRmt240c*>& sorted, int systemAddress);
+    // Whether the gateway may take the address the module's header names
+    // (another unit's address is refused with its message).
+    bool AcceptsConnectedAddress(const QString& header, bool asNewUnit);
+    // The header's system address and unit address taken.
+    bool ApplyHeaderAddresses(const QString& header, bool asNewUnit);
     // The staging of a read-back: the decoded remotes with their mappings.
     struct TStaging
     {

@@ -220,11 +220,32 @@ bool TMaps240c::LoadModule(int port, bool asNewUnit)
     return applied;
 }
 
-bool TMaps240c::ApplyModuleHeader(const QStringList& lines, bool asNewUnit)
+namespace {
+
+const QString& HeaderOf(const QStringList& lines)
 {
     if (lines.isEmpty())
         throw ESRecError(QStringLiteral("Fatal Error: No Configuration Data Available"));
-    const QString& header = lines.first();
+    return lines.first();
+}
+
+} // namespace
+
+bool TMaps240c::AcceptsConnectedAddress(const QString& header, bool asNewUnit)
+{
+    TUnit& gateway = GetUnit();
+    return gateway.CheckConnectedAddresses(QString::number(SRecordUnitAddress(header)), gateway.GetSecondaryAddress(),
+                                           false, asNewUnit);
+}
+
+bool TMaps240c::ApplyModuleHeader(const QStringList& lines, bool asNewUnit)
+{
+    const QString& header = HeaderOf(lines);
+    return AcceptsConnectedAddress(header, asNewUnit) && ApplyHeaderAddresses(header, asNewUnit);
+}
+
+bool TMaps240c::ApplyHeaderAddresses(const QString& header, bool asNewUnit)
+{
     const int systemAddress = HexFieldValue(header, 9, 4);
     const int unitAddress = SRecordUnitAddress(header);
     TUnit& gateway = GetUnit();
@@ -274,7 +295,11 @@ bool TMaps240c::ApplyModuleHeader(const QStringList& lines, bool asNewUnit)
 
 bool TMaps240c::ApplyReadConfiguration(const QStringList& lines, bool asNewUnit)
 {
-    // Everything is decoded before the gateway changes.
+    // A module at an address another unit holds is refused before anything
+    // is decoded; everything is decoded before the gateway changes.
+    const QString header = HeaderOf(lines);
+    if (!AcceptsConnectedAddress(header, asNewUnit))
+        return false;
     FStaging = std::make_unique<TStaging>();
     try {
         ApplyMappingRecords(lines, *this);
@@ -289,7 +314,7 @@ bool TMaps240c::ApplyReadConfiguration(const QStringList& lines, bool asNewUnit)
     const std::unique_ptr<TStaging> staging = std::move(FStaging);
     if (!staging || !staging->Complete)
         return false;
-    if (!ApplyModuleHeader(lines, asNewUnit))
+    if (!ApplyHeaderAddresses(header, asNewUnit))
         return false;
 
     try {

@@ -9,12 +9,15 @@
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/AddressMapPage.h"
 #include "app/pages/PageHost.h"
+#include "app/pages/UnitPage.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTreeView>
 
 namespace tarvix::test {
 namespace {
@@ -79,6 +82,65 @@ TEST_F(NewUnitTree, ANewUnitTakesItsPlaceInTheSortedTreeAndTheShownAddressMap)
     ASSERT_EQ(units.GetCount(), 7) << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_EQ(UnitNodes().mid(0, 3), (QStringList{QStringLiteral("Control Room"), units.UnitItem(6)->GetUnitName(),
                                                   QStringLiteral("Pump House")}));
+    Window->Projects->CloseProject();
+}
+
+// A new unit sorted in ahead of the others makes every unit node again: the
+// node selected before (a unit's node, or a node below one) is selected
+// again, and the tree's current node and the page shown stay one.
+TEST_F(NewUnitTree, TheSelectedNodeAndItsPageStayOneWhenANewUnitIsSortedIn)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    TUnits& units = *Window->Session->Units();
+    QTreeView* view = Window->Tree->TreeView();
+    struct TCase
+    {
+        const char* What;
+        QString Unit;
+        int Child; // -1: the unit's node
+        int Address;
+    } cases[] = {
+        {"a unit's node", QStringLiteral("Pump House"), -1, 40},
+        {"a node below a unit", QStringLiteral("Well Pump"), 0, 30},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTreeNode* node = Window->Tree->FindNodeOfUnit(dynamic_cast<TUnit*>(units.FindByName(c.Unit)));
+        ASSERT_NE(node, nullptr);
+        if (c.Child >= 0) {
+            ASSERT_GT(node->GetCount(), c.Child);
+            node = node->GetChild(c.Child);
+        }
+        const QString caption = node->GetText();
+        ASSERT_TRUE(Window->Tree->SelectNode(node));
+        ASSERT_NE(Window->Pages->CurrentPage(), nullptr);
+        ASSERT_EQ(Window->Pages->CurrentPage()->Node(), node);
+        const int kind = Window->Pages->CurrentKind();
+
+        const int before = units.GetCount();
+        NewUnit(QStringLiteral("240-1"), c.Address);
+        ASSERT_EQ(units.GetCount(), before + 1) << TestPrompt().Texts().join(u'\n').toStdString();
+        // Sorted by name the new "240-1#.." comes first: every unit node is
+        // made again.
+        EXPECT_EQ(UnitNodes().first(), units.UnitItem(before)->GetUnitName());
+
+        TTreeNode* selected = Window->Tree->Selected();
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected->GetText(), caption);
+        const TTreeNode* unitNode = c.Child >= 0 ? selected->GetParent() : selected;
+        ASSERT_NE(unitNode, nullptr);
+        EXPECT_EQ(unitNode->GetText(), c.Unit);
+        EXPECT_EQ(view->currentIndex(), Window->Tree->TreeModel()->IndexOf(selected));
+        EXPECT_EQ(view->currentIndex().data().toString(), caption);
+        ASSERT_NE(Window->Pages->CurrentPage(), nullptr);
+        EXPECT_EQ(Window->Pages->CurrentPage()->Node(), selected);
+        EXPECT_EQ(Window->Pages->CurrentKind(), kind);
+        if (auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage())) {
+            EXPECT_EQ(page->UnitName_Edit->text(), c.Unit);
+        }
+    }
     Window->Projects->CloseProject();
 }
 

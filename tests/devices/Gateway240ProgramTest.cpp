@@ -327,6 +327,9 @@ TEST_F(Gateway240Program, AHeaderTheGatewayCannotTakeChangesNothing)
         {"address 96 as a new unit", 96, true, true,
          "Module configuration is invalid. Unit Address must be between 1 and 95."},
         {"another address", 41, false, false, "The Connected unit has a Unit Address of 41"},
+        // The remote at 5 holds it.
+        {"another unit's address", 5, false, false, "Cannot load the unit into this address."},
+        {"another unit's address as a new unit", 5, true, false, "Cannot load the unit into this address."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);

@@ -64,11 +64,26 @@ QPixmap FallbackPicture(bool master)
     return picture;
 }
 
-bool CopyInto(const QString& path, const QString& folder)
+// Whether one of the folders holds a file of the name. Names compare without
+// regard to case: "A.GSD" beside "a.gsd" would list the device twice too.
+bool FolderHoldsName(const QStringList& folders, const QString& name)
+{
+    for (const QString& folder : folders) {
+        const QStringList held = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        if (held.contains(name, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// Copies the file into `folder` under its own name; refused when `folder` or
+// one of the `others` holds a file of that name.
+bool CopyInto(const QString& path, const QString& folder, const QStringList& others = {})
 {
     QDir().mkpath(folder);
-    const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
-    if (QFileInfo::exists(target) || !QFile::copy(path, target)) {
+    const QString name = QFileInfo(path).fileName();
+    const QString target = QDir(folder).filePath(name);
+    if (QFileInfo::exists(target) || FolderHoldsName(others, name) || !QFile::copy(path, target)) {
         ShowError(QStringLiteral("Unable to copy file - a file with the same name may already exist."));
         return false;
     }
@@ -98,6 +113,14 @@ QString InstallFolder()
 {
     const TGSDLibraryHost* host = GSDLibrarySeam().Get();
     return host != nullptr ? host->GetInstallFolder() : UserGSDFolder();
+}
+
+// Every folder the library reads files from: a file installed under a name
+// one of them holds would be listed twice.
+QStringList LibraryFolders()
+{
+    const TGSDLibraryHost* host = GSDLibrarySeam().Get();
+    return host != nullptr ? host->GetFolders() : QStringList{UserGSDFolder()};
 }
 
 } // namespace
@@ -846,7 +869,7 @@ bool TTheProfiMstr_Form::InstallGSDFile(const QString& path)
     if (!QFileInfo(path).isFile())
         return false;
     const QString folder = InstallFolder();
-    if (!CopyInto(path, folder))
+    if (!CopyInto(path, folder, LibraryFolders()))
         return false;
     THourglass hourglass;
     try {

@@ -1,0 +1,181 @@
+// Installing GSD files from the Profibus network editor of the running main
+// window, over a copy of the stored Profibus project: the program's own GSD
+// folder and the user's folder are both read into the catalogue, so a file
+// whose name either of them holds is refused with the copy message and the
+// catalogue keeps its devices, also when the editor is opened again and
+// when the library is read again as the next start reads it.
+#include "FixtureProjects.h"
+
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "gateways/GSDTestSupport.h"
+#include "gateways/profibus/GSDLibrary.h"
+#include "gateways/profibus/ProfibusMasterConfig.h"
+#include "legacy/image240c/Maps240c.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+#include "views/profibus/ProfibusNetworkForm.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace tarvix::test {
+namespace {
+
+const QString PlantGatewayName = QStringLiteral("Plant Gateway");
+const QString CopyRefused = QStringLiteral("Unable to copy file - a file with the same name may already exist.");
+const QString Installed =
+    QStringLiteral("GSD file successfully installed. Is there an accompanying .bmp or .dib file?");
+
+class ProfibusInstallWindow : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        // The program's folder holds the project's slave file; the user's
+        // folder, where files are installed, starts empty.
+        ASSERT_TRUE(QDir().mkpath(ProgramFolder()));
+        ASSERT_TRUE(QDir().mkpath(UserFolder()));
+        ASSERT_TRUE(QFile::copy(GSDFixture(ModularStationFile), QDir(ProgramFolder()).filePath(ModularStationFile)));
+        Host.emplace(ProgramFolder(), UserFolder());
+        Services->Install(GSDLibrarySeam(), &*Host);
+        const QString folder = Scratch.filePath(QStringLiteral("profibus"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("profibus"), folder));
+        OpenProjectThroughWindow(*Window, folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+
+    QString ProgramFolder() const { return Scratch.filePath(QStringLiteral("program/GSD")); }
+    QString UserFolder() const { return Scratch.filePath(QStringLiteral("user/GSD")); }
+    // A file of the fixture copied under `name` into a folder of its own,
+    // as the user has it before installing it.
+    QString Outside(const QString& fixture, const QString& name) const
+    {
+        const QString folder = Scratch.filePath(QStringLiteral("downloads"));
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(name);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(GSDFixture(fixture), path));
+        return path;
+    }
+
+    TTreeNode* NetworkNode() const
+    {
+        auto* unit = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(PlantGatewayName));
+        TTreeNode* unitNode = unit ? Window->Tree->FindNodeOfUnit(unit) : nullptr;
+        for (int index = 0; unitNode && index < unitNode->GetCount(); ++index)
+            if (unitNode->GetChild(index)->GetText() == TProfibusMstrConfig::NetworkNodeCaption)
+                return unitNode->GetChild(index);
+        return nullptr;
+    }
+
+    // The catalogue's device nodes (one per GSD file) as the editor lists
+    // them.
+    static QStringList Devices(const TTheProfiMstr_Form& form)
+    {
+        QStringList devices;
+        const QTreeWidget* catalogue = form.Catalogue();
+        QList<const QTreeWidgetItem*> pending{catalogue->invisibleRootItem()};
+        while (!pending.isEmpty()) {
+            const QTreeWidgetItem* item = pending.takeFirst();
+            for (int index = 0; index < item->childCount(); ++index)
+                pending.append(item->child(index));
+            if (TTheProfiMstr_Form::NodeFile(item) != nullptr)
+                devices.append(item->text(0));
+        }
+        return devices;
+    }
+
+    static QAction* InstallCommand(const TTheProfiMstr_Form& form)
+    {
+        for (const QMenu* menu : form.findChildren<QMenu*>())
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("Install GSD File"))
+                    return action;
+        return nullptr;
+    }
+
+    // The network node selected: the editor opens; `step` runs in it, then
+    // it is closed.
+    void InEditor(const std::function<void(TTheProfiMstr_Form&)>& step)
+    {
+        TTreeNode* network = NetworkNode();
+        ASSERT_NE(network, nullptr);
+        TScriptedModal modal;
+        modal.Expect<TTheProfiMstr_Form>([&step](TTheProfiMstr_Form& form) {
+            step(form);
+            form.reject();
+        });
+        ASSERT_TRUE(Window->Tree->SelectNode(network));
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        // Back on the unit's node, ready to open the editor again.
+        ASSERT_TRUE(WaitUntil([&] { return Window->Tree->Selected() != network; }, 5000));
+    }
+
+    // The messages (not the file dialogs) shown since the last Clear.
+    static QStringList Messages()
+    {
+        QStringList texts;
+        for (const TPromptRecord& record : TestPrompt().Records())
+            if (record.Kind == TPromptRecord::Message || record.Kind == TPromptRecord::Show)
+                texts.append(record.Text);
+        return texts;
+    }
+
+    std::optional<TGSDLibraryHost> Host;
+};
+
+TEST_F(ProfibusInstallWindow, AFileOfANameTheProgramsFolderHoldsIsRefusedAndListedOnce)
+{
+    QStringList before;
+    InEditor([&](TTheProfiMstr_Form& form) { before = Devices(form); });
+    ASSERT_EQ(before.size(), 1);
+
+    // The program's own file chosen again from elsewhere, by its name and by
+    // its name in capitals.
+    for (const QString& name : {ModularStationFile, ModularStationFile.toUpper()}) {
+        SCOPED_TRACE(name.toStdString());
+        InEditor([&](TTheProfiMstr_Form& form) {
+            QAction* install = InstallCommand(form);
+            ASSERT_NE(install, nullptr);
+            TestPrompt().Clear();
+            TestPrompt().AnswerText(Outside(ModularStationFile, name));
+            install->trigger();
+            EXPECT_EQ(Messages(), QStringList{CopyRefused});
+            EXPECT_EQ(Devices(form), before);
+        });
+        EXPECT_TRUE(TestPrompt().ScriptUsedUp());
+    }
+    EXPECT_TRUE(QDir(UserFolder()).entryList(QDir::Files).isEmpty());
+
+    // Opened again, and read again as the next start reads it: one device.
+    InEditor([&](TTheProfiMstr_Form& form) { EXPECT_EQ(Devices(form), before); });
+    EXPECT_EQ(TGSDLibraryHost(ProgramFolder(), UserFolder()).Library().Count(), 1);
+
+    // A file of another name goes into the user's folder and is listed.
+    InEditor([&](TTheProfiMstr_Form& form) {
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(Outside(OneModuleFile, OneModuleFile)).Answer(mrNo);
+        InstallCommand(form)->trigger();
+        EXPECT_EQ(Messages(), QStringList{Installed});
+        EXPECT_EQ(Devices(form).size(), 2);
+    });
+    EXPECT_TRUE(QFileInfo::exists(QDir(UserFolder()).filePath(OneModuleFile)));
+    // Now the user's folder holds it: installing it again is refused too.
+    InEditor([&](TTheProfiMstr_Form& form) {
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(Outside(OneModuleFile, OneModuleFile));
+        InstallCommand(form)->trigger();
+        EXPECT_EQ(Messages(), QStringList{CopyRefused});
+        EXPECT_EQ(Devices(form).size(), 2);
+    });
+    EXPECT_EQ(TGSDLibraryHost(ProgramFolder(), UserFolder()).Library().Count(), 2);
+}
+
+} // namespace
+} // namespace tarvix::test
