@@ -14,15 +14,19 @@
 #include "project/unitlist/UnitsObject.h"
 #include <QPointer>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace tarvix::test {
 namespace {
@@ -102,16 +106,55 @@ TEST(ReportPreview, ZoomByTextAndByClicks)
     TPreviewGuard guard{OpenPreview(1)};
     TForm_Preview& preview = *guard.Preview;
     tAlPreview& viewer = *preview.Previewer;
+    QLineEdit* box = preview.cbxScale->lineEdit();
+    ASSERT_NE(box, nullptr);
+    auto drawnAt = [&viewer](int zoom) {
+        return QSize(int(std::nearbyint(794 * zoom / 100.0)), int(std::nearbyint(1123 * zoom / 100.0)));
+    };
+    // The engineer selects the box's text and types; nothing counts before
+    // Enter ("30" on the way to "300" is not taken), and a refused zoom
+    // shows the one in effect again.
     struct TCase
     {
         QString Typed;
         int Zoom;
     };
     for (const TCase& c : {TCase{"60", 60}, TCase{"20", 60}, TCase{"300", 60}, TCase{"75", 75}, TCase{"x", 100},
-                           TCase{"25", 25}, TCase{"200", 200}}) {
-        preview.cbxScale->setCurrentText(c.Typed);
+                           TCase{"25", 25}, TCase{"200", 200}, TCase{"250", 200}, TCase{"060", 60}}) {
+        const int before = viewer.Zoom();
+        box->selectAll();
+        QTest::keyClicks(box, c.Typed);
+        EXPECT_EQ(viewer.Zoom(), before) << c.Typed.toStdString();
+        EXPECT_EQ(viewer.PageBox()->size(), drawnAt(before)) << c.Typed.toStdString();
+        EXPECT_EQ(preview.cbxScale->currentText(), c.Typed);
+        QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(viewer.Zoom(), c.Zoom) << c.Typed.toStdString();
+        EXPECT_EQ(viewer.PageBox()->size(), drawnAt(c.Zoom)) << c.Typed.toStdString();
+        EXPECT_EQ(preview.cbxScale->currentText(), QString::number(c.Zoom)) << c.Typed.toStdString();
     }
+
+    // Leaving the box takes what was typed too.
+    preview.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    box->setFocus();
+    ASSERT_TRUE(WaitUntil([box] { return box->hasFocus(); }, 2000));
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("150"));
+    EXPECT_EQ(viewer.Zoom(), 60);
+    preview.btnClose->setFocus();
+    ASSERT_TRUE(WaitUntil([box] { return !box->hasFocus(); }, 2000));
+    EXPECT_EQ(viewer.Zoom(), 150);
+    EXPECT_EQ(viewer.PageBox()->size(), drawnAt(150));
+
+    // A zoom picked from the list counts at once.
+    preview.cbxScale->showPopup();
+    QAbstractItemView* list = preview.cbxScale->view();
+    ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }, 2000));
+    const QModelIndex item = list->model()->index(preview.cbxScale->findText(QStringLiteral("75")), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    EXPECT_TRUE(WaitUntil([&viewer] { return viewer.Zoom() == 75; }, 2000));
+    EXPECT_EQ(preview.cbxScale->currentText(), QStringLiteral("75"));
+
     struct TClick
     {
         int From;
