@@ -17,11 +17,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -251,11 +253,13 @@ protected:
             delete preview.data();
         TProgramServicesTest::TearDown();
     }
+    // The preview opened last: one not seen before (the list of top-level
+    // windows has no order).
     TForm_Preview* LatestPreview() const
     {
         TForm_Preview* latest = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* preview = qobject_cast<TForm_Preview*>(widget); preview && preview != Seen)
+            if (auto* preview = qobject_cast<TForm_Preview*>(widget); preview && !Seen.contains(preview))
                 latest = preview;
         return latest;
     }
@@ -280,7 +284,7 @@ protected:
                 texts << record.Control + QLatin1Char('=') + record.Text;
         return texts;
     }
-    TForm_Preview* Seen = nullptr;
+    QSet<TForm_Preview*> Seen;
 };
 
 TEST_F(ReportWindow, UnitAndMappingSummariesOfTheFixtureUnits)
@@ -308,13 +312,13 @@ TEST_F(ReportWindow, UnitAndMappingSummariesOfTheFixtureUnits)
     EXPECT_TRUE(summary.contains("AoUpDetails_AlField=Analogue Output Details"));
     // The 240-2 lacks analogue outputs.
     EXPECT_TRUE(summary.contains("AotName_AlField=" + NotAvailableForUnitType)) << summary.join('\n').toStdString();
-    Seen = preview;
+    Seen.insert(preview);
 
     QStringList mappings = Printed([&] { page->MappingSummary_BitBtn->click(); });
     EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join('\n').toStdString();
     preview = LatestPreview();
     ASSERT_NE(preview, nullptr);
-    Seen = preview;
+    Seen.insert(preview);
     EXPECT_EQ(preview->Previewer->PageList.Orientation, QPageLayout::Landscape);
     EXPECT_TRUE(mappings.contains("Heading_AlField=Pump House Mapping Configuration Report"))
         << mappings.join('\n').toStdString();
@@ -333,6 +337,15 @@ TEST_F(ReportWindow, UnitAndMappingSummariesOfTheFixtureUnits)
     if (preview->screen()->availableGeometry().width() >= 1138 + 50) {
         EXPECT_EQ(preview->width(), 1138 + 50);
     }
+    // On a smaller screen it is fitted to the main window's monitor: the
+    // whole window lies on it.
+    const QRect area = Window->screen()->availableGeometry();
+    const int frameWidth = preview->frameGeometry().width() - preview->width();
+    EXPECT_EQ(preview->frameGeometry().width(), std::min(1138 + 50 + frameWidth, area.width()));
+    EXPECT_TRUE(area.contains(preview->frameGeometry()))
+        << preview->frameGeometry().x() << "," << preview->frameGeometry().y() << " "
+        << preview->frameGeometry().width() << "x" << preview->frameGeometry().height() << " on " << area.width() << "x"
+        << area.height();
 }
 
 TEST_F(ReportWindow, BlockMappingReportWithoutRepeaters)
@@ -349,6 +362,36 @@ TEST_F(ReportWindow, BlockMappingReportWithoutRepeaters)
         << blocks.join('\n').toStdString();
     EXPECT_TRUE(blocks.filter(QRegularExpression("^SF1_AlField")).isEmpty());
     ASSERT_NE(LatestPreview(), nullptr);
+}
+
+// Every text of the built-in reports (titles, headings, data, page number)
+// is as tall as its font's line, so that descenders and underlines print
+// whole.
+TEST(ReportGenerators, TextsAreAsTallAsTheirFontsLine)
+{
+    std::vector<std::unique_ptr<TAlReportForm>> forms;
+    forms.push_back(NewReportViewStaticForm());
+    forms.push_back(NewMappingReportViewerForm());
+    forms.push_back(NewMappingBlockReportForm(false));
+    forms.push_back(NewMappingBlockReportForm(true));
+    for (const auto& form : forms) {
+        int texts = 0;
+        for (const auto& component : form->Components()) {
+            const auto* band = dynamic_cast<const tAlBand*>(component.get());
+            if (!band)
+                continue;
+            for (const auto& control : band->Controls()) {
+                if (!control->IsLabel())
+                    continue;
+                ++texts;
+                const QFontMetrics metrics(control->Font);
+                EXPECT_GE(control->Height, std::max(metrics.height(), metrics.lineSpacing()))
+                    << form->Name.toStdString() << " " << control->Name.toStdString() << " "
+                    << control->Font.pixelSize() << " px";
+            }
+        }
+        EXPECT_GT(texts, 10) << form->Name.toStdString();
+    }
 }
 
 TEST(ReportGenerators, FieldsOfTheBuiltInForms)
