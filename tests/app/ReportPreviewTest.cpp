@@ -348,6 +348,26 @@ TEST_F(ReportWindow, UnitAndMappingSummariesOfTheFixtureUnits)
         << area.height();
 }
 
+// A 240-1 lacks analogue inputs but has its battery volts: the section holds
+// that point's row and no "Not available" row; a kind it lacks altogether
+// keeps the one row.
+TEST_F(ReportWindow, SummaryOfA2401HoldsItsPointRowsOrTheOneUnavailableRow)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    TUnitPage* page = OpenUnitPage(QStringLiteral("Well Pump"));
+    ASSERT_NE(page, nullptr);
+    const QStringList summary = Printed([&] { page->UnitSummary_BitBtn->click(); });
+    ASSERT_NE(LatestPreview(), nullptr);
+    const QStringList inputs = summary.filter(QRegularExpression("^AinName_AlField="));
+    EXPECT_EQ(inputs, QStringList{"AinName_AlField=Battery Volts"}) << summary.join('\n').toStdString();
+    EXPECT_EQ(summary.filter(QRegularExpression("^AotName_AlField=")),
+              QStringList{"AotName_AlField=" + NotAvailableForUnitType})
+        << summary.join('\n').toStdString();
+}
+
 TEST_F(ReportWindow, BlockMappingReportWithoutRepeaters)
 {
     const QString folder = Scratch.filePath(QStringLiteral("legacy"));
