@@ -249,7 +249,11 @@ TForm_Preview::TForm_Preview(QWidget* owner) : QWidget(owner, Qt::Window)
     connect(spbNext, &QToolButton::clicked, this, [this] { spbNextClick(); });
     connect(spbLast, &QToolButton::clicked, this, [this] { spbLastClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
-    connect(cbxScale, &QComboBox::currentTextChanged, this, [this] { cbxScaleChange(); });
+    // A typed zoom counts once it is finished (Enter or leaving the box), so
+    // that "30" on the way to "300" is never taken; a zoom picked from the
+    // list counts at once.
+    connect(cbxScale->lineEdit(), &QLineEdit::editingFinished, this, [this] { cbxScaleChange(); });
+    connect(cbxScale, &QComboBox::activated, this, [this] { cbxScaleChange(); });
     connect(Previewer, &tAlPreview::ZoomChanged, this, [this](int zoom) {
         QSignalBlocker block(cbxScale);
         cbxScale->setCurrentText(QString::number(zoom));
@@ -298,6 +302,9 @@ void TForm_Preview::cbxScaleChange()
     bool ok = false;
     int zoom = cbxScale->currentText().toInt(&ok);
     Previewer->SetZoom(ok ? zoom : 100);
+    // A zoom that was refused shows the one in effect again.
+    QSignalBlocker block(cbxScale);
+    cbxScale->setCurrentText(QString::number(Previewer->Zoom()));
 }
 
 void TForm_Preview::btnPrintNowClick()

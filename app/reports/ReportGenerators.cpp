@@ -5,11 +5,15 @@
 #include "devices/r720/R720Forms.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Seam.h"
+#include "foundation/widgets/ControlUtilities.h"
 #include "legacy/display/LegacyDisplay.h"
 #include "project/units/UnitInterfaces.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace {
 QFont Arial(int pixels, bool bold = false, bool underline = false)
@@ -21,11 +25,19 @@ QFont Arial(int pixels, bool bold = false, bool underline = false)
     return font;
 }
 
+// A text control is as tall as its font's line, so that descenders and the
+// underline of a title are printed whole.
+int LineHeight(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    return std::max(metrics.height(), metrics.lineSpacing());
+}
+
 TAlLabel& Label(tAlBand& band, const QString& text, int left, int top, const QFont& font,
                 Qt::Alignment alignment = Qt::AlignLeft)
 {
     static int counter = 0;
-    auto& label = band.Add<TAlLabel>(QStringLiteral("AlLabel%1").arg(++counter), left, top, 200, font.pixelSize() + 4);
+    auto& label = band.Add<TAlLabel>(QStringLiteral("AlLabel%1").arg(++counter), left, top, 200, LineHeight(font));
     label.Caption = text;
     label.Font = font;
     label.Alignment = alignment;
@@ -35,7 +47,7 @@ TAlLabel& Label(tAlBand& band, const QString& text, int left, int top, const QFo
 TAlField& Field(tAlBand& band, const QString& name, int left, int top, int width, const QFont& font,
                 Qt::Alignment alignment = Qt::AlignLeft, bool wrap = false)
 {
-    auto& field = band.Add<TAlField>(name, left, top, width, font.pixelSize() + 4);
+    auto& field = band.Add<TAlField>(name, left, top, width, LineHeight(font));
     field.Font = font;
     field.Alignment = alignment;
     field.AutoSize = alignment == Qt::AlignLeft && !wrap;
@@ -65,7 +77,8 @@ void PageHeader(TAlReportForm& form, const QString& name, int width, int ruleLef
     Field(band, QStringLiteral("AlField_Project"), 90, 8, 300, Arial(11));
     Label(band, QStringLiteral("Unit Name :"), 8, 24, Arial(11), Qt::AlignRight).Width = 80;
     Field(band, QStringLiteral("AlField_UnitName"), 90, 24, 300, Arial(11));
-    auto& date = band.Add<TAlSysField>(QStringLiteral("AlSysField_DateTime"), width - 340, 8, 240, 15);
+    auto& date =
+        band.Add<TAlSysField>(QStringLiteral("AlSysField_DateTime"), width - 340, 8, 240, LineHeight(Arial(11)));
     date.SetDataType(tAlSysDataType::alr_DateTime);
     date.Font = Arial(11);
     date.Alignment = Qt::AlignRight;
@@ -77,7 +90,7 @@ void PageFooter(TAlReportForm& form, const QString& name, int top, int height, i
     auto& band = form.AddBand(name, tAlBandType::alr_PageFooter, top, height);
     band.Width = width;
     Rule(band, 8, 4, width - 16);
-    auto& page = band.Add<TAlSysField>(QStringLiteral("AlSysField_Page"), width - 200, 10, 100, 15);
+    auto& page = band.Add<TAlSysField>(QStringLiteral("AlSysField_Page"), width - 200, 10, 100, LineHeight(Arial(11)));
     page.SetDataType(tAlSysDataType::alr_PageNum);
     page.Font = Arial(11);
     page.Alignment = Qt::AlignRight;
@@ -101,6 +114,20 @@ tAlBand& DetailHeader(TAlReportForm& form, const QString& name, int top, int hei
 void SectionTitle(tAlBand& band, const QString& text, int left = 16)
 {
     Label(band, text, left, 8, Arial(19, true, true));
+}
+
+// A form larger than the monitor's work area is shrunk to it, then centred
+// there with its top-left corner inside; the window's frame, not only its
+// client area, is what must fit.
+void FitPreviewToMonitor(QWidget& preview, const QScreen* monitor)
+{
+    if (!monitor)
+        return;
+    const QRect client = preview.geometry();
+    const QRect frame = preview.frameGeometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    preview.setGeometry(FitRectToWorkArea(frame, monitor->availableGeometry()).marginsRemoved(margins));
 }
 
 TAlReport& Report(TAlReportForm& form, QPageLayout::Orientation orientation)
@@ -357,13 +384,18 @@ void TReportGenerator::SetHeader(const QString& project, const QString& unit)
 
 TForm_Preview* TReportGenerator::Preview()
 {
+    return ShowPreview(0);
+}
+
+TForm_Preview* TReportGenerator::ShowPreview(int width)
+{
     if (!FForm || !Report)
         return nullptr;
     TAlReport& report = *Report;
     Report = nullptr;
     // The window keeps its own caption, "Preview" (the report form's is the
     // hidden form's).
-    return ShowReportPreview(std::move(FForm), report, QString());
+    return ShowReportPreview(std::move(FForm), report, QString(), width);
 }
 
 void TStaticRep::SetTitle(const QString& text)
@@ -540,15 +572,14 @@ int TMappingBlockRep::ReportWidth() const
 TForm_Preview* TMappingBlockRep::Preview()
 {
     const int width = ReportWidth();
-    TForm_Preview* preview = TReportGenerator::Preview();
-    if (preview && width > 0) {
-        preview->resize(width + ScalePixels(50), preview->height());
-        // Fit to the screen of the main window.
-        if (QScreen* screen = preview->screen()) {
-            QRect area = screen->availableGeometry();
-            preview->resize(std::min(preview->width(), area.width()), std::min(preview->height(), area.height()));
-        }
-    }
+    TForm_Preview* preview = ShowPreview(width > 0 ? width + ScalePixels(50) : 0);
+    if (!preview)
+        return nullptr;
+    // The widened window is fitted to the main window's monitor, so that
+    // none of it lies off the screen.
+    IMainWindow* window = TheMainWindow();
+    const QWidget* owner = window ? window->Widget() : nullptr;
+    FitPreviewToMonitor(*preview, owner && owner->screen() ? owner->screen() : preview->screen());
     return preview;
 }
 

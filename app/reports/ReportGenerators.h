@@ -34,6 +34,8 @@ public:
 
 protected:
     virtual std::unique_ptr<TAlReportForm> NewBuiltInForm() const = 0;
+    // The preview of the prepared form, `width` wide when above 0.
+    TForm_Preview* ShowPreview(int width);
     void Set(const QString& field, const QString& text) const;
     QString FTemplateName;
     std::unique_ptr<TAlReportForm> FForm;

@@ -14,6 +14,8 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 
+#include <type_traits>
+
 namespace {
 
 bool IsOffPoint(TIOType type)
@@ -655,8 +657,17 @@ void TInputOutputs::AddToStaticReport(ILegacyStaticReport& report) const
     const TUnitTypeCapabilities& c = FUnit.Capabilities();
     const QString& na = NotAvailableForUnitType;
     const QString blank = QStringLiteral(" ");
+    // A section holds its points' rows, or the one row "Not available" for a
+    // kind the unit type lacks; a point the unit has all the same (a 240-1's
+    // battery volts among the analogue inputs) is reported in its place.
+    const auto lacks = [this](int count, auto kind) {
+        using T = typename decltype(kind)::type;
+        bool any = false;
+        ForEach<T>([&any](T*) { any = true; });
+        return count == 0 && !any;
+    };
 
-    if (c.Num_Ain == 0)
+    if (lacks(c.Num_Ain, std::type_identity<TAnalogueInput>()))
         report.SetAinRow(na, QString(), QString());
     ForEach<TAnalogueInput>([&report](TAnalogueInput* input) { input->AddToStaticReport(report); });
 
@@ -666,7 +677,7 @@ void TInputOutputs::AddToStaticReport(ILegacyStaticReport& report) const
         if (TAnalogueOutput* output = FindAnalogueOutput(TIOType::AOT, n))
             output->AddToStaticReport(report);
 
-    if (c.Num_Din == 0)
+    if (lacks(c.Num_Din, std::type_identity<TDigitalInput>()))
         report.SetDinRow(na, blank);
     ForEach<TDigitalInput>([&report](TDigitalInput* input) { input->AddToStaticReport(report); });
 
@@ -686,7 +697,7 @@ void TInputOutputs::AddToStaticReport(ILegacyStaticReport& report) const
                 break;
             }
 
-    if (c.Num_Pin == 0)
+    if (lacks(c.Num_Pin, std::type_identity<TPulsedInputCount>()))
         report.SetPinCountRow(na, blank, blank, blank, blank, blank);
     ForEach<TPulsedInputCount>([&report](TPulsedInputCount* count) { count->AddToStaticReport(report); });
 
@@ -702,7 +713,7 @@ void TInputOutputs::AddToStaticReport(ILegacyStaticReport& report) const
         if (TPulsedOutput* output = FindPulsedOutput(TIOType::POT, n))
             output->AddToStaticReport(report);
 
-    if (c.NumbSetPoints == 0)
+    if (lacks(c.NumbSetPoints, std::type_identity<TSetpoint>()))
         report.SetSetpointRow(na, blank, blank, blank, QStringLiteral("%"));
     ForEach<TSetpoint>([&report](TSetpoint* setpoint) { setpoint->AddToStaticReport(report); });
 }

@@ -14,15 +14,21 @@
 #include "project/unitlist/UnitsObject.h"
 #include <QPointer>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace tarvix::test {
 namespace {
@@ -102,16 +108,55 @@ TEST(ReportPreview, ZoomByTextAndByClicks)
     TPreviewGuard guard{OpenPreview(1)};
     TForm_Preview& preview = *guard.Preview;
     tAlPreview& viewer = *preview.Previewer;
+    QLineEdit* box = preview.cbxScale->lineEdit();
+    ASSERT_NE(box, nullptr);
+    auto drawnAt = [&viewer](int zoom) {
+        return QSize(int(std::nearbyint(794 * zoom / 100.0)), int(std::nearbyint(1123 * zoom / 100.0)));
+    };
+    // The engineer selects the box's text and types; nothing counts before
+    // Enter ("30" on the way to "300" is not taken), and a refused zoom
+    // shows the one in effect again.
     struct TCase
     {
         QString Typed;
         int Zoom;
     };
     for (const TCase& c : {TCase{"60", 60}, TCase{"20", 60}, TCase{"300", 60}, TCase{"75", 75}, TCase{"x", 100},
-                           TCase{"25", 25}, TCase{"200", 200}}) {
-        preview.cbxScale->setCurrentText(c.Typed);
+                           TCase{"25", 25}, TCase{"200", 200}, TCase{"250", 200}, TCase{"060", 60}}) {
+        const int before = viewer.Zoom();
+        box->selectAll();
+        QTest::keyClicks(box, c.Typed);
+        EXPECT_EQ(viewer.Zoom(), before) << c.Typed.toStdString();
+        EXPECT_EQ(viewer.PageBox()->size(), drawnAt(before)) << c.Typed.toStdString();
+        EXPECT_EQ(preview.cbxScale->currentText(), c.Typed);
+        QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(viewer.Zoom(), c.Zoom) << c.Typed.toStdString();
+        EXPECT_EQ(viewer.PageBox()->size(), drawnAt(c.Zoom)) << c.Typed.toStdString();
+        EXPECT_EQ(preview.cbxScale->currentText(), QString::number(c.Zoom)) << c.Typed.toStdString();
     }
+
+    // Leaving the box takes what was typed too.
+    preview.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    box->setFocus();
+    ASSERT_TRUE(WaitUntil([box] { return box->hasFocus(); }, 2000));
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("150"));
+    EXPECT_EQ(viewer.Zoom(), 60);
+    preview.btnClose->setFocus();
+    ASSERT_TRUE(WaitUntil([box] { return !box->hasFocus(); }, 2000));
+    EXPECT_EQ(viewer.Zoom(), 150);
+    EXPECT_EQ(viewer.PageBox()->size(), drawnAt(150));
+
+    // A zoom picked from the list counts at once.
+    preview.cbxScale->showPopup();
+    QAbstractItemView* list = preview.cbxScale->view();
+    ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }, 2000));
+    const QModelIndex item = list->model()->index(preview.cbxScale->findText(QStringLiteral("75")), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    EXPECT_TRUE(WaitUntil([&viewer] { return viewer.Zoom() == 75; }, 2000));
+    EXPECT_EQ(preview.cbxScale->currentText(), QStringLiteral("75"));
+
     struct TClick
     {
         int From;
@@ -208,11 +253,13 @@ protected:
             delete preview.data();
         TProgramServicesTest::TearDown();
     }
+    // The preview opened last: one not seen before (the list of top-level
+    // windows has no order).
     TForm_Preview* LatestPreview() const
     {
         TForm_Preview* latest = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* preview = qobject_cast<TForm_Preview*>(widget); preview && preview != Seen)
+            if (auto* preview = qobject_cast<TForm_Preview*>(widget); preview && !Seen.contains(preview))
                 latest = preview;
         return latest;
     }
@@ -237,7 +284,7 @@ protected:
                 texts << record.Control + QLatin1Char('=') + record.Text;
         return texts;
     }
-    TForm_Preview* Seen = nullptr;
+    QSet<TForm_Preview*> Seen;
 };
 
 TEST_F(ReportWindow, UnitAndMappingSummariesOfTheFixtureUnits)
@@ -265,13 +312,13 @@ TEST_F(ReportWindow, UnitAndMappingSummariesOfTheFixtureUnits)
     EXPECT_TRUE(summary.contains("AoUpDetails_AlField=Analogue Output Details"));
     // The 240-2 lacks analogue outputs.
     EXPECT_TRUE(summary.contains("AotName_AlField=" + NotAvailableForUnitType)) << summary.join('\n').toStdString();
-    Seen = preview;
+    Seen.insert(preview);
 
     QStringList mappings = Printed([&] { page->MappingSummary_BitBtn->click(); });
     EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join('\n').toStdString();
     preview = LatestPreview();
     ASSERT_NE(preview, nullptr);
-    Seen = preview;
+    Seen.insert(preview);
     EXPECT_EQ(preview->Previewer->PageList.Orientation, QPageLayout::Landscape);
     EXPECT_TRUE(mappings.contains("Heading_AlField=Pump House Mapping Configuration Report"))
         << mappings.join('\n').toStdString();
@@ -290,6 +337,35 @@ TEST_F(ReportWindow, UnitAndMappingSummariesOfTheFixtureUnits)
     if (preview->screen()->availableGeometry().width() >= 1138 + 50) {
         EXPECT_EQ(preview->width(), 1138 + 50);
     }
+    // On a smaller screen it is fitted to the main window's monitor: the
+    // whole window lies on it.
+    const QRect area = Window->screen()->availableGeometry();
+    const int frameWidth = preview->frameGeometry().width() - preview->width();
+    EXPECT_EQ(preview->frameGeometry().width(), std::min(1138 + 50 + frameWidth, area.width()));
+    EXPECT_TRUE(area.contains(preview->frameGeometry()))
+        << preview->frameGeometry().x() << "," << preview->frameGeometry().y() << " "
+        << preview->frameGeometry().width() << "x" << preview->frameGeometry().height() << " on " << area.width() << "x"
+        << area.height();
+}
+
+// A 240-1 lacks analogue inputs but has its battery volts: the section holds
+// that point's row and no "Not available" row; a kind it lacks altogether
+// keeps the one row.
+TEST_F(ReportWindow, SummaryOfA2401HoldsItsPointRowsOrTheOneUnavailableRow)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    TUnitPage* page = OpenUnitPage(QStringLiteral("Well Pump"));
+    ASSERT_NE(page, nullptr);
+    const QStringList summary = Printed([&] { page->UnitSummary_BitBtn->click(); });
+    ASSERT_NE(LatestPreview(), nullptr);
+    const QStringList inputs = summary.filter(QRegularExpression("^AinName_AlField="));
+    EXPECT_EQ(inputs, QStringList{"AinName_AlField=Battery Volts"}) << summary.join('\n').toStdString();
+    EXPECT_EQ(summary.filter(QRegularExpression("^AotName_AlField=")),
+              QStringList{"AotName_AlField=" + NotAvailableForUnitType})
+        << summary.join('\n').toStdString();
 }
 
 TEST_F(ReportWindow, BlockMappingReportWithoutRepeaters)
@@ -306,6 +382,36 @@ TEST_F(ReportWindow, BlockMappingReportWithoutRepeaters)
         << blocks.join('\n').toStdString();
     EXPECT_TRUE(blocks.filter(QRegularExpression("^SF1_AlField")).isEmpty());
     ASSERT_NE(LatestPreview(), nullptr);
+}
+
+// Every text of the built-in reports (titles, headings, data, page number)
+// is as tall as its font's line, so that descenders and underlines print
+// whole.
+TEST(ReportGenerators, TextsAreAsTallAsTheirFontsLine)
+{
+    std::vector<std::unique_ptr<TAlReportForm>> forms;
+    forms.push_back(NewReportViewStaticForm());
+    forms.push_back(NewMappingReportViewerForm());
+    forms.push_back(NewMappingBlockReportForm(false));
+    forms.push_back(NewMappingBlockReportForm(true));
+    for (const auto& form : forms) {
+        int texts = 0;
+        for (const auto& component : form->Components()) {
+            const auto* band = dynamic_cast<const tAlBand*>(component.get());
+            if (!band)
+                continue;
+            for (const auto& control : band->Controls()) {
+                if (!control->IsLabel())
+                    continue;
+                ++texts;
+                const QFontMetrics metrics(control->Font);
+                EXPECT_GE(control->Height, std::max(metrics.height(), metrics.lineSpacing()))
+                    << form->Name.toStdString() << " " << control->Name.toStdString() << " "
+                    << control->Font.pixelSize() << " px";
+            }
+        }
+        EXPECT_GT(texts, 10) << form->Name.toStdString();
+    }
 }
 
 TEST(ReportGenerators, FieldsOfTheBuiltInForms)

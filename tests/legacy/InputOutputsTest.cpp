@@ -265,10 +265,12 @@ TEST_F(InputOutputsTest, TheReportHasASectionPerKind)
     TRecordingReport report;
     IOOf(plain).AddToStaticReport(report);
     const QString na = NotAvailableForUnitType;
-    EXPECT_EQ(report.Rows, QStringList({"AIN:" + na + "||", "AIN:2|00:00:10:00|na", "AOT:" + na + "|",
-                                        "DIN:Input 1|00:00:10:00", "DIN:Input 2|00:00:10:00", "DOT:Pump 1|Disabled",
-                                        "DIO:" + na + "| | ", "PINCOUNT:" + na + "| | | | | ", "PINRATE:" + na + "| | ",
-                                        "POT:" + na + "| ", "SETPOINT:" + na + "| | | |%"}));
+    // The type lacks analogue inputs but the unit has its battery volts: that
+    // section holds the point's row alone.
+    EXPECT_EQ(report.Rows, QStringList({"AIN:2|00:00:10:00|na", "AOT:" + na + "|", "DIN:Input 1|00:00:10:00",
+                                        "DIN:Input 2|00:00:10:00", "DOT:Pump 1|Disabled", "DIO:" + na + "| | ",
+                                        "PINCOUNT:" + na + "| | | | | ", "PINRATE:" + na + "| | ", "POT:" + na + "| ",
+                                        "SETPOINT:" + na + "| | | |%"}));
 
     TUnit* all = Add(QStringLiteral("ALL"), 17);
     ASSERT_NE(all, nullptr);
