@@ -1062,9 +1062,9 @@ T720RMTMappingForm TForm_720RMTMapping::ReadForm() const
         const QString typed = Edit_DestUnit->text().trimmed();
         qint32 address = 0;
         if (!typed.isEmpty()) {
-            if (IsNumber(typed, address) && address >= 0 && address <= 255) {
-                form.DestinationUnit = AddressToHashRef(address);
-            } else {
+            // A unit address: 1..127.
+            form.DestinationUnit = IsNumber(typed, address) ? UnitAddressToHashRef(address) : QString();
+            if (form.DestinationUnit.isEmpty()) {
                 form.DestinationUnit = typed;
                 form.DestinationInvalid = true;
             }

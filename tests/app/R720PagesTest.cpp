@@ -1631,5 +1631,44 @@ TEST_F(R720PagesOnUnit, MappingsIntoA720RMRKeepTheChosenOutputsAddressFromDialog
     EXPECT_EQ(programmed, expected);
 }
 
+// A destination unit typed under "Unknown Unit" is a unit address, 1..127.
+TEST_F(R720Pages, ATypedDestinationUnitMustBeAUnitAddress)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    const QString invalid = QStringLiteral("Please select a valid destination unit for the mapping");
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
+        form.SelectDestinationUnit(nullptr);
+        EXPECT_FALSE(form.Edit_DestUnit->isReadOnly());
+        QTest::keyClicks(form.Edit_DestIO, QStringLiteral("5"));
+        form.Edit_MappingName->setText(QStringLiteral("Typed"));
+        for (const char* typed : {"250", "128", "0", "-3", "#40"}) {
+            form.Edit_DestUnit->clear();
+            QTest::keyClicks(form.Edit_DestUnit, QString::fromLatin1(typed));
+            TestPrompt().Clear();
+            form.OK_BitBtn->click();
+            EXPECT_EQ(TestPrompt().Texts(), QStringList{invalid}) << typed;
+            EXPECT_TRUE(form.isVisible()) << typed;
+        }
+        form.Edit_DestUnit->clear();
+        QTest::keyClicks(form.Edit_DestUnit, QStringLiteral("12"));
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        EXPECT_EQ(TestPrompt().Texts(), QStringList());
+        if (form.isVisible())
+            form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 1);
+    EXPECT_EQ(Image().Entry(0)->GetDestinationRef(), QStringLiteral("#12"));
+    ASSERT_EQ(table->Model()->Count(), 1);
+    EXPECT_EQ(table->Model()->SubItem(0, 1), QStringLiteral("#12"));
+    EXPECT_EQ(StoredImage()->Entry(0)->GetDestinationRef(), QStringLiteral("#12"));
+}
+
 } // namespace
 } // namespace tarvix::test
