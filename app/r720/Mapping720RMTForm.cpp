@@ -730,23 +730,31 @@ int TForm_720RMTMapping::SelectedDestIORow() const
     return rows.isEmpty() ? -1 : rows.first();
 }
 
-int TForm_720RMTMapping::GetDestinationAddress() const
+bool TForm_720RMTMapping::TryGetDestinationAddress(int& address) const
 {
     const int row = SelectedDestIORow();
-    const auto typed = [this] {
-        qint32 number = 0;
-        if (!IsNumber(Edit_DestIO->text(), number))
-            throw Exception(QStringLiteral("Invalid destination IO Number"));
-        return number;
-    };
-    if (FDestListMode == 2) {
-        if (row <= 0 || row > FRegisterDescriptions.size())
-            return typed();
-        return FRegisterDescriptions.at(row - 1).Register;
+    if (FDestListMode == 2 && row > 0 && row <= FRegisterDescriptions.size()) {
+        address = FRegisterDescriptions.at(row - 1).Register;
+        return true;
     }
-    if (const auto* output = row >= 0 ? dynamic_cast<TInputOutput*>(DestIOModel()->RowData(row)) : nullptr)
-        return output->GetAddress();
-    return typed();
+    if (const auto* output =
+            FDestListMode != 2 && row >= 0 ? dynamic_cast<TInputOutput*>(DestIOModel()->RowData(row)) : nullptr) {
+        address = output->GetAddress();
+        return true;
+    }
+    qint32 number = 0;
+    if (!IsNumber(Edit_DestIO->text(), number))
+        return false;
+    address = number;
+    return true;
+}
+
+int TForm_720RMTMapping::GetDestinationAddress() const
+{
+    int address = 0;
+    if (!TryGetDestinationAddress(address))
+        throw Exception(QStringLiteral("Invalid destination IO Number"));
+    return address;
 }
 
 QString TForm_720RMTMapping::GetDestinationRef() const
@@ -1054,15 +1062,17 @@ T720RMTMappingForm TForm_720RMTMapping::ReadForm() const
         const QString typed = Edit_DestUnit->text().trimmed();
         qint32 address = 0;
         if (!typed.isEmpty()) {
-            if (IsNumber(typed, address) && address >= 0 && address <= 255) {
-                form.DestinationUnit = AddressToHashRef(address);
-            } else {
+            // A unit address: 1..127.
+            form.DestinationUnit = IsNumber(typed, address) ? UnitAddressToHashRef(address) : QString();
+            if (form.DestinationUnit.isEmpty()) {
                 form.DestinationUnit = typed;
                 form.DestinationInvalid = true;
             }
         }
     }
     form.DestinationIOText = Edit_DestIO->text();
+    if (int address = 0; TryGetDestinationAddress(address))
+        form.DestinationAddress = address;
     if (FDestListMode == 0) {
         const int row = SelectedDestIORow();
         if (const auto* output = row >= 0 ? dynamic_cast<TInputOutput*>(DestIOModel()->RowData(row)) : nullptr)

@@ -176,6 +176,9 @@ private:
     void PopupAtCurrentRow(QTreeWidget* list, QMenu* menu);
     void FillRegisterDescriptions(TUnit& unit);
     int SelectedDestIORow() const;
+    // GetDestinationAddress without raising: false for a typed text that
+    // is not a number.
+    bool TryGetDestinationAddress(int& address) const;
     void DroppedOnSelected(QObject* source, QTreeWidgetItem* target);
     void DroppedOnAvailable(QObject* source);
 

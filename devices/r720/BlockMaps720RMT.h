@@ -127,6 +127,10 @@ struct T720RMTMappingForm
     // when none is).
     QString DestinationIOText;
     QString DestinationIOName;
+    // The dialog's start register: the selected output's or register's
+    // number, else the number typed in Edit_DestIO; -1 when the typed text
+    // is no number.
+    int DestinationAddress = -1;
     QStringList Repeaters;
     bool RepeatersVisible = true;
     bool RepeaterGap = false;

@@ -105,6 +105,8 @@ T720RMTMappingForm TBlockMaps720RMT::FormOf(const TBlockMapEntry720RMT& entry) c
         form.DestinationIOText = QString::number(HashRefToAddress(entry.GetDestinationIO()));
     else
         form.DestinationIOText = form.DestinationIOName = entry.GetDestinationIO();
+    if (qint32 number = 0; TryTextToInt(form.DestinationIOText, number))
+        form.DestinationAddress = number;
     form.Repeaters = entry.GetRepeaterRefs();
     form.ForceType1 =
         destination && destination->SupportsBlockMappings() && entry.GetSourceCount() == 1 && !entry.IsBlockMapping();
@@ -164,9 +166,11 @@ bool TBlockMaps720RMT::ValidateMappingForm(T720RMTMappingForm& form)
             repeatersCanRepeat = false;
     const bool blockPossible = repeatersCanRepeat && (!destination || destination->SupportsBlockMappings());
     form.Block = !form.ForceType1 && blockPossible;
-    qint32 start = 0;
+    // The start register is the dialog's: the output or register chosen in
+    // its list, else the number typed.
+    const int start = form.DestinationAddress;
     if (destination && destination->SupportsBlockMappings() && form.Block) {
-        if (!TryTextToInt(form.DestinationIOText.trimmed(), start)) {
+        if (start < 0) {
             ShowError(QStringLiteral("Invalid destination IO Number"));
             return false;
         }
@@ -177,7 +181,7 @@ bool TBlockMaps720RMT::ValidateMappingForm(T720RMTMappingForm& form)
         if (!destination->CheckMappingDestinations(form.FinalIOText, int(form.Inputs.size())))
             return false;
     } else {
-        if (!TryTextToInt(form.DestinationIOText.trimmed(), start) || start < 0) {
+        if (start < 0) {
             ShowError(QStringLiteral("Invalid destination IO Number"));
             return false;
         }

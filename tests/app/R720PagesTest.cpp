@@ -1212,7 +1212,8 @@ TEST_F(R720PagesWithUnits, AnN8DestinationIsPresetWithItsFirstFreeRegisterAndIts
         form.DestImage_SpeedButton->click();
         EXPECT_EQ(form.Edit_DestIO->text(), other);
         EXPECT_EQ(rows->SelectedRows(), QList<int>{2});
-        form.Edit_DestIO->setText(preset);
+        form.Edit_DestIO->clear();
+        QTest::keyClicks(form.Edit_DestIO, preset);
         form.Edit_MappingName->setText(QStringLiteral("To N8"));
         form.OK_BitBtn->click();
     });
@@ -1233,7 +1234,8 @@ TEST_F(R720PagesWithUnits, AnN8DestinationIsPresetWithItsFirstFreeRegisterAndIts
         EXPECT_NE(form.Edit_DestIO->text(), preset);
         ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 2"))));
         form.CheckBox_ForceType1Mapping->setChecked(true);
-        form.Edit_DestIO->setText(preset);
+        form.Edit_DestIO->clear();
+        QTest::keyClicks(form.Edit_DestIO, preset);
         TestPrompt().Clear();
         form.OK_BitBtn->click();
         EXPECT_EQ(TestPrompt().Texts(), QStringList{Occupied});
@@ -1487,6 +1489,185 @@ TEST_F(R720PagesOnUnit, TheUnitPagesProgramAndLoadCommandsCarryTablesMappingsAnd
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->Model()->Count(), 1);
     EXPECT_EQ(table->Model()->SubItem(0, 1), QStringLiteral("Control Room"));
+}
+
+// The row of the destination I/O list (or the output selection's list)
+// whose caption is given; -1 when there is none.
+int RowOfCaption(const TRowListModel& rows, const QString& caption)
+{
+    for (int row = 0; row < rows.Count(); ++row)
+        if (rows.Caption(row) == caption)
+            return row;
+    return -1;
+}
+
+// Mappings into a 720R-MR: one input to the output chosen in the
+// destination I/O list, two to the run that starts at the output chosen
+// with "...". Each keeps its output's address as its destination register,
+// in the dialog, the project and the unit's mapping records.
+TEST_F(R720PagesOnUnit, MappingsIntoA720RMRKeepTheChosenOutputsAddressFromDialogToUnit)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(ChoosePort());
+    Line.SetWord(74, quint16(Window->Session->Project()->GetSystemAddress()));
+    Line.SetByte(76, quint8(Source->GetLowestAddress()));
+    Line.SetByte(927, 255);
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 21;
+    TestPrompt().Answer(mrYes);
+    auto* outputs = dynamic_cast<TUnit720RMR*>(Units->AddUnit(Units->GetCount(), QStringLiteral("720R-MR"), 0xFFFF));
+    ASSERT_NE(outputs, nullptr);
+    const QString outputsID = outputs->GetUnitID();
+    const int analogue = outputs->GetAnalogueOutput()->GetAddress();
+    const int digital2 = outputs->GetDigitalOutput(2)->GetAddress();
+    ASSERT_NE(analogue, digital2);
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+
+    TScriptedModal modal;
+    const auto applied = [](TForm_720RMTMapping& form) {
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
+        if (form.isVisible())
+            form.Cancel_BitBtn->click();
+    };
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
+        form.SelectDestinationUnit(outputs);
+        TRowListModel* rows = form.DestIOModel();
+        const int row = RowOfCaption(*rows, QStringLiteral("Analogue Output 1"));
+        ASSERT_GE(row, 0);
+        rows->SelectAndShow(row);
+        EXPECT_EQ(form.Edit_DestIO->text(), QStringLiteral("Analogue Output 1"));
+        EXPECT_EQ(form.GetDestinationAddress(), analogue);
+        form.Edit_MappingName->setText(QStringLiteral("Alarm"));
+        applied(form);
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 1);
+
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Analogue Input"))));
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Thermocouple"))));
+        form.SelectDestinationUnit(outputs);
+        form.DestImage_SpeedButton->click();
+        EXPECT_EQ(form.Edit_DestIO->text(), QStringLiteral("Digital Output 2"));
+        form.Edit_MappingName->setText(QStringLiteral("Levels"));
+        applied(form);
+    });
+    modal.Expect<TForm_UnitIOMultiSelect>([](TForm_UnitIOMultiSelect& form) {
+        const int row = RowOfCaption(*form.ListView_DestIO->Model(), QStringLiteral("Digital Output 2"));
+        ASSERT_GE(row, 0);
+        form.ListView_DestIO->Model()->SelectAndShow(row);
+        form.OK_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 2);
+
+    // Opened again: the project holds both, each with its output's address.
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Source)));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    outputs = dynamic_cast<TUnit720RMR*>(Units->FindByID(outputsID));
+    ASSERT_NE(outputs, nullptr);
+    ASSERT_EQ(Image().GetCount(), 2);
+    const struct
+    {
+        QString Name;
+        int Sources;
+        int Register;
+    } stored[] = {{QStringLiteral("Alarm"), 1, analogue}, {QStringLiteral("Levels"), 2, digital2}};
+    for (int i = 0; i < 2; ++i) {
+        const TBlockMapEntry720RMT& entry = *Image().Entry(i);
+        EXPECT_EQ(entry.GetName(), stored[i].Name);
+        EXPECT_EQ(entry.GetSourceCount(), stored[i].Sources);
+        EXPECT_TRUE(entry.IsBlockMapping()) << i;
+        EXPECT_EQ(entry.GetDestinationRef(), outputsID);
+        EXPECT_EQ(entry.GetDestinationRegister(), stored[i].Register) << i;
+    }
+
+    // Edit shows the run's first output again, and Apply keeps it.
+    table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    int levels = table->Model()->Count() - 1;
+    while (levels >= 0 && table->Model()->SubItem(levels, 0) != QStringLiteral("Levels"))
+        --levels;
+    ASSERT_GE(levels, 0);
+    table->Model()->SelectAndShow(levels);
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        EXPECT_EQ(form.DestinationUnit(), outputs);
+        EXPECT_EQ(form.ListView_SelectedInputs->topLevelItemCount(), 2);
+        TRowListModel* rows = form.DestIOModel();
+        EXPECT_EQ(rows->SelectedRows(), QList<int>{RowOfCaption(*rows, QStringLiteral("Digital Output 2"))});
+        EXPECT_EQ(form.Edit_DestIO->text(), QString::number(digital2));
+        applied(form);
+    });
+    table->BitBtn_Edit->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 2);
+    EXPECT_EQ(Image().Entry(1)->GetDestinationRegister(), digital2);
+
+    // Programmed: one path to the 720R-MR, then the two records with the
+    // outputs' addresses as their destination registers (high byte
+    // first): triggers, chain byte (transmit count 3), timer byte (each
+    // mapping's own timer; the 720R-MR ends its path), delay, paralysis,
+    // destination register, count and sources.
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Source)));
+    TestPrompt().Clear();
+    ASSERT_TRUE(Source->ProgramUnit()) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(Line.Byte(418), outputs->GetLowestAddress());
+    EXPECT_EQ(Line.Byte(419), 0);
+    const unsigned mappings = Line.Word(416);
+    EXPECT_EQ(mappings, 420u);
+    const QList<quint8> expected = {
+        0x80, 0x20, 0x01, 0x00, 0x00, 0x00, quint8(analogue >> 8), quint8(analogue), 0x01, 0x80, 0x88,
+        0x89, 0x20, 0x02, 0x00, 0x00, 0x00, quint8(digital2 >> 8), quint8(digital2), 0x02, 0x88, 0x89,
+        0xFF, 0xFF};
+    QList<quint8> programmed;
+    for (int i = 0; i < expected.size(); ++i)
+        programmed.append(Line.Byte(mappings + unsigned(i)));
+    EXPECT_EQ(programmed, expected);
+}
+
+// A destination unit typed under "Unknown Unit" is a unit address, 1..127.
+TEST_F(R720Pages, ATypedDestinationUnitMustBeAUnitAddress)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    const QString invalid = QStringLiteral("Please select a valid destination unit for the mapping");
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
+        form.SelectDestinationUnit(nullptr);
+        EXPECT_FALSE(form.Edit_DestUnit->isReadOnly());
+        QTest::keyClicks(form.Edit_DestIO, QStringLiteral("5"));
+        form.Edit_MappingName->setText(QStringLiteral("Typed"));
+        for (const char* typed : {"250", "128", "0", "-3", "#40"}) {
+            form.Edit_DestUnit->clear();
+            QTest::keyClicks(form.Edit_DestUnit, QString::fromLatin1(typed));
+            TestPrompt().Clear();
+            form.OK_BitBtn->click();
+            EXPECT_EQ(TestPrompt().Texts(), QStringList{invalid}) << typed;
+            EXPECT_TRUE(form.isVisible()) << typed;
+        }
+        form.Edit_DestUnit->clear();
+        QTest::keyClicks(form.Edit_DestUnit, QStringLiteral("12"));
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        EXPECT_EQ(TestPrompt().Texts(), QStringList());
+        if (form.isVisible())
+            form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 1);
+    EXPECT_EQ(Image().Entry(0)->GetDestinationRef(), QStringLiteral("#12"));
+    ASSERT_EQ(table->Model()->Count(), 1);
+    EXPECT_EQ(table->Model()->SubItem(0, 1), QStringLiteral("#12"));
+    EXPECT_EQ(StoredImage()->Entry(0)->GetDestinationRef(), QStringLiteral("#12"));
 }
 
 } // namespace

@@ -88,6 +88,7 @@ protected:
         form.Inputs = {{8, 0, false, QStringLiteral("Analogue Input")}};
         form.DestinationUnit = destination;
         form.DestinationIOText = reg;
+        form.DestinationAddress = reg.toInt();
         form.Repeaters = repeaters;
         form.ForceType1 = true;
         return form;

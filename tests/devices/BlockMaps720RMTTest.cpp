@@ -147,6 +147,7 @@ T720RMTMappingForm SimpleForm()
     form.Inputs = {{8, 0, false, QStringLiteral("Analogue Input")}};
     form.DestinationUnit = QStringLiteral("#20");
     form.DestinationIOText = QStringLiteral("40");
+    form.DestinationAddress = 40;
     return form;
 }
 

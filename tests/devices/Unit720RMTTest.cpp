@@ -529,4 +529,27 @@ TEST_F(Unit720RMT, PostLinearisationEditor)
                                                                 "narrow!")}));
 }
 
+// The raw offset is a signed word: a range whose offset it holds is taken
+// as asked, also below 0; one whose offset it cannot hold is refused rather
+// than stored clamped to another range.
+TEST_F(Unit720RMT, PostLinearisationTemperaturesTakeTheOffsetsTheSignedWordHolds)
+{
+    TUnit720RMT* unit = AddUnit<TUnit720RMT>(QStringLiteral("720R-MT"), 12);
+    TBlockMaps720RMT& image = *unit->GetBlockMaps();
+    TFakeEditValues dialog;
+    TScopedInstall<IEditValuesDialog*> install(EditValuesDialogSeam(), &dialog);
+    image.SetPostLinFormat(0);
+    image.ResetPostLinearisation();
+    // Type K (-200 .. 1372): offsets of about 37521, -56281 and -3127.
+    dialog.Entries = {{QStringLiteral("1000"), QStringLiteral("1372")},
+                      {QStringLiteral("-2000"), QStringLiteral("1372")},
+                      {QStringLiteral("-300"), QStringLiteral("1372")}};
+    EXPECT_TRUE(unit->EditPostLinearisation());
+    EXPECT_EQ(TestPrompt().Texts(), (QStringList{QStringLiteral("Requested temperature range is to High"),
+                                                 QStringLiteral("Requested temperature range is to low")}));
+    EXPECT_EQ(image.GetPostLinOffsetRaw(), -3127);
+    EXPECT_NEAR(image.GetPostLinLowTemperature(), -300, 0.5);
+    EXPECT_NEAR(image.GetPostLinHighTemperature(), 1372, 0.5);
+}
+
 } // namespace
