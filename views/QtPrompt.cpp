@@ -1,5 +1,6 @@
 #include "views/QtPrompt.h"
 
+#include "foundation/widgets/BrowseForFolder.h"
 #include "views/MainWindowSeam.h"
 
 #include <QApplication>
@@ -200,4 +201,10 @@ bool TQtPrompt::SelectFolder(const QString& caption, QString& folder)
         return false;
     folder = chosen;
     return true;
+}
+
+bool TQtPrompt::BrowseForFolder(const QString& title, const QString& initialFolder, const TFolderValidation& validation,
+                                bool newStyle, QString& folder)
+{
+    return ::BrowseForFolder(Owner(), title, folder, validation, newStyle, initialFolder);
 }

@@ -20,6 +20,9 @@ public:
     bool OpenFileDialog(const TFileDialogOptions& options, QString& fileName) override;
     bool SaveFileDialog(const TFileDialogOptions& options, QString& fileName) override;
     bool SelectFolder(const QString& caption, QString& folder) override;
+    // The folder chooser whose OK follows the validation.
+    bool BrowseForFolder(const QString& title, const QString& initialFolder, const TFolderValidation& validation,
+                         bool newStyle, QString& folder) override;
 
     // The message box MessageDlg shows: the caption and icon of its type, its
     // buttons in the usual order, OK (else Yes, else Retry) as default and

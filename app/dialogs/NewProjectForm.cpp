@@ -179,8 +179,15 @@ void TNewProject_Form::Location_BitBtnClick()
             break;
         start = parent;
     }
-    QString folder = start;
-    if (!Prompt().SelectFolder(windowTitle(), folder) || folder.isEmpty())
+    // Outside the new-project mode only a project's folder may be chosen:
+    // the browser's OK stays greyed on any other.
+    TFolderValidation validation;
+    if (!NewProjectMode)
+        validation = [](const QString& candidate) {
+            return QFileInfo(ProjectIniPathIn(WithoutTrailingSeparator(candidate))).isFile();
+        };
+    QString folder;
+    if (!Prompt().BrowseForFolder(windowTitle(), start, validation, true, folder) || folder.isEmpty())
         return;
     folder = WithoutTrailingSeparator(folder);
     if (Exist_RadioButton->isChecked()) {

@@ -171,8 +171,10 @@ void TProjectPage::Edit_BackupPathChange()
 
 void TProjectPage::BitBtn_BackupDirectoryClick()
 {
-    QString folder = Edit_BackupPath->text();
-    if (Prompt().SelectFolder(QStringLiteral("Select project default backup directory"), folder) && !folder.isEmpty())
+    QString folder;
+    if (Prompt().BrowseForFolder(QStringLiteral("Select project default backup directory"), Edit_BackupPath->text(),
+                                 TFolderValidation(), true, folder) &&
+        !folder.isEmpty())
         Edit_BackupPath->setText(folder);
 }
 

@@ -4,6 +4,13 @@
 
 IPrompt::~IPrompt() = default;
 
+bool IPrompt::BrowseForFolder(const QString& title, const QString& initialFolder, const TFolderValidation&, bool,
+                              QString& folder)
+{
+    folder = initialFolder;
+    return SelectFolder(title, folder);
+}
+
 namespace {
 
 int FirstButtonResult(TMsgDlgButtons buttons)

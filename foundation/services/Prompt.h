@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 enum class TMsgDlgType
@@ -68,6 +69,10 @@ struct TFileDialogOptions
     QString DefaultExt; // added when the user types a name without one
 };
 
+// Answers whether the folder browser may choose a folder; its answer
+// enables or disables the browser's OK button.
+using TFolderValidation = std::function<bool(const QString& folder)>;
+
 class IPrompt
 {
 public:
@@ -83,6 +88,13 @@ public:
     virtual bool OpenFileDialog(const TFileDialogOptions& options, QString& fileName) = 0;
     virtual bool SaveFileDialog(const TFileDialogOptions& options, QString& fileName) = 0;
     virtual bool SelectFolder(const QString& caption, QString& folder) = 0;
+    // The folder browser: titled `title`, starting at `initialFolder` when
+    // one is given, and then asking `validation` (when set) of every folder
+    // it points at whether OK may choose it; `newStyle` lets the user make
+    // folders. True with the chosen folder in `folder`. A prompt without a
+    // browser of its own offers SelectFolder from the initial folder.
+    virtual bool BrowseForFolder(const QString& title, const QString& initialFolder,
+                                 const TFolderValidation& validation, bool newStyle, QString& folder);
 };
 
 // Where the prompt is installed (the installer keeps ownership); nullptr, the

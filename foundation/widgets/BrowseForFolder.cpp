@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QPushButton>
 
 TBrowseForFolderDialog::TBrowseForFolderDialog(QWidget* owner, const QString& title, const QString& initialFolder,
@@ -20,6 +22,16 @@ TBrowseForFolderDialog::TBrowseForFolderDialog(QWidget* owner, const QString& ti
         this, &QFileDialog::currentChanged, this, [this] { Revalidate(); }, Qt::QueuedConnection);
     connect(
         this, &QFileDialog::directoryEntered, this, [this] { Revalidate(); }, Qt::QueuedConnection);
+    // Every way to another folder (the list, "Look in", the side bar, the
+    // parent and back buttons, a folder set from the program) ends in a new
+    // root of the dialog's model.
+    if (auto* model = findChild<QFileSystemModel*>())
+        connect(
+            model, &QFileSystemModel::rootPathChanged, this, [this] { Revalidate(); }, Qt::QueuedConnection);
+    // A folder name typed into the dialog is checked as well.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(
+            name, &QLineEdit::textChanged, this, [this] { Revalidate(); }, Qt::QueuedConnection);
     Revalidate();
 }
 

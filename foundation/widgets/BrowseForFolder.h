@@ -1,13 +1,10 @@
 // The folder chooser with a check of the folder the user points at.
 #pragma once
 
+#include "foundation/services/Prompt.h"
+
 #include <QFileDialog>
 #include <QString>
-
-#include <functional>
-
-// Answers whether a folder may be chosen; its answer enables or disables OK.
-using TFolderValidation = std::function<bool(const QString& folder)>;
 
 // A folder dialog (file-system folders only) whose OK button follows the
 // validation of the folder shown or selected; OK on a refused folder does

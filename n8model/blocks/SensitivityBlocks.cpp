@@ -72,6 +72,15 @@ TSensitivityBlocks* TSensitivityBlock::GetBlocks() const
     return dynamic_cast<TSensitivityBlocks*>(GetOwner());
 }
 
+void TSensitivityBlock::CheckSensitivity(double sensitivity)
+{
+    // What is stored must load again: the project reader takes 0 for a
+    // value outside its range.
+    const TFloatRange limits = GetSensitivityLimits();
+    if (!(sensitivity >= limits.Minimum && sensitivity <= limits.Maximum))
+        throw ESensBVal();
+}
+
 bool TSensitivityBlock::DoesNotOverlap(qint32 first, qint32 count) const
 {
     return !RegisterBlocksOverlap(GetRegLocal(), GetCount(), first, count);
@@ -89,6 +98,7 @@ void TSensitivityBlock::Assign(IObjectInterface* view, qint32 first, qint32 coun
     TSensitivityBlocks* blocks = GetBlocks();
     if (!blocks)
         return;
+    CheckSensitivity(sensitivity);
     const int overlap = blocks->FindOverlap(this, first, count);
     if (overlap >= 0)
         throw ESensOverlap(overlap + 1);
@@ -198,6 +208,7 @@ void TSensitivityBlocks::EnsureDefaultBlocks()
 TSensitivityBlock* TSensitivityBlocks::AddBlockWithNode(IObjectInterface* view, qint32 first, qint32 count,
                                                         double sensitivity)
 {
+    TSensitivityBlock::CheckSensitivity(sensitivity);
     TSensitivityBlock* block = AddBlock(first, count, sensitivity);
     if (IsDatabaseBound()) {
         TDocumentSaveBatch batch;

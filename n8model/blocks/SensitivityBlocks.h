@@ -28,12 +28,16 @@ public:
     static TIntRange GetRegLocalLimits() { return {0, 65535, 0}; }
     static TIntRange GetCountLimits() { return {0, 65535, 0}; }
     static TFloatRange GetSensitivityLimits() { return {0, 100000, 0}; }
+    // Raises ESensBVal for a sensitivity the project XML would not read back
+    // (outside GetSensitivityLimits, or no number).
+    static void CheckSensitivity(double sensitivity);
 
     // The owner list; nil for a block that belongs to none.
     TSensitivityBlocks* GetBlocks() const;
     bool DoesNotOverlap(qint32 first, qint32 count) const;
-    // Raises ESensOverlap (1-based position) when the range overlaps
-    // another block of the list; then, in a list, takes the values, saves
+    // Raises ESensBVal for a sensitivity out of range and ESensOverlap
+    // (1-based position) when the range overlaps another block of the list;
+    // then, in a list, takes the values, saves
     // itself (and the project file) and tells its observers (1125 with the
     // list as sender, the editing view left out).
     void Assign(IObjectInterface* view, qint32 first, qint32 count, double sensitivity);
@@ -70,8 +74,8 @@ public:
     // 30001/12/1000 and 38001/24/0.5.
     void AddDefaultBlocks();
     void EnsureDefaultBlocks();
-    // AddBlock, stored under the list's project element, 1525 to all but
-    // the view.
+    // AddBlock (ESensBVal first for a sensitivity out of range), stored
+    // under the list's project element, 1525 to all but the view.
     TSensitivityBlock* AddBlockWithNode(IObjectInterface* view, qint32 first, qint32 count, double sensitivity);
     // ESensBLimit when full; else the edit dialog for a new block.
     int AddWithEditForm(QObject* formOwner, const TObjectArray& extra) override;

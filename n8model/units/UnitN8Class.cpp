@@ -274,17 +274,20 @@ bool TUnitN8Class::ConfirmDelete()
     if (!units->ConfirmDeleteUnit(this))
         return false;
     if (IsBroadcastGroup()) {
-        bool changed = false;
+        QList<TUnitBase*> changed;
         for (TUnitBase* member : units->UnitsOfClassArray([](const TUnitBase*) { return true; })) {
             TFieldIntegerHashID* field = member->GetBroadcastField();
             if (field && field->GetIDText() == GetUnitID()) {
                 member->SetBroadcastAddressRef(QString());
                 member->SaveToDatabase(true);
-                changed = true;
+                changed.append(member);
             }
         }
-        if (changed)
+        if (!changed.isEmpty())
             SaveDocumentFile(GetDocument());
+        // The members' pages show the group no more.
+        for (TUnitBase* member : changed)
+            member->NotifyObservers(member, omBroadcastAddressChanged, nullptr);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "FixtureProjects.h"
 #include "ProgramTestSupport.h"
 
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "common/ScriptedModal.h"
@@ -49,8 +50,12 @@ protected:
     // The page of a node of "North Field", selected in the tree.
     template <class TFrame> TFrame* ShowNodeOfNorthField(const QString& caption)
     {
-        TTreeNode* unit =
-            Child(Child(Window->Tree->ProjectNode(), QStringLiteral("Units")), QStringLiteral("North Field"));
+        return ShowNodeOf<TFrame>(QStringLiteral("North Field"), caption);
+    }
+    // The page of a node of the unit, selected in the tree.
+    template <class TFrame> TFrame* ShowNodeOf(const QString& unitName, const QString& caption)
+    {
+        TTreeNode* unit = Child(Child(Window->Tree->ProjectNode(), QStringLiteral("Units")), unitName);
         TTreeNode* node = Child(unit, caption);
         if (!node || !Window->Tree->SelectNode(node))
             return nullptr;
@@ -132,6 +137,92 @@ TEST_F(N8BlockPages, SensitivityBlocksAreListedAddedEditedAndDeletedThroughTheWi
     TestPrompt().Answer(mrOk);
     page->BitBtn_Delete->click();
     EXPECT_EQ(Rows(*page), QStringList({"1|" + aif1 + "|24|0.5", "2|" + aot1 + "|2|4"}));
+}
+
+// A sensitivity the project would not read back (it keeps 0..100000) is
+// refused on Apply: the message, the dialog still open, Config.Dat and the
+// page unchanged. 100000 is kept, also after a reopen; an edit to an
+// outside value is refused the same.
+TEST_F(N8BlockPages, ASensitivityTheProjectWouldNotKeepIsRefusedOnApply)
+{
+    const struct
+    {
+        const char* Unit;
+        const char* Text;
+    } refused[] = {
+        {"North Field", "99999999"}, {"Mesh Relay", "-5"},   {"North Field", "100000.5"},
+        {"Mesh Relay", "-0.001"},    {"North Field", "nan"}, {"North Field", "inf"},
+    };
+    const QString message = QStringLiteral("Invalid 'Sensitivity Value' value");
+    TScriptedModal modal;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.Unit) + " " + c.Text);
+        auto* page =
+            ShowNodeOf<TFrame_ViewSensitivityBlocks>(QString::fromLatin1(c.Unit), QStringLiteral("Sensitivity Blocks"));
+        ASSERT_NE(page, nullptr);
+        const QByteArray before = ReadFileBytes(Folder + QStringLiteral("/Config.Dat"));
+        const QStringList rows = Rows(*page);
+        TestPrompt().Clear();
+        bool applyEnabled = false;
+        bool stayedOpen = false;
+        modal.Expect<TForm_ViewSensitivityBlock>([&](TForm_ViewSensitivityBlock& form) {
+            form.Selector->lineEdit()->setText(QStringLiteral("30001"));
+            form.Selector->AcceptText();
+            form.SpinEdit_Count->setValue(2);
+            form.Edit_Sensitivity->setText(QString::fromLatin1(c.Text));
+            applyEnabled = form.BitBtn_OK->isEnabled();
+            form.BitBtn_OK->click();
+            stayedOpen = form.isVisible();
+            form.BitBtn_Cancel->click();
+        });
+        page->BitBtn_Add->click();
+        EXPECT_TRUE(applyEnabled);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{message});
+        EXPECT_EQ(Rows(*page), rows);
+        EXPECT_EQ(page->Blocks()->GetCount(), 0);
+        EXPECT_EQ(ReadFileBytes(Folder + QStringLiteral("/Config.Dat")), before);
+    }
+
+    // The top of the range is kept.
+    auto* page =
+        ShowNodeOf<TFrame_ViewSensitivityBlocks>(QStringLiteral("Mesh Relay"), QStringLiteral("Sensitivity Blocks"));
+    ASSERT_NE(page, nullptr);
+    modal.Expect<TForm_ViewSensitivityBlock>([](TForm_ViewSensitivityBlock& form) {
+        form.Selector->lineEdit()->setText(QStringLiteral("30001"));
+        form.Selector->AcceptText();
+        form.SpinEdit_Count->setValue(2);
+        form.Edit_Sensitivity->setText(QStringLiteral("100000"));
+        form.BitBtn_OK->click();
+    });
+    page->BitBtn_Add->click();
+    ASSERT_EQ(page->Blocks()->GetCount(), 1);
+    const QString ain1 = IORegisterCell(page->Blocks(), 30001, false).Text;
+    EXPECT_EQ(Rows(*page), QStringList{"1|" + ain1 + "|2|100000"});
+    EXPECT_TRUE(ProjectFileText().contains(QStringLiteral("<Sensitivity>100000</Sensitivity>")));
+
+    // Edited to an outside value: refused, the block keeps its value.
+    const QByteArray before = ReadFileBytes(Folder + QStringLiteral("/Config.Dat"));
+    TestPrompt().Clear();
+    TDrawGrid* grid = page->Frame_Table->DrawGrid;
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    modal.Expect<TForm_ViewSensitivityBlock>([](TForm_ViewSensitivityBlock& form) {
+        form.Edit_Sensitivity->setText(QStringLiteral("100001"));
+        form.BitBtn_OK->click();
+        form.BitBtn_Cancel->click();
+    });
+    page->BitBtn_Edit->click();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{message});
+    EXPECT_EQ(page->Blocks()->Block(0)->GetSensitivity(), 100000);
+    EXPECT_EQ(ReadFileBytes(Folder + QStringLiteral("/Config.Dat")), before);
+
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, Folder);
+    ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    page = ShowNodeOf<TFrame_ViewSensitivityBlocks>(QStringLiteral("Mesh Relay"), QStringLiteral("Sensitivity Blocks"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Rows(*page), QStringList{"1|" + ain1 + "|2|100000"});
+    EXPECT_TRUE(modal.ScriptUsedUp());
 }
 
 TEST_F(N8BlockPages, TheFailSafeNodeOpensItsTable)

@@ -13,11 +13,14 @@
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
+#include "views/n8/BroadcastUnitSelectorForm.h"
 #include "views/n8/UnitN8Frames.h"
+#include "views/tables/RowListModel.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -134,6 +137,68 @@ TEST_F(N8UnitDelete, DeletedFromItsPageTheUnitLeavesTheProjectForGood)
     Reopen();
     EXPECT_EQ(UnitCaptions(), (QStringList{QStringLiteral("Mesh Relay"), QStringLiteral("North Field")}));
     EXPECT_EQ(Units().GetCount(), 2) << ListedUnits().join(u'\n').toStdString();
+}
+
+// The unit dialogs with the program's own broadcast group selector.
+class TBroadcastSelectorDialogs : public TFakeUnitDialogs
+{
+public:
+    int ShowBroadcastUnitSelector(QObject* owner, TUnitBase* unit) override
+    {
+        auto* parent = qobject_cast<QWidget*>(owner);
+        TForm_ViewUnitBroadcastUnitSelector form(parent ? parent->window() : nullptr, unit);
+        return form.ShowModal();
+    }
+};
+
+// A member's page, kept by the navigator while its broadcast group is
+// deleted, names the group no more: it shows DISABLED at once, as the file
+// no longer refers to the group.
+TEST_F(N8UnitDelete, DeletingABroadcastGroupShowsItsMembersPageDisabledAtOnce)
+{
+    TBroadcastSelectorDialogs dialogs;
+    const TScopedInstall<IUnitDialogs*> install(UnitDialogsSeam(), &dialogs);
+    const auto pageOf = [this](const QString& name) -> TFrame_ViewUnitN8* {
+        for (TFrame_ViewUnitN8* page : Window->findChildren<TFrame_ViewUnitN8*>())
+            if (page->isVisible() && page->GetUnit() == Units().FindByName(name))
+                return page;
+        return nullptr;
+    };
+    ASSERT_TRUE(Click(UnitNode(QStringLiteral("North Field"))));
+    TFrame_ViewUnitN8* page = pageOf(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Label_BroadcastAddress->text(), QStringLiteral("DISABLED"));
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewUnitBroadcastUnitSelector>([](TForm_ViewUnitBroadcastUnitSelector& form) {
+        ASSERT_EQ(form.GetGroups().size(), 1);
+        form.ListView_Units->selectionModel()->setCurrentIndex(
+            form.ListView_Units->model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        form.Button_OK->click();
+    });
+    page->Button_BroadcastAddress->click();
+    ASSERT_EQ(page->Label_BroadcastAddress->text(), QStringLiteral("All Valves"));
+    const QString groupID = Units().FindByName(QStringLiteral("All Valves"))->GetUnitID();
+    const auto configDat = [this] {
+        const QByteArray bytes = ReadFileBytes(Folder + QStringLiteral("/Config.Dat"));
+        return QString(QStringDecoder(QStringDecoder::Utf16)(bytes));
+    };
+    ASSERT_TRUE(
+        configDat().contains(QStringLiteral("<BroadcastAddrID>") + groupID + QStringLiteral("</BroadcastAddrID>")));
+
+    ASSERT_TRUE(Click(UnitNode(QStringLiteral("All Valves"))));
+    auto* groupPage = Window->findChild<TFrame_ViewUnitBase*>();
+    for (TFrame_ViewUnitBase* each : Window->findChildren<TFrame_ViewUnitBase*>())
+        if (each->isVisible())
+            groupPage = each;
+    ASSERT_NE(groupPage, nullptr);
+    TestPrompt().Answer(mrYes);
+    groupPage->Button_DeleteUnit->click();
+    ASSERT_TRUE(WaitUntil([&] { return UnitNode(QStringLiteral("All Valves")) == nullptr; }, 5000));
+    EXPECT_FALSE(configDat().contains(groupID));
+
+    ASSERT_TRUE(Click(UnitNode(QStringLiteral("North Field"))));
+    EXPECT_EQ(pageOf(QStringLiteral("North Field")), page); // the page the navigator kept
+    EXPECT_EQ(page->Label_BroadcastAddress->text(), QStringLiteral("DISABLED"));
 }
 
 TEST_F(N8UnitDelete, ChangingAnN8UnitsTypeLeavesOneUnitAtItsAddress)

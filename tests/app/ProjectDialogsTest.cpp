@@ -101,6 +101,34 @@ TEST_F(ProjectLocationDialog, AnExistingProjectIsAFolderHoldingProjectIni)
     Form.show();
     EXPECT_TRUE(Form.ProjectName_Edit->isReadOnly());
 
+    // The browser starts at the location and greys OK on a folder without
+    // Project.ini: it can only be cancelled, and nothing is said after it.
+    TestPrompt().AnswerText(Folder(QStringLiteral("Empty")));
+    Form.Location_BitBtn->click();
+    EXPECT_TRUE(Messages().isEmpty());
+    ASSERT_FALSE(TestPrompt().Records().empty());
+    EXPECT_EQ(TestPrompt().Records().back().Kind, TPromptRecord::Folder);
+    EXPECT_TRUE(TestPrompt().Records().back().FolderRefused);
+    EXPECT_EQ(Form.ProjectLocation_Edit->text(), Dir.path());
+
+    TestPrompt().AnswerText(Folder(QStringLiteral("Pumps")));
+    Form.Location_BitBtn->click();
+    EXPECT_FALSE(TestPrompt().Records().back().FolderRefused);
+    EXPECT_EQ(Form.ProjectLocation_Edit->text(), Folder(QStringLiteral("Pumps")));
+    EXPECT_EQ(Form.GetProjectName(), QStringLiteral("Pump Station"));
+    Form.OK_BitBtn->click();
+    EXPECT_EQ(Form.result(), mrOk);
+    EXPECT_EQ(Form.GetProjectFile(), Folder(QStringLiteral("Pumps/Project.ini")));
+}
+
+// Without a location to start from the browser has nothing to check: the
+// folder chosen is checked after it.
+TEST_F(ProjectLocationDialog, AFolderWithoutProjectIniChosenWithoutAStartIsRefusedAfterwards)
+{
+    QDir().mkpath(Folder(QStringLiteral("Empty")));
+    Form.NewProjectMode = false;
+    Form.InitialLocation.clear();
+    Form.show();
     TestPrompt().AnswerText(Folder(QStringLiteral("Empty")));
     Form.Location_BitBtn->click();
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("This is not a valid Configuration Project.")});
@@ -110,15 +138,7 @@ TEST_F(ProjectLocationDialog, AnExistingProjectIsAFolderHoldingProjectIni)
             EXPECT_EQ(record.Type, TMsgDlgType::mtError);
             EXPECT_EQ(record.Buttons, TMsgDlgButtons(mbOK));
         }
-    EXPECT_EQ(Form.ProjectLocation_Edit->text(), Dir.path());
-
-    TestPrompt().AnswerText(Folder(QStringLiteral("Pumps")));
-    Form.Location_BitBtn->click();
-    EXPECT_EQ(Form.ProjectLocation_Edit->text(), Folder(QStringLiteral("Pumps")));
-    EXPECT_EQ(Form.GetProjectName(), QStringLiteral("Pump Station"));
-    Form.OK_BitBtn->click();
-    EXPECT_EQ(Form.result(), mrOk);
-    EXPECT_EQ(Form.GetProjectFile(), Folder(QStringLiteral("Pumps/Project.ini")));
+    EXPECT_TRUE(Form.ProjectLocation_Edit->text().isEmpty());
 }
 
 // A box that cannot be typed into looks so: painted on the window's colour

@@ -44,6 +44,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ComPorts.h"
+#include "foundation/widgets/BrowseForFolder.h"
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
 #include "n8model/mappings/Mapping2.h"
@@ -150,6 +151,24 @@ QImage GrabRestoreForm(const QString& caption)
     form.InitialLocation = QStringLiteral("/plants");
     form.setWindowTitle(caption);
     return GrabForm(form);
+}
+
+// The folder browser as "&Open Project" shows it: a folder of project
+// folders, OK greyed on it (it holds no Project.ini).
+QImage GrabFolderBrowser(TShotContext&)
+{
+    QTemporaryDir root;
+    const QDir dir(root.path());
+    dir.mkdir(QStringLiteral("Irrigation"));
+    dir.mkdir(QStringLiteral("Waterworks"));
+    TBrowseForFolderDialog dialog(nullptr, TNewProject_Form::DefaultCaption, root.path(), [](const QString& folder) {
+        return QFileInfo::exists(folder + QStringLiteral("/Project.ini"));
+    });
+    dialog.resize(560, 360);
+    dialog.show();
+    WaitUntil([&dialog] { return !dialog.OkEnabled(); }, 2000);
+    QCoreApplication::processEvents();
+    return GrabForm(dialog);
 }
 
 // The unit type dialog without a project: an empty type list.
@@ -878,6 +897,7 @@ const std::vector<TDialogShot>& Dialogs()
          [](TShotContext&) { return GrabRestoreForm(QStringLiteral("Restore Project To")); }},
         {QStringLiteral("TNewProject_Form_Template"),
          [](TShotContext&) { return GrabRestoreForm(QStringLiteral("Create new project ...")); }},
+        {QStringLiteral("TBrowseForFolderDialog"), GrabFolderBrowser},
         {QStringLiteral("TTheUnitType_Form"), GrabUnitTypeForm},
         {QStringLiteral("TTheUnitDetails_Form"), GrabUnitDetailsForm},
         {QStringLiteral("TPasswordForm"), GrabPasswordForm},

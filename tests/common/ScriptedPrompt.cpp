@@ -37,6 +37,12 @@ TScriptedPrompt& TScriptedPrompt::AnswerText(std::optional<QString> text)
     return *this;
 }
 
+TScriptedPrompt& TScriptedPrompt::AnswerBrowse(TFolderBrowseStep step)
+{
+    FBrowseSteps.push_back(std::move(step));
+    return *this;
+}
+
 QStringList TScriptedPrompt::Texts() const
 {
     QStringList texts;
@@ -58,6 +64,7 @@ void TScriptedPrompt::Clear()
 {
     FAnswers.clear();
     FTexts.clear();
+    FBrowseSteps.clear();
     FRecords.clear();
 }
 
@@ -119,6 +126,30 @@ bool TScriptedPrompt::SaveFileDialog(const TFileDialogOptions& options, QString&
 bool TScriptedPrompt::SelectFolder(const QString& caption, QString& folder)
 {
     return NextText(TPromptRecord::Folder, caption, folder);
+}
+
+bool TScriptedPrompt::BrowseForFolder(const QString& title, const QString& initialFolder,
+                                      const TFolderValidation& validation, bool newStyle, QString& folder)
+{
+    if (!FBrowseSteps.empty()) {
+        const TFolderBrowseStep step = std::move(FBrowseSteps.front());
+        FBrowseSteps.pop_front();
+        FRecords.push_back({TPromptRecord::Folder, title});
+        const std::optional<QString> chosen = step({title, initialFolder, validation, newStyle});
+        if (!chosen)
+            return false;
+        folder = *chosen;
+        return true;
+    }
+    QString chosen;
+    if (!NextText(TPromptRecord::Folder, title, chosen))
+        return false;
+    if (!initialFolder.isEmpty() && validation && !validation(chosen)) {
+        FRecords.back().FolderRefused = true;
+        return false;
+    }
+    folder = chosen;
+    return true;
 }
 
 void TScriptedPromptEnvironment::SetUp()

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace tarvix::test {
@@ -30,7 +31,22 @@ struct TPromptRecord
     TMsgDlgButtons Buttons = 0;
     // An input query that masks its entry (passwords).
     bool Masked = false;
+    // A folder the browser's validation refused: its OK stayed greyed, so
+    // the browser could only be cancelled.
+    bool FolderRefused = false;
 };
+
+// What the program asked of the folder browser.
+struct TFolderBrowse
+{
+    QString Title;
+    QString InitialFolder;
+    TFolderValidation Validation;
+    bool NewStyle = false;
+};
+// A step that plays the user in the folder browser: the chosen folder, or
+// std::nullopt for Cancel.
+using TFolderBrowseStep = std::function<std::optional<QString>(const TFolderBrowse&)>;
 
 class TScriptedPrompt : public IPrompt
 {
@@ -43,6 +59,9 @@ public:
     // Answers given in order to InputQuery and the file and folder dialogs;
     // std::nullopt cancels.
     TScriptedPrompt& AnswerText(std::optional<QString> text);
+    // A step for the next folder browser (before the scripted texts): a test
+    // that wants the browser itself builds it from what the program asked.
+    TScriptedPrompt& AnswerBrowse(TFolderBrowseStep step);
     // When the script runs out: true answers with the first button (or
     // cancels inputs), false (the default) fails the test.
     void SetLenient(bool lenient) { FLenient = lenient; }
@@ -52,7 +71,7 @@ public:
     // Number of MessageDlg calls of the given type.
     int CountOf(TMsgDlgType type) const;
     void Clear();
-    bool ScriptUsedUp() const { return FAnswers.empty() && FTexts.empty(); }
+    bool ScriptUsedUp() const { return FAnswers.empty() && FTexts.empty() && FBrowseSteps.empty(); }
 
     int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
     void ShowMessage(const QString& text) override;
@@ -60,12 +79,18 @@ public:
     bool OpenFileDialog(const TFileDialogOptions& options, QString& fileName) override;
     bool SaveFileDialog(const TFileDialogOptions& options, QString& fileName) override;
     bool SelectFolder(const QString& caption, QString& folder) override;
+    // The next browse step, else the next scripted text as the folder the
+    // user picks; a folder the validation refuses (the browser asks it when
+    // it starts at a folder) cannot be picked and ends as Cancel.
+    bool BrowseForFolder(const QString& title, const QString& initialFolder, const TFolderValidation& validation,
+                         bool newStyle, QString& folder) override;
 
 private:
     bool NextText(TPromptRecord::TKind kind, const QString& text, QString& value);
 
     std::deque<int> FAnswers;
     std::deque<std::optional<QString>> FTexts;
+    std::deque<TFolderBrowseStep> FBrowseSteps;
     std::vector<TPromptRecord> FRecords;
     bool FLenient = false;
     TScopedInstall<IPrompt*> FInstall;

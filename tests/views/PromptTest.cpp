@@ -1,3 +1,5 @@
+#include "common/TestSupport.h"
+#include "foundation/widgets/BrowseForFolder.h"
 #include "views/QtHourglass.h"
 #include "views/QtPrompt.h"
 
@@ -167,6 +169,48 @@ TEST(QtPrompt, AnswersComeBackAsModalResults)
     value = QStringLiteral("kept");
     EXPECT_FALSE(prompt.InputQuery(QStringLiteral("Name"), QStringLiteral("Name"), value));
     EXPECT_EQ(value, QStringLiteral("kept"));
+}
+
+// The folder browser the program shows: titled as asked, starting at the
+// folder given, its OK greyed while the check refuses the folder shown.
+TEST(QtPrompt, TheFolderBrowsersOkFollowsTheCheck)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("good")) && dir.mkdir(QStringLiteral("bad")));
+    const QString good = dir.filePath(QStringLiteral("good"));
+    const QString bad = dir.filePath(QStringLiteral("bad"));
+    TQtPrompt prompt;
+    QString title;
+    QString start;
+    bool greyedAtStart = false;
+    bool enabledOnGood = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TBrowseForFolderDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        start = dialog->directory().absolutePath();
+        QPushButton* ok = nullptr;
+        if (auto* box = dialog->findChild<QDialogButtonBox*>())
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    ok = qobject_cast<QPushButton*>(button);
+        ASSERT_NE(ok, nullptr);
+        greyedAtStart = tarvix::test::WaitUntil([ok] { return !ok->isEnabled(); }, 2000);
+        dialog->setDirectory(good);
+        enabledOnGood = tarvix::test::WaitUntil([ok] { return ok->isEnabled(); }, 2000);
+        ok->click();
+    });
+    QString folder;
+    EXPECT_TRUE(prompt.BrowseForFolder(
+        QStringLiteral("Pick"), bad, [](const QString& candidate) { return candidate.endsWith(u"good"); }, false,
+        folder));
+    EXPECT_EQ(title, QStringLiteral("Pick"));
+    EXPECT_EQ(QDir(start), QDir(bad));
+    EXPECT_TRUE(greyedAtStart);
+    EXPECT_TRUE(enabledOnGood);
+    EXPECT_EQ(QDir(folder), QDir(good));
 }
 
 } // namespace

@@ -309,6 +309,7 @@ double TForm_ViewSensitivityBlock::ParseSensitivity() const
     double value = 0;
     if (!TryStoredTextToFloat(Edit_Sensitivity->text().trimmed(), value))
         throw ESensBVal();
+    TSensitivityBlock::CheckSensitivity(value);
     return value;
 }
 

@@ -91,7 +91,8 @@ public:
     // when not.
     bool CheckRegister();
     void UpdateApply();
-    // ESensBVal for a text that is no number.
+    // ESensBVal for a text that is no number, or a number the project
+    // would not keep (outside the block's sensitivity limits).
     double ParseSensitivity() const;
     void RegSelectClick();
     void OKClick();
