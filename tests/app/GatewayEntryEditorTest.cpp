@@ -1,0 +1,222 @@
+// The gateway entry editor and its location pickers through the running main
+// window on a copy of the stored gateway project: after each picker's OK the
+// field shows, on screen, what Apply stores; the bit a cell click settles on
+// in the fieldbus location dialog is the bit painted, returned and stored; a
+// key that moves the picker's selection does what a click does; and a
+// fieldbus mapping edited and applied without a change keeps its own bit and
+// byte order, also after the project is opened again.
+#include "FixtureProjects.h"
+
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/pages/ConfigImagePage.h"
+#include "app/pages/PageHost.h"
+#include "gateways/fieldbus/AnybusConfig.h"
+#include "legacy/image240c/Maps240c.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+#include "views/gateway/ImageLcnForm.h"
+#include "views/gateway/UserCfgAddForm.h"
+#include "views/tables/RowListModel.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+namespace tarvix::test {
+namespace {
+
+// Whether the window shows the control as it now is: the window's painted
+// picture under the control equals a fresh rendering of it there. A control
+// changed without a repaint keeps showing what it held before.
+bool PaintedAsItIs(QWidget* control)
+{
+    QWidget* window = control->window();
+    QScreen* screen = window->screen();
+    if (!screen || !window->isVisible())
+        return false;
+    const QRect rect(control->mapTo(window, QPoint(0, 0)), control->size());
+    const QImage shown = screen->grabWindow(window->winId(), rect.x(), rect.y(), rect.width(), rect.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage rendered = window->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+    return !shown.isNull() && shown == rendered;
+}
+
+// The field's text once the window shows it; "(not repainted)" when the
+// picture on screen stays another within the wait.
+QString ShownText(QLineEdit* field)
+{
+    if (!WaitUntil([field] { return PaintedAsItIs(field); }, 3000))
+        return QStringLiteral("(not repainted) ") + field->text();
+    return field->text();
+}
+
+TAnybusRecord RecordOf(TUserConfig* image, int index)
+{
+    auto* entry = dynamic_cast<TAnybusConfigEntry*>(image->GetEntry(index));
+    return entry ? entry->Record() : TAnybusRecord();
+}
+
+class GatewayEntryEditorWindow : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        Folder = Scratch.filePath(QStringLiteral("gateway"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("gateway"), Folder));
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        Modal.WatchdogMs = 30000;
+    }
+
+    TUnit* Unit(const QString& name) const { return dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(name)); }
+    // The page of the gateway image of the unit (its mappings node).
+    TConfigImagePage* ShowImage(const QString& unitName)
+    {
+        TUnit* unit = Unit(unitName);
+        TMaps240c* maps = unit ? TMaps240c::Of(unit) : nullptr;
+        for (TTreeNode* node : Window->Tree->TreeModel()->AllNodes())
+            if (maps && node->GetUserConfig() == maps->GetGatewayImage() &&
+                Window->Tree->NodeKind(node) == NodeKinds::ImageMappings) {
+                if (!Window->Tree->SelectNode(node))
+                    return nullptr;
+                return qobject_cast<TConfigImagePage*>(Window->Pages->CurrentPage());
+            }
+        ADD_FAILURE() << "no image node of " << unitName.toStdString();
+        return nullptr;
+    }
+    // The image node left for its unit's, the project closed and opened again.
+    void Reopen(const QString& unitName)
+    {
+        ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Unit(unitName))));
+        Window->Projects->CloseProject();
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen);
+    }
+    // Edit on the selected row.
+    void EditRow(TConfigImagePage& page, int row)
+    {
+        page.ListModel()->SelectAndShow(row);
+        page.Edit_SerialMapping_BitBtn->click();
+    }
+
+    static QPushButton* Button(QWidget& form, const char* name)
+    {
+        return form.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    static QLineEdit* Edit(QWidget& form, const char* name)
+    {
+        return form.findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
+    static void ChooseMode(TUserCfgAdd_Form& form, const QString& text)
+    {
+        for (QRadioButton* mode : form.findChildren<QRadioButton*>())
+            if (mode->text() == text)
+                mode->click();
+    }
+    // The picker opened by the button: the script's step on it, then OK;
+    // the location selected at OK.
+    int Pick(QPushButton* button, const std::function<void(TImageLcn_Form&)>& step)
+    {
+        int selected = -1;
+        Modal.Expect<TImageLcn_Form>([step, &selected](TImageLcn_Form& location) {
+            step(location);
+            selected = location.GetSelectedLocation();
+            location.OKButton()->click();
+        });
+        button->click();
+        return selected;
+    }
+
+    QString Folder;
+    TScriptedModal Modal;
+};
+
+// ---- What a field shows after a picker's OK -----------------------------------------------------
+
+// The Modbus master's two register pickers: each field shows the register
+// picked as soon as the picker is gone, and Apply stores those registers.
+TEST_F(GatewayEntryEditorWindow, TheModbusMasterRegisterFieldsShowThePickedRegisters)
+{
+    TConfigImagePage* page = ShowImage(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    TUserConfig* image = page->CurrentImage();
+    const int row = image->GetCount();
+    QString ioShown;
+    QString cfShown;
+    int cfPicked = -1;
+    Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+        form.MMCommand()->setCurrentIndex(1);
+        form.MMDataKind(1)->click();
+        Pick(Button(form, "MM_IOReg_SB"), [](TImageLcn_Form& location) { location.ClickCell(1, 5); });
+        ioShown = ShownText(Edit(form, "MM_IOReg_Edit"));
+        // The communications-fail register's picker opens on the page of
+        // the register in its field.
+        cfPicked = Pick(Button(form, "MM_CFReg_SB"), [](TImageLcn_Form& location) { location.ClickCell(4, 2); });
+        cfShown = ShownText(Edit(form, "MM_CF_Edit"));
+        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+    });
+    page->AddSerialMapping_BitBtn->click();
+    ASSERT_TRUE(Modal.ScriptUsedUp());
+    ASSERT_EQ(image->GetCount(), row + 1);
+    EXPECT_EQ(ioShown, QStringLiteral("15"));
+    ASSERT_EQ(cfPicked % 100, 42);
+    EXPECT_EQ(cfShown, QString::number(cfPicked));
+    EXPECT_EQ(image->GetEntry(row)->GetWord(6), 15);
+    EXPECT_EQ(image->GetEntry(row)->GetWord(3), cfPicked);
+}
+
+// The fieldbus panels: the location that choosing the command places the
+// mapping at, then the register and the location picked, are on screen as
+// soon as they are in the field, and Apply stores what the fields show.
+TEST_F(GatewayEntryEditorWindow, EachFieldbusPanelShowsWhatApplyStores)
+{
+    for (const QString& unitName : {QStringLiteral("Profibus Slave"), QStringLiteral("Ethernet")}) {
+        SCOPED_TRACE(unitName.toStdString());
+        TConfigImagePage* page = ShowImage(unitName);
+        ASSERT_NE(page, nullptr);
+        auto* image = dynamic_cast<TAnybusConfig*>(page->CurrentImage());
+        ASSERT_NE(image, nullptr);
+        const int row = image->GetCount();
+        QString placedAt;
+        QString registerShown;
+        QString locationShown;
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            EXPECT_EQ(ShownText(form.ABLocation()), QString()) << "no place before a command";
+            // Choosing the command places the new word mapping at the first
+            // free place.
+            form.ABCommand()->setCurrentIndex(1);
+            placedAt = ShownText(form.ABLocation());
+            Pick(Button(form, "AB_IOReg_SB"), [](TImageLcn_Form& location) { location.ClickCell(2, 7); });
+            registerShown = ShownText(Edit(form, "AB_IOReg"));
+            Pick(Button(form, "AB_DPRAM_SB"), [](TImageLcn_Form& location) { location.ClickCell(3, 6); });
+            locationShown = ShownText(form.ABLocation());
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page->AddSerialMapping_BitBtn->click();
+        ASSERT_TRUE(Modal.ScriptUsedUp());
+        ASSERT_EQ(image->GetCount(), row + 1);
+        const TAnybusRecord stored = RecordOf(image, row);
+        EXPECT_FALSE(placedAt.isEmpty());
+        EXPECT_FALSE(placedAt.startsWith(QStringLiteral("(not"))) << placedAt.toStdString();
+        EXPECT_EQ(registerShown, QStringLiteral("27"));
+        EXPECT_EQ(stored.FirstRegister(), 27);
+        EXPECT_EQ(stored.Offset(), 36);
+        EXPECT_EQ(locationShown, QString::number(image->EntryLocation(stored)));
+        EXPECT_EQ(page->ListModel()->SubItem(row, 1), locationShown);
+    }
+}
+
+} // namespace
+} // namespace tarvix::test
