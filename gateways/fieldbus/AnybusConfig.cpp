@@ -759,6 +759,12 @@ void TAnybusConfig::ShowOrderOptions()
         panel.MSBitFirst = last.IsMSBitFirst();
         panel.BigEndian = !last.IsLSByteFirst();
     }
+    ShowOrderBoxes();
+}
+
+void TAnybusConfig::ShowOrderBoxes()
+{
+    TAnybusPanel& panel = EntryEditor().Anybus;
     panel.MSBitFirstVisible = FArea.OrderOptions && panel.Mode == 0;
     panel.BigEndianVisible = FArea.OrderOptions && panel.Mode == 2;
 }
@@ -838,7 +844,9 @@ bool TAnybusConfig::CheckEntryLimit(bool adding)
         if (continuation)
             continuation->UnmarkUsage();
     }
-    ShowOrderOptions();
+    // The orders stay the edited entry's own (a new one takes the last
+    // entry's); the boxes follow its transfer mode.
+    ShowOrderBoxes();
     LimitIOCount();
     if (RunEntryEditor(EntryEditor())) {
         EditEntry(adding);

@@ -218,5 +218,68 @@ TEST_F(GatewayEntryEditorWindow, EachFieldbusPanelShowsWhatApplyStores)
     }
 }
 
+// ---- The entry's own orders -----------------------------------------------------------------------
+
+// A Profibus slave image read back with mappings of both orders (the
+// settings hide the order boxes): each mapping edited and applied without a
+// change keeps its seven words, also after the project is opened again.
+TEST_F(GatewayEntryEditorWindow, AnEditedMappingKeepsItsOwnBitAndByteOrder)
+{
+    TConfigImagePage* page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    auto* image = dynamic_cast<TAnybusConfig*>(page->CurrentImage());
+    ASSERT_NE(image, nullptr);
+    ASSERT_FALSE(image->DefaultMSBitFirst());
+    ASSERT_TRUE(image->DefaultMSByteFirst());
+    const int first = image->GetCount();
+    // Write BIT, MS bit first, 4 bits from fill position 2 at offset 10;
+    // Write WORD, LS byte first, 3 words at offset 20; then one of the
+    // interface's own orders, last.
+    const auto record = [](quint16 flags, int offset, int reg, int count, int position) {
+        TAnybusRecord r;
+        r.W[2] = flags;
+        r.W[3] = static_cast<quint16>(offset);
+        r.W[4] = static_cast<quint16>(reg);
+        r.W[5] = static_cast<quint16>(count);
+        r.SetBitPosition(position);
+        return r;
+    };
+    const std::vector<TAnybusRecord> records = {
+        record(TAnybusRecord::WriteBit | TAnybusRecord::BitMode | TAnybusRecord::MSBitFirst, 10, 100, 4, 2),
+        record(TAnybusRecord::WriteBit | TAnybusRecord::WordMode | TAnybusRecord::LSByteFirst, 20, 200, 3, 0),
+        record(TAnybusRecord::BitMode, 30, 300, 2, 1),
+    };
+    for (const TAnybusRecord& r : records) {
+        auto* entry = dynamic_cast<TAnybusConfigEntry*>(image->GetEntry(image->AppendEntry()));
+        ASSERT_NE(entry, nullptr);
+        entry->SetRecord(r);
+        entry->MarkUsage();
+    }
+    image->SetModified(true);
+    Reopen(QStringLiteral("Profibus Slave"));
+    page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->CurrentImage()->GetCount(), first + 3);
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(RecordOf(page->CurrentImage(), first + i).W, records[std::size_t(i)].W) << "as read back";
+        Modal.Expect<TUserCfgAdd_Form>(
+            [](TUserCfgAdd_Form& form) { form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click(); });
+        EditRow(*page, first + i);
+        ASSERT_TRUE(Modal.ScriptUsedUp());
+        EXPECT_EQ(RecordOf(page->CurrentImage(), first + i).W, records[std::size_t(i)].W);
+    }
+    const QString bitShown = page->ListModel()->SubItem(first, 4);
+    Reopen(QStringLiteral("Profibus Slave"));
+    page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(RecordOf(page->CurrentImage(), first + i).W, records[std::size_t(i)].W) << i;
+    // MS bit first from fill position 2: bit 5 of the byte.
+    EXPECT_EQ(bitShown, QStringLiteral("5"));
+    EXPECT_EQ(page->ListModel()->SubItem(first, 4), QStringLiteral("5"));
+}
+
 } // namespace
 } // namespace tarvix::test
