@@ -984,7 +984,9 @@ void TAnybusConfig::PickFieldbusLocation()
     int bit = -1;
     if (dialog && dialog->Choose(*this, FEditCopy.Offset(), 0, 0, location, bit) &&
         CheckFieldbusLocation(location, bit)) {
-        if (panel.BitOffsetEnabled && bit >= 0)
+        // Without a bit found the dialog showed the location's first bit.
+        bit = std::clamp(bit, 0, 7);
+        if (panel.BitOffsetEnabled)
             panel.BitOffset = bit;
         FEditCopy.W[3] = static_cast<quint16>(location);
         panel.Location = QString::number(LocationOfOffset(location, bit));

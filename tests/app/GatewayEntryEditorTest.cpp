@@ -218,6 +218,80 @@ TEST_F(GatewayEntryEditorWindow, EachFieldbusPanelShowsWhatApplyStores)
     }
 }
 
+// ---- The bit a cell click settles on ------------------------------------------------------------
+
+// A single-bit mapping of the Profibus slave on bit 5, beside a mapping of
+// bits 0 to 2 of the same byte: a click on the byte selects its first free
+// bit, 3, which the description names, the grid paints, OK returns and
+// Apply stores, also after the project is opened again.
+TEST_F(GatewayEntryEditorWindow, TheBitACellClickSettlesOnIsTheBitStored)
+{
+    TConfigImagePage* page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    auto* image = dynamic_cast<TAnybusConfig*>(page->CurrentImage());
+    ASSERT_NE(image, nullptr);
+    const int first = image->GetCount();
+    // Offset 40 is cell (4, 0) of the first page.
+    const auto addBits = [&](int count, int column) {
+        Modal.Expect<TUserCfgAdd_Form>([&, count, column](TUserCfgAdd_Form& form) {
+            form.ABCommand()->setCurrentIndex(1);
+            ChooseMode(form, QStringLiteral("Single Bit Mode"));
+            form.ABIOCount()->setValue(count);
+            Pick(Button(form, "AB_DPRAM_SB"), [column](TImageLcn_Form& location) {
+                location.ClickCell(4, 0);
+                if (column >= 0)
+                    location.ClickBitColumn(column);
+            });
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page->AddSerialMapping_BitBtn->click();
+    };
+    addBits(3, -1);
+    // Bits fill from bit 0 at the right: column 2 is bit 5.
+    addBits(1, 2);
+    ASSERT_TRUE(Modal.ScriptUsedUp());
+    ASSERT_EQ(image->GetCount(), first + 2);
+    ASSERT_EQ(RecordOf(image, first).Offset(), 40);
+    ASSERT_EQ(RecordOf(image, first).FillPosition(), 0);
+    ASSERT_EQ(RecordOf(image, first + 1).Offset(), 40);
+    ASSERT_EQ(RecordOf(image, first + 1).FillPosition(), 5);
+
+    QString description;
+    QList<quint32> stripes;
+    int returnedBit = -2;
+    Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+        Modal.Expect<TImageLcn_Form>([&](TImageLcn_Form& location) {
+            location.ClickCell(4, 0);
+            description = location.DescriptionText();
+            // The eight stripes of the cell, bit 0 at the left.
+            const TColourMask mask = location.CellMask(4, 0);
+            for (int x = 0, i = 0; i < 8; x += (i < 3 ? 5 : 6), ++i)
+                stripes.append(mask.ColourAt(x + 1, 1));
+            returnedBit = location.GetSelectedBit();
+            location.OKButton()->click();
+        });
+        QTest::mouseClick(form.ABLocation(), Qt::LeftButton);
+        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+    });
+    EditRow(*page, first + 1);
+    ASSERT_TRUE(Modal.ScriptUsedUp());
+    EXPECT_EQ(description, QStringLiteral("Current Selection = BYTE Location 41, Bit 3"));
+    EXPECT_EQ(returnedBit, 3);
+    ASSERT_EQ(stripes.size(), 8);
+    EXPECT_EQ(stripes[3], ColourHighlight) << "the bit selected";
+    for (int bit : {0, 1, 2})
+        EXPECT_NE(stripes[bit], ColourHighlight) << "bit " << bit << " is the other mapping's";
+    EXPECT_EQ(RecordOf(image, first + 1).Offset(), 40);
+    EXPECT_EQ(RecordOf(image, first + 1).FillPosition(), 3);
+    EXPECT_EQ(page->ListModel()->SubItem(first + 1, 4), QStringLiteral("3"));
+
+    Reopen(QStringLiteral("Profibus Slave"));
+    page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(RecordOf(page->CurrentImage(), first + 1).FillPosition(), 3);
+    EXPECT_EQ(page->ListModel()->SubItem(first + 1, 4), QStringLiteral("3"));
+}
+
 // ---- The entry's own orders -----------------------------------------------------------------------
 
 // A Profibus slave image read back with mappings of both orders (the

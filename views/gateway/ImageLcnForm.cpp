@@ -654,6 +654,8 @@ void TImageLcn_Form::CommitSelection()
     }
     if (selected >= 0) {
         TSelectionDetails details = FDisplay->SelectionDetails(selected, State(selected));
+        if (details.SelectedBit)
+            FSelectedBit = *details.SelectedBit;
         if (details.MoveTo && *details.MoveTo != selected) {
             ShowLocation(*details.MoveTo);
             selected = GetSelectedLocation();
