@@ -292,6 +292,95 @@ TEST_F(GatewayEntryEditorWindow, TheBitACellClickSettlesOnIsTheBitStored)
     EXPECT_EQ(page->ListModel()->SubItem(first + 1, 4), QStringLiteral("3"));
 }
 
+// ---- Keys in the pickers ----------------------------------------------------------------------------
+
+// A key that moves the selection in a picker is taken as a click on the cell
+// it moves to: the description follows it, and OK gives what it names.
+TEST_F(GatewayEntryEditorWindow, AKeyMoveInAPickerIsTakenAsAClick)
+{
+    // The Modbus master's I/O register: 10, then Right.
+    TConfigImagePage* page = ShowImage(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    TUserConfig* registers = page->CurrentImage();
+    const int mmRow = registers->GetCount();
+    QString mmDescription;
+    QString mmShown;
+    Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+        form.MMCommand()->setCurrentIndex(1);
+        form.MMDataKind(1)->click();
+        Pick(Button(form, "MM_IOReg_SB"), [&](TImageLcn_Form& location) {
+            location.ClickCell(1, 0);
+            QTest::keyClick(location.Grid(), Qt::Key_Right);
+            mmDescription = location.DescriptionText();
+        });
+        mmShown = ShownText(Edit(form, "MM_IOReg_Edit"));
+        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+    });
+    page->AddSerialMapping_BitBtn->click();
+    ASSERT_TRUE(Modal.ScriptUsedUp());
+    EXPECT_EQ(mmDescription, QStringLiteral("Current Selection = I/O Register 11"));
+    EXPECT_EQ(mmShown, QStringLiteral("11"));
+    ASSERT_EQ(registers->GetCount(), mmRow + 1);
+    EXPECT_EQ(registers->GetEntry(mmRow)->GetWord(6), 11);
+
+    // The Profibus slave's location: three bits at offset 40, then one bit
+    // there, which takes the first free bit, 3; then a byte.
+    page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    auto* image = dynamic_cast<TAnybusConfig*>(page->CurrentImage());
+    ASSERT_NE(image, nullptr);
+    struct TKeyCase
+    {
+        QString Mode;
+        int Count;
+        int Key;
+        QString Description; // after the key
+        int Offset;          // stored
+        int Bit;             // stored fill position (single bits)
+    };
+    const std::vector<TKeyCase> cases = {
+        {QStringLiteral("Single Bit Mode"), 3, Qt::Key_Left,
+         QStringLiteral("BYTE Location 41, Bit 0 to BYTE Location 41, Bit 2"), 40, 0},
+        {QStringLiteral("Single Bit Mode"), 1, Qt::Key_Down, QStringLiteral("BYTE Location 41, Bit 3"), 40, 3},
+        {QStringLiteral("Byte Mode   (8 bits)"), 1, Qt::Key_Right, QStringLiteral("BYTE Location 62"), 61, 0},
+    };
+    // Each starts on the cell right of, above or left of its place.
+    for (const TKeyCase& c : cases) {
+        SCOPED_TRACE(c.Description.toStdString());
+        const int row = image->GetCount();
+        QString description;
+        QString bitRowCaption;
+        QString shown;
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            form.ABCommand()->setCurrentIndex(1);
+            ChooseMode(form, c.Mode);
+            form.ABIOCount()->setValue(c.Count);
+            Pick(Button(form, "AB_DPRAM_SB"), [&](TImageLcn_Form& location) {
+                const int start = c.Key == Qt::Key_Left   ? c.Offset + 1
+                                  : c.Key == Qt::Key_Down ? c.Offset - 10
+                                                          : c.Offset - 1;
+                location.ClickCell(start / 10, start % 10);
+                QTest::keyClick(location.Grid(), Qt::Key(c.Key));
+                description = location.DescriptionText();
+                bitRowCaption = location.UsageLocationCaption(1);
+            });
+            shown = ShownText(form.ABLocation());
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page->AddSerialMapping_BitBtn->click();
+        ASSERT_TRUE(Modal.ScriptUsedUp());
+        EXPECT_EQ(description, QStringLiteral("Current Selection = ") + c.Description);
+        EXPECT_EQ(bitRowCaption, QStringLiteral("  %1").arg(c.Offset + 1));
+        ASSERT_EQ(image->GetCount(), row + 1);
+        const TAnybusRecord stored = RecordOf(image, row);
+        EXPECT_EQ(stored.Offset(), c.Offset);
+        EXPECT_EQ(shown, QString::number(c.Offset + 1));
+        if (stored.Mode() == 0) {
+            EXPECT_EQ(stored.FillPosition(), c.Bit);
+        }
+    }
+}
+
 // ---- The entry's own orders -----------------------------------------------------------------------
 
 // A Profibus slave image read back with mappings of both orders (the
