@@ -73,11 +73,18 @@ protected:
     void SetUp() override
     {
         TProgramServicesTest::SetUp();
-        Folder = Scratch.filePath(QStringLiteral("gateway"));
-        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("gateway"), Folder));
+        Modal.WatchdogMs = 30000;
+    }
+    // A copy of the fixture project opened through the window (the open
+    // project closed first).
+    void Open(const QString& fixture)
+    {
+        if (ProgramValues().ProjectOpen)
+            Window->Projects->CloseProject();
+        Folder = Scratch.filePath(fixture);
+        ASSERT_TRUE(CopyFixtureProject(fixture, Folder));
         OpenProjectThroughWindow(*Window, Folder);
         ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
-        Modal.WatchdogMs = 30000;
     }
 
     TUnit* Unit(const QString& name) const { return dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(name)); }
@@ -139,6 +146,8 @@ protected:
         return selected;
     }
 
+    void CheckTheBitACellClickSettlesOn(const QString& unitName);
+
     QString Folder;
     TScriptedModal Modal;
 };
@@ -149,6 +158,7 @@ protected:
 // picked as soon as the picker is gone, and Apply stores those registers.
 TEST_F(GatewayEntryEditorWindow, TheModbusMasterRegisterFieldsShowThePickedRegisters)
 {
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("gateway")));
     TConfigImagePage* page = ShowImage(QStringLiteral("Line Master"));
     ASSERT_NE(page, nullptr);
     TUserConfig* image = page->CurrentImage();
@@ -182,6 +192,7 @@ TEST_F(GatewayEntryEditorWindow, TheModbusMasterRegisterFieldsShowThePickedRegis
 // soon as they are in the field, and Apply stores what the fields show.
 TEST_F(GatewayEntryEditorWindow, EachFieldbusPanelShowsWhatApplyStores)
 {
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("gateway")));
     for (const QString& unitName : {QStringLiteral("Profibus Slave"), QStringLiteral("Ethernet")}) {
         SCOPED_TRACE(unitName.toStdString());
         TConfigImagePage* page = ShowImage(unitName);
@@ -220,13 +231,24 @@ TEST_F(GatewayEntryEditorWindow, EachFieldbusPanelShowsWhatApplyStores)
 
 // ---- The bit a cell click settles on ------------------------------------------------------------
 
-// A single-bit mapping of the Profibus slave on bit 5, beside a mapping of
-// bits 0 to 2 of the same byte: a click on the byte selects its first free
-// bit, 3, which the description names, the grid paints, OK returns and
-// Apply stores, also after the project is opened again.
+// A single-bit mapping on bit 5, beside a mapping of bits 0 to 2 of the same
+// byte, of the Profibus slave and of a Profibus master: a click on the byte
+// selects its first free bit, 3, which the description names, the grid
+// paints, OK returns and Apply stores, also after the project is opened
+// again.
 TEST_F(GatewayEntryEditorWindow, TheBitACellClickSettlesOnIsTheBitStored)
 {
-    TConfigImagePage* page = ShowImage(QStringLiteral("Profibus Slave"));
+    for (const auto& [fixture, unitName] : {std::pair{QStringLiteral("gateway"), QStringLiteral("Profibus Slave")},
+                                            std::pair{QStringLiteral("profibus"), QStringLiteral("Plant Gateway")}}) {
+        SCOPED_TRACE(unitName.toStdString());
+        ASSERT_NO_FATAL_FAILURE(Open(fixture));
+        CheckTheBitACellClickSettlesOn(unitName);
+    }
+}
+
+void GatewayEntryEditorWindow::CheckTheBitACellClickSettlesOn(const QString& unitName)
+{
+    TConfigImagePage* page = ShowImage(unitName);
     ASSERT_NE(page, nullptr);
     auto* image = dynamic_cast<TAnybusConfig*>(page->CurrentImage());
     ASSERT_NE(image, nullptr);
@@ -285,8 +307,8 @@ TEST_F(GatewayEntryEditorWindow, TheBitACellClickSettlesOnIsTheBitStored)
     EXPECT_EQ(RecordOf(image, first + 1).FillPosition(), 3);
     EXPECT_EQ(page->ListModel()->SubItem(first + 1, 4), QStringLiteral("3"));
 
-    Reopen(QStringLiteral("Profibus Slave"));
-    page = ShowImage(QStringLiteral("Profibus Slave"));
+    Reopen(unitName);
+    page = ShowImage(unitName);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(RecordOf(page->CurrentImage(), first + 1).FillPosition(), 3);
     EXPECT_EQ(page->ListModel()->SubItem(first + 1, 4), QStringLiteral("3"));
@@ -298,6 +320,7 @@ TEST_F(GatewayEntryEditorWindow, TheBitACellClickSettlesOnIsTheBitStored)
 // it moves to: the description follows it, and OK gives what it names.
 TEST_F(GatewayEntryEditorWindow, AKeyMoveInAPickerIsTakenAsAClick)
 {
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("gateway")));
     // The Modbus master's I/O register: 10, then Right.
     TConfigImagePage* page = ShowImage(QStringLiteral("Line Master"));
     ASSERT_NE(page, nullptr);
@@ -388,6 +411,7 @@ TEST_F(GatewayEntryEditorWindow, AKeyMoveInAPickerIsTakenAsAClick)
 // change keeps its seven words, also after the project is opened again.
 TEST_F(GatewayEntryEditorWindow, AnEditedMappingKeepsItsOwnBitAndByteOrder)
 {
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("gateway")));
     TConfigImagePage* page = ShowImage(QStringLiteral("Profibus Slave"));
     ASSERT_NE(page, nullptr);
     auto* image = dynamic_cast<TAnybusConfig*>(page->CurrentImage());
