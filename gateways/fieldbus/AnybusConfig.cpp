@@ -759,6 +759,12 @@ void TAnybusConfig::ShowOrderOptions()
         panel.MSBitFirst = last.IsMSBitFirst();
         panel.BigEndian = !last.IsLSByteFirst();
     }
+    ShowOrderBoxes();
+}
+
+void TAnybusConfig::ShowOrderBoxes()
+{
+    TAnybusPanel& panel = EntryEditor().Anybus;
     panel.MSBitFirstVisible = FArea.OrderOptions && panel.Mode == 0;
     panel.BigEndianVisible = FArea.OrderOptions && panel.Mode == 2;
 }
@@ -838,7 +844,9 @@ bool TAnybusConfig::CheckEntryLimit(bool adding)
         if (continuation)
             continuation->UnmarkUsage();
     }
-    ShowOrderOptions();
+    // The orders stay the edited entry's own (a new one takes the last
+    // entry's); the boxes follow its transfer mode.
+    ShowOrderBoxes();
     LimitIOCount();
     if (RunEntryEditor(EntryEditor())) {
         EditEntry(adding);
@@ -976,7 +984,9 @@ void TAnybusConfig::PickFieldbusLocation()
     int bit = -1;
     if (dialog && dialog->Choose(*this, FEditCopy.Offset(), 0, 0, location, bit) &&
         CheckFieldbusLocation(location, bit)) {
-        if (panel.BitOffsetEnabled && bit >= 0)
+        // Without a bit found the dialog showed the location's first bit.
+        bit = std::clamp(bit, 0, 7);
+        if (panel.BitOffsetEnabled)
             panel.BitOffset = bit;
         FEditCopy.W[3] = static_cast<quint16>(location);
         panel.Location = QString::number(LocationOfOffset(location, bit));

@@ -189,7 +189,13 @@ public:
     void SetOptionBit(quint16 mask, bool on, int word);
     bool CheckFormLocation();
     void AutoLocateEntry(TAnybusRecord record);
+    // The "MS Bit First" and "MS Byte First" boxes: ticked as the last
+    // entry (or the interface's defaults without entries), shown for the
+    // transfer mode they apply to.
     void ShowOrderOptions();
+    // Shows only the box the editor's transfer mode uses (with order options
+    // enabled in the settings).
+    void ShowOrderBoxes();
     bool IsFieldbusLocationFree(TAnybusRecord& record) const;
     // From the record's offset and mask on, the first place where it is free;
     // false when it runs past the area (the record is moved there).

@@ -217,12 +217,15 @@ TSelectionDetails TAnybusConfig::SelectionDetails(int offset, const TRegisterDia
             return details;
         }
     }
-    int selectedBit = state.SelectedBit;
+    // A single bit without a chosen bit takes the first free bit from the
+    // location on; the dialog keeps that bit as its selected one, so what it
+    // paints and describes is what its OK gives.
+    const int selectedBit = state.SelectedBit;
     if (candidate.Mode() == 0 && selectedBit < 0) {
+        candidate.SetBitPosition(0);
         TAnybusRecord free = candidate;
-        free.SetBitPosition(0);
         if (FindFreeFieldbusLocation(free)) {
-            selectedBit = free.FillPosition();
+            details.SelectedBit = free.FillPosition();
             if (free.Offset() != offset)
                 details.MoveTo = free.Offset();
             candidate = free;

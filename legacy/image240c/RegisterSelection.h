@@ -136,6 +136,10 @@ struct TSelectionDetails
     // Bit order legend: 0 hidden, 1 MS bit first, 2 LS bit first.
     int BitOrderLegend = 0;
     QString ModbusSelectionText;
+    // The bit the selection settled on (a single-bit fieldbus mapping placed
+    // on the first free bit of the chosen location); none keeps the
+    // dialog's.
+    std::optional<int> SelectedBit;
 };
 
 class IRegisterSelection

@@ -156,7 +156,7 @@ bool TTheBlockSensitivity_Form::Apply()
 
 template <class Step> void TTheBlockSensitivity_Form::Handle(Step step)
 {
-    if (FSyncing || !FDialog)
+    if (Busy || !FDialog)
         return;
     ReadState();
     step();
@@ -192,9 +192,13 @@ void TTheBlockSensitivity_Form::ShowState()
 {
     if (!FDialog)
         return;
-    FSyncing = true;
-    auto blockers = BlockControlSignals(*this);
+    // Busy: the controls' change handlers leave what is shown alone (their
+    // signals stay on, so every control repaints what it is given).
+    RunBusy([this] { ShowControls(); });
+}
 
+void TTheBlockSensitivity_Form::ShowControls()
+{
     const TSensitivityDialog& dialog = *FDialog;
     FIOReg->setText(dialog.IOReg);
     FIOCount->setValue(dialog.IOCount);
@@ -219,14 +223,11 @@ void TTheBlockSensitivity_Form::ShowState()
     // Widened to the fieldbus side for scaled blocks, else cut to the radio
     // side.
     FFieldbusGroup->setVisible(dialog.Widened);
-
-    blockers.clear();
-    FSyncing = false;
 }
 
 void TTheBlockSensitivity_Form::ReadState()
 {
-    if (!FDialog || FSyncing)
+    if (!FDialog || Busy)
         return;
     TSensitivityDialog& dialog = *FDialog;
     dialog.IOReg = FIOReg->text();

@@ -48,7 +48,10 @@ public:
     QPushButton* OKButton() const { return FOK; }
 
 private:
+    // The state into the controls (while Busy, so that no change handler
+    // takes it for the user's) and back.
     void ShowState();
+    void ShowControls();
     void ReadState();
     // A handler's frame: the controls into the state, the step, the state
     // back into the controls.
@@ -57,7 +60,6 @@ private:
     void PickRegister();
 
     TSensitivityDialog* FDialog = nullptr;
-    bool FSyncing = false;
 
     QLineEdit* FIOReg = nullptr;
     QPushButton* FIORegPicker = nullptr;

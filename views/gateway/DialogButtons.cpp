@@ -36,11 +36,3 @@ QLabel* Arrow(QWidget* parent, const QString& text)
     label->setFont(font);
     return label;
 }
-
-std::vector<std::unique_ptr<QSignalBlocker>> BlockControlSignals(QWidget& dialog)
-{
-    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-    for (QObject* child : dialog.findChildren<QObject*>())
-        blockers.push_back(std::make_unique<QSignalBlocker>(child));
-    return blockers;
-}

@@ -1,13 +1,8 @@
 // What the gateway dialogs share: the OK and Cancel buttons at their foot,
-// their spin edits and direction arrows, and the signal blocking while a
-// dialog shows its state in its controls.
+// their spin edits and direction arrows.
 #pragma once
 
-#include <QSignalBlocker>
 #include <QString>
-
-#include <memory>
-#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -23,5 +18,3 @@ QHBoxLayout* OkCancelRow(QWidget* owner, const QString& okCaption, QPushButton*&
 QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum, const QString& name);
 // A large bold direction arrow ("<", ">", "--").
 QLabel* Arrow(QWidget* parent, const QString& text);
-// Blocks the signals of every control of the dialog while it lives.
-std::vector<std::unique_ptr<QSignalBlocker>> BlockControlSignals(QWidget& dialog);

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -83,6 +84,25 @@ public:
 
 private:
     TImageLcn_Form& FForm;
+};
+
+// The grid of locations: a move of the current cell by a key is told, so
+// that the dialog takes it as it takes a click.
+class TLocationGrid : public QTableWidget
+{
+public:
+    using QTableWidget::QTableWidget;
+    std::function<void(int row, int column)> OnKeyMove;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QModelIndex before = currentIndex();
+        QTableWidget::keyPressEvent(event);
+        const QModelIndex after = currentIndex();
+        if (OnKeyMove && after.isValid() && after != before)
+            OnKeyMove(after.row(), after.column());
+    }
 };
 
 // The location list's two fill-order arrows, drawn beside the bit images.
@@ -257,7 +277,9 @@ void TImageLcn_Form::BuildControls()
     }
     rowLabels->addStretch();
     gridRow->addLayout(rowLabels);
-    FGrid = new QTableWidget(10, 10, this);
+    auto* grid = new TLocationGrid(10, 10, this);
+    grid->OnKeyMove = [this](int row, int column) { ClickCell(row, column); };
+    FGrid = grid;
     FGrid->setObjectName(QStringLiteral("sg_ImageLcn"));
     FGrid->horizontalHeader()->hide();
     FGrid->verticalHeader()->hide();
@@ -654,6 +676,8 @@ void TImageLcn_Form::CommitSelection()
     }
     if (selected >= 0) {
         TSelectionDetails details = FDisplay->SelectionDetails(selected, State(selected));
+        if (details.SelectedBit)
+            FSelectedBit = *details.SelectedBit;
         if (details.MoveTo && *details.MoveTo != selected) {
             ShowLocation(*details.MoveTo);
             selected = GetSelectedLocation();

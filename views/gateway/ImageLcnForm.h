@@ -79,7 +79,7 @@ public:
     void ShowLocation(int location);
     // The page as the user selects it: the selection is dropped.
     void SelectPageByUser(int page);
-    // A click on a cell.
+    // A click on a cell; a key that moves the current cell does the same.
     void ClickCell(int row, int column);
     // A click on a column of the bit-usage list (fieldbus images): the bit
     // of the selected location.

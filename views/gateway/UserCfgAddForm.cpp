@@ -23,7 +23,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -49,8 +48,8 @@ void SetColour(QLabel* label, const QColor& colour)
     label->setStyleSheet(QStringLiteral("color: %1").arg(colour.name()));
 }
 
-// A field with its "..." picker button in one row.
-QWidget* WithPicker(QWidget* parent, QLineEdit* edit, QPushButton*& button)
+// A field with its "..." picker button (named as in the form) in one row.
+QWidget* WithPicker(QWidget* parent, QLineEdit* edit, QPushButton*& button, const QString& buttonName)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -58,6 +57,7 @@ QWidget* WithPicker(QWidget* parent, QLineEdit* edit, QPushButton*& button)
     edit->setParent(row);
     button = new QPushButton(QStringLiteral("..."), row);
     button->setFixedWidth(28);
+    button->setObjectName(buttonName);
     layout->addWidget(edit);
     layout->addWidget(button);
     return row;
@@ -142,9 +142,10 @@ void TUserCfgAdd_Form::BuildModbusMaster(QWidget* panel)
     FMMMaxRetry = SpinEdit(panel, 1, 5, QStringLiteral("MM_MaxRetry"));
     FMMRetryDelay = SpinEdit(panel, 1, 65535, QStringLiteral("MM_RetryDelay"));
     auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("I/O Register"), WithPicker(panel, FMMIOReg, ioButton));
+    fields->addRow(QStringLiteral("I/O Register"),
+                   WithPicker(panel, FMMIOReg, ioButton, QStringLiteral("MM_IOReg_SB")));
     fields->addRow(QStringLiteral("I/O Count"), FMMIOCount);
-    fields->addRow(QStringLiteral("CF Register"), WithPicker(panel, FMMCF, cfButton));
+    fields->addRow(QStringLiteral("CF Register"), WithPicker(panel, FMMCF, cfButton, QStringLiteral("MM_CFReg_SB")));
     grid->addLayout(fields, 2, 0, 4, 1);
     FMMReadArrow = HiddenArrow(panel, QStringLiteral("<"));
     FMMWriteArrow = HiddenArrow(panel, QStringLiteral(">"));
@@ -207,7 +208,8 @@ void TUserCfgAdd_Form::BuildDf1(QWidget* panel)
     FDF1FileNoLabel = new QLabel(QStringLiteral("File Number"), panel);
     FDF1OffsetLabel = new QLabel(QStringLiteral("Offset"), panel);
     auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("I/O Register"), WithPicker(panel, FDF1IOReg, ioButton));
+    fields->addRow(QStringLiteral("I/O Register"),
+                   WithPicker(panel, FDF1IOReg, ioButton, QStringLiteral("DF1_IOReg_SpeedButton")));
     fields->addRow(QStringLiteral("I/O Count"), FDF1IOCount);
     grid->addLayout(fields, 2, 0);
     FDF1ReadArrow = HiddenArrow(panel, QStringLiteral("<"));
@@ -275,7 +277,8 @@ void TUserCfgAdd_Form::BuildFieldbus(QWidget* panel)
     auto* fields = new QFormLayout;
     fields->addRow(
         Picture(panel, QStringLiteral("RadioInterface_Image"), TModulePicture::RadioInterface, FGenericPictures));
-    fields->addRow(QStringLiteral("I/O Register (16 bit)"), WithPicker(panel, FABIOReg, ioButton));
+    fields->addRow(QStringLiteral("I/O Register (16 bit)"),
+                   WithPicker(panel, FABIOReg, ioButton, QStringLiteral("AB_IOReg_SB")));
     fields->addRow(QStringLiteral("I/O Count"), FABIOCount);
     grid->addLayout(fields, 3, 0);
     FABReadArrow = HiddenArrow(panel, QStringLiteral("<"));
@@ -286,7 +289,7 @@ void TUserCfgAdd_Form::BuildFieldbus(QWidget* panel)
     grid->addLayout(arrows, 3, 1);
     auto* location = new QFormLayout;
     auto* locationRow = new QHBoxLayout;
-    locationRow->addWidget(WithPicker(panel, FABLocation, locationButton));
+    locationRow->addWidget(WithPicker(panel, FABLocation, locationButton, QStringLiteral("AB_DPRAM_SB")));
     locationRow->addWidget(FABModeLabel);
     location->addRow(QStringLiteral("I/O Location"), locationRow);
     location->addRow(FABOffsetLabel, FABOffset);
@@ -336,7 +339,8 @@ void TUserCfgAdd_Form::BuildBlockMapping(QWidget* panel)
     FInvert = new QCheckBox(QStringLiteral("Invert"), panel);
     FInvert->setObjectName(QStringLiteral("CheckBox_Invert"));
     auto* source = new QFormLayout;
-    source->addRow(QStringLiteral("I/O Register"), WithPicker(panel, FBMSourceIO, FBMSourceIOButton));
+    source->addRow(QStringLiteral("I/O Register"),
+                   WithPicker(panel, FBMSourceIO, FBMSourceIOButton, QStringLiteral("BM_SourceIO_SpeedButton")));
     source->addRow(QStringLiteral("I/O Count"), FBMIOCount);
     source->addRow(FInvert);
     grid->addLayout(source, 2, 0);
@@ -359,7 +363,8 @@ void TUserCfgAdd_Form::BuildBlockMapping(QWidget* panel)
                         FBMDestName);
     destination->addRow(FBMDestinations);
     destination->addRow(QStringLiteral("Unit Address"), FBMDestUnit);
-    destination->addRow(QStringLiteral("I/O Register"), WithPicker(panel, FBMDestIO, FBMDestIOButton));
+    destination->addRow(QStringLiteral("I/O Register"),
+                        WithPicker(panel, FBMDestIO, FBMDestIOButton, QStringLiteral("BM_DestIO_SpeedButton")));
     grid->addLayout(destination, 0, 2, 3, 1);
 
     auto* repeaters = new QGroupBox(QStringLiteral("Via Repeaters"), panel);
@@ -394,8 +399,6 @@ void TUserCfgAdd_Form::BuildBlockMapping(QWidget* panel)
     timing->addRow(FCOSLabel, delayRow);
     grid->addLayout(timing, 4, 0, 1, 3);
 
-    FBMSourceIOButton->setObjectName(QStringLiteral("BM_SourceIO_SpeedButton"));
-    FBMDestIOButton->setObjectName(QStringLiteral("BM_DestIO_SpeedButton"));
     FBMSourceIO->installEventFilter(this);
     FBMDestIO->installEventFilter(this);
     connect(FBMCommand, &QComboBox::currentIndexChanged, this, [this] { Handle([this] { CommandChanged(); }); });
@@ -478,7 +481,7 @@ bool TUserCfgAdd_Form::Apply()
 
 template <class Step> void TUserCfgAdd_Form::Handle(Step step)
 {
-    if (FSyncing || !FEditor)
+    if (Busy || !FEditor)
         return;
     ReadState();
     step();
@@ -582,9 +585,13 @@ void TUserCfgAdd_Form::ShowState()
 {
     if (!FEditor)
         return;
-    FSyncing = true;
-    auto blockers = BlockControlSignals(*this);
+    // Busy: the controls' change handlers leave what is shown alone (their
+    // signals stay on, so every control repaints what it is given).
+    RunBusy([this] { ShowControls(); });
+}
 
+void TUserCfgAdd_Form::ShowControls()
+{
     const TModbusMasterPanel& mm = FEditor->MM;
     FMMUnitName->setText(FEditor->UnitName);
     FMMCommand->setCurrentIndex(mm.Command);
@@ -690,14 +697,11 @@ void TUserCfgAdd_Form::ShowState()
     FDisableCOS->setChecked(bm.DisableCOS);
     FBMReadArrow->setVisible(bm.ReadArrow);
     FBMWriteArrow->setVisible(bm.WriteArrow);
-
-    blockers.clear();
-    FSyncing = false;
 }
 
 void TUserCfgAdd_Form::ReadState()
 {
-    if (!FEditor || FSyncing)
+    if (!FEditor || Busy)
         return;
     TModbusMasterPanel& mm = FEditor->MM;
     mm.Command = FMMCommand->currentIndex();

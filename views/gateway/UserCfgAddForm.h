@@ -73,8 +73,10 @@ private:
     void BuildDf1(QWidget* panel);
     void BuildFieldbus(QWidget* panel);
     void BuildBlockMapping(QWidget* panel);
-    // The state into the controls (without their change signals) and back.
+    // The state into the controls (while Busy, so that no change handler
+    // takes it for the user's) and back.
     void ShowState();
+    void ShowControls();
     void ReadState();
     // A handler's frame: the controls into the state, the step, the state
     // back into the controls.
@@ -91,7 +93,6 @@ private:
     // The application settings ask for the generic module picture
     // everywhere (read when the form is made).
     bool FGenericPictures = true;
-    bool FSyncing = false;
     int FAcceptedIOCount = 1;
     int FPickerOpenings = 0;
 
