@@ -1,6 +1,7 @@
 // A project whose folder cannot be written, through the window: a project
 // setting the project file refuses is reported and not taken (the page, the
-// tree and the Unit Summary show what Project.ini holds).
+// tree and the Unit Summary show what Project.ini holds), and the images
+// freed when the program ends are saved, and their failure told, once.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectSession.h"
@@ -10,6 +11,8 @@
 #include "app/pages/UnitPage.h"
 #include "app/reports/PrintPreview.h"
 #include "app/reports/ProgramPrinter.h"
+#include "devices/r720/BlockMaps720RMT.h"
+#include "devices/r720/Unit720RMT.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/tree/ProjectTreeModel.h"
@@ -184,6 +187,32 @@ TEST_F(UnwritableProject, ASettingTheProjectFileRefusesIsNotTaken)
     OpenProjectThroughWindow(*Window, Folder);
     ASSERT_NE(Project(), nullptr);
     EXPECT_EQ(Project()->GetSystemAddress(), 100);
+}
+
+// The 720R-MT's block-map image, changed and not yet saved when the program
+// ends, cannot be written: one attempt, one message.
+TEST_F(UnwritableProject, AnImageThatCannotBeSavedWhenTheProgramEndsIsToldOnce)
+{
+    auto* unit = dynamic_cast<TUnit720RMT*>(Window->Session->Units()->FindByName(QStringLiteral("Reservoir")));
+    ASSERT_NE(unit, nullptr);
+    TBlockMaps720RMT& image = *unit->GetBlockMaps();
+    QList<quint16> low = image.GetRotaryTable(0);
+    low[0] = quint16(low[0] + 1);
+    image.SetRotaryTable(0, low);
+    image.SetModified(true);
+    const QByteArray before = ReadFileBytes(Folder + QStringLiteral("/Mps720.bin"));
+    Window->Menu_FileBackupProjectPrompt->setChecked(false);
+    {
+        TUnwritableFolder locked(Folder);
+        ASSERT_TRUE(locked.Active());
+        TestPrompt().Clear();
+        ASSERT_TRUE(Window->close());
+    }
+    EXPECT_EQ(Window->Session->Project(), nullptr);
+    const QStringList told = TestPrompt().Texts().filter(QStringLiteral("Mps720.bin"));
+    ASSERT_EQ(told.size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Cannot write file"))) << told[0].toStdString();
+    EXPECT_EQ(ReadFileBytes(Folder + QStringLiteral("/Mps720.bin")), before);
 }
 
 } // namespace
