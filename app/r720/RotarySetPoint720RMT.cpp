@@ -195,6 +195,10 @@ TFrame_720RMTRotaryTable::TFrame_720RMTRotaryTable(QWidget* parent) : QWidget(pa
     Table_Rotary->setModel(FModel);
     Table_Rotary->setItemDelegate(FDelegate);
     Table_Rotary->horizontalHeader()->resizeSection(0, 40);
+    // The grid asks for room for its ten rows and three columns, which the
+    // dialog gives it on a screen whose fonts are larger than the grid was
+    // laid out for.
+    Table_Rotary->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     column->addWidget(Table_Rotary);
 }
 
