@@ -80,6 +80,12 @@ bool TForm_Base::event(QEvent* event)
         }
     }
     const bool handled = QDialog::event(event);
+    // Where the program rescales its forms, what a form holds grows after
+    // the form took its size (its frames rescale when they are first shown,
+    // its fonts are larger than those it was laid out for): the form grows
+    // with it.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) && isVisible())
+        GrowToLayout();
     // A form that grows while it is shown (a dialog whose layout widens for
     // the chosen kind) keeps its position, which may carry its far edge off
     // the screen.
@@ -150,6 +156,16 @@ void TForm_Base::KeepOnScreen()
 }
 
 // ---- Creation and rescaling ----------------------------------------------------
+
+void TForm_Base::GrowToLayout()
+{
+    if (MainDpiScale().DpiScaleFactor == 1.0 || !isWindow() || !layout() || isMaximized() || isFullScreen() ||
+        isMinimized())
+        return;
+    const QSize wanted = size().expandedTo(layout()->totalSizeHint()).boundedTo(maximumSize());
+    if (wanted != size())
+        resize(wanted);
+}
 
 void TForm_Base::FormCreate()
 {

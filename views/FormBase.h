@@ -161,6 +161,12 @@ public:
     // its minimum size lets it). Runs by itself whenever a shown form
     // grows; a form the user moves is left where it is put.
     void KeepOnScreen();
+    // Where the program rescales its forms (a screen of other than 96
+    // pixels per inch), a form smaller than its layout asks grows to it
+    // (never shrinks); it runs by itself when the form is shown and when its
+    // layout changes while it is shown. Nothing at 96 pixels per inch, where
+    // every form keeps the size it was designed with.
+    void GrowToLayout();
 
 protected:
     bool event(QEvent* event) override;

@@ -84,7 +84,16 @@ void TUnitController::LoadUnit_BitBtnClick()
 void TUnitController::LoadSelectedUnit()
 {
     TUnit* unit = SelectedUnit();
-    if (!unit || !unit->LoadFromUnit(false))
+    if (!unit)
+        return;
+    // A unit read in place may be replaced by a new object (an N8's is, and
+    // the old one is freed): the unit is taken again by its ID.
+    const QString id = unit->GetUnitID();
+    if (!unit->LoadFromUnit(false))
+        return;
+    TUnits* units = Units();
+    unit = units ? units->FindByID(id) : nullptr;
+    if (!unit)
         return;
     unit->ResolveMappingRefs();
     TheProgress().CloseIfShowing();

@@ -155,6 +155,12 @@ void TProjectPage::ProjectName_EditChange()
     if (!project)
         return;
     project->SetName(ProjectName_Edit->text());
+    // A name the project file refused is not taken: the field shows the
+    // name in force again (which runs this handler once more).
+    if (project->GetName() != ProjectName_Edit->text()) {
+        ProjectName_Edit->setText(project->GetName());
+        return;
+    }
     Window().SetProjectNodeCaption(project->GetName());
     Window().UpdateRecentProjectEntry();
     project->SetBackedUp(false);
@@ -166,6 +172,10 @@ void TProjectPage::Edit_BackupPathChange()
     if (!project)
         return;
     project->SetBackupDir(Edit_BackupPath->text());
+    if (project->GetBackupDir() != Edit_BackupPath->text()) {
+        Edit_BackupPath->setText(project->GetBackupDir());
+        return;
+    }
     Window().UpdateRecentProjectEntry();
 }
 
@@ -201,8 +211,11 @@ void TProjectPage::UpdateSystemAddress_SpeedButtonClick()
         ShowError(QStringLiteral("System Address must be between %1 and %2.")
                       .arg(SystemAddressMaximum)
                       .arg(SystemAddressMinimum));
-    else
+    else {
         project->SetSystemAddress(address);
+        // A refused write leaves the old address in force; the field shows it.
+        SystemAddress_Edit->setText(QString::number(project->GetSystemAddress()));
+    }
     Host().EntrySettled();
 }
 

@@ -134,6 +134,23 @@ void T720RMTRotaryDelegate::Cancel()
     }
 }
 
+bool T720RMTRotaryDelegate::Commit()
+{
+    QLineEdit* editor = FEditor;
+    if (!editor)
+        return true;
+    if (!FFrame.CellCanSave(FIndex.row(), FIndex.column(), editor->text())) {
+        editor->setFocus();
+        return false;
+    }
+    emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // The view drops the editor later; it no longer counts as editing.
+    FEditor = nullptr;
+    FIndex = QPersistentModelIndex();
+    return true;
+}
+
 bool T720RMTRotaryDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FEditor && event->type() == QEvent::KeyPress) {
@@ -178,6 +195,10 @@ TFrame_720RMTRotaryTable::TFrame_720RMTRotaryTable(QWidget* parent) : QWidget(pa
     Table_Rotary->setModel(FModel);
     Table_Rotary->setItemDelegate(FDelegate);
     Table_Rotary->horizontalHeader()->resizeSection(0, 40);
+    // The grid asks for room for its ten rows and three columns, which the
+    // dialog gives it on a screen whose fonts are larger than the grid was
+    // laid out for.
+    Table_Rotary->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     column->addWidget(Table_Rotary);
 }
 
@@ -310,6 +331,11 @@ void TFrame_720RMTRotaryTable::CancelEdit()
     FDelegate->Cancel();
 }
 
+bool TFrame_720RMTRotaryTable::CommitEdit()
+{
+    return FDelegate->Commit();
+}
+
 bool TFrame_720RMTRotaryTable::IsEditing() const
 {
     return FDelegate->IsEditing();
@@ -410,6 +436,12 @@ void TForm_720RMTRotarySetPoint::ComboBox_UnitsClick()
 {
     if (ComboBox_Units->currentIndex() < 0)
         return;
+    // A cell being edited holds a value of the unit shown so far: it is
+    // saved first, or, refused, keeps the unit that it was typed in.
+    if (!Frame_RotaryTable->CommitEdit()) {
+        ComboBox_Units->setCurrentIndex(ComboBox_Units->findData(Frame_RotaryTable->DisplayUnits()));
+        return;
+    }
     const int code = ComboBox_Units->currentData().toInt();
     Frame_RotaryTable->SetDisplayUnits(code);
     Label_Range->setText(Frame_RotaryTable->GetRangeText());
@@ -431,14 +463,8 @@ void TForm_720RMTRotarySetPoint::BitBtn_OKClick()
     const int kind = FAnalogue ? 1 : 2;
     if (PageControl->currentWidget() == Tab_Table) {
         // A pending valid value counts; an invalid one keeps the dialog.
-        if (T720RMTRotaryDelegate* cell = Frame_RotaryTable->Delegate(); cell->IsEditing()) {
-            QLineEdit* editor = cell->Editor();
-            const QModelIndex index = Frame_RotaryTable->Table_Rotary->currentIndex();
-            if (!Frame_RotaryTable->CellCanSave(index.row(), index.column(), editor->text()))
-                return;
-            Frame_RotaryTable->StoreCell(index.row(), index.column(), editor->text());
-            Frame_RotaryTable->CancelEdit();
-        }
+        if (!Frame_RotaryTable->CommitEdit())
+            return;
         image->SetRotaryTableFlag(kind, false);
         Frame_RotaryTable->WriteToUnit();
         done(mrOk);

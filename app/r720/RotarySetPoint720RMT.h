@@ -52,6 +52,9 @@ public:
 
     // The pending edit abandoned.
     void Cancel();
+    // The pending edit saved when the frame takes its text, and ended; a
+    // refusal is shown and keeps the cell in edit (false).
+    bool Commit();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,6 +90,9 @@ public:
     // Stores a value CellCanSave took.
     bool StoreCell(int row, int column, const QString& text);
     void CancelEdit();
+    // A pending edit saved and ended; false when its value was refused
+    // (shown, the cell stays in edit). True when nothing is being edited.
+    bool CommitEdit();
     bool IsEditing() const;
 
     QList<quint16> Low;

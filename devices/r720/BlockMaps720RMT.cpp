@@ -726,12 +726,7 @@ TBlockMaps720RMT::TBlockMaps720RMT(TUnitClass& unit, IUserConfigUnit& key, bool 
 
 TBlockMaps720RMT::~TBlockMaps720RMT()
 {
-    try {
-        SaveToFile();
-    } catch (const Exception& e) {
-        ShowError(e.Message());
-    } catch (const std::exception&) {
-    }
+    SaveOnClose();
     // The destination units may be gone already: nothing is unmarked now.
     FClosing = true;
     ClearEntryObjects();

@@ -619,13 +619,15 @@ void TProject::WriteDetail(const QString& key, const QString& value)
     ini.WriteString(DetailsSection, key, value);
 }
 
-void TProject::WriteDetailReported(const QString& key, const QString& value)
+bool TProject::WriteDetailReported(const QString& key, const QString& value)
 {
     try {
         WriteDetail(key, value);
+        return true;
     } catch (const std::exception& error) {
         ShowError(QStringLiteral("The project setting ") + key + QStringLiteral(" could not be saved.") + TwoBreaks +
                   MessageOf(error));
+        return false;
     }
 }
 
@@ -694,8 +696,8 @@ void TProject::SetName(const QString& text)
 {
     if (text == FProjectName)
         return;
-    FProjectName = text;
-    WriteDetailReported(QStringLiteral("NAME"), text);
+    if (WriteDetailReported(QStringLiteral("NAME"), text))
+        FProjectName = text;
     FBackedUp = false;
 }
 
@@ -703,15 +705,15 @@ void TProject::SetBackupDir(const QString& text)
 {
     if (text == FBackupDir)
         return;
-    FBackupDir = text;
-    WriteDetailReported(QStringLiteral("BACKUP_DIR"), text);
+    if (WriteDetailReported(QStringLiteral("BACKUP_DIR"), text))
+        FBackupDir = text;
     FBackedUp = false;
 }
 
 void TProject::SetSystemAddress(qint32 address)
 {
-    FSystemAddress = address;
-    WriteDetailReported(QStringLiteral("SystemAddress"), QString::number(address));
+    if (WriteDetailReported(QStringLiteral("SystemAddress"), QString::number(address)))
+        FSystemAddress = address;
     FBackedUp = false;
 }
 

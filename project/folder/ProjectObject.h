@@ -193,8 +193,10 @@ public:
     void CloseTables();
 
     // ---- Settings ----
-    // Each keeps the value in memory, writes it to Project.ini and clears
-    // BackedUp; a failed write is reported as an error message.
+    // Each writes the value to Project.ini, keeps it in memory and clears
+    // BackedUp. A failed write is reported as an error message and the old
+    // value stays in force, so that what the program uses is what the
+    // project holds.
     QString GetName() const override { return FProjectName; }
     void SetName(const QString& text) override;
     void SetBackupDir(const QString& text);
@@ -258,8 +260,8 @@ private:
     void SetFileNames(const QString& iniFileName);
     // Writes one key of PROJECT_DETAILS; raises on failure.
     void WriteDetail(const QString& key, const QString& value);
-    // The same for the setters: a failure is shown, never raised.
-    void WriteDetailReported(const QString& key, const QString& value);
+    // The same for the setters: a failure is shown, never raised; false then.
+    bool WriteDetailReported(const QString& key, const QString& value);
 
     void UpgradeTable(TProjectTable table);
     // Opens the table's file ahead of its table (see TDbf::OpenAhead); false

@@ -245,13 +245,20 @@ void TUserConfig::InitForUnit(IUserConfigUnit* unit, bool bare, const TUserConfi
 
 TUserConfig::~TUserConfig()
 {
+    SaveOnClose();
+    ClearEntryObjects();
+}
+
+void TUserConfig::SaveOnClose()
+{
     try {
         SaveToFile();
     } catch (const Exception& e) {
         ShowError(e.Message());
     } catch (const std::exception&) {
     }
-    ClearEntryObjects();
+    FModified = false;
+    FErased = false;
 }
 
 void TUserConfig::ClearEntryObjects()

@@ -322,7 +322,7 @@ public:
     TUserConfig(IUserConfigMap* map, bool bare, const TUserConfigSetup& setup = TUserConfigSetup());
     // Saves the record when it is modified (a failure is shown), then frees
     // the entries. Image classes whose saving or freeing differs call
-    // SaveToFile and ClearEntryObjects in their own destructor.
+    // SaveOnClose and ClearEntryObjects in their own destructor.
     ~TUserConfig() override;
     TUserConfig(const TUserConfig&) = delete;
     TUserConfig& operator=(const TUserConfig&) = delete;
@@ -481,7 +481,9 @@ public:
     quint16 ReadProtocolType();
     // Over the project's serial link: the display name of the protocol type
     // the connected module holds; "Unknown Protocol Type" when the link
-    // cannot be made or opened or the number is unknown.
+    // cannot be made or the number is unknown. The port's error when it
+    // cannot be opened, and ESRecError when the module does not answer,
+    // are raised.
     QString GetConnectedProtocolName();
     virtual void ReadFromModule();
 
@@ -490,6 +492,10 @@ public:
     static std::function<std::unique_ptr<IModuleLink>()> OnCreateSerialLink;
 
 protected:
+    // The save of an image being freed: SaveToFile once, a failure shown.
+    // Either way the image then counts as saved, so that the destructor of
+    // its base class neither tries nor reports it again.
+    void SaveOnClose();
     // Frees every entry object (after its UnmarkUsage).
     void ClearEntryObjects();
     // EUserConfigError "Incorrect Configuration Entry in <file>. File may be

@@ -218,12 +218,10 @@ QString TUserConfig::GetConnectedProtocolName()
     std::unique_ptr<IModuleLink> link = OnCreateSerialLink ? OnCreateSerialLink() : nullptr;
     if (!link)
         return unknown;
-    try {
-        if (!link->Open())
-            return unknown;
-    } catch (const Exception&) {
+    // A port that cannot be opened says why: its error goes to the command,
+    // as a module that does not answer does, and no protocol is named.
+    if (!link->Open())
         return unknown;
-    }
     TLinkCloser closer(*link);
     WaitModuleReady(*link);
     const QString record = link->ReadMemorySRecord('r', DefaultBaseAddress, ProtocolTypeReadBytes);

@@ -1195,7 +1195,8 @@ TEST_F(ProjectFolderTest, SettingsKeepTheirValueAndReportAFailedWrite)
     EXPECT_EQ(ReadDetail(QStringLiteral("BACKUP_DIR")), QStringLiteral("d:\\Backups\\North"));
     EXPECT_EQ(ReadDetail(QStringLiteral("SystemAddress")), QStringLiteral("77"));
 
-    // Project.ini cannot be written: a folder stands in its place.
+    // Project.ini cannot be written: a folder stands in its place. Each
+    // setting is reported and keeps its old value.
     project->SetBackedUp(true);
     const QString ini = IniPath();
     ASSERT_TRUE(QFile::rename(ini, Path(QStringLiteral("Project.bak"))));
@@ -1205,9 +1206,9 @@ TEST_F(ProjectFolderTest, SettingsKeepTheirValueAndReportAFailedWrite)
     project->SetName(QStringLiteral("South"));
     project->SetBackupDir(QStringLiteral("e:\\"));
     project->SetSystemAddress(78);
-    EXPECT_EQ(project->GetName(), QStringLiteral("South"));
-    EXPECT_EQ(project->GetBackupDir(), QStringLiteral("e:\\"));
-    EXPECT_EQ(project->GetSystemAddress(), 78);
+    EXPECT_EQ(project->GetName(), QStringLiteral("North"));
+    EXPECT_EQ(project->GetBackupDir(), QStringLiteral("d:\\Backups\\North"));
+    EXPECT_EQ(project->GetSystemAddress(), 77);
     EXPECT_FALSE(project->GetBackedUp());
     ASSERT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 3);
     EXPECT_TRUE(Questions()[0].startsWith(QStringLiteral("The project setting NAME could not be saved.")));

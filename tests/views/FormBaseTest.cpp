@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -115,6 +116,53 @@ TEST_F(FormRescale, AFailedRescaleIsNotTriedAgain)
     EXPECT_NO_THROW(form.FormCreate());
     form.show();
     EXPECT_EQ(form.FrameQuestions, 1);
+}
+
+// A widget whose size hint the test sets, as a frame whose controls the
+// rescale widened.
+class THintedWidget : public QWidget
+{
+public:
+    QSize Hint{300, 150};
+    QSize sizeHint() const override { return Hint; }
+};
+
+// Where the program rescales, a form smaller than its layout asks grows to it
+// when it is shown and whenever its layout asks for more while shown; at 96
+// pixels per inch it keeps the size it was given.
+TEST_F(FormRescale, AFormGrowsToWhatItsLayoutAsksOnlyOffNinetySix)
+{
+    const struct
+    {
+        int PixelsPerInch;
+        QSize Shown;
+        QSize Later;
+    } cases[] = {{96, {200, 100}, {200, 100}}, {144, {300, 150}, {400, 180}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.PixelsPerInch);
+        ResetDpiScale();
+        InitDpiScale(c.PixelsPerInch);
+        TForm_Base form;
+        form.SetBorderStyle(TFormBorderStyle::bsDialog);
+        auto* layout = new QVBoxLayout(&form);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* content = new THintedWidget;
+        content->setMinimumSize(50, 50);
+        layout->addWidget(content);
+        form.resize(200, 100);
+        form.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.size(), c.Shown);
+        content->Hint = QSize(400, 180);
+        content->updateGeometry();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.size(), c.Later);
+        // Never smaller.
+        content->Hint = QSize(100, 60);
+        content->updateGeometry();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.size(), c.Later);
+    }
 }
 
 // ---- Unique names -----------------------------------------------------------------

@@ -300,6 +300,7 @@ bool TForm_ViewUnitLoad::TransferFile(const QString& path)
             return false;
     }
     bool saved = false;
+    QString reason;
     try {
         std::unique_ptr<TUnitConfigDocument> document = unit->CreateConfigDocument(this);
         if (document) {
@@ -314,13 +315,17 @@ bool TForm_ViewUnitLoad::TransferFile(const QString& path)
                 saved = true;
             }
         }
-    } catch (const Exception&) {
+    } catch (const Exception& error) {
         saved = false;
+        reason = error.Message();
     }
     if (saved)
         MessageDlg(QStringLiteral("Configuration saved to file"), TMsgDlgType::mtInformation, mbOK);
-    else
+    else if (reason.isEmpty())
         ShowError(SaveToFileFailed);
+    else
+        // What stopped the save is told with it.
+        ShowError(SaveToFileFailed + QStringLiteral("\r\n\r\n") + reason);
     return saved;
 }
 
