@@ -34,6 +34,7 @@
 #include "views/n8/registers/IOSelectorCombo.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
