@@ -341,11 +341,7 @@ TAnybusConfig::TAnybusConfig(TMaps240c* maps, bool load, const TInterface& inter
 
 TAnybusConfig::~TAnybusConfig()
 {
-    try {
-        SaveToFile();
-    } catch (const Exception& e) {
-        ShowError(e.Message());
-    }
+    SaveOnClose();
     ClearEntryObjects();
 }
 

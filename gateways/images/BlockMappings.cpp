@@ -377,11 +377,7 @@ TBlockMappings::TBlockMappings(TMaps240c* maps, bool load)
 
 TBlockMappings::~TBlockMappings()
 {
-    try {
-        SaveToFile();
-    } catch (const Exception& e) {
-        ShowError(e.Message());
-    }
+    SaveOnClose();
     ClearEntryObjects();
 }
 

@@ -89,11 +89,7 @@ TGatewayConfig::TGatewayConfig(TMaps240c* maps, quint16 protocolType, bool load,
 
 TGatewayConfig::~TGatewayConfig()
 {
-    try {
-        SaveToFile();
-    } catch (const Exception& e) {
-        ShowError(e.Message());
-    }
+    SaveOnClose();
     ClearEntryObjects();
     FSensConfig.reset();
 }

@@ -121,11 +121,7 @@ TSensConfig::TSensConfig(TMaps240c* maps, bool load, TGatewayConfig* owner)
 
 TSensConfig::~TSensConfig()
 {
-    try {
-        SaveToFile();
-    } catch (const Exception& e) {
-        ShowError(e.Message());
-    }
+    SaveOnClose();
     ClearEntryObjects();
 }
 

@@ -395,11 +395,7 @@ TProfibusDatabase::TProfibusDatabase(IUserConfigMap* map, bool noLoad, IProfibus
 TProfibusDatabase::~TProfibusDatabase()
 {
     const bool cleared = IsErased();
-    try {
-        SaveToFile();
-    } catch (const Exception& e) {
-        ShowError(e.Message());
-    }
+    SaveOnClose();
     // The slaves go while the areas they mark are still here.
     ClearEntryObjects();
     if (cleared)

@@ -13,12 +13,16 @@
 #include "app/reports/ProgramPrinter.h"
 #include "devices/r720/BlockMaps720RMT.h"
 #include "devices/r720/Unit720RMT.h"
+#include "legacy/image240c/GatewayImages.h"
+#include "legacy/image240c/Maps240c.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -213,6 +217,58 @@ TEST_F(UnwritableProject, AnImageThatCannotBeSavedWhenTheProgramEndsIsToldOnce)
     ASSERT_EQ(told.size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("Cannot write file"))) << told[0].toStdString();
     EXPECT_EQ(ReadFileBytes(Folder + QStringLiteral("/Mps720.bin")), before);
+}
+
+// The gateways' images (each gateway's configuration, block mappings and
+// block sensitivity), to be written when the program ends into files that
+// cannot be written: each image is tried and told once, and no file changes.
+TEST_F(UnwritableProject, GatewayImagesThatCannotBeSavedWhenTheProgramEndsAreToldOnceEach)
+{
+    Window->Projects->CloseProject();
+    Folder = Scratch.filePath(QStringLiteral("gateway"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("gateway"), Folder));
+    OpenProjectThroughWindow(*Window, Folder);
+    const QStringList files = {QStringLiteral("UserCfg.bin"), QStringLiteral("ExtCfg.bin"),
+                               QStringLiteral("Senscfg.bin")};
+    QList<int> images(files.size(), 0);
+    TUnits* units = Window->Session->Units();
+    for (int i = 0; i < units->GetCount(); ++i) {
+        auto* unit = dynamic_cast<TUnit*>(units->UnitItem(i));
+        TMaps240c* maps = unit ? TMaps240c::Of(unit) : nullptr;
+        if (!maps)
+            continue;
+        I240cOwnedImage* config = maps->GetGatewayConfig();
+        ASSERT_NE(config, nullptr) << unit->GetUnitName().toStdString();
+        ASSERT_NE(maps->GetBlockMappings(), nullptr) << unit->GetUnitName().toStdString();
+        config->GetImage().SetModified(true);
+        maps->GetBlockMappings()->GetImage().SetModified(true);
+        ++images[0];
+        ++images[1];
+        if (TUserConfig* sensitivity = config->GetSensitivityImage()) {
+            sensitivity->SetModified(true);
+            ++images[2];
+        }
+    }
+    ASSERT_EQ(images[0], 5);
+    ASSERT_GT(images[2], 0);
+    // Emptied files: each image has its record to write (a record that
+    // comes out as the file holds it already needs no writing).
+    for (const QString& file : files)
+        ASSERT_TRUE(QFile::resize(Folder + u'/' + file, 0));
+    Window->Menu_FileBackupProjectPrompt->setChecked(false);
+    {
+        TUnwritableFolder locked(Folder);
+        ASSERT_TRUE(locked.Active());
+        TestPrompt().Clear();
+        ASSERT_TRUE(Window->close());
+    }
+    EXPECT_EQ(Window->Session->Project(), nullptr);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].toStdString());
+        const QStringList told = TestPrompt().Texts().filter(u'/' + files[i]);
+        EXPECT_EQ(told.size(), images[i]) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(QFileInfo(Folder + u'/' + files[i]).size(), 0);
+    }
 }
 
 } // namespace
