@@ -98,12 +98,7 @@ protected:
             log->hide();
             log->SetUnit(nullptr);
         }
-        QList<QPointer<TForm_Preview>> previews;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* preview = qobject_cast<TForm_Preview*>(widget))
-                previews << preview;
-        for (const auto& preview : previews)
-            delete preview.data();
+        DeletePreviewWindows();
         UnregisterComPort(CommandsPort);
         TProgramServicesTest::TearDown();
     }

@@ -10,6 +10,7 @@
 #include "app/AppServices.h"
 #include "app/dialogs/NewProjectForm.h"
 #include "app/mainwindow/MainForm.h"
+#include "app/reports/PrintPreview.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
 #include "common/TestSupport.h"
@@ -19,10 +20,12 @@
 #include "project/units/UnitHooks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 
@@ -113,6 +116,18 @@ inline void OpenProjectThroughWindow(TTheMainForm& window, const QString& folder
         form.OK_BitBtn->click();
     });
     window.OpenProject_Menu->trigger();
+}
+
+// Frees every print preview a test's report left open (a preview is a
+// top-level window of its own).
+inline void DeletePreviewWindows()
+{
+    QList<QPointer<TForm_Preview>> previews;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<TForm_Preview*>(widget))
+            previews << preview;
+    for (const auto& preview : previews)
+        delete preview.data();
 }
 
 // The main window over the program's own services (unit classes, pages,

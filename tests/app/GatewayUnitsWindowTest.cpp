@@ -46,12 +46,7 @@ class GatewayUnitsWindow : public TProgramServicesTest
 protected:
     void TearDown() override
     {
-        QList<QPointer<TForm_Preview>> previews;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* preview = qobject_cast<TForm_Preview*>(widget))
-                previews << preview;
-        for (const auto& preview : previews)
-            delete preview.data();
+        DeletePreviewWindows();
         TProgramServicesTest::TearDown();
     }
 

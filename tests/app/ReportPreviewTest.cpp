@@ -245,12 +245,7 @@ class ReportWindow : public TProgramServicesTest
 protected:
     void TearDown() override
     {
-        QList<QPointer<TForm_Preview>> previews;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* preview = qobject_cast<TForm_Preview*>(widget))
-                previews << preview;
-        for (const auto& preview : previews)
-            delete preview.data();
+        DeletePreviewWindows();
         TProgramServicesTest::TearDown();
     }
     // The preview opened last: one not seen before (the list of top-level

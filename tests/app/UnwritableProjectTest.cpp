@@ -80,12 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        QList<QPointer<TForm_Preview>> previews;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* preview = qobject_cast<TForm_Preview*>(widget))
-                previews << preview;
-        for (const auto& preview : previews)
-            delete preview.data();
+        DeletePreviewWindows();
         TProgramServicesTest::TearDown();
     }
 
@@ -118,6 +113,17 @@ protected:
                 return record.Text;
         }
         return QStringLiteral("(no row)");
+    }
+
+    // File > Exit (no backup question) while nothing can be written into
+    // the project folder.
+    void EndTheProgramWithTheFolderUnwritable()
+    {
+        Window->Menu_FileBackupProjectPrompt->setChecked(false);
+        TUnwritableFolder locked(Folder);
+        ASSERT_TRUE(locked.Active());
+        TestPrompt().Clear();
+        ASSERT_TRUE(Window->close());
     }
 
     QString Folder;
@@ -205,13 +211,7 @@ TEST_F(UnwritableProject, AnImageThatCannotBeSavedWhenTheProgramEndsIsToldOnce)
     image.SetRotaryTable(0, low);
     image.SetModified(true);
     const QByteArray before = ReadFileBytes(Folder + QStringLiteral("/Mps720.bin"));
-    Window->Menu_FileBackupProjectPrompt->setChecked(false);
-    {
-        TUnwritableFolder locked(Folder);
-        ASSERT_TRUE(locked.Active());
-        TestPrompt().Clear();
-        ASSERT_TRUE(Window->close());
-    }
+    ASSERT_NO_FATAL_FAILURE(EndTheProgramWithTheFolderUnwritable());
     EXPECT_EQ(Window->Session->Project(), nullptr);
     const QStringList told = TestPrompt().Texts().filter(QStringLiteral("Mps720.bin"));
     ASSERT_EQ(told.size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
@@ -255,13 +255,7 @@ TEST_F(UnwritableProject, GatewayImagesThatCannotBeSavedWhenTheProgramEndsAreTol
     // comes out as the file holds it already needs no writing).
     for (const QString& file : files)
         ASSERT_TRUE(QFile::resize(Folder + u'/' + file, 0));
-    Window->Menu_FileBackupProjectPrompt->setChecked(false);
-    {
-        TUnwritableFolder locked(Folder);
-        ASSERT_TRUE(locked.Active());
-        TestPrompt().Clear();
-        ASSERT_TRUE(Window->close());
-    }
+    ASSERT_NO_FATAL_FAILURE(EndTheProgramWithTheFolderUnwritable());
     EXPECT_EQ(Window->Session->Project(), nullptr);
     for (qsizetype i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i].toStdString());
