@@ -56,10 +56,7 @@ TEST_F(CommandMessages, LoadProtocolTypeOnAPortThatCannotBeOpenedGivesThePortsEr
     // A port whose device is not there, chosen in "Serial Port Setup".
     const QString device = Scratch.filePath(QStringLiteral("no-such-port"));
     RegisterComPort(MissingPort, device);
-    emit Window->Utilities_Menu->aboutToShow();
-    for (QAction* item : Window->SerialPortSetup_Menu->actions())
-        if (item->isVisible() && item->data().toInt() == MissingPort)
-            item->trigger();
+    ChooseComPortFromMenu(*Window, MissingPort);
     ASSERT_EQ(Window->Session->Project()->GetCommPort(), MissingPort);
 
     TestPrompt().Answer(mrOk); // "Option available for gateway modules only, Continue?"

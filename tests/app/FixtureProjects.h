@@ -25,6 +25,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
@@ -116,6 +117,16 @@ inline void OpenProjectThroughWindow(TTheMainForm& window, const QString& folder
         form.OK_BitBtn->click();
     });
     window.OpenProject_Menu->trigger();
+}
+
+// The project's COM port chosen as the user does: Utilities > Serial Port
+// Setup > the port's item.
+inline void ChooseComPortFromMenu(TTheMainForm& window, int port)
+{
+    emit window.Utilities_Menu->aboutToShow();
+    for (QAction* item : window.SerialPortSetup_Menu->actions())
+        if (item->isVisible() && item->data().toInt() == port)
+            item->trigger();
 }
 
 // Frees every print preview a test's report left open (a preview is a

@@ -40,10 +40,7 @@ protected:
         ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
         OpenProjectThroughWindow(*Window, folder);
         ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
-        emit Window->Utilities_Menu->aboutToShow();
-        for (QAction* item : Window->SerialPortSetup_Menu->actions())
-            if (item->isVisible() && item->data().toInt() == LoadNewModulePort)
-                item->trigger();
+        ChooseComPortFromMenu(*Window, LoadNewModulePort);
         ASSERT_EQ(Window->Session->Project()->GetCommPort(), LoadNewModulePort);
     }
     void TearDown() override

@@ -367,10 +367,7 @@ TEST_F(GatewayUnitsWindow, WritingTheGatewayEndsWithTheModulesMessageAlone)
     module.AddUploadCommand("U", "O");
     RegisterComPort(ModulePort, QString::fromStdString(module.SlavePath()));
     Open(QStringLiteral("legacy"));
-    emit Window->Utilities_Menu->aboutToShow();
-    for (QAction* item : Window->SerialPortSetup_Menu->actions())
-        if (item->isVisible() && item->data().toInt() == ModulePort)
-            item->trigger();
+    ChooseComPortFromMenu(*Window, ModulePort);
     ASSERT_EQ(Window->Session->Project()->GetCommPort(), ModulePort);
     TUnitPage* page = ShowUnitPage(QStringLiteral("Control Room"));
     ASSERT_NE(page, nullptr);

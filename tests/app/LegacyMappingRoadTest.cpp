@@ -100,10 +100,7 @@ TEST_F(LegacyMappingRoad, MappingsMadeInTheDialogsAreWrittenAndReadBackEqual)
     ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
     OpenProjectThroughWindow(*Window, folder);
     ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
-    emit Window->Utilities_Menu->aboutToShow();
-    for (QAction* item : Window->SerialPortSetup_Menu->actions())
-        if (item->isVisible() && item->data().toInt() == Port)
-            item->trigger();
+    ChooseComPortFromMenu(*Window, Port);
     ASSERT_EQ(Window->Session->Project()->GetCommPort(), Port);
 
     TUnit* well = Named("Well Pump");

@@ -79,10 +79,7 @@ protected:
         ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
         if (!choosePort)
             return;
-        emit Window->Utilities_Menu->aboutToShow();
-        for (QAction* item : Window->SerialPortSetup_Menu->actions())
-            if (item->isVisible() && item->data().toInt() == PagesPort)
-                item->trigger();
+        ChooseComPortFromMenu(*Window, PagesPort);
         ASSERT_EQ(Window->Session->Project()->GetCommPort(), PagesPort);
     }
     TUnits& Units() const { return *Window->Session->Units(); }

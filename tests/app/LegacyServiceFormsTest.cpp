@@ -216,10 +216,7 @@ protected:
         Window->Projects->CloseProject();
         OpenProjectThroughWindow(*Window, Folder);
         ASSERT_TRUE(ProgramValues().ProjectOpen);
-        emit Window->Utilities_Menu->aboutToShow();
-        for (QAction* item : Window->SerialPortSetup_Menu->actions())
-            if (item->isVisible() && item->data().toInt() == ServiceFormsPort)
-                item->trigger();
+        ChooseComPortFromMenu(*Window, ServiceFormsPort);
         TestPrompt().Clear();
     }
     void TearDown() override
@@ -658,10 +655,7 @@ TEST_F(R720ReadInputs, TheInputRegistersAreShownInTheirUnits)
     ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
     OpenProjectThroughWindow(*Window, folder);
     ASSERT_TRUE(ProgramValues().ProjectOpen);
-    emit Window->Utilities_Menu->aboutToShow();
-    for (QAction* item : Window->SerialPortSetup_Menu->actions())
-        if (item->isVisible() && item->data().toInt() == ServiceFormsPort)
-            item->trigger();
+    ChooseComPortFromMenu(*Window, ServiceFormsPort);
     auto* unit = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(QStringLiteral("Reservoir")));
     ASSERT_NE(unit, nullptr);
     Line.SetWord(74, quint16(Window->Session->Project()->GetSystemAddress()));
@@ -716,10 +710,7 @@ TEST_F(R720ReadInputs, The720RMRShowsItsOutputsAndSetsThem)
     }
     OpenProjectThroughWindow(*Window, folder);
     ASSERT_TRUE(ProgramValues().ProjectOpen);
-    emit Window->Utilities_Menu->aboutToShow();
-    for (QAction* item : Window->SerialPortSetup_Menu->actions())
-        if (item->isVisible() && item->data().toInt() == ServiceFormsPort)
-            item->trigger();
+    ChooseComPortFromMenu(*Window, ServiceFormsPort);
     TestPrompt().Clear();
     auto* unit = dynamic_cast<TUnit720RMR*>(Window->Session->Units()->FindByName(QStringLiteral("Sluice")));
     ASSERT_NE(unit, nullptr);
