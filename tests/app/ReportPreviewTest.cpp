@@ -110,7 +110,7 @@ TEST(ReportPreview, ZoomByTextAndByClicks)
     tAlPreview& viewer = *preview.Previewer;
     QLineEdit* box = preview.cbxScale->lineEdit();
     ASSERT_NE(box, nullptr);
-    auto drawnAt = [&viewer](int zoom) {
+    auto drawnAt = [](int zoom) {
         return QSize(int(std::nearbyint(794 * zoom / 100.0)), int(std::nearbyint(1123 * zoom / 100.0)));
     };
     // The engineer selects the box's text and types; nothing counts before

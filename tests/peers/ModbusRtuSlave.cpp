@@ -68,7 +68,7 @@ std::string ReadExactly(int fd, int count)
 
 } // namespace
 
-TModbusRtuSlave::TModbusRtuSlave(int slave, int count) : FCount(count), FSlave(slave)
+TModbusRtuSlave::TModbusRtuSlave(int slave, int count) : FSlave(slave)
 {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)

@@ -72,7 +72,6 @@ private:
 
     void* FContext = nullptr; // modbus_t
     void* FMapping = nullptr; // modbus_mapping_t
-    int FCount = 0;
     int FSlave = 0;
     int FRelay = -1;  // our end of the socket pair
     int FServer = -1; // libmodbus's end
