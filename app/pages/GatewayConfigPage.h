@@ -118,6 +118,6 @@ private:
     TGatewayPageControls FControls;
     TControlsBinding FBinding;
     QWidget* FEthernet = nullptr;
-    TOctetEdits* FOctets;
+    TOctetEdits* FOctets = nullptr;
     bool FEdited = false;
 };

@@ -33,5 +33,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TForm_RBXConfigure* FConfigure;
+    TForm_RBXConfigure* FConfigure = nullptr;
 };

@@ -65,7 +65,7 @@ signals:
     void ZoomChanged(int zoom);
 
 private:
-    TPageBox* FBox;
+    TPageBox* FBox = nullptr;
     int FZoom = 100;
 };
 
@@ -77,16 +77,16 @@ public:
     explicit TForm_Preview(QWidget* owner = nullptr);
     ~TForm_Preview() override;
 
-    QToolButton* btnPrintNow;
-    QLabel* Label1;
-    QComboBox* cbxScale;
-    QToolButton* spbfirst;
-    QToolButton* spbPrev;
-    QLabel* Panel1;
-    QToolButton* spbNext;
-    QToolButton* spbLast;
-    QPushButton* btnClose;
-    tAlPreview* Previewer;
+    QToolButton* btnPrintNow = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* cbxScale = nullptr;
+    QToolButton* spbfirst = nullptr;
+    QToolButton* spbPrev = nullptr;
+    QLabel* Panel1 = nullptr;
+    QToolButton* spbNext = nullptr;
+    QToolButton* spbLast = nullptr;
+    QPushButton* btnClose = nullptr;
+    tAlPreview* Previewer = nullptr;
     // Called before every print job starts (tests point each job at a file
     // of its own).
     std::function<void(QPrinter& printer, int job)> OnJobStart;

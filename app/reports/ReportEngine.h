@@ -192,7 +192,7 @@ public:
     virtual bool IsLabel() const { return false; }
 
 private:
-    tAlBand* FBand;
+    tAlBand* FBand = nullptr;
 };
 
 class TAlLabel : public TAlControl
@@ -327,7 +327,7 @@ public:
 
 private:
     void ControlAdded();
-    TAlReportForm* FForm;
+    TAlReportForm* FForm = nullptr;
     std::vector<std::unique_ptr<TAlControl>> FControls;
 };
 
@@ -354,7 +354,7 @@ public:
 
 private:
     struct TRun;
-    TAlReportForm* FForm;
+    TAlReportForm* FForm = nullptr;
     int FLeftMarginMM = 0;
     int FRightMarginMM = 0;
 };

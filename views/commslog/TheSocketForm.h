@@ -44,7 +44,7 @@ public:
     QLineEdit* IPByteEdit(int index) const { return FBytes.at(std::size_t(index)); }
 
 private:
-    TDebugSocket* FSocket;
+    TDebugSocket* FSocket = nullptr;
     std::array<QLineEdit*, 4> FBytes{};
     QSpinBox* FPort = nullptr;
 };

@@ -16,7 +16,7 @@ public:
     TFrame_ViewList(QWidget* parent, TObjectBasic* list, const TObjectArray& objects,
                     const QString& componentName = QStringLiteral("Frame_ViewList"));
 
-    TFrame_DrawGrid* Frame_Table;
+    TFrame_DrawGrid* Frame_Table = nullptr;
     TObjectListBase* List = nullptr;
 
     // BuildHeading, then AddAllItemRows.

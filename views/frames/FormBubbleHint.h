@@ -48,10 +48,10 @@ public:
     explicit TForm_BubbleHint(QWidget* parent = nullptr);
     ~TForm_BubbleHint() override;
 
-    QWidget* Shape_Bubble;
-    QToolButton* Image_Close;
-    QLabel* Label_Hint;
-    QTimer* Timer_Fader;
+    QWidget* Shape_Bubble = nullptr;
+    QToolButton* Image_Close = nullptr;
+    QLabel* Label_Hint = nullptr;
+    QTimer* Timer_Fader = nullptr;
 
     // Milliseconds fully opaque after showing (and after the pointer left the
     // text), and between fade steps; tests may shorten them.

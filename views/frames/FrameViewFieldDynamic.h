@@ -17,8 +17,8 @@ public:
     TFrame_ViewFieldDynamic(QWidget* parent, TObjectBasic* object, const TObjectArray& objects,
                             const QString& componentName = QStringLiteral("Frame_ViewFieldDynamic"));
 
-    QFrame* Panel_FieldName;
-    QLabel* Label_FieldName;
+    QFrame* Panel_FieldName = nullptr;
+    QLabel* Label_FieldName = nullptr;
 
     // The bound object as a field; nil when it is none.
     TFieldDynamic* Field = nullptr;

@@ -19,7 +19,7 @@ public:
     TFrame_ViewFieldString(QWidget* parent, TObjectBasic* field);
     TFrame_ViewFieldString(QWidget* parent, TObjectBasic* field, const TObjectArray& objects);
 
-    QLineEdit* Edit_FieldValue;
+    QLineEdit* Edit_FieldValue = nullptr;
 
     // The bound object as a text field; nil when it is none.
     TFieldString* StringField = nullptr;

@@ -37,6 +37,6 @@ public:
     static void DispatchNotifyFrom(IObjectObserver* observer, IObjectObserver* sender, TObjectMessage message);
 
 private:
-    IObjectObserver* FObserver;
+    IObjectObserver* FObserver = nullptr;
     QList<TObjectBasic*> FObjects;
 };

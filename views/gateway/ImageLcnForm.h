@@ -222,7 +222,7 @@ private:
     bool FModbus = false;
     bool FSerial = false;
     quint16 FModbusPort = 502;
-    TDebugSocket* FSocket;
+    TDebugSocket* FSocket = nullptr;
     // The debug port the socket had when the dialog was shown; the tester
     // borrows the socket for its own port and gives it back.
     quint16 FDebugPort = 0;

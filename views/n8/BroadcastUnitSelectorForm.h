@@ -18,10 +18,10 @@ public:
     TForm_ViewUnitBroadcastUnitSelector(QWidget* owner, TObjectBasic* unit);
     TForm_ViewUnitBroadcastUnitSelector(QWidget* owner, TObjectListBase* list, TObjectBasic* item);
 
-    TRowListView* ListView_Units;
-    QCheckBox* CheckBox_DisableBroadcasts;
-    QPushButton* Button_OK;
-    QPushButton* Button_Cancel;
+    TRowListView* ListView_Units = nullptr;
+    QCheckBox* CheckBox_DisableBroadcasts = nullptr;
+    QPushButton* Button_OK = nullptr;
+    QPushButton* Button_Cancel = nullptr;
 
     // The unit, then the project's broadcast groups of its family.
     void BindUnit() override;

@@ -13,10 +13,10 @@ class TFrame_IPAddressAndSubnet : public TFrame_Base
 public:
     explicit TFrame_IPAddressAndSubnet(QWidget* parent = nullptr);
 
-    QLabel* Label_IPAddress;
-    QLabel* Label_IPSubnetMask;
-    TFrame_IPAddress* Frame_IPAddress;
-    TFrame_IPAddress* Frame_IPNetworkMask;
+    QLabel* Label_IPAddress = nullptr;
+    QLabel* Label_IPSubnetMask = nullptr;
+    TFrame_IPAddress* Frame_IPAddress = nullptr;
+    TFrame_IPAddress* Frame_IPNetworkMask = nullptr;
 
     // The address editor checks against the mask editor.
     virtual void LinkMaskFrame();

@@ -20,8 +20,8 @@ public:
     TForm_ViewNetworkObject(QWidget* owner, TObjectBasic* object);
     TForm_ViewNetworkObject(QWidget* owner, TObjectListBase* list, TObjectBasic* item);
 
-    QPushButton* Button_OK;
-    QPushButton* Button_Cancel;
+    QPushButton* Button_OK = nullptr;
+    QPushButton* Button_Cancel = nullptr;
 
     virtual void BindNetwork();
     TNetwork* GetNetwork() const { return FNetwork; }
@@ -39,11 +39,11 @@ public:
     TForm_ViewNetworkUnitRadio(QWidget* owner, TObjectBasic* object);
     TForm_ViewNetworkUnitRadio(QWidget* owner, TObjectListBase* list, TObjectBasic* item);
 
-    QLabel* Label_Message;
-    TFrame_IPAddressAndSubnet* Frame_AddressAndSubnet;
+    QLabel* Label_Message = nullptr;
+    TFrame_IPAddressAndSubnet* Frame_AddressAndSubnet = nullptr;
     // The frame's two editors: the radio address and its network mask.
-    TFrame_IPAddress* Frame_IPAddress;
-    TFrame_IPAddress* Frame_NetworkMask;
+    TFrame_IPAddress* Frame_IPAddress = nullptr;
+    TFrame_IPAddress* Frame_NetworkMask = nullptr;
 
     void BindNetwork() override;
     void LoadView() override;

@@ -18,15 +18,15 @@ public:
     TFrame_ViewNetworkSettings(QWidget* parent, TObjectBasic* object);
     TFrame_ViewNetworkSettings(QWidget* parent, TObjectBasic* object, const TObjectArray& objects);
 
-    QCheckBox* CheckBox_Enabled;
-    QLabel* Label_Gateway;
-    TFrame_IPAddress* Frame_GatewayIP;
-    QGroupBox* GroupBox_EthernetPort;
-    QCheckBox* CheckBox_DHCP;
-    QLabel* Label_IPAddress;
-    TFrame_IPAddress* Frame_IPAddress;
-    QLabel* Label_NetworkMask;
-    TFrame_IPAddress* Frame_NetworkMask;
+    QCheckBox* CheckBox_Enabled = nullptr;
+    QLabel* Label_Gateway = nullptr;
+    TFrame_IPAddress* Frame_GatewayIP = nullptr;
+    QGroupBox* GroupBox_EthernetPort = nullptr;
+    QCheckBox* CheckBox_DHCP = nullptr;
+    QLabel* Label_IPAddress = nullptr;
+    TFrame_IPAddress* Frame_IPAddress = nullptr;
+    QLabel* Label_NetworkMask = nullptr;
+    TFrame_IPAddress* Frame_NetworkMask = nullptr;
 
     void LoadView() override;
     void Notify(TObjectMessage message) override;

@@ -16,11 +16,11 @@ public:
     TForm_ViewUnitThermocoupleEdit(QWidget* owner, TObjectBasic* object);
     TForm_ViewUnitThermocoupleEdit(QWidget* owner, TObjectListBase* list, TObjectBasic* item);
 
-    QComboBox* ComboBox_Type;
-    QComboBox* ComboBox_Polarity;
-    QLabel* Label_ErrorValue;
-    QPushButton* Button_Apply;
-    QPushButton* Button_Cancel;
+    QComboBox* ComboBox_Type = nullptr;
+    QComboBox* ComboBox_Polarity = nullptr;
+    QLabel* Label_ErrorValue = nullptr;
+    QPushButton* Button_Apply = nullptr;
+    QPushButton* Button_Cancel = nullptr;
 
     void LoadView() override;
     void RefreshView() override;

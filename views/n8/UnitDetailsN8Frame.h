@@ -21,9 +21,9 @@ public:
     TFrame_ViewFieldIntegerSpinEdit(QWidget* parent, TObjectBasic* field);
     TFrame_ViewFieldIntegerSpinEdit(QWidget* parent, TObjectBasic* field, const TObjectArray& objects);
 
-    QSpinBox* SpinEdit_Value;
-    QFrame* Panel_Info;
-    QLabel* Label_Info;
+    QSpinBox* SpinEdit_Value = nullptr;
+    QFrame* Panel_Info = nullptr;
+    QLabel* Label_Info = nullptr;
     TFieldInteger* IntegerField = nullptr;
 
     void BindField() override;
@@ -61,7 +61,7 @@ class TFrame_ViewUntDetails : public TFrame_ViewUnt
 public:
     TFrame_ViewUntDetails(QWidget* parent, TObjectBasic* object, const TObjectArray& objects,
                           const QString& componentName);
-    QGroupBox* GroupBox_UnitDetails;
+    QGroupBox* GroupBox_UnitDetails = nullptr;
 };
 
 class TFrame_ViewUntDetailsN8 : public TFrame_ViewUntDetails

@@ -36,22 +36,22 @@ public:
     TFrame_ViewUnitBase(QWidget* parent, TObjectBasic* object, const TObjectArray& objects,
                         const QString& componentName = QStringLiteral("Frame_ViewUnitBase"));
 
-    QLabel* Label_Title;
-    QGroupBox* GroupBox_UnitDetails;
-    QLabel* Label_UnitType;
-    QLineEdit* Edit_UnitName;
-    QGroupBox* GroupBox_Communications;
-    QPushButton* Button_ProgramUnit;
-    QPushButton* Button_LoadUnit;
-    QPushButton* Button_MonitorComms;
-    QPushButton* Button_IODiagnostics;
-    QPushButton* Button_Terminal;
-    QLabel* Label_ResetCountdown;
-    QGroupBox* GroupBox_Notes;
-    QPlainTextEdit* Memo_Notes;
-    QGroupBox* GroupBox_UnitOptions;
-    QPushButton* Button_DeleteUnit;
-    QTimer* Timer_ResetCountdown;
+    QLabel* Label_Title = nullptr;
+    QGroupBox* GroupBox_UnitDetails = nullptr;
+    QLabel* Label_UnitType = nullptr;
+    QLineEdit* Edit_UnitName = nullptr;
+    QGroupBox* GroupBox_Communications = nullptr;
+    QPushButton* Button_ProgramUnit = nullptr;
+    QPushButton* Button_LoadUnit = nullptr;
+    QPushButton* Button_MonitorComms = nullptr;
+    QPushButton* Button_IODiagnostics = nullptr;
+    QPushButton* Button_Terminal = nullptr;
+    QLabel* Label_ResetCountdown = nullptr;
+    QGroupBox* GroupBox_Notes = nullptr;
+    QPlainTextEdit* Memo_Notes = nullptr;
+    QGroupBox* GroupBox_UnitOptions = nullptr;
+    QPushButton* Button_DeleteUnit = nullptr;
+    QTimer* Timer_ResetCountdown = nullptr;
 
     virtual void BindUnit();
     virtual void LoadNetworkDetails();
@@ -113,12 +113,12 @@ public:
     TFrame_ViewUnit(QWidget* parent, TObjectBasic* object, const TObjectArray& objects,
                     const QString& componentName = QStringLiteral("Frame_ViewUnit"));
 
-    QLabel* Label_UnitAddressCaption;
-    QLabel* Label_UnitAddress;
-    QPushButton* Button_UnitAddress;
-    QLabel* Label_BroadcastCaption;
-    QLabel* Label_BroadcastAddress;
-    QPushButton* Button_BroadcastAddress;
+    QLabel* Label_UnitAddressCaption = nullptr;
+    QLabel* Label_UnitAddress = nullptr;
+    QPushButton* Button_UnitAddress = nullptr;
+    QLabel* Label_BroadcastCaption = nullptr;
+    QLabel* Label_BroadcastAddress = nullptr;
+    QPushButton* Button_BroadcastAddress = nullptr;
 
     virtual void LoadBroadcastAddress();
     void LoadUnitAddress();
@@ -139,7 +139,7 @@ public:
     TFrame_ViewUnitN8(QWidget* parent, TObjectBasic* object, const TObjectArray& objects);
     ~TFrame_ViewUnitN8() override;
 
-    QLabel* Label_EthernetAddress;
+    QLabel* Label_EthernetAddress = nullptr;
     // The identification field editors the page made (owned).
     QList<TFrame_View*> FieldEditors;
 
@@ -177,11 +177,11 @@ public:
     TFrame_ViewUnitN8M(QWidget* parent, TObjectBasic* object, const TObjectArray& objects);
     ~TFrame_ViewUnitN8M() override;
 
-    QGroupBox* GroupBox_RadioNetwork;
-    QLabel* Label_RadioNote;
-    QLineEdit* Edit_RadioIPAddress;
-    QLineEdit* Edit_RadioNetworkMask;
-    QPushButton* Button_RadioEdit;
+    QGroupBox* GroupBox_RadioNetwork = nullptr;
+    QLabel* Label_RadioNote = nullptr;
+    QLineEdit* Edit_RadioIPAddress = nullptr;
+    QLineEdit* Edit_RadioNetworkMask = nullptr;
+    QPushButton* Button_RadioEdit = nullptr;
     QList<TFrame_View*> FieldEditors;
 
     void BindUnit() override;

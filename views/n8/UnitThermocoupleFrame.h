@@ -30,11 +30,11 @@ public:
     TFrame_ViewUnitThermocouple(QWidget* parent, TObjectBasic* object);
     TFrame_ViewUnitThermocouple(QWidget* parent, TObjectBasic* object, const TObjectArray& objects);
 
-    QLabel* Label_Type;
-    QLabel* Label_Polarity;
-    QLabel* Label_ErrorValueCaption;
-    QLabel* Label_ErrorValue;
-    QPushButton* Button_Edit;
+    QLabel* Label_Type = nullptr;
+    QLabel* Label_Polarity = nullptr;
+    QLabel* Label_ErrorValueCaption = nullptr;
+    QLabel* Label_ErrorValue = nullptr;
+    QPushButton* Button_Edit = nullptr;
 
     void BindUnit() override;
     void AttachToModel() override;

@@ -57,12 +57,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    TTheProfiMstr_Form* FForm;
+    TTheProfiMstr_Form* FForm = nullptr;
     int FIndex;
     bool FGSDMissing = false;
     bool FSelected = false;
-    QLabel* FCaption;
-    QLabel* FPicture;
+    QLabel* FCaption = nullptr;
+    QLabel* FPicture = nullptr;
 };
 
 class TTheProfiMstr_Form : public TForm_Base

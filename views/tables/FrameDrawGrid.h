@@ -43,7 +43,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    TFrame_DrawGrid* FFrame;
+    TFrame_DrawGrid* FFrame = nullptr;
 };
 
 class TFrame_DrawGrid : public TFrame_Base

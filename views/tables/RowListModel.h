@@ -123,5 +123,5 @@ public:
     TRowListModel* Model() const { return FModel; }
 
 private:
-    TRowListModel* FModel;
+    TRowListModel* FModel = nullptr;
 };

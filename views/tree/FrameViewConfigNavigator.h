@@ -134,7 +134,7 @@ private:
 
     TProjectTreeModel* FTree = nullptr;
     TVetoSelectionModel* FSelection = nullptr;
-    QObject* FOwnerForm;
+    QObject* FOwnerForm = nullptr;
     TFrameCache FCache;
     QPointer<QWidget> FHost;
     QPointer<QWidget> FCurrentFrame;

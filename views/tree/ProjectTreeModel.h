@@ -85,8 +85,8 @@ private:
     void ClearData();
     void Changed();
 
-    TProjectTreeModel* FModel;
-    TTreeNode* FParent;
+    TProjectTreeModel* FModel = nullptr;
+    TTreeNode* FParent = nullptr;
     std::vector<std::unique_ptr<TTreeNode>> FChildren;
     QString FText;
     int FImageIndex = -1;

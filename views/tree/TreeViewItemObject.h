@@ -91,10 +91,10 @@ private:
     int FSelectedImage = 0;
     int FStateImage = 0;
     int FImage = 0;
-    TObjectBase* FBoundObject;
+    TObjectBase* FBoundObject = nullptr;
     QPointer<QWidget> FFrame;
-    QObject* FOwner;
-    TTreeNode* FNode;
+    QObject* FOwner = nullptr;
+    TTreeNode* FNode = nullptr;
     bool FExpandOnSelect = false;
 };
 

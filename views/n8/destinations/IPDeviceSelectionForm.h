@@ -45,7 +45,7 @@ public:
     TFrame_ViewIPDeviceSelection(QWidget* parent, TIPAddressToNetworkDeviceTranslation& translation);
     ~TFrame_ViewIPDeviceSelection() override;
 
-    TFrame_DrawGrid* Frame_Table;
+    TFrame_DrawGrid* Frame_Table = nullptr;
     TListViewIPDeviceSelection* Item() const { return FItem.get(); }
     // Shows the item in the grid.
     void ShowItem();
@@ -60,10 +60,10 @@ class TForm_ViewIPDeviceSelection : public TForm_View
 public:
     TForm_ViewIPDeviceSelection(QWidget* owner, TIPAddressToNetworkDeviceTranslation& translation);
 
-    QLabel* Label_Instruction;
-    TFrame_ViewIPDeviceSelection* Frame_Selection;
-    QPushButton* BitBtn_OK;
-    QPushButton* BitBtn_Cancel;
+    QLabel* Label_Instruction = nullptr;
+    TFrame_ViewIPDeviceSelection* Frame_Selection = nullptr;
+    QPushButton* BitBtn_OK = nullptr;
+    QPushButton* BitBtn_Cancel = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -27,15 +27,15 @@ public:
     // The text the locked source unit list shows as its tool tip.
     static const QString LockedHint;
 
-    QGroupBox* GroupBox_SourceUnit;
-    QListWidget* SourceUnit_ListView;
-    QGroupBox* GroupBox_SourceIO;
-    QListWidget* ListView_SourceInput;
-    QLineEdit* SourceUnit_Edit;
-    QLineEdit* SourceInput_Edit;
-    QPushButton* OrigImage_SpeedButton;
-    QPushButton* BitBtn_OK;
-    QPushButton* BitBtn_Cancel;
+    QGroupBox* GroupBox_SourceUnit = nullptr;
+    QListWidget* SourceUnit_ListView = nullptr;
+    QGroupBox* GroupBox_SourceIO = nullptr;
+    QListWidget* ListView_SourceInput = nullptr;
+    QLineEdit* SourceUnit_Edit = nullptr;
+    QLineEdit* SourceInput_Edit = nullptr;
+    QPushButton* OrigImage_SpeedButton = nullptr;
+    QPushButton* BitBtn_OK = nullptr;
+    QPushButton* BitBtn_Cancel = nullptr;
 
     // Builds the view; raises Exception with "No source unit could be found"
     // or the "No source unit with ..." messages (the dialog is then not

@@ -18,10 +18,10 @@ class TFrame_TimeHMS : public TFrame_Base
 public:
     explicit TFrame_TimeHMS(QWidget* parent = nullptr);
 
-    QLineEdit* Edit_Hours;
-    QLineEdit* Edit_Minutes;
-    QLineEdit* Edit_Seconds;
-    QCheckBox* CheckBox_Enable;
+    QLineEdit* Edit_Hours = nullptr;
+    QLineEdit* Edit_Minutes = nullptr;
+    QLineEdit* Edit_Seconds = nullptr;
+    QCheckBox* CheckBox_Enable = nullptr;
 
     // Clamped to minimum..maximum; becomes the value and the last value set.
     void SetSeconds(int value);

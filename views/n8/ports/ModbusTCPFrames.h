@@ -107,20 +107,20 @@ public:
     TFrame_ViewModbusTCP(QWidget* parent, TObjectBasic* object);
     TFrame_ViewModbusTCP(QWidget* parent, TObjectBasic* object, const TObjectArray& objects);
 
-    QWidget* Panel_Top;
-    QCheckBox* CheckBox_ModbusMaster;
-    QCheckBox* CheckBox_ModbusSlave;
-    QTabWidget* PageControl;
-    QWidget* TabSheet_ClientConfiguration;
-    QLabel* Label_ScanRate;
-    QSpinBox* SpinEdit_ScanRate;
-    QLabel* Label_ScanRateLabel;
-    QGroupBox* GroupBox_ClientMappings;
-    QScrollArea* ScrollBox_Mappings;
-    QWidget* TabSheet_LocalServer;
-    QLabel* Label_ServerDeviceID;
-    QSpinBox* SpinEdit_ServerDeviceID;
-    QWidget* Panel_Filler;
+    QWidget* Panel_Top = nullptr;
+    QCheckBox* CheckBox_ModbusMaster = nullptr;
+    QCheckBox* CheckBox_ModbusSlave = nullptr;
+    QTabWidget* PageControl = nullptr;
+    QWidget* TabSheet_ClientConfiguration = nullptr;
+    QLabel* Label_ScanRate = nullptr;
+    QSpinBox* SpinEdit_ScanRate = nullptr;
+    QLabel* Label_ScanRateLabel = nullptr;
+    QGroupBox* GroupBox_ClientMappings = nullptr;
+    QScrollArea* ScrollBox_Mappings = nullptr;
+    QWidget* TabSheet_LocalServer = nullptr;
+    QLabel* Label_ServerDeviceID = nullptr;
+    QSpinBox* SpinEdit_ServerDeviceID = nullptr;
+    QWidget* Panel_Filler = nullptr;
     // The embedded table of all mappings; nil without a mapping list.
     TFrame_ViewModbusTCPMappings* MappingsFrame = nullptr;
 

@@ -64,7 +64,7 @@ public:
     TFrame_ViewSerialModbusTCP(QWidget* parent, TObjectBasic* object);
     TFrame_ViewSerialModbusTCP(QWidget* parent, TObjectBasic* object, const TObjectArray& objects);
 
-    QGroupBox* GroupBox_ModbusTCP;
+    QGroupBox* GroupBox_ModbusTCP = nullptr;
     TSerialSettingRow ConnectionsMax;
     TSerialSettingRow ConnectionTimeout;
     TSerialSettingRow RequestPause;
@@ -88,13 +88,13 @@ public:
     TFrame_ViewSerialModbusTCPKavro(QWidget* parent, TObjectBasic* object);
     TFrame_ViewSerialModbusTCPKavro(QWidget* parent, TObjectBasic* object, const TObjectArray& objects);
 
-    QGroupBox* GroupBox_Expansion;
+    QGroupBox* GroupBox_Expansion = nullptr;
     TSerialSettingRow ConnectionsMax;
     TSerialSettingRow RequestPause;
     TSerialSettingRow ResponseWait;
     TSerialSettingRow MaximumTries;
     TSerialSettingRow ModulesToPoll;
-    QCheckBox* CheckBox_Advanced;
+    QCheckBox* CheckBox_Advanced = nullptr;
     TSerialModbusProprietary* SerialModbusProprietary = nullptr;
 
     void LoadView() override;
@@ -112,16 +112,16 @@ public:
     ~TFrame_ViewSerial() override;
 
     // The page scrolls when the navigator's pane is smaller than it.
-    QScrollArea* ScrollBox_Page;
-    QTabWidget* PageControl;
-    QWidget* TabSheet_Serial;
-    QWidget* TabSheet_Mappings;
-    QWidget* Panel_Top;
-    QComboBox* ComboBox_OperatingMode;
-    QComboBox* ComboBox_BaudRate;
-    QComboBox* ComboBox_DataFormat;
-    QComboBox* ComboBox_FlowControl;
-    QWidget* Panel_Protocol;
+    QScrollArea* ScrollBox_Page = nullptr;
+    QTabWidget* PageControl = nullptr;
+    QWidget* TabSheet_Serial = nullptr;
+    QWidget* TabSheet_Mappings = nullptr;
+    QWidget* Panel_Top = nullptr;
+    QComboBox* ComboBox_OperatingMode = nullptr;
+    QComboBox* ComboBox_BaudRate = nullptr;
+    QComboBox* ComboBox_DataFormat = nullptr;
+    QComboBox* ComboBox_FlowControl = nullptr;
+    QWidget* Panel_Protocol = nullptr;
     TFrame_ViewSerialModbusTCP* Frame_ModbusTCP = nullptr;
     TFrame_ViewSerialModbusTCPKavro* Frame_Expansion = nullptr;
     // The client mappings through this port's gateway, shown with the
