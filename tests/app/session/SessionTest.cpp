@@ -11,17 +11,25 @@
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/NewProjectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/legacy/AddressPickerForm.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/pages/ConfigImagePage.h"
+#include "app/pages/PageHost.h"
+#include "app/r720/Mapping720RMTForm.h"
 #include "app/rbx/FormRBXConfigure.h"
 #include "common/TestSupport.h"
 #include "comms/N8TestSupport.h"
+#include "devices/r720/Unit720RMR.h"
+#include "devices/r720/Unit720RMT.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ComPorts.h"
 #include "foundation/settings/ConfigDBObject.h"
+#include "gateways/fieldbus/AnybusConfig.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
+#include "legacy/image240c/Maps240c.h"
 #include "peers/FtpPeer.h"
 #include "peers/LegacyUnitSimulator.h"
 #include "peers/N8TelnetPeer.h"
@@ -29,11 +37,14 @@
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
+#include "views/gateway/ImageLcnForm.h"
+#include "views/gateway/UserCfgAddForm.h"
 #include "views/n8connect/UnitConnectForm.h"
 #include "views/n8connect/UnitConnectionFrame.h"
 #include "views/n8connect/UnitIODiagnosticsForm.h"
 #include "views/n8connect/UnitLoadForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
+#include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <gtest/gtest.h>
@@ -50,12 +61,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <unistd.h>
@@ -100,6 +117,49 @@ void SetFolderWritable(const QString& folder, bool writable)
     QFile::setPermissions(folder, writable ? QFile::permissions(folder) | write : QFile::permissions(folder) & ~write);
 }
 
+// The row of the view whose text in the column is `text`; invalid when none.
+QModelIndex RowOfText(const QAbstractItemView& view, const QString& text, int column = 0)
+{
+    const QAbstractItemModel* model = view.model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (const QModelIndex index = model->index(row, column); index.data().toString() == text)
+            return index;
+    return {};
+}
+
+// A click (or a double click) on the row or cell of the view, as a user
+// gives it.
+void ClickIndex(QAbstractItemView& view, const QModelIndex& index, bool twice = false)
+{
+    if (!index.isValid())
+        throw std::runtime_error("no such row in " + view.objectName().toStdString());
+    view.scrollTo(index);
+    const QPoint at = view.visualRect(index).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    // The second press of a double click comes as the double click.
+    if (twice) {
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+}
+
+// Whether the window shows the control as it now is: the window's picture
+// on the screen under the control equals a fresh rendering of it. A control
+// changed without a repaint keeps showing what it held before.
+bool PaintedAsItIs(QWidget* control)
+{
+    QWidget* window = control->window();
+    QScreen* screen = window->screen();
+    if (!screen || !window->isVisible())
+        return false;
+    const QRect rect(control->mapTo(window, QPoint(0, 0)), control->size());
+    const QImage shown = screen->grabWindow(window->winId(), rect.x(), rect.y(), rect.width(), rect.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage rendered = window->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+    return !shown.isNull() && shown == rendered;
+}
+
 class Session : public ::testing::Test
 {
 protected:
@@ -134,7 +194,8 @@ protected:
     }
 
     // Starts the program, lets `script` give the user the steps, runs the
-    // event loop until the program ends; answers its exit code.
+    // event loop until the program ends; answers its exit code. A test may
+    // run the program again: each run has steps of its own.
     int Run(const std::function<void(TTheMainForm&)>& script)
     {
         TTarvixProgram program;
@@ -143,6 +204,7 @@ protected:
             return -1;
         }
         Window = program.MainForm();
+        User.ClearSteps();
         script(*Window);
         User.Start();
         const int code = QApplication::exec();
@@ -728,6 +790,114 @@ TEST_F(Session, A720RMTWrittenFromItsPageEndsWithoutAMessage)
     EXPECT_EQ(code, 0);
 }
 
+// A mapping of the 720R-MT into a 720R-MR, both as a user makes them: the
+// 720R-MR added with an address picked by hand, the mapping made in the
+// mapping dialog with an output chosen in its Destination IO list. Apply
+// takes it without a message; after the program ends and starts again, the
+// project holds the output's address as the destination register and the
+// page lists the mapping.
+TEST_F(Session, A720RMTMappingIntoA720RMRKeepsTheChosenOutputAfterTheProgramEnds)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    const QStringList mappings = {QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Reservoir"),
+                                  QStringLiteral("Mappings")};
+    const auto unitOfType = [this](const QString& type) -> TUnit* {
+        TUnit* found = nullptr;
+        for (TUnit* unit : Window->Session->Units()->Units())
+            if (unit->GetTypeName() == type)
+                found = unit;
+        return found;
+    };
+    const auto table = [this]() -> TFrame_720RMTMappingsTable* {
+        for (auto* frame : Window->findChildren<TFrame_720RMTMappingsTable*>())
+            if (frame->isVisible())
+                return frame;
+        return nullptr;
+    };
+    QString outputs;
+    QString outputsID;
+    int output = -1;
+    int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        User.Trigger(window.UnitOptions_NewUnit);
+        ChooseUnitType(User, QStringLiteral("720R-MR"));
+        User.Answer(QStringLiteral("manually select the address"), QStringLiteral("Yes"));
+        User.InDialog(QStringLiteral("Address Picker: 21, OK"), IsA<TAddressPicker_Form>, [](QWidget& widget) {
+            auto& picker = static_cast<TAddressPicker_Form&>(widget);
+            ClickIndex(*picker.Address_ListView, RowOfText(*picker.Address_ListView, QStringLiteral("21")));
+            if (!picker.OK_BitBtn->isEnabled())
+                throw std::runtime_error("21 refused: " + picker.Memo_Error->toPlainText().toStdString());
+            TSessionUser::Press(picker.OK_BitBtn);
+        });
+        User.WaitIdle(QStringLiteral("the 720R-MR added"));
+        User.Check(QStringLiteral("the 720R-MR at 21"), [&] {
+            auto* unit = dynamic_cast<TUnit720RMR*>(unitOfType(QStringLiteral("720R-MR")));
+            ASSERT_NE(unit, nullptr);
+            EXPECT_EQ(unit->GetLowestAddress(), 21);
+            outputs = unit->GetUnitName();
+            outputsID = unit->GetUnitID();
+            output = unit->GetDigitalOutput(2)->GetAddress();
+        });
+        SelectNode(mappings);
+        User.Click(QStringLiteral("New Mapping"), Control(QStringLiteral("BitBtn_New")));
+        User.InDialog(QStringLiteral("Mapping: Digital Input 1 to the 720R-MR's Digital Output 2, Apply"),
+                      IsA<TForm_720RMTMapping>, [&](QWidget& widget) {
+                          auto& form = static_cast<TForm_720RMTMapping&>(widget);
+                          QTest::keyClicks(form.Edit_MappingName, QStringLiteral("Alarm"));
+                          ClickIndex(*form.ListView_OrigIO,
+                                     RowOfText(*form.ListView_OrigIO, QStringLiteral("Digital Input 1")), true);
+                          ClickIndex(*form.ListView_DestUnit, RowOfText(*form.ListView_DestUnit, outputs));
+                          ClickIndex(*form.ListView_DestIO,
+                                     RowOfText(*form.ListView_DestIO, QStringLiteral("Digital Output 2")));
+                          EXPECT_EQ(form.ListView_SelectedInputs->topLevelItemCount(), 1);
+                          EXPECT_EQ(form.Edit_DestIO->text(), QStringLiteral("Digital Output 2"));
+                          TSessionUser::Press(form.OK_BitBtn);
+                      });
+        User.Then(
+            QStringLiteral("the mapping dialog closed without a message"), [] { return !TSessionUser::TopModal(); },
+            nullptr);
+        User.WaitIdle(QStringLiteral("the mapping made"));
+        User.Check(QStringLiteral("the page lists the mapping"), [&] {
+            ASSERT_NE(table(), nullptr);
+            TRowListModel* rows = table()->Model();
+            ASSERT_EQ(rows->Count(), 1);
+            EXPECT_EQ(rows->SubItem(0, 0), QStringLiteral("Alarm"));
+            EXPECT_EQ(rows->SubItem(0, 1), outputs);
+        });
+        Exit(QStringLiteral("No"));
+    });
+    EXPECT_EQ(code, 0);
+    // An address apart from a register left at 0.
+    ASSERT_GT(output, 0);
+
+    // The program started again on the same folder.
+    code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode(mappings);
+        User.WaitIdle(QStringLiteral("the mappings page"));
+        User.Check(QStringLiteral("the mapping stored with the output's address, and listed"), [&] {
+            auto* source = dynamic_cast<TUnit720RMT*>(window.Session->Units()->FindByName(QStringLiteral("Reservoir")));
+            ASSERT_NE(source, nullptr);
+            const TBlockMaps720RMT& image = *source->GetBlockMaps();
+            ASSERT_EQ(image.GetCount(), 1);
+            const TBlockMapEntry720RMT& entry = *image.Entry(0);
+            EXPECT_EQ(entry.GetName(), QStringLiteral("Alarm"));
+            EXPECT_EQ(entry.GetSourceCount(), 1);
+            EXPECT_EQ(entry.GetDestinationRef(), outputsID);
+            EXPECT_EQ(entry.GetDestinationRegister(), output);
+            ASSERT_NE(table(), nullptr);
+            ASSERT_EQ(table()->Model()->Count(), 1);
+            EXPECT_EQ(table()->Model()->SubItem(0, 0), QStringLiteral("Alarm"));
+            EXPECT_EQ(table()->Model()->SubItem(0, 1), outputs);
+        });
+        User.Trigger(window.Exit_Menu);
+        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
+                           QStringLiteral("No"));
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // The records of a record file, in file order, and Project.ini without the
 // lines of the stamp an open writes.
 QStringList FileRecords(const QByteArray& bytes)
@@ -798,6 +968,122 @@ TEST_F(Session, AGatewayProjectOpenedAndLeftUnchangedKeepsItsFiles)
                 else
                     EXPECT_TRUE(read(name) == once[name]);
             }
+        });
+        User.Trigger(window.Exit_Menu);
+        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
+                           QStringLiteral("No"));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The Profibus slave's entry editor with its I/O Location picker, as a user
+// has them: three single bits at a byte, then one bit picked by a click on
+// the byte before and Right. Each time the field shows on screen, as soon as
+// the picker is gone, the location the picker's description named; the
+// entry keeps that location and the bit the picker settled on after the
+// program ends and starts again.
+TEST_F(Session, AFieldbusLocationPickedWithAKeyIsShownAndKeptAsThePickerDescribedIt)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("gateway"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/gateway")), folder));
+    const QStringList unit = {QStringLiteral("Plant Gateways"), QStringLiteral("Units"),
+                              QStringLiteral("Profibus Slave")};
+    const auto image = [this]() -> TUserConfig* {
+        TUnit* slave = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(QStringLiteral("Profibus Slave")));
+        TMaps240c* maps = slave ? TMaps240c::Of(slave) : nullptr;
+        return maps ? maps->GetGatewayImage() : nullptr;
+    };
+    const auto record = [&image](int index) {
+        auto* entry = image() ? dynamic_cast<TAnybusConfigEntry*>(image()->GetEntry(index)) : nullptr;
+        return entry ? entry->Record() : TAnybusRecord();
+    };
+    int first = -1;
+    QStringList described;
+    QStringList shown;
+    // "New Serial Mapping": a Write of `count` single bits, the location
+    // picked by a click on the cell and then the key (none: 0).
+    const auto addBits = [&](int count, int row, int column, int key) {
+        User.Click(QStringLiteral("New Serial Mapping"), Control(QStringLiteral("AddSerialMapping_BitBtn")));
+        User.InDialog(QStringLiteral("entry: Write, %1 single bits, I/O Location ...").arg(count),
+                      IsA<TUserCfgAdd_Form>, [count](QWidget& widget) {
+                          auto& form = static_cast<TUserCfgAdd_Form&>(widget);
+                          form.ABCommand()->setCurrentIndex(1);
+                          for (QRadioButton* mode : form.findChildren<QRadioButton*>())
+                              if (mode->text() == QStringLiteral("Single Bit Mode"))
+                                  QTest::mouseClick(mode, Qt::LeftButton, Qt::NoModifier,
+                                                    QPoint(6, mode->height() / 2));
+                          QSpinBox* spin = form.ABIOCount();
+                          spin->setFocus();
+                          spin->selectAll();
+                          QTest::keyClicks(spin, QString::number(count));
+                          TSessionUser::Press(form.findChild<QPushButton*>(QStringLiteral("AB_DPRAM_SB")));
+                      });
+        User.InDialog(QStringLiteral("I/O Location: cell %1, %2, then a key, OK").arg(row).arg(column),
+                      IsA<TImageLcn_Form>, [&, row, column, key](QWidget& widget) {
+                          auto& picker = static_cast<TImageLcn_Form&>(widget);
+                          QTableWidget* grid = picker.Grid();
+                          ClickIndex(*grid, grid->model()->index(row, column));
+                          if (key)
+                              QTest::keyClick(grid, Qt::Key(key));
+                          described.append(picker.DescriptionText());
+                          TSessionUser::Press(picker.OKButton());
+                      });
+        User.Then(
+            QStringLiteral("the I/O Location field shown as it is; Apply"),
+            [] {
+                auto* form = qobject_cast<TUserCfgAdd_Form*>(TSessionUser::TopModal());
+                return form && PaintedAsItIs(form->ABLocation());
+            },
+            [&] {
+                auto& form = *qobject_cast<TUserCfgAdd_Form*>(TSessionUser::TopModal());
+                shown.append(form.ABLocation()->text());
+                TSessionUser::ClickButton(form, QStringLiteral("Apply"));
+            },
+            [] {
+                auto* form = qobject_cast<TUserCfgAdd_Form*>(TSessionUser::TopModal());
+                return form ? QStringLiteral("the field holds ") + form->ABLocation()->text() : QString();
+            });
+        User.WaitIdle(QStringLiteral("the entry applied"));
+    };
+    int code = Run([&](TTheMainForm&) {
+        OpenProject(folder);
+        SelectNode(unit + QStringList{QStringLiteral("Fieldbus Config")});
+        User.WaitIdle(QStringLiteral("the configuration page"));
+        User.Check(QStringLiteral("the entries before"), [&] {
+            ASSERT_NE(image(), nullptr);
+            first = image()->GetCount();
+        });
+        // Location 42 is cell (4, 1) of the first page.
+        addBits(3, 4, 1, 0);
+        addBits(1, 4, 0, Qt::Key_Right);
+        Exit(QStringLiteral("No"));
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(described.size(), 2);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(described[0], QStringLiteral("Current Selection = BYTE Location 42, Bit 0 to BYTE Location 42, Bit 2"));
+    EXPECT_EQ(described[1], QStringLiteral("Current Selection = BYTE Location 42, Bit 3"));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("42"), QStringLiteral("42")}));
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("Location (\\d+), Bit (\\d+)$")).match(described[1]);
+    ASSERT_TRUE(named.hasMatch());
+
+    // The program started again on the same folder.
+    code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode(unit + QStringList{QStringLiteral("Fieldbus Config")});
+        User.WaitIdle(QStringLiteral("the configuration page"));
+        User.Check(QStringLiteral("the entries kept where the picker said, and listed"), [&] {
+            ASSERT_NE(image(), nullptr);
+            ASSERT_EQ(image()->GetCount(), first + 2);
+            EXPECT_EQ(record(first).Offset(), 41);
+            EXPECT_EQ(record(first).FillPosition(), 0);
+            EXPECT_EQ(record(first + 1).Offset() + 1, named.captured(1).toInt());
+            EXPECT_EQ(record(first + 1).FillPosition(), named.captured(2).toInt());
+            auto* page = qobject_cast<TConfigImagePage*>(window.Pages->CurrentPage());
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->ListModel()->SubItem(first + 1, 1), named.captured(1));
+            EXPECT_EQ(page->ListModel()->SubItem(first + 1, 4), named.captured(2));
         });
         User.Trigger(window.Exit_Menu);
         User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
@@ -914,6 +1200,58 @@ TEST_F(Session, AProjectOpenedOnAFullDiskTellsThatProjectIniCouldNotBeWritten)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(shown.contains(QStringLiteral("Project.ini"))) << shown.toStdString();
     EXPECT_TRUE(open);
+}
+
+// A new System Address that Project.ini cannot take on a full disk: the
+// error is shown and answered, and the page shows the address still in
+// force again; the project's files stay as they were.
+TEST_F(Session, ASystemAddressAFullDiskRefusesIsShownAsBeforeAfterTheError)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    int before = -1;
+    QString shown;
+    QString field;
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode({QStringLiteral("Waterworks")});
+        User.WaitIdle(QStringLiteral("the project page"));
+        User.Check(QStringLiteral("the address in force"),
+                   [&] { before = window.Session->Project()->GetSystemAddress(); });
+        FillDisk(folder);
+        TypeInto(QStringLiteral("SystemAddress_Edit"), QStringLiteral("100"), false);
+        User.Click(QStringLiteral("the System Address's update button"),
+                   Control(QStringLiteral("UpdateSystemAddress_SpeedButton")));
+        User.Answer(QStringLiteral("If the system address is changed all units will need to be reprogrammed."),
+                    QStringLiteral("OK"));
+        User.Then(
+            QStringLiteral("the error shown"),
+            [] {
+                QMessageBox* box = TSessionUser::TopMessageBox();
+                return box && box->icon() == QMessageBox::Critical;
+            },
+            [&] {
+                shown = TSessionUser::TopMessageBox()->text();
+                TSessionUser::ClickButton(*TSessionUser::TopMessageBox(), QStringLiteral("OK"));
+            });
+        User.WaitIdle(QStringLiteral("back at the project page"));
+        User.Check(QStringLiteral("the field and the project hold the old address"), [&] {
+            auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("SystemAddress_Edit"))());
+            ASSERT_NE(edit, nullptr);
+            field = edit->text();
+            EXPECT_EQ(window.Session->Project()->GetSystemAddress(), before);
+        });
+        UnlockAndCompare(folder);
+        User.Trigger(window.Exit_Menu);
+        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
+                           QStringLiteral("No"));
+    });
+    FFull.reset();
+    EXPECT_EQ(code, 0);
+    ASSERT_NE(before, 100);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The project setting SystemAddress could not be saved.")))
+        << shown.toStdString();
+    EXPECT_EQ(field, QString::number(before));
 }
 
 // Each stored project opens in the running program, one after the other,

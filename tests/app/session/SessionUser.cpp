@@ -142,6 +142,15 @@ void TSessionUser::Start()
     FTimer.start();
 }
 
+void TSessionUser::ClearSteps()
+{
+    FTimer.stop();
+    FSteps.clear();
+    FLog.clear();
+    FNext = 0;
+    FIdlePolls = 0;
+}
+
 QString TSessionUser::StuckAt() const
 {
     return FNext < FSteps.size() ? FSteps[FNext].What : QStringLiteral("(all steps done)");

@@ -68,6 +68,9 @@ public:
 
     // Starts polling; steps run from the event loop started afterwards.
     void Start();
+    // Drops the steps and what they saw, so that the program started again
+    // gets a user of its own (the failures stay with the test).
+    void ClearSteps();
 
     // ---- Outcome ----
     bool Unfinished() const;
