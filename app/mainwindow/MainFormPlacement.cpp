@@ -24,17 +24,6 @@ namespace {
 constexpr int EdgeThresholdHorizontal = 200;
 constexpr int EdgeThresholdVertical = 400;
 
-// Places a window so that its frame (not only its client area) takes the
-// rectangle, as the work area of a monitor is meant for the whole window.
-void SetFrameRect(QWidget* window, const QRect& frame)
-{
-    const QRect client = window->geometry();
-    const QRect outer = window->frameGeometry();
-    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                           outer.bottom() - client.bottom());
-    window->setGeometry(frame.marginsRemoved(margins));
-}
-
 // The longest folder a recent item's caption shows whole.
 constexpr int LongestCaptionFolder = 60;
 
@@ -102,7 +91,7 @@ void TTheMainForm::RestoreWindowPlacement()
                 // monitor it still overlaps, else of the one it is on.
                 const QScreen* target = monitor >= 0 ? screens.value(monitor) : screen();
                 if (target)
-                    SetFrameRect(this, target->availableGeometry());
+                    SetFrameGeometry(this, target->availableGeometry());
             }
             if (monitor >= 0)
                 Monitor = screens.value(monitor);
@@ -113,7 +102,7 @@ void TTheMainForm::RestoreWindowPlacement()
             Splitter1->setSizes({navigatorWidth, std::max(1, total - navigatorWidth)});
         } else if (!screens.isEmpty()) {
             // Shrunk to the first monitor's work area, centred, top-left inside.
-            SetFrameRect(this, FitRectToWorkArea(frameGeometry(), screens.first()->availableGeometry()));
+            FitFormToMonitor(this, screens.first());
         }
         ProgramValues().WorkingFolder = RegEntries && RegEntries->RecentProjectCount() > 0
                                             ? RegEntries->RecentProjectFolder(0)

@@ -116,20 +116,6 @@ void SectionTitle(tAlBand& band, const QString& text, int left = 16)
     Label(band, text, left, 8, Arial(19, true, true));
 }
 
-// A form larger than the monitor's work area is shrunk to it, then centred
-// there with its top-left corner inside; the window's frame, not only its
-// client area, is what must fit.
-void FitPreviewToMonitor(QWidget& preview, const QScreen* monitor)
-{
-    if (!monitor)
-        return;
-    const QRect client = preview.geometry();
-    const QRect frame = preview.frameGeometry();
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                           frame.bottom() - client.bottom());
-    preview.setGeometry(FitRectToWorkArea(frame, monitor->availableGeometry()).marginsRemoved(margins));
-}
-
 TAlReport& Report(TAlReportForm& form, QPageLayout::Orientation orientation)
 {
     TAlReport& report = form.AddReport(QStringLiteral("AlReport"));
@@ -579,7 +565,7 @@ TForm_Preview* TMappingBlockRep::Preview()
     // none of it lies off the screen.
     IMainWindow* window = TheMainWindow();
     const QWidget* owner = window ? window->Widget() : nullptr;
-    FitPreviewToMonitor(*preview, owner && owner->screen() ? owner->screen() : preview->screen());
+    FitFormToMonitor(preview, owner && owner->screen() ? owner->screen() : preview->screen());
     return preview;
 }
 

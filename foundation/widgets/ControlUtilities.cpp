@@ -138,11 +138,20 @@ QRect FitRectToWorkArea(const QRect& form, const QRect& workArea)
     return QRect(left, top, width, height);
 }
 
+void SetFrameGeometry(QWidget* window, const QRect& frame)
+{
+    const QRect client = window->geometry();
+    const QRect outer = window->frameGeometry();
+    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                           outer.bottom() - client.bottom());
+    window->setGeometry(frame.marginsRemoved(margins));
+}
+
 void FitFormToMonitor(QWidget* form, const QScreen* monitor)
 {
     if (!form || !monitor)
         return;
-    form->setGeometry(FitRectToWorkArea(form->geometry(), monitor->availableGeometry()));
+    SetFrameGeometry(form, FitRectToWorkArea(form->frameGeometry(), monitor->availableGeometry()));
 }
 
 bool PointInRect(int x, int y, const QRect& rect)

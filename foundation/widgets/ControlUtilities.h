@@ -60,6 +60,10 @@ int CentredTopOnMonitor(const QScreen* monitor, int height);
 // A form larger than the work area gets its height or width; it is then
 // centred, and an edge above or left of the work area is moved onto it.
 QRect FitRectToWorkArea(const QRect& form, const QRect& workArea);
+// Places a window so that its frame, not only its client area, takes the
+// rectangle (a monitor's work area is meant for the whole window).
+void SetFrameGeometry(QWidget* window, const QRect& frame);
+// FitRectToWorkArea of the form's frame on the monitor's work area.
 void FitFormToMonitor(QWidget* form, const QScreen* monitor);
 
 // True when the point lies inside, edges included; the right and bottom
