@@ -41,10 +41,7 @@ protected:
     }
     void Open(const QString& fixture)
     {
-        const QString folder = Scratch.filePath(fixture);
-        ASSERT_TRUE(CopyFixtureProject(fixture, folder));
-        OpenProjectThroughWindow(*Window, folder);
-        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(fixture));
         TestPrompt().Clear();
     }
     TUnit* Unit(const QString& name) const { return dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(name)); }

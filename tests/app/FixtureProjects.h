@@ -160,6 +160,17 @@ protected:
         Window->show();
         ASSERT_TRUE(Scratch.isValid());
     }
+    // A copy of the stored fixture project in the scratch folder, opened by
+    // the window's Open Project; `folder`, when given, gets the copy's path.
+    void OpenFixtureCopy(const QString& fixture, QString* folder = nullptr)
+    {
+        const QString copy = Scratch.filePath(fixture);
+        if (folder)
+            *folder = copy;
+        ASSERT_TRUE(CopyFixtureProject(fixture, copy));
+        OpenProjectThroughWindow(*Window, copy);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
     void TearDown() override
     {
         Form.reset();

@@ -12,6 +12,7 @@
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/ConfigImagePage.h"
 #include "app/pages/PageHost.h"
+#include "common/PaintedControl.h"
 #include "gateways/fieldbus/AnybusConfig.h"
 #include "legacy/image240c/Maps240c.h"
 #include "project/unitlist/UnitsObject.h"
@@ -22,35 +23,15 @@
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QComboBox>
-#include <QImage>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
 namespace tarvix::test {
 namespace {
-
-// Whether the window shows the control as it now is: the window's painted
-// picture under the control equals a fresh rendering of it there. A control
-// changed without a repaint keeps showing what it held before.
-bool PaintedAsItIs(QWidget* control)
-{
-    QWidget* window = control->window();
-    QScreen* screen = window->screen();
-    if (!screen || !window->isVisible())
-        return false;
-    const QRect rect(control->mapTo(window, QPoint(0, 0)), control->size());
-    const QImage shown = screen->grabWindow(window->winId(), rect.x(), rect.y(), rect.width(), rect.height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    const QImage rendered = window->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
-    return !shown.isNull() && shown == rendered;
-}
 
 // The field's text once the window shows it; "(not repainted)" when the
 // picture on screen stays another within the wait.
@@ -81,10 +62,7 @@ protected:
     {
         if (ProgramValues().ProjectOpen)
             Window->Projects->CloseProject();
-        Folder = Scratch.filePath(fixture);
-        ASSERT_TRUE(CopyFixtureProject(fixture, Folder));
-        OpenProjectThroughWindow(*Window, Folder);
-        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(fixture, &Folder));
     }
 
     TUnit* Unit(const QString& name) const { return dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(name)); }

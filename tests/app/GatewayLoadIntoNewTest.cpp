@@ -36,10 +36,7 @@ protected:
     {
         TProgramServicesTest::SetUp();
         RegisterComPort(LoadNewModulePort, QString::fromStdString(Module.SlavePath()));
-        const QString folder = Scratch.filePath(QStringLiteral("legacy"));
-        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
-        OpenProjectThroughWindow(*Window, folder);
-        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("legacy")));
         ChooseComPortFromMenu(*Window, LoadNewModulePort);
         ASSERT_EQ(Window->Session->Project()->GetCommPort(), LoadNewModulePort);
     }

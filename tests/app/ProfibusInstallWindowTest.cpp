@@ -44,10 +44,7 @@ protected:
         ASSERT_TRUE(QFile::copy(GSDFixture(ModularStationFile), QDir(ProgramFolder()).filePath(ModularStationFile)));
         Host.emplace(ProgramFolder(), UserFolder());
         Services->Install(GSDLibrarySeam(), &*Host);
-        const QString folder = Scratch.filePath(QStringLiteral("profibus"));
-        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("profibus"), folder));
-        OpenProjectThroughWindow(*Window, folder);
-        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("profibus")));
     }
 
     QString ProgramFolder() const { return Scratch.filePath(QStringLiteral("program/GSD")); }

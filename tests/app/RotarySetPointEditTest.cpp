@@ -34,10 +34,7 @@ protected:
         TProgramServicesTest::SetUp();
         if (HasFatalFailure())
             return;
-        const QString folder = Scratch.filePath(QStringLiteral("legacy"));
-        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
-        OpenProjectThroughWindow(*Window, folder);
-        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("legacy")));
         Unit = dynamic_cast<TUnit720RMT*>(Window->Session->Units()->FindByName(QStringLiteral("Reservoir")));
         ASSERT_NE(Unit, nullptr);
         TestPrompt().Clear();

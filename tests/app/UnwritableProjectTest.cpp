@@ -72,10 +72,8 @@ protected:
         TProgramServicesTest::SetUp();
         if (HasFatalFailure())
             return;
-        Folder = Scratch.filePath(QStringLiteral("legacy"));
-        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), Folder));
-        OpenProjectThroughWindow(*Window, Folder);
-        ASSERT_NE(Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("legacy"), &Folder));
+        ASSERT_NE(Project(), nullptr);
         TestPrompt().Clear();
     }
     void TearDown() override
@@ -225,9 +223,7 @@ TEST_F(UnwritableProject, AnImageThatCannotBeSavedWhenTheProgramEndsIsToldOnce)
 TEST_F(UnwritableProject, GatewayImagesThatCannotBeSavedWhenTheProgramEndsAreToldOnceEach)
 {
     Window->Projects->CloseProject();
-    Folder = Scratch.filePath(QStringLiteral("gateway"));
-    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("gateway"), Folder));
-    OpenProjectThroughWindow(*Window, Folder);
+    ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("gateway"), &Folder));
     const QStringList files = {QStringLiteral("UserCfg.bin"), QStringLiteral("ExtCfg.bin"),
                                QStringLiteral("Senscfg.bin")};
     QList<int> images(files.size(), 0);

@@ -19,6 +19,7 @@
 #include "app/pages/PageHost.h"
 #include "app/r720/Mapping720RMTForm.h"
 #include "app/rbx/FormRBXConfigure.h"
+#include "common/PaintedControl.h"
 #include "common/TestSupport.h"
 #include "comms/N8TestSupport.h"
 #include "devices/r720/Unit720RMR.h"
@@ -65,7 +66,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -141,23 +141,6 @@ void ClickIndex(QAbstractItemView& view, const QModelIndex& index, bool twice = 
         QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
-}
-
-// Whether the window shows the control as it now is: the window's picture
-// on the screen under the control equals a fresh rendering of it. A control
-// changed without a repaint keeps showing what it held before.
-bool PaintedAsItIs(QWidget* control)
-{
-    QWidget* window = control->window();
-    QScreen* screen = window->screen();
-    if (!screen || !window->isVisible())
-        return false;
-    const QRect rect(control->mapTo(window, QPoint(0, 0)), control->size());
-    const QImage shown = screen->grabWindow(window->winId(), rect.x(), rect.y(), rect.width(), rect.height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    const QImage rendered = window->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
-    return !shown.isNull() && shown == rendered;
 }
 
 class Session : public ::testing::Test
@@ -675,16 +658,7 @@ TEST_F(Session, AnErrorInADialogIsShownAndTheProgramGoesOn)
         SelectNode({QStringLiteral("Irrigation"), QStringLiteral("Units"), QStringLiteral("North Field")});
         User.WaitIdle(QStringLiteral("the unit's page"));
         TypeInto(QStringLiteral("Edit_UnitName"), QStringLiteral("South Field"), true);
-        User.Then(
-            QStringLiteral("the save's error shown"),
-            [] {
-                QMessageBox* box = TSessionUser::TopMessageBox();
-                return box && box->icon() == QMessageBox::Critical;
-            },
-            [&] {
-                savingError = TSessionUser::TopMessageBox()->text();
-                TSessionUser::ClickButton(*TSessionUser::TopMessageBox(), QStringLiteral("OK"));
-            });
+        User.TakeError(QStringLiteral("the save's error shown"), savingError);
         User.WaitIdle(QStringLiteral("still running after the failed save"));
         UnlockAndCompare(n8);
         Exit(QStringLiteral("No"));
@@ -1179,16 +1153,7 @@ TEST_F(Session, AProjectOpenedOnAFullDiskTellsThatProjectIniCouldNotBeWritten)
     const int code = Run([&](TTheMainForm& window) {
         FillDisk(folder);
         OpenProject(folder, false);
-        User.Then(
-            QStringLiteral("the error shown"),
-            [] {
-                QMessageBox* box = TSessionUser::TopMessageBox();
-                return box && box->icon() == QMessageBox::Critical;
-            },
-            [&] {
-                shown = TSessionUser::TopMessageBox()->text();
-                TSessionUser::ClickButton(*TSessionUser::TopMessageBox(), QStringLiteral("OK"));
-            });
+        User.TakeError(QStringLiteral("the error shown"), shown);
         User.WaitIdle(QStringLiteral("the project open"));
         User.Check(QStringLiteral("the project open"), [&] { open = window.Session->Project() != nullptr; });
         UnlockAndCompare(folder);
@@ -1224,16 +1189,7 @@ TEST_F(Session, ASystemAddressAFullDiskRefusesIsShownAsBeforeAfterTheError)
                    Control(QStringLiteral("UpdateSystemAddress_SpeedButton")));
         User.Answer(QStringLiteral("If the system address is changed all units will need to be reprogrammed."),
                     QStringLiteral("OK"));
-        User.Then(
-            QStringLiteral("the error shown"),
-            [] {
-                QMessageBox* box = TSessionUser::TopMessageBox();
-                return box && box->icon() == QMessageBox::Critical;
-            },
-            [&] {
-                shown = TSessionUser::TopMessageBox()->text();
-                TSessionUser::ClickButton(*TSessionUser::TopMessageBox(), QStringLiteral("OK"));
-            });
+        User.TakeError(QStringLiteral("the error shown"), shown);
         User.WaitIdle(QStringLiteral("back at the project page"));
         User.Check(QStringLiteral("the field and the project hold the old address"), [&] {
             auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("SystemAddress_Edit"))());

@@ -115,6 +115,20 @@ void TSessionUser::Answer(const QString& text, const QString& button)
         });
 }
 
+void TSessionUser::TakeError(const QString& what, QString& text)
+{
+    Then(
+        what,
+        [] {
+            QMessageBox* box = TopMessageBox();
+            return box && box->icon() == QMessageBox::Critical;
+        },
+        [&text] {
+            text = TopMessageBox()->text();
+            ClickButton(*TopMessageBox(), QStringLiteral("OK"));
+        });
+}
+
 void TSessionUser::AnswerIfAsked(const QString& text, const QString& button)
 {
     Answer(text, button);

@@ -60,6 +60,9 @@ public:
     // A message box whose text contains `text` is on top: the button of that
     // caption (without its '&') is clicked.
     void Answer(const QString& text, const QString& button);
+    // An error message box is on top: its text is kept in `text` (which
+    // must outlive the steps) and it is closed with OK.
+    void TakeError(const QString& what, QString& text);
     // The last steps: the message box, should it come before the program
     // ends, answered; the program ending first is no failure.
     void AnswerIfAsked(const QString& text, const QString& button);
