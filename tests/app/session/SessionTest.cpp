@@ -339,6 +339,13 @@ protected:
         if (!answer.isEmpty())
             User.Answer(QStringLiteral("Would like to save a backup copy of the current project"), answer);
     }
+    // File > Exit; the backup question, should it come, answered No.
+    void ExitDecliningBackup()
+    {
+        User.Trigger(Window->Exit_Menu);
+        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
+                           QStringLiteral("No"));
+    }
 
     // Types the text over the shown edit of that name; Enter applies it.
     void TypeInto(const QString& name, const QString& text, bool apply)
@@ -757,9 +764,7 @@ TEST_F(Session, A720RMTWrittenFromItsPageEndsWithoutAMessage)
             EXPECT_EQ(line.Byte(64), 62);
             EXPECT_GE(line.Resets(), 1);
         });
-        User.Trigger(window.Exit_Menu);
-        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
-                           QStringLiteral("No"));
+        ExitDecliningBackup();
     });
     EXPECT_EQ(code, 0);
 }
@@ -865,9 +870,7 @@ TEST_F(Session, A720RMTMappingIntoA720RMRKeepsTheChosenOutputAfterTheProgramEnds
             EXPECT_EQ(table()->Model()->SubItem(0, 0), QStringLiteral("Alarm"));
             EXPECT_EQ(table()->Model()->SubItem(0, 1), outputs);
         });
-        User.Trigger(window.Exit_Menu);
-        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
-                           QStringLiteral("No"));
+        ExitDecliningBackup();
     });
     EXPECT_EQ(code, 0);
 }
@@ -911,7 +914,7 @@ TEST_F(Session, AGatewayProjectOpenedAndLeftUnchangedKeepsItsFiles)
     for (const QString& name : names)
         stored[name] = read(name);
     std::map<QString, QByteArray> once;
-    const int code = Run([&](TTheMainForm& window) {
+    const int code = Run([&](TTheMainForm&) {
         OpenProject(gateway);
         OpenProject(n8);
         User.Check(QStringLiteral("the gateway project's files after its first close"), [&] {
@@ -943,9 +946,7 @@ TEST_F(Session, AGatewayProjectOpenedAndLeftUnchangedKeepsItsFiles)
                     EXPECT_TRUE(read(name) == once[name]);
             }
         });
-        User.Trigger(window.Exit_Menu);
-        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
-                           QStringLiteral("No"));
+        ExitDecliningBackup();
     });
     EXPECT_EQ(code, 0);
 }
@@ -1059,9 +1060,7 @@ TEST_F(Session, AFieldbusLocationPickedWithAKeyIsShownAndKeptAsThePickerDescribe
             EXPECT_EQ(page->ListModel()->SubItem(first + 1, 1), named.captured(1));
             EXPECT_EQ(page->ListModel()->SubItem(first + 1, 4), named.captured(2));
         });
-        User.Trigger(window.Exit_Menu);
-        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
-                           QStringLiteral("No"));
+        ExitDecliningBackup();
     });
     EXPECT_EQ(code, 0);
 }
@@ -1132,9 +1131,7 @@ TEST_F(Session, AnN8IsLoadedIntoANewUnitAndAMeshUnitIsSavedToAFile)
         });
         User.Answer(QStringLiteral("Configuration saved to file"), QStringLiteral("OK"));
         User.WaitIdle(QStringLiteral("saved, still running"));
-        User.Trigger(window.Exit_Menu);
-        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
-                           QStringLiteral("No"));
+        ExitDecliningBackup();
     });
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(QFileInfo::exists(file));
@@ -1157,9 +1154,7 @@ TEST_F(Session, AProjectOpenedOnAFullDiskTellsThatProjectIniCouldNotBeWritten)
         User.WaitIdle(QStringLiteral("the project open"));
         User.Check(QStringLiteral("the project open"), [&] { open = window.Session->Project() != nullptr; });
         UnlockAndCompare(folder);
-        User.Trigger(window.Exit_Menu);
-        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
-                           QStringLiteral("No"));
+        ExitDecliningBackup();
     });
     FFull.reset();
     EXPECT_EQ(code, 0);
@@ -1198,9 +1193,7 @@ TEST_F(Session, ASystemAddressAFullDiskRefusesIsShownAsBeforeAfterTheError)
             EXPECT_EQ(window.Session->Project()->GetSystemAddress(), before);
         });
         UnlockAndCompare(folder);
-        User.Trigger(window.Exit_Menu);
-        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
-                           QStringLiteral("No"));
+        ExitDecliningBackup();
     });
     FFull.reset();
     EXPECT_EQ(code, 0);
@@ -1219,7 +1212,7 @@ TEST_F(Session, EachFixtureProjectOpensAndTheProgramEndsCleanly)
                                   QStringLiteral("profibus")};
     for (const QString& fixture : fixtures)
         ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/") + fixture), Scratch.filePath(fixture)));
-    const int code = Run([&](TTheMainForm& window) {
+    const int code = Run([&](TTheMainForm&) {
         for (const QString& fixture : fixtures) {
             OpenProject(Scratch.filePath(fixture));
             User.Check(QStringLiteral("open: ") + fixture,
@@ -1233,9 +1226,7 @@ TEST_F(Session, EachFixtureProjectOpensAndTheProgramEndsCleanly)
         User.InDialog(QStringLiteral("the network editor: Escape"), IsA<TTheProfiMstr_Form>,
                       [](QWidget& form) { QTest::keyClick(&form, Qt::Key_Escape); });
         SelectNode(gateway + QStringList{QStringLiteral("Serial Units")});
-        User.Trigger(window.Exit_Menu);
-        User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
-                           QStringLiteral("No"));
+        ExitDecliningBackup();
     });
     EXPECT_EQ(code, 0);
 }
