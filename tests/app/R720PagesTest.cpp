@@ -1729,5 +1729,76 @@ TEST_F(R720PagesWithUnits, ABlockMappingPastA720RMRsLastOutputIsRefused)
     }
 }
 
+// A mapping forced to version 1 (a single register, not a block) stays so
+// when it is edited on a set-up whose developer switch hides the option for
+// new mappings: the box shows checked, and a name change keeps the mapping
+// version 1, also in the project opened again.
+TEST_F(R720PagesWithUnits, AForcedVersion1MappingEditedWithoutTheSwitchStaysVersion1)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* outputs = dynamic_cast<TUnit720RMR*>(AddUnit(QStringLiteral("720R-MR"), 21));
+    ASSERT_NE(outputs, nullptr);
+    const QString outputsID = outputs->GetUnitID();
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
+        form.SelectDestinationUnit(outputs);
+        TRowListModel* rows = form.DestIOModel();
+        rows->SelectAndShow(RowOfCaption(*rows, QStringLiteral("Digital Output 1")));
+        EXPECT_FALSE(form.CheckBox_ForceType1Mapping->isHidden());
+        form.CheckBox_ForceType1Mapping->click();
+        form.Edit_MappingName->setText(QStringLiteral("Alarm v1"));
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
+        if (form.isVisible())
+            form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 1);
+    ASSERT_FALSE(Image().Entry(0)->IsBlockMapping());
+
+    Window->Version1ProtocolSupport = false;
+    // A new mapping is not offered the option.
+    modal.Expect<TForm_720RMTMapping>([](TForm_720RMTMapping& form) {
+        EXPECT_TRUE(form.CheckBox_ForceType1Mapping->isHidden());
+        EXPECT_FALSE(form.CheckBox_ForceType1Mapping->isChecked());
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+
+    table->Model()->SelectAndShow(0);
+    modal.Expect<TForm_720RMTMapping>([](TForm_720RMTMapping& form) {
+        EXPECT_TRUE(form.CheckBox_ForceType1Mapping->isChecked());
+        EXPECT_FALSE(form.CheckBox_ForceType1Mapping->isHidden());
+        form.Edit_MappingName->setText(QStringLiteral("Alarm"));
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
+        if (form.isVisible())
+            form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_Edit->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 1);
+    EXPECT_EQ(Image().Entry(0)->GetName(), QStringLiteral("Alarm"));
+    EXPECT_FALSE(Image().Entry(0)->IsBlockMapping());
+
+    // Leaving the page writes Mps720.bin; the project opened again holds a
+    // version 1 mapping.
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Source)));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Image().GetCount(), 1);
+    const TBlockMapEntry720RMT& entry = *Image().Entry(0);
+    EXPECT_EQ(entry.GetName(), QStringLiteral("Alarm"));
+    EXPECT_FALSE(entry.IsBlockMapping());
+    EXPECT_EQ(entry.GetSourceCount(), 1);
+    EXPECT_EQ(entry.GetDestinationRef(), outputsID);
+}
+
 } // namespace
 } // namespace tarvix::test
