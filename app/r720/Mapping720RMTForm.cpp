@@ -417,7 +417,10 @@ void TForm_720RMTMapping::LoadForm(const T720RMTMappingForm& form)
     }
     for (const T720RMTMappingInput& input : form.Inputs)
         AddStoredInput(input);
-    CheckBox_ForceType1Mapping->setVisible(!Version1ProtocolSupport || Version1ProtocolSupport());
+    // The developer switch hides the option for new mappings only: a
+    // mapping that was forced to version 1 shows it checked, and stays
+    // forced unless it is cleared.
+    CheckBox_ForceType1Mapping->setVisible(form.ForceType1 || !Version1ProtocolSupport || Version1ProtocolSupport());
     CheckBox_ForceType1Mapping->setChecked(form.ForceType1);
     // The repeaters, then the destination (its choice may lock repeater 5).
     for (int i = 0; i < 5; ++i) {
@@ -1053,7 +1056,8 @@ T720RMTMappingForm TForm_720RMTMapping::ReadForm() const
                             row->data(0, InvertRole).toBool(), row->text(0)});
     }
     form.ForceType1Visible = !CheckBox_ForceType1Mapping->isHidden();
-    form.ForceType1 = form.ForceType1Visible && CheckBox_ForceType1Mapping->isChecked();
+    // A new mapping starts with the box clear, shown or not.
+    form.ForceType1 = CheckBox_ForceType1Mapping->isChecked();
     const QList<QTreeWidgetItem*> selected = ListView_DestUnit->selectedItems();
     if (FDestinationUnit) {
         form.DestinationUnit = FDestinationUnit->GetUnitID();

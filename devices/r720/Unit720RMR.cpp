@@ -19,6 +19,12 @@ namespace {
 constexpr int DigitalResetTimeRegisters[3] = {98, 100, 102};
 constexpr int AnalogueResetTimeRegister = 96;
 
+// A mapping's registers run past the unit's last output.
+QString UnknownOutputsMessage()
+{
+    return QStringLiteral("One or more of the input registers maps to unkown destination output register(s)");
+}
+
 // An output's reset time: its update time ("DD:HH:MM:SS").
 QString ResetTimeOf(const TInputOutput* output)
 {
@@ -82,6 +88,19 @@ bool TUnit720RMR::GetIORegisterRange(int /*reg*/, TIOAddressRestrictionRange& ra
     range.Last = 3;
     range.Name = QStringLiteral("Outputs");
     return true;
+}
+
+bool TUnit720RMR::IsValidMappingRegister(int start, int count, bool block, QString& message) const
+{
+    message.clear();
+    if (!block)
+        return true;
+    TIOAddressRestrictionRange outputs;
+    GetIORegisterRange(0, outputs);
+    if (start >= outputs.First && start + count - 1 <= outputs.Last)
+        return true;
+    message = UnknownOutputsMessage();
+    return false;
 }
 
 void TUnit720RMR::MarkRegistersUsed(int firstRegister, int count)
@@ -158,7 +177,7 @@ bool TUnit720RMR::CheckMappingDestinations(const QString& ioName, int count)
         return false;
     }
     if (output->GetAddress() + count - 1 > 3) {
-        ShowError(QStringLiteral("One or more of the input registers maps to unkown destination output register(s)"));
+        ShowError(UnknownOutputsMessage());
         return false;
     }
     return true;

@@ -58,6 +58,9 @@ public:
     // The identification alone: no firmware or address read.
     bool LogOn() override;
     bool IsValidIORegister(int /*reg*/) const override { return true; }
+    // A block mapping's registers must all be outputs of the unit (0..3);
+    // a single register is taken as IsValidIORegister takes it.
+    bool IsValidMappingRegister(int start, int count, bool block, QString& message) const override;
     // The output selection dialog of the main window for the first of
     // `count` outputs, preset with the field's output (the gateway entry
     // dialog: else its start number `value`); after OK the field takes the

@@ -11,6 +11,7 @@
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
 #include "n8model/blocks/SensitivityBlocks.h"
+#include "n8model/blocks/UpdateFailures.h"
 #include "views/n8/blocks/SensitivityBlockViews.h"
 #include "views/n8/blocks/UpdateFailureViews.h"
 #include "views/n8/registers/IOSelectorCombo.h"
@@ -232,6 +233,71 @@ TEST_F(N8BlockPages, TheFailSafeNodeOpensItsTable)
     EXPECT_EQ(page->Frame_Table->DrawGrid->model()->columnCount(), 8);
     EXPECT_EQ(page->Frame_Table->DrawGrid->model()->headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("Timeout State"));
+}
+
+// A fail-safe block on a word register, added with a fail value and a
+// preset, shows both again when it is edited, and an Apply without a change
+// keeps them: in the table, the model and Config.Dat, also after the
+// project is opened again.
+TEST_F(N8BlockPages, AnEditedFailSafeBlockKeepsItsFailValueAndPreset)
+{
+    auto* page = ShowNodeOfNorthField<TFrame_ViewUpdateFailures>(QStringLiteral("Fail Safe Blocks"));
+    ASSERT_NE(page, nullptr);
+    const auto retype = [](QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    };
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewUpdateFailure>([&](TForm_ViewUpdateFailure& form) {
+        form.Selector->lineEdit()->setText(QStringLiteral("40001"));
+        form.Selector->AcceptText();
+        EXPECT_TRUE(form.Edit_FailValue->isVisible()) << "a word register takes numbers";
+        retype(form.Edit_FailValue, QStringLiteral("9999.5"));
+        form.CheckBox_InitialiseAtStartUp->click();
+        retype(form.Edit_StartValue, QStringLiteral("123.25"));
+        EXPECT_TRUE(form.BitBtn_OK->isEnabled());
+        form.BitBtn_OK->click();
+    });
+    page->BitBtn_Add->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(page->Frame_Table->DrawGrid->model()->rowCount(), 1);
+    const QString row = Rows(*page).value(0);
+    EXPECT_TRUE(row.endsWith(QStringLiteral("|ON|123.25|OFF|9999.5"))) << row.toStdString();
+
+    // Edited without a change: the dialog shows what the block holds, and
+    // Apply keeps it.
+    const auto editUnchanged = [&](bool apply) {
+        TDrawGrid* grid = page->Frame_Table->DrawGrid;
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        modal.Expect<TForm_ViewUpdateFailure>([apply](TForm_ViewUpdateFailure& form) {
+            EXPECT_EQ(form.Edit_FailValue->text(), QStringLiteral("9999.5"));
+            EXPECT_EQ(form.Edit_StartValue->text(), QStringLiteral("123.25"));
+            EXPECT_TRUE(form.CheckBox_InitialiseAtStartUp->isChecked());
+            EXPECT_FALSE(form.CheckBox_InvalidateOnFail->isChecked());
+            EXPECT_TRUE(form.BitBtn_OK->isEnabled());
+            (apply ? form.BitBtn_OK : form.BitBtn_Cancel)->click();
+        });
+        page->BitBtn_Edit->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    };
+    editUnchanged(true);
+    EXPECT_EQ(Rows(*page).value(0), row);
+    const auto* failures = dynamic_cast<TUpdateFailures*>(page->BoundObject);
+    ASSERT_NE(failures, nullptr);
+    ASSERT_EQ(failures->GetCount(), 1);
+    EXPECT_EQ(failures->Failure(0)->GetStateFail(), 9999.5);
+    EXPECT_EQ(failures->Failure(0)->GetStateStartup(), 123.25);
+    EXPECT_TRUE(ProjectFileText().contains(QStringLiteral("<StateFail>9999.5</StateFail>")));
+    EXPECT_TRUE(ProjectFileText().contains(QStringLiteral("<StateStartup>123.25</StateStartup>")));
+
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, Folder);
+    ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    page = ShowNodeOfNorthField<TFrame_ViewUpdateFailures>(QStringLiteral("Fail Safe Blocks"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Rows(*page), QStringList{row});
+    editUnchanged(false);
 }
 
 } // namespace

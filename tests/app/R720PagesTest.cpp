@@ -1670,5 +1670,135 @@ TEST_F(R720Pages, ATypedDestinationUnitMustBeAUnitAddress)
     EXPECT_EQ(StoredImage()->Entry(0)->GetDestinationRef(), QStringLiteral("#12"));
 }
 
+// A block mapping into a 720R-MR must end at its last output (Digital
+// Output 3): a longer run is refused with the unit's message, the dialog
+// stays open and nothing is stored; a run that fits is taken.
+TEST_F(R720PagesWithUnits, ABlockMappingPastA720RMRsLastOutputIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* outputs = dynamic_cast<TUnit720RMR*>(AddUnit(QStringLiteral("720R-MR"), 21));
+    ASSERT_NE(outputs, nullptr);
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    const QString beyond =
+        QStringLiteral("One or more of the input registers maps to unkown destination output register(s)");
+    const QStringList inputs = {QStringLiteral("Digital Input 1"), QStringLiteral("Digital Input 2"),
+                                QStringLiteral("Analogue Input"), QStringLiteral("Thermocouple")};
+    const struct
+    {
+        const char* First;
+        int Count;
+        bool Taken;
+    } cases[] = {
+        {"Digital Output 2", 4, false}, {"Digital Output 1", 4, false}, {"Digital Output 3", 2, false},
+        {"Digital Output 2", 2, true},  {"Digital Output 3", 1, true},  {"Analogue Output 1", 4, true},
+    };
+    const QString stored = Folder + QStringLiteral("/Mps720.bin");
+    TScriptedModal modal;
+    int taken = 0;
+    for (const auto& c : cases) {
+        const QString first = QString::fromLatin1(c.First);
+        SCOPED_TRACE(first.toStdString() + " x" + std::to_string(c.Count));
+        const QByteArray before = ReadFileBytes(stored);
+        bool stayedOpen = false;
+        modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+            for (int i = 0; i < c.Count; ++i)
+                ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, inputs.at(i))));
+            form.SelectDestinationUnit(outputs);
+            TRowListModel* rows = form.DestIOModel();
+            const int row = RowOfCaption(*rows, first);
+            ASSERT_GE(row, 0);
+            rows->SelectAndShow(row);
+            form.Edit_MappingName->setText(first + QStringLiteral(" x") + QString::number(c.Count));
+            TestPrompt().Clear();
+            form.OK_BitBtn->click();
+            stayedOpen = form.isVisible();
+            if (stayedOpen)
+                form.Cancel_BitBtn->click();
+        });
+        table->BitBtn_New->click();
+        ASSERT_TRUE(modal.ScriptUsedUp());
+        EXPECT_EQ(stayedOpen, !c.Taken);
+        EXPECT_EQ(TestPrompt().Texts(), c.Taken ? QStringList() : QStringList{beyond});
+        taken += c.Taken ? 1 : 0;
+        EXPECT_EQ(Image().GetCount(), taken);
+        EXPECT_EQ(table->Model()->Count(), taken);
+        if (!c.Taken) {
+            EXPECT_EQ(ReadFileBytes(stored), before);
+        }
+    }
+}
+
+// A mapping forced to version 1 (a single register, not a block) stays so
+// when it is edited on a set-up whose developer switch hides the option for
+// new mappings: the box shows checked, and a name change keeps the mapping
+// version 1, also in the project opened again.
+TEST_F(R720PagesWithUnits, AForcedVersion1MappingEditedWithoutTheSwitchStaysVersion1)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* outputs = dynamic_cast<TUnit720RMR*>(AddUnit(QStringLiteral("720R-MR"), 21));
+    ASSERT_NE(outputs, nullptr);
+    const QString outputsID = outputs->GetUnitID();
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
+        form.SelectDestinationUnit(outputs);
+        TRowListModel* rows = form.DestIOModel();
+        rows->SelectAndShow(RowOfCaption(*rows, QStringLiteral("Digital Output 1")));
+        EXPECT_FALSE(form.CheckBox_ForceType1Mapping->isHidden());
+        form.CheckBox_ForceType1Mapping->click();
+        form.Edit_MappingName->setText(QStringLiteral("Alarm v1"));
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
+        if (form.isVisible())
+            form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 1);
+    ASSERT_FALSE(Image().Entry(0)->IsBlockMapping());
+
+    Window->Version1ProtocolSupport = false;
+    // A new mapping is not offered the option.
+    modal.Expect<TForm_720RMTMapping>([](TForm_720RMTMapping& form) {
+        EXPECT_TRUE(form.CheckBox_ForceType1Mapping->isHidden());
+        EXPECT_FALSE(form.CheckBox_ForceType1Mapping->isChecked());
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+
+    table->Model()->SelectAndShow(0);
+    modal.Expect<TForm_720RMTMapping>([](TForm_720RMTMapping& form) {
+        EXPECT_TRUE(form.CheckBox_ForceType1Mapping->isChecked());
+        EXPECT_FALSE(form.CheckBox_ForceType1Mapping->isHidden());
+        form.Edit_MappingName->setText(QStringLiteral("Alarm"));
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
+        if (form.isVisible())
+            form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_Edit->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(Image().GetCount(), 1);
+    EXPECT_EQ(Image().Entry(0)->GetName(), QStringLiteral("Alarm"));
+    EXPECT_FALSE(Image().Entry(0)->IsBlockMapping());
+
+    // Leaving the page writes Mps720.bin; the project opened again holds a
+    // version 1 mapping.
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Source)));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Image().GetCount(), 1);
+    const TBlockMapEntry720RMT& entry = *Image().Entry(0);
+    EXPECT_EQ(entry.GetName(), QStringLiteral("Alarm"));
+    EXPECT_FALSE(entry.IsBlockMapping());
+    EXPECT_EQ(entry.GetSourceCount(), 1);
+    EXPECT_EQ(entry.GetDestinationRef(), outputsID);
+}
+
 } // namespace
 } // namespace tarvix::test

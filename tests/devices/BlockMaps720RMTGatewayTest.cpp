@@ -146,14 +146,25 @@ TEST_F(BlockMaps720RMTGateway, ASingleRegisterMustBeFreeAtAUnitThatKeepsRegister
         EXPECT_EQ(Image().GetCount(), count + (c.Taken ? 1 : 0));
         EXPECT_EQ(TestPrompt().Texts(), c.Taken ? QStringList() : QStringList{Occupied});
     }
-    // A block mapping to the output unit is checked by its own range, not
-    // register by register.
+    // A block mapping to the output unit is checked by its own range (its
+    // outputs 0..3), not register by register.
     T720RMTMappingForm block = Single(Output->GetUnitID(), QStringLiteral("5"));
+    block.ForceType1 = false;
+    TestPrompt().Clear();
+    Dialog.Forms = {block};
+    const int count = Image().GetCount();
+    EXPECT_FALSE(Image().CheckEntryLimit(true));
+    EXPECT_EQ(Image().GetCount(), count);
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{
+                  QStringLiteral("One or more of the input registers maps to unkown destination output register(s)")});
+    block = Single(Output->GetUnitID(), QStringLiteral("3"));
     block.ForceType1 = false;
     TestPrompt().Clear();
     Dialog.Forms = {block};
     EXPECT_TRUE(Image().CheckEntryLimit(true));
     EXPECT_TRUE(Image().Entry(Image().GetCount() - 1)->IsBlockMapping());
+    EXPECT_EQ(TestPrompt().Texts(), QStringList());
 }
 
 // A single register to the gateway found by its route: destination and

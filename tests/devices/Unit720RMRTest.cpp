@@ -175,6 +175,27 @@ TEST_F(Unit720RMR, MappingDestinationsAndRanges)
     EXPECT_EQ(unit->GetCaptureKind(), 4);
     EXPECT_TRUE(unit->IsReceiveOnly());
     EXPECT_FALSE(unit->HasMappingOnRoute(QStringLiteral("#20"), QStringLiteral("#1"), false, {}));
+
+    // A block mapping's run of registers must end at output 3; a single
+    // register is not the block check's.
+    const struct
+    {
+        int Start;
+        int Count;
+        bool Block;
+        bool Valid;
+    } runs[] = {
+        {0, 4, true, true}, {1, 3, true, true},  {1, 4, true, false}, {2, 4, true, false},
+        {3, 1, true, true}, {4, 1, true, false}, {3, 2, true, false}, {900, 1, false, true},
+    };
+    for (const auto& run : runs) {
+        QString message = QStringLiteral("stale");
+        EXPECT_EQ(unit->IsValidMappingRegister(run.Start, run.Count, run.Block, message), run.Valid)
+            << run.Start << " " << run.Count;
+        EXPECT_EQ(message, run.Valid ? QString()
+                                     : QStringLiteral("One or more of the input registers maps to unkown destination "
+                                                      "output register(s)"));
+    }
 }
 
 // The destination field of the block-mapping dialog or the gateway entry

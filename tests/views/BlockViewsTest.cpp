@@ -356,6 +356,43 @@ TEST_F(BlockViews, AWordBlocksValuesLieStrictlyInsideTheirBounds)
     EXPECT_FALSE(stored->GetInvalidate());
 }
 
+// A block edited without a change shows its values and stores them again,
+// whichever of them are in use.
+TEST_F(BlockViews, AFailSafeBlockEditedUnchangedKeepsBothValues)
+{
+    const struct
+    {
+        int Register;
+        double Fail;
+        double Start;
+        bool Invalidate;
+        bool Initialise;
+        const char* FailShown;
+        const char* StartShown;
+    } cases[] = {
+        {40001, 9999.5, 123.25, false, true, "9999.5", "123.25"},
+        {40011, -9999.5, 7, false, false, "-9999.5", "N/A"},
+        {40002, 42, -0.5, true, true, "Invalidated", "-0.5"},
+        {1, 1, 1, false, true, "ON", "ON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Register);
+        TUpdateFailure* block =
+            Failures->AddFailure(nullptr, c.Register, 1, 60, c.Fail, c.Start, c.Invalidate, c.Initialise);
+        TForm_ViewUpdateFailure form(nullptr, block);
+        form.show();
+        const bool bit = form.ComboBox_FailValue->isVisible();
+        EXPECT_EQ((bit ? form.ComboBox_FailValue->currentText() : form.Edit_FailValue->text()),
+                  QString::fromLatin1(c.FailShown));
+        EXPECT_EQ((bit ? form.ComboBox_StartValue->currentText() : form.Edit_StartValue->text()),
+                  QString::fromLatin1(c.StartShown));
+        ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+        form.BitBtn_OK->click();
+        EXPECT_EQ(block->GetStateFail(), c.Fail);
+        EXPECT_EQ(block->GetStateStartup(), c.Start);
+    }
+}
+
 TEST_F(BlockViews, EditingAFailSafeBlockKeepsAValueItDoesNotUse)
 {
     TUpdateFailure* block = Failures->AddFailure(nullptr, 1, 2, 60, 1, 1, false, false);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -352,15 +353,23 @@ void TForm_ViewUpdateFailure::LoadValues()
         CheckBox_InvalidateOnFail->setChecked(FFailure->GetInvalidate());
         // The stored values are the working values until the user changes
         // them: a value not in use keeps what the block holds.
-        StartValue = FFailure->GetStateStartup();
-        FailValue = FFailure->GetStateFail();
-        // The combo boxes first: on a bit block a changed edit reads them.
-        RunBusy([this] {
-            ComboBox_FailValue->setCurrentIndex(FailValue != 0 ? 1 : 0);
-            ComboBox_StartValue->setCurrentIndex(StartValue != 0 ? 1 : 0);
+        const double start = FFailure->GetStateStartup();
+        const double fail = FFailure->GetStateFail();
+        RunBusy([&] {
+            ComboBox_FailValue->setCurrentIndex(fail != 0 ? 1 : 0);
+            ComboBox_StartValue->setCurrentIndex(start != 0 ? 1 : 0);
         });
-        Edit_StartValue->setText(FloatToStoredText(StartValue));
-        Edit_FailValue->setText(FloatToStoredText(FailValue));
+        // Both edits are filled before either is read: a change handler
+        // checks both values and would take the other edit's old text as
+        // its working value.
+        {
+            const QSignalBlocker startBlocker(Edit_StartValue);
+            const QSignalBlocker failBlocker(Edit_FailValue);
+            Edit_StartValue->setText(FloatToStoredText(start));
+            Edit_FailValue->setText(FloatToStoredText(fail));
+        }
+        StartValue = start;
+        FailValue = fail;
     }
     ShowBitControls(Selector->IsBitRange(false));
 }
