@@ -22,6 +22,7 @@
 #include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -502,6 +503,61 @@ TEST_F(GatewayEntryEditorWindow, ADragInAPickerIsTakenAsAClickOnTheCellItEndsOn)
             EXPECT_EQ(stored.FillPosition(), c.Bit);
         }
         EXPECT_EQ(page->ListModel()->SubItem(row, 1), QString::number(c.To + 1));
+    }
+}
+
+// ---- The I/O instance of a new mapping ---------------------------------------------------------------
+
+// A new DeviceNet or EtherNet/IP mapping starts on I/O instance 1 (the field
+// enabled, "Disable" unticked), whatever instance the mapping added before it
+// took, on the same unit or on another; applied as it is, it stores
+// instance 1 and its row shows it.
+TEST_F(GatewayEntryEditorWindow, ANewMappingStartsOnIOInstanceOne)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("gateway")));
+    struct TShownInstance
+    {
+        int Value = -1;
+        bool Enabled = false;
+        bool Disabled = true; // "Disable" ticked
+    };
+    // A write word mapping added on the unit, on `instance` when given; what
+    // the instance field showed on opening and the mapping stored.
+    const auto add = [this](const QString& unitName, int instance, TShownInstance& shown) {
+        TAnybusRecord stored;
+        TConfigImagePage* page = ShowImage(unitName);
+        if (!page)
+            return stored;
+        TUserConfig* image = page->CurrentImage();
+        const int row = image->GetCount();
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            auto* field = form.findChild<QSpinBox*>(QStringLiteral("AB_Instance"));
+            shown = {field->value(), field->isEnabled(), form.DisableIP()->isChecked()};
+            form.ABCommand()->setCurrentIndex(1);
+            if (instance > 0)
+                field->setValue(instance);
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page->AddSerialMapping_BitBtn->click();
+        EXPECT_TRUE(Modal.ScriptUsedUp());
+        EXPECT_EQ(image->GetCount(), row + 1);
+        stored = RecordOf(image, row);
+        const int columns = page->ListModel()->SubItemCount(row);
+        EXPECT_EQ(page->ListModel()->SubItem(row, columns - 1), QString::number(stored.Instance() + 1));
+        return stored;
+    };
+    for (const auto& [first, second] : {std::pair{QStringLiteral("DeviceNet"), QStringLiteral("DeviceNet")},
+                                        std::pair{QStringLiteral("DeviceNet"), QStringLiteral("Ethernet")},
+                                        std::pair{QStringLiteral("Ethernet"), QStringLiteral("Ethernet")},
+                                        std::pair{QStringLiteral("Ethernet"), QStringLiteral("DeviceNet")}}) {
+        SCOPED_TRACE((first + QStringLiteral(" then ") + second).toStdString());
+        TShownInstance shown;
+        ASSERT_EQ(add(first, 2, shown).Instance(), 1) << "instance 2";
+        const TAnybusRecord stored = add(second, 0, shown);
+        EXPECT_EQ(shown.Value, 1);
+        EXPECT_TRUE(shown.Enabled);
+        EXPECT_FALSE(shown.Disabled);
+        EXPECT_EQ(stored.Instance(), 0) << "instance 1";
     }
 }
 
