@@ -214,6 +214,9 @@ TForm_Preview::TForm_Preview(QWidget* owner) : QWidget(owner, Qt::Window)
     cbxScale->setObjectName(QStringLiteral("cbxScale"));
     cbxScale->setEditable(true);
     cbxScale->setInsertPolicy(QComboBox::NoInsert);
+    // What the user types is the zoom asked for: no completion from the
+    // list ("20" would become "200").
+    cbxScale->setCompleter(nullptr);
     cbxScale->addItems({QStringLiteral("200"), QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("75"),
                         QStringLiteral("50")});
     cbxScale->setCurrentText(QStringLiteral("100"));

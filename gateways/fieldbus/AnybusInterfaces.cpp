@@ -177,6 +177,24 @@ void ShowInstanceCaption()
                                                  : QStringLiteral("I/O Input Instance");
 }
 
+void DisableInstanceClick(TEntryEditor& editor)
+{
+    TAnybusPanel& panel = editor.Anybus;
+    panel.Instance = panel.DisableInstance ? 0 : 1;
+    auto* image =
+        editor.Config && editor.Config->IsAnybusConfig() ? dynamic_cast<TAnybusConfig*>(editor.Config) : nullptr;
+    if (!image)
+        return;
+    try {
+        TAnybusRecord record = image->ReadEntryFromForm();
+        image->LimitIOCount();
+        record.SetInstance(panel.Instance >= 1 && panel.Instance <= 5 ? quint8(panel.Instance - 1) : quint8(255));
+        panel.Location = QString::number(image->EntryLocation(record));
+    } catch (const Exception&) {
+        // A panel that does not read as an entry yet keeps its location.
+    }
+}
+
 bool CheckInstanceLength(const TAnybusRecord& record)
 {
     if (record.ByteSpan() <= TDeviceNetConfig::MaxInstanceBytes)
@@ -277,6 +295,9 @@ void TDeviceNetConfig::ShowEntryForm()
     panel.InstanceMax = Instances;
     panel.DisableInstance = false;
     panel.DisableInstanceVisible = false;
+    // The switch's own handler gives the field its value: a new mapping
+    // starts on instance 1, not on the last mapping's.
+    DisableInstanceClick(EntryEditor());
 }
 
 void TDeviceNetConfig::UpdateEntryForm()

@@ -77,6 +77,11 @@ public:
 
 // The caption of the instance field for the editor's command.
 void ShowInstanceCaption();
+// The entry editor's I/O instance switch ("Disable"), clicked by the user or
+// set by an image: ticked, the instance field holds 0 (no instance);
+// unticked, 1. For a fieldbus image the count is held to its limit and the
+// location shown follows the entry's numbering with that instance.
+void DisableInstanceClick(TEntryEditor& editor);
 // An entry too long for one I/O instance is refused with the message; true
 // when it fits.
 bool CheckInstanceLength(const TAnybusRecord& record);

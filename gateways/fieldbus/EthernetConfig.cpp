@@ -523,6 +523,10 @@ void TEthernet_TCP_IT_IP::ShowEntryForm()
     panel.DisableInstanceVisible = on;
     panel.InstanceMax = Instances;
     panel.DisableInstance = !on;
+    // The switch's own handler gives the field its value: a new mapping
+    // starts on instance 1 (none without EtherNet/IP), not on the last
+    // mapping's.
+    DisableInstanceClick(EntryEditor());
 }
 
 void TEthernet_TCP_IT_IP::UpdateEntryForm()

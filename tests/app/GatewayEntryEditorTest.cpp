@@ -2,7 +2,7 @@
 // window on a copy of the stored gateway project: after each picker's OK the
 // field shows, on screen, what Apply stores; the bit a cell click settles on
 // in the fieldbus location dialog is the bit painted, returned and stored; a
-// key that moves the picker's selection does what a click does; and a
+// key or a drag that moves the picker's selection does what a click does; and a
 // fieldbus mapping edited and applied without a change keeps its own bit and
 // byte order, also after the project is opened again.
 #include "FixtureProjects.h"
@@ -22,6 +22,7 @@
 #include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+
+#include <vector>
 
 namespace tarvix::test {
 namespace {
@@ -40,6 +43,25 @@ QString ShownText(QLineEdit* field)
     if (!WaitUntil([field] { return PaintedAsItIs(field); }, 3000))
         return QStringLiteral("(not repainted) ") + field->text();
     return field->text();
+}
+
+// A drag with the left button in the picker's grid: pressed on the cell of
+// location `from`, moved over each cell of the row and column between, and
+// let go on the cell of `to` (both on the page shown).
+void DragInGrid(QTableWidget* grid, int from, int to)
+{
+    const auto centre = [grid](int location) {
+        return grid->visualRect(grid->model()->index(location / 10, location % 10)).center();
+    };
+    QWidget* area = grid->viewport();
+    QTest::mousePress(area, Qt::LeftButton, {}, centre(from));
+    const int step = to % 10 >= from % 10 ? 1 : -1;
+    for (int column = from % 10; column != to % 10; column += step)
+        QTest::mouseMove(area, centre(from / 10 * 10 + column + step));
+    const int rowStep = to / 10 >= from / 10 ? 10 : -10;
+    for (int location = from / 10 * 10 + to % 10; location != to; location += rowStep)
+        QTest::mouseMove(area, centre(location + rowStep));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, centre(to));
 }
 
 TAnybusRecord RecordOf(TUserConfig* image, int index)
@@ -379,6 +401,163 @@ TEST_F(GatewayEntryEditorWindow, AKeyMoveInAPickerIsTakenAsAClick)
         if (stored.Mode() == 0) {
             EXPECT_EQ(stored.FillPosition(), c.Bit);
         }
+    }
+}
+
+// ---- Drags in the pickers ----------------------------------------------------------------------------
+
+// A drag in a picker is taken as a click on the cell it ends on (and a
+// click with the mouse as a click): the grid
+// highlights that cell, the description names it, OK gives it (with the bit
+// chosen there) and Apply stores it.
+TEST_F(GatewayEntryEditorWindow, ADragInAPickerIsTakenAsAClickOnTheCellItEndsOn)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("gateway")));
+    // The Modbus master's I/O register: pressed on 12, let go on 47.
+    TConfigImagePage* page = ShowImage(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    TUserConfig* registers = page->CurrentImage();
+    const int mmRow = registers->GetCount();
+    int mmPicked = -1;
+    QString mmDescription;
+    QString mmShown;
+    Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+        form.MMCommand()->setCurrentIndex(1);
+        form.MMDataKind(1)->click();
+        mmPicked = Pick(Button(form, "MM_IOReg_SB"), [&](TImageLcn_Form& location) {
+            DragInGrid(location.Grid(), 12, 47);
+            mmDescription = location.DescriptionText();
+        });
+        mmShown = ShownText(Edit(form, "MM_IOReg_Edit"));
+        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+    });
+    page->AddSerialMapping_BitBtn->click();
+    ASSERT_TRUE(Modal.ScriptUsedUp());
+    EXPECT_EQ(mmPicked, 47);
+    EXPECT_EQ(mmDescription, QStringLiteral("Current Selection = I/O Register 47"));
+    EXPECT_EQ(mmShown, QStringLiteral("47"));
+    ASSERT_EQ(registers->GetCount(), mmRow + 1);
+    EXPECT_EQ(registers->GetEntry(mmRow)->GetWord(6), 47);
+
+    // The Profibus slave's location: bits 0 to 2 of offset 40 taken first
+    // (a click), then drags from a free cell.
+    page = ShowImage(QStringLiteral("Profibus Slave"));
+    ASSERT_NE(page, nullptr);
+    auto* image = dynamic_cast<TAnybusConfig*>(page->CurrentImage());
+    ASSERT_NE(image, nullptr);
+    Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+        form.ABCommand()->setCurrentIndex(1);
+        ChooseMode(form, QStringLiteral("Single Bit Mode"));
+        form.ABIOCount()->setValue(3);
+        Pick(Button(form, "AB_DPRAM_SB"), [](TImageLcn_Form& location) { location.ClickCell(4, 0); });
+        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+    });
+    page->AddSerialMapping_BitBtn->click();
+    ASSERT_TRUE(Modal.ScriptUsedUp());
+    ASSERT_EQ(RecordOf(image, image->GetCount() - 1).Offset(), 40);
+    struct TDragCase
+    {
+        QString Mode;
+        int From;
+        int To;
+        QString Description;
+        int Bit; // stored fill position (single bits)
+    };
+    const std::vector<TDragCase> cases = {
+        // The byte of the other mapping: its first free bit, 3.
+        {QStringLiteral("Single Bit Mode"), 30, 40, QStringLiteral("BYTE Location 41, Bit 3"), 3},
+        {QStringLiteral("Byte Mode   (8 bits)"), 30, 55, QStringLiteral("BYTE Location 56"), 0},
+        {QStringLiteral("Byte Mode   (8 bits)"), 77, 62, QStringLiteral("BYTE Location 63"), 0},
+        // Pressed and let go on one cell: a click.
+        {QStringLiteral("Byte Mode   (8 bits)"), 33, 33, QStringLiteral("BYTE Location 34"), 0},
+    };
+    for (const TDragCase& c : cases) {
+        SCOPED_TRACE(c.Description.toStdString());
+        const int row = image->GetCount();
+        int picked = -1;
+        QString description;
+        QString bitRowCaption;
+        QString shown;
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            form.ABCommand()->setCurrentIndex(1);
+            ChooseMode(form, c.Mode);
+            form.ABIOCount()->setValue(1);
+            picked = Pick(Button(form, "AB_DPRAM_SB"), [&](TImageLcn_Form& location) {
+                DragInGrid(location.Grid(), c.From, c.To);
+                description = location.DescriptionText();
+                bitRowCaption = location.UsageLocationCaption(1);
+            });
+            shown = ShownText(form.ABLocation());
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page->AddSerialMapping_BitBtn->click();
+        ASSERT_TRUE(Modal.ScriptUsedUp());
+        EXPECT_EQ(picked, c.To);
+        EXPECT_EQ(description, QStringLiteral("Current Selection = ") + c.Description);
+        EXPECT_EQ(bitRowCaption, QStringLiteral("  %1").arg(c.To + 1));
+        EXPECT_EQ(shown, QString::number(c.To + 1));
+        ASSERT_EQ(image->GetCount(), row + 1);
+        const TAnybusRecord stored = RecordOf(image, row);
+        EXPECT_EQ(stored.Offset(), c.To);
+        if (stored.Mode() == 0) {
+            EXPECT_EQ(stored.FillPosition(), c.Bit);
+        }
+        EXPECT_EQ(page->ListModel()->SubItem(row, 1), QString::number(c.To + 1));
+    }
+}
+
+// ---- The I/O instance of a new mapping ---------------------------------------------------------------
+
+// A new DeviceNet or EtherNet/IP mapping starts on I/O instance 1 (the field
+// enabled, "Disable" unticked), whatever instance the mapping added before it
+// took, on the same unit or on another; applied as it is, it stores
+// instance 1 and its row shows it.
+TEST_F(GatewayEntryEditorWindow, ANewMappingStartsOnIOInstanceOne)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("gateway")));
+    struct TShownInstance
+    {
+        int Value = -1;
+        bool Enabled = false;
+        bool Disabled = true; // "Disable" ticked
+    };
+    // A write word mapping added on the unit, on `instance` when given; what
+    // the instance field showed on opening and the mapping stored.
+    const auto add = [this](const QString& unitName, int instance, TShownInstance& shown) {
+        TAnybusRecord stored;
+        TConfigImagePage* page = ShowImage(unitName);
+        if (!page)
+            return stored;
+        TUserConfig* image = page->CurrentImage();
+        const int row = image->GetCount();
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            auto* field = form.findChild<QSpinBox*>(QStringLiteral("AB_Instance"));
+            shown = {field->value(), field->isEnabled(), form.DisableIP()->isChecked()};
+            form.ABCommand()->setCurrentIndex(1);
+            if (instance > 0)
+                field->setValue(instance);
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page->AddSerialMapping_BitBtn->click();
+        EXPECT_TRUE(Modal.ScriptUsedUp());
+        EXPECT_EQ(image->GetCount(), row + 1);
+        stored = RecordOf(image, row);
+        const int columns = page->ListModel()->SubItemCount(row);
+        EXPECT_EQ(page->ListModel()->SubItem(row, columns - 1), QString::number(stored.Instance() + 1));
+        return stored;
+    };
+    for (const auto& [first, second] : {std::pair{QStringLiteral("DeviceNet"), QStringLiteral("DeviceNet")},
+                                        std::pair{QStringLiteral("DeviceNet"), QStringLiteral("Ethernet")},
+                                        std::pair{QStringLiteral("Ethernet"), QStringLiteral("Ethernet")},
+                                        std::pair{QStringLiteral("Ethernet"), QStringLiteral("DeviceNet")}}) {
+        SCOPED_TRACE((first + QStringLiteral(" then ") + second).toStdString());
+        TShownInstance shown;
+        ASSERT_EQ(add(first, 2, shown).Instance(), 1) << "instance 2";
+        const TAnybusRecord stored = add(second, 0, shown);
+        EXPECT_EQ(shown.Value, 1);
+        EXPECT_TRUE(shown.Enabled);
+        EXPECT_FALSE(shown.Disabled);
+        EXPECT_EQ(stored.Instance(), 0) << "instance 1";
     }
 }
 

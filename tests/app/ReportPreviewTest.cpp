@@ -113,16 +113,22 @@ TEST(ReportPreview, ZoomByTextAndByClicks)
     auto drawnAt = [](int zoom) {
         return QSize(int(std::nearbyint(794 * zoom / 100.0)), int(std::nearbyint(1123 * zoom / 100.0)));
     };
-    // The engineer selects the box's text and types; nothing counts before
-    // Enter ("30" on the way to "300" is not taken), and a refused zoom
-    // shows the one in effect again.
+    // The engineer selects the text of the box, which has the focus as the
+    // window opens, and types; what is typed is what counts, never a zoom of
+    // the list it begins ("20" is not "200"); nothing counts before Enter
+    // ("30" on the way to "300" is not taken), and a refused zoom shows the
+    // one in effect again.
+    preview.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    ASSERT_TRUE(WaitUntil([box] { return box->hasFocus(); }, 2000));
     struct TCase
     {
         QString Typed;
         int Zoom;
     };
     for (const TCase& c : {TCase{"60", 60}, TCase{"20", 60}, TCase{"300", 60}, TCase{"75", 75}, TCase{"x", 100},
-                           TCase{"25", 25}, TCase{"200", 200}, TCase{"250", 200}, TCase{"060", 60}}) {
+                           TCase{"25", 25}, TCase{"200", 200}, TCase{"250", 200}, TCase{"060", 60}, TCase{"150", 150},
+                           TCase{"7", 150}, TCase{"1", 150}, TCase{"15", 150}, TCase{"5", 150}, TCase{"60", 60}}) {
         const int before = viewer.Zoom();
         box->selectAll();
         QTest::keyClicks(box, c.Typed);

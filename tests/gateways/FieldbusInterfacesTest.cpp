@@ -108,6 +108,47 @@ TEST_F(FieldbusInterfaces, ADeviceNetEntryLongerThanAnInstanceIsRefusedAndTheOld
     EXPECT_EQ(deviceNet->GetMaps()->RegisterUsage(110), 0);
 }
 
+// A new mapping's I/O instance comes from the "Disable" switch as the image
+// sets it, not from the mapping added before (on instance 2): instance 1
+// with the switch unticked (DeviceNet, EtherNet/IP while it is on), none with
+// it ticked (EtherNet/IP off).
+TEST_F(FieldbusInterfaces, ANewMappingTakesItsInstanceFromTheSwitchNotFromTheLastMapping)
+{
+    auto* deviceNet = Make<TDeviceNetConfig>(ptDeviceNet, QStringLiteral("240-C"), 40);
+    auto* withIP = Make<TEthernet_TCP_IT_IP>(ptEthernetTcpItIp, QStringLiteral("240-C"), 41);
+    auto* withoutIP = Make<TEthernet_TCP_IT_IP>(ptEthernetTcpItIp, QStringLiteral("240-C"), 42);
+    ASSERT_TRUE(deviceNet && withIP && withoutIP);
+    withoutIP->SetEthernetIPEnabled(false);
+    struct TCase
+    {
+        TAnybusConfig* Image;
+        int Shown;
+        bool Disabled;
+        int Stored;
+        const char* Name;
+    };
+    int offset = 0;
+    for (const TCase& c : {TCase{deviceNet, 1, false, 0, "DeviceNet"}, TCase{withIP, 1, false, 0, "EtherNet/IP on"},
+                           TCase{withoutIP, 0, true, 255, "EtherNet/IP off"}}) {
+        SCOPED_TRACE(c.Name);
+        AddEntry(*deviceNet, 1, 1, 0, 1, offset, 2);
+        ASSERT_EQ(RecordOf(*deviceNet, deviceNet->GetCount() - 1).Instance(), 1);
+        offset += 2;
+        TAnybusPanel shown;
+        Dialogs.FillEditor = [&](TEntryEditor& editor) {
+            shown = editor.Anybus;
+            FillEntry(*c.Image, editor, 1, 1, 0, 1, offset);
+        };
+        const int row = c.Image->GetCount();
+        c.Image->CheckEntryLimit(true);
+        offset += 2;
+        EXPECT_EQ(shown.Instance, c.Shown);
+        EXPECT_EQ(shown.DisableInstance, c.Disabled);
+        ASSERT_EQ(c.Image->GetCount(), row + 1);
+        EXPECT_EQ(RecordOf(*c.Image, row).Instance(), c.Stored);
+    }
+}
+
 TEST_F(FieldbusInterfaces, ANewEthernetImageShowsItsDefaultsAndTakesAddressesBack)
 {
     auto* ethernet = Make<TEthernet_TCP_IT_IP>(ptEthernetTcpItIp);

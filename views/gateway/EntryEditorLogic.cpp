@@ -3,6 +3,7 @@
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
 #include "gateways/fieldbus/AnybusConfig.h"
+#include "gateways/fieldbus/AnybusInterfaces.h"
 #include "gateways/images/MMasterConfig.h"
 #include "project/units/IORegisterTypes.h"
 #include "project/units/UnitBaseObject.h"
@@ -227,18 +228,7 @@ bool FieldbusIOCountChange(TEntryEditor& editor, int accepted)
 
 void DisableIPClick(TEntryEditor& editor)
 {
-    TAnybusPanel& panel = editor.Anybus;
-    panel.Instance = panel.DisableInstance ? 0 : 1;
-    TAnybusConfig* image = FieldbusImage(editor);
-    if (!image)
-        return;
-    try {
-        TAnybusRecord record = image->ReadEntryFromForm();
-        image->LimitIOCount();
-        record.SetInstance(panel.Instance >= 1 && panel.Instance <= 5 ? quint8(panel.Instance - 1) : quint8(255));
-        panel.Location = QString::number(image->EntryLocation(record));
-    } catch (const Exception&) {
-    }
+    DisableInstanceClick(editor);
 }
 
 void CommandTypeChange(TEntryEditor& editor)

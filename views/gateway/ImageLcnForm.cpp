@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -86,23 +87,53 @@ private:
     TImageLcn_Form& FForm;
 };
 
-// The grid of locations: a move of the current cell by a key is told, so
-// that the dialog takes it as it takes a click.
+// The grid of locations. Whatever the user does that moves the current cell
+// is told, so that the dialog takes it as it takes a click on that cell: a
+// click (on the button's release), a drag (on the cell where it was let go)
+// and a key.
 class TLocationGrid : public QTableWidget
 {
 public:
     using QTableWidget::QTableWidget;
-    std::function<void(int row, int column)> OnKeyMove;
+    std::function<void(int row, int column)> OnPick;
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        FPressed = true;
+        FBeforePress = currentIndex();
+        QTableWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QTableWidget::mouseReleaseEvent(event);
+        if (!FPressed)
+            return;
+        FPressed = false;
+        const QModelIndex current = currentIndex();
+        // A left click on a cell counts even when it is the current one.
+        const bool click = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()) == current;
+        if (current.isValid() && (click || current != FBeforePress))
+            Pick(current);
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         const QModelIndex before = currentIndex();
         QTableWidget::keyPressEvent(event);
         const QModelIndex after = currentIndex();
-        if (OnKeyMove && after.isValid() && after != before)
-            OnKeyMove(after.row(), after.column());
+        if (after.isValid() && after != before)
+            Pick(after);
     }
+
+private:
+    void Pick(const QModelIndex& index)
+    {
+        if (OnPick)
+            OnPick(index.row(), index.column());
+    }
+
+    bool FPressed = false;
+    QPersistentModelIndex FBeforePress;
 };
 
 // The location list's two fill-order arrows, drawn beside the bit images.
@@ -278,7 +309,7 @@ void TImageLcn_Form::BuildControls()
     rowLabels->addStretch();
     gridRow->addLayout(rowLabels);
     auto* grid = new TLocationGrid(10, 10, this);
-    grid->OnKeyMove = [this](int row, int column) { ClickCell(row, column); };
+    grid->OnPick = [this](int row, int column) { ClickCell(row, column); };
     FGrid = grid;
     FGrid->setObjectName(QStringLiteral("sg_ImageLcn"));
     FGrid->horizontalHeader()->hide();
@@ -425,7 +456,6 @@ void TImageLcn_Form::BuildControls()
         if (!FPageBusy)
             PageChanged(true);
     });
-    connect(FGrid, &QTableWidget::cellClicked, this, [this](int row, int column) { ClickCell(row, column); });
     connect(FBitList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int column) {
         if (column > 0)
             ClickBitColumn(column - 1);

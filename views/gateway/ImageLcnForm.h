@@ -79,7 +79,8 @@ public:
     void ShowLocation(int location);
     // The page as the user selects it: the selection is dropped.
     void SelectPageByUser(int page);
-    // A click on a cell; a key that moves the current cell does the same.
+    // A click on a cell; a drag or a key that moves the current cell does
+    // the same on the cell it moves to.
     void ClickCell(int row, int column);
     // A click on a column of the bit-usage list (fieldbus images): the bit
     // of the selected location.
