@@ -1036,10 +1036,13 @@ void ShowInstanceOnForm(const TAnybusRecord& record, int instances)
 {
     TAnybusPanel& panel = EntryEditor().Anybus;
     panel.DisableInstance = false;
-    if (record.Instance() < instances)
+    if (record.Instance() < instances) {
         panel.Instance = record.Instance() + 1;
-    else
+    } else {
+        // As the switch shows it when ticked: no instance, 0.
         panel.DisableInstance = true;
+        panel.Instance = 0;
+    }
 }
 
 QString InstanceCellText(quint8 instance, int instances)

@@ -561,6 +561,52 @@ TEST_F(GatewayEntryEditorWindow, ANewMappingStartsOnIOInstanceOne)
     }
 }
 
+// An EtherNet/IP mapping stored with its instance switched off: its Edit
+// shows the greyed field at 0, as the switch does, not the instance of the
+// mapping edited before it, and Apply keeps the instance off.
+TEST_F(GatewayEntryEditorWindow, AnEditedMappingWithoutAnInstanceShowsNoInstance)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("gateway")));
+    TConfigImagePage* page = ShowImage(QStringLiteral("Ethernet"));
+    ASSERT_NE(page, nullptr);
+    TUserConfig* image = page->CurrentImage();
+    const int onTwo = image->GetCount();
+    const auto add = [&](const std::function<void(TUserCfgAdd_Form&)>& fill) {
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            form.ABCommand()->setCurrentIndex(1);
+            fill(form);
+            Button(form, "OK_BitBtn")->click();
+        });
+        page->AddSerialMapping_BitBtn->click();
+        EXPECT_TRUE(Modal.ScriptUsedUp());
+    };
+    add([](TUserCfgAdd_Form& form) { form.findChild<QSpinBox*>(QStringLiteral("AB_Instance"))->setValue(2); });
+    add([](TUserCfgAdd_Form& form) { form.DisableIP()->click(); });
+    ASSERT_EQ(image->GetCount(), onTwo + 2);
+    ASSERT_EQ(RecordOf(image, onTwo).Instance(), 1);
+    ASSERT_EQ(RecordOf(image, onTwo + 1).Instance(), 255);
+
+    for (const int row : {onTwo, onTwo + 1}) {
+        SCOPED_TRACE(row);
+        int shown = -1;
+        bool enabled = true;
+        bool off = false;
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            auto* field = form.findChild<QSpinBox*>(QStringLiteral("AB_Instance"));
+            shown = field->value();
+            enabled = field->isEnabled();
+            off = form.DisableIP()->isChecked();
+            Button(form, "OK_BitBtn")->click();
+        });
+        EditRow(*page, row);
+        EXPECT_TRUE(Modal.ScriptUsedUp());
+        EXPECT_EQ(shown, row == onTwo ? 2 : 0);
+        EXPECT_EQ(enabled, row == onTwo);
+        EXPECT_EQ(off, row != onTwo);
+        EXPECT_EQ(RecordOf(image, row).Instance(), row == onTwo ? 1 : 255);
+    }
+}
+
 // ---- The entry's own orders -----------------------------------------------------------------------
 
 // A Profibus slave image read back with mappings of both orders (the
