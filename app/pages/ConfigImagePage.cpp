@@ -168,7 +168,9 @@ void TConfigImagePage::ShowControls()
     BlankOptions_GroupBox->setVisible(FControls.BlankGroupsShown);
     FBinding.Show();
     FStatusLcnUndo = StatusLcn_Edit->text();
+    // As many columns as the image names.
     TRowListModel* model = ListModel();
+    model->SetColumnCount(int(FControls.Columns.size()));
     for (int column = 0; column < model->ColumnCount(); ++column) {
         const bool used = column < FControls.Columns.size();
         model->SetColumnCaption(column, used ? FControls.Columns[column].Caption : QString());

@@ -104,6 +104,15 @@ private:
     QList<TDestinationRow>& FRows;
 };
 
+// The change-of-state controls: a POLL sends no change of state, so both
+// its delay and the switch are off limits; otherwise the delay is typed
+// while the switch leaves it on.
+void ShowChangeOfState(TBlockMappingPanel& panel, bool poll)
+{
+    panel.DisableCOSEnabled = !poll;
+    panel.DelayEnabled = !poll && !panel.DisableCOS;
+}
+
 int DestinationAddress(const TBlockMappingPanel& panel)
 {
     if (panel.DestinationUnit)
@@ -211,6 +220,26 @@ void TBlockMapping::WriteRoute()
     route.append(FDestination);
     for (int i = 0; i < RouteBytes; ++i)
         SetWireByte(*this, RouteByte + i, static_cast<quint8>(i < route.size() ? route[i] : 0));
+}
+
+TBlockMapping::TState TBlockMapping::State() const
+{
+    TState state;
+    for (int n = 0; n < WordCount(); ++n)
+        state.Words.append(GetWord(n));
+    state.Repeaters = FRepeaters;
+    state.Destination = FDestination;
+    state.PollDestination = FPollDestination;
+    return state;
+}
+
+void TBlockMapping::Restore(const TState& state)
+{
+    for (int n = 0; n < WordCount() && n < state.Words.size(); ++n)
+        SetWord(n, state.Words[n]);
+    FRepeaters = state.Repeaters;
+    FDestination = state.Destination;
+    FPollDestination = state.PollDestination;
 }
 
 void TBlockMapping::SetRepeater(int i, int address)
@@ -460,7 +489,8 @@ void TBlockMappings::SelectDestination(int row, bool fresh)
 {
     TBlockMappingPanel& panel = EntryEditor().BM;
     const bool poll = panel.Command == TBlockMapping::Poll;
-    panel.SourceIOEnabled = panel.IOCountEnabled = panel.DelayEnabled = !poll;
+    panel.SourceIOEnabled = panel.IOCountEnabled = !poll;
+    ShowChangeOfState(panel, poll);
     panel.DestinationIOReadOnly = poll;
     panel.AcknowledgeVisible = !poll;
     if (poll) {
@@ -554,7 +584,7 @@ bool TBlockMappings::CheckEntryLimit(bool adding)
         panel.Period = entry->GetPeriod();
         panel.Offset = entry->GetOffset();
         panel.DisableCOS = entry->GetDelay() == 255;
-        panel.DelayEnabled = !panel.DisableCOS;
+        ShowChangeOfState(panel, FPollMode);
         panel.Delay = entry->GetDelay();
         panel.DestinationIO = QString::number(entry->GetWord(1));
         panel.DestinationRegister = entry->GetWord(1);
@@ -610,8 +640,12 @@ bool TBlockMappings::ValidateEntryForm()
             ShowError(QStringLiteral("A valid Command Type must be selected."));
             return false;
         }
-        if (!TMaps240c::IsValidRegisterText(panel.SourceIO) ||
-            (panel.DestinationUnit && !TMaps240c::IsValidRegisterNumber(panel.DestinationRegister))) {
+        // A POLL's destination register is the "0" its field shows: no
+        // register is chosen for it, and none is stored.
+        const bool destinationValid = panel.Command == TBlockMapping::Poll
+                                          ? TMaps240c::IsValidRegisterText(panel.DestinationIO)
+                                          : TMaps240c::IsValidRegisterNumber(panel.DestinationRegister);
+        if (!TMaps240c::IsValidRegisterText(panel.SourceIO) || (panel.DestinationUnit && !destinationValid)) {
             ShowError(QStringLiteral("Invalid I/O Register."));
             return false;
         }
@@ -635,6 +669,8 @@ bool TBlockMappings::ValidateEntryForm()
 void TBlockMappings::EditEntry(bool adding)
 {
     TBlockMapping* entry = nullptr;
+    const bool modified = IsModified();
+    const bool erased = IsErased();
     try {
         if (adding) {
             entry = static_cast<TBlockMapping*>(GetEntry(AppendEntry()));
@@ -644,7 +680,22 @@ void TBlockMappings::EditEntry(bool adding)
                 return;
             entry->UnmarkUsage();
         }
-        entry->ReadFromForm();
+        // A mapping the editor's values cannot make (a POLL to a unit no
+        // normal mapping serves) is not stored half made: a new one goes
+        // again, an edited one stays as it was.
+        const TBlockMapping::TState before = entry->State();
+        try {
+            entry->ReadFromForm();
+        } catch (const Exception&) {
+            entry->Restore(before);
+            if (adding)
+                DeleteEntry(entry->GetIndex());
+            else
+                entry->MarkUsage();
+            SetModified(modified);
+            SetErased(erased);
+            throw;
+        }
         entry->MarkUsage();
         entry->SetInverted(IsWriteCommand(entry->GetCommand()) && EntryEditor().BM.Invert);
         SetModified(true);

@@ -63,6 +63,17 @@ public:
     void SetDestination(int address);
     int StatusRegister() const { return StatusRegisterBase + GetIndex(); }
 
+    // All an edit may change: the entry's words and the route it remembers.
+    struct TState
+    {
+        TWordArrayDynamic Words;
+        std::array<int, MaxRepeaters> Repeaters{};
+        int Destination = 0;
+        int PollDestination = -1;
+    };
+    TState State() const;
+    void Restore(const TState& state);
+
     void ShowInListView(bool newRow) override;
     void ReadFromForm() override;
     void MarkUsage() override;

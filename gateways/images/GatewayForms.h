@@ -240,6 +240,8 @@ struct TBlockMappingPanel
     int Delay = 5;
     bool DelayEnabled = true;
     bool DisableCOS = false;
+    // A POLL sends no change of state: the switch is then off limits too.
+    bool DisableCOSEnabled = true;
     bool Invert = false;
     bool InvertVisible = true;
     bool Acknowledge = true;

@@ -196,6 +196,10 @@ void TUserConfigEntries::Clear()
 
 void TUserConfigEntries::ShowAll()
 {
+    // A row left from an earlier showing would list its entry twice, and
+    // deleting it would take the entry the other row still shows.
+    if (IUserConfigListView* view = FOwner->GetListView())
+        view->Clear();
     for (const auto& entry : FItems)
         entry->ShowInListView(true);
 }

@@ -175,6 +175,8 @@ class IUserConfigListView
 {
 public:
     virtual ~IUserConfigListView();
+    // Removes every row.
+    virtual void Clear() = 0;
     // Adds a row whose data is the entry and answers it.
     virtual TListItem* AddRow(TUserConfigEntry* entry) = 0;
     virtual void DeleteRow(TListItem* row) = 0;
@@ -278,7 +280,8 @@ public:
     void DeleteEntry(int n);
     // Frees every object likewise.
     void Clear();
-    // Every entry shows itself in a new row.
+    // Every entry shows itself in a new row of a list that holds no other
+    // rows: the rows of an earlier showing go first.
     virtual void ShowAll();
     TUserConfig& GetOwner() const { return *FOwner; }
 

@@ -1,7 +1,9 @@
-// The route of a gateway's block mapping through the running main window:
-// the entry editor's repeater lists offer the units that can relay (a 240-C
-// among them), and a stored route through any unit is applied again as it
-// stands.
+// A gateway's block mappings through the running main window: the entry
+// editor's repeater lists offer the units that can relay (a 240-C among
+// them), a stored route through any unit is applied again as it stands, and
+// the list shows every column of a mapping, the repeaters by name; a POLL
+// offers no change of state, is made to a 240-G that a normal mapping serves
+// and kept with the project, and one that cannot be made stores nothing.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectController.h"
@@ -17,9 +19,13 @@
 #include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 
 namespace tarvix::test {
 namespace {
@@ -84,6 +90,45 @@ protected:
         for (int i = 0; i < combo->count(); ++i)
             items.append(combo->itemText(i));
         return items;
+    }
+    static void ChooseDestination(TUserCfgAdd_Form& form, const QString& caption)
+    {
+        QListWidget* rows = form.Destinations();
+        for (int row = 0; row < rows->count(); ++row)
+            if (rows->item(row)->text() == caption)
+                rows->setCurrentRow(row);
+    }
+    // Apply; a dialog the check keeps open is cancelled. True when Apply
+    // closed it.
+    static bool Apply(TUserCfgAdd_Form& form)
+    {
+        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        if (!form.isVisible())
+            return true;
+        form.findChild<QPushButton*>(QStringLiteral("Cancel_BitBtn"))->click();
+        return false;
+    }
+    // The texts a row of the page's list shows, from the first column on.
+    static QStringList RowTexts(TConfigImagePage& page, int row)
+    {
+        QStringList texts;
+        QAbstractItemModel* model = page.UserCfg_ListView->model();
+        for (int column = 0; column < model->columnCount(); ++column)
+            texts.append(model->data(model->index(row, column)).toString());
+        return texts;
+    }
+    TUnit* UnitNamed(const QString& name) const
+    {
+        return dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(name));
+    }
+    // The image's node left for its unit's (the image is saved), then the
+    // project closed and opened again.
+    void LeaveAndReopen(const QString& unitName)
+    {
+        ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(UnitNamed(unitName))));
+        Window->Projects->CloseProject();
+        OpenProjectThroughWindow(*Window, Scratch.filePath(QStringLiteral("gateway")));
+        ASSERT_TRUE(ProgramValues().ProjectOpen);
     }
 };
 
@@ -164,6 +209,221 @@ TEST_F(BlockMappingRoutes, TheRepeatersAreTheUnitsThatRelayAndAStoredRouteIsAppl
     });
     master->AddSerialMapping_BitBtn->click();
     EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+// The list shows each column of a mapping: the timing, the status register
+// and the five repeaters, each by its unit's name.
+TEST_F(BlockMappingRoutes, TheListShowsEveryColumnOfAMappingWithItsRepeatersByName)
+{
+    AddUnit(QStringLiteral("Relay"), QStringLiteral("240-C"), 20);
+    AddUnit(QStringLiteral("Well Pump"), QStringLiteral("240-1"), 8);
+    TConfigImagePage* page = ShowBlockMappings(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TUserCfgAdd_Form>([](TUserCfgAdd_Form& form) {
+        form.BMCommand()->setCurrentIndex(TBlockMapping::WriteWords);
+        ChooseDestination(form, QStringLiteral("Modbus Plus"));
+        Repeater(form, 1)->setCurrentIndex(Repeater(form, 1)->findText(QStringLiteral("Relay")));
+        Repeater(form, 2)->setCurrentText(QStringLiteral("8"));
+        form.findChild<QSpinBox*>(QStringLiteral("BM_Offset_SpinEdit"))->setValue(30);
+        EXPECT_TRUE(Apply(form));
+    });
+    page->AddSerialMapping_BitBtn->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(page->ListModel()->Count(), 1);
+    QStringList headers;
+    QAbstractItemModel* model = page->UserCfg_ListView->model();
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (!page->UserCfg_ListView->isColumnHidden(column))
+            headers.append(model->headerData(column, Qt::Horizontal).toString());
+    EXPECT_EQ(headers.join(u'|').toStdString(),
+              "|Inv|Input|Dest Unit|Output|I/O Count|Cmd Type|Period|Offset|Delay|Status Lcn|Repeater 1|Repeater 2|"
+              "Repeater 3|Repeater 4|Repeater 5");
+    const QStringList row = RowTexts(*page, 0);
+    ASSERT_EQ(row.size(), 16);
+    EXPECT_EQ(row.mid(1, 2).join(u'|').toStdString(), "N|I/O Reg " + row[2].mid(8).toStdString());
+    EXPECT_EQ(row.mid(3).join(u'|').toStdString(),
+              "Modbus Plus|" + row[4].toStdString() +
+                  "|1|Write WORDs|10 Minutes|30 Seconds|5 Seconds|I/O Reg 9500|Relay|Well Pump|||");
+}
+
+// POLL sends no change of state: while it is chosen the delay and "Disable
+// COS" are off limits; for the other commands the switch is free and the
+// delay is typed while the switch leaves it on.
+TEST_F(BlockMappingRoutes, APollOffersNoChangeOfState)
+{
+    TConfigImagePage* page = ShowBlockMappings(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    QStringList seen;
+    TScriptedModal modal;
+    modal.Expect<TUserCfgAdd_Form>([&seen](TUserCfgAdd_Form& form) {
+        auto* delay = form.findChild<QSpinBox*>(QStringLiteral("BM_Delay_SpinEdit"));
+        ASSERT_NE(delay, nullptr);
+        const auto look = [&](const char* step) {
+            seen.append(QStringLiteral("%1: switch %2, delay %3")
+                            .arg(QLatin1String(step))
+                            .arg(form.DisableCOS()->isEnabled() ? u"free" : u"off")
+                            .arg(delay->isEnabled() ? u"free" : u"off"));
+        };
+        look("new");
+        form.BMCommand()->setCurrentIndex(TBlockMapping::Poll);
+        look("POLL");
+        QTest::mouseClick(form.DisableCOS(), Qt::LeftButton);
+        EXPECT_FALSE(form.DisableCOS()->isChecked()) << "a click on the greyed switch";
+        form.BMCommand()->setCurrentIndex(TBlockMapping::WriteWords);
+        look("Write Words");
+        form.DisableCOS()->click();
+        EXPECT_EQ(delay->value(), 255);
+        look("Disable COS ticked");
+        form.BMCommand()->setCurrentIndex(TBlockMapping::Poll);
+        look("POLL again");
+        form.BMCommand()->setCurrentIndex(TBlockMapping::ReadWords);
+        look("Read Words");
+        form.findChild<QPushButton*>(QStringLiteral("Cancel_BitBtn"))->click();
+    });
+    page->AddSerialMapping_BitBtn->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(seen.join(u'\n').toStdString(), "new: switch free, delay free\n"
+                                              "POLL: switch off, delay off\n"
+                                              "Write Words: switch free, delay free\n"
+                                              "Disable COS ticked: switch free, delay off\n"
+                                              "POLL again: switch off, delay off\n"
+                                              "Read Words: switch free, delay off");
+}
+
+// A POLL to a 240-G whose remote a normal mapping made: both register
+// fields read 0 and pass, the mapping is stored and listed, also after the
+// project is opened again, and its editor offers no change of state.
+TEST_F(BlockMappingRoutes, APollToA240GIsMadeAndKept)
+{
+    TUnit* master = UnitNamed(QStringLiteral("Line Master"));
+    TUnit* slave = UnitNamed(QStringLiteral("Profibus Slave"));
+    ASSERT_TRUE(master && slave);
+    ASSERT_NE(TMaps240c::Of(master)->AddMappingFromValues(TMappingKind::OP, QStringLiteral("#40"), {}, {},
+                                                          slave->GetUnitID(), QStringLiteral("#20"), false, true),
+              nullptr);
+    TConfigImagePage* page = ShowBlockMappings(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    QStringList fields;
+    bool applied = false;
+    TScriptedModal modal;
+    modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+        form.BMCommand()->setCurrentIndex(TBlockMapping::Poll);
+        ChooseDestination(form, QStringLiteral("Profibus Slave"));
+        fields = {form.findChild<QLineEdit*>(QStringLiteral("BM_SourceIO_Edit"))->text(),
+                  form.findChild<QLineEdit*>(QStringLiteral("BM_DestIO_Edit"))->text()};
+        TestPrompt().Clear();
+        applied = Apply(form);
+    });
+    page->AddSerialMapping_BitBtn->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(fields, (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_TRUE(applied) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    TUserConfig* image = page->CurrentImage();
+    ASSERT_EQ(image->GetCount(), 1);
+    auto* entry = dynamic_cast<TBlockMapping*>(image->GetEntry(0));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetCommand(), TBlockMapping::Poll);
+    EXPECT_EQ(entry->GetDestination(), slave->GetAddress());
+    const std::string listed = "|N/A|Profibus Slave|N/A|1|POLL";
+    EXPECT_EQ(RowTexts(*page, 0).mid(1, 6).join(u'|').toStdString(), listed);
+
+    TestPrompt().Clear();
+    ASSERT_NO_FATAL_FAILURE(LeaveAndReopen(QStringLiteral("Line Master")));
+    page = ShowBlockMappings(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->ListModel()->Count(), 1);
+    EXPECT_EQ(RowTexts(*page, 0).mid(1, 6).join(u'|').toStdString(), listed);
+    EXPECT_TRUE(TestPrompt().Texts().filter(QStringLiteral("POLL")).isEmpty())
+        << TestPrompt().Texts().join(u'\n').toStdString();
+
+    bool switchFree = true;
+    modal.Expect<TUserCfgAdd_Form>([&switchFree](TUserCfgAdd_Form& form) {
+        switchFree = form.DisableCOS()->isEnabled();
+        form.findChild<QPushButton*>(QStringLiteral("Cancel_BitBtn"))->click();
+    });
+    page->ListModel()->SelectAndShow(0);
+    page->Edit_SerialMapping_BitBtn->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    EXPECT_FALSE(switchFree);
+}
+
+// A POLL to a unit no normal mapping serves cannot be made: a new one is
+// not stored at all and an edited mapping stays as it was, with its marks
+// in the register image, so that the block mappings file is as it was.
+TEST_F(BlockMappingRoutes, APollThatCannotBeMadeStoresNothing)
+{
+    const QString message =
+        QStringLiteral("Unable to add POLL Mapping. You must add a normal IO Mapping from Unit #14 first.");
+    TConfigImagePage* page = ShowBlockMappings(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    TUserConfig* image = page->CurrentImage();
+    TScriptedModal modal;
+    modal.Expect<TUserCfgAdd_Form>([](TUserCfgAdd_Form& form) {
+        form.BMCommand()->setCurrentIndex(TBlockMapping::WriteWords);
+        ChooseDestination(form, QStringLiteral("Modbus Plus"));
+        EXPECT_TRUE(Apply(form));
+    });
+    page->AddSerialMapping_BitBtn->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(image->GetCount(), 1);
+    const int source = static_cast<TBlockMapping*>(image->GetEntry(0))->GetSource();
+    TMaps240c* maps = TMaps240c::Of(UnitNamed(QStringLiteral("Line Master")));
+    ASSERT_EQ(maps->RegisterUsage(source), ruBlockOutput);
+    const auto wordsOf = [image] {
+        TWordArrayDynamic words;
+        for (int n = 0; n < image->GetEntry(0)->WordCount(); ++n)
+            words.append(image->GetEntry(0)->GetWord(n));
+        return words;
+    };
+    const TWordArrayDynamic words = wordsOf();
+    const QStringList row = RowTexts(*page, 0);
+    // The file as the page leaves it.
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(UnitNamed(QStringLiteral("Line Master")))));
+    const QByteArray stored = ReadFileBytes(image->GetFileName());
+    page = ShowBlockMappings(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+
+    // The write made a POLL, then a new POLL, each to DeviceNet (14) from its
+    // row and by its address typed: neither is made, and the write stays the
+    // write it was.
+    for (const bool adding : {false, true})
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(adding ? "new, " : "edited, ") + (typed ? "typed" : "row"));
+            bool applied = false;
+            modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+                form.BMCommand()->setCurrentIndex(TBlockMapping::Poll);
+                if (typed)
+                    form.findChild<QLineEdit*>(QStringLiteral("BM_DestUnit_Edit"))->setText(QStringLiteral("14"));
+                else
+                    ChooseDestination(form, QStringLiteral("DeviceNet"));
+                applied = Apply(form);
+            });
+            TestPrompt().Clear();
+            page->ListModel()->SelectAndShow(0);
+            (adding ? page->AddSerialMapping_BitBtn : page->Edit_SerialMapping_BitBtn)->click();
+            ASSERT_TRUE(modal.ScriptUsedUp());
+            EXPECT_TRUE(applied);
+            EXPECT_EQ(TestPrompt().Texts().join(u'\n').toStdString(), message.toStdString());
+            ASSERT_EQ(image->GetCount(), 1);
+            EXPECT_EQ(page->ListModel()->Count(), 1);
+            EXPECT_EQ(wordsOf(), words);
+            EXPECT_EQ(static_cast<TBlockMapping*>(image->GetEntry(0))->GetDestination(), 13);
+            EXPECT_EQ(maps->RegisterUsage(source), ruBlockOutput) << "the write's registers are still marked";
+            EXPECT_EQ(RowTexts(*page, 0), row);
+        }
+
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(UnitNamed(QStringLiteral("Line Master")))));
+    EXPECT_EQ(ReadFileBytes(image->GetFileName()), stored);
+    TestPrompt().Clear();
+    ASSERT_NO_FATAL_FAILURE(LeaveAndReopen(QStringLiteral("Line Master")));
+    page = ShowBlockMappings(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ListModel()->Count(), 1);
+    EXPECT_EQ(RowTexts(*page, 0), row);
+    EXPECT_TRUE(TestPrompt().Texts().filter(QStringLiteral("POLL")).isEmpty())
+        << TestPrompt().Texts().join(u'\n').toStdString();
 }
 
 } // namespace

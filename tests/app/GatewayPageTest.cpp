@@ -23,6 +23,7 @@
 #include "gateways/GSDTestSupport.h"
 #include "gateways/fieldbus/AnybusInterfaces.h"
 #include "gateways/fieldbus/EthernetConfig.h"
+#include "gateways/images/BlockMappings.h"
 #include "gateways/images/SensConfig.h"
 #include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
@@ -38,6 +39,7 @@
 #include "views/commslog/TheCommsForm.h"
 #include "views/commslog/TheLoopbackForm.h"
 #include "views/commslog/TheSocketForm.h"
+#include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/GatewayModuleConfiguration.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
@@ -1561,6 +1563,250 @@ TEST_F(GatewayCommands, TheSocketTakesTheSettingsDialogsPortAndRefusesPortZero)
     EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Programming Complete.")))
         << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_EQ(DebugSocket().GetPort(), module.Port());
+}
+
+// ---- One row per stored entry, however often the page shows its image -------------------------------
+
+// What the page's list shows in a cell.
+QString Cell(TConfigImagePage& page, int row, int column)
+{
+    QAbstractItemModel* model = page.UserCfg_ListView->model();
+    return model->data(model->index(row, column)).toString();
+}
+
+// The page's rows are the image's entries, each once and in their order,
+// each showing in `column` what `text` says the entry reads now.
+void ExpectTheRowsAreTheEntries(TConfigImagePage& page, int column, const std::function<QString(int)>& text)
+{
+    TUserConfig* image = page.CurrentImage();
+    ASSERT_NE(image, nullptr);
+    TRowListModel* rows = page.ListModel();
+    EXPECT_EQ(rows->Count(), image->GetCount());
+    for (int i = 0; i < rows->Count(); ++i) {
+        EXPECT_EQ(rows->RowEntry(rows->Item(i)), i < image->GetCount() ? image->GetEntry(i) : nullptr) << "row " << i;
+        if (i < image->GetCount()) {
+            EXPECT_EQ(Cell(page, i, column).toStdString(), text(i).toStdString()) << "row " << i;
+        }
+    }
+}
+
+// A click on the row's second cell, as the user selects it.
+void ClickRow(TRowListView* view, int row)
+{
+    const QRect cell = view->visualRect(view->model()->index(row, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// A fieldbus page after each change of its address modes: the entries
+// listed once each, at the locations they have now; a delete then takes the
+// one mapping chosen, also in the image file and after the page is left.
+TEST_F(GatewayCommands, AFieldbusPageListsEachMappingOnceAfterEveryModeChange)
+{
+    struct TCase
+    {
+        QString Unit;
+        // The controls clicked in turn, and whether the click numbers the
+        // locations anew.
+        std::vector<std::pair<std::function<QAbstractButton*(TConfigImagePage&)>, bool>> Clicks;
+    };
+    const auto modbusTcp = [](TConfigImagePage& page) -> QAbstractButton* { return page.ModbusAddrMode_CheckBox; };
+    const auto word = [](TConfigImagePage& page) -> QAbstractButton* { return page.AddressModeWord_RadioButton; };
+    const auto byte = [](TConfigImagePage& page) -> QAbstractButton* { return page.AddressModeByte_RadioButton; };
+    const std::vector<TCase> cases = {
+        {QStringLiteral("Ethernet"),
+         {{word, true}, {byte, true}, {modbusTcp, false}, {word, false}, {modbusTcp, false}}},
+        {QStringLiteral("Modbus Plus"), {{word, true}, {byte, true}, {word, true}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Unit.toStdString());
+        TConfigImagePage* page = ShowImage(c.Unit);
+        ASSERT_NE(page, nullptr);
+        auto* image = dynamic_cast<TAnybusConfig*>(page->CurrentImage());
+        ASSERT_NE(image, nullptr);
+        const int start = image->GetCount();
+        // Two word mappings, each written from its registers to the first
+        // free location.
+        for (const int first : {100, 200}) {
+            TScriptedModal modal;
+            modal.Expect<TUserCfgAdd_Form>([first](TUserCfgAdd_Form& form) {
+                form.ABCommand()->setCurrentIndex(1);
+                form.findChild<QLineEdit*>(QStringLiteral("AB_IOReg"))->setText(QString::number(first));
+                form.ABIOCount()->setValue(2);
+                form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+            });
+            page->AddSerialMapping_BitBtn->click();
+            ASSERT_TRUE(modal.ScriptUsedUp());
+        }
+        const int count = start + 2;
+        ASSERT_EQ(image->GetCount(), count);
+        const auto location = [image](int i) {
+            return QString::number(
+                image->EntryLocation(static_cast<TAnybusConfigEntry*>(image->GetEntry(i))->Record()));
+        };
+        ExpectTheRowsAreTheEntries(*page, 2, location);
+        for (const auto& [control, renumbers] : c.Clicks) {
+            QAbstractButton* button = control(*page);
+            SCOPED_TRACE(button->text().toStdString());
+            ASSERT_TRUE(button->isVisible() && button->isEnabled());
+            const QStringList before = {Cell(*page, start, 2), Cell(*page, start + 1, 2)};
+            button->click();
+            ExpectTheRowsAreTheEntries(*page, 2, location);
+            if (renumbers) {
+                EXPECT_NE((QStringList{Cell(*page, start, 2), Cell(*page, start + 1, 2)}), before)
+                    << "the locations as the new mode numbers them";
+            }
+        }
+
+        // The first of the two, chosen by a click, goes alone.
+        ClickRow(page->UserCfg_ListView, start);
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrYes);
+        page->Delete_SerialMapping_BitBtn->click();
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Delete the selected Mappings?")});
+        ASSERT_EQ(image->GetCount(), count - 1);
+        EXPECT_EQ(image->GetEntry(start)->GetWord(4), 200);
+        ExpectTheRowsAreTheEntries(*page, 2, location);
+        ASSERT_TRUE(Leave(c.Unit));
+        EXPECT_EQ(StoredHeaderWords(*image, 3, 1), QList<quint16>{quint16(count - 1)}) << "the entry count stored";
+        page = ShowImage(c.Unit);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->ListModel()->Count(), count - 1);
+        ExpectTheRowsAreTheEntries(*page, 2, location);
+        EXPECT_EQ(Cell(*page, start, 1).toStdString(), "I/O Reg 200");
+    }
+}
+
+// "Enable Scaling" ticked and unticked, answered OK or Cancel: the page
+// lists each block once; a delete afterwards takes the one block chosen,
+// also in the image file and after the page is left.
+TEST_F(GatewayCommands, EnableScalingListsEachBlockOnce)
+{
+    TTreeNode* node = SensitivityNode(QStringLiteral("Line Master"));
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Window->Tree->SelectNode(node));
+    auto* page = qobject_cast<TConfigImagePage*>(Window->Pages->CurrentPage());
+    ASSERT_NE(page, nullptr);
+    auto* image = dynamic_cast<TSensConfig*>(page->CurrentImage());
+    ASSERT_NE(image, nullptr);
+    ASSERT_FALSE(image->IsScaled());
+    ASSERT_EQ(image->GetCount(), 0);
+    for (const int first : {10, 20, 30}) {
+        TScriptedModal modal;
+        modal.Expect<TTheBlockSensitivity_Form>([first](TTheBlockSensitivity_Form& form) {
+            form.IOReg()->setText(QString::number(first));
+            form.IOCount()->setValue(2);
+            form.Sensitivity()->setValue(5);
+            form.OKButton()->click();
+        });
+        page->AddSerialMapping_BitBtn->click();
+        ASSERT_TRUE(modal.ScriptUsedUp());
+    }
+    ASSERT_EQ(image->GetCount(), 3);
+    const auto first = [image](int i) { return QString::number(image->GetEntry(i)->GetWord(0)); };
+    ExpectTheRowsAreTheEntries(*page, 1, first);
+
+    struct TStep
+    {
+        const char* What;
+        int Answer; // to the question, when one is asked
+        bool Scaled;
+    };
+    for (const TStep& step : {TStep{"ticked", mrOk, true}, TStep{"unticked, Cancel", mrCancel, true},
+                              TStep{"unticked, OK", mrOk, false}, TStep{"ticked again", mrOk, true}}) {
+        SCOPED_TRACE(step.What);
+        TestPrompt().Clear();
+        TestPrompt().Answer(step.Answer);
+        page->EnableScaling_CheckBox->click();
+        EXPECT_EQ(image->IsScaled(), step.Scaled);
+        EXPECT_EQ(page->EnableScaling_CheckBox->isChecked(), step.Scaled);
+        ASSERT_EQ(image->GetCount(), 3);
+        ExpectTheRowsAreTheEntries(*page, 1, first);
+    }
+
+    ClickRow(page->UserCfg_ListView, 1);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    page->Delete_SerialMapping_BitBtn->click();
+    ASSERT_EQ(image->GetCount(), 2);
+    EXPECT_EQ(first(0), QStringLiteral("10"));
+    EXPECT_EQ(first(1), QStringLiteral("30"));
+    ExpectTheRowsAreTheEntries(*page, 1, first);
+    ASSERT_TRUE(Leave(QStringLiteral("Line Master")));
+    const QList<quint16> stored = StoredHeaderWords(*image, 0, 3);
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0], 0) << "the count of the sensitivity layout";
+    EXPECT_EQ(stored[2], 2) << "the count of the scaled layout";
+    ASSERT_TRUE(Window->Tree->SelectNode(node));
+    page = qobject_cast<TConfigImagePage*>(Window->Pages->CurrentPage());
+    ASSERT_NE(page, nullptr);
+    ExpectTheRowsAreTheEntries(*page, 1, first);
+}
+
+// Every image's list shows each column its image names, in its order:
+// nine of the Modbus master, sixteen of the block mappings.
+TEST_F(GatewayCommands, EachImageListShowsItsColumns)
+{
+    const QStringList fieldbus = {QString(),
+                                  QStringLiteral("I/O Reg"),
+                                  QStringLiteral("Fieldbus Lcn"),
+                                  QStringLiteral("I/O Count"),
+                                  QStringLiteral("Cmd Type"),
+                                  QStringLiteral("BIT Offset")};
+    // The captions of the columns shown, in their order.
+    const auto shownColumns = [](TConfigImagePage& page) {
+        QStringList captions;
+        QAbstractItemModel* model = page.UserCfg_ListView->model();
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (!page.UserCfg_ListView->isColumnHidden(column))
+                captions.append(model->headerData(column, Qt::Horizontal).toString());
+        return captions.join(QStringLiteral(" | ")).toStdString();
+    };
+    const auto joined = [](const QStringList& captions) { return captions.join(QStringLiteral(" | ")).toStdString(); };
+    struct TCase
+    {
+        QString Unit;
+        QStringList Columns;
+    };
+    const std::vector<TCase> cases = {
+        {QStringLiteral("Line Master"),
+         {QString(), QStringLiteral("I/O Reg"), QStringLiteral("Cmd Type"), QStringLiteral("Slave Lcn"),
+          QStringLiteral("Slave Addr"), QStringLiteral("I/O Count"), QStringLiteral("Retry Delay"),
+          QStringLiteral("Max Retries"), QStringLiteral("CF Lcn")}},
+        {QStringLiteral("Profibus Slave"), fieldbus},
+        {QStringLiteral("DeviceNet"), fieldbus + QStringList{QStringLiteral("I/O Instance")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Unit.toStdString());
+        TConfigImagePage* page = ShowImage(c.Unit);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(shownColumns(*page), joined(c.Columns));
+    }
+    TTreeNode* blocks = nullptr;
+    for (TTreeNode* node : Window->Tree->TreeModel()->AllNodes())
+        if (auto* image = dynamic_cast<TBlockMappings*>(node->GetUserConfig());
+            image && image->GetMaps() == TMaps240c::Of(Unit(QStringLiteral("Line Master"))))
+            blocks = node;
+    ASSERT_NE(blocks, nullptr);
+    ASSERT_TRUE(Window->Tree->SelectNode(blocks));
+    auto* page = qobject_cast<TConfigImagePage*>(Window->Pages->CurrentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(shownColumns(*page),
+              joined({QString(), QStringLiteral("Inv"), QStringLiteral("Input"), QStringLiteral("Dest Unit"),
+                      QStringLiteral("Output"), QStringLiteral("I/O Count"), QStringLiteral("Cmd Type"),
+                      QStringLiteral("Period"), QStringLiteral("Offset"), QStringLiteral("Delay"),
+                      QStringLiteral("Status Lcn"), QStringLiteral("Repeater 1"), QStringLiteral("Repeater 2"),
+                      QStringLiteral("Repeater 3"), QStringLiteral("Repeater 4"), QStringLiteral("Repeater 5")}));
+    // The sensitivity layout and the scaled one.
+    ASSERT_TRUE(Window->Tree->SelectNode(SensitivityNode(QStringLiteral("Line Master"))));
+    page = qobject_cast<TConfigImagePage*>(Window->Pages->CurrentPage());
+    ASSERT_NE(page, nullptr);
+    const QStringList sensitivity = {QString(), QStringLiteral("I/O Reg"), QStringLiteral("I/O Count"),
+                                     QStringLiteral("Sensitivity")};
+    EXPECT_EQ(shownColumns(*page), joined(sensitivity));
+    page->EnableScaling_CheckBox->click();
+    EXPECT_EQ(shownColumns(*page),
+              joined(sensitivity + QStringList{QStringLiteral("Radio Min"), QStringLiteral("Radio Max"),
+                                               QStringLiteral("Fieldbus Min"), QStringLiteral("Fieldbus Max")}));
 }
 
 } // namespace

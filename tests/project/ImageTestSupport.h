@@ -106,6 +106,7 @@ public:
         bool Selected = false;
     };
 
+    void Clear() override { FRows.clear(); }
     TListItem* AddRow(TUserConfigEntry* entry) override
     {
         FRows.push_back(std::make_unique<TRow>());

@@ -395,9 +395,10 @@ TEST_F(UserConfigPage, DisplayShowsThePageColumnsAndOneRowPerEntry)
         TTestImage image(&Unit, 5);
         image.Fieldbus = fieldbus;
         image.SetListView(&View);
+        Page.Blank = 0;
         image.Display();
         EXPECT_EQ(image.ColumnsSetUp, 1);
-        EXPECT_EQ(Page.Blank, fieldbus ? 2 : 1);
+        EXPECT_EQ(Page.Blank, 1);
         const QString kind = fieldbus ? QStringLiteral("Fieldbus") : QStringLiteral("Serial");
         EXPECT_EQ(Page.Captions,
                   (QStringList{QStringLiteral("New %1 Mapping").arg(kind), QStringLiteral("Edit %1 Mapping").arg(kind),
@@ -405,6 +406,11 @@ TEST_F(UserConfigPage, DisplayShowsThePageColumnsAndOneRowPerEntry)
         ASSERT_EQ(View.Count(), 2);
         EXPECT_EQ(View.Row(1).Entry, image.GetEntry(1));
         EXPECT_EQ(View.Row(1).Texts, (QStringList{QStringLiteral("1"), QStringLiteral("9ABC")}));
+        // Shown again (the page's mode changed): still one row per entry.
+        image.Display();
+        ASSERT_EQ(View.Count(), 2);
+        EXPECT_EQ(View.Row(0).Entry, image.GetEntry(0));
+        EXPECT_EQ(View.Row(1).Entry, image.GetEntry(1));
         image.SetModified(false);
     }
     EXPECT_EQ(View.Count(), 0); // rows go with their entries

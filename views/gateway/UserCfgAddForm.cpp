@@ -695,6 +695,7 @@ void TUserCfgAdd_Form::ShowControls()
     SetSpin(FDelay, bm.Delay);
     FDelay->setEnabled(bm.DelayEnabled);
     FDisableCOS->setChecked(bm.DisableCOS);
+    FDisableCOS->setEnabled(bm.DisableCOSEnabled);
     FBMReadArrow->setVisible(bm.ReadArrow);
     FBMWriteArrow->setVisible(bm.WriteArrow);
 }

@@ -15,6 +15,22 @@ TRowListModel::TRowListModel(int columnCount, QObject* parent) : QAbstractTableM
 
 TRowListModel::~TRowListModel() = default;
 
+void TRowListModel::SetColumnCount(int count)
+{
+    count = std::max(count, 0);
+    const int now = ColumnCount();
+    if (count > now) {
+        beginInsertColumns(QModelIndex(), now, count - 1);
+        while (FColumnCaptions.size() < count)
+            FColumnCaptions.append(QString());
+        endInsertColumns();
+    } else if (count < now) {
+        beginRemoveColumns(QModelIndex(), count, now - 1);
+        FColumnCaptions.resize(count);
+        endRemoveColumns();
+    }
+}
+
 void TRowListModel::SetView(QAbstractItemView* view)
 {
     FView = view;

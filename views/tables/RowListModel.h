@@ -48,6 +48,8 @@ public:
     // The number of columns (column captions start empty).
     explicit TRowListModel(int columnCount = 8, QObject* parent = nullptr);
     ~TRowListModel() override;
+    // As many columns as `count`: columns added start without a caption.
+    void SetColumnCount(int count);
 
     // The view whose selection the model reports and sets.
     void SetView(QAbstractItemView* view);
