@@ -517,7 +517,10 @@ void TBlockMappings::SelectDestination(int row, bool fresh)
     panel.DestinationEdit = unit->GetUnitName();
     panel.DestinationEditReadOnly = true;
     if (!poll) {
-        if (const TMaps240c* gateway = TMaps240c::Of(unit); gateway && unit->Is240G()) {
+        if (const TMaps240c* gateway = TMaps240c::Of(unit); gateway && unit->Is240G() && !fresh) {
+            // An edited mapping keeps the register it was given.
+            panel.DestinationRegister = TMaps240c::NumberOfText(panel.DestinationIO);
+        } else if (gateway && unit->Is240G()) {
             try {
                 panel.DestinationIO = gateway->FirstFreeImageLocation();
                 panel.DestinationRegister = TMaps240c::NumberOfText(panel.DestinationIO);

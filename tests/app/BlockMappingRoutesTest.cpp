@@ -349,6 +349,47 @@ TEST_F(BlockMappingRoutes, APollToA240GIsMadeAndKept)
     EXPECT_FALSE(switchFree);
 }
 
+// A block mapping into another gateway, edited and applied without a
+// change, keeps the destination register it was given; a fresh choice of
+// that gateway in the list offers its first free register.
+TEST_F(BlockMappingRoutes, AnEditedMappingIntoAGatewayKeepsItsDestinationRegister)
+{
+    TConfigImagePage* page = ShowBlockMappings(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    TUserConfig* image = page->CurrentImage();
+    const auto destinationField = [](TUserCfgAdd_Form& form) {
+        return form.findChild<QLineEdit*>(QStringLiteral("BM_DestIO_Edit"));
+    };
+    TScriptedModal modal;
+    QString firstFree;
+    modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+        form.BMCommand()->setCurrentIndex(TBlockMapping::WriteWords);
+        ChooseDestination(form, QStringLiteral("Profibus Slave"));
+        firstFree = destinationField(form)->text();
+        destinationField(form)->setText(QStringLiteral("321"));
+        EXPECT_TRUE(Apply(form));
+    });
+    page->AddSerialMapping_BitBtn->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(image->GetCount(), 1);
+    auto* entry = dynamic_cast<TBlockMapping*>(image->GetEntry(0));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->GetDestRegister(), 321);
+    ASSERT_NE(firstFree, QStringLiteral("321"));
+
+    QString shown;
+    modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+        shown = destinationField(form)->text();
+        EXPECT_TRUE(Apply(form));
+    });
+    page->ListModel()->SelectAndShow(0);
+    page->Edit_SerialMapping_BitBtn->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(shown, QStringLiteral("321"));
+    EXPECT_EQ(entry->GetDestRegister(), 321);
+    EXPECT_EQ(RowTexts(*page, 0).at(4), QStringLiteral("I/O Reg 321"));
+}
+
 // A POLL to a unit no normal mapping serves cannot be made: a new one is
 // not stored at all and an edited mapping stays as it was, with its marks
 // in the register image, so that the block mappings file is as it was.
