@@ -271,10 +271,11 @@ bool TMappingConfig_Form::SourceIs240CType() const
 
 void TMappingConfig_Form::Prepare(TMapping* mapping, bool multiEdit, const QList<TMapping*>& set)
 {
-    if (!mapping || !FMapping || mapping->GetOwner() != FMapping->GetOwner()) {
-        FOwnRows.Clear();
-        FOwnRowsFilled = false;
-    }
+    // The rows of the dialog's own list are made again from the list the
+    // mapping is in: the mapping of the last showing may be gone by now, and
+    // its list with it.
+    FOwnRows.Clear();
+    FOwnRowsFilled = false;
     FMapping = mapping;
     FMultiEdit = multiEdit && set.size() > 1;
     FSet = set;

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -480,9 +481,14 @@ bool TMappingsPage::EditMultipleMappings()
         mappings->ResolveAllUnitRefs();
     }
     // Listed again whatever the answer: a run that failed part way has
-    // added and deleted rows' mappings.
+    // added and deleted rows' mappings. The rows chosen stay chosen.
     ShowMappingsPage();
     SelectMapping(selected.first());
+    for (TMapping* mapping : selected.mid(1))
+        if (FMappings && HoldsMapping(*FMappings, mapping))
+            MappingConfig_ListView->selectionModel()->select(
+                ListModel()->index(TMappings::FindListItem(*ListModel(), mapping), 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     return true;
 }
 

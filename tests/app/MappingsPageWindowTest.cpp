@@ -29,7 +29,7 @@ namespace {
 const QString InvalidDestination = QStringLiteral("Invalid Destination Address. Mapping not saved.");
 
 // The row of the list with that caption; -1 when none.
-int RowCaptioned(const QListWidget& list, const QString& caption)
+int ListRowCaptioned(const QListWidget& list, const QString& caption)
 {
     for (int row = 0; row < list.count(); ++row)
         if (list.item(row)->text() == caption)
@@ -38,9 +38,9 @@ int RowCaptioned(const QListWidget& list, const QString& caption)
 }
 
 // A click on the row of the list with that caption, as a user gives it.
-void ClickRow(QListWidget& list, const QString& caption)
+void ClickListRow(QListWidget& list, const QString& caption)
 {
-    const int row = RowCaptioned(list, caption);
+    const int row = ListRowCaptioned(list, caption);
     ASSERT_GE(row, 0) << "no row " << caption.toStdString() << " in " << list.objectName().toStdString();
     list.scrollToItem(list.item(row));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(list.item(row)).center());
@@ -48,10 +48,10 @@ void ClickRow(QListWidget& list, const QString& caption)
 
 // A drag from the row of one caption to the row of another, as a user makes
 // it: pressed on the first, moved, released on the second.
-void DragRows(QListWidget& list, const QString& from, const QString& to)
+void DragListRows(QListWidget& list, const QString& from, const QString& to)
 {
-    const int first = RowCaptioned(list, from);
-    const int last = RowCaptioned(list, to);
+    const int first = ListRowCaptioned(list, from);
+    const int last = ListRowCaptioned(list, to);
     ASSERT_TRUE(first >= 0 && last >= 0) << from.toStdString() << " / " << to.toStdString();
     const QPoint start = list.visualItemRect(list.item(first)).center();
     const QPoint end = list.visualItemRect(list.item(last)).center();
@@ -62,7 +62,7 @@ void DragRows(QListWidget& list, const QString& from, const QString& to)
 }
 
 // The captions of the selected rows.
-QStringList SelectedCaptions(const QListWidget& list)
+QStringList SelectedListCaptions(const QListWidget& list)
 {
     QStringList captions;
     for (int row = 0; row < list.count(); ++row)
@@ -146,9 +146,9 @@ protected:
         TScriptedModal modal;
         modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
             if (!input.isEmpty())
-                ClickRow(*form.OrigIO_ListView, input);
-            ClickRow(*form.DestUnit_ListView, QLatin1String(unit));
-            ClickRow(*form.DestIO_ListView, output);
+                ClickListRow(*form.OrigIO_ListView, input);
+            ClickListRow(*form.DestUnit_ListView, QLatin1String(unit));
+            ClickListRow(*form.DestIO_ListView, output);
             if (more)
                 more(form);
             form.OK_BitBtn->click();
@@ -203,13 +203,13 @@ TEST_F(MappingsPageWindow, AFailedApplyOfAnEditKeepsTheMappingAsItWas)
             TScriptedModal modal;
             modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
                 EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "Digital Output 1");
-                ClickRow(*form.DestUnit_ListView, QStringLiteral("Well Pump"));
+                ClickListRow(*form.DestUnit_ListView, QStringLiteral("Well Pump"));
                 QTest::keyClick(form.DestUnit_ListView, Qt::Key_Down);
                 ASSERT_EQ(form.DestUnit_ListView->currentItem()->text().toStdString(), "Flow Meter");
                 EXPECT_EQ(form.DestUnit_Edit->text().toStdString(), "Flow Meter");
                 // Flow Meter's outputs, none chosen: the box says so.
                 EXPECT_GT(form.DestIO_ListView->count(), 0);
-                EXPECT_TRUE(SelectedCaptions(*form.DestIO_ListView).isEmpty());
+                EXPECT_TRUE(SelectedListCaptions(*form.DestIO_ListView).isEmpty());
                 EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "");
                 form.OK_BitBtn->click();
             });
@@ -226,7 +226,7 @@ TEST_F(MappingsPageWindow, AFailedApplyOfAnEditKeepsTheMappingAsItWas)
             modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
                 EXPECT_EQ(form.OrigIO_Edit->text(), c.Shown);
                 EXPECT_EQ(form.DestUnit_Edit->text().toStdString(), "Well Pump");
-                EXPECT_EQ(SelectedCaptions(*form.DestIO_ListView), QStringList{QStringLiteral("Digital Output 1")});
+                EXPECT_EQ(SelectedListCaptions(*form.DestIO_ListView), QStringList{QStringLiteral("Digital Output 1")});
                 EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "Digital Output 1");
                 form.Cancel_BitBtn->click();
             });
@@ -300,13 +300,13 @@ TEST_F(MappingsPageWindow, TheDestinationUnitFollowsADragAndTheOutputBoxEmpties)
     ASSERT_NE(page, nullptr);
     TScriptedModal modal;
     modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
-        ClickRow(*form.DestUnit_ListView, QStringLiteral("Well Pump"));
-        ClickRow(*form.DestIO_ListView, QStringLiteral("Digital Output 1"));
+        ClickListRow(*form.DestUnit_ListView, QStringLiteral("Well Pump"));
+        ClickListRow(*form.DestIO_ListView, QStringLiteral("Digital Output 1"));
         ASSERT_EQ(form.DestIO_Edit->text().toStdString(), "Digital Output 1");
-        DragRows(*form.DestUnit_ListView, QStringLiteral("Well Pump"), QStringLiteral("Flow Meter"));
-        EXPECT_EQ(SelectedCaptions(*form.DestUnit_ListView), QStringList{QStringLiteral("Flow Meter")});
+        DragListRows(*form.DestUnit_ListView, QStringLiteral("Well Pump"), QStringLiteral("Flow Meter"));
+        EXPECT_EQ(SelectedListCaptions(*form.DestUnit_ListView), QStringList{QStringLiteral("Flow Meter")});
         EXPECT_EQ(form.DestUnit_Edit->text().toStdString(), "Flow Meter");
-        EXPECT_TRUE(SelectedCaptions(*form.DestIO_ListView).isEmpty());
+        EXPECT_TRUE(SelectedListCaptions(*form.DestIO_ListView).isEmpty());
         EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "");
         form.Cancel_BitBtn->click();
     });
@@ -339,26 +339,26 @@ TEST_F(MappingsPageWindow, TheInputAndOutputBoxesFollowClickKeyAndDrag)
         SCOPED_TRACE(c.Name);
         TScriptedModal modal;
         modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
-            ClickRow(*form.DestUnit_ListView, QStringLiteral("Flow Meter"));
+            ClickListRow(*form.DestUnit_ListView, QStringLiteral("Flow Meter"));
             QListWidget& list = c.List(form);
             QLineEdit& box = c.Box(form);
-            ClickRow(list, c.First);
+            ClickListRow(list, c.First);
             EXPECT_EQ(box.text(), c.First);
             QTest::keyClick(&list, Qt::Key_Down);
-            EXPECT_EQ(SelectedCaptions(list), QStringList{c.Second});
+            EXPECT_EQ(SelectedListCaptions(list), QStringList{c.Second});
             EXPECT_EQ(box.text(), c.Second);
             // A drag chooses the rows it passes; the box shows the first, the
             // one Apply maps first.
-            DragRows(list, c.Second, c.Third);
-            EXPECT_EQ(SelectedCaptions(list), (QStringList{c.Second, c.Third}));
+            DragListRows(list, c.Second, c.Third);
+            EXPECT_EQ(SelectedListCaptions(list), (QStringList{c.Second, c.Third}));
             EXPECT_EQ(box.text(), c.Second);
             // Each row taken out of the choice: none is left, nor in the box.
-            for (const QString& caption : SelectedCaptions(list)) {
-                const int row = RowCaptioned(list, caption);
+            for (const QString& caption : SelectedListCaptions(list)) {
+                const int row = ListRowCaptioned(list, caption);
                 QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
                                   list.visualItemRect(list.item(row)).center());
             }
-            EXPECT_TRUE(SelectedCaptions(list).isEmpty());
+            EXPECT_TRUE(SelectedListCaptions(list).isEmpty());
             EXPECT_EQ(box.text().toStdString(), "");
             form.Cancel_BitBtn->click();
         });
