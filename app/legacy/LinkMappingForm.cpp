@@ -17,6 +17,7 @@
 #include "views/tables/RowListModel.h"
 #include "views/tree/TreeImages.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -93,10 +94,24 @@ TLinkMapping_Form::TLinkMapping_Form(QWidget* owner) : TForm_Base(owner)
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
 
-    connect(SourceUnit_ListView, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { SourceUnit_ListViewClick(SourceUnit_ListView->row(item)); });
-    connect(SourceInput_ListView, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { SourceInput_ListViewClick(index.row()); });
+    // Both lists follow every move of their row, by click, key or drag; the
+    // boxes under them show what OK takes.
+    connect(SourceUnit_ListView, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!FSelfSelect)
+            SourceUnit_ListViewClick(row);
+    });
+    connect(SourceInput_ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        FInputMovedSincePress = true;
+        const QList<int> selected = SourceInput_ListView->Model()->SelectedRows();
+        SourceInput_ListViewClick(selected.isEmpty() ? -1 : selected.first());
+    });
+    // A click on the row already chosen acts as a click does (the register
+    // picker row opens the picker again).
+    SourceInput_ListView->viewport()->installEventFilter(this);
+    connect(SourceInput_ListView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (!FInputMovedSincePress)
+            SourceInput_ListViewClick(index.row());
+    });
     connect(OrigImage_SpeedButton, &QPushButton::clicked, this, [this] { OrigImage_SpeedButtonClick(); });
     connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
@@ -115,6 +130,14 @@ TUnits* TLinkMapping_Form::Units() const
 bool TLinkMapping_Form::IsN8(const TUnit* unit) const
 {
     return dynamic_cast<const TUnitN8Class*>(unit) != nullptr;
+}
+
+bool TLinkMapping_Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (SourceInput_ListView && watched == SourceInput_ListView->viewport() &&
+        event->type() == QEvent::MouseButtonPress)
+        FInputMovedSincePress = false;
+    return TForm_Base::eventFilter(watched, event);
 }
 
 void TLinkMapping_Form::showEvent(QShowEvent* event)
@@ -137,10 +160,13 @@ QStringList TLinkMapping_Form::RepeaterPath(const QStringList& repeaters)
 void TLinkMapping_Form::ListUnits(const QList<TUnit*>& units)
 {
     FListed = units;
+    // Filled by the dialog: no row is the user's choice.
+    FSelfSelect = true;
     SourceUnit_ListView->clear();
     const QIcon icon(TreeImages().value(UnitTreeImage));
     for (TUnit* unit : units)
         new QListWidgetItem(icon, unit->GetUnitName(), SourceUnit_ListView);
+    FSelfSelect = false;
     FPreviousRow = -1;
 }
 
@@ -285,9 +311,16 @@ void TLinkMapping_Form::SelectRegisterRowOf(int number)
 
 void TLinkMapping_Form::SourceInput_ListViewClick(int row)
 {
-    if (FSelectingRowZero || row < 0)
+    if (FSelectingRowZero)
         return;
     TRowListModel& rows = *SourceInput_ListView->Model();
+    if (row < 0) {
+        // No input chosen: the box says so (a register picked for an N8
+        // unit stays, as OK takes it).
+        if (!FSource || (!IsN8(FSource) && !FSource->IsType240C()))
+            SourceInput_Edit->clear();
+        return;
+    }
     if (FSource && IsN8(FSource)) {
         if (row == 0) {
             OrigImage_SpeedButtonClick();

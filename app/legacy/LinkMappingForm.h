@@ -60,6 +60,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TUnits* Units() const;
@@ -82,5 +83,7 @@ private:
     int FPreviousRow = -1;
     bool FSelfSelect = false;
     bool FSelectingRowZero = false;
+    // The input list's selection moved since the last mouse press on it.
+    bool FInputMovedSincePress = false;
     QList<TUnit*> FListed;
 };

@@ -162,8 +162,15 @@ TMappingConfig_Form::TMappingConfig_Form(QWidget* owner) : TForm_Base(owner)
     std::array<QLabel*, 5> repeaterLabels{};
     auto* repeaters = NewRepeaterGroup(this, SandF_ComboBox, repeaterLabels);
     Label_SandF5 = repeaterLabels[4];
+    // An editable box also reports its text when it loses the focus, which
+    // it may do long after the dialog closed (another window activated, the
+    // units it knew gone with their project): only a choice made in the
+    // shown dialog counts.
     for (TRepeaterComboBox* box : SandF_ComboBox)
-        connect(box, &QComboBox::activated, this, [this] { SandFn_ComboBoxSelect(); });
+        connect(box, &QComboBox::activated, this, [this] {
+            if (isVisible())
+                SandFn_ComboBoxSelect();
+        });
     lower->addWidget(repeaters);
     auto* options = new QVBoxLayout;
     Invert_CheckBox = NewNamedControl<QCheckBox>("Invert_CheckBox", this, QStringLiteral("Invert Input"));
@@ -264,13 +271,22 @@ bool TMappingConfig_Form::SourceIs240CType() const
 
 void TMappingConfig_Form::Prepare(TMapping* mapping, bool multiEdit, const QList<TMapping*>& set)
 {
-    if (!mapping || !FMapping || mapping->GetOwner() != FMapping->GetOwner()) {
-        FOwnRows.Clear();
-        FOwnRowsFilled = false;
-    }
+    // The rows of the dialog's own list are made again from the list the
+    // mapping is in: the mapping of the last showing may be gone by now, and
+    // its list with it.
+    FOwnRows.Clear();
+    FOwnRowsFilled = false;
     FMapping = mapping;
     FMultiEdit = multiEdit && set.size() > 1;
     FSet = set;
+    // A mapping with a destination stood before the dialog: a failed Apply
+    // leaves it as it was. A new one (none yet) goes, as it came.
+    FKeptIDs.clear();
+    for (const TMapping* shown : QList<TMapping*>{mapping} + set) {
+        const QString destination = shown ? shown->GetDestinationUnitRef() : QString();
+        if (shown && !IsNoneRef(destination) && destination.compare(QLatin1String("None"), Qt::CaseInsensitive) != 0)
+            FKeptIDs.append(shown->GetID());
+    }
     FormShow();
 }
 
@@ -510,7 +526,9 @@ void TMappingConfig_Form::DestUnit_ListViewClick()
     } else {
         DestUnit_Edit->setReadOnly(true);
         DestIO_Edit->setReadOnly(true);
+        // Another unit's list: no output chosen yet, and the box says so.
         DestIO_ListView->Clear();
+        DestIO_Edit->clear();
         if (FSourceUnit && FSourceUnit->UsesOutputOffset() &&
             FSourceUnit->GetOutputOffsetText() != QLatin1String("0") && !FSourceUnit->GetOutputOffsetText().isEmpty() &&
             !Is240CType(unit)) {
@@ -704,9 +722,14 @@ void TMappingConfig_Form::SandFn_ComboBoxSelect()
 void TMappingConfig_Form::OrigIO_ListViewClick()
 {
     const int row = OrigIO_ListView->FirstSelectedRow();
-    if (row < 0)
+    const bool registers = OrigIO_Label->text() == RegisterLabel;
+    if (row < 0) {
+        // Nothing chosen: the box says so (a typed register stays).
+        if (!registers)
+            OrigIO_Edit->clear();
         return;
-    if (OrigIO_Label->text() == RegisterLabel)
+    }
+    if (registers)
         OrigImage_SpeedButtonClick();
     else
         OrigIO_Edit->setText(OrigIO_ListView->Caption(row));
@@ -715,8 +738,12 @@ void TMappingConfig_Form::OrigIO_ListViewClick()
 void TMappingConfig_Form::DestIO_ListViewClick()
 {
     const int row = DestIO_ListView->FirstSelectedRow();
-    if (row < 0)
+    if (row < 0) {
+        // No output chosen: the box says so (a typed register stays).
+        if (FDestinationMode == dmOutputs)
+            DestIO_Edit->clear();
         return;
+    }
     switch (FDestinationMode) {
     case dmOutputs:
         DestIO_Edit->setText(DestIO_ListView->Caption(row));
@@ -999,6 +1026,105 @@ void TMappingConfig_Form::AddBothEndsToReprogram(const TUnit* destination) const
                   destination ? destination->GetUnitName() : QString());
 }
 
+QString TMappingConfig_Form::CheckControls() const
+{
+    // The source.
+    if (SourceIs240CType()) {
+        if (!IsIntegerText(OrigIO_Edit->text()))
+            return QStringLiteral("I/O Register Error : A valid integer must be provided.\r\n\r\nMapping not saved.");
+    } else {
+        const int row = OrigIO_ListView->FirstSelectedRow();
+        if (row < 0)
+            return QStringLiteral("No Originating IO was Selected! Mapping not saved.");
+        if (!TInputOutput::AsInputOutput(OrigIO_ListView->RowData(row)))
+            return QStringLiteral("No Originating IO was selected! Mapping not saved.");
+    }
+    // The destination unit and its output.
+    const int destinationRow = DestUnit_ListView->SelectedRow();
+    const TUnit* destination = destinationRow >= 0 ? DestUnit_ListView->RowUnit(destinationRow) : nullptr;
+    if (!destination && !IsIntegerText(DestUnit_Edit->text()))
+        return QStringLiteral("Invalid Destination Address. Mapping not saved.");
+    const int outputRow = DestIO_ListView->FirstSelectedRow();
+    if (!destination || (FDestinationMode == dmOutputs && outputRow < 0)) {
+        int number = 0;
+        if (!IsIntegerText(DestIO_Edit->text(), &number) || number < 0)
+            return QStringLiteral("Invalid Destination Address. Mapping not saved.");
+    } else if (!Is240CType(destination)) {
+        TObjectBasic* object = DestIO_ListView->RowData(outputRow);
+        if (!dynamic_cast<TAnalogueOutput*>(object) && !dynamic_cast<TDigitalOutput*>(object) &&
+            !dynamic_cast<TPulsedOutput*>(object))
+            return QStringLiteral("No Destination IO was selected!  Mapping not saved.");
+    }
+    return {};
+}
+
+bool TMappingConfig_Form::KeepsOnFailure(const TMapping* mapping) const
+{
+    return mapping && FKeptIDs.contains(mapping->GetID());
+}
+
+TMappingConfig_Form::TMappingBefore TMappingConfig_Form::MappingBefore(TMapping& mapping) const
+{
+    TMappingBefore before;
+    before.Name = mapping.GetName();
+    before.Kind = mapping.GetKind();
+    before.SourceUnit = mapping.GetSourceUnitRef();
+    before.SourceIOName = mapping.GetSourceIOName();
+    before.Invert = mapping.GetInvert();
+    for (int position = 1; position <= TMapping::RepeaterCount; ++position)
+        before.Repeaters[std::size_t(position - 1)] = mapping.GetRepeater(position);
+    before.Destination = mapping.GetDestinationUnitRef();
+    before.DestinationIO = mapping.GetDestinationIOName();
+    const TUnits* units = MappingDialogUnits();
+    TUnit* linked = units ? units->FindByRef(before.Destination) : nullptr;
+    if (Is240CType(linked)) {
+        before.LinkedUnit = linked;
+        before.LinkText = linked->GetIncomingMappingText(&mapping);
+    }
+    return before;
+}
+
+void TMappingConfig_Form::PutBack(TMapping& mapping, const TMappingBefore& before)
+{
+    // A link the failed Apply made at another 240-C unit goes first.
+    const TUnits* units = MappingDialogUnits();
+    TUnit* current = units ? units->FindByRef(mapping.GetDestinationUnitRef()) : nullptr;
+    if (Is240CType(current) && current != before.LinkedUnit && !current->GetIncomingMappingText(&mapping).isEmpty())
+        current->ContainsIncomingMapping(&mapping);
+    mapping.SetDestinationUnit(before.Destination);
+    mapping.SetKind(before.Kind);
+    mapping.SetName(before.Name);
+    mapping.SetSourceUnit(before.SourceUnit);
+    mapping.SetSourceIOName(before.SourceIOName);
+    mapping.SetInvert(before.Invert);
+    // Back on its route, a link the destination still holds moves with it.
+    for (int position = 1; position <= TMapping::RepeaterCount; ++position)
+        mapping.SetRepeater(position, before.Repeaters[std::size_t(position - 1)]);
+    if (before.LinkedUnit && !before.LinkText.isEmpty() &&
+        before.LinkedUnit->GetIncomingMappingText(&mapping).isEmpty()) {
+        QString channel;
+        before.LinkedUnit->FindIncomingMapping(&mapping, before.LinkText, channel);
+        mapping.SetDestinationUnit(before.Destination);
+    }
+    mapping.SetDestinationIO(before.DestinationIO);
+    mapping.Save();
+}
+
+void TMappingConfig_Form::DropFailedMapping(TMapping* mapping, const TMappingBefore* before)
+{
+    // An image mapping lives in its gateway's routes, which it cannot be
+    // put back into piecemeal: it goes, as a new one does.
+    if (before && KeepsOnFailure(mapping) && !mapping->IsImageMapping()) {
+        try {
+            PutBack(*mapping, *before);
+        } catch (const std::exception&) {
+            // The failure that brought us here is the one the user is told.
+        }
+        return;
+    }
+    DeleteMapping(mapping);
+}
+
 TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* mapping)
 {
     if (!mapping || !FSourceUnit)
@@ -1015,23 +1141,60 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
             return arKeepOpen;
         }
     }
+    // What the controls hold is checked before anything changes: a mapping
+    // that stood before keeps standing as it was, a new one goes.
+    if (const QString error = CheckControls(); !error.isEmpty()) {
+        ShowMappingError(error);
+        if (!KeepsOnFailure(mapping))
+            DeleteMapping(mapping);
+        return arFailed;
+    }
+    const TMappingBefore before = MappingBefore(*mapping);
+    TApplyResult result = arFailed;
+    try {
+        result = ApplyControls(mapping, before);
+    } catch (...) {
+        DropFailedMapping(mapping, &before);
+        throw;
+    }
+    if (result != arApplied)
+        return result;
+    mapping->UpdateListRow(MappingList());
+    if (!FRunning) {
+        const QString id = mapping->GetID();
+        if (!ApplyFurtherMappings())
+            return arFailed;
+        if (FListsReloaded)
+            mapping = FindMappingByID(id);
+        if (mapping)
+            RefreshCommsFailMappings(mapping);
+    }
+    return arApplied;
+}
+
+TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyControls(TMapping* mapping, const TMappingBefore& before)
+{
+    TUnits* units = MappingDialogUnits();
     mapping->SetName(MappingName_Edit->text().isEmpty() ? mapping->GetName() : MappingName_Edit->text());
     mapping->SetKind(SourceIsGateway() ? TMappingKind::OP : TMappingKind::IO);
     mapping->SetSourceUnit(FSourceUnit->GetUnitID());
     QString error;
     if (!StoreSourceIO(*mapping, error)) {
         ShowMappingError(error);
-        DeleteMapping(mapping);
+        DropFailedMapping(mapping, &before);
         return arFailed;
     }
+    // The path closed up before it is stored, so that what is stored (and a
+    // gateway's route) is the path the row shows.
     const int repeaters = SourceIsGateway() ? 4 : 5;
-    for (int position = 1; position <= 5; ++position) {
+    QStringList path;
+    for (int position = 1; position <= repeaters; ++position) {
         const TRepeaterComboBox* box = SandF_ComboBox[std::size_t(position - 1)];
-        const QString reference =
-            position > repeaters || (position == 5 && box->isHidden()) ? QStringLiteral("-1") : box->ReadReference();
-        if (position <= repeaters)
-            mapping->SetRepeater(position, reference);
+        path.append(position == 5 && box->isHidden() ? QStringLiteral("-1") : box->ReadReference());
     }
+    std::stable_partition(path.begin(), path.end(), [](const QString& reference) { return reference != NoneRef; });
+    for (int position = 1; position <= repeaters; ++position)
+        mapping->SetRepeater(position, path.at(position - 1));
     mapping->CompactRepeaters();
 
     // The destination unit.
@@ -1039,12 +1202,7 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
     TUnit* destination = destinationRow >= 0 ? DestUnit_ListView->RowUnit(destinationRow) : nullptr;
     if (!destination) {
         int number = 0;
-        if (!IsIntegerText(DestUnit_Edit->text(), &number)) {
-            mapping->SetDestinationUnit(QStringLiteral("-1"));
-            ShowMappingError(QStringLiteral("Invalid Destination Address. Mapping not saved."));
-            DeleteMapping(mapping);
-            return arFailed;
-        }
+        IsIntegerText(DestUnit_Edit->text(), &number);
         mapping->SetDestinationUnit(QLatin1Char('#') + QString::number(number));
     } else if (Is240CType(destination)) {
         QString addressText;
@@ -1063,12 +1221,7 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
     const int outputRow = DestIO_ListView->FirstSelectedRow();
     if (!destination || (FDestinationMode == dmOutputs && outputRow < 0)) {
         int number = 0;
-        if (!IsIntegerText(DestIO_Edit->text(), &number) || number < 0) {
-            mapping->SetDestinationIO(QStringLiteral("-1"));
-            ShowMappingError(QStringLiteral("Invalid Destination Address. Mapping not saved."));
-            DeleteMapping(mapping);
-            return arFailed;
-        }
+        IsIntegerText(DestIO_Edit->text(), &number);
         mapping->SetDestinationIO(QLatin1Char('#') + QString::number(number + 1));
     } else if (Is240CType(destination)) {
         QString destinationIO;
@@ -1077,15 +1230,15 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
             linked = destination->FindIncomingMapping(mapping, DestIO_Edit->text().trimmed(), destinationIO);
         } catch (const EOutOfAddresses& error) {
             ShowMappingError(error.Message());
-            DeleteMapping(mapping);
+            DropFailedMapping(mapping, &before);
             FAbortRun = true;
             return arFailed;
         } catch (const EChangeAddress&) {
             // The gateway moves to a spare address; a run applies this pair
-            // once more to a new mapping. The move itself changes the
-            // gateway, so both ends are written again (named before the
-            // move, which shows the gateway's node again).
-            DeleteMapping(mapping);
+            // once more. The move itself changes the gateway, so both ends
+            // are written again (named before the move, which shows the
+            // gateway's node again).
+            DropFailedMapping(mapping, &before);
             AddBothEndsToReprogram(destination);
             MoveToSpareAddress(destination);
             FRetryThisOne = FRunning;
@@ -1095,7 +1248,7 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
         }
         if (!linked) {
             ShowMappingError(QStringLiteral("Invalid I/O Register! Mapping not saved."));
-            DeleteMapping(mapping);
+            DropFailedMapping(mapping, &before);
             if (const auto& reload = T240cHostSeam().Get().ReloadMappings)
                 reload();
             return arFailed;
@@ -1112,10 +1265,6 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
                                             digital->GetNumber(), false);
         } else if (auto* pulsed = dynamic_cast<TPulsedOutput*>(object)) {
             mapping->SetDestinationIOByType(TMappingIOType::POT, pulsed->GetNumber(), false);
-        } else {
-            ShowMappingError(QStringLiteral("No Destination IO was selected!  Mapping not saved."));
-            DeleteMapping(mapping);
-            return arFailed;
         }
     }
 
@@ -1127,16 +1276,6 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyMapping(TMapping* ma
             gatewayMapping->PlaceByRoute(true, acknowledged);
         else if (gatewayMapping->GetRemote())
             gatewayMapping->GetRemote()->SetAcknowledged(acknowledged);
-    }
-    mapping->UpdateListRow(MappingList());
-    if (!FRunning) {
-        const QString id = mapping->GetID();
-        if (!ApplyFurtherMappings())
-            return arFailed;
-        if (FListsReloaded)
-            mapping = FindMappingByID(id);
-        if (mapping)
-            RefreshCommsFailMappings(mapping);
     }
     return arApplied;
 }
@@ -1159,7 +1298,10 @@ bool TMappingConfig_Form::ApplyRunMapping(int index, const std::function<void()>
 {
     TMapping* target = FMultiEdit ? FSet.value(index) : NewFurtherMapping();
     for (int attempt = 0; target && attempt < 2; ++attempt) {
-        if (!FMultiEdit || attempt > 0)
+        const bool kept = KeepsOnFailure(target);
+        const bool putBack = kept && !target->IsImageMapping();
+        const QString id = target->GetID();
+        if (!kept)
             FFurther.append(target);
         try {
             select();
@@ -1167,7 +1309,7 @@ bool TMappingConfig_Form::ApplyRunMapping(int index, const std::function<void()>
             // No register left for this one: it goes, and so does the rest
             // of the run.
             ShowMappingError(error.Message());
-            if (!FMultiEdit || attempt > 0)
+            if (!kept)
                 DeleteMapping(target);
             FAbortRun = true;
             return false;
@@ -1177,8 +1319,10 @@ bool TMappingConfig_Form::ApplyRunMapping(int index, const std::function<void()>
             return true;
         if (!FRetryThisOne || FAbortRun)
             return false;
-        // The gateway took a spare address: once more on a new mapping.
-        target = NewFurtherMapping();
+        // The gateway took a spare address: once more, on the mapping put
+        // back as it was (found again: the lists may have been made anew) or
+        // on a new one.
+        target = putBack ? FindMappingByID(id) : NewFurtherMapping();
     }
     return false;
 }

@@ -8,10 +8,12 @@
 #pragma once
 
 #include "legacy/display/LegacyDisplay.h"
+#include "legacy/mappings/Mapping.h"
 #include "project/units/IORegisterTypes.h"
 #include "views/FormBase.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -132,6 +134,34 @@ private:
     // Settles the address a "#n" destination gives a gateway; false when
     // the dialog must end cancelled.
     bool SettleGatewayAddress(TUnit* gateway);
+    // A mapping as it stood before an Apply changed it: its fields and the
+    // register of its link at a 240-C unit (a gateway or an N8 unit).
+    struct TMappingBefore
+    {
+        QString Name;
+        TMappingKind Kind = TMappingKind::IO;
+        QString SourceUnit;
+        QString SourceIOName;
+        bool Invert = false;
+        std::array<QString, 5> Repeaters;
+        QString Destination;
+        QString DestinationIO;
+        TUnit* LinkedUnit = nullptr;
+        QString LinkText;
+    };
+    // The first failure the controls give (the message the Apply shows);
+    // empty when they make a mapping.
+    QString CheckControls() const;
+    // The mapping stood (it had a destination) when the dialog was shown:
+    // a failed Apply leaves it as it was instead of deleting it.
+    bool KeepsOnFailure(const TMapping* mapping) const;
+    TMappingBefore MappingBefore(TMapping& mapping) const;
+    void PutBack(TMapping& mapping, const TMappingBefore& before);
+    // After a failure of the apply: a mapping that stood is put back as it
+    // was, any other goes.
+    void DropFailedMapping(TMapping* mapping, const TMappingBefore* before);
+    // The controls into the mapping (the steps that change it).
+    TApplyResult ApplyControls(TMapping* mapping, const TMappingBefore& before);
     bool StoreSourceIO(TMapping& mapping, QString& error);
     void SelectSourceIO();
     void ShowDestinationIO();
@@ -173,6 +203,7 @@ private:
     bool FMultiEdit = false;
     QList<TMapping*> FSet;
     QList<TMapping*> FFurther;
+    QStringList FKeptIDs;
     TUnit* FSourceUnit = nullptr;
     TUnit* FDestinationUnit = nullptr;
     TDestinationMode FDestinationMode = dmOutputs;

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -426,12 +427,14 @@ void TMappingsPage::EditMapping_BitBtnClick()
     } else {
         ok = Dialogs.EditIOMapping && Dialogs.EditIOMapping(*owner, *mappings, *mapping, {});
     }
-    if (!ok || Window().MappingsReloadCount() != reloads)
-        return;
-    {
+    if (Window().MappingsReloadCount() != reloads)
+        return; // the lists were made anew and the page shown again
+    if (ok) {
         const auto busy = BusyCursor();
         mappings->ResolveAllUnitRefs();
     }
+    // Listed again whatever the dialog's answer: a dialog that ends without
+    // OK may have deleted or replaced mappings the rows show.
     ShowMappingsPage();
     SelectMapping(mapping);
 }
@@ -468,15 +471,24 @@ bool TMappingsPage::EditMultipleMappings()
     TUnit* owner = Owner();
     TMappings* mappings = FMappings;
     const int reloads = Window().MappingsReloadCount();
-    if (!owner || !Dialogs.EditIOMapping || !Dialogs.EditIOMapping(*owner, *mappings, *selected.first(), selected) ||
-        Window().MappingsReloadCount() != reloads)
+    if (!owner || !Dialogs.EditIOMapping)
         return true;
-    {
+    const bool ok = Dialogs.EditIOMapping(*owner, *mappings, *selected.first(), selected);
+    if (Window().MappingsReloadCount() != reloads)
+        return true; // the lists were made anew and the page shown again
+    if (ok) {
         const auto busy = BusyCursor();
         mappings->ResolveAllUnitRefs();
     }
+    // Listed again whatever the answer: a run that failed part way has
+    // added and deleted rows' mappings. The rows chosen stay chosen.
     ShowMappingsPage();
     SelectMapping(selected.first());
+    for (TMapping* mapping : selected.mid(1))
+        if (FMappings && HoldsMapping(*FMappings, mapping))
+            MappingConfig_ListView->selectionModel()->select(
+                ListModel()->index(TMappings::FindListItem(*ListModel(), mapping), 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     return true;
 }
 
@@ -686,6 +698,10 @@ void TLinkMappingsPage::Link240CMap_BitBtnClick()
         MessageDlg(QStringLiteral("The Source Unit can not send send messages"), TMsgDlgType::mtError, mbOK);
         return;
     }
-    if (LinkMapping && LinkMapping(*mapping, unitSet))
+    // Listed again whatever the linker's answer: the model may have taken
+    // the mapping (or the route it was on) even when nothing was linked.
+    if (LinkMapping) {
+        LinkMapping(*mapping, unitSet);
         Fill();
+    }
 }

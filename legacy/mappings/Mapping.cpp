@@ -258,6 +258,7 @@ void TMapping::RemoveRepeaterUnit(const TUnit* unit)
 
 void TMapping::CompactRepeaters()
 {
+    const std::array<QString, RepeaterCount> before = FRepeaters;
     for (int i = 1; i < RepeaterCount; ++i) {
         if (FRepeaters[std::size_t(i - 1)] != NoneRef)
             continue;
@@ -271,6 +272,9 @@ void TMapping::CompactRepeaters()
             for (int k = 0; k < run; ++k)
                 DeleteRepeaterAt(i);
     }
+    // The row keeps the path the mapping now has.
+    if (FRepeaters != before)
+        Save();
 }
 
 void TMapping::ResolveUnitRefs()

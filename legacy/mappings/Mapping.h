@@ -114,7 +114,8 @@ public:
     // The same comparing each repeater with the unit's ID.
     virtual void RemoveRepeaterUnit(const TUnit* unit);
     virtual void DeleteRepeaterAt(int position);
-    // Used repeaters first in their order, "-1" after them.
+    // Used repeaters first in their order, "-1" after them; saved when that
+    // changed them.
     virtual void CompactRepeaters();
     // "#" references of the destination and the route turned into the IDs
     // of the units they reach (units read back from a unit, or added).

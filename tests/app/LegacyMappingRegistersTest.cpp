@@ -13,6 +13,8 @@
 #include "legacy/image240c/RegisterSelection.h"
 #include "legacy/image240c/Rmt240c.h"
 #include "legacy/io/IOCommon.h"
+#include "project/folder/ProjectObject.h"
+#include "project/folder/ProjectTables.h"
 #include "views/n8/registers/UnitIOSelectorForm.h"
 
 #include <QCheckBox>
@@ -541,6 +543,46 @@ TEST_F(GatewayWithoutChannels, AnAddressChangeInARunAppliesThePairAgain)
     Maps = MapsOf(Source);
     EXPECT_EQ(Maps->FindByID(id), nullptr);
     EXPECT_NE(Gateway->GetAddressText(), QStringLiteral("95"));
+}
+
+// A mapping that stood before the dialog and is moved to the gateway: the
+// gateway's refusal (no virtual address left, or the address change that
+// makes the mapping to be added again) leaves it as it was, in the list and
+// in the table, whichever the answer to the address change.
+TEST_F(GatewayWithoutChannels, AnEditedMappingTheGatewayRefusesStaysAsItWas)
+{
+    for (const int answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrNo ? "No" : "Yes");
+        TMap* mapping = AddIO(QStringLiteral("DIN2"), Target, QStringLiteral("DOT1"), {Relay->GetUnitID()});
+        const QString id = mapping->GetID();
+        const auto fields = [](const TMapping& m) {
+            return QStringList{m.GetSourceIOName(), m.GetDestinationUnitRef(), m.GetDestinationIOName(),
+                               m.GetRepeater(1),    m.GetRepeater(2),          m.GetKindText()};
+        };
+        const QStringList before = fields(*mapping);
+        TestPrompt().Clear();
+        TestPrompt().Answer(answer);
+        EXPECT_FALSE(Edit(*mapping, [&](TMappingConfig_Form& form) {
+            form.OrigIO_ListView->SelectOnly(RowOf(*form.OrigIO_ListView, QStringLiteral("Digital Input 3")));
+            form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(Gateway));
+            form.SandF_ComboBox[0]->ShowText(QStringLiteral("None"));
+        }));
+        EXPECT_TRUE(TestPrompt().Texts().value(0).startsWith(ChangeQuestion(Gateway->GetUnitName())));
+        // The lists may have been loaded again after a move.
+        Maps = MapsOf(Source);
+        TMap* kept = Maps->FindByID(id);
+        ASSERT_NE(kept, nullptr) << "the mapping is kept";
+        EXPECT_EQ(fields(*kept), before);
+        EXPECT_TRUE(RegisterOf(kept).isEmpty());
+        TMappingsDB& table = *MappingsDB();
+        QStringList stored;
+        for (int row = 0; row < table.GetLiveCount(); ++row) {
+            TMappingsRecord record;
+            if (table.ReadRecord(row, record) && record.ID == id)
+                stored = {record.FRMIO, record.TOADDR, record.TOIO, record.SANDF1, record.SANDF2, record.TYPE};
+        }
+        EXPECT_EQ(stored, before);
+    }
 }
 
 TEST_F(GatewayWithoutChannels, InARunTheMappingAfterTheAddressChangeIsMadeOnceMore)

@@ -130,8 +130,8 @@ TEST_F(LinkMapping, TheGatewayFindsItsRemotesAndTheirRoutes)
     EXPECT_EQ(form.GetSourceUnit(), nullptr);
     ASSERT_GT(form.SourceUnit_ListView->count(), 0);
     for (int row = 0; row < form.SourceUnit_ListView->count(); ++row) {
+        // The row moved to (by a click, a key or a drag): refused.
         form.SourceUnit_ListView->setCurrentRow(row);
-        form.SourceUnit_ListViewClick(row);
         EXPECT_EQ(form.GetSourceUnit(), nullptr);
         EXPECT_EQ(form.SourceUnit_ListView->currentRow(), -1);
     }

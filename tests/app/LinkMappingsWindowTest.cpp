@@ -20,6 +20,7 @@
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/image240c/Rmt240c.h"
+#include "legacy/io/InputOutput.h"
 #include "legacy/mappings/Maps.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/gateway/ImageLcnForm.h"
@@ -283,6 +284,98 @@ TEST_F(LinkMappingsWindow, AMappingFromA360KMayBeLinkedToAnother360K)
     EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL3M"}));
 }
 
+// The row of the linker's list with that caption; -1 when none.
+int LinkerUnitRow(const QListWidget& list, const QString& caption)
+{
+    for (int row = 0; row < list.count(); ++row)
+        if (list.item(row)->text() == caption)
+            return row;
+    return -1;
+}
+
+int LinkerInputRow(const TRowListModel& rows, const QString& caption)
+{
+    for (int row = 0; row < rows.Count(); ++row)
+        if (rows.Caption(row) == caption)
+            return row;
+    return -1;
+}
+
+// A press on one point of the view's viewport, a move and a release on
+// another: a drag as a user makes it.
+void DragInView(QAbstractItemView& view, const QPoint& start, const QPoint& end)
+{
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(view.viewport(), (start + end) / 2);
+    QTest::mouseMove(view.viewport(), end);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, end);
+}
+
+// The linker's lists follow every move of their row, by click, key and
+// drag; the boxes under them show the choice, and OK links the input the
+// box shows: the unit dragged to, the input a key moved to.
+TEST_F(LinkMappingsWindow, TheLinkerLinksTheInputItsBoxShowsAfterAKeyMove)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking"), Folder()));
+    TLinkMappingsPage* page = ShowLinkPage();
+    ASSERT_NE(page, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    TUnit* south = Named("Pond South");
+    ASSERT_NE(south, nullptr);
+    const int row = RowOf(*page, QStringLiteral("RL2M"));
+    ASSERT_GE(row, 0);
+    SelectRows(*page->Mapping240C_ListView, {row});
+    QString shown;
+    QString linked;
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TLinkMapping_Form>([&](TLinkMapping_Form& form) {
+            QListWidget& units = *form.SourceUnit_ListView;
+            const int north = LinkerUnitRow(units, QStringLiteral("Pond North"));
+            const int southRow = LinkerUnitRow(units, QStringLiteral("Pond South"));
+            ASSERT_TRUE(north >= 0 && southRow >= 0);
+            // The unit list, dragged from one unit to the other and back.
+            units.setCurrentRow(north);
+            DragInView(units, units.visualItemRect(units.item(north)).center(),
+                       units.visualItemRect(units.item(southRow)).center());
+            EXPECT_EQ(form.GetSourceUnit(), south);
+            EXPECT_EQ(form.SourceUnit_Edit->text().toStdString(), "Pond South");
+
+            TRowListView& inputs = *form.SourceInput_ListView;
+            const TRowListModel& rows = *inputs.Model();
+            const auto cell = [&](const QString& caption) {
+                const int at = LinkerInputRow(rows, caption);
+                return inputs.visualRect(rows.index(at, 0)).center();
+            };
+            const int first = LinkerInputRow(rows, QStringLiteral("Digital Input 1"));
+            ASSERT_GT(first, 0) << "a row above Digital Input 1";
+            // A drag over the inputs: the box shows where it ended.
+            DragInView(inputs, cell(QStringLiteral("Digital Input 1")), cell(rows.Caption(first + 1)));
+            EXPECT_EQ(form.SourceInput_Edit->text(), rows.Caption(first + 1));
+            // A click, then a key up.
+            QTest::mouseClick(inputs.viewport(), Qt::LeftButton, Qt::NoModifier,
+                              cell(QStringLiteral("Digital Input 1")));
+            EXPECT_EQ(form.SourceInput_Edit->text().toStdString(), "Digital Input 1");
+            QTest::keyClick(&inputs, Qt::Key_Up);
+            EXPECT_EQ(rows.SelectedRows(), QList<int>{first - 1});
+            shown = form.SourceInput_Edit->text();
+            EXPECT_EQ(shown, rows.Caption(first - 1));
+            linked = InputOutputIOName(rows.RowData(first - 1));
+            form.OK_BitBtn->click();
+        });
+        page->Link240CMap_BitBtn->click();
+    }
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(shown.toStdString(), "Battery Volts");
+    EXPECT_EQ(linked.toStdString(), "BATTVS1");
+    QStringList sent;
+    const auto* maps = dynamic_cast<const TMappings*>(south->GetMaps());
+    for (int i = 0; maps && i < maps->Count(); ++i)
+        sent.append(maps->MappingAt(i)->GetSourceIOName());
+    EXPECT_EQ(sent, QStringList{linked});
+    EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL3M"}));
+}
+
 TEST_F(LinkMappingsWindow, AGatewayAddedAtTheUnknownAddressSendsAnImageLocation)
 {
     ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking"), Folder()));
@@ -415,6 +508,24 @@ TEST_F(LinkMappingsWindow, AMappingFromThe720RMTIsListedUntilTheUnitSendsIt)
     page = ShowLinkPage();
     ASSERT_NE(page, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL2M", "RL3M"}));
+}
+
+// A linker that ends without OK after the mapping left the gateway's list
+// (the model took it while nothing was linked): the page lists what is left.
+TEST_F(LinkMappingsWindow, NoRowIsLeftOnAMappingTheLinkerEndedWithoutOK)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking"), Folder()));
+    TLinkMappingsPage* page = ShowLinkPage();
+    ASSERT_NE(page, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    const int row = RowOf(*page, QStringLiteral("RL1M"));
+    ASSERT_GE(row, 0);
+    SelectRows(*page->Mapping240C_ListView, {row});
+    page->LinkMapping = [this](TMap240c& mapping, const QList<TUnit*>&) {
+        Gateway()->DeleteMappingByID(mapping.GetID());
+        return false;
+    };
+    page->Link240CMap_BitBtn->click();
+    EXPECT_EQ(ListedIDs(*page), (QStringList{"RL2M", "RL3M"}));
 }
 
 TEST_F(LinkMappingsWindow, RefusalsOpenNoLinker)

@@ -519,6 +519,42 @@ QString StoredRowOf(const TMapping& mapping)
     return QStringLiteral("no row");
 }
 
+// Closing the path's gaps writes the row when it moved a repeater, so that
+// the table holds the path the mapping has; a path without gaps leaves the
+// row alone.
+TEST_F(MappingTest, ClosingThePathsGapsWritesTheRow)
+{
+    TMap* mapping = NewMapping();
+    const QString relay = Relay->GetUnitID(), target = Target->GetUnitID();
+    const QStringList gapped = {relay, QStringLiteral("-1"), target, QStringLiteral("-1"), QStringLiteral("#44")};
+    for (int i = 0; i < 5; ++i)
+        mapping->SetRepeater(i + 1, gapped.at(i));
+    ASSERT_TRUE(StoredRowOf(*mapping).endsWith(gapped.join(u'|'))) << StoredRowOf(*mapping).toStdString();
+    mapping->CompactRepeaters();
+    EXPECT_TRUE(StoredRowOf(*mapping).endsWith(QStringList({relay, target, "#44", "-1", "-1"}).join(u'|')))
+        << StoredRowOf(*mapping).toStdString();
+
+    // Nothing to close: nothing written (the row's other fields stay as
+    // they are in the table even when memory differs).
+    TMappingsDB& table = *MappingsDB();
+    const QString before = StoredRowOf(*mapping);
+    for (int row = 0; row < table.GetLiveCount(); ++row) {
+        TMappingsRecord record;
+        if (table.ReadRecord(row, record) && record.ID == mapping->GetID()) {
+            record.NAME = QStringLiteral("Elsewhere");
+            table.WriteRecord(record);
+        }
+    }
+    mapping->CompactRepeaters();
+    for (int row = 0; row < table.GetLiveCount(); ++row) {
+        TMappingsRecord record;
+        if (table.ReadRecord(row, record) && record.ID == mapping->GetID()) {
+            EXPECT_EQ(record.NAME, QStringLiteral("Elsewhere"));
+        }
+    }
+    EXPECT_EQ(StoredRowOf(*mapping), before);
+}
+
 TEST_F(MappingTest, ResolvingReferencesEndsAsSettingEveryRepeaterDid)
 {
     TScopedRegistration<TUnitModelClass, QString> gatewayClass(

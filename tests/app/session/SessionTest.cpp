@@ -12,6 +12,8 @@
 #include "app/dialogs/NewProjectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/legacy/AddressPickerForm.h"
+#include "app/legacy/MappingConfigForm.h"
+#include "app/legacy/MappingDialogControls.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
@@ -31,6 +33,7 @@
 #include "gateways/fieldbus/AnybusConfig.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/Maps240c.h"
+#include "legacy/mappings/Maps.h"
 #include "peers/FtpPeer.h"
 #include "peers/LegacyUnitSimulator.h"
 #include "peers/N8TelnetPeer.h"
@@ -1226,6 +1229,151 @@ TEST_F(Session, EachFixtureProjectOpensAndTheProgramEndsCleanly)
         User.InDialog(QStringLiteral("the network editor: Escape"), IsA<TTheProfiMstr_Form>,
                       [](QWidget& form) { QTest::keyClick(&form, Qt::Key_Escape); });
         SelectNode(gateway + QStringList{QStringLiteral("Serial Units")});
+        ExitDecliningBackup();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The texts of a view's column, top to bottom.
+QStringList ColumnTexts(const QAbstractItemView& view, int column)
+{
+    QStringList texts;
+    const QAbstractItemModel* model = view.model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->index(row, column).data().toString());
+    return texts;
+}
+
+// Each I/O mapping of the unit: source I/O, destination unit's name and
+// destination I/O.
+QStringList StoredIOMappings(TTheMainForm& window, const QString& unitName)
+{
+    QStringList rows;
+    TUnits* units = window.Session->Units();
+    const auto* unit = units ? dynamic_cast<TUnit*>(units->FindByName(unitName)) : nullptr;
+    const auto* maps = unit ? dynamic_cast<const TMappings*>(unit->GetMaps()) : nullptr;
+    for (int i = 0; maps && i < maps->Count(); ++i) {
+        const TMapping& m = *maps->MappingAt(i);
+        const TUnitBase* destination = units->FindByID(m.GetDestinationUnitRef());
+        rows.append(m.GetSourceIOName() + u'>' +
+                    (destination ? destination->GetUnitName() : m.GetDestinationUnitRef()) + u':' +
+                    m.GetDestinationIOName());
+    }
+    return rows;
+}
+
+// The 240-C's mappings shown on the project with unknown inputs: the
+// warning, and once it is answered the page lists the gateway's three
+// routes, one row each.
+TEST_F(Session, TheGatewaysMappingsAreListedWholeOnceTheUnknownInputsWarningIsAnswered)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("linking"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/linking")), folder));
+    const int code = Run([&](TTheMainForm&) {
+        OpenProject(folder);
+        SelectNode({QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Control Room"),
+                    QStringLiteral("Mappings")});
+        User.Answer(QStringLiteral("has mappings to it from unknown source inputs"), QStringLiteral("OK"));
+        User.WaitIdle(QStringLiteral("the mappings page after the warning"));
+        User.Check(QStringLiteral("three rows, one per route"), [this] {
+            auto* list =
+                static_cast<QAbstractItemView*>(Control<QAbstractItemView>(QStringLiteral("MappingConfig_ListView"))());
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(ColumnTexts(*list, 3).join(u',').toStdString(), "Well Pump,Pond North,#44");
+        });
+        ExitDecliningBackup();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A mapping of a 360-K edited to another destination unit by a key and
+// applied without an output: the message, the program goes on, and the
+// mapping stays as it was (the page lists it, Edit shows it, the program
+// started again finds it).
+TEST_F(Session, AFailedEditOfALegacyMappingKeepsItAndTheProgramGoesOn)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("linking"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/linking")), folder));
+    const QStringList mappings = {QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Pond North"),
+                                  QStringLiteral("Mappings")};
+    const QStringList made = {QStringLiteral("DIN1>Well Pump:DOT1")};
+    const auto list = [this] {
+        return static_cast<QAbstractItemView*>(Control<QAbstractItemView>(QStringLiteral("MappingConfig_ListView"))());
+    };
+    const auto clickRow = [this, list] {
+        User.Then(
+            QStringLiteral("click the mapping's row"), [list] { return list() && list()->model()->rowCount() == 1; },
+            [list] { ClickIndex(*list(), list()->model()->index(0, 0)); });
+    };
+    QStringList shown;
+    int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode(mappings);
+        User.Click(QStringLiteral("New IO Mapping"), Control(QStringLiteral("NewIOMapping_BitBtn")));
+        User.InDialog(
+            QStringLiteral("Digital Input 1 to Well Pump's Digital Output 1, Apply"), IsA<TMappingConfig_Form>,
+            [](QWidget& widget) {
+                auto& form = static_cast<TMappingConfig_Form&>(widget);
+                ClickIndex(*form.OrigIO_ListView, RowOfText(*form.OrigIO_ListView, QStringLiteral("Digital Input 1")));
+                ClickIndex(*form.DestUnit_ListView, RowOfText(*form.DestUnit_ListView, QStringLiteral("Well Pump")));
+                ClickIndex(*form.DestIO_ListView, RowOfText(*form.DestIO_ListView, QStringLiteral("Digital Output 1")));
+                TSessionUser::Press(form.OK_BitBtn);
+            });
+        User.WaitIdle(QStringLiteral("the mapping made"));
+        User.Check(QStringLiteral("the mapping listed"), [&] {
+            EXPECT_EQ(StoredIOMappings(window, QStringLiteral("Pond North")), made);
+            ASSERT_NE(list(), nullptr);
+            for (int column = 0; column < list()->model()->columnCount(); ++column)
+                shown.append(ColumnTexts(*list(), column));
+        });
+        clickRow();
+        User.Click(QStringLiteral("Edit"), Control(QStringLiteral("EditMapping_BitBtn")));
+        User.InDialog(QStringLiteral("Well Pump, a key down to Flow Meter, Apply"), IsA<TMappingConfig_Form>,
+                      [](QWidget& widget) {
+                          auto& form = static_cast<TMappingConfig_Form&>(widget);
+                          ClickIndex(*form.DestUnit_ListView,
+                                     RowOfText(*form.DestUnit_ListView, QStringLiteral("Well Pump")));
+                          QTest::keyClick(form.DestUnit_ListView, Qt::Key_Down);
+                          EXPECT_EQ(form.DestUnit_Edit->text().toStdString(), "Flow Meter");
+                          EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "");
+                          TSessionUser::Press(form.OK_BitBtn);
+                      });
+        User.Answer(QStringLiteral("Invalid Destination Address. Mapping not saved."), QStringLiteral("OK"));
+        User.WaitIdle(QStringLiteral("still running after the refused apply"));
+        clickRow();
+        User.Click(QStringLiteral("Edit once more"), Control(QStringLiteral("EditMapping_BitBtn")));
+        User.InDialog(QStringLiteral("the mapping as it was, Cancel"), IsA<TMappingConfig_Form>, [](QWidget& widget) {
+            auto& form = static_cast<TMappingConfig_Form&>(widget);
+            EXPECT_EQ(form.OrigIO_Edit->text().toStdString(), "Digital Input 1");
+            EXPECT_EQ(form.DestUnit_Edit->text().toStdString(), "Well Pump");
+            EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "Digital Output 1");
+            TSessionUser::Press(form.Cancel_BitBtn);
+        });
+        User.WaitIdle(QStringLiteral("back at the page"));
+        User.Check(QStringLiteral("the mapping as it was"), [&] {
+            EXPECT_EQ(StoredIOMappings(window, QStringLiteral("Pond North")), made);
+            ASSERT_NE(list(), nullptr);
+            QStringList now;
+            for (int column = 0; column < list()->model()->columnCount(); ++column)
+                now.append(ColumnTexts(*list(), column));
+            EXPECT_EQ(now, shown);
+        });
+        ExitDecliningBackup();
+    });
+    EXPECT_EQ(code, 0);
+
+    code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode(mappings);
+        User.WaitIdle(QStringLiteral("the mappings page"));
+        User.Check(QStringLiteral("the mapping kept"), [&] {
+            EXPECT_EQ(StoredIOMappings(window, QStringLiteral("Pond North")), made);
+            ASSERT_NE(list(), nullptr);
+            QStringList now;
+            for (int column = 0; column < list()->model()->columnCount(); ++column)
+                now.append(ColumnTexts(*list(), column));
+            EXPECT_EQ(now, shown);
+        });
         ExitDecliningBackup();
     });
     EXPECT_EQ(code, 0);

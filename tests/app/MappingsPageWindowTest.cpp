@@ -1,0 +1,416 @@
+// The mappings page of a legacy unit in the running main window, on the
+// stored "linking" project: a mapping made with "New IO Mapping" and edited
+// with "Edit", the I/O mapping dialog driven by clicks and keys as a user
+// drives it; what the page lists and what Mapping.DBF keeps, also after the
+// project is opened again through the window.
+#include "FixtureProjects.h"
+
+#include "app/legacy/MappingConfigForm.h"
+#include "app/legacy/MappingDialogControls.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/pages/MappingsPage.h"
+#include "app/pages/PageHost.h"
+#include "legacy/mappings/Maps.h"
+#include "project/unitlist/UnitsObject.h"
+#include "views/tables/RowListModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace tarvix::test {
+namespace {
+
+const QString InvalidDestination = QStringLiteral("Invalid Destination Address. Mapping not saved.");
+
+// The row of the list with that caption; -1 when none.
+int ListRowCaptioned(const QListWidget& list, const QString& caption)
+{
+    for (int row = 0; row < list.count(); ++row)
+        if (list.item(row)->text() == caption)
+            return row;
+    return -1;
+}
+
+// A click on the row of the list with that caption, as a user gives it.
+void ClickListRow(QListWidget& list, const QString& caption)
+{
+    const int row = ListRowCaptioned(list, caption);
+    ASSERT_GE(row, 0) << "no row " << caption.toStdString() << " in " << list.objectName().toStdString();
+    list.scrollToItem(list.item(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(list.item(row)).center());
+}
+
+// A drag from the row of one caption to the row of another, as a user makes
+// it: pressed on the first, moved, released on the second.
+void DragListRows(QListWidget& list, const QString& from, const QString& to)
+{
+    const int first = ListRowCaptioned(list, from);
+    const int last = ListRowCaptioned(list, to);
+    ASSERT_TRUE(first >= 0 && last >= 0) << from.toStdString() << " / " << to.toStdString();
+    const QPoint start = list.visualItemRect(list.item(first)).center();
+    const QPoint end = list.visualItemRect(list.item(last)).center();
+    QTest::mousePress(list.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(list.viewport(), (start + end) / 2);
+    QTest::mouseMove(list.viewport(), end);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, end);
+}
+
+// The captions of the selected rows.
+QStringList SelectedListCaptions(const QListWidget& list)
+{
+    QStringList captions;
+    for (int row = 0; row < list.count(); ++row)
+        if (list.item(row)->isSelected())
+            captions.append(list.item(row)->text());
+    return captions;
+}
+
+class MappingsPageWindow : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("linking"), &Folder));
+    }
+
+    TUnits& Units() const { return *Window->Session->Units(); }
+    TUnit* Named(const char* name) const { return dynamic_cast<TUnit*>(Units().FindByName(QLatin1String(name))); }
+    void Reopen()
+    {
+        Window->Projects->CloseProject();
+        ASSERT_FALSE(ProgramValues().ProjectOpen);
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    // The unit's mappings node selected by the tree: its page.
+    TMappingsPage* ShowMappings(const char* unit)
+    {
+        TTreeNode* node = Window->Tree->FindUnitChildNode(Named(unit), NodeKinds::Mappings);
+        if (!node || !Window->Tree->SelectNode(node))
+            return nullptr;
+        return qobject_cast<TMappingsPage*>(Window->Pages->MadePageOfKind(NodeKinds::Mappings));
+    }
+    // A click on the page's row.
+    static void ClickPageRow(TMappingsPage& page, int row)
+    {
+        TRowListView& list = *page.MappingConfig_ListView;
+        const QModelIndex index = list.model()->index(row, 0);
+        list.scrollTo(index);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualRect(index).center());
+    }
+    // What each row of the page shows, its cells joined by "|".
+    static QStringList PageRows(TMappingsPage& page)
+    {
+        QStringList rows;
+        const TRowListModel& model = *page.ListModel();
+        for (int row = 0; row < model.Count(); ++row) {
+            QStringList cells{model.Caption(row)};
+            for (int i = 0; i < model.SubItemCount(row); ++i)
+                cells.append(model.SubItem(row, i));
+            rows.append(cells.join(u'|'));
+        }
+        return rows;
+    }
+    // Each I/O mapping of the unit as its list holds it: source I/O,
+    // destination unit's name, destination I/O, the five repeaters.
+    QStringList Stored(const char* unit) const
+    {
+        QStringList rows;
+        const auto* maps = dynamic_cast<const TMappings*>(Named(unit)->GetMaps());
+        for (int i = 0; maps && i < maps->Count(); ++i) {
+            const TMapping& m = *maps->MappingAt(i);
+            if (m.GetKind() != TMappingKind::IO && m.GetKind() != TMappingKind::OP)
+                continue;
+            const TUnit* destination = Units().FindByID(m.GetDestinationUnitRef());
+            QStringList path;
+            for (int position = 1; position <= TMapping::RepeaterCount; ++position)
+                path.append(m.GetRepeater(position));
+            rows.append(m.GetSourceIOName() + u'>' +
+                        (destination ? destination->GetUnitName() : m.GetDestinationUnitRef()) + u':' +
+                        m.GetDestinationIOName() + QStringLiteral(" via ") + path.join(u','));
+        }
+        return rows;
+    }
+    // "New IO Mapping": the input (empty: the register the dialog proposes)
+    // to the unit's output, by clicks.
+    void NewMapping(TMappingsPage& page, const QString& input, const char* unit, const QString& output,
+                    const std::function<void(TMappingConfig_Form&)>& more = {})
+    {
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+            if (!input.isEmpty())
+                ClickListRow(*form.OrigIO_ListView, input);
+            ClickListRow(*form.DestUnit_ListView, QLatin1String(unit));
+            ClickListRow(*form.DestIO_ListView, output);
+            if (more)
+                more(form);
+            form.OK_BitBtn->click();
+        });
+        page.NewIOMapping_BitBtn->click();
+    }
+
+    QString Folder;
+};
+
+// A mapping edited to another destination by a key, then applied without an
+// output: the message, and the mapping stays as it was, in the list, on the
+// page, in the dialog shown again and after the project is opened again. The
+// Output box follows the destination list: empty once the outputs of
+// another unit are listed with none chosen. From a 360-K and from the 240-C
+// gateway (whose source is a register of its image).
+TEST_F(MappingsPageWindow, AFailedApplyOfAnEditKeepsTheMappingAsItWas)
+{
+    struct TCase
+    {
+        const char* Unit;
+        QString Input; // empty: the gateway's register
+        QString Shown; // what the source box shows
+    };
+    const TCase cases[] = {
+        {"Pond North", QStringLiteral("Digital Input 1"), QStringLiteral("Digital Input 1")},
+        {"Control Room", QString(), QStringLiteral("0")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Unit);
+        TMappingsPage* page = ShowMappings(c.Unit);
+        ASSERT_NE(page, nullptr);
+        TestPrompt().Clear();
+        const QStringList before = PageRows(*page);
+        NewMapping(*page, c.Input, "Well Pump", QStringLiteral("Digital Output 1"));
+        EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+        const QStringList made = Stored(c.Unit);
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_TRUE(made.first().endsWith(QStringLiteral(">Well Pump:DOT1 via -1,-1,-1,-1,-1")))
+            << made.first().toStdString();
+        const QStringList shown = PageRows(*page);
+        ASSERT_EQ(shown.size(), before.size() + 1);
+        int row = 0;
+        while (row < shown.size() && before.contains(shown.at(row)))
+            ++row;
+        ASSERT_LT(row, shown.size());
+
+        ClickPageRow(*page, row);
+        ASSERT_EQ(page->ListModel()->SelectedRows(), QList<int>{row});
+        TestPrompt().Clear();
+        {
+            TScriptedModal modal;
+            modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+                EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "Digital Output 1");
+                ClickListRow(*form.DestUnit_ListView, QStringLiteral("Well Pump"));
+                QTest::keyClick(form.DestUnit_ListView, Qt::Key_Down);
+                ASSERT_EQ(form.DestUnit_ListView->currentItem()->text().toStdString(), "Flow Meter");
+                EXPECT_EQ(form.DestUnit_Edit->text().toStdString(), "Flow Meter");
+                // Flow Meter's outputs, none chosen: the box says so.
+                EXPECT_GT(form.DestIO_ListView->count(), 0);
+                EXPECT_TRUE(SelectedListCaptions(*form.DestIO_ListView).isEmpty());
+                EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "");
+                form.OK_BitBtn->click();
+            });
+            page->EditMapping_BitBtn->click();
+        }
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{InvalidDestination});
+        EXPECT_EQ(Stored(c.Unit), made);
+        EXPECT_EQ(PageRows(*page), shown);
+
+        // Edit again: the dialog shows the mapping as it was.
+        ClickPageRow(*page, row);
+        {
+            TScriptedModal modal;
+            modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+                EXPECT_EQ(form.OrigIO_Edit->text(), c.Shown);
+                EXPECT_EQ(form.DestUnit_Edit->text().toStdString(), "Well Pump");
+                EXPECT_EQ(SelectedListCaptions(*form.DestIO_ListView), QStringList{QStringLiteral("Digital Output 1")});
+                EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "Digital Output 1");
+                form.Cancel_BitBtn->click();
+            });
+            page->EditMapping_BitBtn->click();
+        }
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(Stored(c.Unit), made);
+        page = ShowMappings(c.Unit);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(PageRows(*page), shown);
+    }
+}
+
+// The last five cells of each row: the repeaters as the page shows them.
+QStringList ShownPaths(const QStringList& rows)
+{
+    QStringList paths;
+    for (const QString& row : rows)
+        paths.append(row.split(u'|').mid(row.split(u'|').size() - TMapping::RepeaterCount).join(u','));
+    return paths;
+}
+
+// A path with a gap (Control Room, Well Pump, None, Flow Meter, 44) chosen in
+// the repeater boxes: the page shows it closed up, Mapping.DBF keeps it
+// closed up, and so does the page after the project is opened again.
+TEST_F(MappingsPageWindow, AGapClosedInTheRepeaterPathIsClosedInTheTableToo)
+{
+    TMappingsPage* page = ShowMappings("Pond North");
+    ASSERT_NE(page, nullptr);
+    NewMapping(*page, QStringLiteral("Digital Input 1"), "Well Pump", QStringLiteral("Digital Output 1"));
+    ASSERT_EQ(page->ListModel()->Count(), 1);
+    ClickPageRow(*page, 0);
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+            const QStringList typed = {QStringLiteral("Control Room"), QStringLiteral("Well Pump"),
+                                       QStringLiteral("None"), QStringLiteral("Flow Meter"), QStringLiteral("44")};
+            for (int i = 0; i < typed.size(); ++i) {
+                QComboBox& box = *form.SandF_ComboBox[std::size_t(i)];
+                ASSERT_TRUE(box.isVisible());
+                box.lineEdit()->selectAll();
+                QTest::keyClicks(box.lineEdit(), typed.at(i));
+                ASSERT_EQ(box.currentText(), typed.at(i));
+            }
+            form.OK_BitBtn->click();
+        });
+        page->EditMapping_BitBtn->click();
+    }
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    const QString closed = QStringList{Named("Control Room")->GetUnitID(), Named("Well Pump")->GetUnitID(),
+                                       Named("Flow Meter")->GetUnitID(), QStringLiteral("#44"), QStringLiteral("-1")}
+                               .join(u',');
+    const QStringList stored = {QStringLiteral("DIN1>Well Pump:DOT1 via ") + closed};
+    const QStringList shown = {QStringLiteral("Control Room,Well Pump,Flow Meter,#44, ")};
+    EXPECT_EQ(Stored("Pond North"), stored);
+    EXPECT_EQ(ShownPaths(PageRows(*page)), shown);
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Stored("Pond North"), stored);
+    page = ShowMappings("Pond North");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ShownPaths(PageRows(*page)), shown);
+}
+
+// The Destination Unit list moved by a drag: the unit's box follows, and
+// the Output box is empty while the new unit's outputs wait for a choice.
+TEST_F(MappingsPageWindow, TheDestinationUnitFollowsADragAndTheOutputBoxEmpties)
+{
+    TMappingsPage* page = ShowMappings("Pond North");
+    ASSERT_NE(page, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+        ClickListRow(*form.DestUnit_ListView, QStringLiteral("Well Pump"));
+        ClickListRow(*form.DestIO_ListView, QStringLiteral("Digital Output 1"));
+        ASSERT_EQ(form.DestIO_Edit->text().toStdString(), "Digital Output 1");
+        DragListRows(*form.DestUnit_ListView, QStringLiteral("Well Pump"), QStringLiteral("Flow Meter"));
+        EXPECT_EQ(SelectedListCaptions(*form.DestUnit_ListView), QStringList{QStringLiteral("Flow Meter")});
+        EXPECT_EQ(form.DestUnit_Edit->text().toStdString(), "Flow Meter");
+        EXPECT_TRUE(SelectedListCaptions(*form.DestIO_ListView).isEmpty());
+        EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "");
+        form.Cancel_BitBtn->click();
+    });
+    page->NewIOMapping_BitBtn->click();
+}
+
+// The Source I/O and the output lists: the box under each shows the row
+// chosen by a click, a key or a drag, and is empty once no row is chosen
+// (Ctrl and a click take the row out of the choice).
+TEST_F(MappingsPageWindow, TheInputAndOutputBoxesFollowClickKeyAndDrag)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<QListWidget&(TMappingConfig_Form&)> List;
+        std::function<QLineEdit&(TMappingConfig_Form&)> Box;
+        QString First, Second, Third;
+    };
+    const TCase cases[] = {
+        {"source", [](TMappingConfig_Form& form) -> QListWidget& { return *form.OrigIO_ListView; },
+         [](TMappingConfig_Form& form) -> QLineEdit& { return *form.OrigIO_Edit; }, QStringLiteral("Digital Input 1"),
+         QStringLiteral("Digital Input 2"), QStringLiteral("Digital Input 3")},
+        {"output", [](TMappingConfig_Form& form) -> QListWidget& { return *form.DestIO_ListView; },
+         [](TMappingConfig_Form& form) -> QLineEdit& { return *form.DestIO_Edit; }, QStringLiteral("Digital Output 1"),
+         QStringLiteral("Digital Output 2"), QStringLiteral("Digital Output 3")},
+    };
+    TMappingsPage* page = ShowMappings("Well Pump");
+    ASSERT_NE(page, nullptr);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+            ClickListRow(*form.DestUnit_ListView, QStringLiteral("Flow Meter"));
+            QListWidget& list = c.List(form);
+            QLineEdit& box = c.Box(form);
+            ClickListRow(list, c.First);
+            EXPECT_EQ(box.text(), c.First);
+            QTest::keyClick(&list, Qt::Key_Down);
+            EXPECT_EQ(SelectedListCaptions(list), QStringList{c.Second});
+            EXPECT_EQ(box.text(), c.Second);
+            // A drag chooses the rows it passes; the box shows the first, the
+            // one Apply maps first.
+            DragListRows(list, c.Second, c.Third);
+            EXPECT_EQ(SelectedListCaptions(list), (QStringList{c.Second, c.Third}));
+            EXPECT_EQ(box.text(), c.Second);
+            // Each row taken out of the choice: none is left, nor in the box.
+            for (const QString& caption : SelectedListCaptions(list)) {
+                const int row = ListRowCaptioned(list, caption);
+                QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                  list.visualItemRect(list.item(row)).center());
+            }
+            EXPECT_TRUE(SelectedListCaptions(list).isEmpty());
+            EXPECT_EQ(box.text().toStdString(), "");
+            form.Cancel_BitBtn->click();
+        });
+        page->NewIOMapping_BitBtn->click();
+    }
+}
+
+// Every row of the page shows a mapping its list holds.
+void ExpectRowsOfHeldMappings(TMappingsPage& page)
+{
+    const TRowListModel& rows = *page.ListModel();
+    for (int row = 0; row < rows.Count(); ++row) {
+        const TObjectBasic* data = rows.RowData(row);
+        bool held = false;
+        for (int i = 0; page.Mappings() && i < page.Mappings()->Count(); ++i)
+            held = held || page.Mappings()->MappingAt(i) == data;
+        EXPECT_TRUE(held) << "row " << row << " shows a mapping its list no longer holds";
+    }
+}
+
+// A dialog that ends without OK after it deleted mappings the rows show
+// (a failed Apply takes a new mapping, or one a run made, out of its list):
+// the page lists what its list holds, for one edited row and for two edited
+// together.
+TEST_F(MappingsPageWindow, NoRowIsLeftOnAMappingADialogDeletedWithoutOK)
+{
+    TMappingsPage* page = ShowMappings("Well Pump");
+    ASSERT_NE(page, nullptr);
+    NewMapping(*page, QStringLiteral("Digital Input 1"), "Flow Meter", QStringLiteral("Digital Output 1"));
+    NewMapping(*page, QStringLiteral("Digital Input 2"), "Flow Meter", QStringLiteral("Digital Output 2"));
+    ASSERT_EQ(page->ListModel()->Count(), 2);
+    const auto deleting = [](TUnit&, TMappings& mappings, TMapping& mapping, const QList<TMapping*>& set) {
+        TMaps::AsMaps(&mappings)->DeleteMappingByID(set.isEmpty() ? mapping.GetID() : set.last()->GetID());
+        return false;
+    };
+    const auto dialog = page->Dialogs.EditIOMapping;
+    for (const bool both : {false, true}) {
+        SCOPED_TRACE(both ? "two rows" : "one row");
+        page->MappingConfig_ListView->selectAll();
+        if (!both)
+            ClickPageRow(*page, 0);
+        ASSERT_EQ(page->ListModel()->SelectedRows().size(), both ? 2 : 1);
+        const int before = page->Mappings()->Count();
+        page->Dialogs.EditIOMapping = deleting;
+        page->EditMapping_BitBtn->click();
+        page->Dialogs.EditIOMapping = dialog;
+        ASSERT_EQ(page->Mappings()->Count(), before - 1);
+        EXPECT_EQ(page->ListModel()->Count(), before - 1);
+        ExpectRowsOfHeldMappings(*page);
+        NewMapping(*page, QStringLiteral("Digital Input 3"), "Flow Meter", QStringLiteral("Digital Output 3"));
+    }
+}
+
+} // namespace
+} // namespace tarvix::test
