@@ -18,6 +18,7 @@
 #include "views/tables/FrameDrawGrid.h"
 #include "views/tree/ProjectTreeModel.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
