@@ -34,7 +34,7 @@ TAddressPicker_Form::TAddressPicker_Form(QWidget* owner) : TForm_Base(owner)
     Address_ListView->setObjectName(QStringLiteral("Address_ListView"));
     Address_ListView->Model()->SetColumnCaption(0, QStringLiteral("Unit Address"));
     Address_ListView->Model()->SetColumnCaption(1, QStringLiteral("Unit Name"));
-    Address_ListView->header()->resizeSection(0, 85);
+    Address_ListView->SetGivenColumnWidth(0, 85);
     Address_ListView->header()->setStretchLastSection(true);
     Address_ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Address_ListView->setContextMenuPolicy(Qt::ActionsContextMenu);

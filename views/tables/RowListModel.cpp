@@ -1,5 +1,6 @@
 #include "views/tables/RowListModel.h"
 
+#include "views/tables/ColumnFitter.h"
 #include "views/tables/ProgramImages.h"
 
 #include <QAbstractItemView>
@@ -286,4 +287,10 @@ TRowListView::TRowListView(QWidget* parent, int columnCount)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setModel(FModel);
     FModel->SetView(this);
+    FFitter = new TColumnFitter(this);
+}
+
+void TRowListView::SetGivenColumnWidth(int column, int width)
+{
+    FFitter->SetGivenWidth(column, width);
 }

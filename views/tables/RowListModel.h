@@ -23,6 +23,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class TColumnFitter;
 
 // One row: the handle the configuration images keep for their entries.
 class TListItem
@@ -114,14 +115,19 @@ private:
 };
 
 // A list view over its own TRowListModel: whole rows selected, no tree
-// decoration.
+// decoration. Its columns fit their texts whenever the list is filled or
+// its texts change (ColumnFitter.h).
 class TRowListView : public QTreeView
 {
     Q_OBJECT
 public:
     explicit TRowListView(QWidget* parent = nullptr, int columnCount = 8);
     TRowListModel* Model() const { return FModel; }
+    TColumnFitter* ColumnFitter() const { return FFitter; }
+    // The column shows at the width and never narrower.
+    void SetGivenColumnWidth(int column, int width);
 
 private:
     TRowListModel* FModel = nullptr;
+    TColumnFitter* FFitter = nullptr;
 };
