@@ -15,14 +15,39 @@ TColumnFitter::TColumnFitter(QAbstractItemView* view) : QObject(view), FView(vie
     connect(&FTimer, &QTimer::timeout, this, [this] { FitNow(); });
     if (view)
         view->installEventFilter(this);
+    if (QHeaderView* header = Header())
+        connect(header, &QHeaderView::sectionResized, this, [this](int column, int oldWidth, int width) {
+            // (A column shown again comes back from no width at all.)
+            if (oldWidth > 0)
+                SectionResized(column, width);
+        });
     FollowModel();
+}
+
+void TColumnFitter::SectionResized(int column, int width)
+{
+    QHeaderView* header = Header();
+    if (FFitting || !header || header->isSectionHidden(column))
+        return;
+    // The header stretches its last shown column by itself.
+    if (header->stretchLastSection()) {
+        int last = header->count() - 1;
+        while (last > 0 && header->isSectionHidden(header->logicalIndex(last)))
+            --last;
+        if (header->logicalIndex(last) == column)
+            return;
+    }
+    FGiven.insert(column, width);
 }
 
 void TColumnFitter::SetGivenWidth(int column, int width)
 {
     FGiven.insert(column, std::max(width, 0));
-    if (QHeaderView* header = Header(); header && column >= 0 && column < header->count())
+    if (QHeaderView* header = Header(); header && column >= 0 && column < header->count()) {
+        FFitting = true;
         header->resizeSection(column, std::max(width, 0));
+        FFitting = false;
+    }
     Schedule();
 }
 
@@ -64,20 +89,35 @@ void TColumnFitter::FitNow()
     QHeaderView* header = Header();
     if (!header || !FView->model())
         return;
+    FFitted.clear();
+    FFitting = true;
     for (int column = 0; column < header->count(); ++column) {
         if (header->isSectionHidden(column))
             continue;
         // The header sizes these columns itself.
         const QHeaderView::ResizeMode mode = header->sectionResizeMode(column);
-        if (mode == QHeaderView::Stretch || mode == QHeaderView::ResizeToContents)
+        if (mode == QHeaderView::Stretch || mode == QHeaderView::ResizeToContents) {
+            FFitted.insert(column, header->sectionSize(column));
             continue;
+        }
         int width = GivenWidth(column);
         if (!header->isHidden())
             width = std::max(width, header->sectionSizeHint(column));
         width = std::max(width, FView->sizeHintForColumn(column));
+        FFitted.insert(column, width);
         if (header->sectionSize(column) != width)
             header->resizeSection(column, width);
     }
+    FFitting = false;
+    emit Fitted();
+}
+
+int TColumnFitter::FittedWidth() const
+{
+    int width = 0;
+    for (int fitted : FFitted)
+        width += fitted;
+    return width;
 }
 
 bool TColumnFitter::eventFilter(QObject* watched, QEvent* event)

@@ -1,12 +1,12 @@
 // Keeps the columns of a list or table wide enough for their texts.
 //
 // Whenever the view's model is reset, gains or loses rows, changes a text or
-// a heading, and when the view is first shown or its font or style changes,
-// every shown column takes the width its heading or its widest cell asks for,
-// never less than the width its owner gave it. A refill of many rows is
-// fitted once: the fitting waits for the window loop, which runs it before
-// the view is painted again. A column the user widened or narrowed keeps
-// that width until the next change of the list.
+// a heading, and when the view is shown or its font or style changes, every
+// shown column takes the width its heading or its widest cell asks for, never
+// less than the width it was given: by SetGivenWidth, or by its owner or the
+// user resizing it (a stretched last column excepted). A refill of many rows
+// is fitted once: the fitting waits for the window loop, which runs it before
+// the view is painted again.
 #pragma once
 
 #include <QHash>
@@ -35,6 +35,12 @@ public:
     bool FitPending() const { return FTimer.isActive(); }
     // Follows the view's model again (after the view was given another).
     void FollowModel();
+    // The width the shown columns take as fitted last (a stretched last
+    // column counted at its fitted width).
+    int FittedWidth() const;
+
+signals:
+    void Fitted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,9 +48,13 @@ protected:
 private:
     void Schedule();
     QHeaderView* Header() const;
+    // A column resized by anyone but the fitter keeps that width as given.
+    void SectionResized(int column, int width);
 
     QPointer<QAbstractItemView> FView;
     QPointer<QAbstractItemModel> FModel;
     QHash<int, int> FGiven;
+    QHash<int, int> FFitted;
     QTimer FTimer;
+    bool FFitting = false;
 };

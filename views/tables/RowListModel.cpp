@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -288,6 +289,22 @@ TRowListView::TRowListView(QWidget* parent, int columnCount)
     setModel(FModel);
     FModel->SetView(this);
     FFitter = new TColumnFitter(this);
+    connect(FFitter, &TColumnFitter::Fitted, this, [this] {
+        if (!FShowsAllColumns)
+            return;
+        // Room for a vertical scroll bar is kept whether it shows or not.
+        const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        setMinimumWidth(FFitter->FittedWidth() + 2 * frameWidth() + scrollBar);
+    });
+}
+
+void TRowListView::SetShowsAllColumns(bool shows)
+{
+    FShowsAllColumns = shows;
+    if (shows)
+        FFitter->FitNow();
+    else
+        setMinimumWidth(0);
 }
 
 void TRowListView::SetGivenColumnWidth(int column, int width)

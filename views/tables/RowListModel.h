@@ -126,8 +126,13 @@ public:
     TColumnFitter* ColumnFitter() const { return FFitter; }
     // The column shows at the width and never narrower.
     void SetGivenColumnWidth(int column, int width);
+    // The list asks for the width its shown columns take (its least width
+    // follows them), so that a form laid out around it shows every column
+    // whole without scrolling.
+    void SetShowsAllColumns(bool shows);
 
 private:
     TRowListModel* FModel = nullptr;
     TColumnFitter* FFitter = nullptr;
+    bool FShowsAllColumns = false;
 };
