@@ -42,6 +42,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -216,8 +217,11 @@ TEST_F(LegacyPagesWindow, TheAddressMapListsTheUnitsOfEachAddress)
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Unit Details"));
         EXPECT_EQ(form.ListView_Units->Model()->Count(), 1);
         EXPECT_EQ(form.ListView_Units->Model()->Caption(0), QStringLiteral("Pump House"));
-        // The addresses and their headings whole, "Secondary Address" too.
+        // The addresses and their headings whole, "Secondary Address" too,
+        // in a form wide enough for every column.
         ExpectColumnTextsWhole(*form.ListView_Units, {1, 2});
+        const QScrollBar* across = form.ListView_Units->horizontalScrollBar();
+        EXPECT_TRUE(WaitUntil([across] { return across->maximum() == 0; }, 1000)) << across->maximum();
         form.Cancel_BitBtn->click();
     });
     page->Context_AddressMapDetails->trigger();

@@ -126,13 +126,18 @@ public:
     TColumnFitter* ColumnFitter() const { return FFitter; }
     // The column shows at the width and never narrower.
     void SetGivenColumnWidth(int column, int width);
-    // The list asks for the width its shown columns take (its least width
-    // follows them), so that a form laid out around it shows every column
-    // whole without scrolling.
+    // The list asks for the width its shown columns take as fitted, so that
+    // a form laid out around it shows every column whole without scrolling.
     void SetShowsAllColumns(bool shows);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 private:
     TRowListModel* FModel = nullptr;
+    // The width the shown columns take, with the frame and room for a
+    // vertical scroll bar; a pending fitting is done first.
+    int AllColumnsWidth() const;
+
     TColumnFitter* FFitter = nullptr;
     bool FShowsAllColumns = false;
 };
