@@ -112,14 +112,19 @@ void TBackupController::PackDatabases_MenuClick()
         THourglass hourglass;
         whole = project->PackAllTables();
     }
-    // A table that could not be opened again leaves the project unusable.
-    if (!whole) {
-        FWindow.CloseProject();
-        FWindow.ShowBlankPage();
-    }
+    if (!whole)
+        CloseUnusableProject();
 }
 
 // ---- Steps ----
+
+void TBackupController::CloseUnusableProject()
+{
+    // A table the pack could not open again leaves the project without it:
+    // its edits would be lost without a word, so the project is closed.
+    FWindow.CloseProject();
+    FWindow.ShowBlankPage();
+}
 
 bool TBackupController::OfferBackup()
 {
@@ -159,7 +164,12 @@ bool TBackupController::BackupProjectToZip(const QString& initialFolder, const Q
     const auto directory = CurrentDirectoryKept();
     THourglass hourglass;
     const QString folder = project->GetFolder();
-    project->PackAllTables();
+    if (!project->PackAllTables()) {
+        // The pack said why; no backup is made of a project that had to be
+        // closed.
+        CloseUnusableProject();
+        return false;
+    }
     QCoreApplication::processEvents();
     QString start = initialFolder;
     if (start.isEmpty())

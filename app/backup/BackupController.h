@@ -50,7 +50,9 @@ public:
     // changed project (with the prompt switch on). False means Cancel.
     bool OfferBackup();
     // Packs the open project's tables and saves its folder into a chosen
-    // archive; true when backed up, and when no project is open.
+    // archive; true when backed up, and when no project is open. A table
+    // the pack cannot open again closes the project as Pack all Databases
+    // does, and nothing is backed up (false).
     bool BackupProjectToZip(const QString& initialFolder, const QString& defaultName);
     // The upgrade backup of a project folder that is not open yet; true
     // when the archive was written without trouble.
@@ -65,6 +67,8 @@ public:
     static bool ValidProject(const TProjectArchive& archive);
 
 private:
+    // After a pack that left a table closed.
+    void CloseUnusableProject();
     // Writes the files into the chosen archive and reports the outcome;
     // true when the archive is whole. `project` (may be null) gets its
     // Config.Dat released meanwhile.

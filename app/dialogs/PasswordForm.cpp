@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -127,9 +128,26 @@ bool TPasswordForm::ImageSet() const
 
 void TPasswordForm::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        CentreOnScreen();
+    }
     TForm_View::showEvent(event);
+}
+
+void TPasswordForm::CentreOnScreen()
+{
+    // Placed by the form itself at every showing, at the size the showing
+    // takes: the dialog has no owner to be centred on, and what the window
+    // system does with a dialog shown again is not to be relied on.
+    if (layout())
+        layout()->activate();
+    const QRect area = ScreenWorkAreaOf(this);
+    if (!area.isValid())
+        return;
+    QRect placed(QPoint(), frameGeometry().size());
+    placed.moveCenter(area.center());
+    move(placed.topLeft());
 }
 
 void TPasswordForm::FormShow()

@@ -67,4 +67,7 @@ protected:
 
 private:
     bool ImageSet() const;
+    // In the middle of the screen's work area, at the size this showing
+    // takes.
+    void CentreOnScreen();
 };

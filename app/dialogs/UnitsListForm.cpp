@@ -25,6 +25,8 @@ TForm_UnitsList::TForm_UnitsList(QWidget* owner) : TForm_View(owner)
     model->SetColumnCaption(0, QStringLiteral("Unit Name"));
     model->SetColumnCaption(1, QStringLiteral("Unit Address"));
     model->SetColumnCaption(2, QStringLiteral("Secondary Address"));
+    // The form widens for the columns: "Secondary Address" shows whole.
+    ListView_Units->SetShowsAllColumns(true);
     column->addWidget(ListView_Units, 1);
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);

@@ -9,6 +9,7 @@
 #include "project/units/UnitObject.h"
 #include "views/tables/RowListModel.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,11 +17,28 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int LastRadioAddress = 95;
+// The message area's least height: three lines of its text.
+constexpr int MessageAreaHeight = 64;
+
+// A message as the message area shows it: each line break one break,
+// whichever of CR and LF make it.
+QString ShownMessageText(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
 
 } // namespace
 
@@ -34,7 +52,7 @@ TAddressPicker_Form::TAddressPicker_Form(QWidget* owner) : TForm_Base(owner)
     Address_ListView->setObjectName(QStringLiteral("Address_ListView"));
     Address_ListView->Model()->SetColumnCaption(0, QStringLiteral("Unit Address"));
     Address_ListView->Model()->SetColumnCaption(1, QStringLiteral("Unit Name"));
-    Address_ListView->header()->resizeSection(0, 85);
+    Address_ListView->SetGivenColumnWidth(0, 85);
     Address_ListView->header()->setStretchLastSection(true);
     Address_ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Address_ListView->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -47,8 +65,11 @@ TAddressPicker_Form::TAddressPicker_Form(QWidget* owner) : TForm_Base(owner)
     Memo_Error = NewNamedControl<QPlainTextEdit>("Memo_Error", this);
     Memo_Error->setReadOnly(true);
     Memo_Error->setFrameShape(QFrame::NoFrame);
-    Memo_Error->setFixedHeight(64);
-    Memo_Error->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo_Error->setFixedHeight(MessageAreaHeight);
+    // The area grows to show a long message whole; a message longer than
+    // the form can hold scrolls.
+    Memo_Error->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Memo_Error->installEventFilter(this);
     column->addWidget(Memo_Error);
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);
@@ -177,8 +198,40 @@ void TAddressPicker_Form::ShowMessage(const QString& text, bool blue)
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     Memo_Error->setPalette(palette);
     FMessage = text;
-    Memo_Error->setPlainText(text);
+    Memo_Error->setPlainText(ShownMessageText(text));
     Memo_Error->setVisible(!text.isEmpty());
+    FitMessageArea();
+}
+
+void TAddressPicker_Form::FitMessageArea()
+{
+    // The lines as the area lays them out at its width, and the room the
+    // area keeps beside them (it scrolls once they pass its height less its
+    // margin and one pixel).
+    QTextDocument& document = *Memo_Error->document();
+    QAbstractTextDocumentLayout& layout = *document.documentLayout();
+    int lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        lines += int(layout.blockBoundingRect(block).height());
+    const QMargins margins = Memo_Error->contentsMargins();
+    const int needed = lines + int(document.documentMargin()) + 1 + margins.top() + margins.bottom();
+    // Never more than half the form: the list keeps its room.
+    const int most = std::max(MessageAreaHeight, height() / 2);
+    const int wanted = std::clamp(needed, MessageAreaHeight, most);
+    if (Memo_Error->height() != wanted)
+        Memo_Error->setFixedHeight(wanted);
+}
+
+bool TAddressPicker_Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Memo_Error && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<const QResizeEvent*>(event);
+        // Once the area has laid its lines out at its new width.
+        if (resize->size().width() != resize->oldSize().width())
+            QMetaObject::invokeMethod(
+                this, [this] { FitMessageArea(); }, Qt::QueuedConnection);
+    }
+    return TForm_Base::eventFilter(watched, event);
 }
 
 bool TAddressPicker_Form::CheckSelection()

@@ -67,6 +67,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TUnits* Units() const;
@@ -80,6 +81,8 @@ private:
     bool IsShareable(int row) const;
     bool IsFreeOrOwn(int row) const;
     void ShowMessage(const QString& text, bool blue = false);
+    // The message area as high as its wrapped lines at its width.
+    void FitMessageArea();
     void UpdateOKState();
     void DefaultLayout();
 

@@ -6,6 +6,7 @@
 #include "foundation/services/Prompt.h"
 #include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/tables/ColumnFitter.h"
 #include "views/tables/ProgramImages.h"
 
 #include <QAction>
@@ -29,6 +30,8 @@ TAddressMapPage::TAddressMapPage(TPageHost& host, QWidget* parent)
     AddressMap_ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     AddressMap_ListView->setContextMenuPolicy(Qt::CustomContextMenu);
     AddressMap_ListView->setModel(FModel);
+    // The columns fit their texts whenever the map is filled.
+    new TColumnFitter(AddressMap_ListView);
     column->addWidget(AddressMap_ListView, 1);
     SetContent(content);
     AddressMap_PopupMenu = new QMenu(this);
@@ -70,7 +73,6 @@ void TAddressMapPage::Fill()
         units->AddUnitsToListView(view, true);
         RefreshAddressMapListView(view, 3, 4, 2, 1);
     });
-    AddressMap_ListView->resizeColumnToContents(0);
 }
 
 void TAddressMapPage::Context_AddressMapDetailsClick()

@@ -120,8 +120,10 @@ TUnit* TLegacyListPage::TakeSelectedParentUnit()
 
 void TLegacyListPage::SetCaptions(TRowListView* list, const QStringList& captions)
 {
-    for (int column = 0; column < list->Model()->ColumnCount(); ++column)
+    for (int column = 0; column < list->Model()->ColumnCount(); ++column) {
         list->Model()->SetColumnCaption(column, captions.value(column));
+        list->setColumnHidden(column, column > 0 && captions.value(column).isEmpty());
+    }
 }
 
 TRowListView* TLegacyListPage::NewList(QWidget* parent, const char* name, const QStringList& captions)
@@ -147,17 +149,6 @@ QLabel* TLegacyListPage::NewUnitTypeLabel(QWidget* parent, const char* name)
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
     return label;
-}
-
-void TLegacyListPage::FitColumns(TRowListView* list)
-{
-    TRowListModel& model = *list->Model();
-    for (int column = 0; column < model.ColumnCount(); ++column) {
-        const bool hidden = column > 0 && model.ColumnCaption(column).isEmpty();
-        list->setColumnHidden(column, hidden);
-        if (!hidden)
-            list->resizeColumnToContents(column);
-    }
 }
 
 // ---- Update times -------------------------------------------------------------------------------
@@ -204,7 +195,6 @@ void TUpdateTimesPage::Fill()
         maps->FillOutputTimesView(model);
     else if (TInputOutputs* io = InputOutputsOf(unit))
         io->FillInputUpdateTimesView(model);
-    FitColumns(UpdateTimes_ListView);
 }
 
 void TUpdateTimesPage::EditUpdateTime_BitBtnClick()
@@ -295,7 +285,6 @@ void TResetTimesPage::Fill()
         maps->FillInputTimesView(model);
     else if (TInputOutputs* io = InputOutputsOf(unit))
         io->FillOutputResetTimesView(model);
-    FitColumns(DropTime_ListView);
 }
 
 void TResetTimesPage::CommsFailReset_CheckBoxClick()
@@ -346,7 +335,6 @@ void TSensitivitiesPage::Fill()
 {
     if (TInputOutputs* io = InputOutputsOf(Unit()))
         io->FillSensitivitiesView(*Sens_ListView->Model());
-    FitColumns(Sens_ListView);
 }
 
 void TSensitivitiesPage::EditSens_BitBtnClick()
@@ -391,7 +379,6 @@ void TSetpointsPage::Fill()
 {
     if (TUnit* unit = Unit())
         unit->FillIOListView(*Setpoints_ListView->Model());
-    FitColumns(Setpoints_ListView);
 }
 
 void TSetpointsPage::EditSetpoint_BitBtnClick()
@@ -454,14 +441,12 @@ void TPulsedInputsPage::FillCounts()
 {
     if (TInputOutputs* io = InputOutputsOf(Unit()))
         io->FillPulsedInputCountsView(*PulsedInputs_ListView->Model());
-    FitColumns(PulsedInputs_ListView);
 }
 
 void TPulsedInputsPage::FillRates()
 {
     if (TInputOutputs* io = InputOutputsOf(Unit()))
         io->FillPulsedInputRatesView(*PulsedInputsRate_ListView->Model());
-    FitColumns(PulsedInputsRate_ListView);
 }
 
 void TPulsedInputsPage::EditPulsedInput_BitBtnClick()
@@ -548,14 +533,12 @@ void TPulsedOutputsPage::FillOutputs()
 {
     if (TInputOutputs* io = InputOutputsOf(Unit()))
         io->FillPulsedOutputsView(*PulsedOutputs_ListView->Model());
-    FitColumns(PulsedOutputs_ListView);
 }
 
 void TPulsedOutputsPage::FillTimes()
 {
     if (TInputOutputs* io = InputOutputsOf(Unit()))
         io->FillPulsedOutputTimesView(*PotUpdateTimes_ListView->Model());
-    FitColumns(PotUpdateTimes_ListView);
 }
 
 void TPulsedOutputsPage::PotEnable_BitBtnClick()

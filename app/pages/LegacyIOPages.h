@@ -37,11 +37,11 @@ protected:
     // A list view allowing several selected rows, named as the page names
     // it, with its column captions.
     TRowListView* NewList(QWidget* parent, const char* name, const QStringList& captions);
+    // The captions of the columns; a column without one is hidden. (The
+    // list's columns fit their texts by themselves.)
     static void SetCaptions(TRowListView* list, const QStringList& captions);
     QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption);
     QLabel* NewUnitTypeLabel(QWidget* parent, const char* name);
-    // Columns without a caption hidden, the others fitted to their texts.
-    static void FitColumns(TRowListView* list);
 
 private:
     TUnit* FUnit = nullptr;

@@ -1120,9 +1120,10 @@ TFrame_720RMTMappingsTable::TFrame_720RMTMappingsTable(QWidget* parent) : QWidge
                                            "Rept2",    "Rept3", "Rept4",     "Rept5"};
     for (int i = 0; i < 14; ++i)
         Model()->SetColumnCaption(i, QString::fromLatin1(captions[i]));
+    // Each column widens beyond its width for a longer text.
     static const int widths[] = {40, 160, 110, 90, 70, 70, 60, 90, 90, 80, 80, 80, 80, 80};
     for (int i = 0; i < 14; ++i)
-        ListView_Mappings->header()->resizeSection(i, widths[i]);
+        ListView_Mappings->SetGivenColumnWidth(i, widths[i]);
     column->addWidget(ListView_Mappings, 1);
     auto* buttons = new QHBoxLayout;
     const auto button = [this, buttons](const char* name, const QString& caption) {

@@ -619,14 +619,14 @@ void TProject::WriteDetail(const QString& key, const QString& value)
     ini.WriteString(DetailsSection, key, value);
 }
 
-bool TProject::WriteDetailReported(const QString& key, const QString& value)
+bool TProject::WriteDetailReported(const QString& key, const QString& caption, const QString& value)
 {
     try {
         WriteDetail(key, value);
         return true;
     } catch (const std::exception& error) {
-        ShowError(QStringLiteral("The project setting ") + key + QStringLiteral(" could not be saved.") + TwoBreaks +
-                  MessageOf(error));
+        ShowError(QStringLiteral("The project setting ") + caption + QStringLiteral(" could not be saved.") +
+                  TwoBreaks + MessageOf(error));
         return false;
     }
 }
@@ -696,7 +696,7 @@ void TProject::SetName(const QString& text)
 {
     if (text == FProjectName)
         return;
-    if (WriteDetailReported(QStringLiteral("NAME"), text))
+    if (WriteDetailReported(QStringLiteral("NAME"), QStringLiteral("Project Name"), text))
         FProjectName = text;
     FBackedUp = false;
 }
@@ -705,14 +705,15 @@ void TProject::SetBackupDir(const QString& text)
 {
     if (text == FBackupDir)
         return;
-    if (WriteDetailReported(QStringLiteral("BACKUP_DIR"), text))
+    if (WriteDetailReported(QStringLiteral("BACKUP_DIR"), QStringLiteral("Default Backup Folder"), text))
         FBackupDir = text;
     FBackedUp = false;
 }
 
 void TProject::SetSystemAddress(qint32 address)
 {
-    if (WriteDetailReported(QStringLiteral("SystemAddress"), QString::number(address)))
+    if (WriteDetailReported(QStringLiteral("SystemAddress"), QStringLiteral("System Address"),
+                            QString::number(address)))
         FSystemAddress = address;
     FBackedUp = false;
 }

@@ -260,8 +260,9 @@ private:
     void SetFileNames(const QString& iniFileName);
     // Writes one key of PROJECT_DETAILS; raises on failure.
     void WriteDetail(const QString& key, const QString& value);
-    // The same for the setters: a failure is shown, never raised; false then.
-    bool WriteDetailReported(const QString& key, const QString& value);
+    // The same for the setters: a failure is shown, never raised, naming the
+    // setting as the project page captions it; false then.
+    bool WriteDetailReported(const QString& key, const QString& caption, const QString& value);
 
     void UpgradeTable(TProjectTable table);
     // Opens the table's file ahead of its table (see TDbf::OpenAhead); false

@@ -390,6 +390,34 @@ TEST_F(BackupRestore, PackAllDatabasesAndBackupNeedAnOpenProject)
     EXPECT_EQ(TreeCaptions(), tree);
 }
 
+// A table the pack cannot open again (its file spoiled behind the
+// program's back): Backup Project, as Pack all Databases, closes the project
+// after the pack's message, so that no edit of that table can be lost
+// without a word, and writes no archive.
+TEST_F(BackupRestore, ATableThePackCannotOpenAgainClosesTheProject)
+{
+    const QString zip = Folder(QStringLiteral("spoiled.zip"));
+    for (QAction* command : {Window->SaveAs_Menu, Window->PackDatabases_Menu}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        OpenFixture(QStringLiteral("legacy"));
+        const QString folder = Window->Session->Project()->GetFolder();
+        Window->Session->Project()->SetBackedUp(false);
+        WriteFileBytes(QDir(folder).filePath(QStringLiteral("Mapping.DBF")), "not a table");
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(zip);
+        command->trigger();
+        EXPECT_EQ(Window->Session->Project(), nullptr) << Messages().join(u'\n').toStdString();
+        EXPECT_FALSE(Window->Session->IsOpen());
+        EXPECT_TRUE(Window->Blank_ScrollBox->isVisible());
+        EXPECT_TRUE(TreeCaptions().isEmpty()) << TreeCaptions().join(u'\n').toStdString();
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_FALSE(Messages().contains(QStringLiteral("Database Pack complete.")));
+        EXPECT_FALSE(Messages().contains(QStringLiteral("Select Backup Location..."))) << "no archive is asked for";
+        EXPECT_FALSE(QFileInfo::exists(zip));
+        TestPrompt().Clear(); // the archive's name, not asked for
+    }
+}
+
 // Writes tests/fixtures/projects/profibus again; run by hand (see the top).
 TEST_F(BackupRestore, DISABLED_WritesTheGatewayProject)
 {

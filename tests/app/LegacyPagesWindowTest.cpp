@@ -2,6 +2,7 @@
 // update times of several rows edited by one dialog and written into a
 // simulated unit, then read back into a new unit; the mappings page's
 // commands, its popup and the reprogram warning when the page is left.
+#include "ColumnTexts.h"
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitTypeForm.h"
@@ -41,6 +42,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -203,6 +205,7 @@ TEST_F(LegacyPagesWindow, TheAddressMapListsTheUnitsOfEachAddress)
     EXPECT_EQ(rows.Caption(4), QStringLiteral("5"));
     EXPECT_EQ(rows.SubItem(4, 0), QStringLiteral("Pump House"));
     EXPECT_EQ(rows.SubItemCount(5), 0) << "address 6 holds no unit";
+    ExpectColumnTextsWhole(*page->AddressMap_ListView, {1});
 
     // "&Details" on a row without units shows nothing; on address 5 the
     // units list titled "Unit Details".
@@ -214,6 +217,11 @@ TEST_F(LegacyPagesWindow, TheAddressMapListsTheUnitsOfEachAddress)
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Unit Details"));
         EXPECT_EQ(form.ListView_Units->Model()->Count(), 1);
         EXPECT_EQ(form.ListView_Units->Model()->Caption(0), QStringLiteral("Pump House"));
+        // The addresses and their headings whole, "Secondary Address" too,
+        // in a form wide enough for every column.
+        ExpectColumnTextsWhole(*form.ListView_Units, {1, 2});
+        const QScrollBar* across = form.ListView_Units->horizontalScrollBar();
+        EXPECT_TRUE(WaitUntil([across] { return across->maximum() == 0; }, 1000)) << across->maximum();
         form.Cancel_BitBtn->click();
     });
     page->Context_AddressMapDetails->trigger();
@@ -249,6 +257,67 @@ TEST_F(LegacyPagesWindow, SelectedSetpointsTakeTheValuesOfOneDialog)
     EXPECT_EQ(second->GetHighSetpoint(), first->GetHighSetpoint());
     EXPECT_EQ(second->GetLowSetpoint(), first->GetLowSetpoint());
     EXPECT_EQ(model.SelectedRows(), QList<int>{1});
+}
+
+// A set point edited on the set points page: the list, filled again with
+// the values as the unit holds them, shows them whole (a 260S-12 module's
+// values typed with decimals; a 380-K's kept by an OK that changed nothing,
+// as its driver writes them).
+TEST_F(LegacyPagesWindow, ASetpointListFilledAgainShowsItsValuesWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    TUnit* host = Named("Well Pump");
+    ASSERT_NE(host, nullptr);
+    struct TCase
+    {
+        const char* Type;
+        int Address;
+        bool Serial;
+        const char* High; // nullptr: left as shown
+        const char* Low;
+    };
+    const TCase cases[] = {
+        {"260S-12 (AIN)", 110, true, "90.5", "10.25"},
+        {"380-K", 40, false, nullptr, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = c.Address;
+        const QString type = QString::fromLatin1(c.Type);
+        TUnit* unit = c.Serial ? Units().AddUnitUnder(Units().GetCount(), type, host, 0xFFFF)
+                               : Units().AddUnit(Units().GetCount(), type, 0xFFFF);
+        ASSERT_NE(unit, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        Window->Tree->BuildProjectTree(*Window->Session->Project(), true);
+        auto* page = ShowPage<TSetpointsPage>(unit, NodeKinds::SetPoints);
+        ASSERT_NE(page, nullptr);
+        TRowListView& list = *page->Setpoints_ListView;
+        ASSERT_GE(list.Model()->Count(), 1);
+        ExpectColumnTextsWhole(list, {1, 2});
+        SelectRows(list, {0});
+        TestPrompt().Clear();
+        {
+            TScriptedModal modal;
+            modal.Expect<TTheSetPointConfig_Form>([&c](TTheSetPointConfig_Form& form) {
+                if (c.High) {
+                    form.High_Edit->setText(QString::fromLatin1(c.High));
+                    form.Low_Edit->setText(QString::fromLatin1(c.Low));
+                }
+                form.OK_BitBtn->click();
+            });
+            page->EditSetpoint_BitBtn->click();
+        }
+        EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+        auto* point = dynamic_cast<TSetpoint*>(list.Model()->RowData(0));
+        ASSERT_NE(point, nullptr);
+        if (c.High) {
+            EXPECT_EQ(point->GetHighSetpoint().toDouble(), 90.5);
+            EXPECT_EQ(point->GetLowSetpoint().toDouble(), 10.25);
+        }
+        EXPECT_TRUE(list.Model()->SubItem(0, 0).startsWith(point->GetLowSetpoint()))
+            << list.Model()->SubItem(0, 0).toStdString();
+        ExpectColumnTextsWhole(list, {1, 2});
+    }
 }
 
 TEST_F(LegacyPagesWindow, TheDriverChecksABatterySensitivityAsABatteryOne)

@@ -1,6 +1,7 @@
 // The N8 fixture project through the real window: the I/O kind nodes show
 // their pages with the fixed points of an N8, and a name changed in the I/O
 // edit dialog reaches Config.Dat only through OK.
+#include "ColumnTexts.h"
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectSession.h"
@@ -130,6 +131,38 @@ TEST_F(N8IOPagesWindow, ANameChangedWithF2IsInConfigDatAfterOKOnly)
     rename(QStringLiteral("North Tank Level"), true);
     EXPECT_TRUE(ConfigDat().contains(QStringLiteral("<Name>North Tank Level</Name>")));
     EXPECT_EQ(grid.model()->index(0, 1).data().toString(), QStringLiteral("North Tank Level"));
+}
+
+// An analogue input's scaling edited in its dialog: the table shows the
+// new Low and High cells whole, as every other cell.
+TEST_F(N8IOPagesWindow, AScalingEditedInTheDialogShowsWholeInTheTable)
+{
+    auto* page = dynamic_cast<TFrame_ViewAnalogueInputs*>(Open(Child(IONode("North Field"), "Analogue Inputs")));
+    ASSERT_NE(page, nullptr);
+    QTableView& grid = *page->Frame_Table->DrawGrid;
+    QList<int> columns;
+    for (int column = 0; column < grid.model()->columnCount(); ++column)
+        columns << column;
+    ExpectColumnTextsWhole(grid, columns);
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewIOEdit>([](TForm_ViewIOEdit& form) {
+            ASSERT_NE(form.ScalingFrame(), nullptr);
+            form.ScalingFrame()->Edit_Low->setText(QStringLiteral("-25000.5"));
+            form.ScalingFrame()->Edit_High->setText(QStringLiteral("100000.88"));
+            form.Button_Apply->click();
+        });
+        QTest::keyClick(&grid, Qt::Key_F2);
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    // High, the last column, as the point holds it (its zero and span keep
+    // the value to their steps).
+    const QString high = grid.model()->index(0, columns.last()).data().toString();
+    EXPECT_TRUE(high.startsWith(QStringLiteral("10000")) && high.endsWith(QStringLiteral("mA => 20mA")))
+        << high.toStdString();
+    ExpectColumnTextsWhole(grid, columns);
 }
 
 } // namespace

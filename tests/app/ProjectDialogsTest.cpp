@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -290,6 +291,28 @@ protected:
     QTemporaryDir Dir;
     TPasswordForm Form;
 };
+
+// The dialog has no owner to be centred on: every showing, whichever mode
+// and size it takes, stands in the middle of the screen's work area.
+TEST_F(PasswordDialog, EveryShowingIsCentredOnTheScreen)
+{
+    TPasswordConfig image(ProjectFolder());
+    image.SetValue(QStringLiteral("Secret"));
+    const QRect area = ScreenWorkAreaOf(&Form);
+    ASSERT_TRUE(area.isValid());
+    int showing = 0;
+    for (bool editMode : {false, true, false, true}) {
+        SCOPED_TRACE(++showing);
+        Show(editMode, image);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Form.isVisible());
+        const QPoint offset = Form.frameGeometry().center() - area.center();
+        EXPECT_LE(std::abs(offset.x()), 1) << Form.frameGeometry().x() << ", " << Form.frameGeometry().y();
+        EXPECT_LE(std::abs(offset.y()), 1) << Form.frameGeometry().x() << ", " << Form.frameGeometry().y();
+        Form.hide();
+        QCoreApplication::processEvents();
+    }
+}
 
 TEST_F(PasswordDialog, VerifyModeOpensOnlyWithTheExactPassword)
 {

@@ -2,6 +2,7 @@
 // the stored legacy project: the thermocouple tables frame, the rotary set
 // point dialog, the block mapping dialog and its mappings table, and the
 // unit written to a simulated 720R-MT and read back.
+#include "ColumnTexts.h"
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitIOMultiSelectForm.h"
@@ -852,6 +853,45 @@ TEST_F(R720Pages, A720RMRDestinationsOutputIsChosenInTheOutputSelectionDialog)
     });
     table->BitBtn_New->click();
     EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+// A mapping to an output of a 720R-MR: the table's row shows its texts
+// whole, the output's name in "Output" included.
+TEST_F(R720Pages, TheMappingsTableShowsItsTextsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 21;
+    TestPrompt().Answer(mrYes);
+    auto* outputs = dynamic_cast<TUnit720RMR*>(Units->AddUnit(Units->GetCount(), QStringLiteral("720R-MR"), 0xFFFF));
+    ASSERT_NE(outputs, nullptr);
+    outputs->SetUnitName(QStringLiteral("Reservoir Outlet Valves"));
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    QString output;
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+            ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
+            form.Edit_MappingName->setText(QStringLiteral("Outlet valve open"));
+            form.SelectDestinationUnit(outputs);
+            TRowListModel* rows = form.DestIOModel();
+            ASSERT_GE(rows->Count(), 1);
+            rows->SelectAndShow(0);
+            output = rows->Caption(0);
+            form.OK_BitBtn->click();
+        });
+        table->BitBtn_New->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    ASSERT_EQ(table->Model()->Count(), 1);
+    EXPECT_EQ(table->Model()->SubItem(0, 1), QStringLiteral("Reservoir Outlet Valves"));
+    EXPECT_FALSE(table->Model()->SubItem(0, 2).isEmpty()) << output.toStdString();
+    QList<int> columns;
+    for (int column = 1; column < table->Model()->ColumnCount(); ++column)
+        if (!table->ListView_Mappings->isColumnHidden(column))
+            columns << column;
+    ExpectColumnTextsWhole(*table->ListView_Mappings, columns);
 }
 
 TEST_F(R720Pages, AnN8DestinationsTypedRegisterSelectsItsDescription)

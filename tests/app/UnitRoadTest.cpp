@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -403,6 +404,48 @@ TEST_F(LegacyUnitCommands, AMouseClickOnAnAddressOfThePickerChecksAndPicksIt)
     }
     ASSERT_EQ(units.GetCount(), before + 1) << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_EQ(units.UnitItem(before)->GetLowestAddress(), 40);
+}
+
+// A new 380-K on the address the two 360-K units share: the reason reads
+// whole in the message area, with one line break where the check breaks its
+// text.
+TEST_F(LegacyUnitCommands, ARefusedAddressShowsItsWholeReasonInThePicker)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("linking"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("linking"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    TUnits& units = *Window->Session->Units();
+    TPickerDialogs picker;
+    TScopedInstall<IUnitDialogs*> install(UnitDialogsSeam(), &picker);
+    const int before = units.GetCount();
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("380-K")));
+            form.OK_BitBtn->click();
+        });
+        modal.Expect<TAddressPicker_Form>([](TAddressPicker_Form& form) {
+            QTreeView* list = form.Address_ListView;
+            const QModelIndex index = list->model()->index(29, 0);
+            ASSERT_EQ(index.data().toString(), QStringLiteral("30"));
+            list->scrollTo(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            EXPECT_FALSE(form.OK_BitBtn->isEnabled());
+            const QString holder = QStringLiteral("Pond North");
+            EXPECT_EQ(form.Memo_Error->toPlainText(),
+                      QStringLiteral("This address (30) is used by %1, which is not the same type of unit!\n"
+                                     "Units sharing a common unit address must be of the same type.")
+                          .arg(holder));
+            // Every line shows: nothing left to scroll to.
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(form.Memo_Error->isVisible());
+            EXPECT_EQ(form.Memo_Error->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(form.Memo_Error->document()->blockCount(), 2);
+            form.Cancel_BitBtn->click();
+        });
+        Window->UnitOptions_NewUnit->trigger();
+    }
+    EXPECT_EQ(units.GetCount(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndBroadcast, UnitRoad, ::testing::Bool(),

@@ -151,7 +151,7 @@ TEST_F(UnwritableProject, ASettingTheProjectFileRefusesIsNotTaken)
         page->UpdateSystemAddress_SpeedButton->click();
         const QStringList texts = TestPrompt().Texts();
         ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
-        EXPECT_TRUE(texts[1].startsWith(refused.arg(QStringLiteral("SystemAddress")))) << texts[1].toStdString();
+        EXPECT_TRUE(texts[1].startsWith(refused.arg(QStringLiteral("System Address")))) << texts[1].toStdString();
         EXPECT_EQ(page->SystemAddress_Edit->text(), QString::number(address));
         EXPECT_EQ(Project()->GetSystemAddress(), address);
         EXPECT_EQ(Window->Session->Units()->GetSystemAddress(), address);
@@ -162,7 +162,7 @@ TEST_F(UnwritableProject, ASettingTheProjectFileRefusesIsNotTaken)
         page->ProjectName_Edit->end(false);
         QTest::keyClick(page->ProjectName_Edit, Qt::Key_X);
         EXPECT_EQ(TestPrompt().Texts().size(), 1);
-        EXPECT_TRUE(TestPrompt().Texts().value(0).startsWith(refused.arg(QStringLiteral("NAME"))));
+        EXPECT_TRUE(TestPrompt().Texts().value(0).startsWith(refused.arg(QStringLiteral("Project Name"))));
         EXPECT_EQ(page->ProjectName_Edit->text(), name);
         EXPECT_EQ(Project()->GetName(), name);
         EXPECT_EQ(Window->Tree->ProjectNode()->GetText(), name);
@@ -170,7 +170,7 @@ TEST_F(UnwritableProject, ASettingTheProjectFileRefusesIsNotTaken)
         TestPrompt().Clear();
         page->Edit_BackupPath->setText(Scratch.filePath(QStringLiteral("backups")));
         EXPECT_EQ(TestPrompt().Texts().size(), 1);
-        EXPECT_TRUE(TestPrompt().Texts().value(0).startsWith(refused.arg(QStringLiteral("BACKUP_DIR"))));
+        EXPECT_TRUE(TestPrompt().Texts().value(0).startsWith(refused.arg(QStringLiteral("Default Backup Folder"))));
         EXPECT_EQ(page->Edit_BackupPath->text(), backups);
         EXPECT_EQ(Project()->GetBackupDir(), backups);
     }

@@ -1211,8 +1211,14 @@ TEST_F(ProjectFolderTest, SettingsKeepTheirValueAndReportAFailedWrite)
     EXPECT_EQ(project->GetSystemAddress(), 77);
     EXPECT_FALSE(project->GetBackedUp());
     ASSERT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 3);
-    EXPECT_TRUE(Questions()[0].startsWith(QStringLiteral("The project setting NAME could not be saved.")));
-    EXPECT_TRUE(Questions()[2].startsWith(QStringLiteral("The project setting SystemAddress could not be saved.")));
+    // Each named as the project page captions it.
+    EXPECT_TRUE(Questions()[0].startsWith(QStringLiteral("The project setting Project Name could not be saved.\r\n")))
+        << Questions()[0].toStdString();
+    EXPECT_TRUE(
+        Questions()[1].startsWith(QStringLiteral("The project setting Default Backup Folder could not be saved.\r\n")))
+        << Questions()[1].toStdString();
+    EXPECT_TRUE(Questions()[2].startsWith(QStringLiteral("The project setting System Address could not be saved.\r\n")))
+        << Questions()[2].toStdString();
 }
 
 TEST_F(ProjectFolderTest, StampRecordsTheProgramThatOpenedTheProject)

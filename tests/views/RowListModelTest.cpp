@@ -5,11 +5,15 @@
 // the model.
 #include "legacy/LegacyTestSupport.h"
 
+#include "views/tables/ColumnFitter.h"
 #include "views/tables/RowListModel.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QStyle>
 
 namespace {
 
@@ -195,6 +199,60 @@ TEST(RowListModelTest, SelectionIsThatOfTheViewShowingTheModel)
     alone.AddRow(nullptr, QStringLiteral("x"), -1);
     alone.SelectAndShow(0);
     EXPECT_TRUE(alone.SelectedRows().isEmpty());
+}
+
+// The columns follow the texts: each refill fits them once the window loop
+// runs, never below the width the owner gave a column (by resizing it or as
+// its given width), and a hidden column stays hidden.
+TEST(RowListModelTest, TheViewsColumnsFitEachFillingNeverBelowTheWidthGiven)
+{
+    TRowListView host(nullptr, 4);
+    TRowListModel& model = *host.Model();
+    for (int column = 0; column < 4; ++column)
+        model.SetColumnCaption(column, QStringLiteral("C%1").arg(column));
+    host.SetGivenColumnWidth(0, 85);
+    host.header()->resizeSection(1, 120);
+    host.setColumnHidden(3, true);
+    host.resize(400, 200);
+    host.show();
+    const auto fill = [&model](const QString& second, const QString& third) {
+        model.Clear();
+        for (int row = 0; row < 3; ++row) {
+            const int added = model.AddRow(nullptr, QStringLiteral("r%1").arg(row), -1);
+            model.AddSubItem(added, second);
+            model.AddSubItem(added, third);
+            model.AddSubItem(added, third);
+        }
+    };
+    const auto width = [&host](int column) { return host.header()->sectionSize(column); };
+    const auto needs = [&host](const QString& text) {
+        return host.fontMetrics().horizontalAdvance(text) +
+               2 * (host.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &host) + 1);
+    };
+    const QString longText = QStringLiteral("a text far wider than any column was given at the start");
+    fill(QStringLiteral("x"), longText);
+    ASSERT_TRUE(host.ColumnFitter()->FitPending());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(width(0), 85);
+    EXPECT_EQ(width(1), 120);
+    EXPECT_GE(width(2), needs(longText));
+    EXPECT_TRUE(host.isColumnHidden(3));
+
+    // Filled again: the long text moved to the column given 120, the other
+    // narrows again to fit what it holds now.
+    fill(longText, QStringLiteral("y"));
+    QCoreApplication::processEvents();
+    EXPECT_GE(width(1), needs(longText));
+    EXPECT_LT(width(2), needs(longText));
+    EXPECT_TRUE(host.isColumnHidden(3));
+
+    // A text changed in place widens its column too.
+    fill(QStringLiteral("x"), QStringLiteral("y"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(width(1), 120);
+    model.SetCaption(1, longText);
+    QCoreApplication::processEvents();
+    EXPECT_GE(width(0), needs(longText));
 }
 
 } // namespace

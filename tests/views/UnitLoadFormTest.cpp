@@ -155,6 +155,33 @@ TEST_F(TUnitLoadFormTest, ProgrammingANewFileSavesVersion257AndRemembersTheFile)
     EXPECT_EQ(load->FrameConnection->edEthernetFileName->text(), path);
 }
 
+// "Select File" naming a folder: the program window's save fails and says
+// so as every failed save does, and nothing is remembered.
+TEST_F(TUnitLoadFormTest, ProgrammingIntoAFolderIsReportedAsAFailedSave)
+{
+    std::unique_ptr<TForm_ViewUnitProgram> program = Window<TForm_ViewUnitProgram>(true);
+    ASSERT_NE(program, nullptr);
+    program->FrameConnection->rbFile->click();
+    const QString folder = Folder.filePath(QStringLiteral("configs"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TestPrompt().Clear();
+    TestPrompt().AnswerText(folder);
+    program->FrameConnection->btnSelectEthernetFile->click();
+    ASSERT_EQ(program->FrameConnection->edEthernetFileName->text(), folder);
+    TestPrompt().Clear();
+    program->BitBtn_OK->click();
+    const QStringList shown = TestPrompt().Texts();
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("ERROR: Configuration save to file failed\r\n\r\n")))
+        << shown[0].toStdString();
+    EXPECT_GT(shown[0].size(), QStringLiteral("ERROR: Configuration save to file failed\r\n\r\n").size())
+        << "what stopped the save is told with it";
+    EXPECT_NE(program->result(), mrOk);
+    EXPECT_TRUE(program->isEnabled());
+    EXPECT_EQ(History->GetFileSaveLoadLastSuccessful(), QString());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
 // ---- Whole transfers against the peers ----
 
 class TUnitTransferWindowTest : public TUnitLoadFormTest

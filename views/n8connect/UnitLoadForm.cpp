@@ -292,7 +292,14 @@ bool TForm_ViewUnitLoad::TransferFile(const QString& path)
     if (!QFileInfo::exists(path)) {
         unit->CheckMappingsForVersion(version);
     } else {
-        ReadDeviceInfoFromConfigFile(this, path, record, unit->GetDefaultConfigVersion());
+        try {
+            ReadDeviceInfoFromConfigFile(this, path, record, unit->GetDefaultConfigVersion());
+        } catch (const Exception& error) {
+            // What the file would replace cannot be read (a folder, say):
+            // the save fails, and says why.
+            ShowError(SaveToFileFailed + QStringLiteral("\r\n\r\n") + error.Message());
+            return false;
+        }
         if (!AcceptsConfigurationFile(*unit, record))
             return false;
         if (MessageDlg(QStringLiteral("Overwrite the configuration in \"%1\"?").arg(path), TMsgDlgType::mtConfirmation,

@@ -1,9 +1,11 @@
 #include "views/tables/RowListModel.h"
 
+#include "views/tables/ColumnFitter.h"
 #include "views/tables/ProgramImages.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -302,4 +304,45 @@ TRowListView::TRowListView(QWidget* parent, int columnCount)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setModel(FModel);
     FModel->SetView(this);
+    FFitter = new TColumnFitter(this);
+    connect(FFitter, &TColumnFitter::Fitted, this, [this] {
+        if (FShowsAllColumns)
+            updateGeometry();
+    });
+}
+
+void TRowListView::SetGivenColumnWidth(int column, int width)
+{
+    FFitter->SetGivenWidth(column, width);
+}
+
+void TRowListView::SetShowsAllColumns(bool shows)
+{
+    FShowsAllColumns = shows;
+    updateGeometry();
+}
+
+int TRowListView::AllColumnsWidth() const
+{
+    if (FFitter->FitPending())
+        FFitter->FitNow();
+    // Room for a vertical scroll bar is kept whether it shows or not.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return FFitter->FittedWidth() + 2 * frameWidth() + scrollBar;
+}
+
+QSize TRowListView::minimumSizeHint() const
+{
+    QSize hint = QTreeView::minimumSizeHint();
+    if (FShowsAllColumns)
+        hint.setWidth(std::max(hint.width(), AllColumnsWidth()));
+    return hint;
+}
+
+QSize TRowListView::sizeHint() const
+{
+    QSize hint = QTreeView::sizeHint();
+    if (FShowsAllColumns)
+        hint.setWidth(std::max(hint.width(), AllColumnsWidth()));
+    return hint;
 }

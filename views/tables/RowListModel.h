@@ -23,6 +23,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class TColumnFitter;
 
 // One row: the handle the configuration images keep for their entries.
 class TListItem
@@ -116,14 +117,29 @@ private:
 };
 
 // A list view over its own TRowListModel: whole rows selected, no tree
-// decoration.
+// decoration. Its columns fit their texts whenever the list is filled or
+// its texts change (ColumnFitter.h).
 class TRowListView : public QTreeView
 {
     Q_OBJECT
 public:
     explicit TRowListView(QWidget* parent = nullptr, int columnCount = 8);
     TRowListModel* Model() const { return FModel; }
+    TColumnFitter* ColumnFitter() const { return FFitter; }
+    // The column shows at the width and never narrower.
+    void SetGivenColumnWidth(int column, int width);
+    // The list asks for the width its shown columns take as fitted, so that
+    // a form laid out around it shows every column whole without scrolling.
+    void SetShowsAllColumns(bool shows);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 private:
     TRowListModel* FModel = nullptr;
+    // The width the shown columns take, with the frame and room for a
+    // vertical scroll bar; a pending fitting is done first.
+    int AllColumnsWidth() const;
+
+    TColumnFitter* FFitter = nullptr;
+    bool FShowsAllColumns = false;
 };

@@ -1201,7 +1201,7 @@ TEST_F(Session, ASystemAddressAFullDiskRefusesIsShownAsBeforeAfterTheError)
     FFull.reset();
     EXPECT_EQ(code, 0);
     ASSERT_NE(before, 100);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("The project setting SystemAddress could not be saved.")))
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The project setting System Address could not be saved.")))
         << shown.toStdString();
     EXPECT_EQ(field, QString::number(before));
 }

@@ -7,12 +7,12 @@
 #include "n8model/units/UnitN8Base.h"
 #include "views/n8/UnitThermocoupleFrame.h"
 #include "views/n8/io/IOListRows.h"
+#include "views/tables/ColumnFitter.h"
 #include "views/tables/ErrorHandler.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -63,6 +63,7 @@ TFrame_ViewParamterListEdit::TFrame_ViewParamterListEdit(QWidget* parent, TObjec
     Frame_Table->DrawGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Frame_Table->DrawGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     Frame_Table->Model()->RowOwner = this;
+    FColumnFitter = new TColumnFitter(Frame_Table->DrawGrid);
     auto* group = new QVBoxLayout(GroupBox_Table);
     group->addWidget(Panel_GroupTop);
     group->addWidget(Frame_Table, 1);
@@ -134,8 +135,9 @@ void TFrame_ViewParamterListEdit::EditSelected()
     TListViewItem* row = Frame_Table->CurrentRow();
     if (!row)
         return;
+    // The rows show the edited values (and their columns widen for them).
     if (row->EditBoundObject(this, TObjectArray()) == 1)
-        Frame_Table->DrawGrid->viewport()->update();
+        Frame_Table->Model()->RefreshAll();
 }
 
 void TFrame_ViewParamterListEdit::BitBtn_EditClick()
@@ -187,14 +189,9 @@ void TFrame_ViewParamterListEdit::Frame_TableDrawGridMouseDown(QMouseEvent* even
 void TFrame_ViewParamterListEdit::ApplyIOColumnWidths()
 {
     static const int widths[] = {25, 111, 85, 75, 64};
-    QHeaderView* header = Frame_Table->DrawGrid->horizontalHeader();
-    for (int column = 0; column < Frame_Table->ColumnCount(); ++column) {
-        const int given = ScalePixels(column < 5 ? widths[column] : 64);
-        // A heading or a value wider than the given width widens its column.
-        Frame_Table->DrawGrid->resizeColumnToContents(column);
-        const int needed = qMax(Frame_Table->DrawGrid->columnWidth(column), header->sectionSizeHint(column));
-        Frame_Table->DrawGrid->setColumnWidth(column, qMax(given, needed));
-    }
+    for (int column = 0; column < Frame_Table->ColumnCount(); ++column)
+        FColumnFitter->SetGivenWidth(column, ScalePixels(column < 5 ? widths[column] : 64));
+    FColumnFitter->FitNow();
 }
 
 // ---- TFrame_ViewIOsBase --------------------------------------------------------------------------

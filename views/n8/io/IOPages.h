@@ -13,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class TColumnFitter;
 class TFrame_ViewUnitThermocouple;
 class TIOs;
 class TThermoCoupleDevice;
@@ -61,8 +62,13 @@ public:
     bool Frame_TableDrawGridKeyDown(QKeyEvent* event);
     void Frame_TableDrawGridMouseDown(QMouseEvent* event);
 
-    // The initial widths of the I/O tables' columns.
+    // The widths the I/O tables give their columns; a heading or a value
+    // wider than its column's width widens it, now and whenever the rows
+    // change (ColumnFitter.h).
     void ApplyIOColumnWidths();
+
+private:
+    TColumnFitter* FColumnFitter = nullptr;
 };
 
 // A table of I/O points given as the object array, bound to the unit's I/O

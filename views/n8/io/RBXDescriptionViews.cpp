@@ -4,12 +4,12 @@
 #include "foundation/services/Prompt.h"
 #include "n8model/io/RBXDescriptions.h"
 #include "views/n8/io/IOPages.h"
+#include "views/tables/ColumnFitter.h"
 #include "views/tables/ErrorHandler.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +37,7 @@ TFrame_ViewRBXDescriptionList::TFrame_ViewRBXDescriptionList(QWidget* parent, TO
     : TFrame_ViewTableManager(parent, object, objects, QStringLiteral("Frame_ViewRBXDescriptionList"))
 {
     Frame_Table->DrawGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    FColumnFitter = new TColumnFitter(Frame_Table->DrawGrid);
 }
 
 void TFrame_ViewRBXDescriptionList::LoadView()
@@ -46,12 +47,9 @@ void TFrame_ViewRBXDescriptionList::LoadView()
     BuildTableFromList();
     Frame_Table->SetColumnCount(3);
     const int widths[] = {120, 64, 64};
-    QHeaderView* header = Frame_Table->DrawGrid->horizontalHeader();
-    for (int column = 0; column < 3; ++column) {
-        // A heading wider than the given width widens its column.
-        Frame_Table->DrawGrid->setColumnWidth(column,
-                                              qMax(ScalePixels(widths[column]), header->sectionSizeHint(column)));
-    }
+    for (int column = 0; column < 3; ++column)
+        FColumnFitter->SetGivenWidth(column, ScalePixels(widths[column]));
+    FColumnFitter->FitNow();
 }
 
 // ---- TFrame_ViewRBXDescriptionManager ---------------------------------------------------------------

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class TColumnFitter;
 class TRBXDeviceDescription;
 class TRBXDeviceDescriptionList;
 
@@ -24,12 +25,15 @@ public:
     TFrame_ViewRBXDescriptionList(QWidget* parent, TObjectBasic* object);
     TFrame_ViewRBXDescriptionList(QWidget* parent, TObjectBasic* object, const TObjectArray& objects);
 
-    // The heading and one row per description; three columns, none fixed.
+    // The heading and one row per description; three columns, none fixed:
+    // each widens for a longer heading or text, also when a description
+    // changes.
     void LoadView() override;
     TRBXDeviceDescriptionList* GetList() const { return FList; }
 
 private:
     TRBXDeviceDescriptionList* FList = nullptr;
+    TColumnFitter* FColumnFitter = nullptr;
 };
 
 // The page of the description list: it holds the list frame.
