@@ -18,6 +18,7 @@
 #include "foundation/services/Prompt.h"
 #include "legacy/io/InputOutputs.h"
 #include "project/folder/ProjectObject.h"
+#include "project/folder/ProjectTables.h"
 #include "project/images/UserConfigObject.h"
 #include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsObject.h"
@@ -481,6 +482,18 @@ void TUnitController::Context_CopyClick()
     ReselectRootThen(selected);
 }
 
+void TUnitController::ReplaceUnitReferences(const QString& oldID, const QString& newID)
+{
+    bool changed = false;
+    if (TMappingsDB* mappings = MappingsDB())
+        changed = mappings->RenameUnitReference(oldID, newID) || changed;
+    if (TRmts240cDB* routes = Rmts240cDB())
+        changed = routes->RenameUnitReference(oldID, newID) || changed;
+    // The units' mapping lists are made again from the tables.
+    if (changed)
+        ReloadMappings();
+}
+
 void TUnitController::CopyTo_MenuItemClick()
 {
     THourglass hourglass;
@@ -494,14 +507,37 @@ void TUnitController::CopyTo_MenuItemClick()
         ShowError(GatewayNotAllowed);
         return;
     }
+    // The old unit goes in the end as Delete Unit deletes it: a host of
+    // serial units is refused as Delete Unit refuses it, before anything
+    // changes.
+    if (!IsN8Unit(old) && old->RefuseWhileHostingSerialUnits())
+        return;
     TTreeController& tree = *FContext.Tree;
+    const TTreeNodeKey oldNode = tree.TreeModel()->KeyOf(tree.FindNodeOfUnit(old));
     TUnit* unit = LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString());
     if (!unit)
         return;
-    if (IsGatewayUnit(unit)) {
-        ShowError(GatewayNotAllowed);
+    // A refused change leaves the project as it was: the new unit goes
+    // again and the old unit's node is selected.
+    const auto refuse = [&](const QString& message) {
+        ShowError(message);
         DeleteUnitNode(unit);
         units->DeleteUnitByID(unit->GetUnitID());
+        tree.SelectNode(tree.TreeModel()->NodeOfKey(oldNode));
+    };
+    if (IsGatewayUnit(unit)) {
+        refuse(GatewayNotAllowed);
+        return;
+    }
+    // The new unit takes the old unit's base address once the old unit has
+    // gone: whatever would refuse that address is asked now, with the old
+    // unit left out.
+    const int baseAddress = old->GetLowestAddress();
+    IUnitAddresses* addresses = unit->GetAddresses();
+    QString refusal;
+    if (addresses && baseAddress != unit->GetLowestAddress() &&
+        !units->CheckUnitAddressReplacing(unit, old, addresses->Count(), QString::number(baseAddress), refusal)) {
+        refuse(refusal);
         return;
     }
     if (auto* io = dynamic_cast<TInputOutputs*>(unit->GetInputOutputs()))
@@ -516,20 +552,22 @@ void TUnitController::CopyTo_MenuItemClick()
     if (ILegacyIOList* io = unit->GetInputOutputs())
         io->RefreshParalysis();
     unit->SetUnitName(old->GetUnitName());
-    const int baseAddress = old->GetLowestAddress();
+    // What named the old unit names the new one: the units' own lists
+    // while the old unit is still there, the tables once it has gone.
+    const QString oldID = old->GetUnitID();
+    units->ReplaceMappingUnitAll(old, oldID, unit->GetUnitID());
     DeleteUnitNode(old);
-    units->DeleteUnitByID(old->GetUnitID());
+    units->DeleteUnitByID(oldID);
     try {
-        if (IUnitAddresses* addresses = unit->GetAddresses())
+        if (addresses)
             addresses->SetBaseAddress(baseAddress);
         unit->SaveUnitRow();
     } catch (const Exception& error) {
         ShowError(error.Message());
     }
-    TTreeNode* node = tree.FindNodeOfUnit(unit);
-    if (node)
-        tree.TreeModel()->SetNodeCaption(node, unit->GetUnitName());
-    ReselectRootThen(tree.TreeModel()->KeyOf(node));
+    ReplaceUnitReferences(oldID, unit->GetUnitID());
+    ShowUnitName(unit);
+    ReselectRootThen(tree.TreeModel()->KeyOf(tree.FindNodeOfUnit(unit)));
 }
 
 void TUnitController::Context_SelectSerialUnitsHostClick()

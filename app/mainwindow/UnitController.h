@@ -104,6 +104,9 @@ private:
     void ReselectRootThen(const TTreeNodeKey& node);
     // The unit's node shows the unit's name, in its place in the sort.
     void ShowUnitName(TUnit* unit);
+    // The mapping and route tables name the new unit where they named the
+    // old one (by ID); the units' mappings are loaded again when they did.
+    void ReplaceUnitReferences(const QString& oldID, const QString& newID);
     // A unit just read into a new unit: when the connected unit's address is
     // held by another unit of the project, the new unit takes the address it
     // was made at (or the first free one) instead; its name is made unique

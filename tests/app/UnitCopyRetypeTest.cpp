@@ -46,6 +46,16 @@ std::map<QString, TUnitsRecord> StoredUnits()
     return rows;
 }
 
+std::map<QString, TRmts240cRecord> StoredRoutes()
+{
+    std::map<QString, TRmts240cRecord> rows;
+    TRmts240cDB* table = Rmts240cDB();
+    for (int row = 0; table && row < table->GetLiveCount(); ++row)
+        if (TRmts240cRecord record; table->ReadRecord(row, record))
+            rows[record.ID] = record;
+    return rows;
+}
+
 class UnitCopyRetype : public TProgramServicesTest
 {
 protected:
@@ -246,6 +256,164 @@ TEST_F(UnitCopyRetype, TheCopysNodeCarriesItsStoredName)
     ASSERT_NO_FATAL_FAILURE(Reopen());
     EXPECT_EQ(StoredUnits()[id].NAME, QStringLiteral("360-K#1_1"));
     EXPECT_EQ(Captions(QStringLiteral("Units")).first(), QStringLiteral("360-K#1_1"));
+}
+
+// ---- Change Unit Type -------------------------------------------------------------------------------------
+
+// A unit retyped takes the old unit's place everywhere: the gateway's route
+// from its address names the new unit, the Mappings page shows it as the
+// source, and so do the stored tables once the project is opened again.
+TEST_F(UnitCopyRetype, ARetypedUnitTakesTheOldUnitsPlaceInTheGatewaysRoutes)
+{
+    struct TCase
+    {
+        const char* What;
+        QString Unit;
+        QString Type;
+        QString Route;
+        QString Address;
+        int Row; // on the gateway's Mappings page
+    } cases[] = {
+        {"a 360-K sharing its address", QStringLiteral("Pond North"), QStringLiteral("240-1"), QStringLiteral("RL2"),
+         QStringLiteral("30"), 1},
+        {"a 240-1 that hosted a serial unit", QStringLiteral("Well Pump"), QStringLiteral("240-3"),
+         QStringLiteral("RL1"), QStringLiteral("8"), 0},
+    };
+    const QStringList sources = {QStringLiteral("Well Pump"), QStringLiteral("Pond North"), QStringLiteral("#44")};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        // The host's serial unit goes first, as Delete Unit asks.
+        if (c.Unit == QStringLiteral("Well Pump")) {
+            ASSERT_TRUE(Click(QStringLiteral("Units/Well Pump/Serial Units/Flow Meter")));
+            TestPrompt().Answer(mrYes);
+            Tree().Context_Delete->trigger();
+            ASSERT_EQ(Named(QStringLiteral("Flow Meter")), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        }
+        ASSERT_EQ(GatewayMappingSources(), sources);
+        const QString oldID = Named(c.Unit)->GetUnitID();
+        const int count = Units().GetCount();
+        ASSERT_TRUE(Click(QStringLiteral("Units/") + c.Unit));
+        TestPrompt().Clear();
+        ChangeSelectedType(c.Type);
+        ASSERT_EQ(Units().GetCount(), count) << TestPrompt().Texts().join(u'\n').toStdString();
+        TUnit* retyped = Named(c.Unit);
+        ASSERT_NE(retyped, nullptr);
+        EXPECT_EQ(retyped->GetStoredTypeName(), c.Type) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(retyped->GetAddressText(), c.Address);
+        const QString newID = retyped->GetUnitID();
+        EXPECT_NE(newID, oldID);
+        EXPECT_EQ(Units().FindByID(oldID), nullptr);
+        EXPECT_EQ(GatewayMappingSources(), sources);
+        EXPECT_EQ(StoredRoutes()[c.Route].REMOTEADDR, newID);
+
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(GatewayMappingSources(), sources);
+        EXPECT_EQ(StoredRoutes()[c.Route].REMOTEADDR, newID);
+        const std::map<QString, TUnitsRecord> stored = StoredUnits();
+        EXPECT_EQ(stored.count(oldID), 0u);
+        ASSERT_EQ(stored.count(newID), 1u);
+        EXPECT_EQ(stored.at(newID).NAME, c.Unit);
+        EXPECT_EQ(stored.at(newID).TYPE, c.Type);
+        EXPECT_EQ(stored.at(newID).ADDRESS, c.Address);
+        EXPECT_EQ(Captions(QStringLiteral("Units")).count(c.Unit), 1);
+    }
+}
+
+// A change the project cannot take is refused before anything changes: a
+// host of serial units as Delete Unit refuses it, a serial unit because the
+// new radio unit cannot take its address, a transmit-only type because the
+// gateway's route from the address uses an output channel. The project, the
+// tree and the tables are as they were, also after the project is opened
+// again.
+TEST_F(UnitCopyRetype, ARefusedTypeChangeChangesNothing)
+{
+    const QString hostRefusal =
+        QStringLiteral("The unit configuration 'Well Pump' contains a number of serial unit configurations\r\n"
+                       "The serial unit configurations it contains must be removed (moved or deleted) first before "
+                       "the unit configuration can be deleted");
+    const QString rangeRefusal =
+        QStringLiteral("The unit address for this unit type must be within the range 1 and 95");
+    const QString channelRefusal =
+        QStringLiteral("The address: 30 is used in mappings at the unit: Control Room\r\nbut these mappings require "
+                       "more Output Channels than are supported by the unit type you are adding.\r\nEither try a "
+                       "different address or delete the mappings from unit: Control Room");
+    struct TCase
+    {
+        const char* What;
+        QString Path;
+        QString Type; // empty: no type is asked for
+        QString Message;
+    } cases[] = {
+        {"the host of a serial unit", QStringLiteral("Units/Well Pump"), QString(), hostRefusal},
+        {"a serial unit", QStringLiteral("Units/Well Pump/Serial Units/Flow Meter"), QStringLiteral("240-1"),
+         rangeRefusal},
+        {"a type without the route's channel", QStringLiteral("Units/Pond North"), QStringLiteral("240-2"),
+         channelRefusal},
+    };
+    const auto unitsAsStored = [] {
+        QStringList rows;
+        for (const auto& [id, row] : StoredUnits())
+            rows.append(id + u' ' + row.NAME + u' ' + row.TYPE + u' ' + row.ADDRESS + u' ' + row.OUTPUTOFFS + u' ' +
+                        row.PARENT_UNIT_ID);
+        return rows;
+    };
+    const QStringList before = unitsAsStored();
+    const QStringList hosted = {QStringLiteral("Flow Meter")};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(Click(c.Path));
+        TestPrompt().Clear();
+        if (!c.Type.isEmpty()) {
+            ChangeSelectedType(c.Type);
+        } else {
+            TScriptedModal modal; // no type is asked for
+            Tree().CopyTo_MenuItem->trigger();
+        }
+        EXPECT_TRUE(TestPrompt().Texts().contains(c.Message)) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(unitsAsStored(), before);
+        EXPECT_EQ(Units().GetCount(), 8);
+        EXPECT_EQ(Captions(QStringLiteral("Units/Well Pump/Serial Units")), hosted);
+        EXPECT_EQ(SelectedPath(), c.Path);
+        ExpectSelectionShown(NodeKinds::Unit);
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(unitsAsStored(), before);
+    EXPECT_EQ(Captions(QStringLiteral("Units/Well Pump/Serial Units")), hosted);
+    EXPECT_EQ(NodeAt(QStringLiteral("Unassociated Serial Units")), nullptr);
+}
+
+// The retyped unit's node takes its place in the order the View menu names
+// once it has the old unit's name, and is selected with its page.
+TEST_F(UnitCopyRetype, TheRetypedUnitsNodeTakesItsPlaceInTheSortedTree)
+{
+    struct TCase
+    {
+        const char* What;
+        QAction* Sort;
+        QStringList Order;
+    } cases[] = {
+        {"by name",
+         Window->SortbyName_Menu,
+         {"Control Room", "Pond North", "Pond South", "Pump House", "Reservoir", "Tank Valves", "Well Pump"}},
+        {"by address",
+         Window->SortbyAddress_Menu,
+         {"Control Room", "Pump House", "Well Pump", "Reservoir", "Tank Valves", "Pond North", "Pond South"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Sort->trigger();
+        ASSERT_TRUE(c.Sort->isChecked());
+        ASSERT_EQ(Captions(QStringLiteral("Units")), c.Order);
+        ASSERT_TRUE(Click(QStringLiteral("Units/Pond North")));
+        ChangeSelectedType(QStringLiteral("240-1"));
+        ASSERT_EQ(Named(QStringLiteral("Pond North"))->GetStoredTypeName(), QStringLiteral("240-1"))
+            << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_TRUE(c.Sort->isChecked());
+        EXPECT_EQ(Captions(QStringLiteral("Units")), c.Order);
+        EXPECT_EQ(SelectedPath(), QStringLiteral("Units/Pond North"));
+        ExpectSelectionShown(NodeKinds::Unit);
+        EXPECT_EQ(ShownUnitName(), QStringLiteral("Pond North"));
+    }
 }
 
 } // namespace
