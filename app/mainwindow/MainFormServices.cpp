@@ -275,6 +275,12 @@ T240cHost MainForm240cHost()
     };
     T240cHost host;
     host.SelectedNode = [tree]() -> TTreeNode* { return tree() ? tree()->Selected() : nullptr; };
+    host.RememberSelectedNode = [tree]() -> T240cHost::TNodeFinder {
+        if (!tree())
+            return {};
+        const TTreeNodeKey key = tree()->TreeModel()->KeyOf(tree()->Selected());
+        return [tree, key]() -> TTreeNode* { return tree() ? tree()->TreeModel()->NodeOfKey(key) : nullptr; };
+    };
     host.SelectNode = [tree](TTreeNode* node) {
         if (tree())
             tree()->SelectNode(node);

@@ -277,6 +277,10 @@ bool TTreeController::RebuildUnitChildNodes(TUnit* unit)
         return false;
     while (found->GetCount() > 0)
         DeleteNode(found->GetChild(found->GetCount() - 1));
+    // A gateway's "UnKnown Mappings" went with the other nodes: it is added
+    // again when its mappings show unknown sources.
+    if (TMaps240c* maps = TMaps240c::Of(unit))
+        maps->ForgetLinkMappingsNode();
     unit->CollectChildUnits();
     unit->AddTreeChildNodes(FNavigator, tree, found);
     return true;
@@ -311,7 +315,7 @@ void TTreeController::RebuildSelectedUnitNode()
     unit->AddTreeChildNodes(FNavigator, tree, node);
     TreeView()->expand(tree->IndexOf(node));
     if (TMaps240c* maps = TMaps240c::Of(unit))
-        maps->ForgetRememberedNode();
+        maps->ForgetLinkMappingsNode();
 }
 
 // ---- Sorting and expanding ----
@@ -382,61 +386,25 @@ int TTreeController::Main_TreeViewCompare(const TTreeNode* first, const TTreeNod
 
 void TTreeController::SortTree()
 {
-    TProjectTreeModel* tree = TreeModel();
-    bool moved = false;
     // The unit nodes directly under the top nodes' children ("Units" and
-    // "Unassociated Serial Units"): each unit adds its node again in order.
-    QList<TTreeNode*> parents;
+    // "Unassociated Serial Units") take their places in the order of the
+    // compare. The nodes move: none is made or freed, so the selection, the
+    // page shown, what a node holds below it and how far it is expanded
+    // stay as they were.
+    TProjectTreeModel* tree = TreeModel();
+    // A move is no user's choice either: it neither leaves nor shows a page.
+    const auto moving = RemovingNodes();
     for (int top = 0; top < tree->GetTopCount(); ++top) {
         TTreeNode* project = tree->GetTopNode(top);
-        for (int index = 0; index < project->GetCount(); ++index)
-            parents.append(project->GetChild(index));
-    }
-    // A selection on or below a unit node that is made again: the unit and
-    // the places of the nodes from the unit's node down to the selection, to
-    // select the same node once the unit's node is back.
-    TUnit* selectedUnit = nullptr;
-    QList<int> selectedPath;
-    for (TTreeNode* node = Selected(); node && node->GetParent(); node = node->GetParent()) {
-        if (parents.contains(node->GetParent())) {
-            selectedUnit = UnitOfNode(node);
-            break;
+        for (int index = 0; index < project->GetCount(); ++index) {
+            TTreeNode* parent = project->GetChild(index);
+            QList<TTreeNode*> sorted;
+            for (int child = 0; child < parent->GetCount(); ++child)
+                sorted.append(parent->GetChild(child));
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [this](const TTreeNode* a, const TTreeNode* b) { return Main_TreeViewCompare(a, b) < 0; });
+            for (int row = 0; row < sorted.size(); ++row)
+                tree->MoveNode(sorted.at(row), row);
         }
-        selectedPath.prepend(node->Index());
     }
-    for (TTreeNode* parent : parents) {
-        QList<TTreeNode*> children;
-        for (int index = 0; index < parent->GetCount(); ++index)
-            children.append(parent->GetChild(index));
-        QList<TTreeNode*> sorted = children;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [this](const TTreeNode* a, const TTreeNode* b) { return Main_TreeViewCompare(a, b) < 0; });
-        if (sorted == children)
-            continue;
-        const bool expanded = TreeView()->isExpanded(tree->IndexOf(parent));
-        QList<TUnit*> units;
-        for (TTreeNode* node : sorted)
-            units.append(UnitOfNode(node));
-        if (units.contains(nullptr))
-            continue;
-        const auto removing = RemovingNodes();
-        for (TTreeNode* node : children)
-            FNavigator->DeleteNodeItems(node, true, true);
-        for (TUnit* unit : units)
-            unit->InsertTreeNode(FNavigator, tree, nullptr, parent);
-        TreeView()->setExpanded(tree->IndexOf(parent), expanded);
-        moved = true;
-    }
-    if (!moved || !selectedUnit)
-        return;
-    TTreeNode* again = FindNodeOfUnit(selectedUnit);
-    for (const int index : selectedPath) {
-        if (!again || index >= again->GetCount())
-            break;
-        again = again->GetChild(index);
-    }
-    // The page shown is the selected node's, also when the node could not
-    // be selected again.
-    if (!SelectNode(again))
-        Main_TreeViewChange(Selected());
 }

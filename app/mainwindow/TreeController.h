@@ -149,7 +149,8 @@ public:
     // 0 unless both nodes carry units; then by base address (numbers) or by
     // name (bytes), as the sort's menu check says: -1, 0 or 1.
     int Main_TreeViewCompare(const TTreeNode* first, const TTreeNode* second) const;
-    // Stable sort of the unit nodes under every top-level node by the compare.
+    // Stable sort of the unit nodes under every top-level node by the
+    // compare; the nodes move, none is made again.
     void SortTree();
 
     // ---- Selection ----
@@ -202,9 +203,10 @@ private:
     QPointer<TFrame_ViewConfigNavigator> FNavigator;
     bool FSortByAddress = false;
     QPersistentModelIndex FPopupNode;
-    // Above zero while the program removes nodes: the tree view moves its
-    // current node from neighbour to neighbour as they go, and those moves
-    // are no user's choice, so they neither leave nor show a page.
+    // Above zero while the program removes or sorts nodes: the tree view
+    // moves its current node from neighbour to neighbour as they go, and
+    // those moves are no user's choice, so they neither leave nor show a
+    // page.
     int FRemovingNodes = 0;
     [[nodiscard]] auto RemovingNodes();
 };

@@ -9,6 +9,7 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/AddressMapPage.h"
+#include "app/pages/NodeKinds.h"
 #include "devices/units/UnitAddressLabels.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/Globals.h"
@@ -17,6 +18,7 @@
 #include "foundation/services/Prompt.h"
 #include "legacy/io/InputOutputs.h"
 #include "project/folder/ProjectObject.h"
+#include "project/folder/ProjectTables.h"
 #include "project/images/UserConfigObject.h"
 #include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsObject.h"
@@ -156,11 +158,21 @@ TTreeNode* TUnitController::HostSerialUnitsNode(TUnit* host) const
     return nullptr;
 }
 
-void TUnitController::ReselectRootThen(TTreeNode* node)
+void TUnitController::ReselectRootThen(const TTreeNodeKey& node)
 {
     TTreeController& tree = *FContext.Tree;
     tree.SelectNode(tree.ProjectNode());
-    tree.SelectNode(node);
+    tree.SelectNode(tree.TreeModel()->NodeOfKey(node));
+}
+
+void TUnitController::ShowUnitName(TUnit* unit)
+{
+    TTreeController& tree = *FContext.Tree;
+    TTreeNode* node = tree.FindNodeOfUnit(unit);
+    if (!node)
+        return;
+    tree.TreeModel()->SetNodeCaption(node, unit->GetUnitName());
+    tree.SortTree();
 }
 
 void TUnitController::RemoveEmptyUnassociatedNode()
@@ -221,13 +233,16 @@ TUnit* TUnitController::AddNewSerialUnit(TTreeNode* node, const QString& typeNam
     if (!units || FContext.Tree->NodeKind(node) != TTreeController::HostSerialUnitsKind || !host ||
         !host->HasPlainRadioAddress())
         return nullptr;
+    // The node is found again once the unit is made (making it may make
+    // nodes anew).
+    const TTreeNodeKey parent = FContext.Tree->TreeModel()->KeyOf(node);
     // A serial unit's address outside 96..127 is refused by more than the
     // unit's own checks: whatever refuses it is shown here.
     TUnit* unit = CreateShowingFailure(
         [&] { return units->AddUnitUnder(units->GetCount(), typeName, host, ProtocolIndex(protocol)); });
     if (unit) {
         unit->AfterLoadFromUnit(false);
-        PlaceUnitNode(unit, node);
+        PlaceUnitNode(unit, FContext.Tree->TreeModel()->NodeOfKey(parent));
         if (const auto& clear = ProjectHost().ClearCompiledFlag)
             clear();
         MarkProjectChanged();
@@ -246,6 +261,8 @@ TUnit* TUnitController::AddSerialUnitUnderSelected(const QString& typeName, int 
 TUnit* TUnitController::LoadUnit(TTreeNode* parent, const QString& hostID)
 {
     TUnit* unit = nullptr;
+    // The parent is found again once the unit is made.
+    const TTreeNodeKey parentNode = FContext.Tree->TreeModel()->KeyOf(parent);
     TTheUnitType_Form* form = TheUnitType_Form();
     form->ProtocolOnly = false;
     const int list = hostID.isEmpty() ? TTheUnitType_Form::RadioList : TTheUnitType_Form::SerialList;
@@ -259,7 +276,7 @@ TUnit* TUnitController::LoadUnit(TTreeNode* parent, const QString& hostID)
             unit = CreateShowingFailure(
                 [&] { return units->AddUnitEx(units->GetCount(), type, hostID, hostID.isEmpty() ? 1 : 2, protocol); });
             if (unit) {
-                FContext.Tree->SelectNode(PlaceUnitNode(unit, parent));
+                FContext.Tree->SelectNode(PlaceUnitNode(unit, FContext.Tree->TreeModel()->NodeOfKey(parentNode)));
                 if (const auto& clear = ProjectHost().ClearCompiledFlag)
                     clear();
             }
@@ -408,12 +425,15 @@ void TUnitController::DeleteUnit_BitBtnClick()
     if (!ProjectOpen() || !unit)
         return;
     const bool n8 = IsN8Unit(unit);
-    TTreeNode* node = FContext.Tree->Selected();
     if (!unit->ConfirmAndDelete())
         return;
-    // The unit is gone: its node goes without asking anything of it.
-    if (!n8 && node)
-        FContext.Tree->DeleteNode(node);
+    // The unit is gone: its node goes without asking anything of it. The
+    // node is found by the unit's address alone, compared and never
+    // followed; it is looked for now because deleting the unit may have
+    // made nodes anew (a host's serial units, the units' mapping lists).
+    if (!n8)
+        if (TTreeNode* node = FContext.Tree->FindNodeOfUnit(unit))
+            FContext.Tree->DeleteNode(node);
     MarkProjectChanged();
 }
 
@@ -440,23 +460,38 @@ void TUnitController::Context_CopyClick()
         return;
     }
     TTreeController& tree = *FContext.Tree;
-    TTreeNode* selected = tree.Selected();
-    TTreeNode* group = selected->GetParent();
-    const int groupKind = tree.NodeKind(group);
+    // The selected node is held by what it stands for: adding the copy
+    // sorts the unit nodes, and a setting group may be made again.
+    const TTreeNodeKey selected = tree.TreeModel()->KeyOf(tree.Selected());
+    const TNodeGroup group = NodeGroupOf(tree.Selected());
     TUnit* copy = nullptr;
-    if (groupKind != TTreeController::HostSerialUnitsKind &&
-        groupKind != TTreeController::UnassociatedSerialUnitsKind) {
+    if (group != TNodeGroup::HostSerialUnits && group != TNodeGroup::UnassociatedSerialUnits) {
         if (unit->ConfirmCopy())
             copy = AddNewUnit(unit->GetTypeName(), unit->GetProtocolTypeIndex());
     } else if (units->RefreshUnitAddressList() == 0) {
         Inform(NoHosts);
     } else if (unit->ConfirmCopy()) {
-        copy = AddNewSerialUnit(group, unit->GetTypeName(), unit->GetProtocolTypeIndex());
+        TTreeNode* node = tree.TreeModel()->NodeOfKey(selected);
+        copy = AddNewSerialUnit(node ? node->GetParent() : nullptr, unit->GetTypeName(), unit->GetProtocolTypeIndex());
     }
     if (!copy)
         return;
+    // The copy may be renamed after the secondary address it takes.
     copy->CopyFrom(unit);
+    ShowUnitName(copy);
     ReselectRootThen(selected);
+}
+
+void TUnitController::ReplaceUnitReferences(const QString& oldID, const QString& newID)
+{
+    bool changed = false;
+    if (TMappingsDB* mappings = MappingsDB())
+        changed = mappings->RenameUnitReference(oldID, newID) || changed;
+    if (TRmts240cDB* routes = Rmts240cDB())
+        changed = routes->RenameUnitReference(oldID, newID) || changed;
+    // The units' mapping lists are made again from the tables.
+    if (changed)
+        ReloadMappings();
 }
 
 void TUnitController::CopyTo_MenuItemClick()
@@ -472,14 +507,37 @@ void TUnitController::CopyTo_MenuItemClick()
         ShowError(GatewayNotAllowed);
         return;
     }
+    // The old unit goes in the end as Delete Unit deletes it: a host of
+    // serial units is refused as Delete Unit refuses it, before anything
+    // changes.
+    if (!IsN8Unit(old) && old->RefuseWhileHostingSerialUnits())
+        return;
     TTreeController& tree = *FContext.Tree;
+    const TTreeNodeKey oldNode = tree.TreeModel()->KeyOf(tree.FindNodeOfUnit(old));
     TUnit* unit = LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString());
     if (!unit)
         return;
-    if (IsGatewayUnit(unit)) {
-        ShowError(GatewayNotAllowed);
+    // A refused change leaves the project as it was: the new unit goes
+    // again and the old unit's node is selected.
+    const auto refuse = [&](const QString& message) {
+        ShowError(message);
         DeleteUnitNode(unit);
         units->DeleteUnitByID(unit->GetUnitID());
+        tree.SelectNode(tree.TreeModel()->NodeOfKey(oldNode));
+    };
+    if (IsGatewayUnit(unit)) {
+        refuse(GatewayNotAllowed);
+        return;
+    }
+    // The new unit takes the old unit's base address once the old unit has
+    // gone: whatever would refuse that address is asked now, with the old
+    // unit left out.
+    const int baseAddress = old->GetLowestAddress();
+    IUnitAddresses* addresses = unit->GetAddresses();
+    QString refusal;
+    if (addresses && baseAddress != unit->GetLowestAddress() &&
+        !units->CheckUnitAddressReplacing(unit, old, addresses->Count(), QString::number(baseAddress), refusal)) {
+        refuse(refusal);
         return;
     }
     if (auto* io = dynamic_cast<TInputOutputs*>(unit->GetInputOutputs()))
@@ -494,20 +552,22 @@ void TUnitController::CopyTo_MenuItemClick()
     if (ILegacyIOList* io = unit->GetInputOutputs())
         io->RefreshParalysis();
     unit->SetUnitName(old->GetUnitName());
-    const int baseAddress = old->GetLowestAddress();
+    // What named the old unit names the new one: the units' own lists
+    // while the old unit is still there, the tables once it has gone.
+    const QString oldID = old->GetUnitID();
+    units->ReplaceMappingUnitAll(old, oldID, unit->GetUnitID());
     DeleteUnitNode(old);
-    units->DeleteUnitByID(old->GetUnitID());
+    units->DeleteUnitByID(oldID);
     try {
-        if (IUnitAddresses* addresses = unit->GetAddresses())
+        if (addresses)
             addresses->SetBaseAddress(baseAddress);
         unit->SaveUnitRow();
     } catch (const Exception& error) {
         ShowError(error.Message());
     }
-    TTreeNode* node = tree.FindNodeOfUnit(unit);
-    if (node)
-        tree.TreeModel()->SetNodeCaption(node, unit->GetUnitName());
-    ReselectRootThen(node);
+    ReplaceUnitReferences(oldID, unit->GetUnitID());
+    ShowUnitName(unit);
+    ReselectRootThen(tree.TreeModel()->KeyOf(tree.FindNodeOfUnit(unit)));
 }
 
 void TUnitController::Context_SelectSerialUnitsHostClick()

@@ -17,6 +17,7 @@
 
 struct TMainWindowContext;
 class TTreeNode;
+class TTreeNodeKey;
 class TUnit;
 class TUnits;
 
@@ -98,7 +99,14 @@ private:
     void DeleteUnitNode(TUnit* unit);
     // The parent of new serial units under a host, or nil.
     TTreeNode* HostSerialUnitsNode(TUnit* host) const;
-    void ReselectRootThen(TTreeNode* node);
+    // The project node, then the node that stands for what the key names,
+    // are selected (the page of that node shows anew).
+    void ReselectRootThen(const TTreeNodeKey& node);
+    // The unit's node shows the unit's name, in its place in the sort.
+    void ShowUnitName(TUnit* unit);
+    // The mapping and route tables name the new unit where they named the
+    // old one (by ID); the units' mappings are loaded again when they did.
+    void ReplaceUnitReferences(const QString& oldID, const QString& newID);
     // A unit just read into a new unit: when the connected unit's address is
     // held by another unit of the project, the new unit takes the address it
     // was made at (or the first free one) instead; its name is made unique

@@ -50,8 +50,14 @@ TARVIX_DECLARE_EXCEPTION(EChangeAddress, Exception)
 // member may be empty.
 struct T240cHost
 {
+    // Finds a node of the project tree as the tree is when it is called; nil
+    // when the node is gone.
+    using TNodeFinder = std::function<TTreeNode*()>;
     // The node selected in the project tree; nil none.
     std::function<TTreeNode*()> SelectedNode;
+    // What the selected node stands for, kept as a finder of that node: the
+    // tree may make its nodes anew before the node is wanted again.
+    std::function<TNodeFinder()> RememberSelectedNode;
     std::function<void(TTreeNode* node)> SelectNode;
     // The node showing the unit; nil when it is not in the tree.
     std::function<TTreeNode*(TUnit* unit)> UnitNode;
@@ -261,6 +267,9 @@ public:
     // node and warns.
     void NoteUnlinkedInput();
     void ForgetRememberedNode() { FRememberedNode = nullptr; }
+    // The tree's "UnKnown Mappings" node went with the gateway's other nodes
+    // when they were made again: the next unlinked input adds it again.
+    void ForgetLinkMappingsNode() { FUnlinkedInputs = false; }
 
     // ---- Gateway images -------------------------------------------------------------------------
     int StoredConfigType() const;
@@ -358,7 +367,9 @@ private:
     std::array<quint8, RegisterCount> FUsage{};
     QHash<QString, QList<TMap240c*>> FByLocation;
     bool FUnlinkedInputs = false;
-    TTreeNode* FRememberedNode = nullptr;
+    // The node selected when "UnKnown Mappings" was added, selected again
+    // once the mappings are listed.
+    T240cHost::TNodeFinder FRememberedNode;
     std::unique_ptr<I240cOwnedImage> FGatewayConfig;
     std::unique_ptr<I240cOwnedImage> FBlockMappings;
     std::unique_ptr<IModuleLink> FSerialLink;

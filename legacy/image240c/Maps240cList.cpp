@@ -430,7 +430,8 @@ void TMaps240c::FillListView(ILegacyListView& view)
     placeholder->FillMappingsView(view);
     const T240cHost& host = T240cHostSeam().Get();
     if (FRememberedNode && host.SelectNode)
-        host.SelectNode(FRememberedNode);
+        if (TTreeNode* node = FRememberedNode())
+            host.SelectNode(node);
 }
 
 void TMaps240c::FillListViewInOrder(ILegacyListView& view, const QList<TMapping*>& ordered)
@@ -465,7 +466,7 @@ void TMaps240c::NoteUnlinkedInput()
     if (!unitNode || !host.AddChildNode)
         return;
     FUnlinkedInputs = true;
-    FRememberedNode = host.SelectedNode ? host.SelectedNode() : nullptr;
+    FRememberedNode = host.RememberSelectedNode ? host.RememberSelectedNode() : T240cHost::TNodeFinder();
     host.AddChildNode(unitNode, QStringLiteral("UnKnown Mappings"), 14, 10, this);
     MessageDlg(
         QStringLiteral("The Unit %1 has mappings to it from unknown source inputs.").arg(GetUnit().GetUnitName()) +

@@ -463,6 +463,10 @@ public:
     // host; false with the message (empty when there is no unit).
     bool CheckUnitAddress(TUnit* unit, TUnit* host, int count, const QString& addressText, QString& message) const;
     bool CheckUnitAddressWithParent(TUnit* unit, int count, const QString& addressText, QString& message) const;
+    // The same check for a unit that is to take the place of `replaced`
+    // (which goes before the addresses are taken): that unit is left out.
+    bool CheckUnitAddressReplacing(TUnit* unit, const TUnit* replaced, int count, const QString& addressText,
+                                   QString& message) const;
     // The gateways' remotes at the addresses must take the unit's output
     // channels.
     bool Check240CChannels(TUnit* unit, int count, QString& message, const QString& addressText) const;
@@ -580,6 +584,9 @@ private:
     // without an index).
     bool MayHoldHashID() const;
     TUnit* AddCreated(std::unique_ptr<TUnit> unit);
+    // CheckUnitAddress with the other unit `leftOut` (nil: none) left out.
+    bool CheckUnitAddressLeavingOut(TUnit* unit, TUnit* host, const TUnit* leftOut, int count,
+                                    const QString& addressText, QString& message) const;
     // CreateUnitForModel with the model's class already found.
     std::unique_ptr<TUnit> CreateUnitOfClass(const TUnitModelClass* unitClass, const TUnitCreateParams& params);
     // The owners of the address in list order: the index's own list while a

@@ -27,6 +27,19 @@ bool IsVirtualNumber(int address)
 
 bool TUnits::CheckUnitAddress(TUnit* unit, TUnit* host, int count, const QString& addressText, QString& message) const
 {
+    return CheckUnitAddressLeavingOut(unit, host, nullptr, count, addressText, message);
+}
+
+bool TUnits::CheckUnitAddressReplacing(TUnit* unit, const TUnit* replaced, int count, const QString& addressText,
+                                       QString& message) const
+{
+    return CheckUnitAddressLeavingOut(unit, unit ? unit->GetParentUnit() : nullptr, replaced, count, addressText,
+                                      message);
+}
+
+bool TUnits::CheckUnitAddressLeavingOut(TUnit* unit, TUnit* host, const TUnit* leftOut, int count,
+                                        const QString& addressText, QString& message) const
+{
     message.clear();
     qint32 address = 0;
     if (!TryTextToInt(addressText.trimmed(), address)) {
@@ -42,6 +55,8 @@ bool TUnits::CheckUnitAddress(TUnit* unit, TUnit* host, int count, const QString
 
     if (unit->HasNoOutputs()) {
         for (TUnit* other : Units()) {
+            if (other == leftOut)
+                continue;
             const IUnitMapList* maps = other->GetMaps();
             if (maps && maps->ReferencesAddress(address)) {
                 message = QStringLiteral("The address: ") + addressText +
@@ -70,7 +85,7 @@ bool TUnits::CheckUnitAddress(TUnit* unit, TUnit* host, int count, const QString
         const TUnit* parent = host ? host : unit->GetParentUnit();
         const int hostAddress = parent ? parent->GetAddress() : 0;
         for (TUnit* other : Units()) {
-            if (other == unit)
+            if (other == unit || other == leftOut)
                 continue;
             qint32 otherAddress = 0;
             if (!TryTextToInt(other->GetAddressText().trimmed(), otherAddress) || !IsVirtualNumber(otherAddress))

@@ -376,18 +376,24 @@ void TUnit::SetBroadcastAddress(int address)
     SaveToDatabase(false);
 }
 
+bool TUnit::RefuseWhileHostingSerialUnits()
+{
+    if (!HasPlainRadioAddress() || CollectChildUnits() == 0)
+        return false;
+    MessageDlg(QStringLiteral("The unit configuration '") + GetUnitName() +
+                   QStringLiteral("' contains a number of serial unit configurations") + CRLF +
+                   QStringLiteral("The serial unit configurations it contains must be removed (moved or "
+                                  "deleted) first before the unit configuration can be deleted"),
+               TMsgDlgType::mtError, mbOK);
+    return true;
+}
+
 bool TUnit::ConfirmAndDelete()
 {
     if (GetDataInProjectXML())
         return TUnitBase::ConfirmAndDelete();
-    if (HasPlainRadioAddress() && CollectChildUnits() > 0) {
-        MessageDlg(QStringLiteral("The unit configuration '") + GetUnitName() +
-                       QStringLiteral("' contains a number of serial unit configurations") + CRLF +
-                       QStringLiteral("The serial unit configurations it contains must be removed (moved or "
-                                      "deleted) first before the unit configuration can be deleted"),
-                   TMsgDlgType::mtError, mbOK);
+    if (RefuseWhileHostingSerialUnits())
         return false;
-    }
     if (MessageDlg(QStringLiteral("Are you sure you wish to Delete the Unit '") + GetUnitName() +
                        QStringLiteral("' and all of its settings?"),
                    TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)

@@ -232,6 +232,9 @@ public:
     bool CanChangeAddress(int address) override;
     bool ChangeAddress(int address) override;
     bool ConfirmAndDelete() override;
+    // A radio unit that hosts serial units may not go before they do (moved
+    // or deleted): true after the message that says so.
+    bool RefuseWhileHostingSerialUnits();
     void DeleteRecords() override;
     // Removes the unit's records (its rows, its element of the project file).
     virtual void DeleteUnit();

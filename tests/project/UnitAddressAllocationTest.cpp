@@ -146,6 +146,32 @@ TEST_F(UnitAddressAllocation, TransmitOnlyUnitsShareAddressesOnlyWithTheirOwnCla
     EXPECT_EQ(message, QStringLiteral("The unit address for this unit type must be within the range 1 and 95"));
 }
 
+// A unit that is to take another's place is checked as if that unit had
+// gone: the unit it replaces neither holds the address nor names it in a
+// mapping, while every other unit still counts.
+TEST_F(UnitAddressAllocation, AUnitTakingAnothersPlaceIsCheckedWithoutIt)
+{
+    TUnit* tx = Add(QStringLiteral("TXONLY"), 12);
+    TUnit* other = Add(QStringLiteral("OTHER"), 30);
+    TUnit* radio = Add(QStringLiteral("RADIO"), 40);
+    ASSERT_TRUE(tx && other && radio);
+    MapsOf(radio)->ReferencedAddresses = {12};
+
+    QString message;
+    EXPECT_TRUE(Units->CheckUnitAddressReplacing(other, tx, 1, QStringLiteral("40"), message));
+    // In tx's place only the mapping of the radio unit refuses it.
+    EXPECT_FALSE(Units->CheckUnitAddressReplacing(other, tx, 1, QStringLiteral("12"), message));
+    EXPECT_EQ(message, QStringLiteral("The address: 12 is used in a mapping by unit: ") + radio->GetUnitName() +
+                           QStringLiteral(", but the unit you are adding is TX Only!") + CRLF +
+                           QStringLiteral("Remove the mapping, or select a different address."));
+    MapsOf(radio)->ReferencedAddresses = {};
+    EXPECT_TRUE(Units->CheckUnitAddressReplacing(other, tx, 1, QStringLiteral("12"), message));
+    EXPECT_TRUE(message.isEmpty());
+    // Left in place, tx refuses a unit of another type at its address.
+    EXPECT_FALSE(Units->CheckUnitAddress(other, nullptr, 1, QStringLiteral("12"), message));
+    EXPECT_FALSE(Units->CheckUnitAddressReplacing(other, radio, 1, QStringLiteral("12"), message));
+}
+
 TEST_F(UnitAddressAllocation, SerialAddressesAreComparedWithinOneHost)
 {
     TUnit* host10 = Add(QStringLiteral("RADIO"), 10);

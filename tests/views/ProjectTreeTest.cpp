@@ -57,6 +57,14 @@ public:
     QList<QPair<IObjectObserver*, int>> Forwarded;
 };
 
+// A model object with a name, as a unit has its ID.
+class TNamedObject : public TObjectBasic
+{
+public:
+    QString GetName() const override { return Name; }
+    QString Name;
+};
+
 } // namespace
 
 // ---- The model ----------------------------------------------------------------------------------
@@ -135,6 +143,83 @@ TEST(ProjectTreeModel, KnowsWhatANodeStandsFor)
     EXPECT_EQ(TreeImages().size(), TreeImageCount);
     for (const QPixmap& image : TreeImages())
         EXPECT_EQ(image.size(), QSize(16, 16));
+}
+
+// A node held by what it stands for is found again after its branch was made
+// anew, and after its unit's node moved; once its unit is freed it is found
+// no more, also when another object takes the freed address.
+TEST(ProjectTreeModel, FindsANodeAgainByWhatItStandsFor)
+{
+    TProjectTreeModel tree;
+    QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto list = std::make_unique<TObjectBasic>();
+    TTreeNode* project = tree.AddProjectNode(nullptr, "Plant");
+    TTreeNode* units = tree.AddChildNode(project);
+    tree.SetNodeObject(units, TTreeNode::TDataKind::UnitList, list.get());
+    tree.SetNodeImages(units, 1, 10);
+    // Two units, each with two setting groups standing for the unit.
+    std::vector<std::unique_ptr<TNamedObject>> unitObjects;
+    const auto addUnit = [&](const QString& name, int row) {
+        unitObjects.push_back(std::make_unique<TNamedObject>());
+        TNamedObject* unit = unitObjects.back().get();
+        unit->Name = name + "-ID";
+        TTreeNode* node = tree.AddChildNode(units);
+        tree.SetNodeObject(node, TTreeNode::TDataKind::Unit, unit);
+        tree.SetNodeCaption(node, name);
+        tree.SetNodeImages(node, 19, 10);
+        for (const char* group : {"Mappings", "Debounce"}) {
+            TTreeNode* child = tree.AddChildNode(node);
+            tree.SetNodeObject(child, TTreeNode::TDataKind::Unit, unit);
+            tree.SetNodeCaption(child, group);
+            tree.SetNodeImages(child, 8, 10);
+        }
+        tree.MoveNode(node, row);
+        return node;
+    };
+    TTreeNode* pump = addUnit("Pump", 0);
+    TTreeNode* valve = addUnit("Valve", 1);
+    const TTreeNodeKey pumpKey = tree.KeyOf(pump);
+    const TTreeNodeKey debounceKey = tree.KeyOf(pump->GetChild(1));
+    const TTreeNodeKey unitsKey = tree.KeyOf(units);
+    EXPECT_TRUE(TTreeNodeKey().IsEmpty());
+    EXPECT_EQ(tree.NodeOfKey(TTreeNodeKey()), nullptr);
+    EXPECT_EQ(tree.KeyOf(nullptr).IsEmpty(), true);
+
+    // Moved: the same nodes, in their new places.
+    tree.MoveNode(valve, 0);
+    EXPECT_EQ(units->GetChild(0), valve);
+    EXPECT_EQ(units->GetChild(1), pump);
+    EXPECT_EQ(tree.NodeOfKey(pumpKey), pump);
+    EXPECT_EQ(tree.NodeOfKey(debounceKey), pump->GetChild(1));
+    EXPECT_EQ(tree.NodeOfKey(unitsKey), units);
+
+    // Renamed and made anew: found by the unit, then by the group's caption.
+    tree.SetNodeCaption(pump, "Pump 2");
+    tree.DeleteNode(pump->GetChild(1));
+    tree.DeleteNode(pump->GetChild(0));
+    for (const char* group : {"Debounce", "Mappings"}) {
+        TTreeNode* child = tree.AddChildNode(pump);
+        tree.SetNodeObject(child, TTreeNode::TDataKind::Unit, unitObjects.front().get());
+        tree.SetNodeCaption(child, group);
+        tree.SetNodeImages(child, 8, 10);
+    }
+    EXPECT_EQ(tree.NodeOfKey(pumpKey), pump);
+    ASSERT_NE(tree.NodeOfKey(debounceKey), nullptr);
+    EXPECT_EQ(tree.NodeOfKey(debounceKey)->GetText(), "Debounce");
+    EXPECT_EQ(tree.NodeOfKey(debounceKey)->GetParent(), pump);
+
+    // The unit freed (its node still there, pointing at it): nothing found,
+    // nor when a new object has the freed address and another name.
+    const TObjectBasic* freed = unitObjects.front().get();
+    unitObjects.front().reset();
+    EXPECT_EQ(tree.NodeOfKey(pumpKey), nullptr);
+    EXPECT_EQ(tree.NodeOfKey(debounceKey), nullptr);
+    auto other = std::make_unique<TNamedObject>();
+    other->Name = "Other-ID";
+    if (other.get() == freed)
+        tree.SetNodeObject(pump, TTreeNode::TDataKind::Unit, other.get());
+    EXPECT_EQ(tree.NodeOfKey(pumpKey), nullptr);
+    EXPECT_EQ(tree.NodeOfKey(unitsKey), units);
 }
 
 TEST(FrameCache, KeepsTheMostRecentFirstAndNamesTheOneTooMany)

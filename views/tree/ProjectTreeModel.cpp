@@ -173,6 +173,25 @@ void TProjectTreeModel::DeleteNode(TTreeNode* node)
     removed.reset();
 }
 
+void TProjectTreeModel::MoveNode(TTreeNode* node, int row)
+{
+    if (!node || node == FRoot.get() || node->FModel != this || !node->FParent)
+        return;
+    TTreeNode* parent = node->FParent;
+    const int from = node->Index();
+    row = std::clamp(row, 0, parent->GetCount() - 1);
+    if (from < 0 || from == row)
+        return;
+    const QModelIndex parentIndex = IndexOf(parent);
+    // The destination counts the rows before the node is taken out.
+    if (!beginMoveRows(parentIndex, from, from, parentIndex, row > from ? row + 1 : row))
+        return;
+    std::unique_ptr<TTreeNode> moved = std::move(parent->FChildren[size_t(from)]);
+    parent->FChildren.erase(parent->FChildren.begin() + from);
+    parent->FChildren.insert(parent->FChildren.begin() + row, std::move(moved));
+    endMoveRows();
+}
+
 void TProjectTreeModel::ClearNode(TTreeNode* node)
 {
     if (!node || node->FModel != this)
@@ -226,6 +245,75 @@ TTreeNode* TProjectTreeModel::FindNodeOfObject(const TTreeNode* start, const TOb
             return node;
     }
     return nullptr;
+}
+
+namespace {
+
+// The model object a node brings into the tree: its own object or its tree
+// item's, unless its parent stands for the same one. Only addresses are
+// taken.
+const TObjectBasic* ObjectBroughtIn(const TTreeNode* node)
+{
+    const auto objectOf = [](const TTreeNode* of) -> const TObjectBasic* {
+        if (!of)
+            return nullptr;
+        if (const TTreeViewItem* item = of->GetTreeItem())
+            return item->GetBoundObject();
+        return of->GetObject();
+    };
+    const TObjectBasic* object = objectOf(node);
+    return object && object != objectOf(node->GetParent()) ? object : nullptr;
+}
+
+} // namespace
+
+TTreeNodeKey TProjectTreeModel::KeyOf(const TTreeNode* node) const
+{
+    TTreeNodeKey key;
+    if (!node || node->FModel != this)
+        return key;
+    const auto answersAs = [](const TTreeNode* a, const TTreeNode* b) {
+        return a->GetImageIndex() == b->GetImageIndex() &&
+               (ObjectBroughtIn(a) ? ObjectBroughtIn(a) == ObjectBroughtIn(b) : a->GetText() == b->GetText());
+    };
+    for (const TTreeNode* at = node; at && at != FRoot.get(); at = at->FParent) {
+        TTreeNodeKey::TStep step;
+        step.Object = ObjectBroughtIn(at);
+        if (step.Object && TObjectBasic::IsValidObject(step.Object))
+            step.ObjectName = step.Object->GetName();
+        step.Caption = at->GetText();
+        step.Image = at->GetImageIndex();
+        for (int index = 0; index < at->Index(); ++index)
+            if (answersAs(at, at->FParent->GetChild(index)))
+                ++step.Occurrence;
+        key.FSteps.prepend(step);
+    }
+    return key;
+}
+
+TTreeNode* TProjectTreeModel::NodeOfKey(const TTreeNodeKey& key) const
+{
+    const TTreeNode* parent = FRoot.get();
+    TTreeNode* found = nullptr;
+    for (const TTreeNodeKey::TStep& step : key.FSteps) {
+        // A key whose object has gone, or whose address another object now
+        // has, finds nothing.
+        if (step.Object && (!TObjectBasic::IsValidObject(step.Object) || step.Object->GetName() != step.ObjectName))
+            return nullptr;
+        found = nullptr;
+        int occurrence = step.Occurrence;
+        for (int index = 0; index < parent->GetCount() && !found; ++index) {
+            TTreeNode* child = parent->GetChild(index);
+            const bool same = child->GetImageIndex() == step.Image &&
+                              (step.Object ? ObjectBroughtIn(child) == step.Object : child->GetText() == step.Caption);
+            if (same && occurrence-- == 0)
+                found = child;
+        }
+        if (!found)
+            return nullptr;
+        parent = found;
+    }
+    return found;
 }
 
 QModelIndex TProjectTreeModel::IndexOf(const TTreeNode* node) const

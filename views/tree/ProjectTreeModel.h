@@ -99,6 +99,37 @@ private:
     TUserConfig* FUserConfig = nullptr;
 };
 
+// What a node stands for, to find that node again once the tree was made
+// anew (a unit's node or its setting groups made again, the tree of a project
+// opened again): from the top down, each node by the model object it brings
+// into the tree (the project, the unit list, a unit, a tree item's object)
+// or, below such a node, by its caption; both with its picture and its place
+// among siblings that answer alike. A node is held this way, never by its
+// address, across anything that may remove nodes. Finding compares the
+// nodes' objects by address and reads an object only while it is alive, so
+// a key whose object is gone finds nothing.
+class TTreeNodeKey
+{
+public:
+    TTreeNodeKey() = default;
+    bool IsEmpty() const { return FSteps.isEmpty(); }
+
+private:
+    friend class TProjectTreeModel;
+    struct TStep
+    {
+        // The object the node brings in (nil: the node stands for its
+        // parent's object) and the object's name then.
+        const TObjectBasic* Object = nullptr;
+        QString ObjectName;
+        QString Caption;
+        int Image = -1;
+        // Among the siblings that answer the same.
+        int Occurrence = 0;
+    };
+    QList<TStep> FSteps;
+};
+
 class TProjectTreeModel : public QAbstractItemModel, public IProjectTree, public IUserConfigTree
 {
     Q_OBJECT
@@ -127,6 +158,9 @@ public:
     void SetNodeObject(TTreeNode* node, TTreeNode::TDataKind kind, TObjectBasic* object);
     // Removes the node with its subtree, freeing their tree items.
     void DeleteNode(TTreeNode* node);
+    // Moves the node to the place `row` among its siblings; its subtree, its
+    // data and a selection on it go along (no node is made or freed).
+    void MoveNode(TTreeNode* node, int row);
     // Removes the node's children and clears its data.
     void ClearNode(TTreeNode* node);
     // Removes every node.
@@ -134,6 +168,10 @@ public:
     // The first node at or after `start` (in display order) whose tree item
     // is bound to `object`, or whose data is the object; nil when none is.
     TTreeNode* FindNodeOfObject(const TTreeNode* start, const TObjectBasic* object) const;
+    // What the node stands for (an empty key for nil), and the node that
+    // stands for it now (nil when none does).
+    TTreeNodeKey KeyOf(const TTreeNode* node) const;
+    TTreeNode* NodeOfKey(const TTreeNodeKey& key) const;
 
     QModelIndex IndexOf(const TTreeNode* node) const;
     TTreeNode* NodeOf(const QModelIndex& index) const;

@@ -730,6 +730,59 @@ TEST_F(Session, AnN8UnitRetypedThenTheProjectReopenedAndAnotherN8UnitDeleted)
     EXPECT_EQ(code, 0);
 }
 
+// Copy Unit from the tree's menu on a unit whose copy's name sorts first:
+// the unit copied is selected again with its page; the gateway's Mappings
+// node, shown before (which added "UnKnown Mappings"), shows its own page
+// after the copy, and the link node is still there.
+TEST_F(Session, ACopiedUnitIsSelectedAgainAndTheGatewaysMappingsShowTheirOwnPage)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("linking"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/linking")), folder));
+    const QStringList units = {QStringLiteral("Waterworks"), QStringLiteral("Units")};
+    const QStringList gatewayMappings = units + QStringList{QStringLiteral("Control Room"), QStringLiteral("Mappings")};
+    const auto shownPath = [this] {
+        QStringList path;
+        const QModelIndex current = Window->Tree->TreeView()->currentIndex();
+        for (QModelIndex at = current; at.isValid(); at = at.parent())
+            path.prepend(at.data().toString());
+        return path;
+    };
+    const auto pageShowsSelection = [this] {
+        TPage* page = Window->Pages->CurrentPage();
+        return page && page->Node() && page->Node() == Window->Tree->Selected() &&
+               Window->Tree->TreeModel()->IndexOf(page->Node()) == Window->Tree->TreeView()->currentIndex();
+    };
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode(gatewayMappings);
+        User.Answer(QStringLiteral("has mappings to it from unknown source inputs"), QStringLiteral("OK"));
+        SelectNode(units + QStringList{QStringLiteral("Pump House")});
+        User.Trigger(window.Tree->Context_Copy);
+        User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
+        User.WaitIdle(QStringLiteral("copied"));
+        User.Check(QStringLiteral("the copy sorted first, Pump House selected with its page"), [&] {
+            const QModelIndex unitsNode = Node(units);
+            ASSERT_TRUE(unitsNode.isValid());
+            EXPECT_TRUE(
+                unitsNode.model()->index(0, 0, unitsNode).data().toString().startsWith(QStringLiteral("240-2#")));
+            EXPECT_EQ(shownPath(), units + QStringList{QStringLiteral("Pump House")});
+            EXPECT_TRUE(pageShowsSelection());
+            EXPECT_EQ(window.Pages->CurrentKind(), NodeKinds::Unit);
+        });
+        SelectNode(gatewayMappings);
+        User.WaitIdle(QStringLiteral("the gateway's mappings shown"));
+        User.Check(QStringLiteral("the gateway's Mappings page, the link node still there"), [&] {
+            EXPECT_EQ(shownPath(), gatewayMappings);
+            EXPECT_TRUE(pageShowsSelection());
+            EXPECT_EQ(window.Pages->CurrentKind(), NodeKinds::Mappings);
+            EXPECT_TRUE(Node(units + QStringList{QStringLiteral("Control Room"), QStringLiteral("UnKnown Mappings")})
+                            .isValid());
+        });
+        ExitDecliningBackup();
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // The 720R-MT of the stored project written into a simulated unit from its
 // page: the program sequence resets the unit itself, so the write ends
 // without a message (other units ask to be powered down).
