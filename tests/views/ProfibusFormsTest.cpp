@@ -379,7 +379,9 @@ TEST_F(ProfibusForms, UninstallingSavesOnceAndKeepsTheSlavesFile)
     }
     EXPECT_FALSE(form.SaveOnClose());
     EXPECT_FALSE(Database().IsModified()); // saved
-    EXPECT_EQ(reloads, 1);
+    // Not while the editor still uses the master: the page that opened it
+    // loads the mappings again once it has closed.
+    EXPECT_EQ(reloads, 0);
     EXPECT_EQ(File(CompactIdent), nullptr);
     EXPECT_FALSE(QFileInfo::exists(GSD.Path(QStringLiteral("compact.gsd"))));
     ASSERT_NE(slave.GetGSDFile(), nullptr); // the slave still reads its file

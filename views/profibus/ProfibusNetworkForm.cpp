@@ -8,7 +8,6 @@
 #include "gateways/profibus/ProfibusEditing.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "gateways/profibus/ProfibusModules.h"
-#include "project/folder/ProjectObject.h"
 #include "views/profibus/ProfibusListWidget.h"
 #include "views/profibus/ProfibusMasterPropertiesForm.h"
 #include "views/profibus/ProfibusPropertiesForm.h"
@@ -941,15 +940,15 @@ bool TTheProfiMstr_Form::UninstallGSDFile(const std::shared_ptr<const TGSDFile>&
         return false;
     if (!QFile::remove(file->GetPath()))
         return false;
-    {
-        THourglass hourglass;
-        FDatabase->SaveToFile();
-        FSaveOnClose = false;
-        reject();
-        // Slaves of the file keep their copy of it until they go.
-        TheGSDLibrary().RemoveFile(file.get());
-    }
-    // The main window reloads every unit's mappings.
-    ProjectHost().ReloadMappings();
+    THourglass hourglass;
+    FDatabase->SaveToFile();
+    FSaveOnClose = false;
+    // Slaves of the file keep their copy of it until they go.
+    TheGSDLibrary().RemoveFile(file.get());
+    // Every unit's mappings are loaded again once the editor has closed: the
+    // page that opened it does so after each close. The reload frees this
+    // master configuration and its database, so it never runs while the
+    // editor, its panels or the caller that opened it still use them.
+    reject();
     return true;
 }

@@ -144,8 +144,9 @@ public:
     void InstallGSDFileCommand();
     void ViewGSDFileCommand();
     void ViewGSDFile(const TGSDFile& file);
-    // Asks, deletes the file, saves the database, closes the editor and
-    // takes the file out of the library. False when nothing happened.
+    // Asks, deletes the file, saves the database, takes the file out of the
+    // library and closes the editor; the page that opened the editor loads
+    // the mappings again once it has closed. False when nothing happened.
     bool UninstallGSDFile(const std::shared_ptr<const TGSDFile>& file);
 
     QLabel* DescriptionLabel() const { return FDescription; }
