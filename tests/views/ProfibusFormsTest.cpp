@@ -15,10 +15,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -99,6 +102,165 @@ TEST_F(ProfibusForms, TheBaudRateTakesEffectAtOnceAndCancelTakesItBack)
     form.ApplyCancel();
     EXPECT_EQ(Database().GetBaudRate(), 6);
     EXPECT_EQ(Config->GetBusParameterProfile(), 1);
+}
+
+// How a user moves a list's current row from `from` to `to`: a click on
+// the row, an arrow key, or a press on one row dragged to the other.
+enum class TMove
+{
+    Click,
+    Key,
+    Drag
+};
+
+void MoveRow(QListWidget* list, int from, int to, TMove how)
+{
+    list->setFocus();
+    const auto centre = [list](int row) { return list->visualItemRect(list->item(row)).center(); };
+    switch (how) {
+    case TMove::Click:
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre(to));
+        break;
+    case TMove::Key:
+        ASSERT_EQ(list->currentRow(), from);
+        for (int row = from; row != to; row += to > from ? 1 : -1)
+            QTest::keyClick(list, to > from ? Qt::Key_Down : Qt::Key_Up);
+        break;
+    case TMove::Drag:
+        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre(from));
+        QTest::mouseMove(list->viewport(), centre(to));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre(to));
+        break;
+    }
+    ASSERT_EQ(list->currentRow(), to);
+}
+
+const char* MoveName(TMove how)
+{
+    return how == TMove::Click ? "click" : how == TMove::Key ? "key" : "drag";
+}
+
+// The bus parameters the page shows, as the database holds them.
+QStringList ShownBusParameters(TTheProfiMstrProperties_Form& form)
+{
+    QStringList shown;
+    for (const char* name : {"TSlot_Edit", "Tsdr_max_Edit", "Tset_Edit", "HSA_Edit", "Delta_Ttr_Edit"})
+        shown << form.BusParameterEdit(QString::fromLatin1(name))->text();
+    return shown;
+}
+
+QStringList StoredBusParameters(const TProfibusDatabase& database)
+{
+    using namespace ProfibusMaster;
+    return {
+        QString::number(database.GetMasterWord(Tsl)), QString::number(database.GetMasterWord(MaxTsdr)),
+        QString::number(database.GetMasterByte(Tset)), QString::number(database.GetMasterByte(HSA)),
+        QString::number((quint32(database.GetMasterWord(DeltaTtrHigh)) << 16) | database.GetMasterWord(DeltaTtrLow))};
+}
+
+// From 6000 to 3000 kBit/sec by a click, a key or a drag: the code is stored
+// at once and the Bus Parameters page shows the values OK then keeps.
+TEST_F(ProfibusForms, TheBaudRateFollowsItsListByClickKeyAndDrag)
+{
+    for (const TMove how : {TMove::Click, TMove::Key, TMove::Drag}) {
+        SCOPED_TRACE(MoveName(how));
+        Database().SetBaudRate(8);
+        Database().CalcBusParameters();
+        const QStringList at6000 = StoredBusParameters(Database());
+        TTheProfiMstrProperties_Form form;
+        form.Open(*Config);
+        form.show();
+        ASSERT_EQ(form.BaudRateList()->currentItem()->text(), QStringLiteral("6000 kBit/sec"));
+        MoveRow(form.BaudRateList(), 7, 6, how);
+        EXPECT_EQ(Database().GetBaudRate(), 7);
+        const QStringList shown = ShownBusParameters(form);
+        EXPECT_NE(shown, at6000);
+        EXPECT_EQ(shown, StoredBusParameters(Database()));
+        EXPECT_TRUE(form.ApplyOK());
+        EXPECT_EQ(Database().GetBaudRate(), 7);
+        EXPECT_EQ(StoredBusParameters(Database()), shown);
+        form.hide();
+    }
+}
+
+// The profile follows its list however it is moved: "User Defined" enables
+// the bus parameter edits and "Recalculate", "Single Master" disables them
+// and shows the calculated values, and either is the profile the dialog
+// opens with next time.
+TEST_F(ProfibusForms, TheProfileFollowsItsListByClickKeyAndDrag)
+{
+    const auto editable = [](TTheProfiMstrProperties_Form& form) {
+        const bool edits = form.BusParameterEdit(QStringLiteral("TSlot_Edit"))->isEnabled();
+        const auto* recalculate = form.findChild<QPushButton*>();
+        EXPECT_NE(recalculate, nullptr);
+        EXPECT_EQ(recalculate != nullptr && recalculate->isEnabled(), edits);
+        return edits;
+    };
+    for (const TMove how : {TMove::Click, TMove::Key, TMove::Drag}) {
+        SCOPED_TRACE(MoveName(how));
+        Config->SetBusParameterProfile(0);
+        TTheProfiMstrProperties_Form form;
+        form.Open(*Config);
+        form.show();
+        EXPECT_FALSE(editable(form));
+        MoveRow(form.ProfileList(), 0, 1, how);
+        EXPECT_EQ(Config->GetBusParameterProfile(), 1);
+        EXPECT_TRUE(editable(form));
+        // And back to "Single Master" by the same way.
+        MoveRow(form.ProfileList(), 1, 0, how);
+        EXPECT_EQ(Config->GetBusParameterProfile(), 0);
+        EXPECT_FALSE(editable(form));
+        form.hide();
+    }
+
+    // "User Defined" by a click, then Up to "Single Master": the edits are
+    // disabled, so a Tslot_Init typed there goes nowhere, and OK keeps the
+    // calculated values with the single master profile.
+    Config->SetBusParameterProfile(0);
+    Database().CalcBusParameters();
+    const QStringList calculated = StoredBusParameters(Database());
+    {
+        TTheProfiMstrProperties_Form form;
+        form.Open(*Config);
+        form.show();
+        MoveRow(form.ProfileList(), 0, 1, TMove::Click);
+        MoveRow(form.ProfileList(), 1, 0, TMove::Key);
+        QLineEdit* tslot = form.BusParameterEdit(QStringLiteral("TSlot_Edit"));
+        form.Pages()->setCurrentIndex(1);
+        QTest::keyClicks(tslot, QStringLiteral("999"));
+        EXPECT_EQ(ShownBusParameters(form), calculated);
+        EXPECT_TRUE(form.ApplyOK());
+        form.hide();
+    }
+    EXPECT_EQ(Config->GetBusParameterProfile(), 0);
+    EXPECT_EQ(StoredBusParameters(Database()), calculated);
+    {
+        TTheProfiMstrProperties_Form form;
+        form.Open(*Config);
+        EXPECT_EQ(form.ProfileList()->currentItem()->text(), QStringLiteral("Single Master"));
+    }
+
+    // Typed under "User Defined" (reached by a key), the value is kept by OK
+    // and shown again with that profile.
+    {
+        TTheProfiMstrProperties_Form form;
+        form.Open(*Config);
+        form.show();
+        MoveRow(form.ProfileList(), 0, 1, TMove::Key);
+        form.Pages()->setCurrentIndex(1);
+        QLineEdit* tslot = form.BusParameterEdit(QStringLiteral("TSlot_Edit"));
+        tslot->setFocus();
+        tslot->selectAll();
+        QTest::keyClicks(tslot, QStringLiteral("999"));
+        EXPECT_TRUE(form.ApplyOK());
+        form.hide();
+    }
+    EXPECT_EQ(Config->GetBusParameterProfile(), 1);
+    EXPECT_EQ(Database().GetMasterWord(ProfibusMaster::Tsl), 999);
+    TTheProfiMstrProperties_Form form;
+    form.Open(*Config);
+    EXPECT_EQ(form.ProfileList()->currentItem()->text(), QStringLiteral("User Defined"));
+    EXPECT_EQ(form.BusParameterEdit(QStringLiteral("TSlot_Edit"))->text(), QStringLiteral("999"));
 }
 
 TEST_F(ProfibusForms, UserDefinedBusParametersMustFitTheirFields)
@@ -291,6 +453,118 @@ TEST_F(ProfibusForms, TheEditorShowsTheNetworkAndItsCatalogue)
     ASSERT_EQ(unknown->childCount(), 1);
     EXPECT_EQ(TTheProfiMstr_Form::NodeFile(unknown->child(0))->IdentNumber, 0x7011);
     SaveScreenshot(form, QStringLiteral("profibus_network_editor"));
+    form.Finish();
+}
+
+// The panels shown selected, by index.
+QList<int> ShownSelected(const TTheProfiMstr_Form& form)
+{
+    QList<int> shown;
+    for (int index = 0; index < form.PanelCount(); ++index)
+        if (form.Panel(index)->IsShownSelected())
+            shown << index;
+    return shown;
+}
+
+// With the master's station list shown, the station of the current row
+// alone is shown selected, whether the row was clicked, reached by a key
+// or pressed to start a drag; an empty row shows none. The list stays the
+// master's until a panel is clicked.
+TEST_F(ProfibusForms, TheCurrentStationRowsPanelAloneIsShownSelected)
+{
+    AddSlave(CompactIdent, 5);
+    AddSlave(TestModularIdent, 6);
+    AddSlave(CompactIdent, 9);
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    form.show();
+    TProfibusListWidget* list = form.StationList();
+    const auto centre = [list](int row) { return list->visualItemRect(list->topLevelItem(row)).center(); };
+    const auto rowAt = [&](int row) {
+        list->scrollToItem(list->topLevelItem(row));
+        return centre(row);
+    };
+    EXPECT_EQ(ShownSelected(form), QList<int>{0});
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowAt(5));
+    EXPECT_EQ(ShownSelected(form), QList<int>{1});
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->CurrentRow(), 6);
+    EXPECT_EQ(ShownSelected(form), QList<int>{2});
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_TRUE(ShownSelected(form).isEmpty());
+    // A press on a row, as a drag of it starts.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowAt(9));
+    EXPECT_EQ(ShownSelected(form), QList<int>{3});
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre(9));
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(ShownSelected(form), QList<int>{0});
+    EXPECT_EQ(form.SelectedPanel(), 0);
+    EXPECT_EQ(list->RowCount(), 126);
+
+    // A panel clicked after a row: that panel alone, with its module list.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowAt(6));
+    QTest::mouseClick(form.Panel(1), Qt::LeftButton);
+    EXPECT_EQ(ShownSelected(form), QList<int>{1});
+    EXPECT_EQ(form.SelectedPanel(), 1);
+    form.hide();
+    form.Finish();
+}
+
+// A device dragged from the catalogue enters the network area at an edge,
+// away from the bus: it is taken in there, refused at each place off the
+// bus, and dropped on the bus it becomes a slave at the lowest free address,
+// selected. The events take the road Qt gives a drag: moves and the drop
+// reach only the widget that took the drag in.
+TEST_F(ProfibusForms, ADeviceDroppedOnTheBusIsAddedAtTheLowestFreeAddress)
+{
+    AddSlave(CompactIdent, 1);
+    AddSlave(CompactIdent, 3);
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    form.show();
+    QApplication::processEvents();
+    const auto source = TTheProfiMstr_Form::OnDragSource;
+    TTheProfiMstr_Form::OnDragSource = [&form](const QDropEvent&) { return form.Catalogue(); };
+    QWidget* area = form.NetworkArea();
+    const QRect master = form.Panel(0)->geometry();
+    const QPoint edge(0, master.bottom() + 20);
+    const QPoint offBus(master.right() + 30, master.center().y() + 20);
+    const QPoint onBus(master.right() + 30, master.center().y() + 1);
+    ASSERT_TRUE(form.IsOnBus(onBus));
+    ASSERT_FALSE(form.IsOnBus(offBus));
+    QMimeData data;
+    const auto drag = [&](const QList<QPoint>& path) {
+        QDragEnterEvent enter(edge, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &enter);
+        const bool entered = enter.isAccepted();
+        bool moved = false;
+        for (const QPoint& at : path) {
+            QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(area, &move);
+            moved = move.isAccepted();
+        }
+        QDropEvent drop(path.last(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &drop);
+        return std::tuple{entered, moved, drop.isAccepted()};
+    };
+    // A module node is no device for the bus.
+    form.Catalogue()->setCurrentItem(form.FindFileNode(File(TestModularIdent).get())->child(0));
+    EXPECT_EQ(drag({onBus}), std::tuple(false, false, false));
+    form.Catalogue()->setCurrentItem(form.FindFileNode(File(TestModularIdent).get()));
+    EXPECT_EQ(drag({offBus}), std::tuple(true, false, false));
+    EXPECT_EQ(Database().SlaveCount(), 2);
+    EXPECT_EQ(drag({offBus, onBus}), std::tuple(true, true, true));
+    TTheProfiMstr_Form::OnDragSource = source;
+    ASSERT_EQ(Database().SlaveCount(), 3);
+    TProfibusDatabaseEntry* added = Database().GetSlave(2);
+    EXPECT_EQ(added->NodeAddress(), 2);
+    EXPECT_EQ(added->GetGSDFile(), File(TestModularIdent));
+    ASSERT_EQ(form.PanelCount(), 4);
+    EXPECT_EQ(form.SelectedPanel(), 3);
+    EXPECT_EQ(ShownSelected(form), QList<int>{3});
+    EXPECT_TRUE(form.Panel(3)->Caption().startsWith(QStringLiteral("(2) ")));
+    SaveScreenshot(form, QStringLiteral("profibus_network_editor_dropped"));
     form.Finish();
 }
 
