@@ -68,6 +68,7 @@ protected:
     {
         GSD.Write(QStringLiteral("dpv1.gsd"), DPV1Text());
         GSD.Write(QStringLiteral("odd.gsd"), FamilyFourteenText());
+        GSD.CopyFixture(QStringLiteral("high_reference_numbers.gsd"));
     }
     void SetUp() override
     {
@@ -802,6 +803,87 @@ TEST_F(ProfibusForms, AddToNetworkAndGotoGSD)
     form.GotoGSD();
     EXPECT_EQ(TTheProfiMstr_Form::NodeFile(form.Catalogue()->currentItem()), File(0x80a7).get());
     form.Finish();
+}
+
+} // namespace
+
+namespace {
+
+// The parameter row of that name in the dialog's parameter list.
+int ParameterRow(TTheProfiModuleProperties_Form& form, const QString& name)
+{
+    for (int row = 0; row < form.ParameterList()->RowCount(); ++row)
+        if (form.ParameterList()->topLevelItem(row)->text(1) == name)
+            return row;
+    return -1;
+}
+
+// A press on the parameter's value cell, as the user opens its editor.
+void PressValue(TTheProfiModuleProperties_Form& form, const QString& name)
+{
+    TProfibusListWidget* list = form.ParameterList();
+    const int row = ParameterRow(form, name);
+    ASSERT_GE(row, 0) << name.toStdString();
+    const QRect cell = list->visualRect(list->model()->index(row, 2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ASSERT_TRUE(form.ValueEditor()->isVisible()) << name.toStdString();
+}
+
+// A number typed over the value of a plain parameter, then Tab.
+void TypeValue(TTheProfiModuleProperties_Form& form, const QString& name, const QString& value)
+{
+    PressValue(form, name);
+    QComboBox* box = form.ValueEditor();
+    ASSERT_TRUE(box->isEditable());
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), value);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+}
+
+// "Parameter 1" is a plain number, "Parameter 129" a list of values: a
+// number typed after the list was used is applied on Tab like the first,
+// shown in its row and its hex byte, and kept by OK.
+TEST_F(ProfibusForms, ANumberTypedAfterAValueListEditIsAppliedOnTab)
+{
+    const auto file = GSD.File(QStringLiteral("high_reference_numbers.gsd"));
+    ASSERT_NE(file, nullptr);
+    TProfibusDatabaseEntry& slave = *Database().GetSlave(Database().AddSlave(2, file));
+    slave.Slots().AddModule(Module(*file, QStringLiteral("Parameters")));
+    TModule& module = slave.Slots().Slot(0);
+    TTheProfiModuleProperties_Form form;
+    form.OpenModule(module);
+    form.show();
+    form.Pages()->setCurrentWidget(form.ParameterList()->parentWidget());
+    QApplication::processEvents();
+    const auto valueText = [&form](const QString& name) {
+        return form.ParameterList()->topLevelItem(ParameterRow(form, name))->text(2);
+    };
+    const QString one = QStringLiteral("Parameter 1");
+    const QString list = QStringLiteral("Parameter 129");
+
+    TypeValue(form, one, QStringLiteral("100"));
+    EXPECT_FALSE(form.ValueEditor()->isVisible());
+    EXPECT_EQ(valueText(one), QStringLiteral("100"));
+    EXPECT_EQ(form.HexList()->topLevelItem(0)->text(4), QStringLiteral("64"));
+
+    PressValue(form, list);
+    EXPECT_FALSE(form.ValueEditor()->isEditable());
+    EXPECT_EQ(form.ValueEditor()->currentText(), QStringLiteral("On (129)"));
+    QTest::keyClick(form.ValueEditor(), Qt::Key_Up);
+    EXPECT_FALSE(form.ValueEditor()->isVisible());
+    EXPECT_EQ(valueText(list), QStringLiteral("Off (129)"));
+
+    for (const QString& typed : {QStringLiteral("50"), QStringLiteral("7")}) {
+        TypeValue(form, one, typed);
+        EXPECT_FALSE(form.ValueEditor()->isVisible()) << typed.toStdString();
+        EXPECT_EQ(valueText(one), typed);
+        EXPECT_EQ(form.HexList()->topLevelItem(0)->text(4),
+                  QStringLiteral("%1").arg(typed.toInt(), 2, 16, QLatin1Char('0')).toUpper());
+    }
+    SaveScreenshot(form, QStringLiteral("profibus_module_parameters"));
+    form.ApplyOK();
+    EXPECT_EQ(module.GetPrmByte(3), 7);
+    EXPECT_EQ(module.GetPrmByte(2) & 0x01, 0);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "views/FormBase.h"
 
+#include <QPointer>
+
 #include <array>
 
 class QButtonGroup;
@@ -104,6 +106,7 @@ public:
 private:
     struct TIOFields;
     void ShowParameters();
+    void ConnectValueText();
     void IOTypeChanged();
     void IOFieldsChanged(bool input);
     void ShowGroup(bool input, bool visible, bool reset);
@@ -146,6 +149,8 @@ private:
     TProfibusListWidget* FParameters = nullptr;
     TProfibusListWidget* FHex = nullptr;
     QComboBox* FValueEditor = nullptr;
+    // The text field of the value box whose leaving ends the edit.
+    QPointer<QLineEdit> FValueText;
     QLineEdit* FHexEditor = nullptr;
     int FValueRow = -1;
     int FHexByte = -1;
