@@ -17,11 +17,13 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -884,6 +886,73 @@ TEST_F(ProfibusForms, ANumberTypedAfterAValueListEditIsAppliedOnTab)
     form.ApplyOK();
     EXPECT_EQ(module.GetPrmByte(3), 7);
     EXPECT_EQ(module.GetPrmByte(2) & 0x01, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Every text of the list's shown columns, its caption's included, lies
+// whole inside the list's viewport at its column: no column cut, no
+// horizontal scrolling.
+void ExpectTextsWhole(const TProfibusListWidget& list, const QString& what)
+{
+    SCOPED_TRACE(what.toStdString());
+    const QFontMetrics metrics = list.fontMetrics();
+    const int viewport = list.viewport()->width();
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+    for (int column = 0; column < list.columnCount(); ++column) {
+        if (list.isColumnHidden(column))
+            continue;
+        const int left = list.header()->sectionViewportPosition(column);
+        const int width = list.header()->sectionSize(column);
+        EXPECT_LE(left + width, viewport + 1) << "column " << column;
+        EXPECT_GE(width, metrics.horizontalAdvance(list.headerItem()->text(column))) << "caption " << column;
+        for (int row = 0; row < list.topLevelItemCount(); ++row) {
+            const QString text = list.topLevelItem(row)->text(column);
+            EXPECT_GE(width, metrics.horizontalAdvance(text) + 8) << text.toStdString();
+        }
+    }
+}
+
+// One dialog for the program's run, as after a restart: opened first for a
+// module, then for slaves, then for the module again, each list shows every
+// text whole when the dialog is shown, and again once a value edited in
+// place filled the lists anew.
+TEST_F(ProfibusForms, TheModuleDialogShowsItsListsWholeWhenShownAndRefilled)
+{
+    const auto file = GSD.File(QStringLiteral("high_reference_numbers.gsd"));
+    ASSERT_NE(file, nullptr);
+    TProfibusDatabaseEntry& high = *Database().GetSlave(Database().AddSlave(2, file));
+    high.Slots().AddModule(Module(*file, QStringLiteral("Parameters")));
+    TProfibusDatabaseEntry& station = AddSlave(0x80A7, 3);
+    TProfibusDatabaseEntry& modular = AddSlave(TestModularIdent, 4);
+    TTheProfiModuleProperties_Form form;
+    const std::vector<std::pair<QString, std::function<void()>>> openings = {
+        {QStringLiteral("module Parameters"), [&] { form.OpenModule(high.Slots().Slot(0)); }},
+        {QStringLiteral("slave of many parameters"), [&] { form.OpenSlave(station); }},
+        {QStringLiteral("slave with a list"), [&] { form.OpenSlave(modular); }},
+        {QStringLiteral("module Parameters again"), [&] { form.OpenModule(high.Slots().Slot(0)); }},
+    };
+    for (const auto& [what, open] : openings) {
+        open();
+        form.show();
+        form.Pages()->setCurrentWidget(form.ParameterList()->parentWidget());
+        QApplication::processEvents();
+        ExpectTextsWhole(*form.ParameterList(), what + QStringLiteral(": parameters shown"));
+        ExpectTextsWhole(*form.HexList(), what + QStringLiteral(": bytes shown"));
+        if (what == QStringLiteral("slave of many parameters"))
+            SaveScreenshot(form, QStringLiteral("profibus_parameters_many"));
+        form.show();
+        // A byte edited in place fills both lists again.
+        form.EditHexByte(0, 0);
+        ASSERT_TRUE(form.HexEditor()->isVisible());
+        QTest::keyClick(form.HexEditor(), Qt::Key_Tab);
+        QApplication::processEvents();
+        ExpectTextsWhole(*form.ParameterList(), what + QStringLiteral(": parameters refilled"));
+        ExpectTextsWhole(*form.HexList(), what + QStringLiteral(": bytes refilled"));
+        form.hide();
+    }
 }
 
 } // namespace

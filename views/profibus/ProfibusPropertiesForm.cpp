@@ -404,6 +404,21 @@ void TTheProfiModuleProperties_Form::ShowParameters()
         FModule->ShowPrmData(*FParameters, *FHex);
     else if (FSlave != nullptr)
         FSlave->ShowPrmData(*FParameters, *FHex);
+    GrowToLists();
+}
+
+void TTheProfiModuleProperties_Form::GrowToLists()
+{
+    // Each showing takes the size the lists ask for (their columns whole);
+    // lists filled again while the dialog is open may ask for more, and the
+    // dialog grows to it (never shrinks below what the user made it).
+    if (!isVisible())
+        return;
+    if (QLayout* own = layout())
+        own->activate();
+    const QSize wanted = size().expandedTo(sizeHint()).boundedTo(maximumSize());
+    if (wanted != size())
+        resize(wanted);
 }
 
 void TTheProfiModuleProperties_Form::EditParameterValue(int row)

@@ -106,6 +106,7 @@ public:
 private:
     struct TIOFields;
     void ShowParameters();
+    void GrowToLists();
     void ConnectValueText();
     void IOTypeChanged();
     void IOFieldsChanged(bool input);
