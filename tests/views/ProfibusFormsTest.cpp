@@ -63,6 +63,33 @@ void SaveScreenshot(QWidget& widget, const QString& name)
     widget.hide();
 }
 
+// Every text of the list's shown columns, its caption's included, fits its
+// column; with `inView` the columns lie whole inside the list's viewport
+// too (no column cut, no horizontal scrolling).
+void ExpectTextsWhole(const TProfibusListWidget& list, const QString& what, bool inView = true)
+{
+    SCOPED_TRACE(what.toStdString());
+    const QFontMetrics metrics = list.fontMetrics();
+    const int viewport = list.viewport()->width();
+    if (inView) {
+        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+    }
+    for (int column = 0; column < list.columnCount(); ++column) {
+        if (list.isColumnHidden(column))
+            continue;
+        const int left = list.header()->sectionViewportPosition(column);
+        const int width = list.header()->sectionSize(column);
+        if (inView) {
+            EXPECT_LE(left + width, viewport + 1) << "column " << column;
+        }
+        EXPECT_GE(width, list.header()->sectionSizeHint(column)) << "caption " << column;
+        for (int row = 0; row < list.topLevelItemCount(); ++row) {
+            const QString text = list.topLevelItem(row)->text(column);
+            EXPECT_GE(width, metrics.horizontalAdvance(text) + 8) << text.toStdString();
+        }
+    }
+}
+
 class ProfibusForms : public TProfibusGatewayTest
 {
 protected:
@@ -179,6 +206,11 @@ TEST_F(ProfibusForms, TheBaudRateFollowsItsListByClickKeyAndDrag)
         const QStringList shown = ShownBusParameters(form);
         EXPECT_NE(shown, at6000);
         EXPECT_EQ(shown, StoredBusParameters(Database()));
+        if (how == TMove::Key) {
+            form.Pages()->setCurrentIndex(1);
+            SaveScreenshot(form, QStringLiteral("profibus_master_bus_parameters_3000"));
+            form.show();
+        }
         EXPECT_TRUE(form.ApplyOK());
         EXPECT_EQ(Database().GetBaudRate(), 7);
         EXPECT_EQ(StoredBusParameters(Database()), shown);
@@ -255,6 +287,8 @@ TEST_F(ProfibusForms, TheProfileFollowsItsListByClickKeyAndDrag)
         tslot->setFocus();
         tslot->selectAll();
         QTest::keyClicks(tslot, QStringLiteral("999"));
+        SaveScreenshot(form, QStringLiteral("profibus_master_user_defined"));
+        form.show();
         EXPECT_TRUE(form.ApplyOK());
         form.hide();
     }
@@ -446,6 +480,14 @@ TEST_F(ProfibusForms, TheEditorShowsTheNetworkAndItsCatalogue)
     }
     EXPECT_EQ(form.Panel(2)->y() - form.Panel(1)->y(), 65);
     EXPECT_EQ(form.StationList()->RowCount(), 126);
+    form.show();
+    QApplication::processEvents();
+    // The editor takes the main window's size: its list may scroll sideways.
+    ExpectTextsWhole(*form.StationList(), QStringLiteral("stations"), false);
+    form.SelectPanel(3);
+    ExpectTextsWhole(*form.StationList(), QStringLiteral("modules"), false);
+    form.SelectPanel(0);
+    form.hide();
 
     QTreeWidgetItem* root = form.Catalogue()->topLevelItem(0);
     QStringList families;
@@ -494,6 +536,8 @@ TEST_F(ProfibusForms, TheCurrentStationRowsPanelAloneIsShownSelected)
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(list->CurrentRow(), 6);
     EXPECT_EQ(ShownSelected(form), QList<int>{2});
+    SaveScreenshot(form, QStringLiteral("profibus_network_station_row"));
+    form.show();
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_TRUE(ShownSelected(form).isEmpty());
     // A press on a row, as a drag of it starts.
@@ -891,29 +935,6 @@ TEST_F(ProfibusForms, ANumberTypedAfterAValueListEditIsAppliedOnTab)
 } // namespace
 
 namespace {
-
-// Every text of the list's shown columns, its caption's included, lies
-// whole inside the list's viewport at its column: no column cut, no
-// horizontal scrolling.
-void ExpectTextsWhole(const TProfibusListWidget& list, const QString& what)
-{
-    SCOPED_TRACE(what.toStdString());
-    const QFontMetrics metrics = list.fontMetrics();
-    const int viewport = list.viewport()->width();
-    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
-    for (int column = 0; column < list.columnCount(); ++column) {
-        if (list.isColumnHidden(column))
-            continue;
-        const int left = list.header()->sectionViewportPosition(column);
-        const int width = list.header()->sectionSize(column);
-        EXPECT_LE(left + width, viewport + 1) << "column " << column;
-        EXPECT_GE(width, metrics.horizontalAdvance(list.headerItem()->text(column))) << "caption " << column;
-        for (int row = 0; row < list.topLevelItemCount(); ++row) {
-            const QString text = list.topLevelItem(row)->text(column);
-            EXPECT_GE(width, metrics.horizontalAdvance(text) + 8) << text.toStdString();
-        }
-    }
-}
 
 // One dialog for the program's run, as after a restart: opened first for a
 // module, then for slaves, then for the module again, each list shows every

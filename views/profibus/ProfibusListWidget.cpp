@@ -66,12 +66,14 @@ void TProfibusListWidget::SetColumns(const QList<TProfibusListColumn>& columns)
     setHeaderLabels(captions);
     FWidths.assign(std::size_t(columns.size()), 0);
     for (int column = 0; column < columns.size(); ++column) {
-        FWidths[std::size_t(column)] = columns[column].Width;
         // A width of 0 hides the column (the caption column of the station
-        // and module lists).
-        setColumnHidden(column, columns[column].Width == 0);
-        if (columns[column].Width > 0)
-            setColumnWidth(column, columns[column].Width);
+        // and module lists); a shown one is at least as wide as its caption.
+        const int width =
+            columns[column].Width > 0 ? std::max(columns[column].Width, header()->sectionSizeHint(column)) : 0;
+        FWidths[std::size_t(column)] = width;
+        setColumnHidden(column, width == 0);
+        if (width > 0)
+            setColumnWidth(column, width);
     }
     updateGeometry();
 }
