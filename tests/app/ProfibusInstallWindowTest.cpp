@@ -3,7 +3,9 @@
 // folder and the user's folder are both read into the catalogue, so a file
 // whose name either of them holds is refused with the copy message and the
 // catalogue keeps its devices, also when the editor is opened again and
-// when the library is read again as the next start reads it.
+// when the library is read again as the next start reads it. Uninstalling a
+// file from the editor's catalogue closes the editor before the mappings are
+// loaded again, and the program goes on.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectSession.h"
@@ -12,19 +14,18 @@
 #include "gateways/profibus/GSDLibrary.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/Maps240c.h"
+#include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/ProjectTreeModel.h"
-
-#include "project/folder/ProjectObject.h"
-#include "views/profibus/ProfibusListWidget.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
