@@ -548,6 +548,10 @@ TEST_F(ProfibusForms, TheCurrentStationRowsPanelAloneIsShownSelected)
     EXPECT_EQ(ShownSelected(form), QList<int>{0});
     EXPECT_EQ(form.SelectedPanel(), 0);
     EXPECT_EQ(list->RowCount(), 126);
+    // A panel shown selected and then not reads as one never selected.
+    const QColor unselected = form.Panel(1)->palette().color(QPalette::Inactive, QPalette::WindowText);
+    for (int index = 1; index < form.PanelCount(); ++index)
+        EXPECT_EQ(form.Panel(index)->findChild<QLabel*>()->palette().color(QPalette::WindowText), unselected) << index;
 
     // A panel clicked after a row: that panel alone, with its module list.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowAt(6));

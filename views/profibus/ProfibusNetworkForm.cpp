@@ -230,12 +230,16 @@ void TProfiNodePanel::SetPicture(const QPixmap& picture)
 void TProfiNodePanel::ShowSelected(bool selected)
 {
     FSelected = selected;
-    QPalette palette = FCaption->palette();
-    const QColor active = FGSDMissing ? QColor(Qt::red) : palette.color(QPalette::Active, QPalette::Highlight);
-    palette.setColor(QPalette::Window, selected ? active : palette.color(QPalette::Inactive, QPalette::Mid));
-    palette.setColor(QPalette::WindowText, selected ? palette.color(QPalette::Active, QPalette::HighlightedText)
-                                                    : palette.color(QPalette::Inactive, QPalette::WindowText));
-    FCaption->setPalette(palette);
+    // The colours come from the panel's own palette: the caption's holds
+    // those of its last state, and a caption once shown selected would keep
+    // the selected text colour.
+    const QPalette colours = palette();
+    QPalette caption = FCaption->palette();
+    const QColor active = FGSDMissing ? QColor(Qt::red) : colours.color(QPalette::Active, QPalette::Highlight);
+    caption.setColor(QPalette::Window, selected ? active : colours.color(QPalette::Inactive, QPalette::Mid));
+    caption.setColor(QPalette::WindowText, selected ? colours.color(QPalette::Active, QPalette::HighlightedText)
+                                                    : colours.color(QPalette::Inactive, QPalette::WindowText));
+    FCaption->setPalette(caption);
 }
 
 void TProfiNodePanel::mousePressEvent(QMouseEvent* event)
