@@ -3,7 +3,9 @@
 // folder and the user's folder are both read into the catalogue, so a file
 // whose name either of them holds is refused with the copy message and the
 // catalogue keeps its devices, also when the editor is opened again and
-// when the library is read again as the next start reads it.
+// when the library is read again as the next start reads it. Uninstalling a
+// file from the editor's catalogue closes the editor before the mappings are
+// loaded again, and the program goes on.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectSession.h"
@@ -12,15 +14,22 @@
 #include "gateways/profibus/GSDLibrary.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/Maps240c.h"
+#include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace tarvix::test {
@@ -124,6 +133,37 @@ protected:
         return texts;
     }
 
+    // A right click on the catalogue's node of the device, then the popup
+    // menu's command chosen as a user does (moved to, Return).
+    static void CatalogueCommand(TTheProfiMstr_Form& form, const QString& device, const QString& command)
+    {
+        QTreeWidget* catalogue = form.Catalogue();
+        const QList<QTreeWidgetItem*> found = catalogue->findItems(device, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << device.toStdString();
+        catalogue->scrollToItem(found.first());
+        const QPoint at = catalogue->visualItemRect(found.first()).center();
+        bool chosen = false;
+        QTimer choose;
+        choose.setInterval(20);
+        QObject::connect(&choose, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr || chosen)
+                return;
+            for (QAction* action : menu->actions())
+                if (action->text() == command) {
+                    chosen = true;
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            menu->close();
+        });
+        choose.start();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, catalogue->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(catalogue->viewport(), &click);
+        EXPECT_TRUE(chosen) << command.toStdString();
+    }
+
     std::optional<TGSDLibraryHost> Host;
 };
 
@@ -172,6 +212,84 @@ TEST_F(ProfibusInstallWindow, AFileOfANameTheProgramsFolderHoldsIsRefusedAndList
         EXPECT_EQ(Devices(form).size(), 2);
     });
     EXPECT_EQ(TGSDLibraryHost(ProgramFolder(), UserFolder()).Library().Count(), 2);
+}
+
+// "Uninstall GSD File" from the catalogue's popup menu, of the file a slave
+// uses and of one no slave uses: the database is saved, the editor closes,
+// then every unit's mappings are loaded once; the program goes on, the file
+// is gone from the folder and from the catalogue, and the editor opens again.
+TEST_F(ProfibusInstallWindow, UninstallingAFileClosesTheEditorThenReloadsTheMappings)
+{
+    // A second file, no slave's, in the user's folder.
+    ASSERT_TRUE(QFile::copy(GSDFixture(OneModuleFile), QDir(UserFolder()).filePath(OneModuleFile)));
+    Host.emplace(ProgramFolder(), UserFolder());
+    int reloads = 0;
+    TProjectHost host = ProjectHostSeam().Get();
+    host.ReloadMappings = [&reloads, reload = host.ReloadMappings] {
+        ++reloads;
+        reload();
+    };
+    TScopedInstall<TProjectHost> counting(ProjectHostSeam(), host);
+
+    struct TCase
+    {
+        QString File;
+        QString Folder;
+        bool Used;
+    };
+    const std::vector<TCase> cases = {{OneModuleFile, UserFolder(), false},
+                                      {ModularStationFile, ProgramFolder(), true}};
+    for (const TCase& uninstall : cases) {
+        SCOPED_TRACE(uninstall.File.toStdString());
+        QString device;
+        quint16 ident = 0;
+        for (int n = 0; n < TheGSDLibrary().Count(); ++n)
+            if (QFileInfo(TheGSDLibrary().Files(n)->GetPath()).fileName() == uninstall.File) {
+                device = TheGSDLibrary().Files(n)->ModelName;
+                ident = TheGSDLibrary().Files(n)->IdentNumber;
+            }
+        ASSERT_FALSE(device.isEmpty());
+        const int before = reloads;
+        TTreeNode* network = NetworkNode();
+        ASSERT_NE(network, nullptr);
+        TScriptedModal modal;
+        QPointer<TTheProfiMstr_Form> editor;
+        int slavesShown = -1;
+        modal.Expect<TTheProfiMstr_Form>([&](TTheProfiMstr_Form& form) {
+            editor = &form;
+            slavesShown = form.PanelCount() - 1;
+            TestPrompt().Clear();
+            TestPrompt().Answer(mrYes);
+            CatalogueCommand(form, device, QStringLiteral("Uninstall GSD File"));
+            // Closed by the command itself; nothing reloaded while it is open.
+            EXPECT_EQ(reloads, before);
+        });
+        ASSERT_TRUE(Window->Tree->SelectNode(network));
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        ASSERT_TRUE(WaitUntil([&] { return reloads > before; }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(reloads, before + 1);
+        ASSERT_FALSE(editor.isNull());
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_FALSE(QFileInfo::exists(QDir(uninstall.Folder).filePath(uninstall.File)));
+        EXPECT_EQ(TheGSDLibrary().FindByIdent(ident), nullptr);
+        const QStringList messages = Messages();
+        const QString missing =
+            QStringLiteral("Unable to find GSD file for Ident = 0x%1").arg(ident, 4, 16, QLatin1Char('0'));
+        EXPECT_EQ(messages.filter(missing, Qt::CaseInsensitive).size(), uninstall.Used ? 1 : 0)
+            << messages.join(u'\n').toStdString();
+
+        // The editor opens again over the reloaded master: the catalogue
+        // without the device, the same slaves, the used file's ones without
+        // their file.
+        ASSERT_TRUE(WaitUntil([&] { return Window->Tree->Selected() != network; }, 5000));
+        InEditor([&](TTheProfiMstr_Form& form) {
+            EXPECT_FALSE(Devices(form).contains(device));
+            EXPECT_EQ(form.PanelCount() - 1, slavesShown);
+            for (int panel = 1; panel < form.PanelCount(); ++panel)
+                EXPECT_EQ(form.Panel(panel)->GSDMissing(), uninstall.Used) << panel;
+        });
+    }
 }
 
 } // namespace

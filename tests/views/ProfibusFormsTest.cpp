@@ -15,10 +15,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -58,6 +63,33 @@ void SaveScreenshot(QWidget& widget, const QString& name)
     widget.hide();
 }
 
+// Every text of the list's shown columns, its caption's included, fits its
+// column; with `inView` the columns lie whole inside the list's viewport
+// too (no column cut, no horizontal scrolling).
+void ExpectTextsWhole(const TProfibusListWidget& list, const QString& what, bool inView = true)
+{
+    SCOPED_TRACE(what.toStdString());
+    const QFontMetrics metrics = list.fontMetrics();
+    const int viewport = list.viewport()->width();
+    if (inView) {
+        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+    }
+    for (int column = 0; column < list.columnCount(); ++column) {
+        if (list.isColumnHidden(column))
+            continue;
+        const int left = list.header()->sectionViewportPosition(column);
+        const int width = list.header()->sectionSize(column);
+        if (inView) {
+            EXPECT_LE(left + width, viewport + 1) << "column " << column;
+        }
+        EXPECT_GE(width, list.header()->sectionSizeHint(column)) << "caption " << column;
+        for (int row = 0; row < list.topLevelItemCount(); ++row) {
+            const QString text = list.topLevelItem(row)->text(column);
+            EXPECT_GE(width, metrics.horizontalAdvance(text) + 8) << text.toStdString();
+        }
+    }
+}
+
 class ProfibusForms : public TProfibusGatewayTest
 {
 protected:
@@ -65,6 +97,7 @@ protected:
     {
         GSD.Write(QStringLiteral("dpv1.gsd"), DPV1Text());
         GSD.Write(QStringLiteral("odd.gsd"), FamilyFourteenText());
+        GSD.CopyFixture(QStringLiteral("high_reference_numbers.gsd"));
     }
     void SetUp() override
     {
@@ -99,6 +132,172 @@ TEST_F(ProfibusForms, TheBaudRateTakesEffectAtOnceAndCancelTakesItBack)
     form.ApplyCancel();
     EXPECT_EQ(Database().GetBaudRate(), 6);
     EXPECT_EQ(Config->GetBusParameterProfile(), 1);
+}
+
+// How a user moves a list's current row from `from` to `to`: a click on
+// the row, an arrow key, or a press on one row dragged to the other.
+enum class TMove
+{
+    Click,
+    Key,
+    Drag
+};
+
+void MoveRow(QListWidget* list, int from, int to, TMove how)
+{
+    list->setFocus();
+    const auto centre = [list](int row) { return list->visualItemRect(list->item(row)).center(); };
+    switch (how) {
+    case TMove::Click:
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre(to));
+        break;
+    case TMove::Key:
+        ASSERT_EQ(list->currentRow(), from);
+        for (int row = from; row != to; row += to > from ? 1 : -1)
+            QTest::keyClick(list, to > from ? Qt::Key_Down : Qt::Key_Up);
+        break;
+    case TMove::Drag:
+        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre(from));
+        QTest::mouseMove(list->viewport(), centre(to));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre(to));
+        break;
+    }
+    ASSERT_EQ(list->currentRow(), to);
+}
+
+const char* MoveName(TMove how)
+{
+    return how == TMove::Click ? "click" : how == TMove::Key ? "key" : "drag";
+}
+
+// The bus parameters the page shows, as the database holds them.
+QStringList ShownBusParameters(TTheProfiMstrProperties_Form& form)
+{
+    QStringList shown;
+    for (const char* name : {"TSlot_Edit", "Tsdr_max_Edit", "Tset_Edit", "HSA_Edit", "Delta_Ttr_Edit"})
+        shown << form.BusParameterEdit(QString::fromLatin1(name))->text();
+    return shown;
+}
+
+QStringList StoredBusParameters(const TProfibusDatabase& database)
+{
+    using namespace ProfibusMaster;
+    return {
+        QString::number(database.GetMasterWord(Tsl)), QString::number(database.GetMasterWord(MaxTsdr)),
+        QString::number(database.GetMasterByte(Tset)), QString::number(database.GetMasterByte(HSA)),
+        QString::number((quint32(database.GetMasterWord(DeltaTtrHigh)) << 16) | database.GetMasterWord(DeltaTtrLow))};
+}
+
+// From 6000 to 3000 kBit/sec by a click, a key or a drag: the code is stored
+// at once and the Bus Parameters page shows the values OK then keeps.
+TEST_F(ProfibusForms, TheBaudRateFollowsItsListByClickKeyAndDrag)
+{
+    for (const TMove how : {TMove::Click, TMove::Key, TMove::Drag}) {
+        SCOPED_TRACE(MoveName(how));
+        Database().SetBaudRate(8);
+        Database().CalcBusParameters();
+        const QStringList at6000 = StoredBusParameters(Database());
+        TTheProfiMstrProperties_Form form;
+        form.Open(*Config);
+        form.show();
+        ASSERT_EQ(form.BaudRateList()->currentItem()->text(), QStringLiteral("6000 kBit/sec"));
+        MoveRow(form.BaudRateList(), 7, 6, how);
+        EXPECT_EQ(Database().GetBaudRate(), 7);
+        const QStringList shown = ShownBusParameters(form);
+        EXPECT_NE(shown, at6000);
+        EXPECT_EQ(shown, StoredBusParameters(Database()));
+        if (how == TMove::Key) {
+            form.Pages()->setCurrentIndex(1);
+            SaveScreenshot(form, QStringLiteral("profibus_master_bus_parameters_3000"));
+            form.show();
+        }
+        EXPECT_TRUE(form.ApplyOK());
+        EXPECT_EQ(Database().GetBaudRate(), 7);
+        EXPECT_EQ(StoredBusParameters(Database()), shown);
+        form.hide();
+    }
+}
+
+// The profile follows its list however it is moved: "User Defined" enables
+// the bus parameter edits and "Recalculate", "Single Master" disables them
+// and shows the calculated values, and either is the profile the dialog
+// opens with next time.
+TEST_F(ProfibusForms, TheProfileFollowsItsListByClickKeyAndDrag)
+{
+    const auto editable = [](TTheProfiMstrProperties_Form& form) {
+        const bool edits = form.BusParameterEdit(QStringLiteral("TSlot_Edit"))->isEnabled();
+        const auto* recalculate = form.findChild<QPushButton*>();
+        EXPECT_NE(recalculate, nullptr);
+        EXPECT_EQ(recalculate != nullptr && recalculate->isEnabled(), edits);
+        return edits;
+    };
+    for (const TMove how : {TMove::Click, TMove::Key, TMove::Drag}) {
+        SCOPED_TRACE(MoveName(how));
+        Config->SetBusParameterProfile(0);
+        TTheProfiMstrProperties_Form form;
+        form.Open(*Config);
+        form.show();
+        EXPECT_FALSE(editable(form));
+        MoveRow(form.ProfileList(), 0, 1, how);
+        EXPECT_EQ(Config->GetBusParameterProfile(), 1);
+        EXPECT_TRUE(editable(form));
+        // And back to "Single Master" by the same way.
+        MoveRow(form.ProfileList(), 1, 0, how);
+        EXPECT_EQ(Config->GetBusParameterProfile(), 0);
+        EXPECT_FALSE(editable(form));
+        form.hide();
+    }
+
+    // "User Defined" by a click, then Up to "Single Master": the edits are
+    // disabled, so a Tslot_Init typed there goes nowhere, and OK keeps the
+    // calculated values with the single master profile.
+    Config->SetBusParameterProfile(0);
+    Database().CalcBusParameters();
+    const QStringList calculated = StoredBusParameters(Database());
+    {
+        TTheProfiMstrProperties_Form form;
+        form.Open(*Config);
+        form.show();
+        MoveRow(form.ProfileList(), 0, 1, TMove::Click);
+        MoveRow(form.ProfileList(), 1, 0, TMove::Key);
+        QLineEdit* tslot = form.BusParameterEdit(QStringLiteral("TSlot_Edit"));
+        form.Pages()->setCurrentIndex(1);
+        QTest::keyClicks(tslot, QStringLiteral("999"));
+        EXPECT_EQ(ShownBusParameters(form), calculated);
+        EXPECT_TRUE(form.ApplyOK());
+        form.hide();
+    }
+    EXPECT_EQ(Config->GetBusParameterProfile(), 0);
+    EXPECT_EQ(StoredBusParameters(Database()), calculated);
+    {
+        TTheProfiMstrProperties_Form form;
+        form.Open(*Config);
+        EXPECT_EQ(form.ProfileList()->currentItem()->text(), QStringLiteral("Single Master"));
+    }
+
+    // Typed under "User Defined" (reached by a key), the value is kept by OK
+    // and shown again with that profile.
+    {
+        TTheProfiMstrProperties_Form form;
+        form.Open(*Config);
+        form.show();
+        MoveRow(form.ProfileList(), 0, 1, TMove::Key);
+        form.Pages()->setCurrentIndex(1);
+        QLineEdit* tslot = form.BusParameterEdit(QStringLiteral("TSlot_Edit"));
+        tslot->setFocus();
+        tslot->selectAll();
+        QTest::keyClicks(tslot, QStringLiteral("999"));
+        SaveScreenshot(form, QStringLiteral("profibus_master_user_defined"));
+        form.show();
+        EXPECT_TRUE(form.ApplyOK());
+        form.hide();
+    }
+    EXPECT_EQ(Config->GetBusParameterProfile(), 1);
+    EXPECT_EQ(Database().GetMasterWord(ProfibusMaster::Tsl), 999);
+    TTheProfiMstrProperties_Form form;
+    form.Open(*Config);
+    EXPECT_EQ(form.ProfileList()->currentItem()->text(), QStringLiteral("User Defined"));
+    EXPECT_EQ(form.BusParameterEdit(QStringLiteral("TSlot_Edit"))->text(), QStringLiteral("999"));
 }
 
 TEST_F(ProfibusForms, UserDefinedBusParametersMustFitTheirFields)
@@ -281,6 +480,14 @@ TEST_F(ProfibusForms, TheEditorShowsTheNetworkAndItsCatalogue)
     }
     EXPECT_EQ(form.Panel(2)->y() - form.Panel(1)->y(), 65);
     EXPECT_EQ(form.StationList()->RowCount(), 126);
+    form.show();
+    QApplication::processEvents();
+    // The editor takes the main window's size: its list may scroll sideways.
+    ExpectTextsWhole(*form.StationList(), QStringLiteral("stations"), false);
+    form.SelectPanel(3);
+    ExpectTextsWhole(*form.StationList(), QStringLiteral("modules"), false);
+    form.SelectPanel(0);
+    form.hide();
 
     QTreeWidgetItem* root = form.Catalogue()->topLevelItem(0);
     QStringList families;
@@ -291,6 +498,124 @@ TEST_F(ProfibusForms, TheEditorShowsTheNetworkAndItsCatalogue)
     ASSERT_EQ(unknown->childCount(), 1);
     EXPECT_EQ(TTheProfiMstr_Form::NodeFile(unknown->child(0))->IdentNumber, 0x7011);
     SaveScreenshot(form, QStringLiteral("profibus_network_editor"));
+    form.Finish();
+}
+
+// The panels shown selected, by index.
+QList<int> ShownSelected(const TTheProfiMstr_Form& form)
+{
+    QList<int> shown;
+    for (int index = 0; index < form.PanelCount(); ++index)
+        if (form.Panel(index)->IsShownSelected())
+            shown << index;
+    return shown;
+}
+
+// With the master's station list shown, the station of the current row
+// alone is shown selected, whether the row was clicked, reached by a key
+// or pressed to start a drag; an empty row shows none. The list stays the
+// master's until a panel is clicked.
+TEST_F(ProfibusForms, TheCurrentStationRowsPanelAloneIsShownSelected)
+{
+    AddSlave(CompactIdent, 5);
+    AddSlave(TestModularIdent, 6);
+    AddSlave(CompactIdent, 9);
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    form.show();
+    TProfibusListWidget* list = form.StationList();
+    const auto centre = [list](int row) { return list->visualItemRect(list->topLevelItem(row)).center(); };
+    const auto rowAt = [&](int row) {
+        list->scrollToItem(list->topLevelItem(row));
+        return centre(row);
+    };
+    EXPECT_EQ(ShownSelected(form), QList<int>{0});
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowAt(5));
+    EXPECT_EQ(ShownSelected(form), QList<int>{1});
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->CurrentRow(), 6);
+    EXPECT_EQ(ShownSelected(form), QList<int>{2});
+    SaveScreenshot(form, QStringLiteral("profibus_network_station_row"));
+    form.show();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_TRUE(ShownSelected(form).isEmpty());
+    // A press on a row, as a drag of it starts.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowAt(9));
+    EXPECT_EQ(ShownSelected(form), QList<int>{3});
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre(9));
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(ShownSelected(form), QList<int>{0});
+    EXPECT_EQ(form.SelectedPanel(), 0);
+    EXPECT_EQ(list->RowCount(), 126);
+    // A panel shown selected and then not reads as one never selected.
+    const QColor unselected = form.Panel(1)->palette().color(QPalette::Inactive, QPalette::WindowText);
+    for (int index = 1; index < form.PanelCount(); ++index)
+        EXPECT_EQ(form.Panel(index)->findChild<QLabel*>()->palette().color(QPalette::WindowText), unselected) << index;
+
+    // A panel clicked after a row: that panel alone, with its module list.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowAt(6));
+    QTest::mouseClick(form.Panel(1), Qt::LeftButton);
+    EXPECT_EQ(ShownSelected(form), QList<int>{1});
+    EXPECT_EQ(form.SelectedPanel(), 1);
+    form.hide();
+    form.Finish();
+}
+
+// A device dragged from the catalogue enters the network area at an edge,
+// away from the bus: it is taken in there, refused at each place off the
+// bus, and dropped on the bus it becomes a slave at the lowest free address,
+// selected. The events take the road Qt gives a drag: moves and the drop
+// reach only the widget that took the drag in.
+TEST_F(ProfibusForms, ADeviceDroppedOnTheBusIsAddedAtTheLowestFreeAddress)
+{
+    AddSlave(CompactIdent, 1);
+    AddSlave(CompactIdent, 3);
+    TTheProfiMstr_Form form;
+    form.Open(*Config);
+    form.show();
+    QApplication::processEvents();
+    const auto source = TTheProfiMstr_Form::OnDragSource;
+    TTheProfiMstr_Form::OnDragSource = [&form](const QDropEvent&) { return form.Catalogue(); };
+    QWidget* area = form.NetworkArea();
+    const QRect master = form.Panel(0)->geometry();
+    const QPoint edge(0, master.bottom() + 20);
+    const QPoint offBus(master.right() + 30, master.center().y() + 20);
+    const QPoint onBus(master.right() + 30, master.center().y() + 1);
+    ASSERT_TRUE(form.IsOnBus(onBus));
+    ASSERT_FALSE(form.IsOnBus(offBus));
+    QMimeData data;
+    const auto drag = [&](const QList<QPoint>& path) {
+        QDragEnterEvent enter(edge, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &enter);
+        const bool entered = enter.isAccepted();
+        bool moved = false;
+        for (const QPoint& at : path) {
+            QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(area, &move);
+            moved = move.isAccepted();
+        }
+        QDropEvent drop(path.last(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &drop);
+        return std::tuple{entered, moved, drop.isAccepted()};
+    };
+    // A module node is no device for the bus.
+    form.Catalogue()->setCurrentItem(form.FindFileNode(File(TestModularIdent).get())->child(0));
+    EXPECT_EQ(drag({onBus}), std::tuple(false, false, false));
+    form.Catalogue()->setCurrentItem(form.FindFileNode(File(TestModularIdent).get()));
+    EXPECT_EQ(drag({offBus}), std::tuple(true, false, false));
+    EXPECT_EQ(Database().SlaveCount(), 2);
+    EXPECT_EQ(drag({offBus, onBus}), std::tuple(true, true, true));
+    TTheProfiMstr_Form::OnDragSource = source;
+    ASSERT_EQ(Database().SlaveCount(), 3);
+    TProfibusDatabaseEntry* added = Database().GetSlave(2);
+    EXPECT_EQ(added->NodeAddress(), 2);
+    EXPECT_EQ(added->GetGSDFile(), File(TestModularIdent));
+    ASSERT_EQ(form.PanelCount(), 4);
+    EXPECT_EQ(form.SelectedPanel(), 3);
+    EXPECT_EQ(ShownSelected(form), QList<int>{3});
+    EXPECT_TRUE(form.Panel(3)->Caption().startsWith(QStringLiteral("(2) ")));
+    SaveScreenshot(form, QStringLiteral("profibus_network_editor_dropped"));
     form.Finish();
 }
 
@@ -379,7 +704,9 @@ TEST_F(ProfibusForms, UninstallingSavesOnceAndKeepsTheSlavesFile)
     }
     EXPECT_FALSE(form.SaveOnClose());
     EXPECT_FALSE(Database().IsModified()); // saved
-    EXPECT_EQ(reloads, 1);
+    // Not while the editor still uses the master: the page that opened it
+    // loads the mappings again once it has closed.
+    EXPECT_EQ(reloads, 0);
     EXPECT_EQ(File(CompactIdent), nullptr);
     EXPECT_FALSE(QFileInfo::exists(GSD.Path(QStringLiteral("compact.gsd"))));
     ASSERT_NE(slave.GetGSDFile(), nullptr); // the slave still reads its file
@@ -526,6 +853,131 @@ TEST_F(ProfibusForms, AddToNetworkAndGotoGSD)
     form.GotoGSD();
     EXPECT_EQ(TTheProfiMstr_Form::NodeFile(form.Catalogue()->currentItem()), File(0x80a7).get());
     form.Finish();
+}
+
+} // namespace
+
+namespace {
+
+// The parameter row of that name in the dialog's parameter list.
+int ParameterRow(TTheProfiModuleProperties_Form& form, const QString& name)
+{
+    for (int row = 0; row < form.ParameterList()->RowCount(); ++row)
+        if (form.ParameterList()->topLevelItem(row)->text(1) == name)
+            return row;
+    return -1;
+}
+
+// A press on the parameter's value cell, as the user opens its editor.
+void PressValue(TTheProfiModuleProperties_Form& form, const QString& name)
+{
+    TProfibusListWidget* list = form.ParameterList();
+    const int row = ParameterRow(form, name);
+    ASSERT_GE(row, 0) << name.toStdString();
+    const QRect cell = list->visualRect(list->model()->index(row, 2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ASSERT_TRUE(form.ValueEditor()->isVisible()) << name.toStdString();
+}
+
+// A number typed over the value of a plain parameter, then Tab.
+void TypeValue(TTheProfiModuleProperties_Form& form, const QString& name, const QString& value)
+{
+    PressValue(form, name);
+    QComboBox* box = form.ValueEditor();
+    ASSERT_TRUE(box->isEditable());
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), value);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+}
+
+// "Parameter 1" is a plain number, "Parameter 129" a list of values: a
+// number typed after the list was used is applied on Tab like the first,
+// shown in its row and its hex byte, and kept by OK.
+TEST_F(ProfibusForms, ANumberTypedAfterAValueListEditIsAppliedOnTab)
+{
+    const auto file = GSD.File(QStringLiteral("high_reference_numbers.gsd"));
+    ASSERT_NE(file, nullptr);
+    TProfibusDatabaseEntry& slave = *Database().GetSlave(Database().AddSlave(2, file));
+    slave.Slots().AddModule(Module(*file, QStringLiteral("Parameters")));
+    TModule& module = slave.Slots().Slot(0);
+    TTheProfiModuleProperties_Form form;
+    form.OpenModule(module);
+    form.show();
+    form.Pages()->setCurrentWidget(form.ParameterList()->parentWidget());
+    QApplication::processEvents();
+    const auto valueText = [&form](const QString& name) {
+        return form.ParameterList()->topLevelItem(ParameterRow(form, name))->text(2);
+    };
+    const QString one = QStringLiteral("Parameter 1");
+    const QString list = QStringLiteral("Parameter 129");
+
+    TypeValue(form, one, QStringLiteral("100"));
+    EXPECT_FALSE(form.ValueEditor()->isVisible());
+    EXPECT_EQ(valueText(one), QStringLiteral("100"));
+    EXPECT_EQ(form.HexList()->topLevelItem(0)->text(4), QStringLiteral("64"));
+
+    PressValue(form, list);
+    EXPECT_FALSE(form.ValueEditor()->isEditable());
+    EXPECT_EQ(form.ValueEditor()->currentText(), QStringLiteral("On (129)"));
+    QTest::keyClick(form.ValueEditor(), Qt::Key_Up);
+    EXPECT_FALSE(form.ValueEditor()->isVisible());
+    EXPECT_EQ(valueText(list), QStringLiteral("Off (129)"));
+
+    for (const QString& typed : {QStringLiteral("50"), QStringLiteral("7")}) {
+        TypeValue(form, one, typed);
+        EXPECT_FALSE(form.ValueEditor()->isVisible()) << typed.toStdString();
+        EXPECT_EQ(valueText(one), typed);
+        EXPECT_EQ(form.HexList()->topLevelItem(0)->text(4),
+                  QStringLiteral("%1").arg(typed.toInt(), 2, 16, QLatin1Char('0')).toUpper());
+    }
+    SaveScreenshot(form, QStringLiteral("profibus_module_parameters"));
+    form.ApplyOK();
+    EXPECT_EQ(module.GetPrmByte(3), 7);
+    EXPECT_EQ(module.GetPrmByte(2) & 0x01, 0);
+}
+
+} // namespace
+
+namespace {
+
+// One dialog for the program's run, as after a restart: opened first for a
+// module, then for slaves, then for the module again, each list shows every
+// text whole when the dialog is shown, and again once a value edited in
+// place filled the lists anew.
+TEST_F(ProfibusForms, TheModuleDialogShowsItsListsWholeWhenShownAndRefilled)
+{
+    const auto file = GSD.File(QStringLiteral("high_reference_numbers.gsd"));
+    ASSERT_NE(file, nullptr);
+    TProfibusDatabaseEntry& high = *Database().GetSlave(Database().AddSlave(2, file));
+    high.Slots().AddModule(Module(*file, QStringLiteral("Parameters")));
+    TProfibusDatabaseEntry& station = AddSlave(0x80A7, 3);
+    TProfibusDatabaseEntry& modular = AddSlave(TestModularIdent, 4);
+    TTheProfiModuleProperties_Form form;
+    const std::vector<std::pair<QString, std::function<void()>>> openings = {
+        {QStringLiteral("module Parameters"), [&] { form.OpenModule(high.Slots().Slot(0)); }},
+        {QStringLiteral("slave of many parameters"), [&] { form.OpenSlave(station); }},
+        {QStringLiteral("slave with a list"), [&] { form.OpenSlave(modular); }},
+        {QStringLiteral("module Parameters again"), [&] { form.OpenModule(high.Slots().Slot(0)); }},
+    };
+    for (const auto& [what, open] : openings) {
+        open();
+        form.show();
+        form.Pages()->setCurrentWidget(form.ParameterList()->parentWidget());
+        QApplication::processEvents();
+        ExpectTextsWhole(*form.ParameterList(), what + QStringLiteral(": parameters shown"));
+        ExpectTextsWhole(*form.HexList(), what + QStringLiteral(": bytes shown"));
+        if (what == QStringLiteral("slave of many parameters"))
+            SaveScreenshot(form, QStringLiteral("profibus_parameters_many"));
+        form.show();
+        // A byte edited in place fills both lists again.
+        form.EditHexByte(0, 0);
+        ASSERT_TRUE(form.HexEditor()->isVisible());
+        QTest::keyClick(form.HexEditor(), Qt::Key_Tab);
+        QApplication::processEvents();
+        ExpectTextsWhole(*form.ParameterList(), what + QStringLiteral(": parameters refilled"));
+        ExpectTextsWhole(*form.HexList(), what + QStringLiteral(": bytes refilled"));
+        form.hide();
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "views/profibus/ProfibusListWidget.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,6 +21,34 @@ TProfibusListWidget::TProfibusListWidget(QWidget* parent) : QTreeWidget(parent)
     setUniformRowHeights(true);
 }
 
+QSize TProfibusListWidget::sizeHint() const
+{
+    // Every shown column whole at the width it was given or grew to (not
+    // the width the last one stretches to), beside room for the vertical
+    // scroll bar, so that a long list needs no horizontal one.
+    int columns = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < int(FWidths.size()); ++column)
+        if (!isColumnHidden(column))
+            columns += FWidths[std::size_t(column)];
+    const QSize base = QTreeWidget::sizeHint();
+    return {std::max(base.width(), columns), base.height()};
+}
+
+void TProfibusListWidget::FitColumn(int column, const QString& text)
+{
+    if (isColumnHidden(column) || column >= int(FWidths.size()))
+        return;
+    const int needed = fontMetrics().horizontalAdvance(text) + CellPadding;
+    int& width = FWidths[std::size_t(column)];
+    if (width >= needed)
+        return;
+    width = needed;
+    if (columnWidth(column) < needed)
+        setColumnWidth(column, needed);
+    // The list asks for its wider columns.
+    updateGeometry();
+}
+
 QStringList TProfibusListWidget::ColumnCaptions() const
 {
     QStringList captions;
@@ -33,13 +64,18 @@ void TProfibusListWidget::SetColumns(const QList<TProfibusListColumn>& columns)
         captions << column.Caption;
     setColumnCount(static_cast<int>(captions.size()));
     setHeaderLabels(captions);
+    FWidths.assign(std::size_t(columns.size()), 0);
     for (int column = 0; column < columns.size(); ++column) {
         // A width of 0 hides the column (the caption column of the station
-        // and module lists).
-        setColumnHidden(column, columns[column].Width == 0);
-        if (columns[column].Width > 0)
-            setColumnWidth(column, columns[column].Width);
+        // and module lists); a shown one is at least as wide as its caption.
+        const int width =
+            columns[column].Width > 0 ? std::max(columns[column].Width, header()->sectionSizeHint(column)) : 0;
+        FWidths[std::size_t(column)] = width;
+        setColumnHidden(column, width == 0);
+        if (width > 0)
+            setColumnWidth(column, width);
     }
+    updateGeometry();
 }
 
 void TProfibusListWidget::Clear()
@@ -52,6 +88,7 @@ int TProfibusListWidget::AddRow(const QString& caption)
 {
     auto* item = new QTreeWidgetItem(this);
     item->setText(0, caption);
+    FitColumn(0, caption);
     FData.emplace_back();
     return topLevelItemCount() - 1;
 }
@@ -63,8 +100,10 @@ int TProfibusListWidget::RowCount() const
 
 void TProfibusListWidget::SetRowCaption(int row, const QString& caption)
 {
-    if (QTreeWidgetItem* item = topLevelItem(row))
+    if (QTreeWidgetItem* item = topLevelItem(row)) {
         item->setText(0, caption);
+        FitColumn(0, caption);
+    }
 }
 
 void TProfibusListWidget::SetRowTexts(int row, const QStringList& texts)
@@ -76,11 +115,7 @@ void TProfibusListWidget::SetRowTexts(int row, const QStringList& texts)
         const QString text = texts.value(column - 1);
         item->setText(column, text);
         // A column grows to show its texts whole.
-        if (!isColumnHidden(column)) {
-            const int needed = fontMetrics().horizontalAdvance(text) + CellPadding;
-            if (columnWidth(column) < needed)
-                setColumnWidth(column, needed);
-        }
+        FitColumn(column, text);
     }
 }
 

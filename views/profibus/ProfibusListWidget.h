@@ -29,6 +29,14 @@ public:
     int CurrentRow() const;
     void SetCurrentRow(int row);
 
+    // As wide as its shown columns.
+    QSize sizeHint() const override;
+
 private:
+    // A shown column grows to show the text whole.
+    void FitColumn(int column, const QString& text);
+
     std::vector<TProfibusRowData> FData;
+    // Each column's width as given and as grown for its texts.
+    std::vector<int> FWidths;
 };

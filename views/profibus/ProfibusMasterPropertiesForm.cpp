@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -158,8 +159,16 @@ TTheProfiMstrProperties_Form::TTheProfiMstrProperties_Form(QWidget* owner) : TFo
         ApplyCancel();
         reject();
     });
-    connect(FBaudRate, &QListWidget::itemClicked, this, [this] { OnBaudRateClicked(); });
-    connect(FProfile, &QListWidget::itemClicked, this, [this] { OnProfileClicked(); });
+    // The choice follows the current row, however the user moves it: a
+    // click, a key or a drag over the list.
+    connect(FBaudRate, &QListWidget::currentRowChanged, this, [this] {
+        if (!FFilling)
+            OnBaudRateClicked();
+    });
+    connect(FProfile, &QListWidget::currentRowChanged, this, [this] {
+        if (!FFilling)
+            OnProfileClicked();
+    });
     connect(FRecalculate, &QPushButton::clicked, this, [this] { OnRecalculate(); });
 }
 
@@ -182,6 +191,7 @@ int TTheProfiMstrProperties_Form::ShowFor(TProfibusMstrConfig& config)
 void TTheProfiMstrProperties_Form::Open(TProfibusMstrConfig& config)
 {
     using namespace ProfibusMaster;
+    const QScopedValueRollback filling(FFilling, true);
     FConfig = &config;
     FEdit = std::make_unique<TMasterPropertiesEdit>(config);
     const TProfibusDatabase& database = config.Database();
@@ -242,6 +252,8 @@ void TTheProfiMstrProperties_Form::OnBaudRateClicked()
 
 void TTheProfiMstrProperties_Form::OnProfileClicked()
 {
+    if (FProfile->currentRow() < 0)
+        return;
     FEdit->ChooseProfile(FProfile->currentRow());
     ShowBusParameters();
 }

@@ -54,6 +54,9 @@ private:
 
     TProfibusMstrConfig* FConfig = nullptr;
     std::unique_ptr<TMasterPropertiesEdit> FEdit;
+    // Set while the dialog fills its lists: their rows are not the user's
+    // choice then.
+    bool FFilling = false;
     QTabWidget* FPages = nullptr;
     QListWidget* FNodeAddress = nullptr;
     QListWidget* FBaudRate = nullptr;

@@ -8,7 +8,6 @@
 #include "gateways/profibus/ProfibusEditing.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "gateways/profibus/ProfibusModules.h"
-#include "project/folder/ProjectObject.h"
 #include "views/profibus/ProfibusListWidget.h"
 #include "views/profibus/ProfibusMasterPropertiesForm.h"
 #include "views/profibus/ProfibusPropertiesForm.h"
@@ -141,27 +140,30 @@ protected:
         QPainter painter(this);
         FForm.PaintBus(painter);
     }
-    void dragEnterEvent(QDragEnterEvent* event) override { Accept(event); }
-    void dragMoveEvent(QDragMoveEvent* event) override { Accept(event); }
+    // A drag from the catalogue is taken in wherever it enters the area (at
+    // an edge, as a rule); whether it may be dropped is judged at each move
+    // and at the drop: only on the bus.
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        Answer(event, FForm.AcceptsNetworkDrag(TTheProfiMstr_Form::OnDragSource(*event)));
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        Answer(event, FForm.AcceptsNetworkDrag(TTheProfiMstr_Form::OnDragSource(*event)) &&
+                          FForm.IsOnBus(event->position().toPoint()));
+    }
     void dropEvent(QDropEvent* event) override
     {
-        if (!Accept(event))
-            return;
-        if (auto file = LibraryFile(TTheProfiMstr_Form::NodeFile(FForm.FCatalogue->currentItem())))
-            FForm.DropFileOnBus(file);
+        Answer(event, FForm.DropOnNetwork(TTheProfiMstr_Form::OnDragSource(*event), event->position().toPoint()));
     }
 
 private:
-    template <class TEvent> bool Accept(TEvent* event)
+    static void Answer(QDropEvent* event, bool accepted)
     {
-        const bool ok = event->source() == FForm.FCatalogue &&
-                        TTheProfiMstr_Form::NodeFile(FForm.FCatalogue->currentItem()) != nullptr &&
-                        FForm.IsOnBus(event->position().toPoint());
-        if (ok)
+        if (accepted)
             event->acceptProposedAction();
         else
             event->ignore();
-        return ok;
     }
 
     TTheProfiMstr_Form& FForm;
@@ -169,6 +171,10 @@ private:
 
 std::function<bool(const QString&)> TTheProfiMstr_Form::OnViewFile = [](const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+};
+
+std::function<const QObject*(const QDropEvent&)> TTheProfiMstr_Form::OnDragSource = [](const QDropEvent& event) {
+    return static_cast<const QObject*>(event.source());
 };
 
 // ---- TProfiNodePanel ----
@@ -224,12 +230,16 @@ void TProfiNodePanel::SetPicture(const QPixmap& picture)
 void TProfiNodePanel::ShowSelected(bool selected)
 {
     FSelected = selected;
-    QPalette palette = FCaption->palette();
-    const QColor active = FGSDMissing ? QColor(Qt::red) : palette.color(QPalette::Active, QPalette::Highlight);
-    palette.setColor(QPalette::Window, selected ? active : palette.color(QPalette::Inactive, QPalette::Mid));
-    palette.setColor(QPalette::WindowText, selected ? palette.color(QPalette::Active, QPalette::HighlightedText)
-                                                    : palette.color(QPalette::Inactive, QPalette::WindowText));
-    FCaption->setPalette(palette);
+    // The colours come from the panel's own palette: the caption's holds
+    // those of its last state, and a caption once shown selected would keep
+    // the selected text colour.
+    const QPalette colours = palette();
+    QPalette caption = FCaption->palette();
+    const QColor active = FGSDMissing ? QColor(Qt::red) : colours.color(QPalette::Active, QPalette::Highlight);
+    caption.setColor(QPalette::Window, selected ? active : colours.color(QPalette::Inactive, QPalette::Mid));
+    caption.setColor(QPalette::WindowText, selected ? colours.color(QPalette::Active, QPalette::HighlightedText)
+                                                    : colours.color(QPalette::Inactive, QPalette::WindowText));
+    FCaption->setPalette(caption);
 }
 
 void TProfiNodePanel::mousePressEvent(QMouseEvent* event)
@@ -297,8 +307,15 @@ TTheProfiMstr_Form::TTheProfiMstr_Form(QWidget* owner) : TForm_Base(owner)
     rightLayout->addWidget(FStations, 1);
     FSplitter->setStretchFactor(1, 1);
     connect(FStations, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { StationMenu(at); });
+    // The station of the current row, however the user moves it: a click,
+    // a key, a press that starts a drag.
     connect(FStations, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { ClickStationRow(FStations->indexOfTopLevelItem(item)); });
+    connect(FStations, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        // A list filled again has no current row: that is no user's move.
+        if (item != nullptr)
+            ClickStationRow(FStations->indexOfTopLevelItem(item));
+    });
     connect(FStations, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { DoubleClickStationRow(FStations->indexOfTopLevelItem(item)); });
     connect(FSplitter, &QSplitter::splitterMoved, this, [this] { PlacePanels(); });
@@ -495,8 +512,9 @@ void TTheProfiMstr_Form::RefreshCaption(int index)
 
 void TTheProfiMstr_Form::SelectPanel(int index)
 {
-    if (TProfiNodePanel* previous = Panel(FSelected))
-        previous->ShowSelected(false);
+    // A station row may have shown another panel selected.
+    for (TProfiNodePanel* panel : FPanels)
+        panel->ShowSelected(false);
     FSelected = Panel(index) != nullptr ? index : -1;
     if (FSelected < 0)
         return;
@@ -691,11 +709,10 @@ void TTheProfiMstr_Form::ClickStationRow(int row)
         for (int n = 0; n < FDatabase->SlaveCount(); ++n)
             if (FDatabase->GetSlave(n) == *slave)
                 panel = n + 1;
-    // The station's panel is shown selected; the list stays as it is.
-    if (TProfiNodePanel* previous = Panel(FSelected); previous != nullptr && panel != 0)
-        previous->ShowSelected(false);
-    if (TProfiNodePanel* target = Panel(panel))
-        target->ShowSelected(true);
+    // The station's panel alone is shown selected (none for an empty row);
+    // the list stays the master's, and so does the popup menu.
+    for (TProfiNodePanel* shown : FPanels)
+        shown->ShowSelected(shown->Index() == panel);
 }
 
 void TTheProfiMstr_Form::DoubleClickStationRow(int row)
@@ -748,6 +765,22 @@ int TTheProfiMstr_Form::StationRowAt(const QPoint& viewportPosition) const
 }
 
 // ---- Drops ----
+
+bool TTheProfiMstr_Form::AcceptsNetworkDrag(const QObject* source) const
+{
+    return FDatabase != nullptr && source == FCatalogue && NodeFile(FCatalogue->currentItem()) != nullptr;
+}
+
+bool TTheProfiMstr_Form::DropOnNetwork(const QObject* source, const QPoint& position)
+{
+    if (!AcceptsNetworkDrag(source) || !IsOnBus(position))
+        return false;
+    const auto file = LibraryFile(NodeFile(FCatalogue->currentItem()));
+    if (!file)
+        return false;
+    DropFileOnBus(file);
+    return true;
+}
 
 void TTheProfiMstr_Form::AddToNetwork(const std::shared_ptr<const TGSDFile>& file)
 {
@@ -836,8 +869,9 @@ bool TTheProfiMstr_Form::eventFilter(QObject* watched, QEvent* event)
         return TForm_Base::eventFilter(watched, event);
     auto* drop = static_cast<QDropEvent*>(event);
     const int row = StationRowAt(drop->position().toPoint());
+    const QObject* source = OnDragSource(*drop);
     bool accepted = false;
-    if (drop->source() == FCatalogue) {
+    if (source == FCatalogue) {
         const TGSDFile* file = NodeFile(FCatalogue->currentItem());
         const TGSDModule* module = NodeModule(FCatalogue->currentItem());
         accepted = (FSelected == 0 && file != nullptr) || (FSelected > 0 && module != nullptr);
@@ -849,8 +883,9 @@ bool TTheProfiMstr_Form::eventFilter(QObject* watched, QEvent* event)
                 DropModuleOnRow(*module, row);
             }
         }
-    } else if (drop->source() == FStations) {
-        accepted = row >= 0 && FSelected >= 0;
+    } else if (source == FStations) {
+        // Taken in wherever it enters; it drops only onto a row.
+        accepted = FSelected >= 0 && (type == QEvent::DragEnter || row >= 0);
         if (accepted && type == QEvent::Drop)
             DropRowOnRow(FStations->CurrentRow(), row);
     }
@@ -941,15 +976,15 @@ bool TTheProfiMstr_Form::UninstallGSDFile(const std::shared_ptr<const TGSDFile>&
         return false;
     if (!QFile::remove(file->GetPath()))
         return false;
-    {
-        THourglass hourglass;
-        FDatabase->SaveToFile();
-        FSaveOnClose = false;
-        reject();
-        // Slaves of the file keep their copy of it until they go.
-        TheGSDLibrary().RemoveFile(file.get());
-    }
-    // The main window reloads every unit's mappings.
-    ProjectHost().ReloadMappings();
+    THourglass hourglass;
+    FDatabase->SaveToFile();
+    FSaveOnClose = false;
+    // Slaves of the file keep their copy of it until they go.
+    TheGSDLibrary().RemoveFile(file.get());
+    // Every unit's mappings are loaded again once the editor has closed: the
+    // page that opened it does so after each close. The reload frees this
+    // master configuration and its database, so it never runs while the
+    // editor, its panels or the caller that opened it still use them.
+    reject();
     return true;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class QDropEvent;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -130,6 +131,15 @@ public:
     // Whether a drop onto the form at `position` (form coordinates of the
     // network area) lands on the bus.
     bool IsOnBus(const QPoint& position) const;
+    // Whether a drag from `source` is one the network area takes in: a GSD
+    // file node of the catalogue. Where it may drop is IsOnBus.
+    bool AcceptsNetworkDrag(const QObject* source) const;
+    // A drop onto the network area: on the bus, a slave for the dragged file
+    // at the lowest free address (false, and nothing added, elsewhere).
+    bool DropOnNetwork(const QObject* source, const QPoint& position);
+    // Where a drag event comes from (the event's own source). Tests that
+    // send drag events by hand, with no drag running, replace it.
+    static std::function<const QObject*(const QDropEvent&)> OnDragSource;
     // "Add to Network": a slave for the file at the lowest free address,
     // not selected.
     void AddToNetwork(const std::shared_ptr<const TGSDFile>& file);
@@ -144,8 +154,9 @@ public:
     void InstallGSDFileCommand();
     void ViewGSDFileCommand();
     void ViewGSDFile(const TGSDFile& file);
-    // Asks, deletes the file, saves the database, closes the editor and
-    // takes the file out of the library. False when nothing happened.
+    // Asks, deletes the file, saves the database, takes the file out of the
+    // library and closes the editor; the page that opened the editor loads
+    // the mappings again once it has closed. False when nothing happened.
     bool UninstallGSDFile(const std::shared_ptr<const TGSDFile>& file);
 
     QLabel* DescriptionLabel() const { return FDescription; }

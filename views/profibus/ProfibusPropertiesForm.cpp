@@ -261,7 +261,7 @@ TTheProfiModuleProperties_Form::TTheProfiModuleProperties_Form(QWidget* owner) :
             FValueEditor->hide();
     });
     connect(FValueEditor, &QComboBox::activated, this, [this] { EndParameterValueEdit(); });
-    connect(FValueEditor->lineEdit(), &QLineEdit::editingFinished, this, [this] { EndParameterValueEdit(); });
+    ConnectValueText();
     connect(FParameters->verticalScrollBar(), &QScrollBar::valueChanged, FValueEditor, &QWidget::hide);
     connect(FHex, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item, int column) {
         if (column >= 1 && column <= 8)
@@ -404,6 +404,21 @@ void TTheProfiModuleProperties_Form::ShowParameters()
         FModule->ShowPrmData(*FParameters, *FHex);
     else if (FSlave != nullptr)
         FSlave->ShowPrmData(*FParameters, *FHex);
+    GrowToLists();
+}
+
+void TTheProfiModuleProperties_Form::GrowToLists()
+{
+    // Each showing takes the size the lists ask for (their columns whole);
+    // lists filled again while the dialog is open may ask for more, and the
+    // dialog grows to it (never shrinks below what the user made it).
+    if (!isVisible())
+        return;
+    if (QLayout* own = layout())
+        own->activate();
+    const QSize wanted = size().expandedTo(sizeHint()).boundedTo(maximumSize());
+    if (wanted != size())
+        resize(wanted);
 }
 
 void TTheProfiModuleProperties_Form::EditParameterValue(int row)
@@ -419,6 +434,7 @@ void TTheProfiModuleProperties_Form::EditParameterValue(int row)
     FValueEditor->blockSignals(true);
     FValueEditor->clear();
     FValueEditor->setEditable(!editor.IsList);
+    ConnectValueText();
     FValueEditor->addItems(editor.Items);
     if (editor.IsList)
         FValueEditor->setCurrentIndex(editor.Selected);
@@ -430,6 +446,17 @@ void TTheProfiModuleProperties_Form::EditParameterValue(int row)
     FValueEditor->setGeometry(left, cell.top(), FParameters->columnWidth(2), cell.height() + 4);
     FValueEditor->show();
     FValueEditor->setFocus();
+}
+
+void TTheProfiModuleProperties_Form::ConnectValueText()
+{
+    // A list of values takes the box's text field away; the box made a text
+    // field again has a new one, which must end the edit as the first did.
+    QLineEdit* text = FValueEditor->lineEdit();
+    if (text == nullptr || text == FValueText)
+        return;
+    FValueText = text;
+    connect(text, &QLineEdit::editingFinished, this, [this] { EndParameterValueEdit(); });
 }
 
 void TTheProfiModuleProperties_Form::EndParameterValueEdit()

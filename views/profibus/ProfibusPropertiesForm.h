@@ -6,6 +6,8 @@
 
 #include "views/FormBase.h"
 
+#include <QPointer>
+
 #include <array>
 
 class QButtonGroup;
@@ -104,6 +106,8 @@ public:
 private:
     struct TIOFields;
     void ShowParameters();
+    void GrowToLists();
+    void ConnectValueText();
     void IOTypeChanged();
     void IOFieldsChanged(bool input);
     void ShowGroup(bool input, bool visible, bool reset);
@@ -146,6 +150,8 @@ private:
     TProfibusListWidget* FParameters = nullptr;
     TProfibusListWidget* FHex = nullptr;
     QComboBox* FValueEditor = nullptr;
+    // The text field of the value box whose leaving ends the edit.
+    QPointer<QLineEdit> FValueText;
     QLineEdit* FHexEditor = nullptr;
     int FValueRow = -1;
     int FHexByte = -1;

@@ -55,6 +55,7 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -1257,6 +1258,86 @@ TEST_F(Session, ASystemAddressAFullDiskRefusesIsShownAsBeforeAfterTheError)
     EXPECT_TRUE(shown.startsWith(QStringLiteral("The project setting System Address could not be saved.")))
         << shown.toStdString();
     EXPECT_EQ(field, QString::number(before));
+}
+
+// "Uninstall GSD File" from the network editor's catalogue, of the file the
+// stored master's slaves use: the editor closes, the slaves' file is
+// reported missing as every unit's mappings are loaded again, and the
+// program goes on: the editor opens again without the device, and the
+// program ends cleanly (the sanitizer build runs this one too).
+TEST_F(Session, UninstallingAGSDFileFromTheNetworkEditorClosesItAndTheProgramGoesOn)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("profibus"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/profibus")), folder));
+    const QString file = FDir.filePath(QStringLiteral("GSD/si0380a7.gsd"));
+    const QStringList network = {QStringLiteral("Plant"), QStringLiteral("Units"), QStringLiteral("Plant Gateway"),
+                                 TProfibusMstrConfig::NetworkNodeCaption};
+    QString device;
+    QString missing;
+    QString again;
+    QStringList devicesAfter;
+    int slavesBefore = -1;
+    int slavesAfter = -1;
+    const auto editor = [] { return qobject_cast<TTheProfiMstr_Form*>(TSessionUser::TopModal()); };
+    const int code = Run([&](TTheMainForm&) {
+        OpenProject(folder);
+        SelectNode(network);
+        User.Then(
+            QStringLiteral("the network editor: right click on the slaves' device"),
+            [&] { return editor() != nullptr && editor()->isVisible(); },
+            [&] {
+                TTheProfiMstr_Form* form = editor();
+                slavesBefore = form->PanelCount() - 1;
+                QTreeWidget* catalogue = form->Catalogue();
+                QTreeWidgetItem* node = nullptr;
+                for (QTreeWidgetItemIterator it(catalogue); *it != nullptr; ++it)
+                    if (TTheProfiMstr_Form::NodeFile(*it) != nullptr)
+                        node = *it;
+                ASSERT_NE(node, nullptr);
+                device = node->text(0);
+                catalogue->scrollToItem(node);
+                const QPoint at = catalogue->visualItemRect(node).center();
+                QTest::mouseClick(catalogue->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                QContextMenuEvent click(QContextMenuEvent::Mouse, at, catalogue->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(catalogue->viewport(), &click);
+            });
+        User.Then(
+            QStringLiteral("the popup menu: Uninstall GSD File"),
+            [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+            [] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                for (QAction* action : menu->actions())
+                    if (action->text() == QStringLiteral("Uninstall GSD File"))
+                        menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+        User.Answer(QStringLiteral("Are you sure you want to delete the file ") + file, QStringLiteral("Yes"));
+        User.TakeError(QStringLiteral("the slaves' file reported missing"), missing);
+        User.WaitIdle(QStringLiteral("back at the main window"));
+        SelectNode(network);
+        User.Then(
+            QStringLiteral("the network editor again: Escape"),
+            [&] { return editor() != nullptr && editor()->isVisible(); },
+            [&] {
+                TTheProfiMstr_Form* form = editor();
+                slavesAfter = form->PanelCount() - 1;
+                for (QTreeWidgetItemIterator it(form->Catalogue()); *it != nullptr; ++it)
+                    if (TTheProfiMstr_Form::NodeFile(*it) != nullptr)
+                        devicesAfter.append((*it)->text(0));
+                QTest::keyClick(form, Qt::Key_Escape);
+            });
+        // Each close loads the mappings again, and the file is still missing.
+        User.TakeError(QStringLiteral("the slaves' file reported missing again"), again);
+        ExitDecliningBackup();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(device.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(missing.startsWith(QStringLiteral("Unable to find GSD file for Ident = 0x"))) << missing.toStdString();
+    EXPECT_EQ(again, missing);
+    EXPECT_GT(slavesBefore, 0);
+    EXPECT_EQ(slavesAfter, slavesBefore);
+    EXPECT_TRUE(devicesAfter.isEmpty()) << devicesAfter.join(u',').toStdString();
 }
 
 // Each stored project opens in the running program, one after the other,
