@@ -4,6 +4,7 @@
 // freed when the program ends are saved, and their failure told, once.
 #include "FixtureProjects.h"
 
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/PageHost.h"
