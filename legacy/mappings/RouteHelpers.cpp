@@ -3,6 +3,7 @@
 #include "legacy/mappings/Mapping.h"
 #include "project/folder/ProjectTables.h"
 #include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
 
 #include <algorithm>
 
