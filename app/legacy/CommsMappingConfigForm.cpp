@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 const QString TTheCommsMappingConfig_Form::Caption = QStringLiteral("Communications Failure Mapping Configuration");
 const QString TTheCommsMappingConfig_Form::GatewayCaption =
     QStringLiteral("\"Don't Send In Comms Fail\" Mapping Configuration");
@@ -276,89 +279,115 @@ TMap* TTheCommsMappingConfig_Form::AddMappingToList()
     return mapping;
 }
 
+QString TTheCommsMappingConfig_Form::ReadControls(TChoice& choice) const
+{
+    const QString invalidAddress = QStringLiteral("Invalid Destination Address.");
+    choice = {};
+    choice.FailedRef = FMapping ? FMapping->GetDestinationUnitRef() : QString();
+    const int failedRow = FailedUnit_ListView->SelectedRow();
+    if (failedRow == UnknownUnitRow) {
+        int number = 0;
+        if (!IsIntegerText(FailedUnit_Edit->text(), &number))
+            return invalidAddress;
+        choice.FailedRef = QLatin1Char('#') + QString::number(number);
+    } else if (failedRow == AllUnitsRow && !FailedUnit_ListView->RowUnit(failedRow)) {
+        choice.FailedRef = AllUnitsRef;
+    } else if (const TUnit* unit = FailedUnit_ListView->RowUnit(failedRow)) {
+        choice.FailedRef = unit->GetUnitID();
+    }
+    if (SourceIsGateway())
+        return {};
+    const int row = DestIO_ListView->FirstSelectedRow();
+    if (row >= 0) {
+        if (!OutputRowIO(DestIO_ListView->RowData(row), false, choice.OutputType, choice.OutputNumber))
+            return QStringLiteral("No Destination IO was selected!  Mapping not correctly saved.");
+        choice.DestinationIO = TMapping::BuildIOName(choice.OutputType, choice.OutputNumber);
+        return {};
+    }
+    int number = 0;
+    if (!IsIntegerText(DestIO_Edit->text(), &number))
+        return invalidAddress;
+    choice.DestinationIO = QLatin1Char('#') + QString::number(number);
+    return {};
+}
+
+void TTheCommsMappingConfig_Form::StoreChoice(TMapping& mapping, const TChoice& choice)
+{
+    mapping.SetKind(TMappingKind::CommsFail);
+    mapping.SetName(MappingName_Edit->text());
+    mapping.SetSourceUnit(FSourceUnit->GetUnitID());
+    mapping.SetSourceIO(TMappingIOType::NONE, -1, false);
+    mapping.SetDestinationUnit(choice.FailedRef);
+    if (SourceIsGateway())
+        return;
+    if (choice.OutputType != TMappingIOType::NONE)
+        mapping.SetDestinationIOByType(choice.OutputType, choice.OutputNumber, false);
+    else
+        mapping.SetDestinationIO(choice.DestinationIO);
+}
+
 void TTheCommsMappingConfig_Form::OK_BitBtnClick()
 {
     FResult = mrOk;
     if (!FMapping || !FSourceUnit)
         return;
-    if (!FNewMapping && (FFailedUnitChanged || FDestinationChanged)) {
-        if (TMaps* maps = SourceMaps()) {
-            const QString id = FMapping->GetID();
-            maps->DeleteMappingByID(id);
-            ILegacyListView& view = MappingList();
-            maps->FillListView(view);
-            AddMappingToList();
-        }
-    }
-    TMapping& mapping = *FMapping;
-    mapping.SetKind(TMappingKind::CommsFail);
-    mapping.SetName(MappingName_Edit->text());
-    mapping.SetSourceUnit(FSourceUnit->GetUnitID());
-    mapping.SetSourceIO(TMappingIOType::NONE, -1, false);
-    bool failedStep = false;
-    const int failedRow = FailedUnit_ListView->SelectedRow();
-    if (failedRow == UnknownUnitRow) {
-        int number = 0;
-        if (IsIntegerText(FailedUnit_Edit->text(), &number)) {
-            mapping.SetDestinationUnit(QLatin1Char('#') + QString::number(number));
-        } else {
-            mapping.SetDestinationUnit(QStringLiteral("-1"));
-            ShowMappingError(QStringLiteral("Invalid Destination Address."));
-            failedStep = true;
-        }
-    } else if (failedRow == AllUnitsRow && !FailedUnit_ListView->RowUnit(failedRow)) {
-        mapping.SetDestinationUnit(AllUnitsRef);
-    } else if (TUnit* unit = FailedUnit_ListView->RowUnit(failedRow)) {
-        mapping.SetDestinationUnit(unit->GetUnitID());
+    // Everything Apply would store is checked before anything changes: a
+    // refused Apply leaves a mapping that stood as it was (and its row), and
+    // a new one as its caller made it, to go on Cancel.
+    TChoice choice;
+    if (const QString refusal = ReadControls(choice); !refusal.isEmpty()) {
+        FResult = mrCancel;
+        ShowMappingError(refusal);
+        return;
     }
     if (SourceIsGateway()) {
+        StoreChoice(*FMapping, choice);
         for (int position = 1; position <= 4; ++position)
-            mapping.SetRepeater(position, SandF_ComboBox[std::size_t(position - 1)]->ReadReference());
-        if (auto* gatewayMapping = TMap240c::AsMap240c(&mapping))
+            FMapping->SetRepeater(position, SandF_ComboBox[std::size_t(position - 1)]->ReadReference());
+        if (auto* gatewayMapping = TMap240c::AsMap240c(FMapping))
             gatewayMapping->RequestCommsFailPoll();
         FResult = mrCancel;
         return;
     }
-    if (!failedStep) {
-        const int row = DestIO_ListView->FirstSelectedRow();
-        if (row >= 0) {
-            TObjectBasic* object = DestIO_ListView->RowData(row);
-            if (auto* analogue = dynamic_cast<TAnalogueOutput*>(object)) {
-                mapping.SetDestinationIOByType(TMappingIOType::AOT, analogue->GetNumber(), false);
-            } else if (auto* digital = dynamic_cast<TDigitalOutput*>(object)) {
-                const TMappingIOType type =
-                    digital->GetIOType() == TIOType::DIOOUTPUT ? TMappingIOType::DIOOUTPUT : TMappingIOType::DOT;
-                mapping.SetDestinationIOByType(type, digital->GetNumber(), false);
-            } else {
-                ShowMappingError(QStringLiteral("No Destination IO was selected!  Mapping not correctly saved."));
-                failedStep = true;
-            }
-        } else {
-            int number = 0;
-            if (IsIntegerText(DestIO_Edit->text(), &number)) {
-                mapping.SetDestinationIO(QLatin1Char('#') + QString::number(number));
-            } else {
-                mapping.SetDestinationIO(QStringLiteral("-1"));
-                ShowMappingError(QStringLiteral("Invalid Destination Address."));
-                failedStep = true;
-            }
+    TMaps* maps = SourceMaps();
+    const auto* map = dynamic_cast<const TMap*>(FMapping);
+    // A changed failed unit or output replaces a mapping that stood: a new
+    // one, whose path is empty, takes the route.
+    const bool replacing = maps && map && !FNewMapping && (FFailedUnitChanged || FDestinationChanged);
+    if (maps && map) {
+        std::array<QString, 5> repeaters;
+        for (int position = 1; !replacing && position <= 5; ++position)
+            repeaters[std::size_t(position - 1)] = map->GetRepeater(position);
+        if (RouteTaken(*maps, choice.FailedRef, choice.DestinationIO, repeaters, map, replacing)) {
+            FResult = mrCancel;
+            ShowMappingInformation(QStringLiteral("The specified mapping already exists."));
+            return;
         }
     }
-    if (failedStep) {
-        mapping.SetKind(TMappingKind::Other);
-        FResult = mrCancel;
-        return;
+    if (replacing) {
+        maps->DeleteMappingByID(FMapping->GetID());
+        maps->FillListView(MappingList());
+        AddMappingToList();
     }
-    if (!dynamic_cast<TMap*>(&mapping))
+    StoreChoice(*FMapping, choice);
+    if (!dynamic_cast<TMap*>(FMapping))
         return;
-    if (!CommsFailRouteIsUnique(&mapping, mapping.GetDestinationUnitRef())) {
-        mapping.SetKind(TMappingKind::Other);
-        FResult = mrCancel;
-        ShowMappingInformation(QStringLiteral("The specified mapping already exists."));
-        return;
+    FMapping->UpdateListRow(MappingList());
+    PropagateCommsFail(FMapping);
+}
+
+bool TTheCommsMappingConfig_Form::RouteTaken(const TMaps& maps, const QString& failedRef, const QString& destinationIO,
+                                             const std::array<QString, 5>& repeaters, const TMap* own, bool replaced)
+{
+    const std::vector<TMap*> going = replaced && own ? maps.CommsFailTwins(own) : std::vector<TMap*>{};
+    for (int index = 0;; ++index) {
+        const TMap* other = maps.FindByRouteFrom(failedRef, destinationIO, repeaters, index);
+        if (!other)
+            return false;
+        if (other != own && other->GetKind() == TMappingKind::CommsFail &&
+            std::find(going.begin(), going.end(), other) == going.end())
+            return true;
     }
-    mapping.UpdateListRow(MappingList());
-    PropagateCommsFail(&mapping);
 }
 
 bool TTheCommsMappingConfig_Form::CommsFailRouteIsUnique(TMapping* mapping, const QString& failedRef) const
@@ -369,13 +398,8 @@ bool TTheCommsMappingConfig_Form::CommsFailRouteIsUnique(TMapping* mapping, cons
     std::array<QString, 5> repeaters;
     for (int position = 1; position <= 5; ++position)
         repeaters[std::size_t(position - 1)] = mapping->GetRepeater(position);
-    for (int index = 0;; ++index) {
-        const TMap* other = maps->FindByRouteFrom(failedRef, mapping->GetDestinationIOName(), repeaters, index);
-        if (!other)
-            return true;
-        if (other != mapping && other->GetKind() == TMappingKind::CommsFail)
-            return false;
-    }
+    return !RouteTaken(*maps, failedRef, mapping->GetDestinationIOName(), repeaters, dynamic_cast<const TMap*>(mapping),
+                       false);
 }
 
 void TTheCommsMappingConfig_Form::PropagateCommsFail(TMapping* mapping)
@@ -442,17 +466,19 @@ void TTheCommsMappingConfig_Form::MakeCopyFor(const QString& addressText)
     TMaps* maps = SourceMaps();
     if (!maps || !FSourceUnit)
         return;
-    FMapping = maps->AddNewMapping(maps->Count(), FSourceUnit->GetUnitID());
-    const bool wasNew = FNewMapping;
-    FNewMapping = true;
     FLoading = true;
     FailedUnit_ListView->SelectRow(UnknownUnitRow);
     FailedUnit_Edit->setText(addressText);
     FLoading = false;
-    const int result = FResult;
-    OK_BitBtnClick();
-    FResult = result;
-    FNewMapping = wasNew;
+    // Made only when Apply keeps it: a copy Apply refused would be a mapping
+    // nobody asked for, and nothing is shown to anyone here.
+    TChoice choice;
+    if (!ReadControls(choice).isEmpty() ||
+        RouteTaken(*maps, choice.FailedRef, choice.DestinationIO, {}, nullptr, false))
+        return;
+    FMapping = maps->AddNewMapping(maps->Count(), FSourceUnit->GetUnitID());
+    StoreChoice(*FMapping, choice);
+    FMapping->UpdateListRow(MappingList());
 }
 
 void RefreshCommsFailMappings(TMapping* mapping)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "legacy/display/LegacyDisplay.h"
+#include "legacy/io/IOCommon.h"
 #include "views/FormBase.h"
 
 #include <array>
@@ -76,11 +77,35 @@ public:
     QPushButton* Cancel_BitBtn = nullptr;
 
 private:
+    // What Apply stores, read from the controls before anything changes.
+    struct TChoice
+    {
+        // The failed unit's reference (the mapping's own when no row is
+        // chosen).
+        QString FailedRef;
+        // The output: its type and number, or NONE with a typed "#" + n.
+        TMappingIOType OutputType = TMappingIOType::NONE;
+        int OutputNumber = -1;
+        // The destination I/O name the output gives.
+        QString DestinationIO;
+    };
+
     bool SourceIsGateway() const;
     TMaps* SourceMaps() const;
     // A new mapping of the source's list with its row, made the edited one.
     TMap* AddMappingToList();
     void MakeCopyFor(const QString& addressText);
+    // The controls' choice; the message that refuses it, as shown, when
+    // they hold none.
+    QString ReadControls(TChoice& choice) const;
+    // Another CommsFail mapping of the list has the route (failed unit,
+    // output, path). `own` is the mapping the route is for; with `replaced`
+    // it goes before the route is stored, and the mappings it takes along
+    // count no more than it does.
+    static bool RouteTaken(const TMaps& maps, const QString& failedRef, const QString& destinationIO,
+                           const std::array<QString, 5>& repeaters, const TMap* own, bool replaced);
+    // Stores the choice in a CommsFail mapping of a driver-programmed unit.
+    void StoreChoice(TMapping& mapping, const TChoice& choice);
 
     TMapping* FMapping = nullptr;
     TUnit* FSourceUnit = nullptr;

@@ -1050,9 +1050,9 @@ QString TMappingConfig_Form::CheckControls() const
         if (!IsIntegerText(DestIO_Edit->text(), &number) || number < 0)
             return QStringLiteral("Invalid Destination Address. Mapping not saved.");
     } else if (!Is240CType(destination)) {
-        TObjectBasic* object = DestIO_ListView->RowData(outputRow);
-        if (!dynamic_cast<TAnalogueOutput*>(object) && !dynamic_cast<TDigitalOutput*>(object) &&
-            !dynamic_cast<TPulsedOutput*>(object))
+        TMappingIOType type = TMappingIOType::NONE;
+        int number = -1;
+        if (!OutputRowIO(DestIO_ListView->RowData(outputRow), true, type, number))
             return QStringLiteral("No Destination IO was selected!  Mapping not saved.");
     }
     return {};
@@ -1256,16 +1256,10 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyControls(TMapping* m
         mapping->SetDestinationIO(destinationIO);
         AddBothEndsToReprogram(destination);
     } else {
-        TObjectBasic* object = DestIO_ListView->RowData(outputRow);
-        if (auto* analogue = dynamic_cast<TAnalogueOutput*>(object)) {
-            mapping->SetDestinationIOByType(TMappingIOType::AOT, analogue->GetNumber(), false);
-        } else if (auto* digital = dynamic_cast<TDigitalOutput*>(object)) {
-            mapping->SetDestinationIOByType(digital->GetIOType() == TIOType::DIOOUTPUT ? TMappingIOType::DIOOUTPUT
-                                                                                       : TMappingIOType::DOT,
-                                            digital->GetNumber(), false);
-        } else if (auto* pulsed = dynamic_cast<TPulsedOutput*>(object)) {
-            mapping->SetDestinationIOByType(TMappingIOType::POT, pulsed->GetNumber(), false);
-        }
+        TMappingIOType type = TMappingIOType::NONE;
+        int number = -1;
+        if (OutputRowIO(DestIO_ListView->RowData(outputRow), true, type, number))
+            mapping->SetDestinationIOByType(type, number, false);
     }
 
     // The route of a gateway's mapping.

@@ -3,6 +3,8 @@
 #include "app/dialogs/DialogControls.h"
 
 #include "foundation/services/Prompt.h"
+#include "legacy/io/DigitalIO.h"
+#include "legacy/io/PulsedIO.h"
 #include "project/units/UnitObject.h"
 
 #include <QGridLayout>
@@ -244,6 +246,23 @@ bool IsIntegerText(const QString& text, int* value)
     if (ok && value)
         *value = number;
     return ok;
+}
+
+bool OutputRowIO(const TObjectBasic* object, bool pulsed, TMappingIOType& type, int& number)
+{
+    if (const auto* analogue = dynamic_cast<const TAnalogueOutput*>(object)) {
+        type = TMappingIOType::AOT;
+        number = analogue->GetNumber();
+    } else if (const auto* digital = dynamic_cast<const TDigitalOutput*>(object)) {
+        type = digital->GetIOType() == TIOType::DIOOUTPUT ? TMappingIOType::DIOOUTPUT : TMappingIOType::DOT;
+        number = digital->GetNumber();
+    } else if (const auto* pulsedOutput = pulsed ? dynamic_cast<const TPulsedOutput*>(object) : nullptr) {
+        type = TMappingIOType::POT;
+        number = pulsedOutput->GetNumber();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 QLabel* AddSourceUnitRow(QWidget* form, QBoxLayout* column, int width)

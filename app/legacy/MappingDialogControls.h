@@ -5,6 +5,7 @@
 #pragma once
 
 #include "legacy/display/LegacyDisplay.h"
+#include "legacy/io/IOCommon.h"
 #include "project/unitlist/UnitsObject.h"
 
 #include <QComboBox>
@@ -95,6 +96,11 @@ void ShowMappingError(const QString& text);
 void ShowMappingInformation(const QString& text);
 // The text is a whole number (surrounding blanks allowed).
 bool IsIntegerText(const QString& text, int* value = nullptr);
+// The destination I/O type and number an output row's object stands for:
+// an analogue output AOT, a digital output DOT (DIOOUTPUT for the output
+// half of a digital I/O pin), with `pulsed` a pulsed output POT; false for
+// any other object.
+bool OutputRowIO(const TObjectBasic* object, bool pulsed, TMappingIOType& type, int& number);
 
 // A row of `column`: "Source Unit:" and the source unit's name label
 // ("SrcUnitName_Label", at most `width` pixels wide), which it answers.

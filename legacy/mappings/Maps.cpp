@@ -334,17 +334,25 @@ bool TMaps::DeleteDependentPolls(TMap* mapping)
 
 void TMaps::DeleteCommsFailTwins(TMap* mapping)
 {
+    for (TMap* twin : CommsFailTwins(mapping))
+        RemoveMapping(twin);
+}
+
+std::vector<TMap*> TMaps::CommsFailTwins(const TMap* mapping) const
+{
+    std::vector<TMap*> twins;
     const IUnitList* units = TheUnitList();
-    const TUnit* destination = units ? units->FindByRef(mapping->GetDestinationUnitRef()) : nullptr;
+    const TUnit* destination = units && mapping ? units->FindByRef(mapping->GetDestinationUnitRef()) : nullptr;
     if (!destination)
-        return;
+        return twins;
     for (int i = Count() - 1; i >= 0; --i) {
         TMap* other = Item(i);
         if (other != mapping && other->GetKind() == TMappingKind::CommsFail &&
             units->FindByID(other->GetDestinationUnitRef()) == destination &&
             other->GetDestinationIOName() == mapping->GetDestinationIOName())
-            RemoveMapping(other);
+            twins.push_back(other);
     }
+    return twins;
 }
 
 TUnit* TMaps::GetDestinationPath(TMapping* mapping, TGatewayStarts& starts, QString& location)

@@ -118,6 +118,10 @@ public:
     void DeleteAllMappings(bool releaseGatewayLinks) override;
     bool DeleteDependentPolls(TMap* mapping);
     void DeleteCommsFailTwins(TMap* mapping);
+    // The CommsFail mappings that go with a CommsFail mapping deleted: the
+    // others naming its failed unit by ID, with its destination I/O; last
+    // first.
+    std::vector<TMap*> CommsFailTwins(const TMap* mapping) const;
     // Copies of another unit's mappings with new IDs for this unit; a copy
     // to a 240-C gateway is linked at the gateway's next free location.
     void CopyMappingsFromUnit(const QString& sourceRef) override;

@@ -199,13 +199,15 @@ TEST_F(CommsFailDialog, TheFailedUnitChoicesAndTheirFailures)
         {"an address", 0, QStringLiteral("17"), dot2, {}, true, QStringLiteral("#17"), QStringLiteral("DOT2"), {}},
         {"all units", 1, {}, dot2, {}, true, QStringLiteral("0"), QStringLiteral("DOT2"), {}},
         {"an output number", -2, {}, {}, QStringLiteral("3"), true, QStringLiteral("target"), QStringLiteral("#3"), {}},
+        // Refused: the new mapping stays as its caller made it, to go on
+        // Cancel.
         {"a bad address",
          0,
          QStringLiteral("x"),
          dot2,
          {},
          false,
-         QStringLiteral("-1"),
+         QStringLiteral("None"),
          QStringLiteral("None"),
          {QStringLiteral("Invalid Destination Address.")}},
         {"no output",
@@ -214,8 +216,8 @@ TEST_F(CommsFailDialog, TheFailedUnitChoicesAndTheirFailures)
          {},
          {},
          false,
-         QStringLiteral("target"),
-         QStringLiteral("-1"),
+         QStringLiteral("None"),
+         QStringLiteral("None"),
          {QStringLiteral("Invalid Destination Address.")}},
     };
     for (const TCase& c : cases) {
@@ -241,7 +243,7 @@ TEST_F(CommsFailDialog, TheFailedUnitChoicesAndTheirFailures)
         EXPECT_EQ(applied, c.Applied);
         EXPECT_EQ(TestPrompt().Texts(), c.Messages);
         ASSERT_EQ(Maps->Item(Maps->Count() - 1), mapping);
-        EXPECT_EQ(mapping->GetKind(), c.Applied ? TMappingKind::CommsFail : TMappingKind::Other);
+        EXPECT_EQ(mapping->GetKind(), c.Applied ? TMappingKind::CommsFail : TMappingKind::IO);
         EXPECT_EQ(mapping->GetDestinationUnitRef(),
                   c.Destination == QLatin1String("target") ? Target->GetUnitID() : c.Destination);
         EXPECT_EQ(mapping->GetDestinationIOName(), c.DestinationIO);
@@ -294,7 +296,10 @@ TEST_F(CommsFailDialog, ASecondMappingOfTheSameRouteIsRefused)
     TMap* second = NewMapping();
     EXPECT_FALSE(ApplyCommsFail(*Maps, *Source, *second, fill));
     EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("The specified mapping already exists.")});
-    EXPECT_EQ(second->GetKind(), TMappingKind::Other);
+    // Refused, the new mapping is left as its caller made it, to go on Cancel.
+    EXPECT_EQ(second->GetKind(), TMappingKind::IO);
+    EXPECT_EQ(second->GetDestinationIOName(), QStringLiteral("None"));
+    second->SetDestinationIOByType(TMappingIOType::DOT, 1, false);
     EXPECT_FALSE(form.CommsFailRouteIsUnique(second, Target->GetUnitID()));
     // Another failed unit or another path is another route.
     EXPECT_TRUE(form.CommsFailRouteIsUnique(second, QStringLiteral("#33")));
@@ -352,6 +357,48 @@ TEST_F(CommsFailDialog, AllUnitsIsStoredAsZeroAndNeverPropagated)
     form.Prepare(mapping);
     EXPECT_EQ(form.FailedUnit_ListView->SelectedRow(), 1);
     EXPECT_EQ(form.FailedUnit_Edit->text(), QStringLiteral("All Units"));
+}
+
+// A failed unit the list does not show (the source itself, as a read-back
+// may leave it): no row is chosen, and a mapping replaced for its new
+// output keeps that failed unit.
+TEST_F(CommsFailDialog, AReplacementKeepsAFailedUnitTheListDoesNotShow)
+{
+    TMap* mapping = Maps->AddMappingFromValues(TMappingKind::CommsFail, QStringLiteral("NONE"), {}, {},
+                                               Source->GetUnitID(), QStringLiteral("DOT1"), false, false);
+    const QString oldID = mapping->GetID();
+    ASSERT_TRUE(ApplyCommsFail(*Maps, *Source, *mapping, [&](TTheCommsMappingConfig_Form& form) {
+        EXPECT_EQ(form.FailedUnit_ListView->SelectedRow(), -1);
+        form.DestIO_ListView->SelectOnly(OutputRow(form, QStringLiteral("Digital Output 3")));
+    }));
+    ASSERT_EQ(Maps->FindByID(oldID), nullptr);
+    const TMap* replacement = Maps->Item(Maps->Count() - 1);
+    EXPECT_EQ(replacement->GetKind(), TMappingKind::CommsFail);
+    EXPECT_EQ(replacement->GetDestinationUnitRef(), Source->GetUnitID());
+    EXPECT_EQ(replacement->GetDestinationIOName(), QStringLiteral("DOT3"));
+}
+
+// A comms-fail mapping on a gateway at 3 and 4 whose output the source's
+// list does not show (DOT99, as a read-back may leave it): a poll of the
+// gateway re-applies it unseen, and its copy for 4, which Apply would
+// refuse, is not made; nothing is shown.
+TEST_F(CommsFailDialog, ACopyApplyWouldRefuseIsNotMade)
+{
+    TUnit* gateway = AddGatewayWithTwoAddresses();
+    ASSERT_NE(gateway, nullptr);
+    Maps->AddMappingFromValues(TMappingKind::CommsFail, QStringLiteral("NONE"), {}, {}, gateway->GetUnitID(),
+                               QStringLiteral("DOT99"), false, false);
+    const QStringList before = Ids();
+    TMap* poll = NewMapping();
+    TScriptedModal modal;
+    modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
+        form.PollUnit_ListView->SelectRow(form.PollUnit_ListView->RowOfUnit(gateway));
+        form.OK_BitBtn->click();
+    });
+    EXPECT_TRUE(EditStartupPollMapping(*Source, *Maps, *poll));
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(TestPrompt().Texts().join(u'\n').toStdString(), "");
+    EXPECT_EQ(Ids(), before + QStringList{poll->GetID()});
 }
 
 // ---- I/O mapping dialog ---------------------------------------------------------------------------------------
@@ -697,6 +744,29 @@ TEST_F(GatewaySource, BothDialogsSetTheRoutesFlagAndEndCancelled)
     EXPECT_EQ(TestPrompt().Texts(),
               QStringList{QStringLiteral(
                   "A valid I/O mapping must be made to/from the destination before this type of mapping can exist.")});
+}
+
+// A "Don't Send In Comms Fail" mapping refused for an address that is no
+// number: the message, and neither the mapping nor any route is changed.
+TEST_F(GatewaySource, ACommsFailAddressThatIsNoNumberChangesNothing)
+{
+    TUnit* gateway = AddGatewayWithTwoAddresses();
+    ASSERT_NE(gateway, nullptr);
+    TRmt240c* route = TMaps240c::Of(gateway)->FindRemoteByAddress(Source->GetUnitID());
+    ASSERT_NE(route, nullptr);
+    TMap240c* commsFail = NewGatewayMapping(*gateway);
+    TScriptedModal modal;
+    modal.Expect<TTheCommsMappingConfig_Form>([&](TTheCommsMappingConfig_Form& form) {
+        form.FailedUnit_ListView->SelectRow(0);
+        form.FailedUnit_Edit->setText(QStringLiteral("x"));
+        form.SandF_ComboBox[0]->ShowText(QStringLiteral("12"));
+        form.OK_BitBtn->click();
+    });
+    EXPECT_FALSE(EditCommsFailMapping(*gateway, *TMaps240c::Of(gateway), *commsFail));
+    EXPECT_EQ(TestPrompt().Texts().join(u'\n').toStdString(), "Invalid Destination Address.");
+    EXPECT_EQ(commsFail->GetKind(), TMappingKind::OP);
+    EXPECT_EQ(commsFail->GetRepeater(1), QStringLiteral("-1"));
+    EXPECT_FALSE(route->IsCommsFailPollWanted());
 }
 
 TEST_F(GatewaySource, AnAddressAllocatedToAGatewayIsReleasedOnCancel)

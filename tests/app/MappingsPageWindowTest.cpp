@@ -5,6 +5,7 @@
 // project is opened again through the window.
 #include "FixtureProjects.h"
 
+#include "app/legacy/CommsMappingConfigForm.h"
 #include "app/legacy/MappingConfigForm.h"
 #include "app/legacy/MappingDialogControls.h"
 #include "app/mainwindow/ProjectController.h"
@@ -366,6 +367,22 @@ TEST_F(MappingsPageWindow, TheInputAndOutputBoxesFollowClickKeyAndDrag)
     }
 }
 
+// Every mapping of the unit's list as it stands: ID, kind, failed or
+// destination unit (its name where it names one), destination I/O.
+QStringList StoredMappings(TUnits& units, const TUnit& unit)
+{
+    QStringList rows;
+    const auto* maps = dynamic_cast<const TMappings*>(unit.GetMaps());
+    for (int i = 0; maps && i < maps->Count(); ++i) {
+        const TMapping& m = *maps->MappingAt(i);
+        const TUnit* destination = units.FindByID(m.GetDestinationUnitRef());
+        rows.append(m.GetID() + u' ' + m.GetKindText() + u' ' +
+                    (destination ? destination->GetUnitName() : m.GetDestinationUnitRef()) + u':' +
+                    m.GetDestinationIOName());
+    }
+    return rows;
+}
+
 // Every row of the page shows a mapping its list holds.
 void ExpectRowsOfHeldMappings(TMappingsPage& page)
 {
@@ -410,6 +427,130 @@ TEST_F(MappingsPageWindow, NoRowIsLeftOnAMappingADialogDeletedWithoutOK)
         ExpectRowsOfHeldMappings(*page);
         NewMapping(*page, QStringLiteral("Digital Input 3"), "Flow Meter", QStringLiteral("Digital Output 3"));
     }
+}
+
+// A comms-fail mapping made on the page by clicks: the failed unit's row
+// and the output.
+void NewCommsFail(TMappingsPage& page, const QString& failed, const QString& output)
+{
+    TScriptedModal modal;
+    modal.Expect<TTheCommsMappingConfig_Form>([&](TTheCommsMappingConfig_Form& form) {
+        ClickListRow(*form.FailedUnit_ListView, failed);
+        ClickListRow(*form.DestIO_ListView, output);
+        form.OK_BitBtn->click();
+    });
+    page.NewCommsMapping_BitBtn->click();
+}
+
+// A comms-fail mapping's Apply refused (an address that is no number, no
+// output chosen, the route of another comms-fail mapping) keeps what was
+// stored: an edited mapping stays as it was (its ID, failed unit and output)
+// in the list, on the page, in the dialog shown again and in Mapping.DBF
+// after the project is opened again; a new one refused stores nothing. The
+// messages are the dialog's own.
+TEST_F(MappingsPageWindow, ARefusedApplyOfACommsFailMappingKeepsWhatWasStored)
+{
+    const QString invalid = QStringLiteral("Invalid Destination Address.");
+    const QString exists = QStringLiteral("The specified mapping already exists.");
+    TMappingsPage* page = ShowMappings("Well Pump");
+    ASSERT_NE(page, nullptr);
+    NewCommsFail(*page, QStringLiteral("Tank Valves"), QStringLiteral("Digital Output 1"));
+    NewCommsFail(*page, QStringLiteral("Flow Meter"), QStringLiteral("Digital Output 2"));
+    const TUnit& wellPump = *Named("Well Pump");
+    const QStringList stored = StoredMappings(Units(), wellPump);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_TRUE(stored.at(0).endsWith(QStringLiteral(" CommsFail Tank Valves:DOT1"))) << stored.at(0).toStdString();
+    EXPECT_TRUE(stored.at(1).endsWith(QStringLiteral(" CommsFail Flow Meter:DOT2"))) << stored.at(1).toStdString();
+    const QStringList shown = PageRows(*page);
+    ASSERT_EQ(shown.size(), 2);
+    const TMapping* edited = page->Mappings()->MappingAt(1);
+
+    struct TCase
+    {
+        const char* Name;
+        bool New; // a new mapping, else the second one edited
+        std::function<void(TTheCommsMappingConfig_Form&)> Fill;
+        QString Message;
+    };
+    const TCase cases[] = {
+        {"another failed unit by an address that is no number", false,
+         [](TTheCommsMappingConfig_Form& form) {
+             ClickListRow(*form.FailedUnit_ListView, QStringLiteral("Unknown Unit"));
+             QTest::keyClicks(form.FailedUnit_Edit, QStringLiteral("x"));
+             ClickListRow(*form.DestIO_ListView, QStringLiteral("Digital Output 3"));
+         },
+         invalid},
+        {"the output taken out of the choice", false,
+         [](TTheCommsMappingConfig_Form& form) {
+             const int row = ListRowCaptioned(*form.DestIO_ListView, QStringLiteral("Digital Output 2"));
+             ASSERT_GE(row, 0);
+             QTest::mouseClick(form.DestIO_ListView->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                               form.DestIO_ListView->visualItemRect(form.DestIO_ListView->item(row)).center());
+             ASSERT_TRUE(SelectedListCaptions(*form.DestIO_ListView).isEmpty());
+         },
+         invalid},
+        {"the route of the first mapping", false,
+         [](TTheCommsMappingConfig_Form& form) {
+             ClickListRow(*form.FailedUnit_ListView, QStringLiteral("Tank Valves"));
+             ClickListRow(*form.DestIO_ListView, QStringLiteral("Digital Output 1"));
+         },
+         exists},
+        {"a new one by an address that is no number", true,
+         [](TTheCommsMappingConfig_Form& form) {
+             ClickListRow(*form.FailedUnit_ListView, QStringLiteral("Unknown Unit"));
+             ClickListRow(*form.DestIO_ListView, QStringLiteral("Digital Output 3"));
+         },
+         invalid},
+        {"a new one on the route of the first mapping", true,
+         [](TTheCommsMappingConfig_Form& form) {
+             ClickListRow(*form.FailedUnit_ListView, QStringLiteral("Tank Valves"));
+             ClickListRow(*form.DestIO_ListView, QStringLiteral("Digital Output 1"));
+         },
+         exists},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestPrompt().Clear();
+        {
+            TScriptedModal modal;
+            modal.Expect<TTheCommsMappingConfig_Form>([&](TTheCommsMappingConfig_Form& form) {
+                c.Fill(form);
+                form.OK_BitBtn->click();
+            });
+            if (c.New) {
+                page->NewCommsMapping_BitBtn->click();
+            } else {
+                ClickPageRow(*page, 1);
+                ASSERT_EQ(page->ListModel()->SelectedRows(), QList<int>{1});
+                page->EditMapping_BitBtn->click();
+            }
+            EXPECT_TRUE(modal.ScriptUsedUp());
+        }
+        EXPECT_EQ(TestPrompt().Texts().join(u'\n').toStdString(), c.Message.toStdString());
+        EXPECT_EQ(StoredMappings(Units(), wellPump).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
+        EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+        ExpectRowsOfHeldMappings(*page);
+        EXPECT_EQ(page->Mappings()->MappingAt(1), edited);
+    }
+
+    // Shown again, the dialog shows the mapping as it was.
+    ClickPageRow(*page, 1);
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheCommsMappingConfig_Form>([&](TTheCommsMappingConfig_Form& form) {
+            EXPECT_EQ(SelectedListCaptions(*form.FailedUnit_ListView), QStringList{QStringLiteral("Flow Meter")});
+            EXPECT_EQ(form.FailedUnit_Edit->text().toStdString(), "Flow Meter");
+            EXPECT_EQ(SelectedListCaptions(*form.DestIO_ListView), QStringList{QStringLiteral("Digital Output 2")});
+            EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "Digital Output 2");
+            form.Cancel_BitBtn->click();
+        });
+        page->EditMapping_BitBtn->click();
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(StoredMappings(Units(), *Named("Well Pump")).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
+    page = ShowMappings("Well Pump");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
 }
 
 } // namespace
