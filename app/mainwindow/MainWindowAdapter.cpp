@@ -112,6 +112,12 @@ void TMainWindowAdapter::RebuildSelectedUnitNode()
     FWindow.Tree->RebuildSelectedUnitNode();
 }
 
+void TMainWindowAdapter::ShowUnitName(TUnit* unit)
+{
+    if (FWindow.Tree)
+        FWindow.Tree->ShowUnitName(unit);
+}
+
 void TMainWindowAdapter::SetFinishTablesEditing(std::function<void()> finish)
 {
     if (FWindow.Tree)

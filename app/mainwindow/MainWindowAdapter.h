@@ -35,6 +35,7 @@ public:
     bool SelectParentNode() override;
     void SetProjectNodeCaption(const QString& caption) override;
     void RebuildSelectedUnitNode() override;
+    void ShowUnitName(TUnit* unit) override;
     void SetFinishTablesEditing(std::function<void()> finish) override;
 
     TUnit* AddSerialUnitUnderSelected(const QString& typeName, int protocol) override;

@@ -110,6 +110,8 @@ void TTreeController::AddUnitNodes(TUnits& units, TTreeNode* parent)
     for (TUnit* unit : list)
         if (unit->HasRadioAddress())
             unit->InsertTreeNode(FNavigator, TreeModel(), nullptr, parent);
+    // The hosts' serial units came in the order of their hosts' lists.
+    SortTree();
 }
 
 void TTreeController::AddSerialUnitNodes(TUnits& units, TTreeNode* parent)
@@ -387,24 +389,38 @@ int TTreeController::Main_TreeViewCompare(const TTreeNode* first, const TTreeNod
 void TTreeController::SortTree()
 {
     // The unit nodes directly under the top nodes' children ("Units" and
-    // "Unassociated Serial Units") take their places in the order of the
-    // compare. The nodes move: none is made or freed, so the selection, the
-    // page shown, what a node holds below it and how far it is expanded
-    // stay as they were.
+    // "Unassociated Serial Units") and under each host's "Serial Units" node
+    // take their places in the order of the compare. The nodes move: none
+    // is made or freed, so the selection, the page shown, what a node holds
+    // below it and how far it is expanded stay as they were.
     TProjectTreeModel* tree = TreeModel();
-    // A move is no user's choice either: it neither leaves nor shows a page.
-    const auto moving = RemovingNodes();
+    QList<TTreeNode*> parents;
     for (int top = 0; top < tree->GetTopCount(); ++top) {
         TTreeNode* project = tree->GetTopNode(top);
-        for (int index = 0; index < project->GetCount(); ++index) {
-            TTreeNode* parent = project->GetChild(index);
-            QList<TTreeNode*> sorted;
-            for (int child = 0; child < parent->GetCount(); ++child)
-                sorted.append(parent->GetChild(child));
-            std::stable_sort(sorted.begin(), sorted.end(),
-                             [this](const TTreeNode* a, const TTreeNode* b) { return Main_TreeViewCompare(a, b) < 0; });
-            for (int row = 0; row < sorted.size(); ++row)
-                tree->MoveNode(sorted.at(row), row);
-        }
+        for (int index = 0; index < project->GetCount(); ++index)
+            parents.append(project->GetChild(index));
     }
+    for (TTreeNode* node : tree->AllNodes())
+        if (NodeKind(node) == HostSerialUnitsKind && !parents.contains(node))
+            parents.append(node);
+    // A move is no user's choice either: it neither leaves nor shows a page.
+    const auto moving = RemovingNodes();
+    for (TTreeNode* parent : parents) {
+        QList<TTreeNode*> sorted;
+        for (int child = 0; child < parent->GetCount(); ++child)
+            sorted.append(parent->GetChild(child));
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [this](const TTreeNode* a, const TTreeNode* b) { return Main_TreeViewCompare(a, b) < 0; });
+        for (int row = 0; row < sorted.size(); ++row)
+            tree->MoveNode(sorted.at(row), row);
+    }
+}
+
+void TTreeController::ShowUnitName(const TUnit* unit)
+{
+    TTreeNode* node = FindNodeOfUnit(unit);
+    if (!node)
+        return;
+    TreeModel()->SetNodeCaption(node, unit->GetUnitName());
+    SortTree();
 }

@@ -124,6 +124,10 @@ public:
     // units node, with its child units collected and its setting-group
     // nodes, expanded and selected.
     void RebuildSelectedUnitNode();
+    // The unit's node shows the unit's name and moves to its place in the
+    // sort; the selection and the page shown stay (the nodes move, none is
+    // made again).
+    void ShowUnitName(const TUnit* unit);
 
     // ---- The selection's model objects ----
     // The unit of the selected node (a navigator item's bound object) when
@@ -149,8 +153,9 @@ public:
     // 0 unless both nodes carry units; then by base address (numbers) or by
     // name (bytes), as the sort's menu check says: -1, 0 or 1.
     int Main_TreeViewCompare(const TTreeNode* first, const TTreeNode* second) const;
-    // Stable sort of the unit nodes under every top-level node by the
-    // compare; the nodes move, none is made again.
+    // Stable sort by the compare of the unit nodes under the top-level
+    // node's children ("Units", "Unassociated Serial Units") and under every
+    // host's "Serial Units" node; the nodes move, none is made again.
     void SortTree();
 
     // ---- Selection ----

@@ -165,16 +165,6 @@ void TUnitController::ReselectRootThen(const TTreeNodeKey& node)
     tree.SelectNode(tree.TreeModel()->NodeOfKey(node));
 }
 
-void TUnitController::ShowUnitName(TUnit* unit)
-{
-    TTreeController& tree = *FContext.Tree;
-    TTreeNode* node = tree.FindNodeOfUnit(unit);
-    if (!node)
-        return;
-    tree.TreeModel()->SetNodeCaption(node, unit->GetUnitName());
-    tree.SortTree();
-}
-
 void TUnitController::RemoveEmptyUnassociatedNode()
 {
     TTreeController& tree = *FContext.Tree;
@@ -471,14 +461,19 @@ void TUnitController::Context_CopyClick()
     } else if (units->RefreshUnitAddressList() == 0) {
         Inform(NoHosts);
     } else if (unit->ConfirmCopy()) {
+        // The copy goes where the serial unit's own node stands: asked from
+        // one of its setting groups, that group's unit node is the one.
         TTreeNode* node = tree.TreeModel()->NodeOfKey(selected);
-        copy = AddNewSerialUnit(node ? node->GetParent() : nullptr, unit->GetTypeName(), unit->GetProtocolTypeIndex());
+        if (node && IsSettingGroupKind(tree.NodeKind(node)))
+            node = node->GetParent();
+        TTreeNode* parent = node && tree.NodeKind(node) == TTreeController::UnitKind ? node->GetParent() : nullptr;
+        copy = AddNewSerialUnit(parent, unit->GetTypeName(), unit->GetProtocolTypeIndex());
     }
     if (!copy)
         return;
     // The copy may be renamed after the secondary address it takes.
     copy->CopyFrom(unit);
-    ShowUnitName(copy);
+    FContext.Tree->ShowUnitName(copy);
     ReselectRootThen(selected);
 }
 
@@ -552,10 +547,7 @@ void TUnitController::CopyTo_MenuItemClick()
     if (ILegacyIOList* io = unit->GetInputOutputs())
         io->RefreshParalysis();
     unit->SetUnitName(old->GetUnitName());
-    // What named the old unit names the new one: the units' own lists
-    // while the old unit is still there, the tables once it has gone.
     const QString oldID = old->GetUnitID();
-    units->ReplaceMappingUnitAll(old, oldID, unit->GetUnitID());
     DeleteUnitNode(old);
     units->DeleteUnitByID(oldID);
     try {
@@ -565,8 +557,13 @@ void TUnitController::CopyTo_MenuItemClick()
     } catch (const Exception& error) {
         ShowError(error.Message());
     }
+    // What named the old unit names the new one, once the old unit has gone
+    // with its own mappings (and the links they kept at their destinations)
+    // and the new one is at the old address: the units' own lists (an N8
+    // unit's mappings, a 720R-MT's block mappings), then the tables.
+    units->ReplaceMappingUnitAll(unit, oldID, unit->GetUnitID());
     ReplaceUnitReferences(oldID, unit->GetUnitID());
-    ShowUnitName(unit);
+    FContext.Tree->ShowUnitName(unit);
     ReselectRootThen(tree.TreeModel()->KeyOf(tree.FindNodeOfUnit(unit)));
 }
 

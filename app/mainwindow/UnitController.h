@@ -102,8 +102,6 @@ private:
     // The project node, then the node that stands for what the key names,
     // are selected (the page of that node shows anew).
     void ReselectRootThen(const TTreeNodeKey& node);
-    // The unit's node shows the unit's name, in its place in the sort.
-    void ShowUnitName(TUnit* unit);
     // The mapping and route tables name the new unit where they named the
     // old one (by ID); the units' mappings are loaded again when they did.
     void ReplaceUnitReferences(const QString& oldID, const QString& newID);

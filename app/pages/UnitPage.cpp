@@ -13,7 +13,6 @@
 #include "legacy/image240c/Maps240c.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
-#include "views/tree/ProjectTreeModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -371,8 +370,9 @@ void TUnitPage::UnitName_EditChange()
         return;
     unit->SetUnitName(UnitName_Edit->text());
     Unit_Label->setText(unit->GetUnitName());
-    if (TTreeNode* node = Window().SelectedNode())
-        node->SetText(unit->GetUnitName());
+    // The node moves to its place in the tree's sort; it stays selected and
+    // this page stays, edit and all.
+    Window().ShowUnitName(unit);
     Window().MarkProjectChanged();
 }
 

@@ -80,6 +80,9 @@ public:
     virtual void SetProjectNodeCaption(const QString& caption) = 0;
     // The selected legacy unit's node made again (see the tree controller).
     virtual void RebuildSelectedUnitNode() = 0;
+    // The unit's node shows the unit's name and moves to its place in the
+    // tree's sort; the selection and the page shown stay.
+    virtual void ShowUnitName(TUnit* unit) = 0;
     // The 720R-MT tables frame: its edit is finished before the selection
     // leaves its node.
     virtual void SetFinishTablesEditing(std::function<void()> finish) = 0;

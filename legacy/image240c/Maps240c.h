@@ -207,7 +207,7 @@ public:
     void RenameGatewayConfigFiles(quint16 addressWord) override;
     void ChangeGatewayConfig(int protocolType) override;
     bool ReferencesAddress(int address) const override;
-    bool RemoteTakesChannels(const QString& remoteReference, int channelCount) override;
+    bool RemoteTakesChannels(const QString& remoteReference, int channelCount) const override;
     bool HasMappingWithPath(const QString& destination, const QStringList& path) const override;
     // A gateway mapping to the destination and I/O over the first four
     // repeaters ("-1" where missing), as FindByRoute finds it.

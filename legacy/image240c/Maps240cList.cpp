@@ -389,10 +389,10 @@ bool TMaps240c::HasGatewayDestination() const
     return false;
 }
 
-bool TMaps240c::RemoteTakesChannels(const QString& remoteReference, int channelCount)
+bool TMaps240c::RemoteTakesChannels(const QString& remoteReference, int channelCount) const
 {
-    TRmt240c* remote = FindRemoteByAddress(remoteReference);
-    return !remote || remote->SetChannelCount(channelCount);
+    const TRmt240c* remote = FindRemoteByAddress(remoteReference);
+    return !remote || remote->TakesChannelCount(channelCount);
 }
 
 bool TMaps240c::HasMappingWithPath(const QString& destination, const QStringList& path) const

@@ -323,12 +323,18 @@ bool TRmt240c::IsChannelUsed(int channel) const
     return channel >= 1 && channel <= ChannelCapacity && FChannels[std::size_t(channel - 1)];
 }
 
+bool TRmt240c::TakesChannelCount(int count) const
+{
+    for (int channel = count + 1; channel <= FChannelCount; ++channel)
+        if (IsChannelUsed(channel))
+            return false;
+    return true;
+}
+
 bool TRmt240c::SetChannelCount(int count)
 {
-    if (count < FChannelCount)
-        for (int channel = count + 1; channel <= FChannelCount; ++channel)
-            if (IsChannelUsed(channel))
-                return false;
+    if (!TakesChannelCount(count))
+        return false;
     FChannelCount = count;
     return true;
 }

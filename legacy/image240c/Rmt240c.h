@@ -95,6 +95,8 @@ public:
     int RemoteChannelCount() const;
     int GetChannelCount() const { return FChannelCount; }
     bool SetChannelCount(int count);
+    // What SetChannelCount would answer, the count left as it is.
+    bool TakesChannelCount(int count) const;
     bool ReserveChannel(QString& channel);
     bool AllocateChannel(QString& channel, const QString& unitRef);
     bool AssignRemoteChannel(TMap240c* mapping, const QString& unitRef);

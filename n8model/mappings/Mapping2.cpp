@@ -348,6 +348,24 @@ bool TMapping2::UnitAddressChanged(TUnitBase*, const QString&, const QString&)
     return false;
 }
 
+bool TMapping2::UnitIDChanged(const QString& oldID, const QString& newID)
+{
+    if (oldID.isEmpty() || newID.isEmpty() || oldID == newID)
+        return false;
+    bool changed = false;
+    // A mesh mapping's destination is an interface of a unit that has a
+    // network: its unit reference is the IP address field's.
+    QList<TFieldUnitReference*> fields(RepeaterFields().begin(), RepeaterFields().end());
+    if (FDestination && !FMesh)
+        fields.prepend(FDestination);
+    for (TFieldUnitReference* field : fields)
+        if (field->HasIDText() && field->GetIDText() == oldID) {
+            field->SetIDText(newID);
+            changed = true;
+        }
+    return changed;
+}
+
 void TMapping2::AddRemoteUsage() {}
 
 void TMapping2::RemoveRemoteUsage() {}

@@ -153,6 +153,10 @@ public:
     virtual int GetRegisterCount() const;
     virtual bool UnitReferenceChanged(TUnitBase* unit, const QString& reference);
     virtual bool UnitAddressChanged(TUnitBase* unit, const QString& oldAddress, const QString& newAddress);
+    // The destination and the repeaters that name a unit by the old ID name
+    // it by the new one (a unit that took another's place); whether any
+    // did. Not stored: the list applies the change.
+    virtual bool UnitIDChanged(const QString& oldID, const QString& newID);
     virtual void AddRemoteUsage();
     virtual void RemoveRemoteUsage();
     virtual void AddUsage();

@@ -107,6 +107,17 @@ bool TMappingList::UnitAddressChanged(TUnitBase* unit, const QString& oldAddress
     return changed;
 }
 
+bool TMappingList::UnitIDChanged(const QString& oldID, const QString& newID)
+{
+    bool changed = false;
+    for (int i = 0; i < GetCount(); ++i)
+        if (TMapping2* mapping = Mapping(i))
+            changed = mapping->UnitIDChanged(oldID, newID) || changed;
+    if (changed)
+        ApplyChange(true, true, nullptr);
+    return changed;
+}
+
 int TMappingList::DeleteMappingsOfUnit(const TUnitBase* unit)
 {
     TDocumentSaveBatch batch;

@@ -40,6 +40,9 @@ public:
     // Over every mapping; the change applied to the list when any changed.
     bool UnitReferenceChanged(TUnitBase* unit, const QString& reference);
     virtual bool UnitAddressChanged(TUnitBase* unit, const QString& oldAddress, const QString& newAddress);
+    // Over every mapping (TMapping2::UnitIDChanged); the change applied to
+    // the list when any changed.
+    virtual bool UnitIDChanged(const QString& oldID, const QString& newID);
     // Deletes every mapping that uses the unit; the count left.
     int DeleteMappingsOfUnit(const TUnitBase* unit);
     bool UsesUnit(const TUnitBase* unit) const;

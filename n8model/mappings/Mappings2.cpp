@@ -6,6 +6,7 @@
 #include "n8model/mappings/PollMappings.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/network/Networks.h"
+#include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 
 #include <QPointer>
@@ -305,6 +306,14 @@ void TMappings2::RemoveObserverDeep(IObjectInterface* observer, bool recursive)
 bool TMappings2::UnitAddressChanged(TUnitBase* unit, const QString& oldAddress, const QString& newAddress)
 {
     bool changed = false;
+    // A unit whose type changed is another unit with its own ID: whatever
+    // named the old unit by its ID names the new one.
+    if (IsUnitIDRef(oldAddress) && IsUnitIDRef(newAddress) && !IsNoneUnitRef(oldAddress) &&
+        !IsNoneUnitRef(newAddress)) {
+        for (TMappingList* list : Lists())
+            changed = list->UnitIDChanged(oldAddress, newAddress) || changed;
+        return changed;
+    }
     if (FLegacyWrite)
         changed = FLegacyWrite->UnitAddressChanged(unit, oldAddress, newAddress);
     if (FLegacyIncoming)

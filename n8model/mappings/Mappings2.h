@@ -87,6 +87,10 @@ public:
     void HandleMessage(TObjectMessage message, IObjectInterface* skipObserver) override;
     void AddObserverDeep(IObjectInterface* observer, bool recursive) override;
     void RemoveObserverDeep(IObjectInterface* observer, bool recursive) override;
+    // A unit's references moved from the old to the new text: by address
+    // ("#" and the address, the legacy lists' virtual addresses), or, both
+    // texts unit IDs, from the unit to the unit that took its place (every
+    // list). Whether any mapping changed.
     bool UnitAddressChanged(TUnitBase* unit, const QString& oldAddress, const QString& newAddress);
     void LinkLegacyWriteMappings();
     void UnlinkLegacyWriteMappings();

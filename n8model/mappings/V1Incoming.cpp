@@ -464,6 +464,13 @@ bool TMappingsV1Incoming::UnitAddressChanged(TUnitBase* unit, const QString& old
     return changed;
 }
 
+bool TMappingsV1Incoming::UnitIDChanged(const QString& oldID, const QString& newID)
+{
+    const bool changed = TMappingList::UnitIDChanged(oldID, newID);
+    FIndex.Invalidate();
+    return changed;
+}
+
 TMappingV1Incoming* TMappingsV1Incoming::FindByRecordAndIReg(const TMappingV1InputRecord& record, qint32 iReg)
 {
     if (iReg < 0 || iReg > 255)

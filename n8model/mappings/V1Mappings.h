@@ -142,6 +142,7 @@ public:
     void ReleaseItem(int index) override;
     void DeleteAt(int index, bool saveFile, bool notify, IObjectInterface* skipObserver) override;
     bool UnitAddressChanged(TUnitBase* unit, const QString& oldAddress, const QString& newAddress) override;
+    bool UnitIDChanged(const QString& oldID, const QString& newID) override;
 
     // Finds or creates the mapping of the record (see the destination's
     // CreateIncomingMapping).
@@ -204,6 +205,8 @@ public:
     int GetMaxRegisterCount() const override { return 1; }
     int GetRegisterCount() const override { return 1; }
     bool UnitAddressChanged(TUnitBase* unit, const QString& oldAddress, const QString& newAddress) override;
+    // The destination's count of the I/O identifier moves with it.
+    bool UnitIDChanged(const QString& oldID, const QString& newID) override;
     void AddUsage() override;
     void RemoveUsage() override;
     bool UpdateRoute() override;

@@ -118,6 +118,17 @@ bool TMappingV1Write::UnitAddressChanged(TUnitBase* unit, const QString& oldAddr
     return true;
 }
 
+bool TMappingV1Write::UnitIDChanged(const QString& oldID, const QString& newID)
+{
+    const bool destination = !IsMesh() && !oldID.isEmpty() && GetDestinationText() == oldID;
+    if (destination)
+        UnlinkDestinationReference();
+    const bool changed = TMappingOut::UnitIDChanged(oldID, newID);
+    if (destination)
+        LinkDestinationReference();
+    return changed;
+}
+
 void TMappingV1Write::AddUsage()
 {
     LinkDestinationReference();

@@ -468,7 +468,8 @@ public:
     bool CheckUnitAddressReplacing(TUnit* unit, const TUnit* replaced, int count, const QString& addressText,
                                    QString& message) const;
     // The gateways' remotes at the addresses must take the unit's output
-    // channels.
+    // channels. A check: no remote's channel count changes, whatever it
+    // answers.
     bool Check240CChannels(TUnit* unit, int count, QString& message, const QString& addressText) const;
     // Makes the radio unit the serial unit's host; false with the message.
     bool ChangeHostUnit(TUnit* unit, TUnit* host, QString& message);

@@ -46,7 +46,7 @@ bool IUnitMapList::ReferencesAddress(int) const
     return false;
 }
 
-bool IUnitMapList::RemoteTakesChannels(const QString&, int)
+bool IUnitMapList::RemoteTakesChannels(const QString&, int) const
 {
     return true;
 }

@@ -242,10 +242,11 @@ public:
     // Some mapping names the unit address (as its destination or on its
     // route).
     virtual bool ReferencesAddress(int address) const;
-    // 240C image lists: the remote of the address reference ("#" and the
-    // address), when there is one, takes the output channel count; false
-    // only when a remote exists and cannot take that many.
-    virtual bool RemoteTakesChannels(const QString& remoteReference, int channelCount);
+    // 240C image lists: whether the remote of the address reference ("#"
+    // and the address), when there is one, could take the output channel
+    // count; false only when a remote exists and cannot take that many. It
+    // only asks: the remote keeps its count.
+    virtual bool RemoteTakesChannels(const QString& remoteReference, int channelCount) const;
     // A mapping to the destination reference along the repeater path.
     virtual bool HasMappingWithPath(const QString& destination, const QStringList& path) const;
     // The list's part of the compile check.

@@ -63,6 +63,13 @@ public:
     bool SelectParentNode() override { return Note(u"SelectParentNode", false); }
     void SetProjectNodeCaption(const QString&) override { Note(u"SetProjectNodeCaption"); }
     void RebuildSelectedUnitNode() override { Note(u"RebuildSelectedUnitNode"); }
+    // The node the test set stands for the unit.
+    void ShowUnitName(TUnit* unit) override
+    {
+        Note(u"ShowUnitName");
+        if (Node && unit)
+            Node->SetText(unit->GetUnitName());
+    }
     void SetFinishTablesEditing(std::function<void()>) override { Note(u"SetFinishTablesEditing"); }
     TUnit* AddSerialUnitUnderSelected(const QString&, int) override
     {
@@ -161,8 +168,8 @@ TEST_F(PagesOverFakeWindow, APageShowsTheUnitTheWindowsSelectionNames)
     EXPECT_FALSE(Window.Asked.contains(QStringLiteral("MarkProjectChanged")));
 }
 
-// A rename on the unit page renames the unit and the selected node and tells
-// the window the project changed; with no project open it does nothing and
+// A rename on the unit page renames the unit, has the window show the name
+// on the unit's node and tells it the project changed; with no project open it does nothing and
 // asks nothing.
 TEST_F(PagesOverFakeWindow, ARenameRenamesTheSelectedNodeAndMarksTheProjectChanged)
 {
@@ -183,7 +190,7 @@ TEST_F(PagesOverFakeWindow, ARenameRenamesTheSelectedNodeAndMarksTheProjectChang
     EXPECT_EQ(unit.GetUnitName(), QStringLiteral("Wells!"));
     EXPECT_EQ(page->Unit_Label->text(), QStringLiteral("Wells!"));
     EXPECT_EQ(Node->GetText(), QStringLiteral("Wells!"));
-    EXPECT_EQ(Window.Asked, (QStringList{QStringLiteral("SelectedNode"), QStringLiteral("MarkProjectChanged")}));
+    EXPECT_EQ(Window.Asked, (QStringList{QStringLiteral("ShowUnitName"), QStringLiteral("MarkProjectChanged")}));
 }
 
 // "Load Serial Unit" of the serial-units frame: the window loads a unit into

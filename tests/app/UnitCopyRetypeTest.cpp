@@ -13,16 +13,30 @@
 #include "app/pages/MappingsPage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
+#include "legacy/image240c/Maps240c.h"
+#include "legacy/image240c/Rmt240c.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
+#include "n8model/units/UnitsN8.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
+#include "views/dialogs/UnitViewList.h"
+#include "views/n8/associations/FrameViewIOAssociation.h"
+#include "views/n8/mappings/MappingForm.h"
+#include "views/n8/mappings/MappingsFrame.h"
+#include "views/n8/registers/IOSelectorCombo.h"
 #include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringDecoder>
+#include <QTableView>
 #include <QTest>
 #include <QTreeView>
 
@@ -180,6 +194,40 @@ protected:
         return texts;
     }
 
+    // Every text of every row of the gateway's Mappings page.
+    QStringList GatewayMappingRows()
+    {
+        if (!Click(QStringLiteral("Units/Control Room/Mappings")))
+            return {QStringLiteral("(no mappings node)")};
+        auto* page = qobject_cast<TMappingsPage*>(Window->Pages->CurrentPage());
+        if (!page)
+            return {QStringLiteral("(no mappings page)")};
+        QStringList rows;
+        TRowListView& list = *page->MappingConfig_ListView;
+        for (int row = 0; row < list.Model()->Count(); ++row) {
+            QStringList texts = {list.Model()->Caption(row)};
+            for (int column = 1; column < list.Model()->columnCount(); ++column)
+                texts.append(list.Model()->SubItem(row, column - 1));
+            rows.append(texts.join(u'|'));
+        }
+        return rows;
+    }
+    QByteArray StoredFile(const QString& name) const
+    {
+        QFile file(QDir(Folder).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
+    // The unit page's name edit, typed into as a user types: the old name
+    // selected and replaced.
+    void TypeUnitName(const QString& name)
+    {
+        auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+        ASSERT_NE(page, nullptr);
+        page->UnitName_Edit->setFocus();
+        page->UnitName_Edit->selectAll();
+        QTest::keyClicks(page->UnitName_Edit, name);
+    }
+
     QString Folder;
 };
 
@@ -256,6 +304,125 @@ TEST_F(UnitCopyRetype, TheCopysNodeCarriesItsStoredName)
     ASSERT_NO_FATAL_FAILURE(Reopen());
     EXPECT_EQ(StoredUnits()[id].NAME, QStringLiteral("360-K#1_1"));
     EXPECT_EQ(Captions(QStringLiteral("Units")).first(), QStringLiteral("360-K#1_1"));
+}
+
+// A copy asked from a serial unit under a host, from its own node or from a
+// setting group of it, is a serial unit of the same host: its node stands
+// under the host's "Serial Units" node in the order of the sort, the node
+// asked from stays selected with its page, and the project opened again
+// has it there.
+TEST_F(UnitCopyRetype, ACopyOfAHostedSerialUnitJoinsItsHostsSerialUnits)
+{
+    struct TCase
+    {
+        const char* What;
+        QString Path;
+        int Kind;
+        int Address;
+    } cases[] = {
+        {"the serial unit's node", QStringLiteral("Units/Well Pump/Serial Units/Flow Meter"), NodeKinds::Unit, 101},
+        {"its debounce node", QStringLiteral("Units/Well Pump/Serial Units/Flow Meter/Debounce"), NodeKinds::Debounce,
+         102},
+    };
+    const QString host = Named(QStringLiteral("Well Pump"))->GetUnitID();
+    QStringList copies;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(Click(c.Path))
+            << Captions(QStringLiteral("Units/Well Pump/Serial Units/Flow Meter")).join(u',').toStdString();
+        const int before = Units().GetCount();
+        TestPrompt().Clear();
+        CopySelected(c.Address);
+        ASSERT_EQ(Units().GetCount(), before + 1) << TestPrompt().Texts().join(u'\n').toStdString();
+        TUnit* copy = Units().UnitItem(before);
+        EXPECT_EQ(copy->GetStoredTypeName(), QStringLiteral("240-1"));
+        EXPECT_EQ(copy->GetParentUnitID(), host);
+        EXPECT_EQ(copy->GetAddressText(), QString::number(c.Address));
+        copies.append(copy->GetUnitName());
+        // The copies' names sort before "Flow Meter".
+        QStringList expected = copies;
+        expected.append(QStringLiteral("Flow Meter"));
+        EXPECT_EQ(Captions(QStringLiteral("Units/Well Pump/Serial Units")), expected);
+        EXPECT_EQ(Captions(QStringLiteral("Units")).count(copy->GetUnitName()), 0);
+        EXPECT_EQ(NodeAt(QStringLiteral("Unassociated Serial Units")), nullptr);
+        EXPECT_EQ(SelectedPath(), c.Path);
+        ExpectSelectionShown(c.Kind);
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    QStringList expected = copies;
+    expected.append(QStringLiteral("Flow Meter"));
+    EXPECT_EQ(Captions(QStringLiteral("Units/Well Pump/Serial Units")), expected);
+    for (const QString& name : copies) {
+        ASSERT_NE(Named(name), nullptr) << name.toStdString();
+        EXPECT_EQ(Named(name)->GetParentUnitID(), host);
+    }
+}
+
+// ---- Rename ---------------------------------------------------------------------------------------------
+
+// A unit renamed on its page takes its place in the order the View menu
+// names at once, a serial unit among its host's serial units too; its node
+// stays selected with the page being typed in, and the order holds once the
+// project is opened again.
+TEST_F(UnitCopyRetype, ARenamedUnitsNodeTakesItsPlaceInTheSortedTree)
+{
+    struct TCase
+    {
+        const char* What;
+        QAction* Sort;
+        QString Path;
+        QString Name;
+        QString Parent;
+        QStringList Order;
+    } cases[] = {
+        {"by name",
+         Window->SortbyName_Menu,
+         QStringLiteral("Units/Pond North"),
+         QStringLiteral("Aqueduct"),
+         QStringLiteral("Units"),
+         {"Aqueduct", "Control Room", "Pond South", "Pump House", "Reservoir", "Tank Valves", "Well Pump"}},
+        {"by address: the place stays",
+         Window->SortbyAddress_Menu,
+         QStringLiteral("Units/Pond South"),
+         QStringLiteral("Abbey Pond"),
+         QStringLiteral("Units"),
+         {"Control Room", "Pump House", "Well Pump", "Reservoir", "Tank Valves", "Aqueduct", "Abbey Pond"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Sort->trigger();
+        ASSERT_TRUE(Click(c.Path));
+        ASSERT_NO_FATAL_FAILURE(TypeUnitName(c.Name));
+        EXPECT_EQ(Named(c.Name) ? Named(c.Name)->GetUnitName() : QString(), c.Name);
+        EXPECT_EQ(Captions(c.Parent), c.Order);
+        EXPECT_EQ(SelectedPath(), c.Parent + u'/' + c.Name);
+        ExpectSelectionShown(NodeKinds::Unit);
+        EXPECT_EQ(ShownUnitName(), c.Name);
+        auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Unit_Label->text(), c.Name);
+        EXPECT_EQ(page->UnitName_Edit->cursorPosition(), c.Name.size());
+    }
+
+    // A serial unit among the serial units of its host.
+    Window->SortbyName_Menu->trigger();
+    ASSERT_TRUE(Click(QStringLiteral("Units/Well Pump/Serial Units/Flow Meter")));
+    CopySelected(101);
+    const QString copy = Units().UnitItem(Units().GetCount() - 1)->GetUnitName();
+    ASSERT_EQ(Captions(QStringLiteral("Units/Well Pump/Serial Units")),
+              (QStringList{copy, QStringLiteral("Flow Meter")}));
+    ASSERT_TRUE(Click(QStringLiteral("Units/Well Pump/Serial Units/") + copy));
+    ASSERT_NO_FATAL_FAILURE(TypeUnitName(QStringLiteral("Outflow")));
+    EXPECT_EQ(Captions(QStringLiteral("Units/Well Pump/Serial Units")),
+              (QStringList{QStringLiteral("Flow Meter"), QStringLiteral("Outflow")}));
+    EXPECT_EQ(SelectedPath(), QStringLiteral("Units/Well Pump/Serial Units/Outflow"));
+    ExpectSelectionShown(NodeKinds::Unit);
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Captions(QStringLiteral("Units")), (QStringList{"Abbey Pond", "Aqueduct", "Control Room", "Pump House",
+                                                              "Reservoir", "Tank Valves", "Well Pump"}));
+    EXPECT_EQ(Captions(QStringLiteral("Units/Well Pump/Serial Units")),
+              (QStringList{QStringLiteral("Flow Meter"), QStringLiteral("Outflow")}));
 }
 
 // ---- Change Unit Type -------------------------------------------------------------------------------------
@@ -382,6 +549,59 @@ TEST_F(UnitCopyRetype, ARefusedTypeChangeChangesNothing)
     EXPECT_EQ(NodeAt(QStringLiteral("Unassociated Serial Units")), nullptr);
 }
 
+// Asking whether the gateway's route from the address can take the new
+// type's output channels changes nothing: a refused change of type leaves
+// the route's channel count, the stored routes and the gateway's Mappings
+// page as they were, whichever rule refused it, also after the project is
+// opened again.
+TEST_F(UnitCopyRetype, ARefusedTypeChangeLeavesTheGatewaysRoutesAsTheyWere)
+{
+    const QString tankRefusal = QStringLiteral(
+        "This address (30) is used by Pond South, which is not the same type of unit!\n\rUnits sharing a common unit "
+        "address must be of the same type.");
+    const QString channelRefusal =
+        QStringLiteral("The address: 30 is used in mappings at the unit: Control Room\r\nbut these mappings require "
+                       "more Output Channels than are supported by the unit type you are adding.\r\nEither try a "
+                       "different address or delete the mappings from unit: Control Room");
+    struct TCase
+    {
+        const char* What;
+        QString Type;
+        QString Message;
+    } cases[] = {
+        {"fewer channels than the route's, refused by another rule", QStringLiteral("360-1"), tankRefusal},
+        {"more channels than the route's, refused by another rule", QStringLiteral("360-K2"), tankRefusal},
+        {"too few channels", QStringLiteral("240-2"), channelRefusal},
+    };
+    const auto channels = [this] {
+        TMaps240c* image = TMaps240c::Of(Named(QStringLiteral("Control Room")));
+        const TRmt240c* remote = image ? image->FindRemoteByAddress(QStringLiteral("#30")) : nullptr;
+        return remote ? remote->GetChannelCount() : -1;
+    };
+    const QStringList rows = GatewayMappingRows();
+    ASSERT_EQ(rows.size(), 3);
+    const int count = channels();
+    ASSERT_EQ(count, 24) << "the 360-K's output channels";
+    const QByteArray routes = StoredFile(QStringLiteral("Rmts240c.DBF"));
+    const QByteArray images = StoredFile(QStringLiteral("Maps240c.DBF"));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(Click(QStringLiteral("Units/Pond North")));
+        TestPrompt().Clear();
+        ChangeSelectedType(c.Type);
+        EXPECT_TRUE(TestPrompt().Texts().contains(c.Message)) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(Named(QStringLiteral("Pond North"))->GetStoredTypeName(), QStringLiteral("360-K"));
+        EXPECT_EQ(channels(), count);
+        EXPECT_EQ(StoredFile(QStringLiteral("Rmts240c.DBF")), routes);
+        EXPECT_EQ(StoredFile(QStringLiteral("Maps240c.DBF")), images);
+        EXPECT_EQ(GatewayMappingRows(), rows);
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(channels(), count);
+    EXPECT_EQ(StoredFile(QStringLiteral("Rmts240c.DBF")), routes);
+    EXPECT_EQ(GatewayMappingRows(), rows);
+}
+
 // The retyped unit's node takes its place in the order the View menu names
 // once it has the old unit's name, and is selected with its page.
 TEST_F(UnitCopyRetype, TheRetypedUnitsNodeTakesItsPlaceInTheSortedTree)
@@ -414,6 +634,173 @@ TEST_F(UnitCopyRetype, TheRetypedUnitsNodeTakesItsPlaceInTheSortedTree)
         ExpectSelectionShown(NodeKinds::Unit);
         EXPECT_EQ(ShownUnitName(), QStringLiteral("Pond North"));
     }
+}
+
+} // namespace
+} // namespace tarvix::test
+
+namespace tarvix::test {
+namespace {
+
+// An N8 unit added to the "linking" project sends a register to an output
+// of "Well Pump" through "Tank Valves" as its repeater (an IO mapping made in
+// the N8's mapping dialog): the mapping names both legacy units by their
+// IDs.
+class RetypedUnitN8Mappings : public UnitCopyRetype
+{
+protected:
+    void SetUp() override
+    {
+        UnitCopyRetype::SetUp();
+        ASSERT_NO_FATAL_FAILURE(AddN8());
+        ASSERT_NO_FATAL_FAILURE(MapN8ToWellPump());
+    }
+
+    TUnitN8* N8() const
+    {
+        for (TUnit* unit : Units().Units())
+            if (TUnitN8* n8 = TUnitN8::AsUnitN8(unit))
+                return n8;
+        return nullptr;
+    }
+    TMappingV1Write* Write() const
+    {
+        TUnitN8* n8 = N8();
+        TMappingsV1Write* writes = n8 ? n8->GetMappings()->GetLegacyWrite() : nullptr;
+        return writes && writes->GetCount() == 1 ? TMappingV1Write::AsMappingV1Write(writes->Mapping(0)) : nullptr;
+    }
+    QString ConfigDat() const
+    {
+        const QByteArray bytes = StoredFile(QStringLiteral("Config.Dat"));
+        QStringDecoder decode(QStringConverter::Utf16);
+        return decode(bytes);
+    }
+
+    // "&New Unit" of the Unit Options menu: an N8 at address 40.
+    void AddN8()
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(
+                form.UnitTypes_ComboBox->findText(QStringLiteral("N8"), Qt::MatchFixedString));
+            form.OK_BitBtn->click();
+        });
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = 40;
+        TestPrompt().Answer(mrYes);
+        Window->UnitOptions_NewUnit->trigger();
+        ASSERT_TRUE(modal.ScriptUsedUp());
+        ASSERT_NE(N8(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+
+    // The N8's "Mappings" node shown; its page.
+    TFrame_ViewMappingsEdit* N8MappingsPage()
+    {
+        TTreeNode* unit = Tree().FindNodeOfUnit(N8());
+        for (int index = 0; unit && index < unit->GetCount(); ++index)
+            if (unit->GetChild(index)->GetText() == QStringLiteral("Mappings")) {
+                Tree().SelectNode(unit->GetChild(index));
+                QCoreApplication::processEvents();
+                for (auto* page : Window->findChildren<TFrame_ViewMappingsEdit*>())
+                    if (page->isVisible())
+                        return page;
+            }
+        return nullptr;
+    }
+
+    // "Add" on the N8's mapping page: an IO mapping of register 10001 to
+    // "Digital Output 1" of "Well Pump" by way of "Tank Valves".
+    void MapN8ToWellPump()
+    {
+        TFrame_ViewMappingsEdit* page = N8MappingsPage();
+        ASSERT_NE(page, nullptr);
+        TUnit* well = Named(QStringLiteral("Well Pump"));
+        TUnit* tank = Named(QStringLiteral("Tank Valves"));
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            form.SelectKind(mk2LegacyWrite);
+            form.ComboBox_Destination->setCurrentIndex(
+                TUnitViewList::IndexOfUnitName(form.ComboBox_Destination, well->GetUnitID()));
+            ASSERT_EQ(form.DestinationUnit(), well);
+            form.ComboBox_Repeater[0]->setCurrentIndex(
+                TUnitViewList::IndexOfUnitName(form.ComboBox_Repeater[0], tank->GetUnitID()));
+            ASSERT_NE(form.Frame_IOAssociation->SingleItem(), nullptr);
+            form.Frame_IOAssociation->SingleItem()->SetLocalFromEditor(0, 10001);
+            // "Digital Output 1" of the remote I/O list, by the name of the
+            // legacy output the list shows.
+            QTableView* grid = form.Frame_IOAssociation->DrawGrid;
+            const QModelIndex remote = form.Frame_IOAssociation->GridModel()->index(0, 4);
+            grid->setCurrentIndex(remote);
+            grid->edit(remote);
+            auto* dropDown = grid->findChild<TComboBoxIODropDown*>();
+            ASSERT_NE(dropDown, nullptr);
+            const int entry = dropDown->findText(QStringLiteral("Digital Output 1"));
+            ASSERT_GE(entry, 0);
+            dropDown->setCurrentIndex(entry);
+            form.Frame_IOAssociation->SingleItem()->SetRemoteReferenceFromEditor(0, IODropDownText(*dropDown));
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            form.BitBtn_OK->click();
+        });
+        page->BitBtn_Add->click();
+        ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_NE(Write(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_EQ(Write()->GetDestinationText(), well->GetUnitID());
+        ASSERT_EQ(Write()->GetRepeaterPath(), QStringList{tank->GetUnitID()});
+    }
+};
+
+// Both legacy units change type: the N8's mapping names the new units by
+// their IDs, in memory, in Config.Dat and once the project is opened again,
+// and the new destination counts the output the mapping writes.
+TEST_F(RetypedUnitN8Mappings, TheN8sMappingNamesTheRetypedUnits)
+{
+    const QString remoteIO = Write()->GetRegRemoteText();
+    ASSERT_EQ(remoteIO, QStringLiteral("DOT1"));
+    // "Well Pump" hosts "Flow Meter": it goes first, as Delete Unit asks.
+    ASSERT_TRUE(Click(QStringLiteral("Units/Well Pump/Serial Units/Flow Meter")));
+    TestPrompt().Answer(mrYes);
+    Tree().Context_Delete->trigger();
+    ASSERT_EQ(Named(QStringLiteral("Flow Meter")), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    struct TCase
+    {
+        const char* What;
+        QString Unit;
+        QString Type;
+    } cases[] = {
+        {"the destination", QStringLiteral("Well Pump"), QStringLiteral("240-3")},
+        {"the repeater", QStringLiteral("Tank Valves"), QStringLiteral("240-1")},
+    };
+    QStringList oldIDs;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        oldIDs.append(Named(c.Unit)->GetUnitID());
+        ASSERT_TRUE(Click(QStringLiteral("Units/") + c.Unit));
+        ChangeSelectedType(c.Type);
+        ASSERT_EQ(Named(c.Unit)->GetStoredTypeName(), c.Type) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    TUnit* well = Named(QStringLiteral("Well Pump"));
+    TUnit* tank = Named(QStringLiteral("Tank Valves"));
+    ASSERT_NE(Write(), nullptr);
+    EXPECT_EQ(Write()->GetDestinationText(), well->GetUnitID());
+    EXPECT_EQ(Write()->GetRepeaterPath(), QStringList{tank->GetUnitID()});
+    EXPECT_EQ(Write()->GetRegRemoteText(), remoteIO);
+    EXPECT_EQ(Write()->GetDestinationUnit(), well);
+    EXPECT_TRUE(N8()->GetMappings()->UsesUnit(well));
+    EXPECT_TRUE(N8()->GetMappings()->UsesUnit(tank));
+    EXPECT_TRUE(well->IsOutputInUse(remoteIO));
+    const QString stored = ConfigDat();
+    for (const QString& id : oldIDs)
+        EXPECT_FALSE(stored.contains(id)) << id.toStdString();
+    EXPECT_TRUE(stored.contains(well->GetUnitID()));
+    EXPECT_TRUE(stored.contains(tank->GetUnitID()));
+
+    const QString wellID = well->GetUnitID();
+    const QString tankID = tank->GetUnitID();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    ASSERT_NE(Write(), nullptr);
+    EXPECT_EQ(Write()->GetDestinationText(), wellID);
+    EXPECT_EQ(Write()->GetRepeaterPath(), QStringList{tankID});
+    EXPECT_EQ(Write()->GetDestinationUnit(), Named(QStringLiteral("Well Pump")));
 }
 
 } // namespace

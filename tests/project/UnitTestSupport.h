@@ -498,7 +498,7 @@ public:
         Record(QStringLiteral("maps.ChangeGatewayConfig ") + QString::number(protocolType));
     }
     bool ReferencesAddress(int address) const override { return ReferencedAddresses.contains(address); }
-    bool RemoteTakesChannels(const QString& remote, int channels) override
+    bool RemoteTakesChannels(const QString& remote, int channels) const override
     {
         return !RemoteChannelLimits.contains(remote) || channels <= RemoteChannelLimits.value(remote);
     }
