@@ -39,6 +39,7 @@
 #include "views/n8/mappings/MappingRows.h"
 #include "views/n8/mappings/MappingsFrame.h"
 #include "views/tables/RowListModel.h"
+#include "views/tree/ProjectTreeModel.h"
 
 #include <QApplication>
 #include <QComboBox>

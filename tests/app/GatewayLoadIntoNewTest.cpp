@@ -18,6 +18,7 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/AddressesObject.h"
 #include "project/units/UnitObject.h"
+#include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -23,6 +23,7 @@
 #include "project/unitlist/UnitsObject.h"
 #include "views/commslog/TheCommsForm.h"
 #include "views/tables/RowListModel.h"
+#include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
 #include <QApplication>
