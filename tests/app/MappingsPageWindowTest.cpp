@@ -870,5 +870,68 @@ TEST_F(MappingsPageWindow, ThePollUnitBoxFollowsClickKeyAndDrag)
     EXPECT_EQ(page->ListModel()->Count(), 0);
 }
 
+// A comms-fail mapping for "All Units" (its failed unit reaches no address)
+// outlives every new mapping that goes without being applied: a poll
+// refused or cancelled, an I/O or comms-fail mapping cancelled. Mapping.DBF
+// keeps it after the project is opened again.
+TEST_F(MappingsPageWindow, ANewMappingThatGoesUnappliedLeavesTheAllUnitsCommsFailMapping)
+{
+    TMappingsPage* page = ShowMappings("Well Pump");
+    ASSERT_NE(page, nullptr);
+    NewCommsFail(*page, QStringLiteral("All Units"), QStringLiteral("Digital Output 1"));
+    const TUnit& wellPump = *Named("Well Pump");
+    const QStringList stored = StoredMappings(Units(), wellPump);
+    ASSERT_EQ(stored.size(), 1);
+    ASSERT_TRUE(stored.first().endsWith(QStringLiteral(" CommsFail 0:DOT1"))) << stored.first().toStdString();
+    const QStringList shown = PageRows(*page);
+
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TScriptedModal&)> Script;
+        QPushButton* TMappingsPage::*Button;
+    };
+    const TCase cases[] = {
+        {"a poll refused",
+         [](TScriptedModal& modal) {
+             modal.Expect<TThePollMappingConfig_Form>([](TThePollMappingConfig_Form& form) {
+                 ClickListRow(*form.PollUnit_ListView, QStringLiteral("Unknown Unit"));
+                 form.OK_BitBtn->click();
+             });
+         },
+         &TMappingsPage::NewPollMapping_BitBtn},
+        {"a poll cancelled",
+         [](TScriptedModal& modal) {
+             modal.Expect<TThePollMappingConfig_Form>(
+                 [](TThePollMappingConfig_Form& form) { form.Cancel_BitBtn->click(); });
+         },
+         &TMappingsPage::NewPollMapping_BitBtn},
+        {"an I/O mapping cancelled",
+         [](TScriptedModal& modal) {
+             modal.Expect<TMappingConfig_Form>([](TMappingConfig_Form& form) { form.Cancel_BitBtn->click(); });
+         },
+         &TMappingsPage::NewIOMapping_BitBtn},
+        {"a comms-fail mapping cancelled",
+         [](TScriptedModal& modal) {
+             modal.Expect<TTheCommsMappingConfig_Form>(
+                 [](TTheCommsMappingConfig_Form& form) { form.Cancel_BitBtn->click(); });
+         },
+         &TMappingsPage::NewCommsMapping_BitBtn},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            TScriptedModal modal;
+            c.Script(modal);
+            (page->*c.Button)->click();
+            EXPECT_TRUE(modal.ScriptUsedUp());
+        }
+        EXPECT_EQ(StoredMappings(Units(), wellPump).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
+        EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(StoredMappings(Units(), *Named("Well Pump")).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
+}
+
 } // namespace
 } // namespace tarvix::test
