@@ -150,9 +150,17 @@ void TThePollMappingConfig_Form::FormShow()
 void TThePollMappingConfig_Form::PollUnit_ListViewClick()
 {
     const int row = PollUnit_ListView->SelectedRow();
-    if (row < 0)
+    TUnit* unit = row >= 0 ? PollUnit_ListView->RowUnit(row) : nullptr;
+    if (row < 0) {
+        // No row chosen (Ctrl and a click take it out of the choice): the
+        // box names no unit, as Apply finds none.
+        PollUnit_Edit->setReadOnly(true);
+        PollUnit_Edit->clear();
+        FPollUnit = nullptr;
+        ShowFifthBox(!SourceIsGateway());
+        FPreviousRow = row;
         return;
-    TUnit* unit = PollUnit_ListView->RowUnit(row);
+    }
     if (row == 0 && !unit) {
         PollUnit_Edit->setReadOnly(false);
         PollUnit_Edit->clear();
@@ -183,10 +191,35 @@ void TThePollMappingConfig_Form::PollUnit_ListViewClick()
     FPreviousRow = row;
 }
 
+QString TThePollMappingConfig_Form::ReadPollUnit(QString& reference) const
+{
+    const int row = PollUnit_ListView->SelectedRow();
+    if (row < 0)
+        return QStringLiteral("No Unit has been selected.  The mapping has not been saved correctly");
+    if (const TUnit* unit = PollUnit_ListView->RowUnit(row)) {
+        reference = unit->GetUnitID();
+        return {};
+    }
+    int number = 0;
+    if (!IsIntegerText(PollUnit_Edit->text(), &number))
+        return QStringLiteral("Invalid Unit Address.");
+    reference = QLatin1Char('#') + QString::number(number);
+    return {};
+}
+
 void TThePollMappingConfig_Form::OK_BitBtnClick()
 {
     if (!FMapping || !FSourceUnit)
         return;
+    // The poll unit is checked before anything changes: a refused Apply
+    // leaves a mapping that stood as it was (with its route's poll on a
+    // gateway), and a new one as its caller made it, to go on Cancel.
+    QString pollUnit;
+    if (const QString refusal = ReadPollUnit(pollUnit); !refusal.isEmpty()) {
+        FResult = mrCancel;
+        ShowMappingError(refusal);
+        return;
+    }
     TMapping& mapping = *FMapping;
     mapping.SetKind(TMappingKind::Startup);
     mapping.SetName(MappingName_Edit->text());
@@ -196,28 +229,7 @@ void TThePollMappingConfig_Form::OK_BitBtnClick()
     if (!SourceIsGateway())
         mapping.SetRepeater5(SandF_ComboBox[4]->isEnabled() ? SandF_ComboBox[4]->ReadReference()
                                                             : QStringLiteral("-1"));
-    // A poll to no unit is never kept: the mapping is left without a kind
-    // and the dialog ends cancelled, so that a new one is discarded.
-    const auto fail = [&](const QString& message) {
-        ShowMappingError(message);
-        mapping.SetKind(TMappingKind::Other);
-        FResult = mrCancel;
-    };
-    const int row = PollUnit_ListView->SelectedRow();
-    if (row < 0) {
-        fail(QStringLiteral("No Unit has been selected.  The mapping has not been saved correctly"));
-        return;
-    }
-    if (TUnit* unit = PollUnit_ListView->RowUnit(row)) {
-        mapping.SetDestinationUnit(unit->GetUnitID());
-    } else {
-        int number = 0;
-        if (!IsIntegerText(PollUnit_Edit->text(), &number)) {
-            fail(QStringLiteral("Invalid Unit Address."));
-            return;
-        }
-        mapping.SetDestinationUnit(QLatin1Char('#') + QString::number(number));
-    }
+    mapping.SetDestinationUnit(pollUnit);
     if (SourceIsGateway()) {
         if (auto* gatewayMapping = TMap240c::AsMap240c(&mapping))
             gatewayMapping->RequestStartupPoll();

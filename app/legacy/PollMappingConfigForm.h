@@ -50,6 +50,10 @@ public:
 private:
     void ShowFifthBox(bool show);
     bool SourceIsGateway() const;
+    // The poll unit's reference Apply stores, read from the controls before
+    // anything changes; the message that refuses it, as shown, when they
+    // name none.
+    QString ReadPollUnit(QString& reference) const;
 
     TMapping* FMapping = nullptr;
     TUnit* FSourceUnit = nullptr;

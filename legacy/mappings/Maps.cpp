@@ -317,6 +317,11 @@ bool TMaps::DeleteDependentPolls(TMap* mapping)
                                 mapping->GetKind() != TMappingKind::CommsFail
                             ? mapping->GetDestinationOutputAddress()
                             : AddressText(mapping->GetDestinationUnitRef());
+    // A mapping that reaches no address (a new one never applied, gone on
+    // Cancel) has no CommsFail mappings of its own: "-1" is what "All Units"
+    // and an unknown failed unit give too, and they stay.
+    if (key.isEmpty() || key == QLatin1String("-1"))
+        return false;
     for (int index = 0; TMap* other = FindByDestinationOutputFrom(key, index); ++index)
         if (other != mapping && (other->GetKind() == TMappingKind::IO || other->GetKind() == TMappingKind::Startup))
             return false;

@@ -77,14 +77,44 @@ TEST_F(PollDialog, APollToNoUnitEndsCancelledWithNothingStored)
         modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
             form.PollUnit_ListView->SelectRow(c.SelectUnknown ? 0 : -1);
             form.PollUnit_Edit->setText(c.Typed);
+            form.SandF_ComboBox[0]->ShowText(Relay->GetUnitName());
             form.OK_BitBtn->click();
         });
         EXPECT_FALSE(EditStartupPollMapping(*Source, *Maps, *mapping));
         EXPECT_EQ(TestPrompt().Texts(), QStringList{c.Message});
-        EXPECT_EQ(mapping->GetKindText(), QStringLiteral("NONE"));
-        EXPECT_NE(mapping->GetDestinationUnitRef(), QStringLiteral("-1"));
-        EXPECT_NE(mapping->GetKind(), TMappingKind::Startup);
+        // Left as its caller made it, to go on Cancel.
+        EXPECT_EQ(mapping->GetKind(), TMappingKind::IO);
+        EXPECT_EQ(mapping->GetName(), QStringLiteral("Mapping") + QString::number(Maps->Count() - 1));
+        EXPECT_EQ(mapping->GetDestinationUnitRef(), QStringLiteral("None"));
+        EXPECT_EQ(mapping->GetRepeater(1), QStringLiteral("-1"));
     }
+}
+
+// A poll to a unit the list does not show (the source itself, as a
+// read-back may leave it) is shown with no row chosen; applied as it is
+// shown, it is refused and stays as it was: kind, name, poll unit and path.
+TEST_F(PollDialog, APollToAUnitTheListDoesNotShowStaysAsItWasWhenRefused)
+{
+    TMap* mapping = Maps->AddMappingFromValues(TMappingKind::Startup, QStringLiteral("NONE"), {Relay->GetUnitID()}, {},
+                                               Source->GetUnitID(), QStringLiteral("None"), false, false);
+    mapping->SetName(QStringLiteral("Morning poll"));
+    TScriptedModal modal;
+    modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
+        EXPECT_EQ(form.PollUnit_ListView->SelectedRow(), -1);
+        EXPECT_EQ(form.PollUnit_Edit->text().toStdString(), "");
+        EXPECT_EQ(form.SandF_ComboBox[0]->currentText(), Relay->GetUnitName());
+        form.SandF_ComboBox[1]->ShowText(QStringLiteral("12"));
+        form.OK_BitBtn->click();
+    });
+    EXPECT_FALSE(EditStartupPollMapping(*Source, *Maps, *mapping));
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(TestPrompt().Texts().join(u'\n').toStdString(),
+              "No Unit has been selected.  The mapping has not been saved correctly");
+    EXPECT_EQ(mapping->GetKind(), TMappingKind::Startup);
+    EXPECT_EQ(mapping->GetName().toStdString(), "Morning poll");
+    EXPECT_EQ(mapping->GetDestinationUnitRef(), Source->GetUnitID());
+    EXPECT_EQ(mapping->GetRepeater(1), Relay->GetUnitID());
+    EXPECT_EQ(mapping->GetRepeater(2), QStringLiteral("-1"));
 }
 
 TEST_F(PollDialog, AnAddressTypedForAnUnknownUnitIsStoredAsAReference)

@@ -8,11 +8,14 @@
 #include "app/legacy/CommsMappingConfigForm.h"
 #include "app/legacy/MappingConfigForm.h"
 #include "app/legacy/MappingDialogControls.h"
+#include "app/legacy/PollMappingConfigForm.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/MappingsPage.h"
 #include "app/pages/PageHost.h"
+#include "legacy/image240c/Maps240c.h"
+#include "legacy/image240c/Rmt240c.h"
 #include "legacy/mappings/Maps.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/tables/RowListModel.h"
@@ -551,6 +554,383 @@ TEST_F(MappingsPageWindow, ARefusedApplyOfACommsFailMappingKeepsWhatWasStored)
     page = ShowMappings("Well Pump");
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+}
+
+// ---- Start-up poll mappings ------------------------------------------------------------------------------------
+
+// Every mapping of the unit's list as it stands: ID, kind, name, poll (or
+// destination) unit and the five repeaters, each a unit's name where it
+// names one.
+QStringList StoredPolls(TUnits& units, const TUnit& unit)
+{
+    const auto named = [&units](const QString& reference) {
+        const TUnit* found = units.FindByID(reference);
+        return found ? found->GetUnitName() : reference;
+    };
+    QStringList rows;
+    const auto* maps = dynamic_cast<const TMappings*>(unit.GetMaps());
+    for (int i = 0; maps && i < maps->Count(); ++i) {
+        const TMapping& m = *maps->MappingAt(i);
+        QStringList path;
+        for (int position = 1; position <= TMapping::RepeaterCount; ++position)
+            path.append(named(m.GetRepeater(position)));
+        rows.append(m.GetID() + u' ' + m.GetKindText() + QStringLiteral(" '") + m.GetName() + QStringLiteral("' ") +
+                    named(m.GetDestinationUnitRef()) + QStringLiteral(" via ") + path.join(u','));
+    }
+    return rows;
+}
+
+// Every route of a 240-C gateway: remote unit, path and whether it polls on
+// start-up.
+QStringList GatewayRoutes(const TUnit& gateway)
+{
+    QStringList routes;
+    const TMaps240c* image = TMaps240c::Of(&gateway);
+    for (const TRmt240c* remote : image ? image->RealRemotes() : QList<TRmt240c*>{}) {
+        const TRmts240cRecord& route = remote->Row();
+        routes.append(route.ID + u' ' + route.REMOTEADDR + QStringLiteral(" via ") +
+                      QStringList{route.SANDF1, route.SANDF2, route.SANDF3, route.SANDF4}.join(u',') +
+                      (route.POLLSTART ? QStringLiteral(" polls") : QString()));
+    }
+    return routes;
+}
+
+// A text typed into a repeater box as a user types it.
+void TypeRepeater(TRepeaterComboBox& box, const QString& text)
+{
+    box.lineEdit()->selectAll();
+    QTest::keyClicks(box.lineEdit(), text);
+}
+
+// The selected row of a unit list taken out of the choice by Ctrl and a
+// click, as a user does it.
+void UnchooseUnitRow(TUnitRowsList& list)
+{
+    const int row = list.SelectedRow();
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list.visualItemRect(list.item(row)).center());
+    ASSERT_EQ(list.SelectedRow(), -1);
+}
+
+// "New Poll Mapping" filled by `fill` and applied.
+void NewPoll(TMappingsPage& page, const std::function<void(TThePollMappingConfig_Form&)>& fill)
+{
+    TScriptedModal modal;
+    modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
+        fill(form);
+        form.OK_BitBtn->click();
+    });
+    page.NewPollMapping_BitBtn->click();
+}
+
+// A poll mapping's Apply refused (no poll unit chosen, an address that is
+// no number) keeps what was stored: an edited mapping stays as it was (its
+// kind, name, poll unit and path) in the list, on the page, in the dialog
+// shown again and in Mapping.DBF after the project is opened again; a new
+// one refused stores nothing. The messages are the dialog's own.
+TEST_F(MappingsPageWindow, ARefusedApplyOfAPollMappingKeepsWhatWasStored)
+{
+    const QString noUnit = QStringLiteral("No Unit has been selected.  The mapping has not been saved correctly");
+    const QString invalid = QStringLiteral("Invalid Unit Address.");
+    TMappingsPage* page = ShowMappings("Well Pump");
+    ASSERT_NE(page, nullptr);
+    TestPrompt().Clear();
+    NewPoll(*page, [](TThePollMappingConfig_Form& form) {
+        ClickListRow(*form.PollUnit_ListView, QStringLiteral("Tank Valves"));
+        TypeRepeater(*form.SandF_ComboBox[0], QStringLiteral("Flow Meter"));
+    });
+    NewPoll(*page, [](TThePollMappingConfig_Form& form) {
+        ClickListRow(*form.PollUnit_ListView, QStringLiteral("Unknown Unit"));
+        QTest::keyClicks(form.PollUnit_Edit, QStringLiteral("44"));
+    });
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    // As Mapping.DBF keeps them (a name of at most 25 characters).
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    page = ShowMappings("Well Pump");
+    ASSERT_NE(page, nullptr);
+    const TUnit& wellPump = *Named("Well Pump");
+    const QStringList stored = StoredPolls(Units(), wellPump);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_TRUE(stored.at(0).endsWith(
+        QStringLiteral(" Startup 'Poll on Startup to Tank V' Tank Valves via Flow Meter,-1,-1,-1,-1")))
+        << stored.at(0).toStdString();
+    EXPECT_TRUE(stored.at(1).endsWith(QStringLiteral(" #44 via -1,-1,-1,-1,-1"))) << stored.at(1).toStdString();
+    const QStringList shown = PageRows(*page);
+    ASSERT_EQ(shown.size(), 2);
+    ASSERT_EQ(page->ListModel()->ImageIndex(0), 1);
+    const TMapping* edited = page->Mappings()->MappingAt(0);
+
+    struct TCase
+    {
+        const char* Name;
+        bool New; // a new mapping, else the first one edited
+        std::function<void(TThePollMappingConfig_Form&)> Fill;
+        QString Message;
+    };
+    const TCase cases[] = {
+        {"a new one with no unit chosen", true, [](TThePollMappingConfig_Form&) {}, noUnit},
+        {"a new one by an address that is no number", true,
+         [](TThePollMappingConfig_Form& form) {
+             ClickListRow(*form.PollUnit_ListView, QStringLiteral("Unknown Unit"));
+             QTest::keyClicks(form.PollUnit_Edit, QStringLiteral("4x"));
+         },
+         invalid},
+        {"another unit and path, then no unit chosen", false,
+         [](TThePollMappingConfig_Form& form) {
+             ClickListRow(*form.PollUnit_ListView, QStringLiteral("Control Room"));
+             TypeRepeater(*form.SandF_ComboBox[1], QStringLiteral("12"));
+             UnchooseUnitRow(*form.PollUnit_ListView);
+             EXPECT_EQ(form.PollUnit_Edit->text().toStdString(), "");
+         },
+         noUnit},
+        {"an address that is no number", false,
+         [](TThePollMappingConfig_Form& form) {
+             TypeRepeater(*form.SandF_ComboBox[0], QStringLiteral("None"));
+             ClickListRow(*form.PollUnit_ListView, QStringLiteral("Unknown Unit"));
+             QTest::keyClicks(form.PollUnit_Edit, QStringLiteral("x"));
+         },
+         invalid},
+        {"an address left empty, reached by a key", false,
+         [](TThePollMappingConfig_Form& form) {
+             QTest::keyClick(form.PollUnit_ListView, Qt::Key_Home);
+             ASSERT_EQ(form.PollUnit_ListView->SelectedRow(), 0);
+             EXPECT_FALSE(form.PollUnit_Edit->isReadOnly());
+             EXPECT_EQ(form.PollUnit_Edit->text().toStdString(), "");
+         },
+         invalid},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestPrompt().Clear();
+        {
+            TScriptedModal modal;
+            modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
+                c.Fill(form);
+                form.OK_BitBtn->click();
+            });
+            if (c.New) {
+                page->NewPollMapping_BitBtn->click();
+            } else {
+                ClickPageRow(*page, 0);
+                ASSERT_EQ(page->ListModel()->SelectedRows(), QList<int>{0});
+                page->EditMapping_BitBtn->click();
+            }
+            EXPECT_TRUE(modal.ScriptUsedUp());
+        }
+        EXPECT_EQ(TestPrompt().Texts().join(u'\n').toStdString(), c.Message.toStdString());
+        EXPECT_EQ(StoredPolls(Units(), wellPump).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
+        EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+        ExpectRowsOfHeldMappings(*page);
+        EXPECT_EQ(page->Mappings()->MappingAt(0), edited);
+    }
+
+    // Shown again, the dialog shows the mapping as it was.
+    ClickPageRow(*page, 0);
+    {
+        TScriptedModal modal;
+        modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
+            EXPECT_EQ(SelectedListCaptions(*form.PollUnit_ListView), QStringList{QStringLiteral("Tank Valves")});
+            EXPECT_EQ(form.PollUnit_Edit->text().toStdString(), "Tank Valves");
+            EXPECT_EQ(form.SandF_ComboBox[0]->currentText().toStdString(), "Flow Meter");
+            EXPECT_EQ(form.SandF_ComboBox[1]->currentText().toStdString(), "None");
+            form.Cancel_BitBtn->click();
+        });
+        page->EditMapping_BitBtn->click();
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(StoredPolls(Units(), *Named("Well Pump")).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
+    page = ShowMappings("Well Pump");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+}
+
+// The 240-C gateway's poll is its route's start-up flag: a poll refused
+// (another path typed, then an address that is no number, or no unit
+// chosen), new or edited, leaves every route, its flag and its path as they
+// were, on the page and in Rmts240c.DBF after the project is opened again.
+TEST_F(MappingsPageWindow, ARefusedApplyOfAGatewaysPollKeepsItsRoutes)
+{
+    TMappingsPage* page = ShowMappings("Control Room");
+    ASSERT_NE(page, nullptr);
+    TestPrompt().Clear();
+    const QStringList before = GatewayRoutes(*Named("Control Room"));
+    ASSERT_FALSE(before.isEmpty());
+    NewPoll(*page, [](TThePollMappingConfig_Form& form) {
+        ClickListRow(*form.PollUnit_ListView, QStringLiteral("Unknown Unit"));
+        QTest::keyClicks(form.PollUnit_Edit, QStringLiteral("8"));
+    });
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_EQ(GatewayRoutes(*Named("Control Room")).filter(QStringLiteral(" polls")).size(), 1);
+    // As the project is opened again.
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    page = ShowMappings("Control Room");
+    ASSERT_NE(page, nullptr);
+    const TUnit& gateway = *Named("Control Room");
+    const QStringList routes = GatewayRoutes(gateway);
+    ASSERT_EQ(routes.size(), before.size());
+    ASSERT_EQ(routes.filter(QStringLiteral(" polls")).size(), 1) << routes.join(u'\n').toStdString();
+    const QStringList shown = PageRows(*page);
+    int row = 0;
+    while (row < shown.size() && page->ListModel()->ImageIndex(row) != 1)
+        ++row;
+    ASSERT_LT(row, shown.size()) << shown.join(u'\n').toStdString();
+
+    struct TCase
+    {
+        const char* Name;
+        bool New; // a new poll, else the route's poll edited
+        std::function<void(TThePollMappingConfig_Form&)> Fill;
+        QString Message;
+    };
+    const TCase cases[] = {
+        {"a new one by a path and no unit chosen", true,
+         [](TThePollMappingConfig_Form& form) { TypeRepeater(*form.SandF_ComboBox[0], QStringLiteral("Flow Meter")); },
+         QStringLiteral("No Unit has been selected.  The mapping has not been saved correctly")},
+        {"another path, then an address that is no number", false,
+         [](TThePollMappingConfig_Form& form) {
+             // The route's unit at 8.
+             EXPECT_EQ(SelectedListCaptions(*form.PollUnit_ListView), QStringList{QStringLiteral("Well Pump")});
+             TypeRepeater(*form.SandF_ComboBox[0], QStringLiteral("Flow Meter"));
+             ClickListRow(*form.PollUnit_ListView, QStringLiteral("Unknown Unit"));
+             QTest::keyClicks(form.PollUnit_Edit, QStringLiteral("x"));
+         },
+         QStringLiteral("Invalid Unit Address.")},
+        {"another path, then no unit chosen", false,
+         [](TThePollMappingConfig_Form& form) {
+             TypeRepeater(*form.SandF_ComboBox[0], QStringLiteral("12"));
+             UnchooseUnitRow(*form.PollUnit_ListView);
+         },
+         QStringLiteral("No Unit has been selected.  The mapping has not been saved correctly")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestPrompt().Clear();
+        {
+            TScriptedModal modal;
+            modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
+                c.Fill(form);
+                form.OK_BitBtn->click();
+            });
+            if (c.New) {
+                page->NewPollMapping_BitBtn->click();
+            } else {
+                ClickPageRow(*page, row);
+                page->EditMapping_BitBtn->click();
+            }
+            EXPECT_TRUE(modal.ScriptUsedUp());
+        }
+        EXPECT_EQ(TestPrompt().Texts().join(u'\n').toStdString(), c.Message.toStdString());
+        EXPECT_EQ(GatewayRoutes(gateway).join(u'\n').toStdString(), routes.join(u'\n').toStdString());
+        EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+        ExpectRowsOfHeldMappings(*page);
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(GatewayRoutes(*Named("Control Room")).join(u'\n').toStdString(), routes.join(u'\n').toStdString());
+    page = ShowMappings("Control Room");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+}
+
+// The Poll Unit list: the box under it shows the row chosen by a click, a
+// key or a drag (editable and empty on "Unknown Unit"), and is empty once no
+// row is chosen, as Apply then finds no unit.
+TEST_F(MappingsPageWindow, ThePollUnitBoxFollowsClickKeyAndDrag)
+{
+    TMappingsPage* page = ShowMappings("Well Pump");
+    ASSERT_NE(page, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
+        TUnitRowsList& list = *form.PollUnit_ListView;
+        ClickListRow(list, QStringLiteral("Tank Valves"));
+        EXPECT_EQ(form.PollUnit_Edit->text().toStdString(), "Tank Valves");
+        EXPECT_TRUE(form.PollUnit_Edit->isReadOnly());
+        QTest::keyClick(&list, Qt::Key_Up);
+        EXPECT_EQ(SelectedListCaptions(list), QStringList{QStringLiteral("Flow Meter")});
+        EXPECT_EQ(form.PollUnit_Edit->text().toStdString(), "Flow Meter");
+        EXPECT_EQ(form.MappingName_Edit->text().toStdString(), "Poll on Startup to Flow Meter");
+        DragListRows(list, QStringLiteral("Flow Meter"), QStringLiteral("Control Room"));
+        EXPECT_EQ(SelectedListCaptions(list), QStringList{QStringLiteral("Control Room")});
+        EXPECT_EQ(form.PollUnit_Edit->text().toStdString(), "Control Room");
+        // A gateway polled takes no fifth repeater.
+        EXPECT_TRUE(form.SandF_ComboBox[4]->isHidden());
+        QTest::keyClick(&list, Qt::Key_Home);
+        EXPECT_EQ(SelectedListCaptions(list), QStringList{QStringLiteral("Unknown Unit")});
+        EXPECT_FALSE(form.PollUnit_Edit->isReadOnly());
+        EXPECT_EQ(form.PollUnit_Edit->text().toStdString(), "");
+        ClickListRow(list, QStringLiteral("Tank Valves"));
+        EXPECT_EQ(form.PollUnit_Edit->text().toStdString(), "Tank Valves");
+        UnchooseUnitRow(list);
+        EXPECT_EQ(form.PollUnit_Edit->text().toStdString(), "");
+        EXPECT_TRUE(form.PollUnit_Edit->isReadOnly());
+        form.Cancel_BitBtn->click();
+    });
+    page->NewPollMapping_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(page->ListModel()->Count(), 0);
+}
+
+// A comms-fail mapping for "All Units" (its failed unit reaches no address)
+// outlives every new mapping that goes without being applied: a poll
+// refused or cancelled, an I/O or comms-fail mapping cancelled. Mapping.DBF
+// keeps it after the project is opened again.
+TEST_F(MappingsPageWindow, ANewMappingThatGoesUnappliedLeavesTheAllUnitsCommsFailMapping)
+{
+    TMappingsPage* page = ShowMappings("Well Pump");
+    ASSERT_NE(page, nullptr);
+    NewCommsFail(*page, QStringLiteral("All Units"), QStringLiteral("Digital Output 1"));
+    const TUnit& wellPump = *Named("Well Pump");
+    const QStringList stored = StoredMappings(Units(), wellPump);
+    ASSERT_EQ(stored.size(), 1);
+    ASSERT_TRUE(stored.first().endsWith(QStringLiteral(" CommsFail 0:DOT1"))) << stored.first().toStdString();
+    const QStringList shown = PageRows(*page);
+
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TScriptedModal&)> Script;
+        QPushButton* TMappingsPage::*Button;
+    };
+    const TCase cases[] = {
+        {"a poll refused",
+         [](TScriptedModal& modal) {
+             modal.Expect<TThePollMappingConfig_Form>([](TThePollMappingConfig_Form& form) {
+                 ClickListRow(*form.PollUnit_ListView, QStringLiteral("Unknown Unit"));
+                 form.OK_BitBtn->click();
+             });
+         },
+         &TMappingsPage::NewPollMapping_BitBtn},
+        {"a poll cancelled",
+         [](TScriptedModal& modal) {
+             modal.Expect<TThePollMappingConfig_Form>(
+                 [](TThePollMappingConfig_Form& form) { form.Cancel_BitBtn->click(); });
+         },
+         &TMappingsPage::NewPollMapping_BitBtn},
+        {"an I/O mapping cancelled",
+         [](TScriptedModal& modal) {
+             modal.Expect<TMappingConfig_Form>([](TMappingConfig_Form& form) { form.Cancel_BitBtn->click(); });
+         },
+         &TMappingsPage::NewIOMapping_BitBtn},
+        {"a comms-fail mapping cancelled",
+         [](TScriptedModal& modal) {
+             modal.Expect<TTheCommsMappingConfig_Form>(
+                 [](TTheCommsMappingConfig_Form& form) { form.Cancel_BitBtn->click(); });
+         },
+         &TMappingsPage::NewCommsMapping_BitBtn},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            TScriptedModal modal;
+            c.Script(modal);
+            (page->*c.Button)->click();
+            EXPECT_TRUE(modal.ScriptUsedUp());
+        }
+        EXPECT_EQ(StoredMappings(Units(), wellPump).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
+        EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(StoredMappings(Units(), *Named("Well Pump")).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
 }
 
 } // namespace

@@ -313,6 +313,30 @@ TEST_F(MapsTest, DeletingAMappingTakesItsDependants)
     EXPECT_TRUE(MappingRowsOf(Source->GetUnitID()).isEmpty());
 }
 
+// A mapping that reaches no address goes alone: a new one never applied (as
+// a cancelled dialog leaves it) and one to a unit no longer known take no
+// CommsFail mapping along, neither "All Units" nor one whose failed unit is
+// unknown, which reach no address either.
+TEST_F(MapsTest, AMappingThatReachesNoAddressTakesNoCommsFailMappingAlong)
+{
+    Map(TMappingKind::CommsFail, QStringLiteral("None"), QStringLiteral("0"), QStringLiteral("DOT1"));
+    Map(TMappingKind::CommsFail, QStringLiteral("None"), QStringLiteral("99999999"), QStringLiteral("DOT2"));
+    const QStringList kept = DescribeMappings(Maps());
+    ASSERT_EQ(kept.size(), 2);
+    for (TMappingKind kind : {TMappingKind::IO, TMappingKind::Startup}) {
+        SCOPED_TRACE(int(kind));
+        TMap* fresh = Maps().AddNewMapping(Maps().Count(), Source->GetUnitID());
+        if (kind == TMappingKind::Startup)
+            fresh->SetKind(kind);
+        Maps().DeleteMappingByID(fresh->GetID());
+        EXPECT_EQ(DescribeMappings(Maps()), kept);
+        TMap* gone = Map(kind, QStringLiteral("DIN1"), QStringLiteral("88888888"), QStringLiteral("#1"));
+        Maps().DeleteMappingByID(gone->GetID());
+        EXPECT_EQ(DescribeMappings(Maps()), kept);
+    }
+    EXPECT_EQ(MappingRowsOf(Source->GetUnitID()).size(), 2);
+}
+
 TEST_F(MapsTest, ACopyFromAnotherUnitGivesEqualMappingsUnderTheNewUnit)
 {
     Map(TMappingKind::IO, QStringLiteral("DIN1"), Target->GetUnitID(), QStringLiteral("DOT2"), {Relay->GetUnitID()});
