@@ -1,9 +1,10 @@
 // The N8 tables of the fixture project through the running main window,
 // with the I/O points they name carrying long names: the mapping table, the
-// sensitivity and fail-safe block tables and the Modbus TCP client table
-// show every heading and text whole when first shown, after a row is added
-// and after it is edited through the page, and when they are shown again
-// after a point they name was renamed meanwhile.
+// sensitivity and fail-safe block tables and the Modbus TCP client tables of
+// the Modbus and serial port pages show every heading and text whole when
+// first shown, after a row is added and after it is edited through the page,
+// and when they are shown again after a point they name was renamed
+// meanwhile.
 #include "ColumnTexts.h"
 #include "FixtureProjects.h"
 
@@ -19,6 +20,7 @@
 #include "views/n8/mappings/TimeHMSFrame.h"
 #include "views/n8/ports/ModbusTCPFrames.h"
 #include "views/n8/ports/ModbusTCPMappingForm.h"
+#include "views/n8/ports/SerialFrames.h"
 #include "views/n8/registers/IOSelectorCombo.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
@@ -205,6 +207,34 @@ const std::vector<TTableCase>& TableCases()
                  form.BitBtn_OK->click();
              });
          }},
+        {"RS232", "Analogue Outputs",
+         [](QWidget* page) {
+             auto* serial = dynamic_cast<TFrame_ViewRS232*>(page);
+             if (!serial)
+                 return static_cast<TFrame_ViewTableManager*>(nullptr);
+             // Its Modbus gateway's mappings.
+             serial->ComboBox_OperatingMode->setCurrentIndex(1);
+             return static_cast<TFrame_ViewTableManager*>(serial->Frame_Mappings);
+         },
+         [](TScriptedModal& modal) {
+             modal.Expect<TForm_ViewModbusTCPMapping>([](TForm_ViewModbusTCPMapping& form) {
+                 form.ComboBox_Direction->setCurrentIndex(0);
+                 QTest::mouseClick(form.RadioButton_RegisterOutputs, Qt::LeftButton);
+                 form.SpinEdit_SlaveRegister->setValue(40001);
+                 form.LocalSelector->SetAddress(40001);
+                 form.UpdateApply();
+                 ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+                 form.BitBtn_OK->click();
+             });
+         },
+         [](TScriptedModal& modal) {
+             modal.Expect<TForm_ViewModbusTCPMapping>([](TForm_ViewModbusTCPMapping& form) {
+                 form.SpinEdit_IOCount->setValue(125);
+                 form.SpinEdit_SlaveRegister->setValue(40002);
+                 form.UpdateApply();
+                 form.BitBtn_OK->click();
+             });
+         }},
     };
     return cases;
 }
@@ -249,7 +279,7 @@ TEST_F(N8TableColumnsWindow, EachTableShowsItsTextsWholeAfterAnAddAnEditAndAShow
 
         // The point renamed on its own page: the table, shown again, shows
         // the new name whole.
-        const QString renamed = QStringLiteral("MAIN WATERWORKS %1").arg(QString::fromLatin1(c.PointPage).toUpper());
+        const QString renamed = QStringLiteral("MAIN WATERWORKS %1").arg(QString::fromLatin1(c.Node).toUpper());
         RenameFirstPoint(QString::fromLatin1(c.PointPage), renamed.left(30));
         ASSERT_EQ(Open(Child(NorthField(), QString::fromLatin1(c.Node))), page);
         QStringList texts;
