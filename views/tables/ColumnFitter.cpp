@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QListView>
 #include <QTableView>
 #include <QTreeView>
 
@@ -13,8 +14,12 @@ TColumnFitter::TColumnFitter(QAbstractItemView* view) : QObject(view), FView(vie
     FTimer.setSingleShot(true);
     FTimer.setInterval(0);
     connect(&FTimer, &QTimer::timeout, this, [this] { FitNow(); });
-    if (view)
+    if (view) {
         view->installEventFilter(this);
+        // (A line list's lines are at least as wide as the list.)
+        if (qobject_cast<QListView*>(view))
+            view->viewport()->installEventFilter(this);
+    }
     if (QHeaderView* header = Header()) {
         header->viewport()->installEventFilter(this);
         connect(header, &QHeaderView::sectionResized, this, [this](int column, int oldWidth, int width) {
@@ -74,7 +79,10 @@ void TColumnFitter::FollowModel()
     if (!FModel)
         return;
     const auto refill = [this] { Schedule(true); };
-    connect(FModel, &QAbstractItemModel::modelReset, this, refill);
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        FLinesAnew = true;
+        Schedule(true);
+    });
     connect(FModel, &QAbstractItemModel::rowsRemoved, this, refill);
     connect(FModel, &QAbstractItemModel::columnsInserted, this, refill);
     connect(FModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
@@ -84,6 +92,7 @@ void TColumnFitter::FollowModel()
     connect(FModel, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) { DataChanged(topLeft, bottomRight); });
     connect(FModel, &QAbstractItemModel::headerDataChanged, this, [this] { Schedule(false); });
+    FLinesAnew = true;
     Schedule(true);
 }
 
@@ -111,7 +120,7 @@ void TColumnFitter::DataChanged(const QModelIndex& topLeft, const QModelIndex& b
         return;
     const int rows = FModel->rowCount();
     // Every row changed: as a refill, but a view of live values only widens.
-    if (topLeft.row() <= 0 && bottomRight.row() >= rows - 1 && !FWidensOnly)
+    if (topLeft.row() <= 0 && bottomRight.row() >= rows - 1 && !FWidensOnly && !LineList())
         Schedule(true);
     else
         RowsChanged(std::max(topLeft.row(), 0), std::min(bottomRight.row(), rows - 1));
@@ -132,7 +141,7 @@ void TColumnFitter::FitLater(int row)
 int TColumnFitter::RowsWidth(int column, int first, int last) const
 {
     // Many rows: the view measures as many as it would for the column.
-    if (last - first >= 200)
+    if (last - first >= 200 && !LineList())
         return FView->sizeHintForColumn(column);
     int width = 0;
     int indentation = 0;
@@ -145,6 +154,39 @@ int TColumnFitter::RowsWidth(int column, int first, int last) const
     if (const auto* table = qobject_cast<const QTableView*>(FView.data()); table && table->showGrid())
         ++width;
     return width;
+}
+
+QListView* TColumnFitter::LineList() const
+{
+    auto* list = qobject_cast<QListView*>(FView.data());
+    return list && list->uniformItemSizes() && list->viewMode() == QListView::ListMode &&
+                   list->flow() == QListView::TopToBottom
+               ? list
+               : nullptr;
+}
+
+void TColumnFitter::FitLines(int changedFirst, int changedLast)
+{
+    QListView* list = LineList();
+    const int rows = FModel->rowCount();
+    if (rows == 0) {
+        FLineWidth = 0;
+        if (list->gridSize().isValid())
+            list->setGridSize(QSize());
+        return;
+    }
+    // Measured anew: the newest lines, as many as a column's fitting
+    // measures; then each line added or changed.
+    if (FLinesAnew) {
+        FLineWidth = RowsWidth(0, std::max(0, rows - 1000), rows - 1);
+        FLinesAnew = false;
+    } else if (changedFirst >= 0 && changedFirst <= changedLast) {
+        FLineWidth = std::max(FLineWidth, RowsWidth(0, changedFirst, changedLast));
+    }
+    const QSize line(std::max(FLineWidth, list->viewport()->width()),
+                     list->sizeHintForIndex(FModel->index(0, 0)).height());
+    if (list->gridSize() != line)
+        list->setGridSize(line);
 }
 
 QHeaderView* TColumnFitter::Header() const
@@ -164,8 +206,15 @@ void TColumnFitter::FitNow()
     const int changedLast = std::min(FChangedLast, FModel ? FModel->rowCount() - 1 : -1);
     FRefill = false;
     FChangedFirst = FChangedLast = -1;
+    if (!FModel || FView->model() != FModel)
+        return;
+    if (LineList()) {
+        FitLines(changedFirst, changedLast);
+        emit Fitted();
+        return;
+    }
     QHeaderView* header = Header();
-    if (!header || !FModel || FView->model() != FModel)
+    if (!header)
         return;
     FFitted.clear();
     FFitting = true;
@@ -214,13 +263,19 @@ bool TColumnFitter::eventFilter(QObject* watched, QEvent* event)
         // (A page shown again may show texts of other objects that changed
         // meanwhile: an I/O point's name in a register column.)
         case QEvent::Show:
+            Schedule(true);
+            break;
         case QEvent::FontChange:
         case QEvent::StyleChange:
+            FLinesAnew = true;
             Schedule(true);
             break;
         default:
             break;
         }
+    } else if (FView && watched == FView->viewport()) {
+        if (event->type() == QEvent::Resize && LineList())
+            Schedule(false);
     } else if (QHeaderView* header = Header(); header && watched == header->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:

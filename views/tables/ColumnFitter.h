@@ -11,6 +11,13 @@
 // it back to the fitting; a column of fixed width, or one the header sizes
 // itself, keeps its width. A refill of many rows is fitted once: the fitting
 // waits for the window loop, which runs it before the view is painted again.
+//
+// A list of lines of one height (a log or a terminal) is one column: its
+// lines are laid out as wide as the widest line measured, and at least as
+// wide as the list, so that it scrolls sideways to the end of any line. A
+// line added or changed widens them; only a refill (a reset) lets them
+// narrow, so that a list that drops its oldest lines as new ones come
+// measures only the new ones.
 #pragma once
 
 #include <QHash>
@@ -21,6 +28,7 @@
 class QAbstractItemModel;
 class QAbstractItemView;
 class QHeaderView;
+class QListView;
 
 class TColumnFitter : public QObject
 {
@@ -69,6 +77,9 @@ private:
     // The width the column's rows from first to last ask for.
     int RowsWidth(int column, int first, int last) const;
     QHeaderView* Header() const;
+    // The view as a list of lines of one height, or nil.
+    QListView* LineList() const;
+    void FitLines(int changedFirst, int changedLast);
     // A column resized by its owner keeps that width as given; one the user
     // dragged keeps the user's width.
     void SectionResized(int column, int width);
@@ -86,6 +97,10 @@ private:
     // The rows whose texts changed since the last fitting (-1: none).
     int FChangedFirst = -1;
     int FChangedLast = -1;
+    // The widest line of a line list; whether all its lines are measured
+    // anew at the next fitting.
+    int FLineWidth = 0;
+    bool FLinesAnew = true;
     // A mouse button is down on the heading: its resizes are the user's.
     bool FUserResizing = false;
 };
