@@ -97,7 +97,6 @@ void TForm_UnitIOMultiSelect::FillOutputs()
     rows.Clear();
     if (const TInputOutputs* outputs = Unit ? InputOutputsOf(Unit) : nullptr)
         outputs->FillOutputSelectionView(rows);
-    ListView_DestIO->resizeColumnToContents(0);
 }
 
 void TForm_UnitIOMultiSelect::SelectNoRow()
@@ -149,7 +148,6 @@ void TForm_UnitIOMultiSelect::ListMappedRun()
         run.ClearSubItems(row);
         run.AddSubItem(row, QString::number(address));
     }
-    ListView_DestinationIOs->resizeColumnToContents(0);
 }
 
 void TForm_UnitIOMultiSelect::Edit_FirstIOChange()

@@ -59,8 +59,6 @@ void TForm_UnitsList::ShowUnits(const TUnitAddressItemList& units, const QString
         rows.AddSubItem(row, unit ? unit->GetAddressText() : QString::number(item->Address));
         rows.AddSubItem(row, QString::number(unit ? unit->GetSecondaryAddress() : item->SecondaryAddress));
     }
-    for (int column = 0; column < rows.ColumnCount(); ++column)
-        ListView_Units->resizeColumnToContents(column);
     ListView_Units->clearSelection();
     ListView_Units->setCurrentIndex(QModelIndex());
 }

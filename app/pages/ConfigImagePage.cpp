@@ -20,7 +20,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,8 +174,10 @@ void TConfigImagePage::ShowControls()
         const bool used = column < FControls.Columns.size();
         model->SetColumnCaption(column, used ? FControls.Columns[column].Caption : QString());
         UserCfg_ListView->setColumnHidden(column, !used);
+        // The image's widths are the least the columns show at; a longer
+        // caption or text ("Write WORDs") widens its column.
         if (used)
-            UserCfg_ListView->header()->resizeSection(column, FControls.Columns[column].Width);
+            UserCfg_ListView->SetGivenColumnWidth(column, FControls.Columns[column].Width);
     }
 }
 

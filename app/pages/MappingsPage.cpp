@@ -299,12 +299,10 @@ void TMappingsPage::ShowMappingsPage()
     MappingsUnitType_Label->setText(owner->GetTypeName());
     FMappings->FillListView(*ListModel());
     FMappings->ResortListView(*ListModel());
-    for (int column = 0; column < ListModel()->ColumnCount(); ++column) {
-        const bool hidden = column > 0 && ListModel()->ColumnCaption(column).isEmpty();
-        MappingConfig_ListView->setColumnHidden(column, hidden);
-        if (!hidden)
-            MappingConfig_ListView->resizeColumnToContents(column);
-    }
+    // Columns without a caption hide; the others fit their texts by
+    // themselves.
+    for (int column = 0; column < ListModel()->ColumnCount(); ++column)
+        MappingConfig_ListView->setColumnHidden(column, column > 0 && ListModel()->ColumnCaption(column).isEmpty());
     if (owner->HasVirtualAddress()) {
         Label_HostWarning->setVisible(true);
         TUnitPage::ShowSerialHostAvailability(*Label_HostWarning, Window().SelectedSerialHost());
@@ -606,12 +604,8 @@ void TLinkMappingsPage::Fill()
     }
     FMaps->FillLinkMappingsView(model);
     SortRows();
-    for (int column = 0; column < model.ColumnCount(); ++column) {
-        const bool hidden = column > 0 && model.ColumnCaption(column).isEmpty();
-        Mapping240C_ListView->setColumnHidden(column, hidden);
-        if (!hidden)
-            Mapping240C_ListView->resizeColumnToContents(column);
-    }
+    for (int column = 0; column < model.ColumnCount(); ++column)
+        Mapping240C_ListView->setColumnHidden(column, column > 0 && model.ColumnCaption(column).isEmpty());
 }
 
 void TLinkMappingsPage::Mapping240C_ListViewColumnClick(int column)

@@ -5,6 +5,7 @@
 // the page's edits check what is typed, and the Ethernet page's network
 // buttons program and load a framed module peer and run the loopback test
 // against a Modbus TCP server.
+#include "ColumnTexts.h"
 #include "FixtureProjects.h"
 
 #include "app/TarvixStartup.h"
@@ -1807,6 +1808,100 @@ TEST_F(GatewayCommands, EachImageListShowsItsColumns)
     EXPECT_EQ(shownColumns(*page),
               joined(sensitivity + QStringList{QStringLiteral("Radio Min"), QStringLiteral("Radio Max"),
                                                QStringLiteral("Fieldbus Min"), QStringLiteral("Fieldbus Max")}));
+}
+
+// Each image's list with an entry added through its page: every column at
+// least as wide as the image names it ("Dest Unit" and "Cmd Type" of the
+// block mappings 100 pixels), wider where its caption or a text ("Write
+// WORDs") needs more, so that every text shows whole.
+TEST_F(GatewayCommands, EachImageListShowsItsTextsWholeAndNeverBelowItsWidths)
+{
+    const auto fieldbusEntry = [](TScriptedModal& modal) {
+        modal.Expect<TUserCfgAdd_Form>([](TUserCfgAdd_Form& form) {
+            form.ABCommand()->setCurrentIndex(1);
+            form.findChild<QLineEdit*>(QStringLiteral("AB_IOReg"))->setText(QStringLiteral("100"));
+            form.ABIOCount()->setValue(2);
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+    };
+    struct TCase
+    {
+        QString Name;
+        std::function<TTreeNode*()> Node;
+        std::function<void(TScriptedModal&)> Add;
+    };
+    const auto imageNode = [this](const QString& unit) {
+        return [this, unit] { return ImageNode(unit, NodeKinds::ImageMappings); };
+    };
+    const std::vector<TCase> cases = {
+        {QStringLiteral("Modbus master"), imageNode(QStringLiteral("Line Master")),
+         [](TScriptedModal& modal) {
+             modal.Expect<TUserCfgAdd_Form>([](TUserCfgAdd_Form& form) {
+                 form.MMCommand()->setCurrentIndex(1);
+                 form.MMDataKind(1)->click();
+                 form.MMSlaveLcn()->setValue(12);
+                 emit form.MMSlaveLcn()->editingFinished();
+                 form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+             });
+         }},
+        {QStringLiteral("Profibus slave"), imageNode(QStringLiteral("Profibus Slave")), fieldbusEntry},
+        {QStringLiteral("DeviceNet"), imageNode(QStringLiteral("DeviceNet")), fieldbusEntry},
+        {QStringLiteral("Ethernet"), imageNode(QStringLiteral("Ethernet")), fieldbusEntry},
+        {QStringLiteral("Block mappings"),
+         [this]() -> TTreeNode* {
+             for (TTreeNode* node : Window->Tree->TreeModel()->AllNodes())
+                 if (auto* image = dynamic_cast<TBlockMappings*>(node->GetUserConfig());
+                     image && image->GetMaps() == TMaps240c::Of(Unit(QStringLiteral("Line Master"))))
+                     return node;
+             return nullptr;
+         },
+         [](TScriptedModal& modal) {
+             modal.Expect<TUserCfgAdd_Form>([](TUserCfgAdd_Form& form) {
+                 form.BMCommand()->setCurrentIndex(TBlockMapping::WriteWords);
+                 QListWidget* destinations = form.Destinations();
+                 for (int row = 0; row < destinations->count(); ++row)
+                     if (destinations->item(row)->text() == QStringLiteral("Modbus Plus"))
+                         destinations->setCurrentRow(row);
+                 form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+             });
+         }},
+        {QStringLiteral("Sensitivity"), [this] { return SensitivityNode(QStringLiteral("Line Master")); },
+         [](TScriptedModal& modal) {
+             modal.Expect<TTheBlockSensitivity_Form>([](TTheBlockSensitivity_Form& form) {
+                 form.IOReg()->setText(QStringLiteral("10"));
+                 form.IOCount()->setValue(2);
+                 form.Sensitivity()->setValue(5);
+                 form.OKButton()->click();
+             });
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        TTreeNode* node = c.Node();
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(Window->Tree->SelectNode(node));
+        auto* page = qobject_cast<TConfigImagePage*>(Window->Pages->CurrentPage());
+        ASSERT_NE(page, nullptr);
+        const int before = page->ListModel()->Count();
+        {
+            TScriptedModal modal;
+            c.Add(modal);
+            page->AddSerialMapping_BitBtn->click();
+            ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+        }
+        ASSERT_EQ(page->ListModel()->Count(), before + 1);
+        TRowListView& list = *page->UserCfg_ListView;
+        QList<int> shown;
+        for (int column = 0; column < list.model()->columnCount(); ++column)
+            if (!list.isColumnHidden(column))
+                shown << column;
+        ExpectColumnTextsWhole(list, shown);
+        const QList<TListColumn>& given = page->Controls().Columns;
+        ASSERT_EQ(shown.size(), given.size());
+        for (int column : shown)
+            EXPECT_GE(list.header()->sectionSize(column), given.at(column).Width)
+                << given.at(column).Caption.toStdString();
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -197,6 +198,26 @@ TEST_F(CommsFormTest, LogToFileThenOpenLogFileListsOnlyParseableLines)
     Form.LogToFileClick();
     EXPECT_FALSE(Form.Engine().IsLogging());
     EXPECT_EQ(Prompt.Texts().last(), QStringLiteral("Overwrite the contents of ") + path + QStringLiteral("?"));
+}
+
+// A line longer than the capture list shows whole: the list scrolls
+// sideways to its end, and every other line is as wide as the list.
+TEST_F(CommsFormTest, ALongCapturedLineShowsWhole)
+{
+    Form.SetGatewayMode(true);
+    Form.Engine().AddLine(QStringLiteral("RX:0005830100FE00"));
+    Form.Engine().AddLine(QStringLiteral("TX:") + QStringLiteral("0005830100FE00").repeated(10));
+    Form.Engine().AddLine(QStringLiteral("RX:0005830100FE00"));
+    QListView* list = Form.CaptureList();
+    const QAbstractItemModel* model = list->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    tarvix::test::WaitUntil([&] { return list->horizontalScrollBar()->maximum() > 0; }, 1000);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        EXPECT_GE(list->visualRect(index).width(), list->fontMetrics().horizontalAdvance(index.data().toString()))
+            << index.data().toString().toStdString();
+        EXPECT_GE(list->visualRect(index).width(), list->viewport()->width());
+    }
 }
 
 TEST(SocketFormTest, SettingsAddressAndTheConnectedPanel)

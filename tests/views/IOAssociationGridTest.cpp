@@ -7,8 +7,11 @@
 
 #include "FrameTestSupport.h"
 #include "TreeTestSupport.h"
+#include "app/ColumnTexts.h"
 
 #include "common/ScriptedModal.h"
+#include "n8model/io/IOList.h"
+#include "n8model/io/IOPoints.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/units/UnitsN8.h"
@@ -17,6 +20,7 @@
 #include "views/n8/registers/IOSelectorCombo.h"
 #include "views/n8/registers/UnitIOSelectorForm.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -24,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace tarvix::test;
@@ -320,6 +325,30 @@ TEST_F(IOAssociationGrid, TheLocalUnitGivenLaterDescribesTheRows)
     ASSERT_EQ(Grid->GridModel()->rowCount(), 2);
     EXPECT_EQ(Text(0, LocalName), Local->GetIORegisterDescription(38001).Name);
     EXPECT_EQ(Text(1, LocalNumber), "30001");
+}
+
+// Points with names as long as a name may be: the name columns widen for
+// them beyond their 170 pixels, the image columns keep their width.
+TEST_F(IOAssociationGrid, TheNameColumnsShowLongNamesWholeAndTheImageColumnsKeepTheirWidth)
+{
+    Local->GetIOs()->FindByAddress(30001)->GetNameField()->SetValue(QStringLiteral("North Reservoir Level Sensor 1"));
+    Remote->GetIOs()->FindByAddress(40001)->GetNameField()->SetValue(QStringLiteral("MAIN WATERWORKS VALVE POSITION"));
+    Host.show();
+    TIOAssociationBlock block;
+    TIOAssociationBlockView* item = ShowBlock(block);
+    ASSERT_NE(item, nullptr);
+    item->SetLocalFromEditor(0, 30001);
+    item->SetRemoteFromEditor(0, 40001);
+    Grid->SetRowCount(2);
+    ASSERT_EQ(Text(0, LocalName), QStringLiteral("North Reservoir Level Sensor 1"));
+    ASSERT_EQ(Text(0, RemoteName), QStringLiteral("MAIN WATERWORKS VALVE POSITION"));
+    ExpectColumnTextsWhole(*Grid->DrawGrid, {LocalName, LocalNumber, RemoteName, RemoteNumber});
+    const QHeaderView& header = *Grid->DrawGrid->horizontalHeader();
+    // (No column is narrower than the header's least width.)
+    const int image = std::max(24, header.minimumSectionSize());
+    EXPECT_EQ(header.sectionSize(0), image);
+    EXPECT_EQ(header.sectionSize(3), image);
+    EXPECT_GE(header.sectionSize(LocalNumber), 80);
 }
 
 TEST_F(IOAssociationGrid, ThePopupAppliesByItemRowAndColumn)

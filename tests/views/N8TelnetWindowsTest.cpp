@@ -4,6 +4,7 @@
 // peer.
 #include "n8model/N8UnitTestSupport.h"
 
+#include "app/ColumnTexts.h"
 #include "common/ScriptedModal.h"
 #include "common/TestSupport.h"
 #include "comms/N8TestSupport.h"
@@ -22,11 +23,13 @@
 #include "views/n8connect/UnitMonitorCommsForm.h"
 #include "views/n8connect/UnitTelnetForm.h"
 #include "views/n8connect/UnitTerminalForm.h"
+#include "views/tables/ColumnFitter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -358,6 +361,47 @@ TEST_F(TN8WindowsTest, ValueTextsByRangeAndState)
     }
     grid.Blocks.at(0).Values.clear();
     EXPECT_EQ(grid.ValueText(0, 0), "-") << "not read yet";
+}
+
+// The values change with every read: a longer value widens its column,
+// and a shorter one read later leaves it as wide, so that the columns stay
+// put while the grid is watched; the blocks changed, the columns fit them
+// anew, never below the widths the grid gives them.
+TEST_F(TN8WindowsTest, AValueWidensItsColumnWhichKeepsItsWidthWhileTheGridIsWatched)
+{
+    TForm_ViewUnitN8IODiagnostics window(nullptr, Unit);
+    window.show();
+    // (The first read, without a connection, is done.)
+    WaitUntil([&] { return !window.Busy; }, 2000);
+    QCoreApplication::processEvents();
+    TGridViewUnitN8IO& grid = *window.Grid();
+    QTableView& table = *window.GridFrame->Frame_Table->DrawGrid;
+    const QHeaderView& header = *table.horizontalHeader();
+    const int column = grid.FixedColumns;
+    const int given = header.sectionSize(column);
+    EXPECT_GE(given, 64);
+    const auto read = [&](double value) {
+        TRegReadValueState state;
+        state.State = TRegReadValueState::Read;
+        state.Value = value;
+        grid.Blocks.at(2).Values = {state};
+        window.ShowInputs();
+        QCoreApplication::processEvents();
+        return grid.ValueText(2, 0);
+    };
+    const QString wide = read(-2147483647.0);
+    ASSERT_GT(table.fontMetrics().horizontalAdvance(wide), given) << wide.toStdString();
+    ExpectColumnTextsWhole(table, {column});
+    const int widened = header.sectionSize(column);
+    read(1);
+    EXPECT_EQ(header.sectionSize(column), widened);
+
+    // The Custom block given 20 registers: the blocks are laid out anew,
+    // their columns fit the values shown now.
+    grid.SetCustomFirst(40001);
+    grid.SetCustomCount(20);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header.sectionSize(column), given);
 }
 
 TEST_F(TN8WindowsTest, SetOnAndOffAreOfferedOnOutputBitsOnly)

@@ -12,7 +12,11 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QListView>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QStyle>
 
 namespace {
@@ -253,6 +257,57 @@ TEST(RowListModelTest, TheViewsColumnsFitEachFillingNeverBelowTheWidthGiven)
     model.SetCaption(1, longText);
     QCoreApplication::processEvents();
     EXPECT_GE(width(0), needs(longText));
+}
+
+// The lines of a list whose lines share one height (a log, a terminal)
+// shown whole: as wide as the widest line measured, at least as wide as the
+// list; a longer line added or changed widens them, lines dropped from the
+// top leave them as they are, and only a refill lets them narrow.
+TEST(RowListModelTest, TheLinesOfALogListAreAsWideAsItsWidestLine)
+{
+    QStringListModel model;
+    QListView list;
+    list.setUniformItemSizes(true);
+    list.setModel(&model);
+    new TColumnFitter(&list);
+    list.resize(300, 200);
+    list.show();
+    const auto settle = [] { QCoreApplication::processEvents(); };
+    const auto needs = [&list](const QString& text) { return list.fontMetrics().horizontalAdvance(text); };
+    const auto shownWidth = [&](int row) { return list.visualRect(model.index(row)).width(); };
+    const auto append = [&](const QString& line) {
+        const int row = model.rowCount();
+        model.insertRows(row, 1);
+        model.setData(model.index(row), line);
+        settle();
+    };
+    append(QStringLiteral("short"));
+    EXPECT_EQ(shownWidth(0), list.viewport()->width());
+    const QString longLine =
+        QStringLiteral("Rx: 00 05 83 02 81 00 84 00 %1 04 00 01 00 02").arg(QStringLiteral("00 ").repeated(20));
+    for (const QString& line : {QStringLiteral("short again"), longLine, QStringLiteral("short")})
+        append(line);
+    for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_GE(shownWidth(row), needs(model.index(row).data().toString())) << row;
+    EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
+    const int wide = shownWidth(0);
+
+    // A line changed to a longer one.
+    const QString longer = longLine + QStringLiteral(" 03 00 04 00 05 00 06");
+    model.setData(model.index(3), longer);
+    settle();
+    EXPECT_GE(shownWidth(0), needs(longer));
+    const int wider = shownWidth(0);
+    EXPECT_GT(wider, wide);
+    // The oldest lines dropped, as a full log drops them: nothing narrows.
+    model.removeRows(0, 3);
+    settle();
+    EXPECT_EQ(shownWidth(0), wider);
+    // Filled anew with short lines: as wide as the list again.
+    model.setStringList({QStringLiteral("a"), QStringLiteral("b")});
+    settle();
+    EXPECT_EQ(shownWidth(1), list.viewport()->width());
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
 }
 
 } // namespace

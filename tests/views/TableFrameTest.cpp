@@ -4,6 +4,7 @@
 #include "PumpTableSupport.h"
 
 #include "common/ScriptedPrompt.h"
+#include "views/tables/ColumnFitter.h"
 #include "views/tables/FrameDrawGrid.h"
 #include "views/tables/FrameViewTableManager.h"
 #include "views/tables/ObjectTableModel.h"
@@ -13,10 +14,12 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -325,6 +328,80 @@ TEST_F(TableFrameTest, ARightClickOpensTheMenuOnlyOnTheSelectedRow)
     EXPECT_LE((Frame->PopupMenu_DrawGrid->pos() - Grid().viewport()->mapToGlobal(onSecond)).manhattanLength(), 2);
     Frame->PopupMenu_DrawGrid->hide();
     QTest::mouseRelease(Grid().viewport(), Qt::RightButton, Qt::NoModifier, onSecond);
+}
+
+// A double click on the right border of a column's heading.
+void DoubleClickBorder(QHeaderView& header, int section)
+{
+    const QPoint border(header.sectionViewportPosition(section) + header.sectionSize(section) - 1, header.height() / 2);
+    QTest::mouseDClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, border);
+}
+
+// The table's columns follow its texts: a row added with a longer name, a
+// name typed into its cell, a row deleted; never below the width given to a
+// column. A column the user dragged keeps the user's width whatever comes,
+// until a double click on its border gives it back.
+TEST_F(TableFrameTest, TheColumnsFitTheirTextsNeverBelowTheGivenWidthAndKeepTheWidthTheUserDragged)
+{
+    Fill({{5, "a"}});
+    Show();
+    Frame->Frame_Table->SetGivenColumnWidth(0, 90);
+    QHeaderView& header = *Grid().horizontalHeader();
+    const auto needs = [this](const QString& text) {
+        return Grid().fontMetrics().horizontalAdvance(text) +
+               2 * (Grid().style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &Grid()) + 1);
+    };
+    const auto settle = [] { QCoreApplication::processEvents(); };
+    settle();
+    EXPECT_EQ(header.sectionSize(0), 90);
+    const int fitted = header.sectionSize(1);
+    EXPECT_LT(fitted, needs(QStringLiteral("a name longer than the column was")));
+
+    const QString added = QStringLiteral("a name longer than the column was");
+    List.AddItem(std::make_unique<TPumpItem>(&List, 7, added), QString(), nullptr, false);
+    settle();
+    EXPECT_GE(header.sectionSize(1), needs(added));
+    EXPECT_EQ(header.sectionSize(0), 90);
+
+    // Typed into the first row's cell: the row tells no one, the closed
+    // editor does.
+    const QString typed = QStringLiteral("a name typed in place, longer than any before it");
+    Grid().setFocus();
+    Grid().setCurrentIndex(Model().index(0, 1));
+    Grid().edit(Model().index(0, 1));
+    auto* editor = Grid().viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(List.Pump(0)->Label, typed);
+    EXPECT_GE(header.sectionSize(1), needs(typed));
+
+    // Both long names deleted: the column narrows again, the given one not.
+    List.DeleteObject(List.Pump(1), false, true, nullptr);
+    List.DeleteObject(List.Pump(0), false, true, nullptr);
+    List.AddItem(std::make_unique<TPumpItem>(&List, 8, QStringLiteral("b")), QString(), nullptr, false);
+    settle();
+    EXPECT_EQ(header.sectionSize(1), fitted);
+    EXPECT_EQ(header.sectionSize(0), 90);
+
+    // Dragged narrower than its heading: it stays so after a longer name.
+    DragBorder(header, 1, -(header.sectionSize(1) / 2));
+    const int dragged = header.sectionSize(1);
+    EXPECT_LT(dragged, fitted);
+    List.AddItem(std::make_unique<TPumpItem>(&List, 9, added), QString(), nullptr, false);
+    settle();
+    EXPECT_EQ(header.sectionSize(1), dragged);
+    EXPECT_TRUE(Frame->Frame_Table->ColumnFitter()->HeldByUser(1));
+    // A double click on its border: it fits its texts again, and goes on.
+    DoubleClickBorder(header, 1);
+    settle();
+    EXPECT_FALSE(Frame->Frame_Table->ColumnFitter()->HeldByUser(1));
+    EXPECT_GE(header.sectionSize(1), needs(added));
+    List.DeleteObject(List.Pump(List.GetCount() - 1), false, true, nullptr);
+    settle();
+    EXPECT_EQ(header.sectionSize(1), fitted);
 }
 
 TEST(DrawGridTest, KeysClicksAndTheSelectionOfACellReachItsRow)

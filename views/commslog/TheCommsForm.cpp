@@ -8,6 +8,7 @@
 #include "foundation/widgets/ControlUtilities.h"
 #include "views/ModulePictures.h"
 #include "views/commslog/CommsLogUnit.h"
+#include "views/tables/ColumnFitter.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -144,6 +145,8 @@ void TTheComms_Form::BuildControls()
     FList->setObjectName(QStringLiteral("Capture_ListBox"));
     FList->setModel(&FEngine->List());
     FList->setUniformItemSizes(true);
+    // A line longer than the list scrolls it sideways.
+    new TColumnFitter(FList);
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
     FList->installEventFilter(this);
     connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowSelectedDecode(); });

@@ -49,7 +49,7 @@ void TForm_ViewUnitBroadcastUnitSelector::Build()
     model->SetColumnCaption(1, QStringLiteral("Unit Name"));
     ListView_Units->header()->setSectionsClickable(false);
     ListView_Units->header()->setStretchLastSection(true);
-    ListView_Units->setColumnWidth(0, 85);
+    ListView_Units->SetGivenColumnWidth(0, 85);
     layout->addWidget(ListView_Units, 1);
     CheckBox_DisableBroadcasts = new QCheckBox(QStringLiteral("Disable Broadcasts to this unit"), this);
     CheckBox_DisableBroadcasts->setObjectName(QStringLiteral("CheckBox_DisableBroadcasts"));

@@ -3,6 +3,7 @@
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
 #include "n8model/units/UnitN8Base.h"
+#include "views/tables/ColumnFitter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -203,12 +204,13 @@ void TForm_ViewUnitN8IODiagnostics::Build()
     InitGrid();
     TDrawGrid* grid = GridFrame->Frame_Table->DrawGrid;
     grid->installEventFilter(this);
+    // The values change with every read: a longer one widens its column,
+    // which keeps that width until the blocks change, so the columns do not
+    // jump while the grid is watched.
+    GridFrame->Frame_Table->ColumnFitter()->SetWidensOnly(true);
     const int widths[] = {144, 64, 64, 64, 64};
     for (int c = 0; c < 11; ++c)
-        grid->setColumnWidth(c, c < 5 ? widths[c] : 64);
-    // The descriptions are shown whole in any font.
-    grid->resizeColumnToContents(0);
-    grid->setColumnWidth(0, std::max(grid->columnWidth(0) + 8, widths[0]));
+        GridFrame->Frame_Table->SetGivenColumnWidth(c, c < 5 ? widths[c] : 64);
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(22);
 

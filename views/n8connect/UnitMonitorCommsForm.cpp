@@ -5,6 +5,7 @@
 #include "foundation/services/Prompt.h"
 #include "project/units/UnitObject.h"
 #include "views/commslog/CommsLogUnit.h"
+#include "views/tables/ColumnFitter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -159,6 +160,8 @@ void TForm_ViewUnitMonitorComms::Build()
     lbTermWindow->setPalette(palette);
     FModel = new TMonitorLinesModel(FLines, this);
     lbTermWindow->setModel(FModel);
+    // A line longer than the list scrolls it sideways.
+    new TColumnFitter(lbTermWindow);
     connect(lbTermWindow->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { ShowPacketDetails(); });
     terminalLayout->addWidget(lbTermWindow);

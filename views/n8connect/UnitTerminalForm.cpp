@@ -3,6 +3,7 @@
 #include "comms/n8/EthernetConnection.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/TerminalText.h"
+#include "views/tables/ColumnFitter.h"
 
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -88,6 +89,8 @@ void TForm_ViewUnitTerminal::Build()
     lbTermWindow = new QListWidget(terminal);
     lbTermWindow->setObjectName(QStringLiteral("lbTermWindow"));
     lbTermWindow->setUniformItemSizes(true);
+    // A line longer than the list scrolls it sideways.
+    new TColumnFitter(lbTermWindow);
     lbTermWindow->setMinimumSize(560, 400);
     StyleAsTerminal(lbTermWindow);
     lbTermWindow->installEventFilter(this);

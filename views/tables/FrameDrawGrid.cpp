@@ -1,6 +1,7 @@
 #include "views/tables/FrameDrawGrid.h"
 
 #include "foundation/core/Rescale.h"
+#include "views/tables/ColumnFitter.h"
 #include "views/tables/ErrorHandler.h"
 #include "views/tables/RowItemDelegate.h"
 
@@ -102,6 +103,10 @@ TFrame_DrawGrid::TFrame_DrawGrid(QWidget* parent) : TFrame_Base(parent, QStringL
         if (SortOnHeaderClick)
             SortByHeaderClick(section);
     });
+    FColumnFitter = new TColumnFitter(DrawGrid);
+    // What an in-place editor leaves in the row is shown whole.
+    connect(FDelegate, &QAbstractItemDelegate::closeEditor, FColumnFitter,
+            [this] { FColumnFitter->FitLater(DrawGrid->currentIndex().row()); });
 }
 
 TFrame_DrawGrid::~TFrame_DrawGrid()
@@ -125,13 +130,21 @@ bool TFrame_DrawGrid::CanPopupAtMouseCell()
 void TFrame_DrawGrid::SetGridItem(TGridViewItem* item)
 {
     FGridModel->SetGridItem(item);
-    DrawGrid->setModel(item ? static_cast<QAbstractItemModel*>(FGridModel) : FModel);
+    ShowModel(item ? static_cast<QAbstractItemModel*>(FGridModel) : FModel);
 }
 
 void TFrame_DrawGrid::SetGridItemByCounts(TGridViewItem* item)
 {
     FGridModel->SetGridItemByCounts(item);
-    DrawGrid->setModel(item ? static_cast<QAbstractItemModel*>(FGridModel) : FModel);
+    ShowModel(item ? static_cast<QAbstractItemModel*>(FGridModel) : FModel);
+}
+
+void TFrame_DrawGrid::ShowModel(QAbstractItemModel* model)
+{
+    if (DrawGrid->model() == model)
+        return;
+    DrawGrid->setModel(model);
+    FColumnFitter->FollowModel();
 }
 
 void TFrame_DrawGrid::ClearGridItem()
@@ -144,6 +157,7 @@ void TFrame_DrawGrid::Invalidate()
     if (InSingleItemMode())
         FGridModel->Reload();
     DrawGrid->viewport()->update();
+    FColumnFitter->FitLater();
 }
 
 TGridViewItem* TFrame_DrawGrid::GetGridItem() const
@@ -222,8 +236,13 @@ void TFrame_DrawGrid::ApplyColumnWidths()
     for (int column = 0; column < ColumnCount(); ++column) {
         const int width = ColumnWidthOfColumn(column);
         if (width >= 0)
-            DrawGrid->setColumnWidth(column, width);
+            SetGivenColumnWidth(column, width);
     }
+}
+
+void TFrame_DrawGrid::SetGivenColumnWidth(int column, int width)
+{
+    FColumnFitter->SetGivenWidth(column, width);
 }
 
 int TFrame_DrawGrid::GetLayoutRow() const

@@ -8,7 +8,8 @@
 // the rows, opens in-place editors through its item delegate (F2, a double
 // click, or a click on the current cell), sorts the rows on a click on a
 // column heading when asked, and pops menus up at the selected cell or at
-// the mouse.
+// the mouse. Its columns fit their texts whenever the rows or their texts
+// change, never narrower than the widths given to them (ColumnFitter.h).
 #pragma once
 
 #include "views/frames/FrameBase.h"
@@ -20,6 +21,7 @@
 #include <functional>
 
 class QMenu;
+class TColumnFitter;
 class TFrame_DrawGrid;
 class TRowItemDelegate;
 
@@ -57,6 +59,7 @@ public:
     TObjectTableModel* Model() const { return FModel; }
     TGridItemModel* GridModel() const { return FGridModel; }
     TRowItemDelegate* Delegate() const { return FDelegate; }
+    TColumnFitter* ColumnFitter() const { return FColumnFitter; }
 
     // A click on a column heading sorts the rows by that column.
     bool SortOnHeaderClick = false;
@@ -99,8 +102,8 @@ public:
     void SetGridItemByCounts(TGridViewItem* item);
     void ClearGridItem();
     TGridViewItem* GetGridItem() const;
-    // Repaints the table; in single-item mode after taking the item's row
-    // count again.
+    // Repaints the table (its columns fit the texts shown now); in
+    // single-item mode after taking the item's row count again.
     void Invalidate();
     bool InSingleItemMode() const { return GetGridItem() != nullptr; }
 
@@ -110,8 +113,10 @@ public:
     // The width the heading row (or the grid item) keeps for the field of the
     // column; -1 without one.
     int ColumnWidthOfColumn(int column) const;
-    // Sets each column's width that is known.
+    // Gives each column the width that is known for it: the column shows at
+    // it and never narrower.
     void ApplyColumnWidths();
+    void SetGivenColumnWidth(int column, int width);
     int GetLayoutRow() const;
     void SetLayoutRow(int layout);
     TDisplayProperties ColumnDisplayProperties(int column) const;
@@ -144,6 +149,8 @@ public:
     void DrawGridSelectCell(const QModelIndex& cell);
 
 private:
+    // The grid shows the model; its columns fit the model's texts.
+    void ShowModel(QAbstractItemModel* model);
     // Hands the event to the row of the cell (nothing without one).
     void CellInput(const QModelIndex& cell, const TCellInputEvent& event);
     TRowItemModelBase* ActiveModel() const;
@@ -151,6 +158,7 @@ private:
     TObjectTableModel* FModel = nullptr;
     TGridItemModel* FGridModel = nullptr;
     TRowItemDelegate* FDelegate = nullptr;
+    TColumnFitter* FColumnFitter = nullptr;
     QPoint FMouseDownPosition;
     QPersistentModelIndex FMouseDownCell;
     int FSortState = 0;

@@ -152,8 +152,9 @@ void TFrame_ViewTableManager::EditSelected()
     TListViewItem* row = Frame_Table->CurrentRow();
     if (!row)
         return;
+    // The rows show the edited values (and their columns widen for them).
     if (row->EditBoundObject(this, TObjectArray()) == 1)
-        Frame_Table->DrawGrid->viewport()->update();
+        Frame_Table->Model()->RefreshAll();
 }
 
 void TFrame_ViewTableManager::ClearTable()

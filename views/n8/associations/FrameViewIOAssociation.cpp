@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace {
 
 // The grid columns: local image, local name, local number, remote image,
@@ -96,12 +98,10 @@ TIOAssociationBaseView* TFrame_ViewIOAssociation::ShowAssociation(TIOAssociation
     if (item) {
         DrawGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
         DrawGrid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
-        DrawGrid->setColumnWidth(0, 24);
-        DrawGrid->setColumnWidth(3, 24);
-        DrawGrid->setColumnWidth(1, 170);
-        DrawGrid->setColumnWidth(4, 170);
-        DrawGrid->setColumnWidth(2, 80);
-        DrawGrid->setColumnWidth(5, 80);
+        // The image columns keep their width; the others widen for longer
+        // names and numbers.
+        for (const auto& [column, width] : {std::pair{0, 24}, {3, 24}, {1, 170}, {4, 170}, {2, 80}, {5, 80}})
+            SetGivenColumnWidth(column, width);
     }
     return item;
 }

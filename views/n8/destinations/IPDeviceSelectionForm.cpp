@@ -114,7 +114,7 @@ void TFrame_ViewIPDeviceSelection::ShowItem()
 {
     Frame_Table->SetGridItemByCounts(FItem.get());
     Frame_Table->DrawGrid->horizontalHeader()->setStretchLastSection(true);
-    Frame_Table->DrawGrid->setColumnWidth(0, 140);
+    Frame_Table->SetGivenColumnWidth(0, 140);
 }
 
 // ---- TForm_ViewIPDeviceSelection ------------------------------------------------------------------------

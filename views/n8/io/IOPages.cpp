@@ -63,7 +63,6 @@ TFrame_ViewParamterListEdit::TFrame_ViewParamterListEdit(QWidget* parent, TObjec
     Frame_Table->DrawGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Frame_Table->DrawGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     Frame_Table->Model()->RowOwner = this;
-    FColumnFitter = new TColumnFitter(Frame_Table->DrawGrid);
     auto* group = new QVBoxLayout(GroupBox_Table);
     group->addWidget(Panel_GroupTop);
     group->addWidget(Frame_Table, 1);
@@ -190,8 +189,8 @@ void TFrame_ViewParamterListEdit::ApplyIOColumnWidths()
 {
     static const int widths[] = {25, 111, 85, 75, 64};
     for (int column = 0; column < Frame_Table->ColumnCount(); ++column)
-        FColumnFitter->SetGivenWidth(column, ScalePixels(column < 5 ? widths[column] : 64));
-    FColumnFitter->FitNow();
+        Frame_Table->SetGivenColumnWidth(column, ScalePixels(column < 5 ? widths[column] : 64));
+    Frame_Table->ColumnFitter()->FitNow();
 }
 
 // ---- TFrame_ViewIOsBase --------------------------------------------------------------------------

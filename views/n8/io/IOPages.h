@@ -13,7 +13,6 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
-class TColumnFitter;
 class TFrame_ViewUnitThermocouple;
 class TIOs;
 class TThermoCoupleDevice;
@@ -66,9 +65,6 @@ public:
     // wider than its column's width widens it, now and whenever the rows
     // change (ColumnFitter.h).
     void ApplyIOColumnWidths();
-
-private:
-    TColumnFitter* FColumnFitter = nullptr;
 };
 
 // A table of I/O points given as the object array, bound to the unit's I/O

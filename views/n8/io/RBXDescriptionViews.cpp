@@ -37,7 +37,6 @@ TFrame_ViewRBXDescriptionList::TFrame_ViewRBXDescriptionList(QWidget* parent, TO
     : TFrame_ViewTableManager(parent, object, objects, QStringLiteral("Frame_ViewRBXDescriptionList"))
 {
     Frame_Table->DrawGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    FColumnFitter = new TColumnFitter(Frame_Table->DrawGrid);
 }
 
 void TFrame_ViewRBXDescriptionList::LoadView()
@@ -48,8 +47,8 @@ void TFrame_ViewRBXDescriptionList::LoadView()
     Frame_Table->SetColumnCount(3);
     const int widths[] = {120, 64, 64};
     for (int column = 0; column < 3; ++column)
-        FColumnFitter->SetGivenWidth(column, ScalePixels(widths[column]));
-    FColumnFitter->FitNow();
+        Frame_Table->SetGivenColumnWidth(column, ScalePixels(widths[column]));
+    Frame_Table->ColumnFitter()->FitNow();
 }
 
 // ---- TFrame_ViewRBXDescriptionManager ---------------------------------------------------------------

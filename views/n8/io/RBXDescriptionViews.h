@@ -13,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class TColumnFitter;
 class TRBXDeviceDescription;
 class TRBXDeviceDescriptionList;
 
@@ -33,7 +32,6 @@ public:
 
 private:
     TRBXDeviceDescriptionList* FList = nullptr;
-    TColumnFitter* FColumnFitter = nullptr;
 };
 
 // The page of the description list: it holds the list frame.

@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -86,7 +85,6 @@ void TFrame_ViewInputMappingManage::LoadView()
                 Frame_Table->AddRow(TListViewItem::CreateWithIndex<TListViewInputMappingData>(this, mapping, -1), -1);
         batch.Commit();
     }
-    Frame_Table->DrawGrid->resizeColumnsToContents();
     FLoading = false;
     emit RowsChanged(DataRowCount());
 }
@@ -228,13 +226,9 @@ void TFrame_ViewMappingsEdit::RebuildTable()
     ClearTable();
     AddHeading();
     AddObjectRowsToTable();
+    // The columns of the check boxes are given their width; every column
+    // widens for its caption and texts ("Enabled" and "Inv" included).
     Frame_Table->ApplyColumnWidths();
-    // A column is never narrower than its caption ("Enabled" and "Inv" over
-    // check boxes included).
-    QHeaderView* header = Frame_Table->DrawGrid->horizontalHeader();
-    for (int section = 0; section < header->count(); ++section)
-        if (header->sectionSize(section) < header->sectionSizeHint(section))
-            header->resizeSection(section, header->sectionSizeHint(section));
 }
 
 void TFrame_ViewMappingsEdit::AddHeading()

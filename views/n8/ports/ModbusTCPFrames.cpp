@@ -219,7 +219,6 @@ void TFrame_ViewModbusTCPMappings::RebuildTable()
     ClearTable();
     AddHeading();
     AddObjectRowsToTable();
-    Frame_Table->DrawGrid->resizeColumnsToContents();
 }
 
 void TFrame_ViewModbusTCPMappings::AddHeading()
