@@ -10,6 +10,7 @@
 
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "views/n8/FrameIPAddress.h"
 #include "views/n8/associations/FrameViewIOAssociation.h"
 #include "views/n8/blocks/SensitivityBlockViews.h"
 #include "views/n8/blocks/UpdateFailureViews.h"
