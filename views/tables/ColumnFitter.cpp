@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-TColumnFitter::TColumnFitter(QAbstractItemView* view) : QObject(view), FView(view)
+TColumnFitter::TColumnFitter(QAbstractItemView* view) : QObject(view), FView(view), FWatchedView(view)
 {
     FTimer.setSingleShot(true);
     FTimer.setInterval(0);
@@ -17,10 +17,13 @@ TColumnFitter::TColumnFitter(QAbstractItemView* view) : QObject(view), FView(vie
     if (view) {
         view->installEventFilter(this);
         // (A line list's lines are at least as wide as the list.)
-        if (qobject_cast<QListView*>(view))
+        if (qobject_cast<QListView*>(view)) {
+            FWatchedViewport = view->viewport();
             view->viewport()->installEventFilter(this);
+        }
     }
     if (QHeaderView* header = Header()) {
+        FWatchedHeading = header->viewport();
         header->viewport()->installEventFilter(this);
         connect(header, &QHeaderView::sectionResized, this, [this](int column, int oldWidth, int width) {
             // (A column shown again comes back from no width at all.)
@@ -258,7 +261,9 @@ int TColumnFitter::FittedWidth() const
 
 bool TColumnFitter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FView.data()) {
+    // (Told apart as objects: while the view is being destroyed its
+    // viewport and heading still send events, and it is no view any more.)
+    if (watched == FWatchedView.data()) {
         switch (event->type()) {
         // (A page shown again may show texts of other objects that changed
         // meanwhile: an I/O point's name in a register column.)
@@ -273,10 +278,10 @@ bool TColumnFitter::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if (FView && watched == FView->viewport()) {
+    } else if (watched == FWatchedViewport.data()) {
         if (event->type() == QEvent::Resize && LineList())
             Schedule(false);
-    } else if (QHeaderView* header = Header(); header && watched == header->viewport()) {
+    } else if (watched == FWatchedHeading.data()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:

@@ -86,6 +86,11 @@ private:
     bool IsStretchedLast(int column) const;
 
     QPointer<QAbstractItemView> FView;
+    // The view, the list's viewport and the heading's viewport the fitter
+    // watches.
+    QPointer<QObject> FWatchedView;
+    QPointer<QObject> FWatchedViewport;
+    QPointer<QObject> FWatchedHeading;
     QPointer<QAbstractItemModel> FModel;
     QHash<int, int> FGiven;
     QHash<int, int> FHeld;
