@@ -249,10 +249,13 @@ void ReloadMappings()
     for (TUnit* unit : units->Units()) {
         if (!unit->GetMaps())
             continue;
+        // The unit's setting-group nodes, and the pages that last showed
+        // them, let go of the old list and its images before they are freed;
+        // then the nodes are made again for the new list.
+        TTreeNode* unitNode = form && form->Tree ? form->Tree->ClearUnitChildNodes(unit) : nullptr;
         unit->RecreateMaps();
-        // The unit's setting-group nodes are made again for the new list.
-        if (form && form->Tree)
-            form->Tree->RebuildUnitChildNodes(unit);
+        if (unitNode && form && form->Tree)
+            form->Tree->AddUnitChildNodes(unit, unitNode);
     }
     if (form)
         form->setEnabled(false);

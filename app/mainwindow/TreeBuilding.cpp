@@ -266,8 +266,17 @@ void TTreeController::DeleteSelectedNode()
 
 bool TTreeController::RebuildUnitChildNodes(TUnit* unit)
 {
-    if (!unit)
+    TTreeNode* found = ClearUnitChildNodes(unit);
+    if (!found)
         return false;
+    AddUnitChildNodes(unit, found);
+    return true;
+}
+
+TTreeNode* TTreeController::ClearUnitChildNodes(TUnit* unit)
+{
+    if (!unit)
+        return nullptr;
     TProjectTreeModel* tree = TreeModel();
     TTreeNode* found = nullptr;
     for (TTreeNode* node : tree->AllNodes())
@@ -276,16 +285,22 @@ bool TTreeController::RebuildUnitChildNodes(TUnit* unit)
             break;
         }
     if (!found)
-        return false;
+        return nullptr;
     while (found->GetCount() > 0)
         DeleteNode(found->GetChild(found->GetCount() - 1));
     // A gateway's "UnKnown Mappings" went with the other nodes: it is added
     // again when its mappings show unknown sources.
     if (TMaps240c* maps = TMaps240c::Of(unit))
         maps->ForgetLinkMappingsNode();
+    return found;
+}
+
+void TTreeController::AddUnitChildNodes(TUnit* unit, TTreeNode* unitNode)
+{
+    if (!unit || !unitNode)
+        return;
     unit->CollectChildUnits();
-    unit->AddTreeChildNodes(FNavigator, tree, found);
-    return true;
+    unit->AddTreeChildNodes(FNavigator, TreeModel(), unitNode);
 }
 
 void TTreeController::RefreshNode(TTreeNode* node)

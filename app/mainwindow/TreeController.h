@@ -117,6 +117,12 @@ public:
     // children again (child units collected, setting-group nodes added);
     // false when the unit has no node.
     bool RebuildUnitChildNodes(TUnit* unit);
+    // The two halves of that: the unit's node loses its children (their
+    // pages let go of them first), answering the node (nil when the unit
+    // has none); then it gets them again. In between the unit may replace
+    // what its nodes showed.
+    TTreeNode* ClearUnitChildNodes(TUnit* unit);
+    void AddUnitChildNodes(TUnit* unit, TTreeNode* unitNode);
     // Collapses the node and expands it again.
     void RefreshNode(TTreeNode* node);
     // The selection holds a legacy unit (else EUnitException "A valid unit

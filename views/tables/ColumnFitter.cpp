@@ -101,7 +101,9 @@ void TColumnFitter::FollowModel()
 
 void TColumnFitter::Schedule(bool refill)
 {
-    if (!FView)
+    // (Asked as a pointer only: a list's own model, reset as the list is
+    // destroyed, asks for a fitting of a list that is no list any more.)
+    if (FView.isNull())
         return;
     FRefill = FRefill || refill;
     if (!FTimer.isActive())
