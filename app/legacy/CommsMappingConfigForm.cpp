@@ -127,10 +127,10 @@ TMaps* TTheCommsMappingConfig_Form::SourceMaps() const
 
 void TTheCommsMappingConfig_Form::Prepare(TMapping* mapping)
 {
-    if (!mapping || mapping->GetOwnerUnit() != FSourceUnit) {
-        FOwnRows.Clear();
-        FOwnRowsFilled = false;
-    }
+    // The rows of the dialog's own list are made again from the unit's list
+    // at each showing: a mapping of the last showing may be gone by now.
+    FOwnRows.Clear();
+    FOwnRowsFilled = false;
     FMapping = mapping;
     FormShow();
 }
