@@ -1541,6 +1541,27 @@ int RowOfCaption(const TRowListModel& rows, const QString& caption)
     return -1;
 }
 
+// The row of the dialog's destination I/O list whose caption is given,
+// chosen.
+void ChooseDestinationRow(TForm_720RMTMapping& form, const QString& caption)
+{
+    TRowListModel* rows = form.DestIOModel();
+    const int row = RowOfCaption(*rows, caption);
+    ASSERT_GE(row, 0);
+    rows->SelectAndShow(row);
+}
+
+// OK on the mapping dialog, which takes the mapping and closes; one that
+// stays open is cancelled.
+void ApplyClosing(TForm_720RMTMapping& form)
+{
+    TestPrompt().Clear();
+    form.OK_BitBtn->click();
+    EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
+    if (form.isVisible())
+        form.Cancel_BitBtn->click();
+}
+
 // Mappings into a 720R-MR: one input to the output chosen in the
 // destination I/O list, two to the run that starts at the output chosen
 // with "...". Each keeps its output's address as its destination register,
@@ -1565,24 +1586,14 @@ TEST_F(R720PagesOnUnit, MappingsIntoA720RMRKeepTheChosenOutputsAddressFromDialog
     ASSERT_NE(table, nullptr);
 
     TScriptedModal modal;
-    const auto applied = [](TForm_720RMTMapping& form) {
-        TestPrompt().Clear();
-        form.OK_BitBtn->click();
-        EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
-        if (form.isVisible())
-            form.Cancel_BitBtn->click();
-    };
     modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
         ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
         form.SelectDestinationUnit(outputs);
-        TRowListModel* rows = form.DestIOModel();
-        const int row = RowOfCaption(*rows, QStringLiteral("Analogue Output 1"));
-        ASSERT_GE(row, 0);
-        rows->SelectAndShow(row);
+        ASSERT_NO_FATAL_FAILURE(ChooseDestinationRow(form, QStringLiteral("Analogue Output 1")));
         EXPECT_EQ(form.Edit_DestIO->text(), QStringLiteral("Analogue Output 1"));
         EXPECT_EQ(form.GetDestinationAddress(), analogue);
         form.Edit_MappingName->setText(QStringLiteral("Alarm"));
-        applied(form);
+        ApplyClosing(form);
     });
     table->BitBtn_New->click();
     ASSERT_TRUE(modal.ScriptUsedUp());
@@ -1595,7 +1606,7 @@ TEST_F(R720PagesOnUnit, MappingsIntoA720RMRKeepTheChosenOutputsAddressFromDialog
         form.DestImage_SpeedButton->click();
         EXPECT_EQ(form.Edit_DestIO->text(), QStringLiteral("Digital Output 2"));
         form.Edit_MappingName->setText(QStringLiteral("Levels"));
-        applied(form);
+        ApplyClosing(form);
     });
     modal.Expect<TForm_UnitIOMultiSelect>([](TForm_UnitIOMultiSelect& form) {
         const int row = RowOfCaption(*form.ListView_DestIO->Model(), QStringLiteral("Digital Output 2"));
@@ -1642,7 +1653,7 @@ TEST_F(R720PagesOnUnit, MappingsIntoA720RMRKeepTheChosenOutputsAddressFromDialog
         TRowListModel* rows = form.DestIOModel();
         EXPECT_EQ(rows->SelectedRows(), QList<int>{RowOfCaption(*rows, QStringLiteral("Digital Output 2"))});
         EXPECT_EQ(form.Edit_DestIO->text(), QString::number(digital2));
-        applied(form);
+        ApplyClosing(form);
     });
     table->BitBtn_Edit->click();
     ASSERT_TRUE(modal.ScriptUsedUp());
@@ -1745,10 +1756,7 @@ TEST_F(R720PagesWithUnits, ABlockMappingPastA720RMRsLastOutputIsRefused)
             for (int i = 0; i < c.Count; ++i)
                 ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, inputs.at(i))));
             form.SelectDestinationUnit(outputs);
-            TRowListModel* rows = form.DestIOModel();
-            const int row = RowOfCaption(*rows, first);
-            ASSERT_GE(row, 0);
-            rows->SelectAndShow(row);
+            ASSERT_NO_FATAL_FAILURE(ChooseDestinationRow(form, first));
             form.Edit_MappingName->setText(first + QStringLiteral(" x") + QString::number(c.Count));
             TestPrompt().Clear();
             form.OK_BitBtn->click();
@@ -1785,16 +1793,11 @@ TEST_F(R720PagesWithUnits, AForcedVersion1MappingEditedWithoutTheSwitchStaysVers
     modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
         ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
         form.SelectDestinationUnit(outputs);
-        TRowListModel* rows = form.DestIOModel();
-        rows->SelectAndShow(RowOfCaption(*rows, QStringLiteral("Digital Output 1")));
+        ASSERT_NO_FATAL_FAILURE(ChooseDestinationRow(form, QStringLiteral("Digital Output 1")));
         EXPECT_FALSE(form.CheckBox_ForceType1Mapping->isHidden());
         form.CheckBox_ForceType1Mapping->click();
         form.Edit_MappingName->setText(QStringLiteral("Alarm v1"));
-        TestPrompt().Clear();
-        form.OK_BitBtn->click();
-        EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
-        if (form.isVisible())
-            form.Cancel_BitBtn->click();
+        ApplyClosing(form);
     });
     table->BitBtn_New->click();
     ASSERT_TRUE(modal.ScriptUsedUp());
@@ -1816,11 +1819,7 @@ TEST_F(R720PagesWithUnits, AForcedVersion1MappingEditedWithoutTheSwitchStaysVers
         EXPECT_TRUE(form.CheckBox_ForceType1Mapping->isChecked());
         EXPECT_FALSE(form.CheckBox_ForceType1Mapping->isHidden());
         form.Edit_MappingName->setText(QStringLiteral("Alarm"));
-        TestPrompt().Clear();
-        form.OK_BitBtn->click();
-        EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
-        if (form.isVisible())
-            form.Cancel_BitBtn->click();
+        ApplyClosing(form);
     });
     table->BitBtn_Edit->click();
     ASSERT_TRUE(modal.ScriptUsedUp());
