@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
 #include <vector>
 
 namespace tarvix::test {
@@ -144,6 +145,51 @@ protected:
         });
         button->click();
         return selected;
+    }
+    // What a picker showed and gave for a mapping added by the page's Add.
+    struct TPicked
+    {
+        int Location = -1;     // selected at the picker's OK
+        QString Description;   // the picker's, after the move
+        QString BitRowCaption; // the picker's bit row (fieldbus locations)
+        QString Shown;         // the field, once the picker is gone
+    };
+    // A Modbus master mapping of I/O registers added on the page, its
+    // register chosen in the picker by `move`.
+    void AddMasterRegister(TConfigImagePage& page, const std::function<void(TImageLcn_Form&)>& move, TPicked& picked)
+    {
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            form.MMCommand()->setCurrentIndex(1);
+            form.MMDataKind(1)->click();
+            picked.Location = Pick(Button(form, "MM_IOReg_SB"), [&](TImageLcn_Form& location) {
+                move(location);
+                picked.Description = location.DescriptionText();
+            });
+            picked.Shown = ShownText(Edit(form, "MM_IOReg_Edit"));
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page.AddSerialMapping_BitBtn->click();
+        ASSERT_TRUE(Modal.ScriptUsedUp());
+    }
+    // A fieldbus mapping of `count` in `mode` added on the page, its
+    // location chosen in the picker by `move`.
+    void AddFieldbusLocation(TConfigImagePage& page, const QString& mode, int count,
+                             const std::function<void(TImageLcn_Form&)>& move, TPicked& picked)
+    {
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            form.ABCommand()->setCurrentIndex(1);
+            ChooseMode(form, mode);
+            form.ABIOCount()->setValue(count);
+            picked.Location = Pick(Button(form, "AB_DPRAM_SB"), [&](TImageLcn_Form& location) {
+                move(location);
+                picked.Description = location.DescriptionText();
+                picked.BitRowCaption = location.UsageLocationCaption(1);
+            });
+            picked.Shown = ShownText(form.ABLocation());
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page.AddSerialMapping_BitBtn->click();
+        ASSERT_TRUE(Modal.ScriptUsedUp());
     }
 
     void CheckTheBitACellClickSettlesOn(const QString& unitName);
@@ -326,23 +372,16 @@ TEST_F(GatewayEntryEditorWindow, AKeyMoveInAPickerIsTakenAsAClick)
     ASSERT_NE(page, nullptr);
     TUserConfig* registers = page->CurrentImage();
     const int mmRow = registers->GetCount();
-    QString mmDescription;
-    QString mmShown;
-    Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
-        form.MMCommand()->setCurrentIndex(1);
-        form.MMDataKind(1)->click();
-        Pick(Button(form, "MM_IOReg_SB"), [&](TImageLcn_Form& location) {
+    TPicked mm;
+    ASSERT_NO_FATAL_FAILURE(AddMasterRegister(
+        *page,
+        [](TImageLcn_Form& location) {
             location.ClickCell(1, 0);
             QTest::keyClick(location.Grid(), Qt::Key_Right);
-            mmDescription = location.DescriptionText();
-        });
-        mmShown = ShownText(Edit(form, "MM_IOReg_Edit"));
-        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
-    });
-    page->AddSerialMapping_BitBtn->click();
-    ASSERT_TRUE(Modal.ScriptUsedUp());
-    EXPECT_EQ(mmDescription, QStringLiteral("Current Selection = I/O Register 11"));
-    EXPECT_EQ(mmShown, QStringLiteral("11"));
+        },
+        mm));
+    EXPECT_EQ(mm.Description, QStringLiteral("Current Selection = I/O Register 11"));
+    EXPECT_EQ(mm.Shown, QStringLiteral("11"));
     ASSERT_EQ(registers->GetCount(), mmRow + 1);
     EXPECT_EQ(registers->GetEntry(mmRow)->GetWord(6), 11);
 
@@ -371,33 +410,23 @@ TEST_F(GatewayEntryEditorWindow, AKeyMoveInAPickerIsTakenAsAClick)
     for (const TKeyCase& c : cases) {
         SCOPED_TRACE(c.Description.toStdString());
         const int row = image->GetCount();
-        QString description;
-        QString bitRowCaption;
-        QString shown;
-        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
-            form.ABCommand()->setCurrentIndex(1);
-            ChooseMode(form, c.Mode);
-            form.ABIOCount()->setValue(c.Count);
-            Pick(Button(form, "AB_DPRAM_SB"), [&](TImageLcn_Form& location) {
+        TPicked picked;
+        ASSERT_NO_FATAL_FAILURE(AddFieldbusLocation(
+            *page, c.Mode, c.Count,
+            [&c](TImageLcn_Form& location) {
                 const int start = c.Key == Qt::Key_Left   ? c.Offset + 1
                                   : c.Key == Qt::Key_Down ? c.Offset - 10
                                                           : c.Offset - 1;
                 location.ClickCell(start / 10, start % 10);
                 QTest::keyClick(location.Grid(), Qt::Key(c.Key));
-                description = location.DescriptionText();
-                bitRowCaption = location.UsageLocationCaption(1);
-            });
-            shown = ShownText(form.ABLocation());
-            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
-        });
-        page->AddSerialMapping_BitBtn->click();
-        ASSERT_TRUE(Modal.ScriptUsedUp());
-        EXPECT_EQ(description, QStringLiteral("Current Selection = ") + c.Description);
-        EXPECT_EQ(bitRowCaption, QStringLiteral("  %1").arg(c.Offset + 1));
+            },
+            picked));
+        EXPECT_EQ(picked.Description, QStringLiteral("Current Selection = ") + c.Description);
+        EXPECT_EQ(picked.BitRowCaption, QStringLiteral("  %1").arg(c.Offset + 1));
         ASSERT_EQ(image->GetCount(), row + 1);
         const TAnybusRecord stored = RecordOf(image, row);
         EXPECT_EQ(stored.Offset(), c.Offset);
-        EXPECT_EQ(shown, QString::number(c.Offset + 1));
+        EXPECT_EQ(picked.Shown, QString::number(c.Offset + 1));
         if (stored.Mode() == 0) {
             EXPECT_EQ(stored.FillPosition(), c.Bit);
         }
@@ -418,24 +447,12 @@ TEST_F(GatewayEntryEditorWindow, ADragInAPickerIsTakenAsAClickOnTheCellItEndsOn)
     ASSERT_NE(page, nullptr);
     TUserConfig* registers = page->CurrentImage();
     const int mmRow = registers->GetCount();
-    int mmPicked = -1;
-    QString mmDescription;
-    QString mmShown;
-    Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
-        form.MMCommand()->setCurrentIndex(1);
-        form.MMDataKind(1)->click();
-        mmPicked = Pick(Button(form, "MM_IOReg_SB"), [&](TImageLcn_Form& location) {
-            DragInGrid(location.Grid(), 12, 47);
-            mmDescription = location.DescriptionText();
-        });
-        mmShown = ShownText(Edit(form, "MM_IOReg_Edit"));
-        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
-    });
-    page->AddSerialMapping_BitBtn->click();
-    ASSERT_TRUE(Modal.ScriptUsedUp());
-    EXPECT_EQ(mmPicked, 47);
-    EXPECT_EQ(mmDescription, QStringLiteral("Current Selection = I/O Register 47"));
-    EXPECT_EQ(mmShown, QStringLiteral("47"));
+    TPicked mm;
+    ASSERT_NO_FATAL_FAILURE(AddMasterRegister(
+        *page, [](TImageLcn_Form& location) { DragInGrid(location.Grid(), 12, 47); }, mm));
+    EXPECT_EQ(mm.Location, 47);
+    EXPECT_EQ(mm.Description, QStringLiteral("Current Selection = I/O Register 47"));
+    EXPECT_EQ(mm.Shown, QStringLiteral("47"));
     ASSERT_EQ(registers->GetCount(), mmRow + 1);
     EXPECT_EQ(registers->GetEntry(mmRow)->GetWord(6), 47);
 
@@ -445,15 +462,10 @@ TEST_F(GatewayEntryEditorWindow, ADragInAPickerIsTakenAsAClickOnTheCellItEndsOn)
     ASSERT_NE(page, nullptr);
     auto* image = dynamic_cast<TAnybusConfig*>(page->CurrentImage());
     ASSERT_NE(image, nullptr);
-    Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
-        form.ABCommand()->setCurrentIndex(1);
-        ChooseMode(form, QStringLiteral("Single Bit Mode"));
-        form.ABIOCount()->setValue(3);
-        Pick(Button(form, "AB_DPRAM_SB"), [](TImageLcn_Form& location) { location.ClickCell(4, 0); });
-        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
-    });
-    page->AddSerialMapping_BitBtn->click();
-    ASSERT_TRUE(Modal.ScriptUsedUp());
+    TPicked taken;
+    ASSERT_NO_FATAL_FAILURE(AddFieldbusLocation(
+        *page, QStringLiteral("Single Bit Mode"), 3, [](TImageLcn_Form& location) { location.ClickCell(4, 0); },
+        taken));
     ASSERT_EQ(RecordOf(image, image->GetCount() - 1).Offset(), 40);
     struct TDragCase
     {
@@ -474,28 +486,13 @@ TEST_F(GatewayEntryEditorWindow, ADragInAPickerIsTakenAsAClickOnTheCellItEndsOn)
     for (const TDragCase& c : cases) {
         SCOPED_TRACE(c.Description.toStdString());
         const int row = image->GetCount();
-        int picked = -1;
-        QString description;
-        QString bitRowCaption;
-        QString shown;
-        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
-            form.ABCommand()->setCurrentIndex(1);
-            ChooseMode(form, c.Mode);
-            form.ABIOCount()->setValue(1);
-            picked = Pick(Button(form, "AB_DPRAM_SB"), [&](TImageLcn_Form& location) {
-                DragInGrid(location.Grid(), c.From, c.To);
-                description = location.DescriptionText();
-                bitRowCaption = location.UsageLocationCaption(1);
-            });
-            shown = ShownText(form.ABLocation());
-            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
-        });
-        page->AddSerialMapping_BitBtn->click();
-        ASSERT_TRUE(Modal.ScriptUsedUp());
-        EXPECT_EQ(picked, c.To);
-        EXPECT_EQ(description, QStringLiteral("Current Selection = ") + c.Description);
-        EXPECT_EQ(bitRowCaption, QStringLiteral("  %1").arg(c.To + 1));
-        EXPECT_EQ(shown, QString::number(c.To + 1));
+        TPicked picked;
+        ASSERT_NO_FATAL_FAILURE(AddFieldbusLocation(
+            *page, c.Mode, 1, [&c](TImageLcn_Form& location) { DragInGrid(location.Grid(), c.From, c.To); }, picked));
+        EXPECT_EQ(picked.Location, c.To);
+        EXPECT_EQ(picked.Description, QStringLiteral("Current Selection = ") + c.Description);
+        EXPECT_EQ(picked.BitRowCaption, QStringLiteral("  %1").arg(c.To + 1));
+        EXPECT_EQ(picked.Shown, QString::number(c.To + 1));
         ASSERT_EQ(image->GetCount(), row + 1);
         const TAnybusRecord stored = RecordOf(image, row);
         EXPECT_EQ(stored.Offset(), c.To);
