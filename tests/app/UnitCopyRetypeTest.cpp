@@ -40,6 +40,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <functional>
 #include <map>
 
 namespace tarvix::test {
@@ -95,19 +96,6 @@ protected:
     TTreeController& Tree() const { return *Window->Tree; }
     TUnits& Units() const { return *Window->Session->Units(); }
     TUnit* Named(const QString& name) const { return dynamic_cast<TUnit*>(Units().FindByName(name)); }
-    // The node with these captions below the project node, or nil.
-    TTreeNode* NodeAt(const QString& path) const
-    {
-        TTreeNode* node = Tree().ProjectNode();
-        for (const QString& caption : path.split(u'/', Qt::SkipEmptyParts)) {
-            TTreeNode* child = nullptr;
-            for (int index = 0; node && index < node->GetCount() && !child; ++index)
-                if (node->GetChild(index)->GetText() == caption)
-                    child = node->GetChild(index);
-            node = child;
-        }
-        return node;
-    }
     // A click on the node, as a user selects it.
     bool Click(const QString& path)
     {
@@ -178,9 +166,9 @@ protected:
         Tree().CopyTo_MenuItem->trigger();
         EXPECT_TRUE(modal.ScriptUsedUp());
     }
-    // The Destination column of the gateway's Mappings page, shown by a
-    // click on its node.
-    QStringList GatewayMappingSources()
+    // A text of each row of the gateway's Mappings page, shown by a click
+    // on its node: `text` reads it from the page's rows.
+    QStringList GatewayMappingTexts(const std::function<QString(const TRowListModel& rows, int row)>& text)
     {
         if (!Click(QStringLiteral("Units/Control Room/Mappings")))
             return {QStringLiteral("(no mappings node)")};
@@ -188,29 +176,25 @@ protected:
         if (!page)
             return {QStringLiteral("(no mappings page)")};
         QStringList texts;
-        TRowListView& list = *page->MappingConfig_ListView;
-        for (int row = 0; row < list.Model()->Count(); ++row)
-            texts.append(list.Model()->SubItem(row, 2));
+        const TRowListModel& rows = *page->MappingConfig_ListView->Model();
+        for (int row = 0; row < rows.Count(); ++row)
+            texts.append(text(rows, row));
         return texts;
     }
-
+    // The Destination column of the gateway's Mappings page.
+    QStringList GatewayMappingSources()
+    {
+        return GatewayMappingTexts([](const TRowListModel& rows, int row) { return rows.SubItem(row, 2); });
+    }
     // Every text of every row of the gateway's Mappings page.
     QStringList GatewayMappingRows()
     {
-        if (!Click(QStringLiteral("Units/Control Room/Mappings")))
-            return {QStringLiteral("(no mappings node)")};
-        auto* page = qobject_cast<TMappingsPage*>(Window->Pages->CurrentPage());
-        if (!page)
-            return {QStringLiteral("(no mappings page)")};
-        QStringList rows;
-        TRowListView& list = *page->MappingConfig_ListView;
-        for (int row = 0; row < list.Model()->Count(); ++row) {
-            QStringList texts = {list.Model()->Caption(row)};
-            for (int column = 1; column < list.Model()->columnCount(); ++column)
-                texts.append(list.Model()->SubItem(row, column - 1));
-            rows.append(texts.join(u'|'));
-        }
-        return rows;
+        return GatewayMappingTexts([](const TRowListModel& rows, int row) {
+            QStringList texts = {rows.Caption(row)};
+            for (int column = 1; column < rows.columnCount(); ++column)
+                texts.append(rows.SubItem(row, column - 1));
+            return texts.join(u'|');
+        });
     }
     QByteArray StoredFile(const QString& name) const
     {
@@ -679,17 +663,7 @@ protected:
     // "&New Unit" of the Unit Options menu: an N8 at address 40.
     void AddN8()
     {
-        TScriptedModal modal;
-        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
-            form.UnitTypes_ComboBox->setCurrentIndex(
-                form.UnitTypes_ComboBox->findText(QStringLiteral("N8"), Qt::MatchFixedString));
-            form.OK_BitBtn->click();
-        });
-        Dialogs.PickAnswer = true;
-        Dialogs.PickedAddress = 40;
-        TestPrompt().Answer(mrYes);
-        Window->UnitOptions_NewUnit->trigger();
-        ASSERT_TRUE(modal.ScriptUsedUp());
+        ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("N8"), 40));
         ASSERT_NE(N8(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
     }
 
