@@ -160,6 +160,16 @@ protected:
 
     TBlockMaps720RMT& Image() const { return *Source->GetBlockMaps(); }
 
+    // A unit of the type added to the project, at the address picked by
+    // hand.
+    TUnit* AddUnit(const QString& type, int address)
+    {
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = address;
+        TestPrompt().Answer(mrYes);
+        return Units->AddUnit(Units->GetCount(), type, 0xFFFF);
+    }
+
     // The image as Mps720.bin holds it now.
     std::unique_ptr<TBlockMaps720RMT> StoredImage() const
     {
@@ -762,10 +772,7 @@ TEST_F(R720Pages, TheDialogLimitsInputsAndChecksTheRepeaterPath)
 TEST_F(R720Pages, ForceVersion1LocksTheFifthRepeaterForADestinationWithFourRepeaters)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    Dialogs.PickAnswer = true;
-    Dialogs.PickedAddress = 20;
-    TestPrompt().Answer(mrYes);
-    TUnit* gateway = Units->AddUnit(Units->GetCount(), QStringLiteral("240-G"), 0xFFFF);
+    TUnit* gateway = AddUnit(QStringLiteral("240-G"), 20);
     ASSERT_NE(gateway, nullptr);
     ASSERT_TRUE(gateway->SupportsBlockMappings());
     ASSERT_EQ(gateway->GetRepeaterCount(), 4);
@@ -820,10 +827,7 @@ TEST_F(R720Pages, WithoutRepeaterSupportTheTableAndDialogShowNoRepeaters)
 TEST_F(R720Pages, A720RMRDestinationsOutputIsChosenInTheOutputSelectionDialog)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    Dialogs.PickAnswer = true;
-    Dialogs.PickedAddress = 21;
-    TestPrompt().Answer(mrYes);
-    auto* outputs = dynamic_cast<TUnit720RMR*>(Units->AddUnit(Units->GetCount(), QStringLiteral("720R-MR"), 0xFFFF));
+    auto* outputs = dynamic_cast<TUnit720RMR*>(AddUnit(QStringLiteral("720R-MR"), 21));
     ASSERT_NE(outputs, nullptr);
     TFrame_720RMTMappingsTable* table = ShowMappings();
     ASSERT_NE(table, nullptr);
@@ -860,10 +864,7 @@ TEST_F(R720Pages, A720RMRDestinationsOutputIsChosenInTheOutputSelectionDialog)
 TEST_F(R720Pages, TheMappingsTableShowsItsTextsWhole)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    Dialogs.PickAnswer = true;
-    Dialogs.PickedAddress = 21;
-    TestPrompt().Answer(mrYes);
-    auto* outputs = dynamic_cast<TUnit720RMR*>(Units->AddUnit(Units->GetCount(), QStringLiteral("720R-MR"), 0xFFFF));
+    auto* outputs = dynamic_cast<TUnit720RMR*>(AddUnit(QStringLiteral("720R-MR"), 21));
     ASSERT_NE(outputs, nullptr);
     outputs->SetUnitName(QStringLiteral("Reservoir Outlet Valves"));
     TFrame_720RMTMappingsTable* table = ShowMappings();
@@ -897,10 +898,7 @@ TEST_F(R720Pages, TheMappingsTableShowsItsTextsWhole)
 TEST_F(R720Pages, AnN8DestinationsTypedRegisterSelectsItsDescription)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    Dialogs.PickAnswer = true;
-    Dialogs.PickedAddress = 22;
-    TestPrompt().Answer(mrYes);
-    auto* n8 = dynamic_cast<TUnit*>(Units->AddUnit(Units->GetCount(), QStringLiteral("N8"), 0xFFFF));
+    auto* n8 = dynamic_cast<TUnit*>(AddUnit(QStringLiteral("N8"), 22));
     ASSERT_NE(n8, nullptr);
     TFrame_720RMTMappingsTable* table = ShowMappings();
     ASSERT_NE(table, nullptr);
@@ -1203,17 +1201,7 @@ TEST_F(R720Pages, TheGatewaysPickerAndFirstFreeRegisterFillTheDestinationRegiste
     EXPECT_TRUE(modal.ScriptUsedUp());
 }
 
-class R720PagesWithUnits : public R720Pages
-{
-protected:
-    TUnit* AddUnit(const QString& type, int address)
-    {
-        Dialogs.PickAnswer = true;
-        Dialogs.PickedAddress = address;
-        TestPrompt().Answer(mrYes);
-        return Units->AddUnit(Units->GetCount(), type, 0xFFFF);
-    }
-};
+using R720PagesWithUnits = R720Pages;
 
 TEST_F(R720PagesWithUnits, AnN8DestinationIsPresetWithItsFirstFreeRegisterAndItsRegistersAreCheckedOnApply)
 {
@@ -1573,10 +1561,7 @@ TEST_F(R720PagesOnUnit, MappingsIntoA720RMRKeepTheChosenOutputsAddressFromDialog
     Line.SetWord(74, quint16(Window->Session->Project()->GetSystemAddress()));
     Line.SetByte(76, quint8(Source->GetLowestAddress()));
     Line.SetByte(927, 255);
-    Dialogs.PickAnswer = true;
-    Dialogs.PickedAddress = 21;
-    TestPrompt().Answer(mrYes);
-    auto* outputs = dynamic_cast<TUnit720RMR*>(Units->AddUnit(Units->GetCount(), QStringLiteral("720R-MR"), 0xFFFF));
+    auto* outputs = dynamic_cast<TUnit720RMR*>(AddUnit(QStringLiteral("720R-MR"), 21));
     ASSERT_NE(outputs, nullptr);
     const QString outputsID = outputs->GetUnitID();
     const int analogue = outputs->GetAnalogueOutput()->GetAddress();
