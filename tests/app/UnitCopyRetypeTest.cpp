@@ -51,24 +51,23 @@ const QString UnknownSourcesWarning =
                    "inputs read the configuration from the source unit, or use the Link Mapping option.");
 
 // The live rows of a table of the open project, keyed by ID.
-std::map<QString, TUnitsRecord> StoredUnits()
+template <class TRecord, class TTable> std::map<QString, TRecord> StoredRows(TTable* table)
 {
-    std::map<QString, TUnitsRecord> rows;
-    TUnitsDB* table = UnitsDB();
+    std::map<QString, TRecord> rows;
     for (int row = 0; table && row < table->GetLiveCount(); ++row)
-        if (TUnitsRecord record; table->ReadRecord(row, record))
+        if (TRecord record; table->ReadRecord(row, record))
             rows[record.ID] = record;
     return rows;
 }
 
+std::map<QString, TUnitsRecord> StoredUnits()
+{
+    return StoredRows<TUnitsRecord>(UnitsDB());
+}
+
 std::map<QString, TRmts240cRecord> StoredRoutes()
 {
-    std::map<QString, TRmts240cRecord> rows;
-    TRmts240cDB* table = Rmts240cDB();
-    for (int row = 0; table && row < table->GetLiveCount(); ++row)
-        if (TRmts240cRecord record; table->ReadRecord(row, record))
-            rows[record.ID] = record;
-    return rows;
+    return StoredRows<TRmts240cRecord>(Rmts240cDB());
 }
 
 class UnitCopyRetype : public TProgramServicesTest
