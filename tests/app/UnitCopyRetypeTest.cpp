@@ -216,21 +216,25 @@ protected:
 
 // ---- Copy Unit ---------------------------------------------------------------------------------------------
 
+// The node a copy is asked from: what it is, its path, the kind of its
+// page, and the address picked for the copy.
+struct TCopyFrom
+{
+    const char* What;
+    QString Path;
+    int Kind;
+    int Address;
+};
+
 // A copy whose name sorts before every unit: the project node and then the
 // node selected before are selected, and that node's page shows.
 TEST_F(UnitCopyRetype, ACopySortedFirstLeavesTheCopiedNodeSelectedWithItsPage)
 {
-    struct TCase
-    {
-        const char* What;
-        QString Path;
-        int Kind;
-        int Address;
-    } cases[] = {
+    const TCopyFrom cases[] = {
         {"a unit's node", QStringLiteral("Units/Pump House"), NodeKinds::Unit, 40},
         {"a setting group of a unit", QStringLiteral("Units/Pump House/Debounce"), NodeKinds::Debounce, 41},
     };
-    for (const TCase& c : cases) {
+    for (const TCopyFrom& c : cases) {
         SCOPED_TRACE(c.What);
         ASSERT_TRUE(Click(c.Path));
         const int before = Units().GetCount();
@@ -296,20 +300,14 @@ TEST_F(UnitCopyRetype, TheCopysNodeCarriesItsStoredName)
 // has it there.
 TEST_F(UnitCopyRetype, ACopyOfAHostedSerialUnitJoinsItsHostsSerialUnits)
 {
-    struct TCase
-    {
-        const char* What;
-        QString Path;
-        int Kind;
-        int Address;
-    } cases[] = {
+    const TCopyFrom cases[] = {
         {"the serial unit's node", QStringLiteral("Units/Well Pump/Serial Units/Flow Meter"), NodeKinds::Unit, 101},
         {"its debounce node", QStringLiteral("Units/Well Pump/Serial Units/Flow Meter/Debounce"), NodeKinds::Debounce,
          102},
     };
     const QString host = Named(QStringLiteral("Well Pump"))->GetUnitID();
     QStringList copies;
-    for (const TCase& c : cases) {
+    for (const TCopyFrom& c : cases) {
         SCOPED_TRACE(c.What);
         ASSERT_TRUE(Click(c.Path))
             << Captions(QStringLiteral("Units/Well Pump/Serial Units/Flow Meter")).join(u',').toStdString();
