@@ -50,6 +50,12 @@ const QString UnknownSourcesWarning =
     QStringLiteral("The Unit Control Room has mappings to it from unknown source inputs.\n\rTo specify the source "
                    "inputs read the configuration from the source unit, or use the Link Mapping option.");
 
+// A new type at 30 that the gateway's routes to 30 need more outputs of.
+const QString ChannelRefusal =
+    QStringLiteral("The address: 30 is used in mappings at the unit: Control Room\r\nbut these mappings require "
+                   "more Output Channels than are supported by the unit type you are adding.\r\nEither try a "
+                   "different address or delete the mappings from unit: Control Room");
+
 // The live rows of a table of the open project, keyed by ID.
 template <class TRecord, class TTable> std::map<QString, TRecord> StoredRows(TTable* table)
 {
@@ -481,10 +487,6 @@ TEST_F(UnitCopyRetype, ARefusedTypeChangeChangesNothing)
                        "the unit configuration can be deleted");
     const QString rangeRefusal =
         QStringLiteral("The unit address for this unit type must be within the range 1 and 95");
-    const QString channelRefusal =
-        QStringLiteral("The address: 30 is used in mappings at the unit: Control Room\r\nbut these mappings require "
-                       "more Output Channels than are supported by the unit type you are adding.\r\nEither try a "
-                       "different address or delete the mappings from unit: Control Room");
     struct TCase
     {
         const char* What;
@@ -496,7 +498,7 @@ TEST_F(UnitCopyRetype, ARefusedTypeChangeChangesNothing)
         {"a serial unit", QStringLiteral("Units/Well Pump/Serial Units/Flow Meter"), QStringLiteral("240-1"),
          rangeRefusal},
         {"a type without the route's channel", QStringLiteral("Units/Pond North"), QStringLiteral("240-2"),
-         channelRefusal},
+         ChannelRefusal},
     };
     const auto unitsAsStored = [] {
         QStringList rows;
@@ -540,10 +542,6 @@ TEST_F(UnitCopyRetype, ARefusedTypeChangeLeavesTheGatewaysRoutesAsTheyWere)
     const QString tankRefusal = QStringLiteral(
         "This address (30) is used by Pond South, which is not the same type of unit!\n\rUnits sharing a common unit "
         "address must be of the same type.");
-    const QString channelRefusal =
-        QStringLiteral("The address: 30 is used in mappings at the unit: Control Room\r\nbut these mappings require "
-                       "more Output Channels than are supported by the unit type you are adding.\r\nEither try a "
-                       "different address or delete the mappings from unit: Control Room");
     struct TCase
     {
         const char* What;
@@ -552,7 +550,7 @@ TEST_F(UnitCopyRetype, ARefusedTypeChangeLeavesTheGatewaysRoutesAsTheyWere)
     } cases[] = {
         {"fewer channels than the route's, refused by another rule", QStringLiteral("360-1"), tankRefusal},
         {"more channels than the route's, refused by another rule", QStringLiteral("360-K2"), tankRefusal},
-        {"too few channels", QStringLiteral("240-2"), channelRefusal},
+        {"too few channels", QStringLiteral("240-2"), ChannelRefusal},
     };
     const auto channels = [this] {
         TMaps240c* image = TMaps240c::Of(Named(QStringLiteral("Control Room")));
