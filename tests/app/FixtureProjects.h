@@ -9,7 +9,9 @@
 
 #include "app/AppServices.h"
 #include "app/dialogs/NewProjectForm.h"
+#include "app/dialogs/UnitTypeForm.h"
 #include "app/mainwindow/MainForm.h"
+#include "app/mainwindow/TreeController.h"
 #include "app/reports/PrintPreview.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
@@ -18,9 +20,11 @@
 #include "foundation/services/Seam.h"
 #include "project/UnitTestSupport.h"
 #include "project/units/UnitHooks.h"
+#include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -170,6 +174,35 @@ protected:
         ASSERT_TRUE(CopyFixtureProject(fixture, copy));
         OpenProjectThroughWindow(*Window, copy);
         ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    // The node at the path of captions below the project node ("" is the
+    // project node); null when there is none.
+    TTreeNode* NodeAt(const QString& path) const
+    {
+        TTreeNode* node = Window->Tree->ProjectNode();
+        for (const QString& caption : path.split(u'/', Qt::SkipEmptyParts)) {
+            TTreeNode* child = nullptr;
+            for (int index = 0; node && index < node->GetCount() && !child; ++index)
+                if (node->GetChild(index)->GetText() == caption)
+                    child = node->GetChild(index);
+            node = child;
+        }
+        return node;
+    }
+    // "New Unit" of the Unit Options menu: a unit of the type (its case
+    // aside), at the address picked by hand.
+    void NewUnitAt(const QString& type, int address)
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([type](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(type, Qt::MatchFixedString));
+            form.OK_BitBtn->click();
+        });
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = address;
+        TestPrompt().Answer(mrYes); // "Do you wish to manually select the address?"
+        Window->UnitOptions_NewUnit->trigger();
+        ASSERT_TRUE(modal.ScriptUsedUp());
     }
     void TearDown() override
     {

@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
 #include <vector>
 
 namespace tarvix::test {
@@ -144,6 +145,84 @@ protected:
         });
         button->click();
         return selected;
+    }
+    // What a picker showed and gave for a mapping added by the page's Add.
+    struct TPicked
+    {
+        int Location = -1;     // selected at the picker's OK
+        QString Description;   // the picker's, after the move
+        QString BitRowCaption; // the picker's bit row (fieldbus locations)
+        QString Shown;         // the field, once the picker is gone
+        int Row = -1;          // the mapping's row of the image
+    };
+    // A Modbus master mapping of I/O registers added on the page of "Line
+    // Master", its register chosen in the picker by `move`: the picker
+    // names register `expected`, the field shows it once the picker is gone
+    // and Apply stores it. What the picker showed and gave in `picked`.
+    void ExpectMasterRegisterPicked(const std::function<void(TImageLcn_Form&)>& move, int expected, TPicked& picked)
+    {
+        TConfigImagePage* page = ShowImage(QStringLiteral("Line Master"));
+        ASSERT_NE(page, nullptr);
+        TUserConfig* registers = page->CurrentImage();
+        const int row = registers->GetCount();
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            form.MMCommand()->setCurrentIndex(1);
+            form.MMDataKind(1)->click();
+            picked.Location = Pick(Button(form, "MM_IOReg_SB"), [&](TImageLcn_Form& location) {
+                move(location);
+                picked.Description = location.DescriptionText();
+            });
+            picked.Shown = ShownText(Edit(form, "MM_IOReg_Edit"));
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page->AddSerialMapping_BitBtn->click();
+        ASSERT_TRUE(Modal.ScriptUsedUp());
+        EXPECT_EQ(picked.Description, QStringLiteral("Current Selection = I/O Register %1").arg(expected));
+        EXPECT_EQ(picked.Shown, QString::number(expected));
+        ASSERT_EQ(registers->GetCount(), row + 1);
+        EXPECT_EQ(registers->GetEntry(row)->GetWord(6), expected);
+    }
+    // A fieldbus mapping of `count` in `mode` added on the page, its
+    // location chosen in the picker by `move`.
+    void AddFieldbusLocation(TConfigImagePage& page, const QString& mode, int count,
+                             const std::function<void(TImageLcn_Form&)>& move, TPicked& picked)
+    {
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            form.ABCommand()->setCurrentIndex(1);
+            ChooseMode(form, mode);
+            form.ABIOCount()->setValue(count);
+            picked.Location = Pick(Button(form, "AB_DPRAM_SB"), [&](TImageLcn_Form& location) {
+                move(location);
+                picked.Description = location.DescriptionText();
+                picked.BitRowCaption = location.UsageLocationCaption(1);
+            });
+            picked.Shown = ShownText(form.ABLocation());
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page.AddSerialMapping_BitBtn->click();
+        ASSERT_TRUE(Modal.ScriptUsedUp());
+    }
+    // A fieldbus mapping of `count` in `mode` added on the page of the
+    // image, its location chosen in the picker by `move`: the picker
+    // describes the location as `description` and shows its bit row at
+    // `offset`, the field shows the location once the picker is gone, and
+    // Apply stores the offset (and `bit`, a single bit's). What the picker
+    // showed and gave in `picked`.
+    void ExpectFieldbusLocationPicked(TConfigImagePage& page, TAnybusConfig& image, const QString& mode, int count,
+                                      const std::function<void(TImageLcn_Form&)>& move, const QString& description,
+                                      int offset, int bit, TPicked& picked)
+    {
+        picked.Row = image.GetCount();
+        ASSERT_NO_FATAL_FAILURE(AddFieldbusLocation(page, mode, count, move, picked));
+        EXPECT_EQ(picked.Description, QStringLiteral("Current Selection = ") + description);
+        EXPECT_EQ(picked.BitRowCaption, QStringLiteral("  %1").arg(offset + 1));
+        EXPECT_EQ(picked.Shown, QString::number(offset + 1));
+        ASSERT_EQ(image.GetCount(), picked.Row + 1);
+        const TAnybusRecord stored = RecordOf(&image, picked.Row);
+        EXPECT_EQ(stored.Offset(), offset);
+        if (stored.Mode() == 0) {
+            EXPECT_EQ(stored.FillPosition(), bit);
+        }
     }
 
     void CheckTheBitACellClickSettlesOn(const QString& unitName);
@@ -322,33 +401,17 @@ TEST_F(GatewayEntryEditorWindow, AKeyMoveInAPickerIsTakenAsAClick)
 {
     ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("gateway")));
     // The Modbus master's I/O register: 10, then Right.
-    TConfigImagePage* page = ShowImage(QStringLiteral("Line Master"));
-    ASSERT_NE(page, nullptr);
-    TUserConfig* registers = page->CurrentImage();
-    const int mmRow = registers->GetCount();
-    QString mmDescription;
-    QString mmShown;
-    Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
-        form.MMCommand()->setCurrentIndex(1);
-        form.MMDataKind(1)->click();
-        Pick(Button(form, "MM_IOReg_SB"), [&](TImageLcn_Form& location) {
+    TPicked mm;
+    ASSERT_NO_FATAL_FAILURE(ExpectMasterRegisterPicked(
+        [](TImageLcn_Form& location) {
             location.ClickCell(1, 0);
             QTest::keyClick(location.Grid(), Qt::Key_Right);
-            mmDescription = location.DescriptionText();
-        });
-        mmShown = ShownText(Edit(form, "MM_IOReg_Edit"));
-        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
-    });
-    page->AddSerialMapping_BitBtn->click();
-    ASSERT_TRUE(Modal.ScriptUsedUp());
-    EXPECT_EQ(mmDescription, QStringLiteral("Current Selection = I/O Register 11"));
-    EXPECT_EQ(mmShown, QStringLiteral("11"));
-    ASSERT_EQ(registers->GetCount(), mmRow + 1);
-    EXPECT_EQ(registers->GetEntry(mmRow)->GetWord(6), 11);
+        },
+        11, mm));
 
     // The Profibus slave's location: three bits at offset 40, then one bit
     // there, which takes the first free bit, 3; then a byte.
-    page = ShowImage(QStringLiteral("Profibus Slave"));
+    TConfigImagePage* page = ShowImage(QStringLiteral("Profibus Slave"));
     ASSERT_NE(page, nullptr);
     auto* image = dynamic_cast<TAnybusConfig*>(page->CurrentImage());
     ASSERT_NE(image, nullptr);
@@ -370,37 +433,17 @@ TEST_F(GatewayEntryEditorWindow, AKeyMoveInAPickerIsTakenAsAClick)
     // Each starts on the cell right of, above or left of its place.
     for (const TKeyCase& c : cases) {
         SCOPED_TRACE(c.Description.toStdString());
-        const int row = image->GetCount();
-        QString description;
-        QString bitRowCaption;
-        QString shown;
-        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
-            form.ABCommand()->setCurrentIndex(1);
-            ChooseMode(form, c.Mode);
-            form.ABIOCount()->setValue(c.Count);
-            Pick(Button(form, "AB_DPRAM_SB"), [&](TImageLcn_Form& location) {
+        TPicked picked;
+        ASSERT_NO_FATAL_FAILURE(ExpectFieldbusLocationPicked(
+            *page, *image, c.Mode, c.Count,
+            [&c](TImageLcn_Form& location) {
                 const int start = c.Key == Qt::Key_Left   ? c.Offset + 1
                                   : c.Key == Qt::Key_Down ? c.Offset - 10
                                                           : c.Offset - 1;
                 location.ClickCell(start / 10, start % 10);
                 QTest::keyClick(location.Grid(), Qt::Key(c.Key));
-                description = location.DescriptionText();
-                bitRowCaption = location.UsageLocationCaption(1);
-            });
-            shown = ShownText(form.ABLocation());
-            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
-        });
-        page->AddSerialMapping_BitBtn->click();
-        ASSERT_TRUE(Modal.ScriptUsedUp());
-        EXPECT_EQ(description, QStringLiteral("Current Selection = ") + c.Description);
-        EXPECT_EQ(bitRowCaption, QStringLiteral("  %1").arg(c.Offset + 1));
-        ASSERT_EQ(image->GetCount(), row + 1);
-        const TAnybusRecord stored = RecordOf(image, row);
-        EXPECT_EQ(stored.Offset(), c.Offset);
-        EXPECT_EQ(shown, QString::number(c.Offset + 1));
-        if (stored.Mode() == 0) {
-            EXPECT_EQ(stored.FillPosition(), c.Bit);
-        }
+            },
+            c.Description, c.Offset, c.Bit, picked));
     }
 }
 
@@ -414,46 +457,21 @@ TEST_F(GatewayEntryEditorWindow, ADragInAPickerIsTakenAsAClickOnTheCellItEndsOn)
 {
     ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("gateway")));
     // The Modbus master's I/O register: pressed on 12, let go on 47.
-    TConfigImagePage* page = ShowImage(QStringLiteral("Line Master"));
-    ASSERT_NE(page, nullptr);
-    TUserConfig* registers = page->CurrentImage();
-    const int mmRow = registers->GetCount();
-    int mmPicked = -1;
-    QString mmDescription;
-    QString mmShown;
-    Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
-        form.MMCommand()->setCurrentIndex(1);
-        form.MMDataKind(1)->click();
-        mmPicked = Pick(Button(form, "MM_IOReg_SB"), [&](TImageLcn_Form& location) {
-            DragInGrid(location.Grid(), 12, 47);
-            mmDescription = location.DescriptionText();
-        });
-        mmShown = ShownText(Edit(form, "MM_IOReg_Edit"));
-        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
-    });
-    page->AddSerialMapping_BitBtn->click();
-    ASSERT_TRUE(Modal.ScriptUsedUp());
-    EXPECT_EQ(mmPicked, 47);
-    EXPECT_EQ(mmDescription, QStringLiteral("Current Selection = I/O Register 47"));
-    EXPECT_EQ(mmShown, QStringLiteral("47"));
-    ASSERT_EQ(registers->GetCount(), mmRow + 1);
-    EXPECT_EQ(registers->GetEntry(mmRow)->GetWord(6), 47);
+    TPicked mm;
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectMasterRegisterPicked([](TImageLcn_Form& location) { DragInGrid(location.Grid(), 12, 47); }, 47, mm));
+    EXPECT_EQ(mm.Location, 47);
 
     // The Profibus slave's location: bits 0 to 2 of offset 40 taken first
     // (a click), then drags from a free cell.
-    page = ShowImage(QStringLiteral("Profibus Slave"));
+    TConfigImagePage* page = ShowImage(QStringLiteral("Profibus Slave"));
     ASSERT_NE(page, nullptr);
     auto* image = dynamic_cast<TAnybusConfig*>(page->CurrentImage());
     ASSERT_NE(image, nullptr);
-    Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
-        form.ABCommand()->setCurrentIndex(1);
-        ChooseMode(form, QStringLiteral("Single Bit Mode"));
-        form.ABIOCount()->setValue(3);
-        Pick(Button(form, "AB_DPRAM_SB"), [](TImageLcn_Form& location) { location.ClickCell(4, 0); });
-        form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
-    });
-    page->AddSerialMapping_BitBtn->click();
-    ASSERT_TRUE(Modal.ScriptUsedUp());
+    TPicked taken;
+    ASSERT_NO_FATAL_FAILURE(AddFieldbusLocation(
+        *page, QStringLiteral("Single Bit Mode"), 3, [](TImageLcn_Form& location) { location.ClickCell(4, 0); },
+        taken));
     ASSERT_EQ(RecordOf(image, image->GetCount() - 1).Offset(), 40);
     struct TDragCase
     {
@@ -473,36 +491,12 @@ TEST_F(GatewayEntryEditorWindow, ADragInAPickerIsTakenAsAClickOnTheCellItEndsOn)
     };
     for (const TDragCase& c : cases) {
         SCOPED_TRACE(c.Description.toStdString());
-        const int row = image->GetCount();
-        int picked = -1;
-        QString description;
-        QString bitRowCaption;
-        QString shown;
-        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
-            form.ABCommand()->setCurrentIndex(1);
-            ChooseMode(form, c.Mode);
-            form.ABIOCount()->setValue(1);
-            picked = Pick(Button(form, "AB_DPRAM_SB"), [&](TImageLcn_Form& location) {
-                DragInGrid(location.Grid(), c.From, c.To);
-                description = location.DescriptionText();
-                bitRowCaption = location.UsageLocationCaption(1);
-            });
-            shown = ShownText(form.ABLocation());
-            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
-        });
-        page->AddSerialMapping_BitBtn->click();
-        ASSERT_TRUE(Modal.ScriptUsedUp());
-        EXPECT_EQ(picked, c.To);
-        EXPECT_EQ(description, QStringLiteral("Current Selection = ") + c.Description);
-        EXPECT_EQ(bitRowCaption, QStringLiteral("  %1").arg(c.To + 1));
-        EXPECT_EQ(shown, QString::number(c.To + 1));
-        ASSERT_EQ(image->GetCount(), row + 1);
-        const TAnybusRecord stored = RecordOf(image, row);
-        EXPECT_EQ(stored.Offset(), c.To);
-        if (stored.Mode() == 0) {
-            EXPECT_EQ(stored.FillPosition(), c.Bit);
-        }
-        EXPECT_EQ(page->ListModel()->SubItem(row, 1), QString::number(c.To + 1));
+        TPicked picked;
+        ASSERT_NO_FATAL_FAILURE(ExpectFieldbusLocationPicked(
+            *page, *image, c.Mode, 1, [&c](TImageLcn_Form& location) { DragInGrid(location.Grid(), c.From, c.To); },
+            c.Description, c.To, c.Bit, picked));
+        EXPECT_EQ(picked.Location, c.To);
+        EXPECT_EQ(page->ListModel()->SubItem(picked.Row, 1), QString::number(c.To + 1));
     }
 }
 

@@ -67,17 +67,7 @@ protected:
     // "&New Unit" of the Unit Options menu: an N8 at address 40.
     void AddN8()
     {
-        TScriptedModal modal;
-        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
-            form.UnitTypes_ComboBox->setCurrentIndex(
-                form.UnitTypes_ComboBox->findText(QStringLiteral("N8"), Qt::MatchFixedString));
-            form.OK_BitBtn->click();
-        });
-        Dialogs.PickAnswer = true;
-        Dialogs.PickedAddress = 40;
-        TestPrompt().Answer(mrYes); // "Do you wish to manually select the address?"
-        Window->UnitOptions_NewUnit->trigger();
-        ASSERT_TRUE(modal.ScriptUsedUp());
+        ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("N8"), 40));
         ASSERT_NE(N8(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
         ASSERT_EQ(N8()->GetAddressText(), QStringLiteral("40"));
     }

@@ -201,6 +201,20 @@ template <class TFill> bool ApplyCommsFail(TMaps& maps, TUnit& source, TMapping&
     return applied;
 }
 
+// The start-up poll dialog shown on the mapping, `unit` chosen as its poll
+// unit, then Apply: its answer.
+bool ApplyPollOf(TMaps& maps, TUnit& source, TMapping& mapping, TUnit* unit)
+{
+    TScriptedModal modal;
+    modal.Expect<TThePollMappingConfig_Form>([unit](TThePollMappingConfig_Form& form) {
+        form.PollUnit_ListView->SelectRow(form.PollUnit_ListView->RowOfUnit(unit));
+        form.OK_BitBtn->click();
+    });
+    const bool applied = EditStartupPollMapping(source, maps, mapping);
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    return applied;
+}
+
 int OutputRow(const TTheCommsMappingConfig_Form& form, const QString& caption)
 {
     for (int row = 0; row < form.DestIO_ListView->Count(); ++row)
@@ -362,12 +376,7 @@ TEST_F(CommsFailDialog, AFailedGatewayReachedAtAFurtherAddressGetsOneCopyOnce)
     // A poll of the gateway re-applies the comms-fail mappings on it: no
     // more copies either.
     TMap* poll = NewMapping();
-    TScriptedModal modal;
-    modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
-        form.PollUnit_ListView->SelectRow(form.PollUnit_ListView->RowOfUnit(gateway));
-        form.OK_BitBtn->click();
-    });
-    EXPECT_TRUE(EditStartupPollMapping(*Source, *Maps, *poll));
+    EXPECT_TRUE(ApplyPollOf(*Maps, *Source, *poll, gateway));
     EXPECT_EQ(commsFails(), expected);
 }
 
@@ -420,13 +429,7 @@ TEST_F(CommsFailDialog, ACopyApplyWouldRefuseIsNotMade)
                                QStringLiteral("DOT99"), false, false);
     const QStringList before = Ids();
     TMap* poll = NewMapping();
-    TScriptedModal modal;
-    modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
-        form.PollUnit_ListView->SelectRow(form.PollUnit_ListView->RowOfUnit(gateway));
-        form.OK_BitBtn->click();
-    });
-    EXPECT_TRUE(EditStartupPollMapping(*Source, *Maps, *poll));
-    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_TRUE(ApplyPollOf(*Maps, *Source, *poll, gateway));
     EXPECT_EQ(TestPrompt().Texts().join(u'\n').toStdString(), "");
     EXPECT_EQ(Ids(), before + QStringList{poll->GetID()});
 }

@@ -27,6 +27,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 namespace tarvix::test {
 namespace {
 
@@ -74,6 +77,29 @@ QStringList SelectedListCaptions(const QListWidget& list)
             captions.append(list.item(row)->text());
     return captions;
 }
+
+// Every row of the page shows a mapping its list holds.
+void ExpectRowsOfHeldMappings(TMappingsPage& page)
+{
+    const TRowListModel& rows = *page.ListModel();
+    for (int row = 0; row < rows.Count(); ++row) {
+        const TObjectBasic* data = rows.RowData(row);
+        bool held = false;
+        for (int i = 0; page.Mappings() && i < page.Mappings()->Count(); ++i)
+            held = held || page.Mappings()->MappingAt(i) == data;
+        EXPECT_TRUE(held) << "row " << row << " shows a mapping its list no longer holds";
+    }
+}
+
+// An Apply the mapping dialog refuses: of a new mapping (else of the row
+// edited), the dialog filled by `Fill`, and the message it gives.
+template <typename TForm> struct TRefusedApply
+{
+    const char* Name;
+    bool New;
+    std::function<void(TForm&)> Fill;
+    QString Message;
+};
 
 class MappingsPageWindow : public TProgramServicesTest
 {
@@ -159,6 +185,69 @@ protected:
         });
         page.NewIOMapping_BitBtn->click();
     }
+    // Each refused Apply of `cases`, of a new mapping by `newButton` or of
+    // the page's `row` by "Edit": the dialog's message, and what `stored`
+    // lists of the unit, what the page shows and the mapping the row shows
+    // (when `edited` is given) stay as they were.
+    template <typename TForm>
+    void ExpectRefusedAppliesKeep(TMappingsPage& page, QPushButton* newButton, int row,
+                                  const std::vector<TRefusedApply<TForm>>& cases, const TUnit& unit,
+                                  const std::function<QStringList(const TUnit&)>& stored,
+                                  const TMapping* edited = nullptr)
+    {
+        const QStringList kept = stored(unit);
+        const QStringList shown = PageRows(page);
+        for (const TRefusedApply<TForm>& c : cases) {
+            SCOPED_TRACE(c.Name);
+            TestPrompt().Clear();
+            {
+                TScriptedModal modal;
+                modal.Expect<TForm>([&](TForm& form) {
+                    c.Fill(form);
+                    form.OK_BitBtn->click();
+                });
+                if (c.New) {
+                    newButton->click();
+                } else {
+                    ClickPageRow(page, row);
+                    ASSERT_EQ(page.ListModel()->SelectedRows(), QList<int>{row});
+                    page.EditMapping_BitBtn->click();
+                }
+                EXPECT_TRUE(modal.ScriptUsedUp());
+            }
+            EXPECT_EQ(TestPrompt().Texts().join(u'\n').toStdString(), c.Message.toStdString());
+            EXPECT_EQ(stored(unit).join(u'\n').toStdString(), kept.join(u'\n').toStdString());
+            EXPECT_EQ(PageRows(page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+            ExpectRowsOfHeldMappings(page);
+            if (edited) {
+                EXPECT_EQ(page.Mappings()->MappingAt(row), edited);
+            }
+        }
+    }
+    // The page's row shown again by "Edit": `check` reads the dialog, which
+    // is then cancelled.
+    template <typename TForm>
+    static void ShowAgain(TMappingsPage& page, int row, const std::function<void(TForm&)>& check)
+    {
+        ClickPageRow(page, row);
+        TScriptedModal modal;
+        modal.Expect<TForm>([&](TForm& form) {
+            check(form);
+            form.Cancel_BitBtn->click();
+        });
+        page.EditMapping_BitBtn->click();
+    }
+    // The project opened again: what `stored` lists of the unit and what
+    // its page shows are `kept` and `shown`.
+    void ExpectKeptOnReopen(const char* unit, const std::function<QStringList(const TUnit&)>& stored,
+                            const QStringList& kept, const QStringList& shown)
+    {
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(stored(*Named(unit)).join(u'\n').toStdString(), kept.join(u'\n').toStdString());
+        TMappingsPage* page = ShowMappings(unit);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+    }
 
     QString Folder;
 };
@@ -224,18 +313,12 @@ TEST_F(MappingsPageWindow, AFailedApplyOfAnEditKeepsTheMappingAsItWas)
         EXPECT_EQ(PageRows(*page), shown);
 
         // Edit again: the dialog shows the mapping as it was.
-        ClickPageRow(*page, row);
-        {
-            TScriptedModal modal;
-            modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
-                EXPECT_EQ(form.OrigIO_Edit->text(), c.Shown);
-                EXPECT_EQ(form.DestUnit_Edit->text().toStdString(), "Well Pump");
-                EXPECT_EQ(SelectedListCaptions(*form.DestIO_ListView), QStringList{QStringLiteral("Digital Output 1")});
-                EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "Digital Output 1");
-                form.Cancel_BitBtn->click();
-            });
-            page->EditMapping_BitBtn->click();
-        }
+        ShowAgain<TMappingConfig_Form>(*page, row, [&](TMappingConfig_Form& form) {
+            EXPECT_EQ(form.OrigIO_Edit->text(), c.Shown);
+            EXPECT_EQ(form.DestUnit_Edit->text().toStdString(), "Well Pump");
+            EXPECT_EQ(SelectedListCaptions(*form.DestIO_ListView), QStringList{QStringLiteral("Digital Output 1")});
+            EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "Digital Output 1");
+        });
         ASSERT_NO_FATAL_FAILURE(Reopen());
         EXPECT_EQ(Stored(c.Unit), made);
         page = ShowMappings(c.Unit);
@@ -386,19 +469,6 @@ QStringList StoredMappings(TUnits& units, const TUnit& unit)
     return rows;
 }
 
-// Every row of the page shows a mapping its list holds.
-void ExpectRowsOfHeldMappings(TMappingsPage& page)
-{
-    const TRowListModel& rows = *page.ListModel();
-    for (int row = 0; row < rows.Count(); ++row) {
-        const TObjectBasic* data = rows.RowData(row);
-        bool held = false;
-        for (int i = 0; page.Mappings() && i < page.Mappings()->Count(); ++i)
-            held = held || page.Mappings()->MappingAt(i) == data;
-        EXPECT_TRUE(held) << "row " << row << " shows a mapping its list no longer holds";
-    }
-}
-
 // A dialog that ends without OK after it deleted mappings the rows show
 // (a failed Apply takes a new mapping, or one a run made, out of its list):
 // the page lists what its list holds, for one edited row and for two edited
@@ -466,16 +536,10 @@ TEST_F(MappingsPageWindow, ARefusedApplyOfACommsFailMappingKeepsWhatWasStored)
     EXPECT_TRUE(stored.at(1).endsWith(QStringLiteral(" CommsFail Flow Meter:DOT2"))) << stored.at(1).toStdString();
     const QStringList shown = PageRows(*page);
     ASSERT_EQ(shown.size(), 2);
-    const TMapping* edited = page->Mappings()->MappingAt(1);
+    const auto storedOf = [this](const TUnit& unit) { return StoredMappings(Units(), unit); };
 
-    struct TCase
-    {
-        const char* Name;
-        bool New; // a new mapping, else the second one edited
-        std::function<void(TTheCommsMappingConfig_Form&)> Fill;
-        QString Message;
-    };
-    const TCase cases[] = {
+    // A new mapping, else the second one edited.
+    const std::vector<TRefusedApply<TTheCommsMappingConfig_Form>> cases = {
         {"another failed unit by an address that is no number", false,
          [](TTheCommsMappingConfig_Form& form) {
              ClickListRow(*form.FailedUnit_ListView, QStringLiteral("Unknown Unit"));
@@ -511,49 +575,17 @@ TEST_F(MappingsPageWindow, ARefusedApplyOfACommsFailMappingKeepsWhatWasStored)
          },
          exists},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TestPrompt().Clear();
-        {
-            TScriptedModal modal;
-            modal.Expect<TTheCommsMappingConfig_Form>([&](TTheCommsMappingConfig_Form& form) {
-                c.Fill(form);
-                form.OK_BitBtn->click();
-            });
-            if (c.New) {
-                page->NewCommsMapping_BitBtn->click();
-            } else {
-                ClickPageRow(*page, 1);
-                ASSERT_EQ(page->ListModel()->SelectedRows(), QList<int>{1});
-                page->EditMapping_BitBtn->click();
-            }
-            EXPECT_TRUE(modal.ScriptUsedUp());
-        }
-        EXPECT_EQ(TestPrompt().Texts().join(u'\n').toStdString(), c.Message.toStdString());
-        EXPECT_EQ(StoredMappings(Units(), wellPump).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
-        EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
-        ExpectRowsOfHeldMappings(*page);
-        EXPECT_EQ(page->Mappings()->MappingAt(1), edited);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRefusedAppliesKeep(*page, page->NewCommsMapping_BitBtn, 1, cases, wellPump, storedOf,
+                                                     page->Mappings()->MappingAt(1)));
 
     // Shown again, the dialog shows the mapping as it was.
-    ClickPageRow(*page, 1);
-    {
-        TScriptedModal modal;
-        modal.Expect<TTheCommsMappingConfig_Form>([&](TTheCommsMappingConfig_Form& form) {
-            EXPECT_EQ(SelectedListCaptions(*form.FailedUnit_ListView), QStringList{QStringLiteral("Flow Meter")});
-            EXPECT_EQ(form.FailedUnit_Edit->text().toStdString(), "Flow Meter");
-            EXPECT_EQ(SelectedListCaptions(*form.DestIO_ListView), QStringList{QStringLiteral("Digital Output 2")});
-            EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "Digital Output 2");
-            form.Cancel_BitBtn->click();
-        });
-        page->EditMapping_BitBtn->click();
-    }
-    ASSERT_NO_FATAL_FAILURE(Reopen());
-    EXPECT_EQ(StoredMappings(Units(), *Named("Well Pump")).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
-    page = ShowMappings("Well Pump");
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+    ShowAgain<TTheCommsMappingConfig_Form>(*page, 1, [](TTheCommsMappingConfig_Form& form) {
+        EXPECT_EQ(SelectedListCaptions(*form.FailedUnit_ListView), QStringList{QStringLiteral("Flow Meter")});
+        EXPECT_EQ(form.FailedUnit_Edit->text().toStdString(), "Flow Meter");
+        EXPECT_EQ(SelectedListCaptions(*form.DestIO_ListView), QStringList{QStringLiteral("Digital Output 2")});
+        EXPECT_EQ(form.DestIO_Edit->text().toStdString(), "Digital Output 2");
+    });
+    ExpectKeptOnReopen("Well Pump", storedOf, stored, shown);
 }
 
 // ---- Start-up poll mappings ------------------------------------------------------------------------------------
@@ -659,16 +691,10 @@ TEST_F(MappingsPageWindow, ARefusedApplyOfAPollMappingKeepsWhatWasStored)
     const QStringList shown = PageRows(*page);
     ASSERT_EQ(shown.size(), 2);
     ASSERT_EQ(page->ListModel()->ImageIndex(0), 1);
-    const TMapping* edited = page->Mappings()->MappingAt(0);
+    const auto storedOf = [this](const TUnit& unit) { return StoredPolls(Units(), unit); };
 
-    struct TCase
-    {
-        const char* Name;
-        bool New; // a new mapping, else the first one edited
-        std::function<void(TThePollMappingConfig_Form&)> Fill;
-        QString Message;
-    };
-    const TCase cases[] = {
+    // A new mapping, else the first one edited.
+    const std::vector<TRefusedApply<TThePollMappingConfig_Form>> cases = {
         {"a new one with no unit chosen", true, [](TThePollMappingConfig_Form&) {}, noUnit},
         {"a new one by an address that is no number", true,
          [](TThePollMappingConfig_Form& form) {
@@ -700,49 +726,17 @@ TEST_F(MappingsPageWindow, ARefusedApplyOfAPollMappingKeepsWhatWasStored)
          },
          invalid},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TestPrompt().Clear();
-        {
-            TScriptedModal modal;
-            modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
-                c.Fill(form);
-                form.OK_BitBtn->click();
-            });
-            if (c.New) {
-                page->NewPollMapping_BitBtn->click();
-            } else {
-                ClickPageRow(*page, 0);
-                ASSERT_EQ(page->ListModel()->SelectedRows(), QList<int>{0});
-                page->EditMapping_BitBtn->click();
-            }
-            EXPECT_TRUE(modal.ScriptUsedUp());
-        }
-        EXPECT_EQ(TestPrompt().Texts().join(u'\n').toStdString(), c.Message.toStdString());
-        EXPECT_EQ(StoredPolls(Units(), wellPump).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
-        EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
-        ExpectRowsOfHeldMappings(*page);
-        EXPECT_EQ(page->Mappings()->MappingAt(0), edited);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRefusedAppliesKeep(*page, page->NewPollMapping_BitBtn, 0, cases, wellPump, storedOf,
+                                                     page->Mappings()->MappingAt(0)));
 
     // Shown again, the dialog shows the mapping as it was.
-    ClickPageRow(*page, 0);
-    {
-        TScriptedModal modal;
-        modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
-            EXPECT_EQ(SelectedListCaptions(*form.PollUnit_ListView), QStringList{QStringLiteral("Tank Valves")});
-            EXPECT_EQ(form.PollUnit_Edit->text().toStdString(), "Tank Valves");
-            EXPECT_EQ(form.SandF_ComboBox[0]->currentText().toStdString(), "Flow Meter");
-            EXPECT_EQ(form.SandF_ComboBox[1]->currentText().toStdString(), "None");
-            form.Cancel_BitBtn->click();
-        });
-        page->EditMapping_BitBtn->click();
-    }
-    ASSERT_NO_FATAL_FAILURE(Reopen());
-    EXPECT_EQ(StoredPolls(Units(), *Named("Well Pump")).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
-    page = ShowMappings("Well Pump");
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+    ShowAgain<TThePollMappingConfig_Form>(*page, 0, [](TThePollMappingConfig_Form& form) {
+        EXPECT_EQ(SelectedListCaptions(*form.PollUnit_ListView), QStringList{QStringLiteral("Tank Valves")});
+        EXPECT_EQ(form.PollUnit_Edit->text().toStdString(), "Tank Valves");
+        EXPECT_EQ(form.SandF_ComboBox[0]->currentText().toStdString(), "Flow Meter");
+        EXPECT_EQ(form.SandF_ComboBox[1]->currentText().toStdString(), "None");
+    });
+    ExpectKeptOnReopen("Well Pump", storedOf, stored, shown);
 }
 
 // The 240-C gateway's poll is its route's start-up flag: a poll refused
@@ -775,15 +769,10 @@ TEST_F(MappingsPageWindow, ARefusedApplyOfAGatewaysPollKeepsItsRoutes)
     while (row < shown.size() && page->ListModel()->ImageIndex(row) != 1)
         ++row;
     ASSERT_LT(row, shown.size()) << shown.join(u'\n').toStdString();
+    const auto storedOf = [](const TUnit& unit) { return GatewayRoutes(unit); };
 
-    struct TCase
-    {
-        const char* Name;
-        bool New; // a new poll, else the route's poll edited
-        std::function<void(TThePollMappingConfig_Form&)> Fill;
-        QString Message;
-    };
-    const TCase cases[] = {
+    // A new poll, else the route's poll edited.
+    const std::vector<TRefusedApply<TThePollMappingConfig_Form>> cases = {
         {"a new one by a path and no unit chosen", true,
          [](TThePollMappingConfig_Form& form) { TypeRepeater(*form.SandF_ComboBox[0], QStringLiteral("Flow Meter")); },
          QStringLiteral("No Unit has been selected.  The mapping has not been saved correctly")},
@@ -803,33 +792,9 @@ TEST_F(MappingsPageWindow, ARefusedApplyOfAGatewaysPollKeepsItsRoutes)
          },
          QStringLiteral("No Unit has been selected.  The mapping has not been saved correctly")},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TestPrompt().Clear();
-        {
-            TScriptedModal modal;
-            modal.Expect<TThePollMappingConfig_Form>([&](TThePollMappingConfig_Form& form) {
-                c.Fill(form);
-                form.OK_BitBtn->click();
-            });
-            if (c.New) {
-                page->NewPollMapping_BitBtn->click();
-            } else {
-                ClickPageRow(*page, row);
-                page->EditMapping_BitBtn->click();
-            }
-            EXPECT_TRUE(modal.ScriptUsedUp());
-        }
-        EXPECT_EQ(TestPrompt().Texts().join(u'\n').toStdString(), c.Message.toStdString());
-        EXPECT_EQ(GatewayRoutes(gateway).join(u'\n').toStdString(), routes.join(u'\n').toStdString());
-        EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
-        ExpectRowsOfHeldMappings(*page);
-    }
-    ASSERT_NO_FATAL_FAILURE(Reopen());
-    EXPECT_EQ(GatewayRoutes(*Named("Control Room")).join(u'\n').toStdString(), routes.join(u'\n').toStdString());
-    page = ShowMappings("Control Room");
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(PageRows(*page).join(u'\n').toStdString(), shown.join(u'\n').toStdString());
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectRefusedAppliesKeep(*page, page->NewPollMapping_BitBtn, row, cases, gateway, storedOf));
+    ExpectKeptOnReopen("Control Room", storedOf, routes, shown);
 }
 
 // The Poll Unit list: the box under it shows the row chosen by a click, a

@@ -3,6 +3,7 @@
 // written to the project file), edited and deleted through the page.
 
 #include "FixtureProjects.h"
+#include "N8WindowSupport.h"
 #include "ProgramTestSupport.h"
 
 #include "app/mainwindow/ProjectController.h"
@@ -31,24 +32,9 @@
 namespace tarvix::test {
 namespace {
 
-class N8BlockPages : public TProgramServicesTest
+class N8BlockPages : public TN8WindowTest
 {
 protected:
-    void SetUp() override
-    {
-        TProgramServicesTest::SetUp();
-        Folder = Scratch.filePath(QStringLiteral("n8"));
-        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), Folder));
-        OpenProjectThroughWindow(*Window, Folder);
-        ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
-    }
-    static TTreeNode* Child(TTreeNode* node, const QString& caption)
-    {
-        for (int index = 0; node && index < node->GetCount(); ++index)
-            if (node->GetChild(index)->GetText() == caption)
-                return node->GetChild(index);
-        return nullptr;
-    }
     // The page of a node of "North Field", selected in the tree.
     template <class TFrame> TFrame* ShowNodeOfNorthField(const QString& caption)
     {
@@ -87,7 +73,6 @@ protected:
         QStringDecoder decode(QStringDecoder::Utf16);
         return decode(file.readAll());
     }
-    QString Folder;
 };
 
 TEST_F(N8BlockPages, SensitivityBlocksAreListedAddedEditedAndDeletedThroughTheWindow)

@@ -2,10 +2,8 @@
 // their pages with the fixed points of an N8, and a name changed in the I/O
 // edit dialog reaches Config.Dat only through OK.
 #include "ColumnTexts.h"
-#include "FixtureProjects.h"
+#include "N8WindowSupport.h"
 
-#include "app/mainwindow/ProjectSession.h"
-#include "app/mainwindow/TreeController.h"
 #include "n8model/N8ViewClasses.h"
 #include "views/n8/io/IOEditForm.h"
 #include "views/n8/io/IOPages.h"
@@ -23,26 +21,9 @@
 namespace tarvix::test {
 namespace {
 
-class N8IOPagesWindow : public TProgramServicesTest
+class N8IOPagesWindow : public TN8WindowTest
 {
 protected:
-    void SetUp() override
-    {
-        TProgramServicesTest::SetUp();
-        Folder = Scratch.filePath(QStringLiteral("n8"));
-        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), Folder));
-        OpenProjectThroughWindow(*Window, Folder);
-        ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
-        Navigator = Window->Tree->Navigator();
-        ASSERT_NE(Navigator, nullptr);
-    }
-    static TTreeNode* Child(const TTreeNode* node, const QString& caption)
-    {
-        for (int index = 0; node && index < node->GetCount(); ++index)
-            if (node->GetChild(index)->GetText() == caption)
-                return node->GetChild(index);
-        return nullptr;
-    }
     static QStringList Children(const TTreeNode* node)
     {
         QStringList captions;
@@ -54,14 +35,6 @@ protected:
     {
         return Child(Child(Child(Window->Tree->ProjectNode(), QStringLiteral("Units")), unit), QStringLiteral("IO"));
     }
-    // The page the navigator shows after selecting the node.
-    QWidget* Open(TTreeNode* node)
-    {
-        if (!node || !Navigator->Select(node))
-            return nullptr;
-        QCoreApplication::processEvents();
-        return Navigator->CurrentFrame();
-    }
     QString ConfigDat() const
     {
         QFile file(QDir(Folder).filePath(QStringLiteral("Config.Dat")));
@@ -71,9 +44,6 @@ protected:
         QStringDecoder decode(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
         return decode(bytes);
     }
-
-    QString Folder;
-    TFrame_ViewConfigNavigator* Navigator = nullptr;
 };
 
 TEST_F(N8IOPagesWindow, EachUnitsKindNodesShowTheirPagesWithTheFixedPoints)

@@ -8,6 +8,7 @@
 // were, while the unknown mappings list none that the unit sends itself;
 // leaving the page after a mapping change names the units to program again.
 #include "FixtureProjects.h"
+#include "N8WindowSupport.h"
 
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
@@ -203,20 +204,8 @@ TEST_F(N8MappingsWindow, AWriteBlockAddedInTheDialogIsInThePageAndTheProject)
     const int before = page->Frame_Table->Model()->RowCount();
     {
         TScriptedModal modal;
-        modal.Expect<TForm_ViewMapping>([](TForm_ViewMapping& form) {
-            form.SelectKind(mk2BlockWrite);
-            form.ComboBox_Destination->setCurrentIndex(-1);
-            form.ComboBox_Destination->setEditText(QStringLiteral("3"));
-            form.Edit_MappingName->setText(QStringLiteral("Tank Fill"));
-            TIOAssociationBlockView* block = form.Frame_IOAssociation->BlockItem();
-            ASSERT_NE(block, nullptr);
-            block->SetLocalFromEditor(0, 10001);
-            block->SetRemoteFromEditor(0, 1);
-            form.SpinEdit_IOCount->setValue(4);
-            form.Frame_UpdateTime->SetSeconds(3725);
-            ASSERT_TRUE(form.Validate());
-            form.BitBtn_OK->click();
-        });
+        modal.Expect<TForm_ViewMapping>(
+            [](TForm_ViewMapping& form) { FillWriteBlock(form, QStringLiteral("Tank Fill"), 3725); });
         page->BitBtn_Add->click();
         EXPECT_TRUE(modal.ScriptUsedUp());
     }

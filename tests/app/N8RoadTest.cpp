@@ -5,6 +5,7 @@
 // page after the unit was programmed and reset; the Terminal chord reaching
 // the page through the window; the broadcast selector the page opens.
 #include "FixtureProjects.h"
+#include "N8WindowSupport.h"
 
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/mainwindow/MainFormServices.h"
@@ -227,19 +228,7 @@ TEST_F(TN8RoadTest, AWriteBlockFromTheMappingDialogGoesToTheUnitAndBack)
     auto* mappingsPage = dynamic_cast<TFrame_ViewMappingsEdit*>(Navigator->CurrentFrame());
     ASSERT_NE(mappingsPage, nullptr);
     TScriptedModal modal;
-    modal.Expect<TForm_ViewMapping>([](TForm_ViewMapping& form) {
-        form.SelectKind(mk2BlockWrite);
-        form.ComboBox_Destination->setCurrentIndex(-1);
-        form.ComboBox_Destination->setEditText(QStringLiteral("3"));
-        form.Edit_MappingName->setText(QStringLiteral("Tank Fill"));
-        TIOAssociationBlockView* block = form.Frame_IOAssociation->BlockItem();
-        ASSERT_NE(block, nullptr);
-        block->SetLocalFromEditor(0, 10001);
-        block->SetRemoteFromEditor(0, 1);
-        form.SpinEdit_IOCount->setValue(4);
-        ASSERT_TRUE(form.Validate());
-        form.BitBtn_OK->click();
-    });
+    modal.Expect<TForm_ViewMapping>([](TForm_ViewMapping& form) { FillWriteBlock(form, QStringLiteral("Tank Fill")); });
     mappingsPage->BitBtn_Add->click();
     ASSERT_TRUE(modal.ScriptUsedUp());
 

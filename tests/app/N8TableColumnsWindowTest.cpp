@@ -6,10 +6,8 @@
 // and when they are shown again after a point they name was renamed
 // meanwhile.
 #include "ColumnTexts.h"
-#include "FixtureProjects.h"
+#include "N8WindowSupport.h"
 
-#include "app/mainwindow/ProjectSession.h"
-#include "app/mainwindow/TreeController.h"
 #include "views/n8/FrameIPAddress.h"
 #include "views/n8/associations/FrameViewIOAssociation.h"
 #include "views/n8/blocks/SensitivityBlockViews.h"
@@ -42,37 +40,12 @@
 namespace tarvix::test {
 namespace {
 
-class N8TableColumnsWindow : public TProgramServicesTest
+class N8TableColumnsWindow : public TN8WindowTest
 {
 protected:
-    void SetUp() override
-    {
-        TProgramServicesTest::SetUp();
-        const QString folder = Scratch.filePath(QStringLiteral("n8"));
-        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), folder));
-        OpenProjectThroughWindow(*Window, folder);
-        ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
-        Navigator = Window->Tree->Navigator();
-        ASSERT_NE(Navigator, nullptr);
-    }
-    static TTreeNode* Child(const TTreeNode* node, const QString& caption)
-    {
-        for (int index = 0; node && index < node->GetCount(); ++index)
-            if (node->GetChild(index)->GetText() == caption)
-                return node->GetChild(index);
-        return nullptr;
-    }
     TTreeNode* NorthField() const
     {
         return Child(Child(Window->Tree->ProjectNode(), QStringLiteral("Units")), QStringLiteral("North Field"));
-    }
-    // The page the navigator shows for the node.
-    QWidget* Open(TTreeNode* node)
-    {
-        if (!node || !Navigator->Select(node))
-            return nullptr;
-        QCoreApplication::processEvents();
-        return Navigator->CurrentFrame();
     }
     // The first point of the I/O page (of North Field's "IO" node) renamed
     // in its edit dialog, as F2 on the page opens it.
@@ -92,8 +65,6 @@ protected:
         EXPECT_TRUE(modal.ScriptUsedUp()) << page.toStdString();
         EXPECT_EQ(grid.model()->index(0, 1).data().toString(), name);
     }
-
-    TFrame_ViewConfigNavigator* Navigator = nullptr;
 };
 
 // A table of a node of North Field: where its table frame is on the page,
@@ -121,18 +92,7 @@ const std::vector<TTableCase>& TableCases()
         {"Mappings", "Digital Inputs", [](QWidget* page) { return dynamic_cast<TFrame_ViewMappingsEdit*>(page); },
          [](TScriptedModal& modal) {
              modal.Expect<TForm_ViewMapping>([](TForm_ViewMapping& form) {
-                 form.SelectKind(mk2BlockWrite);
-                 form.ComboBox_Destination->setCurrentIndex(-1);
-                 form.ComboBox_Destination->setEditText(QStringLiteral("3"));
-                 form.Edit_MappingName->setText(QStringLiteral("Reservoir Overflow To Relay"));
-                 TIOAssociationBlockView* block = form.Frame_IOAssociation->BlockItem();
-                 ASSERT_NE(block, nullptr);
-                 block->SetLocalFromEditor(0, 10001);
-                 block->SetRemoteFromEditor(0, 1);
-                 form.SpinEdit_IOCount->setValue(4);
-                 form.Frame_UpdateTime->SetSeconds(3725);
-                 ASSERT_TRUE(form.Validate());
-                 form.BitBtn_OK->click();
+                 FillWriteBlock(form, QStringLiteral("Reservoir Overflow To Relay"), 3725);
              });
          },
          [](TScriptedModal& modal) {

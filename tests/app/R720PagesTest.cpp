@@ -160,6 +160,16 @@ protected:
 
     TBlockMaps720RMT& Image() const { return *Source->GetBlockMaps(); }
 
+    // A unit of the type added to the project, at the address picked by
+    // hand.
+    TUnit* AddUnit(const QString& type, int address)
+    {
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = address;
+        TestPrompt().Answer(mrYes);
+        return Units->AddUnit(Units->GetCount(), type, 0xFFFF);
+    }
+
     // The image as Mps720.bin holds it now.
     std::unique_ptr<TBlockMaps720RMT> StoredImage() const
     {
@@ -762,10 +772,7 @@ TEST_F(R720Pages, TheDialogLimitsInputsAndChecksTheRepeaterPath)
 TEST_F(R720Pages, ForceVersion1LocksTheFifthRepeaterForADestinationWithFourRepeaters)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    Dialogs.PickAnswer = true;
-    Dialogs.PickedAddress = 20;
-    TestPrompt().Answer(mrYes);
-    TUnit* gateway = Units->AddUnit(Units->GetCount(), QStringLiteral("240-G"), 0xFFFF);
+    TUnit* gateway = AddUnit(QStringLiteral("240-G"), 20);
     ASSERT_NE(gateway, nullptr);
     ASSERT_TRUE(gateway->SupportsBlockMappings());
     ASSERT_EQ(gateway->GetRepeaterCount(), 4);
@@ -820,10 +827,7 @@ TEST_F(R720Pages, WithoutRepeaterSupportTheTableAndDialogShowNoRepeaters)
 TEST_F(R720Pages, A720RMRDestinationsOutputIsChosenInTheOutputSelectionDialog)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    Dialogs.PickAnswer = true;
-    Dialogs.PickedAddress = 21;
-    TestPrompt().Answer(mrYes);
-    auto* outputs = dynamic_cast<TUnit720RMR*>(Units->AddUnit(Units->GetCount(), QStringLiteral("720R-MR"), 0xFFFF));
+    auto* outputs = dynamic_cast<TUnit720RMR*>(AddUnit(QStringLiteral("720R-MR"), 21));
     ASSERT_NE(outputs, nullptr);
     TFrame_720RMTMappingsTable* table = ShowMappings();
     ASSERT_NE(table, nullptr);
@@ -860,10 +864,7 @@ TEST_F(R720Pages, A720RMRDestinationsOutputIsChosenInTheOutputSelectionDialog)
 TEST_F(R720Pages, TheMappingsTableShowsItsTextsWhole)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    Dialogs.PickAnswer = true;
-    Dialogs.PickedAddress = 21;
-    TestPrompt().Answer(mrYes);
-    auto* outputs = dynamic_cast<TUnit720RMR*>(Units->AddUnit(Units->GetCount(), QStringLiteral("720R-MR"), 0xFFFF));
+    auto* outputs = dynamic_cast<TUnit720RMR*>(AddUnit(QStringLiteral("720R-MR"), 21));
     ASSERT_NE(outputs, nullptr);
     outputs->SetUnitName(QStringLiteral("Reservoir Outlet Valves"));
     TFrame_720RMTMappingsTable* table = ShowMappings();
@@ -897,10 +898,7 @@ TEST_F(R720Pages, TheMappingsTableShowsItsTextsWhole)
 TEST_F(R720Pages, AnN8DestinationsTypedRegisterSelectsItsDescription)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    Dialogs.PickAnswer = true;
-    Dialogs.PickedAddress = 22;
-    TestPrompt().Answer(mrYes);
-    auto* n8 = dynamic_cast<TUnit*>(Units->AddUnit(Units->GetCount(), QStringLiteral("N8"), 0xFFFF));
+    auto* n8 = dynamic_cast<TUnit*>(AddUnit(QStringLiteral("N8"), 22));
     ASSERT_NE(n8, nullptr);
     TFrame_720RMTMappingsTable* table = ShowMappings();
     ASSERT_NE(table, nullptr);
@@ -1203,17 +1201,7 @@ TEST_F(R720Pages, TheGatewaysPickerAndFirstFreeRegisterFillTheDestinationRegiste
     EXPECT_TRUE(modal.ScriptUsedUp());
 }
 
-class R720PagesWithUnits : public R720Pages
-{
-protected:
-    TUnit* AddUnit(const QString& type, int address)
-    {
-        Dialogs.PickAnswer = true;
-        Dialogs.PickedAddress = address;
-        TestPrompt().Answer(mrYes);
-        return Units->AddUnit(Units->GetCount(), type, 0xFFFF);
-    }
-};
+using R720PagesWithUnits = R720Pages;
 
 TEST_F(R720PagesWithUnits, AnN8DestinationIsPresetWithItsFirstFreeRegisterAndItsRegistersAreCheckedOnApply)
 {
@@ -1541,6 +1529,27 @@ int RowOfCaption(const TRowListModel& rows, const QString& caption)
     return -1;
 }
 
+// The row of the dialog's destination I/O list whose caption is given,
+// chosen.
+void ChooseDestinationRow(TForm_720RMTMapping& form, const QString& caption)
+{
+    TRowListModel* rows = form.DestIOModel();
+    const int row = RowOfCaption(*rows, caption);
+    ASSERT_GE(row, 0);
+    rows->SelectAndShow(row);
+}
+
+// OK on the mapping dialog, which takes the mapping and closes; one that
+// stays open is cancelled.
+void ApplyClosing(TForm_720RMTMapping& form)
+{
+    TestPrompt().Clear();
+    form.OK_BitBtn->click();
+    EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
+    if (form.isVisible())
+        form.Cancel_BitBtn->click();
+}
+
 // Mappings into a 720R-MR: one input to the output chosen in the
 // destination I/O list, two to the run that starts at the output chosen
 // with "...". Each keeps its output's address as its destination register,
@@ -1552,10 +1561,7 @@ TEST_F(R720PagesOnUnit, MappingsIntoA720RMRKeepTheChosenOutputsAddressFromDialog
     Line.SetWord(74, quint16(Window->Session->Project()->GetSystemAddress()));
     Line.SetByte(76, quint8(Source->GetLowestAddress()));
     Line.SetByte(927, 255);
-    Dialogs.PickAnswer = true;
-    Dialogs.PickedAddress = 21;
-    TestPrompt().Answer(mrYes);
-    auto* outputs = dynamic_cast<TUnit720RMR*>(Units->AddUnit(Units->GetCount(), QStringLiteral("720R-MR"), 0xFFFF));
+    auto* outputs = dynamic_cast<TUnit720RMR*>(AddUnit(QStringLiteral("720R-MR"), 21));
     ASSERT_NE(outputs, nullptr);
     const QString outputsID = outputs->GetUnitID();
     const int analogue = outputs->GetAnalogueOutput()->GetAddress();
@@ -1565,24 +1571,14 @@ TEST_F(R720PagesOnUnit, MappingsIntoA720RMRKeepTheChosenOutputsAddressFromDialog
     ASSERT_NE(table, nullptr);
 
     TScriptedModal modal;
-    const auto applied = [](TForm_720RMTMapping& form) {
-        TestPrompt().Clear();
-        form.OK_BitBtn->click();
-        EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
-        if (form.isVisible())
-            form.Cancel_BitBtn->click();
-    };
     modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
         ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
         form.SelectDestinationUnit(outputs);
-        TRowListModel* rows = form.DestIOModel();
-        const int row = RowOfCaption(*rows, QStringLiteral("Analogue Output 1"));
-        ASSERT_GE(row, 0);
-        rows->SelectAndShow(row);
+        ASSERT_NO_FATAL_FAILURE(ChooseDestinationRow(form, QStringLiteral("Analogue Output 1")));
         EXPECT_EQ(form.Edit_DestIO->text(), QStringLiteral("Analogue Output 1"));
         EXPECT_EQ(form.GetDestinationAddress(), analogue);
         form.Edit_MappingName->setText(QStringLiteral("Alarm"));
-        applied(form);
+        ApplyClosing(form);
     });
     table->BitBtn_New->click();
     ASSERT_TRUE(modal.ScriptUsedUp());
@@ -1595,7 +1591,7 @@ TEST_F(R720PagesOnUnit, MappingsIntoA720RMRKeepTheChosenOutputsAddressFromDialog
         form.DestImage_SpeedButton->click();
         EXPECT_EQ(form.Edit_DestIO->text(), QStringLiteral("Digital Output 2"));
         form.Edit_MappingName->setText(QStringLiteral("Levels"));
-        applied(form);
+        ApplyClosing(form);
     });
     modal.Expect<TForm_UnitIOMultiSelect>([](TForm_UnitIOMultiSelect& form) {
         const int row = RowOfCaption(*form.ListView_DestIO->Model(), QStringLiteral("Digital Output 2"));
@@ -1642,7 +1638,7 @@ TEST_F(R720PagesOnUnit, MappingsIntoA720RMRKeepTheChosenOutputsAddressFromDialog
         TRowListModel* rows = form.DestIOModel();
         EXPECT_EQ(rows->SelectedRows(), QList<int>{RowOfCaption(*rows, QStringLiteral("Digital Output 2"))});
         EXPECT_EQ(form.Edit_DestIO->text(), QString::number(digital2));
-        applied(form);
+        ApplyClosing(form);
     });
     table->BitBtn_Edit->click();
     ASSERT_TRUE(modal.ScriptUsedUp());
@@ -1745,10 +1741,7 @@ TEST_F(R720PagesWithUnits, ABlockMappingPastA720RMRsLastOutputIsRefused)
             for (int i = 0; i < c.Count; ++i)
                 ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, inputs.at(i))));
             form.SelectDestinationUnit(outputs);
-            TRowListModel* rows = form.DestIOModel();
-            const int row = RowOfCaption(*rows, first);
-            ASSERT_GE(row, 0);
-            rows->SelectAndShow(row);
+            ASSERT_NO_FATAL_FAILURE(ChooseDestinationRow(form, first));
             form.Edit_MappingName->setText(first + QStringLiteral(" x") + QString::number(c.Count));
             TestPrompt().Clear();
             form.OK_BitBtn->click();
@@ -1785,16 +1778,11 @@ TEST_F(R720PagesWithUnits, AForcedVersion1MappingEditedWithoutTheSwitchStaysVers
     modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
         ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Digital Input 1"))));
         form.SelectDestinationUnit(outputs);
-        TRowListModel* rows = form.DestIOModel();
-        rows->SelectAndShow(RowOfCaption(*rows, QStringLiteral("Digital Output 1")));
+        ASSERT_NO_FATAL_FAILURE(ChooseDestinationRow(form, QStringLiteral("Digital Output 1")));
         EXPECT_FALSE(form.CheckBox_ForceType1Mapping->isHidden());
         form.CheckBox_ForceType1Mapping->click();
         form.Edit_MappingName->setText(QStringLiteral("Alarm v1"));
-        TestPrompt().Clear();
-        form.OK_BitBtn->click();
-        EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
-        if (form.isVisible())
-            form.Cancel_BitBtn->click();
+        ApplyClosing(form);
     });
     table->BitBtn_New->click();
     ASSERT_TRUE(modal.ScriptUsedUp());
@@ -1816,11 +1804,7 @@ TEST_F(R720PagesWithUnits, AForcedVersion1MappingEditedWithoutTheSwitchStaysVers
         EXPECT_TRUE(form.CheckBox_ForceType1Mapping->isChecked());
         EXPECT_FALSE(form.CheckBox_ForceType1Mapping->isHidden());
         form.Edit_MappingName->setText(QStringLiteral("Alarm"));
-        TestPrompt().Clear();
-        form.OK_BitBtn->click();
-        EXPECT_FALSE(form.isVisible()) << TestPrompt().Texts().join(u'\n').toStdString();
-        if (form.isVisible())
-            form.Cancel_BitBtn->click();
+        ApplyClosing(form);
     });
     table->BitBtn_Edit->click();
     ASSERT_TRUE(modal.ScriptUsedUp());

@@ -145,20 +145,6 @@ protected:
     TProject* Project() const { return Window->Session->Project(); }
     TTreeController& Tree() const { return *Window->Tree; }
     TPageHost& Pages() const { return *Window->Pages; }
-    // The node at the path of captions below the project node ("" is the
-    // project node).
-    TTreeNode* NodeAt(const QString& path) const
-    {
-        TTreeNode* node = Tree().ProjectNode();
-        for (const QString& caption : path.split(u'/', Qt::SkipEmptyParts)) {
-            TTreeNode* child = nullptr;
-            for (int index = 0; node && index < node->GetCount() && !child; ++index)
-                if (node->GetChild(index)->GetText() == caption)
-                    child = node->GetChild(index);
-            node = child;
-        }
-        return node;
-    }
     // Selects the node as a click would.
     bool Click(TTreeNode* node)
     {

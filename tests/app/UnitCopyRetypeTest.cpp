@@ -40,6 +40,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <functional>
 #include <map>
 
 namespace tarvix::test {
@@ -49,25 +50,30 @@ const QString UnknownSourcesWarning =
     QStringLiteral("The Unit Control Room has mappings to it from unknown source inputs.\n\rTo specify the source "
                    "inputs read the configuration from the source unit, or use the Link Mapping option.");
 
+// A new type at 30 that the gateway's routes to 30 need more outputs of.
+const QString ChannelRefusal =
+    QStringLiteral("The address: 30 is used in mappings at the unit: Control Room\r\nbut these mappings require "
+                   "more Output Channels than are supported by the unit type you are adding.\r\nEither try a "
+                   "different address or delete the mappings from unit: Control Room");
+
 // The live rows of a table of the open project, keyed by ID.
-std::map<QString, TUnitsRecord> StoredUnits()
+template <class TRecord, class TTable> std::map<QString, TRecord> StoredRows(TTable* table)
 {
-    std::map<QString, TUnitsRecord> rows;
-    TUnitsDB* table = UnitsDB();
+    std::map<QString, TRecord> rows;
     for (int row = 0; table && row < table->GetLiveCount(); ++row)
-        if (TUnitsRecord record; table->ReadRecord(row, record))
+        if (TRecord record; table->ReadRecord(row, record))
             rows[record.ID] = record;
     return rows;
 }
 
+std::map<QString, TUnitsRecord> StoredUnits()
+{
+    return StoredRows<TUnitsRecord>(UnitsDB());
+}
+
 std::map<QString, TRmts240cRecord> StoredRoutes()
 {
-    std::map<QString, TRmts240cRecord> rows;
-    TRmts240cDB* table = Rmts240cDB();
-    for (int row = 0; table && row < table->GetLiveCount(); ++row)
-        if (TRmts240cRecord record; table->ReadRecord(row, record))
-            rows[record.ID] = record;
-    return rows;
+    return StoredRows<TRmts240cRecord>(Rmts240cDB());
 }
 
 class UnitCopyRetype : public TProgramServicesTest
@@ -95,19 +101,6 @@ protected:
     TTreeController& Tree() const { return *Window->Tree; }
     TUnits& Units() const { return *Window->Session->Units(); }
     TUnit* Named(const QString& name) const { return dynamic_cast<TUnit*>(Units().FindByName(name)); }
-    // The node with these captions below the project node, or nil.
-    TTreeNode* NodeAt(const QString& path) const
-    {
-        TTreeNode* node = Tree().ProjectNode();
-        for (const QString& caption : path.split(u'/', Qt::SkipEmptyParts)) {
-            TTreeNode* child = nullptr;
-            for (int index = 0; node && index < node->GetCount() && !child; ++index)
-                if (node->GetChild(index)->GetText() == caption)
-                    child = node->GetChild(index);
-            node = child;
-        }
-        return node;
-    }
     // A click on the node, as a user selects it.
     bool Click(const QString& path)
     {
@@ -178,9 +171,9 @@ protected:
         Tree().CopyTo_MenuItem->trigger();
         EXPECT_TRUE(modal.ScriptUsedUp());
     }
-    // The Destination column of the gateway's Mappings page, shown by a
-    // click on its node.
-    QStringList GatewayMappingSources()
+    // A text of each row of the gateway's Mappings page, shown by a click
+    // on its node: `text` reads it from the page's rows.
+    QStringList GatewayMappingTexts(const std::function<QString(const TRowListModel& rows, int row)>& text)
     {
         if (!Click(QStringLiteral("Units/Control Room/Mappings")))
             return {QStringLiteral("(no mappings node)")};
@@ -188,29 +181,25 @@ protected:
         if (!page)
             return {QStringLiteral("(no mappings page)")};
         QStringList texts;
-        TRowListView& list = *page->MappingConfig_ListView;
-        for (int row = 0; row < list.Model()->Count(); ++row)
-            texts.append(list.Model()->SubItem(row, 2));
+        const TRowListModel& rows = *page->MappingConfig_ListView->Model();
+        for (int row = 0; row < rows.Count(); ++row)
+            texts.append(text(rows, row));
         return texts;
     }
-
+    // The Destination column of the gateway's Mappings page.
+    QStringList GatewayMappingSources()
+    {
+        return GatewayMappingTexts([](const TRowListModel& rows, int row) { return rows.SubItem(row, 2); });
+    }
     // Every text of every row of the gateway's Mappings page.
     QStringList GatewayMappingRows()
     {
-        if (!Click(QStringLiteral("Units/Control Room/Mappings")))
-            return {QStringLiteral("(no mappings node)")};
-        auto* page = qobject_cast<TMappingsPage*>(Window->Pages->CurrentPage());
-        if (!page)
-            return {QStringLiteral("(no mappings page)")};
-        QStringList rows;
-        TRowListView& list = *page->MappingConfig_ListView;
-        for (int row = 0; row < list.Model()->Count(); ++row) {
-            QStringList texts = {list.Model()->Caption(row)};
-            for (int column = 1; column < list.Model()->columnCount(); ++column)
-                texts.append(list.Model()->SubItem(row, column - 1));
-            rows.append(texts.join(u'|'));
-        }
-        return rows;
+        return GatewayMappingTexts([](const TRowListModel& rows, int row) {
+            QStringList texts = {rows.Caption(row)};
+            for (int column = 1; column < rows.columnCount(); ++column)
+                texts.append(rows.SubItem(row, column - 1));
+            return texts.join(u'|');
+        });
     }
     QByteArray StoredFile(const QString& name) const
     {
@@ -233,21 +222,25 @@ protected:
 
 // ---- Copy Unit ---------------------------------------------------------------------------------------------
 
+// The node a copy is asked from: what it is, its path, the kind of its
+// page, and the address picked for the copy.
+struct TCopyFrom
+{
+    const char* What;
+    QString Path;
+    int Kind;
+    int Address;
+};
+
 // A copy whose name sorts before every unit: the project node and then the
 // node selected before are selected, and that node's page shows.
 TEST_F(UnitCopyRetype, ACopySortedFirstLeavesTheCopiedNodeSelectedWithItsPage)
 {
-    struct TCase
-    {
-        const char* What;
-        QString Path;
-        int Kind;
-        int Address;
-    } cases[] = {
+    const TCopyFrom cases[] = {
         {"a unit's node", QStringLiteral("Units/Pump House"), NodeKinds::Unit, 40},
         {"a setting group of a unit", QStringLiteral("Units/Pump House/Debounce"), NodeKinds::Debounce, 41},
     };
-    for (const TCase& c : cases) {
+    for (const TCopyFrom& c : cases) {
         SCOPED_TRACE(c.What);
         ASSERT_TRUE(Click(c.Path));
         const int before = Units().GetCount();
@@ -313,20 +306,14 @@ TEST_F(UnitCopyRetype, TheCopysNodeCarriesItsStoredName)
 // has it there.
 TEST_F(UnitCopyRetype, ACopyOfAHostedSerialUnitJoinsItsHostsSerialUnits)
 {
-    struct TCase
-    {
-        const char* What;
-        QString Path;
-        int Kind;
-        int Address;
-    } cases[] = {
+    const TCopyFrom cases[] = {
         {"the serial unit's node", QStringLiteral("Units/Well Pump/Serial Units/Flow Meter"), NodeKinds::Unit, 101},
         {"its debounce node", QStringLiteral("Units/Well Pump/Serial Units/Flow Meter/Debounce"), NodeKinds::Debounce,
          102},
     };
     const QString host = Named(QStringLiteral("Well Pump"))->GetUnitID();
     QStringList copies;
-    for (const TCase& c : cases) {
+    for (const TCopyFrom& c : cases) {
         SCOPED_TRACE(c.What);
         ASSERT_TRUE(Click(c.Path))
             << Captions(QStringLiteral("Units/Well Pump/Serial Units/Flow Meter")).join(u',').toStdString();
@@ -500,10 +487,6 @@ TEST_F(UnitCopyRetype, ARefusedTypeChangeChangesNothing)
                        "the unit configuration can be deleted");
     const QString rangeRefusal =
         QStringLiteral("The unit address for this unit type must be within the range 1 and 95");
-    const QString channelRefusal =
-        QStringLiteral("The address: 30 is used in mappings at the unit: Control Room\r\nbut these mappings require "
-                       "more Output Channels than are supported by the unit type you are adding.\r\nEither try a "
-                       "different address or delete the mappings from unit: Control Room");
     struct TCase
     {
         const char* What;
@@ -515,7 +498,7 @@ TEST_F(UnitCopyRetype, ARefusedTypeChangeChangesNothing)
         {"a serial unit", QStringLiteral("Units/Well Pump/Serial Units/Flow Meter"), QStringLiteral("240-1"),
          rangeRefusal},
         {"a type without the route's channel", QStringLiteral("Units/Pond North"), QStringLiteral("240-2"),
-         channelRefusal},
+         ChannelRefusal},
     };
     const auto unitsAsStored = [] {
         QStringList rows;
@@ -559,10 +542,6 @@ TEST_F(UnitCopyRetype, ARefusedTypeChangeLeavesTheGatewaysRoutesAsTheyWere)
     const QString tankRefusal = QStringLiteral(
         "This address (30) is used by Pond South, which is not the same type of unit!\n\rUnits sharing a common unit "
         "address must be of the same type.");
-    const QString channelRefusal =
-        QStringLiteral("The address: 30 is used in mappings at the unit: Control Room\r\nbut these mappings require "
-                       "more Output Channels than are supported by the unit type you are adding.\r\nEither try a "
-                       "different address or delete the mappings from unit: Control Room");
     struct TCase
     {
         const char* What;
@@ -571,7 +550,7 @@ TEST_F(UnitCopyRetype, ARefusedTypeChangeLeavesTheGatewaysRoutesAsTheyWere)
     } cases[] = {
         {"fewer channels than the route's, refused by another rule", QStringLiteral("360-1"), tankRefusal},
         {"more channels than the route's, refused by another rule", QStringLiteral("360-K2"), tankRefusal},
-        {"too few channels", QStringLiteral("240-2"), channelRefusal},
+        {"too few channels", QStringLiteral("240-2"), ChannelRefusal},
     };
     const auto channels = [this] {
         TMaps240c* image = TMaps240c::Of(Named(QStringLiteral("Control Room")));
@@ -679,17 +658,7 @@ protected:
     // "&New Unit" of the Unit Options menu: an N8 at address 40.
     void AddN8()
     {
-        TScriptedModal modal;
-        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
-            form.UnitTypes_ComboBox->setCurrentIndex(
-                form.UnitTypes_ComboBox->findText(QStringLiteral("N8"), Qt::MatchFixedString));
-            form.OK_BitBtn->click();
-        });
-        Dialogs.PickAnswer = true;
-        Dialogs.PickedAddress = 40;
-        TestPrompt().Answer(mrYes);
-        Window->UnitOptions_NewUnit->trigger();
-        ASSERT_TRUE(modal.ScriptUsedUp());
+        ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("N8"), 40));
         ASSERT_NE(N8(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
     }
 

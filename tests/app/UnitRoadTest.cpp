@@ -37,6 +37,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <functional>
+
 namespace tarvix::test {
 namespace {
 
@@ -363,45 +365,51 @@ public:
     }
 };
 
-TEST_F(LegacyUnitCommands, AMouseClickOnAnAddressOfThePickerChecksAndPicksIt)
+// "New Unit" of the type in the window, its address given in the
+// program's own picker by `pick`.
+void NewUnitThroughThePicker(TTheMainForm& window, const QString& type,
+                             const std::function<void(TAddressPicker_Form&)>& pick)
 {
-    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
-    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
-    OpenProjectThroughWindow(*Window, folder);
-    TUnits& units = *Window->Session->Units();
     TPickerDialogs picker;
     TScopedInstall<IUnitDialogs*> install(UnitDialogsSeam(), &picker);
+    TScriptedModal modal;
+    modal.Expect<TTheUnitType_Form>([type](TTheUnitType_Form& form) {
+        form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(type));
+        form.OK_BitBtn->click();
+    });
+    modal.Expect<TAddressPicker_Form>(pick);
+    window.UnitOptions_NewUnit->trigger();
+}
+
+// A click on the address's row of the picker's list, as a user gives it.
+void ClickAddress(QTreeView& list, int address)
+{
+    const QModelIndex index = list.model()->index(address - 1, 0);
+    ASSERT_EQ(index.data().toString(), QString::number(address));
+    list.scrollTo(index);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
+}
+
+TEST_F(LegacyUnitCommands, AMouseClickOnAnAddressOfThePickerChecksAndPicksIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("legacy")));
+    TUnits& units = *Window->Session->Units();
     const int before = units.GetCount();
-    {
-        TScriptedModal modal;
-        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
-            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-1")));
-            form.OK_BitBtn->click();
-        });
-        modal.Expect<TAddressPicker_Form>([](TAddressPicker_Form& form) {
-            QTreeView* list = form.Address_ListView;
-            const auto click = [list](int address) {
-                const QModelIndex index = list->model()->index(address - 1, 0);
-                ASSERT_EQ(index.data().toString(), QString::number(address));
-                list->scrollTo(index);
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-            };
-            EXPECT_FALSE(form.OK_BitBtn->isEnabled());
-            EXPECT_EQ(form.Memo_Error->toPlainText(), QStringLiteral("Please make a selection."));
-            // The address of "Pump House": refused with the reason.
-            click(5);
-            EXPECT_FALSE(form.OK_BitBtn->isEnabled());
-            EXPECT_EQ(form.Memo_Error->toPlainText(),
-                      QStringLiteral("Address already used.  Please select a free address."));
-            // A free one: one click picks it.
-            click(40);
-            EXPECT_TRUE(form.OK_BitBtn->isEnabled()) << form.Memo_Error->toPlainText().toStdString();
-            EXPECT_TRUE(form.Memo_Error->isHidden());
-            EXPECT_EQ(form.Address, 40);
-            form.OK_BitBtn->click();
-        });
-        Window->UnitOptions_NewUnit->trigger();
-    }
+    NewUnitThroughThePicker(*Window, QStringLiteral("240-1"), [](TAddressPicker_Form& form) {
+        EXPECT_FALSE(form.OK_BitBtn->isEnabled());
+        EXPECT_EQ(form.Memo_Error->toPlainText(), QStringLiteral("Please make a selection."));
+        // The address of "Pump House": refused with the reason.
+        ClickAddress(*form.Address_ListView, 5);
+        EXPECT_FALSE(form.OK_BitBtn->isEnabled());
+        EXPECT_EQ(form.Memo_Error->toPlainText(),
+                  QStringLiteral("Address already used.  Please select a free address."));
+        // A free one: one click picks it.
+        ClickAddress(*form.Address_ListView, 40);
+        EXPECT_TRUE(form.OK_BitBtn->isEnabled()) << form.Memo_Error->toPlainText().toStdString();
+        EXPECT_TRUE(form.Memo_Error->isHidden());
+        EXPECT_EQ(form.Address, 40);
+        form.OK_BitBtn->click();
+    });
     ASSERT_EQ(units.GetCount(), before + 1) << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_EQ(units.UnitItem(before)->GetLowestAddress(), 40);
 }
@@ -411,40 +419,24 @@ TEST_F(LegacyUnitCommands, AMouseClickOnAnAddressOfThePickerChecksAndPicksIt)
 // text.
 TEST_F(LegacyUnitCommands, ARefusedAddressShowsItsWholeReasonInThePicker)
 {
-    const QString folder = Scratch.filePath(QStringLiteral("linking"));
-    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("linking"), folder));
-    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("linking")));
     TUnits& units = *Window->Session->Units();
-    TPickerDialogs picker;
-    TScopedInstall<IUnitDialogs*> install(UnitDialogsSeam(), &picker);
     const int before = units.GetCount();
-    {
-        TScriptedModal modal;
-        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
-            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("380-K")));
-            form.OK_BitBtn->click();
-        });
-        modal.Expect<TAddressPicker_Form>([](TAddressPicker_Form& form) {
-            QTreeView* list = form.Address_ListView;
-            const QModelIndex index = list->model()->index(29, 0);
-            ASSERT_EQ(index.data().toString(), QStringLiteral("30"));
-            list->scrollTo(index);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-            EXPECT_FALSE(form.OK_BitBtn->isEnabled());
-            const QString holder = QStringLiteral("Pond North");
-            EXPECT_EQ(form.Memo_Error->toPlainText(),
-                      QStringLiteral("This address (30) is used by %1, which is not the same type of unit!\n"
-                                     "Units sharing a common unit address must be of the same type.")
-                          .arg(holder));
-            // Every line shows: nothing left to scroll to.
-            QCoreApplication::processEvents();
-            EXPECT_TRUE(form.Memo_Error->isVisible());
-            EXPECT_EQ(form.Memo_Error->verticalScrollBar()->maximum(), 0);
-            EXPECT_EQ(form.Memo_Error->document()->blockCount(), 2);
-            form.Cancel_BitBtn->click();
-        });
-        Window->UnitOptions_NewUnit->trigger();
-    }
+    NewUnitThroughThePicker(*Window, QStringLiteral("380-K"), [](TAddressPicker_Form& form) {
+        ASSERT_NO_FATAL_FAILURE(ClickAddress(*form.Address_ListView, 30));
+        EXPECT_FALSE(form.OK_BitBtn->isEnabled());
+        const QString holder = QStringLiteral("Pond North");
+        EXPECT_EQ(form.Memo_Error->toPlainText(),
+                  QStringLiteral("This address (30) is used by %1, which is not the same type of unit!\n"
+                                 "Units sharing a common unit address must be of the same type.")
+                      .arg(holder));
+        // Every line shows: nothing left to scroll to.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.Memo_Error->isVisible());
+        EXPECT_EQ(form.Memo_Error->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(form.Memo_Error->document()->blockCount(), 2);
+        form.Cancel_BitBtn->click();
+    });
     EXPECT_EQ(units.GetCount(), before);
 }
 

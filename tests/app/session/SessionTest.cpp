@@ -276,6 +276,16 @@ protected:
         return parent;
     }
 
+    // The tree path of a unit of the stored projects' site, or of the
+    // unit's child node.
+    static QStringList UnitPath(const QString& unit, const QString& child = QString())
+    {
+        QStringList path{QStringLiteral("Waterworks"), QStringLiteral("Units"), unit};
+        if (!child.isEmpty())
+            path.append(child);
+        return path;
+    }
+
     // Clicks the tree node, as a user does.
     void SelectNode(const QStringList& path)
     {
@@ -408,6 +418,11 @@ protected:
                     return control;
             return nullptr;
         };
+    }
+    // The mappings list of the legacy unit's page shown.
+    QAbstractItemView* MappingsList() const
+    {
+        return static_cast<QAbstractItemView*>(Control<QAbstractItemView>(QStringLiteral("MappingConfig_ListView"))());
     }
 
     QTemporaryDir FDir;
@@ -597,8 +612,7 @@ TEST_F(Session, AnUnsavedEntryAskedAboutOnExitLeavesTheCloseCancellable)
     ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
     const int code = Run([&](TTheMainForm& window) {
         OpenProject(folder);
-        SelectNode({QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Pump House"),
-                    QStringLiteral("Debounce")});
+        SelectNode(UnitPath(QStringLiteral("Pump House"), QStringLiteral("Debounce")));
         User.WaitIdle(QStringLiteral("the debounce page"));
         TypeInto(QStringLiteral("DebounceDigital_Edit"), QStringLiteral("7"), false);
         // The window's close button.
@@ -626,8 +640,7 @@ TEST_F(Session, AnErrorInADialogIsShownAndTheProgramGoesOn)
     const int code = Run([&](TTheMainForm& window) {
         OpenProject(folder);
         LockFolder(folder);
-        SelectNode({QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Pump House"),
-                    QStringLiteral("Sensitivities")});
+        SelectNode(UnitPath(QStringLiteral("Pump House"), QStringLiteral("Sensitivities")));
         User.WaitIdle(QStringLiteral("the sensitivities page"));
         User.Then(
             QStringLiteral("select Solar Volts"),
@@ -813,7 +826,7 @@ TEST_F(Session, A720RMTWrittenFromItsPageEndsWithoutAMessage)
                     }
                 ADD_FAILURE() << "no COM64 in Serial Port Setup";
             });
-        SelectNode({QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Reservoir")});
+        SelectNode(UnitPath(QStringLiteral("Reservoir")));
         User.Click(QStringLiteral("Program Unit"), Control(QStringLiteral("ProgramUnit_BitBtn")));
         User.Answer(QStringLiteral("Write Configuration To Unit?"), QStringLiteral("Yes"));
         User.WaitIdle(QStringLiteral("written, no message"));
@@ -836,8 +849,7 @@ TEST_F(Session, A720RMTMappingIntoA720RMRKeepsTheChosenOutputAfterTheProgramEnds
 {
     const QString folder = Scratch.filePath(QStringLiteral("legacy"));
     ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
-    const QStringList mappings = {QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Reservoir"),
-                                  QStringLiteral("Mappings")};
+    const QStringList mappings = UnitPath(QStringLiteral("Reservoir"), QStringLiteral("Mappings"));
     const auto unitOfType = [this](const QString& type) -> TUnit* {
         TUnit* found = nullptr;
         for (TUnit* unit : Window->Session->Units()->Units())
@@ -1378,6 +1390,15 @@ QStringList ColumnTexts(const QAbstractItemView& view, int column)
     return texts;
 }
 
+// The texts of every column of a view, column after column.
+QStringList AllColumnTexts(const QAbstractItemView& view)
+{
+    QStringList texts;
+    for (int column = 0; column < view.model()->columnCount(); ++column)
+        texts.append(ColumnTexts(view, column));
+    return texts;
+}
+
 // Each I/O mapping of the unit: source I/O, destination unit's name and
 // destination I/O.
 QStringList StoredIOMappings(TTheMainForm& window, const QString& unitName)
@@ -1405,13 +1426,11 @@ TEST_F(Session, TheGatewaysMappingsAreListedWholeOnceTheUnknownInputsWarningIsAn
     ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/linking")), folder));
     const int code = Run([&](TTheMainForm&) {
         OpenProject(folder);
-        SelectNode({QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Control Room"),
-                    QStringLiteral("Mappings")});
+        SelectNode(UnitPath(QStringLiteral("Control Room"), QStringLiteral("Mappings")));
         User.Answer(QStringLiteral("has mappings to it from unknown source inputs"), QStringLiteral("OK"));
         User.WaitIdle(QStringLiteral("the mappings page after the warning"));
         User.Check(QStringLiteral("three rows, one per route"), [this] {
-            auto* list =
-                static_cast<QAbstractItemView*>(Control<QAbstractItemView>(QStringLiteral("MappingConfig_ListView"))());
+            QAbstractItemView* list = MappingsList();
             ASSERT_NE(list, nullptr);
             EXPECT_EQ(ColumnTexts(*list, 3).join(u',').toStdString(), "Well Pump,Pond North,#44");
         });
@@ -1428,12 +1447,9 @@ TEST_F(Session, AFailedEditOfALegacyMappingKeepsItAndTheProgramGoesOn)
 {
     const QString folder = Scratch.filePath(QStringLiteral("linking"));
     ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/linking")), folder));
-    const QStringList mappings = {QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Pond North"),
-                                  QStringLiteral("Mappings")};
+    const QStringList mappings = UnitPath(QStringLiteral("Pond North"), QStringLiteral("Mappings"));
     const QStringList made = {QStringLiteral("DIN1>Well Pump:DOT1")};
-    const auto list = [this] {
-        return static_cast<QAbstractItemView*>(Control<QAbstractItemView>(QStringLiteral("MappingConfig_ListView"))());
-    };
+    const auto list = [this] { return MappingsList(); };
     const auto clickRow = [this, list] {
         User.Then(
             QStringLiteral("click the mapping's row"), [list] { return list() && list()->model()->rowCount() == 1; },
@@ -1457,8 +1473,7 @@ TEST_F(Session, AFailedEditOfALegacyMappingKeepsItAndTheProgramGoesOn)
         User.Check(QStringLiteral("the mapping listed"), [&] {
             EXPECT_EQ(StoredIOMappings(window, QStringLiteral("Pond North")), made);
             ASSERT_NE(list(), nullptr);
-            for (int column = 0; column < list()->model()->columnCount(); ++column)
-                shown.append(ColumnTexts(*list(), column));
+            shown = AllColumnTexts(*list());
         });
         clickRow();
         User.Click(QStringLiteral("Edit"), Control(QStringLiteral("EditMapping_BitBtn")));
@@ -1487,10 +1502,7 @@ TEST_F(Session, AFailedEditOfALegacyMappingKeepsItAndTheProgramGoesOn)
         User.Check(QStringLiteral("the mapping as it was"), [&] {
             EXPECT_EQ(StoredIOMappings(window, QStringLiteral("Pond North")), made);
             ASSERT_NE(list(), nullptr);
-            QStringList now;
-            for (int column = 0; column < list()->model()->columnCount(); ++column)
-                now.append(ColumnTexts(*list(), column));
-            EXPECT_EQ(now, shown);
+            EXPECT_EQ(AllColumnTexts(*list()), shown);
         });
         ExitDecliningBackup();
     });
@@ -1503,10 +1515,7 @@ TEST_F(Session, AFailedEditOfALegacyMappingKeepsItAndTheProgramGoesOn)
         User.Check(QStringLiteral("the mapping kept"), [&] {
             EXPECT_EQ(StoredIOMappings(window, QStringLiteral("Pond North")), made);
             ASSERT_NE(list(), nullptr);
-            QStringList now;
-            for (int column = 0; column < list()->model()->columnCount(); ++column)
-                now.append(ColumnTexts(*list(), column));
-            EXPECT_EQ(now, shown);
+            EXPECT_EQ(AllColumnTexts(*list()), shown);
         });
         ExitDecliningBackup();
     });

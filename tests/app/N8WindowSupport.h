@@ -1,0 +1,82 @@
+// The N8 window tests' shared steps: the main window on a copy of the stored
+// N8 project with its tree's navigator, and the mapping dialog filled as a
+// write block.
+#pragma once
+
+#include "FixtureProjects.h"
+
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "views/n8/associations/FrameViewIOAssociation.h"
+#include "views/n8/mappings/MappingForm.h"
+#include "views/n8/mappings/TimeHMSFrame.h"
+#include "views/tree/FrameViewConfigNavigator.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace tarvix::test {
+
+// The main window on a copy of the stored N8 project in the scratch folder
+// (`Folder`), opened by the window's Open Project, and its tree's navigator.
+class TN8WindowTest : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        Folder = Scratch.filePath(QStringLiteral("n8"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), Folder));
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        Navigator = Window->Tree->Navigator();
+        ASSERT_NE(Navigator, nullptr);
+    }
+    // The node's child of that caption; null when there is none.
+    static TTreeNode* Child(const TTreeNode* node, const QString& caption)
+    {
+        for (int index = 0; node && index < node->GetCount(); ++index)
+            if (node->GetChild(index)->GetText() == caption)
+                return node->GetChild(index);
+        return nullptr;
+    }
+    // The page the navigator shows after selecting the node.
+    QWidget* Open(TTreeNode* node)
+    {
+        if (!node || !Navigator->Select(node))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return Navigator->CurrentFrame();
+    }
+
+    QString Folder;
+    TFrame_ViewConfigNavigator* Navigator = nullptr;
+};
+
+// The mapping dialog filled as a write block named `name` of four registers
+// from local 10001 to remote 1 of the unit at address 3, updated every
+// `seconds` (the dialog's own time when negative); validated, then OK.
+inline void FillWriteBlock(TForm_ViewMapping& form, const QString& name, int seconds = -1)
+{
+    form.SelectKind(mk2BlockWrite);
+    form.ComboBox_Destination->setCurrentIndex(-1);
+    form.ComboBox_Destination->setEditText(QStringLiteral("3"));
+    form.Edit_MappingName->setText(name);
+    TIOAssociationBlockView* block = form.Frame_IOAssociation->BlockItem();
+    ASSERT_NE(block, nullptr);
+    block->SetLocalFromEditor(0, 10001);
+    block->SetRemoteFromEditor(0, 1);
+    form.SpinEdit_IOCount->setValue(4);
+    if (seconds >= 0)
+        form.Frame_UpdateTime->SetSeconds(seconds);
+    ASSERT_TRUE(form.Validate());
+    form.BitBtn_OK->click();
+}
+
+} // namespace tarvix::test
