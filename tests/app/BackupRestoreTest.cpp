@@ -418,6 +418,30 @@ TEST_F(BackupRestore, ATableThePackCannotOpenAgainClosesTheProject)
     }
 }
 
+// A table file gone from the folder: Backup Project, as Pack all Databases,
+// tells once why the table could not be packed and that the project was
+// closed for it.
+TEST_F(BackupRestore, ATableFileGoneIsToldOnceWithTheProjectsClosing)
+{
+    const QString zip = Folder(QStringLiteral("gone.zip"));
+    for (QAction* command : {Window->SaveAs_Menu, Window->PackDatabases_Menu}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        OpenFixture(QStringLiteral("legacy"));
+        const QString folder = Window->Session->Project()->GetFolder();
+        ASSERT_TRUE(QFile::remove(QDir(folder).filePath(QStringLiteral("Setpoint.DBF"))));
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(zip);
+        command->trigger();
+        EXPECT_EQ(Window->Session->Project(), nullptr);
+        ASSERT_EQ(Messages().size(), 1) << Messages().join(u'\n').toStdString();
+        EXPECT_EQ(TestPrompt().Records()[0].Type, TMsgDlgType::mtError);
+        EXPECT_TRUE(Messages()[0].contains(QStringLiteral("Setpoint.DBF"))) << Messages()[0].toStdString();
+        EXPECT_TRUE(Messages()[0].endsWith(QStringLiteral("The project was closed."))) << Messages()[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(zip));
+        TestPrompt().Clear(); // the archive's name, not asked for
+    }
+}
+
 // Writes tests/fixtures/projects/profibus again; run by hand (see the top).
 TEST_F(BackupRestore, DISABLED_WritesTheGatewayProject)
 {
