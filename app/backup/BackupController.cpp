@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -338,6 +339,12 @@ void TBackupController::OpenProjectFromZip(const QString& title, const TProjectO
         if (rememberSource)
             sourceFolder = QFileInfo(fileName).absolutePath();
         FWindow.CloseProject();
+        // An archive that cannot be read is no damaged one.
+        if (QFile file(fileName); !file.open(QIODevice::ReadOnly)) {
+            ShowError(QStringLiteral("The file \"%1\" could not be read: %2")
+                          .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+            return;
+        }
         const TProjectArchive archive(fileName);
         if (!ValidProject(archive)) {
             ShowError(NotAProject);

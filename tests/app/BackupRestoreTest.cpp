@@ -30,6 +30,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace tarvix::test {
 namespace {
 
@@ -207,12 +210,19 @@ TEST_F(BackupRestore, ArchivesThatDoNotRestoreOpenNoProject)
         bool Damage;
         QString Expected; // the last message
         bool FormShown;
+        bool Missing = false; // gone before it is read
     };
     const QString notAProject = QStringLiteral("The selected file is corrupt, or not a valid Project.");
     const QString halfRestored = QStringLiteral(" Project may not have been successfully restored.");
     const std::vector<TCase> cases = {
         {"no Project.ini", {{QStringLiteral("Units.DBF"), "units"}}, false, notAProject, false},
         {"not an archive", {}, false, notAProject, false},
+        {"gone",
+         {},
+         false,
+         QStringLiteral("\" could not be read: ") + QString::fromLocal8Bit(std::strerror(ENOENT)),
+         false,
+         true},
         {"damaged table, good GSD file",
          {{QStringLiteral("Project.ini"), "[PROJECT_DETAILS]\r\nNAME=Broken\r\n"},
           {QStringLiteral("Units.DBF"), marker + QByteArray(64, 'x'), {}, true},
@@ -231,7 +241,9 @@ TEST_F(BackupRestore, ArchivesThatDoNotRestoreOpenNoProject)
         SCOPED_TRACE(test.Name);
         OpenFixture(QStringLiteral("legacy"));
         const QString zip = Folder(QString::fromUtf8(test.Name).replace(u' ', u'_') + QStringLiteral(".zip"));
-        if (test.Entries.empty()) {
+        if (test.Missing) {
+            ASSERT_FALSE(QFileInfo::exists(zip));
+        } else if (test.Entries.empty()) {
             WriteFileBytes(zip, "PK but not really");
         } else {
             ASSERT_TRUE(WriteZip(zip, test.Entries));
