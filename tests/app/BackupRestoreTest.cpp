@@ -17,6 +17,7 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "foundation/settings/IniFile.h"
+#include "foundation/settings/TarvixRegistry.h"
 #include "gateways/profibus/GSDLibrary.h"
 #include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
@@ -271,6 +272,45 @@ TEST_F(BackupRestore, ArchivesThatDoNotRestoreOpenNoProject)
         EXPECT_TRUE(Messages().last().endsWith(test.Expected)) << Messages().join(u'\n').toStdString();
         EXPECT_FALSE(QFileInfo::exists(Folder(QStringLiteral("target/escaped.dbf"))));
         EXPECT_FALSE(QFileInfo::exists(Folder(QStringLiteral("escaped.dbf"))));
+    }
+}
+
+// A restored project whose Project.ini has no name is listed among the
+// recent projects under its folder's name, and the project opened before
+// stays listed, also as the settings are read again.
+TEST_F(BackupRestore, ARestoredProjectWithoutANameKeepsTheRecentListWhole)
+{
+    OpenFixture(QStringLiteral("legacy"));
+    const QString opened = Window->Session->Project()->GetIniFileName();
+    std::vector<TZipEntry> entries;
+    const QDir fixture(FixturePath(QStringLiteral("projects/legacy")));
+    for (const QString& name : fixture.entryList(QDir::Files)) {
+        QByteArray bytes = ReadFileBytes(fixture.filePath(name));
+        if (name == QLatin1String("Project.ini")) {
+            QByteArrayList lines = bytes.split('\n');
+            lines.removeIf([](const QByteArray& line) { return line.startsWith("NAME="); });
+            bytes = lines.join('\n');
+        }
+        entries.push_back({name, bytes});
+    }
+    const QString zip = Folder(QStringLiteral("nameless.zip"));
+    ASSERT_TRUE(WriteZip(zip, entries));
+    const QString target = Folder(QStringLiteral("restored/Nameless"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    Restore(Window->Restore_Menu, zip, target);
+    ASSERT_NE(Window->Session->Project(), nullptr) << Messages().join(u'\n').toStdString();
+    ASSERT_TRUE(Window->Session->Project()->GetName().trimmed().isEmpty());
+    for (const bool reread : {false, true}) {
+        SCOPED_TRACE(reread ? "read again" : "as added");
+        TTarvixRegEntries& recent = *Window->RegEntries;
+        if (reread) {
+            ASSERT_TRUE(recent.ReadSettings());
+        }
+        ASSERT_EQ(recent.RecentProjectCount(), 2);
+        EXPECT_EQ(recent.RecentProjectName(0), QStringLiteral("Nameless"));
+        EXPECT_EQ(QFileInfo(recent.RecentProjectLocation(0)).absolutePath(), target);
+        EXPECT_EQ(recent.RecentProjectName(1), QStringLiteral("Waterworks"));
+        EXPECT_EQ(recent.RecentProjectLocation(1), opened);
     }
 }
 
