@@ -1,6 +1,7 @@
 // "Compile System" of the running main window on the stored legacy project
 // (a 240-2, the 720R-MT "Reservoir", a 240-C gateway and a serial 240-1 on
-// its host): every unit compiles without an error.
+// its host): every unit compiles without an error; the dialog left open
+// after its project closed compiles nothing.
 #include "FixtureProjects.h"
 
 #include "app/legacy/CompileForm.h"

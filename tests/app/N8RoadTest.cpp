@@ -2,7 +2,8 @@
 // with "&Open Project", the N8 unit's page shown by its tree node, "Program
 // Unit" writing the configuration to the telnet and FTP peers through the
 // program window, "Load Unit" reading it back; the reset countdown on the
-// page after the unit was programmed and reset; the Terminal chord reaching
+// page after the unit was programmed and reset, and none when the unit was
+// lost before the reset could be sent; the Terminal chord reaching
 // the page through the window; the broadcast selector the page opens.
 #include "FixtureProjects.h"
 #include "N8WindowSupport.h"
