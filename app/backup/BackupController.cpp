@@ -8,6 +8,7 @@
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/services/Seam.h"
 #include "foundation/settings/IniFile.h"
 #include "gateways/profibus/GSDLibrary.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -55,6 +57,48 @@ void AddRestoredFilesToLibrary(const QString& folder)
         }
     }
 }
+
+// While it is installed, the error messages of a step are gathered (each
+// text once) instead of shown; every other question and message goes to the
+// prompt it replaced.
+class TGatheredErrors : public IPrompt
+{
+public:
+    explicit TGatheredErrors(IPrompt& shown) : FShown(shown) {}
+
+    int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override
+    {
+        if (type != TMsgDlgType::mtError || buttons != mbOK)
+            return FShown.MessageDlg(text, type, buttons);
+        if (!Texts.contains(text))
+            Texts.append(text);
+        return mrOk;
+    }
+    void ShowMessage(const QString& text) override { FShown.ShowMessage(text); }
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) override
+    {
+        return FShown.InputQuery(caption, prompt, value, password);
+    }
+    bool OpenFileDialog(const TFileDialogOptions& options, QString& fileName) override
+    {
+        return FShown.OpenFileDialog(options, fileName);
+    }
+    bool SaveFileDialog(const TFileDialogOptions& options, QString& fileName) override
+    {
+        return FShown.SaveFileDialog(options, fileName);
+    }
+    bool SelectFolder(const QString& caption, QString& folder) override { return FShown.SelectFolder(caption, folder); }
+    bool BrowseForFolder(const QString& title, const QString& initialFolder, const TFolderValidation& validation,
+                         bool newStyle, QString& folder) override
+    {
+        return FShown.BrowseForFolder(title, initialFolder, validation, newStyle, folder);
+    }
+
+    QStringList Texts;
+
+private:
+    IPrompt& FShown;
+};
 
 } // namespace
 
@@ -107,23 +151,35 @@ void TBackupController::PackDatabases_MenuClick()
     TProject* project = FWindow.Project();
     if (!project || !FWindow.ProjectIsOpen())
         return;
-    bool whole = true;
-    {
-        THourglass hourglass;
-        whole = project->PackAllTables();
-    }
-    if (!whole)
-        CloseUnusableProject();
+    THourglass hourglass;
+    PackTables(*project);
 }
 
 // ---- Steps ----
 
-void TBackupController::CloseUnusableProject()
+bool TBackupController::PackTables(TProject& project)
 {
+    // The pack reports the table it could not pack and then, often in the
+    // same words, the table it could not open again: the user is told once.
+    TGatheredErrors errors(Prompt());
+    bool whole = true;
+    {
+        TScopedInstall<IPrompt*> gathering(PromptSeam(), &errors);
+        whole = project.PackAllTables();
+    }
+    const QString reported = errors.Texts.join(CRLF);
+    if (whole) {
+        if (!reported.isEmpty())
+            ShowError(reported);
+        return true;
+    }
     // A table the pack could not open again leaves the project without it:
     // its edits would be lost without a word, so the project is closed.
     FWindow.CloseProject();
     FWindow.ShowBlankPage();
+    ShowError((reported.isEmpty() ? QString() : reported + CRLF + CRLF) +
+              QStringLiteral("The project cannot be worked on without its tables. The project was closed."));
+    return false;
 }
 
 bool TBackupController::OfferBackup()
@@ -164,12 +220,9 @@ bool TBackupController::BackupProjectToZip(const QString& initialFolder, const Q
     const auto directory = CurrentDirectoryKept();
     THourglass hourglass;
     const QString folder = project->GetFolder();
-    if (!project->PackAllTables()) {
-        // The pack said why; no backup is made of a project that had to be
-        // closed.
-        CloseUnusableProject();
+    // No backup is made of a project that had to be closed.
+    if (!PackTables(*project))
         return false;
-    }
     QCoreApplication::processEvents();
     QString start = initialFolder;
     if (start.isEmpty())
@@ -286,6 +339,12 @@ void TBackupController::OpenProjectFromZip(const QString& title, const TProjectO
         if (rememberSource)
             sourceFolder = QFileInfo(fileName).absolutePath();
         FWindow.CloseProject();
+        // An archive that cannot be read is no damaged one.
+        if (QFile file(fileName); !file.open(QIODevice::ReadOnly)) {
+            ShowError(QStringLiteral("The file \"%1\" could not be read: %2")
+                          .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+            return;
+        }
         const TProjectArchive archive(fileName);
         if (!ValidProject(archive)) {
             ShowError(NotAProject);

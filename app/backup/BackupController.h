@@ -67,8 +67,10 @@ public:
     static bool ValidProject(const TProjectArchive& archive);
 
 private:
-    // After a pack that left a table closed.
-    void CloseUnusableProject();
+    // Packs the project's tables; what the pack could not do is told in one
+    // message. A table the pack could not open again closes the project,
+    // and the message says so: false.
+    bool PackTables(TProject& project);
     // Writes the files into the chosen archive and reports the outcome;
     // true when the archive is whole. `project` (may be null) gets its
     // Config.Dat released meanwhile.

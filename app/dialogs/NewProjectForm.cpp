@@ -19,6 +19,11 @@
 #include <QShowEvent>
 #include <QStyle>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
 namespace {
 
 const QString ProjectIni = QStringLiteral("Project.ini");
@@ -39,6 +44,39 @@ void SetReadOnlyLook(QLineEdit* edit, bool readOnly)
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
     edit->setPalette(palette);
+}
+
+// Makes the folder and any folder above it that is missing, noting each one
+// made: 0, or the system's error number of the first that could not be made.
+int MakeFolderPath(const QString& path, QStringList& made)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(folder).isDir())
+        return 0;
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder)
+        if (const int error = MakeFolderPath(parent, made); error != 0)
+            return error;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0) {
+        made.append(folder);
+        return 0;
+    }
+    const int error = errno;
+    if (error == EEXIST)
+        return QFileInfo(folder).isDir() ? 0 : ENOTDIR;
+    return error;
+}
+
+// The folder with those above it that are missing; when one cannot be
+// made, those made are removed again and the error number answered.
+int MakeFolder(const QString& path)
+{
+    QStringList made;
+    const int error = MakeFolderPath(path, made);
+    if (error != 0)
+        for (auto folder = made.crbegin(); folder != made.crend(); ++folder)
+            QDir().rmdir(*folder);
+    return error;
 }
 
 } // namespace
@@ -217,10 +255,21 @@ bool TNewProject_Form::CreateProjectFolder(const QString& question)
     const QString location = ProjectLocation_Edit->text();
     if (MessageDlg(question, TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
         return false;
-    if (QFileInfo::exists(location) || !QDir().mkpath(location)) {
-        MessageDlg(QStringLiteral("A project with that name already exists!") + CRLF + CRLF +
-                       QStringLiteral("Please try again using a different name"),
-                   TMsgDlgType::mtError, mbOK);
+    // The name is taken: by a project, or by another folder or a file.
+    const QString tryAgain = CRLF + CRLF + QStringLiteral("Please try again using a different name");
+    const QString shown = QDir::toNativeSeparators(location);
+    if (const QFileInfo taken(location); taken.exists() || taken.isSymLink()) {
+        if (QFileInfo(ProjectIniPathIn(location)).isFile())
+            ShowError(QStringLiteral("A project with that name already exists!") + tryAgain);
+        else if (taken.isDir())
+            ShowError(QStringLiteral("The folder \"") + shown + QStringLiteral("\" already exists.") + tryAgain);
+        else
+            ShowError(QStringLiteral("The file \"") + shown + QStringLiteral("\" already exists.") + tryAgain);
+        return false;
+    }
+    if (const int error = MakeFolder(location); error != 0) {
+        ShowError(QStringLiteral("The folder \"") + shown + QStringLiteral("\" could not be created: ") +
+                  QString::fromLocal8Bit(std::strerror(error)) + u'.');
         return false;
     }
     return true;

@@ -100,13 +100,18 @@ void TTheCompile_Form::OK_BitBtnClick()
 
 void TTheCompile_Form::Compile_BitBtnClick()
 {
+    // The dialog stays open when its project closes: without a project
+    // there is nothing to compile.
+    TUnits* units = FUnits ? FUnits : TUnits::AsUnits(TheUnitList());
+    if (!units) {
+        ShowError(QStringLiteral("No Project is selected."));
+        return;
+    }
     Cancel_BitBtn->setEnabled(true);
     FErrorCount = 0;
     Error_Memo->clear();
     Compiler_ProgressBar->setValue(0);
-    TUnits* units = FUnits ? FUnits : TUnits::AsUnits(TheUnitList());
-    if (units)
-        units->CompileAll();
+    units->CompileAll();
     OK_BitBtn->setEnabled(true);
     Compiler_ProgressBar->setValue(100);
     AddLine(QStringLiteral("Finished"));

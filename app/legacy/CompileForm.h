@@ -38,6 +38,7 @@ public:
     int GetErrorCount() const { return FErrorCount; }
     int GetWarningCount() const { return FWarningCount; }
     // The units the Compile button checks; by default the open project's.
+    // Without either, Compile says that no project is selected.
     void SetUnits(TUnits* units) { FUnits = units; }
 
     void FormShow();

@@ -285,6 +285,9 @@ void TProjectController::CloseProject(bool rereadSettings)
         FContext.Session->FreeProject();
     }
     FContext.Session->FreeProject();
+    // What was compiled is gone with its project.
+    if (const auto& clear = ProjectHost().ClearCompiledFlag)
+        clear();
 }
 
 void TProjectController::FreeProject()

@@ -1247,8 +1247,11 @@ void TFrame_720RMTMappingsTable::BitBtn_DeleteClick()
     TBlockMaps720RMT* image = FUnit ? FUnit->GetBlockMaps() : nullptr;
     if (!image || !Model()->FirstSelectedRow())
         return;
+    // Answered No, or refused: nothing changed.
+    const int before = image->GetCount();
     image->DeleteSelectedEntries();
-    Changed();
+    if (image->GetCount() != before)
+        Changed();
 }
 
 bool TFrame_720RMTMappingsTable::eventFilter(QObject* watched, QEvent* event)

@@ -306,10 +306,12 @@ bool TCommsThread::TelnetConnected() const
     return FTelnet->IsConnected();
 }
 
-void TCommsThread::TelnetSend(const QString& text)
+bool TCommsThread::TelnetSend(const QString& text)
 {
+    bool sent = false;
     if (TelnetConnected())
-        RunInWindowThread([&] { FTelnet->Send(text); });
+        RunInWindowThread([&] { sent = FTelnet->Send(text); });
+    return sent;
 }
 
 bool TCommsThread::ProcessQueue()
@@ -583,7 +585,10 @@ bool TCommsThread::ResetModule()
 {
     ProcessQueue();
     FReply.Clear();
-    TelnetSend(QStringLiteral("reset\r"));
+    // A unit lost meanwhile (while the user was asked) takes no command: it
+    // does not restart, and nobody waits for it to come back.
+    if (!TelnetSend(QStringLiteral("reset\r")))
+        return false;
     {
         std::unique_lock lock(StatusLock());
         FResetSent = true;

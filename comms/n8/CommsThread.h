@@ -126,7 +126,8 @@ public:
     bool GetLoginDone() const;
     // Set just before the received configuration goes to the unit.
     bool GetConfigProcessed() const;
-    // The reset command went to the unit (the device restarts).
+    // The reset command went to the unit (the device restarts): the
+    // connection was open and took the command.
     bool GetResetSent() const;
     bool GetResetDone() const;
     qint64 GetFileSize() const;
@@ -134,6 +135,8 @@ public:
     QString GetRequestReply() const;
     int GetRequestStatus() const;
     TMode GetMode() const { return FMode; }
+    // The telnet connection to the unit is open.
+    bool TelnetConnected() const;
 
     // The shell did not know the command: the reply names the command's first
     // word and, after it, "command not found".
@@ -155,9 +158,9 @@ protected:
     // ---- Telnet ---------------------------------------------------------------------
     void TelnetConnect();
     void TelnetClose();
-    bool TelnetConnected() const;
-    // Writes the whole text when the connection is open.
-    void TelnetSend(const QString& text);
+    // Writes the whole text when the connection is open; true when the
+    // connection took it.
+    bool TelnetSend(const QString& text);
     // Telnet data from the queue into the reply buffer; true when some came.
     bool ProcessQueue();
     // Until data comes, the connection closes, the thread is terminated or

@@ -120,16 +120,17 @@ void TTelnetSocket::Close()
     HandleClosed();
 }
 
-void TTelnetSocket::Send(const QString& text)
+bool TTelnetSocket::Send(const QString& text)
 {
-    SendBytes(text.toLatin1());
+    return SendBytes(text.toLatin1());
 }
 
-void TTelnetSocket::SendBytes(const QByteArray& bytes)
+bool TTelnetSocket::SendBytes(const QByteArray& bytes)
 {
     if (!IsConnected() || !FSocket || !FCodec)
-        return;
-    FSocket->write(FCodec->Encode(bytes));
+        return false;
+    const QByteArray encoded = FCodec->Encode(bytes);
+    return FSocket->write(encoded) == encoded.size();
 }
 
 void TTelnetSocket::WaitForActivity(int ms)

@@ -68,9 +68,10 @@ public:
     // passes.
     void ConnectToHost(const QString& host, int port);
     void Close();
-    // Sends the text's Latin-1 bytes; nothing when not connected.
-    void Send(const QString& text);
-    void SendBytes(const QByteArray& bytes);
+    // Sends the text's Latin-1 bytes; nothing when not connected. True when
+    // the connection took them.
+    bool Send(const QString& text);
+    bool SendBytes(const QByteArray& bytes);
 
     // Any thread.
     TState State() const { return FState.load(); }

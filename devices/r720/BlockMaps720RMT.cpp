@@ -4,6 +4,7 @@
 #include "devices/r720/Scripts720RMT.h"
 #include "devices/units/Rounding.h"
 #include "devices/units/UnitClass.h"
+#include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
@@ -12,7 +13,15 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/V1IncomingDestination.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -1124,6 +1133,42 @@ void TBlockMaps720RMT::DeleteRowEntry(TListItem* row)
         return;
     }
     DeleteEntryObject(entry); // takes the row with it
+}
+
+void TBlockMaps720RMT::DeleteSelectedEntries()
+{
+    IUserConfigListView* view = GetListView();
+    if (!view || !view->FirstSelectedRow())
+        return;
+    if (MessageDlg(QStringLiteral("Delete the selected Mappings?"), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+        return;
+    try {
+        CheckFileTakesImage();
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+        return;
+    }
+    THourglass hourglass;
+    for (TListItem* row : view->SelectedRowItems())
+        DeleteRowEntry(row);
+}
+
+void TBlockMaps720RMT::CheckFileTakesImage() const
+{
+    // The checks of a save, on a copy in memory: the file as it lies must
+    // take the record.
+    TBinFile file(GetFileName(), TBinFile::fmOpenReadWrite);
+    file.DeleteRecord(GetUnitWord(), GetTypeWord());
+    file.AppendRecord(GetTypeWord(), GetUnitWord(), GetImageWords());
+    // A save writes a new file beside the old one and renames it over it.
+    const QFileInfo info(GetFileName());
+    for (const QString& path : {info.absoluteFilePath(), info.absolutePath()})
+        if (::access(QFile::encodeName(path).constData(), W_OK) != 0) {
+            const int error = errno;
+            throw EFCreateError(
+                QStringLiteral("Cannot write file \"%1\". %2")
+                    .arg(QDir::toNativeSeparators(GetFileName()), QString::fromLocal8Bit(std::strerror(error))));
+        }
 }
 
 void TBlockMaps720RMT::ClearEntries()

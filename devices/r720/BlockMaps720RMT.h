@@ -435,8 +435,18 @@ public:
     void SetUpListColumns() override {}
     void UpdateEntryForm() override {}
     // The limit, then the block-mapping dialog for a new entry (adding) or
-    // the selected one; false when nothing was stored.
+    // the selected one. Apply is refused while Mps720.bin cannot take the
+    // image (CheckFileTakesImage); the entry stored is saved at once. False
+    // when nothing was stored and saved: a new entry whose save failed goes
+    // again, with its row.
     bool CheckEntryLimit(bool adding) override;
+    // After the question, the selected entries go only when Mps720.bin can
+    // take the image; otherwise its error is shown and nothing changes.
+    void DeleteSelectedEntries() override;
+    // Raises what a save of the image would raise for Mps720.bin as it lies:
+    // a file that is damaged, cannot be read, or (with its folder) cannot be
+    // written. Nothing is written.
+    void CheckFileTakesImage() const;
     // The dialog's fields of an entry.
     T720RMTMappingForm FormOf(const TBlockMapEntry720RMT& entry) const;
     // The dialog's OK: false keeps it open (the message is shown).

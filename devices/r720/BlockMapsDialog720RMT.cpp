@@ -333,17 +333,44 @@ bool TBlockMaps720RMT::CheckEntryLimit(bool adding)
         entry->WithdrawIncomingMapping();
         entry->ReleaseDestinationRefs();
     }
+    // Apply is taken only when the file can take the mapping, so that what
+    // the list shows is what the file holds.
+    const auto validate = [this](T720RMTMappingForm& f) {
+        if (!ValidateMappingForm(f))
+            return false;
+        try {
+            CheckFileTakesImage();
+        } catch (const Exception& e) {
+            ShowError(e.Message());
+            return false;
+        }
+        return true;
+    };
     bool stored = false;
+    bool changed = false;
     try {
-        if (dialog->Run(form, [this](T720RMTMappingForm& f) { return ValidateMappingForm(f); })) {
-            StoreMappingForm(form, entry);
+        if (dialog->Run(form, validate)) {
+            const bool wasModified = IsModified();
+            TBlockMapEntry720RMT* made = StoreMappingForm(form, entry);
+            changed = true;
+            try {
+                SaveToFile();
+            } catch (const Exception&) {
+                // A new mapping the file did not take goes again, with its
+                // row and what it claimed.
+                if (!entry) {
+                    DeleteEntryObject(made);
+                    SetModified(wasModified);
+                }
+                throw;
+            }
             stored = true;
         }
     } catch (const Exception& e) {
         ShowError(e.Message());
     }
     // A cancelled edit gives the entry its claims back.
-    if (entry && !stored) {
+    if (entry && !changed) {
         entry->MarkUsage();
         entry->RegisterIncomingMapping();
         entry->ClaimDestinationRefs();

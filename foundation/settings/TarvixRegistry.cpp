@@ -50,9 +50,26 @@ QString FolderOf(const QString& path)
     return separator < 0 ? QString() : path.left(separator + 1);
 }
 
+// The last part of the location's folder: "Plant" for ".../Plant/Project.ini".
+QString ProjectFolderName(const QString& location)
+{
+    QString folder = FolderOf(location);
+    while (folder.endsWith(u'/') || folder.endsWith(u'\\'))
+        folder.chop(1);
+    return folder.mid(std::max(folder.lastIndexOf(u'/'), folder.lastIndexOf(u'\\')) + 1);
+}
+
 } // namespace
 
 IRecentProjectMenu::~IRecentProjectMenu() = default;
+
+QString RecentProjectEntryName(const QString& location, const QString& name)
+{
+    if (!name.trimmed().isEmpty())
+        return name;
+    const QString folder = ProjectFolderName(location);
+    return folder.isEmpty() ? location : folder;
+}
 
 int MoveRecentProjectToTop(const QString& location, const QString& name, TProjectRegRecords& list,
                            const QString& backupPath, int maximum)
@@ -182,10 +199,15 @@ bool TTarvixRegEntries::ReadRecentProjects()
         } else {
             store->beginGroup(ProjectsKey);
             const QStringList present = store->childGroups();
+            // Missing keys leave empty entries at their places, but only
+            // before a later entry.
+            int missing = 0;
             for (int n = 0; n < MaxRecentProjects; ++n) {
                 const QString key = QStringLiteral("Project") + QString::number(n);
-                if (!present.contains(key))
+                if (!present.contains(key)) {
+                    ++missing;
                     continue;
+                }
                 QString location;
                 QString name;
                 if (!OptionalTextOf(store->value(key + QStringLiteral("/Location")), location) ||
@@ -193,10 +215,14 @@ bool TTarvixRegEntries::ReadRecentProjects()
                     ok = false;
                     break;
                 }
-                if (location.isEmpty() || name.isEmpty())
-                    break;
-                RecentProjects.resize(n + 1);
-                RecentProjects[n] = TProjectRegRecord{QString(), location, name};
+                // An entry that names no project is left out; one without a
+                // name shows its project's folder. Either way the entries
+                // after it stay.
+                if (location.isEmpty())
+                    continue;
+                for (; missing > 0; --missing)
+                    RecentProjects.append(TProjectRegRecord());
+                RecentProjects.append(TProjectRegRecord{QString(), location, RecentProjectEntryName(location, name)});
             }
             store->endGroup();
         }
@@ -221,7 +247,8 @@ bool TTarvixRegEntries::WriteRecentProjects()
 
 void TTarvixRegEntries::AddRecentProject(const QString& location, const QString& name, const QString& backupPath)
 {
-    MoveRecentProjectToTop(location, name, RecentProjects, backupPath, MaxRecentProjects);
+    MoveRecentProjectToTop(location, RecentProjectEntryName(location, name), RecentProjects, backupPath,
+                           MaxRecentProjects);
     RecentProjectsChanged();
 }
 

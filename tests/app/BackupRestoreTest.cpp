@@ -17,6 +17,7 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "foundation/settings/IniFile.h"
+#include "foundation/settings/TarvixRegistry.h"
 #include "gateways/profibus/GSDLibrary.h"
 #include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
@@ -29,6 +30,9 @@
 
 #include <QLineEdit>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 namespace tarvix::test {
 namespace {
@@ -207,12 +211,19 @@ TEST_F(BackupRestore, ArchivesThatDoNotRestoreOpenNoProject)
         bool Damage;
         QString Expected; // the last message
         bool FormShown;
+        bool Missing = false; // gone before it is read
     };
     const QString notAProject = QStringLiteral("The selected file is corrupt, or not a valid Project.");
     const QString halfRestored = QStringLiteral(" Project may not have been successfully restored.");
     const std::vector<TCase> cases = {
         {"no Project.ini", {{QStringLiteral("Units.DBF"), "units"}}, false, notAProject, false},
         {"not an archive", {}, false, notAProject, false},
+        {"gone",
+         {},
+         false,
+         QStringLiteral("\" could not be read: ") + QString::fromLocal8Bit(std::strerror(ENOENT)),
+         false,
+         true},
         {"damaged table, good GSD file",
          {{QStringLiteral("Project.ini"), "[PROJECT_DETAILS]\r\nNAME=Broken\r\n"},
           {QStringLiteral("Units.DBF"), marker + QByteArray(64, 'x'), {}, true},
@@ -231,7 +242,9 @@ TEST_F(BackupRestore, ArchivesThatDoNotRestoreOpenNoProject)
         SCOPED_TRACE(test.Name);
         OpenFixture(QStringLiteral("legacy"));
         const QString zip = Folder(QString::fromUtf8(test.Name).replace(u' ', u'_') + QStringLiteral(".zip"));
-        if (test.Entries.empty()) {
+        if (test.Missing) {
+            ASSERT_FALSE(QFileInfo::exists(zip));
+        } else if (test.Entries.empty()) {
             WriteFileBytes(zip, "PK but not really");
         } else {
             ASSERT_TRUE(WriteZip(zip, test.Entries));
@@ -259,6 +272,45 @@ TEST_F(BackupRestore, ArchivesThatDoNotRestoreOpenNoProject)
         EXPECT_TRUE(Messages().last().endsWith(test.Expected)) << Messages().join(u'\n').toStdString();
         EXPECT_FALSE(QFileInfo::exists(Folder(QStringLiteral("target/escaped.dbf"))));
         EXPECT_FALSE(QFileInfo::exists(Folder(QStringLiteral("escaped.dbf"))));
+    }
+}
+
+// A restored project whose Project.ini has no name is listed among the
+// recent projects under its folder's name, and the project opened before
+// stays listed, also as the settings are read again.
+TEST_F(BackupRestore, ARestoredProjectWithoutANameKeepsTheRecentListWhole)
+{
+    OpenFixture(QStringLiteral("legacy"));
+    const QString opened = Window->Session->Project()->GetIniFileName();
+    std::vector<TZipEntry> entries;
+    const QDir fixture(FixturePath(QStringLiteral("projects/legacy")));
+    for (const QString& name : fixture.entryList(QDir::Files)) {
+        QByteArray bytes = ReadFileBytes(fixture.filePath(name));
+        if (name == QLatin1String("Project.ini")) {
+            QByteArrayList lines = bytes.split('\n');
+            lines.removeIf([](const QByteArray& line) { return line.startsWith("NAME="); });
+            bytes = lines.join('\n');
+        }
+        entries.push_back({name, bytes});
+    }
+    const QString zip = Folder(QStringLiteral("nameless.zip"));
+    ASSERT_TRUE(WriteZip(zip, entries));
+    const QString target = Folder(QStringLiteral("restored/Nameless"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    Restore(Window->Restore_Menu, zip, target);
+    ASSERT_NE(Window->Session->Project(), nullptr) << Messages().join(u'\n').toStdString();
+    ASSERT_TRUE(Window->Session->Project()->GetName().trimmed().isEmpty());
+    for (const bool reread : {false, true}) {
+        SCOPED_TRACE(reread ? "read again" : "as added");
+        TTarvixRegEntries& recent = *Window->RegEntries;
+        if (reread) {
+            ASSERT_TRUE(recent.ReadSettings());
+        }
+        ASSERT_EQ(recent.RecentProjectCount(), 2);
+        EXPECT_EQ(recent.RecentProjectName(0), QStringLiteral("Nameless"));
+        EXPECT_EQ(QFileInfo(recent.RecentProjectLocation(0)).absolutePath(), target);
+        EXPECT_EQ(recent.RecentProjectName(1), QStringLiteral("Waterworks"));
+        EXPECT_EQ(recent.RecentProjectLocation(1), opened);
     }
 }
 
@@ -413,6 +465,30 @@ TEST_F(BackupRestore, ATableThePackCannotOpenAgainClosesTheProject)
         ASSERT_FALSE(Messages().isEmpty());
         EXPECT_FALSE(Messages().contains(QStringLiteral("Database Pack complete.")));
         EXPECT_FALSE(Messages().contains(QStringLiteral("Select Backup Location..."))) << "no archive is asked for";
+        EXPECT_FALSE(QFileInfo::exists(zip));
+        TestPrompt().Clear(); // the archive's name, not asked for
+    }
+}
+
+// A table file gone from the folder: Backup Project, as Pack all Databases,
+// tells once why the table could not be packed and that the project was
+// closed for it.
+TEST_F(BackupRestore, ATableFileGoneIsToldOnceWithTheProjectsClosing)
+{
+    const QString zip = Folder(QStringLiteral("gone.zip"));
+    for (QAction* command : {Window->SaveAs_Menu, Window->PackDatabases_Menu}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        OpenFixture(QStringLiteral("legacy"));
+        const QString folder = Window->Session->Project()->GetFolder();
+        ASSERT_TRUE(QFile::remove(QDir(folder).filePath(QStringLiteral("Setpoint.DBF"))));
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(zip);
+        command->trigger();
+        EXPECT_EQ(Window->Session->Project(), nullptr);
+        ASSERT_EQ(Messages().size(), 1) << Messages().join(u'\n').toStdString();
+        EXPECT_EQ(TestPrompt().Records()[0].Type, TMsgDlgType::mtError);
+        EXPECT_TRUE(Messages()[0].contains(QStringLiteral("Setpoint.DBF"))) << Messages()[0].toStdString();
+        EXPECT_TRUE(Messages()[0].endsWith(QStringLiteral("The project was closed."))) << Messages()[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(zip));
         TestPrompt().Clear(); // the archive's name, not asked for
     }

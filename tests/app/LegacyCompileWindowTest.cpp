@@ -1,10 +1,12 @@
 // "Compile System" of the running main window on the stored legacy project
 // (a 240-2, the 720R-MT "Reservoir", a 240-C gateway and a serial 240-1 on
-// its host): every unit compiles without an error.
+// its host): every unit compiles without an error; the dialog left open
+// after its project closed compiles nothing.
 #include "FixtureProjects.h"
 
 #include "app/legacy/CompileForm.h"
 #include "app/legacy/LegacyForms.h"
+#include "app/mainwindow/ProjectController.h"
 #include "project/folder/ProjectObject.h"
 
 #include <QLabel>
@@ -54,6 +56,39 @@ TEST_F(LegacyCompileWindow, TheFixtureProjectCompilesWithoutErrors)
     EXPECT_EQ(form->Compiled_Label->text(), QStringLiteral("Uncompiled"));
     form->OK_BitBtn->click();
     EXPECT_FALSE(form->isVisible());
+    FreeLegacyForms();
+}
+
+// The dialog stays open when its project closes: it then shows the project
+// uncompiled, and Compile says that no project is selected and compiles
+// nothing.
+TEST_F(LegacyCompileWindow, OutlivingItsProjectItCompilesNothing)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    Window->CompileSystem_Menu->trigger();
+    TTheCompile_Form* form = ExistingCompile_Form();
+    ASSERT_NE(form, nullptr);
+    form->Compile_BitBtn->click();
+    ASSERT_EQ(form->Compiled_Label->text(), QStringLiteral("COMPILED"));
+
+    // Closed as "Close Project" closes it, without a backup.
+    TestPrompt().Answer(mrNo);
+    ASSERT_TRUE(Window->Projects->CloseProjectAsked());
+    ASSERT_FALSE(ProgramValues().ProjectOpen);
+    TestPrompt().Clear();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->Compiled_Label->text(), QStringLiteral("Uncompiled"));
+    const QString lines = form->Error_Memo->toPlainText();
+    form->Compile_BitBtn->click();
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("No Project is selected.")});
+    EXPECT_EQ(TestPrompt().Records().back().Type, TMsgDlgType::mtError);
+    EXPECT_EQ(form->Error_Memo->toPlainText(), lines);
+    EXPECT_EQ(form->Compiled_Label->text(), QStringLiteral("Uncompiled"));
+    EXPECT_FALSE(form->GetCompiled());
+    form->OK_BitBtn->click();
     FreeLegacyForms();
 }
 

@@ -26,10 +26,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace tarvix::test {
 namespace {
@@ -243,6 +249,81 @@ TEST_F(MainWindowProject, NewProjectAnsweredNoLeavesEverythingAsItWas)
     EXPECT_TRUE(ProgramValues().ProjectOpen);
     EXPECT_EQ(Window->Tree->ProjectNode()->GetText(), QStringLiteral("North"));
     EXPECT_EQ(TheNewProject_Form()->windowTitle(), QStringLiteral("Select Project"));
+}
+
+// "&New Project" whose folder cannot be made says why, keeps the dialog open
+// and makes nothing: a location under a file, a folder that takes no new
+// entries (not for root, who writes into it all the same), a name another
+// folder or file has; "already exists" is said only of a project.
+TEST_F(MainWindowProject, ANewProjectsFolderThatCannotBeMadeIsReportedAsItFailed)
+{
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    const QString tryAgain = QStringLiteral("\r\n\r\nPlease try again using a different name");
+    WriteFileBytes(ProjectFolder(QStringLiteral("plain")), "a file");
+    ASSERT_TRUE(QDir().mkpath(ProjectFolder(QStringLiteral("locked"))));
+    ASSERT_TRUE(QDir().mkpath(ProjectFolder(QStringLiteral("Old"))));
+    WriteFileBytes(ProjectIni(QStringLiteral("Old")), "[PROJECT_DETAILS]\nNAME=Old\n");
+    ASSERT_TRUE(QDir().mkpath(ProjectFolder(QStringLiteral("Empty"))));
+    struct TCase
+    {
+        QString Base;
+        QString Name;
+        QString Message;
+    };
+    std::vector<TCase> cases = {
+        {ProjectFolder(QStringLiteral("plain")), QStringLiteral("North"),
+         QStringLiteral("The folder \"") + ProjectFolder(QStringLiteral("plain/North")) +
+             QStringLiteral("\" could not be created: ") + reason(ENOTDIR) + u'.'},
+        {ProjectFolder(QStringLiteral("plain/deeper")), QStringLiteral("North"),
+         QStringLiteral("The folder \"") + ProjectFolder(QStringLiteral("plain/deeper/North")) +
+             QStringLiteral("\" could not be created: ") + reason(ENOTDIR) + u'.'},
+        {Projects.path(), QStringLiteral("Old"), QStringLiteral("A project with that name already exists!") + tryAgain},
+        {Projects.path(), QStringLiteral("Empty"),
+         QStringLiteral("The folder \"") + ProjectFolder(QStringLiteral("Empty")) +
+             QStringLiteral("\" already exists.") + tryAgain},
+        {Projects.path(), QStringLiteral("plain"),
+         QStringLiteral("The file \"") + ProjectFolder(QStringLiteral("plain")) + QStringLiteral("\" already exists.") +
+             tryAgain},
+    };
+    // The mode stops everyone but root.
+    ASSERT_TRUE(
+        QFile::setPermissions(ProjectFolder(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto unlock = qScopeGuard([this] {
+        QFile::setPermissions(ProjectFolder(QStringLiteral("locked")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    if (::geteuid() != 0)
+        cases.push_back({ProjectFolder(QStringLiteral("locked")), QStringLiteral("North"),
+                         QStringLiteral("The folder \"") + ProjectFolder(QStringLiteral("locked/North")) +
+                             QStringLiteral("\" could not be created: ") + reason(EACCES) + u'.'});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Message.toStdString());
+        const QStringList before = QDir(Projects.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        TestPrompt().Clear();
+        TScriptedModal modal;
+        modal.Expect<TNewProject_Form>([&c](TNewProject_Form& form) {
+            TestPrompt().AnswerText(c.Base);
+            form.Location_BitBtn->click();
+            QTest::keyClicks(form.ProjectName_Edit, c.Name);
+            TestPrompt().Answer(mrOk);
+            form.OK_BitBtn->click();
+            EXPECT_TRUE(form.isVisible()) << "the dialog stays open";
+            form.Cancel_BitBtn->click();
+        });
+        Window->NewProject_Menu->trigger();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        std::vector<TPromptRecord> messages;
+        for (const TPromptRecord& record : TestPrompt().Records())
+            if (record.Kind == TPromptRecord::Message)
+                messages.push_back(record);
+        ASSERT_EQ(messages.size(), 2u) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_TRUE(messages[0].Text.startsWith(QStringLiteral("Do you wish to create the new directory")));
+        EXPECT_EQ(messages[1].Text, c.Message) << messages[1].Text.toStdString();
+        EXPECT_EQ(messages[1].Type, TMsgDlgType::mtError);
+        ExpectNoProject();
+        EXPECT_EQ(QDir(Projects.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        EXPECT_TRUE(QDir(ProjectFolder(QStringLiteral("locked"))).isEmpty());
+    }
 }
 
 TEST_F(MainWindowProject, ADeletedProjectFolderIsReportedAndLeavesTheRecentList)

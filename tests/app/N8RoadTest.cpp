@@ -2,7 +2,8 @@
 // with "&Open Project", the N8 unit's page shown by its tree node, "Program
 // Unit" writing the configuration to the telnet and FTP peers through the
 // program window, "Load Unit" reading it back; the reset countdown on the
-// page after the unit was programmed and reset; the Terminal chord reaching
+// page after the unit was programmed and reset, and none when the unit was
+// lost before the reset could be sent; the Terminal chord reaching
 // the page through the window; the broadcast selector the page opens.
 #include "FixtureProjects.h"
 #include "N8WindowSupport.h"
@@ -13,6 +14,7 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "comms/N8TestSupport.h"
+#include "comms/n8/CommsThreadN8.h"
 #include "comms/n8/ConnectionHistory.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
@@ -297,6 +299,83 @@ TEST_F(TN8RoadTest, AfterTheUnitIsProgrammedAndResetItsPageCountsDownTheReset)
     EXPECT_LE(shown.captured(1).toInt(), 90);
     EXPECT_TRUE(page->Label_ResetCountdown->isVisible());
     EXPECT_TRUE(page->Timer_ResetCountdown->isActive());
+}
+
+// The user's answers through the test's prompt, but at the question whether
+// to reset the unit the unit is gone first: `Lose` runs, then Yes.
+class TUnitLostAtTheResetQuestion : public IPrompt
+{
+public:
+    std::function<void()> Lose;
+    int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override
+    {
+        if (!text.contains(QStringLiteral("Do you want to Reset the Device now?")))
+            return TestPrompt().MessageDlg(text, type, buttons);
+        Lose();
+        return mrYes;
+    }
+    void ShowMessage(const QString& text) override { TestPrompt().ShowMessage(text); }
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) override
+    {
+        return TestPrompt().InputQuery(caption, prompt, value, password);
+    }
+    bool OpenFileDialog(const TFileDialogOptions& options, QString& fileName) override
+    {
+        return TestPrompt().OpenFileDialog(options, fileName);
+    }
+    bool SaveFileDialog(const TFileDialogOptions& options, QString& fileName) override
+    {
+        return TestPrompt().SaveFileDialog(options, fileName);
+    }
+    bool SelectFolder(const QString& caption, QString& folder) override
+    {
+        return TestPrompt().SelectFolder(caption, folder);
+    }
+};
+
+// The unit lost while the program asks whether to reset it: Yes sends no
+// reset, so the program says the reset failed, and the page starts no reset
+// countdown, as the unit does not restart.
+TEST_F(TN8RoadTest, AResetAnsweredAfterTheUnitWasLostStartsNoCountdown)
+{
+    auto* page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
+    ASSERT_NE(page, nullptr);
+    TUnit* unit = Unit(NorthField);
+    QByteArray current;
+    ASSERT_TRUE(unit->WriteUnitConfigurationToStream(nullptr, current, unit->GetConfigVersion()));
+    Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
+    TUnitLostAtTheResetQuestion prompt;
+    TScopedInstall<IPrompt*> asking(PromptSeam(), &prompt);
+    QStringList lines;
+    TScriptedModal modal;
+    modal.WatchdogMs = 60000;
+    modal.Expect<TForm_ViewUnitProgram>([&](TForm_ViewUnitProgram& form) {
+        QObject::connect(&form, &TForm_ViewUnitLoad::StatusLineChanged,
+                         [&lines](const QString& text) { lines.append(text); });
+        prompt.Lose = [&] {
+            Telnet.Kill();
+            // The program hears the line drop while its question shows.
+            EXPECT_TRUE(WaitUntil([&form] { return !form.Worker()->TelnetConnected(); }, 10000));
+        };
+        RunOnPeer(form);
+        ASSERT_TRUE(WaitUntil([&form] { return form.Worker() && form.Worker()->isFinished(); }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(form.Worker()->GetResetSent());
+        form.BitBtn_Cancel->click();
+    });
+    page->Button_ProgramUnit->click();
+    ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'|').toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Module Reset - Failed"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Module Reset - Failed")))
+        << TestPrompt().Texts().join(u'|').toStdString();
+
+    EXPECT_FALSE(unit->GetExpiryStart().isValid());
+    ASSERT_EQ(Navigator->CurrentFrame(), page);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->Label_ResetCountdown->isHidden()) << page->Label_ResetCountdown->text().toStdString();
+    EXPECT_FALSE(page->Timer_ResetCountdown->isActive());
 }
 
 TEST_F(TN8RoadTest, TheTerminalChordReachesThePageThroughTheWindow)

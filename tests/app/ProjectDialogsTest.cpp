@@ -181,16 +181,24 @@ TEST_F(ProjectLocationDialog, ANewProjectsFolderIsMadeAfterAskingAndNeverTwice)
     EXPECT_TRUE(QFileInfo(Folder(QStringLiteral("North"))).isDir());
     EXPECT_EQ(Form.GetProjectFile(), Folder(QStringLiteral("North/Project.ini")));
 
-    // The same name again: the folder exists, the dialog stays.
-    Form.show();
-    QTest::keyClicks(Form.ProjectName_Edit, QStringLiteral("North"));
-    TestPrompt().Clear();
-    TestPrompt().Answer(mrOk);
-    Form.OK_BitBtn->click();
-    EXPECT_TRUE(Form.isVisible());
-    ASSERT_EQ(Messages().size(), 2);
-    EXPECT_EQ(Messages()[1], QStringLiteral("A project with that name already exists!\r\n\r\n"
-                                            "Please try again using a different name"));
+    // The same name again: the folder exists, the dialog stays; once a
+    // project is in it, the project is named.
+    for (const bool project : {false, true}) {
+        if (project)
+            MakeProjectIni(Folder(QStringLiteral("North")), QStringLiteral("North"));
+        Form.show();
+        QTest::keyClicks(Form.ProjectName_Edit, QStringLiteral("North"));
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrOk);
+        Form.OK_BitBtn->click();
+        EXPECT_TRUE(Form.isVisible());
+        ASSERT_EQ(Messages().size(), 2);
+        EXPECT_EQ(Messages()[1], (project ? QStringLiteral("A project with that name already exists!")
+                                          : QStringLiteral("The folder \"") + Folder(QStringLiteral("North")) +
+                                                QStringLiteral("\" already exists.")) +
+                                     QStringLiteral("\r\n\r\nPlease try again using a different name"));
+        Form.Cancel_BitBtn->click();
+    }
 }
 
 // ---- Unit type ----------------------------------------------------------------------------

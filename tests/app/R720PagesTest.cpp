@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFocusEvent>
 #include <QImage>
@@ -654,6 +655,120 @@ TEST_F(R720Pages, AMappingToTheGatewayIsListedStoredAndKnownToTheGatewayAndItsRe
     EXPECT_EQ(table->Model()->Count(), 0);
     EXPECT_EQ(Image().GetCount(), 0);
     EXPECT_EQ(gatewayInputs(), 0);
+}
+
+// Mps720.bin damaged behind the program's back (it ends inside a record):
+// New, Edit and Delete Mapping then say so, the dialog staying open for a
+// Cancel, and the list keeps showing what the file holds, as do the image
+// and the gateway that would have had the mapping.
+TEST_F(R720Pages, WhatTheDamagedRecordFileCannotTakeIsNeitherStoredNorListed)
+{
+    const QString file = Folder + QStringLiteral("/Mps720.bin");
+    // A record of another unit whose payload the file does not hold whole.
+    const auto damage = [&file] {
+        WriteFileBytes(file, ReadFileBytes(file) + QByteArray::fromHex("0003006300000064") + QByteArray(10, '\x07'));
+    };
+    // The save's message: the damaged record at its offset once the unit's
+    // own record is left out (it comes first).
+    const QString damaged = QStringLiteral("The record file \"%1\" is damaged: a record at offset 0 runs past the end "
+                                           "of the file. The file was left unchanged.")
+                                .arg(QDir::toNativeSeparators(file));
+    damage();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    const auto gatewayInputs = [this] {
+        int count = 0;
+        for (TMap240c* mapping : Gateway->GetMaps240c()->AllMappings())
+            count += mapping->IsInputMapping() ? 1 : 0;
+        return count;
+    };
+    // The entries of the unit's record as the file holds it (records read
+    // up to the damaged one).
+    const auto storedEntries = [this, &file] {
+        const QByteArray bytes = ReadFileBytes(file);
+        for (qsizetype at = 0; at + 8 <= bytes.size();) {
+            const qsizetype length = qsizetype(LongAt(bytes, at + 4));
+            if (at + 8 + length > bytes.size())
+                break;
+            if (WordAt(bytes, at) == TBlockMaps720RMT::RecordType && WordAt(bytes, at + 2) == Image().GetUnitWord())
+                return int((length - TBlockMaps720RMT::HeaderBytes) / TBlockMaps720RMT::EntryBytes);
+            at += 8 + length;
+        }
+        return 0;
+    };
+    // The list against the image and against the file.
+    const auto listed = [&] {
+        EXPECT_EQ(Image().GetCount(), table->Model()->Count());
+        EXPECT_EQ(storedEntries(), table->Model()->Count());
+        return table->Model()->Count();
+    };
+    const auto level = [this](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(AvailableRow(form, QStringLiteral("Analogue Input"))));
+        form.SelectDestinationUnit(Gateway);
+        form.Edit_MappingName->setText(QStringLiteral("Level"));
+        form.Edit_DestIO->setText(QStringLiteral("100"));
+    };
+    TScriptedModal modal;
+    bool stayedOpen = false;
+    const auto applyRefused = [&](TForm_720RMTMapping& form) {
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        stayedOpen = form.isVisible();
+        if (stayedOpen)
+            form.Cancel_BitBtn->click();
+    };
+
+    QByteArray before = ReadFileBytes(file);
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        level(form);
+        applyRefused(form);
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{damaged}) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(listed(), 0);
+    EXPECT_EQ(gatewayInputs(), 0);
+    EXPECT_EQ(ReadFileBytes(file), before);
+
+    // The file mended: the mapping is taken, listed and stored.
+    WriteFileBytes(file, QByteArray());
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        level(form);
+        form.OK_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(listed(), 1);
+    EXPECT_EQ(gatewayInputs(), 1);
+
+    // Damaged again: an edit and a delete change nothing.
+    damage();
+    before = ReadFileBytes(file);
+    table->Model()->SelectAndShow(0);
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        form.Edit_MappingName->setText(QStringLiteral("Renamed"));
+        applyRefused(form);
+    });
+    table->BitBtn_Edit->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{damaged}) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(listed(), 1);
+    EXPECT_EQ(Image().Entry(0)->GetName(), QStringLiteral("Level"));
+    EXPECT_EQ(table->Model()->SubItem(0, 0), QStringLiteral("Level"));
+    EXPECT_EQ(gatewayInputs(), 1);
+
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    table->Model()->SelectAndShow(0);
+    table->BitBtn_Delete->click();
+    EXPECT_EQ(TestPrompt().Texts(), (QStringList{QStringLiteral("Delete the selected Mappings?"), damaged}))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(listed(), 1);
+    EXPECT_EQ(gatewayInputs(), 1);
+    EXPECT_EQ(ReadFileBytes(file), before);
 }
 
 // A mapping to the gateway must be written into both units: the focus

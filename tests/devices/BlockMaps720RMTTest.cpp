@@ -167,6 +167,40 @@ TEST_F(BlockMaps720RMT, SixteenthEntryIsRefused)
     EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("No more than 15 mappings allowed")});
 }
 
+// Mps720.bin damaged by someone else between the dialog's Apply and the
+// save: the new entry the file did not take goes again, and the save's
+// error is shown once.
+TEST_F(BlockMaps720RMT, ANewEntryTheFileDidNotTakeGoesAgain)
+{
+    TUnit720RMT* unit = NewUnit();
+    TBlockMaps720RMT& image = *unit->GetBlockMaps();
+    image.SetModified(true);
+    image.SaveToFile();
+    class TDamagingDialog : public I720RMTMappingDialog
+    {
+    public:
+        QString File;
+        bool Run(T720RMTMappingForm& form, const std::function<bool(T720RMTMappingForm&)>& validate) override
+        {
+            T720RMTMappingForm entry = SimpleForm();
+            if (!validate(entry))
+                return false;
+            WriteFileBytes(File, ReadFileBytes(File) + QByteArray::fromHex("0003006300000064"));
+            form = entry;
+            return true;
+        }
+    } dialog;
+    dialog.File = RecordFile();
+    TScopedInstall<I720RMTMappingDialog*> install(MappingDialog720RMTSeam(), &dialog);
+    TestPrompt().Clear();
+    EXPECT_FALSE(image.CheckEntryLimit(true));
+    EXPECT_EQ(image.GetCount(), 0);
+    EXPECT_FALSE(image.IsModified());
+    ASSERT_EQ(TestPrompt().Texts().size(), 1);
+    EXPECT_TRUE(TestPrompt().Texts().first().contains(QStringLiteral("is damaged")))
+        << TestPrompt().Texts().first().toStdString();
+}
+
 TEST_F(BlockMaps720RMT, TheDialogsEntriesAreCheckedAndStored)
 {
     TUnit720RMT* unit = NewUnit();

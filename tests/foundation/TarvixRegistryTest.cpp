@@ -218,26 +218,55 @@ TEST_F(Registry, TheDebugPortIsReadOnlyWhenItIsAPort)
     }
 }
 
-TEST_F(Registry, RecentListWithAGapAndItsEnd)
+// A missing key leaves its place empty; an entry naming no project is left
+// out and one without a name shows its folder's, the entries after either
+// staying in the list.
+TEST_F(Registry, RecentListWithAGapAnEntryLeftOutAndOneWithoutAName)
 {
     WriteFileBytes(StoreFile(), "[Settings]\nWidth=1\nHeight=2\nLeft=3\nTop=4\nSplitter=5\nComPort=6\n"
                                 "[Projects]\n"
                                 "Project0\\Location=/p/A/Project.ini\nProject0\\Name=A\n"
                                 "Project2\\Location=/p/C/Project.ini\nProject2\\Name=C\n"
                                 "Project3\\Location=\nProject3\\Name=D\n"
-                                "Project4\\Location=/p/E/Project.ini\nProject4\\Name=E\n");
+                                "Project4\\Location=/p/Plant E/Project.ini\nProject4\\Name=\n"
+                                "Project5\\Location=/p/F/Project.ini\nProject5\\Name=F\n");
     TTarvixRegEntries entries(StoreFile());
     entries.MaxRecentProjects = 6;
     ASSERT_TRUE(entries.ReadSettings());
     EXPECT_EQ(entries.BackupPath, QString());
-    ASSERT_EQ(entries.RecentProjectCount(), 3);
+    ASSERT_EQ(entries.RecentProjectCount(), 5);
     EXPECT_EQ(entries.RecentProjects[1], TProjectRegRecord());
     EXPECT_EQ(entries.RecentProjectName(2), QStringLiteral("C"));
+    EXPECT_EQ(entries.RecentProjectLocation(3), QStringLiteral("/p/Plant E/Project.ini"));
+    EXPECT_EQ(entries.RecentProjectName(3), QStringLiteral("Plant E"));
+    EXPECT_EQ(entries.RecentProjectName(4), QStringLiteral("F"));
 
     // Only as many keys as the maximum are looked at.
     entries.MaxRecentProjects = 2;
     ASSERT_TRUE(entries.ReadRecentProjects());
     EXPECT_EQ(entries.RecentProjectCount(), 1);
+}
+
+// A project without a name is kept under its folder's name, which is what
+// the store then holds: a list written with it reads back whole.
+TEST_F(Registry, AProjectWithoutANameIsKeptUnderItsFoldersName)
+{
+    TTarvixRegEntries entries(StoreFile());
+    entries.AddRecentProject(QStringLiteral("/p/A/Project.ini"), QStringLiteral("A"), QString());
+    entries.AddRecentProject(QStringLiteral("C:\\Sites\\North\\Project.ini"), QStringLiteral("  "), QString());
+    entries.AddRecentProject(QStringLiteral("/p/B/Project.ini"), QString(), QString());
+    ASSERT_TRUE(entries.WriteSettings());
+    const TProjectRegRecords written = entries.RecentProjects;
+    EXPECT_EQ(entries.RecentProjectName(0), QStringLiteral("B"));
+    EXPECT_EQ(entries.RecentProjectName(1), QStringLiteral("North"));
+
+    TTarvixRegEntries read(StoreFile());
+    ASSERT_TRUE(read.ReadSettings());
+    ASSERT_EQ(read.RecentProjectCount(), 3);
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(read.RecentProjectLocation(n), written[n].Location) << n;
+        EXPECT_EQ(read.RecentProjectName(n), written[n].Name) << n;
+    }
 }
 
 TEST_F(Registry, ShrunkListLeavesNoStaleKeys)

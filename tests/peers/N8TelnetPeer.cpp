@@ -93,6 +93,14 @@ TN8TelnetPeer::TN8TelnetPeer(TN8PeerScript script) : FScript(std::move(script))
 
 TN8TelnetPeer::~TN8TelnetPeer()
 {
+    Kill();
+    for (int fd : {FWakeFds[0], FWakeFds[1]})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void TN8TelnetPeer::Kill()
+{
     {
         std::lock_guard lock(FLock);
         FStopping = true;
@@ -102,9 +110,9 @@ TN8TelnetPeer::~TN8TelnetPeer()
     if (FThread.joinable())
         FThread.join();
     CloseClient();
-    for (int fd : {FListenFd, FWakeFds[0], FWakeFds[1]})
-        if (fd >= 0)
-            ::close(fd);
+    if (FListenFd >= 0)
+        ::close(FListenFd);
+    FListenFd = -1;
 }
 
 void TN8TelnetPeer::UpdateScript(const std::function<void(TN8PeerScript&)>& change)

@@ -86,6 +86,9 @@ public:
     // "12:00:01.250 Tx :A1 [5] (6)", then "data (6) 00 05 03 01 00 80".
     bool SendMonitorOutput(const std::string& text);
 
+    // The unit is gone: the line drops and no connection is taken any more.
+    void Kill();
+
     // Changes the script (under the peer's lock).
     void UpdateScript(const std::function<void(TN8PeerScript&)>& change);
 

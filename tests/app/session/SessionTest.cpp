@@ -603,6 +603,74 @@ TEST_F(Session, ALegacyUnitIsAddedProgrammedAndLoadedAndTheProjectBackedUpOnExit
     EXPECT_GT(QFileInfo(archive).size(), 0);
 }
 
+// The recent projects the File menu offers, in menu order, as "caption |
+// folder" (the hidden ones left out).
+QStringList RecentMenu(const TTheMainForm& window)
+{
+    QStringList items;
+    for (const QMenu* item : window.RecentProjectMenuItems.Items)
+        if (item->menuAction()->isVisible())
+            items.append(item->title() + QStringLiteral(" | ") + item->menuAction()->statusTip());
+    return items;
+}
+
+// A project whose name is cleared on its page stays in the recent list under
+// its folder's name, and the project opened before it stays too: the File
+// menu offers both, the settings file holds both after the program ends, and
+// the program started again offers both.
+TEST_F(Session, AProjectNameClearedOnItsPageLeavesTheRecentListWhole)
+{
+    const QString first = Scratch.filePath(QStringLiteral("Waterworks"));
+    const QString second = Scratch.filePath(QStringLiteral("Pumping"));
+    for (const QString& folder : {first, second})
+        ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    const QStringList offered{
+        RecentProjectCaption(QStringLiteral("Pumping"), second + u'/') + QStringLiteral(" | ") + second + u'/',
+        RecentProjectCaption(QStringLiteral("Waterworks"), first + u'/') + QStringLiteral(" | ") + first + u'/'};
+    int code = Run([&](TTheMainForm& window) {
+        OpenProject(first);
+        OpenProject(second);
+        SelectNode({QStringLiteral("Waterworks")});
+        User.Then(
+            QStringLiteral("clear the project's name"),
+            [this] { return Control<QLineEdit>(QStringLiteral("ProjectName_Edit"))() != nullptr; },
+            [this] {
+                auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("ProjectName_Edit"))());
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+            });
+        User.WaitIdle(QStringLiteral("the name cleared"));
+        User.Check(QStringLiteral("the File menu offers both projects"), [&window, &offered] {
+            EXPECT_EQ(window.Session->Project()->GetName(), QString());
+            EXPECT_EQ(RecentMenu(window), offered) << RecentMenu(window).join(u'\n').toStdString();
+        });
+        ExitDecliningBackup();
+    });
+    EXPECT_EQ(code, 0);
+
+    // The settings file as the program left it.
+    QDirIterator files(FDir.filePath(QStringLiteral("registry")), {QStringLiteral("*.conf")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    ASSERT_TRUE(files.hasNext());
+    QSettings store(files.next(), QSettings::IniFormat);
+    store.beginGroup(QStringLiteral("Projects"));
+    EXPECT_EQ(store.childGroups(), (QStringList{QStringLiteral("Project0"), QStringLiteral("Project1")}));
+    EXPECT_EQ(store.value(QStringLiteral("Project0/Location")).toString(), ProjectIniPathIn(second));
+    EXPECT_EQ(store.value(QStringLiteral("Project0/Name")).toString(), QStringLiteral("Pumping"));
+    EXPECT_EQ(store.value(QStringLiteral("Project1/Location")).toString(), ProjectIniPathIn(first));
+    EXPECT_EQ(store.value(QStringLiteral("Project1/Name")).toString(), QStringLiteral("Waterworks"));
+
+    code = Run([&](TTheMainForm& window) {
+        User.WaitIdle(QStringLiteral("started again"));
+        User.Check(QStringLiteral("the File menu offers both projects again"), [&window, &offered] {
+            EXPECT_EQ(RecentMenu(window), offered) << RecentMenu(window).join(u'\n').toStdString();
+        });
+        Exit();
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // An entry typed on a page and not yet applied: the closing road asks about
 // it; Cancel drops it, and the backup question after it can still be
 // cancelled.
