@@ -368,7 +368,7 @@ void TMaps240c::RemoveReferencesToUnit(const TUnit* unit)
         } else {
             const QStringList before = {mapping->GetRepeater(1), mapping->GetRepeater(2), mapping->GetRepeater(3),
                                         mapping->GetRepeater(4), mapping->GetRepeater(5)};
-            mapping->RemoveRepeaterUnit(unit);
+            mapping->RemoveRepeaterUnitMovingLink(unit);
             const QStringList after = {mapping->GetRepeater(1), mapping->GetRepeater(2), mapping->GetRepeater(3),
                                        mapping->GetRepeater(4), mapping->GetRepeater(5)};
             if (before == after) // a reference the unit's addresses do not name: it goes

@@ -678,7 +678,7 @@ void TMaps::RemoveReferencesToUnit(const TUnit* unit)
         if (addressUsed || mapping->GetDestinationUnitRef() == unit->GetUnitID()) {
             DeleteMappingByID(mapping->GetID());
         } else {
-            mapping->RemoveRepeaterUnit(unit);
+            mapping->RemoveRepeaterUnitMovingLink(unit);
             mapping->Save();
         }
     }

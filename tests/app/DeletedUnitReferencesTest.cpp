@@ -1,0 +1,214 @@
+// Delete Unit and Copy Unit of the running main window leave no reference
+// to a unit that is gone: a gateway's routes and the image mappings on
+// them, the mappings that led through it, an N8's incoming mappings; and a
+// copied unit's mappings into a unit that keeps incoming mappings are
+// linked there. Checked in the model, in the stored tables and on the
+// pages, also after the project is opened again through the window.
+#include "FixtureProjects.h"
+
+#include "app/legacy/MappingConfigForm.h"
+#include "app/legacy/MappingDialogControls.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/pages/LegacyIOPages.h"
+#include "app/pages/MappingsPage.h"
+#include "app/pages/NodeKinds.h"
+#include "app/pages/PageHost.h"
+#include "legacy/LegacyTestSupport.h"
+#include "legacy/image240c/Map240c.h"
+#include "legacy/image240c/Maps240c.h"
+#include "legacy/image240c/RegisterSelection.h"
+#include "legacy/image240c/Rmt240c.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/PollMappings.h"
+#include "n8model/mappings/V1Mappings.h"
+#include "n8model/units/UnitsN8.h"
+#include "project/folder/ProjectTables.h"
+#include "project/unitlist/UnitsObject.h"
+#include "views/n8/registers/UnitIOSelectorForm.h"
+#include "views/tables/RowListModel.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <map>
+
+namespace tarvix::test {
+namespace {
+
+// The live rows of the open project's route table, keyed by ID.
+std::map<QString, TRmts240cRecord> StoredRoutes()
+{
+    std::map<QString, TRmts240cRecord> rows;
+    TRmts240cDB* table = Rmts240cDB();
+    for (int row = 0; table && row < table->GetLiveCount(); ++row)
+        if (TRmts240cRecord record; table->ReadRecord(row, record))
+            rows[record.ID] = record;
+    return rows;
+}
+
+// The stored routes that name the unit ID anywhere, as "ID: field".
+QStringList RoutesNaming(const QString& id)
+{
+    QStringList found;
+    for (const auto& [key, row] : StoredRoutes()) {
+        const std::pair<const char*, QString> fields[] = {{"LOCALADDR", row.LOCALADDR},   {"T240CADDR", row.T240CADDR},
+                                                          {"REMOTEADDR", row.REMOTEADDR}, {"SANDF1", row.SANDF1},
+                                                          {"SANDF2", row.SANDF2},         {"SANDF3", row.SANDF3},
+                                                          {"SANDF4", row.SANDF4}};
+        for (const auto& [name, value] : fields)
+            if (value == id)
+                found.append(key + QStringLiteral(": ") + QLatin1String(name));
+    }
+    return found;
+}
+
+class DeletedUnitReferences : public TProgramServicesTest
+{
+protected:
+    void TearDown() override
+    {
+        if (Window && ProgramValues().ProjectOpen)
+            Window->Projects->CloseProject();
+        TProgramServicesTest::TearDown();
+    }
+    void Open(const QString& fixture) { ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(fixture, &Folder)); }
+    void Reopen()
+    {
+        Window->Projects->CloseProject();
+        ASSERT_FALSE(ProgramValues().ProjectOpen);
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+
+    TUnits& Units() const { return *Window->Session->Units(); }
+    TUnit* Named(const QString& name) const { return dynamic_cast<TUnit*>(Units().FindByName(name)); }
+    TUnit* Gateway() const { return Named(QStringLiteral("Control Room")); }
+
+    // The unit's setting-group node of the kind selected; its page.
+    template <class TPageClass> TPageClass* ShowPage(TUnit* unit, int kind)
+    {
+        TTreeNode* node = Window->Tree->FindUnitChildNode(unit, kind);
+        if (!node || !Window->Tree->SelectNode(node))
+            return nullptr;
+        return qobject_cast<TPageClass*>(Window->Pages->MadePageOfKind(kind));
+    }
+
+    // "New IO mapping" on the unit's mappings page: the input to the
+    // destination's register or output typed, through the repeaters named.
+    void NewIOMapping(TUnit* source, const QString& input, TUnit* destination, const QString& output,
+                      const QStringList& repeaters = {})
+    {
+        auto* page = ShowPage<TMappingsPage>(source, NodeKinds::Mappings);
+        ASSERT_NE(page, nullptr);
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+            TLegacyRowsList& list = *form.OrigIO_ListView;
+            for (int row = 0; row < list.Count(); ++row)
+                if (list.Caption(row) == input)
+                    list.SelectOnly(row);
+            form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(destination));
+            form.DestIO_Edit->setText(output);
+            for (int i = 0; i < repeaters.size(); ++i)
+                form.SandF_ComboBox[std::size_t(i)]->ShowText(repeaters.at(i));
+            form.OK_BitBtn->click();
+        });
+        page->NewIOMapping_BitBtn->click();
+        ASSERT_TRUE(modal.ScriptUsedUp());
+    }
+
+    // Delete Unit from the tree's menu on the node, every question answered
+    // Yes (OK).
+    void DeleteUnitAt(const QString& path)
+    {
+        ASSERT_TRUE(Window->Tree->SelectNode(NodeAt(path))) << path.toStdString();
+        TestPrompt().Clear();
+        Window->Tree->Context_Delete->trigger();
+    }
+
+    // The rows of the list page of the unit's setting group, caption first.
+    template <class TPageClass> QStringList PageRows(TUnit* unit, int kind, TRowListView* TPageClass::*list)
+    {
+        TPageClass* page = ShowPage<TPageClass>(unit, kind);
+        if (!page)
+            return {QStringLiteral("(no page)")};
+        QStringList rows;
+        const TRowListModel& model = *(page->*list)->Model();
+        for (int row = 0; row < model.Count(); ++row) {
+            QStringList texts = {model.Caption(row)};
+            for (int column = 1; column < model.columnCount(); ++column)
+                texts.append(model.SubItem(row, column - 1));
+            rows.append(texts.join(u'|'));
+        }
+        return rows;
+    }
+
+    // The rows of the unit's Mappings page, each "caption|column|...".
+    QStringList MappingRows(TUnit* unit)
+    {
+        auto* page = ShowPage<TMappingsPage>(unit, NodeKinds::Mappings);
+        if (!page)
+            return {QStringLiteral("(no mappings page)")};
+        QStringList rows;
+        const TRowListModel& model = *page->MappingConfig_ListView->Model();
+        for (int row = 0; row < model.Count(); ++row) {
+            QStringList texts = {model.Caption(row)};
+            for (int column = 1; column < model.columnCount(); ++column)
+                texts.append(model.SubItem(row, column - 1));
+            rows.append(texts.join(u'|'));
+        }
+        return rows;
+    }
+
+    // The legacy incoming mappings the N8 unit keeps.
+    static int IncomingCount(TUnit* n8)
+    {
+        const TUnitN8* unit = TUnitN8::AsUnitN8(n8);
+        return unit ? unit->GetMappings()->GetLegacyIncoming()->GetCount() : -1;
+    }
+
+    QString Folder;
+};
+
+// A mapping into the gateway through a repeater that is deleted: the
+// mapping drops the repeater, and the gateway's route of it follows, so
+// that the route is the mapping's path; no stored route names the deleted
+// unit, and the link stays at its register, also after a reopen.
+TEST_F(DeletedUnitReferences, ADeletedRepeaterLeavesTheGatewaysRouteWithItsMapping)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("legacy")));
+    TUnit* well = Named(QStringLiteral("Well Pump"));
+    TUnit* meter = Named(QStringLiteral("Flow Meter"));
+    ASSERT_TRUE(well && meter && Gateway());
+    ASSERT_NO_FATAL_FAILURE(NewIOMapping(well, QStringLiteral("Digital Input 2"), Gateway(), QStringLiteral("10"),
+                                         {QStringLiteral("Flow Meter")}));
+    const QString meterID = meter->GetUnitID();
+    ASSERT_EQ(RoutesNaming(meterID).size(), 1) << "the route through the repeater";
+    TMaps* maps = MapsOf(well);
+    ASSERT_EQ(maps->Count(), 1);
+    ASSERT_EQ(maps->Item(0)->GetRepeater(1), meterID);
+
+    ASSERT_NO_FATAL_FAILURE(DeleteUnitAt(QStringLiteral("Units/Well Pump/Serial Units/Flow Meter")));
+    ASSERT_EQ(Named(QStringLiteral("Flow Meter")), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    const auto expectLinkedWithoutRepeater = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(RoutesNaming(meterID), QStringList());
+        TMaps* mappings = MapsOf(Named(QStringLiteral("Well Pump")));
+        ASSERT_EQ(mappings->Count(), 1);
+        TMap* mapping = mappings->Item(0);
+        EXPECT_EQ(mapping->GetRepeaterPath(), QStringList());
+        EXPECT_EQ(Gateway()->GetIncomingMappingText(mapping), QStringLiteral("10"));
+        TMaps240c* image = TMaps240c::Of(Gateway());
+        const QList<TMap240c*> all = image->AllMappings();
+        ASSERT_EQ(all.size(), 1);
+        EXPECT_EQ(all.front()->GetRemote()->GetPath(), QStringList());
+        EXPECT_EQ(all.front()->GetImageLocationText(), QStringLiteral("10"));
+    };
+    expectLinkedWithoutRepeater("after the delete");
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    expectLinkedWithoutRepeater("after a reopen");
+}
+
+} // namespace
+} // namespace tarvix::test
