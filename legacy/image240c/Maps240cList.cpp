@@ -206,6 +206,12 @@ void TMaps240c::RemoveUnitFromRemotes(const QString& id, TUnit* unit)
         }
 }
 
+void TMaps240c::ReplaceUnitInRoutes(const QString& id, const QString& reference)
+{
+    for (TRmt240c* remote : RealRemotes())
+        remote->ReplaceUnitReference(id, reference);
+}
+
 // ---- Propagations -------------------------------------------------------------------------------------
 
 void TMaps240c::PropagateStartupPoll(TRmt240c* remote)

@@ -210,5 +210,105 @@ TEST_F(DeletedUnitReferences, ADeletedRepeaterLeavesTheGatewaysRouteWithItsMappi
     expectLinkedWithoutRepeater("after a reopen");
 }
 
+// A unit deleted that a gateway's route names as its remote unit: the
+// route names it by its address from then on, as a route from a unit the
+// project does not hold; no stored route names the deleted unit and the
+// gateway's Comm's Fail Times page names no unit "#-1" (the route from 30
+// is the other unit's at 30), also after a reopen.
+TEST_F(DeletedUnitReferences, ADeletedSourceOfAGatewaysRouteIsNamedByItsAddress)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking")));
+    TUnit* pond = Named(QStringLiteral("Pond North"));
+    ASSERT_TRUE(pond && Gateway());
+    const QString pondID = pond->GetUnitID();
+    ASSERT_EQ(RoutesNaming(pondID), QStringList{QStringLiteral("RL2: REMOTEADDR")});
+    const auto dropTimes = [this] {
+        return PageRows(Gateway(), NodeKinds::ResetTimes, &TResetTimesPage::DropTime_ListView);
+    };
+    const QStringList before = dropTimes();
+    ASSERT_EQ(before.size(), 3) << before.join(u'\n').toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(DeleteUnitAt(QStringLiteral("Units/Pond North")));
+    ASSERT_EQ(Named(QStringLiteral("Pond North")), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(RoutesNaming(pondID), QStringList());
+    EXPECT_EQ(StoredRoutes()[QStringLiteral("RL2")].REMOTEADDR, QStringLiteral("#30"));
+    const auto expectNoUnknownUnit = [&](const char* when) {
+        SCOPED_TRACE(when);
+        // The route from 30 is the one unit at 30's now.
+        EXPECT_EQ(dropTimes(), (QStringList{QStringLiteral("I/O Reg 20  (From Well Pump)|Not Set||||||"),
+                                            QStringLiteral("I/O Reg 21  (From Pond South)|Not Set||||||"),
+                                            QStringLiteral("I/O Reg 22  (From Unknown Unit #44)|Not Set||||||")}));
+        EXPECT_EQ(RoutesNaming(pondID), QStringList());
+    };
+    expectNoUnknownUnit("after the delete");
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    expectNoUnknownUnit("after a reopen");
+}
+
+// An N8 unit keeps legacy incoming mappings through and from a unit that
+// is deleted, and a poll of it: the poll goes with the question; the
+// incoming mapping of another unit's mapping through the deleted unit moves
+// with that mapping, linked at its register; the one no sender holds (as a
+// read-back leaves it) names the deleted unit by its address. Nothing names
+// the deleted unit, also after a reopen.
+TEST_F(DeletedUnitReferences, AnN8sIncomingMappingsFollowTheirSendersOrNameTheAddress)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("n8")));
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 1));
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 5));
+    TUnit* source = Named(QStringLiteral("240-1#1"));
+    TUnit* relay = Named(QStringLiteral("240-1#5"));
+    TUnitN8* n8 = TUnitN8::AsUnitN8(Named(QStringLiteral("North Field")));
+    ASSERT_TRUE(source && relay && n8) << TestPrompt().Texts().join(u'\n').toStdString();
+    const QString relayID = relay->GetUnitID();
+    const QString linked = n8->GetOutputName();
+    ASSERT_NO_FATAL_FAILURE(
+        NewIOMapping(source, QStringLiteral("Digital Input 1"), n8, linked, {QStringLiteral("240-1#5")}));
+    ASSERT_EQ(n8->GetIncomingMappingText(MapsOf(source)->Item(0)), linked);
+    // What the relay's own mapping into the N8 left when it was read back
+    // from the N8: an incoming mapping from the relay that no mapping of the
+    // project holds.
+    TMappingV1InputRecord record;
+    record.DestinationName = n8->GetUnitID();
+    record.DestinationRef = QStringLiteral("#") + n8->GetAddressText();
+    record.SourceUnitName = relayID;
+    record.SourceUnit = relay;
+    record.NumberingFlag = 1;
+    QString registerText, virtualAddress;
+    n8->CreateIncomingMapping(record, n8->GetOutputName().toInt() + 2, QString(), registerText, virtualAddress);
+    TMappingEditorValues poll;
+    poll.Destination = relayID;
+    ASSERT_NE(n8->GetMappings()->GetPoll()->CreateFromEditor(nullptr, poll), nullptr);
+    const auto incoming = [](const TUnitN8* unit) {
+        QStringList rows;
+        const TMappingsV1Incoming* list = unit->GetMappings()->GetLegacyIncoming();
+        for (int i = 0; i < list->GetCount(); ++i)
+            rows.append(QString::number(list->Incoming(i)->GetIMReg()) + QStringLiteral(" from ") +
+                        list->Incoming(i)->GetSourceText() + QStringLiteral(" via ") +
+                        list->Incoming(i)->GetRepeaterPath().join(u','));
+        return rows;
+    };
+    ASSERT_EQ(incoming(n8).size(), 2);
+
+    ASSERT_NO_FATAL_FAILURE(DeleteUnitAt(QStringLiteral("Units/240-1#5")));
+    ASSERT_EQ(Named(QStringLiteral("240-1#5")), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    const auto expectFollowed = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const TUnitN8* field = TUnitN8::AsUnitN8(Named(QStringLiteral("North Field")));
+        const TMaps* maps = MapsOf(Named(QStringLiteral("240-1#1")));
+        ASSERT_EQ(maps->Count(), 1);
+        EXPECT_EQ(maps->Item(0)->GetRepeaterPath(), QStringList());
+        EXPECT_EQ(Named(QStringLiteral("North Field"))->GetIncomingMappingText(maps->Item(0)), linked);
+        EXPECT_EQ(field->GetMappings()->GetPoll()->GetCount(), 0);
+        const QStringList rows = incoming(field);
+        EXPECT_EQ(rows.size(), 2) << rows.join(u'\n').toStdString();
+        EXPECT_FALSE(rows.join(u'\n').contains(relayID)) << rows.join(u'\n').toStdString();
+        EXPECT_EQ(rows.filter(QStringLiteral(" from #5 via ")).size(), 1) << rows.join(u'\n').toStdString();
+    };
+    expectFollowed("after the delete");
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    expectFollowed("after a reopen");
+}
+
 } // namespace
 } // namespace tarvix::test
