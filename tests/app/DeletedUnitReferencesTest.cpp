@@ -310,5 +310,152 @@ TEST_F(DeletedUnitReferences, AnN8sIncomingMappingsFollowTheirSendersOrNameTheAd
     expectFollowed("after a reopen");
 }
 
+// Copy Unit of a unit whose mapping goes through a repeater into an N8
+// unit: the starting register at the N8 is asked once per copy and the
+// copy's mapping is linked there (the N8's first free register when the
+// choice is cancelled); the N8 keeps an incoming mapping for each copy and
+// each copy's Mappings page names the register, also after a reopen.
+TEST_F(DeletedUnitReferences, ACopysMappingIntoAnN8IsLinkedAtTheRegisterChosen)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("n8")));
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 1));
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 5));
+    TUnit* source = Named(QStringLiteral("240-1#1"));
+    TUnit* relay = Named(QStringLiteral("240-1#5"));
+    TUnit* n8 = Named(QStringLiteral("North Field"));
+    ASSERT_TRUE(source && relay && n8) << TestPrompt().Texts().join(u'\n').toStdString();
+    const QString first = n8->GetOutputName();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(
+        NewIOMapping(source, QStringLiteral("Digital Input 1"), n8, first, {QStringLiteral("240-1#5")}));
+    ASSERT_EQ(MapsOf(source)->Count(), 1);
+    ASSERT_EQ(n8->GetIncomingMappingText(MapsOf(source)->Item(0)), first);
+    const QString chosen = QString::number(first.toInt() + 4);
+
+    struct TCase
+    {
+        const char* What;
+        bool Choose; // OK in the register selector (else Cancel)
+        int Address;
+        QString Register;
+    } cases[] = {
+        {"a register chosen", true, 2, chosen},
+        {"the choice cancelled", false, 3, QString()},
+    };
+    QStringList copies;
+    QStringList registers;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        // The first free register is the next after those taken.
+        const QString expected = c.Choose ? c.Register : n8->GetOutputName();
+        ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(Named(QStringLiteral("240-1#1")))));
+        const int count = Units().GetCount();
+        TestPrompt().Clear();
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = c.Address;
+        TestPrompt().Answer(mrYes); // "Do you wish to manually select the address?"
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewUnitIOSelector>([&](TForm_ViewUnitIOSelector& selector) {
+            if (c.Choose) {
+                selector.Edit_Address->setText(c.Register);
+                selector.BitBtn_OK->click();
+            } else {
+                selector.BitBtn_Cancel->click();
+            }
+        });
+        Window->Tree->Context_Copy->trigger();
+        ASSERT_TRUE(modal.ScriptUsedUp());
+        ASSERT_EQ(Units().GetCount(), count + 1) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_TRUE(
+            TestPrompt().Texts().contains(QStringLiteral("Select the starting location for mappings to North Field")))
+            << TestPrompt().Texts().join(u'\n').toStdString();
+        TUnit* copy = Units().UnitItem(count);
+        ASSERT_EQ(MapsOf(copy)->Count(), 1);
+        EXPECT_EQ(n8->GetIncomingMappingText(MapsOf(copy)->Item(0)), expected);
+        copies.append(copy->GetUnitName());
+        registers.append(expected);
+    }
+    const auto expectLinked = [&](const char* when) {
+        SCOPED_TRACE(when);
+        TUnit* field = Named(QStringLiteral("North Field"));
+        EXPECT_EQ(IncomingCount(field), 3);
+        for (int i = 0; i < copies.size(); ++i) {
+            TUnit* copy = Named(copies.at(i));
+            ASSERT_NE(copy, nullptr);
+            ASSERT_EQ(MapsOf(copy)->Count(), 1);
+            EXPECT_EQ(field->GetIncomingMappingText(MapsOf(copy)->Item(0)), registers.at(i));
+            const QStringList rows = MappingRows(copy);
+            ASSERT_EQ(rows.size(), 1);
+            EXPECT_TRUE(rows.first().contains(QStringLiteral("North Field|")) && !rows.first().contains(u"ERROR"))
+                << rows.first().toStdString();
+        }
+    };
+    expectLinked("after the copies");
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    expectLinked("after a reopen");
+}
+
+// Copy Unit of a unit with two mappings into the gateway when the gateway
+// has one free register left: the copy cannot be whole, so there is none;
+// the message says why, the copied unit's mappings keep their registers,
+// the gateway keeps only their links and the Mapping table only their
+// rows, also after a reopen.
+TEST_F(DeletedUnitReferences, ACopyThatCannotLinkEveryMappingLeavesNoCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("legacy")));
+    TUnit* well = Named(QStringLiteral("Well Pump"));
+    ASSERT_TRUE(well && Gateway());
+    ASSERT_NO_FATAL_FAILURE(NewIOMapping(well, QStringLiteral("Digital Input 1"), Gateway(), QStringLiteral("10")));
+    ASSERT_NO_FATAL_FAILURE(NewIOMapping(well, QStringLiteral("Digital Input 2"), Gateway(), QStringLiteral("11")));
+    ASSERT_EQ(MapsOf(well)->Count(), 2);
+    // Every register of the image but 12 is taken.
+    TMaps240c* image = TMaps240c::Of(Gateway());
+    for (int n = 0; n < TMaps240c::LocationCount; ++n)
+        if (n != 12 && image->IsLocationFree(n))
+            image->UseImageLocation(QString::number(n), false);
+    const auto stored = [this] {
+        QStringList rows;
+        TMappingsDB* table = MappingsDB();
+        for (int row = 0; table && row < table->GetLiveCount(); ++row)
+            if (TMappingsRecord record; table->ReadRecord(row, record))
+                rows.append(record.ID + u' ' + record.FRMADDR + u' ' + record.TOIO);
+        rows.sort();
+        return rows;
+    };
+    const QStringList rowsBefore = stored();
+    ASSERT_EQ(rowsBefore.size(), 2);
+    const auto registersOfWell = [this] {
+        QStringList registers;
+        const TMaps* maps = MapsOf(Named(QStringLiteral("Well Pump")));
+        for (int i = 0; i < maps->Count(); ++i)
+            registers.append(Gateway()->GetIncomingMappingText(maps->Item(i)));
+        return registers;
+    };
+    ASSERT_EQ(registersOfWell(), (QStringList{QStringLiteral("10"), QStringLiteral("11")}));
+
+    const int count = Units().GetCount();
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(well)));
+    TestPrompt().Clear();
+    Dialogs.PickAnswer = true;
+    Dialogs.PickedAddress = 40;
+    TestPrompt().Answer(mrYes); // "Do you wish to manually select the address?"
+    // No register is chosen at the gateway: its first free one is taken.
+    TScopedInstall<IRegisterSelectionDialog*> noChoice(RegisterSelectionDialogSeam(), nullptr);
+    Window->Tree->Context_Copy->trigger();
+    EXPECT_TRUE(TestPrompt().Texts().contains(EOutOfImageLcns().Message()))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+    const auto expectNoCopy = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(Units().GetCount(), count);
+        EXPECT_EQ(NodeAt(QStringLiteral("Units")) ? NodeAt(QStringLiteral("Units"))->GetCount() : -1, count - 1);
+        EXPECT_EQ(registersOfWell(), (QStringList{QStringLiteral("10"), QStringLiteral("11")}));
+        EXPECT_EQ(TMaps240c::Of(Gateway())->AllMappings().size(), 2);
+        EXPECT_EQ(stored(), rowsBefore);
+    };
+    expectNoCopy("after the copy");
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    expectNoCopy("after a reopen");
+}
+
 } // namespace
 } // namespace tarvix::test
