@@ -6,6 +6,7 @@
 // pages, also after the project is opened again through the window.
 #include "FixtureProjects.h"
 
+#include "app/dialogs/UnitTypeForm.h"
 #include "app/legacy/MappingConfigForm.h"
 #include "app/legacy/MappingDialogControls.h"
 #include "app/mainwindow/ProjectController.h"
@@ -95,8 +96,9 @@ protected:
         return qobject_cast<TPageClass*>(Window->Pages->MadePageOfKind(kind));
     }
 
-    // "New IO mapping" on the unit's mappings page: the input to the
-    // destination's register or output typed, through the repeaters named.
+    // "New IO mapping" on the unit's mappings page: the input (a gateway's
+    // register typed) to the destination's register or output typed,
+    // through the repeaters named.
     void NewIOMapping(TUnit* source, const QString& input, TUnit* destination, const QString& output,
                       const QStringList& repeaters = {})
     {
@@ -104,10 +106,14 @@ protected:
         ASSERT_NE(page, nullptr);
         TScriptedModal modal;
         modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
-            TLegacyRowsList& list = *form.OrigIO_ListView;
-            for (int row = 0; row < list.Count(); ++row)
-                if (list.Caption(row) == input)
-                    list.SelectOnly(row);
+            if (TMaps240c::Of(source)) {
+                form.OrigIO_Edit->setText(input);
+            } else {
+                TLegacyRowsList& list = *form.OrigIO_ListView;
+                for (int row = 0; row < list.Count(); ++row)
+                    if (list.Caption(row) == input)
+                        list.SelectOnly(row);
+            }
             form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(destination));
             form.DestIO_Edit->setText(output);
             for (int i = 0; i < repeaters.size(); ++i)
@@ -115,6 +121,23 @@ protected:
             form.OK_BitBtn->click();
         });
         page->NewIOMapping_BitBtn->click();
+        ASSERT_TRUE(modal.ScriptUsedUp());
+    }
+
+    // "New Unit" of the Unit Options menu: a 240-C gateway (its first
+    // protocol) at the address.
+    void NewGatewayAt(int address)
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-C")));
+            form.ProtocolTypes_ComboBox->setCurrentIndex(0);
+            form.OK_BitBtn->click();
+        });
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = address;
+        TestPrompt().Answer(mrYes); // "Do you wish to manually select the address?"
+        Window->UnitOptions_NewUnit->trigger();
         ASSERT_TRUE(modal.ScriptUsedUp());
     }
 
@@ -171,39 +194,74 @@ protected:
     QString Folder;
 };
 
-// A mapping into the gateway through a repeater that is deleted: the
-// mapping drops the repeater, and the gateway's route of it follows, so
-// that the route is the mapping's path; no stored route names the deleted
-// unit, and the link stays at its register, also after a reopen.
+// Mappings into a gateway through a repeater that is deleted, of a unit and
+// of another gateway: each mapping drops the repeater, and the receiving
+// gateway's route of it follows, so that the route is the mapping's path;
+// no stored route names the deleted unit, and each link stays at its
+// register, also after a reopen.
 TEST_F(DeletedUnitReferences, ADeletedRepeaterLeavesTheGatewaysRouteWithItsMapping)
 {
     ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("legacy")));
-    TUnit* well = Named(QStringLiteral("Well Pump"));
+    ASSERT_NO_FATAL_FAILURE(NewGatewayAt(30));
     TUnit* meter = Named(QStringLiteral("Flow Meter"));
-    ASSERT_TRUE(well && meter && Gateway());
-    ASSERT_NO_FATAL_FAILURE(NewIOMapping(well, QStringLiteral("Digital Input 2"), Gateway(), QStringLiteral("10"),
-                                         {QStringLiteral("Flow Meter")}));
+    ASSERT_TRUE(meter && Gateway() && Named(QStringLiteral("240-C#30")));
+    struct TCase
+    {
+        const char* What;
+        QString Source;
+        QString Input;
+        QString Destination;
+        QString Register;
+    } cases[] = {
+        {"a unit's mapping", QStringLiteral("Well Pump"), QStringLiteral("Digital Input 2"),
+         QStringLiteral("Control Room"), QStringLiteral("10")},
+        {"a gateway's mapping", QStringLiteral("Control Room"), QStringLiteral("30"), QStringLiteral("240-C#30"),
+         QStringLiteral("40")},
+    };
+    // The mapping of the source to the destination, and the one mapping of
+    // the source's list.
+    const auto mappingOf = [this](const TCase& c) -> TMapping* {
+        TUnit* source = Named(c.Source);
+        if (TMaps240c* image = TMaps240c::Of(source)) {
+            const QList<TMap240c*> all = image->AllMappings();
+            for (TMap240c* mapping : all)
+                if (mapping->IsOutputMapping240c())
+                    return mapping;
+            return nullptr;
+        }
+        const TMaps* maps = MapsOf(source);
+        return maps && maps->Count() == 1 ? maps->Item(0) : nullptr;
+    };
+    for (const TCase& c : cases)
+        ASSERT_NO_FATAL_FAILURE(
+            NewIOMapping(Named(c.Source), c.Input, Named(c.Destination), c.Register, {QStringLiteral("Flow Meter")}));
     const QString meterID = meter->GetUnitID();
-    ASSERT_EQ(RoutesNaming(meterID).size(), 1) << "the route through the repeater";
-    TMaps* maps = MapsOf(well);
-    ASSERT_EQ(maps->Count(), 1);
-    ASSERT_EQ(maps->Item(0)->GetRepeater(1), meterID);
+    ASSERT_EQ(RoutesNaming(meterID).size(), 3) << "the routes of both mappings at both ends";
+    for (const TCase& c : cases) {
+        ASSERT_NE(mappingOf(c), nullptr) << c.What;
+        ASSERT_EQ(Named(c.Destination)->GetIncomingMappingText(mappingOf(c)), c.Register) << c.What;
+    }
 
     ASSERT_NO_FATAL_FAILURE(DeleteUnitAt(QStringLiteral("Units/Well Pump/Serial Units/Flow Meter")));
     ASSERT_EQ(Named(QStringLiteral("Flow Meter")), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
     const auto expectLinkedWithoutRepeater = [&](const char* when) {
         SCOPED_TRACE(when);
         EXPECT_EQ(RoutesNaming(meterID), QStringList());
-        TMaps* mappings = MapsOf(Named(QStringLiteral("Well Pump")));
-        ASSERT_EQ(mappings->Count(), 1);
-        TMap* mapping = mappings->Item(0);
-        EXPECT_EQ(mapping->GetRepeaterPath(), QStringList());
-        EXPECT_EQ(Gateway()->GetIncomingMappingText(mapping), QStringLiteral("10"));
-        TMaps240c* image = TMaps240c::Of(Gateway());
-        const QList<TMap240c*> all = image->AllMappings();
-        ASSERT_EQ(all.size(), 1);
-        EXPECT_EQ(all.front()->GetRemote()->GetPath(), QStringList());
-        EXPECT_EQ(all.front()->GetImageLocationText(), QStringLiteral("10"));
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.What);
+            TMapping* mapping = mappingOf(c);
+            ASSERT_NE(mapping, nullptr);
+            EXPECT_EQ(mapping->GetRepeaterPath(), QStringList());
+            EXPECT_EQ(Named(c.Destination)->GetIncomingMappingText(mapping), c.Register);
+            // The receiving gateway's input mapping, on the route of the
+            // mapping's path.
+            const QList<TMap240c*> all = TMaps240c::Of(Named(c.Destination))->AllMappings();
+            QStringList inputs;
+            for (const TMap240c* input : all)
+                if (input->IsInputMapping())
+                    inputs.append(input->GetImageLocationText() + u':' + input->GetRemote()->GetPath().join(u','));
+            EXPECT_EQ(inputs, QStringList{c.Register + u':'});
+        }
     };
     expectLinkedWithoutRepeater("after the delete");
     ASSERT_NO_FATAL_FAILURE(Reopen());
