@@ -471,8 +471,18 @@ void TUnitController::Context_CopyClick()
     }
     if (!copy)
         return;
-    // The copy may be renamed after the secondary address it takes.
-    copy->CopyFrom(unit);
+    // The copy may be renamed after the secondary address it takes. A copy
+    // that cannot take the copied unit's settings whole (no location left
+    // for a mapping at its gateway) is no copy: it goes again, and so do the
+    // links its mappings took.
+    try {
+        copy->CopyFrom(unit);
+    } catch (...) {
+        DeleteUnitNode(copy);
+        units->DeleteUnitByID(copy->GetUnitID());
+        ReselectRootThen(selected);
+        throw;
+    }
     FContext.Tree->ShowUnitName(copy);
     ReselectRootThen(selected);
 }

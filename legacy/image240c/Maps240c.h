@@ -127,6 +127,10 @@ public:
     bool FindOtherMapAtLocation(const TMap240c* mapping, TMap240c*& other) const;
     bool DropEmptyRemote(TRmt240c* remote);
     void RemoveUnitFromRemotes(const QString& id, TUnit* unit);
+    // A unit leaves the project: the routes that name it by its ID, as their
+    // remote unit or a repeater, name it by the reference (its address)
+    // instead, and so do the mappings on them.
+    void ReplaceUnitInRoutes(const QString& id, const QString& reference);
     void PropagateStartupPoll(TRmt240c* remote);
     void PropagateCommsFailPoll(TRmt240c* remote);
     void PropagateTimer(TMap240c* mapping);

@@ -206,6 +206,12 @@ void TMaps240c::RemoveUnitFromRemotes(const QString& id, TUnit* unit)
         }
 }
 
+void TMaps240c::ReplaceUnitInRoutes(const QString& id, const QString& reference)
+{
+    for (TRmt240c* remote : RealRemotes())
+        remote->ReplaceUnitReference(id, reference);
+}
+
 // ---- Propagations -------------------------------------------------------------------------------------
 
 void TMaps240c::PropagateStartupPoll(TRmt240c* remote)
@@ -368,7 +374,7 @@ void TMaps240c::RemoveReferencesToUnit(const TUnit* unit)
         } else {
             const QStringList before = {mapping->GetRepeater(1), mapping->GetRepeater(2), mapping->GetRepeater(3),
                                         mapping->GetRepeater(4), mapping->GetRepeater(5)};
-            mapping->RemoveRepeaterUnit(unit);
+            mapping->RemoveRepeaterUnitMovingLink(unit);
             const QStringList after = {mapping->GetRepeater(1), mapping->GetRepeater(2), mapping->GetRepeater(3),
                                        mapping->GetRepeater(4), mapping->GetRepeater(5)};
             if (before == after) // a reference the unit's addresses do not name: it goes

@@ -611,6 +611,23 @@ bool TRmt240c::MatchesDestinationAddressAndPath(int address, const QStringList& 
     return MatchesDestinationAddressAndPath(address, addresses, requireOutputs);
 }
 
+bool TRmt240c::ReplaceUnitReference(const QString& oldRef, const QString& newRef)
+{
+    if (FPlaceholder || oldRef.isEmpty())
+        return false;
+    bool changed = false;
+    for (QString* field : {&FRow.REMOTEADDR, &FRow.SANDF1, &FRow.SANDF2, &FRow.SANDF3, &FRow.SANDF4})
+        if (*field == oldRef) {
+            *field = newRef;
+            changed = true;
+        }
+    if (!changed)
+        return false;
+    WriteRow();
+    ForEachMapping([](TMap240c& mapping) { mapping.TakeRouteFromRemote(); });
+    return true;
+}
+
 void TRmt240c::ResolveRemoteRefs()
 {
     TUnits* units = Units();

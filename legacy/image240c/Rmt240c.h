@@ -136,6 +136,10 @@ public:
     bool MatchesDestinationAddressAndPath(int address, const QStringList& path, bool requireOutputs) const;
     bool MatchesDestinationAddressAndPath(int address, const QList<int>& path, bool requireOutputs) const;
     void ResolveRemoteRefs();
+    // The row names the unit by `newRef` wherever it named it by `oldRef`
+    // (its remote unit and its repeaters; not the placeholder), and the
+    // mappings on the route take the route again; true when it did.
+    bool ReplaceUnitReference(const QString& oldRef, const QString& newRef);
 
     // ---- Configuration build ---------------------------------------------------------------
     static QString FormatAddress(const QString& addressText, int digits);

@@ -151,26 +151,36 @@ void TMapping::SetRepeaterRef(QString& field, const QString& reference)
     QString newText, oldText;
     UnitRefToAddressText(reference, newText);
     UnitRefToAddressText(field, oldText);
-    if (newText != oldText) {
-        TUnit* destination = FindUnitByRef(GetDestinationUnitRef());
-        if (destination && destination->IsType240C()) {
-            const QString location = destination->GetIncomingMappingText(this);
-            if (destination->ContainsIncomingMapping(this)) {
-                field = reference;
-                if (const IUnitList* units = Units())
-                    FDestinationUnitRef = units->IDToHashRef(GetDestinationUnitRef());
-                FDestinationIOName = NoneRef;
-                QString destinationIO;
-                if (destination->FindIncomingMapping(this, location, destinationIO)) {
-                    if (IsImageMapping())
-                        SetDestinationIO(destinationIO);
-                    else
-                        FDestinationIOName = destinationIO;
-                }
-            }
-        }
-    }
+    if (newText != oldText)
+        ChangePathMovingLink([&field, &reference] { field = reference; });
     field = reference;
+}
+
+void TMapping::ChangePathMovingLink(const std::function<void()>& change)
+{
+    TUnit* destination = FindUnitByRef(GetDestinationUnitRef());
+    if (!destination || !destination->IsType240C()) {
+        change();
+        return;
+    }
+    // The link is found by the path it was made on: its place is read and
+    // the link given up before the path changes.
+    const QString location = destination->GetIncomingMappingText(this);
+    if (!destination->ContainsIncomingMapping(this)) {
+        change();
+        return;
+    }
+    change();
+    if (const IUnitList* units = Units())
+        FDestinationUnitRef = units->IDToHashRef(GetDestinationUnitRef());
+    FDestinationIOName = NoneRef;
+    QString destinationIO;
+    if (destination->FindIncomingMapping(this, location, destinationIO)) {
+        if (IsImageMapping())
+            SetDestinationIO(destinationIO);
+        else
+            FDestinationIOName = destinationIO;
+    }
 }
 
 void TMapping::SetRepeater1(const QString& reference)
@@ -254,6 +264,14 @@ void TMapping::RemoveRepeaterUnit(const TUnit* unit)
     for (int position = 1; position <= RepeaterCount; ++position)
         if (FRepeaters[std::size_t(position - 1)] == unit->GetUnitID())
             DeleteRepeaterAt(position);
+}
+
+void TMapping::RemoveRepeaterUnitMovingLink(const TUnit* unit)
+{
+    if (!unit || std::none_of(FRepeaters.begin(), FRepeaters.end(),
+                              [&unit](const QString& repeater) { return repeater == unit->GetUnitID(); }))
+        return;
+    ChangePathMovingLink([this, unit] { RemoveRepeaterUnit(unit); });
 }
 
 void TMapping::CompactRepeaters()

@@ -113,6 +113,10 @@ public:
     virtual void RemoveRepeaterRef(const QString& addressText);
     // The same comparing each repeater with the unit's ID.
     virtual void RemoveRepeaterUnit(const TUnit* unit);
+    // RemoveRepeaterUnit for a unit that leaves the project: a destination
+    // of the 240-C kind that linked the mapping on its old path links it
+    // again on the new one, at the same place. Not saved here.
+    void RemoveRepeaterUnitMovingLink(const TUnit* unit);
     virtual void DeleteRepeaterAt(int position);
     // Used repeaters first in their order, "-1" after them; saved when that
     // changed them.
@@ -183,6 +187,10 @@ protected:
     void ApplyRecord(TMappingsRecord&& record);
     TMappingsRecord MakeRecord() const;
     void SetRepeaterRef(QString& field, const QString& reference);
+    // Runs the change of the repeater path; a destination of the 240-C kind
+    // that held a link for the mapping on the old path gives it up first
+    // and links it again on the new path at the same place.
+    void ChangePathMovingLink(const std::function<void()>& change);
     void ParseSourceName();
     void ParseDestinationName();
     // The unit the reference names (an ID, or a gateway by address).

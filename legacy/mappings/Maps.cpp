@@ -364,8 +364,10 @@ TUnit* TMaps::GetDestinationPath(TMapping* mapping, TGatewayStarts& starts, QStr
 {
     location = QStringLiteral("0");
     const IUnitList* units = TheUnitList();
+    // The 240-C kind: the gateways and the N8 units, which keep incoming
+    // mappings of their own.
     TUnit* gateway = units ? units->FindByRef(mapping->GetDestinationUnitRef()) : nullptr;
-    if (!gateway || !gateway->Capabilities().Is240C)
+    if (!gateway || !gateway->IsType240C())
         return nullptr;
     const auto known =
         std::find_if(starts.begin(), starts.end(), [&](const auto& entry) { return entry.first == gateway; });
@@ -389,34 +391,54 @@ void TMaps::CopyMappingsFromUnit(const QString& sourceRef)
 {
     const int first = Count();
     LoadMappingsOfSource(sourceRef);
-    // Copies to a 240-C gateway take the gateway's free locations, from the
-    // one the user chooses once per gateway.
+    // Copies to a unit of the 240-C kind take its free locations, from the
+    // one the user chooses once per unit.
     TGatewayStarts starts;
+    // The mappings from `copied` on are still the other unit's rows.
+    int copied = first;
+    try {
+        CopyLoadedMappings(first, starts, copied);
+    } catch (...) {
+        // The copy ends here: those not yet copied leave this list without
+        // touching the other unit's rows (the unit's deletion removes the
+        // copies made).
+        FItems.erase(FItems.begin() + copied, FItems.end());
+        throw;
+    }
+}
+
+void TMaps::CopyLoadedMappings(int first, TGatewayStarts& starts, int& copied)
+{
     for (int i = first; i < Count();) {
+        copied = i;
         TMap* copy = Item(i);
         copy->NewID();
+        copied = i + 1;
         copy->SetSourceUnit(GetUnit().GetUnitID());
         copy->SetOutputInUse(true);
+        // Only an IO mapping has a link there: a CommsFail mapping's
+        // destination I/O is an output of the copy itself, and a start-up
+        // poll has none.
         QString location;
-        if (TUnit* gateway = GetDestinationPath(copy, starts, location)) {
+        TUnit* gateway = copy->GetKind() == TMappingKind::IO ? GetDestinationPath(copy, starts, location) : nullptr;
+        if (gateway) {
             copy->SetDestinationIO(QStringLiteral("None"));
+            // Running out of locations ends the whole copy.
             location = gateway->GetIONameByDirection(TextToIntDef(location, 0));
-            if (copy->GetKind() == TMappingKind::IO) {
-                bool linked = false;
-                try {
-                    QString destinationIO;
-                    linked = gateway->FindIncomingMapping(copy, location, destinationIO);
-                    if (linked)
-                        copy->SetDestinationIO(destinationIO);
-                } catch (const EOutOfAddresses& e) {
-                    ShowError(e.Message());
-                } catch (const Exception&) {
-                    ShowError(QStringLiteral("Invalid I/O Register! Mapping not saved."));
-                }
-                if (!linked) {
-                    DeleteMappingByID(copy->GetID());
-                    continue;
-                }
+            bool linked = false;
+            try {
+                QString destinationIO;
+                linked = gateway->FindIncomingMapping(copy, location, destinationIO);
+                if (linked)
+                    copy->SetDestinationIO(destinationIO);
+            } catch (const EOutOfAddresses& e) {
+                ShowError(e.Message());
+            } catch (const Exception&) {
+                ShowError(QStringLiteral("Invalid I/O Register! Mapping not saved."));
+            }
+            if (!linked) {
+                DeleteMappingByID(copy->GetID());
+                continue;
             }
         }
         ++i;
@@ -678,7 +700,7 @@ void TMaps::RemoveReferencesToUnit(const TUnit* unit)
         if (addressUsed || mapping->GetDestinationUnitRef() == unit->GetUnitID()) {
             DeleteMappingByID(mapping->GetID());
         } else {
-            mapping->RemoveRepeaterUnit(unit);
+            mapping->RemoveRepeaterUnitMovingLink(unit);
             mapping->Save();
         }
     }

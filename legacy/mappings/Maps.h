@@ -122,13 +122,17 @@ public:
     // others naming its failed unit by ID, with its destination I/O; last
     // first.
     std::vector<TMap*> CommsFailTwins(const TMap* mapping) const;
-    // Copies of another unit's mappings with new IDs for this unit; a copy
-    // to a 240-C gateway is linked at the gateway's next free location.
+    // Copies of another unit's mappings with new IDs for this unit; a copied
+    // IO mapping to a unit of the 240-C kind (a gateway, an N8 unit) is
+    // linked at its next free location, or deleted when it cannot be. A
+    // failure that ends the copy (no location left) passes on; the mappings
+    // copied until then stay in the list.
     void CopyMappingsFromUnit(const QString& sourceRef) override;
-    // The 240-C gateways of a copy with the location chosen for each.
+    // The units of the 240-C kind of a copy with the location chosen for
+    // each.
     using TGatewayStarts = std::vector<std::pair<TUnit*, QString>>;
-    // The 240-C gateway a copied mapping goes to, with the location to start
-    // from (asked once per gateway); nil for any other destination.
+    // The unit of the 240-C kind a copied mapping goes to, with the location
+    // to start from (asked once per unit); nil for any other destination.
     TUnit* GetDestinationPath(TMapping* mapping, TGatewayStarts& starts, QString& location);
     bool CanEditCommsMapping(TMapping* mapping);
 
@@ -200,6 +204,9 @@ public:
 private:
     // Deletes the mapping's row and frees it.
     void RemoveMapping(const TMap* mapping);
+    // CopyMappingsFromUnit for the mappings loaded from `first` on;
+    // `copied` is where the mappings still the other unit's begin.
+    void CopyLoadedMappings(int first, TGatewayStarts& starts, int& copied);
     int IndexOf(const TMap* mapping) const;
     TMap* Append(std::unique_ptr<TMap> mapping);
 

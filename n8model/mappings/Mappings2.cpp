@@ -314,6 +314,9 @@ bool TMappings2::UnitAddressChanged(TUnitBase* unit, const QString& oldAddress, 
             changed = list->UnitIDChanged(oldAddress, newAddress) || changed;
         return changed;
     }
+    if (IsUnitIDRef(oldAddress) && !IsNoneUnitRef(oldAddress) &&
+        (IsUnitHashRef(newAddress) || IsNoneUnitRef(newAddress)))
+        return FLegacyIncoming && FLegacyIncoming->UnitIDChanged(oldAddress, newAddress);
     if (FLegacyWrite)
         changed = FLegacyWrite->UnitAddressChanged(unit, oldAddress, newAddress);
     if (FLegacyIncoming)
@@ -363,10 +366,13 @@ bool TMappings2::UpdateAllRoutes()
 
 void TMappings2::DeleteMappingsOfUnit(const TUnitBase* unit)
 {
+    // A legacy incoming mapping is its sender's: a mapping of a third unit
+    // through the unit moves its link off the unit, and what no sender
+    // holds is named by the unit's address once the unit has gone.
     for (TMappingList* list :
-         {static_cast<TMappingList*>(FLegacyWrite.get()), static_cast<TMappingList*>(FLegacyIncoming.get()),
-          static_cast<TMappingList*>(FPoll.get()), static_cast<TMappingList*>(FBlockWrite.get()),
-          static_cast<TMappingList*>(FBlockRead.get()), static_cast<TMappingList*>(FGatherScatter.get())})
+         {static_cast<TMappingList*>(FLegacyWrite.get()), static_cast<TMappingList*>(FPoll.get()),
+          static_cast<TMappingList*>(FBlockWrite.get()), static_cast<TMappingList*>(FBlockRead.get()),
+          static_cast<TMappingList*>(FGatherScatter.get())})
         if (list)
             list->DeleteMappingsOfUnit(unit);
 }

@@ -90,7 +90,10 @@ public:
     // A unit's references moved from the old to the new text: by address
     // ("#" and the address, the legacy lists' virtual addresses), or, both
     // texts unit IDs, from the unit to the unit that took its place (every
-    // list). Whether any mapping changed.
+    // list), or from the ID of a unit that leaves the project to its address
+    // (or "-1": the legacy incoming mappings from or through it, which the
+    // sender's side keeps; the other lists' mappings that use it went with
+    // the question of its deletion). Whether any mapping changed.
     bool UnitAddressChanged(TUnitBase* unit, const QString& oldAddress, const QString& newAddress);
     void LinkLegacyWriteMappings();
     void UnlinkLegacyWriteMappings();
@@ -98,6 +101,8 @@ public:
     void RemoveRemoteRegisterUsage();
     // Every routed list's routes resolved again; whether any changed.
     bool UpdateAllRoutes();
+    // Every mapping that uses the unit (as UsesUnit asks) goes; the legacy
+    // incoming mappings stay for their senders, which move or delete them.
     void DeleteMappingsOfUnit(const TUnitBase* unit);
     bool UsesUnit(const TUnitBase* unit) const;
     bool FindLegacyWriteMapping(const QString& destination, const QString& destinationIO,

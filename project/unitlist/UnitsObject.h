@@ -28,6 +28,7 @@
 #include <limits>
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/services/Seam.h"
 #include "project/folder/ProjectBaseObject.h"
 #include "project/unitlist/UnitAddressList.h"
 #include "project/unitlist/UnitsBaseObject.h"
@@ -270,6 +271,15 @@ struct TUnitModelClass;
 
 // The model texts the program configures itself, after the settings' types.
 extern const QStringList ConfiguredModelNames;
+
+// What a later subsystem's mapping lists do once the deletion of a unit is
+// agreed (TUnits::ConfirmDeleteUnit): the list of `holder` names `leaving`
+// by `reference` (its address, "#" and the number, or "-1" without one)
+// wherever it still names it by its ID without a mapping to it, as a 240-C
+// gateway's routes from or through the unit. The legacy subsystem installs
+// the gateways' part; nothing by default.
+using TLeavingUnitReferences = std::function<void(TUnit& holder, const TUnit& leaving, const QString& reference)>;
+TSeam<TLeavingUnitReferences>& LeavingUnitReferencesSeam();
 
 // Raised for a model text no translation names.
 class EUnitsUnknownUnitType : public Exception
@@ -585,6 +595,11 @@ private:
     // without an index).
     bool MayHoldHashID() const;
     TUnit* AddCreated(std::unique_ptr<TUnit> unit);
+    // The unit's deletion is agreed: its own mappings go with the links they
+    // hold, and what still names it by its ID without being a mapping to it
+    // (a gateway's routes, an N8 unit's incoming mappings) names it by its
+    // address from then on.
+    void ReleaseReferencesTo(TUnit* unit);
     // CheckUnitAddress with the other unit `leftOut` (nil: none) left out.
     bool CheckUnitAddressLeavingOut(TUnit* unit, TUnit* host, const TUnit* leftOut, int count,
                                     const QString& addressText, QString& message) const;

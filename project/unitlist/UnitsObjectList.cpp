@@ -837,7 +837,34 @@ bool TUnits::ConfirmDeleteUnit(TUnit* unit)
         if (IUnitMapList* maps = unit->GetMaps())
             maps->DeleteAllMappings(true);
     }
+    ReleaseReferencesTo(unit);
     return true;
+}
+
+TSeam<TLeavingUnitReferences>& LeavingUnitReferencesSeam()
+{
+    static TSeam<TLeavingUnitReferences> seam;
+    return seam;
+}
+
+void TUnits::ReleaseReferencesTo(TUnit* unit)
+{
+    // Also a unit without addresses gives up the links of its mappings
+    // before it is named otherwise.
+    if (IUnitMapList* maps = unit->GetMaps())
+        maps->DeleteAllMappings(true);
+    const int address = HashRefToUnitAddress(UnitAddressTextToHashRef(unit->GetAddressText().trimmed()));
+    const QString reference = address > 0 ? UnitAddressToHashRef(address) : QStringLiteral("-1");
+    const QString id = unit->GetUnitID();
+    const TLeavingUnitReferences& routes = LeavingUnitReferencesSeam().Get();
+    for (TUnit* other : Units()) {
+        if (other == unit)
+            continue;
+        if (routes)
+            routes(*other, *unit, reference);
+        // An N8 unit's incoming mappings (the unit lists of the N8 model).
+        other->ReplaceMappingUnit(unit, id, reference);
+    }
 }
 
 // ---- Finding -------------------------------------------------------------------------------------------------
