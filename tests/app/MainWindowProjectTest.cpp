@@ -15,8 +15,12 @@
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
 #include "foundation/settings/TarvixRegistry.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
+#include "n8model/units/UnitsN8.h"
 #include "project/UnitListTestSupport.h"
 #include "project/images/UserConfigEncrypt.h"
+#include "project/unitlist/UnitsObject.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
@@ -548,6 +552,92 @@ TEST_F(MainWindowStoredProject, CloseProjectOfAnN8NodeOffersTheBackupAsTheWindow
     EXPECT_FALSE(ProgramValues().ProjectOpen);
     EXPECT_EQ(Window->Tree->TreeModel()->GetTopCount(), 0);
     EXPECT_EQ(Window->PageControl_Panels->currentWidget(), Window->TabSheet_Main);
+}
+
+// Close Project with a child node of an N8 unit selected (its "IO" page
+// shown, its mapping page made before): every page of the project's nodes
+// goes with the project, none is made for the nodes the selection passes
+// while the tree empties, and nothing of them runs once the project is
+// freed; the project opens again with its IO mapping. From the navigator's
+// menu on the unit and on the child node, and from File > Open Project.
+TEST_F(MainWindowStoredProject, ClosingWithAnN8ChildNodeSelectedLeavesNoPageOfTheProjectBehind)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("n8"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    {
+        auto* north = dynamic_cast<TUnitN8*>(Window->Session->Units()->FindByName(QStringLiteral("North Field")));
+        ASSERT_NE(north, nullptr);
+        TMappingEditorValues io;
+        io.Destination = north->GetUnitID();
+        io.Name = QStringLiteral("Valve Run");
+        io.RegLocal = 10001;
+        io.RemoteRegister = QStringLiteral("#3");
+        ASSERT_NE(north->GetMappings()->GetLegacyWrite()->CreateFromEditor(nullptr, io), nullptr);
+    }
+    TFrame_ViewConfigNavigator& navigator = *Window->Tree->Navigator();
+    QWidget* host = navigator.Host();
+    ASSERT_NE(host, nullptr);
+    QTreeView* view = Window->Tree->TreeView();
+
+    enum class TRoad
+    {
+        MenuOnUnit,
+        MenuOnChild,
+        OpenProjectAgain
+    };
+    for (const TRoad road : {TRoad::MenuOnUnit, TRoad::MenuOnChild, TRoad::OpenProjectAgain}) {
+        SCOPED_TRACE(int(road));
+        if (!Window->Session->Project())
+            OpenProjectThroughWindow(*Window, folder);
+        ASSERT_NE(Window->Session->Project(), nullptr);
+        const auto* north = dynamic_cast<TUnitN8*>(Window->Session->Units()->FindByName(QStringLiteral("North Field")));
+        ASSERT_NE(north, nullptr);
+        EXPECT_EQ(north->GetMappings()->GetLegacyWrite()->GetCount(), 1);
+        TTreeNode* unit = NodeAt(QStringLiteral("Units/North Field"));
+        ASSERT_NE(unit, nullptr);
+        const auto clickNode = [&](TTreeNode* node, Qt::MouseButton button) {
+            const QModelIndex index = Window->Tree->TreeModel()->IndexOf(node);
+            for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+                view->expand(up);
+            view->scrollTo(index);
+            QTest::mouseClick(view->viewport(), button, {}, view->visualRect(index).center());
+            QCoreApplication::processEvents();
+        };
+        // The unit's pages made: its own, its mapping page, then its "IO".
+        clickNode(unit, Qt::LeftButton);
+        clickNode(NodeAt(QStringLiteral("Units/North Field/Mappings")), Qt::LeftButton);
+        TTreeNode* io = NodeAt(QStringLiteral("Units/North Field/IO"));
+        ASSERT_NE(io, nullptr);
+        clickNode(io, Qt::LeftButton);
+        ASSERT_EQ(Window->Tree->Selected(), io);
+        ASSERT_FALSE(host->findChildren<TFrame_View*>().isEmpty());
+
+        TestPrompt().Clear();
+        if (road == TRoad::OpenProjectAgain) {
+            // Open Project closes the project first (no backup offered).
+            OpenProjectThroughWindow(*Window, folder);
+            ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        } else {
+            clickNode(road == TRoad::MenuOnUnit ? unit : io, Qt::RightButton);
+            ASSERT_TRUE(navigator.PopupMenu->isVisible());
+            navigator.PopupMenu->hide();
+            TestPrompt().Answer(mrNo);
+            navigator.pum_CloseProject->trigger();
+            EXPECT_EQ(Window->Session->Project(), nullptr);
+        }
+        // Nothing of the closed project's pages is left, nor made meanwhile.
+        EXPECT_TRUE(host->findChildren<TFrame_View*>().isEmpty());
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+    }
+    // Opened again: the IO mapping is there, shown on the unit's mapping page.
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_NE(Window->Session->Project(), nullptr);
+    auto* north = dynamic_cast<TUnitN8*>(Window->Session->Units()->FindByName(QStringLiteral("North Field")));
+    ASSERT_NE(north, nullptr);
+    EXPECT_EQ(north->GetMappings()->GetLegacyWrite()->GetCount(), 1);
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
 #include "app/pages/NodeKinds.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
+#include "n8model/units/UnitsN8.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
@@ -18,6 +21,7 @@
 #include "views/tables/RowListModel.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
+#include "views/tree/TreeViewItemObject.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -274,6 +278,86 @@ TEST_F(N8UnitDelete, ALegacyUnitRetypedAsAnN8KeepsItsNameAndAddress)
     EXPECT_EQ(UnitCaptions().count(QStringLiteral("Pump House")), 1);
     EXPECT_TRUE(ConfigDatUnits().contains(QStringLiteral("N8 Pump House")))
         << ConfigDatUnits().join(u',').toStdString();
+}
+
+// A unit whose child pages were made (its mapping page with an IO mapping,
+// its "IO" page) deleted or retyped: no page of it is left behind, nor made
+// for the nodes the selection passes as its nodes go, and the window goes
+// on (its pages' timers and repaints find nothing of the unit).
+TEST_F(N8UnitDelete, NoPageOfAUnitDeletedOrRetypedIsLeftBehind)
+{
+    enum class TRoad
+    {
+        NavigatorMenu,
+        PageButton,
+        ChangeType
+    };
+    for (const TRoad road : {TRoad::NavigatorMenu, TRoad::PageButton, TRoad::ChangeType}) {
+        SCOPED_TRACE(int(road));
+        // A fresh copy of the project each time.
+        Folder = Scratch.filePath(QStringLiteral("n8-%1").arg(int(road)));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), Folder));
+        ASSERT_NO_FATAL_FAILURE(Open());
+        auto* north = dynamic_cast<TUnitN8*>(Units().FindByName(QStringLiteral("North Field")));
+        ASSERT_NE(north, nullptr);
+        TMappingEditorValues io;
+        io.Destination = north->GetUnitID();
+        io.Name = QStringLiteral("Valve Run");
+        io.RegLocal = 10001;
+        io.RemoteRegister = QStringLiteral("#3");
+        ASSERT_NE(north->GetMappings()->GetLegacyWrite()->CreateFromEditor(nullptr, io), nullptr);
+        TTreeNode* unit = UnitNode(QStringLiteral("North Field"));
+        ASSERT_NE(unit, nullptr);
+        Tree().TreeView()->expand(Tree().TreeModel()->IndexOf(unit));
+        ASSERT_TRUE(Click(unit));
+        for (const QString& child : {QStringLiteral("Mappings"), QStringLiteral("IO")}) {
+            TTreeNode* node = nullptr;
+            for (int index = 0; index < unit->GetCount(); ++index)
+                if (unit->GetChild(index)->GetText() == child)
+                    node = unit->GetChild(index);
+            ASSERT_TRUE(Click(node)) << child.toStdString();
+        }
+        TestPrompt().Clear();
+        if (road != TRoad::ChangeType)
+            TestPrompt().Answer(mrYes);
+        if (road == TRoad::NavigatorMenu) {
+            TFrame_ViewConfigNavigator& navigator = *Tree().Navigator();
+            QTreeView* view = Tree().TreeView();
+            QTest::mouseClick(view->viewport(), Qt::RightButton, {},
+                              view->visualRect(Tree().TreeModel()->IndexOf(unit)).center());
+            ASSERT_TRUE(navigator.Pum_DeleteUnit->isVisible());
+            navigator.PopupMenu->hide();
+            navigator.Pum_DeleteUnit->trigger();
+        } else {
+            ASSERT_TRUE(Click(unit));
+            if (road == TRoad::PageButton) {
+                TFrame_ViewUnitBase* page = nullptr;
+                for (TFrame_ViewUnitBase* each : Window->findChildren<TFrame_ViewUnitBase*>())
+                    if (each->isVisibleTo(Window) && each->GetUnit() == north)
+                        page = each;
+                ASSERT_NE(page, nullptr);
+                page->Button_DeleteUnit->click();
+            } else {
+                ChangeTypeTo(QStringLiteral("240-1"));
+            }
+        }
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const TTreeNode* node = UnitNode(QStringLiteral("North Field"));
+                return road == TRoad::ChangeType ? node && !TTreeViewItem::TreeItemOfNode(node) : !node;
+            },
+            5000))
+            << TestPrompt().Texts().join(u'\n').toStdString();
+        // Every page left is the page of a node the navigator keeps.
+        const TFrame_ViewConfigNavigator& navigator = *Tree().Navigator();
+        for (QWidget* frame : navigator.Host()->findChildren<TFrame_View*>(QString(), Qt::FindDirectChildrenOnly)) {
+            bool kept = false;
+            for (TTreeViewItem* item : navigator.Cache().Items())
+                kept = kept || item->GetFrame() == frame;
+            EXPECT_TRUE(kept) << frame->metaObject()->className();
+        }
+        WaitUntil([] { return false; }, 50);
+    }
 }
 
 } // namespace

@@ -239,4 +239,35 @@ TEST_F(CellEditorTest, AComboEditorDropsDownOnceAbout200msAfterOpening)
     delete combo;
 }
 
+// The table releases the combo editor (hiding it, its row perhaps gone with
+// a refill of the table) before the drop-down's time: the list never drops
+// down, and nothing reaches the row.
+TEST_F(CellEditorTest, AComboEditorReleasedBeforeItsDropDownStaysClosed)
+{
+    const QModelIndex cell = Model.index(0, 1);
+    View->setCurrentIndex(cell);
+    TCellEditContext context{View->viewport(), View, View->visualRect(cell), nullptr};
+    QPointer<TComboBoxTemp> combo = new TComboBoxTemp(context.Parent);
+    combo->addItems({QStringLiteral("Off"), QStringLiteral("Low"), QStringLiteral("High")});
+    PrepareComboEditor(combo, context, Row(0), pfStage, 0, 1);
+    PlaceComboEditor(1, context, combo, TDisplayProperties());
+    combo->SetReportValue(true);
+    TShowCounter popups;
+    combo->view()->window()->installEventFilter(&popups);
+    combo->DropDownInterval = 20;
+    combo->DropDownSoon();
+    // As the table's release does it.
+    combo->SetReportValue(false);
+    combo->hide();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return combo->findChild<QTimer*>(QStringLiteral("DropDownTimer"), Qt::FindDirectChildrenOnly) == nullptr;
+        },
+        10000));
+    EXPECT_EQ(popups.Shown, 0);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_TRUE(Row(0)->Reports.isEmpty());
+    delete combo;
+}
+
 } // namespace

@@ -100,7 +100,10 @@ void TComboBoxTemp::DropDownSoon()
         connect(timer, &QTimer::timeout, this, [this, timer] {
             timer->stop();
             timer->deleteLater();
-            showPopup();
+            // An editor its table released meanwhile (hidden, on its way
+            // out, its row perhaps gone) drops nothing down.
+            if (isVisible())
+                showPopup();
         });
     }
     timer->setInterval(DropDownInterval);

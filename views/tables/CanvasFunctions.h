@@ -106,7 +106,8 @@ public:
     // How long DropDownSoon waits (ms); tests may shorten it.
     int DropDownInterval = 200;
     // Opens the list once, DropDownInterval ms from now, on a timer the
-    // combo box owns; the timer goes after its first tick.
+    // combo box owns; the timer goes after its first tick. An editor hidden
+    // by then (its table released it) stays closed.
     void DropDownSoon();
 };
 

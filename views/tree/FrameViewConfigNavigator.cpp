@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -81,10 +82,11 @@ void TFrame_ViewConfigNavigator::Initialise(QWidget* host)
 {
     if (FHost)
         FHost->removeEventFilter(this);
+    // The frames of the old host go with the nodes they show.
+    FreeCachedFrames();
     FHost = host;
     if (FHost)
         FHost->installEventFilter(this);
-    FCache.Clear();
     FTree->Clear();
 }
 
@@ -136,6 +138,13 @@ bool TFrame_ViewConfigNavigator::TreeViewChanging(TTreeNode*)
 
 void TFrame_ViewConfigNavigator::TreeViewChange(TTreeNode* node, TTreeNode* previous)
 {
+    // While nodes go the tree view moves its current node from neighbour to
+    // neighbour; those nodes are on their way out too (or the one that
+    // stays is shown by whoever removes the nodes): no page is made for
+    // them, which would outlive its node and read its model object once
+    // the object is gone.
+    if (FRemovingNodes > 0)
+        return;
     if (Updating && !FForcedMove)
         return;
     TTreeNode* previousParent = previous ? previous->GetParent() : nullptr;
@@ -357,6 +366,8 @@ void TFrame_ViewConfigNavigator::DeleteNodeItems(TTreeNode* node, bool withChild
 {
     if (!node)
         return;
+    ++FRemovingNodes;
+    const auto removed = qScopeGuard([this] { --FRemovingNodes; });
     if (withChildren) {
         for (int i = node->GetCount() - 1; i >= 0; --i) {
             try {
@@ -365,8 +376,12 @@ void TFrame_ViewConfigNavigator::DeleteNodeItems(TTreeNode* node, bool withChild
             }
         }
     }
-    // A freed item may still be cached when its frame was never made.
-    FCache.Remove(node->GetTreeItem());
+    // The node's page goes with its item (a freed item may also still be
+    // cached when its frame was never made).
+    try {
+        ReleaseFrame(node->GetTreeItem());
+    } catch (...) {
+    }
     if (deleteNode)
         FTree->DeleteNode(node);
     else

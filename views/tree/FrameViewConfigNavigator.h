@@ -105,8 +105,10 @@ public:
     // Frees every node frame (when a project is closed or reopened).
     void FreeCachedFrames();
     void ReleaseFramesOfSubtree(TTreeNode* node);
-    // Frees the node's items (its children's too `withChildren`), then
-    // deletes the node, or without `deleteNode` its children and its data.
+    // Frees the node's items with their frames (its children's too
+    // `withChildren`), then deletes the node, or without `deleteNode` its
+    // children and its data. The tree view's moves of the current node
+    // meanwhile show no frame.
     void DeleteNodeItems(TTreeNode* node, bool withChildren, bool deleteNode);
     void RemoveNode(TTreeNode* node, bool deleteNode);
     // Releases the frames of the project node at or above `node` and
@@ -144,4 +146,7 @@ private:
     QPersistentModelIndex FPopupNode;
     // A move the navigator makes itself because the selected node goes away.
     bool FForcedMove = false;
+    // Above zero while nodes are being removed: the moves of the current
+    // node the tree view makes meanwhile show no page.
+    int FRemovingNodes = 0;
 };

@@ -11,6 +11,7 @@
 #include "n8model/ports/SerialPorts.h"
 #include "project/unitlist/UnitsBaseObject.h"
 #include "project/units/UnitBaseObject.h"
+#include "views/frames/FrameView.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QObject>
@@ -27,6 +28,17 @@ TTreeViewItem::~TTreeViewItem()
         TTreeViewItem::DetachFromModel();
     } catch (...) {
         // An item being freed cannot do anything about it.
+    }
+    // The navigator frees a node's frame before its item; a frame still
+    // here would show (and read) a model object nobody follows any more.
+    if (QWidget* frame = FFrame.data()) {
+        FFrame = nullptr;
+        try {
+            if (TFrame_View* view = AsFrame_View(frame))
+                view->DetachFromModel();
+        } catch (...) {
+        }
+        delete frame;
     }
 }
 

@@ -31,7 +31,8 @@ public:
     // The item of `node`, owned by `owner` (the navigator or the main
     // window), standing for `object`; kind and images 0.
     TTreeViewItem(QObject* owner, TObjectBase* object, TTreeNode* node);
-    // DetachFromModel (what it raises is swallowed).
+    // DetachFromModel (what it raises is swallowed); a frame still alive
+    // goes with the item.
     ~TTreeViewItem() override;
     TTreeViewItem(const TTreeViewItem&) = delete;
     TTreeViewItem& operator=(const TTreeViewItem&) = delete;

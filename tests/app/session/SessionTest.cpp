@@ -34,6 +34,9 @@
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/mappings/Maps.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
+#include "n8model/units/UnitsN8.h"
 #include "peers/FtpPeer.h"
 #include "peers/LegacyUnitSimulator.h"
 #include "peers/N8TelnetPeer.h"
@@ -49,6 +52,7 @@
 #include "views/n8connect/UnitLoadForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tables/RowListModel.h"
+#include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <gtest/gtest.h>
@@ -807,6 +811,102 @@ TEST_F(Session, AnN8UnitRetypedThenTheProjectReopenedAndAnotherN8UnitDeleted)
         User.Check(QStringLiteral("Mesh Relay gone"), [&] {
             EXPECT_EQ(captions(), (QStringList{QStringLiteral("All Valves"), QStringLiteral("North Field")}));
         });
+        Exit(QStringLiteral("No"));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Close Project with a child node of an N8 unit selected (its "IO" page
+// shown): from the navigator's menu on the unit, from File > Open Project of
+// the same project and from the menu on the child node itself, each time
+// opened again ("Re-Open Previous Project" after the menu's close). The
+// program goes on each time, no page of the closed project is left, and the
+// unit's IO mapping is there again (the sanitizer build runs this one too).
+TEST_F(Session, ClosingTheProjectWithAnN8ChildNodeSelectedAndOpeningItAgain)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("n8"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/n8")), folder));
+    const QStringList north = {QStringLiteral("Irrigation"), QStringLiteral("Units"), QStringLiteral("North Field")};
+    const QStringList io = north + QStringList{QStringLiteral("IO")};
+    const auto ioMappings = [this] {
+        TUnits* units = Window->Session->Units();
+        auto* unit = units ? dynamic_cast<TUnitN8*>(units->FindByName(QStringLiteral("North Field"))) : nullptr;
+        return unit ? unit->GetMappings()->GetLegacyWrite()->GetCount() : -1;
+    };
+    // The pages the navigator shows; none once the project is closed.
+    const auto pages = [this] { return Window->Tree->Navigator()->Host()->findChildren<TFrame_View*>().size(); };
+    const int code = Run([&](TTheMainForm& window) {
+        // The right button on the node, then "Close Project" in the
+        // navigator's menu; the backup declined.
+        const auto closeFromMenuOn = [&](const QStringList& path) {
+            User.WaitIdle(QStringLiteral("idle before the menu on ") + path.join(u'/'));
+            User.Then(
+                QStringLiteral("right click on ") + path.join(u'/'), [this, path] { return Node(path).isValid(); },
+                [this, path] {
+                    QTreeView* tree = Window->Tree->TreeView();
+                    const QModelIndex index = Node(path);
+                    tree->scrollTo(index);
+                    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier,
+                                      tree->visualRect(index).center());
+                });
+            User.Then(
+                QStringLiteral("Close Project in the menu"),
+                [this] {
+                    QMenu* menu = Window->Tree->Navigator()->PopupMenu;
+                    return menu->isVisible() && Window->Tree->Navigator()->pum_CloseProject->isVisible();
+                },
+                [this] {
+                    QMenu* menu = Window->Tree->Navigator()->PopupMenu;
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                                      menu->actionGeometry(Window->Tree->Navigator()->pum_CloseProject).center());
+                });
+            User.Answer(QStringLiteral("Would like to save a backup copy of the current project"),
+                        QStringLiteral("No"));
+            User.WaitIdle(QStringLiteral("closed, still running"));
+            User.Check(QStringLiteral("no project, no page of it"), [&] {
+                EXPECT_EQ(window.Session->Project(), nullptr);
+                EXPECT_FALSE(ProgramValues().ProjectOpen);
+                EXPECT_EQ(pages(), 0);
+            });
+        };
+        const auto reopened = [&](const QString& how) {
+            User.WaitIdle(QStringLiteral("opened again: ") + how);
+            User.Check(QStringLiteral("the IO mapping is there: ") + how, [&] {
+                EXPECT_TRUE(ProgramValues().ProjectOpen);
+                EXPECT_EQ(ioMappings(), 1);
+                window.Session->Project()->SetBackedUp(false);
+            });
+        };
+
+        OpenProject(folder);
+        User.Check(QStringLiteral("an IO mapping of North Field to itself"), [&] {
+            TUnits* units = window.Session->Units();
+            auto* unit = dynamic_cast<TUnitN8*>(units->FindByName(QStringLiteral("North Field")));
+            ASSERT_NE(unit, nullptr);
+            TMappingEditorValues values;
+            values.Destination = unit->GetUnitID();
+            values.Name = QStringLiteral("Valve Run");
+            values.RegLocal = 10001;
+            values.RemoteRegister = QStringLiteral("#3");
+            ASSERT_NE(unit->GetMappings()->GetLegacyWrite()->CreateFromEditor(nullptr, values), nullptr);
+            window.Session->Project()->SetBackedUp(false);
+        });
+        SelectNode(north);
+        SelectNode(io);
+        closeFromMenuOn(north);
+        User.Click(QStringLiteral("Re-Open Previous Project"), [&window] { return window.OpenPreviousProject_BitBtn; });
+        reopened(QStringLiteral("Re-Open Previous Project"));
+
+        // File > Open Project closes the project first.
+        SelectNode(north);
+        SelectNode(io);
+        OpenProject(folder);
+        reopened(QStringLiteral("Open Project"));
+
+        SelectNode(io);
+        closeFromMenuOn(io);
+        User.Click(QStringLiteral("Re-Open Previous Project"), [&window] { return window.OpenPreviousProject_BitBtn; });
+        reopened(QStringLiteral("Re-Open Previous Project, second time"));
         Exit(QStringLiteral("No"));
     });
     EXPECT_EQ(code, 0);
