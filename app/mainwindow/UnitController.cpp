@@ -563,6 +563,9 @@ void TUnitController::CopyTo_MenuItemClick()
     // unit's mappings, a 720R-MT's block mappings), then the tables.
     units->ReplaceMappingUnitAll(unit, oldID, unit->GetUnitID());
     ReplaceUnitReferences(oldID, unit->GetUnitID());
+    // The new unit's pages were made when it was selected under the name and
+    // address it was made with: they show the ones it took over.
+    unit->NotifyObservers(unit, omValueChanged, nullptr);
     FContext.Tree->ShowUnitName(unit);
     ReselectRootThen(tree.TreeModel()->KeyOf(tree.FindNodeOfUnit(unit)));
 }

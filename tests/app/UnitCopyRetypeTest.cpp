@@ -23,16 +23,19 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/dialogs/UnitViewList.h"
+#include "views/n8/UnitN8Frames.h"
 #include "views/n8/associations/FrameViewIOAssociation.h"
 #include "views/n8/mappings/MappingForm.h"
 #include "views/n8/mappings/MappingsFrame.h"
 #include "views/n8/registers/IOSelectorCombo.h"
 #include "views/tables/RowListModel.h"
+#include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringDecoder>
@@ -770,6 +773,129 @@ TEST_F(RetypedUnitN8Mappings, TheN8sMappingNamesTheRetypedUnits)
     EXPECT_EQ(Write()->GetDestinationText(), wellID);
     EXPECT_EQ(Write()->GetRepeaterPath(), QStringList{tankID});
     EXPECT_EQ(Write()->GetDestinationUnit(), Named(QStringLiteral("Well Pump")));
+}
+
+} // namespace
+} // namespace tarvix::test
+
+namespace tarvix::test {
+namespace {
+
+// ---- Change Unit Type: the new unit's pages ---------------------------------------------------------------
+
+// The paths of every node below the node at the path, depth first.
+QStringList PathsBelow(const TTreeNode* node, const QString& path)
+{
+    QStringList paths;
+    for (int index = 0; node && index < node->GetCount(); ++index) {
+        const QString child = path + u'/' + node->GetChild(index)->GetText();
+        paths.append(child);
+        paths.append(PathsBelow(node->GetChild(index), child));
+    }
+    return paths;
+}
+
+class RetypedUnitPages : public UnitCopyRetype
+{
+protected:
+    // What the shown unit page says, the N8 unit page or the main window's:
+    // title, name, unit address.
+    QStringList UnitPageShows() const
+    {
+        if (auto* page = qobject_cast<TFrame_ViewUnitN8*>(Tree().Navigator()->CurrentFrame());
+            page && page->isVisible())
+            return {page->Label_Title->text(), page->Edit_UnitName->text(), page->Label_UnitAddress->text()};
+        if (auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage()); page && page->isVisible())
+            return {page->Unit_Label->text(), page->UnitName_Edit->text(), page->UnitAddress_Label->text()};
+        return {QStringLiteral("(no unit page)")};
+    }
+    // The name edit of the shown unit page.
+    QLineEdit* ShownNameEdit() const
+    {
+        if (auto* page = qobject_cast<TFrame_ViewUnitN8*>(Tree().Navigator()->CurrentFrame());
+            page && page->isVisible())
+            return page->Edit_UnitName;
+        auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+        return page ? page->UnitName_Edit : nullptr;
+    }
+    // The texts of the window's labels and edits that show.
+    QStringList ShownTexts() const
+    {
+        QStringList texts;
+        for (QLabel* label : Window->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts.append(label->text());
+        for (QLineEdit* edit : Window->findChildren<QLineEdit*>())
+            if (edit->isVisible() && !edit->text().isEmpty())
+                texts.append(edit->text());
+        return texts;
+    }
+};
+
+// A unit changed to another type with its address left to the program: the
+// new unit is made at a free address under a name of its own (the type, "#"
+// and that address), then takes the old unit's name and address. Its unit
+// page shows the name and address it keeps, also after the selection left
+// it and came back and once the project is opened again; no page of the
+// unit shows the name it was made with; a Tab through the name box writes
+// nothing.
+TEST_F(RetypedUnitPages, ARetypedUnitShowsTheNameAndAddressItTookOnEveryPage)
+{
+    struct TCase
+    {
+        const char* What;
+        QString Unit;
+        QString Type;
+        QString Address;
+    } cases[] = {
+        {"a 240-3 to an N8", QStringLiteral("Tank Valves"), QStringLiteral("N8"), QStringLiteral("20")},
+        {"a 360-K to a 240-1", QStringLiteral("Pond North"), QStringLiteral("240-1"), QStringLiteral("30")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString path = QStringLiteral("Units/") + c.Unit;
+        const std::string kept = QStringList{c.Unit, c.Unit, c.Address}.join(u'|').toStdString();
+        ASSERT_TRUE(Click(path));
+        ChangeSelectedType(c.Type);
+        TUnit* retyped = Named(c.Unit);
+        ASSERT_NE(retyped, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_EQ(retyped->GetStoredTypeName(), c.Type);
+        ASSERT_EQ(retyped->GetAddressText(), c.Address);
+        EXPECT_EQ(SelectedPath(), path);
+        EXPECT_EQ(UnitPageShows().join(u'|').toStdString(), kept);
+
+        ASSERT_TRUE(Click(QStringLiteral("Units/Pump House")));
+        ASSERT_TRUE(Click(path));
+        EXPECT_EQ(UnitPageShows().join(u'|').toStdString(), kept);
+
+        // Through the name box and on without typing: nothing is written.
+        const QByteArray project = StoredFile(QStringLiteral("Config.Dat"));
+        const QByteArray rows = StoredFile(QStringLiteral("Units.DBF"));
+        QLineEdit* name = ShownNameEdit();
+        ASSERT_NE(name, nullptr);
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+        name->setFocus();
+        ASSERT_TRUE(WaitUntil([name] { return name->hasFocus(); }));
+        QTest::keyClick(name, Qt::Key_Tab);
+        EXPECT_EQ(retyped->GetUnitName().toStdString(), c.Unit.toStdString());
+        EXPECT_TRUE(StoredFile(QStringLiteral("Config.Dat")) == project);
+        EXPECT_TRUE(StoredFile(QStringLiteral("Units.DBF")) == rows);
+
+        for (const QString& below : PathsBelow(NodeAt(path), path)) {
+            SCOPED_TRACE(below.toStdString());
+            ASSERT_TRUE(Click(below));
+            for (const QString& text : ShownTexts())
+                EXPECT_FALSE(text.contains(c.Type + u'#')) << text.toStdString();
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(Click(QStringLiteral("Units/") + c.Unit));
+        EXPECT_EQ(UnitPageShows().join(u'|').toStdString(),
+                  QStringList({c.Unit, c.Unit, c.Address}).join(u'|').toStdString());
+    }
 }
 
 } // namespace
