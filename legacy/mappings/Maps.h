@@ -116,12 +116,21 @@ public:
     void DeleteMappingByRow(int row);
     // Every mapping with its row; no dependants looked at.
     void DeleteAllMappings(bool releaseGatewayLinks) override;
+    // Every mapping leaves the list with its row and its links kept, for the
+    // unit that takes this unit's place (the outputs they count as used are
+    // released).
+    void HandOverAll();
     bool DeleteDependentPolls(TMap* mapping);
     void DeleteCommsFailTwins(TMap* mapping);
     // The CommsFail mappings that go with a CommsFail mapping deleted: the
     // others naming its failed unit by ID, with its destination I/O; last
     // first.
     std::vector<TMap*> CommsFailTwins(const TMap* mapping) const;
+    // The mappings that go along when the given ones are deleted (each as
+    // DeleteMappingByID deletes it): the CommsFail mappings on an output
+    // that no IO or Startup mapping staying reaches any more, and the twins
+    // of a CommsFail mapping. Those given are not among them.
+    std::vector<TMap*> DependantsOf(const std::vector<const TMap*>& going) const;
     // Copies of another unit's mappings with new IDs for this unit; a copy
     // to a 240-C gateway is linked at the gateway's next free location.
     void CopyMappingsFromUnit(const QString& sourceRef) override;
@@ -200,6 +209,9 @@ public:
 private:
     // Deletes the mapping's row and frees it.
     void RemoveMapping(const TMap* mapping);
+    // The destination key of the CommsFail mappings an IO or Startup mapping
+    // keeps: empty when it keeps none.
+    static QString DependentPollKey(const TMap* mapping);
     int IndexOf(const TMap* mapping) const;
     TMap* Append(std::unique_ptr<TMap> mapping);
 
