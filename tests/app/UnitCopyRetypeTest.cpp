@@ -1099,11 +1099,15 @@ std::string Lines(const QStringList& lines)
 }
 
 // A unit changed to a type without every I/O point that mappings name on
-// it: before anything changes the mappings that cannot be kept are named,
-// and No leaves the project as it was. Yes deletes them with the links
-// they had at the gateway and the N8; every other mapping that named the
-// unit stays, its links too, now naming the new unit; no file keeps the old
-// unit's ID, also once the project is opened again.
+// it: before anything changes the mappings that cannot be kept are named
+// (with the CommsFail mappings that go with the last mapping to their
+// unit), and No leaves the project as it was. Yes deletes them with the
+// links they had at the gateway and the N8; every other mapping that named
+// the unit stays, its links too, now naming the new unit, whose Mappings
+// page lists the ones it took over and which counts the outputs written to
+// as used; no table row or project file keeps the old unit's ID, also once
+// the project is opened again. The cases run one after another on the same
+// project.
 TEST_F(RetypedUnitMappings, ARetypedUnitKeepsEveryMappingWhoseIOTheNewTypeHas)
 {
     struct TCase
@@ -1113,8 +1117,8 @@ TEST_F(RetypedUnitMappings, ARetypedUnitKeepsEveryMappingWhoseIOTheNewTypeHas)
         QString Type;
         QStringList Named; // in the question
         QStringList Gone;  // of ProjectMappings
-        QString Written;   // an output of the unit a mapping kept writes to
-        QStringList Page;  // the unit's Mappings page
+        QString Written;   // an output of the unit a mapping kept writes to (a legacy unit's)
+        QStringList Page;  // the legacy unit's Mappings page
     } cases[] = {
         {"outputs written to: a 240-3 to a 240-1",
          QStringLiteral("Tank Valves"),
@@ -1140,6 +1144,24 @@ TEST_F(RetypedUnitMappings, ARetypedUnitKeepsEveryMappingWhoseIOTheNewTypeHas)
           "Well Pump: CommsFail None > Tank Valves DOT3", "Well Pump: IO DIN3 > Tank Valves DOT1"},
          QStringLiteral("DOT2"),
          {"|N|MAINS1|Control Room|I/O Reg 30| | | | | ", "|N|LOWVOLTS1|N8#40|AO1| | | | | "}},
+        // An N8 keeps no legacy mapping list and has no legacy outputs:
+        // nothing that names the unit by an I/O point stays.
+        {"no legacy mapping list: a 240-3 to an N8",
+         QStringLiteral("Well Pump"),
+         QStringLiteral("N8"),
+         {"Well Pump: Mains Fail to Control Room I/O Reg 30", "Well Pump: Low Battery to N8#40 AO1",
+          "Pump House: Digital Input 1 to Well Pump Digital Output 2",
+          "Control Room: I/O Reg 40 to Well Pump Digital Output 1",
+          "Tank Valves: Mains Fail to Well Pump Digital Output 3",
+          "Tank Valves: Comms Fail to Well Pump Digital Output 2",
+          "N8#40: Register 40010 to Well Pump Digital Output 4"},
+         {"Well Pump: IO MAINS1 > Control Room link 30", "Control Room: IP from Well Pump at 30",
+          "Well Pump: IO LOWVOLTS1 > N8#40 link 40001", "N8#40: in from Well Pump to 40001",
+          "Pump House: IO DIN1 > Well Pump DOT2", "Control Room: OP 40 > Well Pump DOT1",
+          "Tank Valves: IO MAINS1 > Well Pump DOT3", "Tank Valves: CommsFail None > Well Pump DOT2",
+          "N8#40: write 40010 > Well Pump DOT4"},
+         {},
+         {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -1173,14 +1195,18 @@ TEST_F(RetypedUnitMappings, ARetypedUnitKeepsEveryMappingWhoseIOTheNewTypeHas)
             kept.removeOne(gone);
         EXPECT_EQ(Lines(ProjectMappings()), Lines(kept));
         EXPECT_FALSE(StoredReferences().contains(oldID));
-        EXPECT_TRUE(Named(c.Unit)->IsOutputInUse(c.Written));
-        const QStringList page = MappingsPageRows(c.Unit);
-        EXPECT_EQ(Lines(page), Lines(c.Page));
+        const bool legacy = !c.Written.isEmpty();
+        EXPECT_TRUE(!legacy || Named(c.Unit)->IsOutputInUse(c.Written));
+        if (legacy) {
+            EXPECT_EQ(Lines(MappingsPageRows(c.Unit)), Lines(c.Page));
+        }
 
         ASSERT_NO_FATAL_FAILURE(Reopen());
         EXPECT_EQ(Lines(ProjectMappings()), Lines(kept));
-        EXPECT_TRUE(Named(c.Unit)->IsOutputInUse(c.Written));
-        EXPECT_EQ(Lines(MappingsPageRows(c.Unit)), Lines(page));
+        EXPECT_TRUE(!legacy || Named(c.Unit)->IsOutputInUse(c.Written));
+        if (legacy) {
+            EXPECT_EQ(Lines(MappingsPageRows(c.Unit)), Lines(c.Page));
+        }
     }
 }
 
