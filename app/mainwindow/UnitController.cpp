@@ -17,6 +17,9 @@
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "legacy/io/InputOutputs.h"
+#include "legacy/mappings/UnitRetype.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/units/UnitN8Class.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/images/UserConfigObject.h"
@@ -524,11 +527,14 @@ void TUnitController::CopyTo_MenuItemClick()
         return;
     // A refused change leaves the project as it was: the new unit goes
     // again and the old unit's node is selected.
-    const auto refuse = [&](const QString& message) {
-        ShowError(message);
+    const auto undo = [&] {
         DeleteUnitNode(unit);
         units->DeleteUnitByID(unit->GetUnitID());
         tree.SelectNode(tree.TreeModel()->NodeOfKey(oldNode));
+    };
+    const auto refuse = [&](const QString& message) {
+        ShowError(message);
+        undo();
     };
     if (IsGatewayUnit(unit)) {
         refuse(GatewayNotAllowed);
@@ -545,6 +551,14 @@ void TUnitController::CopyTo_MenuItemClick()
         refuse(refusal);
         return;
     }
+    // The mappings that name the old unit by an I/O point the new type
+    // lacks cannot be kept: they are named first, and No leaves the project
+    // as it was.
+    const QList<TRetypeLoss> losses = MappingsLostByRetype(*old, *unit);
+    if (!losses.isEmpty() && !ConfirmRetypeLosses(*old, *unit, losses)) {
+        undo();
+        return;
+    }
     if (auto* io = dynamic_cast<TInputOutputs*>(unit->GetInputOutputs()))
         io->CopyFromUnit(old->GetUnitID());
     unit->SetDinDebounce(old->GetDinDebounce());
@@ -558,6 +572,12 @@ void TUnitController::CopyTo_MenuItemClick()
         io->RefreshParalysis();
     unit->SetUnitName(old->GetUnitName());
     const QString oldID = old->GetUnitID();
+    // The mappings that cannot be kept go with their links; the old unit's
+    // other mappings keep their rows and links, which are then renamed to
+    // the new unit with everything else that named the old one.
+    for (const TRetypeLoss& loss : losses)
+        loss.Delete();
+    HandOverMappings(*units, *old);
     DeleteUnitNode(old);
     units->DeleteUnitByID(oldID);
     try {
@@ -573,8 +593,39 @@ void TUnitController::CopyTo_MenuItemClick()
     // unit's mappings, a 720R-MT's block mappings), then the tables.
     units->ReplaceMappingUnitAll(unit, oldID, unit->GetUnitID());
     ReplaceUnitReferences(oldID, unit->GetUnitID());
+    CountRetypedUnitOutputs(*units, *unit);
+    // The new unit's pages were made when it was selected under the name and
+    // address it was made with: they show the ones it took over.
+    unit->NotifyObservers(unit, omValueChanged, nullptr);
     FContext.Tree->ShowUnitName(unit);
     ReselectRootThen(tree.TreeModel()->KeyOf(tree.FindNodeOfUnit(unit)));
+}
+
+QList<TRetypeLoss> TUnitController::MappingsLostByRetype(const TUnit& old, const TUnit& retyped) const
+{
+    TUnits* units = Units();
+    if (!units)
+        return {};
+    QList<TRetypeLoss> losses = LegacyMappingsLostByRetype(*units, old, retyped);
+    for (TUnit* unit : units->Units())
+        if (const TUnitN8Class* n8 = TUnitN8Class::AsUnitN8Class(unit); n8 && unit != &old)
+            if (const TMappings2* mappings = n8->GetMappings())
+                losses.append(mappings->LegacyWritesLostByRetype(old, retyped));
+    return losses;
+}
+
+bool TUnitController::ConfirmRetypeLosses(const TUnit& old, const TUnit& retyped, const QList<TRetypeLoss>& losses)
+{
+    QStringList lines;
+    for (const TRetypeLoss& loss : losses)
+        lines.append(loss.Text);
+    return MessageDlg(QStringLiteral("Changing the Unit Type of '") + old.GetUnitName() + QStringLiteral("' to ") +
+                          retyped.GetTypeName() +
+                          QStringLiteral(" deletes these mappings, whose I/O the new unit type does not have:") + CRLF +
+                          CRLF + lines.join(CRLF) + CRLF + CRLF +
+                          QStringLiteral("All units that have these mappings will have to be reprogrammed. Are you "
+                                         "sure?"),
+                      TMsgDlgType::mtWarning, mbYesNo) == mrYes;
 }
 
 void TUnitController::Context_SelectSerialUnitsHostClick()

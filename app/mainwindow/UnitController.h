@@ -20,6 +20,7 @@ class TTreeNode;
 class TTreeNodeKey;
 class TUnit;
 class TUnits;
+struct TRetypeLoss;
 
 class TUnitController : public QObject
 {
@@ -105,6 +106,12 @@ private:
     // The mapping and route tables name the new unit where they named the
     // old one (by ID); the units' mappings are loaded again when they did.
     void ReplaceUnitReferences(const QString& oldID, const QString& newID);
+    // The mappings naming the old unit that the unit taking its place
+    // cannot keep: the legacy units' and gateways' and the N8 units' legacy
+    // writes.
+    QList<TRetypeLoss> MappingsLostByRetype(const TUnit& old, const TUnit& retyped) const;
+    // Names them; true for Yes.
+    static bool ConfirmRetypeLosses(const TUnit& old, const TUnit& retyped, const QList<TRetypeLoss>& losses);
     // A unit just read into a new unit: when the connected unit's address is
     // held by another unit of the project, the new unit takes the address it
     // was made at (or the first free one) instead; its name is made unique

@@ -308,10 +308,17 @@ void TMaps::DeleteAllMappings(bool releaseGatewayLinks)
     }
 }
 
-bool TMaps::DeleteDependentPolls(TMap* mapping)
+void TMaps::HandOverAll()
+{
+    for (const auto& item : FItems)
+        item->SetOutputInUse(false);
+    FItems.clear();
+}
+
+QString TMaps::DependentPollKey(const TMap* mapping)
 {
     if (mapping->GetDestinationUnitRef() == QLatin1String("0"))
-        return false;
+        return {};
     const QString& destinationIO = mapping->GetDestinationIOName();
     const QString key = !destinationIO.startsWith(QLatin1Char('#')) && destinationIO != QLatin1String("None") &&
                                 mapping->GetKind() != TMappingKind::CommsFail
@@ -320,7 +327,45 @@ bool TMaps::DeleteDependentPolls(TMap* mapping)
     // A mapping that reaches no address (a new one never applied, gone on
     // Cancel) has no CommsFail mappings of its own: "-1" is what "All Units"
     // and an unknown failed unit give too, and they stay.
-    if (key.isEmpty() || key == QLatin1String("-1"))
+    return key == QLatin1String("-1") ? QString() : key;
+}
+
+std::vector<TMap*> TMaps::DependantsOf(const std::vector<const TMap*>& going) const
+{
+    const auto isGoing = [&going](const TMap* mapping) {
+        return std::find(going.begin(), going.end(), mapping) != going.end();
+    };
+    std::vector<TMap*> dependants;
+    const auto add = [&](TMap* mapping) {
+        if (!isGoing(mapping) && std::find(dependants.begin(), dependants.end(), mapping) == dependants.end())
+            dependants.push_back(mapping);
+    };
+    for (const TMap* mapping : going) {
+        if (mapping->GetKind() == TMappingKind::CommsFail) {
+            for (TMap* twin : CommsFailTwins(mapping))
+                add(twin);
+            continue;
+        }
+        if (mapping->GetKind() != TMappingKind::IO && mapping->GetKind() != TMappingKind::Startup)
+            continue;
+        const QString key = DependentPollKey(mapping);
+        if (key.isEmpty())
+            continue;
+        bool reached = false;
+        for (int index = 0; TMap* other = FindByDestinationOutputFrom(key, index); ++index)
+            reached = reached || (!isGoing(other) &&
+                                  (other->GetKind() == TMappingKind::IO || other->GetKind() == TMappingKind::Startup));
+        for (int index = 0; !reached && FindByDestinationOutputFrom(key, index); ++index)
+            if (Item(index)->GetKind() == TMappingKind::CommsFail)
+                add(Item(index));
+    }
+    return dependants;
+}
+
+bool TMaps::DeleteDependentPolls(TMap* mapping)
+{
+    const QString key = DependentPollKey(mapping);
+    if (key.isEmpty())
         return false;
     for (int index = 0; TMap* other = FindByDestinationOutputFrom(key, index); ++index)
         if (other != mapping && (other->GetKind() == TMappingKind::IO || other->GetKind() == TMappingKind::Startup))

@@ -116,12 +116,21 @@ public:
     void DeleteMappingByRow(int row);
     // Every mapping with its row; no dependants looked at.
     void DeleteAllMappings(bool releaseGatewayLinks) override;
+    // Every mapping leaves the list with its row and its links kept, for the
+    // unit that takes this unit's place (the outputs they count as used are
+    // released).
+    void HandOverAll();
     bool DeleteDependentPolls(TMap* mapping);
     void DeleteCommsFailTwins(TMap* mapping);
     // The CommsFail mappings that go with a CommsFail mapping deleted: the
     // others naming its failed unit by ID, with its destination I/O; last
     // first.
     std::vector<TMap*> CommsFailTwins(const TMap* mapping) const;
+    // The mappings that go along when the given ones are deleted (each as
+    // DeleteMappingByID deletes it): the CommsFail mappings on an output
+    // that no IO or Startup mapping staying reaches any more, and the twins
+    // of a CommsFail mapping. Those given are not among them.
+    std::vector<TMap*> DependantsOf(const std::vector<const TMap*>& going) const;
     // Copies of another unit's mappings with new IDs for this unit; a copied
     // IO mapping to a unit of the 240-C kind (a gateway, an N8 unit) is
     // linked at its next free location, or deleted when it cannot be. A
@@ -207,6 +216,9 @@ private:
     // CopyMappingsFromUnit for the mappings loaded from `first` on;
     // `copied` is where the mappings still the other unit's begin.
     void CopyLoadedMappings(int first, TGatewayStarts& starts, int& copied);
+    // The destination key of the CommsFail mappings an IO or Startup mapping
+    // keeps: empty when it keeps none.
+    static QString DependentPollKey(const TMap* mapping);
     int IndexOf(const TMap* mapping) const;
     TMap* Append(std::unique_ptr<TMap> mapping);
 

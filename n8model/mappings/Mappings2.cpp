@@ -377,6 +377,35 @@ void TMappings2::DeleteMappingsOfUnit(const TUnitBase* unit)
             list->DeleteMappingsOfUnit(unit);
 }
 
+QList<TRetypeLoss> TMappings2::LegacyWritesLostByRetype(const TUnit& old, const TUnit& retyped) const
+{
+    QList<TRetypeLoss> losses;
+    TMappingsV1Write* writes = FLegacyWrite.get();
+    const TUnit* owner = GetUnit();
+    for (int i = 0; writes && i < writes->GetCount(); ++i) {
+        TMappingV1Write* mapping = writes->Write(i);
+        if (!mapping || mapping->GetDestinationText() != old.GetUnitID() ||
+            RetypedUnitHasIO(old, retyped, mapping->GetRegRemoteText(), false))
+            continue;
+        const QString remote = mapping->GetRegRemoteText();
+        const ILegacyIOList* io = old.GetInputOutputs();
+        const QString caption = io && IsIDRef(remote) ? io->GetDisplayCaptionOfName(remote) : QString();
+        const QString text = (owner ? owner->GetUnitName() : QString()) + QStringLiteral(": Register ") +
+                             QString::number(mapping->GetRegLocal()) + QStringLiteral(" to ") + old.GetUnitName() +
+                             u' ' + (caption.isEmpty() ? remote : caption);
+        // The mapping is found again when it goes: deleting another may
+        // have moved it.
+        losses.append({text, [writes, mapping] {
+                           for (int index = 0; index < writes->GetCount(); ++index)
+                               if (writes->Write(index) == mapping) {
+                                   writes->DeleteAt(index, true, true, nullptr);
+                                   return;
+                               }
+                       }});
+    }
+    return losses;
+}
+
 bool TMappings2::UsesUnit(const TUnitBase* unit) const
 {
     for (const TMappingList* list :

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "foundation/objects/ObjectListBase.h"
+#include "legacy/mappings/UnitRetype.h"
 #include "project/units/UnitInterfaces.h"
 
 #include <QSet>
@@ -104,6 +105,10 @@ public:
     // Every mapping that uses the unit (as UsesUnit asks) goes; the legacy
     // incoming mappings stay for their senders, which move or delete them.
     void DeleteMappingsOfUnit(const TUnitBase* unit);
+    // The legacy write mappings to `old` whose remote register is an I/O
+    // point that `retyped`, the unit taking its place, lacks (see
+    // RetypedUnitHasIO); each is deleted with its links.
+    QList<TRetypeLoss> LegacyWritesLostByRetype(const TUnit& old, const TUnit& retyped) const;
     bool UsesUnit(const TUnitBase* unit) const;
     bool FindLegacyWriteMapping(const QString& destination, const QString& destinationIO,
                                 const QStringList& path) const;

@@ -13,8 +13,10 @@
 #include "app/pages/MappingsPage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
+#include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/image240c/Rmt240c.h"
+#include "legacy/mappings/Maps.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitsN8.h"
@@ -23,16 +25,19 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/dialogs/UnitViewList.h"
+#include "views/n8/UnitN8Frames.h"
 #include "views/n8/associations/FrameViewIOAssociation.h"
 #include "views/n8/mappings/MappingForm.h"
 #include "views/n8/mappings/MappingsFrame.h"
 #include "views/n8/registers/IOSelectorCombo.h"
 #include "views/tables/RowListModel.h"
+#include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringDecoder>
@@ -41,6 +46,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 namespace tarvix::test {
@@ -156,11 +162,14 @@ protected:
         Tree().Context_Copy->trigger();
     }
     // Change Unit Type from the tree's menu to the type; the new unit's first
-    // address chosen by the program ("No" to picking it by hand).
-    void ChangeSelectedType(const QString& type)
+    // address chosen by the program ("No" to picking it by hand), then the
+    // answers to the questions that follow.
+    void ChangeSelectedType(const QString& type, std::initializer_list<int> answers = {})
     {
         Dialogs.PickAnswer = false;
         TestPrompt().Answer(mrNo);
+        for (int answer : answers)
+            TestPrompt().Answer(answer);
         TScriptedModal modal;
         modal.Expect<TTheUnitType_Form>([type](TTheUnitType_Form& form) {
             form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(type, Qt::MatchFixedString));
@@ -770,6 +779,435 @@ TEST_F(RetypedUnitN8Mappings, TheN8sMappingNamesTheRetypedUnits)
     EXPECT_EQ(Write()->GetDestinationText(), wellID);
     EXPECT_EQ(Write()->GetRepeaterPath(), QStringList{tankID});
     EXPECT_EQ(Write()->GetDestinationUnit(), Named(QStringLiteral("Well Pump")));
+}
+
+} // namespace
+} // namespace tarvix::test
+
+namespace tarvix::test {
+namespace {
+
+// ---- Change Unit Type: the new unit's pages ---------------------------------------------------------------
+
+// The paths of every node below the node at the path, depth first.
+QStringList PathsBelow(const TTreeNode* node, const QString& path)
+{
+    QStringList paths;
+    for (int index = 0; node && index < node->GetCount(); ++index) {
+        const QString child = path + u'/' + node->GetChild(index)->GetText();
+        paths.append(child);
+        paths.append(PathsBelow(node->GetChild(index), child));
+    }
+    return paths;
+}
+
+class RetypedUnitPages : public UnitCopyRetype
+{
+protected:
+    // What the shown unit page says, the N8 unit page or the main window's:
+    // title, name, unit address.
+    QStringList UnitPageShows() const
+    {
+        if (auto* page = qobject_cast<TFrame_ViewUnitN8*>(Tree().Navigator()->CurrentFrame());
+            page && page->isVisible())
+            return {page->Label_Title->text(), page->Edit_UnitName->text(), page->Label_UnitAddress->text()};
+        if (auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage()); page && page->isVisible())
+            return {page->Unit_Label->text(), page->UnitName_Edit->text(), page->UnitAddress_Label->text()};
+        return {QStringLiteral("(no unit page)")};
+    }
+    // The name edit of the shown unit page.
+    QLineEdit* ShownNameEdit() const
+    {
+        if (auto* page = qobject_cast<TFrame_ViewUnitN8*>(Tree().Navigator()->CurrentFrame());
+            page && page->isVisible())
+            return page->Edit_UnitName;
+        auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+        return page ? page->UnitName_Edit : nullptr;
+    }
+    // The texts of the window's labels and edits that show.
+    QStringList ShownTexts() const
+    {
+        QStringList texts;
+        for (QLabel* label : Window->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts.append(label->text());
+        for (QLineEdit* edit : Window->findChildren<QLineEdit*>())
+            if (edit->isVisible() && !edit->text().isEmpty())
+                texts.append(edit->text());
+        return texts;
+    }
+};
+
+// A unit changed to another type with its address left to the program: the
+// new unit is made at a free address under a name of its own (the type, "#"
+// and that address), then takes the old unit's name and address. Its unit
+// page shows the name and address it keeps, also after the selection left
+// it and came back and once the project is opened again; no page of the
+// unit shows the name it was made with; a Tab through the name box writes
+// nothing.
+TEST_F(RetypedUnitPages, ARetypedUnitShowsTheNameAndAddressItTookOnEveryPage)
+{
+    struct TCase
+    {
+        const char* What;
+        QString Unit;
+        QString Type;
+        QString Address;
+    } cases[] = {
+        {"a 240-3 to an N8", QStringLiteral("Tank Valves"), QStringLiteral("N8"), QStringLiteral("20")},
+        {"a 360-K to a 240-1", QStringLiteral("Pond North"), QStringLiteral("240-1"), QStringLiteral("30")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString path = QStringLiteral("Units/") + c.Unit;
+        const std::string kept = QStringList{c.Unit, c.Unit, c.Address}.join(u'|').toStdString();
+        ASSERT_TRUE(Click(path));
+        ChangeSelectedType(c.Type);
+        TUnit* retyped = Named(c.Unit);
+        ASSERT_NE(retyped, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_EQ(retyped->GetStoredTypeName(), c.Type);
+        ASSERT_EQ(retyped->GetAddressText(), c.Address);
+        EXPECT_EQ(SelectedPath(), path);
+        EXPECT_EQ(UnitPageShows().join(u'|').toStdString(), kept);
+
+        ASSERT_TRUE(Click(QStringLiteral("Units/Pump House")));
+        ASSERT_TRUE(Click(path));
+        EXPECT_EQ(UnitPageShows().join(u'|').toStdString(), kept);
+
+        // Through the name box and on without typing: nothing is written.
+        const QByteArray project = StoredFile(QStringLiteral("Config.Dat"));
+        const QByteArray rows = StoredFile(QStringLiteral("Units.DBF"));
+        QLineEdit* name = ShownNameEdit();
+        ASSERT_NE(name, nullptr);
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+        name->setFocus();
+        ASSERT_TRUE(WaitUntil([name] { return name->hasFocus(); }));
+        QTest::keyClick(name, Qt::Key_Tab);
+        EXPECT_EQ(retyped->GetUnitName().toStdString(), c.Unit.toStdString());
+        EXPECT_TRUE(StoredFile(QStringLiteral("Config.Dat")) == project);
+        EXPECT_TRUE(StoredFile(QStringLiteral("Units.DBF")) == rows);
+
+        for (const QString& below : PathsBelow(NodeAt(path), path)) {
+            SCOPED_TRACE(below.toStdString());
+            ASSERT_TRUE(Click(below));
+            for (const QString& text : ShownTexts())
+                EXPECT_FALSE(text.contains(c.Type + u'#')) << text.toStdString();
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(Click(QStringLiteral("Units/") + c.Unit));
+        EXPECT_EQ(UnitPageShows().join(u'|').toStdString(),
+                  QStringList({c.Unit, c.Unit, c.Address}).join(u'|').toStdString());
+    }
+}
+
+} // namespace
+} // namespace tarvix::test
+
+namespace tarvix::test {
+namespace {
+
+// ---- Change Unit Type: the mappings that name the unit ----------------------------------------------------
+
+// The "linking" project with the mappings that name "Well Pump" (a 240-1 at
+// 8, its serial unit deleted first) and "Tank Valves" (a 240-3 at 20), made
+// as the mapping dialogs make them and read back from the project's files:
+// the mappings of each to the other and their CommsFail mappings of each
+// other; Well Pump's mappings to the gateway "Control Room" and to an N8 at
+// 40 (each linked there); mappings of "Pump House" (a 240-2) and output
+// mappings of the gateway to outputs of both; legacy writes of the N8 to
+// outputs of both.
+class RetypedUnitMappings : public UnitCopyRetype
+{
+protected:
+    void SetUp() override
+    {
+        UnitCopyRetype::SetUp();
+        // The units' driver libraries are found: a new unit asks nothing
+        // about them.
+        ASSERT_TRUE(QFile::link(TestBinDir() + QStringLiteral("/Drivers"), FilePath(QStringLiteral("Drivers"))));
+        ASSERT_TRUE(Click(QStringLiteral("Units/Well Pump/Serial Units/Flow Meter")));
+        TestPrompt().Answer(mrYes);
+        Tree().Context_Delete->trigger();
+        ASSERT_EQ(Named(QStringLiteral("Flow Meter")), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("N8"), 40));
+        TUnit* well = Named(QStringLiteral("Well Pump"));
+        TUnit* tank = Named(QStringLiteral("Tank Valves"));
+        TUnit* pump = Named(QStringLiteral("Pump House"));
+        TUnit* gateway = Named(QStringLiteral("Control Room"));
+        TUnitN8* n8 = TUnitN8::AsUnitN8(Named(QStringLiteral("N8#40")));
+        ASSERT_TRUE(well && tank && pump && gateway && n8);
+        const auto io = [](TUnit* from, const char* input, TUnit* to, const char* output, TMappingKind kind) {
+            return MapsOf(from)->AddMappingFromValues(kind, QLatin1String(input), {}, {}, to->GetUnitID(),
+                                                      QLatin1String(output), false, false);
+        };
+        // Linked at the location as the I/O mapping dialog links a mapping
+        // to a unit of the 240-C kind.
+        const auto linked = [&](const char* input, TUnit* to, const char* location) {
+            TMap* mapping = io(well, input, to, "None", TMappingKind::IO);
+            QString destinationIO;
+            ASSERT_TRUE(to->FindIncomingMapping(mapping, QLatin1String(location), destinationIO));
+            mapping->SetDestinationIO(destinationIO);
+        };
+        ASSERT_NO_FATAL_FAILURE(linked("MAINS1", gateway, "30"));
+        ASSERT_NO_FATAL_FAILURE(linked("DIN1", gateway, "31"));
+        ASSERT_NO_FATAL_FAILURE(linked("LOWVOLTS1", n8, "40001"));
+        ASSERT_NO_FATAL_FAILURE(linked("DIN2", n8, "40002"));
+        io(well, "None", tank, "DOT3", TMappingKind::CommsFail);
+        io(well, "DIN3", tank, "DOT1", TMappingKind::IO);
+        io(tank, "MAINS1", well, "DOT3", TMappingKind::IO);
+        io(tank, "None", well, "DOT2", TMappingKind::CommsFail);
+        io(tank, "None", well, "AOT1", TMappingKind::CommsFail);
+        io(pump, "DIN1", well, "DOT2", TMappingKind::IO);
+        io(pump, "AIN1", tank, "AOT1", TMappingKind::IO);
+        io(pump, "DIN2", tank, "DOT4", TMappingKind::IO);
+        const struct
+        {
+            const char* Location;
+            TUnit* To;
+            const char* Output;
+        } outputs[] = {{"#40", well, "DOT1"}, {"#41", tank, "AOT2"}, {"#42", tank, "DOT3"}};
+        for (const auto& output : outputs)
+            ASSERT_NE(TMaps240c::Of(gateway)->AddMappingFromValues(TMappingKind::OP, QLatin1String(output.Location), {},
+                                                                   {}, output.To->GetUnitID(),
+                                                                   QLatin1String(output.Output), false, true),
+                      nullptr);
+        const struct
+        {
+            TUnit* To;
+            const char* Output;
+            int Register;
+        } writes[] = {{well, "DOT4", 40010}, {tank, "POT1", 40011}};
+        for (const auto& write : writes) {
+            TMappingEditorValues values;
+            values.Destination = write.To->GetUnitID();
+            values.RemoteRegister = QLatin1String(write.Output);
+            values.RegLocal = write.Register;
+            ASSERT_NE(n8->GetMappings()->GetLegacyWrite()->CreateFromEditor(nullptr, values), nullptr);
+        }
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        TestPrompt().Clear();
+    }
+
+    // Every mapping of the project, by the names of the units it names (a
+    // reference to no unit shows as it stands): the legacy units' mappings
+    // (to a unit of the 240-C kind with the location of their link there),
+    // the gateway's input and output mappings, the N8's legacy incoming and
+    // write mappings. Sorted.
+    QStringList ProjectMappings() const
+    {
+        const auto name = [this](const QString& reference) {
+            const TUnit* unit = Units().FindByID(reference);
+            return unit ? unit->GetUnitName() : reference;
+        };
+        QStringList rows;
+        for (TUnit* unit : Units().Units()) {
+            const QString owner = unit->GetUnitName() + QStringLiteral(": ");
+            if (TMaps* maps = MapsOf(unit))
+                for (int i = 0; i < maps->Count(); ++i) {
+                    TMap* m = maps->Item(i);
+                    TUnit* to = Units().FindByRef(m->GetDestinationUnitRef());
+                    const QString io = to && to->IsType240C() ? QStringLiteral("link ") + to->GetIncomingMappingText(m)
+                                                              : m->GetDestinationIOName();
+                    rows << owner + m->GetKindText() + u' ' + m->GetSourceIOName() + QStringLiteral(" > ") +
+                                name(m->GetDestinationUnitRef()) + u' ' + io;
+                }
+            if (TMaps240c* image = TMaps240c::Of(unit))
+                for (TMap240c* m : image->AllMappings()) {
+                    if (m->IsInputMapping())
+                        rows << owner + QStringLiteral("IP from ") + name(m->GetSourceUnitRef()) +
+                                    QStringLiteral(" at ") + m->GetImageLocationText();
+                    else if (m->IsOutputMapping240c())
+                        rows << owner + QStringLiteral("OP ") + m->GetImageLocationText() + QStringLiteral(" > ") +
+                                    name(m->RemoteRef()) + u' ' + m->GetDestinationIOName();
+                }
+            if (TUnitN8* n8 = TUnitN8::AsUnitN8(unit)) {
+                const TMappingsV1Incoming* incoming = n8->GetMappings()->GetLegacyIncoming();
+                for (int i = 0; i < incoming->GetCount(); ++i)
+                    rows << owner + QStringLiteral("in from ") + name(incoming->Incoming(i)->GetSourceText()) +
+                                QStringLiteral(" to ") + QString::number(incoming->Incoming(i)->GetIMReg());
+                const TMappingsV1Write* writes = n8->GetMappings()->GetLegacyWrite();
+                for (int i = 0; i < writes->GetCount(); ++i)
+                    rows << owner + QStringLiteral("write ") + QString::number(writes->Write(i)->GetRegLocal()) +
+                                QStringLiteral(" > ") + name(writes->Write(i)->GetDestinationText()) + u' ' +
+                                writes->Write(i)->GetRegRemoteText();
+            }
+        }
+        rows.sort();
+        return rows;
+    }
+    // Every text of every row of the unit's Mappings page, shown by a click
+    // on its node.
+    QStringList MappingsPageRows(const QString& unit)
+    {
+        if (!Click(QStringLiteral("Units/") + unit + QStringLiteral("/Mappings")))
+            return {QStringLiteral("(no mappings node)")};
+        auto* page = qobject_cast<TMappingsPage*>(Window->Pages->CurrentPage());
+        if (!page)
+            return {QStringLiteral("(no mappings page)")};
+        QStringList rows;
+        const TRowListModel& list = *page->MappingConfig_ListView->Model();
+        for (int row = 0; row < list.Count(); ++row) {
+            QStringList texts = {list.Caption(row)};
+            for (int column = 1; column < list.columnCount(); ++column)
+                texts.append(list.SubItem(row, column - 1));
+            rows.append(texts.join(u'|'));
+        }
+        return rows;
+    }
+    // The mappings the question before the change names, one a line.
+    QStringList NamedInQuestion() const
+    {
+        for (const TPromptRecord& record : TestPrompt().Records())
+            if (record.Text.startsWith(QStringLiteral("Changing the Unit Type of "))) {
+                const QStringList parts = record.Text.split(QStringLiteral("\r\n\r\n"));
+                return parts.size() == 3 ? parts.at(1).split(QStringLiteral("\r\n")) : QStringList{record.Text};
+            }
+        return {};
+    }
+    // The tables of the legacy mappings, the gateway's routes and image.
+    QList<QByteArray> MappingTables() const
+    {
+        QList<QByteArray> files;
+        for (const char* file : {"Mapping.DBF", "Rmts240c.DBF", "Maps240c.DBF"})
+            files << StoredFile(QLatin1String(file));
+        return files;
+    }
+    // Every unit reference of the mapping and route tables' live rows, and
+    // the project file.
+    QString StoredReferences() const
+    {
+        QStringList references;
+        for (const auto& [id, row] : StoredRows<TMappingsRecord>(MappingsDB()))
+            references << row.FRMADDR << row.TOADDR << row.SANDF1 << row.SANDF2 << row.SANDF3 << row.SANDF4
+                       << row.SANDF5;
+        for (const auto& [id, row] : StoredRoutes())
+            references << row.LOCALADDR << row.T240CADDR << row.REMOTEADDR << row.SANDF1 << row.SANDF2 << row.SANDF3
+                       << row.SANDF4;
+        QStringDecoder project(QStringConverter::Utf16);
+        references << project(StoredFile(QStringLiteral("Config.Dat")));
+        return references.join(u'\n');
+    }
+};
+
+std::string Lines(const QStringList& lines)
+{
+    return lines.join(u'\n').toStdString();
+}
+
+// A unit changed to a type without every I/O point that mappings name on
+// it: before anything changes the mappings that cannot be kept are named
+// (with the CommsFail mappings that go with the last mapping to their
+// unit), and No leaves the project as it was. Yes deletes them with the
+// links they had at the gateway and the N8; every other mapping that named
+// the unit stays, its links too, now naming the new unit, whose Mappings
+// page lists the ones it took over and which counts the outputs written to
+// as used; no table row or project file keeps the old unit's ID, also once
+// the project is opened again. The cases run one after another on the same
+// project.
+TEST_F(RetypedUnitMappings, ARetypedUnitKeepsEveryMappingWhoseIOTheNewTypeHas)
+{
+    struct TCase
+    {
+        const char* What;
+        QString Unit;
+        QString Type;
+        QStringList Named; // in the question
+        QStringList Gone;  // of ProjectMappings
+        QString Written;   // an output of the unit a mapping kept writes to (a legacy unit's)
+        QStringList Page;  // the legacy unit's Mappings page
+    } cases[] = {
+        {"outputs written to: a 240-3 to a 240-1",
+         QStringLiteral("Tank Valves"),
+         QStringLiteral("240-1"),
+         {"Tank Valves: Comms Fail to Well Pump Analogue Output 1",
+          "Pump House: Analogue Input 1 to Tank Valves Analogue Output 1",
+          "Control Room: I/O Reg 41 to Tank Valves Analogue Output 2",
+          "N8#40: Register 40011 to Tank Valves Pulsed Output 1"},
+         {"Tank Valves: CommsFail None > Well Pump AOT1", "Pump House: IO AIN1 > Tank Valves AOT1",
+          "Control Room: OP 41 > Tank Valves AOT2", "N8#40: write 40011 > Tank Valves POT1"},
+         QStringLiteral("DOT4"),
+         {"|N|MAINS1|Well Pump|Digital Output 3| | | | | ", "|N|Comms Fail|Well Pump|Digital Output 2| | | | | "}},
+        {"inputs sent: a 240-1 to a 240-3",
+         QStringLiteral("Well Pump"),
+         QStringLiteral("240-3"),
+         // The CommsFail mapping of Tank Valves goes with the last mapping
+         // to it.
+         {"Well Pump: Digital Input 1 to Control Room I/O Reg 31", "Well Pump: Digital Input 2 to N8#40 AO2",
+          "Well Pump: Comms Fail to Tank Valves Digital Output 3",
+          "Well Pump: Digital Input 3 to Tank Valves Digital Output 1"},
+         {"Well Pump: IO DIN1 > Control Room link 31", "Control Room: IP from Well Pump at 31",
+          "Well Pump: IO DIN2 > N8#40 link 40002", "N8#40: in from Well Pump to 40002",
+          "Well Pump: CommsFail None > Tank Valves DOT3", "Well Pump: IO DIN3 > Tank Valves DOT1"},
+         QStringLiteral("DOT2"),
+         {"|N|MAINS1|Control Room|I/O Reg 30| | | | | ", "|N|LOWVOLTS1|N8#40|AO1| | | | | "}},
+        // An N8 keeps no legacy mapping list and has no legacy outputs:
+        // nothing that names the unit by an I/O point stays.
+        {"no legacy mapping list: a 240-3 to an N8",
+         QStringLiteral("Well Pump"),
+         QStringLiteral("N8"),
+         {"Well Pump: Mains Fail to Control Room I/O Reg 30", "Well Pump: Low Battery to N8#40 AO1",
+          "Pump House: Digital Input 1 to Well Pump Digital Output 2",
+          "Control Room: I/O Reg 40 to Well Pump Digital Output 1",
+          "Tank Valves: Mains Fail to Well Pump Digital Output 3",
+          "Tank Valves: Comms Fail to Well Pump Digital Output 2",
+          "N8#40: Register 40010 to Well Pump Digital Output 4"},
+         {"Well Pump: IO MAINS1 > Control Room link 30", "Control Room: IP from Well Pump at 30",
+          "Well Pump: IO LOWVOLTS1 > N8#40 link 40001", "N8#40: in from Well Pump to 40001",
+          "Pump House: IO DIN1 > Well Pump DOT2", "Control Room: OP 40 > Well Pump DOT1",
+          "Tank Valves: IO MAINS1 > Well Pump DOT3", "Tank Valves: CommsFail None > Well Pump DOT2",
+          "N8#40: write 40010 > Well Pump DOT4"},
+         {},
+         {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString path = QStringLiteral("Units/") + c.Unit;
+        const QString oldID = Named(c.Unit)->GetUnitID();
+        const QString oldType = Named(c.Unit)->GetStoredTypeName();
+        const QStringList before = ProjectMappings();
+        for (const QString& gone : c.Gone)
+            ASSERT_TRUE(before.contains(gone)) << gone.toStdString() << "\n" << Lines(before);
+        const QList<QByteArray> tables = MappingTables();
+        const std::map<QString, TUnitsRecord> units = StoredUnits();
+
+        ASSERT_TRUE(Click(path));
+        TestPrompt().Clear();
+        ChangeSelectedType(c.Type, {mrNo});
+        EXPECT_EQ(Lines(NamedInQuestion()), Lines(c.Named));
+        EXPECT_EQ(Named(c.Unit)->GetUnitID(), oldID);
+        EXPECT_EQ(Named(c.Unit)->GetStoredTypeName(), oldType);
+        EXPECT_EQ(Lines(ProjectMappings()), Lines(before));
+        EXPECT_TRUE(MappingTables() == tables);
+        EXPECT_EQ(StoredUnits().size(), units.size());
+        EXPECT_EQ(SelectedPath(), path);
+
+        ASSERT_TRUE(Click(path));
+        TestPrompt().Clear();
+        ChangeSelectedType(c.Type, {mrYes});
+        ASSERT_EQ(Named(c.Unit)->GetStoredTypeName(), c.Type) << Lines(TestPrompt().Texts());
+        EXPECT_EQ(Lines(NamedInQuestion()), Lines(c.Named));
+        QStringList kept = before;
+        for (const QString& gone : c.Gone)
+            kept.removeOne(gone);
+        EXPECT_EQ(Lines(ProjectMappings()), Lines(kept));
+        EXPECT_FALSE(StoredReferences().contains(oldID));
+        const bool legacy = !c.Written.isEmpty();
+        EXPECT_TRUE(!legacy || Named(c.Unit)->IsOutputInUse(c.Written));
+        if (legacy) {
+            EXPECT_EQ(Lines(MappingsPageRows(c.Unit)), Lines(c.Page));
+        }
+
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(Lines(ProjectMappings()), Lines(kept));
+        EXPECT_TRUE(!legacy || Named(c.Unit)->IsOutputInUse(c.Written));
+        if (legacy) {
+            EXPECT_EQ(Lines(MappingsPageRows(c.Unit)), Lines(c.Page));
+        }
+    }
 }
 
 } // namespace

@@ -295,7 +295,8 @@ void TFrame_ViewUnitBase::UpdateResetCountdown()
 
 bool TFrame_ViewUnitBase::CommitUnitName()
 {
-    if (!FUnit)
+    // A name left as it stands is no edit: nothing is written.
+    if (!FUnit || Edit_UnitName->text() == FUnit->GetUnitName())
         return true;
     try {
         FUnit->SetNameChecked(Edit_UnitName->text());
