@@ -47,7 +47,7 @@ struct TFixtureUnit
     QString Model;
     int Address;
     QString Host;
-    // A gateway's protocol type (0xFFFF: the unit type's own).
+    // A gateway's protocol type (0xFFFF: none chosen).
     quint16 Protocol = 0xFFFF;
 };
 
@@ -69,7 +69,7 @@ inline const std::vector<TFixtureProject>& FixtureProjects()
          QStringLiteral("Waterworks"),
          {{QStringLiteral("Pump House"), QStringLiteral("240-2"), 5, {}},
           {QStringLiteral("Reservoir"), QStringLiteral("720R-MT"), 12, {}},
-          {QStringLiteral("Control Room"), QStringLiteral("240-C"), 3, {}},
+          {QStringLiteral("Control Room"), QStringLiteral("240-C"), 3, {}, ptRepeater},
           {QStringLiteral("Well Pump"), QStringLiteral("240-1"), 8, {}},
           {QStringLiteral("Flow Meter"), QStringLiteral("240-1"), 100, QStringLiteral("Well Pump")}}},
         {QStringLiteral("n8"),
