@@ -1,6 +1,6 @@
 // Record files of a project (UserCfg.bin and its kin): whatever lies in the
-// project folder, loading an image or the security code raises a clear error
-// or succeeds, and a save is either refused, the file left byte for byte as
+// project folder, loading an image, the password or the security code raises
+// a clear error or succeeds, and a save is either refused, the file left byte for byte as
 // it was, or found as written by the next load, every other record of the
 // file kept.
 #include "fuzz/FuzzSupport.h"
@@ -140,6 +140,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Under a key of its own and under the key of the file's first record.
     SaveAnImage(path, original, TKey{5, 0x0203});
     SaveAnImage(path, original, firstKey);
+
+    // The password: read (a damaged record is shown and leaves no value).
+    fuzz::WriteScratchFile(QStringLiteral("UserCfg.bin"), data, size);
+    {
+        TPasswordConfig password(fuzz::ScratchDir().path() + QLatin1Char('/'));
+        // A password loaded is the older form within its value, or a hash.
+        fuzz::Require(!password.GetEnabled() || (password.IsOlderForm() ? password.GetUsedLength() <= password.GetSize()
+                                                                        : password.GetUsedLength() == 0xFFFF),
+                      "a password loaded in no form of its record");
+    }
 
     // The security code: read, then set; a refused save leaves the file.
     fuzz::WriteScratchFile(QStringLiteral("UserCfg.bin"), data, size);

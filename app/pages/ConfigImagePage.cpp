@@ -7,6 +7,7 @@
 #include "gateways/fieldbus/AnybusInterfaces.h"
 #include "gateways/fieldbus/EthernetConfig.h"
 #include "gateways/images/SensConfig.h"
+#include "gateways/images/SerialConfigs.h"
 #include "legacy/image240c/Maps240c.h"
 #include "project/folder/ProjectObject.h"
 #include "views/tables/RowListModel.h"
@@ -167,6 +168,7 @@ void TConfigImagePage::ShowControls()
     BlankOptions_GroupBox->setVisible(FControls.BlankGroupsShown);
     FBinding.Show();
     FStatusLcnUndo = StatusLcn_Edit->text();
+    FDefaultSensUndo = DefaultSens_Edit->text();
     // As many columns as the image names.
     TRowListModel* model = ListModel();
     model->SetColumnCount(int(FControls.Columns.size()));
@@ -285,6 +287,11 @@ void TConfigImagePage::BuildGroups(QWidget* content)
         bind.Also([this, &c] { Sensitivity_GroupBox->setVisible(c.Sensitivity.Visible); });
         bind.Text(DefaultSens_Edit, c.Sensitivity.DefaultSensitivity);
         bind.Check(EnableScaling_CheckBox, c.Sensitivity.EnableScaling);
+        // The sensitivity is a word from 1 to 65535: a keystroke that makes
+        // anything else is undone, so the edit never shows what Apply would
+        // not store.
+        connect(DefaultSens_Edit, &QLineEdit::textEdited, this, [this] { CheckDefaultSensitivity(); });
+        DefaultSens_Edit->installEventFilter(this);
         connect(EnableScaling_CheckBox, &QCheckBox::clicked, this,
                 [this](bool on) { EnableScaling_CheckBoxClick(on); });
     }
@@ -424,6 +431,8 @@ bool TConfigImagePage::eventFilter(QObject* watched, QEvent* event)
             MBP_Count_SpinEditExit();
     } else if (event->type() == QEvent::FocusIn && watched == StatusLcn_Edit) {
         ClearUndoBuffer();
+    } else if (event->type() == QEvent::FocusIn && watched == DefaultSens_Edit) {
+        FDefaultSensUndo = DefaultSens_Edit->text();
     }
     return TPage::eventFilter(watched, event);
 }
@@ -481,7 +490,7 @@ void TConfigImagePage::MM_Serial_BaudExit()
         return;
     bool number = false;
     const int baud = MM_Serial_Baud->currentText().trimmed().toInt(&number);
-    if (number && baud >= 300 && baud <= 38400)
+    if (number && baud >= MinBaud && baud <= MaxBaud)
         return;
     ShowError(QStringLiteral("Invalid Baud Rate. Default value used."));
     FControls.Serial.Baud = QStringLiteral("9600");
@@ -501,20 +510,33 @@ void TConfigImagePage::ClearUndoBuffer()
     FStatusLcnUndo = StatusLcn_Edit->text();
 }
 
-void TConfigImagePage::CheckImage()
+void TConfigImagePage::KeepOrUndo(QLineEdit* edit, bool valid, QString& undo, QString& field)
 {
-    const QString text = StatusLcn_Edit->text();
-    if (TMaps240c::IsValidRegisterText(text)) {
-        FStatusLcnUndo = text;
+    if (valid) {
+        undo = edit->text();
+        field = undo;
         return;
     }
-    // The last edit is undone.
+    // The last edit is undone; the field holds the text shown.
     FBinding.Fill([&] {
-        const int caret = std::max(0, StatusLcn_Edit->cursorPosition() - 1);
-        StatusLcn_Edit->setText(FStatusLcnUndo);
-        StatusLcn_Edit->setCursorPosition(std::min(caret, int(FStatusLcnUndo.size())));
+        const int caret = std::max(0, edit->cursorPosition() - 1);
+        edit->setText(undo);
+        edit->setCursorPosition(std::min(caret, int(undo.size())));
     });
-    FControls.Fieldbus.StatusLcn = FStatusLcnUndo;
+    field = undo;
+}
+
+void TConfigImagePage::CheckImage()
+{
+    KeepOrUndo(StatusLcn_Edit, TMaps240c::IsValidRegisterText(StatusLcn_Edit->text()), FStatusLcnUndo,
+               FControls.Fieldbus.StatusLcn);
+}
+
+void TConfigImagePage::CheckDefaultSensitivity()
+{
+    const int value = TMaps240c::NumberOfText(DefaultSens_Edit->text());
+    KeepOrUndo(DefaultSens_Edit, value >= 1 && value <= 65535, FDefaultSensUndo,
+               FControls.Sensitivity.DefaultSensitivity);
 }
 
 void TConfigImagePage::StatusLcn_BitBtnClick()

@@ -113,6 +113,9 @@ public:
     void DisableStatusDump_CheckBoxClick(bool on);
     void ClearUndoBuffer();
     void CheckImage();
+    // Change of the default sensitivity: a text that is no number 1..65535
+    // is undone, as the status location's.
+    void CheckDefaultSensitivity();
     void StatusLcn_BitBtnClick();
     void EnableScaling_CheckBoxClick(bool on);
     void AddSerialMapping_BitBtnClick();
@@ -132,8 +135,14 @@ private:
 
     TGatewayPageControls FControls;
     TControlsBinding FBinding;
-    // The last accepted text of the status location edit.
+    // The change check of an edit: a valid text becomes the undo point,
+    // any other is undone; `field` holds what the edit then shows.
+    void KeepOrUndo(QLineEdit* edit, bool valid, QString& undo, QString& field);
+
+    // The last accepted text of the status location and default sensitivity
+    // edits.
     QString FStatusLcnUndo;
+    QString FDefaultSensUndo;
     TUserConfig* FImage = nullptr;
     // The node the image was taken from: the image lives as long as it.
     QPersistentModelIndex FImageNode;

@@ -3,6 +3,11 @@
 // Show() writes every field back into its widget. While Show() runs the
 // widgets' change signals are not taken (the page is filling them).
 // OnUserChange, when set, hears of every change the user makes.
+//
+// A field takes what its widget shows when the signal arrives, not the value
+// the signal carries: a change check that undoes a keystroke from inside an
+// earlier signal of the same change (an edit's textEdited) has put the text
+// back before this one is delivered, and the field must hold the text shown.
 #pragma once
 
 #include <QAbstractButton>
@@ -42,25 +47,25 @@ public:
 
     void Check(QAbstractButton* box, bool& field)
     {
-        QObject::connect(box, &QAbstractButton::toggled, box, [this, &field](bool on) {
+        QObject::connect(box, &QAbstractButton::toggled, box, [this, box, &field] {
             if (!FFilling)
-                Take(field, on);
+                Take(field, box->isChecked());
         });
         FShows.push_back([box, &field] { box->setChecked(field); });
     }
     void Spin(QSpinBox* spin, int& field)
     {
-        QObject::connect(spin, &QSpinBox::valueChanged, spin, [this, &field](int value) {
+        QObject::connect(spin, &QSpinBox::valueChanged, spin, [this, spin, &field] {
             if (!FFilling)
-                Take(field, value);
+                Take(field, spin->value());
         });
         FShows.push_back([spin, &field] { spin->setValue(field); });
     }
     void Text(QLineEdit* edit, QString& field)
     {
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [this, &field](const QString& text) {
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit, &field] {
             if (!FFilling)
-                Take(field, text);
+                Take(field, edit->text());
         });
         FShows.push_back([edit, &field] {
             if (edit->text() != field)
@@ -70,9 +75,9 @@ public:
     // An editable or fixed combo box by its text.
     void ComboText(QComboBox* combo, QString& field)
     {
-        QObject::connect(combo, &QComboBox::currentTextChanged, combo, [this, &field](const QString& text) {
+        QObject::connect(combo, &QComboBox::currentTextChanged, combo, [this, combo, &field] {
             if (!FFilling)
-                Take(field, text);
+                Take(field, combo->currentText());
         });
         FShows.push_back([combo, &field] {
             const int index = combo->findText(field);
@@ -87,9 +92,9 @@ public:
     // A combo box by its item index (-1 none).
     void ComboIndex(QComboBox* combo, int& field)
     {
-        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this, &field](int index) {
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this, combo, &field] {
             if (!FFilling)
-                Take(field, index);
+                Take(field, combo->currentIndex());
         });
         FShows.push_back([combo, &field] { combo->setCurrentIndex(field < combo->count() ? field : -1); });
     }

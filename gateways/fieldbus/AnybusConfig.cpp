@@ -686,8 +686,10 @@ void TAnybusConfig::ApplyPageSettings()
     if (!page)
         return;
     const TFieldbusControls& controls = page->Controls().Fieldbus;
+    // Only an I/O register is taken: a larger number would be cut into the
+    // word as another register.
     const int status = TMaps240c::NumberOfText(controls.StatusLcn);
-    if (status >= 0 && status != HeaderWord(2)) {
+    if (TMaps240c::IsValidRegisterNumber(status) && status != HeaderWord(2)) {
         SetHeaderWord(2, static_cast<quint16>(status));
         SetModified(true);
     }

@@ -589,8 +589,11 @@ bool TBlockMappings::CheckEntryLimit(bool adding)
         panel.DisableCOS = entry->GetDelay() == 255;
         ShowChangeOfState(panel, FPollMode);
         panel.Delay = entry->GetDelay();
-        panel.DestinationIO = QString::number(entry->GetWord(1));
-        panel.DestinationRegister = entry->GetWord(1);
+        // The register stored (0 for a POLL), shown as a known destination
+        // unit's selection shows it.
+        const int stored = entry->GetDestRegister();
+        panel.DestinationIO = QString::number(stored);
+        panel.DestinationRegister = stored;
         try {
             const int destination = entry->GetDestination();
             int found = 0;
@@ -598,8 +601,14 @@ bool TBlockMappings::CheckEntryLimit(bool adding)
                 if (panel.Destinations[i].Unit && panel.Destinations[i].Unit->GetAddress() == destination)
                     found = i;
             SelectDestination(found, false);
-            if (found == 0)
+            if (found == 0) {
+                // "Unknown Unit": its address and the register as stored.
                 panel.DestinationEdit = QString::number(destination);
+                if (!FPollMode) {
+                    panel.DestinationIO = QString::number(stored);
+                    panel.DestinationRegister = stored;
+                }
+            }
         } catch (const Exception& e) {
             ShowError(e.Message());
         }
@@ -643,15 +652,25 @@ bool TBlockMappings::ValidateEntryForm()
             ShowError(QStringLiteral("A valid Command Type must be selected."));
             return false;
         }
-        // A POLL's destination register is the "0" its field shows: no
-        // register is chosen for it, and none is stored.
-        const bool destinationValid = panel.Command == TBlockMapping::Poll
-                                          ? TMaps240c::IsValidRegisterText(panel.DestinationIO)
-                                          : TMaps240c::IsValidRegisterNumber(panel.DestinationRegister);
-        if (!TMaps240c::IsValidRegisterText(panel.SourceIO) || (panel.DestinationUnit && !destinationValid)) {
+        // A POLL's destination register is the "0" its field shows (or
+        // nothing, to a unit known only by its address): no register is
+        // chosen for it, and none is stored. Any other mapping needs its
+        // destination register, also to a unit known only by its address:
+        // an empty field stores none.
+        const bool poll = panel.Command == TBlockMapping::Poll;
+        const bool destinationValid =
+            poll ? !panel.DestinationUnit || TMaps240c::IsValidRegisterText(panel.DestinationIO)
+                 : TMaps240c::IsValidRegisterNumber(panel.DestinationRegister);
+        if (!TMaps240c::IsValidRegisterText(panel.SourceIO) || !destinationValid) {
             ShowError(QStringLiteral("Invalid I/O Register."));
             return false;
         }
+    } else if (panel.Command != TBlockMapping::Poll &&
+               (panel.DestinationRegister < 0 || panel.DestinationRegister > 0xFFFF)) {
+        // Another unit's register comes from its picker: none picked, none
+        // to store.
+        ShowError(QStringLiteral("Invalid I/O Register."));
+        return false;
     }
     const int destination = DestinationAddress(panel);
     // A route byte holds the address: above 255 it would be cut short.

@@ -87,6 +87,22 @@ TGatewayConfig::TGatewayConfig(TMaps240c* maps, quint16 protocolType, bool load,
         FSensConfig = std::make_unique<TSensConfig>(maps, load, this);
 }
 
+void SettleNewImageRecord(TGatewayConfig& image)
+{
+    if (image.HasStoredRecord() || !image.IsModified())
+        return;
+    const TUnit* unit = image.GetGatewayUnit();
+    if (!unit || unit->GetProtocolTypeIndex() != image.GetTypeWord()) {
+        image.SetModified(false);
+        return;
+    }
+    try {
+        image.SaveToFile();
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    }
+}
+
 TGatewayConfig::~TGatewayConfig()
 {
     SaveOnClose();

@@ -87,12 +87,26 @@ private:
     bool FMarksUsage = false;
 };
 
+// A loaded gateway image without a record of its own in the file, just
+// made: when it is the protocol the unit has (the one the user chose), its
+// record is written at once, so that the choice is in the file whatever ends
+// the program; an image made for a unit without that protocol (the repeater
+// that stands in for a missing or unknown record) writes none unless the
+// user changes it, so that a missing record never turns into a protocol
+// nobody chose. A write that fails is shown; the image then stays modified
+// and is written at its next save.
+void SettleNewImageRecord(TGatewayConfig& image);
+
 // The image class of a protocol type, registered with the register image's
 // gateway configuration classes.
 template <class T> T240cImageMaker GatewayConfigMaker()
 {
-    return
-        [](TMaps240c& maps, bool load) -> std::unique_ptr<I240cOwnedImage> { return std::make_unique<T>(&maps, load); };
+    return [](TMaps240c& maps, bool load) -> std::unique_ptr<I240cOwnedImage> {
+        auto image = std::make_unique<T>(&maps, load);
+        if (load)
+            SettleNewImageRecord(*image);
+        return image;
+    };
 }
 
 // The entry editor's state with the image as the one it edits, the panel

@@ -199,7 +199,10 @@ bool TMMasterConfig::CheckEntryLimit(bool adding)
         panel.IOReg = QString::number(entry->GetWord(6));
         panel.CFLcn = QString::number(entry->GetWord(3));
         panel.Command = code > 4 ? 1 : 0;
-        panel.DataKind = code == 1 || code == 2 || code == 5 || code == 15 ? 0 : 1;
+        // The special poll (code 0, location 0) is shown as it is made, a
+        // digital read: as a register read the location would be taken into
+        // the input registers (30001) before Apply.
+        panel.DataKind = code == 0 || code == 1 || code == 2 || code == 5 || code == 15 ? 0 : 1;
         panel.SlaveAddress = entry->GetWord(0);
         panel.SlaveLcn = QString::number(DecodeSlaveLocation(code, entry->GetWord(5)));
         panel.IOCount = entry->GetWord(7);

@@ -145,10 +145,13 @@ void TSensConfig::ReadRecord(TBinFile& file)
     QIODevice& stream = file.Stream();
     const qint64 start = stream.pos();
     quint32 length = 0;
-    ReadLongBE(stream, length, 4);
     quint16 words[3] = {0, 0, 0};
-    if (length >= 6 && file.Size() - stream.pos() >= 6)
-        ReadWordsBE(stream, words, 6);
+    // A record cut short is the base's to report.
+    if (file.Size() - start >= 4) {
+        ReadLongBE(stream, length, 4);
+        if (length >= 6 && file.Size() - stream.pos() >= 6)
+            ReadWordsBE(stream, words, 6);
+    }
     stream.seek(start);
     DeleteAllEntries();
     SetLayout(words[2] != 0);

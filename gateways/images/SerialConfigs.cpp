@@ -141,8 +141,9 @@ void ApplySerialSettings(quint16& baud, quint16& format, bool& modified)
     if (!page)
         return;
     const TSerialControls& serial = const_cast<IGatewayPage*>(page)->Controls().Serial;
+    // A rate the page's check would refuse is never cut into the word.
     const int b = TMaps240c::NumberOfText(serial.Baud);
-    if (b >= 0 && b != baud) {
+    if (b >= MinBaud && b <= MaxBaud && b != baud) {
         baud = static_cast<quint16>(b);
         modified = true;
     }

@@ -14,6 +14,9 @@
 
 constexpr quint16 FlowRS485 = 16;
 constexpr quint16 FlowCtsRts = 32;
+// The baud rates the serial group takes (bit/s).
+constexpr int MinBaud = 300;
+constexpr int MaxBaud = 38400;
 
 // The data bits, parity and stop bits of a format code 1..9 (flow bits
 // removed); false for any other code.
@@ -25,7 +28,8 @@ bool CharacterToFormatCode(const QString& dataBits, const QString& parity, const
 // The page's serial group from a baud word and format code.
 void ShowSerialSettings(quint16 baud, quint16 format);
 // The baud and format from the page's serial group; `modified` set when
-// either changed. An unsupported character form stores 8N1 with the error
+// either changed. A baud text outside MinBaud..MaxBaud leaves the baud as it
+// is (the page's exit check puts the default in its place). An unsupported character form stores 8N1 with the error
 // "Unsupported Character Type: set to 8N1.".
 void ApplySerialSettings(quint16& baud, quint16& format, bool& modified);
 

@@ -194,6 +194,7 @@ void TBinFile::CreateIfMissing(const QString& fileName)
 
 bool TBinFile::Scan(const std::function<bool(quint16 key1, quint16 key2)>& match)
 {
+    FFoundAt = -1;
     QIODevice& stream = Stream();
     if (!stream.seek(0))
         return false;
@@ -203,10 +204,13 @@ bool TBinFile::Scan(const std::function<bool(quint16 key1, quint16 key2)>& match
             // empty file) without the read's failure being raised.
             if (!stream.isSequential() && stream.size() - stream.pos() < KeyBytes)
                 return false;
+            const qint64 start = stream.pos();
             quint16 keys[2] = {0, 0};
             ReadWordsBE(stream, keys, KeyBytes);
-            if (match(keys[0], keys[1]))
+            if (match(keys[0], keys[1])) {
+                FFoundAt = start;
                 return true;
+            }
             quint32 length = 0;
             ReadLongBE(stream, length, 4);
             const qint64 next = stream.pos() + qint64(length);
@@ -254,8 +258,10 @@ void TBinFile::DeleteRecord(quint16 unitWord, quint16 typeWord)
             end = std::min<qint64>(end, FBuffer.pos() + LengthBytes + qint64(LongAt(FData, FBuffer.pos())));
         FBuffer.close();
         FData.remove(start, end - start);
+        FDeleted.append({start, end - start});
         FBuffer.open(QIODevice::ReadWrite);
     }
+    FFoundAt = -1;
 }
 
 void TBinFile::SeekEnd()
@@ -269,8 +275,7 @@ void TBinFile::AppendRecord(quint16 typeWord, quint16 unitWord, const QList<quin
     RequireWritable("AppendRecord");
     // Appended to a file that ends inside a record, the new record would fill
     // that record's missing bytes and never be found again.
-    if (const qint64 whole = EndOfWholeRecords(FData); whole != FData.size())
-        RaiseDamaged(whole);
+    RequireWhole();
     SeekEnd();
     const quint16 keys[2] = {typeWord, unitWord};
     WriteWordsBE(FBuffer, keys, KeyBytes);
@@ -284,6 +289,22 @@ void TBinFile::RaiseDamaged(qint64 offset) const
                                          "of the file. The file was left unchanged.")
                               .arg(QDir::toNativeSeparators(FFileName))
                               .arg(offset));
+}
+
+void TBinFile::RequireWhole() const
+{
+    if (const qint64 whole = EndOfWholeRecords(FData); whole != FData.size())
+        RaiseDamaged(OriginalOffset(whole));
+}
+
+qint64 TBinFile::OriginalOffset(qint64 offset) const
+{
+    // Undone from the last delete to the first: each moved what followed it
+    // up by its length.
+    for (auto it = FDeleted.crbegin(); it != FDeleted.crend(); ++it)
+        if (offset >= it->first)
+            offset += it->second;
+    return offset;
 }
 
 qint64 TBinFile::EndOfWholeRecords(const QByteArray& data)
@@ -304,16 +325,12 @@ void TBinFile::Commit()
     // Whatever was written through the stream counts.
     if (FData == FOriginal)
         return;
-    if (EndOfWholeRecords(FData) != FData.size()) {
-        // Name the damage as it lies in the file.
-        qint64 whole = EndOfWholeRecords(FOriginal);
-        if (whole == FOriginal.size())
-            whole = EndOfWholeRecords(FData);
-        RaiseDamaged(whole);
-    }
+    // The damage is named as it lies in the file.
+    RequireWhole();
     if (const int error = ReplaceFileWhole(FFileName, FData); error != 0)
         throw EFCreateError(
             QStringLiteral("Cannot write file \"%1\". %2")
                 .arg(QDir::toNativeSeparators(FFileName), QString::fromLocal8Bit(std::strerror(error))));
     FOriginal = FData;
+    FDeleted.clear();
 }

@@ -111,6 +111,9 @@ public:
     // stands at the record's length field. A read failure or the end of the
     // file ends the search as not found.
     bool FindRecord(quint16 unitWord, quint16 typeWord);
+    // The offset of the record the last search found (of its key words);
+    // -1 when it found none.
+    qint64 RecordOffset() const { return FFoundAt; }
     // Removes that record (and any further record with the same key, which
     // only a damaged file holds); a missing record changes nothing. Only in
     // read-write mode (EWriteError otherwise).
@@ -125,7 +128,8 @@ public:
     void SeekEnd();
     // Appends a whole record: both key words, the payload length and the
     // words. A file that ends inside a record (after the deletes so far)
-    // raises EBinFileDamaged and takes nothing.
+    // raises EBinFileDamaged, naming the damaged record by its offset in the
+    // file as it lies on disk, and takes nothing.
     void AppendRecord(quint16 typeWord, quint16 unitWord, const QList<quint16>& words);
 
     // Read-write mode: puts the changed file in place of the old one. A file
@@ -140,8 +144,13 @@ private:
     bool Scan(const std::function<bool(quint16 key1, quint16 key2)>& match);
     void RequireWritable(const char* operation) const;
     [[noreturn]] void RaiseDamaged(qint64 offset) const;
+    // Raises EBinFileDamaged when the working copy ends inside a record.
+    void RequireWhole() const;
     // Offset just after the last whole record of the bytes.
     static qint64 EndOfWholeRecords(const QByteArray& data);
+    // Where an offset of the working copy lies in the file as it was read
+    // (or last committed): the deletes since moved what followed them.
+    qint64 OriginalOffset(qint64 offset) const;
 
     QString FFileName;
     TMode FMode;
@@ -150,4 +159,7 @@ private:
     QByteArray FOriginal; // and the file as it was read (or last committed)
     QBuffer FBuffer;      // over FData
     QIODevice* FStream;   // the one of the two in use
+    qint64 FFoundAt = -1;
+    // The deletes made on the working copy, in order: (offset, length).
+    QList<QPair<qint64, qint64>> FDeleted;
 };

@@ -5,6 +5,7 @@
 #include "project/images/UserConfigBinFile.h"
 #include "project/images/UserConfigObject.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 
 #include <openssl/crypto.h>
@@ -80,10 +81,10 @@ ISecurityCodeDriver::~ISecurityCodeDriver() = default;
 
 // ---- TEncryptBase ----
 
-TEncryptBase::TEncryptBase(const QString& projectFolder, quint16 size, quint16 keyWord1, quint16 keyWord2,
-                           const TRecordFileBytes* read)
+TEncryptBase::TEncryptBase(const QString& projectFolder, const QString& recordName, quint16 size, quint16 keyWord1,
+                           quint16 keyWord2, const TRecordFileBytes* read)
     : FValue(size, static_cast<char>(FillerByte)), FKeyWord1(keyWord1), FKeyWord2(keyWord2), FSize(size),
-      FFileName(projectFolder + RecordFileName)
+      FFileName(projectFolder + RecordFileName), FRecordName(recordName)
 {
     if (!read || !*read)
         TBinFile::CreateIfMissing(FFileName);
@@ -105,9 +106,18 @@ void TEncryptBase::Unscramble(char* buffer, int n)
     Scramble(buffer, n);
 }
 
+QString TEncryptBase::RecordText() const
+{
+    return QStringLiteral("The %1 record at offset %2 of \"%3\"")
+        .arg(FRecordName)
+        .arg(FLoadedAt)
+        .arg(QDir::toNativeSeparators(FFileName));
+}
+
 bool TEncryptBase::LoadFromFile(TRecordFileBytes* read)
 {
     FEnabled = false;
+    FLoadedAt = -1;
     try {
         std::optional<TBinFile> opened;
         if (read && *read) {
@@ -120,10 +130,14 @@ bool TEncryptBase::LoadFromFile(TRecordFileBytes* read)
         TBinFile& file = *opened;
         if (!file.FindRecord(FKeyWord2, FKeyWord1))
             return false;
+        FLoadedAt = file.RecordOffset();
         quint32 length = 0;
         ReadLongBE(file.Stream(), length, 4);
         if (length != quint32(FSize) + 2)
             return false;
+        // The value is read only when the file holds it whole.
+        if (file.Size() - file.Stream().pos() < qint64(length))
+            throw EReadError(QString());
         quint16 used = 0;
         ReadWordsBE(file.Stream(), &used, 2);
         TWordArrayDynamic words(FSize / 2);
@@ -137,6 +151,12 @@ bool TEncryptBase::LoadFromFile(TRecordFileBytes* read)
         Wipe(bytes);
         FEnabled = true;
         return true;
+    } catch (const EStreamError& e) {
+        // The file could not be read at all, or the record found ends
+        // before its length says.
+        ShowError(FLoadedAt < 0 ? e.Message()
+                                : RecordText() + QStringLiteral(" is damaged: it runs past the end of the file."));
+        return false;
     } catch (const Exception& e) {
         ShowError(e.Message());
         return false;
@@ -196,7 +216,7 @@ QString TEncryptBase::GetValue() const
 // ---- TEncryptConfig ----
 
 TEncryptConfig::TEncryptConfig(const QString& projectFolder, TRecordFileBytes* read)
-    : TEncryptBase(projectFolder, CodeSize, 0, 0, read)
+    : TEncryptBase(projectFolder, QStringLiteral("security code"), CodeSize, 0, 0, read)
 {
     LoadFromFile(read);
 }
@@ -273,7 +293,8 @@ bool TEncryptConfig::ReadFromModule(IModuleLink& link)
 // ---- TPasswordConfig ----
 
 TPasswordConfig::TPasswordConfig(const QString& projectFolder, TRecordFileBytes* read)
-    : TEncryptBase(projectFolder, PasswordSize, PasswordKeyWord, PasswordKeyWord, read)
+    : TEncryptBase(projectFolder, QStringLiteral("project password"), PasswordSize, PasswordKeyWord, PasswordKeyWord,
+                   read)
 {
     LoadFromFile(read);
 }
@@ -302,8 +323,7 @@ void TPasswordConfig::DecodeRecord(quint16 usedLength, const QByteArray& valueBy
     if (!valueBytes.startsWith(HashMagic) || quint8(valueBytes[8]) != HashVersion ||
         quint8(valueBytes[9]) != HashDigestSha256 || quint8(valueBytes[14]) != SaltLength ||
         quint8(valueBytes[15]) != KeyLength || iterations == 0 || iterations > MaxIterations)
-        throw EUserConfigError(
-            QStringLiteral("The project password record in %1 is of an unknown form.").arg(GetFileName()));
+        throw EUserConfigError(RecordText() + QStringLiteral(" is of an unknown form."));
     FValue = valueBytes;
     FUsedLength = HashedMarker;
     FOlderForm = false;

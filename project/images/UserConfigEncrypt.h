@@ -61,7 +61,8 @@ public:
 
     // Finds and reads the record. Without one, or with one of another
     // length (which is passed over silently): false, no value set. Any other
-    // failure is shown in an error box: false, no value set.
+    // failure is shown in an error box (a record that cannot be read is
+    // named with the file and its offset there): false, no value set.
     // With `read`: the bytes there when it holds them, else the file's,
     // which it then takes when they were read whole.
     bool LoadFromFile(TRecordFileBytes* read = nullptr);
@@ -91,8 +92,11 @@ protected:
     // `projectFolder` ends with a separator; its UserCfg.bin is created
     // empty when missing (not looked for when `read` holds its bytes). The
     // derived constructor loads the record.
-    TEncryptBase(const QString& projectFolder, quint16 size, quint16 keyWord1, quint16 keyWord2,
-                 const TRecordFileBytes* read = nullptr);
+    // `recordName` names the record in messages ("project password").
+    TEncryptBase(const QString& projectFolder, const QString& recordName, quint16 size, quint16 keyWord1,
+                 quint16 keyWord2, const TRecordFileBytes* read = nullptr);
+    // "The <name> record at offset <n> of "<file>"": the record being read.
+    QString RecordText() const;
 
     // The stored used length and value bytes (unscrambled) into the value;
     // raises on a form it cannot take.
@@ -109,6 +113,9 @@ private:
     quint16 FKeyWord2;
     quint16 FSize;
     QString FFileName;
+    QString FRecordName;
+    // Offset of the record being read; -1 before it is found.
+    qint64 FLoadedAt = -1;
 };
 
 // The module security code.

@@ -374,10 +374,12 @@ bool TUserConfig::ChangeType(quint16 newType)
     if (file.FindRecord(FUnitWord, FTypeWord)) {
         file.Commit();
         MarkProjectChangedQuietly();
+        FStored = true;
         return false;
     }
     WriteRecord(file);
     file.Commit();
+    FStored = true;
     MarkProjectChangedQuietly();
     return true;
 }
@@ -470,33 +472,59 @@ void TUserConfig::DropBadRecord()
     RaiseIncorrectEntry();
 }
 
+QString TUserConfig::IncorrectEntryText() const
+{
+    return QStringLiteral("Incorrect Configuration Entry in %1. File may be corrupt or invalid.").arg(FFileName);
+}
+
 void TUserConfig::RaiseIncorrectEntry() const
 {
-    throw EUserConfigError(
-        QStringLiteral("Incorrect Configuration Entry in %1. File may be corrupt or invalid.").arg(FFileName));
+    throw EUserConfigError(IncorrectEntryText());
 }
 
 bool TUserConfig::LoadFromFile()
 {
+    qint64 found = -1;
     try {
         TBinFile file(FFileName, TBinFile::fmOpenRead);
-        if (file.FindRecord(FUnitWord, FTypeWord)) {
+        FStored = file.FindRecord(FUnitWord, FTypeWord);
+        if (FStored) {
+            found = file.RecordOffset();
             ReadRecord(file);
             return true;
         }
         FModified = true;
         return false;
+    } catch (const EStreamError& e) {
+        // A record that ends before its length says (an image class's own
+        // read): as any record that does not add up.
+        if (found < 0) {
+            ShowError(e.Message());
+            return false;
+        }
+        ClearEntryObjects();
+        SetCount(0);
+        ShowError(IncorrectEntryText() + RecordOffsetText(found));
+        return false;
     } catch (const Exception& e) {
-        ShowError(e.Message());
+        ShowError(found < 0 ? e.Message() : e.Message() + RecordOffsetText(found));
         return false;
     }
 }
 
+QString TUserConfig::RecordOffsetText(qint64 offset)
+{
+    return QStringLiteral(" The damaged record is the one at offset %1 of the file.").arg(offset);
+}
+
 void TUserConfig::ReadRecord(TBinFile& file)
 {
+    // A file that ends inside the length field, or a length the file cannot
+    // hold: the words are never read.
+    if (file.Size() - file.Stream().pos() < 4)
+        DropBadRecord();
     quint32 length = 0;
     ReadLongBE(file.Stream(), length, 4);
-    // A length the file cannot hold: the words are never read.
     if (length % 2 != 0 || qint64(length) > file.Size() - file.Stream().pos())
         DropBadRecord();
     TWordArrayDynamic words(length / 2);
@@ -566,6 +594,7 @@ void TUserConfig::SaveToFile()
     if (!FErased)
         WriteRecord(file);
     file.Commit();
+    FStored = !FErased;
     FModified = false;
     FErased = false;
     MarkProjectChangedQuietly();

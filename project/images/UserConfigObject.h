@@ -420,9 +420,12 @@ public:
 
     // ---- Storage ----
     // Finds and reads the record; without one the image is marked modified
-    // so that the next save writes it. A failure is shown in an error box:
-    // false.
+    // so that the next save writes it. A failure is shown in an error box
+    // (a record found that cannot be read: the message names the file and
+    // the record's offset in it): false.
     virtual bool LoadFromFile();
+    // The file held the image's record when it was last loaded or saved.
+    bool HasStoredRecord() const { return FStored; }
     // The stream stands at the record's length field.
     virtual void ReadRecord(TBinFile& file);
     virtual void SetFromWords(const TWordArrayDynamic& words, quint16 count);
@@ -504,6 +507,9 @@ protected:
     // EUserConfigError "Incorrect Configuration Entry in <file>. File may be
     // corrupt or invalid.".
     [[noreturn]] void RaiseIncorrectEntry() const;
+    QString IncorrectEntryText() const;
+    // The sentence that names a damaged record by its offset in the file.
+    static QString RecordOffsetText(qint64 offset);
 
 private:
     void InitForUnit(IUserConfigUnit* unit, bool bare, const TUserConfigSetup& setup);
@@ -537,4 +543,5 @@ private:
     std::unique_ptr<TUserConfigEntries> FEntries;
     bool FBare = false;
     bool FModified = false;
+    bool FStored = false;
 };

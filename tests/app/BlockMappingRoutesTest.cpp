@@ -3,7 +3,8 @@
 // them), a stored route through any unit is applied again as it stands, and
 // the list shows every column of a mapping, the repeaters by name; a POLL
 // offers no change of state, is made to a 240-G that a normal mapping serves
-// and kept with the project, and one that cannot be made stores nothing.
+// and kept with the project, and one that cannot be made stores nothing; a
+// mapping to a unit known only by its address shows the register it stores.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectController.h"
@@ -33,11 +34,14 @@ namespace {
 class BlockMappingRoutes : public TProgramServicesTest
 {
 protected:
+    // The stored project the test opens a copy of.
+    virtual QString Fixture() const { return QStringLiteral("gateway"); }
+
     void SetUp() override
     {
         TProgramServicesTest::SetUp();
-        const QString folder = Scratch.filePath(QStringLiteral("gateway"));
-        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("gateway"), folder));
+        const QString folder = Scratch.filePath(Fixture());
+        ASSERT_TRUE(CopyFixtureProject(Fixture(), folder));
         OpenProjectThroughWindow(*Window, folder);
         ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
     }
@@ -127,8 +131,14 @@ protected:
     {
         ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(UnitNamed(unitName))));
         Window->Projects->CloseProject();
-        OpenProjectThroughWindow(*Window, Scratch.filePath(QStringLiteral("gateway")));
+        OpenProjectThroughWindow(*Window, Scratch.filePath(Fixture()));
         ASSERT_TRUE(ProgramValues().ProjectOpen);
+    }
+    // A click on the row of the page's list (the row the Edit button takes).
+    static void ClickRow(TConfigImagePage& page, int row)
+    {
+        const QRect cell = page.UserCfg_ListView->visualRect(page.UserCfg_ListView->model()->index(row, 2));
+        QTest::mouseClick(page.UserCfg_ListView->viewport(), Qt::LeftButton, {}, cell.center());
     }
 };
 
@@ -465,6 +475,87 @@ TEST_F(BlockMappingRoutes, APollThatCannotBeMadeStoresNothing)
     EXPECT_EQ(RowTexts(*page, 0), row);
     EXPECT_TRUE(TestPrompt().Texts().filter(QStringLiteral("POLL")).isEmpty())
         << TestPrompt().Texts().join(u'\n').toStdString();
+}
+
+// The legacy project's 240-C "Control Room" and its block mappings.
+class LegacyBlockMappings : public BlockMappingRoutes
+{
+protected:
+    QString Fixture() const override { return QStringLiteral("legacy"); }
+};
+
+// A block mapping to a unit known only by its address ("Unknown Unit"):
+// edited, the dialog shows the address and the destination register stored,
+// and Apply without a change keeps both, in the file and after a reopen. A
+// destination register left empty is refused, never stored.
+TEST_F(LegacyBlockMappings, AMappingToAnUnknownUnitShowsAndKeepsItsStoredRegister)
+{
+    TConfigImagePage* page = ShowBlockMappings(QStringLiteral("Control Room"));
+    ASSERT_NE(page, nullptr);
+    TUserConfig* image = page->CurrentImage();
+    ASSERT_EQ(image->GetCount(), 0);
+    const auto addressField = [](TUserCfgAdd_Form& form) {
+        return form.findChild<QLineEdit*>(QStringLiteral("BM_DestUnit_Edit"));
+    };
+    TScriptedModal modal;
+    modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+        form.BMCommand()->setCurrentIndex(TBlockMapping::WriteWords);
+        ChooseDestination(form, QStringLiteral("Unknown Unit"));
+        QTest::keyClicks(addressField(form), QStringLiteral("44"));
+        QTest::keyClicks(form.DestIO(), QStringLiteral("50"));
+        EXPECT_TRUE(Apply(form)) << TestPrompt().Texts().join(u'\n').toStdString();
+    });
+    page->AddSerialMapping_BitBtn->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(image->GetCount(), 1);
+
+    // Edit, then Apply as the dialog shows the mapping.
+    const auto editUnchanged = [&](TConfigImagePage& shown) {
+        QStringList fields;
+        modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            fields = {addressField(form)->text(), form.DestIO()->text()};
+            EXPECT_TRUE(Apply(form)) << TestPrompt().Texts().join(u'\n').toStdString();
+        });
+        ClickRow(shown, 0);
+        shown.Edit_SerialMapping_BitBtn->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        return fields;
+    };
+    const QStringList stored = {QStringLiteral("44"), QStringLiteral("50")};
+    EXPECT_EQ(editUnchanged(*page), stored);
+    auto* entry = dynamic_cast<TBlockMapping*>(image->GetEntry(0));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetDestination(), 44);
+    EXPECT_EQ(entry->GetDestRegister(), 50);
+    EXPECT_EQ(RowTexts(*page, 0).at(4), QStringLiteral("I/O Reg 50"));
+
+    const QString file = image->GetFileName();
+    const quint16 unitWord = image->GetUnitWord();
+    ASSERT_NO_FATAL_FAILURE(LeaveAndReopen(QStringLiteral("Control Room")));
+    // The count, then the entry: its destination register is its word 1.
+    const std::optional<QList<quint16>> words = StoredRecordWords(file, 0, unitWord);
+    ASSERT_TRUE(words && words->size() == 1 + 8);
+    EXPECT_EQ(words->at(1 + 1), 50);
+    page = ShowBlockMappings(QStringLiteral("Control Room"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->ListModel()->Count(), 1);
+    EXPECT_EQ(editUnchanged(*page), stored);
+    EXPECT_EQ(RowTexts(*page, 0).at(4), QStringLiteral("I/O Reg 50"));
+
+    // No register: refused with its message; the dialog stays open.
+    bool applied = true;
+    modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+        form.BMCommand()->setCurrentIndex(TBlockMapping::WriteWords);
+        ChooseDestination(form, QStringLiteral("Unknown Unit"));
+        QTest::keyClicks(addressField(form), QStringLiteral("45"));
+        TestPrompt().Clear();
+        applied = Apply(form);
+    });
+    page->AddSerialMapping_BitBtn->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Invalid I/O Register.")});
+    EXPECT_EQ(page->CurrentImage()->GetCount(), 1);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "project/UnitTestSupport.h"
+#include "project/images/UserConfigObject.h"
 #include "project/units/UnitHooks.h"
 #include "views/tree/ProjectTreeModel.h"
 
@@ -46,7 +47,7 @@ struct TFixtureUnit
     QString Model;
     int Address;
     QString Host;
-    // A gateway's protocol type (0xFFFF: the unit type's own).
+    // A gateway's protocol type (0xFFFF: none chosen).
     quint16 Protocol = 0xFFFF;
 };
 
@@ -68,7 +69,7 @@ inline const std::vector<TFixtureProject>& FixtureProjects()
          QStringLiteral("Waterworks"),
          {{QStringLiteral("Pump House"), QStringLiteral("240-2"), 5, {}},
           {QStringLiteral("Reservoir"), QStringLiteral("720R-MT"), 12, {}},
-          {QStringLiteral("Control Room"), QStringLiteral("240-C"), 3, {}},
+          {QStringLiteral("Control Room"), QStringLiteral("240-C"), 3, {}, ptRepeater},
           {QStringLiteral("Well Pump"), QStringLiteral("240-1"), 8, {}},
           {QStringLiteral("Flow Meter"), QStringLiteral("240-1"), 100, QStringLiteral("Well Pump")}}},
         {QStringLiteral("n8"),
@@ -108,6 +109,26 @@ inline QString FixtureProjectPath(const QString& folder)
 inline bool CopyFixtureProject(const QString& folder, const QString& target)
 {
     return CopyFolder(FixtureProjectPath(folder), target);
+}
+
+// The payload words of the record a record file of a project holds under
+// the key, as the program finds it; none when the file holds no such record.
+inline std::optional<QList<quint16>> StoredRecordWords(const QString& path, quint16 typeWord, quint16 unitWord)
+{
+    TBinFile file(path, TBinFile::fmOpenRead);
+    if (!file.FindRecord(unitWord, typeWord))
+        return std::nullopt;
+    quint32 length = 0;
+    ReadLongBE(file.Stream(), length, 4);
+    return BytesToWords(file.Stream().read(length));
+}
+
+// Header words of an image as its file holds them now.
+inline QList<quint16> StoredHeaderWords(const TUserConfig& image, int first, int count)
+{
+    return StoredRecordWords(image.GetFileName(), image.GetTypeWord(), image.GetUnitWord())
+        .value_or(QList<quint16>())
+        .mid(first, count);
 }
 
 // "&Open Project" of the window on the project folder: its location chosen

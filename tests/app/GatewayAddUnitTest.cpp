@@ -3,10 +3,12 @@
 // serial protocols to the 240-C family, the fieldbus interfaces to the
 // 240-G family, the repeater to both), the chosen protocol gives the new
 // unit its own image with its own page, and "Change Protocol" offers the
-// same list.
+// same list. The protocol chosen is in the image file at once, and a
+// gateway whose record is missing keeps no protocol nobody chose.
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/ConfigImagePage.h"
@@ -14,6 +16,7 @@
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
 #include "legacy/image240c/Maps240c.h"
+#include "project/images/UserConfigBinFile.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/tree/ProjectTreeModel.h"
@@ -31,11 +34,12 @@ protected:
     void SetUp() override
     {
         TProgramServicesTest::SetUp();
-        const QString folder = Scratch.filePath(QStringLiteral("legacy"));
-        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
-        OpenProjectThroughWindow(*Window, folder);
+        Folder = Scratch.filePath(QStringLiteral("legacy"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), Folder));
+        OpenProjectThroughWindow(*Window, Folder);
         ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
     }
+    QString Folder;
 
     static QStringList Items(const QComboBox* box)
     {
@@ -205,6 +209,89 @@ TEST_F(GatewayAddUnit, ChangeProtocolOffersTheSameProtocols)
     ASSERT_NE(imagePage, nullptr);
     EXPECT_EQ(imagePage->CurrentImage()->GetTypeWord(), 2);
     EXPECT_EQ(imagePage->MM_GroupBox->title(), QStringLiteral("Modbus Slave Settings"));
+}
+
+// The protocol the user chooses is in the image file from the moment it is
+// chosen, whatever ends the program then (a kill, a crash: the folder as it
+// lies is opened and kept); and a gateway whose record is missing shows no
+// protocol, and keeps none, until the user chooses one.
+TEST_F(GatewayAddUnit, AChosenProtocolIsInTheFileAtOnceAndAMissingOneStaysNone)
+{
+    QStringList offered;
+    TUnit* comli = AddThroughWindow(QStringLiteral("240-C"), QStringLiteral("Comli"), offered);
+    TUnit* master = AddThroughWindow(QStringLiteral("240-G"), QStringLiteral("Profibus Master"), offered);
+    ASSERT_TRUE(comli && master);
+    // "Change Protocol" of the stored 240-C.
+    auto* room = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(QStringLiteral("Control Room")));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(room)));
+    auto* unitPage = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+    ASSERT_NE(unitPage, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+        form.ProtocolTypes_ComboBox->setCurrentIndex(
+            form.ProtocolTypes_ComboBox->findText(QStringLiteral("DF1 (Allen Bradley)")));
+        form.OK_BitBtn->click();
+    });
+    TestPrompt().Answer(mrOk); // "Are you sure you want to change the Protocol Type ..."
+    unitPage->ChangeProtocol_Button->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+
+    struct TGateway
+    {
+        QString ID;
+        quint16 AddressWord;
+        quint16 Type;
+        QString Shown;
+    };
+    const std::vector<TGateway> gateways = {
+        {comli->GetUnitID(), comli->GetAddressWord(), ptComli, QStringLiteral("Comli")},
+        {master->GetUnitID(), master->GetAddressWord(), ptProfibusMaster, QStringLiteral("Profibus Master")},
+        {room->GetUnitID(), room->GetAddressWord(), ptDf1, QStringLiteral("DF1 (Allen Bradley)")}};
+    // The folder as the program leaves it when it ends now, without closing
+    // the project.
+    const QString ended = Scratch.filePath(QStringLiteral("ended"));
+    ASSERT_TRUE(CopyFolder(Folder, ended));
+    const QString records = QDir(ended).filePath(QStringLiteral("UserCfg.bin"));
+    for (const TGateway& gateway : gateways)
+        EXPECT_TRUE(StoredRecordWords(records, gateway.Type, gateway.AddressWord)) << gateway.Shown.toStdString();
+
+    // What the unit page shows as each gateway's protocol.
+    const auto shownProtocol = [this](const QString& id) {
+        TUnit* unit = Window->Session->Units()->FindByID(id);
+        if (!unit || !Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(unit)))
+            return QStringLiteral("(no unit)");
+        auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+        return page ? page->ProtocolType_Label->text() : QStringLiteral("(no page)");
+    };
+    // Opened, then closed with no change and opened again.
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        OpenProjectThroughWindow(*Window, ended);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        for (const TGateway& gateway : gateways)
+            EXPECT_EQ(shownProtocol(gateway.ID), gateway.Shown);
+        Window->Projects->CloseProject();
+    }
+
+    // The Comli gateway's record gone from the file: no protocol, neither
+    // after the open nor after a close and another open, and no record of
+    // another protocol for it.
+    {
+        TBinFile file(records, TBinFile::fmOpenReadWrite);
+        file.DeleteRecord(gateways[0].AddressWord, gateways[0].Type);
+        file.Commit();
+    }
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        OpenProjectThroughWindow(*Window, ended);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(shownProtocol(gateways[0].ID), QStringLiteral("None"));
+        EXPECT_EQ(shownProtocol(gateways[1].ID), gateways[1].Shown);
+        Window->Projects->CloseProject();
+        TBinFile file(records, TBinFile::fmOpenRead);
+        EXPECT_EQ(file.FindTypeOfUnit(gateways[0].AddressWord), -1);
+    }
 }
 
 } // namespace

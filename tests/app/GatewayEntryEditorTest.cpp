@@ -4,7 +4,8 @@
 // in the fieldbus location dialog is the bit painted, returned and stored; a
 // key or a drag that moves the picker's selection does what a click does; and a
 // fieldbus mapping edited and applied without a change keeps its own bit and
-// byte order, also after the project is opened again.
+// byte order, also after the project is opened again, as a Modbus master
+// command keeps its slave location.
 #include "FixtureProjects.h"
 
 #include "app/mainwindow/ProjectController.h"
@@ -264,6 +265,51 @@ TEST_F(GatewayEntryEditorWindow, TheModbusMasterRegisterFieldsShowThePickedRegis
     EXPECT_EQ(cfShown, QString::number(cfPicked));
     EXPECT_EQ(image->GetEntry(row)->GetWord(6), 15);
     EXPECT_EQ(image->GetEntry(row)->GetWord(3), cfPicked);
+}
+
+// A Modbus master command edited and applied without a change keeps its
+// function code and slave location: the editor shows each as it was made,
+// the module's special poll (location 0, made as a digital read) among them.
+TEST_F(GatewayEntryEditorWindow, AModbusMasterCommandEditedUnchangedKeepsItsSlaveLocation)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("gateway")));
+    TConfigImagePage* page = ShowImage(QStringLiteral("Line Master"));
+    ASSERT_NE(page, nullptr);
+    TUserConfig* image = page->CurrentImage();
+    struct TCommand
+    {
+        int Command; // 0 Read, 1 Write
+        int Kind;    // 0 digital, 1 register
+        int Location;
+        quint16 Code;
+    };
+    for (const TCommand& c : {TCommand{0, 0, 0, 0}, TCommand{0, 0, 10003, 2}, TCommand{1, 1, 40010, 6}}) {
+        SCOPED_TRACE(c.Location);
+        const int row = image->GetCount();
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            form.MMCommand()->setCurrentIndex(c.Command);
+            form.MMDataKind(c.Kind)->click();
+            form.MMSlaveLcn()->setValue(c.Location);
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page->AddSerialMapping_BitBtn->click();
+        ASSERT_TRUE(Modal.ScriptUsedUp());
+        ASSERT_EQ(image->GetCount(), row + 1);
+        const quint16 offset = image->GetEntry(row)->GetWord(5);
+        ASSERT_EQ(image->GetEntry(row)->GetWord(4), c.Code);
+
+        int shown = -1;
+        Modal.Expect<TUserCfgAdd_Form>([&](TUserCfgAdd_Form& form) {
+            shown = form.MMSlaveLcn()->value();
+            form.findChild<QPushButton*>(QStringLiteral("OK_BitBtn"))->click();
+        });
+        page->ListModel()->SelectAndShow(row);
+        page->Edit_SerialMapping_BitBtn->click();
+        ASSERT_TRUE(Modal.ScriptUsedUp());
+        EXPECT_EQ(shown, c.Location);
+        EXPECT_EQ(image->GetEntry(row)->GetWord(4), c.Code);
+        EXPECT_EQ(image->GetEntry(row)->GetWord(5), offset);
+    }
 }
 
 // The fieldbus panels: the location that choosing the command places the

@@ -1116,6 +1116,76 @@ TEST_F(GatewayCommands, TheStatusLocationPickerPutsTheChosenRegisterInTheEdit)
     EXPECT_EQ(image->HeaderWord(2), chosen);
 }
 
+// The status dump location takes an I/O register and the default
+// sensitivity a word from 1: a key that would make anything else is undone,
+// and the number each edit shows is the one its image file holds once the
+// node is left and the one the page shows after the project is opened again;
+// nothing typed is ever cut into a word.
+TEST_F(GatewayCommands, TheCheckedEditsStoreTheNumberTheyShow)
+{
+    struct TTyped
+    {
+        QString Typed;
+        QString Shown;
+    };
+    // Types over the edit's text by key (the first key replaces it all),
+    // leaves the node, and looks at the file and the page after a reopen.
+    const auto check = [this](const std::vector<TTyped>& cases, const std::function<QLineEdit*()>& show,
+                              const std::function<TUserConfig*()>& image, int word, const QString& unitName) {
+        for (const TTyped& c : cases) {
+            SCOPED_TRACE(c.Typed.toStdString());
+            QLineEdit* edit = show();
+            ASSERT_NE(edit, nullptr);
+            ASSERT_TRUE(edit->isEnabled());
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, c.Typed);
+            EXPECT_EQ(edit->text(), c.Shown);
+            ASSERT_TRUE(Leave(unitName));
+            EXPECT_EQ(StoredHeaderWords(*image(), word, 1), QList<quint16>{c.Shown.toUShort()});
+            ASSERT_NO_FATAL_FAILURE(ReopenProject());
+            edit = show();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->text(), c.Shown);
+        }
+    };
+
+    // "Profibus Slave" > Fieldbus with "Disable" unticked.
+    const auto showStatus = [this]() -> QLineEdit* {
+        TConfigImagePage* page = ShowImage(QStringLiteral("Profibus Slave"));
+        if (!page)
+            return nullptr;
+        if (page->DisableStatusDump_CheckBox->isChecked())
+            page->DisableStatusDump_CheckBox->click();
+        return page->StatusLcn_Edit;
+    };
+    const auto fieldbusImage = [this] {
+        return TMaps240c::Of(Unit(QStringLiteral("Profibus Slave")))->GetGatewayImage();
+    };
+    check({{QStringLiteral("12345"), QStringLiteral("1234")},
+           {QStringLiteral("70000"), QStringLiteral("7000")},
+           {QStringLiteral("99999"), QStringLiteral("9999")},
+           {QStringLiteral("0"), QStringLiteral("0")}},
+          showStatus, fieldbusImage, 2, QStringLiteral("Profibus Slave"));
+
+    // "Line Master" > Sensitivities.
+    const auto showSensitivity = [this]() -> QLineEdit* {
+        TTreeNode* node = SensitivityNode(QStringLiteral("Line Master"));
+        if (!node || !Window->Tree->SelectNode(node))
+            return nullptr;
+        auto* page = qobject_cast<TConfigImagePage*>(Window->Pages->CurrentPage());
+        return page ? page->DefaultSens_Edit : nullptr;
+    };
+    const auto sensitivityImage = [this] {
+        return dynamic_cast<TUnit240G*>(Unit(QStringLiteral("Line Master")))->GetSensitivityImage();
+    };
+    check({{QStringLiteral("250"), QStringLiteral("250")},
+           {QStringLiteral("70000"), QStringLiteral("7000")},
+           {QStringLiteral("0"), QStringLiteral("7000")},
+           {QStringLiteral("65536"), QStringLiteral("6553")}},
+          showSensitivity, sensitivityImage, 1, QStringLiteral("Line Master"));
+}
+
 TEST_F(GatewayCommands, TheDebugButtonsShowTheRegisterImageOverTheSocketAndModbusTcp)
 {
     peers::TFramedTcpModule module;
@@ -1229,17 +1299,6 @@ TEST_F(GatewayCommands, MonitorCommsShowsTheLogInNetworkModeAndItsDebugIOOpensTh
 
 namespace tarvix::test {
 namespace {
-
-// Header words of an image as its file holds them now.
-QList<quint16> StoredHeaderWords(const TUserConfig& image, int first, int count)
-{
-    TBinFile file(image.GetFileName(), TBinFile::fmOpenRead);
-    if (!file.FindRecord(image.GetUnitWord(), image.GetTypeWord()))
-        return {};
-    quint32 length = 0;
-    ReadLongBE(file.Stream(), length, 4);
-    return BytesToWords(file.Stream().read(length)).mid(first, count);
-}
 
 // The program's prompt, with an action run while one message is showing
 // (what the user's window does meanwhile).

@@ -311,7 +311,8 @@ TEST_F(ProfibusDatabase, StoredRecordsThatDoNotAddUpAreRefusedAndKept)
             EXPECT_EQ(database->SlaveCount(), 0);
             EXPECT_EQ(
                 TestPrompt().Texts(),
-                QStringList({QStringLiteral("Incorrect Configuration Entry in %1. File may be corrupt or invalid.")
+                QStringList({QStringLiteral("Incorrect Configuration Entry in %1. File may be corrupt or invalid. The "
+                                            "damaged record is the one at offset 0 of the file.")
                                  .arg(Folder.Path(file))}));
         }
         EXPECT_EQ(Folder.Bytes(file), damaged) << "the stored record stays as it was";

@@ -217,8 +217,11 @@ TEST_F(BinFile, ATruncatedFileKeepsEarlierRecordsAndRefusesWrites)
         TBinFile file(path, TBinFile::fmOpenRead);
         EXPECT_TRUE(file.FindRecord(0x0005, 0x0001));
         EXPECT_TRUE(file.FindRecord(0x0005, 0x0002));
+        EXPECT_EQ(file.RecordOffset(), 12);
         EXPECT_FALSE(file.FindRecord(0x0007, 0x0007));
+        EXPECT_EQ(file.RecordOffset(), -1);
         ASSERT_TRUE(file.FindRecord(0x0203, 0x0003)); // its keys are still whole
+        EXPECT_EQ(file.RecordOffset(), 26);
         quint32 length = 0;
         ReadLongBE(file.Stream(), length, 4);
         quint16 payload[1] = {};
@@ -227,15 +230,21 @@ TEST_F(BinFile, ATruncatedFileKeepsEarlierRecordsAndRefusesWrites)
     }
     // Appending after the damage would make the new record unreachable: the
     // append itself is refused. Deleting another record leaves the damage in
-    // place: the commit is refused.
-    for (int round = 0; round < 2; ++round) {
+    // place: the commit is refused. Either names the damaged record by its
+    // offset in the file, also after the records before it were deleted (a
+    // writer replacing its own record).
+    for (int round = 0; round < 3; ++round) {
         TBinFile file(path, TBinFile::fmOpenReadWrite);
         try {
             if (round == 0) {
                 file.AppendRecord(0x0004, 0x0005, {1, 2});
-            } else {
+            } else if (round == 1) {
                 file.DeleteRecord(0x0005, 0x0001);
                 file.Commit();
+            } else {
+                file.DeleteRecord(0x0005, 0x0002);
+                file.DeleteRecord(0x0005, 0x0001);
+                file.AppendRecord(0x0001, 0x0005, {1, 2});
             }
             FAIL() << "no error";
         } catch (const EBinFileDamaged& e) {

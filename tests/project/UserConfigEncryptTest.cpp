@@ -101,10 +101,19 @@ TEST_F(SecurityCode, RecordsOfAnotherLengthAreIgnoredAndBrokenOnesReported)
     Folder.Write(RecordBytes(0, 0, {3, 0x4142, 0x4300}));
     EXPECT_FALSE(TEncryptConfig(Folder.Folder()).GetEnabled());
     EXPECT_TRUE(TestPrompt().Records().empty());
-    // A record cut short: the read error is shown, no value set.
-    Folder.Write(SecretRecord(0, 8, "Ab3$xyz!").left(14));
-    EXPECT_FALSE(TEncryptConfig(Folder.Folder()).GetEnabled());
-    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Stream read error")});
+    // A record cut short, in its value or in its length: the record is
+    // named by its file and its offset there, no value set.
+    const QByteArray record = SecretRecord(0, 8, "Ab3$xyz!");
+    for (const QByteArray& bytes : {record.left(14), RecordBytes(1, 5, {7}) + record.left(6)}) {
+        Folder.Write(bytes);
+        TestPrompt().Clear();
+        EXPECT_FALSE(TEncryptConfig(Folder.Folder()).GetEnabled());
+        EXPECT_EQ(TestPrompt().Texts(),
+                  QStringList{QStringLiteral("The security code record at offset %1 of \"%2\" is damaged: it runs past "
+                                             "the end of the file.")
+                                  .arg(bytes.size() > 14 ? 10 : 0)
+                                  .arg(QDir::toNativeSeparators(Folder.Path()))});
+    }
     // A used length beyond the value is held to it.
     Folder.Write(SecretRecord(0, 300, "Ab3$xyz!"));
     TEncryptConfig code(Folder.Folder());
@@ -290,7 +299,9 @@ TEST_F(Password, MissingUnknownAndClearedRecords)
     Folder.Write(SecretRecord(0xFFFF, 0xFFFF, unknown));
     EXPECT_FALSE(TPasswordConfig(Folder.Folder()).GetEnabled());
     ASSERT_EQ(TestPrompt().Records().size(), 1u);
-    EXPECT_TRUE(TestPrompt().Texts()[0].contains(QStringLiteral("unknown form")));
+    EXPECT_EQ(TestPrompt().Texts()[0],
+              QStringLiteral("The project password record at offset 0 of \"%1\" is of an unknown form.")
+                  .arg(QDir::toNativeSeparators(Folder.Path())));
 
     Folder.CopyFixture(QStringLiteral("usercfg_mixed.bin"));
     const QByteArray before = Folder.Bytes();

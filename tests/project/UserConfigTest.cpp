@@ -237,10 +237,12 @@ TEST_F(UserConfig, ARecordThatDoesNotAddUpIsReportedAndKept)
         {"shorter than the header", RecordBytes(5, 0x0203, {0xA001})},
         {"odd length", QByteArray::fromHex("000502030000000500010002ff")},
         {"length beyond the file", QByteArray::fromHex("00050203ffffff000001")},
+        {"cut inside its length", QByteArray::fromHex("000502030000")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        Folder.Write(c.Record + RecordBytes(1, 1, {7}));
+        // After another record: the damaged one is named by its offset.
+        Folder.Write(RecordBytes(1, 1, {7}) + c.Record);
         const QByteArray before = Folder.Bytes();
         TestPrompt().Clear();
         {
@@ -251,7 +253,8 @@ TEST_F(UserConfig, ARecordThatDoesNotAddUpIsReportedAndKept)
         }
         EXPECT_EQ(Folder.Bytes(), before);
         EXPECT_EQ(TestPrompt().Texts(),
-                  QStringList{QStringLiteral("Incorrect Configuration Entry in %1. File may be corrupt or invalid.")
+                  QStringList{QStringLiteral("Incorrect Configuration Entry in %1. File may be corrupt or invalid. The "
+                                             "damaged record is the one at offset 10 of the file.")
                                   .arg(Folder.Path())});
     }
 }
