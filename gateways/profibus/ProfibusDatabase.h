@@ -99,8 +99,9 @@ public:
     void SetRecordWord(int n, quint16 value);
 
     int NodeAddress() const;
-    // Ignored for 0 or less, above 125 or the current address; otherwise the
-    // address is set and the module list takes it as its key.
+    // Ignored for 0 or less, above 125, the current address or an address
+    // another station (the master included) has; otherwise the address is
+    // set and the module list takes it as its key.
     void SetNodeAddress(int address);
     // User parameter byte n of 0..235; others read 0 and are not written.
     // The database is marked modified only when a byte changes.
@@ -159,7 +160,8 @@ public:
     void ShowAll() override;
     // The slave's row (that of its station address) drawn again.
     void ShowSlaveRow(TProfibusDatabaseEntry& slave);
-    // The slave of the source row moves to the target row's address.
+    // The slave of the source row moves to the target row's address;
+    // nothing when another station has that address.
     void MoveSlaveRow(int sourceRow, int targetRow);
 };
 
@@ -186,10 +188,16 @@ public:
     int SlaveCount() const { return GetCount(); }
     TProfibusDatabaseEntry* GetSlave(int n) const;
     // A slave for the GSD file at the station address (-1: the lowest free
-    // one of 1..124; none raises ESRecError "Unable to find a free Node
-    // Address"). A compact station gets its module. Answers the index.
+    // one of 1..124, the master's own left out; none raises ESRecError
+    // "Unable to find a free Node Address"; an address another station has
+    // raises EUserConfigError). A compact station gets its module. Answers
+    // the index.
     int AddSlave(int address, std::shared_ptr<const TGSDFile> file);
     void DeleteSlave(int n);
+    // The slave at the station address; nullptr for none.
+    TProfibusDatabaseEntry* SlaveAt(int address) const;
+    // Whether the master (FDL_Add) or a slave has the station address.
+    bool StationAddressTaken(int address) const;
     // Every slave without its GSD file looks for it in the library again
     // (a file was installed); answers how many found theirs.
     int AttachInstalledGSDFiles();

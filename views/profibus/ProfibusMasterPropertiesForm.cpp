@@ -318,8 +318,13 @@ bool TTheProfiMstrProperties_Form::ApplyOK()
     store(FreezeGroups, freeze);
     store(IOAddressMode, FAddressMode->checkedId());
     store(StorageFormat, FStorageFormat->checkedId());
-    if (FNodeAddress->currentItem() != nullptr)
-        store(FDLAdd, FNodeAddress->currentItem()->text().toInt());
+    // Station addresses stay unique: a slave's address is never the
+    // master's.
+    if (FNodeAddress->currentItem() != nullptr) {
+        const int address = FNodeAddress->currentItem()->text().toInt();
+        if (database.SlaveAt(address) == nullptr)
+            store(FDLAdd, address);
+    }
     if (FBaudRate->currentRow() >= 0)
         FEdit->ChooseBaudRate(FBaudRate->currentRow());
     database.CalcBusParameters();
