@@ -239,12 +239,19 @@ void TProfibusDatabaseEntry::AddModuleAt(IProfibusListView& list, int row, const
         return;
     const TProfibusRowData data = list.RowData(row);
     TModule* const* slot = std::get_if<TModule*>(&data);
-    if (slot != nullptr && &(*slot)->Owner() == FSlots.get())
-        FSlots->InsertModule((*slot)->SlotIndex(), module);
-    else
-        FSlots->AddModule(module);
+    const int index = slot != nullptr && &(*slot)->Owner() == FSlots.get()
+                          ? FSlots->InsertModule((*slot)->SlotIndex(), module)
+                          : FSlots->AddModule(module);
+    try {
+        Database().CalcBusParameters();
+    } catch (...) {
+        // The bus cannot carry the module: it leaves again.
+        if (index >= 0)
+            FSlots->DeleteModule(index);
+        ShowInListView(list);
+        throw;
+    }
     ShowInListView(list);
-    Database().CalcBusParameters();
 }
 
 void TProfibusDatabaseEntry::DeleteModuleAt(IProfibusListView& list, int row)
@@ -452,6 +459,7 @@ int TProfibusDatabase::AddSlave(int address, std::shared_ptr<const TGSDFile> fil
     }
     if (free < 0)
         throw ESRecError(QStringLiteral("Unable to find a free Node Address"));
+    const bool modified = IsModified();
     const int index = AppendEntry();
     TProfibusDatabaseEntry* slave = GetSlave(index);
     // A list stored under the new record's address 0 is no list of it.
@@ -464,11 +472,13 @@ int TProfibusDatabase::AddSlave(int address, std::shared_ptr<const TGSDFile> fil
                 slave->Slots().AddModule(*module);
         }
         slave->UpdateSlaveParaLen();
+        CalcBusParameters();
     } catch (...) {
+        // Nothing of the slave stays: its record, its slots, its module list.
         RemoveSlave(index);
+        SetModified(modified);
         throw;
     }
-    CalcBusParameters();
     SetModified(true);
     return index;
 }

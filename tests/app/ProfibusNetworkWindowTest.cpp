@@ -2,7 +2,9 @@
 // stored Profibus project, driven as the user drives it: panels double
 // clicked, devices and rows dragged, popup commands chosen, the property
 // dialogs filled and closed with their buttons. Station addresses stay
-// unique, the master's included.
+// unique, the master's included; a change the bus cannot carry (the watchdog
+// is too long for its two factors) is refused whole, in memory and in the
+// project's files; a module's new I/O counts in the target rotation time.
 #include "ProfibusWindowSupport.h"
 
 #include "gateways/profibus/ProfibusModules.h"
@@ -30,6 +32,7 @@ namespace {
 
 const QString WatchdogRefused = QStringLiteral("Unable to calculate Watchdog Timeout - parameter cannot be set.");
 const QString RepeaterModel = QStringLiteral("Diagnostic Repeater");
+const QString DummyModel = QStringLiteral("PYPROFIBUS DUMMY");
 
 class ProfibusNetworkWindow : public TProfibusWindowTest
 {
@@ -37,6 +40,7 @@ protected:
     QStringList UserFiles() const override { return {SmallModularFile}; }
 
     TProfibusDatabase& Database() const { return Master()->Database(); }
+    QByteArray ProjectFile(const QString& name) const { return ReadFileBytes(QDir(ProjectFolder).filePath(name)); }
 
     // The station addresses the open project holds: the master's first.
     QList<int> StoredStations() const
@@ -98,6 +102,15 @@ QTreeWidgetItem* DeviceNode(const TTheProfiMstr_Form& form, const QString& model
     return found.size() == 1 ? found.first() : nullptr;
 }
 
+QTreeWidgetItem* ModuleNode(const TTheProfiMstr_Form& form, const QString& model, const QString& module)
+{
+    QTreeWidgetItem* device = DeviceNode(form, model);
+    for (int n = 0; device != nullptr && n < device->childCount(); ++n)
+        if (device->child(n)->text(0) == module)
+            return device->child(n);
+    return nullptr;
+}
+
 // Whether the move onto `at` and the drop there were taken in.
 struct TDragAnswer
 {
@@ -141,6 +154,16 @@ TDragAnswer DragRowOntoRow(TTheProfiMstr_Form& form, int source, int target)
     return answer;
 }
 
+// The catalogue's device dragged onto the bus of the network area.
+TDragAnswer DragNodeOntoBus(TTheProfiMstr_Form& form, QTreeWidgetItem* node)
+{
+    PressCatalogueNode(form, node);
+    const QRect master = form.Panel(0)->geometry();
+    const QPoint onBus(master.right() + 20, master.center().y());
+    EXPECT_TRUE(form.IsOnBus(onBus));
+    return DragOnto(form.NetworkArea(), form.Catalogue(), onBus);
+}
+
 // The panel captions, as the editor shows them.
 QStringList Captions(const TTheProfiMstr_Form& form)
 {
@@ -178,6 +201,64 @@ void ClickButton(QWidget& dialog, QDialogButtonBox::StandardButton which)
     auto* buttons = dialog.findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
     QTest::mouseClick(buttons->button(which), Qt::LeftButton);
+}
+
+QLineEdit* MasterEdit(const TTheProfiMstrProperties_Form& form, const QString& name)
+{
+    return form.findChild<QLineEdit*>(name);
+}
+
+// A bus parameter typed over its edit, as the user types it.
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// "User Defined" clicked and the bus parameter page shown.
+void UserDefinedPage(TTheProfiMstrProperties_Form& form)
+{
+    QListWidget* profiles = form.ProfileList();
+    QTest::mouseClick(profiles->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      profiles->visualItemRect(profiles->item(1)).center());
+    form.Pages()->setCurrentIndex(1);
+}
+
+// The bus parameters of the page, and the target rotation time it shows.
+QStringList ShownBusParameters(const TTheProfiMstrProperties_Form& form)
+{
+    QStringList shown;
+    for (const char* name : {"TSlot_Edit", "Tsdr_max_Edit", "RetryLimit_Edit", "Ttr_Edit", "Watchdog_Edit"})
+        shown << MasterEdit(form, QString::fromLatin1(name))->text();
+    shown << form.findChild<QLabel*>(QStringLiteral("TimersEquals_Label"))->text();
+    shown << form.findChild<QLabel*>(QStringLiteral("WatchdogEquals_Label"))->text();
+    return shown;
+}
+
+// The largest target rotation time whose watchdog two byte factors reach at
+// the baud rate with the retry limit.
+quint32 LargestTtr(int baudCode, quint8 retryLimit)
+{
+    const auto fits = [&](quint32 ttr) {
+        try {
+            TProfibusDatabase::ComputeWatchdog(baudCode, ttr, retryLimit);
+            return true;
+        } catch (const EUserConfigError&) {
+            return false;
+        }
+    };
+    quint64 low = 0;
+    quint64 high = std::numeric_limits<quint32>::max();
+    while (low < high) {
+        const quint64 middle = low + (high - low + 1) / 2;
+        if (fits(quint32(middle)))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return quint32(low);
 }
 
 // ---- Station addresses ----
@@ -273,6 +354,231 @@ TEST_F(ProfibusNetworkWindow, TwoStationsNeverShareAnAddress)
         EXPECT_EQ(Captions(form), shown);
         EXPECT_EQ(StationType(form, 2), QStringLiteral("Master"));
     });
+}
+
+// ---- Changes the bus cannot carry ----
+
+// With bus parameters that leave no room for more on the bus (the watchdog
+// of one more bit time's rotation is too long for its two factors), every
+// way of adding a slave or a module and a Universal Module given more I/O is
+// refused with the watchdog's message: no panel, no slot, no record, and the
+// project's files are as they were. Opened again, the project holds what
+// the editor showed.
+TEST_F(ProfibusNetworkWindow, AnAdditionTheBusCannotCarryAddsNothing)
+{
+    // A modular slave with a Universal Module beside the project's slave.
+    InEditor([&](TTheProfiMstr_Form& form) {
+        CatalogueCommand(form, DummyModel, QStringLiteral("Add to Network"));
+        ASSERT_EQ(form.PanelCount(), 3);
+        QTest::mouseClick(form.Panel(2), Qt::LeftButton);
+        ASSERT_EQ(form.SelectedPanel(), 2);
+        EXPECT_TRUE(DragNodeOntoRow(form, ModuleNode(form, DummyModel, TGSDModule::UniversalName), 0).Dropped);
+    });
+    ASSERT_EQ(Database().SlaveCount(), 2);
+    // The project's objects as they are now (the editor's close may make
+    // them anew).
+    const auto dummySlots = [this]() -> TModuleIdentifiers& { return Database().GetSlave(1)->Slots(); };
+    ASSERT_EQ(dummySlots().Count(), 1);
+    ASSERT_EQ(dummySlots().Slot(0).GetName(), TGSDModule::UniversalName);
+
+    // "User Defined", Retry Limit 255, and Tslot_Init and max Tsdr raised
+    // until the target rotation time is within one bit time per slave of the
+    // largest the watchdog takes: the steps each raise it by are read from
+    // the page after Recalculate.
+    const quint32 largest = LargestTtr(Database().GetBaudRate(), 255);
+    quint32 reached = 0;
+    TestPrompt().Clear();
+    InEditor([](TTheProfiMstr_Form& form) { QTest::mouseDClick(form.Panel(0), Qt::LeftButton); },
+             [&](TScriptedModal& modal) {
+                 modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                     UserDefinedPage(form);
+                     TypeInto(MasterEdit(form, QStringLiteral("RetryLimit_Edit")), QStringLiteral("255"));
+                     auto* recalculate = form.findChild<QPushButton*>(QStringLiteral("Recalculate_Button"));
+                     const auto ttrFor = [&](int tslot, int maxTsdr) {
+                         TypeInto(MasterEdit(form, QStringLiteral("TSlot_Edit")), QString::number(tslot));
+                         TypeInto(MasterEdit(form, QStringLiteral("Tsdr_max_Edit")), QString::number(maxTsdr));
+                         QTest::mouseClick(recalculate, Qt::LeftButton);
+                         return MasterEdit(form, QStringLiteral("Ttr_Edit"))->text().toLongLong();
+                     };
+                     int tslot = 300;
+                     int maxTsdr = 150;
+                     const qint64 perTslot = ttrFor(tslot + 1, maxTsdr) - ttrFor(tslot, maxTsdr);
+                     tslot += int((largest - ttrFor(tslot, maxTsdr)) / perTslot);
+                     const qint64 perMaxTsdr = ttrFor(tslot, maxTsdr + 1) - ttrFor(tslot, maxTsdr);
+                     maxTsdr += int((largest - ttrFor(tslot, maxTsdr)) / perMaxTsdr);
+                     reached = quint32(ttrFor(tslot, maxTsdr));
+                     EXPECT_EQ(perMaxTsdr, 2);
+                     ClickButton(form, QDialogButtonBox::Ok);
+                 });
+             });
+    ASSERT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+    ASSERT_LE(reached, largest);
+    ASSERT_LT(largest - reached, 2u);
+    ASSERT_EQ(Database().GetTtr(), reached);
+    const QByteArray config = ProjectFile(QStringLiteral("PMCfg003.bin"));
+    const QByteArray modules = ProjectFile(QStringLiteral("PMLst003.bin"));
+    ASSERT_FALSE(config.isEmpty());
+
+    QStringList shown;
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            const QStringList captions = Captions(form);
+            const auto refused = [&](const char* what) {
+                SCOPED_TRACE(what);
+                EXPECT_EQ(Messages(), QStringList{WatchdogRefused});
+                EXPECT_EQ(Captions(form), captions);
+                EXPECT_EQ(Database().SlaveCount(), 2);
+                TestPrompt().Clear();
+            };
+            TestPrompt().Clear();
+            QTreeWidgetItem* device = DeviceNode(form, RepeaterModel);
+            DragNodeOntoBus(form, device);
+            refused("dropped on the bus");
+            DragNodeOntoRow(form, device, 20);
+            refused("dropped on a free row");
+            EXPECT_EQ(StationType(form, 20), QString());
+            CatalogueCommand(form, RepeaterModel, QStringLiteral("Add to Network"));
+            refused("added to the network");
+
+            // The modular slave's dummySlots: a module of one input byte dropped
+            // on them, then the Universal Module given 8 input words.
+            QTest::mouseClick(form.Panel(2), Qt::LeftButton);
+            ASSERT_EQ(form.SelectedPanel(), 2);
+            DragNodeOntoRow(form, ModuleNode(form, DummyModel, QStringLiteral("dummy input module")), 1);
+            refused("module dropped");
+            EXPECT_EQ(dummySlots().Count(), 1);
+            EXPECT_EQ(form.StationList()->topLevelItem(1)->text(3), QString());
+            DoubleClickRow(form, 0);
+            refused("Universal Module given input");
+            EXPECT_EQ(dummySlots().Slot(0).Identifier().CfgText(), QStringLiteral("0x00"));
+            EXPECT_EQ(form.StationList()->topLevelItem(0)->text(2), QStringLiteral("0x00"));
+            EXPECT_EQ(Database().GetTtr(), reached);
+            shown = Captions(form);
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiModuleProperties_Form>([](TTheProfiModuleProperties_Form& form) {
+                form.IOTypeList()->setCurrentIndex(1);
+                form.InputUnitList()->setCurrentIndex(1);
+                form.InputLengthEdit()->setValue(8);
+                ClickButton(form, QDialogButtonBox::Ok);
+            });
+        });
+    EXPECT_EQ(ProjectFile(QStringLiteral("PMCfg003.bin")), config);
+    EXPECT_EQ(ProjectFile(QStringLiteral("PMLst003.bin")), modules);
+
+    TestPrompt().Clear();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_FALSE(Messages().contains(WatchdogRefused));
+    EXPECT_EQ(Database().SlaveCount(), 2);
+    EXPECT_EQ(Database().GetSlave(1)->Slots().Count(), 1);
+    InEditor([&](TTheProfiMstr_Form& form) { EXPECT_EQ(Captions(form), shown); });
+}
+
+// "User Defined" with Retry Limit 255 and Tslot_Init 65535: Recalculate and
+// OK are refused with the watchdog's message; the page shows the last set
+// that could be calculated (the bus parameters and the times beside them
+// alike), OK and Cancel close the dialog, and the project's master record is
+// byte for byte what it was. Neither the editor's close nor opening the
+// project again brings the message back.
+TEST_F(ProfibusNetworkWindow, ABusParameterSetTheWatchdogCannotTakeIsRefusedWhole)
+{
+    InEditor([](TTheProfiMstr_Form&) {});
+    const QByteArray config = ProjectFile(QStringLiteral("PMCfg003.bin"));
+    ASSERT_FALSE(config.isEmpty());
+    const quint32 ttr = Database().GetTtr();
+
+    // Each opening's step ends with OK or Cancel: a dialog they leave open
+    // fails the script.
+    QStringList consistent;
+    const auto typeTheSet = [](TTheProfiMstrProperties_Form& form) {
+        TypeInto(MasterEdit(form, QStringLiteral("RetryLimit_Edit")), QStringLiteral("255"));
+        TypeInto(MasterEdit(form, QStringLiteral("TSlot_Edit")), QStringLiteral("65535"));
+    };
+    const auto recalculate = [&](TTheProfiMstrProperties_Form& form) {
+        typeTheSet(form);
+        TestPrompt().Clear();
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Recalculate_Button")), Qt::LeftButton);
+        EXPECT_EQ(Messages(), QStringList{WatchdogRefused});
+        EXPECT_EQ(ShownBusParameters(form), consistent);
+        EXPECT_EQ(MasterEdit(form, QStringLiteral("Ttr_Edit"))->text(), QString::number(ttr));
+    };
+    TestPrompt().Clear();
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+            QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                UserDefinedPage(form);
+                consistent = ShownBusParameters(form);
+                recalculate(form);
+                typeTheSet(form);
+                TestPrompt().Clear();
+                ClickButton(form, QDialogButtonBox::Ok);
+                EXPECT_EQ(Messages(), QStringList{WatchdogRefused});
+            });
+            modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                form.Pages()->setCurrentIndex(1);
+                EXPECT_EQ(form.ProfileList()->currentItem()->text(), QStringLiteral("User Defined"));
+                EXPECT_EQ(ShownBusParameters(form), consistent);
+                recalculate(form);
+                ClickButton(form, QDialogButtonBox::Cancel);
+            });
+        });
+    // The second Recalculate's message, and none at the editor's close.
+    EXPECT_EQ(Messages(), QStringList{WatchdogRefused});
+    TestPrompt().Clear();
+    EXPECT_EQ(Database().GetTtr(), ttr);
+    EXPECT_EQ(ProjectFile(QStringLiteral("PMCfg003.bin")), config);
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    InEditor([](TTheProfiMstr_Form&) {});
+    EXPECT_FALSE(Messages().contains(WatchdogRefused)) << Messages().join(u'\n').toStdString();
+    EXPECT_EQ(ProjectFile(QStringLiteral("PMCfg003.bin")), config);
+}
+
+// A Universal Module given 8 input words and 4 output words in Module
+// Properties: the target rotation time grows by 11 bit times per input byte
+// and 22 per output byte, the Master Properties show it, and the project
+// keeps it.
+TEST_F(ProfibusNetworkWindow, AModulesNewIOCountsInTheTargetRotationTime)
+{
+    quint32 before = 0;
+    QString shownTtr;
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            CatalogueCommand(form, DummyModel, QStringLiteral("Add to Network"));
+            ASSERT_EQ(form.PanelCount(), 3);
+            QTest::mouseClick(form.Panel(2), Qt::LeftButton);
+            EXPECT_TRUE(DragNodeOntoRow(form, ModuleNode(form, DummyModel, TGSDModule::UniversalName), 0).Dropped);
+            before = Database().GetTtr();
+            DoubleClickRow(form, 0);
+            EXPECT_EQ(form.StationList()->topLevelItem(0)->text(4), QStringLiteral("0..15"));
+            QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiModuleProperties_Form>([](TTheProfiModuleProperties_Form& form) {
+                form.IOTypeList()->setCurrentIndex(3);
+                form.InputUnitList()->setCurrentIndex(1);
+                form.InputLengthEdit()->setValue(8);
+                auto* outputUnit = form.OutputGroup()->findChildren<QComboBox*>().value(0);
+                auto* outputLength = form.OutputGroup()->findChild<QSpinBox*>();
+                ASSERT_NE(outputUnit, nullptr);
+                ASSERT_NE(outputLength, nullptr);
+                outputUnit->setCurrentIndex(1);
+                outputLength->setValue(4);
+                ClickButton(form, QDialogButtonBox::Ok);
+            });
+            modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                shownTtr = MasterEdit(form, QStringLiteral("Ttr_Edit"))->text();
+                ClickButton(form, QDialogButtonBox::Cancel);
+            });
+        });
+    const quint32 expected = before + 11 * 16 + 22 * 8;
+    EXPECT_EQ(shownTtr, QString::number(expected));
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Database().GetTtr(), expected);
 }
 
 } // namespace

@@ -568,11 +568,20 @@ void TTheProfiMstr_Form::DeleteSelectedSlave()
 {
     if (FSelected < 1 || PanelSlave(FSelected) == nullptr)
         return;
+    QString failure;
     if (MessageDlg(QStringLiteral("Delete the selected Profibus Slave?"), TMsgDlgType::mtConfirmation, mbYesNo) ==
-        mrYes)
-        FDatabase->DeleteSlave(FSelected - 1);
+        mrYes) {
+        try {
+            FDatabase->DeleteSlave(FSelected - 1);
+        } catch (const Exception& e) {
+            // The slave went; the bus parameters stay as they were.
+            failure = e.Message();
+        }
+    }
     BuildPanels();
     SelectPanel(0);
+    if (!failure.isEmpty())
+        ShowError(failure);
 }
 
 int TTheProfiMstr_Form::NewSlavePanel(int slaveIndex)
@@ -732,8 +741,14 @@ void TTheProfiMstr_Form::DeleteStationRow(int row)
 {
     const TProfibusRowData data = FStations->RowData(row);
     if (std::holds_alternative<TModule*>(data)) {
-        if (TProfibusDatabaseEntry* slave = PanelSlave(FSelected))
-            slave->DeleteModuleAt(*FStations, row);
+        if (TProfibusDatabaseEntry* slave = PanelSlave(FSelected)) {
+            try {
+                slave->DeleteModuleAt(*FStations, row);
+            } catch (const Exception& e) {
+                // The module went; the bus parameters stay as they were.
+                ShowError(e.Message());
+            }
+        }
         return;
     }
     if (auto* const* slave = std::get_if<TProfibusDatabaseEntry*>(&data)) {

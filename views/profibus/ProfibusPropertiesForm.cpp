@@ -33,14 +33,18 @@ constexpr std::array<quint8, TTheProfiModuleProperties_Form::AlarmCount> AlarmBi
 constexpr quint8 ActiveFlag = 0x80;
 constexpr quint8 AlarmSAP50Flag = 0x02;
 
-QDialogButtonBox* OkCancel(TForm_Base* form, QLayout* layout, const std::function<void()>& ok,
+// OK closes the dialog: accepted when `ok` stored the change, rejected when
+// it refused it (after its message).
+QDialogButtonBox* OkCancel(TForm_Base* form, QLayout* layout, const std::function<bool()>& ok,
                            const std::function<void()>& cancel)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, form);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, form, [form, ok] {
-        ok();
-        form->accept();
+        if (ok())
+            form->accept();
+        else
+            form->reject();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, form, [form, cancel] {
         cancel();
@@ -103,7 +107,12 @@ TTheProfiGroups_Form::TTheProfiGroups_Form(QWidget* owner) : TForm_Base(owner)
     }
     layout->addLayout(grid);
     OkCancel(
-        this, layout, [this] { ApplyOK(); }, [] {});
+        this, layout,
+        [this] {
+            ApplyOK();
+            return true;
+        },
+        [] {});
 }
 
 int TTheProfiGroups_Form::ShowFor(TProfibusDatabaseEntry& slave)
@@ -317,7 +326,7 @@ TTheProfiModuleProperties_Form::TTheProfiModuleProperties_Form(QWidget* owner) :
     connect(FManSpecific, &QLineEdit::editingFinished, this, [this] { ManufacturerDataLeft(); });
 
     OkCancel(
-        this, layout, [this] { ApplyOK(); }, [this] { ApplyCancel(); });
+        this, layout, [this] { return ApplyOK(); }, [this] { ApplyCancel(); });
 }
 
 TTheProfiModuleProperties_Form::~TTheProfiModuleProperties_Form() = default;
@@ -677,12 +686,20 @@ void TTheProfiModuleProperties_Form::ManufacturerDataLeft()
     FManSpecific->setText(ManufacturerDataText(ParseManufacturerData(FManSpecific->text())));
 }
 
-void TTheProfiModuleProperties_Form::ApplyOK()
+bool TTheProfiModuleProperties_Form::ApplyOK()
 {
-    if (FModule != nullptr)
-        ApplyModule();
-    else if (FSlave != nullptr)
-        ApplySlave();
+    try {
+        if (FModule != nullptr)
+            ApplyModule();
+        else if (FSlave != nullptr)
+            ApplySlave();
+    } catch (const Exception& e) {
+        // Refused whole: the dialog closes as Cancel closes it.
+        ShowError(e.Message());
+        ApplyCancel();
+        return false;
+    }
+    return true;
 }
 
 void TTheProfiModuleProperties_Form::ApplyCancel()
@@ -740,7 +757,7 @@ void TTheProfiModuleProperties_Form::ApplySlave()
 void TTheProfiModuleProperties_Form::ApplyModule()
 {
     TModule& module = *FModule;
-    if (TGSDModule* universal = module.UniversalIdentifier()) {
+    if (module.UniversalIdentifier() != nullptr) {
         TUniversalDefinition definition;
         definition.IOType = FIOType->currentIndex();
         definition.InputLength = FInputGroup->isVisibleTo(this) ? FInputLength->value() : 0;
@@ -750,17 +767,13 @@ void TTheProfiModuleProperties_Form::ApplyModule()
         definition.OutputWords = FOutputUnit->currentIndex() == 1;
         definition.OutputTotalConsistency = FOutputConsistent->currentIndex() == 1;
         definition.ManufacturerBytes = ParseManufacturerData(FManSpecific->text());
-        universal->DefineUniversal(definition);
-        module.SetInputAddress(FStart[0], true);
-        module.SetOutputAddress(FStart[1], true);
-        module.Owner().Rebuild();
+        // Refused whole (the module as it was, its areas marked again) when
+        // the bus parameters cannot be calculated with its new I/O.
+        module.ApplyProperties(&definition, FStart[0], FStart[1]);
         return;
     }
-    bool changed = false;
-    if (module.InputLength() > 0 && FStart[0] != FStartAtOpening[0])
-        changed |= module.SetInputAddress(FStart[0], true);
-    if (module.OutputLength() > 0 && FStart[1] != FStartAtOpening[1])
-        changed |= module.SetOutputAddress(FStart[1], true);
-    if (changed)
-        module.Owner().Rebuild();
+    const int input = module.InputLength() > 0 && FStart[0] != FStartAtOpening[0] ? FStart[0] : module.InputAddress();
+    const int output =
+        module.OutputLength() > 0 && FStart[1] != FStartAtOpening[1] ? FStart[1] : module.OutputAddress();
+    module.ApplyProperties(nullptr, input, output);
 }
