@@ -351,12 +351,14 @@ void TTheProfiModuleProperties_Form::OpenSlave(TProfibusDatabaseEntry& slave)
     setWindowTitle(QStringLiteral("Module Properties"));
     const TGSDFile* file = slave.GetGSDFile().get();
     const bool dpv1 = file != nullptr && file->DPV1Slave;
-    FPages->setTabVisible(FPages->indexOf(FCommonPage), false);
-    FPages->setTabVisible(FPages->indexOf(FGeneralPage), true);
-    FPages->setTabVisible(FPages->indexOf(FParameterPage), true);
-    FPages->setTabVisible(FPages->indexOf(FDPV1Page), dpv1);
+    ShowPage(FCommonPage, false);
+    ShowPage(FGeneralPage, true);
+    ShowPage(FParameterPage, true);
+    ShowPage(FDPV1Page, dpv1);
     FPages->setCurrentWidget(FGeneralPage);
     FillAddressList(*FNodeAddress, slave);
+    FParameters->ResetColumnWidths();
+    FHex->ResetColumnWidths();
     ShowParameters();
     FGSD->setText(file != nullptr ? file->GetPath() : QString());
     FVendor->setText(file != nullptr ? file->VendorName : QString());
@@ -403,6 +405,8 @@ void TTheProfiModuleProperties_Form::OpenSlave(TProfibusDatabaseEntry& slave)
         FAlarmCount->setCurrentIndex(AlarmModeRow(*file, slave.GetUserPrmByte(2) & 0x07));
     }
     FFilling = false;
+    if (isVisible())
+        FitToContents();
 }
 
 void TTheProfiModuleProperties_Form::ShowParameters()
@@ -416,16 +420,50 @@ void TTheProfiModuleProperties_Form::ShowParameters()
     GrowToLists();
 }
 
-void TTheProfiModuleProperties_Form::GrowToLists()
+QSize TTheProfiModuleProperties_Form::ContentsSize()
 {
-    // Each showing takes the size the lists ask for (their columns whole);
-    // lists filled again while the dialog is open may ask for more, and the
-    // dialog grows to it (never shrinks below what the user made it).
-    if (!isVisible())
-        return;
+    // Measured as shown: styled, fonts and frames as the screen has them.
+    ensurePolished();
     if (QLayout* own = layout())
         own->activate();
-    const QSize wanted = size().expandedTo(sizeHint()).boundedTo(maximumSize());
+    QSize wanted = sizeHint().boundedTo(maximumSize());
+    // Never beyond the screen: lists wider than that scroll.
+    const QRect area = ScreenWorkAreaOf(this);
+    if (area.isValid())
+        wanted = wanted.boundedTo(area.size());
+    return wanted;
+}
+
+void TTheProfiModuleProperties_Form::ShowPage(QWidget* page, bool shown)
+{
+    FPages->setTabVisible(FPages->indexOf(page), shown);
+    // A page not shown asks for no room: the dialog is as large as what it
+    // shows, not as what an earlier opening showed there.
+    page->setSizePolicy(shown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                        shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+}
+
+void TTheProfiModuleProperties_Form::showEvent(QShowEvent* event)
+{
+    TForm_Base::showEvent(event);
+    FitToContents();
+}
+
+void TTheProfiModuleProperties_Form::FitToContents()
+{
+    // Each opening takes the size of what it shows, whatever an earlier
+    // opening (of a wider slave or module) needed.
+    resize(ContentsSize());
+}
+
+void TTheProfiModuleProperties_Form::GrowToLists()
+{
+    // Lists filled again while the dialog is open (a value edited in place)
+    // may ask for more: the dialog grows to it, never beyond the screen, and
+    // never shrinks below what the user made it.
+    if (!isVisible())
+        return;
+    const QSize wanted = size().expandedTo(ContentsSize());
     if (wanted != size())
         resize(wanted);
 }
@@ -526,9 +564,9 @@ void TTheProfiModuleProperties_Form::OpenModule(TModule& module)
     FFilling = true;
     setWindowTitle(QStringLiteral("Module Properties - ") + module.GetName());
     for (QWidget* page : {FGeneralPage, FDPV1Page})
-        FPages->setTabVisible(FPages->indexOf(page), false);
-    FPages->setTabVisible(FPages->indexOf(FCommonPage), true);
-    FPages->setTabVisible(FPages->indexOf(FParameterPage), module.Identifier().ExtModulePrmDataLen > 0);
+        ShowPage(page, false);
+    ShowPage(FCommonPage, true);
+    ShowPage(FParameterPage, module.Identifier().ExtModulePrmDataLen > 0);
     FPages->setCurrentWidget(FCommonPage);
     const bool universal = module.UniversalIdentifier() != nullptr;
     if (universal)
@@ -563,8 +601,12 @@ void TTheProfiModuleProperties_Form::OpenModule(TModule& module)
         FUnit[side] = unit;
     }
     FManSpecific->setText(ManufacturerDataText(identifier.ManufacturerBytes()));
+    FParameters->ResetColumnWidths();
+    FHex->ResetColumnWidths();
     ShowParameters();
     FFilling = false;
+    if (isVisible())
+        FitToContents();
 }
 
 void TTheProfiModuleProperties_Form::IOTypeChanged()

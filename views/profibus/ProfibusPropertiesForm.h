@@ -106,10 +106,18 @@ public:
     void OutputFieldsChanged() { IOFieldsChanged(false); }
     void ManufacturerDataLeft();
 
+protected:
+    // Each showing takes the size of what the dialog shows.
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct TIOFields;
     void ShowParameters();
+    void ShowPage(QWidget* page, bool shown);
     void GrowToLists();
+    // The size the shown pages ask for, within the screen's work area.
+    QSize ContentsSize();
+    void FitToContents();
     void ConnectValueText();
     void IOTypeChanged();
     void IOFieldsChanged(bool input);
