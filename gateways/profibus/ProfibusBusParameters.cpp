@@ -90,7 +90,47 @@ void TProfibusDatabase::SetDefaults()
     CalcBusParameters();
 }
 
+TProfibusDatabase::TMasterState TProfibusDatabase::SaveMasterState() const
+{
+    TMasterState state;
+    state.Header = GetHeaderWords();
+    state.Watchdog = FWatchdog;
+    state.WDFact1 = FWDFact1;
+    state.WDFact2 = FWDFact2;
+    state.TargetRotationMs = FTargetRotationMs;
+    state.WatchdogMs = FWatchdogMs;
+    state.Modified = IsModified();
+    return state;
+}
+
+void TProfibusDatabase::RestoreMasterState(const TMasterState& state)
+{
+    using namespace ProfibusMaster;
+    // The slave count is the records', not the state's.
+    for (int n = BusParaLen; n < RecordSize && n / 2 < state.Header.size(); ++n) {
+        const quint16 word = state.Header[n / 2];
+        SetMasterByte(n, static_cast<quint8>(n % 2 == 0 ? word >> 8 : word & 0xFF));
+    }
+    FWatchdog = state.Watchdog;
+    FWDFact1 = state.WDFact1;
+    FWDFact2 = state.WDFact2;
+    FTargetRotationMs = state.TargetRotationMs;
+    FWatchdogMs = state.WatchdogMs;
+    SetModified(state.Modified);
+}
+
 void TProfibusDatabase::CalcBusParameters()
+{
+    const TMasterState before = SaveMasterState();
+    try {
+        CalcBusParametersOnce();
+    } catch (...) {
+        RestoreMasterState(before);
+        throw;
+    }
+}
+
+void TProfibusDatabase::CalcBusParametersOnce()
 {
     using namespace ProfibusMaster;
     const int profile = FOwner != nullptr ? FOwner->GetBusParameterProfile() : 0;
@@ -122,6 +162,7 @@ void TProfibusDatabase::CalcTargetRotationTime(int constant)
     const qint64 retries = GetMasterByte(MaxRetryLimit);
     const qint64 perSlave = qint64(GetMasterWord(MaxTsdr)) + GetMasterByte(Tset) + GetMasterByte(Tqui) + tsl + 333;
     qint64 ttr = (GetMasterWord(TId1) + tsl + 5610) * (retries + 1) + constant;
+    quint16 minSlaveInterval = GetMasterWord(MinSlaveInterval);
     for (int n = 0; n < SlaveCount(); ++n) {
         const TProfibusDatabaseEntry& slave = *GetSlave(n);
         const TGSDFile* file = slave.GetGSDFile().get();
@@ -134,11 +175,18 @@ void TProfibusDatabase::CalcTargetRotationTime(int constant)
             outputs += slave.Slots().Slot(i).OutputLength();
         }
         ttr += file->GetMaxTsdr(rate) + perSlave + 11 * inputs + 22 * outputs;
-        if (file->MinSlaveIntervall > GetMasterWord(MinSlaveInterval))
-            SetMasterWord(MinSlaveInterval, file->MinSlaveIntervall);
+        minSlaveInterval = std::max(minSlaveInterval, file->MinSlaveIntervall);
     }
-    SetHeaderWireLong(*this, Ttr, static_cast<quint32>(std::min<qint64>(ttr, std::numeric_limits<quint32>::max())));
-    CalcWatchdog();
+    const auto stored = static_cast<quint32>(std::min<qint64>(ttr, std::numeric_limits<quint32>::max()));
+    // The watchdog first: a Ttr it cannot be calculated for is not stored.
+    const TWatchdog watchdog = ComputeWatchdog(GetBaudRate(), stored, GetMasterByte(MaxRetryLimit));
+    SetMasterWord(MinSlaveInterval, minSlaveInterval);
+    SetHeaderWireLong(*this, Ttr, stored);
+    FTargetRotationMs = watchdog.RotationMs;
+    FWDFact1 = watchdog.Fact1;
+    FWDFact2 = watchdog.Fact2;
+    FWatchdogMs = watchdog.WatchdogMs;
+    FWatchdog = watchdog.BitTimes;
     SetMasterWord(DataControlTime, static_cast<quint16>(RoundHalfEven(FWatchdogMs) * 6 / 10));
     for (int n = 0; n < SlaveCount(); ++n) {
         GetSlave(n)->SetRecordByte(ProfibusSlave::WDFact1, FWDFact1);

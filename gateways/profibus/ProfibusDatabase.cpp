@@ -107,7 +107,8 @@ int TProfibusDatabaseEntry::NodeAddress() const
 
 void TProfibusDatabaseEntry::SetNodeAddress(int address)
 {
-    if (address <= 0 || address > 125 || address == NodeAddress())
+    // Station addresses stay unique.
+    if (address <= 0 || address > 125 || address == NodeAddress() || Database().StationAddressTaken(address))
         return;
     SetRecordWord(ProfibusSlave::StationAddress, static_cast<quint16>(address));
     FSlots->ModuleList().SetUnitAddressWord(static_cast<quint16>(address));
@@ -238,12 +239,19 @@ void TProfibusDatabaseEntry::AddModuleAt(IProfibusListView& list, int row, const
         return;
     const TProfibusRowData data = list.RowData(row);
     TModule* const* slot = std::get_if<TModule*>(&data);
-    if (slot != nullptr && &(*slot)->Owner() == FSlots.get())
-        FSlots->InsertModule((*slot)->SlotIndex(), module);
-    else
-        FSlots->AddModule(module);
+    const int index = slot != nullptr && &(*slot)->Owner() == FSlots.get()
+                          ? FSlots->InsertModule((*slot)->SlotIndex(), module)
+                          : FSlots->AddModule(module);
+    try {
+        Database().CalcBusParameters();
+    } catch (...) {
+        // The bus cannot carry the module: it leaves again.
+        if (index >= 0)
+            FSlots->DeleteModule(index);
+        ShowInListView(list);
+        throw;
+    }
     ShowInListView(list);
-    Database().CalcBusParameters();
 }
 
 void TProfibusDatabaseEntry::DeleteModuleAt(IProfibusListView& list, int row)
@@ -364,9 +372,15 @@ void TProfibusDatabaseEntries::MoveSlaveRow(int sourceRow, int targetRow)
     TProfibusDatabaseEntry* const* slave = std::get_if<TProfibusDatabaseEntry*>(&data);
     if (slave == nullptr)
         return;
+    // Station addresses stay unique: a taken address leaves the slave where
+    // it is.
+    if (targetRow == (*slave)->NodeAddress() || database.StationAddressTaken(targetRow))
+        return;
+    (*slave)->SetNodeAddress(targetRow);
+    if ((*slave)->NodeAddress() != targetRow)
+        return;
     list->SetRowData(sourceRow, std::monostate());
     list->SetRowTexts(sourceRow, {QString::number(sourceRow)});
-    (*slave)->SetNodeAddress(targetRow);
     ShowSlaveRow(**slave);
 }
 
@@ -432,37 +446,39 @@ int TProfibusDatabase::AddSlave(int address, std::shared_ptr<const TGSDFile> fil
 {
     if (SlaveCount() >= MaxSlaves)
         throw EUserConfigError(QStringLiteral("No more than %1 slaves allowed").arg(MaxSlaves));
+    // The address first: a taken one adds nothing. A new record's address
+    // is 0 until it is set.
+    if (address > 125)
+        throw EUserConfigError(QStringLiteral("Invalid Node Address."));
+    if (address >= 0 && StationAddressTaken(address))
+        throw EUserConfigError(QStringLiteral("Station address %1 is already in use.").arg(address));
+    int free = address;
+    for (int candidate = 1; candidate <= 124 && free < 0; ++candidate) {
+        if (!StationAddressTaken(candidate))
+            free = candidate;
+    }
+    if (free < 0)
+        throw ESRecError(QStringLiteral("Unable to find a free Node Address"));
+    const bool modified = IsModified();
     const int index = AppendEntry();
     TProfibusDatabaseEntry* slave = GetSlave(index);
     // A list stored under the new record's address 0 is no list of it.
     slave->Slots().ModuleList().DeleteAllEntries();
     try {
-        if (address >= 0) {
-            slave->SetNodeAddress(address);
-        } else {
-            int free = 0;
-            for (int candidate = 1; candidate <= 124 && free == 0; ++candidate) {
-                bool used = false;
-                for (int n = 0; n < SlaveCount() && !used; ++n)
-                    used = GetSlave(n)->NodeAddress() == candidate;
-                if (!used)
-                    free = candidate;
-            }
-            if (free == 0)
-                throw ESRecError(QStringLiteral("Unable to find a free Node Address"));
-            slave->SetNodeAddress(free);
-        }
+        slave->SetNodeAddress(free);
         slave->FillFromGSDFile(file);
         if (file && !file->ModularStation) {
             for (const auto& module : file->Modules)
                 slave->Slots().AddModule(*module);
         }
         slave->UpdateSlaveParaLen();
+        CalcBusParameters();
     } catch (...) {
+        // Nothing of the slave stays: its record, its slots, its module list.
         RemoveSlave(index);
+        SetModified(modified);
         throw;
     }
-    CalcBusParameters();
     SetModified(true);
     return index;
 }
@@ -481,6 +497,19 @@ int TProfibusDatabase::AttachInstalledGSDFiles()
         if (GetSlave(n)->AttachInstalledGSDFile())
             ++found;
     return found;
+}
+
+TProfibusDatabaseEntry* TProfibusDatabase::SlaveAt(int address) const
+{
+    for (int n = 0; n < SlaveCount(); ++n)
+        if (GetSlave(n)->NodeAddress() == address)
+            return GetSlave(n);
+    return nullptr;
+}
+
+bool TProfibusDatabase::StationAddressTaken(int address) const
+{
+    return address == GetMasterByte(ProfibusMaster::FDLAdd) || SlaveAt(address) != nullptr;
 }
 
 void TProfibusDatabase::DeleteSlave(int n)

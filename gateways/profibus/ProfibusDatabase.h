@@ -99,8 +99,9 @@ public:
     void SetRecordWord(int n, quint16 value);
 
     int NodeAddress() const;
-    // Ignored for 0 or less, above 125 or the current address; otherwise the
-    // address is set and the module list takes it as its key.
+    // Ignored for 0 or less, above 125, the current address or an address
+    // another station (the master included) has; otherwise the address is
+    // set and the module list takes it as its key.
     void SetNodeAddress(int address);
     // User parameter byte n of 0..235; others read 0 and are not written.
     // The database is marked modified only when a byte changes.
@@ -127,10 +128,13 @@ public:
     // would take the stored totals beyond Max_Input_Len or Max_Output_Len.
     bool CheckSlaveIOLimits(int inputLength, int outputLength) const;
     // Places a module at the row's slot (or after the last one), shows the
-    // slots again and recalculates the bus parameters.
+    // slots again and recalculates the bus parameters. When they cannot be
+    // calculated with the module, it leaves again and the error is raised.
     void AddModuleAt(IProfibusListView& list, int row, const TGSDModule& module);
     // Modular stations: asks "Delte the selected I/O Module?" and deletes the
-    // module of the row's slot (never a continuation slot alone).
+    // module of the row's slot (never a continuation slot alone), then
+    // recalculates the bus parameters (their error is raised after the
+    // module went).
     void DeleteModuleAt(IProfibusListView& list, int row);
     // The slot rows: one per slot up to the slot maximum, captioned with the
     // slot index + Modul_Offset.
@@ -159,7 +163,8 @@ public:
     void ShowAll() override;
     // The slave's row (that of its station address) drawn again.
     void ShowSlaveRow(TProfibusDatabaseEntry& slave);
-    // The slave of the source row moves to the target row's address.
+    // The slave of the source row moves to the target row's address;
+    // nothing when another station has that address.
     void MoveSlaveRow(int sourceRow, int targetRow);
 };
 
@@ -186,10 +191,19 @@ public:
     int SlaveCount() const { return GetCount(); }
     TProfibusDatabaseEntry* GetSlave(int n) const;
     // A slave for the GSD file at the station address (-1: the lowest free
-    // one of 1..124; none raises ESRecError "Unable to find a free Node
-    // Address"). A compact station gets its module. Answers the index.
+    // one of 1..124, the master's own left out; none raises ESRecError
+    // "Unable to find a free Node Address"; an address another station has
+    // raises EUserConfigError). A compact station gets its module. Answers
+    // the index. A slave that cannot be added, its bus parameters included,
+    // leaves nothing behind.
     int AddSlave(int address, std::shared_ptr<const TGSDFile> file);
+    // The slave goes, then the bus parameters are recalculated (their error
+    // is raised after the slave went).
     void DeleteSlave(int n);
+    // The slave at the station address; nullptr for none.
+    TProfibusDatabaseEntry* SlaveAt(int address) const;
+    // Whether the master (FDL_Add) or a slave has the station address.
+    bool StationAddressTaken(int address) const;
     // Every slave without its GSD file looks for it in the library again
     // (a file was installed); answers how many found theirs.
     int AttachInstalledGSDFiles();
@@ -221,9 +235,28 @@ public:
     // The default master record, then CalcBusParameters.
     void SetDefaults();
     // The profile's defaults for the baud rate, T_id1, T_id2, then the target
-    // rotation time.
+    // rotation time. Whole or not at all: when the watchdog cannot be
+    // calculated the master record, the working values and the slaves'
+    // watchdog factors stay as they were, and the error is raised.
     void CalcBusParameters();
+    // Ttr, the watchdog, Data_Control_Time and the slaves' factors; nothing
+    // is stored when the watchdog cannot be calculated.
     void CalcTargetRotationTime(int constant);
+    // The master record and the working values of the watchdog, to put back
+    // when a change of the bus parameters is refused.
+    struct TMasterState
+    {
+        TWordArrayDynamic Header;
+        qint64 Watchdog = 0;
+        quint8 WDFact1 = 1;
+        quint8 WDFact2 = 1;
+        double TargetRotationMs = 0;
+        double WatchdogMs = 0;
+        bool Modified = false;
+    };
+    TMasterState SaveMasterState() const;
+    // Every master record byte but the slave count returns.
+    void RestoreMasterState(const TMasterState& state);
     // The watchdog a master record gives: from its Baud_Rate code, its
     // target rotation time in bit times and its retry limit.
     struct TWatchdog
@@ -288,6 +321,7 @@ public:
     void SetFromWords(const TWordArrayDynamic& words, quint16 count) override;
 
 private:
+    void CalcBusParametersOnce();
     // RaiseIncorrectEntry when the slave records of the words do not add up.
     void CheckRecords(const TWordArrayDynamic& words, quint16 count) const;
     void RemoveSlave(int n);

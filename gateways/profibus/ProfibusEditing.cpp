@@ -146,24 +146,43 @@ TMasterPropertiesEdit::TMasterPropertiesEdit(TProfibusMstrConfig& config)
     : FConfig(&config), FBaudRateAtOpening(config.Database().GetBaudRate())
 {}
 
+void TMasterPropertiesEdit::Change(const std::function<void()>& change)
+{
+    TProfibusDatabase& database = FConfig->Database();
+    const TProfibusDatabase::TMasterState master = database.SaveMasterState();
+    const int profile = FConfig->GetBusParameterProfile();
+    try {
+        change();
+    } catch (...) {
+        database.RestoreMasterState(master);
+        if (FConfig->GetBusParameterProfile() != profile)
+            FConfig->SetBusParameterProfile(profile);
+        throw;
+    }
+}
+
 void TMasterPropertiesEdit::ChooseBaudRate(int row)
 {
     const int code = BaudRateCode(row);
     if (code < 0)
         return;
-    TProfibusDatabase& database = FConfig->Database();
-    if (database.GetBaudRate() != code) {
-        database.SetBaudRate(code);
-        database.SetModified(true);
-    }
-    database.CalcBusParameters();
+    Change([this, code] {
+        TProfibusDatabase& database = FConfig->Database();
+        if (database.GetBaudRate() != code) {
+            database.SetBaudRate(code);
+            database.SetModified(true);
+        }
+        database.CalcBusParameters();
+    });
 }
 
 void TMasterPropertiesEdit::ChooseProfile(int row)
 {
-    FConfig->SetBusParameterProfile(row);
-    if (row == 0)
-        FConfig->Database().CalcBusParameters();
+    Change([this, row] {
+        FConfig->SetBusParameterProfile(row);
+        if (row == 0)
+            FConfig->Database().CalcBusParameters();
+    });
 }
 
 void TMasterPropertiesEdit::Cancel()
@@ -171,7 +190,9 @@ void TMasterPropertiesEdit::Cancel()
     TProfibusDatabase& database = FConfig->Database();
     if (database.GetBaudRate() == FBaudRateAtOpening)
         return;
-    database.SetBaudRate(FBaudRateAtOpening);
-    database.CalcBusParameters();
-    database.SetModified(true);
+    Change([this, &database] {
+        database.SetBaudRate(FBaudRateAtOpening);
+        database.CalcBusParameters();
+        database.SetModified(true);
+    });
 }

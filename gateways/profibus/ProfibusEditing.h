@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TGSDFile;
 class TProfibusDatabase;
 class TProfibusMstrConfig;
@@ -56,6 +58,10 @@ QPoint SlavePanelPosition(int slave, int treeWidth, int panelWidth = -1);
 
 // The master properties dialog's changes: a baud rate and the profile are
 // stored as soon as they are chosen; Cancel takes back the baud rate only.
+// Each change is whole or not at all: when the bus parameters cannot be
+// calculated for it (the watchdog is too long for its two factors), the
+// master record, the watchdog and the profile stay as they were before it
+// and the error is raised.
 class TMasterPropertiesEdit
 {
 public:
@@ -70,6 +76,9 @@ public:
     // The baud rate of the opening returns (recalculated, marked modified)
     // when it was changed; the profile stays.
     void Cancel();
+    // Runs a change of the master record that ends with a calculation of the
+    // bus parameters, as one.
+    void Change(const std::function<void()>& change);
 
 private:
     TProfibusMstrConfig* FConfig;

@@ -4,6 +4,7 @@
 #include "gateways/profibus/ProfibusDatabase.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -158,6 +159,51 @@ bool TModule::SetInputAddress(int address, bool apply)
 bool TModule::SetOutputAddress(int address, bool apply)
 {
     return SetAddress(FOutputAddress, OutputLength(), false, address, apply);
+}
+
+void TModule::ApplyProperties(const TUniversalDefinition* definition, int inputStart, int outputStart)
+{
+    TProfibusDatabase& database = FOwner->Database();
+    const int oldInput = FInputAddress;
+    const int oldOutput = FOutputAddress;
+    const QByteArray oldBytes = FIdentifier->Bytes;
+    MarkUsage(false, true, true);
+    std::unique_ptr<TGSDModule> old;
+    if (definition != nullptr && UniversalIdentifier() != nullptr) {
+        // A definition of its own, the old one kept until the bus takes it.
+        auto defined = TGSDModule::CreateUniversal(FOwnIdentifier->File);
+        defined->DefineUniversal(*definition);
+        old = std::exchange(FOwnIdentifier, std::move(defined));
+        FIdentifier = FOwnIdentifier.get();
+    }
+    if (database.IsAreaFree(inputStart, InputLength(), true))
+        FInputAddress = inputStart;
+    if (database.IsAreaFree(outputStart, OutputLength(), false))
+        FOutputAddress = outputStart;
+    MarkUsage(true, true, true);
+    if (!old && FInputAddress == oldInput && FOutputAddress == oldOutput)
+        return;
+    if (old && FIdentifier->Bytes == oldBytes && FInputAddress == oldInput && FOutputAddress == oldOutput) {
+        // Defined as it was.
+        FOwnIdentifier = std::move(old);
+        FIdentifier = FOwnIdentifier.get();
+        return;
+    }
+    try {
+        FOwner->Rebuild();
+        database.CalcBusParameters();
+    } catch (...) {
+        MarkUsage(false, true, true);
+        if (old) {
+            FOwnIdentifier = std::move(old);
+            FIdentifier = FOwnIdentifier.get();
+        }
+        FInputAddress = oldInput;
+        FOutputAddress = oldOutput;
+        MarkUsage(true, true, true);
+        FOwner->Rebuild();
+        throw;
+    }
 }
 
 void TModule::MarkUsage(bool mark, bool inputs, bool outputs)
@@ -410,12 +456,12 @@ int TModuleIdentifiers::AddModule(const TGSDModule& module)
     return index;
 }
 
-void TModuleIdentifiers::InsertModule(int index, const TGSDModule& module)
+int TModuleIdentifiers::InsertModule(int index, const TGSDModule& module)
 {
     CheckAdd(module);
     const TGSDFile* file = FSlave->GetGSDFile().get();
     if (Count() >= (file != nullptr ? file->MaxModule : 0))
-        return;
+        return -1;
     index = std::clamp(index, 0, Count());
     if (index < Count() && Slot(index).IsContinuation()) {
         // Never between a module and its continuations.
@@ -427,6 +473,7 @@ void TModuleIdentifiers::InsertModule(int index, const TGSDModule& module)
     std::vector<std::unique_ptr<TModule>> made = MakeSlots(module, index);
     FSlots.insert(FSlots.begin() + index, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     Rebuild();
+    return index;
 }
 
 void TModuleIdentifiers::DeleteModule(int index)

@@ -68,6 +68,14 @@ public:
     bool SetInputAddress(int address, bool apply);
     bool SetOutputAddress(int address, bool apply);
     void MarkUsage(bool mark, bool inputs, bool outputs);
+    // What OK of the module dialog stores: a Universal Module takes the
+    // definition (ignored for any other slot), and the slot moves to the
+    // start addresses whose ranges are free; when anything changed the slot
+    // table is rebuilt and the bus parameters calculated again. When they
+    // cannot be, the slot keeps its identifier and its places, the record
+    // describes it as before, and the error is raised. The slot's own areas
+    // need not be marked when this is called; they are afterwards.
+    void ApplyProperties(const TUniversalDefinition* definition, int inputStart, int outputStart);
     // Empty without data; the start for one byte; else "first..last".
     QString InputAddressText() const;
     QString OutputAddressText() const;
@@ -132,8 +140,8 @@ public:
     int AddModule(const TGSDModule& module);
     // The same at a slot (a continuation slot's module keeps its
     // continuations: the module goes after them); nothing when the slot
-    // count has reached Max_Module.
-    void InsertModule(int index, const TGSDModule& module);
+    // count has reached Max_Module. Answers the module's slot, -1 for none.
+    int InsertModule(int index, const TGSDModule& module);
     // The module of a slot with its continuations; nothing for a
     // continuation slot.
     void DeleteModule(int index);

@@ -6,58 +6,20 @@
 // when the library is read again as the next start reads it. Uninstalling a
 // file from the editor's catalogue closes the editor before the mappings are
 // loaded again, and the program goes on.
-#include "FixtureProjects.h"
+#include "ProfibusWindowSupport.h"
 
-#include "app/mainwindow/ProjectSession.h"
-#include "app/mainwindow/TreeController.h"
-#include "gateways/GSDTestSupport.h"
-#include "gateways/profibus/GSDLibrary.h"
-#include "gateways/profibus/ProfibusMasterConfig.h"
-#include "legacy/image240c/Maps240c.h"
-#include "project/folder/ProjectObject.h"
-#include "project/unitlist/UnitsObject.h"
-#include "project/units/UnitObject.h"
-#include "views/profibus/ProfibusNetworkForm.h"
-#include "views/tree/ProjectTreeModel.h"
-
-#include <QAction>
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QMenu>
 #include <QPointer>
-#include <QTest>
-#include <QTimer>
-#include <QTreeWidget>
 
 namespace tarvix::test {
 namespace {
 
-const QString PlantGatewayName = QStringLiteral("Plant Gateway");
 const QString CopyRefused = QStringLiteral("Unable to copy file - a file with the same name may already exist.");
 const QString Installed =
     QStringLiteral("GSD file successfully installed. Is there an accompanying .bmp or .dib file?");
 
-class ProfibusInstallWindow : public TProgramServicesTest
+class ProfibusInstallWindow : public TProfibusWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        TProgramServicesTest::SetUp();
-        // The program's folder holds the project's slave file; the user's
-        // folder, where files are installed, starts empty.
-        ASSERT_TRUE(QDir().mkpath(ProgramFolder()));
-        ASSERT_TRUE(QDir().mkpath(UserFolder()));
-        ASSERT_TRUE(QFile::copy(GSDFixture(ModularStationFile), QDir(ProgramFolder()).filePath(ModularStationFile)));
-        Host.emplace(ProgramFolder(), UserFolder());
-        Services->Install(GSDLibrarySeam(), &*Host);
-        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("profibus")));
-    }
-
-    QString ProgramFolder() const { return Scratch.filePath(QStringLiteral("program/GSD")); }
-    QString UserFolder() const { return Scratch.filePath(QStringLiteral("user/GSD")); }
     // A file of the fixture copied under `name` into a folder of its own,
     // as the user has it before installing it.
     QString Outside(const QString& fixture, const QString& name) const
@@ -70,33 +32,6 @@ protected:
         return path;
     }
 
-    TTreeNode* NetworkNode() const
-    {
-        auto* unit = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(PlantGatewayName));
-        TTreeNode* unitNode = unit ? Window->Tree->FindNodeOfUnit(unit) : nullptr;
-        for (int index = 0; unitNode && index < unitNode->GetCount(); ++index)
-            if (unitNode->GetChild(index)->GetText() == TProfibusMstrConfig::NetworkNodeCaption)
-                return unitNode->GetChild(index);
-        return nullptr;
-    }
-
-    // The catalogue's device nodes (one per GSD file) as the editor lists
-    // them.
-    static QStringList Devices(const TTheProfiMstr_Form& form)
-    {
-        QStringList devices;
-        const QTreeWidget* catalogue = form.Catalogue();
-        QList<const QTreeWidgetItem*> pending{catalogue->invisibleRootItem()};
-        while (!pending.isEmpty()) {
-            const QTreeWidgetItem* item = pending.takeFirst();
-            for (int index = 0; index < item->childCount(); ++index)
-                pending.append(item->child(index));
-            if (TTheProfiMstr_Form::NodeFile(item) != nullptr)
-                devices.append(item->text(0));
-        }
-        return devices;
-    }
-
     static QAction* InstallCommand(const TTheProfiMstr_Form& form)
     {
         for (const QMenu* menu : form.findChildren<QMenu*>())
@@ -105,66 +40,6 @@ protected:
                     return action;
         return nullptr;
     }
-
-    // The network node selected: the editor opens; `step` runs in it, then
-    // it is closed.
-    void InEditor(const std::function<void(TTheProfiMstr_Form&)>& step)
-    {
-        TTreeNode* network = NetworkNode();
-        ASSERT_NE(network, nullptr);
-        TScriptedModal modal;
-        modal.Expect<TTheProfiMstr_Form>([&step](TTheProfiMstr_Form& form) {
-            step(form);
-            form.reject();
-        });
-        ASSERT_TRUE(Window->Tree->SelectNode(network));
-        EXPECT_TRUE(modal.ScriptUsedUp());
-        // Back on the unit's node, ready to open the editor again.
-        ASSERT_TRUE(WaitUntil([&] { return Window->Tree->Selected() != network; }, 5000));
-    }
-
-    // The messages (not the file dialogs) shown since the last Clear.
-    static QStringList Messages()
-    {
-        QStringList texts;
-        for (const TPromptRecord& record : TestPrompt().Records())
-            if (record.Kind == TPromptRecord::Message || record.Kind == TPromptRecord::Show)
-                texts.append(record.Text);
-        return texts;
-    }
-
-    // A right click on the catalogue's node of the device, then the popup
-    // menu's command chosen as a user does (moved to, Return).
-    static void CatalogueCommand(TTheProfiMstr_Form& form, const QString& device, const QString& command)
-    {
-        QTreeWidget* catalogue = form.Catalogue();
-        const QList<QTreeWidgetItem*> found = catalogue->findItems(device, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << device.toStdString();
-        catalogue->scrollToItem(found.first());
-        const QPoint at = catalogue->visualItemRect(found.first()).center();
-        bool chosen = false;
-        QTimer choose;
-        choose.setInterval(20);
-        QObject::connect(&choose, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr || chosen)
-                return;
-            for (QAction* action : menu->actions())
-                if (action->text() == command) {
-                    chosen = true;
-                    menu->setActiveAction(action);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    return;
-                }
-            menu->close();
-        });
-        choose.start();
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, catalogue->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(catalogue->viewport(), &click);
-        EXPECT_TRUE(chosen) << command.toStdString();
-    }
-
-    std::optional<TGSDLibraryHost> Host;
 };
 
 TEST_F(ProfibusInstallWindow, AFileOfANameTheProgramsFolderHoldsIsRefusedAndListedOnce)

@@ -101,6 +101,9 @@ TEST_F(ProfibusBusParameters, LongWatchdogsTakeTwoFactors)
 TEST_F(ProfibusBusParameters, AWatchdogTooLongForTwoFactorsLeavesTheSlavesFactors)
 {
     TProfibusDatabaseEntry& slave = *Database->GetSlave(Database->AddSlave(-1, File(0x4224)));
+    const quint32 ttr = Database->GetTtr();
+    const quint16 dataControlTime = Database->GetMasterWord(DataControlTime);
+    const double watchdogMs = Database->GetWatchdogMs();
     Master.Profile = 1;
     Database->SetBaudRate(0);
     Database->SetMasterWord(Tsl, 65535);
@@ -111,7 +114,10 @@ TEST_F(ProfibusBusParameters, AWatchdogTooLongForTwoFactorsLeavesTheSlavesFactor
     } catch (const EUserConfigError& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Unable to calculate Watchdog Timeout - parameter cannot be set."));
     }
-    EXPECT_GT(Database->GetTtr(), 16000000u) << "the new Ttr stays";
+    // The record keeps the Ttr it had, and what follows from it.
+    EXPECT_EQ(Database->GetTtr(), ttr);
+    EXPECT_EQ(Database->GetMasterWord(DataControlTime), dataControlTime);
+    EXPECT_EQ(Database->GetWatchdogMs(), watchdogMs);
     EXPECT_EQ(slave.GetRecordByte(ProfibusSlave::WDFact1), 2);
     EXPECT_EQ(slave.GetRecordByte(ProfibusSlave::WDFact2), 1);
 }

@@ -148,6 +148,45 @@ TEST_F(ProfibusDatabase, StationAddressesOutsideOneTo125ChangeNothing)
     EXPECT_EQ(slave.Slots().ModuleList().GetUnitWord(), 17) << "the module list follows";
 }
 
+// An address another station has, the master's included, is never taken:
+// not by an automatic address, not by a given one, not by a slave moved
+// there; nothing is added or changed then.
+TEST_F(ProfibusDatabase, NoTwoStationsShareAnAddress)
+{
+    const auto database = Open();
+    database->SetMasterByte(ProfibusMaster::FDLAdd, 2);
+    TProfibusDatabaseEntry& first = *database->GetSlave(database->AddSlave(-1, File(0x4224)));
+    TProfibusDatabaseEntry& second = *database->GetSlave(database->AddSlave(-1, File(0x4224)));
+    EXPECT_EQ(first.NodeAddress(), 1);
+    EXPECT_EQ(second.NodeAddress(), 3) << "the master's address is left out";
+    EXPECT_TRUE(database->StationAddressTaken(2));
+    EXPECT_EQ(database->SlaveAt(3), &second);
+    for (const int taken : {1, 2, 3}) {
+        EXPECT_THROW(database->AddSlave(taken, File(0x4224)), EUserConfigError) << taken;
+        EXPECT_EQ(database->SlaveCount(), 2) << taken;
+    }
+    database->SetModified(false);
+    for (const int taken : {1, 2}) {
+        second.SetNodeAddress(taken);
+        EXPECT_EQ(second.NodeAddress(), 3) << taken;
+    }
+    EXPECT_FALSE(database->IsModified());
+
+    // The station list: the slave's row dragged onto the master's and onto
+    // the other slave's stays where it is.
+    TFakeProfibusList list;
+    database->SetNetworkList(&list);
+    database->Slaves().ShowAll();
+    for (const int taken : {1, 2}) {
+        database->Slaves().MoveSlaveRow(3, taken);
+        EXPECT_EQ(second.NodeAddress(), 3) << taken;
+        EXPECT_EQ(list.Data<TProfibusDatabaseEntry*>(3), &second) << taken;
+        EXPECT_EQ(list.Row(3).Texts.value(1), QStringLiteral("Slave")) << taken;
+    }
+    EXPECT_EQ(list.Row(2).Texts.value(1), QStringLiteral("Master"));
+    database->SetNetworkList(nullptr);
+}
+
 TEST_F(ProfibusDatabase, ASlaveRecordIsFilledFromItsGSDFile)
 {
     const auto database = Open();

@@ -981,3 +981,60 @@ TEST_F(ProfibusForms, TheModuleDialogShowsItsListsWholeWhenShownAndRefilled)
 }
 
 } // namespace
+
+namespace {
+
+// One dialog for the program's run: each opening takes the size of what it
+// shows (never beyond the screen), whatever an earlier opening needed; a
+// byte and a value edited in place keep it. The pictures show the dialog
+// before and after the edits.
+TEST_F(ProfibusForms, TheModuleDialogKeepsASizeThatFitsItsContents)
+{
+    const auto file = GSD.File(QStringLiteral("high_reference_numbers.gsd"));
+    ASSERT_NE(file, nullptr);
+    TProfibusDatabaseEntry& high = *Database().GetSlave(Database().AddSlave(2, file));
+    high.Slots().AddModule(Module(*file, QStringLiteral("Parameters")));
+    TModule& module = high.Slots().Slot(0);
+    TProfibusDatabaseEntry& station = AddSlave(0x80A7, 3);
+    TTheProfiModuleProperties_Form form;
+    const QRect area = ScreenWorkAreaOf(&form);
+    ASSERT_TRUE(area.isValid());
+    const auto showParameters = [&](const char* what) {
+        SCOPED_TRACE(what);
+        form.show();
+        form.Pages()->setCurrentWidget(form.ParameterList()->parentWidget());
+        QApplication::processEvents();
+        EXPECT_EQ(form.size(), form.sizeHint().boundedTo(area.size()));
+        EXPECT_TRUE(area.contains(form.frameGeometry())) << form.frameGeometry().right();
+        ExpectTextsWhole(*form.ParameterList(), QString::fromLatin1(what));
+        ExpectTextsWhole(*form.HexList(), QString::fromLatin1(what));
+    };
+
+    form.OpenModule(module);
+    showParameters("module shown");
+    const QSize moduleSize = form.size();
+    SaveScreenshot(form, QStringLiteral("profibus_module_before_edit"));
+    form.show();
+    form.EditHexByte(0, 0);
+    ASSERT_TRUE(form.HexEditor()->isVisible());
+    QTest::keyClick(form.HexEditor(), Qt::Key_Tab);
+    form.EditParameterValue(ParameterRow(form, QStringLiteral("Parameter 129")));
+    ASSERT_TRUE(form.ValueEditor()->isVisible());
+    form.EndParameterValueEdit();
+    showParameters("module edited in place");
+    EXPECT_EQ(form.size(), moduleSize);
+    SaveScreenshot(form, QStringLiteral("profibus_module_after_edit"));
+    form.hide();
+
+    form.OpenSlave(station);
+    showParameters("slave");
+    const QSize slaveSize = form.size();
+    form.hide();
+    form.OpenModule(module);
+    showParameters("module again");
+    EXPECT_EQ(form.size(), moduleSize);
+    EXPECT_NE(form.size(), slaveSize);
+    form.hide();
+}
+
+} // namespace

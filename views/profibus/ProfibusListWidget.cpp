@@ -75,6 +75,16 @@ void TProfibusListWidget::SetColumns(const QList<TProfibusListColumn>& columns)
         if (width > 0)
             setColumnWidth(column, width);
     }
+    FGivenWidths = FWidths;
+    updateGeometry();
+}
+
+void TProfibusListWidget::ResetColumnWidths()
+{
+    FWidths = FGivenWidths;
+    for (int column = 0; column < int(FWidths.size()); ++column)
+        if (FWidths[std::size_t(column)] > 0)
+            setColumnWidth(column, FWidths[std::size_t(column)]);
     updateGeometry();
 }
 

@@ -31,12 +31,16 @@ public:
 
     // As wide as its shown columns.
     QSize sizeHint() const override;
+    // Every column back to the width it was given, to grow again for the
+    // texts the list is filled with next.
+    void ResetColumnWidths();
 
 private:
     // A shown column grows to show the text whole.
     void FitColumn(int column, const QString& text);
 
     std::vector<TProfibusRowData> FData;
-    // Each column's width as given and as grown for its texts.
+    // Each column's width as given, and as grown for its texts.
+    std::vector<int> FGivenWidths;
     std::vector<int> FWidths;
 };

@@ -119,7 +119,9 @@ TTheProfiMstrProperties_Form::TTheProfiMstrProperties_Form(QWidget* owner) : TFo
     display(QStringLiteral("Delta Ttr"), FDeltaTtr, false);
     FDeltaTtr->setObjectName(QStringLiteral("Delta_Ttr_Edit"));
     display(QStringLiteral("Target Rotation Time (Ttr)"), FTtr, true);
+    FTtr->setObjectName(QStringLiteral("Ttr_Edit"));
     display(QStringLiteral("Watchdog"), FWatchdog, true);
+    FWatchdog->setObjectName(QStringLiteral("Watchdog_Edit"));
     FRepeater = new QCheckBox(QStringLiteral("Repeater used"), bus);
     busLayout->addWidget(FRepeater, row++, 1);
     const auto label = [&](QLabel*& target, int column, int at) {
@@ -130,8 +132,11 @@ TTheProfiMstrProperties_Form::TTheProfiMstrProperties_Form(QWidget* owner) : TFo
     label(FTid1, 2, 1);
     label(FTid2, 2, 2);
     label(FTimersEquals, 2, row - 3);
+    FTimersEquals->setObjectName(QStringLiteral("TimersEquals_Label"));
     label(FWatchdogEquals, 2, row - 2);
+    FWatchdogEquals->setObjectName(QStringLiteral("WatchdogEquals_Label"));
     FRecalculate = new QPushButton(QStringLiteral("Recalculate"), bus);
+    FRecalculate->setObjectName(QStringLiteral("Recalculate_Button"));
     busLayout->addWidget(FRecalculate, row, 2);
     FPages->addTab(bus, QStringLiteral("Bus Parameters"));
 
@@ -246,88 +251,130 @@ void TTheProfiMstrProperties_Form::EnableBusParameters()
 
 void TTheProfiMstrProperties_Form::OnBaudRateClicked()
 {
-    FEdit->ChooseBaudRate(FBaudRate->currentRow());
-    ShowBusParameters();
+    RunChange([this] { FEdit->ChooseBaudRate(FBaudRate->currentRow()); });
 }
 
 void TTheProfiMstrProperties_Form::OnProfileClicked()
 {
     if (FProfile->currentRow() < 0)
         return;
-    FEdit->ChooseProfile(FProfile->currentRow());
-    ShowBusParameters();
+    RunChange([this] { FEdit->ChooseProfile(FProfile->currentRow()); });
 }
 
 void TTheProfiMstrProperties_Form::OnRecalculate()
 {
-    if (!TakeBusParameterEdits())
+    if (!CheckBusParameterEdits())
         return;
-    FConfig->Database().CalcBusParameters();
+    RunChange([this] {
+        FEdit->Change([this] {
+            TakeBusParameterEdits();
+            FConfig->Database().CalcBusParameters();
+        });
+    });
+}
+
+void TTheProfiMstrProperties_Form::RunChange(const std::function<void()>& change)
+{
+    try {
+        change();
+    } catch (const Exception& e) {
+        // Refused whole: the record is as it was before the change.
+        ShowError(e.Message());
+    }
+    ShowStored();
+}
+
+void TTheProfiMstrProperties_Form::ShowStored()
+{
+    // The lists show the stored baud rate and profile, the page the stored
+    // bus parameters.
+    const QScopedValueRollback filling(FFilling, true);
+    FProfile->setCurrentRow(FConfig->GetBusParameterProfile() != 0 ? 1 : 0);
+    FBaudRate->setCurrentRow(BaudRateRow(FConfig->Database().GetBaudRate()));
     ShowBusParameters();
 }
 
-bool TTheProfiMstrProperties_Form::TakeBusParameterEdits()
+bool TTheProfiMstrProperties_Form::CheckBusParameterEdits()
 {
-    using namespace ProfibusMaster;
     if (FProfile->currentRow() != 1)
         return true;
-    TProfibusDatabase& database = FConfig->Database();
-    // Every edit is checked against its width before any is stored.
-    std::vector<quint32> values;
-    quint32 deltaTtr = 0;
     try {
         for (const TEdit& edit : FEdits)
-            values.push_back(ParseBusParameter(edit.Edit->text(), edit.Bits));
-        deltaTtr = ParseBusParameter(FDeltaTtr->text(), 32);
+            ParseBusParameter(edit.Edit->text(), edit.Bits);
+        ParseBusParameter(FDeltaTtr->text(), 32);
     } catch (const EConvertError& e) {
         ShowError(e.Message());
         return false;
     }
-    for (std::size_t i = 0; i < FEdits.size(); ++i) {
-        if (FEdits[i].Bits == 8)
-            database.SetMasterByte(FEdits[i].Position, static_cast<quint8>(values[i]));
+    return true;
+}
+
+void TTheProfiMstrProperties_Form::TakeBusParameterEdits()
+{
+    using namespace ProfibusMaster;
+    if (FProfile->currentRow() != 1)
+        return;
+    TProfibusDatabase& database = FConfig->Database();
+    // Every edit was checked against its width before any is stored.
+    for (const TEdit& edit : FEdits) {
+        const quint32 value = ParseBusParameter(edit.Edit->text(), edit.Bits);
+        if (edit.Bits == 8)
+            database.SetMasterByte(edit.Position, static_cast<quint8>(value));
         else
-            database.SetMasterWord(FEdits[i].Position, static_cast<quint16>(values[i]));
+            database.SetMasterWord(edit.Position, static_cast<quint16>(value));
     }
+    const quint32 deltaTtr = ParseBusParameter(FDeltaTtr->text(), 32);
     database.SetMasterWord(DeltaTtrHigh, static_cast<quint16>(deltaTtr >> 16));
     database.SetMasterWord(DeltaTtrLow, static_cast<quint16>(deltaTtr & 0xFFFF));
     database.SetMasterWord(RepeaterFlag, FRepeater->isChecked() ? 1 : 0);
     database.SetModified(true);
-    return true;
 }
 
 bool TTheProfiMstrProperties_Form::ApplyOK()
 {
     using namespace ProfibusMaster;
-    TProfibusDatabase& database = FConfig->Database();
+    if (!CheckBusParameterEdits())
+        return false;
     quint8 sync = 0;
     quint8 freeze = 0;
     for (int group = 0; group < 8; ++group) {
         sync |= FSync[std::size_t(group)]->isChecked() ? quint8(1 << group) : 0;
         freeze |= FFreeze[std::size_t(group)]->isChecked() ? quint8(1 << group) : 0;
     }
-    const auto store = [&](int position, int value) {
-        if (value >= 0 && database.GetMasterByte(position) != value) {
-            database.SetMasterByte(position, static_cast<quint8>(value));
-            database.SetModified(true);
-        }
-    };
-    if (!TakeBusParameterEdits())
-        return false;
-    store(SyncGroups, sync);
-    store(FreezeGroups, freeze);
-    store(IOAddressMode, FAddressMode->checkedId());
-    store(StorageFormat, FStorageFormat->checkedId());
-    if (FNodeAddress->currentItem() != nullptr)
-        store(FDLAdd, FNodeAddress->currentItem()->text().toInt());
-    if (FBaudRate->currentRow() >= 0)
-        FEdit->ChooseBaudRate(FBaudRate->currentRow());
-    database.CalcBusParameters();
+    // One change: when the bus parameters cannot be calculated for it,
+    // nothing of it is stored, and the dialog closes with the record as it
+    // was.
+    RunChange([&] {
+        FEdit->Change([&] {
+            TProfibusDatabase& database = FConfig->Database();
+            const auto store = [&](int position, int value) {
+                if (value >= 0 && database.GetMasterByte(position) != value) {
+                    database.SetMasterByte(position, static_cast<quint8>(value));
+                    database.SetModified(true);
+                }
+            };
+            TakeBusParameterEdits();
+            store(SyncGroups, sync);
+            store(FreezeGroups, freeze);
+            store(IOAddressMode, FAddressMode->checkedId());
+            store(StorageFormat, FStorageFormat->checkedId());
+            // Station addresses stay unique: a slave's address is never the
+            // master's.
+            if (FNodeAddress->currentItem() != nullptr) {
+                const int address = FNodeAddress->currentItem()->text().toInt();
+                if (database.SlaveAt(address) == nullptr)
+                    store(FDLAdd, address);
+            }
+            if (FBaudRate->currentRow() >= 0)
+                FEdit->ChooseBaudRate(FBaudRate->currentRow());
+            database.CalcBusParameters();
+        });
+    });
     return true;
 }
 
 void TTheProfiMstrProperties_Form::ApplyCancel()
 {
     if (FEdit)
-        FEdit->Cancel();
+        RunChange([this] { FEdit->Cancel(); });
 }

@@ -8,6 +8,7 @@
 #include "views/FormBase.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -33,6 +34,9 @@ public:
     void Open(TProfibusMstrConfig& config);
     // What OK and Cancel do before the dialog closes. OK gives false (and
     // keeps the dialog open) when a bus parameter is no number of its width.
+    // A change the bus parameters cannot be calculated for is refused whole
+    // after its message: the record keeps the last set that could be, the
+    // dialog shows it, and OK and Cancel close all the same.
     bool ApplyOK();
     void ApplyCancel();
 
@@ -50,7 +54,15 @@ private:
     void OnBaudRateClicked();
     void OnProfileClicked();
     void OnRecalculate();
-    bool TakeBusParameterEdits();
+    // Runs a change; a refused one shows its message. Either way the
+    // dialog shows what is stored.
+    void RunChange(const std::function<void()>& change);
+    void ShowStored();
+    // The edits are numbers of their widths; false after the message when
+    // one is not (only with "User Defined").
+    bool CheckBusParameterEdits();
+    // Stores the checked edits (only with "User Defined").
+    void TakeBusParameterEdits();
 
     TProfibusMstrConfig* FConfig = nullptr;
     std::unique_ptr<TMasterPropertiesEdit> FEdit;

@@ -536,7 +536,7 @@ void TTheProfiMstr_Form::ShowStationList()
     }
 }
 
-void TTheProfiMstr_Form::OpenPanel(int index, bool fromList)
+void TTheProfiMstr_Form::OpenPanel(int index)
 {
     TProfiNodePanel* panel = Panel(index);
     if (panel == nullptr)
@@ -552,20 +552,15 @@ void TTheProfiMstr_Form::OpenPanel(int index, bool fromList)
                                           "changes are made."),
                        TMsgDlgType::mtWarning, mbOK);
         } else {
-            const int before = slave->NodeAddress();
-            if (ModuleProperties().ShowForSlave(*slave) == QDialog::Accepted && fromList &&
-                slave->NodeAddress() != before) {
-                // The row moves with the address.
-                FStations->SetRowData(before, std::monostate());
-                FStations->SetRowTexts(before, {QString::number(before)});
-                FDatabase->Slaves().ShowSlaveRow(*slave);
-            }
+            ModuleProperties().ShowForSlave(*slave);
         }
     } else {
         MasterProperties().ShowFor(*FConfig);
     }
     RefreshCaption(index);
-    if (fromList && FSelected == 0)
+    // A station's address may have changed, the master's as well as a
+    // slave's: the station list shows the addresses as they are now.
+    if (FSelected == 0)
         ShowStationList();
 }
 
@@ -573,11 +568,20 @@ void TTheProfiMstr_Form::DeleteSelectedSlave()
 {
     if (FSelected < 1 || PanelSlave(FSelected) == nullptr)
         return;
+    QString failure;
     if (MessageDlg(QStringLiteral("Delete the selected Profibus Slave?"), TMsgDlgType::mtConfirmation, mbYesNo) ==
-        mrYes)
-        FDatabase->DeleteSlave(FSelected - 1);
+        mrYes) {
+        try {
+            FDatabase->DeleteSlave(FSelected - 1);
+        } catch (const Exception& e) {
+            // The slave went; the bus parameters stay as they were.
+            failure = e.Message();
+        }
+    }
     BuildPanels();
     SelectPanel(0);
+    if (!failure.isEmpty())
+        ShowError(failure);
 }
 
 int TTheProfiMstr_Form::NewSlavePanel(int slaveIndex)
@@ -726,19 +730,25 @@ void TTheProfiMstr_Form::DoubleClickStationRow(int row)
     if (auto* const* slave = std::get_if<TProfibusDatabaseEntry*>(&data)) {
         for (int n = 0; n < FDatabase->SlaveCount(); ++n)
             if (FDatabase->GetSlave(n) == *slave)
-                OpenPanel(n + 1, true);
+                OpenPanel(n + 1);
         return;
     }
     if (std::holds_alternative<TProfibusDatabase*>(data))
-        OpenPanel(0, true);
+        OpenPanel(0);
 }
 
 void TTheProfiMstr_Form::DeleteStationRow(int row)
 {
     const TProfibusRowData data = FStations->RowData(row);
     if (std::holds_alternative<TModule*>(data)) {
-        if (TProfibusDatabaseEntry* slave = PanelSlave(FSelected))
-            slave->DeleteModuleAt(*FStations, row);
+        if (TProfibusDatabaseEntry* slave = PanelSlave(FSelected)) {
+            try {
+                slave->DeleteModuleAt(*FStations, row);
+            } catch (const Exception& e) {
+                // The module went; the bus parameters stay as they were.
+                ShowError(e.Message());
+            }
+        }
         return;
     }
     if (auto* const* slave = std::get_if<TProfibusDatabaseEntry*>(&data)) {
@@ -805,10 +815,17 @@ void TTheProfiMstr_Form::DropFileOnBus(const std::shared_ptr<const TGSDFile>& fi
     }
 }
 
+bool TTheProfiMstr_Form::IsFreeStationRow(int row) const
+{
+    return FDatabase != nullptr && FSelected == 0 && row >= 0 && row < FStations->RowCount() &&
+           std::holds_alternative<std::monostate>(FStations->RowData(row)) && !FDatabase->StationAddressTaken(row);
+}
+
 void TTheProfiMstr_Form::DropFileOnRow(const std::shared_ptr<const TGSDFile>& file, int row)
 {
-    if (FSelected != 0 || row < 0 || row >= FStations->RowCount() ||
-        !std::holds_alternative<std::monostate>(FStations->RowData(row)))
+    // Only an empty row takes a slave; the row shows the stations as they
+    // are, and the database has the last word.
+    if (!IsFreeStationRow(row))
         return;
     try {
         const int index = FDatabase->AddSlave(row, file);
@@ -840,7 +857,7 @@ void TTheProfiMstr_Form::DropRowOnRow(int source, int target)
     const TProfibusRowData to = FStations->RowData(target);
     if (std::holds_alternative<TProfibusDatabaseEntry*>(from)) {
         // Station addresses stay unique: only an empty row takes a slave.
-        if (!std::holds_alternative<std::monostate>(to))
+        if (!IsFreeStationRow(target))
             return;
         FDatabase->Slaves().MoveSlaveRow(source, target);
         for (int n = 0; n < PanelCount(); ++n)
@@ -874,7 +891,10 @@ bool TTheProfiMstr_Form::eventFilter(QObject* watched, QEvent* event)
     if (source == FCatalogue) {
         const TGSDFile* file = NodeFile(FCatalogue->currentItem());
         const TGSDModule* module = NodeModule(FCatalogue->currentItem());
-        accepted = (FSelected == 0 && file != nullptr) || (FSelected > 0 && module != nullptr);
+        // A device is taken in wherever it enters; it drops only onto a free
+        // station's row.
+        accepted = (FSelected == 0 && file != nullptr && (type == QEvent::DragEnter || IsFreeStationRow(row))) ||
+                   (FSelected > 0 && module != nullptr);
         if (accepted && type == QEvent::Drop) {
             if (file != nullptr) {
                 if (auto shared = LibraryFile(file))
@@ -884,8 +904,11 @@ bool TTheProfiMstr_Form::eventFilter(QObject* watched, QEvent* event)
             }
         }
     } else if (source == FStations) {
-        // Taken in wherever it enters; it drops only onto a row.
-        accepted = FSelected >= 0 && (type == QEvent::DragEnter || row >= 0);
+        // Taken in wherever it enters; it drops only onto a row, a slave's
+        // only onto a free station's row.
+        const bool slaveRow =
+            std::holds_alternative<TProfibusDatabaseEntry*>(FStations->RowData(FStations->CurrentRow()));
+        accepted = FSelected >= 0 && (type == QEvent::DragEnter || (row >= 0 && (!slaveRow || IsFreeStationRow(row))));
         if (accepted && type == QEvent::Drop)
             DropRowOnRow(FStations->CurrentRow(), row);
     }

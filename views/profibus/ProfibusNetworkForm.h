@@ -93,8 +93,9 @@ public:
     void BuildPanels();
     void SelectPanel(int index);
     // Double click or "Properties": the panel's dialog (or the missing GSD
-    // file's warning). `fromList`: opened from the station list.
-    void OpenPanel(int index, bool fromList = false);
+    // file's warning); the master's station list shows the addresses as the
+    // dialog left them.
+    void OpenPanel(int index);
     // "Delete" on the selected panel or on a slave row.
     void DeleteSelectedSlave();
 
@@ -171,6 +172,9 @@ private:
     friend class TProfiNodePanel;
     friend class TProfibusNetworkArea;
     TProfibusDatabaseEntry* PanelSlave(int index) const;
+    // With the master's station list shown: an empty row whose address no
+    // station has.
+    bool IsFreeStationRow(int row) const;
     void PlacePanels();
     // The caption the panel is made with, and the one it shows selected
     // (they differ for a slave whose GSD file is missing).

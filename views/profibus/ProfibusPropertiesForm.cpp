@@ -33,14 +33,18 @@ constexpr std::array<quint8, TTheProfiModuleProperties_Form::AlarmCount> AlarmBi
 constexpr quint8 ActiveFlag = 0x80;
 constexpr quint8 AlarmSAP50Flag = 0x02;
 
-QDialogButtonBox* OkCancel(TForm_Base* form, QLayout* layout, const std::function<void()>& ok,
+// OK closes the dialog: accepted when `ok` stored the change, rejected when
+// it refused it (after its message).
+QDialogButtonBox* OkCancel(TForm_Base* form, QLayout* layout, const std::function<bool()>& ok,
                            const std::function<void()>& cancel)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, form);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, form, [form, ok] {
-        ok();
-        form->accept();
+        if (ok())
+            form->accept();
+        else
+            form->reject();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, form, [form, cancel] {
         cancel();
@@ -103,7 +107,12 @@ TTheProfiGroups_Form::TTheProfiGroups_Form(QWidget* owner) : TForm_Base(owner)
     }
     layout->addLayout(grid);
     OkCancel(
-        this, layout, [this] { ApplyOK(); }, [] {});
+        this, layout,
+        [this] {
+            ApplyOK();
+            return true;
+        },
+        [] {});
 }
 
 int TTheProfiGroups_Form::ShowFor(TProfibusDatabaseEntry& slave)
@@ -317,7 +326,7 @@ TTheProfiModuleProperties_Form::TTheProfiModuleProperties_Form(QWidget* owner) :
     connect(FManSpecific, &QLineEdit::editingFinished, this, [this] { ManufacturerDataLeft(); });
 
     OkCancel(
-        this, layout, [this] { ApplyOK(); }, [this] { ApplyCancel(); });
+        this, layout, [this] { return ApplyOK(); }, [this] { ApplyCancel(); });
 }
 
 TTheProfiModuleProperties_Form::~TTheProfiModuleProperties_Form() = default;
@@ -342,12 +351,14 @@ void TTheProfiModuleProperties_Form::OpenSlave(TProfibusDatabaseEntry& slave)
     setWindowTitle(QStringLiteral("Module Properties"));
     const TGSDFile* file = slave.GetGSDFile().get();
     const bool dpv1 = file != nullptr && file->DPV1Slave;
-    FPages->setTabVisible(FPages->indexOf(FCommonPage), false);
-    FPages->setTabVisible(FPages->indexOf(FGeneralPage), true);
-    FPages->setTabVisible(FPages->indexOf(FParameterPage), true);
-    FPages->setTabVisible(FPages->indexOf(FDPV1Page), dpv1);
+    ShowPage(FCommonPage, false);
+    ShowPage(FGeneralPage, true);
+    ShowPage(FParameterPage, true);
+    ShowPage(FDPV1Page, dpv1);
     FPages->setCurrentWidget(FGeneralPage);
     FillAddressList(*FNodeAddress, slave);
+    FParameters->ResetColumnWidths();
+    FHex->ResetColumnWidths();
     ShowParameters();
     FGSD->setText(file != nullptr ? file->GetPath() : QString());
     FVendor->setText(file != nullptr ? file->VendorName : QString());
@@ -394,6 +405,8 @@ void TTheProfiModuleProperties_Form::OpenSlave(TProfibusDatabaseEntry& slave)
         FAlarmCount->setCurrentIndex(AlarmModeRow(*file, slave.GetUserPrmByte(2) & 0x07));
     }
     FFilling = false;
+    if (isVisible())
+        FitToContents();
 }
 
 void TTheProfiModuleProperties_Form::ShowParameters()
@@ -407,16 +420,50 @@ void TTheProfiModuleProperties_Form::ShowParameters()
     GrowToLists();
 }
 
-void TTheProfiModuleProperties_Form::GrowToLists()
+QSize TTheProfiModuleProperties_Form::ContentsSize()
 {
-    // Each showing takes the size the lists ask for (their columns whole);
-    // lists filled again while the dialog is open may ask for more, and the
-    // dialog grows to it (never shrinks below what the user made it).
-    if (!isVisible())
-        return;
+    // Measured as shown: styled, fonts and frames as the screen has them.
+    ensurePolished();
     if (QLayout* own = layout())
         own->activate();
-    const QSize wanted = size().expandedTo(sizeHint()).boundedTo(maximumSize());
+    QSize wanted = sizeHint().boundedTo(maximumSize());
+    // Never beyond the screen: lists wider than that scroll.
+    const QRect area = ScreenWorkAreaOf(this);
+    if (area.isValid())
+        wanted = wanted.boundedTo(area.size());
+    return wanted;
+}
+
+void TTheProfiModuleProperties_Form::ShowPage(QWidget* page, bool shown)
+{
+    FPages->setTabVisible(FPages->indexOf(page), shown);
+    // A page not shown asks for no room: the dialog is as large as what it
+    // shows, not as what an earlier opening showed there.
+    page->setSizePolicy(shown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                        shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+}
+
+void TTheProfiModuleProperties_Form::showEvent(QShowEvent* event)
+{
+    TForm_Base::showEvent(event);
+    FitToContents();
+}
+
+void TTheProfiModuleProperties_Form::FitToContents()
+{
+    // Each opening takes the size of what it shows, whatever an earlier
+    // opening (of a wider slave or module) needed.
+    resize(ContentsSize());
+}
+
+void TTheProfiModuleProperties_Form::GrowToLists()
+{
+    // Lists filled again while the dialog is open (a value edited in place)
+    // may ask for more: the dialog grows to it, never beyond the screen, and
+    // never shrinks below what the user made it.
+    if (!isVisible())
+        return;
+    const QSize wanted = size().expandedTo(ContentsSize());
     if (wanted != size())
         resize(wanted);
 }
@@ -517,9 +564,9 @@ void TTheProfiModuleProperties_Form::OpenModule(TModule& module)
     FFilling = true;
     setWindowTitle(QStringLiteral("Module Properties - ") + module.GetName());
     for (QWidget* page : {FGeneralPage, FDPV1Page})
-        FPages->setTabVisible(FPages->indexOf(page), false);
-    FPages->setTabVisible(FPages->indexOf(FCommonPage), true);
-    FPages->setTabVisible(FPages->indexOf(FParameterPage), module.Identifier().ExtModulePrmDataLen > 0);
+        ShowPage(page, false);
+    ShowPage(FCommonPage, true);
+    ShowPage(FParameterPage, module.Identifier().ExtModulePrmDataLen > 0);
     FPages->setCurrentWidget(FCommonPage);
     const bool universal = module.UniversalIdentifier() != nullptr;
     if (universal)
@@ -554,8 +601,12 @@ void TTheProfiModuleProperties_Form::OpenModule(TModule& module)
         FUnit[side] = unit;
     }
     FManSpecific->setText(ManufacturerDataText(identifier.ManufacturerBytes()));
+    FParameters->ResetColumnWidths();
+    FHex->ResetColumnWidths();
     ShowParameters();
     FFilling = false;
+    if (isVisible())
+        FitToContents();
 }
 
 void TTheProfiModuleProperties_Form::IOTypeChanged()
@@ -677,12 +728,20 @@ void TTheProfiModuleProperties_Form::ManufacturerDataLeft()
     FManSpecific->setText(ManufacturerDataText(ParseManufacturerData(FManSpecific->text())));
 }
 
-void TTheProfiModuleProperties_Form::ApplyOK()
+bool TTheProfiModuleProperties_Form::ApplyOK()
 {
-    if (FModule != nullptr)
-        ApplyModule();
-    else if (FSlave != nullptr)
-        ApplySlave();
+    try {
+        if (FModule != nullptr)
+            ApplyModule();
+        else if (FSlave != nullptr)
+            ApplySlave();
+    } catch (const Exception& e) {
+        // Refused whole: the dialog closes as Cancel closes it.
+        ShowError(e.Message());
+        ApplyCancel();
+        return false;
+    }
+    return true;
 }
 
 void TTheProfiModuleProperties_Form::ApplyCancel()
@@ -740,7 +799,7 @@ void TTheProfiModuleProperties_Form::ApplySlave()
 void TTheProfiModuleProperties_Form::ApplyModule()
 {
     TModule& module = *FModule;
-    if (TGSDModule* universal = module.UniversalIdentifier()) {
+    if (module.UniversalIdentifier() != nullptr) {
         TUniversalDefinition definition;
         definition.IOType = FIOType->currentIndex();
         definition.InputLength = FInputGroup->isVisibleTo(this) ? FInputLength->value() : 0;
@@ -750,17 +809,13 @@ void TTheProfiModuleProperties_Form::ApplyModule()
         definition.OutputWords = FOutputUnit->currentIndex() == 1;
         definition.OutputTotalConsistency = FOutputConsistent->currentIndex() == 1;
         definition.ManufacturerBytes = ParseManufacturerData(FManSpecific->text());
-        universal->DefineUniversal(definition);
-        module.SetInputAddress(FStart[0], true);
-        module.SetOutputAddress(FStart[1], true);
-        module.Owner().Rebuild();
+        // Refused whole (the module as it was, its areas marked again) when
+        // the bus parameters cannot be calculated with its new I/O.
+        module.ApplyProperties(&definition, FStart[0], FStart[1]);
         return;
     }
-    bool changed = false;
-    if (module.InputLength() > 0 && FStart[0] != FStartAtOpening[0])
-        changed |= module.SetInputAddress(FStart[0], true);
-    if (module.OutputLength() > 0 && FStart[1] != FStartAtOpening[1])
-        changed |= module.SetOutputAddress(FStart[1], true);
-    if (changed)
-        module.Owner().Rebuild();
+    const int input = module.InputLength() > 0 && FStart[0] != FStartAtOpening[0] ? FStart[0] : module.InputAddress();
+    const int output =
+        module.OutputLength() > 0 && FStart[1] != FStartAtOpening[1] ? FStart[1] : module.OutputAddress();
+    module.ApplyProperties(nullptr, input, output);
 }

@@ -68,8 +68,11 @@ public:
     int ShowForModule(TModule& module);
     void OpenSlave(TProfibusDatabaseEntry& slave);
     void OpenModule(TModule& module);
-    // What OK and Cancel do before the dialog closes.
-    void ApplyOK();
+    // What OK and Cancel do before the dialog closes. OK answers false after
+    // the message when the change was refused whole (a module whose I/O the
+    // bus parameters cannot be calculated for): the dialog closes all the
+    // same, rejected.
+    bool ApplyOK();
     void ApplyCancel();
 
     QTabWidget* Pages() const { return FPages; }
@@ -103,10 +106,18 @@ public:
     void OutputFieldsChanged() { IOFieldsChanged(false); }
     void ManufacturerDataLeft();
 
+protected:
+    // Each showing takes the size of what the dialog shows.
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct TIOFields;
     void ShowParameters();
+    void ShowPage(QWidget* page, bool shown);
     void GrowToLists();
+    // The size the shown pages ask for, within the screen's work area.
+    QSize ContentsSize();
+    void FitToContents();
     void ConnectValueText();
     void IOTypeChanged();
     void IOFieldsChanged(bool input);

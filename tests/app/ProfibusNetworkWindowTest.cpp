@@ -1,0 +1,585 @@
+// The Profibus network editor of the running main window over a copy of the
+// stored Profibus project, driven as the user drives it: panels double
+// clicked, devices and rows dragged, popup commands chosen, the property
+// dialogs filled and closed with their buttons. Station addresses stay
+// unique, the master's included; a change the bus cannot carry (the watchdog
+// is too long for its two factors) is refused whole, in memory and in the
+// project's files; a module's new I/O counts in the target rotation time.
+#include "ProfibusWindowSupport.h"
+
+#include "gateways/profibus/ProfibusModules.h"
+#include "views/profibus/ProfibusListWidget.h"
+#include "views/profibus/ProfibusMasterPropertiesForm.h"
+#include "views/profibus/ProfibusPropertiesForm.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <limits>
+#include <set>
+
+namespace tarvix::test {
+namespace {
+
+const QString WatchdogRefused = QStringLiteral("Unable to calculate Watchdog Timeout - parameter cannot be set.");
+const QString RepeaterModel = QStringLiteral("Diagnostic Repeater");
+const QString DummyModel = QStringLiteral("PYPROFIBUS DUMMY");
+
+class ProfibusNetworkWindow : public TProfibusWindowTest
+{
+protected:
+    QStringList UserFiles() const override { return {SmallModularFile}; }
+
+    TProfibusDatabase& Database() const { return Master()->Database(); }
+    QByteArray ProjectFile(const QString& name) const { return ReadFileBytes(QDir(ProjectFolder).filePath(name)); }
+
+    // The station addresses the open project holds: the master's first.
+    QList<int> StoredStations() const
+    {
+        const TProfibusDatabase& database = Database();
+        QList<int> stations{database.GetMasterByte(ProfibusMaster::FDLAdd)};
+        for (int n = 0; n < database.SlaveCount(); ++n)
+            stations.append(database.GetSlave(n)->NodeAddress());
+        return stations;
+    }
+};
+
+// ---- Driving the editor ----
+
+QTreeWidgetItem* StationRow(const TTheProfiMstr_Form& form, int row)
+{
+    QTreeWidgetItem* item = form.StationList()->topLevelItem(row);
+    form.StationList()->scrollToItem(item);
+    return item;
+}
+
+QPoint RowCentre(const TTheProfiMstr_Form& form, int row)
+{
+    return form.StationList()->visualItemRect(StationRow(form, row)).center();
+}
+
+// A double click on a row of the station list, as a mouse sends it: a
+// click, then the double click.
+void DoubleClickRow(TTheProfiMstr_Form& form, int row)
+{
+    QWidget* viewport = form.StationList()->viewport();
+    const QPoint at = RowCentre(form, row);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The text a station row shows in the list's "Type" column.
+QString StationType(const TTheProfiMstr_Form& form, int row)
+{
+    return form.StationList()->topLevelItem(row)->text(2);
+}
+
+// A press on the catalogue's node, as a drag of it starts.
+void PressCatalogueNode(TTheProfiMstr_Form& form, QTreeWidgetItem* node)
+{
+    ASSERT_NE(node, nullptr);
+    QTreeWidget* catalogue = form.Catalogue();
+    node->parent()->setExpanded(true);
+    catalogue->scrollToItem(node);
+    const QPoint at = catalogue->visualItemRect(node).center();
+    QTest::mousePress(catalogue->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(catalogue->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(catalogue->currentItem(), node);
+}
+
+QTreeWidgetItem* DeviceNode(const TTheProfiMstr_Form& form, const QString& model)
+{
+    const QList<QTreeWidgetItem*> found = form.Catalogue()->findItems(model, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+QTreeWidgetItem* ModuleNode(const TTheProfiMstr_Form& form, const QString& model, const QString& module)
+{
+    QTreeWidgetItem* device = DeviceNode(form, model);
+    for (int n = 0; device != nullptr && n < device->childCount(); ++n)
+        if (device->child(n)->text(0) == module)
+            return device->child(n);
+    return nullptr;
+}
+
+// Whether the move onto `at` and the drop there were taken in.
+struct TDragAnswer
+{
+    bool Moved = false;
+    bool Dropped = false;
+};
+
+// The events Qt gives a drag from `source` that enters `target` at `at`,
+// moves there and drops (no drag runs offscreen: the editor is told the
+// source).
+TDragAnswer DragOnto(QWidget* target, const QObject* source, const QPoint& at)
+{
+    const auto saved = TTheProfiMstr_Form::OnDragSource;
+    TTheProfiMstr_Form::OnDragSource = [source](const QDropEvent&) { return source; };
+    QMimeData data;
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    TTheProfiMstr_Form::OnDragSource = saved;
+    return {move.isAccepted(), drop.isAccepted()};
+}
+
+// The catalogue's device (or module) dragged onto a row of the station list.
+TDragAnswer DragNodeOntoRow(TTheProfiMstr_Form& form, QTreeWidgetItem* node, int row)
+{
+    PressCatalogueNode(form, node);
+    return DragOnto(form.StationList()->viewport(), form.Catalogue(), RowCentre(form, row));
+}
+
+// A station row pressed and dragged onto another row.
+TDragAnswer DragRowOntoRow(TTheProfiMstr_Form& form, int source, int target)
+{
+    QWidget* viewport = form.StationList()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, RowCentre(form, source));
+    const TDragAnswer answer = DragOnto(viewport, form.StationList(), RowCentre(form, target));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, RowCentre(form, source));
+    return answer;
+}
+
+// The catalogue's device dragged onto the bus of the network area.
+TDragAnswer DragNodeOntoBus(TTheProfiMstr_Form& form, QTreeWidgetItem* node)
+{
+    PressCatalogueNode(form, node);
+    const QRect master = form.Panel(0)->geometry();
+    const QPoint onBus(master.right() + 20, master.center().y());
+    EXPECT_TRUE(form.IsOnBus(onBus));
+    return DragOnto(form.NetworkArea(), form.Catalogue(), onBus);
+}
+
+// The panel captions, as the editor shows them.
+QStringList Captions(const TTheProfiMstr_Form& form)
+{
+    QStringList captions;
+    for (int index = 0; index < form.PanelCount(); ++index)
+        captions.append(form.Panel(index)->Caption());
+    return captions;
+}
+
+// The station address a slave panel's caption shows: "(n) ...".
+int CaptionAddress(const QString& caption)
+{
+    return caption.mid(1, caption.indexOf(u')') - 1).toInt();
+}
+
+void ClickListRow(QListWidget* list, const QString& text)
+{
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    list->scrollToItem(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(found.first()).center());
+    ASSERT_EQ(list->currentItem(), found.first());
+}
+
+QStringList ListTexts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts.append(list->item(row)->text());
+    return texts;
+}
+
+void ClickButton(QWidget& dialog, QDialogButtonBox::StandardButton which)
+{
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QTest::mouseClick(buttons->button(which), Qt::LeftButton);
+}
+
+QLineEdit* MasterEdit(const TTheProfiMstrProperties_Form& form, const QString& name)
+{
+    return form.findChild<QLineEdit*>(name);
+}
+
+// A bus parameter typed over its edit, as the user types it.
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// "User Defined" clicked and the bus parameter page shown.
+void UserDefinedPage(TTheProfiMstrProperties_Form& form)
+{
+    QListWidget* profiles = form.ProfileList();
+    QTest::mouseClick(profiles->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      profiles->visualItemRect(profiles->item(1)).center());
+    form.Pages()->setCurrentIndex(1);
+}
+
+// The bus parameters of the page, and the target rotation time it shows.
+QStringList ShownBusParameters(const TTheProfiMstrProperties_Form& form)
+{
+    QStringList shown;
+    for (const char* name : {"TSlot_Edit", "Tsdr_max_Edit", "RetryLimit_Edit", "Ttr_Edit", "Watchdog_Edit"})
+        shown << MasterEdit(form, QString::fromLatin1(name))->text();
+    shown << form.findChild<QLabel*>(QStringLiteral("TimersEquals_Label"))->text();
+    shown << form.findChild<QLabel*>(QStringLiteral("WatchdogEquals_Label"))->text();
+    return shown;
+}
+
+// The largest target rotation time whose watchdog two byte factors reach at
+// the baud rate with the retry limit.
+quint32 LargestTtr(int baudCode, quint8 retryLimit)
+{
+    const auto fits = [&](quint32 ttr) {
+        try {
+            TProfibusDatabase::ComputeWatchdog(baudCode, ttr, retryLimit);
+            return true;
+        } catch (const EUserConfigError&) {
+            return false;
+        }
+    };
+    quint64 low = 0;
+    quint64 high = std::numeric_limits<quint32>::max();
+    while (low < high) {
+        const quint64 middle = low + (high - low + 1) / 2;
+        if (fits(quint32(middle)))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return quint32(low);
+}
+
+// ---- Station addresses ----
+
+// The master moved to station 2 in its properties: the station list shows it
+// there at once, and no device dropped, no slave row dragged and no "Add to
+// Network" takes that address (nor any other taken one); the slave dialog
+// does not offer it. Saved and opened again, every station has an address of
+// its own and the project holds the slaves the editor showed, no others.
+TEST_F(ProfibusNetworkWindow, TwoStationsNeverShareAnAddress)
+{
+    const QList<int> before = StoredStations();
+    ASSERT_EQ(before.size(), 2);
+    ASSERT_EQ(before.first(), 0);
+    const int fixtureSlave = before.last();
+    ASSERT_NE(fixtureSlave, 2);
+    QStringList shown;
+    TestPrompt().Clear();
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            ASSERT_EQ(StationType(form, 0), QStringLiteral("Master"));
+            QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+            // Redrawn at once: the master's row is 2, row 0 is free.
+            EXPECT_EQ(StationType(form, 2), QStringLiteral("Master"));
+            EXPECT_EQ(StationType(form, 0), QString());
+            EXPECT_TRUE(form.Panel(0)->Caption().startsWith(QStringLiteral("(2) ")));
+
+            // A device dropped onto the master's row or the slave's is
+            // refused; onto a free row it becomes a slave there.
+            QTreeWidgetItem* device = DeviceNode(form, RepeaterModel);
+            for (const int taken : {2, fixtureSlave}) {
+                const TDragAnswer answer = DragNodeOntoRow(form, device, taken);
+                EXPECT_FALSE(answer.Moved) << taken;
+                EXPECT_FALSE(answer.Dropped) << taken;
+            }
+            EXPECT_EQ(form.PanelCount(), 2);
+            const TDragAnswer free = DragNodeOntoRow(form, device, 7);
+            EXPECT_TRUE(free.Dropped);
+            ASSERT_EQ(form.PanelCount(), 3);
+            EXPECT_EQ(StationType(form, 7), QStringLiteral("Slave"));
+
+            // The new slave's row dragged onto the master's and onto the
+            // other slave's is refused; onto a free row it moves.
+            for (const int taken : {2, fixtureSlave}) {
+                const TDragAnswer answer = DragRowOntoRow(form, 7, taken);
+                EXPECT_FALSE(answer.Dropped) << taken;
+            }
+            EXPECT_EQ(StationType(form, 7), QStringLiteral("Slave"));
+            EXPECT_TRUE(DragRowOntoRow(form, 7, 9).Dropped);
+            EXPECT_EQ(StationType(form, 9), QStringLiteral("Slave"));
+            EXPECT_EQ(StationType(form, 2), QStringLiteral("Master"));
+
+            // "Add to Network": the lowest address no station has.
+            CatalogueCommand(form, RepeaterModel, QStringLiteral("Add to Network"));
+            ASSERT_EQ(form.PanelCount(), 4);
+            std::set<int> taken{2, fixtureSlave, 9};
+            int lowest = 1;
+            while (taken.count(lowest) != 0)
+                ++lowest;
+            EXPECT_TRUE(form.Panel(3)->Caption().startsWith(QStringLiteral("(%1) ").arg(lowest)))
+                << form.Panel(3)->Caption().toStdString();
+            EXPECT_EQ(StationType(form, lowest), QStringLiteral("Slave"));
+
+            // The slave dialog offers no other station's address.
+            DoubleClickRow(form, 9);
+            shown = Captions(form);
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiMstrProperties_Form>([](TTheProfiMstrProperties_Form& form) {
+                ClickListRow(form.NodeAddressList(), QStringLiteral("2"));
+                ClickButton(form, QDialogButtonBox::Ok);
+            });
+            modal.Expect<TTheProfiModuleProperties_Form>([&](TTheProfiModuleProperties_Form& form) {
+                const QStringList offered = ListTexts(form.NodeAddressList());
+                EXPECT_EQ(form.NodeAddressList()->currentItem()->text(), QStringLiteral("9"));
+                for (const int other : {2, fixtureSlave})
+                    EXPECT_FALSE(offered.contains(QString::number(other))) << other;
+                ClickButton(form, QDialogButtonBox::Cancel);
+            });
+        });
+    EXPECT_FALSE(Messages().contains(WatchdogRefused));
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    const QList<int> stored = StoredStations();
+    EXPECT_EQ(stored.first(), 2);
+    EXPECT_EQ(std::set<int>(stored.begin(), stored.end()).size(), std::size_t(stored.size()));
+    // The slaves the editor showed, and no others.
+    QList<int> shownSlaves;
+    for (int panel = 1; panel < shown.size(); ++panel)
+        shownSlaves.append(CaptionAddress(shown[panel]));
+    EXPECT_EQ(stored.mid(1), shownSlaves);
+    InEditor([&](TTheProfiMstr_Form& form) {
+        EXPECT_EQ(Captions(form), shown);
+        EXPECT_EQ(StationType(form, 2), QStringLiteral("Master"));
+    });
+}
+
+// ---- Changes the bus cannot carry ----
+
+// With bus parameters that leave no room for more on the bus (the watchdog
+// of one more bit time's rotation is too long for its two factors), every
+// way of adding a slave or a module and a Universal Module given more I/O is
+// refused with the watchdog's message: no panel, no slot, no record, and the
+// project's files are as they were. Opened again, the project holds what
+// the editor showed.
+TEST_F(ProfibusNetworkWindow, AnAdditionTheBusCannotCarryAddsNothing)
+{
+    // A modular slave with a Universal Module beside the project's slave.
+    InEditor([&](TTheProfiMstr_Form& form) {
+        CatalogueCommand(form, DummyModel, QStringLiteral("Add to Network"));
+        ASSERT_EQ(form.PanelCount(), 3);
+        QTest::mouseClick(form.Panel(2), Qt::LeftButton);
+        ASSERT_EQ(form.SelectedPanel(), 2);
+        EXPECT_TRUE(DragNodeOntoRow(form, ModuleNode(form, DummyModel, TGSDModule::UniversalName), 0).Dropped);
+    });
+    ASSERT_EQ(Database().SlaveCount(), 2);
+    // The project's objects as they are now (the editor's close may make
+    // them anew).
+    const auto dummySlots = [this]() -> TModuleIdentifiers& { return Database().GetSlave(1)->Slots(); };
+    ASSERT_EQ(dummySlots().Count(), 1);
+    ASSERT_EQ(dummySlots().Slot(0).GetName(), TGSDModule::UniversalName);
+
+    // "User Defined", Retry Limit 255, and Tslot_Init and max Tsdr raised
+    // until the target rotation time is within one bit time per slave of the
+    // largest the watchdog takes: the steps each raise it by are read from
+    // the page after Recalculate.
+    const quint32 largest = LargestTtr(Database().GetBaudRate(), 255);
+    quint32 reached = 0;
+    TestPrompt().Clear();
+    InEditor([](TTheProfiMstr_Form& form) { QTest::mouseDClick(form.Panel(0), Qt::LeftButton); },
+             [&](TScriptedModal& modal) {
+                 modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                     UserDefinedPage(form);
+                     TypeInto(MasterEdit(form, QStringLiteral("RetryLimit_Edit")), QStringLiteral("255"));
+                     auto* recalculate = form.findChild<QPushButton*>(QStringLiteral("Recalculate_Button"));
+                     const auto ttrFor = [&](int tslot, int maxTsdr) {
+                         TypeInto(MasterEdit(form, QStringLiteral("TSlot_Edit")), QString::number(tslot));
+                         TypeInto(MasterEdit(form, QStringLiteral("Tsdr_max_Edit")), QString::number(maxTsdr));
+                         QTest::mouseClick(recalculate, Qt::LeftButton);
+                         return MasterEdit(form, QStringLiteral("Ttr_Edit"))->text().toLongLong();
+                     };
+                     int tslot = 300;
+                     int maxTsdr = 150;
+                     const qint64 perTslot = ttrFor(tslot + 1, maxTsdr) - ttrFor(tslot, maxTsdr);
+                     tslot += int((largest - ttrFor(tslot, maxTsdr)) / perTslot);
+                     const qint64 perMaxTsdr = ttrFor(tslot, maxTsdr + 1) - ttrFor(tslot, maxTsdr);
+                     maxTsdr += int((largest - ttrFor(tslot, maxTsdr)) / perMaxTsdr);
+                     reached = quint32(ttrFor(tslot, maxTsdr));
+                     EXPECT_EQ(perMaxTsdr, 2);
+                     ClickButton(form, QDialogButtonBox::Ok);
+                 });
+             });
+    ASSERT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+    ASSERT_LE(reached, largest);
+    ASSERT_LT(largest - reached, 2u);
+    ASSERT_EQ(Database().GetTtr(), reached);
+    const QByteArray config = ProjectFile(QStringLiteral("PMCfg003.bin"));
+    const QByteArray modules = ProjectFile(QStringLiteral("PMLst003.bin"));
+    ASSERT_FALSE(config.isEmpty());
+
+    QStringList shown;
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            const QStringList captions = Captions(form);
+            const auto refused = [&](const char* what) {
+                SCOPED_TRACE(what);
+                EXPECT_EQ(Messages(), QStringList{WatchdogRefused});
+                EXPECT_EQ(Captions(form), captions);
+                EXPECT_EQ(Database().SlaveCount(), 2);
+                TestPrompt().Clear();
+            };
+            TestPrompt().Clear();
+            QTreeWidgetItem* device = DeviceNode(form, RepeaterModel);
+            DragNodeOntoBus(form, device);
+            refused("dropped on the bus");
+            DragNodeOntoRow(form, device, 20);
+            refused("dropped on a free row");
+            EXPECT_EQ(StationType(form, 20), QString());
+            CatalogueCommand(form, RepeaterModel, QStringLiteral("Add to Network"));
+            refused("added to the network");
+
+            // The modular slave's dummySlots: a module of one input byte dropped
+            // on them, then the Universal Module given 8 input words.
+            QTest::mouseClick(form.Panel(2), Qt::LeftButton);
+            ASSERT_EQ(form.SelectedPanel(), 2);
+            DragNodeOntoRow(form, ModuleNode(form, DummyModel, QStringLiteral("dummy input module")), 1);
+            refused("module dropped");
+            EXPECT_EQ(dummySlots().Count(), 1);
+            EXPECT_EQ(form.StationList()->topLevelItem(1)->text(3), QString());
+            DoubleClickRow(form, 0);
+            refused("Universal Module given input");
+            EXPECT_EQ(dummySlots().Slot(0).Identifier().CfgText(), QStringLiteral("0x00"));
+            EXPECT_EQ(form.StationList()->topLevelItem(0)->text(2), QStringLiteral("0x00"));
+            EXPECT_EQ(Database().GetTtr(), reached);
+            shown = Captions(form);
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiModuleProperties_Form>([](TTheProfiModuleProperties_Form& form) {
+                form.IOTypeList()->setCurrentIndex(1);
+                form.InputUnitList()->setCurrentIndex(1);
+                form.InputLengthEdit()->setValue(8);
+                ClickButton(form, QDialogButtonBox::Ok);
+            });
+        });
+    EXPECT_EQ(ProjectFile(QStringLiteral("PMCfg003.bin")), config);
+    EXPECT_EQ(ProjectFile(QStringLiteral("PMLst003.bin")), modules);
+
+    TestPrompt().Clear();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_FALSE(Messages().contains(WatchdogRefused));
+    EXPECT_EQ(Database().SlaveCount(), 2);
+    EXPECT_EQ(Database().GetSlave(1)->Slots().Count(), 1);
+    InEditor([&](TTheProfiMstr_Form& form) { EXPECT_EQ(Captions(form), shown); });
+}
+
+// "User Defined" with Retry Limit 255 and Tslot_Init 65535: Recalculate and
+// OK are refused with the watchdog's message; the page shows the last set
+// that could be calculated (the bus parameters and the times beside them
+// alike), OK and Cancel close the dialog, and the project's master record is
+// byte for byte what it was. Neither the editor's close nor opening the
+// project again brings the message back.
+TEST_F(ProfibusNetworkWindow, ABusParameterSetTheWatchdogCannotTakeIsRefusedWhole)
+{
+    InEditor([](TTheProfiMstr_Form&) {});
+    const QByteArray config = ProjectFile(QStringLiteral("PMCfg003.bin"));
+    ASSERT_FALSE(config.isEmpty());
+    const quint32 ttr = Database().GetTtr();
+
+    // Each opening's step ends with OK or Cancel: a dialog they leave open
+    // fails the script.
+    QStringList consistent;
+    const auto typeTheSet = [](TTheProfiMstrProperties_Form& form) {
+        TypeInto(MasterEdit(form, QStringLiteral("RetryLimit_Edit")), QStringLiteral("255"));
+        TypeInto(MasterEdit(form, QStringLiteral("TSlot_Edit")), QStringLiteral("65535"));
+    };
+    const auto recalculate = [&](TTheProfiMstrProperties_Form& form) {
+        typeTheSet(form);
+        TestPrompt().Clear();
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Recalculate_Button")), Qt::LeftButton);
+        EXPECT_EQ(Messages(), QStringList{WatchdogRefused});
+        EXPECT_EQ(ShownBusParameters(form), consistent);
+        EXPECT_EQ(MasterEdit(form, QStringLiteral("Ttr_Edit"))->text(), QString::number(ttr));
+    };
+    TestPrompt().Clear();
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+            QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                UserDefinedPage(form);
+                consistent = ShownBusParameters(form);
+                recalculate(form);
+                typeTheSet(form);
+                TestPrompt().Clear();
+                ClickButton(form, QDialogButtonBox::Ok);
+                EXPECT_EQ(Messages(), QStringList{WatchdogRefused});
+            });
+            modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                form.Pages()->setCurrentIndex(1);
+                EXPECT_EQ(form.ProfileList()->currentItem()->text(), QStringLiteral("User Defined"));
+                EXPECT_EQ(ShownBusParameters(form), consistent);
+                recalculate(form);
+                ClickButton(form, QDialogButtonBox::Cancel);
+            });
+        });
+    // The second Recalculate's message, and none at the editor's close.
+    EXPECT_EQ(Messages(), QStringList{WatchdogRefused});
+    TestPrompt().Clear();
+    EXPECT_EQ(Database().GetTtr(), ttr);
+    EXPECT_EQ(ProjectFile(QStringLiteral("PMCfg003.bin")), config);
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    InEditor([](TTheProfiMstr_Form&) {});
+    EXPECT_FALSE(Messages().contains(WatchdogRefused)) << Messages().join(u'\n').toStdString();
+    EXPECT_EQ(ProjectFile(QStringLiteral("PMCfg003.bin")), config);
+}
+
+// A Universal Module given 8 input words and 4 output words in Module
+// Properties: the target rotation time grows by 11 bit times per input byte
+// and 22 per output byte, the Master Properties show it, and the project
+// keeps it.
+TEST_F(ProfibusNetworkWindow, AModulesNewIOCountsInTheTargetRotationTime)
+{
+    quint32 before = 0;
+    QString shownTtr;
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            CatalogueCommand(form, DummyModel, QStringLiteral("Add to Network"));
+            ASSERT_EQ(form.PanelCount(), 3);
+            QTest::mouseClick(form.Panel(2), Qt::LeftButton);
+            EXPECT_TRUE(DragNodeOntoRow(form, ModuleNode(form, DummyModel, TGSDModule::UniversalName), 0).Dropped);
+            before = Database().GetTtr();
+            DoubleClickRow(form, 0);
+            EXPECT_EQ(form.StationList()->topLevelItem(0)->text(4), QStringLiteral("0..15"));
+            QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiModuleProperties_Form>([](TTheProfiModuleProperties_Form& form) {
+                form.IOTypeList()->setCurrentIndex(3);
+                form.InputUnitList()->setCurrentIndex(1);
+                form.InputLengthEdit()->setValue(8);
+                auto* outputUnit = form.OutputGroup()->findChildren<QComboBox*>().value(0);
+                auto* outputLength = form.OutputGroup()->findChild<QSpinBox*>();
+                ASSERT_NE(outputUnit, nullptr);
+                ASSERT_NE(outputLength, nullptr);
+                outputUnit->setCurrentIndex(1);
+                outputLength->setValue(4);
+                ClickButton(form, QDialogButtonBox::Ok);
+            });
+            modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                shownTtr = MasterEdit(form, QStringLiteral("Ttr_Edit"))->text();
+                ClickButton(form, QDialogButtonBox::Cancel);
+            });
+        });
+    const quint32 expected = before + 11 * 16 + 22 * 8;
+    EXPECT_EQ(shownTtr, QString::number(expected));
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Database().GetTtr(), expected);
+}
+
+} // namespace
+} // namespace tarvix::test
