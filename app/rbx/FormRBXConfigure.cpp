@@ -46,14 +46,6 @@ QComboBox* MakeList(QWidget* owner, const QStringList& items, const QString& sel
     return box;
 }
 
-QTimeEdit* MakeTimePicker(QWidget* owner)
-{
-    auto* picker = new QTimeEdit(owner);
-    picker->setDisplayFormat(QStringLiteral("mm:ss"));
-    picker->setTime(QTime(0, 0));
-    return picker;
-}
-
 // Watches the port box: entering, leaving and dropping it down refresh the
 // port list.
 class TPortBoxWatcher : public QObject
@@ -515,8 +507,8 @@ void TForm_RBXConfigure::UpdateStatusButClick()
 
 void TForm_RBXConfigure::SetCommsBtnClick()
 {
-    FSession.SetModuleComms(CommsTimeoutPicker->time(), CommsBaudRateBox->currentText(), CommsParityBox->currentIndex(),
-                            CommsStopBitsBox->currentText());
+    FSession.SetModuleComms(ShownTime(CommsTimeoutPicker), CommsBaudRateBox->currentText(),
+                            CommsParityBox->currentIndex(), CommsStopBitsBox->currentText());
 }
 
 void TForm_RBXConfigure::DateTimePickerCheck(QTimeEdit* picker)

@@ -113,7 +113,7 @@ void TForm_RBXConfigure::CreateResultsPage(TRBXResultsPage& page, const QString&
     layout->addWidget(group);
     auto* save = new QGroupBox(QStringLiteral("Save results to database"), page.Sheet);
     auto* saveLayout = new QHBoxLayout(save);
-    page.Date = new QDateEdit(QDate::currentDate(), save);
+    page.Date = MakeDatePicker(save, QDate::currentDate());
     page.Save = new QPushButton(QStringLiteral("Save"), save);
     saveLayout->addWidget(page.Date);
     saveLayout->addWidget(page.Save);

@@ -3,11 +3,89 @@
 #include "foundation/core/Rescale.h"
 
 #include <QButtonGroup>
+#include <QDateEdit>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QTimeEdit>
+
+namespace {
+
+// How many digits a part of the picker holds: a year written "yyyy" four,
+// every other part two.
+int PartWidth(const QDateTimeEdit* picker, QDateTimeEdit::Section part)
+{
+    if (part == QDateTimeEdit::YearSection && picker->displayFormat().count(QLatin1Char('y')) >= 4)
+        return 4;
+    return 2;
+}
+
+// Chooses the part that a digit about to be typed goes into. The picker
+// itself takes a digit only into a chosen (selected) part or into one being
+// typed; over the whole text, or at the cursor in a filled part, it drops it.
+void ChoosePartForDigit(QDateTimeEdit* picker)
+{
+    auto* line = picker->findChild<QLineEdit*>();
+    const QDateTimeEdit::Section part = picker->currentSection();
+    if (!line || part == QDateTimeEdit::NoSection)
+        return;
+    const QString partText = picker->sectionText(part);
+    const QString selected = line->selectedText();
+    if (selected.isEmpty()) {
+        if (partText.size() >= PartWidth(picker, part))
+            picker->setSelectedSection(part);
+        return;
+    }
+    if (selected == line->text() || (line->selectionStart() == 0 && selected.size() > partText.size())) {
+        picker->setSelectedSection(picker->sectionAt(0));
+        return;
+    }
+    if (selected != partText)
+        picker->setSelectedSection(part);
+}
+
+// True when the cursor (or the chosen part) already stands right after the
+// separator `typed`: a part filled by two digits moves on by itself, and the
+// separator typed next would skip the part after it.
+bool StandsAfterSeparator(QDateTimeEdit* picker, QChar typed)
+{
+    if (typed.isLetterOrNumber() || typed.isSpace())
+        return false;
+    const auto* line = picker->findChild<QLineEdit*>();
+    if (!line)
+        return false;
+    const int position = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+    return position > 0 && line->text().at(position - 1) == typed;
+}
+
+class TPartTyping : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            auto* picker = qobject_cast<QDateTimeEdit*>(watched);
+            const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+            if (picker && plain && key->text().size() == 1) {
+                if (key->text().front().isDigit())
+                    ChoosePartForDigit(picker);
+                else if (StandsAfterSeparator(picker, key->text().front()))
+                    return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 TRadioArray::TRadioArray(QWidget* owner, QGridLayout* grid, int row, int firstColumn, int count)
     : FGroup(new QButtonGroup(owner))
@@ -53,6 +131,34 @@ QLabel* MakeValueBox(QWidget* owner, int width)
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     box->setFixedSize(ScalePixels(width), std::max(ScalePixels(17), box->fontMetrics().height() + 4));
     return box;
+}
+
+void TypeIntoParts(QDateTimeEdit* picker)
+{
+    picker->installEventFilter(new TPartTyping(picker));
+}
+
+QTimeEdit* MakeTimePicker(QWidget* owner)
+{
+    auto* picker = new QTimeEdit(owner);
+    picker->setDisplayFormat(QStringLiteral("mm:ss"));
+    picker->setTime(QTime(0, 0));
+    TypeIntoParts(picker);
+    return picker;
+}
+
+QTime ShownTime(QTimeEdit* picker)
+{
+    picker->interpretText();
+    return picker->time();
+}
+
+QDateEdit* MakeDatePicker(QWidget* owner, const QDate& date)
+{
+    auto* picker = new QDateEdit(date, owner);
+    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    TypeIntoParts(picker);
+    return picker;
 }
 
 QLabel* MakeDipSwitchPicture(QWidget* owner, const QString& title, quint8 word)

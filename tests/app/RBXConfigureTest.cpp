@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -276,6 +277,68 @@ TEST_F(RBXWindow, TimePickersStopAt34Minutes57)
     TestPrompt().Clear();
     Form.SaveUpdateTimes();
     EXPECT_EQ(TestPrompt().Texts(), QStringList{"Error saving update times"});
+}
+
+// Minutes and seconds typed into a picker as a user types them: after Home
+// (the cursor in the filled minutes), over the whole text, or after End.
+TEST_F(RBXWindow, TypedMinutesAndSecondsAreTaken)
+{
+    StartModule(rbx::ModuleTypeDIO);
+    Connect();
+    struct TCase
+    {
+        Qt::Key Start;
+        Qt::KeyboardModifiers Modifiers;
+        const char* Typed;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {Qt::Key_Home, Qt::NoModifier, "12", "12:00"},     {Qt::Key_A, Qt::ControlModifier, "12:30", "12:30"},
+        {Qt::Key_A, Qt::ControlModifier, "0507", "05:07"}, {Qt::Key_End, Qt::NoModifier, "30", "00:30"},
+        {Qt::Key_Home, Qt::NoModifier, "35", "34:57"},     {Qt::Key_A, Qt::ControlModifier, "34:59", "34:57"},
+    };
+    auto type = [](QTimeEdit* picker, const TCase& c) {
+        picker->setTime(QTime(0, 0));
+        picker->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(picker, c.Start, c.Modifiers);
+        QTest::keyClicks(picker, QString::fromLatin1(c.Typed));
+        picker->clearFocus();
+    };
+    ShowPage(Form.PoutSetupSheet);
+    QList<QTimeEdit*> pickers = Form.UpdateTimePickers;
+    ShowPage(Form.CommsSheet);
+    pickers << Form.CommsTimeoutPicker;
+    for (QTimeEdit* picker : pickers) {
+        ShowPage(picker == Form.CommsTimeoutPicker ? Form.CommsSheet : Form.PoutSetupSheet);
+        for (const TCase& c : cases) {
+            type(picker, c);
+            EXPECT_EQ(picker->text(), QString::fromLatin1(c.Shown)) << c.Typed;
+            EXPECT_EQ(picker->time().toString(QStringLiteral("mm:ss")), QString::fromLatin1(c.Shown)) << c.Typed;
+        }
+    }
+
+    // What was typed is what the module gets.
+    ShowPage(Form.PoutSetupSheet);
+    type(Form.UpdateTimePickers[0], {Qt::Key_A, Qt::ControlModifier, "01:10", "01:10"});
+    // A lone "2" stays pending in the picker until it is read.
+    type(Form.UpdateTimePickers[7], {Qt::Key_Home, Qt::NoModifier, "2", "2:00"});
+    Form.SaveUpdateTimes();
+    EXPECT_EQ(Form.UpdateTimePickers[7]->text(), QStringLiteral("02:00"));
+    EXPECT_EQ(Module->Holding(109), 2188); // 70 s
+    EXPECT_EQ(Module->Holding(116), 3750); // 120 s
+    ShowPage(Form.CommsSheet);
+    type(Form.CommsTimeoutPicker, {Qt::Key_A, Qt::ControlModifier, "1:0", "01:00"});
+    Form.SetCommsBtnClick();
+    EXPECT_EQ(Module->Holding(204), 1875);
+
+    // The results pages' date box takes a typed date over its whole text.
+    for (TRBXResultsPage* page : {&Form.DIOResults, &Form.AINResults, &Form.AOTResults}) {
+        ShowPage(page->Sheet);
+        page->Date->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(page->Date, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(page->Date, QStringLiteral("03/02/2024"));
+        EXPECT_EQ(page->Date->date(), QDate(2024, 2, 3)) << page->Date->text().toStdString();
+    }
 }
 
 // ---- Digital I/O module -------------------------------------------------------------------------
