@@ -114,10 +114,11 @@ TEST(ReportPreview, ZoomByTextAndByClicks)
         return QSize(int(std::nearbyint(794 * zoom / 100.0)), int(std::nearbyint(1123 * zoom / 100.0)));
     };
     // The engineer selects the text of the box, which has the focus as the
-    // window opens, and types; what is typed is what counts, never a zoom of
-    // the list it begins ("20" is not "200"); nothing counts before Enter
-    // ("30" on the way to "300" is not taken), and a refused zoom shows the
-    // one in effect again.
+    // window opens, and types: each character zooms at once to what is
+    // typed, never to a zoom of the list it begins ("20" is not "200"); a
+    // zoom out of range goes back to the one in effect before the typing
+    // ("30" on the way to "300" does not stay), a text that is no number
+    // counts as 100, and Enter shows the zoom in effect.
     preview.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
     ASSERT_TRUE(WaitUntil([box] { return box->hasFocus(); }, 2000));
@@ -129,30 +130,28 @@ TEST(ReportPreview, ZoomByTextAndByClicks)
     for (const TCase& c : {TCase{"60", 60}, TCase{"20", 60}, TCase{"300", 60}, TCase{"75", 75}, TCase{"x", 100},
                            TCase{"25", 25}, TCase{"200", 200}, TCase{"250", 200}, TCase{"060", 60}, TCase{"150", 150},
                            TCase{"7", 150}, TCase{"1", 150}, TCase{"15", 150}, TCase{"5", 150}, TCase{"60", 60}}) {
-        const int before = viewer.Zoom();
         box->selectAll();
         QTest::keyClicks(box, c.Typed);
-        EXPECT_EQ(viewer.Zoom(), before) << c.Typed.toStdString();
-        EXPECT_EQ(viewer.PageBox()->size(), drawnAt(before)) << c.Typed.toStdString();
+        EXPECT_EQ(viewer.Zoom(), c.Zoom) << c.Typed.toStdString();
+        EXPECT_EQ(viewer.PageBox()->size(), drawnAt(c.Zoom)) << c.Typed.toStdString();
         EXPECT_EQ(preview.cbxScale->currentText(), c.Typed);
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(viewer.Zoom(), c.Zoom) << c.Typed.toStdString();
-        EXPECT_EQ(viewer.PageBox()->size(), drawnAt(c.Zoom)) << c.Typed.toStdString();
         EXPECT_EQ(preview.cbxScale->currentText(), QString::number(c.Zoom)) << c.Typed.toStdString();
     }
 
-    // Leaving the box takes what was typed too.
-    preview.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
-    box->setFocus();
-    ASSERT_TRUE(WaitUntil([box] { return box->hasFocus(); }, 2000));
+    // Typing without Enter zooms too, and a click on the page at a zoom
+    // that is no step of the clicks leaves it.
     box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("150"));
-    EXPECT_EQ(viewer.Zoom(), 60);
+    QTest::keyClicks(box, QStringLiteral("90"));
+    EXPECT_EQ(viewer.Zoom(), 90);
+    EXPECT_EQ(viewer.PageBox()->size(), drawnAt(90));
+    QTest::mouseClick(viewer.PageBox(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(viewer.Zoom(), 90);
     preview.btnClose->setFocus();
     ASSERT_TRUE(WaitUntil([box] { return !box->hasFocus(); }, 2000));
-    EXPECT_EQ(viewer.Zoom(), 150);
-    EXPECT_EQ(viewer.PageBox()->size(), drawnAt(150));
+    EXPECT_EQ(viewer.Zoom(), 90);
+    EXPECT_EQ(preview.cbxScale->currentText(), QStringLiteral("90"));
 
     // A zoom picked from the list counts at once.
     preview.cbxScale->showPopup();
