@@ -680,10 +680,10 @@ void TForm_RBXConfigure::CreateCheckPage(TRBXCheckPage& page, const QString& cap
     for (int n = 1; n <= 8; ++n) {
         const QString name = QStringLiteral("DIO") + QString::number(n);
         counts->addWidget(new QLabel(name, pulseCounts), n - 1, 0);
-        page.PulseOutputCounts.append(MakeValueBox(pulseCounts));
+        page.PulseOutputCounts.append(MakeValueBox(pulseCounts, rbx::TValueKind::Unsigned16));
         counts->addWidget(page.PulseOutputCounts.last(), n - 1, 1);
         targets->addWidget(new QLabel(name, pulseTargets), n - 1, 0);
-        page.PulseOutputTargets.append(MakeValueBox(pulseTargets));
+        page.PulseOutputTargets.append(MakeValueBox(pulseTargets, rbx::TValueKind::Unsigned16));
         targets->addWidget(page.PulseOutputTargets.last(), n - 1, 1);
     }
     page.EditTargets = new QPushButton(QStringLiteral("Edit Targets"), pulseTargets);

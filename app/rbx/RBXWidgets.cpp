@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimeEdit>
 
 namespace {
@@ -122,15 +123,60 @@ void TRadioArray::SetEnabled(bool enabled)
         button->setEnabled(enabled);
 }
 
-QLabel* MakeValueBox(QWidget* owner, int width)
+namespace {
+
+// Width of the widest text of a value of the kind in either format, every
+// digit the widest one of its format.
+int WidestValueText(const QFontMetrics& metrics, rbx::TValueKind kind)
+{
+    const auto widest = [&metrics](const QString& digits, int count) {
+        int advance = 0;
+        for (const QChar digit : digits)
+            advance = std::max(advance, metrics.horizontalAdvance(digit));
+        return advance * count;
+    };
+    const QString decimal = QStringLiteral("0123456789");
+    const QString hexadecimal = QStringLiteral("0123456789ABCDEF");
+    const int minus = metrics.horizontalAdvance(u'-');
+    const int dollar = metrics.horizontalAdvance(u'$');
+    switch (kind) {
+    case rbx::TValueKind::Unsigned16:
+        return std::max(widest(decimal, 5), dollar + widest(hexadecimal, 4));
+    case rbx::TValueKind::Signed16:
+        return std::max(minus + widest(decimal, 5), dollar + widest(hexadecimal, 8));
+    case rbx::TValueKind::Count32:
+        break;
+    }
+    return std::max(minus + widest(decimal, 10), dollar + widest(hexadecimal, 8));
+}
+
+} // namespace
+
+QLabel* MakeValueBox(QWidget* owner, rbx::TValueKind kind, int width)
 {
     auto* box = new QLabel(QStringLiteral("0"), owner);
     box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     box->setAutoFillBackground(true);
     box->setBackgroundRole(QPalette::Base);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    box->setFixedSize(ScalePixels(width), std::max(ScalePixels(17), box->fontMetrics().height() + 4));
+    const QFontMetrics metrics = box->fontMetrics();
+    // The frame on both sides and the label's indent of half an "x" at
+    // either edge.
+    const int needed = WidestValueText(metrics, kind) + 2 * box->frameWidth() + metrics.horizontalAdvance(u'x');
+    box->setFixedSize(std::max(ScalePixels(width), needed), std::max(ScalePixels(17), metrics.height() + 4));
     return box;
+}
+
+void FitValueEdit(QLineEdit* edit, rbx::TValueKind kind, int width)
+{
+    // The edit's frame and its text margins of two pixels on each side, and
+    // room for the cursor.
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const QMargins margins = edit->textMargins();
+    const int needed = WidestValueText(edit->fontMetrics(), kind) + 2 * frame + 4 + margins.left() + margins.right() +
+                       edit->fontMetrics().horizontalAdvance(u'x') / 2;
+    edit->setMinimumWidth(needed);
+    edit->setMaximumWidth(std::max(ScalePixels(width), needed));
 }
 
 void TypeIntoParts(QDateTimeEdit* picker)

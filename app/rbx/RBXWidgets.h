@@ -3,6 +3,8 @@
 // pickers, and the picture of a DIP switch bank.
 #pragma once
 
+#include "devices/rbx/RBXCodes.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,7 @@ class QDateEdit;
 class QDateTimeEdit;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 class QTime;
 class QTimeEdit;
@@ -39,8 +42,15 @@ private:
 };
 
 // A value box: a framed read-only text of the window's fixed size (58 by 17
-// pixels, wider where asked), scaled for the screen.
-QLabel* MakeValueBox(QWidget* owner, int width = 58);
+// pixels, wider where asked), scaled for the screen, and at least as wide
+// as the widest text of its kind in either format ("-2147483648" and
+// "$FFFFFFFF" for counts, "$FFFF8000" for signed values, "65535" and
+// "$FFFF" for the others), so that no value loses a character.
+QLabel* MakeValueBox(QWidget* owner, rbx::TValueKind kind, int width = 58);
+
+// Gives the edit of a value the width of the widest text of its kind (as
+// above), at most `width` pixels where that is enough.
+void FitValueEdit(QLineEdit* edit, rbx::TValueKind kind, int width);
 
 // A picker of minutes and seconds ("mm:ss"), set to 00:00.
 QTimeEdit* MakeTimePicker(QWidget* owner);

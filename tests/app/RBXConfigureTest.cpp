@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -38,6 +39,21 @@ using peers::TModbusRtuSlave;
 using peers::TRBXModuleSimulator;
 
 constexpr int Port = 57;
+
+// Every character of the value box's text shows (beside the label's indent
+// of half an "x" at its edge).
+bool ShowsWhole(const QLabel* box)
+{
+    const QFontMetrics metrics = box->fontMetrics();
+    return metrics.horizontalAdvance(box->text()) + metrics.horizontalAdvance(u'x') / 2 <= box->contentsRect().width();
+}
+
+// The same for an edit: its frame and text margins of two pixels a side.
+bool ShowsWhole(const QLineEdit* edit)
+{
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    return edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * frame + 4 <= edit->width();
+}
 
 class RBXWindow : public ::testing::Test
 {
@@ -404,6 +420,22 @@ TEST_F(RBXWindow, TheDigitalCheckPageLive)
     EXPECT_TRUE(Form.Hex1->isChecked());
     EXPECT_TRUE(Form.HexSpeedButton->isChecked());
 
+    // The widest counts show whole, in either format.
+    const std::pair<std::uint16_t, std::uint16_t> widest[] = {{0x8000, 0}, {0x5FFF, 0xFFFF}, {0xFFFF, 0xFFFF}};
+    for (int n = 0; n < 3; ++n) {
+        Module->SetInput(17 + 2 * n, widest[n].first);
+        Module->SetInput(18 + 2 * n, widest[n].second);
+    }
+    for (bool hex : {true, false}) {
+        hex ? Form.Hex1Click() : Form.Dec1Click();
+        Form.ModbusTimerTimer();
+        for (QLabel* box : Form.DIOCheck.PulseInputCounts)
+            EXPECT_TRUE(ShowsWhole(box)) << box->text().toStdString() << " in " << box->width();
+    }
+    EXPECT_EQ(Form.DIOCheck.PulseInputCounts[0]->text(), QStringLiteral("-2147483648"));
+    EXPECT_EQ(Form.DIOCheck.PulseInputCounts[1]->text(), QStringLiteral("1610612735"));
+    Form.Hex1Click();
+
     // Edit: polling leaves the choices alone; Send writes all sixteen coils.
     Form.DIOCheck.Edit->setChecked(true);
     EXPECT_TRUE(Form.DIOCheck.Send->isEnabled());
@@ -568,6 +600,10 @@ TEST_F(RBXWindow, CalibrationFromTheGrid)
     EXPECT_EQ(page.LiveRaw[0]->text(), QStringLiteral("$FFFFFFFB"));
     page.CopyHigh[0]->click();
     EXPECT_EQ(page.RawHigh[0]->text(), QStringLiteral("$FFFFFFFB"));
+    // Shown whole.
+    EXPECT_TRUE(ShowsWhole(page.LiveRaw[0]));
+    EXPECT_TRUE(ShowsWhole(page.RawHigh[0]));
+    EXPECT_TRUE(ShowsWhole(page.Offset[0]));
 }
 
 TEST_F(RBXWindow, ConvertToTheFullScaleAndDefaults)
@@ -681,7 +717,18 @@ TEST_F(RBXWindow, PicturesOfEveryPage)
     Screenshot(Form.CommsSheet, QStringLiteral("comms"));
     Screenshot(Form.DIOSetupSheet, QStringLiteral("pulse_inputs_setup"));
     Screenshot(Form.PoutSetupSheet, QStringLiteral("pulsed_outputs_setup"));
+    // The check page with counts of every width, in both formats.
+    const std::uint16_t counts[] = {0x8000, 0x0000, 0x5FFF, 0xFFFF, 0x0000, 0x0007, 0xFFFF, 0xFFFF};
+    for (int i = 0; i < 8; ++i)
+        Module->SetInput(17 + i, counts[i]);
+    for (int n = 1; n <= 16; ++n)
+        Module->SetInput(n <= 4 ? n : 8 + n - 4, n <= 4 ? 1000 * n : 65535);
+    ShowPage(Form.DIOCheck.Sheet);
+    Form.ModbusTimerTimer();
     Screenshot(Form.DIOCheck.Sheet, QStringLiteral("dio_check"));
+    Form.Hex1Click();
+    Screenshot(Form.DIOCheck.Sheet, QStringLiteral("dio_check_hex"));
+    Form.Dec1Click();
     Screenshot(Form.DIOResults.Sheet, QStringLiteral("dio_results"));
 
     StartModule(rbx::ModuleTypeAIN);
@@ -701,6 +748,21 @@ TEST_F(RBXWindow, PicturesOfEveryPage)
     };
     for (const auto& [sheet, name] : inputs)
         Screenshot(sheet, QLatin1String(name));
+    // Live raw values and offsets below zero, in hexadecimal, the live
+    // values copied into the grid.
+    for (int n = 0; n < 8; ++n) {
+        Module->SetInput(17 + n, static_cast<std::uint16_t>(-32768 + n));
+        Module->SetConfiguration(117 + n, static_cast<std::uint16_t>(-1000 - n));
+        Module->SetConfiguration(125 + n, 65535);
+    }
+    ShowPage(Form.AINCalibration.Sheet);
+    Form.Hex1Click();
+    Form.ModbusTimerTimer();
+    Form.AINCalibration.Read->click();
+    for (QPushButton* copy : Form.AINCalibration.CopyLow)
+        copy->click();
+    Screenshot(Form.AINCalibration.Sheet, QStringLiteral("ain_calibration_hex"));
+    Form.Dec1Click();
 
     StartModule(rbx::ModuleTypeAOT);
     for (int n = 0; n < 8; ++n) {
