@@ -65,7 +65,11 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -171,11 +175,36 @@ QImage GrabFolderBrowser(TShotContext&)
     return GrabForm(dialog);
 }
 
+// The window's picture under a title bar as a window manager draws it: the
+// caption, an em dash and the program's title, in the bold title font, cut
+// with "..." where the window is too narrow for it.
+QImage WithTitleBar(QWidget& form, const QImage& picture)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = metrics.height() + 10;
+    QImage framed(picture.width(), picture.height() + bar, QImage::Format_ARGB32);
+    framed.fill(QColor(60, 60, 60));
+    QPainter painter(&framed);
+    painter.drawImage(0, bar, picture);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QString title = form.windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    const QRect text(metrics.height(), 0, picture.width() - 2 * metrics.height(), bar);
+    painter.drawText(text, Qt::AlignCenter, metrics.elidedText(title, Qt::ElideRight, text.width()));
+    return framed;
+}
+
 // The unit type dialog without a project: an empty type list.
 QImage GrabUnitTypeForm(TShotContext&)
 {
     TTheUnitType_Form form;
-    return GrabForm(form);
+    form.show();
+    QCoreApplication::processEvents();
+    const QImage image = WithTitleBar(form, form.grab().toImage());
+    form.close();
+    return image;
 }
 
 // The unit details dialog for the output offset of no unit.
@@ -425,6 +454,22 @@ QImage GrabWithLegacyProject(const std::function<QImage(TUnits&)>& grab)
         return {};
     }
     return grab(*units);
+}
+
+// The unit type dialog over the legacy project's radio types, a 240-C
+// chosen: its protocols offered.
+QImage GrabUnitTypeFormWithProtocols(TShotContext&)
+{
+    return GrabWithLegacyProject([](TUnits&) {
+        TTheUnitType_Form form;
+        form.FillUnitTypes(QString(), TTheUnitType_Form::RadioList);
+        form.show();
+        form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-C")));
+        QCoreApplication::processEvents();
+        const QImage image = WithTitleBar(form, form.grab().toImage());
+        form.close();
+        return image;
+    });
 }
 
 // The address picker for "Well Pump" with the address of another unit
@@ -899,6 +944,7 @@ const std::vector<TDialogShot>& Dialogs()
          [](TShotContext&) { return GrabRestoreForm(QStringLiteral("Create new project ...")); }},
         {QStringLiteral("TBrowseForFolderDialog"), GrabFolderBrowser},
         {QStringLiteral("TTheUnitType_Form"), GrabUnitTypeForm},
+        {QStringLiteral("TTheUnitType_Form_Protocols"), GrabUnitTypeFormWithProtocols},
         {QStringLiteral("TTheUnitDetails_Form"), GrabUnitDetailsForm},
         {QStringLiteral("TPasswordForm"), GrabPasswordForm},
         {QStringLiteral("TForm_EditValues"), GrabEditValuesForm},
