@@ -387,7 +387,9 @@ TEST_F(ReportWindow, BlockMappingReportWithoutRepeaters)
 // Every text of the built-in reports (titles, headings, data, page number)
 // is as tall as its font's line, so that descenders and underlines print
 // whole.
-TEST(ReportGenerators, TextsAreAsTallAsTheirFontsLine)
+// Every text of the built-in forms is as tall as its font's line, and every
+// band holds its texts, so that no row is printed tighter than its font.
+TEST(ReportGenerators, TextsAreAsTallAsTheirFontsLineAndTheirBandsHoldThem)
 {
     std::vector<std::unique_ptr<TAlReportForm>> forms;
     forms.push_back(NewReportViewStaticForm());
@@ -408,10 +410,65 @@ TEST(ReportGenerators, TextsAreAsTallAsTheirFontsLine)
                 EXPECT_GE(control->Height, std::max(metrics.height(), metrics.lineSpacing()))
                     << form->Name.toStdString() << " " << control->Name.toStdString() << " "
                     << control->Font.pixelSize() << " px";
+                // The engine leaves a band's last pixel row free.
+                EXPECT_LT(control->Top + control->Height, band->Height)
+                    << form->Name.toStdString() << " " << band->Name.toStdString() << " "
+                    << control->Name.toStdString();
             }
         }
         EXPECT_GT(texts, 10) << form->Name.toStdString();
     }
+}
+
+// A gateway's unit summary as the unit fills it: its register rows under
+// the input and output register titles are printed each in a row as tall as
+// its font's line ("I/O Reg 20" keeps the tail of its "g"), one below the
+// other, each row's shading as tall as the row.
+TEST(ReportGenerators, TheRegisterRowsOfAGatewaySummaryArePrintedWhole)
+{
+    TStaticRep rep;
+    ASSERT_TRUE(rep.PrepareReport());
+    rep.SetHeader(QStringLiteral("Waterworks"), QStringLiteral("Control Room"));
+    rep.SetTitle(QStringLiteral("Control Room Configuration Report"));
+    rep.SetDetailRow(QStringLiteral("Type"), QStringLiteral("240-C"));
+    rep.Report->SetFieldText(QStringLiteral("AiUpDetails_AlField"), QStringLiteral("I/O Register (Input) Details"));
+    rep.Report->SetFieldText(QStringLiteral("AoUpDetails_AlField"), QStringLiteral("I/O Register (Output) Details"));
+    for (int n = 17; n <= 22; ++n) {
+        rep.SetAinRow(QStringLiteral("I/O Reg %1").arg(n), QStringLiteral("00:00:10:00"), QString());
+        rep.SetAotRow(QStringLiteral("I/O Reg %1").arg(n + 10), QStringLiteral("00:00:00:30"));
+    }
+    std::vector<TPrintRecord> trace;
+    GetAlPrinter().Trace = &trace;
+    QPointer<TForm_Preview> preview = rep.Preview();
+    GetAlPrinter().Trace = nullptr;
+    TPreviewGuard guard{preview};
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    const QFontMetrics metrics(font);
+    const int line = std::max(metrics.height(), metrics.lineSpacing());
+    for (const QString& field : {QStringLiteral("AinName_AlField"), QStringLiteral("AotName_AlField")}) {
+        QList<TPrintRecord> rows;
+        for (const TPrintRecord& record : trace)
+            if (record.Control == field)
+                rows.append(record);
+        ASSERT_EQ(rows.size(), 6) << field.toStdString();
+        for (int i = 0; i < rows.size(); ++i) {
+            // The whole text's height, not cut by its row.
+            const int text = metrics.boundingRect(QRect(0, 0, 1000, 1000), 0, rows[i].Text).height();
+            EXPECT_GE(rows[i].Rect.height(), text) << field.toStdString() << " row " << i;
+            if (i > 0) {
+                EXPECT_GE(rows[i].Rect.top() - rows[i - 1].Rect.top(), line) << field.toStdString() << " row " << i;
+            }
+        }
+    }
+    // The shaded rows (every second one) as tall as a line.
+    int fills = 0;
+    for (const TPrintRecord& record : trace)
+        if (record.Control.isEmpty() && record.Fill.isValid()) {
+            ++fills;
+            EXPECT_GE(record.Rect.height(), line - 1) << record.Rect.y();
+        }
+    EXPECT_GT(fills, 0);
 }
 
 TEST(ReportGenerators, FieldsOfTheBuiltInForms)

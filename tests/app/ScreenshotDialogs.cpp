@@ -849,7 +849,9 @@ QImage GrabRBXPulsedOut(TShotContext&)
     return GrabForm(*window.PulsedOutForm());
 }
 
-// The preview of a built-in report with a few rows, on its first page.
+// The preview of a built-in report with a few rows, on its first page: 0 a
+// unit summary, 1 a mapping summary, 2 and 3 the block-mapping reports with
+// and without repeaters, 4 a 240-C's unit summary with its register rows.
 QImage GrabReportPreview(int kind)
 {
     std::unique_ptr<TReportGenerator> rep;
@@ -867,6 +869,25 @@ QImage GrabReportPreview(int kind)
         unit->SetDinRow(QStringLiteral("Pump Running"), QStringLiteral("00:01:00:00"));
         unit->SetSetpointPercentRow(QStringLiteral("High Level"), QStringLiteral("00:00:01:00"), QStringLiteral("90"),
                                     QStringLiteral("10"));
+        rep = std::move(unit);
+    } else if (kind == 4) {
+        // A 240-C's summary: its register rows under the register titles.
+        auto unit = std::make_unique<TStaticRep>();
+        if (!unit->PrepareReport())
+            return {};
+        unit->SetTitle(QStringLiteral("Control Room Configuration Report"));
+        unit->SetDetailRow(QStringLiteral("Type"), QStringLiteral("240-C"));
+        unit->SetDetailRow(QStringLiteral("System Address"), QStringLiteral("3329"));
+        unit->Report->SetFieldText(QStringLiteral("AiUpDetails_AlField"),
+                                   QStringLiteral("I/O Register (Input) Details"));
+        unit->Report->SetFieldText(QStringLiteral("AoUpDetails_AlField"),
+                                   QStringLiteral("I/O Register (Output) Details"));
+        for (int n = 17; n <= 20; ++n) {
+            unit->SetAinRow(QStringLiteral("I/O Reg %1").arg(n), QStringLiteral("00:00:10:00"), QString());
+            unit->SetAotRow(QStringLiteral("I/O Reg %1").arg(n + 3), QStringLiteral("00:00:00:30"));
+        }
+        unit->SetDinRow(NotAvailableForUnitType, QStringLiteral(" "));
+        unit->SetDotRow(NotAvailableForUnitType, QStringLiteral(" "));
         rep = std::move(unit);
     } else if (kind == 1) {
         auto mapping = std::make_unique<TMappingRep>();
@@ -903,7 +924,8 @@ QImage GrabReportPreview(int kind)
         }
         rep = std::move(block);
     }
-    rep->SetHeader(QStringLiteral("Waterworks"), QStringLiteral("Pump House"));
+    rep->SetHeader(QStringLiteral("Waterworks"),
+                   kind == 4 ? QStringLiteral("Control Room") : QStringLiteral("Pump House"));
     QPointer<TForm_Preview> preview = rep->Preview();
     if (!preview)
         return {};
@@ -934,6 +956,7 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TThePollMappingConfig_Form_Gateway"),
          [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::Poll, true); }},
         {QStringLiteral("TTheReportViewStatic_Form"), [](TShotContext&) { return GrabReportPreview(0); }},
+        {QStringLiteral("TTheReportViewStatic_Form_240C"), [](TShotContext&) { return GrabReportPreview(4); }},
         {QStringLiteral("TTheMappingReportViewer_Form"), [](TShotContext&) { return GrabReportPreview(1); }},
         {QStringLiteral("TForm_MappingBlockReportRpts"), [](TShotContext&) { return GrabReportPreview(2); }},
         {QStringLiteral("TForm_MappingBlockReportNoRpts"), [](TShotContext&) { return GrabReportPreview(3); }},
