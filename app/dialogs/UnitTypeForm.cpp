@@ -11,11 +11,14 @@
 #include "project/units/UnitListInterface.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -26,7 +29,23 @@ TUnits* ProjectUnits()
     return TUnits::AsUnits(TheUnitList());
 }
 
+constexpr int DesignedWidth = 270;
+
 } // namespace
+
+int TitleBarWidth(const QWidget& window)
+{
+    QString title = window.windowTitle();
+    const QString application = QGuiApplication::applicationDisplayName();
+    if (!application.isEmpty() && !title.endsWith(application))
+        title += QStringLiteral(" \u2014 ") + application;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar =
+        std::max(metrics.height(), window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
+    return metrics.horizontalAdvance(title) + 3 * bar;
+}
 
 QList<TProtocolEntry> ProtocolListForUnitType(const QStringList& protocolNames, const QString& unitType)
 {
@@ -70,8 +89,11 @@ TTheUnitType_Form::TTheUnitType_Form(QWidget* owner) : TForm_View(owner)
     grid->addWidget(UnitTypes_ComboBox, 1, 0, 1, 2);
     grid->addWidget(ProtocolTypes_Label, 2, 0);
     grid->addWidget(ProtocolTypes_ComboBox, 3, 0, 1, 2);
-    grid->addWidget(OK_BitBtn, 4, 0);
-    grid->addWidget(Cancel_BitBtn, 4, 1);
+    // The boxes stand at the top, under their labels; the room the hidden
+    // protocol box leaves lies above the buttons.
+    grid->setRowStretch(4, 1);
+    grid->addWidget(OK_BitBtn, 5, 0);
+    grid->addWidget(Cancel_BitBtn, 5, 1);
     setMinimumSize(270, 158);
 
     connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
@@ -151,6 +173,7 @@ void TTheUnitType_Form::UpdateOKButton()
 void TTheUnitType_Form::DisplayUnitSelector()
 {
     setWindowTitle(QStringLiteral("Select the Unit Type"));
+    FitTitle();
     UnitTypes_Label->setVisible(true);
     UnitTypes_ComboBox->setVisible(true);
     FProtocols.clear();
@@ -160,10 +183,19 @@ void TTheUnitType_Form::DisplayUnitSelector()
 void TTheUnitType_Form::DisplayProtocolSelector()
 {
     setWindowTitle(QStringLiteral("Select the Protocol Type"));
+    FitTitle();
     UnitTypes_Label->setVisible(false);
     UnitTypes_ComboBox->setVisible(false);
     ProtocolTypes_Label->setVisible(true);
     ProtocolTypes_ComboBox->setVisible(true);
+}
+
+void TTheUnitType_Form::FitTitle()
+{
+    const int width = std::max(DesignedWidth, TitleBarWidth(*this));
+    setMinimumWidth(width);
+    if (this->width() < width)
+        resize(width, height());
 }
 
 void TTheUnitType_Form::showEvent(QShowEvent* event)

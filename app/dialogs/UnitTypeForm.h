@@ -31,6 +31,12 @@ struct TProtocolEntry
 // raises).
 QList<TProtocolEntry> ProtocolListForUnitType(const QStringList& protocolNames, const QString& unitType);
 
+// The width a window's title bar needs to show its caption whole: the
+// caption as the window system shows it (followed by an em dash and the
+// application's name unless it ends with that) in the title bar's font,
+// bold, with room for the bar's icon and buttons on either side.
+int TitleBarWidth(const QWidget& window);
+
 class TTheUnitType_Form : public TForm_View
 {
     Q_OBJECT
@@ -85,6 +91,8 @@ protected:
 
 private:
     void UpdateOKButton();
+    // At least as wide as the title bar needs for the caption.
+    void FitTitle();
     // The model text of the selected displayed type; raises for one the
     // translations do not know.
     QString SelectedModelText() const;

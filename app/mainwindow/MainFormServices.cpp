@@ -43,6 +43,7 @@
 #include "project/units/UnitHooks.h"
 #include "project/units/UnitObject.h"
 #include "views/ViewsServices.h"
+#include "views/commslog/TheCommsForm.h"
 #include "views/n8/BroadcastUnitSelectorForm.h"
 #include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
@@ -348,6 +349,9 @@ void RegisterMainFormServices(TServiceScope& services)
             form->ClearCompiled();
     };
     services.Install(ProjectHostSeam(), host);
+    // The Communications Log shows the project's port, the one the status
+    // bar names.
+    services.Install(CommsLogProjectPortSeam(), TCommsLogProjectPort([] { return ProjectHost().GetCommPort(); }));
     services.Install(TCustomDB::MarkProjectChangedSeam(), std::function<void()>([] { MarkProjectChanged(); }));
     services.Install(UnitDialogsSeam(), static_cast<IUnitDialogs*>(&services.Make<TMainFormUnitDialogs>()));
     services.Install(UnitDetailsDialogSeam(), TUnitDetailsDialog([](TUnit& unit, TTextDetail& detail) {

@@ -46,14 +46,6 @@ QComboBox* MakeList(QWidget* owner, const QStringList& items, const QString& sel
     return box;
 }
 
-QTimeEdit* MakeTimePicker(QWidget* owner)
-{
-    auto* picker = new QTimeEdit(owner);
-    picker->setDisplayFormat(QStringLiteral("mm:ss"));
-    picker->setTime(QTime(0, 0));
-    return picker;
-}
-
 // Watches the port box: entering, leaving and dropping it down refresh the
 // port list.
 class TPortBoxWatcher : public QObject
@@ -515,8 +507,8 @@ void TForm_RBXConfigure::UpdateStatusButClick()
 
 void TForm_RBXConfigure::SetCommsBtnClick()
 {
-    FSession.SetModuleComms(CommsTimeoutPicker->time(), CommsBaudRateBox->currentText(), CommsParityBox->currentIndex(),
-                            CommsStopBitsBox->currentText());
+    FSession.SetModuleComms(ShownTime(CommsTimeoutPicker), CommsBaudRateBox->currentText(),
+                            CommsParityBox->currentIndex(), CommsStopBitsBox->currentText());
 }
 
 void TForm_RBXConfigure::DateTimePickerCheck(QTimeEdit* picker)
@@ -688,10 +680,10 @@ void TForm_RBXConfigure::CreateCheckPage(TRBXCheckPage& page, const QString& cap
     for (int n = 1; n <= 8; ++n) {
         const QString name = QStringLiteral("DIO") + QString::number(n);
         counts->addWidget(new QLabel(name, pulseCounts), n - 1, 0);
-        page.PulseOutputCounts.append(MakeValueBox(pulseCounts));
+        page.PulseOutputCounts.append(MakeValueBox(pulseCounts, rbx::TValueKind::Unsigned16));
         counts->addWidget(page.PulseOutputCounts.last(), n - 1, 1);
         targets->addWidget(new QLabel(name, pulseTargets), n - 1, 0);
-        page.PulseOutputTargets.append(MakeValueBox(pulseTargets));
+        page.PulseOutputTargets.append(MakeValueBox(pulseTargets, rbx::TValueKind::Unsigned16));
         targets->addWidget(page.PulseOutputTargets.last(), n - 1, 1);
     }
     page.EditTargets = new QPushButton(QStringLiteral("Edit Targets"), pulseTargets);

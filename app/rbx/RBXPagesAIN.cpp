@@ -148,20 +148,22 @@ void TForm_RBXConfigure::CreateCalibrationPage(TRBXCalibrationPage& page, const 
     auto* calibrationGrid = new QGridLayout(calibration);
     calibrationGrid->addWidget(new QLabel(QStringLiteral("SPAN"), calibration), 0, 1);
     calibrationGrid->addWidget(new QLabel(QStringLiteral("OFFSET"), calibration), 0, 2);
-    const auto makeEdit = [](QWidget* owner, const QString& text) {
+    // An edit of a value: as wide as the widest text of its kind (a raw
+    // value or an offset below zero shows as "$FFFF8000" in hexadecimal).
+    const auto makeEdit = [](QWidget* owner, const QString& text, rbx::TValueKind kind = rbx::TValueKind::Unsigned16) {
         auto* edit = new QLineEdit(text, owner);
-        edit->setMaximumWidth(80);
+        FitValueEdit(edit, kind, 80);
         return edit;
     };
     for (int n = 0; n < 8; ++n) {
         const QString name = prefix + QString::number(n + 1);
         const int row = n + 1;
         grid->addWidget(new QLabel(name, gridGroup), row, 0);
-        page.LiveRaw.append(MakeValueBox(gridGroup, 65));
-        page.RawLow.append(makeEdit(gridGroup, QStringLiteral("0")));
+        page.LiveRaw.append(MakeValueBox(gridGroup, rbx::TValueKind::Signed16, 65));
+        page.RawLow.append(makeEdit(gridGroup, QStringLiteral("0"), rbx::TValueKind::Signed16));
         page.CopyLow.append(new QPushButton(QStringLiteral("->"), gridGroup));
         page.ReadingLow.append(makeEdit(gridGroup, QStringLiteral("0")));
-        page.RawHigh.append(makeEdit(gridGroup, QStringLiteral("0")));
+        page.RawHigh.append(makeEdit(gridGroup, QStringLiteral("0"), rbx::TValueKind::Signed16));
         page.CopyHigh.append(new QPushButton(QStringLiteral("->"), gridGroup));
         page.ReadingHigh.append(makeEdit(gridGroup, QStringLiteral("0")));
         const QList<QWidget*> cells{page.LiveRaw[n], page.RawLow[n],   page.CopyLow[n],    page.ReadingLow[n],
@@ -174,7 +176,7 @@ void TForm_RBXConfigure::CreateCalibrationPage(TRBXCalibrationPage& page, const 
                 [&page, n] { page.RawHigh[n]->setText(page.LiveRaw[n]->text()); });
         calibrationGrid->addWidget(new QLabel(name, calibration), row, 0);
         page.Span.append(makeEdit(calibration, QStringLiteral("0")));
-        page.Offset.append(makeEdit(calibration, QStringLiteral("0")));
+        page.Offset.append(makeEdit(calibration, QStringLiteral("0"), rbx::TValueKind::Signed16));
         calibrationGrid->addWidget(page.Span[n], row, 1);
         calibrationGrid->addWidget(page.Offset[n], row, 2);
     }
@@ -255,7 +257,7 @@ void TForm_RBXConfigure::CreateAINPages()
     grid->addWidget(new QLabel(QStringLiteral("Scaled"), scaled), 0, 1);
     for (int n = 1; n <= 8; ++n) {
         grid->addWidget(new QLabel(QStringLiteral("AIN") + QString::number(n), scaled), n, 0);
-        AINCheck.ScaledValues.append(MakeValueBox(scaled));
+        AINCheck.ScaledValues.append(MakeValueBox(scaled, rbx::TValueKind::Unsigned16));
         grid->addWidget(AINCheck.ScaledValues.last(), n, 1);
     }
     static_cast<QGridLayout*>(AINCheck.Sheet->layout())->addWidget(scaled, 1, 1, 2, 1);

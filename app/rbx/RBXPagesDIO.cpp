@@ -55,10 +55,10 @@ void TForm_RBXConfigure::CreateDIOPages()
     for (int n = 1; n <= 4; ++n) {
         const QString name = QStringLiteral("DIO") + QString::number(n);
         countGrid->addWidget(new QLabel(name, pinCounts), n - 1, 0);
-        DIOCheck.PulseInputCounts.append(MakeValueBox(pinCounts, 62));
+        DIOCheck.PulseInputCounts.append(MakeValueBox(pinCounts, rbx::TValueKind::Count32, 62));
         countGrid->addWidget(DIOCheck.PulseInputCounts.last(), n - 1, 1);
         rateGrid->addWidget(new QLabel(name, pinRates), n - 1, 0);
-        DIOCheck.PulseInputRates.append(MakeValueBox(pinRates));
+        DIOCheck.PulseInputRates.append(MakeValueBox(pinRates, rbx::TValueKind::Unsigned16));
         rateGrid->addWidget(DIOCheck.PulseInputRates.last(), n - 1, 1);
     }
     checkLayout->addWidget(pinCounts, 1, 1);
@@ -113,7 +113,7 @@ void TForm_RBXConfigure::CreateResultsPage(TRBXResultsPage& page, const QString&
     layout->addWidget(group);
     auto* save = new QGroupBox(QStringLiteral("Save results to database"), page.Sheet);
     auto* saveLayout = new QHBoxLayout(save);
-    page.Date = new QDateEdit(QDate::currentDate(), save);
+    page.Date = MakeDatePicker(save, QDate::currentDate());
     page.Save = new QPushButton(QStringLiteral("Save"), save);
     saveLayout->addWidget(page.Date);
     saveLayout->addWidget(page.Save);

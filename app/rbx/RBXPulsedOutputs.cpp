@@ -3,6 +3,7 @@
 // "Edit Targets".
 #include "app/rbx/FormRBXConfigure.h"
 #include "app/rbx/FormRBXPulsedOut.h"
+#include "app/rbx/RBXWidgets.h"
 #include "foundation/core/Rescale.h"
 
 #include <QGridLayout>
@@ -21,8 +22,7 @@ void TForm_RBXConfigure::CreatePoutSetupPage()
     auto* grid = new QGridLayout(group);
     for (int n = 1; n <= 8; ++n) {
         grid->addWidget(new QLabel(QStringLiteral("DIO") + QString::number(n), group), n - 1, 0);
-        auto* picker = new QTimeEdit(QTime(0, 0), group);
-        picker->setDisplayFormat(QStringLiteral("mm:ss"));
+        QTimeEdit* picker = MakeTimePicker(group);
         connect(picker, &QTimeEdit::timeChanged, this, [this, picker] { DateTimePickerCheck(picker); });
         UpdateTimePickers.append(picker);
         grid->addWidget(picker, n - 1, 1);
@@ -52,7 +52,7 @@ void TForm_RBXConfigure::SaveUpdateTimes()
 {
     TRBXEight counts{};
     for (int n = 0; n < 8; ++n)
-        counts[n] = rbx::TimeToCount(UpdateTimePickers[n]->time());
+        counts[n] = rbx::TimeToCount(ShownTime(UpdateTimePickers[n]));
     FSession.SaveUpdateTimes(counts);
 }
 

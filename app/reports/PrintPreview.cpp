@@ -252,12 +252,20 @@ TForm_Preview::TForm_Preview(QWidget* owner) : QWidget(owner, Qt::Window)
     connect(spbNext, &QToolButton::clicked, this, [this] { spbNextClick(); });
     connect(spbLast, &QToolButton::clicked, this, [this] { spbLastClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
-    // A typed zoom counts once it is finished (Enter or leaving the box), so
-    // that "30" on the way to "300" is never taken; a zoom picked from the
-    // list counts at once.
-    connect(cbxScale->lineEdit(), &QLineEdit::editingFinished, this, [this] { cbxScaleChange(); });
-    connect(cbxScale, &QComboBox::activated, this, [this] { cbxScaleChange(); });
+    // Every typed character zooms; Enter or leaving the box shows the zoom
+    // in effect again. A zoom picked from the list counts at once.
+    connect(cbxScale->lineEdit(), &QLineEdit::textEdited, this, [this] { cbxScaleChange(); });
+    connect(cbxScale->lineEdit(), &QLineEdit::editingFinished, this, [this] { ShowZoomInEffect(); });
+    connect(cbxScale, &QComboBox::activated, this, [this] {
+        cbxScaleChange();
+        ShowZoomInEffect();
+    });
+    // A zoom from elsewhere (a click on the page) shows in the box; one from
+    // the box leaves what is being typed alone.
     connect(Previewer, &tAlPreview::ZoomChanged, this, [this](int zoom) {
+        if (FZoomFromBox)
+            return;
+        FZoomBeforeTyping = zoom;
         QSignalBlocker block(cbxScale);
         cbxScale->setCurrentText(QString::number(zoom));
     });
@@ -304,10 +312,20 @@ void TForm_Preview::cbxScaleChange()
 {
     bool ok = false;
     int zoom = cbxScale->currentText().toInt(&ok);
-    Previewer->SetZoom(ok ? zoom : 100);
-    // A zoom that was refused shows the one in effect again.
+    if (!ok)
+        zoom = 100;
+    if (zoom < 25 || zoom > 200)
+        zoom = FZoomBeforeTyping;
+    FZoomFromBox = true;
+    Previewer->SetZoom(zoom);
+    FZoomFromBox = false;
+}
+
+void TForm_Preview::ShowZoomInEffect()
+{
+    FZoomBeforeTyping = Previewer->Zoom();
     QSignalBlocker block(cbxScale);
-    cbxScale->setCurrentText(QString::number(Previewer->Zoom()));
+    cbxScale->setCurrentText(QString::number(FZoomBeforeTyping));
 }
 
 void TForm_Preview::btnPrintNowClick()

@@ -97,6 +97,10 @@ public:
     void spbPrevClick();
     void spbNextClick();
     void spbLastClick();
+    // The zoom box's text changed (typed or picked): zooms to it at once; a
+    // text that is no number counts as 100, and a zoom outside 25 to 200 goes
+    // back to the zoom in effect when the typing began (so typing "300",
+    // which passes "30", changes nothing).
     void cbxScaleChange();
 
 protected:
@@ -107,6 +111,12 @@ protected:
 private:
     bool FormKeyDown(int key);
     void UpdateIndicator();
+    // Enter, leaving the box or a pick from its list: the box shows the
+    // zoom in effect, from which the next typing starts.
+    void ShowZoomInEffect();
+
+    int FZoomBeforeTyping = 100;
+    bool FZoomFromBox = false;
 };
 
 // Runs the report into a new preview window (shown at once, freed with its

@@ -116,8 +116,26 @@ void SectionTitle(tAlBand& band, const QString& text, int left = 16)
     Label(band, text, left, 8, Arial(19, true, true));
 }
 
+// Every band taller than its controls reach, by the one pixel row the
+// engine leaves at a band's foot: a row of texts holds their font's line
+// wherever the font runs taller than the row the form gives (a row cut short
+// loses its descenders: "Reg" printed as "Req"), and each row's shading
+// covers it.
+void FitBandsToTheirControls(TAlReportForm& form)
+{
+    for (const auto& component : form.Components()) {
+        auto* band = dynamic_cast<tAlBand*>(component.get());
+        if (!band)
+            continue;
+        for (const auto& control : band->Controls())
+            band->Height = std::max(band->Height, control->Top + control->Height + 1);
+    }
+}
+
+// The report component, last: the bands fitted to their controls.
 TAlReport& Report(TAlReportForm& form, QPageLayout::Orientation orientation)
 {
+    FitBandsToTheirControls(form);
     TAlReport& report = form.AddReport(QStringLiteral("AlReport"));
     report.Orientation = orientation;
     report.SetLeftMarginMM(10);

@@ -1,5 +1,6 @@
 // The Communications Log opened from a legacy unit's page in the running
-// main window: a port picked with the mouse from the Port list is the port
+// main window: its Port box shows the project's port among the ports
+// present, and a port picked with the mouse from the Port list is the port
 // the log starts on.
 #include "FixtureProjects.h"
 
@@ -7,6 +8,7 @@
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "foundation/services/Seam.h"
 #include "foundation/settings/ComPorts.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/commslog/TheCommsForm.h"
@@ -14,6 +16,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -85,6 +89,61 @@ TEST_F(CommsLogPort, APortPickedWithTheMouseIsTheOneTheLogStartsOn)
     EXPECT_FALSE(TestPrompt().Texts().contains(QStringLiteral("Please select a Communications port")))
         << TestPrompt().Texts().join(u'\n').toStdString();
     log->EndAndClose();
+    Window->Projects->CloseProject();
+}
+
+// Diagnostics of a unit of the legacy project: the Port box lists the ports
+// present and shows the project's port, the one ticked in Serial Port
+// Setup and named in the status bar, each time the log is shown; Start
+// Comms takes it.
+TEST_F(CommsLogPort, ThePortBoxShowsTheProjectsPortWhenTheLogIsShown)
+{
+    // COM1 and COM2 present (the serial ports found are the fixture's).
+    Services->Install(ComPortQuerySeam(), TComPortDeviceQuery([] {
+                          return QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1")};
+                      }));
+    OpenFixtureCopy(QStringLiteral("legacy"));
+    const auto choosePort = [this](int port) {
+        emit Window->Utilities_Menu->aboutToShow();
+        for (QAction* item : Window->SerialPortSetup_Menu->actions())
+            if (item->data().toInt() == port)
+                item->trigger();
+        EXPECT_EQ(Window->StatusPanel[0]->text(), QStringLiteral(" Comm Port %1 Selected").arg(port));
+    };
+    const auto diagnostics = [this] {
+        TUnits* units = Window->Session->Units();
+        EXPECT_TRUE(Window->Tree->SelectNode(
+            Window->Tree->FindNodeOfUnit(dynamic_cast<TUnit*>(units->FindByName(QStringLiteral("Pump House"))))));
+        auto* button = Window->findChild<QPushButton*>(QStringLiteral("Diagnostics_BitBtn"));
+        EXPECT_TRUE(button && button->isEnabled());
+        if (button)
+            button->click();
+        TTheComms_Form* log = TheComms_Form();
+        EXPECT_TRUE(log->isVisible());
+        return log;
+    };
+
+    for (int port : {1, 2, 1}) {
+        choosePort(port);
+        TTheComms_Form* log = diagnostics();
+        QComboBox* ports = log->PortBox();
+        ASSERT_TRUE(ports->isVisible());
+        EXPECT_EQ(ports->count(), 2);
+        EXPECT_EQ(ports->itemText(0), QStringLiteral("COM1"));
+        EXPECT_EQ(ports->currentText(), ComPortName(port));
+        if (port == 2) {
+            log->EndAndClose();
+            continue;
+        }
+        // Start Comms takes it: no "Please select a Communications port"
+        // (the monitor-mode question cancelled).
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrCancel);
+        log->StartButton()->click();
+        EXPECT_FALSE(TestPrompt().Texts().contains(QStringLiteral("Please select a Communications port")))
+            << TestPrompt().Texts().join(u'\n').toStdString();
+        log->EndAndClose();
+    }
     Window->Projects->CloseProject();
 }
 

@@ -22,7 +22,11 @@
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QPushButton>
 
 namespace tarvix::test {
@@ -292,6 +296,60 @@ TEST_F(GatewayAddUnit, AChosenProtocolIsInTheFileAtOnceAndAMissingOneStaysNone)
         TBinFile file(records, TBinFile::fmOpenRead);
         EXPECT_EQ(file.FindTypeOfUnit(gateways[0].AddressWord), -1);
     }
+}
+
+// The unit type dialog as New Unit and Change Protocol show it: wide enough
+// for its whole title (the caption, an em dash and the program's title, as
+// the window system shows it, in the title bar's bold font), each box right
+// under its label from the top, the room the hidden boxes leave above the
+// buttons at the bottom.
+TEST_F(GatewayAddUnit, TheUnitTypeDialogShowsItsTitleWholeAndItsBoxesFromTheTop)
+{
+    const auto check = [](TTheUnitType_Form& form, const QList<QWidget*>& column) {
+        QCoreApplication::processEvents();
+        QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        font.setBold(true);
+        const QString title =
+            form.windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+        EXPECT_GT(form.width(), QFontMetrics(font).horizontalAdvance(title)) << title.toStdString();
+        const auto* grid = static_cast<QGridLayout*>(form.layout());
+        const QMargins margins = grid->contentsMargins();
+        int top = margins.top();
+        for (QWidget* control : column) {
+            EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
+            // Where it belongs, and no taller than it asks (a label drawn
+            // in the middle of a tall row leaves a band above it).
+            EXPECT_LE(control->y(), top + grid->verticalSpacing() + 1) << control->objectName().toStdString();
+            EXPECT_LE(control->height(), control->sizeHint().height()) << control->objectName().toStdString();
+            top = control->geometry().bottom() + 1;
+        }
+        EXPECT_GE(form.OK_BitBtn->geometry().bottom() + 1, form.height() - margins.bottom() - 1);
+        form.Cancel_BitBtn->click();
+    };
+    TScriptedModal modal;
+    modal.Expect<TTheUnitType_Form>([&check](TTheUnitType_Form& form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Select the Unit Type"));
+        check(form, {form.UnitTypes_Label, form.UnitTypes_ComboBox});
+    });
+    modal.Expect<TTheUnitType_Form>([&check](TTheUnitType_Form& form) {
+        form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-C")));
+        check(form,
+              {form.UnitTypes_Label, form.UnitTypes_ComboBox, form.ProtocolTypes_Label, form.ProtocolTypes_ComboBox});
+    });
+    Window->UnitOptions_NewUnit->trigger();
+    Window->UnitOptions_NewUnit->trigger();
+
+    auto* gateway = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(QStringLiteral("Control Room")));
+    ASSERT_NE(gateway, nullptr);
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(gateway)));
+    auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+    ASSERT_NE(page, nullptr);
+    modal.Expect<TTheUnitType_Form>([&check](TTheUnitType_Form& form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Select the Protocol Type"));
+        check(form, {form.ProtocolTypes_Label, form.ProtocolTypes_ComboBox});
+    });
+    page->ChangeProtocol_Button->click();
+    EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
 }
 
 } // namespace

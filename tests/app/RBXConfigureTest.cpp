@@ -23,7 +23,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +39,21 @@ using peers::TModbusRtuSlave;
 using peers::TRBXModuleSimulator;
 
 constexpr int Port = 57;
+
+// Every character of the value box's text shows (beside the label's indent
+// of half an "x" at its edge).
+bool ShowsWhole(const QLabel* box)
+{
+    const QFontMetrics metrics = box->fontMetrics();
+    return metrics.horizontalAdvance(box->text()) + metrics.horizontalAdvance(u'x') / 2 <= box->contentsRect().width();
+}
+
+// The same for an edit: its frame and text margins of two pixels a side.
+bool ShowsWhole(const QLineEdit* edit)
+{
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    return edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * frame + 4 <= edit->width();
+}
 
 class RBXWindow : public ::testing::Test
 {
@@ -278,6 +295,68 @@ TEST_F(RBXWindow, TimePickersStopAt34Minutes57)
     EXPECT_EQ(TestPrompt().Texts(), QStringList{"Error saving update times"});
 }
 
+// Minutes and seconds typed into a picker as a user types them: after Home
+// (the cursor in the filled minutes), over the whole text, or after End.
+TEST_F(RBXWindow, TypedMinutesAndSecondsAreTaken)
+{
+    StartModule(rbx::ModuleTypeDIO);
+    Connect();
+    struct TCase
+    {
+        Qt::Key Start;
+        Qt::KeyboardModifiers Modifiers;
+        const char* Typed;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {Qt::Key_Home, Qt::NoModifier, "12", "12:00"},     {Qt::Key_A, Qt::ControlModifier, "12:30", "12:30"},
+        {Qt::Key_A, Qt::ControlModifier, "0507", "05:07"}, {Qt::Key_End, Qt::NoModifier, "30", "00:30"},
+        {Qt::Key_Home, Qt::NoModifier, "35", "34:57"},     {Qt::Key_A, Qt::ControlModifier, "34:59", "34:57"},
+    };
+    auto type = [](QTimeEdit* picker, const TCase& c) {
+        picker->setTime(QTime(0, 0));
+        picker->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(picker, c.Start, c.Modifiers);
+        QTest::keyClicks(picker, QString::fromLatin1(c.Typed));
+        picker->clearFocus();
+    };
+    ShowPage(Form.PoutSetupSheet);
+    QList<QTimeEdit*> pickers = Form.UpdateTimePickers;
+    ShowPage(Form.CommsSheet);
+    pickers << Form.CommsTimeoutPicker;
+    for (QTimeEdit* picker : pickers) {
+        ShowPage(picker == Form.CommsTimeoutPicker ? Form.CommsSheet : Form.PoutSetupSheet);
+        for (const TCase& c : cases) {
+            type(picker, c);
+            EXPECT_EQ(picker->text(), QString::fromLatin1(c.Shown)) << c.Typed;
+            EXPECT_EQ(picker->time().toString(QStringLiteral("mm:ss")), QString::fromLatin1(c.Shown)) << c.Typed;
+        }
+    }
+
+    // What was typed is what the module gets.
+    ShowPage(Form.PoutSetupSheet);
+    type(Form.UpdateTimePickers[0], {Qt::Key_A, Qt::ControlModifier, "01:10", "01:10"});
+    // A lone "2" stays pending in the picker until it is read.
+    type(Form.UpdateTimePickers[7], {Qt::Key_Home, Qt::NoModifier, "2", "2:00"});
+    Form.SaveUpdateTimes();
+    EXPECT_EQ(Form.UpdateTimePickers[7]->text(), QStringLiteral("02:00"));
+    EXPECT_EQ(Module->Holding(109), 2188); // 70 s
+    EXPECT_EQ(Module->Holding(116), 3750); // 120 s
+    ShowPage(Form.CommsSheet);
+    type(Form.CommsTimeoutPicker, {Qt::Key_A, Qt::ControlModifier, "1:0", "01:00"});
+    Form.SetCommsBtnClick();
+    EXPECT_EQ(Module->Holding(204), 1875);
+
+    // The results pages' date box takes a typed date over its whole text.
+    for (TRBXResultsPage* page : {&Form.DIOResults, &Form.AINResults, &Form.AOTResults}) {
+        ShowPage(page->Sheet);
+        page->Date->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(page->Date, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(page->Date, QStringLiteral("03/02/2024"));
+        EXPECT_EQ(page->Date->date(), QDate(2024, 2, 3)) << page->Date->text().toStdString();
+    }
+}
+
 // ---- Digital I/O module -------------------------------------------------------------------------
 
 TEST_F(RBXWindow, MaximumPulseRates)
@@ -340,6 +419,22 @@ TEST_F(RBXWindow, TheDigitalCheckPageLive)
     EXPECT_EQ(Form.DIOCheck.PulseOutputTargets[0]->text(), QStringLiteral("$0064"));
     EXPECT_TRUE(Form.Hex1->isChecked());
     EXPECT_TRUE(Form.HexSpeedButton->isChecked());
+
+    // The widest counts show whole, in either format.
+    const std::pair<std::uint16_t, std::uint16_t> widest[] = {{0x8000, 0}, {0x5FFF, 0xFFFF}, {0xFFFF, 0xFFFF}};
+    for (int n = 0; n < 3; ++n) {
+        Module->SetInput(17 + 2 * n, widest[n].first);
+        Module->SetInput(18 + 2 * n, widest[n].second);
+    }
+    for (bool hex : {true, false}) {
+        hex ? Form.Hex1Click() : Form.Dec1Click();
+        Form.ModbusTimerTimer();
+        for (QLabel* box : Form.DIOCheck.PulseInputCounts)
+            EXPECT_TRUE(ShowsWhole(box)) << box->text().toStdString() << " in " << box->width();
+    }
+    EXPECT_EQ(Form.DIOCheck.PulseInputCounts[0]->text(), QStringLiteral("-2147483648"));
+    EXPECT_EQ(Form.DIOCheck.PulseInputCounts[1]->text(), QStringLiteral("1610612735"));
+    Form.Hex1Click();
 
     // Edit: polling leaves the choices alone; Send writes all sixteen coils.
     Form.DIOCheck.Edit->setChecked(true);
@@ -505,6 +600,10 @@ TEST_F(RBXWindow, CalibrationFromTheGrid)
     EXPECT_EQ(page.LiveRaw[0]->text(), QStringLiteral("$FFFFFFFB"));
     page.CopyHigh[0]->click();
     EXPECT_EQ(page.RawHigh[0]->text(), QStringLiteral("$FFFFFFFB"));
+    // Shown whole.
+    EXPECT_TRUE(ShowsWhole(page.LiveRaw[0]));
+    EXPECT_TRUE(ShowsWhole(page.RawHigh[0]));
+    EXPECT_TRUE(ShowsWhole(page.Offset[0]));
 }
 
 TEST_F(RBXWindow, ConvertToTheFullScaleAndDefaults)
@@ -618,7 +717,18 @@ TEST_F(RBXWindow, PicturesOfEveryPage)
     Screenshot(Form.CommsSheet, QStringLiteral("comms"));
     Screenshot(Form.DIOSetupSheet, QStringLiteral("pulse_inputs_setup"));
     Screenshot(Form.PoutSetupSheet, QStringLiteral("pulsed_outputs_setup"));
+    // The check page with counts of every width, in both formats.
+    const std::uint16_t counts[] = {0x8000, 0x0000, 0x5FFF, 0xFFFF, 0x0000, 0x0007, 0xFFFF, 0xFFFF};
+    for (int i = 0; i < 8; ++i)
+        Module->SetInput(17 + i, counts[i]);
+    for (int n = 1; n <= 16; ++n)
+        Module->SetInput(n <= 4 ? n : 8 + n - 4, n <= 4 ? 1000 * n : 65535);
+    ShowPage(Form.DIOCheck.Sheet);
+    Form.ModbusTimerTimer();
     Screenshot(Form.DIOCheck.Sheet, QStringLiteral("dio_check"));
+    Form.Hex1Click();
+    Screenshot(Form.DIOCheck.Sheet, QStringLiteral("dio_check_hex"));
+    Form.Dec1Click();
     Screenshot(Form.DIOResults.Sheet, QStringLiteral("dio_results"));
 
     StartModule(rbx::ModuleTypeAIN);
@@ -638,6 +748,21 @@ TEST_F(RBXWindow, PicturesOfEveryPage)
     };
     for (const auto& [sheet, name] : inputs)
         Screenshot(sheet, QLatin1String(name));
+    // Live raw values and offsets below zero, in hexadecimal, the live
+    // values copied into the grid.
+    for (int n = 0; n < 8; ++n) {
+        Module->SetInput(17 + n, static_cast<std::uint16_t>(-32768 + n));
+        Module->SetConfiguration(117 + n, static_cast<std::uint16_t>(-1000 - n));
+        Module->SetConfiguration(125 + n, 65535);
+    }
+    ShowPage(Form.AINCalibration.Sheet);
+    Form.Hex1Click();
+    Form.ModbusTimerTimer();
+    Form.AINCalibration.Read->click();
+    for (QPushButton* copy : Form.AINCalibration.CopyLow)
+        copy->click();
+    Screenshot(Form.AINCalibration.Sheet, QStringLiteral("ain_calibration_hex"));
+    Form.Dec1Click();
 
     StartModule(rbx::ModuleTypeAOT);
     for (int n = 0; n < 8; ++n) {

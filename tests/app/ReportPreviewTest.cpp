@@ -114,10 +114,11 @@ TEST(ReportPreview, ZoomByTextAndByClicks)
         return QSize(int(std::nearbyint(794 * zoom / 100.0)), int(std::nearbyint(1123 * zoom / 100.0)));
     };
     // The engineer selects the text of the box, which has the focus as the
-    // window opens, and types; what is typed is what counts, never a zoom of
-    // the list it begins ("20" is not "200"); nothing counts before Enter
-    // ("30" on the way to "300" is not taken), and a refused zoom shows the
-    // one in effect again.
+    // window opens, and types: each character zooms at once to what is
+    // typed, never to a zoom of the list it begins ("20" is not "200"); a
+    // zoom out of range goes back to the one in effect before the typing
+    // ("30" on the way to "300" does not stay), a text that is no number
+    // counts as 100, and Enter shows the zoom in effect.
     preview.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
     ASSERT_TRUE(WaitUntil([box] { return box->hasFocus(); }, 2000));
@@ -129,30 +130,28 @@ TEST(ReportPreview, ZoomByTextAndByClicks)
     for (const TCase& c : {TCase{"60", 60}, TCase{"20", 60}, TCase{"300", 60}, TCase{"75", 75}, TCase{"x", 100},
                            TCase{"25", 25}, TCase{"200", 200}, TCase{"250", 200}, TCase{"060", 60}, TCase{"150", 150},
                            TCase{"7", 150}, TCase{"1", 150}, TCase{"15", 150}, TCase{"5", 150}, TCase{"60", 60}}) {
-        const int before = viewer.Zoom();
         box->selectAll();
         QTest::keyClicks(box, c.Typed);
-        EXPECT_EQ(viewer.Zoom(), before) << c.Typed.toStdString();
-        EXPECT_EQ(viewer.PageBox()->size(), drawnAt(before)) << c.Typed.toStdString();
+        EXPECT_EQ(viewer.Zoom(), c.Zoom) << c.Typed.toStdString();
+        EXPECT_EQ(viewer.PageBox()->size(), drawnAt(c.Zoom)) << c.Typed.toStdString();
         EXPECT_EQ(preview.cbxScale->currentText(), c.Typed);
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(viewer.Zoom(), c.Zoom) << c.Typed.toStdString();
-        EXPECT_EQ(viewer.PageBox()->size(), drawnAt(c.Zoom)) << c.Typed.toStdString();
         EXPECT_EQ(preview.cbxScale->currentText(), QString::number(c.Zoom)) << c.Typed.toStdString();
     }
 
-    // Leaving the box takes what was typed too.
-    preview.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
-    box->setFocus();
-    ASSERT_TRUE(WaitUntil([box] { return box->hasFocus(); }, 2000));
+    // Typing without Enter zooms too, and a click on the page at a zoom
+    // that is no step of the clicks leaves it.
     box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("150"));
-    EXPECT_EQ(viewer.Zoom(), 60);
+    QTest::keyClicks(box, QStringLiteral("90"));
+    EXPECT_EQ(viewer.Zoom(), 90);
+    EXPECT_EQ(viewer.PageBox()->size(), drawnAt(90));
+    QTest::mouseClick(viewer.PageBox(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(viewer.Zoom(), 90);
     preview.btnClose->setFocus();
     ASSERT_TRUE(WaitUntil([box] { return !box->hasFocus(); }, 2000));
-    EXPECT_EQ(viewer.Zoom(), 150);
-    EXPECT_EQ(viewer.PageBox()->size(), drawnAt(150));
+    EXPECT_EQ(viewer.Zoom(), 90);
+    EXPECT_EQ(preview.cbxScale->currentText(), QStringLiteral("90"));
 
     // A zoom picked from the list counts at once.
     preview.cbxScale->showPopup();
@@ -388,7 +387,9 @@ TEST_F(ReportWindow, BlockMappingReportWithoutRepeaters)
 // Every text of the built-in reports (titles, headings, data, page number)
 // is as tall as its font's line, so that descenders and underlines print
 // whole.
-TEST(ReportGenerators, TextsAreAsTallAsTheirFontsLine)
+// Every text of the built-in forms is as tall as its font's line, and every
+// band holds its texts, so that no row is printed tighter than its font.
+TEST(ReportGenerators, TextsAreAsTallAsTheirFontsLineAndTheirBandsHoldThem)
 {
     std::vector<std::unique_ptr<TAlReportForm>> forms;
     forms.push_back(NewReportViewStaticForm());
@@ -409,10 +410,65 @@ TEST(ReportGenerators, TextsAreAsTallAsTheirFontsLine)
                 EXPECT_GE(control->Height, std::max(metrics.height(), metrics.lineSpacing()))
                     << form->Name.toStdString() << " " << control->Name.toStdString() << " "
                     << control->Font.pixelSize() << " px";
+                // The engine leaves a band's last pixel row free.
+                EXPECT_LT(control->Top + control->Height, band->Height)
+                    << form->Name.toStdString() << " " << band->Name.toStdString() << " "
+                    << control->Name.toStdString();
             }
         }
         EXPECT_GT(texts, 10) << form->Name.toStdString();
     }
+}
+
+// A gateway's unit summary as the unit fills it: its register rows under
+// the input and output register titles are printed each in a row as tall as
+// its font's line ("I/O Reg 20" keeps the tail of its "g"), one below the
+// other, each row's shading as tall as the row.
+TEST(ReportGenerators, TheRegisterRowsOfAGatewaySummaryArePrintedWhole)
+{
+    TStaticRep rep;
+    ASSERT_TRUE(rep.PrepareReport());
+    rep.SetHeader(QStringLiteral("Waterworks"), QStringLiteral("Control Room"));
+    rep.SetTitle(QStringLiteral("Control Room Configuration Report"));
+    rep.SetDetailRow(QStringLiteral("Type"), QStringLiteral("240-C"));
+    rep.Report->SetFieldText(QStringLiteral("AiUpDetails_AlField"), QStringLiteral("I/O Register (Input) Details"));
+    rep.Report->SetFieldText(QStringLiteral("AoUpDetails_AlField"), QStringLiteral("I/O Register (Output) Details"));
+    for (int n = 17; n <= 22; ++n) {
+        rep.SetAinRow(QStringLiteral("I/O Reg %1").arg(n), QStringLiteral("00:00:10:00"), QString());
+        rep.SetAotRow(QStringLiteral("I/O Reg %1").arg(n + 10), QStringLiteral("00:00:00:30"));
+    }
+    std::vector<TPrintRecord> trace;
+    GetAlPrinter().Trace = &trace;
+    QPointer<TForm_Preview> preview = rep.Preview();
+    GetAlPrinter().Trace = nullptr;
+    TPreviewGuard guard{preview};
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    const QFontMetrics metrics(font);
+    const int line = std::max(metrics.height(), metrics.lineSpacing());
+    for (const QString& field : {QStringLiteral("AinName_AlField"), QStringLiteral("AotName_AlField")}) {
+        QList<TPrintRecord> rows;
+        for (const TPrintRecord& record : trace)
+            if (record.Control == field)
+                rows.append(record);
+        ASSERT_EQ(rows.size(), 6) << field.toStdString();
+        for (int i = 0; i < rows.size(); ++i) {
+            // The whole text's height, not cut by its row.
+            const int text = metrics.boundingRect(QRect(0, 0, 1000, 1000), 0, rows[i].Text).height();
+            EXPECT_GE(rows[i].Rect.height(), text) << field.toStdString() << " row " << i;
+            if (i > 0) {
+                EXPECT_GE(rows[i].Rect.top() - rows[i - 1].Rect.top(), line) << field.toStdString() << " row " << i;
+            }
+        }
+    }
+    // The shaded rows (every second one) as tall as a line.
+    int fills = 0;
+    for (const TPrintRecord& record : trace)
+        if (record.Control.isEmpty() && record.Fill.isValid()) {
+            ++fills;
+            EXPECT_GE(record.Rect.height(), line - 1) << record.Rect.y();
+        }
+    EXPECT_GT(fills, 0);
 }
 
 TEST(ReportGenerators, FieldsOfTheBuiltInForms)

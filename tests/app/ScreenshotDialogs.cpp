@@ -65,7 +65,11 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -171,11 +175,36 @@ QImage GrabFolderBrowser(TShotContext&)
     return GrabForm(dialog);
 }
 
+// The window's picture under a title bar as a window manager draws it: the
+// caption, an em dash and the program's title, in the bold title font, cut
+// with "..." where the window is too narrow for it.
+QImage WithTitleBar(QWidget& form, const QImage& picture)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = metrics.height() + 10;
+    QImage framed(picture.width(), picture.height() + bar, QImage::Format_ARGB32);
+    framed.fill(QColor(60, 60, 60));
+    QPainter painter(&framed);
+    painter.drawImage(0, bar, picture);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QString title = form.windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    const QRect text(metrics.height(), 0, picture.width() - 2 * metrics.height(), bar);
+    painter.drawText(text, Qt::AlignCenter, metrics.elidedText(title, Qt::ElideRight, text.width()));
+    return framed;
+}
+
 // The unit type dialog without a project: an empty type list.
 QImage GrabUnitTypeForm(TShotContext&)
 {
     TTheUnitType_Form form;
-    return GrabForm(form);
+    form.show();
+    QCoreApplication::processEvents();
+    const QImage image = WithTitleBar(form, form.grab().toImage());
+    form.close();
+    return image;
 }
 
 // The unit details dialog for the output offset of no unit.
@@ -425,6 +454,22 @@ QImage GrabWithLegacyProject(const std::function<QImage(TUnits&)>& grab)
         return {};
     }
     return grab(*units);
+}
+
+// The unit type dialog over the legacy project's radio types, a 240-C
+// chosen: its protocols offered.
+QImage GrabUnitTypeFormWithProtocols(TShotContext&)
+{
+    return GrabWithLegacyProject([](TUnits&) {
+        TTheUnitType_Form form;
+        form.FillUnitTypes(QString(), TTheUnitType_Form::RadioList);
+        form.show();
+        form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-C")));
+        QCoreApplication::processEvents();
+        const QImage image = WithTitleBar(form, form.grab().toImage());
+        form.close();
+        return image;
+    });
 }
 
 // The address picker for "Well Pump" with the address of another unit
@@ -804,7 +849,9 @@ QImage GrabRBXPulsedOut(TShotContext&)
     return GrabForm(*window.PulsedOutForm());
 }
 
-// The preview of a built-in report with a few rows, on its first page.
+// The preview of a built-in report with a few rows, on its first page: 0 a
+// unit summary, 1 a mapping summary, 2 and 3 the block-mapping reports with
+// and without repeaters, 4 a 240-C's unit summary with its register rows.
 QImage GrabReportPreview(int kind)
 {
     std::unique_ptr<TReportGenerator> rep;
@@ -822,6 +869,25 @@ QImage GrabReportPreview(int kind)
         unit->SetDinRow(QStringLiteral("Pump Running"), QStringLiteral("00:01:00:00"));
         unit->SetSetpointPercentRow(QStringLiteral("High Level"), QStringLiteral("00:00:01:00"), QStringLiteral("90"),
                                     QStringLiteral("10"));
+        rep = std::move(unit);
+    } else if (kind == 4) {
+        // A 240-C's summary: its register rows under the register titles.
+        auto unit = std::make_unique<TStaticRep>();
+        if (!unit->PrepareReport())
+            return {};
+        unit->SetTitle(QStringLiteral("Control Room Configuration Report"));
+        unit->SetDetailRow(QStringLiteral("Type"), QStringLiteral("240-C"));
+        unit->SetDetailRow(QStringLiteral("System Address"), QStringLiteral("3329"));
+        unit->Report->SetFieldText(QStringLiteral("AiUpDetails_AlField"),
+                                   QStringLiteral("I/O Register (Input) Details"));
+        unit->Report->SetFieldText(QStringLiteral("AoUpDetails_AlField"),
+                                   QStringLiteral("I/O Register (Output) Details"));
+        for (int n = 17; n <= 20; ++n) {
+            unit->SetAinRow(QStringLiteral("I/O Reg %1").arg(n), QStringLiteral("00:00:10:00"), QString());
+            unit->SetAotRow(QStringLiteral("I/O Reg %1").arg(n + 3), QStringLiteral("00:00:00:30"));
+        }
+        unit->SetDinRow(NotAvailableForUnitType, QStringLiteral(" "));
+        unit->SetDotRow(NotAvailableForUnitType, QStringLiteral(" "));
         rep = std::move(unit);
     } else if (kind == 1) {
         auto mapping = std::make_unique<TMappingRep>();
@@ -858,7 +924,8 @@ QImage GrabReportPreview(int kind)
         }
         rep = std::move(block);
     }
-    rep->SetHeader(QStringLiteral("Waterworks"), QStringLiteral("Pump House"));
+    rep->SetHeader(QStringLiteral("Waterworks"),
+                   kind == 4 ? QStringLiteral("Control Room") : QStringLiteral("Pump House"));
     QPointer<TForm_Preview> preview = rep->Preview();
     if (!preview)
         return {};
@@ -889,6 +956,7 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TThePollMappingConfig_Form_Gateway"),
          [](TShotContext&) { return GrabLegacyMappingDialog(TLegacyMappingShot::Poll, true); }},
         {QStringLiteral("TTheReportViewStatic_Form"), [](TShotContext&) { return GrabReportPreview(0); }},
+        {QStringLiteral("TTheReportViewStatic_Form_240C"), [](TShotContext&) { return GrabReportPreview(4); }},
         {QStringLiteral("TTheMappingReportViewer_Form"), [](TShotContext&) { return GrabReportPreview(1); }},
         {QStringLiteral("TForm_MappingBlockReportRpts"), [](TShotContext&) { return GrabReportPreview(2); }},
         {QStringLiteral("TForm_MappingBlockReportNoRpts"), [](TShotContext&) { return GrabReportPreview(3); }},
@@ -899,6 +967,7 @@ const std::vector<TDialogShot>& Dialogs()
          [](TShotContext&) { return GrabRestoreForm(QStringLiteral("Create new project ...")); }},
         {QStringLiteral("TBrowseForFolderDialog"), GrabFolderBrowser},
         {QStringLiteral("TTheUnitType_Form"), GrabUnitTypeForm},
+        {QStringLiteral("TTheUnitType_Form_Protocols"), GrabUnitTypeFormWithProtocols},
         {QStringLiteral("TTheUnitDetails_Form"), GrabUnitDetailsForm},
         {QStringLiteral("TPasswordForm"), GrabPasswordForm},
         {QStringLiteral("TForm_EditValues"), GrabEditValuesForm},

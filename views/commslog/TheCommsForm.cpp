@@ -34,6 +34,12 @@
 
 #include <functional>
 
+TSeam<TCommsLogProjectPort>& CommsLogProjectPortSeam()
+{
+    static TSeam<TCommsLogProjectPort> seam;
+    return seam;
+}
+
 namespace {
 
 constexpr int NearEndRows = 30;
@@ -630,9 +636,10 @@ void TTheComms_Form::showEvent(QShowEvent* event)
 {
     TForm_Base::showEvent(event);
     FEngine->SetTerminalPatterns(FUnit ? FUnit->GetTerminalSubstitutions() : QList<QStringList>());
+    // The ports present, the project's port chosen.
     RefillPorts();
-    if (ProjectCommPort)
-        ComboSelectComPort(FPort, ProjectCommPort());
+    if (const TCommsLogProjectPort& projectPort = CommsLogProjectPortSeam().Get())
+        ComboSelectComPort(FPort, projectPort());
     const bool serial = GetConnection() != 1;
     FPort->setVisible(serial);
     FPortLabel->setVisible(serial);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "comms/log/CommsLog.h"
+#include "foundation/services/Seam.h"
 #include "views/FormBase.h"
 
 #include <functional>
@@ -27,6 +28,12 @@ class QToolButton;
 class TDebugSocket;
 class TFramedLink;
 class TUnit;
+
+// The project's COM port, to which the Communications Log sets its port box
+// each time it is shown; the program installs it (without it the box keeps
+// what it held).
+using TCommsLogProjectPort = std::function<int()>;
+TSeam<TCommsLogProjectPort>& CommsLogProjectPortSeam();
 
 class TTheComms_Form : public TForm_Base, public ICommsLogWindow
 {
@@ -53,9 +60,6 @@ public:
     // Stops what runs and closes the window once it stopped.
     void EndAndClose();
 
-    // The project's COM port, to which the port box is set when the window
-    // is shown.
-    std::function<int()> ProjectCommPort;
     // Debug I/O: opens the register image form for the main window's
     // selected unit.
     std::function<void()> OnDebugIO;

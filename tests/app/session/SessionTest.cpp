@@ -3,6 +3,7 @@
 // boxes and close events, driven step by step as a user would (no scripted
 // modal driver, no scripted prompt). Legacy units on pseudo-terminals, N8
 // units on telnet and FTP peers on 127.0.0.1.
+#include "session/CopiedFolder.h"
 #include "session/SessionUser.h"
 
 #include "app/AppServices.h"
@@ -151,6 +152,21 @@ void ClickIndex(QAbstractItemView& view, const QModelIndex& index, bool twice = 
     }
 }
 
+// Chooses the unit type in the unit type dialog on top and confirms it.
+void ChooseUnitType(TSessionUser& user, const QString& type)
+{
+    user.InDialog(QStringLiteral("Unit Type: ") + type, IsA<TTheUnitType_Form>, [type](QWidget& widget) {
+        auto& form = static_cast<TTheUnitType_Form&>(widget);
+        int index = form.UnitTypes_ComboBox->findText(type);
+        if (index < 0)
+            index = form.UnitTypes_ComboBox->findText(type, Qt::MatchStartsWith);
+        if (index < 0)
+            throw std::runtime_error("no unit type " + type.toStdString());
+        form.UnitTypes_ComboBox->setCurrentIndex(index);
+        TSessionUser::Press(form.OK_BitBtn);
+    });
+}
+
 class Session : public ::testing::Test
 {
 protected:
@@ -161,17 +177,24 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDir.filePath(QStringLiteral("registry")));
         ResetProgramValues();
         ResetDpiScale();
-        InitSettingsFileNames(FDir.filePath(QStringLiteral("Tarvix")));
-        // The program's folder as it ships: the settings file and the driver
-        // libraries beside it.
-        WriteFileBytes(FDir.filePath(QStringLiteral("Tarvix.cpf")),
-                       ReadFileBytes((tarvix::test::TestBinDir() + QStringLiteral("/Tarvix.cpf"))));
-        ASSERT_TRUE(QFile::link((tarvix::test::TestBinDir() + QStringLiteral("/Drivers")),
-                                FDir.filePath(QStringLiteral("Drivers"))));
-        // The device description the stored Profibus master names, installed.
-        ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("GSD")));
-        ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("gsd/si0380a7.gsd")),
-                                FDir.filePath(QStringLiteral("GSD/si0380a7.gsd"))));
+        if (!CopiedProgramFolder().isEmpty()) {
+            // Started as a program of a copied program folder: the copy's
+            // own files, nothing of the build.
+            InitSettingsFileNames(CopiedProgramFolder() + QStringLiteral("/Tarvix"));
+        } else {
+            InitSettingsFileNames(FDir.filePath(QStringLiteral("Tarvix")));
+            // The program's folder as it ships: the settings file and the
+            // driver libraries beside it.
+            WriteFileBytes(FDir.filePath(QStringLiteral("Tarvix.cpf")),
+                           ReadFileBytes((tarvix::test::TestBinDir() + QStringLiteral("/Tarvix.cpf"))));
+            ASSERT_TRUE(QFile::link((tarvix::test::TestBinDir() + QStringLiteral("/Drivers")),
+                                    FDir.filePath(QStringLiteral("Drivers"))));
+            // The device description the stored Profibus master names,
+            // installed.
+            ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("GSD")));
+            ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("gsd/si0380a7.gsd")),
+                                    FDir.filePath(QStringLiteral("GSD/si0380a7.gsd"))));
+        }
         Services.emplace();
         RegisterProgramServices(*Services);
     }
@@ -349,6 +372,57 @@ protected:
         return lines.join(QStringLiteral(" | "));
     }
 
+    // A new project "Session" in `location` with a 240-2, written into the
+    // simulated unit on COM64 with "Program Unit" and read back with "Load
+    // into New".
+    void ProgramAndLoadA240(TTheMainForm& window, const QString& location)
+    {
+        NewProject(location, QStringLiteral("Session"));
+        User.WaitIdle(QStringLiteral("project made"));
+        User.Check(QStringLiteral("the project is open"), [] { EXPECT_TRUE(ProgramValues().ProjectOpen); });
+        // A 240-2, its address picked by the program.
+        User.Trigger(window.UnitOptions_NewUnit);
+        ChooseUnitType(User, QStringLiteral("240-2"));
+        User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
+        User.WaitIdle(QStringLiteral("the unit added, no question"));
+        // The simulated unit's port, from Utilities > Serial Port Setup.
+        User.WaitIdle(QStringLiteral("idle before the port"));
+        User.Then(
+            QStringLiteral("Serial Port Setup > COM64"), [] { return true; },
+            [&window] {
+                emit window.Utilities_Menu->aboutToShow();
+                for (QAction* item : window.SerialPortSetup_Menu->actions())
+                    if (item->isVisible() && item->data().toInt() == SimulatedPort) {
+                        item->trigger();
+                        return;
+                    }
+                ADD_FAILURE() << "no COM64 in Serial Port Setup";
+            });
+        SelectNode({QStringLiteral("Session"), QStringLiteral("Units"), QStringLiteral("240-2#1")});
+        User.Click(QStringLiteral("Program Unit"), Control(QStringLiteral("ProgramUnit_BitBtn")));
+        User.Answer(QStringLiteral("Write Configuration To Unit?"), QStringLiteral("Yes"));
+        // A unit straight from the box holds other addresses than the project.
+        User.Answer(QStringLiteral("addresses are not the same as those in the database"), QStringLiteral("OK"));
+        User.Answer(QStringLiteral("Programming Complete"), QStringLiteral("OK"));
+        User.WaitIdle(QStringLiteral("programmed, still running"));
+        User.Trigger(window.UnitOptions_LoadNew);
+        ChooseUnitType(User, QStringLiteral("240-2"));
+        User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
+        // The unit just programmed holds the first unit's address.
+        User.Answer(QStringLiteral("Continue load anyway?"), QStringLiteral("Yes"));
+        User.Answer(QStringLiteral("Loading Complete."), QStringLiteral("OK"));
+        User.WaitIdle(QStringLiteral("loaded into a new unit, still running"));
+        User.Check(QStringLiteral("two units"), [&window] {
+            ASSERT_NE(window.Session->Units(), nullptr);
+            ASSERT_EQ(window.Session->Units()->GetCount(), 2);
+            // The unit read into a new one is apart from the one it was read
+            // from: its own name and address.
+            const QList<TUnit*> units = window.Session->Units()->Units();
+            EXPECT_NE(units[0]->GetUnitName(), units[1]->GetUnitName());
+            EXPECT_NE(units[0]->GetAddress(), units[1]->GetAddress());
+        });
+    }
+
     // File > Exit answered at the backup question with `answer` (empty: no
     // question expected).
     void Exit(const QString& answer = QString())
@@ -475,21 +549,6 @@ TEST_F(Session, DialogsAndToolWindowsCloseBackToTheMainWindowWithoutAProject)
     EXPECT_EQ(code, 0);
 }
 
-// Chooses the unit type in the unit type dialog on top and confirms it.
-void ChooseUnitType(TSessionUser& user, const QString& type)
-{
-    user.InDialog(QStringLiteral("Unit Type: ") + type, IsA<TTheUnitType_Form>, [type](QWidget& widget) {
-        auto& form = static_cast<TTheUnitType_Form&>(widget);
-        int index = form.UnitTypes_ComboBox->findText(type);
-        if (index < 0)
-            index = form.UnitTypes_ComboBox->findText(type, Qt::MatchStartsWith);
-        if (index < 0)
-            throw std::runtime_error("no unit type " + type.toStdString());
-        form.UnitTypes_ComboBox->setCurrentIndex(index);
-        TSessionUser::Press(form.OK_BitBtn);
-    });
-}
-
 // A new user's road with a legacy unit: a project made, a 240-2 added,
 // written into a simulated unit, read back into a new unit; the closing road
 // cancelled once, then a backup written on the way out.
@@ -509,50 +568,7 @@ TEST_F(Session, ALegacyUnitIsAddedProgrammedAndLoadedAndTheProjectBackedUpOnExit
     ASSERT_TRUE(QDir().mkpath(location));
     const QString archive = Scratch.filePath(QStringLiteral("backup.zip"));
     const int code = Run([&](TTheMainForm& window) {
-        NewProject(location, QStringLiteral("Session"));
-        User.WaitIdle(QStringLiteral("project made"));
-        User.Check(QStringLiteral("the project is open"), [] { EXPECT_TRUE(ProgramValues().ProjectOpen); });
-        // A 240-2, its address picked by the program.
-        User.Trigger(window.UnitOptions_NewUnit);
-        ChooseUnitType(User, QStringLiteral("240-2"));
-        User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
-        User.WaitIdle(QStringLiteral("the unit added, no question"));
-        // The simulated unit's port, from Utilities > Serial Port Setup.
-        User.WaitIdle(QStringLiteral("idle before the port"));
-        User.Then(
-            QStringLiteral("Serial Port Setup > COM64"), [] { return true; },
-            [&window] {
-                emit window.Utilities_Menu->aboutToShow();
-                for (QAction* item : window.SerialPortSetup_Menu->actions())
-                    if (item->isVisible() && item->data().toInt() == SimulatedPort) {
-                        item->trigger();
-                        return;
-                    }
-                ADD_FAILURE() << "no COM64 in Serial Port Setup";
-            });
-        SelectNode({QStringLiteral("Session"), QStringLiteral("Units"), QStringLiteral("240-2#1")});
-        User.Click(QStringLiteral("Program Unit"), Control(QStringLiteral("ProgramUnit_BitBtn")));
-        User.Answer(QStringLiteral("Write Configuration To Unit?"), QStringLiteral("Yes"));
-        // A unit straight from the box holds other addresses than the project.
-        User.Answer(QStringLiteral("addresses are not the same as those in the database"), QStringLiteral("OK"));
-        User.Answer(QStringLiteral("Programming Complete"), QStringLiteral("OK"));
-        User.WaitIdle(QStringLiteral("programmed, still running"));
-        User.Trigger(window.UnitOptions_LoadNew);
-        ChooseUnitType(User, QStringLiteral("240-2"));
-        User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
-        // The unit just programmed holds the first unit's address.
-        User.Answer(QStringLiteral("Continue load anyway?"), QStringLiteral("Yes"));
-        User.Answer(QStringLiteral("Loading Complete."), QStringLiteral("OK"));
-        User.WaitIdle(QStringLiteral("loaded into a new unit, still running"));
-        User.Check(QStringLiteral("two units"), [&window] {
-            ASSERT_NE(window.Session->Units(), nullptr);
-            ASSERT_EQ(window.Session->Units()->GetCount(), 2);
-            // The unit read into a new one is apart from the one it was read
-            // from: its own name and address.
-            const QList<TUnit*> units = window.Session->Units()->Units();
-            EXPECT_NE(units[0]->GetUnitName(), units[1]->GetUnitName());
-            EXPECT_NE(units[0]->GetAddress(), units[1]->GetAddress());
-        });
+        ProgramAndLoadA240(window, location);
         // An N8 unit, its I/O diagnostics over telnet on 127.0.0.1.
         User.Trigger(window.UnitOptions_NewUnit);
         ChooseUnitType(User, QStringLiteral("N8"));
@@ -673,6 +689,78 @@ TEST_F(Session, AProjectNameClearedOnItsPageLeavesTheRecentListWhole)
         Exit();
     });
     EXPECT_EQ(code, 0);
+}
+
+// The program folder copied elsewhere runs on its own files alone while the
+// build folder is hidden: the copied program starts and maps the copy's
+// Wirelane and nothing of the build; and, started as a program of the
+// copied folder, this test once more programs a 240 and loads it back
+// through the copy's driver libraries, which reach the port the program
+// chose through the one Wirelane of the process.
+TEST_F(Session, AProgramFolderCopiedElsewhereRunsOnItsOwnFiles)
+{
+    if (!CopiedProgramFolder().isEmpty()) {
+        tarvix::peers::TLegacyUnitSimulator line;
+        line.ActAs240Unit("240 02");
+        RegisterComPort(SimulatedPort, QString::fromStdString(line.SlavePath()));
+        const QString location = Scratch.filePath(QStringLiteral("projects"));
+        ASSERT_TRUE(QDir().mkpath(location));
+        const int code = Run([&](TTheMainForm& window) {
+            ProgramAndLoadA240(window, location);
+            ExitDecliningBackup();
+        });
+        UnregisterComPort(SimulatedPort);
+        EXPECT_EQ(code, 0);
+        const QString drivers = CopiedProgramFolder() + QStringLiteral("/Drivers/");
+        const QStringList mapped = MappedFiles(QCoreApplication::applicationPid());
+        EXPECT_TRUE(mapped.contains(drivers + QStringLiteral("Wirelane.dll"))) << mapped.join(u'\n').toStdString();
+        for (const QString& file : mapped)
+            EXPECT_TRUE(!file.contains(QStringLiteral("/Drivers/")) || file.startsWith(drivers)) << file.toStdString();
+        return;
+    }
+
+    TCopiedProgramFolder copy;
+    if (copy.Unavailable().startsWith(QStringLiteral("no user and mount namespace"))) {
+        GTEST_SKIP() << copy.Unavailable().toStdString();
+    }
+    ASSERT_TRUE(copy.Unavailable().isEmpty()) << copy.Unavailable().toStdString();
+    const QString drivers = copy.Bin() + QStringLiteral("/Drivers/");
+
+    // The copied program: running, its Wirelane the copy's.
+    QProcess program;
+    copy.StartHidden(program, copy.Bin() + QStringLiteral("/Tarvix"), {});
+    QStringList mapped;
+    WaitUntil(
+        [&] {
+            mapped = MappedFiles(program.processId());
+            return program.state() == QProcess::NotRunning || mapped.contains(drivers + QStringLiteral("Wirelane.dll"));
+        },
+        30000);
+    const bool running = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished(10000);
+    ASSERT_TRUE(running) << "exit " << program.exitCode() << ": "
+                         << QString::fromLocal8Bit(program.readAllStandardError()).toStdString();
+    EXPECT_TRUE(mapped.contains(copy.Bin() + QStringLiteral("/Tarvix"))) << mapped.join(u'\n').toStdString();
+    for (const QString& file : mapped) {
+        EXPECT_TRUE(!file.contains(QStringLiteral("/Drivers/")) || file.startsWith(drivers)) << file.toStdString();
+        EXPECT_FALSE(file.startsWith(copy.BuildFolder() + u'/')) << file.toStdString();
+    }
+
+    // This test as a program of the copied folder: the legacy road.
+    QProcess road;
+    road.setProcessChannelMode(QProcess::MergedChannels);
+    const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    copy.StartHidden(road, copy.TestProgram(), {QStringLiteral("--gtest_filter=Session.") + name});
+    const bool ended = WaitUntil([&road] { return road.state() == QProcess::NotRunning; }, 240000);
+    if (!ended) {
+        road.kill();
+        road.waitForFinished(10000);
+    }
+    const QString output = QString::fromLocal8Bit(road.readAll());
+    EXPECT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(road.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 // An entry typed on a page and not yet applied: the closing road asks about
