@@ -664,15 +664,17 @@ TEST_F(R720Pages, AMappingToTheGatewayIsListedStoredAndKnownToTheGatewayAndItsRe
 TEST_F(R720Pages, WhatTheDamagedRecordFileCannotTakeIsNeitherStoredNorListed)
 {
     const QString file = Folder + QStringLiteral("/Mps720.bin");
-    // A record of another unit whose payload the file does not hold whole.
-    const auto damage = [&file] {
-        WriteFileBytes(file, ReadFileBytes(file) + QByteArray::fromHex("0003006300000064") + QByteArray(10, '\x07'));
+    // A record of another unit whose payload the file does not hold whole,
+    // after every whole record; the save's message names it at its offset.
+    QString damaged;
+    const auto damage = [&file, &damaged] {
+        const QByteArray whole = ReadFileBytes(file);
+        WriteFileBytes(file, whole + QByteArray::fromHex("0003006300000064") + QByteArray(10, '\x07'));
+        damaged = QStringLiteral("The record file \"%1\" is damaged: a record at offset %2 runs past the end of "
+                                 "the file. The file was left unchanged.")
+                      .arg(QDir::toNativeSeparators(file))
+                      .arg(whole.size());
     };
-    // The save's message: the damaged record at its offset once the unit's
-    // own record is left out (it comes first).
-    const QString damaged = QStringLiteral("The record file \"%1\" is damaged: a record at offset 0 runs past the end "
-                                           "of the file. The file was left unchanged.")
-                                .arg(QDir::toNativeSeparators(file));
     damage();
     ASSERT_NO_FATAL_FAILURE(Open());
     TFrame_720RMTMappingsTable* table = ShowMappings();
