@@ -94,7 +94,7 @@ QString TQtPrompt::CaptionOf(TMsgDlgType type)
     case TMsgDlgType::mtCustom:
         break;
     }
-    return QGuiApplication::applicationDisplayName();
+    return MessageCaption();
 }
 
 std::unique_ptr<QMessageBox> TQtPrompt::CreateMessageDialog(const QString& text, TMsgDlgType type,
@@ -165,7 +165,7 @@ int TQtPrompt::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons 
 void TQtPrompt::ShowMessage(const QString& text)
 {
     QMessageBox box(Owner());
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setWindowTitle(MessageCaption());
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();

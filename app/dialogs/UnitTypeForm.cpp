@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -35,10 +34,7 @@ constexpr int DesignedWidth = 270;
 
 int TitleBarWidth(const QWidget& window)
 {
-    QString title = window.windowTitle();
-    const QString application = QGuiApplication::applicationDisplayName();
-    if (!application.isEmpty() && !title.endsWith(application))
-        title += QStringLiteral(" \u2014 ") + application;
+    const QString title = window.windowTitle();
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     font.setBold(true);
     const QFontMetrics metrics(font);

@@ -32,9 +32,8 @@ struct TProtocolEntry
 QList<TProtocolEntry> ProtocolListForUnitType(const QStringList& protocolNames, const QString& unitType);
 
 // The width a window's title bar needs to show its caption whole: the
-// caption as the window system shows it (followed by an em dash and the
-// application's name unless it ends with that) in the title bar's font,
-// bold, with room for the bar's icon and buttons on either side.
+// caption in the title bar's font, bold, with room for the bar's icon and
+// buttons on either side.
 int TitleBarWidth(const QWidget& window);
 
 class TTheUnitType_Form : public TForm_View

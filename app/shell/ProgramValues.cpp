@@ -1,6 +1,6 @@
 #include "app/shell/ProgramValues.h"
 
-#include <QGuiApplication>
+#include "foundation/services/Prompt.h"
 
 namespace {
 
@@ -30,5 +30,5 @@ void ResetProgramValues()
 void SetApplicationTitle(const QString& title)
 {
     Values().ApplicationTitle = title;
-    QGuiApplication::setApplicationDisplayName(title);
+    SetMessageCaption(title);
 }

@@ -13,6 +13,12 @@ bool IPrompt::BrowseForFolder(const QString& title, const QString& initialFolder
 
 namespace {
 
+QString& Caption()
+{
+    static QString caption;
+    return caption;
+}
+
 int FirstButtonResult(TMsgDlgButtons buttons)
 {
     static const struct
@@ -76,4 +82,14 @@ void ShowMessage(const QString& text)
 void ShowError(const QString& text)
 {
     Prompt().MessageDlg(text, TMsgDlgType::mtError, mbOK);
+}
+
+QString MessageCaption()
+{
+    return Caption();
+}
+
+void SetMessageCaption(const QString& caption)
+{
+    Caption() = caption;
 }

@@ -104,6 +104,12 @@ TSeam<IPrompt*>& PromptSeam();
 // The installed prompt, or the quiet one.
 IPrompt& Prompt();
 
+// The caption of the program's own message boxes: the application title.
+// Each window of the program shows its own caption alone, as the program's
+// windows always have; the application title is not added to them.
+QString MessageCaption();
+void SetMessageCaption(const QString& caption);
+
 // Short forms of the common calls.
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
 void ShowMessage(const QString& text);

@@ -22,6 +22,7 @@
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -298,19 +299,21 @@ TEST_F(GatewayAddUnit, AChosenProtocolIsInTheFileAtOnceAndAMissingOneStaysNone)
     }
 }
 
-// The unit type dialog as New Unit and Change Protocol show it: wide enough
-// for its whole title (the caption, an em dash and the program's title, as
-// the window system shows it, in the title bar's bold font), each box right
-// under its label from the top, the room the hidden boxes leave above the
-// buttons at the bottom.
+// The unit type dialog as New Unit and Change Protocol show it: its title
+// bar shows its caption alone (the program's title is not added to it),
+// wide enough for it in the title bar's bold font, each box right under its
+// label from the top, the room the hidden boxes leave above the buttons at
+// the bottom.
 TEST_F(GatewayAddUnit, TheUnitTypeDialogShowsItsTitleWholeAndItsBoxesFromTheTop)
 {
     const auto check = [](TTheUnitType_Form& form, const QList<QWidget*>& column) {
         QCoreApplication::processEvents();
         QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
         font.setBold(true);
-        const QString title =
-            form.windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+        // (The window system adds the application's display name to every
+        // title when one is set.)
+        EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        const QString title = form.windowTitle();
         EXPECT_GT(form.width(), QFontMetrics(font).horizontalAdvance(title)) << title.toStdString();
         const auto* grid = static_cast<QGridLayout*>(form.layout());
         const QMargins margins = grid->contentsMargins();

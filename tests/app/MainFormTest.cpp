@@ -8,11 +8,13 @@
 #include "app/TarvixProgram.h"
 #include "app/pages/PageHost.h"
 #include "common/ScriptedPrompt.h"
+#include "foundation/services/Prompt.h"
 #include "foundation/settings/TarvixRegistry.h"
 #include "foundation/text/VersionInfo.h"
 #include "views/frames/FormBubbleHint.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -265,7 +267,9 @@ TEST_F(ApplicationSettings, TitleNeedsMoreThanThreeCharacters)
         form.FormShow();
         EXPECT_EQ(form.windowTitle(), c.Title);
         EXPECT_EQ(form.Title_Label->text(), c.Title);
-        EXPECT_EQ(QGuiApplication::applicationDisplayName(), c.Title);
+        EXPECT_EQ(MessageCaption(), c.Title);
+        // The other windows show their own captions alone.
+        EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     }
 }
 

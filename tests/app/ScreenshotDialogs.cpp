@@ -176,8 +176,8 @@ QImage GrabFolderBrowser(TShotContext&)
 }
 
 // The window's picture under a title bar as a window manager draws it: the
-// caption, an em dash and the program's title, in the bold title font, cut
-// with "..." where the window is too narrow for it.
+// caption in the bold title font, cut with "..." where the window is too
+// narrow for it.
 QImage WithTitleBar(QWidget& form, const QImage& picture)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
@@ -190,7 +190,7 @@ QImage WithTitleBar(QWidget& form, const QImage& picture)
     painter.drawImage(0, bar, picture);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    const QString title = form.windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    const QString title = form.windowTitle();
     const QRect text(metrics.height(), 0, picture.width() - 2 * metrics.height(), bar);
     painter.drawText(text, Qt::AlignCenter, metrics.elidedText(title, Qt::ElideRight, text.width()));
     return framed;
