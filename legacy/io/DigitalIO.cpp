@@ -413,7 +413,8 @@ void TDigitalInputOutput::CopyToUnit(const QString& unitID)
 {
     FInput->CopyToUnit(unitID);
     FOutput->CopyToUnit(unitID);
-    AppendRowCopy(DigitalInputOutputDB(), TDigitalInputOutputRow{{}, unitID, FNumberText, FInputFlag});
+    if (FInput->ClaimRowCopy(FRowID))
+        AppendRowCopy(DigitalInputOutputDB(), TDigitalInputOutputRow{{}, unitID, FNumberText, FInputFlag});
 }
 
 void TDigitalInputOutput::AddToStaticReport(ILegacyStaticReport& report)

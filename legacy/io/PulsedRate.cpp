@@ -313,6 +313,18 @@ bool TPulsedInputRate::GetPulsedRateValue(QString& value, QString& maximum, QStr
     return true;
 }
 
+void TPulsedInputRate::CopyFromUnit(const QString& unitID)
+{
+    TInputOutput::CopyFromUnit(unitID);
+    // The count of the input takes that unit's rate scale into the row both
+    // read; the rate shows it too.
+    TPulsedInputsDB* table = PulsedInputsDB();
+    TPulsedInputRow other;
+    if (FRateEnabled && table && table->FindByUnitAndNumber(unitID, FNumberText, other) &&
+        !table->IsFieldNull(TPulsedInputsDB::fRATESCALE))
+        SetRateScale(other.RATESCALE);
+}
+
 void TPulsedInputRate::DeleteRecords()
 {
     TInputOutput::DeleteRecords();

@@ -122,6 +122,9 @@ public:
     void AddToListView(ILegacyListView& view, int mode);
 
     bool GetPulsedRateValue(QString& value, QString& maximum, QString& minimum) override;
+    // The update time and sensitivity, and the rate scale of that unit's
+    // row of the input.
+    void CopyFromUnit(const QString& unitID) override;
     void DeleteRecords() override;
     bool Program(ILegacyDriver* driver) override;
     bool Load(ILegacyDriver* driver) override;

@@ -104,8 +104,10 @@ void TSetpoint::FindRow()
 
 void TSetpoint::WriteRow()
 {
+    // The off half of a set point reads the row of its on half and writes
+    // none.
     TSetpointsDB* table = SetpointsDB();
-    if (!table)
+    if (!table || FCompanion)
         return;
     // A row that was missing at load is made again with the first change.
     if (FRowID.isEmpty())
@@ -201,7 +203,7 @@ void TSetpoint::DeleteRecords()
 void TSetpoint::CopyToUnit(const QString& unitID)
 {
     TInputOutput::CopyToUnit(unitID);
-    if (!FCompanion)
+    if (!FCompanion && ClaimRowCopy(FRowID))
         AppendRowCopy(SetpointsDB(), TSetpointRow{{}, unitID, FNumberText, FHigh, FLow});
 }
 
@@ -210,7 +212,7 @@ void TSetpoint::CopyFromUnit(const QString& unitID)
     TInputOutput::CopyFromUnit(unitID);
     TSetpointsDB* table = SetpointsDB();
     TSetpointRow row;
-    if (!table || !table->FindByUnitAndNumber(unitID, FNumberText, row))
+    if (FCompanion || !table || !table->FindByUnitAndNumber(unitID, FNumberText, row))
         return;
     FHigh = row.HIGHSETPOI;
     FLow = row.LOWSETPOIN;

@@ -46,7 +46,8 @@ public:
     // Scripted set points are not looked up by number.
     virtual bool IsScripted() const { return false; }
 
-    // Each stores the text and writes the row when it differs.
+    // Each stores the text and writes the row when it differs; the off half
+    // of a set point writes no row.
     void SetHighSetpoint(const QString& text);
     void SetLowSetpoint(const QString& text);
 

@@ -34,6 +34,7 @@
 #include "views/gateway/ImageLcnForm.h"
 #include "views/tables/RowListModel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QItemSelectionModel>
