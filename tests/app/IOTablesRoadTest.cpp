@@ -7,16 +7,22 @@
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/legacy/LegacyIODialogs.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/pages/DebouncePage.h"
+#include "app/pages/LegacyIOPages.h"
 #include "app/pages/PageHost.h"
+#include "app/pages/UnitPage.h"
 #include "app/pages/UnitsSerial.h"
 #include "legacy/LegacyTestSupport.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/tables/RowListModel.h"
 
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -305,6 +311,175 @@ TEST_F(IOTablesRoad, AnOlderProjectsUnkeyedAndDoubledRowsOpenAndGoWithTheirUnit)
     ASSERT_EQ(WithID(id), nullptr) << Messages();
     EXPECT_EQ(RowsOf(id), "");
     EXPECT_EQ(RowsOf(copy->GetUnitID()), rows);
+}
+
+// ---- A module's debounce -----------------------------------------------------------------------------------
+
+// A debounce of 20 s is more than the module holds, and its nearest step,
+// 10.016 s, is more than the units table keeps: the debounce page shows and
+// stores the nearest step the table keeps whole, 9.984 s, and the page and
+// the Unit Summary show it again after the project is opened again.
+TEST_F(IOTablesRoad, AModulesDebounceIsStoredAsAStepTheTableKeeps)
+{
+    TUnit* module = AddSerialUnit(QStringLiteral("Well Pump"), QStringLiteral("260S-12 (AIN)"), 104);
+    ASSERT_NE(module, nullptr) << Messages();
+    const QString id = module->GetUnitID();
+    const QString path = QStringLiteral("Units/Well Pump/Serial Units/") + module->GetUnitName();
+    const auto page = [this, &path] {
+        return Select(path + QStringLiteral("/Debounce")) ? Window->Pages->PageAs<TDebouncePage>(NodeKinds::Debounce)
+                                                          : nullptr;
+    };
+    TDebouncePage* debounce = page();
+    ASSERT_NE(debounce, nullptr);
+    for (QLineEdit* edit : {debounce->DebounceDigital_Edit, debounce->DebounceAnalogue_Edit}) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("20"));
+    }
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk).Answer(mrOk);
+    debounce->DinDebOK_SpeedButton->click();
+    debounce->DebAinOK_SpeedButton->click();
+    const QString rescaled = QStringLiteral(" debounce has been rescaled/adjusted (Max = 9.984 Min = 0.096)");
+    EXPECT_EQ(TestPrompt().Texts(),
+              (QStringList{QStringLiteral("The digital") + rescaled, QStringLiteral("The analogue") + rescaled}));
+    EXPECT_EQ(debounce->DebounceDigital_Edit->text(), QStringLiteral("9.984"));
+    EXPECT_EQ(debounce->DebounceAnalogue_Edit->text(), QStringLiteral("9.984"));
+    // Units.DBF keeps the texts whole.
+    TUnitsDB& units = *UnitsDB();
+    ASSERT_TRUE(units.LocateByID(id, false));
+    EXPECT_EQ(units.GetFieldText(TUnitsDB::fDINDEB), QStringLiteral("9.984"));
+    EXPECT_EQ(units.GetFieldText(TUnitsDB::fAINDEB), QStringLiteral("9.984"));
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    debounce = page();
+    ASSERT_NE(debounce, nullptr);
+    EXPECT_EQ(debounce->DebounceDigital_Edit->text(), QStringLiteral("9.984"));
+    EXPECT_EQ(debounce->DebounceAnalogue_Edit->text(), QStringLiteral("9.984"));
+    ASSERT_TRUE(Select(path));
+    auto* unitPage = Window->Pages->PageAs<TUnitPage>(NodeKinds::Unit);
+    ASSERT_NE(unitPage, nullptr);
+    const QStringList printed = Printed([&] { unitPage->UnitSummary_BitBtn->click(); });
+    DeletePreviewWindows();
+    QStringList details;
+    for (const QString& text : printed)
+        if (text.startsWith(QStringLiteral("DetailName_AlField=")) ||
+            text.startsWith(QStringLiteral("DetailValue_AlField=")))
+            details.append(text.section(u'=', 1));
+    EXPECT_TRUE(details.join(u'|').contains(QStringLiteral("Digital Debounce|9.984|Analogue Debounce|9.984")))
+        << details.join(u'|').toStdString();
+}
+
+// ---- What the pages show -----------------------------------------------------------------------------------
+
+// Values edited on a module's pages show as a reopen shows them: a rate
+// scale and set points the tables' five characters cannot keep whole are
+// stored and shown as the nearest values they keep, and the update time of
+// one word of a pulse count, which the two words read from one row, shows
+// on both.
+TEST_F(IOTablesRoad, ValuesEditedOnAModulesPagesShowAsAReopenShowsThem)
+{
+    TUnit* counter = AddSerialUnit(QStringLiteral("Well Pump"), QStringLiteral("260S-11 (DIO)"), 104);
+    TUnit* tank = AddSerialUnit(QStringLiteral("Well Pump"), QStringLiteral("260S-12 (AIN)"), 110);
+    ASSERT_TRUE(counter && tank) << Messages();
+    const QString counterID = counter->GetUnitID();
+    const QString tankID = tank->GetUnitID();
+    // Each edit through the page's own dialog on the row of the caption.
+    const auto selectRow = [](TRowListView& list, const QString& caption) {
+        TRowListModel& model = *list.Model();
+        list.clearSelection();
+        for (int row = 0; row < model.Count(); ++row)
+            if (model.Caption(row) == caption) {
+                list.selectionModel()->select(model.index(row, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                return true;
+            }
+        return false;
+    };
+    const auto page = [this](const QString& id, int kind) {
+        TTreeNode* node = Window->Tree->FindUnitChildNode(WithID(id), kind);
+        return node && Window->Tree->SelectNode(node) ? Window->Pages->MadePageOfKind(kind) : nullptr;
+    };
+    // The texts of each row of a page's list.
+    const auto shown = [](TRowListView& list) {
+        QStringList texts;
+        const TRowListModel& model = *list.Model();
+        for (int row = 0; row < model.Count(); ++row) {
+            QStringList row_texts = {model.Caption(row)};
+            for (int column = 1; column < model.columnCount(); ++column)
+                row_texts.append(model.SubItem(row, column - 1));
+            while (row_texts.last().isEmpty())
+                row_texts.removeLast();
+            texts.append(row_texts.join(u'|'));
+        }
+        return texts;
+    };
+    const auto rates = [&] {
+        auto* pulses = qobject_cast<TPulsedInputsPage*>(page(counterID, NodeKinds::PulsedInputs));
+        return pulses ? shown(*pulses->PulsedInputsRate_ListView) : QStringList{QStringLiteral("(no page)")};
+    };
+    const auto setpoints = [&] {
+        auto* points = qobject_cast<TSetpointsPage*>(page(tankID, NodeKinds::SetPoints));
+        return points ? shown(*points->Setpoints_ListView) : QStringList{QStringLiteral("(no page)")};
+    };
+    const auto times = [&] {
+        auto* updates = qobject_cast<TUpdateTimesPage*>(page(counterID, NodeKinds::UpdateTimes));
+        return updates ? shown(*updates->UpdateTimes_ListView) : QStringList{QStringLiteral("(no page)")};
+    };
+
+    auto* pulses = qobject_cast<TPulsedInputsPage*>(page(counterID, NodeKinds::PulsedInputs));
+    ASSERT_TRUE(pulses && selectRow(*pulses->PulsedInputsRate_ListView, QStringLiteral("Pulse Rate2")));
+    {
+        TScriptedModal modal;
+        modal.Expect<TThePulsedInputRate_Form>([](TThePulsedInputRate_Form& form) {
+            form.Rate_Edit->setText(QStringLiteral("123.45"));
+            form.OK_BitBtn->click();
+        });
+        pulses->EditPulsedRated_BitBtn->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    auto* points = qobject_cast<TSetpointsPage*>(page(tankID, NodeKinds::SetPoints));
+    ASSERT_TRUE(points && selectRow(*points->Setpoints_ListView, QStringLiteral("Setpoint 3")));
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheSetPointConfig_Form>([](TTheSetPointConfig_Form& form) {
+            form.High_Edit->setText(QStringLiteral("80"));
+            form.Low_Edit->setText(QStringLiteral("33.333"));
+            form.OK_BitBtn->click();
+        });
+        points->EditSetpoint_BitBtn->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    auto* updates = qobject_cast<TUpdateTimesPage*>(page(counterID, NodeKinds::UpdateTimes));
+    ASSERT_TRUE(updates && selectRow(*updates->UpdateTimes_ListView, QStringLiteral("Pulse Count High3")));
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUpdatetimesForm>([](TTheUpdatetimesForm& form) {
+            form.Days_Edit->setText(QStringLiteral("00"));
+            form.Hours_Edit->setText(QStringLiteral("00"));
+            form.Mins_Edit->setText(QStringLiteral("05"));
+            form.Secs_Edit->setText(QStringLiteral("00"));
+            form.OK_BitBtn->click();
+        });
+        updates->EditUpdateTime_BitBtn->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+
+    // The rows edited, and that of the other word of the count.
+    const auto edited = [&] {
+        QStringList rows = rates() + setpoints() + times();
+        rows.removeIf([](const QString& row) {
+            const QString caption = row.section(u'|', 0, 0);
+            return row.startsWith(QLatin1String("Pulse Rate2|00:")) ||
+                   !QStringList{"Pulse Rate2", "Setpoint 3", "Pulse Count3", "Pulse Count High3"}.contains(caption);
+        });
+        return rows.join(u'\n').toStdString();
+    };
+    const std::string applied = edited();
+    EXPECT_EQ(applied, "Pulse Rate2|123.50\nSetpoint 3|33.33 %|80.00 %\nPulse Count High3|00:00:05:00\n"
+                       "Pulse Count3|00:00:05:00");
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(edited(), applied);
 }
 
 // ---- Change Unit Type ------------------------------------------------------------------------------------
