@@ -107,6 +107,15 @@ protected:
         EXPECT_TRUE(modal.ScriptUsedUp());
         return Units().GetCount() == before + 1 ? Units().UnitItem(before) : nullptr;
     }
+    // The captions from the project node down to the unit's node.
+    QString PathOf(TUnit* unit) const
+    {
+        QStringList path;
+        for (const TTreeNode* node = Window->Tree->FindNodeOfUnit(unit); node && node->GetParent();
+             node = node->GetParent())
+            path.prepend(node->GetText());
+        return path.join(u'/');
+    }
     // "&Copy Unit" of the tree's menu on the unit's node; the copy's address
     // picked by hand.
     TUnit* CopyUnit(const QString& path, int address)
@@ -226,6 +235,64 @@ TEST_F(IOTablesRoad, ACopiedModuleHoldsTheOriginalsRowsAndTakesThemAllWhenDelete
     EXPECT_EQ(WithID(copyID), nullptr);
     EXPECT_EQ(RowsOf(copyID), "");
     EXPECT_EQ(RowsOf(moduleID), original);
+}
+
+// Each kind of legacy unit copied with Copy Unit (after a setting of it was
+// changed): the copy holds the original's rows, one for each point, and
+// Delete Unit on the copy takes every row of it.
+TEST_F(IOTablesRoad, ACopyOfEachKindOfUnitHoldsTheOriginalsRowsAndGoesWithThem)
+{
+    struct TCase
+    {
+        const char* Model; // a new unit of the model at the address (a serial
+                           // one under "Well Pump"); none: the unit named
+        const char* Name;
+        int Address;
+        int CopyAddress;
+    };
+    const TCase cases[] = {
+        {nullptr, "Pump House", 0, 40},       // 240-2
+        {nullptr, "Flow Meter", 0, 101},      // 240-1, serial
+        {"360-K", nullptr, 30, 44},           // set points with off halves
+        {"730-K", nullptr, 32, 46},           // two addresses
+        {"240-3", nullptr, 34, 49},           // pulsed outputs of a driver unit
+        {"720R-MR", nullptr, 36, 51},         // outputs of a register-programmed unit
+        {"260S-12 (AIN)", nullptr, 104, 110}, // set points of a module
+        {"260S-13 (AOT)", nullptr, 113, 116}, // analogue outputs
+        {"260S-14 (IAO)", nullptr, 119, 122},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Model ? c.Model : c.Name);
+        TUnit* unit = nullptr;
+        const QString model = QString::fromLatin1(c.Model);
+        if (!c.Model) {
+            unit = Named(QString::fromLatin1(c.Name));
+        } else if (model.startsWith(QLatin1String("260S"))) {
+            unit = AddSerialUnit(QStringLiteral("Well Pump"), model, c.Address);
+        } else {
+            const int before = Units().GetCount();
+            NewUnitAt(model, c.Address);
+            unit = Units().GetCount() == before + 1 ? Units().UnitItem(before) : nullptr;
+        }
+        ASSERT_NE(unit, nullptr) << Messages();
+        const QString id = unit->GetUnitID();
+        // A setting of its own: the first update time.
+        for (int i = 0; i < InputOutputsOf(unit)->Count(); ++i)
+            if (auto* point = dynamic_cast<TInputOutput*>(InputOutputsOf(unit)->Item(i));
+                point && point->GetUpdateTime() && !point->GetUpdateTime()->IsNotApplicable()) {
+                point->GetUpdateTime()->SetUpdateTime(QStringLiteral("00:00:07:00"));
+                break;
+            }
+        const std::string rows = RowsOf(id);
+        TUnit* copy = CopyUnit(PathOf(unit), c.CopyAddress);
+        ASSERT_NE(copy, nullptr) << Messages();
+        const QString copyID = copy->GetUnitID();
+        EXPECT_EQ(RowsOf(copyID), rows);
+        DeleteUnit(PathOf(copy), {mrYes});
+        ASSERT_EQ(WithID(copyID), nullptr) << Messages();
+        EXPECT_EQ(RowsOf(copyID), "");
+        EXPECT_EQ(RowsOf(id), rows);
+    }
 }
 
 // Each pulsed output of a module keeps a row of its own, keyed by its
