@@ -6,6 +6,8 @@
 #include "foundation/text/FixedFormats.h"
 #include "legacy/io/PulsedRate.h"
 #include "legacy/io/UpdateTime.h"
+#include "project/folder/DatabaseModuleObject.h"
+#include "project/folder/ProjectTables.h"
 #include "project/units/UnitListInterface.h"
 
 #include <algorithm>
@@ -16,6 +18,13 @@ namespace s260 {
 namespace {
 
 constexpr double Tick = 0.032;
+
+// The characters the units table keeps of a debounce time (DINDEB, AINDEB).
+int DebounceColumnWidth()
+{
+    static const int width = TDataBaseModule::UnitsFields().at(std::size_t(TUnitsDB::fAINDEB)).Length;
+    return width;
+}
 
 } // namespace
 
@@ -105,15 +114,22 @@ QString DebounceText(quint16 ticks)
     return QString::number(ticks * Tick, 'f', 3);
 }
 
+quint16 StorableDebounceTicks(quint16 ticks)
+{
+    while (ticks > 0 && FloatToStoredText(ticks * Tick).size() > DebounceColumnWidth())
+        --ticks;
+    return ticks;
+}
+
 bool NormaliseDebounce(QString& value, QString& maximum, QString& minimum)
 {
     double seconds = 0;
     if (!TryStoredTextToFloat(value, seconds) || !std::isfinite(seconds))
         return false;
-    const double ticks = std::clamp(std::trunc(seconds / Tick), 3.0, 313.0);
-    value = FloatToStoredText(ticks * Tick);
-    minimum = FloatToStoredText(3 * Tick);
-    maximum = FloatToStoredText(313 * Tick);
+    const auto ticks = static_cast<quint16>(std::clamp(std::trunc(seconds / Tick), 3.0, 313.0));
+    value = DebounceText(StorableDebounceTicks(ticks));
+    minimum = DebounceText(3);
+    maximum = DebounceText(StorableDebounceTicks(313));
     return true;
 }
 

@@ -83,8 +83,14 @@ quint16 NormalisedUpdateTicks(double seconds);
 quint16 DebounceTicks(const QString& text);
 // Ticks x 0.032 with three decimals ("0.512").
 QString DebounceText(quint16 ticks);
-// A debounce typed in: ticks = seconds / 0.032 truncated, kept in 3..313;
-// false for a text that is no number.
+// The ticks, or the nearest fewer, whose time the units table keeps whole
+// (its debounce columns hold five characters: 313 ticks, 10.016 s, would be
+// cut; 312, 9.984 s, is kept).
+quint16 StorableDebounceTicks(quint16 ticks);
+// A debounce typed in: ticks = seconds / 0.032 truncated, kept in 3..313
+// and to what the units table keeps; the value and the limits with three
+// decimals, as the project shows them when opened again. False for a text
+// that is no number.
 bool NormaliseDebounce(QString& value, QString& maximum, QString& minimum);
 
 // 0x4000 + the sensitivity code of the percent text, and back.

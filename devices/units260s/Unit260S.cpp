@@ -298,10 +298,13 @@ void TUnit260SBase::CompileDebounceRegisters()
 
 void TUnit260SBase::ExtractDebounceRegisters()
 {
+    // A time the units table cannot keep whole is taken as the nearest
+    // shorter one it keeps (and programmed so).
+    const auto text = [this](int reg) { return s260::DebounceText(s260::StorableDebounceTicks(FImage.Get(reg))); };
     if (Capabilities().DinDebounce)
-        SetDinDebounce(s260::DebounceText(FImage.Get(s260::DinDebounceRegister)));
+        SetDinDebounce(text(s260::DinDebounceRegister));
     if (Capabilities().AinDebounce)
-        SetAinDebounce(s260::DebounceText(FImage.Get(s260::AinDebounceRegister)));
+        SetAinDebounce(text(s260::AinDebounceRegister));
 }
 
 // The project's module security code when it is switched on: the

@@ -33,6 +33,32 @@ bool TextToFiniteNumber(const QString& text, double& value)
     return true;
 }
 
+int ColumnWidth(const std::vector<TDbfFieldDef>& fields, int field)
+{
+    return fields.at(std::size_t(field)).Length;
+}
+
+QString FitDecimalText(const QString& text, int width, int decimals)
+{
+    double value = 0;
+    if (!TextToFiniteNumber(text, value))
+        return text;
+    const auto rounded = [value](int digits) {
+        double number = value;
+        TextToFiniteNumber(QString::number(value, 'f', digits), number);
+        return number;
+    };
+    const QString stored = FloatToStoredText(value);
+    if (stored.size() <= width && FloatToStoredText(rounded(decimals)) == stored)
+        return text;
+    for (int digits = decimals; digits >= 0; --digits) {
+        const double number = rounded(digits);
+        if (FloatToStoredText(number).size() <= width)
+            return QString::number(number, 'f', decimals);
+    }
+    return text;
+}
+
 QString FloatToFixedText(double value, int precision, int digits)
 {
     if (!std::isfinite(value))
@@ -413,7 +439,8 @@ void TDigitalInputOutput::CopyToUnit(const QString& unitID)
 {
     FInput->CopyToUnit(unitID);
     FOutput->CopyToUnit(unitID);
-    AppendRowCopy(DigitalInputOutputDB(), TDigitalInputOutputRow{{}, unitID, FNumberText, FInputFlag});
+    if (FInput->ClaimRowCopy(FRowID))
+        AppendRowCopy(DigitalInputOutputDB(), TDigitalInputOutputRow{{}, unitID, FNumberText, FInputFlag});
 }
 
 void TDigitalInputOutput::AddToStaticReport(ILegacyStaticReport& report)

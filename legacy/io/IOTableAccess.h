@@ -5,9 +5,11 @@
 
 #include "foundation/core/Globals.h"
 #include "legacy/LegacyIOTables.h"
+#include "project/folder/DatabaseModuleObject.h"
 #include "project/folder/ProjectObject.h"
 
 #include <utility>
+#include <vector>
 
 inline TSensitivitysDB* SensitivitysDB()
 {
@@ -68,3 +70,15 @@ bool TextToFiniteNumber(const QString& text, double& value);
 // The text of a float in the fixed form with `digits` decimals after the
 // value was rounded to `precision` significant digits ('.' as separator).
 QString FloatToFixedText(double value, int precision, int digits);
+
+// The characters a text column of a table holds, by its field position in
+// the table's declared fields (TDataBaseModule).
+int ColumnWidth(const std::vector<TDbfFieldDef>& fields, int field);
+// A decimal text as a column of `width` characters, read back with
+// `decimals` decimals, keeps it and shows it again: the text itself when its
+// stored form fits and it has no more decimals; otherwise the nearest number
+// with as many decimals as fit (at most `decimals`), written with `decimals`
+// decimals ("123.45" in 5 characters gives "123.50", "-39.99" gives
+// "-40.00", "1.234" read with two decimals "1.23"). A text that is no
+// number, or whose whole part alone is too long, stays as it is.
+QString FitDecimalText(const QString& text, int width, int decimals);

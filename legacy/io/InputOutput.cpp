@@ -185,10 +185,15 @@ void TInputOutput::AddSensitivityListItem(ILegacyListView& view)
 
 void TInputOutput::CopyToUnit(const QString& unitID)
 {
-    if (FUpdateTime)
+    if (FUpdateTime && ClaimRowCopy(FUpdateTime->GetRowID()))
         FUpdateTime->CopyToUnit(unitID);
-    if (FSensitivity)
+    if (FSensitivity && ClaimRowCopy(FSensitivity->GetRowID()))
         FSensitivity->CopyToUnit(unitID);
+}
+
+bool TInputOutput::ClaimRowCopy(const QString& rowID) const
+{
+    return !FOwnerList || FOwnerList->ClaimRowCopy(rowID);
 }
 
 void TInputOutput::CopyFromUnit(const QString& unitID)

@@ -98,6 +98,10 @@ public:
     virtual void CopyToUnit(const QString& unitID);
     // Takes over what the rows of the same point of another unit hold.
     virtual void CopyFromUnit(const QString& unitID);
+    // Whether the row of that ID is still to be copied by the list's copy
+    // that runs (a row two points read is copied by the first); true
+    // outside a copy.
+    bool ClaimRowCopy(const QString& rowID) const;
     // Takes over another point's settings in memory (here the update time
     // text); subclasses take only a point of their own class.
     virtual void AssignFrom(TInputOutput* other);

@@ -7,12 +7,16 @@
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/io/AnalogueInput.h"
 #include "legacy/io/DigitalIO.h"
+#include "legacy/io/IOTableAccess.h"
 #include "legacy/io/PulsedIO.h"
 #include "legacy/io/PulsedRate.h"
 #include "legacy/io/Setpoint.h"
 #include "project/folder/ProjectObject.h"
+#include "project/folder/ProjectTables.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
+
+#include <QScopeGuard>
 
 #include <type_traits>
 
@@ -68,6 +72,18 @@ template <class T, class F> void TInputOutputs::ForEach(F&& visit) const
     for (const auto& item : FItems)
         if (T* object = dynamic_cast<T*>(item.get()))
             visit(object);
+}
+
+template <class F> void TInputOutputs::ForEachPoint(F&& visit) const
+{
+    for (const auto& item : FItems) {
+        if (TInputOutput* io = TInputOutput::AsInputOutput(item.get())) {
+            visit(io);
+        } else if (TDigitalInputOutput* pin = TDigitalInputOutput::AsDigitalInputOutput(item.get())) {
+            visit(pin->GetInput());
+            visit(pin->GetOutput());
+        }
+    }
 }
 
 template <class T> T* TInputOutputs::FindOfClass(TIOType type, int number) const
@@ -166,16 +182,66 @@ void TInputOutputs::DeleteAll()
             pin->DeleteRecords();
         FItems.pop_back();
     }
+    // Rows that no point read: a second row of one point that an older copy
+    // wrote, the rows of outputs that once shared one row.
+    const QString unitID = FUnit.GetUnitID();
+    if (unitID.isEmpty())
+        return;
+    const auto sweep = [&unitID](TCustomDB* table, int unitField) {
+        if (table)
+            table->DeleteLiveRowsWhere(unitField, unitID);
+    };
+    sweep(UpdateTimesDB(), TUpdateTimesDB::fUNIT);
+    sweep(SensitivitysDB(), TSensitivitysDB::fUNIT);
+    sweep(PulsedInputsDB(), TPulsedInputsDB::fUNIT);
+    sweep(SetpointsDB(), TSetpointsDB::fUNIT);
+    sweep(DigitalInputOutputDB(), TDigitalInputOutputDB::fUNIT);
+    sweep(PulsedOutputsDB(), TPulsedOutputsDB::fUNIT);
 }
 
 void TInputOutputs::CopyToUnit(const QString& unitID)
 {
+    FCopiedRows.emplace();
+    const auto done = qScopeGuard([this] { FCopiedRows.reset(); });
     for (const auto& item : FItems) {
         if (TInputOutput* io = TInputOutput::AsInputOutput(item.get()))
             io->CopyToUnit(unitID);
         else if (TDigitalInputOutput* pin = TDigitalInputOutput::AsDigitalInputOutput(item.get()))
             pin->CopyToUnit(unitID);
     }
+}
+
+bool TInputOutputs::ClaimRowCopy(const QString& rowID)
+{
+    if (!FCopiedRows || rowID.isEmpty())
+        return true;
+    if (FCopiedRows->contains(rowID))
+        return false;
+    FCopiedRows->insert(rowID);
+    return true;
+}
+
+void TInputOutputs::ShareUpdateTime(const TUpdateTime& time) const
+{
+    if (time.GetRowID().isEmpty())
+        return;
+    ForEachPoint([&time](TInputOutput* point) {
+        TUpdateTime* other = point ? point->GetUpdateTime() : nullptr;
+        if (other && other != &time && other->GetRowID() == time.GetRowID())
+            other->Assign(time);
+    });
+}
+
+std::vector<TPulsedInputCount*> TInputOutputs::CountsSharingRow(const TPulsedInputCount& count) const
+{
+    std::vector<TPulsedInputCount*> counts;
+    if (count.GetRowID().isEmpty())
+        return counts;
+    ForEach<TPulsedInputCount>([&](TPulsedInputCount* other) {
+        if (other != &count && other->GetRowID() == count.GetRowID())
+            counts.push_back(other);
+    });
+    return counts;
 }
 
 void TInputOutputs::CopyFromUnit(const QString& unitID)

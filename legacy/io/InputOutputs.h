@@ -17,7 +17,10 @@
 #include "legacy/io/IOCommon.h"
 #include "project/units/UnitInterfaces.h"
 
+#include <QSet>
+
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ILegacyListView;
@@ -34,6 +37,7 @@ class TPulsedInputRate;
 class TPulsedOutput;
 class TSetpoint;
 class TUnit;
+class TUpdateTime;
 
 class TInputOutputs : public ILegacyIOList
 {
@@ -55,11 +59,24 @@ public:
     void Add(std::unique_ptr<TObjectBasic> item);
 
     // ---- Rows ----------------------------------------------------------------------------
-    // From the last point to the first: its rows deleted, the point freed.
+    // From the last point to the first: its rows deleted, the point freed;
+    // then whatever rows of the unit the I/O tables still hold (rows no
+    // point reads, as older projects hold them) go too.
     void DeleteAll() override;
+    // Copies of the points' rows for the unit ID, one for each row: a row
+    // that two points read (the two words of a pulse count) is copied once.
     void CopyToUnit(const QString& unitID) override;
     void CopyFromUnit(const QString& unitID);
     void RefreshParalysis() override;
+    // While CopyToUnit runs: whether the row of that ID is still to be
+    // copied (true once for each ID; an empty ID, a row made anew, always).
+    // Outside a copy always true.
+    bool ClaimRowCopy(const QString& rowID);
+    // Every other point (pin halves too) whose update time reads the same
+    // row as `time` takes its text, as the row now holds it.
+    void ShareUpdateTime(const TUpdateTime& time) const;
+    // The pulse counts other than `count` that read the same PulsedIn row.
+    std::vector<TPulsedInputCount*> CountsSharingRow(const TPulsedInputCount& count) const;
 
     // ---- Driver and register image ---------------------------------------------------
     // Each point of a known class in list order, under its progress text;
@@ -157,9 +174,13 @@ private:
     void FillOutputRows(ILegacyListView& view, bool withPulsedOutputs) const;
     template <class T> T* FindOfClass(TIOType type, int number) const;
     template <class T, class F> void ForEach(F&& visit) const;
+    // Every point, and both halves of every pin.
+    template <class F> void ForEachPoint(F&& visit) const;
 
     TUnit& FUnit;
     std::vector<std::unique_ptr<TObjectBasic>> FItems;
+    // The IDs of the rows copied so far while CopyToUnit runs.
+    std::optional<QSet<QString>> FCopiedRows;
 };
 
 // The unit's legacy I/O list when it has one of this kind; nil otherwise.

@@ -60,7 +60,7 @@ void TPulsedOutput::CreateWithAddress(const TIOAddressArgs& args)
     CreateBaseWithAddress(args);
     SetImageIndex(12);
     FUnitID = GetUnitID();
-    FNumberText.clear();
+    FNumberText = QString::number(GetNumber());
     FindOrWriteRow(args.NewUnit);
 }
 
@@ -77,6 +77,15 @@ void TPulsedOutput::FindOrWriteRow(bool newUnit)
     if (table && table->FindByUnitAndNumber(FUnitID, FNumberText, row)) {
         FRowID = row.ID;
         FEnabled = row.ENABLE;
+        return;
+    }
+    // Older projects keyed the outputs of register-programmed units by the
+    // unit alone (an empty number text), a row for each output: each output
+    // takes one of those rows as its own and keys it by its number.
+    if (table && table->FindByUnitAndNumber(FUnitID, QString(), row)) {
+        FRowID = row.ID;
+        FEnabled = row.ENABLE;
+        WriteRow();
         return;
     }
     SetRowMissing(true);
@@ -124,7 +133,8 @@ void TPulsedOutput::DeleteRecords()
 void TPulsedOutput::CopyToUnit(const QString& unitID)
 {
     TInputOutput::CopyToUnit(unitID);
-    AppendRowCopy(PulsedOutputsDB(), TPulsedOutputRow{{}, unitID, FNumberText, FEnabled});
+    if (ClaimRowCopy(FRowID))
+        AppendRowCopy(PulsedOutputsDB(), TPulsedOutputRow{{}, unitID, FNumberText, FEnabled});
 }
 
 void TPulsedOutput::CopyFromUnit(const QString& unitID)
@@ -295,6 +305,25 @@ void TPulsedInputCount::WriteCountRow()
     if (FRowID.isEmpty())
         FRowID = MakeUniqueID(99);
     table->WriteCountRow({FRowID, FUnitID, FNumberText, QString(), FDivider, FFastPin, FShaftEncoder, FSensitivity});
+    ShareRowSettings();
+}
+
+void TPulsedInputCount::ShareRowSettings()
+{
+    if (const TInputOutputs* list = GetOwnerList())
+        for (TPulsedInputCount* other : list->CountsSharingRow(*this))
+            other->TakeRowSettings(FSensitivity, FShaftEncoder, FFastPin, FDivider);
+}
+
+void TPulsedInputCount::TakeRowSettings(const QString& sensitivity, bool shaftEncoder, bool fastPin,
+                                        const QString& divider)
+{
+    FSensitivity = sensitivity;
+    FShaftEncoder = shaftEncoder;
+    FFastPin = fastPin;
+    FDivider = divider;
+    if (FCanDivideBy10)
+        FDivideBy10 = FDivider == QLatin1String("10");
 }
 
 void TPulsedInputCount::NormaliseDivider()
@@ -412,7 +441,8 @@ void TPulsedInputCount::CopyToUnit(const QString& unitID)
 {
     TInputOutput::CopyToUnit(unitID);
     TPulsedInputsDB* table = PulsedInputsDB();
-    if (!table)
+    // The two words of a count read one row: the copy gets it once.
+    if (!table || !ClaimRowCopy(FRowID))
         return;
     const QString id = MakeUniqueID(99);
     table->AppendWithID(id);
@@ -437,15 +467,14 @@ void TPulsedInputCount::CopyFromUnit(const QString& unitID)
     if (!table || !table->FindByUnitAndNumber(unitID, FNumberText, other))
         return;
     const bool noRateScale = table->IsFieldNull(TPulsedInputsDB::fRATESCALE);
-    FSensitivity = other.SENSITIVIT;
-    FShaftEncoder = other.SHAFTENC;
-    FFastPin = other.FASTPIN;
-    FDivider = other.DIV10;
-    if (FCanDivideBy10)
-        FDivideBy10 = FDivider == QLatin1String("10");
+    TakeRowSettings(other.SENSITIVIT, other.SHAFTENC, other.FASTPIN, other.DIV10);
+    // A row that was missing at load is made again.
+    if (FRowID.isEmpty())
+        FRowID = MakeUniqueID(99);
     WriteRowWithRateScale(
         *table, {FRowID, FUnitID, FNumberText, other.RATESCALE, FDivider, FFastPin, FShaftEncoder, FSensitivity},
         noRateScale);
+    ShareRowSettings();
 }
 
 void TPulsedInputCount::WriteRowWithRateScale(TPulsedInputsDB& table, const TPulsedInputRow& row, bool noRateScale)

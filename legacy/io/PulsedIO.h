@@ -28,8 +28,9 @@ public:
     // The caption from "Pot_" n; a new output is enabled when the unit type
     // has its pulsed outputs always enabled.
     void Create(bool newUnit);
-    // Register-programmed units key their row by the unit alone (an empty
-    // number text), as projects hold such rows.
+    // Register-programmed units: caption and addresses given; the row keyed
+    // by the number like any other (a row an older project keyed by the
+    // unit alone is taken over and keyed by the number).
     void CreateWithAddress(const TIOAddressArgs& args);
 
     const QString& GetRowID() const { return FRowID; }
@@ -122,7 +123,11 @@ public:
 
 private:
     void WriteNewRow();
+    // The row's count columns written; the counts that read the same row
+    // (the other word of a count) take them.
     void WriteCountRow();
+    void ShareRowSettings();
+    void TakeRowSettings(const QString& sensitivity, bool shaftEncoder, bool fastPin, const QString& divider);
     // All columns; the rate scale only when the row the values came from had
     // one.
     static void WriteRowWithRateScale(TPulsedInputsDB& table, const TPulsedInputRow& row, bool noRateScale);

@@ -26,6 +26,20 @@ QString ValueWithUnits(const QString& value, const QString& units)
     return value == QLatin1String("-1") ? QStringLiteral("Not Set") : value + QLatin1Char(' ') + units;
 }
 
+// Values as the sensitiv and PulsedIn tables' columns keep them whole (read
+// back with two decimals).
+QString StorableSensitivityText(const QString& text)
+{
+    static const int width = ColumnWidth(TDataBaseModule::SensitivityFields(), TSensitivitysDB::fSENSITIVIT);
+    return FitDecimalText(text, width, 2);
+}
+
+QString StorableRateScaleText(const QString& text)
+{
+    static const int width = ColumnWidth(TDataBaseModule::PulsedInFields(), TPulsedInputsDB::fRATESCALE);
+    return FitDecimalText(text, width, 2);
+}
+
 } // namespace
 
 // ---- TSensitivity --------------------------------------------------------------------------
@@ -73,8 +87,9 @@ void TSensitivity::WriteRow()
 
 void TSensitivity::SetValue(const QString& text)
 {
-    if (text != FValue)
-        StoreAndWrite(FValue, text, [this] { WriteRow(); });
+    const QString value = StorableSensitivityText(text);
+    if (value != FValue)
+        StoreAndWrite(FValue, value, [this] { WriteRow(); });
 }
 
 void TSensitivity::CopyToUnit(const QString& unitID)
@@ -143,7 +158,7 @@ bool TSensitivity::CheckValue(QString& value, QString& maximum, QString& minimum
     if (!TextToFiniteNumber(value, number) || number < FMinimum || number > FMaximum)
         return false;
     const double raw = std::nearbyint(number * FullScaleValue / 100);
-    value = FloatToFixedText(raw * 100 / FullScaleValue, 8, 2);
+    value = StorableSensitivityText(FloatToFixedText(raw * 100 / FullScaleValue, 8, 2));
     return true;
 }
 
@@ -284,9 +299,10 @@ void TPulsedInputRate::CreateRow(bool newUnit, const QString& rowID)
 
 void TPulsedInputRate::SetRateScale(const QString& text)
 {
-    if (text == FRateScale)
+    const QString value = StorableRateScaleText(text);
+    if (value == FRateScale)
         return;
-    StoreAndWrite(FRateScale, text, [this] {
+    StoreAndWrite(FRateScale, value, [this] {
         if (TPulsedInputsDB* table = PulsedInputsDB())
             table->WriteRateScale(FUnitID, FNumberText, FRateScale);
     });
@@ -309,8 +325,20 @@ bool TPulsedInputRate::GetPulsedRateValue(QString& value, QString& maximum, QStr
     const float rate = float(number);
     if (rate < FRateMinimum || rate > FRateMaximum)
         return false;
-    value = FloatToFixedText(rate, 5, 2);
+    value = StorableRateScaleText(FloatToFixedText(rate, 5, 2));
     return true;
+}
+
+void TPulsedInputRate::CopyFromUnit(const QString& unitID)
+{
+    TInputOutput::CopyFromUnit(unitID);
+    // The count of the input takes that unit's rate scale into the row both
+    // read; the rate shows it too.
+    TPulsedInputsDB* table = PulsedInputsDB();
+    TPulsedInputRow other;
+    if (FRateEnabled && table && table->FindByUnitAndNumber(unitID, FNumberText, other) &&
+        !table->IsFieldNull(TPulsedInputsDB::fRATESCALE))
+        SetRateScale(other.RATESCALE);
 }
 
 void TPulsedInputRate::DeleteRecords()

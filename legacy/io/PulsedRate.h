@@ -39,7 +39,8 @@ public:
     TInputOutput* GetOwner() const { return FOwner; }
     const QString& GetUnits() const { return FUnits; }
 
-    // Stores the text and writes the row when it differs.
+    // Stores the value as the row keeps it whole (FitDecimalText) and writes
+    // the row when it differs.
     void SetValue(const QString& text);
     void CopyToUnit(const QString& unitID);
     void CopyFromUnit(const QString& unitID);
@@ -115,13 +116,17 @@ public:
     const QString& GetNumberText() const { return FNumberText; }
     const QString& GetRateScale() const { return FRateScale; }
     bool IsRateEnabled() const { return FRateEnabled; }
-    // Stores and writes the scale when it differs.
+    // Stores the scale as the row keeps it whole (FitDecimalText) and writes
+    // it when it differs.
     void SetRateScale(const QString& text);
 
     // Mode 1 adds the rate scale column.
     void AddToListView(ILegacyListView& view, int mode);
 
     bool GetPulsedRateValue(QString& value, QString& maximum, QString& minimum) override;
+    // The update time and sensitivity, and the rate scale of that unit's
+    // row of the input.
+    void CopyFromUnit(const QString& unitID) override;
     void DeleteRecords() override;
     bool Program(ILegacyDriver* driver) override;
     bool Load(ILegacyDriver* driver) override;

@@ -20,6 +20,14 @@ bool TextToNumber(const QString& text, double& value)
     return TextToFiniteNumber(text, value);
 }
 
+// A value as the Setpoint table's columns keep it whole (read back with two
+// decimals).
+QString StorableSetpointText(const QString& text)
+{
+    static const int width = ColumnWidth(TDataBaseModule::SetpointsFields(), TSetpointsDB::fHIGHSETPOI);
+    return FitDecimalText(text, width, 2);
+}
+
 } // namespace
 
 QString DegreesCelsiusText()
@@ -104,8 +112,10 @@ void TSetpoint::FindRow()
 
 void TSetpoint::WriteRow()
 {
+    // The off half of a set point reads the row of its on half and writes
+    // none.
     TSetpointsDB* table = SetpointsDB();
-    if (!table)
+    if (!table || FCompanion)
         return;
     // A row that was missing at load is made again with the first change.
     if (FRowID.isEmpty())
@@ -123,14 +133,16 @@ void TSetpoint::ApplyCompanionRule()
 
 void TSetpoint::SetHighSetpoint(const QString& text)
 {
-    if (text != FHigh)
-        StoreAndWrite(FHigh, text, [this] { WriteRow(); });
+    const QString value = StorableSetpointText(text);
+    if (value != FHigh)
+        StoreAndWrite(FHigh, value, [this] { WriteRow(); });
 }
 
 void TSetpoint::SetLowSetpoint(const QString& text)
 {
-    if (text != FLow)
-        StoreAndWrite(FLow, text, [this] { WriteRow(); });
+    const QString value = StorableSetpointText(text);
+    if (value != FLow)
+        StoreAndWrite(FLow, value, [this] { WriteRow(); });
 }
 
 int TSetpoint::AddListRow(ILegacyListView& view, int mode, bool notSetForm)
@@ -177,7 +189,11 @@ bool TSetpoint::CheckValue(QString& value, QString& maximum, QString& minimum) c
     maximum = FloatToGeneralText(FMaximum);
     minimum = FloatToGeneralText(FMinimum);
     double number = 0;
-    return TextToNumber(value, number) && FMinimum <= number && number <= FMaximum;
+    if (!TextToNumber(value, number) || number < FMinimum || number > FMaximum)
+        return false;
+    // With two decimals, as the row is read back.
+    value = StorableSetpointText(FloatToFixedText(number, 8, 2));
+    return true;
 }
 
 bool TSetpoint::GetSetPointValue(QString& value, QString& maximum, QString& minimum)
@@ -201,7 +217,7 @@ void TSetpoint::DeleteRecords()
 void TSetpoint::CopyToUnit(const QString& unitID)
 {
     TInputOutput::CopyToUnit(unitID);
-    if (!FCompanion)
+    if (!FCompanion && ClaimRowCopy(FRowID))
         AppendRowCopy(SetpointsDB(), TSetpointRow{{}, unitID, FNumberText, FHigh, FLow});
 }
 
@@ -210,7 +226,7 @@ void TSetpoint::CopyFromUnit(const QString& unitID)
     TInputOutput::CopyFromUnit(unitID);
     TSetpointsDB* table = SetpointsDB();
     TSetpointRow row;
-    if (!table || !table->FindByUnitAndNumber(unitID, FNumberText, row))
+    if (FCompanion || !table || !table->FindByUnitAndNumber(unitID, FNumberText, row))
         return;
     FHigh = row.HIGHSETPOI;
     FLow = row.LOWSETPOIN;

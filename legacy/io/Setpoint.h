@@ -46,7 +46,9 @@ public:
     // Scripted set points are not looked up by number.
     virtual bool IsScripted() const { return false; }
 
-    // Each stores the text and writes the row when it differs.
+    // Each stores the value as the row keeps it whole (FitDecimalText) and
+    // writes the row when it differs; the off half of a set point writes no
+    // row.
     void SetHighSetpoint(const QString& text);
     void SetLowSetpoint(const QString& text);
 
@@ -54,7 +56,8 @@ public:
     int AddSetpointListItem(ILegacyListView& view, int mode);
     // The same without the "Not Set" form.
     int AddValueListItem(ILegacyListView& view, int mode);
-    // Valid when minimum <= value <= maximum; the limits as general text.
+    // Valid when minimum <= value <= maximum; the value is then given with
+    // two decimals as the row keeps it whole. The limits as general text.
     bool CheckValue(QString& value, QString& maximum, QString& minimum) const;
 
     bool GetSetPointValue(QString& value, QString& maximum, QString& minimum) override;

@@ -7,6 +7,7 @@
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/io/IOTableAccess.h"
 #include "legacy/io/InputOutput.h"
+#include "legacy/io/InputOutputs.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/units/LegacyDriver.h"
@@ -87,6 +88,9 @@ void TUpdateTime::SetUpdateTime(const QString& text)
         return;
     FTimeText = text;
     WriteRow();
+    // The two words of a pulse count read one row: both show what it holds.
+    if (const TInputOutputs* list = FOwner ? FOwner->GetOwnerList() : nullptr)
+        list->ShareUpdateTime(*this);
 }
 
 void TUpdateTime::GetStoredName(TIOType type, QString& text) const

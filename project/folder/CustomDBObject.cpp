@@ -496,6 +496,30 @@ void TCustomDB::DeleteByID(const QString& id)
     MarkProjectChanged();
 }
 
+int TCustomDB::DeleteLiveRowsWhere(int field, const QString& text)
+{
+    std::vector<int> records;
+    for (int n = 0; GoToLiveRecord(n); ++n)
+        if (GetFieldText(field) == text)
+            records.push_back(FCurrent);
+    for (const int record : records) {
+        GoToRecord(record);
+        try {
+            Edit();
+            SetFieldBool(FieldDeleted, true);
+            Post();
+        } catch (...) {
+            Cancel();
+            throw;
+        }
+        Translated(FileName(), [&] { FTable->DeleteRecord(record); });
+    }
+    GoToRecord(-1);
+    if (!records.empty())
+        MarkProjectChanged();
+    return int(records.size());
+}
+
 void TCustomDB::CopyRecordsFrom(TCustomDB& source, const QString& projectFolder)
 {
     Q_UNUSED(projectFolder);

@@ -151,6 +151,9 @@ public:
     // Sets the row's DELETED, posts, marks the row deleted in the table layer
     // and marks the project changed. An unknown ID does nothing.
     void DeleteByID(const QString& id);
+    // Deletes, as DeleteByID does, every live row whose text field `field`
+    // equals `text` (whatever their IDs); the number deleted.
+    int DeleteLiveRowsWhere(int field, const QString& text);
     // Appends every live row of `source`, in order, copying field k of the
     // source into field k of this table; a null source value gives this
     // field's default expression. Raises before writing anything when this

@@ -198,19 +198,6 @@ protected:
         EXPECT_TRUE(modal.ScriptUsedUp());
         return seen;
     }
-    // Every text the report printed on its pages, as "field=text".
-    static QStringList Printed(const std::function<void()>& open)
-    {
-        std::vector<TPrintRecord> trace;
-        GetAlPrinter().Trace = &trace;
-        open();
-        GetAlPrinter().Trace = nullptr;
-        QStringList texts;
-        for (const auto& record : trace)
-            if (!record.Control.isEmpty())
-                texts << record.Control + QLatin1Char('=') + record.Text;
-        return texts;
-    }
     // The unit page's Diagnostics: the Communications Log bound to the unit,
     // on the project's port.
     TTheComms_Form* OpenDiagnostics(TUnit* unit)

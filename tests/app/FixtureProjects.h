@@ -13,6 +13,7 @@
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/reports/PrintPreview.h"
+#include "app/reports/ReportEngine.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
 #include "common/TestSupport.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -164,6 +166,21 @@ inline void DeletePreviewWindows()
             previews << preview;
     for (const auto& preview : previews)
         delete preview.data();
+}
+
+// Every "control=text" a report printed on its pages while `open` ran (a
+// unit page's Unit Summary or Mapping Summary opens one).
+inline QStringList Printed(const std::function<void()>& open)
+{
+    std::vector<TPrintRecord> trace;
+    GetAlPrinter().Trace = &trace;
+    open();
+    GetAlPrinter().Trace = nullptr;
+    QStringList texts;
+    for (const auto& record : trace)
+        if (!record.Control.isEmpty())
+            texts << record.Control + u'=' + record.Text;
+    return texts;
 }
 
 // The main window over the program's own services (unit classes, pages,

@@ -106,19 +106,6 @@ protected:
         return rows;
     }
 
-    // Every "control=text" the report printed on its pages.
-    static QStringList Printed(const std::function<void()>& open)
-    {
-        std::vector<TPrintRecord> trace;
-        GetAlPrinter().Trace = &trace;
-        open();
-        GetAlPrinter().Trace = nullptr;
-        QStringList texts;
-        for (const auto& record : trace)
-            if (!record.Control.isEmpty())
-                texts << record.Control + u'=' + record.Text;
-        return texts;
-    }
     static QString Join(const QStringList& texts) { return texts.join(u'\n'); }
 };
 

@@ -294,9 +294,10 @@ TEST_F(LegacyIODialogs, SetpointsMustRiseFromLowToHigh)
             EXPECT_EQ(TestPrompt().Texts(), QStringList{QLatin1String(c.Message)}) << c.High << ' ' << c.Low;
             EXPECT_EQ(setpoint->GetHighSetpoint(), high);
         } else {
+            // Stored with two decimals, as the Setpoint table gives them back.
             EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
-            EXPECT_EQ(setpoint->GetHighSetpoint(), QLatin1String(c.High));
-            EXPECT_EQ(setpoint->GetLowSetpoint(), QLatin1String(c.Low));
+            EXPECT_EQ(setpoint->GetHighSetpoint(), QLatin1String(c.High) + QLatin1String(".00"));
+            EXPECT_EQ(setpoint->GetLowSetpoint(), QLatin1String(c.Low) + QLatin1String(".00"));
         }
     }
     form.FormShow();

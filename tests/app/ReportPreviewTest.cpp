@@ -271,19 +271,6 @@ protected:
             return nullptr;
         return qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
     }
-    // Every text the preview's report printed on its pages.
-    static QStringList Printed(std::function<void()> open)
-    {
-        std::vector<TPrintRecord> trace;
-        GetAlPrinter().Trace = &trace;
-        open();
-        GetAlPrinter().Trace = nullptr;
-        QStringList texts;
-        for (const auto& record : trace)
-            if (!record.Control.isEmpty())
-                texts << record.Control + QLatin1Char('=') + record.Text;
-        return texts;
-    }
     QSet<TForm_Preview*> Seen;
 };
 

@@ -87,10 +87,19 @@ TEST(Image260S, Codes)
     ASSERT_TRUE(NormaliseDebounce(value, maximum, minimum));
     EXPECT_EQ(value, QStringLiteral("0.096"));
     EXPECT_EQ(minimum, QStringLiteral("0.096"));
-    EXPECT_EQ(maximum, QStringLiteral("10.016"));
+    // The module's 313 ticks (10.016 s) are more characters than the units
+    // table keeps: 312 ticks are the most a debounce is stored as whole.
+    EXPECT_EQ(maximum, QStringLiteral("9.984"));
     value = QStringLiteral("20");
     ASSERT_TRUE(NormaliseDebounce(value, maximum, minimum));
-    EXPECT_EQ(value, QStringLiteral("10.016"));
+    EXPECT_EQ(value, QStringLiteral("9.984"));
+    // Shown with three decimals, as the project shows it when opened again.
+    value = QStringLiteral("0.8");
+    ASSERT_TRUE(NormaliseDebounce(value, maximum, minimum));
+    EXPECT_EQ(value, QStringLiteral("0.800"));
+    EXPECT_EQ(StorableDebounceTicks(313), 312);
+    EXPECT_EQ(StorableDebounceTicks(312), 312);
+    EXPECT_EQ(StorableDebounceTicks(16), 16);
     value = QStringLiteral("fast");
     EXPECT_FALSE(NormaliseDebounce(value, maximum, minimum));
     EXPECT_EQ(value, QStringLiteral("fast"));

@@ -181,11 +181,12 @@ TEST_F(Unit720RMT, ProgramThenLoadGivesAnEqualUnit)
     EXPECT_EQ(SensitivityWordOf(other->GetAnalogueInput()), 16384);
     EXPECT_EQ(other->GetAnalogueInput()->GetSensitivity()->GetValue(), QStringLiteral("50.00"));
     EXPECT_EQ(other->GetPulseInput(1)->GetSensitivity(), QStringLiteral("25"));
-    // The set points come back from their register words with five
-    // decimals, on the words that were written.
+    // The set points come back from their register words as the Setpoint
+    // table keeps them whole (five characters, read with two decimals), on
+    // the words that were written.
     const TSetPointBatteryLowRMT* battery = other->GetBatterySetPoint();
-    EXPECT_EQ(battery->GetLowSetpoint(), QStringLiteral("11.49976"));
-    EXPECT_EQ(battery->GetHighSetpoint(), QStringLiteral("13.20018"));
+    EXPECT_EQ(battery->GetLowSetpoint(), QStringLiteral("11.50"));
+    EXPECT_EQ(battery->GetHighSetpoint(), QStringLiteral("13.20"));
     EXPECT_EQ(battery->ValueToRaw(battery->GetLowSetpoint().toDouble()), battery->ValueToRaw(11.5));
     EXPECT_EQ(battery->ValueToRaw(battery->GetHighSetpoint().toDouble()), battery->ValueToRaw(13.2));
 }
