@@ -718,15 +718,18 @@ TEST_F(RBXWindow, PicturesOfEveryPage)
     Screenshot(Form.DIOSetupSheet, QStringLiteral("pulse_inputs_setup"));
     Screenshot(Form.PoutSetupSheet, QStringLiteral("pulsed_outputs_setup"));
     // The check page with counts of every width, in both formats.
+    // (The pulse counts last: their registers follow the rates' and the
+    // output counts'.)
+    for (int n = 1; n <= 16; ++n)
+        Module->SetInput(n <= 4 ? n : 8 + n - 4, n <= 4 ? 1000 * n : 65535);
     const std::uint16_t counts[] = {0x8000, 0x0000, 0x5FFF, 0xFFFF, 0x0000, 0x0007, 0xFFFF, 0xFFFF};
     for (int i = 0; i < 8; ++i)
         Module->SetInput(17 + i, counts[i]);
-    for (int n = 1; n <= 16; ++n)
-        Module->SetInput(n <= 4 ? n : 8 + n - 4, n <= 4 ? 1000 * n : 65535);
     ShowPage(Form.DIOCheck.Sheet);
     Form.ModbusTimerTimer();
     Screenshot(Form.DIOCheck.Sheet, QStringLiteral("dio_check"));
     Form.Hex1Click();
+    Form.ModbusTimerTimer();
     Screenshot(Form.DIOCheck.Sheet, QStringLiteral("dio_check_hex"));
     Form.Dec1Click();
     Screenshot(Form.DIOResults.Sheet, QStringLiteral("dio_results"));
