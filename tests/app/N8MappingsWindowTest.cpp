@@ -611,6 +611,28 @@ TEST_F(N8MappingsWindow, ApplyTakesTheEntryTheOpenRemoteDropDownHighlights)
     Window->Projects->CloseProject();
 }
 
+// A register drop-down opened in the I/O grid drops its list down by itself
+// once it is in place, as a user who clicked the cell expects.
+TEST_F(N8MappingsWindow, ARegisterDropDownOpensItsListByItself)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TUnit* south = AddSouthField();
+    ASSERT_NE(south, nullptr);
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+        TComboBoxIODropDown* dropDown = NewIOMappingTo(form, south, 1);
+        ASSERT_NE(dropDown, nullptr);
+        EXPECT_TRUE(WaitUntil([dropDown] { return dropDown->view()->isVisible(); }, 5000));
+        dropDown->hidePopup();
+        form.BitBtn_Cancel->click();
+    });
+    page->BitBtn_Add->click();
+    EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    Window->Projects->CloseProject();
+}
+
 // The N8M keeps no legacy incoming mappings: an IO mapping to "Mesh Relay"
 // is refused when Apply is pressed, the dialog stays open and no mapping
 // without a remote register ("ERROR" in the page) is saved.

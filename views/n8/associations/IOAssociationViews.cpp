@@ -414,6 +414,8 @@ void OpenDropDown(TCellEditContext& context, IObjectInterface* row, int rowIndex
     SetIODropDownAddress(*dropDown, address);
     PlaceComboEditor(dropDown->currentIndex(), context, dropDown, properties);
     dropDown->SetReportValue(true);
+    // Its list opens by itself once the editor is in place.
+    dropDown->DropDownSoon();
 }
 
 } // namespace

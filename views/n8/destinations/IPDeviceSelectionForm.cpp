@@ -80,6 +80,8 @@ void TListViewIPDeviceSelection::EditField(TCellEditContext& context, int listIn
         editor->addItem(DeviceText(FTranslation->GetDevice(entry, i)));
     PlaceComboEditor(FTranslation->GetSelection(entry), context, editor, properties);
     editor->SetReportValue(true);
+    // Its list opens by itself once the editor is in place.
+    editor->DropDownSoon();
 }
 
 void TListViewIPDeviceSelection::EditorValueChanged(QWidget* editor, int rowIndex, int, int fieldId)
