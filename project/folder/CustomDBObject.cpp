@@ -482,10 +482,17 @@ void TCustomDB::AppendWithID(const QString& id)
 
 void TCustomDB::DeleteByID(const QString& id)
 {
-    if (!LocateByID(id, true))
+    if (!LocateByID(id, false))
         return;
-    const int record = FCurrent;
+    DeleteRecordAt(FCurrent);
+    MarkProjectChanged();
+}
+
+void TCustomDB::DeleteRecordAt(int record)
+{
+    GoToRecord(record);
     try {
+        Edit();
         SetFieldBool(FieldDeleted, true);
         Post();
     } catch (...) {
@@ -493,7 +500,6 @@ void TCustomDB::DeleteByID(const QString& id)
         throw;
     }
     Translated(FileName(), [&] { FTable->DeleteRecord(record); });
-    MarkProjectChanged();
 }
 
 int TCustomDB::DeleteLiveRowsWhere(int field, const QString& text)
@@ -502,18 +508,8 @@ int TCustomDB::DeleteLiveRowsWhere(int field, const QString& text)
     for (int n = 0; GoToLiveRecord(n); ++n)
         if (GetFieldText(field) == text)
             records.push_back(FCurrent);
-    for (const int record : records) {
-        GoToRecord(record);
-        try {
-            Edit();
-            SetFieldBool(FieldDeleted, true);
-            Post();
-        } catch (...) {
-            Cancel();
-            throw;
-        }
-        Translated(FileName(), [&] { FTable->DeleteRecord(record); });
-    }
+    for (const int record : records)
+        DeleteRecordAt(record);
     GoToRecord(-1);
     if (!records.empty())
         MarkProjectChanged();

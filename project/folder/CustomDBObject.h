@@ -279,6 +279,8 @@ protected:
 
 private:
     using TColumnValues = std::vector<std::pair<int, QVariant>>;
+    // Marks the record deleted and drops it from the table.
+    void DeleteRecordAt(int record);
     // The value of the current row's field in the form, as text, logical or
     // integer.
     QVariant ReadColumnValue(int field, TColumnForm form) const;

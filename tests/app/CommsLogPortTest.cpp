@@ -36,25 +36,41 @@ protected:
         UnregisterComPort(LaterPort);
         TProgramServicesTest::TearDown();
     }
+
+    // Diagnostics of Pump House: the comms log it shows.
+    TTheComms_Form* DiagnosticsOfPumpHouse()
+    {
+        TUnits* units = Window->Session->Units();
+        EXPECT_TRUE(Window->Tree->SelectNode(
+            Window->Tree->FindNodeOfUnit(dynamic_cast<TUnit*>(units->FindByName(QStringLiteral("Pump House"))))));
+        auto* button = Window->findChild<QPushButton*>(QStringLiteral("Diagnostics_BitBtn"));
+        EXPECT_TRUE(button && button->isEnabled());
+        if (button)
+            button->click();
+        TTheComms_Form* log = TheComms_Form();
+        EXPECT_TRUE(log->isVisible());
+        return log;
+    }
+
+    // Start Comms takes the port shown: no "Please select a Communications
+    // port" (the monitor-mode question cancelled).
+    static void ExpectStartCommsTakesThePort(TTheComms_Form& log)
+    {
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrCancel);
+        log.StartButton()->click();
+        EXPECT_FALSE(TestPrompt().Texts().contains(QStringLiteral("Please select a Communications port")))
+            << TestPrompt().Texts().join(u'\n').toStdString();
+    }
 };
 
 TEST_F(CommsLogPort, APortPickedWithTheMouseIsTheOneTheLogStartsOn)
 {
-    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
-    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
-    OpenProjectThroughWindow(*Window, folder);
-    TUnits* units = Window->Session->Units();
-    ASSERT_NE(units, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("legacy")));
     // A port that is there (a device nothing answers on: the log asks
     // first, and the test says No).
     RegisterComPort(PickedPort, QStringLiteral("/dev/null"));
-    ASSERT_TRUE(Window->Tree->SelectNode(
-        Window->Tree->FindNodeOfUnit(dynamic_cast<TUnit*>(units->FindByName(QStringLiteral("Pump House"))))));
-    auto* diagnostics = Window->findChild<QPushButton*>(QStringLiteral("Diagnostics_BitBtn"));
-    ASSERT_NE(diagnostics, nullptr);
-    ASSERT_TRUE(diagnostics->isEnabled());
-    diagnostics->click();
-    TTheComms_Form* log = TheComms_Form();
+    TTheComms_Form* log = DiagnosticsOfPumpHouse();
     ASSERT_TRUE(log->isVisible());
     QComboBox* ports = log->PortBox();
     ASSERT_TRUE(ports->isVisible());
@@ -82,12 +98,7 @@ TEST_F(CommsLogPort, APortPickedWithTheMouseIsTheOneTheLogStartsOn)
     QCoreApplication::processEvents();
     EXPECT_EQ(ports->currentText(), ComPortName(PickedPort));
 
-    // Start Comms takes it: no "Please select a Communications port".
-    TestPrompt().Clear();
-    TestPrompt().Answer(mrCancel);
-    log->StartButton()->click();
-    EXPECT_FALSE(TestPrompt().Texts().contains(QStringLiteral("Please select a Communications port")))
-        << TestPrompt().Texts().join(u'\n').toStdString();
+    ExpectStartCommsTakesThePort(*log);
     log->EndAndClose();
     Window->Projects->CloseProject();
 }
@@ -110,22 +121,9 @@ TEST_F(CommsLogPort, ThePortBoxShowsTheProjectsPortWhenTheLogIsShown)
                 item->trigger();
         EXPECT_EQ(Window->StatusPanel[0]->text(), QStringLiteral(" Comm Port %1 Selected").arg(port));
     };
-    const auto diagnostics = [this] {
-        TUnits* units = Window->Session->Units();
-        EXPECT_TRUE(Window->Tree->SelectNode(
-            Window->Tree->FindNodeOfUnit(dynamic_cast<TUnit*>(units->FindByName(QStringLiteral("Pump House"))))));
-        auto* button = Window->findChild<QPushButton*>(QStringLiteral("Diagnostics_BitBtn"));
-        EXPECT_TRUE(button && button->isEnabled());
-        if (button)
-            button->click();
-        TTheComms_Form* log = TheComms_Form();
-        EXPECT_TRUE(log->isVisible());
-        return log;
-    };
-
     for (int port : {1, 2, 1}) {
         choosePort(port);
-        TTheComms_Form* log = diagnostics();
+        TTheComms_Form* log = DiagnosticsOfPumpHouse();
         QComboBox* ports = log->PortBox();
         ASSERT_TRUE(ports->isVisible());
         EXPECT_EQ(ports->count(), 2);
@@ -135,13 +133,7 @@ TEST_F(CommsLogPort, ThePortBoxShowsTheProjectsPortWhenTheLogIsShown)
             log->EndAndClose();
             continue;
         }
-        // Start Comms takes it: no "Please select a Communications port"
-        // (the monitor-mode question cancelled).
-        TestPrompt().Clear();
-        TestPrompt().Answer(mrCancel);
-        log->StartButton()->click();
-        EXPECT_FALSE(TestPrompt().Texts().contains(QStringLiteral("Please select a Communications port")))
-            << TestPrompt().Texts().join(u'\n').toStdString();
+        ExpectStartCommsTakesThePort(*log);
         log->EndAndClose();
     }
     Window->Projects->CloseProject();

@@ -124,23 +124,6 @@ protected:
         ASSERT_TRUE(modal.ScriptUsedUp());
     }
 
-    // "New Unit" of the Unit Options menu: a 240-C gateway (its first
-    // protocol) at the address.
-    void NewGatewayAt(int address)
-    {
-        TScriptedModal modal;
-        modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
-            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(QStringLiteral("240-C")));
-            form.ProtocolTypes_ComboBox->setCurrentIndex(0);
-            form.OK_BitBtn->click();
-        });
-        Dialogs.PickAnswer = true;
-        Dialogs.PickedAddress = address;
-        TestPrompt().Answer(mrYes); // "Do you wish to manually select the address?"
-        Window->UnitOptions_NewUnit->trigger();
-        ASSERT_TRUE(modal.ScriptUsedUp());
-    }
-
     // Delete Unit from the tree's menu on the node, every question answered
     // Yes (OK).
     void DeleteUnitAt(const QString& path)
@@ -170,18 +153,33 @@ protected:
     // The rows of the unit's Mappings page, each "caption|column|...".
     QStringList MappingRows(TUnit* unit)
     {
-        auto* page = ShowPage<TMappingsPage>(unit, NodeKinds::Mappings);
-        if (!page)
-            return {QStringLiteral("(no mappings page)")};
-        QStringList rows;
-        const TRowListModel& model = *page->MappingConfig_ListView->Model();
-        for (int row = 0; row < model.Count(); ++row) {
-            QStringList texts = {model.Caption(row)};
-            for (int column = 1; column < model.columnCount(); ++column)
-                texts.append(model.SubItem(row, column - 1));
-            rows.append(texts.join(u'|'));
-        }
-        return rows;
+        return PageRows(unit, NodeKinds::Mappings, &TMappingsPage::MappingConfig_ListView);
+    }
+
+    // The n8 fixture with a 240-1 at 1 whose Digital Input 1 is mapped
+    // through a 240-1 at 5 into North Field's first free register.
+    struct TRelayedIntoN8
+    {
+        TUnit* Source = nullptr;
+        TUnit* Relay = nullptr;
+        TUnit* N8 = nullptr;
+        QString Linked; // the register of North Field the mapping writes
+    };
+    void OpenWithMappingRelayedIntoN8(TRelayedIntoN8& made)
+    {
+        ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("n8")));
+        ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 1));
+        ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 5));
+        made.Source = Named(QStringLiteral("240-1#1"));
+        made.Relay = Named(QStringLiteral("240-1#5"));
+        made.N8 = Named(QStringLiteral("North Field"));
+        ASSERT_TRUE(made.Source && made.Relay && made.N8) << TestPrompt().Texts().join(u'\n').toStdString();
+        made.Linked = made.N8->GetOutputName();
+        ASSERT_FALSE(made.Linked.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(NewIOMapping(made.Source, QStringLiteral("Digital Input 1"), made.N8, made.Linked,
+                                             {QStringLiteral("240-1#5")}));
+        ASSERT_EQ(MapsOf(made.Source)->Count(), 1);
+        ASSERT_EQ(made.N8->GetIncomingMappingText(MapsOf(made.Source)->Item(0)), made.Linked);
     }
 
     // The legacy incoming mappings the N8 unit keeps.
@@ -202,7 +200,7 @@ protected:
 TEST_F(DeletedUnitReferences, ADeletedRepeaterLeavesTheGatewaysRouteWithItsMapping)
 {
     ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("legacy")));
-    ASSERT_NO_FATAL_FAILURE(NewGatewayAt(30));
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-C"), 30, 0));
     TUnit* meter = Named(QStringLiteral("Flow Meter"));
     ASSERT_TRUE(meter && Gateway() && Named(QStringLiteral("240-C#30")));
     struct TCase
@@ -311,18 +309,13 @@ TEST_F(DeletedUnitReferences, ADeletedSourceOfAGatewaysRouteIsNamedByItsAddress)
 // the deleted unit, also after a reopen.
 TEST_F(DeletedUnitReferences, AnN8sIncomingMappingsFollowTheirSendersOrNameTheAddress)
 {
-    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("n8")));
-    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 1));
-    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 5));
-    TUnit* source = Named(QStringLiteral("240-1#1"));
-    TUnit* relay = Named(QStringLiteral("240-1#5"));
-    TUnitN8* n8 = TUnitN8::AsUnitN8(Named(QStringLiteral("North Field")));
-    ASSERT_TRUE(source && relay && n8) << TestPrompt().Texts().join(u'\n').toStdString();
+    TRelayedIntoN8 made;
+    ASSERT_NO_FATAL_FAILURE(OpenWithMappingRelayedIntoN8(made));
+    TUnit* relay = made.Relay;
+    TUnitN8* n8 = TUnitN8::AsUnitN8(made.N8);
+    ASSERT_NE(n8, nullptr);
     const QString relayID = relay->GetUnitID();
-    const QString linked = n8->GetOutputName();
-    ASSERT_NO_FATAL_FAILURE(
-        NewIOMapping(source, QStringLiteral("Digital Input 1"), n8, linked, {QStringLiteral("240-1#5")}));
-    ASSERT_EQ(n8->GetIncomingMappingText(MapsOf(source)->Item(0)), linked);
+    const QString linked = made.Linked;
     // What the relay's own mapping into the N8 left when it was read back
     // from the N8: an incoming mapping from the relay that no mapping of the
     // project holds.
@@ -375,19 +368,10 @@ TEST_F(DeletedUnitReferences, AnN8sIncomingMappingsFollowTheirSendersOrNameTheAd
 // each copy's Mappings page names the register, also after a reopen.
 TEST_F(DeletedUnitReferences, ACopysMappingIntoAnN8IsLinkedAtTheRegisterChosen)
 {
-    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("n8")));
-    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 1));
-    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 5));
-    TUnit* source = Named(QStringLiteral("240-1#1"));
-    TUnit* relay = Named(QStringLiteral("240-1#5"));
-    TUnit* n8 = Named(QStringLiteral("North Field"));
-    ASSERT_TRUE(source && relay && n8) << TestPrompt().Texts().join(u'\n').toStdString();
-    const QString first = n8->GetOutputName();
-    ASSERT_FALSE(first.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(
-        NewIOMapping(source, QStringLiteral("Digital Input 1"), n8, first, {QStringLiteral("240-1#5")}));
-    ASSERT_EQ(MapsOf(source)->Count(), 1);
-    ASSERT_EQ(n8->GetIncomingMappingText(MapsOf(source)->Item(0)), first);
+    TRelayedIntoN8 made;
+    ASSERT_NO_FATAL_FAILURE(OpenWithMappingRelayedIntoN8(made));
+    TUnit* n8 = made.N8;
+    const QString first = made.Linked;
     const QString chosen = QString::number(first.toInt() + 4);
 
     struct TCase

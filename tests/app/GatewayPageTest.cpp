@@ -1300,42 +1300,6 @@ TEST_F(GatewayCommands, MonitorCommsShowsTheLogInNetworkModeAndItsDebugIOOpensTh
 namespace tarvix::test {
 namespace {
 
-// The program's prompt, with an action run while one message is showing
-// (what the user's window does meanwhile).
-class TPromptWithAction : public IPrompt
-{
-public:
-    TPromptWithAction(QString text, std::function<void()> action) : FText(std::move(text)), FAction(std::move(action))
-    {}
-    int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override
-    {
-        if (text == FText && FAction)
-            FAction();
-        return TestPrompt().MessageDlg(text, type, buttons);
-    }
-    void ShowMessage(const QString& text) override { TestPrompt().ShowMessage(text); }
-    bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) override
-    {
-        return TestPrompt().InputQuery(caption, prompt, value, password);
-    }
-    bool OpenFileDialog(const TFileDialogOptions& options, QString& fileName) override
-    {
-        return TestPrompt().OpenFileDialog(options, fileName);
-    }
-    bool SaveFileDialog(const TFileDialogOptions& options, QString& fileName) override
-    {
-        return TestPrompt().SaveFileDialog(options, fileName);
-    }
-    bool SelectFolder(const QString& caption, QString& folder) override
-    {
-        return TestPrompt().SelectFolder(caption, folder);
-    }
-
-private:
-    QString FText;
-    std::function<void()> FAction;
-};
-
 // A port of 127.0.0.1 that nobody listens on (a module that was there).
 quint16 UnreachablePort()
 {
@@ -1378,12 +1342,11 @@ TEST_F(GatewayCommands, LoadUnitShowsWhatTheModuleHoldsAndNoStalePageIsWrittenOv
     ethernet->ConnectTimeout_SpinEdit->setValue(20);
     ethernet->DebugPort_SpinEdit->setValue(1234);
     QList<quint16> whileShown;
-    TPromptWithAction prompt(QStringLiteral("Loading Complete."), [&] {
+    TestPrompt().Clear();
+    TestPrompt().WhileAsking(QStringLiteral("Loading Complete."), [&] {
         whileShown = StoredHeaderWords(*image, 29, 4);
         ethernet->SetSocketIPAddress();
     });
-    TScopedInstall<IPrompt*> installed(PromptSeam(), &prompt);
-    TestPrompt().Clear();
     TestPrompt().Answer(mrYes);
     ethernet->EthRead_BitBtn->click();
     ASSERT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete.")))

@@ -25,10 +25,7 @@ TEST_F(LegacyCompileWindow, TheFixtureProjectCompilesWithoutErrors)
     Window->CompileSystem_Menu->trigger();
     EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("No Project is selected.")});
 
-    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
-    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
-    OpenProjectThroughWindow(*Window, folder);
-    ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("legacy")));
 
     Window->CompileSystem_Menu->trigger();
     TTheCompile_Form* form = ExistingCompile_Form();
@@ -64,10 +61,7 @@ TEST_F(LegacyCompileWindow, TheFixtureProjectCompilesWithoutErrors)
 // nothing.
 TEST_F(LegacyCompileWindow, OutlivingItsProjectItCompilesNothing)
 {
-    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
-    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
-    OpenProjectThroughWindow(*Window, folder);
-    ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("legacy")));
     Window->CompileSystem_Menu->trigger();
     TTheCompile_Form* form = ExistingCompile_Form();
     ASSERT_NE(form, nullptr);

@@ -15,6 +15,7 @@
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
 #include "foundation/settings/TarvixRegistry.h"
+#include "n8model/N8UnitTestSupport.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitsN8.h"
@@ -569,12 +570,7 @@ TEST_F(MainWindowStoredProject, ClosingWithAnN8ChildNodeSelectedLeavesNoPageOfTh
     {
         auto* north = dynamic_cast<TUnitN8*>(Window->Session->Units()->FindByName(QStringLiteral("North Field")));
         ASSERT_NE(north, nullptr);
-        TMappingEditorValues io;
-        io.Destination = north->GetUnitID();
-        io.Name = QStringLiteral("Valve Run");
-        io.RegLocal = 10001;
-        io.RemoteRegister = QStringLiteral("#3");
-        ASSERT_NE(north->GetMappings()->GetLegacyWrite()->CreateFromEditor(nullptr, io), nullptr);
+        ASSERT_NE(AddValveRunToItself(*north), nullptr);
     }
     TFrame_ViewConfigNavigator& navigator = *Window->Tree->Navigator();
     QWidget* host = navigator.Host();

@@ -102,6 +102,14 @@ protected:
         TUnits* units = TUnits::AsUnits(Window->Session->Project()->GetUnits());
         return units ? dynamic_cast<TUnit*>(units->FindByName(name)) : nullptr;
     }
+    // The unit on the peer holds the configuration the project holds for it.
+    void PeerHoldsTheProjectsConfiguration(TUnit* unit)
+    {
+        ASSERT_NE(unit, nullptr);
+        QByteArray current;
+        ASSERT_TRUE(unit->WriteUnitConfigurationToStream(nullptr, current, unit->GetConfigVersion()));
+        Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
+    }
     // Clicks the unit's tree node; the page the navigator then shows.
     template <class TPage> TPage* SelectUnitNode(const QString& name)
     {
@@ -159,9 +167,7 @@ TEST_F(TN8RoadTest, ProgramUnitThenLoadUnitFromThePageGivesTheWrittenConfigurati
     auto* page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
     ASSERT_NE(page, nullptr);
     TUnit* unit = Unit(NorthField);
-    QByteArray current;
-    ASSERT_TRUE(unit->WriteUnitConfigurationToStream(nullptr, current, unit->GetConfigVersion()));
-    Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
+    ASSERT_NO_FATAL_FAILURE(PeerHoldsTheProjectsConfiguration(unit));
     TFieldString* location = TUnitN8Base::AsUnitN8Base(unit)->FieldOf(QStringLiteral("Location"));
     ASSERT_NE(location, nullptr);
     location->SetValue(QStringLiteral("Valve pit 4"));
@@ -235,9 +241,7 @@ TEST_F(TN8RoadTest, AWriteBlockFromTheMappingDialogGoesToTheUnitAndBack)
     ASSERT_TRUE(modal.ScriptUsedUp());
 
     TUnit* unit = Unit(NorthField);
-    QByteArray current;
-    ASSERT_TRUE(unit->WriteUnitConfigurationToStream(nullptr, current, unit->GetConfigVersion()));
-    Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
+    ASSERT_NO_FATAL_FAILURE(PeerHoldsTheProjectsConfiguration(unit));
     TUnitN8Base::AsUnitN8Base(unit)->ResetSensitivityBlocks();
     auto* page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
     ASSERT_NE(page, nullptr);
@@ -275,9 +279,7 @@ TEST_F(TN8RoadTest, AfterTheUnitIsProgrammedAndResetItsPageCountsDownTheReset)
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->Label_ResetCountdown->isHidden());
     TUnit* unit = Unit(NorthField);
-    QByteArray current;
-    ASSERT_TRUE(unit->WriteUnitConfigurationToStream(nullptr, current, unit->GetConfigVersion()));
-    Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
+    ASSERT_NO_FATAL_FAILURE(PeerHoldsTheProjectsConfiguration(unit));
     QStringList lines;
     TScriptedModal modal;
     modal.Expect<TForm_ViewUnitProgram>([&lines](TForm_ViewUnitProgram& form) {
@@ -301,38 +303,6 @@ TEST_F(TN8RoadTest, AfterTheUnitIsProgrammedAndResetItsPageCountsDownTheReset)
     EXPECT_TRUE(page->Timer_ResetCountdown->isActive());
 }
 
-// The user's answers through the test's prompt, but at the question whether
-// to reset the unit the unit is gone first: `Lose` runs, then Yes.
-class TUnitLostAtTheResetQuestion : public IPrompt
-{
-public:
-    std::function<void()> Lose;
-    int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override
-    {
-        if (!text.contains(QStringLiteral("Do you want to Reset the Device now?")))
-            return TestPrompt().MessageDlg(text, type, buttons);
-        Lose();
-        return mrYes;
-    }
-    void ShowMessage(const QString& text) override { TestPrompt().ShowMessage(text); }
-    bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) override
-    {
-        return TestPrompt().InputQuery(caption, prompt, value, password);
-    }
-    bool OpenFileDialog(const TFileDialogOptions& options, QString& fileName) override
-    {
-        return TestPrompt().OpenFileDialog(options, fileName);
-    }
-    bool SaveFileDialog(const TFileDialogOptions& options, QString& fileName) override
-    {
-        return TestPrompt().SaveFileDialog(options, fileName);
-    }
-    bool SelectFolder(const QString& caption, QString& folder) override
-    {
-        return TestPrompt().SelectFolder(caption, folder);
-    }
-};
-
 // The unit lost while the program asks whether to reset it: Yes sends no
 // reset, so the program says the reset failed, and the page starts no reset
 // countdown, as the unit does not restart.
@@ -341,22 +311,19 @@ TEST_F(TN8RoadTest, AResetAnsweredAfterTheUnitWasLostStartsNoCountdown)
     auto* page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
     ASSERT_NE(page, nullptr);
     TUnit* unit = Unit(NorthField);
-    QByteArray current;
-    ASSERT_TRUE(unit->WriteUnitConfigurationToStream(nullptr, current, unit->GetConfigVersion()));
-    Ftp.WriteFile("/mnt/fat/config.conf", current.toStdString());
-    TUnitLostAtTheResetQuestion prompt;
-    TScopedInstall<IPrompt*> asking(PromptSeam(), &prompt);
+    ASSERT_NO_FATAL_FAILURE(PeerHoldsTheProjectsConfiguration(unit));
     QStringList lines;
     TScriptedModal modal;
     modal.WatchdogMs = 60000;
     modal.Expect<TForm_ViewUnitProgram>([&](TForm_ViewUnitProgram& form) {
         QObject::connect(&form, &TForm_ViewUnitLoad::StatusLineChanged,
                          [&lines](const QString& text) { lines.append(text); });
-        prompt.Lose = [&] {
+        // The unit is lost while the program asks whether to reset it; Yes.
+        TestPrompt().WhileAsking(QStringLiteral("Do you want to Reset the Device now?"), [&] {
             Telnet.Kill();
             // The program hears the line drop while its question shows.
             EXPECT_TRUE(WaitUntil([&form] { return !form.Worker()->TelnetConnected(); }, 10000));
-        };
+        });
         RunOnPeer(form);
         ASSERT_TRUE(WaitUntil([&form] { return form.Worker() && form.Worker()->isFinished(); }, 30000));
         QCoreApplication::processEvents();

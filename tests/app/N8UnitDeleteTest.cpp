@@ -10,6 +10,7 @@
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
 #include "app/pages/NodeKinds.h"
+#include "n8model/N8UnitTestSupport.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitsN8.h"
@@ -300,12 +301,7 @@ TEST_F(N8UnitDelete, NoPageOfAUnitDeletedOrRetypedIsLeftBehind)
         ASSERT_NO_FATAL_FAILURE(Open());
         auto* north = dynamic_cast<TUnitN8*>(Units().FindByName(QStringLiteral("North Field")));
         ASSERT_NE(north, nullptr);
-        TMappingEditorValues io;
-        io.Destination = north->GetUnitID();
-        io.Name = QStringLiteral("Valve Run");
-        io.RegLocal = 10001;
-        io.RemoteRegister = QStringLiteral("#3");
-        ASSERT_NE(north->GetMappings()->GetLegacyWrite()->CreateFromEditor(nullptr, io), nullptr);
+        ASSERT_NE(AddValveRunToItself(*north), nullptr);
         TTreeNode* unit = UnitNode(QStringLiteral("North Field"));
         ASSERT_NE(unit, nullptr);
         Tree().TreeView()->expand(Tree().TreeModel()->IndexOf(unit));

@@ -66,11 +66,23 @@ void TScriptedPrompt::Clear()
     FTexts.clear();
     FBrowseSteps.clear();
     FRecords.clear();
+    FWhileAsking.clear();
+}
+
+TScriptedPrompt& TScriptedPrompt::WhileAsking(QString textPart, std::function<void()> action)
+{
+    FWhileAsking.emplace_back(std::move(textPart), std::move(action));
+    return *this;
 }
 
 int TScriptedPrompt::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     FRecords.push_back({TPromptRecord::Message, text, type, buttons});
+    // A copy: the action may ask again or add hooks.
+    const auto whileAsking = FWhileAsking;
+    for (const auto& [part, action] : whileAsking)
+        if (text.contains(part) && action)
+            action();
     if (!FAnswers.empty()) {
         const int answer = FAnswers.front();
         FAnswers.pop_front();

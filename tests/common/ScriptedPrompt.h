@@ -11,6 +11,8 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tarvix::test {
 
@@ -62,6 +64,10 @@ public:
     // A step for the next folder browser (before the scripted texts): a test
     // that wants the browser itself builds it from what the program asked.
     TScriptedPrompt& AnswerBrowse(TFolderBrowseStep step);
+    // What happens while a question showing the text (a part of it) waits
+    // for its answer, each time it is asked: the action runs before the
+    // script answers. Clear() forgets it.
+    TScriptedPrompt& WhileAsking(QString textPart, std::function<void()> action);
     // When the script runs out: true answers with the first button (or
     // cancels inputs), false (the default) fails the test.
     void SetLenient(bool lenient) { FLenient = lenient; }
@@ -92,6 +98,7 @@ private:
     std::deque<std::optional<QString>> FTexts;
     std::deque<TFolderBrowseStep> FBrowseSteps;
     std::vector<TPromptRecord> FRecords;
+    std::vector<std::pair<QString, std::function<void()>>> FWhileAsking;
     bool FLenient = false;
     TScopedInstall<IPrompt*> FInstall;
 };

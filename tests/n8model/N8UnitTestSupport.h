@@ -8,6 +8,8 @@
 
 #include "foundation/services/Seam.h"
 #include "n8model/N8ModelServices.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitsN8.h"
 #include "n8model/units/XMLConfig.h"
 #include "project/unitlist/UnitsObject.h"
@@ -111,6 +113,18 @@ inline QByteArray SavedDocument(TUnitBase& unit, bool rowsAsText = false)
     TXMLNode root;
     unit.WriteToConfiguration(&document, TXMLNode(), true, unit.GetConfigVersion(), root);
     return document.SaveToBytes();
+}
+
+// An IO mapping of the N8 unit to itself, as its mapping editor makes one:
+// "Valve Run", its register 10001 written to its own output #3.
+inline TMappingV1Write* AddValveRunToItself(TUnitN8& unit)
+{
+    TMappingEditorValues values;
+    values.Destination = unit.GetUnitID();
+    values.Name = QStringLiteral("Valve Run");
+    values.RegLocal = 10001;
+    values.RemoteRegister = QStringLiteral("#3");
+    return unit.GetMappings()->GetLegacyWrite()->CreateFromEditor(nullptr, values);
 }
 
 } // namespace tarvix::test

@@ -3,6 +3,7 @@
 // boxes and close events, driven step by step as a user would (no scripted
 // modal driver, no scripted prompt). Legacy units on pseudo-terminals, N8
 // units on telnet and FTP peers on 127.0.0.1.
+#include "n8model/N8UnitTestSupport.h"
 #include "session/CopiedFolder.h"
 #include "session/SessionUser.h"
 
@@ -165,6 +166,19 @@ void ChooseUnitType(TSessionUser& user, const QString& type)
         form.UnitTypes_ComboBox->setCurrentIndex(index);
         TSessionUser::Press(form.OK_BitBtn);
     });
+}
+
+// Utilities > Serial Port Setup > the simulated unit's port, as the menu
+// offers it.
+void ChooseSimulatedPort(TTheMainForm& window)
+{
+    emit window.Utilities_Menu->aboutToShow();
+    for (QAction* item : window.SerialPortSetup_Menu->actions())
+        if (item->isVisible() && item->data().toInt() == SimulatedPort) {
+            item->trigger();
+            return;
+        }
+    ADD_FAILURE() << "no COM64 in Serial Port Setup";
 }
 
 class Session : public ::testing::Test
@@ -389,15 +403,7 @@ protected:
         User.WaitIdle(QStringLiteral("idle before the port"));
         User.Then(
             QStringLiteral("Serial Port Setup > COM64"), [] { return true; },
-            [&window] {
-                emit window.Utilities_Menu->aboutToShow();
-                for (QAction* item : window.SerialPortSetup_Menu->actions())
-                    if (item->isVisible() && item->data().toInt() == SimulatedPort) {
-                        item->trigger();
-                        return;
-                    }
-                ADD_FAILURE() << "no COM64 in Serial Port Setup";
-            });
+            [&window] { ChooseSimulatedPort(window); });
         SelectNode({QStringLiteral("Session"), QStringLiteral("Units"), QStringLiteral("240-2#1")});
         User.Click(QStringLiteral("Program Unit"), Control(QStringLiteral("ProgramUnit_BitBtn")));
         User.Answer(QStringLiteral("Write Configuration To Unit?"), QStringLiteral("Yes"));
@@ -971,12 +977,7 @@ TEST_F(Session, ClosingTheProjectWithAnN8ChildNodeSelectedAndOpeningItAgain)
             TUnits* units = window.Session->Units();
             auto* unit = dynamic_cast<TUnitN8*>(units->FindByName(QStringLiteral("North Field")));
             ASSERT_NE(unit, nullptr);
-            TMappingEditorValues values;
-            values.Destination = unit->GetUnitID();
-            values.Name = QStringLiteral("Valve Run");
-            values.RegLocal = 10001;
-            values.RemoteRegister = QStringLiteral("#3");
-            ASSERT_NE(unit->GetMappings()->GetLegacyWrite()->CreateFromEditor(nullptr, values), nullptr);
+            ASSERT_NE(AddValveRunToItself(*unit), nullptr);
             window.Session->Project()->SetBackedUp(false);
         });
         SelectNode(north);
@@ -1074,13 +1075,7 @@ TEST_F(Session, A720RMTWrittenFromItsPageEndsWithoutAMessage)
                 line.SetByte(76, quint8(reservoir->GetLowestAddress()));
                 line.SetByte(927,
                              quint8(reservoir->GetSecondaryAddress() < 0 ? 255 : reservoir->GetSecondaryAddress()));
-                emit window.Utilities_Menu->aboutToShow();
-                for (QAction* item : window.SerialPortSetup_Menu->actions())
-                    if (item->isVisible() && item->data().toInt() == SimulatedPort) {
-                        item->trigger();
-                        return;
-                    }
-                ADD_FAILURE() << "no COM64 in Serial Port Setup";
+                ChooseSimulatedPort(window);
             });
         SelectNode(UnitPath(QStringLiteral("Reservoir")));
         User.Click(QStringLiteral("Program Unit"), Control(QStringLiteral("ProgramUnit_BitBtn")));
