@@ -522,19 +522,31 @@ void TUnitController::CopyTo_MenuItemClick()
         return;
     TTreeController& tree = *FContext.Tree;
     const TTreeNodeKey oldNode = tree.TreeModel()->KeyOf(tree.FindNodeOfUnit(old));
+    // The new unit is made (its rows and its element written) before what
+    // it can take over is known: a change that ends without one puts every
+    // file of the project back as it was.
+    TProject* project = FContext.Session ? FContext.Session->Project() : nullptr;
+    const TProject::TFilesSnapshot files = project ? project->SnapshotFiles() : TProject::TFilesSnapshot();
+    const auto restoreFiles = [&] {
+        if (project)
+            project->RestoreFiles(files);
+    };
     TUnit* unit = LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString());
-    if (!unit)
+    if (!unit) {
+        restoreFiles();
         return;
+    }
     // A refused change leaves the project as it was: the new unit goes
-    // again and the old unit's node is selected.
+    // again, the files are put back and the old unit's node is selected.
     const auto undo = [&] {
         DeleteUnitNode(unit);
         units->DeleteUnitByID(unit->GetUnitID());
+        restoreFiles();
         tree.SelectNode(tree.TreeModel()->NodeOfKey(oldNode));
     };
     const auto refuse = [&](const QString& message) {
-        ShowError(message);
         undo();
+        ShowError(message);
     };
     if (IsGatewayUnit(unit)) {
         refuse(GatewayNotAllowed);

@@ -164,14 +164,21 @@ protected:
     // Change Unit Type from the tree's menu to the type; the new unit's first
     // address chosen by the program ("No" to picking it by hand), then the
     // answers to the questions that follow.
-    void ChangeSelectedType(const QString& type, std::initializer_list<int> answers = {})
+    // An empty type: the type dialog's Cancel. `addressAnswer` answers
+    // whether to pick the address by hand.
+    void ChangeSelectedType(const QString& type, std::initializer_list<int> answers = {}, int addressAnswer = mrNo)
     {
         Dialogs.PickAnswer = false;
-        TestPrompt().Answer(mrNo);
+        if (!type.isEmpty())
+            TestPrompt().Answer(addressAnswer);
         for (int answer : answers)
             TestPrompt().Answer(answer);
         TScriptedModal modal;
         modal.Expect<TTheUnitType_Form>([type](TTheUnitType_Form& form) {
+            if (type.isEmpty()) {
+                form.Cancel_BitBtn->click();
+                return;
+            }
             form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(type, Qt::MatchFixedString));
             if (form.ProtocolTypes_ComboBox->count() > 0)
                 form.ProtocolTypes_ComboBox->setCurrentIndex(0);
@@ -209,6 +216,26 @@ protected:
                 texts.append(rows.SubItem(row, column - 1));
             return texts.join(u'|');
         });
+    }
+    // Every file of the project folder by its name, with its bytes.
+    QMap<QString, QByteArray> FolderFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QFileInfo& file : QDir(Folder).entryInfoList(QDir::Files | QDir::Hidden))
+            files.insert(file.fileName(), ReadFileBytes(file.filePath()));
+        return files;
+    }
+    // The names of the files that differ between the two.
+    static QStringList ChangedFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
+    {
+        QStringList changed;
+        for (auto file = before.begin(); file != before.end(); ++file)
+            if (after.value(file.key(), QByteArray("(missing)")) != file.value())
+                changed << file.key();
+        for (auto file = after.begin(); file != after.end(); ++file)
+            if (!before.contains(file.key()))
+                changed << file.key() + QStringLiteral(" (new)");
+        return changed;
     }
     QByteArray StoredFile(const QString& name) const
     {
@@ -1208,6 +1235,81 @@ TEST_F(RetypedUnitMappings, ARetypedUnitKeepsEveryMappingWhoseIOTheNewTypeHas)
             EXPECT_EQ(Lines(MappingsPageRows(c.Unit)), Lines(c.Page));
         }
     }
+}
+
+// A Change Unit Type that ends without a change leaves every file of the
+// project folder as it was, byte for byte, whichever answer or rule ended
+// it: also when the new unit had been made (its rows, its element of
+// Config.Dat) before it went again. The old unit stays selected with its
+// type, and the project opened again holds what it held.
+TEST_F(RetypedUnitMappings, ARefusedTypeChangeLeavesEveryProjectFileAsItWas)
+{
+    struct TCase
+    {
+        const char* What;
+        QString Unit;
+        QString Type; // empty: the type dialog's Cancel
+        std::initializer_list<int> Answers;
+        int AddressAnswer;
+        QString Message; // shown, when not empty
+    } cases[] = {
+        {"No to the mappings a 240-1 cannot keep",
+         QStringLiteral("Tank Valves"),
+         QStringLiteral("240-1"),
+         {mrNo},
+         mrNo,
+         QString()},
+        {"No to the mappings an N8 cannot keep",
+         QStringLiteral("Well Pump"),
+         QStringLiteral("N8"),
+         {mrNo},
+         mrNo,
+         QString()},
+        {"a gateway type",
+         QStringLiteral("Tank Valves"),
+         QStringLiteral("240-C"),
+         {},
+         mrNo,
+         QStringLiteral("Error: The gateway unit type is not allowed for this operation.")},
+        {"an address the gateway's route cannot take",
+         QStringLiteral("Pond North"),
+         QStringLiteral("240-2"),
+         {},
+         mrNo,
+         ChannelRefusal},
+        {"Cancel to picking the address",
+         QStringLiteral("Tank Valves"),
+         QStringLiteral("240-1"),
+         {},
+         mrCancel,
+         QString()},
+        {"the type dialog cancelled", QStringLiteral("Tank Valves"), QString(), {}, mrNo, QString()},
+    };
+    const QStringList mappings = ProjectMappings();
+    const int count = Units().GetCount();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString path = QStringLiteral("Units/") + c.Unit;
+        const QString id = Named(c.Unit)->GetUnitID();
+        const QString type = Named(c.Unit)->GetStoredTypeName();
+        ASSERT_TRUE(Click(path));
+        const QMap<QString, QByteArray> before = FolderFiles();
+        TestPrompt().Clear();
+        ChangeSelectedType(c.Type, c.Answers, c.AddressAnswer);
+        if (!c.Message.isEmpty()) {
+            EXPECT_TRUE(TestPrompt().Texts().contains(c.Message)) << Lines(TestPrompt().Texts());
+        }
+        EXPECT_EQ(Lines(ChangedFiles(before, FolderFiles())), "");
+        EXPECT_EQ(Units().GetCount(), count);
+        ASSERT_NE(Named(c.Unit), nullptr);
+        EXPECT_EQ(Named(c.Unit)->GetUnitID(), id);
+        EXPECT_EQ(Named(c.Unit)->GetStoredTypeName(), type);
+        EXPECT_EQ(Lines(ProjectMappings()), Lines(mappings));
+        EXPECT_EQ(SelectedPath(), path);
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Units().GetCount(), count);
+    EXPECT_EQ(Lines(ProjectMappings()), Lines(mappings));
 }
 
 } // namespace
