@@ -17,6 +17,7 @@
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/image240c/Rmt240c.h"
 #include "legacy/mappings/Maps.h"
+#include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitsN8.h"
@@ -1235,6 +1236,70 @@ TEST_F(RetypedUnitMappings, ARetypedUnitKeepsEveryMappingWhoseIOTheNewTypeHas)
             EXPECT_EQ(Lines(MappingsPageRows(c.Unit)), Lines(c.Page));
         }
     }
+}
+
+// Every output that mappings count as used: unit, output and count, sorted.
+QStringList OutputsInUse(const TUnits& units)
+{
+    QStringList rows;
+    for (TUnit* unit : units.Units())
+        for (const QString& name : unit->GetOutputsInUse())
+            rows << unit->GetUnitName() + u' ' + name + u' ' + QString::number(unit->GetOutputInUseCount(name));
+    rows.sort();
+    return rows;
+}
+
+// Mappings read again from the tables (Change Unit Type has every unit's
+// mappings read again once the tables name the new unit) count the outputs
+// they write as the project opened again counts them, each once: also the
+// mappings of the units the change does not concern, whose counts then
+// follow them when they go. Here an N8 block write to the outputs of a
+// 720R-MR is among them.
+TEST_F(RetypedUnitMappings, ReloadedMappingsCountTheirOutputsAsAReopenDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("720R-MR"), 50));
+    TUnit* bank = Named(QStringLiteral("720R-MR#50"));
+    ASSERT_NE(bank, nullptr) << Lines(TestPrompt().Texts());
+    TMappingEditorValues values;
+    values.Destination = bank->GetUnitID();
+    values.RegLocal = 40001;
+    values.RegRemote = 0;
+    values.Count = 2;
+    ASSERT_NE(TUnitN8::AsUnitN8(Named(QStringLiteral("N8#40")))
+                  ->GetMappings()
+                  ->GetBlockWrite()
+                  ->CreateFromEditor(nullptr, values),
+              nullptr);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    const QStringList opened = OutputsInUse(Units());
+    ASSERT_EQ(opened.filter(QStringLiteral("720R-MR#50 ")).size(), 2) << Lines(opened);
+
+    // The mappings are read again: each counts once.
+    ASSERT_TRUE(Click(QStringLiteral("Units/Pond North")));
+    ChangeSelectedType(QStringLiteral("240-1"));
+    ASSERT_EQ(Named(QStringLiteral("Pond North"))->GetStoredTypeName(), QStringLiteral("240-1"))
+        << Lines(TestPrompt().Texts());
+    EXPECT_EQ(Lines(OutputsInUse(Units())), Lines(opened));
+
+    // A mapping read again goes with its count: Pump House's to Digital
+    // Output 2 of Well Pump, deleted on Pump House's Mappings page.
+    const QStringList rows = MappingsPageRows(QStringLiteral("Pump House"));
+    const int row = rows.indexOf(QStringLiteral("|N|DIN1|Well Pump|Digital Output 2| | | | | "));
+    ASSERT_GE(row, 0) << Lines(rows);
+    auto* page = qobject_cast<TMappingsPage*>(Window->Pages->CurrentPage());
+    ASSERT_NE(page, nullptr);
+    TRowListView* list = page->MappingConfig_ListView;
+    const QModelIndex index = list->Model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    TestPrompt().Answer(mrYes);
+    page->DeleteMapping_BitBtn->click();
+    ASSERT_EQ(MappingsPageRows(QStringLiteral("Pump House")).size(), rows.size() - 1);
+    const QStringList deleted = OutputsInUse(Units());
+    EXPECT_EQ(deleted.filter(QStringLiteral("Well Pump DOT2 ")).size(), 0) << Lines(deleted);
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Lines(OutputsInUse(Units())), Lines(deleted));
 }
 
 // A Change Unit Type that ends without a change leaves every file of the
