@@ -1379,3 +1379,72 @@ TEST_F(RetypedUnitMappings, ARefusedTypeChangeLeavesEveryProjectFileAsItWas)
 
 } // namespace
 } // namespace tarvix::test
+
+namespace tarvix::test {
+namespace {
+
+// An N8 unit changed to another type: a new N8 keeps every mapping of the
+// old one, its incoming entries with the legacy mappings linked there, and
+// asks nothing; a type whose mappings are of another kind (an N8M, a
+// legacy unit) names them and the legacy mappings linked to it first, No
+// leaving every file as it was, Yes deleting them and nothing else. Each
+// as stored once the project is opened again.
+TEST_F(RetypedUnitMappings, ARetypedN8KeepsItsMappingsOrNamesThem)
+{
+    const QString n8 = QStringLiteral("N8#40");
+    const QStringList before = ProjectMappings();
+    const QStringList wellRows = MappingsPageRows(QStringLiteral("Well Pump"));
+    ASSERT_EQ(before.filter(n8 + QStringLiteral(": ")).size(), 4) << Lines(before);
+
+    // To an N8: everything stays, linked as a reopened project links it.
+    ASSERT_TRUE(Click(QStringLiteral("Units/") + n8));
+    ChangeSelectedType(QStringLiteral("N8"));
+    ASSERT_EQ(NamedInQuestion(), QStringList()) << Lines(TestPrompt().Texts());
+    ASSERT_NE(Named(n8), nullptr);
+    EXPECT_EQ(Lines(ProjectMappings()), Lines(before));
+    EXPECT_EQ(Lines(MappingsPageRows(QStringLiteral("Well Pump"))), Lines(wellRows));
+    // The outputs counted are those of the opened project, and those the
+    // N8's writes link to as they do when the mapping dialog makes them.
+    QStringList counted = OutputsInUse(Units());
+    ASSERT_EQ(counted.removeAll(QStringLiteral("Tank Valves POT1 1")), 1) << Lines(counted);
+    ASSERT_EQ(counted.removeAll(QStringLiteral("Well Pump DOT4 1")), 1) << Lines(counted);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Lines(ProjectMappings()), Lines(before));
+    EXPECT_EQ(Lines(OutputsInUse(Units())), Lines(counted));
+
+    // To an N8M: its writes and the legacy mappings linked to it are named;
+    // No changes nothing.
+    const QStringList named = {
+        QStringLiteral("Well Pump: Low Battery to N8#40 AO1"),
+        QStringLiteral("Well Pump: Digital Input 2 to N8#40 AO2"),
+        QStringLiteral("N8#40: IO to Well Pump"),
+        QStringLiteral("N8#40: IO to Tank Valves"),
+    };
+    const QMap<QString, QByteArray> files = FolderFiles();
+    TestPrompt().Clear();
+    ASSERT_TRUE(Click(QStringLiteral("Units/") + n8));
+    ChangeSelectedType(QStringLiteral("N8M"), {mrNo});
+    EXPECT_EQ(Lines(NamedInQuestion()), Lines(named));
+    EXPECT_EQ(Named(n8)->GetStoredTypeName(), QStringLiteral("N8"));
+    EXPECT_EQ(Lines(ChangedFiles(files, FolderFiles())), "");
+    EXPECT_EQ(Lines(ProjectMappings()), Lines(before));
+
+    // Yes: those go, every other mapping stays.
+    QStringList kept = before;
+    kept.removeIf([&](const QString& row) {
+        return row.startsWith(n8 + QStringLiteral(": ")) || row.contains(QStringLiteral(" > ") + n8);
+    });
+    TestPrompt().Clear();
+    ASSERT_TRUE(Click(QStringLiteral("Units/") + n8));
+    ChangeSelectedType(QStringLiteral("N8M"), {mrYes});
+    EXPECT_EQ(Lines(NamedInQuestion()), Lines(named));
+    ASSERT_EQ(Named(n8)->GetStoredTypeName(), QStringLiteral("N8M"));
+    EXPECT_EQ(Lines(ProjectMappings()), Lines(kept));
+    EXPECT_EQ(MappingsPageRows(QStringLiteral("Well Pump")).filter(n8).size(), 0);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Lines(ProjectMappings()), Lines(kept));
+    EXPECT_EQ(MappingsPageRows(QStringLiteral("Well Pump")).filter(n8).size(), 0);
+}
+
+} // namespace
+} // namespace tarvix::test
