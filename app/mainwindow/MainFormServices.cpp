@@ -37,7 +37,10 @@
 #include "gateways/fieldbus/EthernetConfig.h"
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/image240c/Maps240c.h"
+#include "legacy/mappings/Maps.h"
+#include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
+#include "n8model/units/UnitN8Class.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitHooks.h"
@@ -247,6 +250,17 @@ void ReloadMappings()
         return;
     ++mappingsReloads;
     QPointer<TTheMainForm> form(TheMainForm());
+    // What the lists and the units' images count and mark at other units is
+    // let go first: the load below counts it again as the project's load
+    // does, once.
+    for (TUnit* unit : units->Units()) {
+        ReleaseMappingListUsage(*unit);
+        // The load reads every unit's images again, and an N8 unit marks its
+        // mappings' registers at their destinations again with them.
+        if (const TUnitN8Class* n8 = TUnitN8Class::AsUnitN8Class(unit))
+            if (TMappings2* mappings = n8->GetMappings())
+                mappings->RemoveRemoteRegisterUsage();
+    }
     for (TUnit* unit : units->Units()) {
         if (!unit->GetMaps())
             continue;
@@ -264,7 +278,10 @@ void ReloadMappings()
         if (form)
             form->setEnabled(true);
     });
-    TheProgress().RunWorker([units] { units->LoadAllMappings(); });
+    TheProgress().RunWorker([units] {
+        units->LoadAllMappings();
+        units->MarkMappedOutputs();
+    });
     TheProgress().CloseIfShowing();
     // The page of the selection shows the reloaded mappings.
     if (form && form->Tree)

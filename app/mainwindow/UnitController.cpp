@@ -502,6 +502,25 @@ void TUnitController::ReplaceUnitReferences(const QString& oldID, const QString&
         ReloadMappings();
 }
 
+namespace {
+
+TMappings2* MappingsOfN8(const TUnit* unit)
+{
+    const TUnitN8Class* n8 = TUnitN8Class::AsUnitN8Class(const_cast<TUnit*>(unit));
+    return n8 ? n8->GetMappings() : nullptr;
+}
+
+// The new unit keeps the old N8 unit's mappings: its container is of the
+// same kind.
+bool TakesOverN8Mappings(const TUnit& old, const TUnit& retyped)
+{
+    const TMappings2* own = MappingsOfN8(&old);
+    const TMappings2* taker = MappingsOfN8(&retyped);
+    return own && taker && own->CanBeTakenOverBy(*taker);
+}
+
+} // namespace
+
 void TUnitController::CopyTo_MenuItemClick()
 {
     THourglass hourglass;
@@ -522,19 +541,31 @@ void TUnitController::CopyTo_MenuItemClick()
         return;
     TTreeController& tree = *FContext.Tree;
     const TTreeNodeKey oldNode = tree.TreeModel()->KeyOf(tree.FindNodeOfUnit(old));
+    // The new unit is made (its rows and its element written) before what
+    // it can take over is known: a change that ends without one puts every
+    // file of the project back as it was.
+    TProject* project = FContext.Session ? FContext.Session->Project() : nullptr;
+    const TProject::TFilesSnapshot files = project ? project->SnapshotFiles() : TProject::TFilesSnapshot();
+    const auto restoreFiles = [&] {
+        if (project)
+            project->RestoreFiles(files);
+    };
     TUnit* unit = LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString());
-    if (!unit)
+    if (!unit) {
+        restoreFiles();
         return;
+    }
     // A refused change leaves the project as it was: the new unit goes
-    // again and the old unit's node is selected.
+    // again, the files are put back and the old unit's node is selected.
     const auto undo = [&] {
         DeleteUnitNode(unit);
         units->DeleteUnitByID(unit->GetUnitID());
+        restoreFiles();
         tree.SelectNode(tree.TreeModel()->NodeOfKey(oldNode));
     };
     const auto refuse = [&](const QString& message) {
-        ShowError(message);
         undo();
+        ShowError(message);
     };
     if (IsGatewayUnit(unit)) {
         refuse(GatewayNotAllowed);
@@ -577,6 +608,9 @@ void TUnitController::CopyTo_MenuItemClick()
     // the new unit with everything else that named the old one.
     for (const TRetypeLoss& loss : losses)
         loss.Delete();
+    const bool n8MappingsKept = TakesOverN8Mappings(*old, *unit);
+    if (n8MappingsKept)
+        MappingsOfN8(unit)->TakeOverMappings(*MappingsOfN8(old));
     HandOverMappings(*units, *old);
     DeleteUnitNode(old);
     units->DeleteUnitByID(oldID);
@@ -592,6 +626,13 @@ void TUnitController::CopyTo_MenuItemClick()
     // and the new one is at the old address: the units' own lists (an N8
     // unit's mappings, a 720R-MT's block mappings), then the tables.
     units->ReplaceMappingUnitAll(unit, oldID, unit->GetUnitID());
+    // The N8 mappings taken over name their units as they now stand, and
+    // link and mark at their destinations what the old unit's did; its
+    // addresses count the sources of its incoming mappings again.
+    if (n8MappingsKept) {
+        unit->ResolveMappingRefs();
+        unit->RefreshAddresses();
+    }
     ReplaceUnitReferences(oldID, unit->GetUnitID());
     CountRetypedUnitOutputs(*units, *unit);
     // The new unit's pages were made when it was selected under the name and
@@ -611,6 +652,10 @@ QList<TRetypeLoss> TUnitController::MappingsLostByRetype(const TUnit& old, const
         if (const TUnitN8Class* n8 = TUnitN8Class::AsUnitN8Class(unit); n8 && unit != &old)
             if (const TMappings2* mappings = n8->GetMappings())
                 losses.append(mappings->LegacyWritesLostByRetype(old, retyped));
+    // An N8 unit's own mappings stay with a new unit whose container is of
+    // the same kind; any other type cannot keep them.
+    if (const TMappings2* own = MappingsOfN8(&old); own && !TakesOverN8Mappings(old, retyped))
+        losses.append(own->OwnMappingsLostByRetype());
     return losses;
 }
 

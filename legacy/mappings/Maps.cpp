@@ -310,9 +310,14 @@ void TMaps::DeleteAllMappings(bool releaseGatewayLinks)
 
 void TMaps::HandOverAll()
 {
+    ReleaseOutputsInUse();
+    FItems.clear();
+}
+
+void TMaps::ReleaseOutputsInUse()
+{
     for (const auto& item : FItems)
         item->SetOutputInUse(false);
-    FItems.clear();
 }
 
 QString TMaps::DependentPollKey(const TMap* mapping)

@@ -120,6 +120,9 @@ public:
     // unit that takes this unit's place (the outputs they count as used are
     // released).
     void HandOverAll();
+    // Every mapping stops counting the output it writes as used
+    // (MarkOutputsInUse undone).
+    void ReleaseOutputsInUse();
     bool DeleteDependentPolls(TMap* mapping);
     void DeleteCommsFailTwins(TMap* mapping);
     // The CommsFail mappings that go with a CommsFail mapping deleted: the
@@ -233,3 +236,11 @@ public:
 
 // The unit's legacy mapping list when it is a TMaps; nil otherwise.
 TMaps* MapsOf(const TUnit* unit);
+
+// What the unit's mapping list counts and marks at other units, let go
+// before the list is made again from the tables: the outputs its mappings
+// (a gateway's output mappings) count as used, and the registers a
+// gateway's block mappings mark. The new list counts and marks them again
+// as the project's load does (TUnit::MarkMappedOutputs and
+// TUnit::LoadUserConfigs).
+void ReleaseMappingListUsage(TUnit& unit);

@@ -9,6 +9,7 @@
 #include "project/units/UnitObject.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -142,9 +143,10 @@ bool RetypedUnitHasIO(const TUnit& old, const TUnit& retyped, const QString& ioR
     QString name = ioReference;
     if (IsHashRef(ioReference)) {
         // A register of a unit of the 240-C kind is one it links a sender
-        // to, none of its I/O points.
+        // to, none of its I/O points: a unit of the same class takes the
+        // links over, no other.
         if (old.IsType240C())
-            return true;
+            return typeid(old) == typeid(retyped);
         const int number = HashRefToAddress(ioReference);
         name = number >= 1 ? old.GetIONumberText(number - 1) : QString();
         if (name != (number >= 1 ? retyped.GetIONumberText(number - 1) : QString()))

@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <typeinfo>
+
 namespace {
 
 const QString Protocol = QStringLiteral("KAVROProtocol");
@@ -404,6 +406,49 @@ QList<TRetypeLoss> TMappings2::LegacyWritesLostByRetype(const TUnit& old, const 
                        }});
     }
     return losses;
+}
+
+bool TMappings2::CanBeTakenOverBy(const TMappings2& other) const
+{
+    return typeid(*this) == typeid(other);
+}
+
+QList<TRetypeLoss> TMappings2::OwnMappingsLostByRetype() const
+{
+    QList<TRetypeLoss> losses;
+    const TUnit* owner = GetUnit();
+    const QString prefix = (owner ? owner->GetUnitName() : QString()) + QStringLiteral(": ");
+    for (TMappingList* list : Lists()) {
+        if (list == FLegacyIncoming.get())
+            continue;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            const TMapping2* mapping = list->Mapping(i);
+            if (!mapping)
+                continue;
+            QString text = prefix + MappingKindText(mapping->GetKind());
+            if (!mapping->GetName().isEmpty())
+                text += QStringLiteral(" '") + mapping->GetName() + u'\'';
+            const TUnit* destination = mapping->GetDestinationUnit();
+            const QString to = destination ? destination->GetUnitName() : mapping->GetDestinationText();
+            if (!to.isEmpty())
+                text += QStringLiteral(" to ") + to;
+            losses.append({text, [] {}});
+        }
+    }
+    return losses;
+}
+
+void TMappings2::TakeOverMappings(const TMappings2& old)
+{
+    TXMLBase* document = GetDocument();
+    if (!old.CanBeTakenOverBy(*this) || !old.IsDatabaseBound() || !IsDatabaseBound() || old.GetDocument() != document)
+        return;
+    // The lists read what the old unit stored, then store it as their own.
+    const TXMLNode own = GetDatabaseNode();
+    BindDatabaseNode(document, old.GetDatabaseNode());
+    LoadFromDatabase(true);
+    BindDatabaseNode(document, own);
+    SaveToDatabase(true);
 }
 
 bool TMappings2::UsesUnit(const TUnitBase* unit) const

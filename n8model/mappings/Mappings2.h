@@ -109,6 +109,19 @@ public:
     // point that `retyped`, the unit taking its place, lacks (see
     // RetypedUnitHasIO); each is deleted with its links.
     QList<TRetypeLoss> LegacyWritesLostByRetype(const TUnit& old, const TUnit& retyped) const;
+    // Whether a unit taking this container's unit's place with `other` as
+    // its container keeps every mapping of this one: a container of the
+    // same kind.
+    bool CanBeTakenOverBy(const TMappings2& other) const;
+    // This container's own mappings (the legacy incoming ones aside: their
+    // senders' mappings stand for them), for a unit that takes its unit's
+    // place and cannot keep them; they go with the unit.
+    QList<TRetypeLoss> OwnMappingsLostByRetype() const;
+    // The mappings of `old`, the container of the unit this container's
+    // unit takes the place of, become this container's, as stored for the
+    // old unit (its references to units are renamed later with the rest of
+    // the project's); for a container that CanBeTakenOverBy says keeps them.
+    void TakeOverMappings(const TMappings2& old);
     bool UsesUnit(const TUnitBase* unit) const;
     bool FindLegacyWriteMapping(const QString& destination, const QString& destinationIO,
                                 const QStringList& path) const;

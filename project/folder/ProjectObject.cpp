@@ -17,6 +17,7 @@
 #include "project/images/UserConfigObject.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -24,7 +25,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -964,6 +967,79 @@ void TProject::CloseTables()
     }
     if (HasDocument())
         FreeDocument();
+}
+
+// ---- Putting the files back ----
+
+namespace {
+
+// The files of a project folder that the program writes: its tables,
+// Config.Dat, its record files and Project.ini.
+bool IsProjectFileName(const QString& name)
+{
+    for (const char* suffix : {".dbf", ".dat", ".bin", ".ini"})
+        if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TProject::TFilesSnapshot TProject::SnapshotFiles() const
+{
+    TFilesSnapshot snapshot;
+    snapshot.BackedUp = FBackedUp;
+    if (FFolder.isEmpty())
+        return snapshot;
+    for (const QFileInfo& file : QDir(FFolder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (IsProjectFileName(file.fileName())) {
+            QFile read(file.filePath());
+            if (read.open(QIODevice::ReadOnly))
+                snapshot.Files.insert(file.fileName(), read.readAll());
+        }
+    return snapshot;
+}
+
+void TProject::RestoreFiles(const TFilesSnapshot& snapshot)
+{
+    FBackedUp = snapshot.BackedUp;
+    if (FFolder.isEmpty())
+        return;
+    const TFilesSnapshot now = SnapshotFiles();
+    const auto failed = [](const QString& path, int error) {
+        return EProject(QStringLiteral("Cannot write file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+    };
+    for (auto file = now.Files.begin(); file != now.Files.end(); ++file) {
+        const auto kept = snapshot.Files.constFind(file.key());
+        if (kept != snapshot.Files.end() && kept.value() == file.value())
+            continue;
+        const QString path = FFolder + file.key();
+        // An open table reads its file whole when it opens: it lets go of
+        // the file and opens the one put back.
+        std::optional<TProjectTable> table;
+        for (const TProjectTable candidate : AllTables)
+            if (WrappersOwner == this && GetTableWrapper(candidate) &&
+                file.key() == QLatin1String(TableInfos[IndexOf(candidate)].FileName))
+                table = candidate;
+        TXMLBase* document = file.key() == ConfigDatName ? GetXMLProject() : nullptr;
+        const bool held = document && document->IsFileOpen();
+        if (table)
+            FreeTableWrapper(*table);
+        if (held)
+            document->CloseFile();
+        int error = 0;
+        if (kept != snapshot.Files.end())
+            error = ReplaceFileWhole(path, kept.value());
+        else if (!QFile::remove(path))
+            error = EACCES;
+        if (table)
+            OpenTable(*table, false);
+        if (held)
+            document->OpenFile();
+        if (error != 0)
+            throw failed(path, error);
+    }
 }
 
 // ---- The commands' calling order ----

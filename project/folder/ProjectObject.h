@@ -29,6 +29,7 @@
 #include "project/folder/ProjectBaseObject.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -191,6 +192,25 @@ public:
     bool PackAllTables();
     // Frees every table wrapper and Config.Dat.
     void CloseTables();
+
+    // ---- Putting the files back ----
+    // The project's files as they lie now (the tables, Config.Dat, the
+    // record files and Project.ini), with the backed-up flag, for a command
+    // that may end without a change after it had to start one.
+    struct TFilesSnapshot
+    {
+        QMap<QString, QByteArray> Files; // by file name
+        bool BackedUp = false;
+    };
+    TFilesSnapshot SnapshotFiles() const;
+    // Puts back, byte for byte, every such file that differs from the
+    // snapshot (an open table is closed, written and opened again on the
+    // file put back; Config.Dat is released, written and held again, its
+    // document staying as it is in memory), removes those the snapshot did
+    // not have, and sets the backed-up flag as it was. What the command
+    // changed in memory is for the command to undo first. Raises EProject
+    // naming a file that could not be written.
+    void RestoreFiles(const TFilesSnapshot& snapshot);
 
     // ---- Settings ----
     // Each writes the value to Project.ini, keeps it in memory and clears

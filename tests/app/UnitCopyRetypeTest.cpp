@@ -17,6 +17,7 @@
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/image240c/Rmt240c.h"
 #include "legacy/mappings/Maps.h"
+#include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitsN8.h"
@@ -164,14 +165,21 @@ protected:
     // Change Unit Type from the tree's menu to the type; the new unit's first
     // address chosen by the program ("No" to picking it by hand), then the
     // answers to the questions that follow.
-    void ChangeSelectedType(const QString& type, std::initializer_list<int> answers = {})
+    // An empty type: the type dialog's Cancel. `addressAnswer` answers
+    // whether to pick the address by hand.
+    void ChangeSelectedType(const QString& type, std::initializer_list<int> answers = {}, int addressAnswer = mrNo)
     {
         Dialogs.PickAnswer = false;
-        TestPrompt().Answer(mrNo);
+        if (!type.isEmpty())
+            TestPrompt().Answer(addressAnswer);
         for (int answer : answers)
             TestPrompt().Answer(answer);
         TScriptedModal modal;
         modal.Expect<TTheUnitType_Form>([type](TTheUnitType_Form& form) {
+            if (type.isEmpty()) {
+                form.Cancel_BitBtn->click();
+                return;
+            }
             form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(type, Qt::MatchFixedString));
             if (form.ProtocolTypes_ComboBox->count() > 0)
                 form.ProtocolTypes_ComboBox->setCurrentIndex(0);
@@ -209,6 +217,26 @@ protected:
                 texts.append(rows.SubItem(row, column - 1));
             return texts.join(u'|');
         });
+    }
+    // Every file of the project folder by its name, with its bytes.
+    QMap<QString, QByteArray> FolderFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QFileInfo& file : QDir(Folder).entryInfoList(QDir::Files | QDir::Hidden))
+            files.insert(file.fileName(), ReadFileBytes(file.filePath()));
+        return files;
+    }
+    // The names of the files that differ between the two.
+    static QStringList ChangedFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
+    {
+        QStringList changed;
+        for (auto file = before.begin(); file != before.end(); ++file)
+            if (after.value(file.key(), QByteArray("(missing)")) != file.value())
+                changed << file.key();
+        for (auto file = after.begin(); file != after.end(); ++file)
+            if (!before.contains(file.key()))
+                changed << file.key() + QStringLiteral(" (new)");
+        return changed;
     }
     QByteArray StoredFile(const QString& name) const
     {
@@ -1208,6 +1236,214 @@ TEST_F(RetypedUnitMappings, ARetypedUnitKeepsEveryMappingWhoseIOTheNewTypeHas)
             EXPECT_EQ(Lines(MappingsPageRows(c.Unit)), Lines(c.Page));
         }
     }
+}
+
+// Every output that mappings count as used: unit, output and count, sorted.
+QStringList OutputsInUse(const TUnits& units)
+{
+    QStringList rows;
+    for (TUnit* unit : units.Units())
+        for (const QString& name : unit->GetOutputsInUse())
+            rows << unit->GetUnitName() + u' ' + name + u' ' + QString::number(unit->GetOutputInUseCount(name));
+    rows.sort();
+    return rows;
+}
+
+// Mappings read again from the tables (Change Unit Type has every unit's
+// mappings read again once the tables name the new unit) count the outputs
+// they write as the project opened again counts them, each once: also the
+// mappings of the units the change does not concern, whose counts then
+// follow them when they go. Here an N8 block write to the outputs of a
+// 720R-MR is among them.
+TEST_F(RetypedUnitMappings, ReloadedMappingsCountTheirOutputsAsAReopenDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("720R-MR"), 50));
+    TUnit* bank = Named(QStringLiteral("720R-MR#50"));
+    ASSERT_NE(bank, nullptr) << Lines(TestPrompt().Texts());
+    TMappingEditorValues values;
+    values.Destination = bank->GetUnitID();
+    values.RegLocal = 40001;
+    values.RegRemote = 0;
+    values.Count = 2;
+    ASSERT_NE(TUnitN8::AsUnitN8(Named(QStringLiteral("N8#40")))
+                  ->GetMappings()
+                  ->GetBlockWrite()
+                  ->CreateFromEditor(nullptr, values),
+              nullptr);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    const QStringList opened = OutputsInUse(Units());
+    ASSERT_EQ(opened.filter(QStringLiteral("720R-MR#50 ")).size(), 2) << Lines(opened);
+
+    // The mappings are read again: each counts once.
+    ASSERT_TRUE(Click(QStringLiteral("Units/Pond North")));
+    ChangeSelectedType(QStringLiteral("240-1"));
+    ASSERT_EQ(Named(QStringLiteral("Pond North"))->GetStoredTypeName(), QStringLiteral("240-1"))
+        << Lines(TestPrompt().Texts());
+    EXPECT_EQ(Lines(OutputsInUse(Units())), Lines(opened));
+
+    // A mapping read again goes with its count: Pump House's to Digital
+    // Output 2 of Well Pump, deleted on Pump House's Mappings page.
+    const QStringList rows = MappingsPageRows(QStringLiteral("Pump House"));
+    const int row = rows.indexOf(QStringLiteral("|N|DIN1|Well Pump|Digital Output 2| | | | | "));
+    ASSERT_GE(row, 0) << Lines(rows);
+    auto* page = qobject_cast<TMappingsPage*>(Window->Pages->CurrentPage());
+    ASSERT_NE(page, nullptr);
+    TRowListView* list = page->MappingConfig_ListView;
+    const QModelIndex index = list->Model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    TestPrompt().Answer(mrYes);
+    page->DeleteMapping_BitBtn->click();
+    ASSERT_EQ(MappingsPageRows(QStringLiteral("Pump House")).size(), rows.size() - 1);
+    const QStringList deleted = OutputsInUse(Units());
+    EXPECT_EQ(deleted.filter(QStringLiteral("Well Pump DOT2 ")).size(), 0) << Lines(deleted);
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Lines(OutputsInUse(Units())), Lines(deleted));
+}
+
+// A Change Unit Type that ends without a change leaves every file of the
+// project folder as it was, byte for byte, whichever answer or rule ended
+// it: also when the new unit had been made (its rows, its element of
+// Config.Dat) before it went again. The old unit stays selected with its
+// type, and the project opened again holds what it held.
+TEST_F(RetypedUnitMappings, ARefusedTypeChangeLeavesEveryProjectFileAsItWas)
+{
+    struct TCase
+    {
+        const char* What;
+        QString Unit;
+        QString Type; // empty: the type dialog's Cancel
+        std::initializer_list<int> Answers;
+        int AddressAnswer;
+        QString Message; // shown, when not empty
+    } cases[] = {
+        {"No to the mappings a 240-1 cannot keep",
+         QStringLiteral("Tank Valves"),
+         QStringLiteral("240-1"),
+         {mrNo},
+         mrNo,
+         QString()},
+        {"No to the mappings an N8 cannot keep",
+         QStringLiteral("Well Pump"),
+         QStringLiteral("N8"),
+         {mrNo},
+         mrNo,
+         QString()},
+        {"a gateway type",
+         QStringLiteral("Tank Valves"),
+         QStringLiteral("240-C"),
+         {},
+         mrNo,
+         QStringLiteral("Error: The gateway unit type is not allowed for this operation.")},
+        {"an address the gateway's route cannot take",
+         QStringLiteral("Pond North"),
+         QStringLiteral("240-2"),
+         {},
+         mrNo,
+         ChannelRefusal},
+        {"Cancel to picking the address",
+         QStringLiteral("Tank Valves"),
+         QStringLiteral("240-1"),
+         {},
+         mrCancel,
+         QString()},
+        {"the type dialog cancelled", QStringLiteral("Tank Valves"), QString(), {}, mrNo, QString()},
+    };
+    const QStringList mappings = ProjectMappings();
+    const int count = Units().GetCount();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString path = QStringLiteral("Units/") + c.Unit;
+        const QString id = Named(c.Unit)->GetUnitID();
+        const QString type = Named(c.Unit)->GetStoredTypeName();
+        ASSERT_TRUE(Click(path));
+        const QMap<QString, QByteArray> before = FolderFiles();
+        TestPrompt().Clear();
+        ChangeSelectedType(c.Type, c.Answers, c.AddressAnswer);
+        if (!c.Message.isEmpty()) {
+            EXPECT_TRUE(TestPrompt().Texts().contains(c.Message)) << Lines(TestPrompt().Texts());
+        }
+        EXPECT_EQ(Lines(ChangedFiles(before, FolderFiles())), "");
+        EXPECT_EQ(Units().GetCount(), count);
+        ASSERT_NE(Named(c.Unit), nullptr);
+        EXPECT_EQ(Named(c.Unit)->GetUnitID(), id);
+        EXPECT_EQ(Named(c.Unit)->GetStoredTypeName(), type);
+        EXPECT_EQ(Lines(ProjectMappings()), Lines(mappings));
+        EXPECT_EQ(SelectedPath(), path);
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Units().GetCount(), count);
+    EXPECT_EQ(Lines(ProjectMappings()), Lines(mappings));
+}
+
+} // namespace
+} // namespace tarvix::test
+
+namespace tarvix::test {
+namespace {
+
+// An N8 unit changed to another type: a new N8 keeps every mapping of the
+// old one, its incoming entries with the legacy mappings linked there, and
+// asks nothing; a type whose mappings are of another kind (an N8M, a
+// legacy unit) names them and the legacy mappings linked to it first, No
+// leaving every file as it was, Yes deleting them and nothing else. Each
+// as stored once the project is opened again.
+TEST_F(RetypedUnitMappings, ARetypedN8KeepsItsMappingsOrNamesThem)
+{
+    const QString n8 = QStringLiteral("N8#40");
+    const QStringList before = ProjectMappings();
+    const QStringList wellRows = MappingsPageRows(QStringLiteral("Well Pump"));
+    ASSERT_EQ(before.filter(n8 + QStringLiteral(": ")).size(), 4) << Lines(before);
+
+    // To an N8: everything stays, linked as a reopened project links it.
+    ASSERT_TRUE(Click(QStringLiteral("Units/") + n8));
+    ChangeSelectedType(QStringLiteral("N8"));
+    ASSERT_EQ(NamedInQuestion(), QStringList()) << Lines(TestPrompt().Texts());
+    ASSERT_NE(Named(n8), nullptr);
+    EXPECT_EQ(Lines(ProjectMappings()), Lines(before));
+    EXPECT_EQ(Lines(MappingsPageRows(QStringLiteral("Well Pump"))), Lines(wellRows));
+    // The outputs counted are those of the opened project, and those the
+    // N8's writes link to as they do when the mapping dialog makes them.
+    QStringList counted = OutputsInUse(Units());
+    ASSERT_EQ(counted.removeAll(QStringLiteral("Tank Valves POT1 1")), 1) << Lines(counted);
+    ASSERT_EQ(counted.removeAll(QStringLiteral("Well Pump DOT4 1")), 1) << Lines(counted);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Lines(ProjectMappings()), Lines(before));
+    EXPECT_EQ(Lines(OutputsInUse(Units())), Lines(counted));
+
+    // To an N8M: its writes and the legacy mappings linked to it are named;
+    // No changes nothing.
+    const QStringList named = {
+        QStringLiteral("Well Pump: Low Battery to N8#40 AO1"),
+        QStringLiteral("Well Pump: Digital Input 2 to N8#40 AO2"),
+        QStringLiteral("N8#40: IO to Well Pump"),
+        QStringLiteral("N8#40: IO to Tank Valves"),
+    };
+    const QMap<QString, QByteArray> files = FolderFiles();
+    TestPrompt().Clear();
+    ASSERT_TRUE(Click(QStringLiteral("Units/") + n8));
+    ChangeSelectedType(QStringLiteral("N8M"), {mrNo});
+    EXPECT_EQ(Lines(NamedInQuestion()), Lines(named));
+    EXPECT_EQ(Named(n8)->GetStoredTypeName(), QStringLiteral("N8"));
+    EXPECT_EQ(Lines(ChangedFiles(files, FolderFiles())), "");
+    EXPECT_EQ(Lines(ProjectMappings()), Lines(before));
+
+    // Yes: those go, every other mapping stays.
+    QStringList kept = before;
+    kept.removeIf([&](const QString& row) {
+        return row.startsWith(n8 + QStringLiteral(": ")) || row.contains(QStringLiteral(" > ") + n8);
+    });
+    TestPrompt().Clear();
+    ASSERT_TRUE(Click(QStringLiteral("Units/") + n8));
+    ChangeSelectedType(QStringLiteral("N8M"), {mrYes});
+    EXPECT_EQ(Lines(NamedInQuestion()), Lines(named));
+    ASSERT_EQ(Named(n8)->GetStoredTypeName(), QStringLiteral("N8M"));
+    EXPECT_EQ(Lines(ProjectMappings()), Lines(kept));
+    EXPECT_EQ(MappingsPageRows(QStringLiteral("Well Pump")).filter(n8).size(), 0);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Lines(ProjectMappings()), Lines(kept));
+    EXPECT_EQ(MappingsPageRows(QStringLiteral("Well Pump")).filter(n8).size(), 0);
 }
 
 } // namespace
