@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -145,14 +146,13 @@ void TProfibusDatabaseEntry::SetWatchdogOn(bool on)
     Database().SetModified(true);
 }
 
-bool TProfibusDatabaseEntry::AttachInstalledGSDFile()
+bool TProfibusDatabaseEntry::TakeGSDFile(std::shared_ptr<const TGSDFile> file)
 {
-    const quint16 ident = IdentNumber();
-    if (FGSDFile || ident == 0)
+    if (file == FGSDFile)
         return false;
-    FGSDFile = TheGSDLibrary().FindByIdent(ident);
-    if (!FGSDFile)
-        return false;
+    // The old slots hold identifiers of the old file: it lives until they
+    // have gone.
+    const std::shared_ptr<const TGSDFile> old = std::exchange(FGSDFile, std::move(file));
     FSlots->RebuildSlotsFromRecord();
     return true;
 }
@@ -488,15 +488,6 @@ void TProfibusDatabase::RemoveSlave(int n)
     // Its module list leaves the list file with it.
     GetSlave(n)->Slots().ModuleList().ClearEntries();
     DeleteEntry(n);
-}
-
-int TProfibusDatabase::AttachInstalledGSDFiles()
-{
-    int found = 0;
-    for (int n = 0; n < SlaveCount(); ++n)
-        if (GetSlave(n)->AttachInstalledGSDFile())
-            ++found;
-    return found;
 }
 
 TProfibusDatabaseEntry* TProfibusDatabase::SlaveAt(int address) const

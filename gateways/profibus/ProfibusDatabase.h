@@ -118,10 +118,11 @@ public:
     // 16 + Prm_Data_Len + Cfg_Data_Len + Add_Tab_Len + Slave_User_Data_Len +
     // the length word at 1496.
     void UpdateSlaveParaLen();
-    // A slave without its GSD file takes the library's file of its ident,
-    // when there is one now, and its slots are rebuilt from the record with
-    // it. True when the file was found.
-    bool AttachInstalledGSDFile();
+    // The slave takes the file (none for nullptr) when it is not its own
+    // already, and its slots are made again from the record and the module
+    // list with it, as when the slave is loaded with that file; the record
+    // itself does not change. True when the file changed.
+    bool TakeGSDFile(std::shared_ptr<const TGSDFile> file);
 
     // ---- Network editor rows ----
     // Modular stations: false after a warning box when the module's lengths
@@ -204,9 +205,6 @@ public:
     TProfibusDatabaseEntry* SlaveAt(int address) const;
     // Whether the master (FDL_Add) or a slave has the station address.
     bool StationAddressTaken(int address) const;
-    // Every slave without its GSD file looks for it in the library again
-    // (a file was installed); answers how many found theirs.
-    int AttachInstalledGSDFiles();
 
     // ---- Master record ----
     quint8 GetMasterByte(int n) const;

@@ -228,12 +228,15 @@ protected:
         return node;
     }
     // "New Unit" of the Unit Options menu: a unit of the type (its case
-    // aside), at the address picked by hand.
-    void NewUnitAt(const QString& type, int address)
+    // aside), at the address picked by hand; a gateway with the protocol
+    // named.
+    void NewUnitAt(const QString& type, int address, const QString& protocol = QString())
     {
         TScriptedModal modal;
-        modal.Expect<TTheUnitType_Form>([type](TTheUnitType_Form& form) {
+        modal.Expect<TTheUnitType_Form>([type, protocol](TTheUnitType_Form& form) {
             form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(type, Qt::MatchFixedString));
+            if (!protocol.isEmpty())
+                form.ProtocolTypes_ComboBox->setCurrentIndex(form.ProtocolTypes_ComboBox->findText(protocol));
             form.OK_BitBtn->click();
         });
         Dialogs.PickAnswer = true;

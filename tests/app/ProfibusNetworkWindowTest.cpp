@@ -30,8 +30,6 @@
 namespace tarvix::test {
 namespace {
 
-const QString WatchdogRefused = QStringLiteral("Unable to calculate Watchdog Timeout - parameter cannot be set.");
-const QString RepeaterModel = QStringLiteral("Diagnostic Repeater");
 const QString DummyModel = QStringLiteral("PYPROFIBUS DUMMY");
 
 class ProfibusNetworkWindow : public TProfibusWindowTest
@@ -196,36 +194,6 @@ QStringList ListTexts(const QListWidget* list)
     return texts;
 }
 
-void ClickButton(QWidget& dialog, QDialogButtonBox::StandardButton which)
-{
-    auto* buttons = dialog.findChild<QDialogButtonBox*>();
-    ASSERT_NE(buttons, nullptr);
-    QTest::mouseClick(buttons->button(which), Qt::LeftButton);
-}
-
-QLineEdit* MasterEdit(const TTheProfiMstrProperties_Form& form, const QString& name)
-{
-    return form.findChild<QLineEdit*>(name);
-}
-
-// A bus parameter typed over its edit, as the user types it.
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
-
-// "User Defined" clicked and the bus parameter page shown.
-void UserDefinedPage(TTheProfiMstrProperties_Form& form)
-{
-    QListWidget* profiles = form.ProfileList();
-    QTest::mouseClick(profiles->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      profiles->visualItemRect(profiles->item(1)).center());
-    form.Pages()->setCurrentIndex(1);
-}
-
 // The bus parameters of the page, and the target rotation time it shows.
 QStringList ShownBusParameters(const TTheProfiMstrProperties_Form& form)
 {
@@ -235,30 +203,6 @@ QStringList ShownBusParameters(const TTheProfiMstrProperties_Form& form)
     shown << form.findChild<QLabel*>(QStringLiteral("TimersEquals_Label"))->text();
     shown << form.findChild<QLabel*>(QStringLiteral("WatchdogEquals_Label"))->text();
     return shown;
-}
-
-// The largest target rotation time whose watchdog two byte factors reach at
-// the baud rate with the retry limit.
-quint32 LargestTtr(int baudCode, quint8 retryLimit)
-{
-    const auto fits = [&](quint32 ttr) {
-        try {
-            TProfibusDatabase::ComputeWatchdog(baudCode, ttr, retryLimit);
-            return true;
-        } catch (const EUserConfigError&) {
-            return false;
-        }
-    };
-    quint64 low = 0;
-    quint64 high = std::numeric_limits<quint32>::max();
-    while (low < high) {
-        const quint64 middle = low + (high - low + 1) / 2;
-        if (fits(quint32(middle)))
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return quint32(low);
 }
 
 // ---- Station addresses ----
@@ -383,30 +327,15 @@ TEST_F(ProfibusNetworkWindow, AnAdditionTheBusCannotCarryAddsNothing)
 
     // "User Defined", Retry Limit 255, and Tslot_Init and max Tsdr raised
     // until the target rotation time is within one bit time per slave of the
-    // largest the watchdog takes: the steps each raise it by are read from
-    // the page after Recalculate.
+    // largest the watchdog takes.
     const quint32 largest = LargestTtr(Database().GetBaudRate(), 255);
     quint32 reached = 0;
     TestPrompt().Clear();
     InEditor([](TTheProfiMstr_Form& form) { QTest::mouseDClick(form.Panel(0), Qt::LeftButton); },
              [&](TScriptedModal& modal) {
                  modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
-                     UserDefinedPage(form);
-                     TypeInto(MasterEdit(form, QStringLiteral("RetryLimit_Edit")), QStringLiteral("255"));
-                     auto* recalculate = form.findChild<QPushButton*>(QStringLiteral("Recalculate_Button"));
-                     const auto ttrFor = [&](int tslot, int maxTsdr) {
-                         TypeInto(MasterEdit(form, QStringLiteral("TSlot_Edit")), QString::number(tslot));
-                         TypeInto(MasterEdit(form, QStringLiteral("Tsdr_max_Edit")), QString::number(maxTsdr));
-                         QTest::mouseClick(recalculate, Qt::LeftButton);
-                         return MasterEdit(form, QStringLiteral("Ttr_Edit"))->text().toLongLong();
-                     };
-                     int tslot = 300;
-                     int maxTsdr = 150;
-                     const qint64 perTslot = ttrFor(tslot + 1, maxTsdr) - ttrFor(tslot, maxTsdr);
-                     tslot += int((largest - ttrFor(tslot, maxTsdr)) / perTslot);
-                     const qint64 perMaxTsdr = ttrFor(tslot, maxTsdr + 1) - ttrFor(tslot, maxTsdr);
-                     maxTsdr += int((largest - ttrFor(tslot, maxTsdr)) / perMaxTsdr);
-                     reached = quint32(ttrFor(tslot, maxTsdr));
+                     qint64 perMaxTsdr = 0;
+                     reached = RaiseTtrTowards(form, largest, &perMaxTsdr);
                      EXPECT_EQ(perMaxTsdr, 2);
                      ClickButton(form, QDialogButtonBox::Ok);
                  });
