@@ -307,7 +307,9 @@ public:
     // The master and every station that holds data. A station that answers
     // nothing or only the end record is passed over; any other failure (the
     // link lost in the middle of a record, an unreadable record, the end
-    // command unanswered) and a cancellation leave the database as it was.
+    // command unanswered), a master record the watchdog cannot be worked out
+    // for, two stations (the master included) of one address and a
+    // cancellation leave the database as it was.
     void ReadFromModule() override;
 
     // ---- Image ----
