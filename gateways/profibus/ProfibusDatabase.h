@@ -167,6 +167,12 @@ public:
     // The slave of the source row moves to the target row's address;
     // nothing when another station has that address.
     void MoveSlaveRow(int sourceRow, int targetRow);
+
+private:
+    // The row of an address drawn again from the stations that have it: the
+    // master, then a slave over it (a project may have been stored with two
+    // stations at one address).
+    void ShowStationRow(int address);
 };
 
 class TProfibusDatabase : public TUserConfig
@@ -255,6 +261,9 @@ public:
     TMasterState SaveMasterState() const;
     // Every master record byte but the slave count returns.
     void RestoreMasterState(const TMasterState& state);
+    // The working values as the stored record holds them: Ttr's time, and
+    // the watchdog of its Data_Control_Time and of the slaves' factors.
+    void TakeStoredWatchdog();
     // The watchdog a master record gives: from its Baud_Rate code, its
     // target rotation time in bit times and its retry limit.
     struct TWatchdog
@@ -269,7 +278,9 @@ public:
     // "Unable to calculate Watchdog Timeout - parameter cannot be set." for
     // a count of 10 ms units no two byte factors reach.
     static TWatchdog ComputeWatchdog(int baudCode, quint32 ttr, quint8 retryLimit);
-    // The working values from the stored Ttr.
+    // The working values from the stored Ttr. When its watchdog cannot be
+    // calculated, they are those the record holds (TakeStoredWatchdog) and
+    // the calculation's error is raised.
     void CalcWatchdog();
     double GetTargetRotationMs() const { return FTargetRotationMs; }
     double GetWatchdogMs() const { return FWatchdogMs; }

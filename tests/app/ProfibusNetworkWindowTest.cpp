@@ -510,5 +510,153 @@ TEST_F(ProfibusNetworkWindow, AModulesNewIOCountsInTheTargetRotationTime)
     EXPECT_EQ(Database().GetTtr(), expected);
 }
 
+// ---- Projects stored with what the editor no longer makes ----
+
+// A project stored with two slaves at one station address and a slave at the
+// master's: opening it and the editor rewrites nothing; each station shows
+// its stored address (panels, and the property dialogs select it); no drop
+// adds a station at a shared address and "Add to Network" takes one no
+// station has; a slave dragged away from a shared row leaves the station
+// still there shown in it, and Module Properties are refused nothing.
+TEST_F(ProfibusNetworkWindow, AProjectStoredWithStationsSharingAnAddressOpensAsStored)
+{
+    const int fixtureSlave = Database().GetSlave(0)->NodeAddress();
+    ASSERT_NE(fixtureSlave, 0);
+    {
+        TProfibusDatabase& database = Database();
+        const auto file = database.GetSlave(0)->GetGSDFile();
+        for (const int address : {fixtureSlave, 0}) {
+            const int index = database.AddSlave(-1, file);
+            database.GetSlave(index)->SetRecordWord(ProfibusSlave::StationAddress, quint16(address));
+        }
+        database.SaveToFile();
+    }
+    const QByteArray stored = ProjectFile(QStringLiteral("PMCfg003.bin"));
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(StoredStations(), (QList<int>{0, fixtureSlave, fixtureSlave, 0}));
+    InEditor([](TTheProfiMstr_Form&) {});
+    EXPECT_EQ(ProjectFile(QStringLiteral("PMCfg003.bin")), stored);
+
+    TestPrompt().Clear();
+    QStringList offered;
+    QString slaveSelected;
+    QString masterSelected;
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            const QStringList captions = Captions(form);
+            ASSERT_EQ(captions.size(), 4);
+            EXPECT_EQ(CaptionAddress(captions[1]), fixtureSlave);
+            EXPECT_EQ(CaptionAddress(captions[2]), fixtureSlave);
+            EXPECT_EQ(CaptionAddress(captions[3]), 0);
+            DoubleClickRow(form, fixtureSlave);
+            QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+            EXPECT_EQ(Captions(form), captions);
+
+            // No device drops onto a shared address.
+            QTreeWidgetItem* device = DeviceNode(form, RepeaterModel);
+            for (const int shared : {0, fixtureSlave})
+                EXPECT_FALSE(DragNodeOntoRow(form, device, shared).Dropped) << shared;
+            EXPECT_EQ(form.PanelCount(), 4);
+            CatalogueCommand(form, RepeaterModel, QStringLiteral("Add to Network"));
+            ASSERT_EQ(form.PanelCount(), 5);
+            const int added = CaptionAddress(form.Panel(4)->Caption());
+            EXPECT_NE(added, 0);
+            EXPECT_NE(added, fixtureSlave);
+
+            // Each slave dragged off a shared row: the station still there
+            // shows in it.
+            EXPECT_TRUE(DragRowOntoRow(form, fixtureSlave, 90).Dropped);
+            EXPECT_EQ(StationType(form, fixtureSlave), QStringLiteral("Slave"));
+            EXPECT_EQ(StationType(form, 90), QStringLiteral("Slave"));
+            EXPECT_TRUE(DragRowOntoRow(form, 0, 91).Dropped);
+            EXPECT_EQ(StationType(form, 0), QStringLiteral("Master"));
+            EXPECT_EQ(StationType(form, 91), QStringLiteral("Slave"));
+            // The rows show every station: one row each now.
+            std::set<int> rows;
+            for (int row = 0; row <= 125; ++row)
+                if (!StationType(form, row).isEmpty())
+                    rows.insert(row);
+            EXPECT_EQ(rows, (std::set<int>{0, fixtureSlave, 90, 91, added}));
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiModuleProperties_Form>([&](TTheProfiModuleProperties_Form& form) {
+                offered = ListTexts(form.NodeAddressList());
+                if (form.NodeAddressList()->currentItem() != nullptr)
+                    slaveSelected = form.NodeAddressList()->currentItem()->text();
+                ClickButton(form, QDialogButtonBox::Ok);
+            });
+            modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                if (form.NodeAddressList()->currentItem() != nullptr)
+                    masterSelected = form.NodeAddressList()->currentItem()->text();
+                ClickButton(form, QDialogButtonBox::Ok);
+            });
+        });
+    EXPECT_EQ(slaveSelected, QString::number(fixtureSlave));
+    EXPECT_FALSE(offered.contains(QStringLiteral("0")));
+    EXPECT_EQ(masterSelected, QStringLiteral("0"));
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    const QList<int> stations = StoredStations();
+    EXPECT_EQ(stations.mid(0, 4), (QList<int>{0, fixtureSlave, 90, 91}));
+    EXPECT_EQ(std::set<int>(stations.begin(), stations.end()).size(), std::size_t(stations.size()));
+}
+
+// A project stored with bus parameters whose watchdog cannot be calculated
+// (an older version could store such a set): opening it says so and
+// rewrites nothing; Master Properties show the stored set with the times it
+// holds (the rotation time of its Ttr, the watchdog its Data_Control_Time
+// was worked out for); a slave added is refused with the watchdog's message,
+// and the project's files stay as they were.
+TEST_F(ProfibusNetworkWindow, AProjectStoredWithBusParametersTheWatchdogCannotTakeOpensAsStored)
+{
+    {
+        Master()->SetBusParameterProfile(1);
+        Master()->SaveToFile();
+        TProfibusDatabase& database = Database();
+        database.SetMasterByte(ProfibusMaster::MaxRetryLimit, 255);
+        database.SetMasterWord(ProfibusMaster::Tsl, 65535);
+        database.SetMasterWord(ProfibusMaster::Ttr, 0x0100); // the high word
+        database.SetModified(true);
+        database.SaveToFile();
+    }
+    const QByteArray stored = ProjectFile(QStringLiteral("PMCfg003.bin"));
+    const QByteArray image = ProjectFile(QStringLiteral("UserCfg.bin"));
+    TestPrompt().Clear();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages().first().startsWith(WatchdogRefused)) << Messages().first().toStdString();
+    const TProfibusDatabase& database = Database();
+    const quint32 ttr = database.GetTtr();
+    ASSERT_GT(ttr, 0x01000000u);
+    const double bitRate = double(TProfibusDatabase::BaudRateValue(database.GetBaudRate()));
+    const qint64 units = database.GetMasterWord(ProfibusMaster::DataControlTime) / 6;
+    ASSERT_GT(units, 0);
+
+    TestPrompt().Clear();
+    QStringList shown;
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+            TestPrompt().Clear();
+            CatalogueCommand(form, RepeaterModel, QStringLiteral("Add to Network"));
+            EXPECT_EQ(Messages(), QStringList{WatchdogRefused});
+            EXPECT_EQ(form.PanelCount(), 2);
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                form.Pages()->setCurrentIndex(1);
+                shown = ShownBusParameters(form);
+                ClickButton(form, QDialogButtonBox::Cancel);
+            });
+        });
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("65535"), QStringLiteral("150"), QStringLiteral("255"),
+                                  QString::number(ttr), QString::number(qRound64(bitRate * double(units) / 100)),
+                                  QString::number(ttr / bitRate * 1000, 'f', 2) + QStringLiteral(" ms"),
+                                  QString::number(double(units) * 10, 'f', 2) + QStringLiteral(" ms")}));
+    EXPECT_EQ(ProjectFile(QStringLiteral("PMCfg003.bin")), stored);
+    EXPECT_EQ(ProjectFile(QStringLiteral("UserCfg.bin")), image);
+}
+
 } // namespace
 } // namespace tarvix::test

@@ -54,7 +54,8 @@ QDialogButtonBox* OkCancel(TForm_Base* form, QLayout* layout, const std::functio
 }
 
 // The station addresses "0" .. "125" without those of the other stations,
-// the slave's own selected.
+// the slave's own selected (also when a project was stored with another
+// station at it: the slave keeps it, and no other station gets it).
 void FillAddressList(QListWidget& list, const TProfibusDatabaseEntry& slave)
 {
     const TProfibusDatabase& database = slave.Database();
@@ -64,7 +65,7 @@ void FillAddressList(QListWidget& list, const TProfibusDatabaseEntry& slave)
             taken << database.GetSlave(n)->NodeAddress();
     list.clear();
     for (int address = 0; address <= 125; ++address)
-        if (!taken.contains(address))
+        if (address == slave.NodeAddress() || !taken.contains(address))
             list.addItem(QString::number(address));
     const auto own = list.findItems(QString::number(slave.NodeAddress()), Qt::MatchExactly);
     list.setCurrentItem(own.isEmpty() ? nullptr : own.first());
