@@ -253,6 +253,11 @@ TEST_F(ProfibusNetworkWindow, TwoStationsNeverShareAnAddress)
             EXPECT_EQ(StationType(form, 7), QStringLiteral("Slave"));
             EXPECT_TRUE(DragRowOntoRow(form, 7, 9).Dropped);
             EXPECT_EQ(StationType(form, 9), QStringLiteral("Slave"));
+            // Row 0, free now, takes no slave row: a slave's address is
+            // never set to 0.
+            EXPECT_FALSE(DragRowOntoRow(form, 9, 0).Dropped);
+            EXPECT_EQ(StationType(form, 0), QString());
+            EXPECT_EQ(StationType(form, 9), QStringLiteral("Slave"));
             EXPECT_EQ(StationType(form, 2), QStringLiteral("Master"));
 
             // "Add to Network": the lowest address no station has.
@@ -266,7 +271,7 @@ TEST_F(ProfibusNetworkWindow, TwoStationsNeverShareAnAddress)
                 << form.Panel(3)->Caption().toStdString();
             EXPECT_EQ(StationType(form, lowest), QStringLiteral("Slave"));
 
-            // The slave dialog offers no other station's address.
+            // The slave dialog offers no other station's address, nor 0.
             DoubleClickRow(form, 9);
             shown = Captions(form);
         },
@@ -278,7 +283,7 @@ TEST_F(ProfibusNetworkWindow, TwoStationsNeverShareAnAddress)
             modal.Expect<TTheProfiModuleProperties_Form>([&](TTheProfiModuleProperties_Form& form) {
                 const QStringList offered = ListTexts(form.NodeAddressList());
                 EXPECT_EQ(form.NodeAddressList()->currentItem()->text(), QStringLiteral("9"));
-                for (const int other : {2, fixtureSlave})
+                for (const int other : {0, 2, fixtureSlave})
                     EXPECT_FALSE(offered.contains(QString::number(other))) << other;
                 ClickButton(form, QDialogButtonBox::Cancel);
             });

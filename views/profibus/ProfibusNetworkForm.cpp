@@ -857,8 +857,9 @@ void TTheProfiMstr_Form::DropRowOnRow(int source, int target)
     const TProfibusRowData from = FStations->RowData(source);
     const TProfibusRowData to = FStations->RowData(target);
     if (std::holds_alternative<TProfibusDatabaseEntry*>(from)) {
-        // Station addresses stay unique: only an empty row takes a slave.
-        if (!IsFreeStationRow(target))
+        // Station addresses stay unique: only an empty row takes a slave,
+        // and row 0 none (a slave's address is never set to 0).
+        if (!IsFreeStationRow(target) || target == 0)
             return;
         FDatabase->Slaves().MoveSlaveRow(source, target);
         for (int n = 0; n < PanelCount(); ++n)
@@ -906,10 +907,11 @@ bool TTheProfiMstr_Form::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (source == FStations) {
         // Taken in wherever it enters; it drops only onto a row, a slave's
-        // only onto a free station's row.
+        // only onto a free station's row other than 0.
         const bool slaveRow =
             std::holds_alternative<TProfibusDatabaseEntry*>(FStations->RowData(FStations->CurrentRow()));
-        accepted = FSelected >= 0 && (type == QEvent::DragEnter || (row >= 0 && (!slaveRow || IsFreeStationRow(row))));
+        accepted = FSelected >= 0 &&
+                   (type == QEvent::DragEnter || (row >= 0 && (!slaveRow || (row > 0 && IsFreeStationRow(row)))));
         if (accepted && type == QEvent::Drop)
             DropRowOnRow(FStations->CurrentRow(), row);
     }
