@@ -6,6 +6,7 @@
 #include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusModules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -236,10 +237,40 @@ TProfibusDatabase::TWatchdog TProfibusDatabase::ComputeWatchdog(int baudCode, qu
 
 void TProfibusDatabase::CalcWatchdog()
 {
-    const TWatchdog watchdog = ComputeWatchdog(GetBaudRate(), GetTtr(), GetMasterByte(ProfibusMaster::MaxRetryLimit));
-    FTargetRotationMs = watchdog.RotationMs;
-    FWDFact1 = watchdog.Fact1;
-    FWDFact2 = watchdog.Fact2;
-    FWatchdogMs = watchdog.WatchdogMs;
-    FWatchdog = watchdog.BitTimes;
+    try {
+        const TWatchdog watchdog =
+            ComputeWatchdog(GetBaudRate(), GetTtr(), GetMasterByte(ProfibusMaster::MaxRetryLimit));
+        FTargetRotationMs = watchdog.RotationMs;
+        FWDFact1 = watchdog.Fact1;
+        FWDFact2 = watchdog.Fact2;
+        FWatchdogMs = watchdog.WatchdogMs;
+        FWatchdog = watchdog.BitTimes;
+    } catch (const EUserConfigError&) {
+        TakeStoredWatchdog();
+        throw;
+    }
+}
+
+void TProfibusDatabase::TakeStoredWatchdog()
+{
+    using namespace ProfibusMaster;
+    // The record stands as stored: its Ttr in milliseconds, and the watchdog
+    // its Data_Control_Time holds (6 x the count of 10 ms units), which is
+    // the one the slaves' factors were worked out for.
+    const qint64 units = GetMasterWord(DataControlTime) / 6;
+    double bitRate = 0;
+    try {
+        bitRate = static_cast<double>(BaudRateValue(GetBaudRate()));
+    } catch (const EUserConfigError&) {
+        // No rate: no time either.
+    }
+    FTargetRotationMs = bitRate > 0 ? GetTtr() / bitRate * 1000 : 0;
+    FWatchdogMs = double(units) * 10;
+    FWatchdog = RoundHalfEven(bitRate * double(units) * 10 / 1000);
+    FWDFact1 = static_cast<quint8>(std::clamp<qint64>(units, 1, 255));
+    FWDFact2 = 1;
+    if (SlaveCount() > 0) {
+        FWDFact1 = GetSlave(0)->GetRecordByte(ProfibusSlave::WDFact1);
+        FWDFact2 = GetSlave(0)->GetRecordByte(ProfibusSlave::WDFact2);
+    }
 }

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -145,14 +146,13 @@ void TProfibusDatabaseEntry::SetWatchdogOn(bool on)
     Database().SetModified(true);
 }
 
-bool TProfibusDatabaseEntry::AttachInstalledGSDFile()
+bool TProfibusDatabaseEntry::TakeGSDFile(std::shared_ptr<const TGSDFile> file)
 {
-    const quint16 ident = IdentNumber();
-    if (FGSDFile || ident == 0)
+    if (file == FGSDFile)
         return false;
-    FGSDFile = TheGSDLibrary().FindByIdent(ident);
-    if (!FGSDFile)
-        return false;
+    // The old slots hold identifiers of the old file: it lives until they
+    // have gone.
+    const std::shared_ptr<const TGSDFile> old = std::exchange(FGSDFile, std::move(file));
     FSlots->RebuildSlotsFromRecord();
     return true;
 }
@@ -337,14 +337,26 @@ void TProfibusDatabaseEntries::ShowAll()
     SetColumnsOnce(*list, columns);
     for (int address = 0; address <= 125; ++address)
         list->SetRowTexts(list->AddRow(QString::number(address)), {QString::number(address)});
-    const int master = database.GetMasterByte(ProfibusMaster::FDLAdd);
-    if (master <= 125) {
-        const QString typeName = database.GetOwner() != nullptr ? database.GetOwner()->GetGatewayTypeName() : QString();
-        list->SetRowData(master, &database);
-        list->SetRowTexts(master, {QString::number(master), QStringLiteral("Master"), typeName, MakerName});
-    }
+    ShowStationRow(database.GetMasterByte(ProfibusMaster::FDLAdd));
     for (int n = 0; n < database.SlaveCount(); ++n)
         ShowSlaveRow(*database.GetSlave(n));
+}
+
+void TProfibusDatabaseEntries::ShowStationRow(int address)
+{
+    auto& database = static_cast<TProfibusDatabase&>(GetOwner());
+    IProfibusListView* list = database.GetNetworkList();
+    if (list == nullptr || address < 0 || address >= list->RowCount())
+        return;
+    list->SetRowData(address, std::monostate());
+    list->SetRowTexts(address, {QString::number(address)});
+    if (database.GetMasterByte(ProfibusMaster::FDLAdd) == address) {
+        const QString typeName = database.GetOwner() != nullptr ? database.GetOwner()->GetGatewayTypeName() : QString();
+        list->SetRowData(address, &database);
+        list->SetRowTexts(address, {QString::number(address), QStringLiteral("Master"), typeName, MakerName});
+    }
+    if (TProfibusDatabaseEntry* slave = database.SlaveAt(address))
+        ShowSlaveRow(*slave);
 }
 
 void TProfibusDatabaseEntries::ShowSlaveRow(TProfibusDatabaseEntry& slave)
@@ -379,8 +391,9 @@ void TProfibusDatabaseEntries::MoveSlaveRow(int sourceRow, int targetRow)
     (*slave)->SetNodeAddress(targetRow);
     if ((*slave)->NodeAddress() != targetRow)
         return;
-    list->SetRowData(sourceRow, std::monostate());
-    list->SetRowTexts(sourceRow, {QString::number(sourceRow)});
+    // The row it leaves shows what else stands at that address, as a rule
+    // nothing.
+    ShowStationRow(sourceRow);
     ShowSlaveRow(**slave);
 }
 
@@ -488,15 +501,6 @@ void TProfibusDatabase::RemoveSlave(int n)
     // Its module list leaves the list file with it.
     GetSlave(n)->Slots().ModuleList().ClearEntries();
     DeleteEntry(n);
-}
-
-int TProfibusDatabase::AttachInstalledGSDFiles()
-{
-    int found = 0;
-    for (int n = 0; n < SlaveCount(); ++n)
-        if (GetSlave(n)->AttachInstalledGSDFile())
-            ++found;
-    return found;
 }
 
 TProfibusDatabaseEntry* TProfibusDatabase::SlaveAt(int address) const

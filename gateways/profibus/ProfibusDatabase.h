@@ -118,10 +118,11 @@ public:
     // 16 + Prm_Data_Len + Cfg_Data_Len + Add_Tab_Len + Slave_User_Data_Len +
     // the length word at 1496.
     void UpdateSlaveParaLen();
-    // A slave without its GSD file takes the library's file of its ident,
-    // when there is one now, and its slots are rebuilt from the record with
-    // it. True when the file was found.
-    bool AttachInstalledGSDFile();
+    // The slave takes the file (none for nullptr) when it is not its own
+    // already, and its slots are made again from the record and the module
+    // list with it, as when the slave is loaded with that file; the record
+    // itself does not change. True when the file changed.
+    bool TakeGSDFile(std::shared_ptr<const TGSDFile> file);
 
     // ---- Network editor rows ----
     // Modular stations: false after a warning box when the module's lengths
@@ -166,6 +167,12 @@ public:
     // The slave of the source row moves to the target row's address;
     // nothing when another station has that address.
     void MoveSlaveRow(int sourceRow, int targetRow);
+
+private:
+    // The row of an address drawn again from the stations that have it: the
+    // master, then a slave over it (a project may have been stored with two
+    // stations at one address).
+    void ShowStationRow(int address);
 };
 
 class TProfibusDatabase : public TUserConfig
@@ -204,9 +211,6 @@ public:
     TProfibusDatabaseEntry* SlaveAt(int address) const;
     // Whether the master (FDL_Add) or a slave has the station address.
     bool StationAddressTaken(int address) const;
-    // Every slave without its GSD file looks for it in the library again
-    // (a file was installed); answers how many found theirs.
-    int AttachInstalledGSDFiles();
 
     // ---- Master record ----
     quint8 GetMasterByte(int n) const;
@@ -257,6 +261,9 @@ public:
     TMasterState SaveMasterState() const;
     // Every master record byte but the slave count returns.
     void RestoreMasterState(const TMasterState& state);
+    // The working values as the stored record holds them: Ttr's time, and
+    // the watchdog of its Data_Control_Time and of the slaves' factors.
+    void TakeStoredWatchdog();
     // The watchdog a master record gives: from its Baud_Rate code, its
     // target rotation time in bit times and its retry limit.
     struct TWatchdog
@@ -271,7 +278,9 @@ public:
     // "Unable to calculate Watchdog Timeout - parameter cannot be set." for
     // a count of 10 ms units no two byte factors reach.
     static TWatchdog ComputeWatchdog(int baudCode, quint32 ttr, quint8 retryLimit);
-    // The working values from the stored Ttr.
+    // The working values from the stored Ttr. When its watchdog cannot be
+    // calculated, they are those the record holds (TakeStoredWatchdog) and
+    // the calculation's error is raised.
     void CalcWatchdog();
     double GetTargetRotationMs() const { return FTargetRotationMs; }
     double GetWatchdogMs() const { return FWatchdogMs; }
@@ -309,7 +318,9 @@ public:
     // The master and every station that holds data. A station that answers
     // nothing or only the end record is passed over; any other failure (the
     // link lost in the middle of a record, an unreadable record, the end
-    // command unanswered) and a cancellation leave the database as it was.
+    // command unanswered), a master record the watchdog cannot be worked out
+    // for, two stations (the master included) of one address and a
+    // cancellation leave the database as it was.
     void ReadFromModule() override;
 
     // ---- Image ----

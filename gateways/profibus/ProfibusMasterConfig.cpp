@@ -219,14 +219,22 @@ void CollectProfibusFiles(const TProfibusMstrConfig& config, QStringList& list)
     }
 }
 
-QStringList ProjectProfibusFiles(const TUnits& units)
+std::vector<TProfibusMstrConfig*> ProjectProfibusMasters(const TUnits& units)
 {
-    QStringList list;
+    std::vector<TProfibusMstrConfig*> masters;
     for (int n = 0; n < units.GetCount(); ++n) {
         const TMaps240c* maps = TMaps240c::Of(units.UnitItem(n));
         I240cOwnedImage* config = maps ? maps->GetGatewayConfig() : nullptr;
-        if (const auto* master = config ? dynamic_cast<const TProfibusMstrConfig*>(&config->GetImage()) : nullptr)
-            CollectProfibusFiles(*master, list);
+        if (auto* master = config ? dynamic_cast<TProfibusMstrConfig*>(&config->GetImage()) : nullptr)
+            masters.push_back(master);
     }
+    return masters;
+}
+
+QStringList ProjectProfibusFiles(const TUnits& units)
+{
+    QStringList list;
+    for (const TProfibusMstrConfig* master : ProjectProfibusMasters(units))
+        CollectProfibusFiles(*master, list);
     return list;
 }

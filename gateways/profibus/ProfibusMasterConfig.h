@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Stored byte positions of the master's own header fields (the common
 // fieldbus words are the Anybus image's).
@@ -101,6 +102,9 @@ void CollectProfibusFiles(const TProfibusMstrConfig& config, QStringList& list);
 // The same over every gateway of the project whose configuration is a
 // Profibus master, into one sorted list without duplicates.
 QStringList ProjectProfibusFiles(const TUnits& units);
+// Every gateway configuration of the project that is a Profibus master, in
+// the order of the units.
+std::vector<TProfibusMstrConfig*> ProjectProfibusMasters(const TUnits& units);
 // The picture file of a Bitmap_Device name: its base name with ".dib", else
 // ".bmp", inside the folder; empty when neither exists.
 QString GSDBitmapFile(const QString& folder, const QString& bitmapDevice);

@@ -198,6 +198,18 @@ void TProfibusDatabase::ReadFromModule()
     };
     const quint32 ttr = (quint32(words[ProfibusMaster::Ttr / 2]) << 16) | words[ProfibusMaster::Ttr / 2 + 1];
     (void)ComputeWatchdog(byteAt(ProfibusMaster::BaudRate), ttr, byteAt(ProfibusMaster::MaxRetryLimit));
+    // Nor are two stations made of one address: the master's and each
+    // slave's must be their own.
+    std::vector<int> stations{byteAt(ProfibusMaster::FDLAdd)};
+    for (int n = 0; n < count; ++n) {
+        const int address = words[MasterWords + n * SlaveWords + ProfibusSlave::StationAddress / 2];
+        if (std::find(stations.begin(), stations.end(), address) != stations.end())
+            throw EUserConfigError(QStringLiteral("The Profibus configuration read from the module gives station "
+                                                  "address %1 to more than one station. The project's Profibus "
+                                                  "configuration was left unchanged.")
+                                       .arg(address));
+        stations.push_back(address);
+    }
     // The slaves come back without module names: the old lists go, and the
     // slots are identified from the configuration bytes.
     for (int n = 0; n < SlaveCount(); ++n)

@@ -200,7 +200,7 @@ protected:
 TEST_F(DeletedUnitReferences, ADeletedRepeaterLeavesTheGatewaysRouteWithItsMapping)
 {
     ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("legacy")));
-    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-C"), 30, 0));
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-C"), 30, QStringLiteral("Comli")));
     TUnit* meter = Named(QStringLiteral("Flow Meter"));
     ASSERT_TRUE(meter && Gateway() && Named(QStringLiteral("240-C#30")));
     struct TCase

@@ -228,15 +228,15 @@ protected:
         return node;
     }
     // "New Unit" of the Unit Options menu: a unit of the type (its case
-    // aside), at the address picked by hand; a gateway type with the
-    // protocol of the index.
-    void NewUnitAt(const QString& type, int address, int protocol = -1)
+    // aside), at the address picked by hand; a gateway with the protocol
+    // named.
+    void NewUnitAt(const QString& type, int address, const QString& protocol = QString())
     {
         TScriptedModal modal;
         modal.Expect<TTheUnitType_Form>([type, protocol](TTheUnitType_Form& form) {
             form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(type, Qt::MatchFixedString));
-            if (protocol >= 0)
-                form.ProtocolTypes_ComboBox->setCurrentIndex(protocol);
+            if (!protocol.isEmpty())
+                form.ProtocolTypes_ComboBox->setCurrentIndex(form.ProtocolTypes_ComboBox->findText(protocol));
             form.OK_BitBtn->click();
         });
         Dialogs.PickAnswer = true;

@@ -167,5 +167,137 @@ TEST_F(ProfibusInstallWindow, UninstallingAFileClosesTheEditorThenReloadsTheMapp
     }
 }
 
+// ---- The target rotation time ----
+
+// The master properties' target rotation time, as the dialog shows it.
+QString ShownTtr(TTheProfiMstr_Form& form)
+{
+    QString shown;
+    TScriptedModal modal;
+    modal.Expect<TTheProfiMstrProperties_Form>([&shown](TTheProfiMstrProperties_Form& properties) {
+        shown = MasterEdit(properties, QStringLiteral("Ttr_Edit"))->text();
+        ClickButton(properties, QDialogButtonBox::Cancel);
+    });
+    QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    return shown;
+}
+
+// The file of the project's slave uninstalled from the network editor while
+// a second master has a slave of it too: both masters' slaves go without the
+// file, and both target rotation times drop by the slaves' share at once,
+// in memory and in the project's files, as the master properties show.
+// Installed again from the editor, the slaves take it at once and the times
+// grow back, in both masters, and stay so when the project is opened again.
+TEST_F(ProfibusInstallWindow, EveryMastersTargetRotationTimeFollowsTheFileOfItsSlaves)
+{
+    // The second master, at 4, with a slave of the file.
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-G"), 4, QStringLiteral("Profibus Master")));
+    TUnit* second = dynamic_cast<TUnit*>(Window->Session->Units()->FindByAddress(4));
+    ASSERT_NE(MasterOf(second), nullptr);
+    InEditorOf(second, [](TTheProfiMstr_Form& form) {
+        CatalogueCommand(form, RepeaterModel, QStringLiteral("Add to Network"));
+        EXPECT_EQ(form.PanelCount(), 2);
+    });
+    const auto masters = [&] { return std::vector<TProfibusMstrConfig*>{Master(), MasterOf(second)}; };
+    // Each master at 1.5 Mbit/s with no slave: 12411 bit times; the slave's
+    // share: its MaxTsdr_1.5M (25) + max_Tsdr (150) + Tset (1) + Tqui (0) +
+    // Tslot_Init (300) + 333.
+    constexpr quint32 alone = 12411;
+    constexpr quint32 withSlave = alone + 25 + 150 + 1 + 0 + 300 + 333;
+    const auto expectTtr = [&](quint32 ttr, const char* when) {
+        SCOPED_TRACE(when);
+        for (TProfibusMstrConfig* master : masters()) {
+            ASSERT_NE(master, nullptr);
+            ASSERT_EQ(master->Database().SlaveCount(), 1);
+            EXPECT_EQ(master->Database().GetTtr(), ttr) << master->Database().GetFileName().toStdString();
+            EXPECT_EQ(StoredTtr(master->Database()), ttr) << master->Database().GetFileName().toStdString();
+            EXPECT_EQ(master->Database().GetSlave(0)->GetGSDFile() != nullptr, ttr == withSlave);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(expectTtr(withSlave, "with the file"));
+
+    TestPrompt().Clear();
+    ASSERT_NO_FATAL_FAILURE(UninstallThroughEditor(Gateway(), RepeaterModel));
+    EXPECT_FALSE(Messages().contains(WatchdogRefused));
+    ASSERT_NO_FATAL_FAILURE(expectTtr(alone, "uninstalled"));
+    for (TUnit* gateway : {Gateway(), second})
+        InEditorOf(gateway, [](TTheProfiMstr_Form& form) {
+            EXPECT_TRUE(form.Panel(1)->GSDMissing());
+            EXPECT_EQ(ShownTtr(form), QString::number(alone));
+        });
+
+    // Installed again from elsewhere: the slave shows its device and the
+    // master properties the time with its share before the editor closes.
+    InEditor([&](TTheProfiMstr_Form& form) {
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(Outside(ModularStationFile, ModularStationFile)).Answer(mrNo);
+        InstallCommand(form)->trigger();
+        EXPECT_EQ(Messages(), QStringList{Installed});
+        EXPECT_FALSE(form.Panel(1)->GSDMissing());
+        EXPECT_EQ(form.Panel(1)->Caption(), QStringLiteral("(1) ") + RepeaterModel);
+        EXPECT_EQ(ShownTtr(form), QString::number(withSlave));
+    });
+    ASSERT_NO_FATAL_FAILURE(expectTtr(withSlave, "installed again"));
+    InEditorOf(second, [](TTheProfiMstr_Form& form) { EXPECT_EQ(ShownTtr(form), QString::number(withSlave)); });
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    second = dynamic_cast<TUnit*>(Window->Session->Units()->FindByAddress(4));
+    ASSERT_NO_FATAL_FAILURE(expectTtr(withSlave, "opened again"));
+}
+
+// With the slave's file uninstalled and the bus parameters raised until the
+// target rotation time is as near the largest the watchdog takes as they
+// go, installing the file again is refused with the watchdog's message: the
+// file leaves the user's folder and the catalogue again, the slave stays
+// without it, and the master's record, in memory and in its file, is what
+// it was; so it is when the project is opened again.
+TEST_F(ProfibusInstallWindow, AFileWhoseSlavesTheBusCannotCarryIsRefusedWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(UninstallThroughEditor(Gateway(), RepeaterModel));
+    TProfibusDatabase* database = &Master()->Database();
+    const quint32 largest = LargestTtr(database->GetBaudRate(), 255);
+    quint32 reached = 0;
+    TestPrompt().Clear();
+    InEditor([](TTheProfiMstr_Form& form) { QTest::mouseDClick(form.Panel(0), Qt::LeftButton); },
+             [&](TScriptedModal& modal) {
+                 modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                     reached = RaiseTtrTowards(form, largest);
+                     ClickButton(form, QDialogButtonBox::Ok);
+                 });
+             });
+    // The editor's close loads the mappings again: the slave's file is
+    // missing, and nothing else is said.
+    ASSERT_EQ(Messages(), QStringList{QStringLiteral("Unable to find GSD file for Ident = 0x80A7")});
+    database = &Master()->Database();
+    ASSERT_EQ(database->GetTtr(), reached);
+    const QByteArray stored = ReadFileBytes(database->GetFileName());
+
+    QStringList devices;
+    InEditor([&](TTheProfiMstr_Form& form) {
+        devices = Devices(form);
+        ASSERT_FALSE(devices.contains(RepeaterModel));
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(Outside(ModularStationFile, ModularStationFile));
+        InstallCommand(form)->trigger();
+        EXPECT_EQ(Messages(), QStringList{WatchdogRefused});
+        EXPECT_EQ(Devices(form), devices);
+        EXPECT_TRUE(form.Panel(1)->GSDMissing());
+        EXPECT_EQ(form.Panel(1)->Caption(), QStringLiteral("(1) GSD Error!"));
+        EXPECT_EQ(Master()->Database().GetTtr(), reached);
+    });
+    EXPECT_TRUE(TestPrompt().ScriptUsedUp());
+    EXPECT_FALSE(QFileInfo::exists(QDir(UserFolder()).filePath(ModularStationFile)));
+    EXPECT_EQ(TheGSDLibrary().FindByIdent(0x80A7), nullptr);
+    EXPECT_EQ(ReadFileBytes(Master()->Database().GetFileName()), stored);
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    database = &Master()->Database();
+    EXPECT_EQ(database->GetTtr(), reached);
+    ASSERT_EQ(database->SlaveCount(), 1);
+    EXPECT_EQ(database->GetSlave(0)->GetGSDFile(), nullptr);
+    InEditor([&](TTheProfiMstr_Form& form) { EXPECT_EQ(Devices(form), devices); });
+}
+
 } // namespace
 } // namespace tarvix::test

@@ -30,8 +30,6 @@
 namespace tarvix::test {
 namespace {
 
-const QString WatchdogRefused = QStringLiteral("Unable to calculate Watchdog Timeout - parameter cannot be set.");
-const QString RepeaterModel = QStringLiteral("Diagnostic Repeater");
 const QString DummyModel = QStringLiteral("PYPROFIBUS DUMMY");
 
 class ProfibusNetworkWindow : public TProfibusWindowTest
@@ -196,36 +194,6 @@ QStringList ListTexts(const QListWidget* list)
     return texts;
 }
 
-void ClickButton(QWidget& dialog, QDialogButtonBox::StandardButton which)
-{
-    auto* buttons = dialog.findChild<QDialogButtonBox*>();
-    ASSERT_NE(buttons, nullptr);
-    QTest::mouseClick(buttons->button(which), Qt::LeftButton);
-}
-
-QLineEdit* MasterEdit(const TTheProfiMstrProperties_Form& form, const QString& name)
-{
-    return form.findChild<QLineEdit*>(name);
-}
-
-// A bus parameter typed over its edit, as the user types it.
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
-
-// "User Defined" clicked and the bus parameter page shown.
-void UserDefinedPage(TTheProfiMstrProperties_Form& form)
-{
-    QListWidget* profiles = form.ProfileList();
-    QTest::mouseClick(profiles->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      profiles->visualItemRect(profiles->item(1)).center());
-    form.Pages()->setCurrentIndex(1);
-}
-
 // The bus parameters of the page, and the target rotation time it shows.
 QStringList ShownBusParameters(const TTheProfiMstrProperties_Form& form)
 {
@@ -235,30 +203,6 @@ QStringList ShownBusParameters(const TTheProfiMstrProperties_Form& form)
     shown << form.findChild<QLabel*>(QStringLiteral("TimersEquals_Label"))->text();
     shown << form.findChild<QLabel*>(QStringLiteral("WatchdogEquals_Label"))->text();
     return shown;
-}
-
-// The largest target rotation time whose watchdog two byte factors reach at
-// the baud rate with the retry limit.
-quint32 LargestTtr(int baudCode, quint8 retryLimit)
-{
-    const auto fits = [&](quint32 ttr) {
-        try {
-            TProfibusDatabase::ComputeWatchdog(baudCode, ttr, retryLimit);
-            return true;
-        } catch (const EUserConfigError&) {
-            return false;
-        }
-    };
-    quint64 low = 0;
-    quint64 high = std::numeric_limits<quint32>::max();
-    while (low < high) {
-        const quint64 middle = low + (high - low + 1) / 2;
-        if (fits(quint32(middle)))
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return quint32(low);
 }
 
 // ---- Station addresses ----
@@ -309,6 +253,11 @@ TEST_F(ProfibusNetworkWindow, TwoStationsNeverShareAnAddress)
             EXPECT_EQ(StationType(form, 7), QStringLiteral("Slave"));
             EXPECT_TRUE(DragRowOntoRow(form, 7, 9).Dropped);
             EXPECT_EQ(StationType(form, 9), QStringLiteral("Slave"));
+            // Row 0, free now, takes no slave row: a slave's address is
+            // never set to 0.
+            EXPECT_FALSE(DragRowOntoRow(form, 9, 0).Dropped);
+            EXPECT_EQ(StationType(form, 0), QString());
+            EXPECT_EQ(StationType(form, 9), QStringLiteral("Slave"));
             EXPECT_EQ(StationType(form, 2), QStringLiteral("Master"));
 
             // "Add to Network": the lowest address no station has.
@@ -322,7 +271,7 @@ TEST_F(ProfibusNetworkWindow, TwoStationsNeverShareAnAddress)
                 << form.Panel(3)->Caption().toStdString();
             EXPECT_EQ(StationType(form, lowest), QStringLiteral("Slave"));
 
-            // The slave dialog offers no other station's address.
+            // The slave dialog offers no other station's address, nor 0.
             DoubleClickRow(form, 9);
             shown = Captions(form);
         },
@@ -334,7 +283,7 @@ TEST_F(ProfibusNetworkWindow, TwoStationsNeverShareAnAddress)
             modal.Expect<TTheProfiModuleProperties_Form>([&](TTheProfiModuleProperties_Form& form) {
                 const QStringList offered = ListTexts(form.NodeAddressList());
                 EXPECT_EQ(form.NodeAddressList()->currentItem()->text(), QStringLiteral("9"));
-                for (const int other : {2, fixtureSlave})
+                for (const int other : {0, 2, fixtureSlave})
                     EXPECT_FALSE(offered.contains(QString::number(other))) << other;
                 ClickButton(form, QDialogButtonBox::Cancel);
             });
@@ -383,30 +332,15 @@ TEST_F(ProfibusNetworkWindow, AnAdditionTheBusCannotCarryAddsNothing)
 
     // "User Defined", Retry Limit 255, and Tslot_Init and max Tsdr raised
     // until the target rotation time is within one bit time per slave of the
-    // largest the watchdog takes: the steps each raise it by are read from
-    // the page after Recalculate.
+    // largest the watchdog takes.
     const quint32 largest = LargestTtr(Database().GetBaudRate(), 255);
     quint32 reached = 0;
     TestPrompt().Clear();
     InEditor([](TTheProfiMstr_Form& form) { QTest::mouseDClick(form.Panel(0), Qt::LeftButton); },
              [&](TScriptedModal& modal) {
                  modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
-                     UserDefinedPage(form);
-                     TypeInto(MasterEdit(form, QStringLiteral("RetryLimit_Edit")), QStringLiteral("255"));
-                     auto* recalculate = form.findChild<QPushButton*>(QStringLiteral("Recalculate_Button"));
-                     const auto ttrFor = [&](int tslot, int maxTsdr) {
-                         TypeInto(MasterEdit(form, QStringLiteral("TSlot_Edit")), QString::number(tslot));
-                         TypeInto(MasterEdit(form, QStringLiteral("Tsdr_max_Edit")), QString::number(maxTsdr));
-                         QTest::mouseClick(recalculate, Qt::LeftButton);
-                         return MasterEdit(form, QStringLiteral("Ttr_Edit"))->text().toLongLong();
-                     };
-                     int tslot = 300;
-                     int maxTsdr = 150;
-                     const qint64 perTslot = ttrFor(tslot + 1, maxTsdr) - ttrFor(tslot, maxTsdr);
-                     tslot += int((largest - ttrFor(tslot, maxTsdr)) / perTslot);
-                     const qint64 perMaxTsdr = ttrFor(tslot, maxTsdr + 1) - ttrFor(tslot, maxTsdr);
-                     maxTsdr += int((largest - ttrFor(tslot, maxTsdr)) / perMaxTsdr);
-                     reached = quint32(ttrFor(tslot, maxTsdr));
+                     qint64 perMaxTsdr = 0;
+                     reached = RaiseTtrTowards(form, largest, &perMaxTsdr);
                      EXPECT_EQ(perMaxTsdr, 2);
                      ClickButton(form, QDialogButtonBox::Ok);
                  });
@@ -579,6 +513,154 @@ TEST_F(ProfibusNetworkWindow, AModulesNewIOCountsInTheTargetRotationTime)
     EXPECT_EQ(shownTtr, QString::number(expected));
     ASSERT_NO_FATAL_FAILURE(Reopen());
     EXPECT_EQ(Database().GetTtr(), expected);
+}
+
+// ---- Projects stored with what the editor no longer makes ----
+
+// A project stored with two slaves at one station address and a slave at the
+// master's: opening it and the editor rewrites nothing; each station shows
+// its stored address (panels, and the property dialogs select it); no drop
+// adds a station at a shared address and "Add to Network" takes one no
+// station has; a slave dragged away from a shared row leaves the station
+// still there shown in it, and Module Properties are refused nothing.
+TEST_F(ProfibusNetworkWindow, AProjectStoredWithStationsSharingAnAddressOpensAsStored)
+{
+    const int fixtureSlave = Database().GetSlave(0)->NodeAddress();
+    ASSERT_NE(fixtureSlave, 0);
+    {
+        TProfibusDatabase& database = Database();
+        const auto file = database.GetSlave(0)->GetGSDFile();
+        for (const int address : {fixtureSlave, 0}) {
+            const int index = database.AddSlave(-1, file);
+            database.GetSlave(index)->SetRecordWord(ProfibusSlave::StationAddress, quint16(address));
+        }
+        database.SaveToFile();
+    }
+    const QByteArray stored = ProjectFile(QStringLiteral("PMCfg003.bin"));
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(StoredStations(), (QList<int>{0, fixtureSlave, fixtureSlave, 0}));
+    InEditor([](TTheProfiMstr_Form&) {});
+    EXPECT_EQ(ProjectFile(QStringLiteral("PMCfg003.bin")), stored);
+
+    TestPrompt().Clear();
+    QStringList offered;
+    QString slaveSelected;
+    QString masterSelected;
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            const QStringList captions = Captions(form);
+            ASSERT_EQ(captions.size(), 4);
+            EXPECT_EQ(CaptionAddress(captions[1]), fixtureSlave);
+            EXPECT_EQ(CaptionAddress(captions[2]), fixtureSlave);
+            EXPECT_EQ(CaptionAddress(captions[3]), 0);
+            DoubleClickRow(form, fixtureSlave);
+            QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+            EXPECT_EQ(Captions(form), captions);
+
+            // No device drops onto a shared address.
+            QTreeWidgetItem* device = DeviceNode(form, RepeaterModel);
+            for (const int shared : {0, fixtureSlave})
+                EXPECT_FALSE(DragNodeOntoRow(form, device, shared).Dropped) << shared;
+            EXPECT_EQ(form.PanelCount(), 4);
+            CatalogueCommand(form, RepeaterModel, QStringLiteral("Add to Network"));
+            ASSERT_EQ(form.PanelCount(), 5);
+            const int added = CaptionAddress(form.Panel(4)->Caption());
+            EXPECT_NE(added, 0);
+            EXPECT_NE(added, fixtureSlave);
+
+            // Each slave dragged off a shared row: the station still there
+            // shows in it.
+            EXPECT_TRUE(DragRowOntoRow(form, fixtureSlave, 90).Dropped);
+            EXPECT_EQ(StationType(form, fixtureSlave), QStringLiteral("Slave"));
+            EXPECT_EQ(StationType(form, 90), QStringLiteral("Slave"));
+            EXPECT_TRUE(DragRowOntoRow(form, 0, 91).Dropped);
+            EXPECT_EQ(StationType(form, 0), QStringLiteral("Master"));
+            EXPECT_EQ(StationType(form, 91), QStringLiteral("Slave"));
+            // The rows show every station: one row each now.
+            std::set<int> rows;
+            for (int row = 0; row <= 125; ++row)
+                if (!StationType(form, row).isEmpty())
+                    rows.insert(row);
+            EXPECT_EQ(rows, (std::set<int>{0, fixtureSlave, 90, 91, added}));
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiModuleProperties_Form>([&](TTheProfiModuleProperties_Form& form) {
+                offered = ListTexts(form.NodeAddressList());
+                if (form.NodeAddressList()->currentItem() != nullptr)
+                    slaveSelected = form.NodeAddressList()->currentItem()->text();
+                ClickButton(form, QDialogButtonBox::Ok);
+            });
+            modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                if (form.NodeAddressList()->currentItem() != nullptr)
+                    masterSelected = form.NodeAddressList()->currentItem()->text();
+                ClickButton(form, QDialogButtonBox::Ok);
+            });
+        });
+    EXPECT_EQ(slaveSelected, QString::number(fixtureSlave));
+    EXPECT_FALSE(offered.contains(QStringLiteral("0")));
+    EXPECT_EQ(masterSelected, QStringLiteral("0"));
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    const QList<int> stations = StoredStations();
+    EXPECT_EQ(stations.mid(0, 4), (QList<int>{0, fixtureSlave, 90, 91}));
+    EXPECT_EQ(std::set<int>(stations.begin(), stations.end()).size(), std::size_t(stations.size()));
+}
+
+// A project stored with bus parameters whose watchdog cannot be calculated
+// (an older version could store such a set): opening it says so and
+// rewrites nothing; Master Properties show the stored set with the times it
+// holds (the rotation time of its Ttr, the watchdog its Data_Control_Time
+// was worked out for); a slave added is refused with the watchdog's message,
+// and the project's files stay as they were.
+TEST_F(ProfibusNetworkWindow, AProjectStoredWithBusParametersTheWatchdogCannotTakeOpensAsStored)
+{
+    {
+        Master()->SetBusParameterProfile(1);
+        Master()->SaveToFile();
+        TProfibusDatabase& database = Database();
+        database.SetMasterByte(ProfibusMaster::MaxRetryLimit, 255);
+        database.SetMasterWord(ProfibusMaster::Tsl, 65535);
+        database.SetMasterWord(ProfibusMaster::Ttr, 0x0100); // the high word
+        database.SetModified(true);
+        database.SaveToFile();
+    }
+    const QByteArray stored = ProjectFile(QStringLiteral("PMCfg003.bin"));
+    const QByteArray image = ProjectFile(QStringLiteral("UserCfg.bin"));
+    TestPrompt().Clear();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages().first().startsWith(WatchdogRefused)) << Messages().first().toStdString();
+    const TProfibusDatabase& database = Database();
+    const quint32 ttr = database.GetTtr();
+    ASSERT_GT(ttr, 0x01000000u);
+    const double bitRate = double(TProfibusDatabase::BaudRateValue(database.GetBaudRate()));
+    const qint64 units = database.GetMasterWord(ProfibusMaster::DataControlTime) / 6;
+    ASSERT_GT(units, 0);
+
+    TestPrompt().Clear();
+    QStringList shown;
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+            TestPrompt().Clear();
+            CatalogueCommand(form, RepeaterModel, QStringLiteral("Add to Network"));
+            EXPECT_EQ(Messages(), QStringList{WatchdogRefused});
+            EXPECT_EQ(form.PanelCount(), 2);
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                form.Pages()->setCurrentIndex(1);
+                shown = ShownBusParameters(form);
+                ClickButton(form, QDialogButtonBox::Cancel);
+            });
+        });
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("65535"), QStringLiteral("150"), QStringLiteral("255"),
+                                  QString::number(ttr), QString::number(qRound64(bitRate * double(units) / 100)),
+                                  QString::number(ttr / bitRate * 1000, 'f', 2) + QStringLiteral(" ms"),
+                                  QString::number(double(units) * 10, 'f', 2) + QStringLiteral(" ms")}));
+    EXPECT_EQ(ProjectFile(QStringLiteral("PMCfg003.bin")), stored);
+    EXPECT_EQ(ProjectFile(QStringLiteral("UserCfg.bin")), image);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "FixtureProjects.h"
 
+#include "app/mainwindow/MainFormServices.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
@@ -17,26 +18,132 @@
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
+#include "views/profibus/ProfibusMasterPropertiesForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace tarvix::test {
 
 inline const QString PlantGatewayName = QStringLiteral("Plant Gateway");
+inline const QString WatchdogRefused =
+    QStringLiteral("Unable to calculate Watchdog Timeout - parameter cannot be set.");
+// The model of the project's slave (si0380a7.gsd).
+inline const QString RepeaterModel = QStringLiteral("Diagnostic Repeater");
+
+// ---- The master properties dialog ----
+
+inline void ClickButton(QWidget& dialog, QDialogButtonBox::StandardButton which)
+{
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QTest::mouseClick(buttons->button(which), Qt::LeftButton);
+}
+
+inline QLineEdit* MasterEdit(const TTheProfiMstrProperties_Form& form, const QString& name)
+{
+    return form.findChild<QLineEdit*>(name);
+}
+
+// A bus parameter typed over its edit, as the user types it.
+inline void TypeInto(QLineEdit* edit, const QString& text)
+{
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// "User Defined" clicked and the bus parameter page shown.
+inline void UserDefinedPage(TTheProfiMstrProperties_Form& form)
+{
+    QListWidget* profiles = form.ProfileList();
+    QTest::mouseClick(profiles->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      profiles->visualItemRect(profiles->item(1)).center());
+    form.Pages()->setCurrentIndex(1);
+}
+
+// The largest target rotation time whose watchdog two byte factors reach at
+// the baud rate with the retry limit.
+inline quint32 LargestTtr(int baudCode, quint8 retryLimit)
+{
+    const auto fits = [&](quint32 ttr) {
+        try {
+            TProfibusDatabase::ComputeWatchdog(baudCode, ttr, retryLimit);
+            return true;
+        } catch (const EUserConfigError&) {
+            return false;
+        }
+    };
+    quint64 low = 0;
+    quint64 high = std::numeric_limits<quint32>::max();
+    while (low < high) {
+        const quint64 middle = low + (high - low + 1) / 2;
+        if (fits(quint32(middle)))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return quint32(low);
+}
+
+// In the master properties: "User Defined", Retry Limit 255, and Tslot_Init
+// and max Tsdr raised until the target rotation time is as near the largest
+// the watchdog takes as their steps allow (the steps each raise it by are
+// read from the page after Recalculate; max Tsdr's is one bit time per
+// counted slave, `perMaxTsdr`). Answers the time reached; OK is left to the
+// caller.
+inline quint32 RaiseTtrTowards(TTheProfiMstrProperties_Form& form, quint32 largest, qint64* perMaxTsdr = nullptr)
+{
+    UserDefinedPage(form);
+    TypeInto(MasterEdit(form, QStringLiteral("RetryLimit_Edit")), QStringLiteral("255"));
+    auto* recalculate = form.findChild<QPushButton*>(QStringLiteral("Recalculate_Button"));
+    const auto ttrFor = [&](int tslot, int maxTsdr) {
+        TypeInto(MasterEdit(form, QStringLiteral("TSlot_Edit")), QString::number(tslot));
+        TypeInto(MasterEdit(form, QStringLiteral("Tsdr_max_Edit")), QString::number(maxTsdr));
+        QTest::mouseClick(recalculate, Qt::LeftButton);
+        return MasterEdit(form, QStringLiteral("Ttr_Edit"))->text().toLongLong();
+    };
+    int tslot = 300;
+    int maxTsdr = 150;
+    const qint64 perTslot = ttrFor(tslot + 1, maxTsdr) - ttrFor(tslot, maxTsdr);
+    tslot += int((largest - ttrFor(tslot, maxTsdr)) / perTslot);
+    const qint64 perSlave = ttrFor(tslot, maxTsdr + 1) - ttrFor(tslot, maxTsdr);
+    if (perSlave > 0)
+        maxTsdr += int((largest - ttrFor(tslot, maxTsdr)) / perSlave);
+    if (perMaxTsdr != nullptr)
+        *perMaxTsdr = perSlave;
+    return quint32(ttrFor(tslot, maxTsdr));
+}
+
+// The target rotation time the project's file holds for the database.
+inline std::optional<quint32> StoredTtr(const TProfibusDatabase& database)
+{
+    const auto words = StoredRecordWords(database.GetFileName(), database.GetTypeWord(), database.GetUnitWord());
+    if (!words || words->size() < ProfibusMaster::RecordSize / 2)
+        return std::nullopt;
+    return (quint32(words->at(ProfibusMaster::Ttr / 2)) << 16) | words->at(ProfibusMaster::Ttr / 2 + 1);
+}
 
 class TProfibusWindowTest : public TProgramServicesTest
 {
@@ -63,16 +170,18 @@ protected:
 
     TUnit* Gateway() const { return dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(PlantGatewayName)); }
     // The gateway's master configuration as the open project holds it.
-    TProfibusMstrConfig* Master() const
+    TProfibusMstrConfig* Master() const { return MasterOf(Gateway()); }
+    // A gateway's master configuration as the open project holds it.
+    static TProfibusMstrConfig* MasterOf(TUnit* unit)
     {
-        const TMaps240c* maps = TMaps240c::Of(Gateway());
+        const TMaps240c* maps = TMaps240c::Of(unit);
         I240cOwnedImage* config = maps ? maps->GetGatewayConfig() : nullptr;
         return config ? dynamic_cast<TProfibusMstrConfig*>(&config->GetImage()) : nullptr;
     }
 
-    TTreeNode* NetworkNode() const
+    TTreeNode* NetworkNode() const { return NetworkNodeOf(Gateway()); }
+    TTreeNode* NetworkNodeOf(TUnit* unit) const
     {
-        TUnit* unit = Gateway();
         TTreeNode* unitNode = unit ? Window->Tree->FindNodeOfUnit(unit) : nullptr;
         for (int index = 0; unitNode && index < unitNode->GetCount(); ++index)
             if (unitNode->GetChild(index)->GetText() == TProfibusMstrConfig::NetworkNodeCaption)
@@ -103,7 +212,13 @@ protected:
     void InEditor(const std::function<void(TTheProfiMstr_Form&)>& step,
                   const std::function<void(TScriptedModal&)>& dialogs = {})
     {
-        TTreeNode* network = NetworkNode();
+        InEditorOf(Gateway(), step, dialogs);
+    }
+    // The same for the network of another gateway.
+    void InEditorOf(TUnit* gateway, const std::function<void(TTheProfiMstr_Form&)>& step,
+                    const std::function<void(TScriptedModal&)>& dialogs = {})
+    {
+        TTreeNode* network = NetworkNodeOf(gateway);
         ASSERT_NE(network, nullptr);
         TScriptedModal modal;
         modal.Expect<TTheProfiMstr_Form>([&step](TTheProfiMstr_Form& form) {
@@ -157,6 +272,25 @@ protected:
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, catalogue->viewport()->mapToGlobal(at));
         QApplication::sendEvent(catalogue->viewport(), &click);
         EXPECT_TRUE(chosen) << command.toStdString();
+    }
+
+    // "Uninstall GSD File" of the device, answered Yes, in the editor of the
+    // gateway's network: the editor closes and every unit's mappings are
+    // loaded again.
+    void UninstallThroughEditor(TUnit* gateway, const QString& device)
+    {
+        TTreeNode* network = NetworkNodeOf(gateway);
+        ASSERT_NE(network, nullptr);
+        const int reloads = MappingsReloadCount();
+        TScriptedModal modal;
+        modal.Expect<TTheProfiMstr_Form>([&](TTheProfiMstr_Form& form) {
+            TestPrompt().Answer(mrYes);
+            CatalogueCommand(form, device, QStringLiteral("Uninstall GSD File"));
+        });
+        ASSERT_TRUE(Window->Tree->SelectNode(network));
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        ASSERT_TRUE(WaitUntil([&] { return MappingsReloadCount() > reloads; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return Window->Tree->Selected() != network; }, 5000));
     }
 
     // The project closed (and saved) and opened again through the window.

@@ -3,6 +3,7 @@
 #include "ProfibusTestSupport.h"
 
 #include "gateways/images/WireBytes.h"
+#include "gateways/profibus/ProfibusGSDChange.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,112 @@ TEST_F(ProfibusBusParameters, AReopenedDatabaseComputesItsWatchdogFromTheStoredT
     EXPECT_EQ(Database->GetTtr(), 34791u);
     EXPECT_EQ(Database->GetWDFact1(), 3);
     EXPECT_DOUBLE_EQ(Database->GetWatchdogMs(), 30.0);
+}
+
+// A change of the GSD library gives the slaves of every master the files
+// the library now has for them, and each master's target rotation time
+// follows; when one master's watchdog cannot take its slave's new share,
+// every master is as it was before: its slave's file and slots, its record,
+// its slave's factors, its modified flag. So it is after a change that went
+// through is taken back.
+TEST_F(ProfibusBusParameters, AGSDLibraryChangeMovesTheSlavesOfEveryMasterOrNone)
+{
+    // A second master, "User Defined" at 9.6 kbit/s with 29 retries: it
+    // carries no slave of 65535 bit times' MaxTsdr_9.6.
+    TFakeUnit otherUnit = Unit;
+    otherUnit.AddressWord = 6;
+    TFakeMap otherMap;
+    otherMap.Unit = &otherUnit;
+    TFakeMasterConfig otherMaster;
+    otherMaster.Profile = 1;
+    TProfibusDatabase other(&otherMap, true, &otherMaster);
+    other.SetBaudRate(0);
+    other.SetMasterByte(MaxRetryLimit, 29);
+    ASSERT_EQ(other.GetMasterWord(Tsl), 0);
+    // Each with a slave of the compact station (12 input and 8 output bytes)
+    // whose file is missing: its ident is 0x7FFF.
+    std::vector<TProfibusDatabase*> databases{Database.get(), &other};
+    for (TProfibusDatabase* database : databases) {
+        TProfibusDatabaseEntry& slave = *database->GetSlave(database->AddSlave(-1, File(CompactIdent)));
+        slave.TakeGSDFile(nullptr);
+        slave.SetRecordWord(ProfibusSlave::IdentNumber, 0x7FFF);
+        database->CalcBusParameters();
+        database->SetModified(false);
+    }
+    struct TState
+    {
+        const TGSDFile* File;
+        QStringList Slots;
+        QByteArray Slave;
+        QList<quint16> Master;
+        bool Modified;
+        bool operator==(const TState&) const = default;
+    };
+    const auto state = [&] {
+        std::vector<TState> states;
+        for (const TProfibusDatabase* database : databases) {
+            const TProfibusDatabaseEntry& slave = *database->GetSlave(0);
+            states.push_back({slave.GetGSDFile().get(), SlotTexts(slave.Slots()), SlaveBytes(slave),
+                              database->GetHeaderWords(), database->IsModified()});
+        }
+        return states;
+    };
+    const std::vector<TState> waiting = state();
+    const quint32 ttr = Database->GetTtr();
+    const quint32 otherTtr = other.GetTtr();
+
+    // The file of 0x7FFF installed: the second master cannot take it.
+    GSD.Write(QStringLiteral("found.gsd"),
+              CompactText().replace("0x7004", "0x7FFF").replace("Test Slave", "Found Slave") + "MaxTsdr_9.6=65535\n");
+    const auto found = std::make_shared<const TGSDFile>(GSD.Path(QStringLiteral("found.gsd")));
+    GSD.Library().AddFile(found);
+    TProfibusGSDChange refused(databases);
+    try {
+        refused.Apply(TProfibusGSDChange::Installed(GSD.Library()));
+        ADD_FAILURE() << "the second master's watchdog does not fit";
+    } catch (const EUserConfigError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Unable to calculate Watchdog Timeout - parameter cannot be set."));
+    }
+    EXPECT_TRUE(state() == waiting);
+    EXPECT_TRUE(refused.Changed().empty());
+
+    // With one retry it can: both slaves take the file and count.
+    other.SetMasterByte(MaxRetryLimit, 1);
+    other.CalcBusParameters();
+    other.SetModified(false);
+    const std::vector<TState> beforeInstall = state();
+    const quint32 otherBefore = other.GetTtr();
+    TProfibusGSDChange installed(databases);
+    installed.Apply(TProfibusGSDChange::Installed(GSD.Library()));
+    EXPECT_EQ(installed.Changed(), databases);
+    for (const TProfibusDatabase* database : databases) {
+        EXPECT_EQ(database->GetSlave(0)->GetGSDFile(), found);
+        EXPECT_EQ(SlotTexts(database->GetSlave(0)->Slots()),
+                  (QStringList{QStringLiteral("Fixed in 0..11 out "), QStringLiteral("+Fixed in  out 0..7")}));
+        EXPECT_TRUE(database->IsModified());
+        EXPECT_EQ(database->GetSlave(0)->GetRecordByte(ProfibusSlave::WDFact1), database->GetWDFact1());
+    }
+    // The slave's share: its MaxTsdr + max_Tsdr + Tset + Tqui + Tslot_Init +
+    // 11 x 12 + 22 x 8 + 333 (the second master's bus times were never set:
+    // all 0).
+    EXPECT_EQ(Database->GetTtr(), ttr + 0 + 150 + 1 + 0 + 300 + 132 + 176 + 333);
+    EXPECT_EQ(other.GetTtr(), otherBefore + 65535 + 132 + 176 + 333);
+    EXPECT_NE(other.GetTtr(), otherTtr);
+
+    // Uninstalled while another file of the ident is there: the slaves take
+    // that one. Taken back: the installed file again.
+    GSD.Write(QStringLiteral("other.gsd"), CompactText().replace("0x7004", "0x7FFF") + "MaxTsdr_1.5M=40\n");
+    const auto second = std::make_shared<const TGSDFile>(GSD.Path(QStringLiteral("other.gsd")));
+    GSD.Library().AddFile(second);
+    const std::vector<TState> withFound = state();
+    TProfibusGSDChange uninstalled(databases);
+    uninstalled.Apply(TProfibusGSDChange::Uninstalled(GSD.Library(), found.get()));
+    EXPECT_EQ(Database->GetSlave(0)->GetGSDFile(), second);
+    EXPECT_EQ(Database->GetTtr(), ttr + 40 + 150 + 1 + 0 + 300 + 132 + 176 + 333);
+    uninstalled.Undo();
+    EXPECT_TRUE(state() == withFound);
+    installed.Undo();
+    EXPECT_TRUE(state() == beforeInstall);
 }
 
 } // namespace

@@ -104,24 +104,30 @@ protected:
     // each slave at its station; every other station with the end record.
     void AnswerReadsWithUploads()
     {
-        std::map<int, std::string> stations;
         for (const auto& upload : Module.Uploads()) {
-            if (upload.Lines.empty())
-                continue;
-            QString text = QString::fromStdString(upload.Lines[0].Text);
-            text.chop(2); // "S9"
-            if (upload.Command == "pm") {
-                Module.AddCommand("pM", AsModuleLines(text));
-            } else if (upload.Command == "ps") {
-                const QString first = text.split(QLatin1Char('S'), Qt::SkipEmptyParts).value(0);
-                stations[HexFieldValue(QLatin1Char('S') + first, 9, 4)] = AsModuleLines(text);
-            }
+            if (upload.Command == "pm" && !upload.Lines.empty())
+                Module.AddCommand("pM", AsModuleLines(QString::fromStdString(upload.Lines[0].Text).chopped(2)));
         }
+        const std::map<int, std::string> stations = UploadedStations();
         for (int station = 0; station < 128; ++station) {
             const auto it = stations.find(station);
             Module.AddCommand("pS" + QStringLiteral("%1").arg(station, 2, 16, QLatin1Char('0')).toUpper().toStdString(),
                               it != stations.end() ? it->second : "S9\r\n");
         }
+    }
+    // The records of each slave uploaded, by its station address, as the
+    // module sends them back.
+    std::map<int, std::string> UploadedStations() const
+    {
+        std::map<int, std::string> stations;
+        for (const auto& upload : Module.Uploads()) {
+            if (upload.Command != "ps" || upload.Lines.empty())
+                continue;
+            const QString text = QString::fromStdString(upload.Lines[0].Text).chopped(2); // "S9"
+            const QString first = text.split(QLatin1Char('S'), Qt::SkipEmptyParts).value(0);
+            stations[HexFieldValue(QLatin1Char('S') + first, 9, 4)] = AsModuleLines(text);
+        }
+        return stations;
     }
     std::vector<std::string> Commands(const std::string& prefix) const
     {
@@ -470,6 +476,89 @@ TEST_F(ProfibusTransfer, AMasterRecordWithoutAWatchdogChangesNothing)
         EXPECT_EQ(database->GetBaudRate(), baudRate) << c.Message;
         EXPECT_EQ(database->GetTtr(), ttr) << c.Message;
     }
+}
+
+// A module whose configuration gives one station address to two stations (two
+// slave records, or a slave and the master) is refused whole by the gateway's
+// read, with the address named: the master configuration, its database and
+// their files are as they were, also when the project is opened again.
+TEST_F(ProfibusTransfer, TwoStationsOfOneAddressAreNotRead)
+{
+    {
+        Module.SetPromptAfterUpload("pz", 'O'); // the image is read after the write
+        auto database = Open();
+        AddTwoSlaves(*database);
+        database->WriteToModule();
+    }
+    // The module holds an image of one entry (another gateway's).
+    {
+        TProfibusMstrConfig* source = MakeMaster(41);
+        ASSERT_NE(source, nullptr);
+        source->GetEntry(source->AppendEntry())->SetWord(0, 0x1234);
+        QStringList records;
+        source->BuildSRecordList(records);
+        PutIntoModuleMemory(Module, records);
+    }
+    TProfibusMstrConfig* config = GatewayMaster();
+    ASSERT_NE(config, nullptr);
+    ASSERT_EQ(config->Database().SlaveCount(), 2); // the stored network
+    config->SaveToFile();
+    const QString id = Gateway->GetUnitID();
+    const QByteArray image = ReadFileBytes(config->GetFileName());
+    const QByteArray network = ReadFileBytes(config->Database().GetFileName());
+    const QByteArray slaves[2] = {SlaveBytes(*config->Database().GetSlave(0)),
+                                  SlaveBytes(*config->Database().GetSlave(1))};
+    const struct
+    {
+        const char* Case;
+        std::function<void()> Answer;
+        int Address;
+    } cases[] = {
+        // Station 5 answers with the records of station 3.
+        {"two slaves", [&] { Module.AddCommand("pS05", UploadedStations().at(3)); }, 3},
+        // The master's own address is that of the slave at 100.
+        {"a slave and the master",
+         [&] {
+             std::vector<std::uint8_t> master;
+             for (int n = 0; n < ProfibusMaster::RecordSize; ++n)
+                 master.push_back(config->Database().GetMasterByte(n));
+             master[ProfibusMaster::FDLAdd] = 100;
+             Module.AddCommand("pM", Module.S1Record(0, master) + "\r\nS9\r\n");
+         },
+         100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        AnswerReadsWithUploads();
+        c.Answer();
+        try {
+            config->ReadFromModule();
+            ADD_FAILURE() << "no exception";
+        } catch (const EUserConfigError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The Profibus configuration read from the module gives station "
+                                                  "address %1 to more than one station. The project's Profibus "
+                                                  "configuration was left unchanged.")
+                                       .arg(c.Address));
+        }
+        EXPECT_FALSE(Module.MemoryReads().empty()); // the image was read
+        EXPECT_EQ(config->GetCount(), 0);
+        TProfibusDatabase& database = config->Database();
+        ASSERT_EQ(database.SlaveCount(), 2);
+        EXPECT_EQ(SlaveBytes(*database.GetSlave(0)), slaves[0]);
+        EXPECT_EQ(SlaveBytes(*database.GetSlave(1)), slaves[1]);
+        EXPECT_EQ(database.GetMasterByte(ProfibusMaster::FDLAdd), 0);
+        EXPECT_EQ(ReadFileBytes(config->GetFileName()), image);
+        EXPECT_EQ(ReadFileBytes(database.GetFileName()), network);
+    }
+    Link->Close();
+    Link = nullptr;
+    Reopen();
+    TProfibusMstrConfig* reopened = MasterOf(ByID(id));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetCount(), 0);
+    ASSERT_EQ(reopened->Database().SlaveCount(), 2);
+    EXPECT_EQ(reopened->Database().GetSlave(0)->NodeAddress(), 3);
+    EXPECT_EQ(reopened->Database().GetSlave(1)->NodeAddress(), 100);
 }
 
 } // namespace

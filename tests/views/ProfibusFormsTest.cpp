@@ -688,7 +688,7 @@ TEST_F(ProfibusForms, InstallingAFileOfAnExistingNameFails)
     form.Finish();
 }
 
-TEST_F(ProfibusForms, UninstallingSavesOnceAndKeepsTheSlavesFile)
+TEST_F(ProfibusForms, UninstallingSavesOnceAndLeavesTheSlavesWithoutTheFile)
 {
     TProfibusDatabaseEntry& slave = AddSlave(CompactIdent, 5);
     TTheProfiMstr_Form form;
@@ -709,8 +709,10 @@ TEST_F(ProfibusForms, UninstallingSavesOnceAndKeepsTheSlavesFile)
     EXPECT_EQ(reloads, 0);
     EXPECT_EQ(File(CompactIdent), nullptr);
     EXPECT_FALSE(QFileInfo::exists(GSD.Path(QStringLiteral("compact.gsd"))));
-    ASSERT_NE(slave.GetGSDFile(), nullptr); // the slave still reads its file
-    EXPECT_EQ(slave.GetGSDFile()->IdentNumber, CompactIdent);
+    // The slave is at once what the reload makes of it: its record without
+    // a file to read it with.
+    EXPECT_EQ(slave.GetGSDFile(), nullptr);
+    EXPECT_EQ(slave.IdentNumber(), CompactIdent);
     form.Finish();
 }
 

@@ -207,9 +207,12 @@ void TTheProfiMstrProperties_Form::Open(TProfibusMstrConfig& config)
     }
     FAddressMode->button(database.GetMasterByte(IOAddressMode) != 0 ? 1 : 0)->setChecked(true);
     FStorageFormat->button(database.GetMasterByte(StorageFormat) != 0 ? 1 : 0)->setChecked(true);
+    // The master's own address is offered even when a project was stored
+    // with a slave at it: the master keeps it.
     QList<int> taken;
     for (int n = 0; n < database.SlaveCount(); ++n)
-        taken << database.GetSlave(n)->NodeAddress();
+        if (database.GetSlave(n)->NodeAddress() != database.GetMasterByte(FDLAdd))
+            taken << database.GetSlave(n)->NodeAddress();
     FNodeAddress->clear();
     FNodeAddress->addItems(FreeStationAddressTexts(taken));
     const auto own = FNodeAddress->findItems(QString::number(database.GetMasterByte(FDLAdd)), Qt::MatchExactly);

@@ -6,6 +6,7 @@
 #include "foundation/services/Prompt.h"
 #include "gateways/profibus/GSDLibrary.h"
 #include "gateways/profibus/ProfibusEditing.h"
+#include "gateways/profibus/ProfibusGSDChange.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "gateways/profibus/ProfibusModules.h"
 #include "views/profibus/ProfibusListWidget.h"
@@ -856,8 +857,9 @@ void TTheProfiMstr_Form::DropRowOnRow(int source, int target)
     const TProfibusRowData from = FStations->RowData(source);
     const TProfibusRowData to = FStations->RowData(target);
     if (std::holds_alternative<TProfibusDatabaseEntry*>(from)) {
-        // Station addresses stay unique: only an empty row takes a slave.
-        if (!IsFreeStationRow(target))
+        // Station addresses stay unique: only an empty row takes a slave,
+        // and row 0 none (a slave's address is never set to 0).
+        if (!IsFreeStationRow(target) || target == 0)
             return;
         FDatabase->Slaves().MoveSlaveRow(source, target);
         for (int n = 0; n < PanelCount(); ++n)
@@ -905,10 +907,11 @@ bool TTheProfiMstr_Form::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (source == FStations) {
         // Taken in wherever it enters; it drops only onto a row, a slave's
-        // only onto a free station's row.
+        // only onto a free station's row other than 0.
         const bool slaveRow =
             std::holds_alternative<TProfibusDatabaseEntry*>(FStations->RowData(FStations->CurrentRow()));
-        accepted = FSelected >= 0 && (type == QEvent::DragEnter || (row >= 0 && (!slaveRow || IsFreeStationRow(row))));
+        accepted = FSelected >= 0 &&
+                   (type == QEvent::DragEnter || (row >= 0 && (!slaveRow || (row > 0 && IsFreeStationRow(row)))));
         if (accepted && type == QEvent::Drop)
             DropRowOnRow(FStations->CurrentRow(), row);
     }
@@ -929,23 +932,72 @@ bool TTheProfiMstr_Form::InstallGSDFile(const QString& path)
     const QString folder = InstallFolder();
     if (!CopyInto(path, folder, LibraryFolders()))
         return false;
-    THourglass hourglass;
-    try {
-        auto file = std::make_shared<const TGSDFile>(QDir(folder).filePath(QFileInfo(path).fileName()));
-        TheGSDLibrary().AddFile(std::move(file));
-    } catch (const Exception&) {
-        // The reader showed its message; the copy stays in the folder.
+    const QString copy = QDir(folder).filePath(QFileInfo(path).fileName());
+    QString refusal;
+    bool shownChanged = false;
+    {
+        THourglass hourglass;
+        std::shared_ptr<const TGSDFile> file;
+        try {
+            file = std::make_shared<const TGSDFile>(copy);
+        } catch (const Exception&) {
+            // The reader showed its message; the copy stays in the folder.
+            return false;
+        }
+        TGSDLibrary& library = TheGSDLibrary();
+        library.AddFile(file);
+        // The slaves that waited for this file, in every master of the
+        // project, count in their master's target rotation time from now on.
+        // A master whose watchdog cannot take them refuses the file whole:
+        // it leaves the library and the folder again.
+        TProfibusGSDChange change(ProjectProfibusDatabases(FDatabase));
+        try {
+            change.Apply(TProfibusGSDChange::Installed(library));
+            const std::vector<TProfibusDatabase*> changed = change.Changed();
+            shownChanged = std::find(changed.begin(), changed.end(), FDatabase) != changed.end();
+            SaveOtherDatabases(changed);
+        } catch (const Exception& e) {
+            library.RemoveFile(file.get());
+            QFile::remove(copy);
+            refusal = e.Message();
+        }
+    }
+    if (!refusal.isEmpty()) {
+        // The slaves' slots were made again on the way back.
+        RefreshNetwork();
+        ShowError(refusal);
         return false;
     }
     BuildCatalogue();
     // Slaves that waited for this file show it at once: their panels, the
     // station list and their slots.
-    if (FDatabase != nullptr && FDatabase->AttachInstalledGSDFiles() > 0) {
-        const int selected = FSelected;
-        BuildPanels();
-        SelectPanel(selected);
-    }
+    if (shownChanged)
+        RefreshNetwork();
     return true;
+}
+
+void TTheProfiMstr_Form::RefreshNetwork()
+{
+    if (FDatabase == nullptr)
+        return;
+    const int selected = FSelected;
+    BuildPanels();
+    SelectPanel(selected);
+}
+
+void TTheProfiMstr_Form::SaveOtherDatabases(const std::vector<TProfibusDatabase*>& databases)
+{
+    // This editor's database is saved when it closes; the page of another
+    // master loads its database from the project's files again.
+    for (TProfibusDatabase* database : databases) {
+        if (database == FDatabase)
+            continue;
+        try {
+            database->SaveToFile();
+        } catch (const Exception& e) {
+            ShowError(e.Message());
+        }
+    }
 }
 
 bool TTheProfiMstr_Form::InstallPictureFile(const QString& path)
@@ -997,13 +1049,30 @@ bool TTheProfiMstr_Form::UninstallGSDFile(const std::shared_ptr<const TGSDFile>&
         MessageDlg(QStringLiteral("Are you sure you want to delete the file ") + file->GetPath() + QStringLiteral("?"),
                    TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
         return false;
-    if (!QFile::remove(file->GetPath()))
+    // The slaves of the file, in every master of the project, take the next
+    // file of their ident or none, and count in their master's target
+    // rotation time accordingly. A master whose watchdog cannot be
+    // calculated so keeps the file where it is.
+    TProfibusGSDChange change(ProjectProfibusDatabases(FDatabase));
+    try {
+        change.Apply(TProfibusGSDChange::Uninstalled(TheGSDLibrary(), file.get()));
+    } catch (const Exception& e) {
+        RefreshNetwork();
+        ShowError(e.Message());
         return false;
+    }
+    if (!QFile::remove(file->GetPath())) {
+        change.Undo();
+        RefreshNetwork();
+        return false;
+    }
     THourglass hourglass;
     FDatabase->SaveToFile();
     FSaveOnClose = false;
-    // Slaves of the file keep their copy of it until they go.
+    SaveOtherDatabases(change.Changed());
     TheGSDLibrary().RemoveFile(file.get());
+    // No node names the file any more.
+    BuildCatalogue();
     // Every unit's mappings are loaded again once the editor has closed: the
     // page that opened it does so after each close. The reload frees this
     // master configuration and its database, so it never runs while the

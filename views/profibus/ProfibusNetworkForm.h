@@ -148,6 +148,10 @@ public:
     // ---- GSD files ----
     // Copies the file into the install folder and adds it to the library;
     // false after the message when it cannot (a file of that name exists).
+    // The slaves that waited for it, in every master of the project, take
+    // it and count in their master's target rotation time; when a master's
+    // watchdog cannot take them the file is refused whole after the message:
+    // it leaves the folder and the library again.
     bool InstallGSDFile(const QString& path);
     bool InstallPictureFile(const QString& path);
     // The menu commands: choose a file, then install (asking for its
@@ -157,7 +161,12 @@ public:
     void ViewGSDFile(const TGSDFile& file);
     // Asks, deletes the file, saves the database, takes the file out of the
     // library and closes the editor; the page that opened the editor loads
-    // the mappings again once it has closed. False when nothing happened.
+    // the mappings again once it has closed. The file's slaves, in every
+    // master of the project, no longer count in their master's target
+    // rotation time (unless another file of their ident takes its place),
+    // and the other masters that changed are saved too. When a master's
+    // watchdog cannot be calculated without them nothing happens after the
+    // message. False when nothing happened.
     bool UninstallGSDFile(const std::shared_ptr<const TGSDFile>& file);
 
     QLabel* DescriptionLabel() const { return FDescription; }
@@ -176,6 +185,11 @@ private:
     // station has.
     bool IsFreeStationRow(int row) const;
     void PlacePanels();
+    // The panels made again and the selected one shown again (its slaves'
+    // slots may have been made anew).
+    void RefreshNetwork();
+    // Saves the databases of the other masters among them.
+    void SaveOtherDatabases(const std::vector<TProfibusDatabase*>& databases);
     // The caption the panel is made with, and the one it shows selected
     // (they differ for a slave whose GSD file is missing).
     QString PanelCaption(int index, bool selected) const;

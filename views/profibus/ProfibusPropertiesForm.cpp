@@ -53,8 +53,10 @@ QDialogButtonBox* OkCancel(TForm_Base* form, QLayout* layout, const std::functio
     return buttons;
 }
 
-// The station addresses "0" .. "125" without those of the other stations,
-// the slave's own selected.
+// The station addresses "1" .. "125" without those of the other stations,
+// the slave's own selected (also when it is 0, or when a project was stored
+// with another station at it: the slave keeps it, and no other station gets
+// it). A slave's address is never set to 0.
 void FillAddressList(QListWidget& list, const TProfibusDatabaseEntry& slave)
 {
     const TProfibusDatabase& database = slave.Database();
@@ -64,7 +66,7 @@ void FillAddressList(QListWidget& list, const TProfibusDatabaseEntry& slave)
             taken << database.GetSlave(n)->NodeAddress();
     list.clear();
     for (int address = 0; address <= 125; ++address)
-        if (!taken.contains(address))
+        if (address == slave.NodeAddress() || (address > 0 && !taken.contains(address)))
             list.addItem(QString::number(address));
     const auto own = list.findItems(QString::number(slave.NodeAddress()), Qt::MatchExactly);
     list.setCurrentItem(own.isEmpty() ? nullptr : own.first());
