@@ -10,6 +10,7 @@
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/AddressMapPage.h"
 #include "app/pages/NodeKinds.h"
+#include "devices/r720/Retype720RMT.h"
 #include "devices/units/UnitAddressLabels.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/Globals.h"
@@ -611,6 +612,8 @@ void TUnitController::CopyTo_MenuItemClick()
     const bool n8MappingsKept = TakesOverN8Mappings(*old, *unit);
     if (n8MappingsKept)
         MappingsOfN8(unit)->TakeOverMappings(*MappingsOfN8(old));
+    if (TakesOverBlockMappings(*old, *unit))
+        TakeOverBlockMappings(*unit, *old);
     HandOverMappings(*units, *old);
     DeleteUnitNode(old);
     units->DeleteUnitByID(oldID);
@@ -633,6 +636,9 @@ void TUnitController::CopyTo_MenuItemClick()
         unit->ResolveMappingRefs();
         unit->RefreshAddresses();
     }
+    // The 720R-MT images are written as they now stand before the tables
+    // may have every unit's mappings read again.
+    SettleRetypedBlockMappings(*units, *unit);
     ReplaceUnitReferences(oldID, unit->GetUnitID());
     CountRetypedUnitOutputs(*units, *unit);
     // The new unit's pages were made when it was selected under the name and
@@ -656,6 +662,7 @@ QList<TRetypeLoss> TUnitController::MappingsLostByRetype(const TUnit& old, const
     // the same kind; any other type cannot keep them.
     if (const TMappings2* own = MappingsOfN8(&old); own && !TakesOverN8Mappings(old, retyped))
         losses.append(own->OwnMappingsLostByRetype());
+    losses.append(BlockMappingsLostByRetype(*units, old, retyped));
     return losses;
 }
 

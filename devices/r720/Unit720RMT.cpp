@@ -214,9 +214,74 @@ void TUnit720RMT::ResolveMappingRefs()
         FBlockMaps->UpdateAllEntryRefs();
 }
 
-void TUnit720RMT::ReplaceMappingUnit(TUnit* /*oldUnit*/, const QString& oldReference, const QString& newReference)
+void TUnit720RMT::ReplaceMappingUnit(TUnit* oldUnit, const QString& oldReference, const QString& newReference)
 {
-    RenameMappingDestinations(oldReference, newReference);
+    TUnit720RM::ReplaceMappingUnit(oldUnit, oldReference, newReference);
+    if (!FBlockMaps || !IsUnitIDRef(oldReference)) {
+        RenameMappingDestinations(oldReference, newReference);
+        return;
+    }
+    bool renamed = false;
+    for (int i = 0; i < FBlockMaps->GetCount(); ++i) {
+        TBlockMapEntry720RMT* entry = FBlockMaps->Entry(i);
+        for (int r = 0; r <= TBlockMapEntry720RMT::DestinationRef; ++r)
+            if ((r == TBlockMapEntry720RMT::DestinationRef || r < entry->GetRepeaterCount()) &&
+                entry->GetRepeaterRef(r) == oldReference) {
+                entry->SetRepeaterRef(r, newReference);
+                renamed = true;
+            }
+    }
+    if (!renamed)
+        return;
+    FBlockMaps->SetModified(true);
+    FBlockMaps->SaveToFile();
+}
+
+namespace {
+
+bool EntryNamesUnit(const TBlockMapEntry720RMT& entry, const QString& id)
+{
+    if (entry.GetDestinationRef() == id)
+        return true;
+    for (int i = 0; i < entry.GetRepeaterCount(); ++i)
+        if (entry.GetRepeaterRef(i) == id)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TUnit720RMT::HasMappingsTo(TUnit* unit) const
+{
+    if (TUnit720RM::HasMappingsTo(unit))
+        return true;
+    if (!FBlockMaps || !unit || unit == this)
+        return false;
+    for (int i = 0; i < FBlockMaps->GetCount(); ++i)
+        if (EntryNamesUnit(*FBlockMaps->Entry(i), unit->GetUnitID()))
+            return true;
+    return false;
+}
+
+void TUnit720RMT::DeleteMappingsTo(TUnit* unit)
+{
+    TUnit720RM::DeleteMappingsTo(unit);
+    if (!FBlockMaps || !unit || unit == this)
+        return;
+    bool deleted = false;
+    for (int i = FBlockMaps->GetCount() - 1; i >= 0; --i)
+        if (EntryNamesUnit(*FBlockMaps->Entry(i), unit->GetUnitID())) {
+            FBlockMaps->DeleteEntryObject(FBlockMaps->Entry(i));
+            deleted = true;
+        }
+    if (!deleted)
+        return;
+    FBlockMaps->SetModified(true);
+    try {
+        FBlockMaps->SaveToFile();
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    }
 }
 
 void TUnit720RMT::RenameMappingDestinations(const QString& oldText, const QString& newText)

@@ -94,7 +94,14 @@ public:
     bool ReadFirmwareVersionText(QString& text) override { return TUnitClass::ReadFirmwareVersionText(text); }
     void LoadUserConfigs() override;
     void ResolveMappingRefs() override;
+    // An identifier: every mapping's destination and repeaters that name
+    // it name the new reference; an address: RenameMappingDestinations.
     void ReplaceMappingUnit(TUnit* oldUnit, const QString& oldReference, const QString& newReference) override;
+    // A mapping writes to the unit or has it on its repeater path.
+    bool HasMappingsTo(TUnit* unit) const override;
+    // Deletes the mappings that HasMappingsTo finds, with what they hold at
+    // their destinations; the image is written.
+    void DeleteMappingsTo(TUnit* unit) override;
     void DeleteRecords() override;
     bool WriteAddresses(int systemAddress, int unitAddress, int secondaryAddress) override;
     bool LogOn() override;
