@@ -285,5 +285,37 @@ TEST_F(RetypePeers, PeerMappingsANewTypeCannotTakeAreNamedFirst)
     EXPECT_FALSE(ConfigDat().contains(oldID));
 }
 
+// A poll of a legacy unit whose new type no poll reaches (the transmit-only
+// 240-2) is named with the legacy mappings the change cannot keep; Yes
+// deletes it, also as stored.
+TEST_F(RetypePeers, APollOfALegacyUnitANewTypeCannotTakeIsNamedFirst)
+{
+    TUnit* tank = Named(QStringLiteral("Tank Valves"));
+    ASSERT_NE(tank, nullptr);
+    TMappingEditorValues values;
+    values.Destination = tank->GetUnitID();
+    values.Name = QStringLiteral("Tank Check");
+    ASSERT_NE(TUnitN8::AsUnitN8(Named(Peer))->GetMappings()->GetPoll()->CreateFromEditor(nullptr, values), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    const QString line = QStringLiteral("N8#41: Poll 'Tank Check' to Tank Valves");
+    const QMap<QString, QByteArray> files = FolderFiles();
+    TestPrompt().Clear();
+    ASSERT_TRUE(Click(QStringLiteral("Units/Tank Valves")));
+    ChangeSelectedType(QStringLiteral("240-2"), {mrNo});
+    EXPECT_TRUE(NamedInQuestion().contains(line)) << Lines(TestPrompt().Texts());
+    EXPECT_EQ(Named(QStringLiteral("Tank Valves"))->GetStoredTypeName(), QStringLiteral("240-3"));
+    EXPECT_TRUE(FolderFiles() == files);
+
+    TestPrompt().Clear();
+    ASSERT_TRUE(Click(QStringLiteral("Units/Tank Valves")));
+    ChangeSelectedType(QStringLiteral("240-2"), {mrYes});
+    EXPECT_TRUE(NamedInQuestion().contains(line)) << Lines(TestPrompt().Texts());
+    ASSERT_EQ(Named(QStringLiteral("Tank Valves"))->GetStoredTypeName(), QStringLiteral("240-2"));
+    EXPECT_FALSE(PeerMappings().join(u'\n').contains(QStringLiteral("Tank Check")));
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_FALSE(PeerMappings().join(u'\n').contains(QStringLiteral("Tank Check")));
+    EXPECT_FALSE(PeerPageRows().join(u'\n').contains(QStringLiteral("Tank Check")));
+}
+
 } // namespace
 } // namespace tarvix::test
