@@ -641,6 +641,11 @@ void TUnitController::CopyTo_MenuItemClick()
     SettleRetypedBlockMappings(*units, *unit);
     ReplaceUnitReferences(oldID, unit->GetUnitID());
     CountRetypedUnitOutputs(*units, *unit);
+    // The other N8 units' block mappings kept mark the registers they write
+    // into at the new unit, as they did at the old one.
+    for (TUnit* other : units->Units())
+        if (TMappings2* mappings = other != unit ? MappingsOfN8(other) : nullptr)
+            mappings->MarkRegistersUsedAt(*unit);
     // The new unit's pages were made when it was selected under the name and
     // address it was made with: they show the ones it took over.
     unit->NotifyObservers(unit, omValueChanged, nullptr);
@@ -656,8 +661,10 @@ QList<TRetypeLoss> TUnitController::MappingsLostByRetype(const TUnit& old, const
     QList<TRetypeLoss> losses = LegacyMappingsLostByRetype(*units, old, retyped);
     for (TUnit* unit : units->Units())
         if (const TUnitN8Class* n8 = TUnitN8Class::AsUnitN8Class(unit); n8 && unit != &old)
-            if (const TMappings2* mappings = n8->GetMappings())
+            if (const TMappings2* mappings = n8->GetMappings()) {
                 losses.append(mappings->LegacyWritesLostByRetype(old, retyped));
+                losses.append(mappings->PeerMappingsLostByRetype(old, retyped));
+            }
     // An N8 unit's own mappings stay with a new unit whose container is of
     // the same kind; any other type cannot keep them.
     if (const TMappings2* own = MappingsOfN8(&old); own && !TakesOverN8Mappings(old, retyped))

@@ -6,6 +6,7 @@
 #include "n8model/mappings/PollMappings.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/network/Networks.h"
+#include "n8model/units/UnitN8Class.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 
@@ -413,29 +414,112 @@ bool TMappings2::CanBeTakenOverBy(const TMappings2& other) const
     return typeid(*this) == typeid(other);
 }
 
+namespace {
+
+// The line that names a mapping of the owner in a question.
+QString LossText(const TUnit* owner, const TMapping2& mapping)
+{
+    QString text =
+        (owner ? owner->GetUnitName() : QString()) + QStringLiteral(": ") + MappingKindText(mapping.GetKind());
+    if (!mapping.GetName().isEmpty())
+        text += QStringLiteral(" '") + mapping.GetName() + u'\'';
+    const TUnit* destination = mapping.GetDestinationUnit();
+    const QString to = destination ? destination->GetUnitName() : mapping.GetDestinationText();
+    if (!to.isEmpty())
+        text += QStringLiteral(" to ") + to;
+    return text;
+}
+
+bool HasN8RegisterMap(const TUnit& unit)
+{
+    const TUnitN8Class* n8 = TUnitN8Class::AsUnitN8Class(const_cast<TUnit*>(&unit));
+    return n8 && n8->GetIOs();
+}
+
+// Whether `retyped`, taking the place of `old`, stands for it as the
+// destination of a mapping of the kind: as the mapping dialog filters its
+// destinations, and for the register-moving kinds the registers the
+// mapping names on an N8 unit are there.
+bool TakesDestination(int kind, const TUnit& old, const TUnit& retyped)
+{
+    const bool reachable = !retyped.IsReceiveOnly() && !retyped.HasNoOutputs() && !retyped.IsBroadcastGroup();
+    switch (kind) {
+    case mk2Poll:
+        return reachable;
+    case mk2BlockWrite:
+    case mk2GatherScatter:
+    case mk2BlockRead: {
+        const bool offered =
+            retyped.SupportsBlockMappings() && !retyped.HasNoOutputs() && (kind != mk2BlockRead || reachable);
+        return offered && (!HasN8RegisterMap(old) || HasN8RegisterMap(retyped));
+    }
+    default:
+        return true;
+    }
+}
+
+// The same for a repeater of a mapping of the kind.
+bool TakesRepeater(int kind, const TUnit& retyped)
+{
+    return !retyped.IsReceiveOnly() && !retyped.HasNoOutputs() && !retyped.IsBroadcastGroup() &&
+           (kind == mk2Poll || retyped.SupportsBlockMappings());
+}
+
+} // namespace
+
 QList<TRetypeLoss> TMappings2::OwnMappingsLostByRetype() const
 {
     QList<TRetypeLoss> losses;
-    const TUnit* owner = GetUnit();
-    const QString prefix = (owner ? owner->GetUnitName() : QString()) + QStringLiteral(": ");
     for (TMappingList* list : Lists()) {
         if (list == FLegacyIncoming.get())
             continue;
-        for (int i = 0; i < list->GetCount(); ++i) {
-            const TMapping2* mapping = list->Mapping(i);
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (const TMapping2* mapping = list->Mapping(i))
+                losses.append({LossText(GetUnit(), *mapping), [] {}});
+    }
+    return losses;
+}
+
+QList<TRetypeLoss> TMappings2::PeerMappingsLostByRetype(const TUnit& old, const TUnit& retyped) const
+{
+    QList<TRetypeLoss> losses;
+    // A block mapping to a unit of another register map than the N8's is
+    // no N8 unit's to judge.
+    for (TMappingList* list :
+         {static_cast<TMappingList*>(FBlockWrite.get()), static_cast<TMappingList*>(FBlockRead.get()),
+          static_cast<TMappingList*>(FGatherScatter.get()), static_cast<TMappingList*>(FPoll.get())}) {
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+            TMapping2* mapping = list->Mapping(i);
             if (!mapping)
                 continue;
-            QString text = prefix + MappingKindText(mapping->GetKind());
-            if (!mapping->GetName().isEmpty())
-                text += QStringLiteral(" '") + mapping->GetName() + u'\'';
-            const TUnit* destination = mapping->GetDestinationUnit();
-            const QString to = destination ? destination->GetUnitName() : mapping->GetDestinationText();
-            if (!to.isEmpty())
-                text += QStringLiteral(" to ") + to;
-            losses.append({text, [] {}});
+            const int kind = mapping->GetKind();
+            if (kind != mk2Poll && !HasN8RegisterMap(old))
+                continue;
+            const bool destination = mapping->GetDestinationText() == old.GetUnitID();
+            const bool repeater = mapping->RepeaterUsesUnit(&old);
+            if ((!destination || TakesDestination(kind, old, retyped)) && (!repeater || TakesRepeater(kind, retyped)))
+                continue;
+            // The mapping is found again when it goes: deleting another may
+            // have moved it.
+            losses.append({LossText(GetUnit(), *mapping), [list, mapping] {
+                               for (int index = 0; index < list->GetCount(); ++index)
+                                   if (list->Mapping(index) == mapping) {
+                                       list->DeleteAt(index, true, true, nullptr);
+                                       return;
+                                   }
+                           }});
         }
     }
     return losses;
+}
+
+void TMappings2::MarkRegistersUsedAt(const TUnit& destination)
+{
+    for (TMappingList* list :
+         {static_cast<TMappingList*>(FBlockWrite.get()), static_cast<TMappingList*>(FGatherScatter.get())})
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            if (TMapping2* mapping = list->Mapping(i); mapping && mapping->GetDestinationUnit() == &destination)
+                mapping->AddRemoteUsage();
 }
 
 void TMappings2::TakeOverMappings(const TMappings2& old)

@@ -117,6 +117,17 @@ public:
     // senders' mappings stand for them), for a unit that takes its unit's
     // place and cannot keep them; they go with the unit.
     QList<TRetypeLoss> OwnMappingsLostByRetype() const;
+    // This container's block, gather/scatter and poll mappings that name
+    // `old` as their destination or a repeater, which `retyped`, the unit
+    // taking its place, cannot stand for: a destination the mapping dialog
+    // would not offer for the mapping's kind, or, for the register-moving
+    // kinds to an N8 unit, one without the N8 register map; a repeater the
+    // dialog would not offer. Each is deleted with its register marks.
+    QList<TRetypeLoss> PeerMappingsLostByRetype(const TUnit& old, const TUnit& retyped) const;
+    // The block writes and gather/scatter mappings of this container that
+    // write into `destination` mark their registers there: a unit that
+    // took another's place counts the registers of the mappings it kept.
+    void MarkRegistersUsedAt(const TUnit& destination);
     // The mappings of `old`, the container of the unit this container's
     // unit takes the place of, become this container's, as stored for the
     // old unit (its references to units are renamed later with the rest of
