@@ -23,8 +23,10 @@
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
 #include "app/shell/UnitsToReprogram.h"
+#include "devices/r720/BlockMaps720RMT.h"
 #include "devices/r720/R720Forms.h"
 #include "devices/r720/Unit720RMR.h"
+#include "devices/r720/Unit720RMT.h"
 #include "devices/units/EditValuesDialog.h"
 #include "devices/units/TextDetail.h"
 #include "devices/units/UnitAddressLabels.h"
@@ -256,10 +258,17 @@ void ReloadMappings()
     for (TUnit* unit : units->Units()) {
         ReleaseMappingListUsage(*unit);
         // The load reads every unit's images again, and an N8 unit marks its
-        // mappings' registers at their destinations again with them.
+        // mappings' registers at their destinations again with them; its
+        // legacy write mappings and a 720R-MT's single-register mappings
+        // count their outputs again once all is loaded.
         if (const TUnitN8Class* n8 = TUnitN8Class::AsUnitN8Class(unit))
-            if (TMappings2* mappings = n8->GetMappings())
+            if (TMappings2* mappings = n8->GetMappings()) {
                 mappings->RemoveRemoteRegisterUsage();
+                mappings->UnlinkLegacyWriteMappings();
+            }
+        if (const auto* r720 = dynamic_cast<const TUnit720RMT*>(unit))
+            if (TBlockMaps720RMT* image = r720->GetBlockMaps())
+                image->ReleaseAllDestinationRefs();
     }
     for (TUnit* unit : units->Units()) {
         if (!unit->GetMaps())

@@ -615,6 +615,10 @@ void TUnitController::CopyTo_MenuItemClick()
     if (TakesOverBlockMappings(*old, *unit))
         TakeOverBlockMappings(*unit, *old);
     HandOverMappings(*units, *old);
+    // What the old N8's mappings count and mark at other units goes with
+    // it; the new unit links and marks what it took over below.
+    if (TMappings2* own = MappingsOfN8(old))
+        own->ReleaseLegacyLinks(false);
     DeleteUnitNode(old);
     units->DeleteUnitByID(oldID);
     try {

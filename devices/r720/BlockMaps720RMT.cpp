@@ -475,7 +475,9 @@ void TBlockMapEntry720RMT::UnmarkUsage()
 void TBlockMapEntry720RMT::ForEachDestinationName(
     const std::function<void(TUnit& unit, const QString& name)>& action) const
 {
-    TUnit* unit = DestinationUnit();
+    // A block mapping's outputs are counted with its registers (MarkUsage):
+    // each output once for the mapping.
+    TUnit* unit = IsBlockMapping() ? nullptr : DestinationUnit();
     if (!unit)
         return;
     const QString ioText = GetDestinationIO();
@@ -1072,6 +1074,12 @@ void TBlockMaps720RMT::ClaimAllDestinationRefs()
 {
     for (int i = 0; i < GetCount(); ++i)
         Entry(i)->ClaimDestinationRefs();
+}
+
+void TBlockMaps720RMT::ReleaseAllDestinationRefs()
+{
+    for (int i = 0; i < GetCount(); ++i)
+        Entry(i)->ReleaseDestinationRefs();
 }
 
 int TBlockMaps720RMT::FindByRoute(const QString& destination, const QString& ioText, const QStringList& repeaters) const

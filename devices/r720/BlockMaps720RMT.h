@@ -418,6 +418,7 @@ public:
                                            const QString& destinationIO);
     void UpdateAllEntryRefs();
     void ClaimAllDestinationRefs();
+    void ReleaseAllDestinationRefs();
     // The first entry that MatchesRoute; -1 when none.
     int FindByRoute(const QString& destination, const QString& ioText, const QStringList& repeaters) const;
     int FindByDestination(int from, const QString& destination, const QStringList& repeaters) const;

@@ -133,10 +133,15 @@ void SettleRetypedBlockMappings(const TUnits& units, TUnit& retyped)
             ShowError(error.Message());
         }
         image->StoreAllEntries();
+        image->ClaimAllDestinationRefs();
     }
+    // The mappings that write to the new unit count its outputs as they did
+    // the old unit's: a block by its registers, a single register by name.
     for (TUnit* unit : units.Units())
         if (const TBlockMaps720RMT* image = unit != &retyped ? ImageOf(unit) : nullptr)
             for (int i = 0; i < image->GetCount(); ++i)
-                if (image->Entry(i)->DestinationUnit() == &retyped)
+                if (image->Entry(i)->DestinationUnit() == &retyped) {
                     image->Entry(i)->MarkUsage();
+                    image->Entry(i)->ClaimDestinationRefs();
+                }
 }

@@ -202,6 +202,16 @@ void TUnit720RMT::LoadUserConfigs()
         FBlockMaps->LoadFromFile();
 }
 
+void TUnit720RMT::MarkMappedOutputs()
+{
+    TUnit720RM::MarkMappedOutputs();
+    // The block mappings counted their registers as the image was read; the
+    // single-register ones count the output they write now that every unit
+    // they may name is there.
+    if (FBlockMaps)
+        FBlockMaps->ClaimAllDestinationRefs();
+}
+
 void TUnit720RMT::LoadMappings()
 {
     if (FBlockMaps)

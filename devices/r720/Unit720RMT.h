@@ -93,6 +93,7 @@ public:
     bool IONumbersFromOne() const override { return false; }
     bool ReadFirmwareVersionText(QString& text) override { return TUnitClass::ReadFirmwareVersionText(text); }
     void LoadUserConfigs() override;
+    void MarkMappedOutputs() override;
     void ResolveMappingRefs() override;
     // An identifier: every mapping's destination and repeaters that name
     // it name the new reference; an address: RenameMappingDestinations.

@@ -399,6 +399,15 @@ void TUnitN8Class::LoadUserConfigs()
         mappings->AddRemoteRegisterUsage();
 }
 
+void TUnitN8Class::MarkMappedOutputs()
+{
+    TUnit::MarkMappedOutputs();
+    // The legacy write mappings count the legacy output each writes, as they
+    // do when made or kept, now that every destination is loaded.
+    if (TMappings2* mappings = GetMappings())
+        mappings->LinkLegacyWriteMappings();
+}
+
 void TUnitN8Class::ResolveMappingRefs()
 {
     // The project file is written only when a route was resolved anew.

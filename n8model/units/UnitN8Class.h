@@ -97,6 +97,7 @@ public:
     void MarkRegistersUsed(int firstRegister, int count) override;
     void MarkRegistersFree(int firstRegister, int count) override;
     void LoadUserConfigs() override;
+    void MarkMappedOutputs() override;
     void ResolveMappingRefs() override;
     void ReplaceMappingUnit(TUnit* oldUnit, const QString& oldReference, const QString& newReference) override;
     void DeleteMappingsTo(TUnit* unit) override;

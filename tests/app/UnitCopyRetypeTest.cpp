@@ -1395,6 +1395,7 @@ TEST_F(RetypedUnitMappings, ARetypedN8KeepsItsMappingsOrNamesThem)
     const QStringList before = ProjectMappings();
     const QStringList wellRows = MappingsPageRows(QStringLiteral("Well Pump"));
     ASSERT_EQ(before.filter(n8 + QStringLiteral(": ")).size(), 4) << Lines(before);
+    const QStringList countedBefore = OutputsInUse(Units());
 
     // To an N8: everything stays, linked as a reopened project links it.
     ASSERT_TRUE(Click(QStringLiteral("Units/") + n8));
@@ -1403,11 +1404,13 @@ TEST_F(RetypedUnitMappings, ARetypedN8KeepsItsMappingsOrNamesThem)
     ASSERT_NE(Named(n8), nullptr);
     EXPECT_EQ(Lines(ProjectMappings()), Lines(before));
     EXPECT_EQ(Lines(MappingsPageRows(QStringLiteral("Well Pump"))), Lines(wellRows));
-    // The outputs counted are those of the opened project, and those the
-    // N8's writes link to as they do when the mapping dialog makes them.
-    QStringList counted = OutputsInUse(Units());
-    ASSERT_EQ(counted.removeAll(QStringLiteral("Tank Valves POT1 1")), 1) << Lines(counted);
-    ASSERT_EQ(counted.removeAll(QStringLiteral("Well Pump DOT4 1")), 1) << Lines(counted);
+    // The outputs counted are those of the opened project, where the N8's
+    // writes count the outputs they link to as when the mapping dialog makes
+    // them: once each, not again for the new unit.
+    const QStringList counted = OutputsInUse(Units());
+    EXPECT_EQ(Lines(counted), Lines(countedBefore));
+    EXPECT_TRUE(counted.contains(QStringLiteral("Tank Valves POT1 1"))) << Lines(counted);
+    EXPECT_TRUE(counted.contains(QStringLiteral("Well Pump DOT4 1"))) << Lines(counted);
     ASSERT_NO_FATAL_FAILURE(Reopen());
     EXPECT_EQ(Lines(ProjectMappings()), Lines(before));
     EXPECT_EQ(Lines(OutputsInUse(Units())), Lines(counted));

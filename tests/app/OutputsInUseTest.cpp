@@ -1,0 +1,427 @@
+// The outputs that mappings write count as used at the unit that owns them,
+// once for each mapping, and the mapping dialogs draw them so. What a
+// mapping made in its dialog counts is what the same mapping counts once the
+// project is opened again through the window, and both go with the mapping.
+// On a copy of the stored legacy project: the 720R-MT "Reservoir" writes to
+// a 720R-MR added at 21, an N8 added at 40 writes to "Well Pump".
+#include "FixtureProjects.h"
+
+#include "app/mainwindow/MainFormServices.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/pages/GeneralPage.h"
+#include "app/pages/NodeKinds.h"
+#include "app/pages/PageHost.h"
+#include "app/r720/Mapping720RMTForm.h"
+#include "app/r720/R720Pages.h"
+#include "devices/r720/BlockMaps720RMT.h"
+#include "devices/r720/Unit720RMT.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
+#include "n8model/units/UnitsN8.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+#include "views/dialogs/UnitViewList.h"
+#include "views/n8/associations/FrameViewIOAssociation.h"
+#include "views/n8/mappings/MappingForm.h"
+#include "views/n8/mappings/MappingsFrame.h"
+#include "views/n8/registers/IOSelectorCombo.h"
+#include "views/tables/ObjectTableModel.h"
+#include "views/tables/RowListModel.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <functional>
+#include <initializer_list>
+
+namespace tarvix::test::outputsinuse {
+namespace {
+
+const QString Bank = QStringLiteral("720R-MR#21");
+const QString Well = QStringLiteral("Well Pump");
+
+std::string Lines(const QStringList& lines)
+{
+    return lines.join(u'\n').toStdString();
+}
+
+class OutputsInUse : public TProgramServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TProgramServicesTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("legacy"), &Folder));
+        // The units' driver libraries are found: a new unit asks nothing
+        // about them.
+        ASSERT_TRUE(QFile::link(TestBinDir() + QStringLiteral("/Drivers"), FilePath(QStringLiteral("Drivers"))));
+        ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("720R-MR"), 21));
+        ASSERT_NE(Named(Bank), nullptr) << Lines(TestPrompt().Texts());
+        TestPrompt().Clear();
+    }
+    void TearDown() override
+    {
+        if (Window && ProgramValues().ProjectOpen)
+            Window->Projects->CloseProject();
+        TProgramServicesTest::TearDown();
+    }
+    QString FilePath(const QString& name) const { return Folder + u'/' + name; }
+
+    // Close Project, then Open Project on the same folder.
+    void Reopen()
+    {
+        Window->Projects->CloseProject();
+        ASSERT_FALSE(ProgramValues().ProjectOpen);
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << Lines(TestPrompt().Texts());
+    }
+
+    TUnits& Units() const { return *Window->Session->Units(); }
+    TTreeController& Tree() const { return *Window->Tree; }
+    TUnit* Named(const QString& name) const { return dynamic_cast<TUnit*>(Units().FindByName(name)); }
+    TUnit720RMT* Reservoir() const { return dynamic_cast<TUnit720RMT*>(Named(QStringLiteral("Reservoir"))); }
+    TBlockMaps720RMT* Image() const { return Reservoir() ? Reservoir()->GetBlockMaps() : nullptr; }
+    TUnitN8* N8() const
+    {
+        for (TUnit* unit : Units().Units())
+            if (TUnitN8* n8 = TUnitN8::AsUnitN8(unit))
+                return n8;
+        return nullptr;
+    }
+    TMappingsV1Write* Writes() const { return N8() ? N8()->GetMappings()->GetLegacyWrite() : nullptr; }
+
+    // Every output that mappings count as used: unit, output and count.
+    QStringList Counted() const
+    {
+        QStringList rows;
+        for (TUnit* unit : Units().Units())
+            for (const QString& name : unit->GetOutputsInUse())
+                rows << unit->GetUnitName() + u' ' + name + u' ' + QString::number(unit->GetOutputInUseCount(name));
+        rows.sort();
+        return rows;
+    }
+
+    // A click on the node, as a user selects it.
+    bool Click(TTreeNode* node)
+    {
+        if (!node)
+            return false;
+        QTreeView* view = Tree().TreeView();
+        const QModelIndex index = Tree().TreeModel()->IndexOf(node);
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            view->expand(up);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        return Tree().Selected() == node;
+    }
+
+    // Reservoir's mappings table, shown by a click on its node.
+    TFrame_720RMTMappingsTable* ShowMappings()
+    {
+        if (!Reservoir() || !Click(Tree().FindUnitChildNode(Reservoir(), NodeKinds::Mappings720RMT)))
+            return nullptr;
+        TFrame_720RMTMappingsTable* frame = Mappings720RMTFrame(*Tree().GeneralPage());
+        return frame && frame->isVisible() && frame->Unit() == Reservoir() ? frame : nullptr;
+    }
+
+    // New Mapping on Reservoir's table with the inputs to the unit's output
+    // chosen in the destination I/O list; Apply. With no inputs, the dialog
+    // is only looked at: each output of the unit, as its row draws it ("in
+    // use" or "free"), then Cancel.
+    QStringList Run720RMTDialog(const QString& unit, const QString& name = {},
+                                std::initializer_list<QString> inputs = {}, const QString& output = {},
+                                bool version1 = false)
+    {
+        QStringList shown;
+        TFrame_720RMTMappingsTable* table = ShowMappings();
+        if (!table)
+            return {QStringLiteral("(no mappings table)")};
+        TScriptedModal modal;
+        modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+            form.SelectDestinationUnit(Named(unit));
+            TRowListModel* rows = form.DestIOModel();
+            for (int row = 0; row < rows->Count(); ++row)
+                if (rows->RowData(row))
+                    shown << rows->Caption(row) + u' ' + InUseText(rows->ImageIndex(row));
+            if (output.isEmpty()) {
+                form.Cancel_BitBtn->click();
+                return;
+            }
+            for (const QString& input : inputs) {
+                const QList<QTreeWidgetItem*> found = form.ListView_OrigIO->findItems(input, Qt::MatchExactly);
+                ASSERT_FALSE(found.isEmpty()) << input.toStdString();
+                ASSERT_TRUE(form.AddAvailableInput(found.first()));
+            }
+            int row = rows->Count() - 1;
+            while (row >= 0 && rows->Caption(row) != output)
+                --row;
+            ASSERT_GE(row, 0);
+            rows->SelectAndShow(row);
+            if (version1)
+                form.CheckBox_ForceType1Mapping->click();
+            form.Edit_MappingName->setText(name);
+            form.OK_BitBtn->click();
+            EXPECT_FALSE(form.isVisible()) << Lines(TestPrompt().Texts());
+            if (form.isVisible())
+                form.Cancel_BitBtn->click();
+        });
+        table->BitBtn_New->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        return shown;
+    }
+    // The output rows of the legacy units draw a used output with one of
+    // these pictures (analogue, digital, pulsed) and a free one otherwise.
+    static QString InUseText(int image)
+    {
+        return image == 21 || image == 22 || image == 23 ? QStringLiteral("in use") : QStringLiteral("free");
+    }
+
+    // Delete on Reservoir's table for the mapping of the name.
+    void Delete720RMTMapping(const QString& name)
+    {
+        TFrame_720RMTMappingsTable* table = ShowMappings();
+        ASSERT_NE(table, nullptr);
+        int row = 0;
+        while (row < table->Model()->Count() && table->Model()->SubItem(row, 0) != name)
+            ++row;
+        ASSERT_LT(row, table->Model()->Count()) << name.toStdString();
+        table->Model()->SelectAndShow(row);
+        TestPrompt().Answer(mrYes);
+        table->BitBtn_Delete->click();
+    }
+
+    // The N8's "Mappings" node shown; its page.
+    TFrame_ViewMappingsEdit* N8MappingsPage()
+    {
+        TTreeNode* unit = Tree().FindNodeOfUnit(N8());
+        for (int index = 0; unit && index < unit->GetCount(); ++index)
+            if (unit->GetChild(index)->GetText() == QStringLiteral("Mappings")) {
+                if (!Click(unit->GetChild(index)))
+                    return nullptr;
+                for (auto* page : Window->findChildren<TFrame_ViewMappingsEdit*>())
+                    if (page->isVisible())
+                        return page;
+            }
+        return nullptr;
+    }
+
+    // "Add" on the N8's mapping page: an IO mapping of the register to the
+    // output of "Well Pump" picked by its name in the remote I/O list.
+    void MapN8ToWellPump(int local, const QString& output)
+    {
+        TFrame_ViewMappingsEdit* page = N8MappingsPage();
+        ASSERT_NE(page, nullptr);
+        TUnit* well = Named(Well);
+        const int before = Writes()->GetCount();
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            form.SelectKind(mk2LegacyWrite);
+            form.ComboBox_Destination->setCurrentIndex(
+                TUnitViewList::IndexOfUnitName(form.ComboBox_Destination, well->GetUnitID()));
+            ASSERT_EQ(form.DestinationUnit(), well);
+            ASSERT_NE(form.Frame_IOAssociation->SingleItem(), nullptr);
+            form.Frame_IOAssociation->SingleItem()->SetLocalFromEditor(0, local);
+            QTableView* grid = form.Frame_IOAssociation->DrawGrid;
+            const QModelIndex remote = form.Frame_IOAssociation->GridModel()->index(0, 4);
+            grid->setCurrentIndex(remote);
+            grid->edit(remote);
+            auto* dropDown = grid->findChild<TComboBoxIODropDown*>();
+            ASSERT_NE(dropDown, nullptr);
+            const int entry = dropDown->findText(output);
+            ASSERT_GE(entry, 0);
+            dropDown->setCurrentIndex(entry);
+            form.Frame_IOAssociation->SingleItem()->SetRemoteReferenceFromEditor(0, IODropDownText(*dropDown));
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            form.BitBtn_OK->click();
+        });
+        page->BitBtn_Add->click();
+        ASSERT_TRUE(modal.ScriptUsedUp()) << Lines(TestPrompt().Texts());
+        ASSERT_EQ(Writes()->GetCount(), before + 1) << Lines(TestPrompt().Texts());
+    }
+    // Delete on the N8's mapping page for its legacy write mapping n.
+    void DeleteN8Mapping(int n)
+    {
+        TFrame_ViewMappingsEdit* page = N8MappingsPage();
+        ASSERT_NE(page, nullptr);
+        TObjectTableModel* model = page->Frame_Table->Model();
+        page->Frame_Table->DrawGrid->setCurrentIndex(
+            model->index(TObjectTableModel::ModelRowOfListIndex(model->IndexOfViewForObject(Writes()->Write(n))), 0));
+        TestPrompt().Answer(mrOk);
+        page->BitBtn_Delete->click();
+    }
+
+    // Change Unit Type from the tree's menu on the unit, to its own type:
+    // the new unit's address chosen by the program.
+    void Retype(TUnit* unit, const QString& type)
+    {
+        ASSERT_TRUE(Click(Tree().FindNodeOfUnit(unit)));
+        Dialogs.PickAnswer = false;
+        TestPrompt().Answer(mrNo);
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([type](TTheUnitType_Form& form) {
+            const int index = form.UnitTypes_ComboBox->findText(type, Qt::MatchFixedString);
+            ASSERT_GE(index, 0);
+            form.UnitTypes_ComboBox->setCurrentIndex(index);
+            form.OK_BitBtn->click();
+        });
+        const QString name = unit->GetUnitName();
+        Tree().CopyTo_MenuItem->trigger();
+        ASSERT_TRUE(modal.ScriptUsedUp());
+        ASSERT_NE(Named(name), nullptr);
+        ASSERT_NE(Named(name), unit) << Lines(TestPrompt().Texts());
+    }
+    // Delete Unit from the tree's menu on the N8, answered Yes.
+    void DeleteN8()
+    {
+        ASSERT_TRUE(Click(Tree().FindNodeOfUnit(N8())));
+        TestPrompt().Answer(mrYes);
+        Tree().Context_Delete->trigger();
+        ASSERT_EQ(N8(), nullptr) << Lines(TestPrompt().Texts());
+    }
+
+    QString Folder;
+};
+
+// Three mappings of Reservoir to the 720R-MR: "Alarm" a single register
+// (Force Version 1) to the analogue output, "Levels" a block of two inputs
+// from Digital Output 2, "Spill" a block of one input to Digital Output 2.
+// Each output counts once for each mapping that writes it, and the
+// 720R-MT's mapping dialog draws it as used: when made, after a reload of
+// the mappings, once the project is opened again, after a Change Unit Type
+// of either unit to its own type and after each deletion.
+TEST_F(OutputsInUse, A720RMTsMappingsCountEachOutputOnceAsMadeAndAsReopened)
+{
+    ASSERT_NO_FATAL_FAILURE(Run720RMTDialog(Bank, QStringLiteral("Alarm"), {QStringLiteral("Digital Input 1")},
+                                            QStringLiteral("Analogue Output 1"), true));
+    ASSERT_NO_FATAL_FAILURE(Run720RMTDialog(Bank, QStringLiteral("Levels"),
+                                            {QStringLiteral("Analogue Input"), QStringLiteral("Thermocouple")},
+                                            QStringLiteral("Digital Output 2")));
+    ASSERT_NO_FATAL_FAILURE(Run720RMTDialog(Bank, QStringLiteral("Spill"), {QStringLiteral("Digital Input 2")},
+                                            QStringLiteral("Digital Output 2")));
+    ASSERT_EQ(Image()->GetCount(), 3);
+    ASSERT_FALSE(Image()->Entry(0)->IsBlockMapping());
+    ASSERT_TRUE(Image()->Entry(1)->IsBlockMapping());
+    ASSERT_TRUE(Image()->Entry(2)->IsBlockMapping());
+
+    struct TStep
+    {
+        const char* What;
+        std::function<void()> Change;
+        QStringList Counted;
+        QStringList Shown;
+    } steps[] = {
+        {"made",
+         {},
+         {QStringLiteral("720R-MR#21 AOT1 1"), QStringLiteral("720R-MR#21 DOT2 2"),
+          QStringLiteral("720R-MR#21 DOT3 1")},
+         {QStringLiteral("Analogue Output 1 in use"), QStringLiteral("Digital Output 1 free"),
+          QStringLiteral("Digital Output 2 in use"), QStringLiteral("Digital Output 3 in use")}},
+        {"the 720R-MR changed to a 720R-MR",
+         [this] { Retype(Named(Bank), QStringLiteral("720R-MR")); },
+         {QStringLiteral("720R-MR#21 AOT1 1"), QStringLiteral("720R-MR#21 DOT2 2"),
+          QStringLiteral("720R-MR#21 DOT3 1")},
+         {QStringLiteral("Analogue Output 1 in use"), QStringLiteral("Digital Output 1 free"),
+          QStringLiteral("Digital Output 2 in use"), QStringLiteral("Digital Output 3 in use")}},
+        {"Reservoir changed to a 720R-MT",
+         [this] { Retype(Reservoir(), QStringLiteral("720R-MT")); },
+         {QStringLiteral("720R-MR#21 AOT1 1"), QStringLiteral("720R-MR#21 DOT2 2"),
+          QStringLiteral("720R-MR#21 DOT3 1")},
+         {QStringLiteral("Analogue Output 1 in use"), QStringLiteral("Digital Output 1 free"),
+          QStringLiteral("Digital Output 2 in use"), QStringLiteral("Digital Output 3 in use")}},
+        {"Levels deleted",
+         [this] { Delete720RMTMapping(QStringLiteral("Levels")); },
+         {QStringLiteral("720R-MR#21 AOT1 1"), QStringLiteral("720R-MR#21 DOT2 1")},
+         {QStringLiteral("Analogue Output 1 in use"), QStringLiteral("Digital Output 1 free"),
+          QStringLiteral("Digital Output 2 in use"), QStringLiteral("Digital Output 3 free")}},
+        {"Alarm deleted",
+         [this] { Delete720RMTMapping(QStringLiteral("Alarm")); },
+         {QStringLiteral("720R-MR#21 DOT2 1")},
+         {QStringLiteral("Analogue Output 1 free"), QStringLiteral("Digital Output 1 free"),
+          QStringLiteral("Digital Output 2 in use"), QStringLiteral("Digital Output 3 free")}},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        if (step.Change) {
+            ASSERT_NO_FATAL_FAILURE(step.Change());
+        }
+        EXPECT_EQ(Lines(Counted()), Lines(step.Counted));
+        EXPECT_EQ(Lines(Run720RMTDialog(Bank)), Lines(step.Shown));
+        ReloadMappings();
+        EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reloaded";
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reopened";
+        EXPECT_EQ(Lines(Run720RMTDialog(Bank)), Lines(step.Shown)) << "reopened";
+    }
+}
+
+// The N8 at 40 writes register 10001 to Digital Output 1 and 10002 to
+// Digital Output 2 of "Well Pump" (legacy write mappings made in its mapping
+// dialog): each output counts once and a mapping dialog draws it as used,
+// when made, after a reload of the mappings and once the project is opened
+// again; a Change Unit Type to an N8 keeps them as they were; a deleted
+// mapping, and then the deleted N8, take their counts with them.
+TEST_F(OutputsInUse, AnN8sLegacyWriteMappingsCountTheirOutputsAsMadeAndAsReopened)
+{
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("N8"), 40));
+    ASSERT_NE(N8(), nullptr) << Lines(TestPrompt().Texts());
+    ASSERT_NO_FATAL_FAILURE(MapN8ToWellPump(10001, QStringLiteral("Digital Output 1")));
+    ASSERT_NO_FATAL_FAILURE(MapN8ToWellPump(10002, QStringLiteral("Digital Output 2")));
+    ASSERT_EQ(Writes()->Write(0)->GetRegRemoteText(), QStringLiteral("DOT1"));
+
+    struct TStep
+    {
+        const char* What;
+        std::function<void()> Change;
+        QStringList Counted;
+        QStringList Shown;
+    } steps[] = {
+        {"made",
+         {},
+         {QStringLiteral("Well Pump DOT1 1"), QStringLiteral("Well Pump DOT2 1")},
+         {QStringLiteral("Digital Output 1 in use"), QStringLiteral("Digital Output 2 in use"),
+          QStringLiteral("Digital Output 3 free"), QStringLiteral("Digital Output 4 free")}},
+        {"the N8 changed to an N8",
+         [this] {
+             Retype(N8(), QStringLiteral("N8"));
+             ASSERT_EQ(Writes()->GetCount(), 2);
+         },
+         {QStringLiteral("Well Pump DOT1 1"), QStringLiteral("Well Pump DOT2 1")},
+         {QStringLiteral("Digital Output 1 in use"), QStringLiteral("Digital Output 2 in use"),
+          QStringLiteral("Digital Output 3 free"), QStringLiteral("Digital Output 4 free")}},
+        {"the first mapping deleted",
+         [this] { DeleteN8Mapping(0); },
+         {QStringLiteral("Well Pump DOT2 1")},
+         {QStringLiteral("Digital Output 1 free"), QStringLiteral("Digital Output 2 in use"),
+          QStringLiteral("Digital Output 3 free"), QStringLiteral("Digital Output 4 free")}},
+        {"the N8 deleted",
+         [this] { DeleteN8(); },
+         {},
+         {QStringLiteral("Digital Output 1 free"), QStringLiteral("Digital Output 2 free"),
+          QStringLiteral("Digital Output 3 free"), QStringLiteral("Digital Output 4 free")}},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        if (step.Change) {
+            ASSERT_NO_FATAL_FAILURE(step.Change());
+        }
+        EXPECT_EQ(Lines(Counted()), Lines(step.Counted));
+        EXPECT_EQ(Lines(Run720RMTDialog(Well)), Lines(step.Shown));
+        ReloadMappings();
+        EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reloaded";
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reopened";
+        EXPECT_EQ(Lines(Run720RMTDialog(Well)), Lines(step.Shown)) << "reopened";
+    }
+}
+
+} // namespace
+} // namespace tarvix::test::outputsinuse
