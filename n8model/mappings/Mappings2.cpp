@@ -380,6 +380,12 @@ void TMappings2::DeleteMappingsOfUnit(const TUnitBase* unit)
             list->DeleteMappingsOfUnit(unit);
 }
 
+namespace {
+
+bool TakesRepeater(int kind, const TUnit& retyped);
+
+} // namespace
+
 QList<TRetypeLoss> TMappings2::LegacyWritesLostByRetype(const TUnit& old, const TUnit& retyped) const
 {
     QList<TRetypeLoss> losses;
@@ -387,15 +393,23 @@ QList<TRetypeLoss> TMappings2::LegacyWritesLostByRetype(const TUnit& old, const 
     const TUnit* owner = GetUnit();
     for (int i = 0; writes && i < writes->GetCount(); ++i) {
         TMappingV1Write* mapping = writes->Write(i);
-        if (!mapping || mapping->GetDestinationText() != old.GetUnitID() ||
-            RetypedUnitHasIO(old, retyped, mapping->GetRegRemoteText(), false))
+        if (!mapping)
             continue;
+        // A write relayed through the unit goes when the new type cannot
+        // relay, as it goes when the unit is deleted.
+        const bool destination = mapping->GetDestinationText() == old.GetUnitID();
+        const bool lost = (destination && !RetypedUnitHasIO(old, retyped, mapping->GetRegRemoteText(), false)) ||
+                          (mapping->RepeaterUsesUnit(&old) && !TakesRepeater(mk2LegacyWrite, retyped));
+        if (!lost)
+            continue;
+        const TUnit* to = destination ? &old : mapping->GetDestinationUnit();
         const QString remote = mapping->GetRegRemoteText();
-        const ILegacyIOList* io = old.GetInputOutputs();
+        const ILegacyIOList* io = to ? to->GetInputOutputs() : nullptr;
         const QString caption = io && IsIDRef(remote) ? io->GetDisplayCaptionOfName(remote) : QString();
         const QString text = (owner ? owner->GetUnitName() : QString()) + QStringLiteral(": Register ") +
-                             QString::number(mapping->GetRegLocal()) + QStringLiteral(" to ") + old.GetUnitName() +
-                             u' ' + (caption.isEmpty() ? remote : caption);
+                             QString::number(mapping->GetRegLocal()) + QStringLiteral(" to ") +
+                             (to ? to->GetUnitName() : mapping->GetDestinationText()) + u' ' +
+                             (caption.isEmpty() ? remote : caption);
         // The mapping is found again when it goes: deleting another may
         // have moved it.
         losses.append({text, [writes, mapping] {
@@ -458,11 +472,13 @@ bool TakesDestination(int kind, const TUnit& old, const TUnit& retyped)
     }
 }
 
-// The same for a repeater of a mapping of the kind.
+// The same for a repeater of a mapping of the kind: the legacy writes and
+// the polls take any unit that relays, the others one that takes block
+// mappings.
 bool TakesRepeater(int kind, const TUnit& retyped)
 {
     return !retyped.IsReceiveOnly() && !retyped.HasNoOutputs() && !retyped.IsBroadcastGroup() &&
-           (kind == mk2Poll || retyped.SupportsBlockMappings());
+           (kind == mk2Poll || kind == mk2LegacyWrite || retyped.SupportsBlockMappings());
 }
 
 } // namespace
