@@ -452,8 +452,8 @@ bool HasN8RegisterMap(const TUnit& unit)
 
 // Whether `retyped`, taking the place of `old`, stands for it as the
 // destination of a mapping of the kind: as the mapping dialog filters its
-// destinations, and for the register-moving kinds the registers the
-// mapping names on an N8 unit are there.
+// destinations, and for the register-moving kinds with the old unit's kind
+// of register map.
 bool TakesDestination(int kind, const TUnit& old, const TUnit& retyped)
 {
     const bool reachable = !retyped.IsReceiveOnly() && !retyped.HasNoOutputs() && !retyped.IsBroadcastGroup();
@@ -463,9 +463,11 @@ bool TakesDestination(int kind, const TUnit& old, const TUnit& retyped)
     case mk2BlockWrite:
     case mk2GatherScatter:
     case mk2BlockRead: {
+        // The registers the mapping names are the old unit's kind of
+        // register map: an N8's, or that of a unit of another family.
         const bool offered =
             retyped.SupportsBlockMappings() && !retyped.HasNoOutputs() && (kind != mk2BlockRead || reachable);
-        return offered && (!HasN8RegisterMap(old) || HasN8RegisterMap(retyped));
+        return offered && HasN8RegisterMap(old) == HasN8RegisterMap(retyped);
     }
     default:
         return true;
@@ -499,8 +501,6 @@ QList<TRetypeLoss> TMappings2::OwnMappingsLostByRetype() const
 QList<TRetypeLoss> TMappings2::PeerMappingsLostByRetype(const TUnit& old, const TUnit& retyped) const
 {
     QList<TRetypeLoss> losses;
-    // A block mapping to a unit of another register map than the N8's is
-    // no N8 unit's to judge.
     for (TMappingList* list :
          {static_cast<TMappingList*>(FBlockWrite.get()), static_cast<TMappingList*>(FBlockRead.get()),
           static_cast<TMappingList*>(FGatherScatter.get()), static_cast<TMappingList*>(FPoll.get())}) {
@@ -509,8 +509,6 @@ QList<TRetypeLoss> TMappings2::PeerMappingsLostByRetype(const TUnit& old, const 
             if (!mapping)
                 continue;
             const int kind = mapping->GetKind();
-            if (kind != mk2Poll && !HasN8RegisterMap(old))
-                continue;
             const bool destination = mapping->GetDestinationText() == old.GetUnitID();
             const bool repeater = mapping->RepeaterUsesUnit(&old);
             if ((!destination || TakesDestination(kind, old, retyped)) && (!repeater || TakesRepeater(kind, retyped)))

@@ -307,5 +307,89 @@ TEST_F(RetypeRepeater, ANewTypeThatCannotRelayLeavesThePathsOnlyWhenAsked)
     expectLeft("after a reopen");
 }
 
+// An N8 unit's block write and block read to a 720R-MR "720R-MR#21" added
+// to the project, as the N8's mapping dialog makes them.
+class RetypeBlockDestination : public TRetypeWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        TRetypeWindowTest::SetUp();
+        ASSERT_TRUE(QFile::link(TestBinDir() + QStringLiteral("/Drivers"), FilePath(QStringLiteral("Drivers"))));
+        ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("N8"), 40));
+        ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("720R-MR"), 21));
+        TUnitN8* n8 = TUnitN8::AsUnitN8(Named(QStringLiteral("N8#40")));
+        ASSERT_TRUE(n8 && Named(Bank));
+        TMappingEditorValues values;
+        values.Destination = Named(Bank)->GetUnitID();
+        values.Name = QStringLiteral("Levels");
+        values.RegLocal = 40001;
+        values.RegRemote = 1;
+        values.Count = 2;
+        ASSERT_NE(n8->GetMappings()->GetBlockWrite()->CreateFromEditor(nullptr, values), nullptr);
+        values.Name = QStringLiteral("Flows");
+        values.RegLocal = 40011;
+        ASSERT_NE(n8->GetMappings()->GetBlockRead()->CreateFromEditor(nullptr, values), nullptr);
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        TestPrompt().Clear();
+    }
+    // The N8's mappings as stored: name and the name of the unit its
+    // destination names (the reference as it stands when no unit has it).
+    QStringList N8Mappings() const
+    {
+        QStringList rows;
+        for (TMappingList* list : TUnitN8::AsUnitN8(Named(QStringLiteral("N8#40")))->GetMappings()->Lists())
+            for (int i = 0; i < list->GetCount(); ++i)
+                if (const TMapping2* mapping = list->Mapping(i)) {
+                    const TUnit* to = Units().FindByID(mapping->GetDestinationText());
+                    rows << mapping->GetName() + QStringLiteral(" > ") +
+                                (to ? to->GetUnitName() : mapping->GetDestinationText());
+                }
+        rows.sort();
+        return rows;
+    }
+
+    const QString Bank = QStringLiteral("720R-MR#21");
+};
+
+// A new type the N8's mapping dialog offers for a kind keeps the block
+// mappings of that kind, naming the new unit; the others are named before
+// anything changes (No changes no file) and go with Yes, also as stored.
+TEST_F(RetypeBlockDestination, BlockMappingsStayOnlyWithATypeTheDialogOffersForTheirKind)
+{
+    const QString write = QStringLiteral("N8#40: Write Block 'Levels' to 720R-MR#21");
+    const QString read = QStringLiteral("N8#40: Read Block 'Flows' to 720R-MR#21");
+    const struct
+    {
+        const char* Type;
+        QStringList Named;
+        QStringList Kept;
+    } cases[] = {
+        // Receive-only: a block read cannot reach it.
+        {"720R-MR", {read}, {QStringLiteral("Levels > 720R-MR#21")}},
+        // No block mappings at all.
+        {"240-1", {write}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        const QMap<QString, QByteArray> files = FolderFiles();
+        const QStringList before = N8Mappings();
+        TestPrompt().Clear();
+        ASSERT_TRUE(Click(QStringLiteral("Units/") + Bank));
+        ChangeSelectedType(QLatin1String(c.Type), {mrNo});
+        EXPECT_EQ(RowsText(NamedInQuestion()), RowsText(c.Named)) << RowsText(TestPrompt().Texts());
+        EXPECT_EQ(RowsText(ChangedFiles(files, FolderFiles())), "");
+        EXPECT_EQ(RowsText(N8Mappings()), RowsText(before));
+
+        TestPrompt().Clear();
+        ASSERT_TRUE(Click(QStringLiteral("Units/") + Bank));
+        ChangeSelectedType(QLatin1String(c.Type), {mrYes});
+        ASSERT_EQ(Named(Bank)->GetStoredTypeName(), QLatin1String(c.Type)) << RowsText(TestPrompt().Texts());
+        EXPECT_EQ(RowsText(N8Mappings()), RowsText(c.Kept));
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(RowsText(N8Mappings()), RowsText(c.Kept));
+    }
+}
+
 } // namespace
 } // namespace tarvix::test
