@@ -586,8 +586,12 @@ void TUnitController::CopyTo_MenuItemClick()
     // The mappings that name the old unit by an I/O point the new type
     // lacks cannot be kept: they are named first, and No leaves the project
     // as it was.
+    // The mappings that relay through the old unit, when the new one cannot
+    // relay, lose it from their paths as Delete Unit takes it out: they are
+    // named in the same question.
     const QList<TRetypeLoss> losses = MappingsLostByRetype(*old, *unit);
-    if (!losses.isEmpty() && !ConfirmRetypeLosses(*old, *unit, losses)) {
+    const QList<TRetypeLoss> leftPaths = LegacyPathsLeftByRetype(*units, *old, *unit);
+    if ((!losses.isEmpty() || !leftPaths.isEmpty()) && !ConfirmRetypeLosses(*old, *unit, losses, leftPaths)) {
         undo();
         return;
     }
@@ -609,6 +613,8 @@ void TUnitController::CopyTo_MenuItemClick()
     // the new unit with everything else that named the old one.
     for (const TRetypeLoss& loss : losses)
         loss.Delete();
+    for (const TRetypeLoss& path : leftPaths)
+        path.Delete();
     const bool n8MappingsKept = TakesOverN8Mappings(*old, *unit);
     if (n8MappingsKept)
         MappingsOfN8(unit)->TakeOverMappings(*MappingsOfN8(old));
@@ -677,15 +683,26 @@ QList<TRetypeLoss> TUnitController::MappingsLostByRetype(const TUnit& old, const
     return losses;
 }
 
-bool TUnitController::ConfirmRetypeLosses(const TUnit& old, const TUnit& retyped, const QList<TRetypeLoss>& losses)
+bool TUnitController::ConfirmRetypeLosses(const TUnit& old, const TUnit& retyped, const QList<TRetypeLoss>& losses,
+                                          const QList<TRetypeLoss>& leftPaths)
 {
-    QStringList lines;
-    for (const TRetypeLoss& loss : losses)
-        lines.append(loss.Text);
-    return MessageDlg(QStringLiteral("Changing the Unit Type of '") + old.GetUnitName() + QStringLiteral("' to ") +
-                          retyped.GetTypeName() +
-                          QStringLiteral(" deletes these mappings, whose I/O the new unit type does not have:") + CRLF +
-                          CRLF + lines.join(CRLF) + CRLF + CRLF +
+    const auto lines = [](const QList<TRetypeLoss>& named) {
+        QStringList texts;
+        for (const TRetypeLoss& each : named)
+            texts.append(each.Text);
+        return texts.join(CRLF);
+    };
+    QString text = QStringLiteral("Changing the Unit Type of '") + old.GetUnitName() + QStringLiteral("' to ") +
+                   retyped.GetTypeName();
+    if (!losses.isEmpty())
+        text += QStringLiteral(" deletes these mappings, whose I/O or repeaters the new unit type does not have:") +
+                CRLF + CRLF + lines(losses);
+    if (!leftPaths.isEmpty())
+        text += (losses.isEmpty() ? QString() : CRLF + CRLF + QStringLiteral("It")) + QStringLiteral(" takes '") +
+                old.GetUnitName() +
+                QStringLiteral("' out of the repeater path of these mappings, as the new unit type cannot repeat:") +
+                CRLF + CRLF + lines(leftPaths);
+    return MessageDlg(text + CRLF + CRLF +
                           QStringLiteral("All units that have these mappings will have to be reprogrammed. Are you "
                                          "sure?"),
                       TMsgDlgType::mtWarning, mbYesNo) == mrYes;

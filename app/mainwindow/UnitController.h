@@ -110,8 +110,10 @@ private:
     // cannot keep: the legacy units' and gateways' and the N8 units' legacy
     // writes.
     QList<TRetypeLoss> MappingsLostByRetype(const TUnit& old, const TUnit& retyped) const;
-    // Names them; true for Yes.
-    static bool ConfirmRetypeLosses(const TUnit& old, const TUnit& retyped, const QList<TRetypeLoss>& losses);
+    // Names them, and the mappings that relay through the old unit when the
+    // new one cannot relay (`leftPaths`); true for Yes.
+    static bool ConfirmRetypeLosses(const TUnit& old, const TUnit& retyped, const QList<TRetypeLoss>& losses,
+                                    const QList<TRetypeLoss>& leftPaths);
     // A unit just read into a new unit: when the connected unit's address is
     // held by another unit of the project, the new unit takes the address it
     // was made at (or the first free one) instead; its name is made unique

@@ -191,6 +191,64 @@ QList<TRetypeLoss> LegacyMappingsLostByRetype(const TUnits& units, const TUnit& 
 
 namespace {
 
+// The unit's ID stands in one of the mapping's repeater places.
+bool RelaysThrough(const TMapping& mapping, const QString& id)
+{
+    for (int position = 1; position <= TMapping::RepeaterCount; ++position)
+        if (mapping.GetRepeater(position) == id)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool CanRelayLegacyMappings(const TUnit& unit)
+{
+    return !unit.IsReceiveOnly() && !unit.HasNoOutputs() && unit.SupportsIOMappings();
+}
+
+QList<TRetypeLoss> LegacyPathsLeftByRetype(const TUnits& units, const TUnit& old, const TUnit& retyped)
+{
+    QList<TRetypeLoss> left;
+    if (CanRelayLegacyMappings(retyped))
+        return left;
+    const QString oldID = old.GetUnitID();
+    const TUnit* leaving = &old;
+    for (TUnit* unit : units.Units()) {
+        if (unit == &old)
+            continue;
+        if (TMaps* maps = MapsOf(unit))
+            for (int i = 0; i < maps->Count(); ++i) {
+                TMap* mapping = maps->Item(i);
+                if (!RelaysThrough(*mapping, oldID))
+                    continue;
+                left.append({DescribeMapping(units, *mapping), [maps, leaving, id = mapping->GetID()] {
+                                 for (int index = 0; index < maps->Count(); ++index)
+                                     if (TMap* kept = maps->Item(index); kept->GetID() == id) {
+                                         kept->RemoveRepeaterUnitMovingLink(leaving);
+                                         kept->Save();
+                                         return;
+                                     }
+                             }});
+            }
+        if (TMaps240c* image = TMaps240c::Of(unit))
+            for (TMap240c* mapping : image->AllMappings())
+                if (mapping->IsOutputMapping240c() && RelaysThrough(*mapping, oldID))
+                    left.append(
+                        {DescribeOutputMapping(units, *unit, *mapping), [image, leaving, id = mapping->GetID()] {
+                             for (TMap240c* kept : image->AllMappings())
+                                 if (kept->GetID() == id) {
+                                     kept->RemoveRepeaterUnitMovingLink(leaving);
+                                     kept->Rehome();
+                                     return;
+                                 }
+                         }});
+    }
+    return left;
+}
+
+namespace {
+
 // Each mapping of the other units and of the gateways that writes to an
 // output of the unit.
 template <class F> void ForEachMappingWritingTo(const TUnits& units, const TUnit& unit, F&& visit)

@@ -46,6 +46,17 @@ bool RetypedUnitHasIO(const TUnit& old, const TUnit& retyped, const QString& ioR
 // lacks.
 QList<TRetypeLoss> LegacyMappingsLostByRetype(const TUnits& units, const TUnit& old, const TUnit& retyped);
 
+// Whether the unit can relay legacy mappings: the mapping dialogs offer it
+// as a repeater.
+bool CanRelayLegacyMappings(const TUnit& unit);
+
+// The legacy mappings of the other units and the output mappings of the
+// gateways that relay through `old`, when `retyped` cannot relay, in list
+// order: the change takes the unit out of their paths as Delete Unit does,
+// the links that gateways and N8 units keep for them moving along (it finds
+// the mapping again first, and does nothing when a deletion took it).
+QList<TRetypeLoss> LegacyPathsLeftByRetype(const TUnits& units, const TUnit& old, const TUnit& retyped);
+
 // Before the old unit goes: its mappings leave its list as they stand
 // (their rows stay in the Mapping table, and the routes and links that
 // gateways and N8 units keep for them stay too, for the new unit to take

@@ -380,6 +380,12 @@ void TMappings2::DeleteMappingsOfUnit(const TUnitBase* unit)
             list->DeleteMappingsOfUnit(unit);
 }
 
+namespace {
+
+bool TakesRepeater(int kind, const TUnit& retyped);
+
+} // namespace
+
 QList<TRetypeLoss> TMappings2::LegacyWritesLostByRetype(const TUnit& old, const TUnit& retyped) const
 {
     QList<TRetypeLoss> losses;
@@ -387,15 +393,23 @@ QList<TRetypeLoss> TMappings2::LegacyWritesLostByRetype(const TUnit& old, const 
     const TUnit* owner = GetUnit();
     for (int i = 0; writes && i < writes->GetCount(); ++i) {
         TMappingV1Write* mapping = writes->Write(i);
-        if (!mapping || mapping->GetDestinationText() != old.GetUnitID() ||
-            RetypedUnitHasIO(old, retyped, mapping->GetRegRemoteText(), false))
+        if (!mapping)
             continue;
+        // A write relayed through the unit goes when the new type cannot
+        // relay, as it goes when the unit is deleted.
+        const bool destination = mapping->GetDestinationText() == old.GetUnitID();
+        const bool lost = (destination && !RetypedUnitHasIO(old, retyped, mapping->GetRegRemoteText(), false)) ||
+                          (mapping->RepeaterUsesUnit(&old) && !TakesRepeater(mk2LegacyWrite, retyped));
+        if (!lost)
+            continue;
+        const TUnit* to = destination ? &old : mapping->GetDestinationUnit();
         const QString remote = mapping->GetRegRemoteText();
-        const ILegacyIOList* io = old.GetInputOutputs();
+        const ILegacyIOList* io = to ? to->GetInputOutputs() : nullptr;
         const QString caption = io && IsIDRef(remote) ? io->GetDisplayCaptionOfName(remote) : QString();
         const QString text = (owner ? owner->GetUnitName() : QString()) + QStringLiteral(": Register ") +
-                             QString::number(mapping->GetRegLocal()) + QStringLiteral(" to ") + old.GetUnitName() +
-                             u' ' + (caption.isEmpty() ? remote : caption);
+                             QString::number(mapping->GetRegLocal()) + QStringLiteral(" to ") +
+                             (to ? to->GetUnitName() : mapping->GetDestinationText()) + u' ' +
+                             (caption.isEmpty() ? remote : caption);
         // The mapping is found again when it goes: deleting another may
         // have moved it.
         losses.append({text, [writes, mapping] {
@@ -438,8 +452,8 @@ bool HasN8RegisterMap(const TUnit& unit)
 
 // Whether `retyped`, taking the place of `old`, stands for it as the
 // destination of a mapping of the kind: as the mapping dialog filters its
-// destinations, and for the register-moving kinds the registers the
-// mapping names on an N8 unit are there.
+// destinations, and for the register-moving kinds with the old unit's kind
+// of register map.
 bool TakesDestination(int kind, const TUnit& old, const TUnit& retyped)
 {
     const bool reachable = !retyped.IsReceiveOnly() && !retyped.HasNoOutputs() && !retyped.IsBroadcastGroup();
@@ -449,20 +463,24 @@ bool TakesDestination(int kind, const TUnit& old, const TUnit& retyped)
     case mk2BlockWrite:
     case mk2GatherScatter:
     case mk2BlockRead: {
+        // The registers the mapping names are the old unit's kind of
+        // register map: an N8's, or that of a unit of another family.
         const bool offered =
             retyped.SupportsBlockMappings() && !retyped.HasNoOutputs() && (kind != mk2BlockRead || reachable);
-        return offered && (!HasN8RegisterMap(old) || HasN8RegisterMap(retyped));
+        return offered && HasN8RegisterMap(old) == HasN8RegisterMap(retyped);
     }
     default:
         return true;
     }
 }
 
-// The same for a repeater of a mapping of the kind.
+// The same for a repeater of a mapping of the kind: the legacy writes and
+// the polls take any unit that relays, the others one that takes block
+// mappings.
 bool TakesRepeater(int kind, const TUnit& retyped)
 {
     return !retyped.IsReceiveOnly() && !retyped.HasNoOutputs() && !retyped.IsBroadcastGroup() &&
-           (kind == mk2Poll || retyped.SupportsBlockMappings());
+           (kind == mk2Poll || kind == mk2LegacyWrite || retyped.SupportsBlockMappings());
 }
 
 } // namespace
@@ -483,8 +501,6 @@ QList<TRetypeLoss> TMappings2::OwnMappingsLostByRetype() const
 QList<TRetypeLoss> TMappings2::PeerMappingsLostByRetype(const TUnit& old, const TUnit& retyped) const
 {
     QList<TRetypeLoss> losses;
-    // A block mapping to a unit of another register map than the N8's is
-    // no N8 unit's to judge.
     for (TMappingList* list :
          {static_cast<TMappingList*>(FBlockWrite.get()), static_cast<TMappingList*>(FBlockRead.get()),
           static_cast<TMappingList*>(FGatherScatter.get()), static_cast<TMappingList*>(FPoll.get())}) {
@@ -493,8 +509,6 @@ QList<TRetypeLoss> TMappings2::PeerMappingsLostByRetype(const TUnit& old, const 
             if (!mapping)
                 continue;
             const int kind = mapping->GetKind();
-            if (kind != mk2Poll && !HasN8RegisterMap(old))
-                continue;
             const bool destination = mapping->GetDestinationText() == old.GetUnitID();
             const bool repeater = mapping->RepeaterUsesUnit(&old);
             if ((!destination || TakesDestination(kind, old, retyped)) && (!repeater || TakesRepeater(kind, retyped)))

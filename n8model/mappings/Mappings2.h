@@ -121,8 +121,8 @@ public:
     // `old` as their destination or a repeater, which `retyped`, the unit
     // taking its place, cannot stand for: a destination the mapping dialog
     // would not offer for the mapping's kind, or, for the register-moving
-    // kinds to an N8 unit, one without the N8 register map; a repeater the
-    // dialog would not offer. Each is deleted with its register marks.
+    // kinds, one whose register map is not of the old unit's kind (an N8's
+    // or another family's); a repeater the dialog would not offer. Each is deleted with its register marks.
     QList<TRetypeLoss> PeerMappingsLostByRetype(const TUnit& old, const TUnit& retyped) const;
     // The block writes and gather/scatter mappings of this container that
     // write into `destination` mark their registers there: a unit that
