@@ -65,26 +65,9 @@ QStringList RoutesNaming(const QString& id)
     return found;
 }
 
-class DeletedUnitReferences : public TProgramServicesTest
+class DeletedUnitReferences : public TProjectCopyTest
 {
 protected:
-    void TearDown() override
-    {
-        if (Window && ProgramValues().ProjectOpen)
-            Window->Projects->CloseProject();
-        TProgramServicesTest::TearDown();
-    }
-    void Open(const QString& fixture) { ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(fixture, &Folder)); }
-    void Reopen()
-    {
-        Window->Projects->CloseProject();
-        ASSERT_FALSE(ProgramValues().ProjectOpen);
-        OpenProjectThroughWindow(*Window, Folder);
-        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
-    }
-
-    TUnits& Units() const { return *Window->Session->Units(); }
-    TUnit* Named(const QString& name) const { return dynamic_cast<TUnit*>(Units().FindByName(name)); }
     TUnit* Gateway() const { return Named(QStringLiteral("Control Room")); }
 
     // The unit's setting-group node of the kind selected; its page.
@@ -167,7 +150,7 @@ protected:
     };
     void OpenWithMappingRelayedIntoN8(TRelayedIntoN8& made)
     {
-        ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("n8")));
+        ASSERT_NO_FATAL_FAILURE(OpenCopy(QStringLiteral("n8")));
         ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 1));
         ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 5));
         made.Source = Named(QStringLiteral("240-1#1"));
@@ -188,8 +171,6 @@ protected:
         const TUnitN8* unit = TUnitN8::AsUnitN8(n8);
         return unit ? unit->GetMappings()->GetLegacyIncoming()->GetCount() : -1;
     }
-
-    QString Folder;
 };
 
 // Mappings into a gateway through a repeater that is deleted, of a unit and
@@ -199,7 +180,7 @@ protected:
 // register, also after a reopen.
 TEST_F(DeletedUnitReferences, ADeletedRepeaterLeavesTheGatewaysRouteWithItsMapping)
 {
-    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("legacy")));
+    ASSERT_NO_FATAL_FAILURE(OpenCopy(QStringLiteral("legacy")));
     ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-C"), 30, QStringLiteral("Comli")));
     TUnit* meter = Named(QStringLiteral("Flow Meter"));
     ASSERT_TRUE(meter && Gateway() && Named(QStringLiteral("240-C#30")));
@@ -273,7 +254,7 @@ TEST_F(DeletedUnitReferences, ADeletedRepeaterLeavesTheGatewaysRouteWithItsMappi
 // is the other unit's at 30), also after a reopen.
 TEST_F(DeletedUnitReferences, ADeletedSourceOfAGatewaysRouteIsNamedByItsAddress)
 {
-    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking")));
+    ASSERT_NO_FATAL_FAILURE(OpenCopy(QStringLiteral("linking")));
     TUnit* pond = Named(QStringLiteral("Pond North"));
     ASSERT_TRUE(pond && Gateway());
     const QString pondID = pond->GetUnitID();
@@ -444,7 +425,7 @@ TEST_F(DeletedUnitReferences, ACopysMappingIntoAnN8IsLinkedAtTheRegisterChosen)
 // rows, also after a reopen.
 TEST_F(DeletedUnitReferences, ACopyThatCannotLinkEveryMappingLeavesNoCopy)
 {
-    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("legacy")));
+    ASSERT_NO_FATAL_FAILURE(OpenCopy(QStringLiteral("legacy")));
     TUnit* well = Named(QStringLiteral("Well Pump"));
     ASSERT_TRUE(well && Gateway());
     ASSERT_NO_FATAL_FAILURE(NewIOMapping(well, QStringLiteral("Digital Input 1"), Gateway(), QStringLiteral("10")));

@@ -11,6 +11,8 @@
 #include "app/dialogs/NewProjectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/mainwindow/MainForm.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/reports/PrintPreview.h"
 #include "app/reports/ReportEngine.h"
@@ -21,6 +23,7 @@
 #include "foundation/services/Seam.h"
 #include "project/UnitTestSupport.h"
 #include "project/images/UserConfigObject.h"
+#include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitHooks.h"
 #include "views/tree/ProjectTreeModel.h"
 
@@ -31,10 +34,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QTest>
+#include <QTreeView>
 
 #include <functional>
 #include <optional>
@@ -256,6 +262,82 @@ protected:
     TTheMainForm* Window = nullptr;
     TFakeUnitDialogs Dialogs;
     std::optional<TServiceScope> Services;
+};
+
+// The running main window on a copy of a stored fixture project in
+// `Folder`: the copy opened and opened again through the window, its units,
+// a click on a node of its tree, and its files as stored.
+class TProjectCopyTest : public TProgramServicesTest
+{
+protected:
+    void OpenCopy(const QString& fixture) { ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(fixture, &Folder)); }
+    void TearDown() override
+    {
+        if (Window && ProgramValues().ProjectOpen)
+            Window->Projects->CloseProject();
+        TProgramServicesTest::TearDown();
+    }
+    // Close Project, then Open Project on the copy.
+    void Reopen()
+    {
+        Window->Projects->CloseProject();
+        ASSERT_FALSE(ProgramValues().ProjectOpen);
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    // The units' driver libraries are found beside the program: a new unit
+    // asks nothing about them.
+    void LinkDrivers()
+    {
+        ASSERT_TRUE(QFile::link(TestBinDir() + QStringLiteral("/Drivers"), FilePath(QStringLiteral("Drivers"))));
+    }
+
+    TUnits& Units() const { return *Window->Session->Units(); }
+    TUnit* Named(const QString& name) const { return dynamic_cast<TUnit*>(Units().FindByName(name)); }
+    // A click on the node, as a user selects it: true when it is then the
+    // tree's selection.
+    bool Click(TTreeNode* node)
+    {
+        if (!node)
+            return false;
+        TTreeController& tree = *Window->Tree;
+        QTreeView* view = tree.TreeView();
+        const QModelIndex index = tree.TreeModel()->IndexOf(node);
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            view->expand(up);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        return tree.Selected() == node;
+    }
+    bool Click(const QString& path) { return Click(NodeAt(path)); }
+
+    // Every file of the project folder by its name, with its bytes.
+    QMap<QString, QByteArray> FolderFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QFileInfo& file : QDir(Folder).entryInfoList(QDir::Files | QDir::Hidden))
+            files.insert(file.fileName(), ReadFileBytes(file.filePath()));
+        return files;
+    }
+    // The names of the files that differ between the two.
+    static QStringList ChangedFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
+    {
+        QStringList changed;
+        for (auto file = before.begin(); file != before.end(); ++file)
+            if (after.value(file.key(), QByteArray("(missing)")) != file.value())
+                changed << file.key();
+        for (auto file = after.begin(); file != after.end(); ++file)
+            if (!before.contains(file.key()))
+                changed << file.key() + QStringLiteral(" (new)");
+        return changed;
+    }
+    // Those that differ now from what they were.
+    QStringList ChangedFiles(const QMap<QString, QByteArray>& before) const
+    {
+        return ChangedFiles(before, FolderFiles());
+    }
+
+    QString Folder;
 };
 
 } // namespace tarvix::test

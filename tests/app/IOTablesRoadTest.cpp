@@ -46,28 +46,20 @@ std::string RowsOf(const QString& unitID)
     return AllLegacyIORowsOf(unitID).join(u'\n').toStdString();
 }
 
-class IOTablesRoad : public TProgramServicesTest
+class IOTablesRoad : public TProjectCopyTest
 {
 protected:
     void SetUp() override
     {
-        TProgramServicesTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("legacy"), &Folder));
+        TProjectCopyTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenCopy(QStringLiteral("legacy")));
         TestPrompt().Clear();
     }
-    void TearDown() override
-    {
-        if (Window && ProgramValues().ProjectOpen)
-            Window->Projects->CloseProject();
-        TProgramServicesTest::TearDown();
-    }
+    // Opened again, with only what the program says on the way.
     void Reopen()
     {
-        Window->Projects->CloseProject();
-        ASSERT_FALSE(ProgramValues().ProjectOpen);
         TestPrompt().Clear();
-        OpenProjectThroughWindow(*Window, Folder);
-        ASSERT_TRUE(ProgramValues().ProjectOpen) << Messages();
+        ASSERT_NO_FATAL_FAILURE(TProjectCopyTest::Reopen());
     }
     std::string Messages() const { return TestPrompt().Texts().join(u'\n').toStdString(); }
     // What the program said of rows it could not find.
@@ -77,8 +69,6 @@ protected:
         texts.removeIf([](const QString& text) { return !text.contains(QLatin1String("ocate")); });
         return texts;
     }
-    TUnits& Units() const { return *Window->Session->Units(); }
-    TUnit* Named(const QString& name) const { return dynamic_cast<TUnit*>(Units().FindByName(name)); }
     TUnit* WithID(const QString& id) const { return Units().FindByID(id); }
     bool Select(const QString& path)
     {
@@ -156,8 +146,6 @@ protected:
         Window->Tree->CopyTo_MenuItem->trigger();
         EXPECT_TRUE(modal.ScriptUsedUp());
     }
-
-    QString Folder;
 };
 
 // The unit's Pulsedou rows as "POTADDR|ENABLE", sorted.

@@ -42,16 +42,14 @@ std::string Lines(const QStringList& lines)
     return lines.join(u'\n').toStdString();
 }
 
-class R720Retype : public TProgramServicesTest
+class R720Retype : public TProjectCopyTest
 {
 protected:
     void SetUp() override
     {
-        TProgramServicesTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("legacy"), &Folder));
-        // The units' driver libraries are found: a new unit asks nothing
-        // about them.
-        ASSERT_TRUE(QFile::link(TestBinDir() + QStringLiteral("/Drivers"), FilePath(QStringLiteral("Drivers"))));
+        TProjectCopyTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenCopy(QStringLiteral("legacy")));
+        ASSERT_NO_FATAL_FAILURE(LinkDrivers());
         ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("720R-MR"), 21));
         ASSERT_NE(Named(Bank), nullptr) << Lines(TestPrompt().Texts());
         // One input to the analogue output, two to the run from Digital
@@ -65,39 +63,9 @@ protected:
         ASSERT_EQ(Image()->GetCount(), 2);
         TestPrompt().Clear();
     }
-    void TearDown() override
-    {
-        if (Window && ProgramValues().ProjectOpen)
-            Window->Projects->CloseProject();
-        TProgramServicesTest::TearDown();
-    }
-    void Reopen()
-    {
-        Window->Projects->CloseProject();
-        ASSERT_FALSE(ProgramValues().ProjectOpen);
-        OpenProjectThroughWindow(*Window, Folder);
-        ASSERT_TRUE(ProgramValues().ProjectOpen) << Lines(TestPrompt().Texts());
-    }
-
-    TUnits& Units() const { return *Window->Session->Units(); }
-    TUnit* Named(const QString& name) const { return dynamic_cast<TUnit*>(Units().FindByName(name)); }
     TUnit720RMT* Reservoir() const { return dynamic_cast<TUnit720RMT*>(Named(QStringLiteral("Reservoir"))); }
     TBlockMaps720RMT* Image() const { return Reservoir() ? Reservoir()->GetBlockMaps() : nullptr; }
 
-    // A click on the node, as a user selects it.
-    bool Click(TTreeNode* node)
-    {
-        TTreeController& tree = *Window->Tree;
-        if (!node)
-            return false;
-        QTreeView* view = tree.TreeView();
-        const QModelIndex index = tree.TreeModel()->IndexOf(node);
-        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
-            view->expand(up);
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return tree.Selected() == node;
-    }
     bool ClickUnit(const QString& name) { return Click(NodeAt(QStringLiteral("Units/") + name)); }
 
     // Reservoir's mappings table, shown by a click on its node.
@@ -192,26 +160,6 @@ protected:
         rows.sort();
         return rows;
     }
-    // Every file of the project folder by its name, with its bytes.
-    QMap<QString, QByteArray> FolderFiles() const
-    {
-        QMap<QString, QByteArray> files;
-        for (const QFileInfo& file : QDir(Folder).entryInfoList(QDir::Files | QDir::Hidden))
-            files.insert(file.fileName(), ReadFileBytes(file.filePath()));
-        return files;
-    }
-    QStringList ChangedFiles(const QMap<QString, QByteArray>& before) const
-    {
-        const QMap<QString, QByteArray> after = FolderFiles();
-        QStringList changed;
-        for (auto file = before.begin(); file != before.end(); ++file)
-            if (after.value(file.key(), QByteArray("(missing)")) != file.value())
-                changed << file.key();
-        for (auto file = after.begin(); file != after.end(); ++file)
-            if (!before.contains(file.key()))
-                changed << file.key() + QStringLiteral(" (new)");
-        return changed;
-    }
     // Mps720.bin names the unit ID: its texts are held in words, high byte
     // first, so the file is searched with each pair of bytes swapped.
     bool ImagesName(const QString& id) const
@@ -234,7 +182,6 @@ protected:
     }
 
     const QString Bank = QStringLiteral("720R-MR#21");
-    QString Folder;
 };
 
 const QStringList Both = {QStringLiteral("Alarm|720R-MR#21|Analogue Output 1"),

@@ -4,7 +4,7 @@
 // mappings of "N8#41" name, and "N8#41". What the pages show, the register
 // marks at the destination and the project's files agree after the change
 // and once the project is opened again.
-#include "FixtureProjects.h"
+#include "RetypeWindowSupport.h"
 
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/mainwindow/ProjectController.h"
@@ -34,16 +34,13 @@
 namespace tarvix::test {
 namespace {
 
-class RetypePeers : public TProgramServicesTest
+class RetypePeers : public TRetypeWindowTest
 {
 protected:
     void SetUp() override
     {
-        TProgramServicesTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("linking"), &Folder));
-        // The units' driver libraries are found: a new unit asks nothing
-        // about them.
-        ASSERT_TRUE(QFile::link(TestBinDir() + QStringLiteral("/Drivers"), FilePath(QStringLiteral("Drivers"))));
+        TRetypeWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LinkDrivers());
         ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("N8"), 40));
         ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("N8"), 41));
         TUnitN8* target = TUnitN8::AsUnitN8(Named(Target));
@@ -70,55 +67,6 @@ protected:
         ASSERT_NE(mappings->GetPoll()->CreateFromEditor(nullptr, values), nullptr);
         ASSERT_NO_FATAL_FAILURE(Reopen());
         TestPrompt().Clear();
-    }
-    void TearDown() override
-    {
-        if (Window && ProgramValues().ProjectOpen)
-            Window->Projects->CloseProject();
-        TProgramServicesTest::TearDown();
-    }
-    void Reopen()
-    {
-        Window->Projects->CloseProject();
-        ASSERT_FALSE(ProgramValues().ProjectOpen);
-        OpenProjectThroughWindow(*Window, Folder);
-        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
-    }
-
-    TUnits& Units() const { return *Window->Session->Units(); }
-    TUnit* Named(const QString& name) const { return dynamic_cast<TUnit*>(Units().FindByName(name)); }
-    // A click on the node, as a user selects it.
-    bool Click(const QString& path)
-    {
-        TTreeNode* node = NodeAt(path);
-        if (!node)
-            return false;
-        QTreeView* view = Window->Tree->TreeView();
-        const QModelIndex index = Window->Tree->TreeModel()->IndexOf(node);
-        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
-            view->expand(up);
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return Window->Tree->Selected() == node;
-    }
-    // Change Unit Type of the selected unit from the tree's menu to the
-    // type; the new unit's address chosen by the program, then the answers
-    // to the questions that follow.
-    void ChangeSelectedType(const QString& type, std::initializer_list<int> answers = {})
-    {
-        Dialogs.PickAnswer = false;
-        TestPrompt().Answer(mrNo);
-        for (int answer : answers)
-            TestPrompt().Answer(answer);
-        TScriptedModal modal;
-        modal.Expect<TTheUnitType_Form>([type](TTheUnitType_Form& form) {
-            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(type, Qt::MatchFixedString));
-            if (form.ProtocolTypes_ComboBox->count() > 0)
-                form.ProtocolTypes_ComboBox->setCurrentIndex(0);
-            form.OK_BitBtn->click();
-        });
-        Window->Tree->CopyTo_MenuItem->trigger();
-        EXPECT_TRUE(modal.ScriptUsedUp());
     }
     // Each row of the peer's Mappings page, shown by a click on its node:
     // the name and the destination it shows.
@@ -180,24 +128,6 @@ protected:
         }
         return used;
     }
-    // Every file of the project folder by its name, with its bytes.
-    QMap<QString, QByteArray> FolderFiles() const
-    {
-        QMap<QString, QByteArray> files;
-        for (const QFileInfo& file : QDir(Folder).entryInfoList(QDir::Files | QDir::Hidden))
-            files.insert(file.fileName(), ReadFileBytes(file.filePath()));
-        return files;
-    }
-    // The mappings the question before the change names, one a line.
-    QStringList NamedInQuestion() const
-    {
-        for (const TPromptRecord& record : TestPrompt().Records())
-            if (record.Text.startsWith(QStringLiteral("Changing the Unit Type of "))) {
-                const QStringList parts = record.Text.split(QStringLiteral("\r\n\r\n"));
-                return parts.size() == 3 ? parts.at(1).split(QStringLiteral("\r\n")) : QStringList{record.Text};
-            }
-        return {};
-    }
     QString ConfigDat() const
     {
         QStringDecoder decode(QStringConverter::Utf16);
@@ -206,7 +136,6 @@ protected:
 
     const QString Target = QStringLiteral("N8#40");
     const QString Peer = QStringLiteral("N8#41");
-    QString Folder;
 };
 
 std::string Lines(const QStringList& lines)

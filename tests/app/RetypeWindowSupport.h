@@ -56,45 +56,16 @@ inline std::map<QString, TRmts240cRecord> StoredRoutes()
     return StoredRows<TRmts240cRecord>(Rmts240cDB());
 }
 
-class TRetypeWindowTest : public TProgramServicesTest
+class TRetypeWindowTest : public TProjectCopyTest
 {
 protected:
     void SetUp() override
     {
-        TProgramServicesTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("linking"), &Folder));
-    }
-    void TearDown() override
-    {
-        if (Window && ProgramValues().ProjectOpen)
-            Window->Projects->CloseProject();
-        TProgramServicesTest::TearDown();
-    }
-    void Reopen()
-    {
-        Window->Projects->CloseProject();
-        ASSERT_FALSE(ProgramValues().ProjectOpen);
-        OpenProjectThroughWindow(*Window, Folder);
-        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        TProjectCopyTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenCopy(QStringLiteral("linking")));
     }
 
     TTreeController& Tree() const { return *Window->Tree; }
-    TUnits& Units() const { return *Window->Session->Units(); }
-    TUnit* Named(const QString& name) const { return dynamic_cast<TUnit*>(Units().FindByName(name)); }
-    // A click on the node, as a user selects it.
-    bool Click(const QString& path)
-    {
-        TTreeNode* node = NodeAt(path);
-        if (!node)
-            return false;
-        QTreeView* view = Tree().TreeView();
-        const QModelIndex index = Tree().TreeModel()->IndexOf(node);
-        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
-            view->expand(up);
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return Tree().Selected() == node;
-    }
     QStringList Captions(const QString& path) const
     {
         QStringList captions;
@@ -191,26 +162,6 @@ protected:
             return texts.join(u'|');
         });
     }
-    // Every file of the project folder by its name, with its bytes.
-    QMap<QString, QByteArray> FolderFiles() const
-    {
-        QMap<QString, QByteArray> files;
-        for (const QFileInfo& file : QDir(Folder).entryInfoList(QDir::Files | QDir::Hidden))
-            files.insert(file.fileName(), ReadFileBytes(file.filePath()));
-        return files;
-    }
-    // The names of the files that differ between the two.
-    static QStringList ChangedFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
-    {
-        QStringList changed;
-        for (auto file = before.begin(); file != before.end(); ++file)
-            if (after.value(file.key(), QByteArray("(missing)")) != file.value())
-                changed << file.key();
-        for (auto file = after.begin(); file != after.end(); ++file)
-            if (!before.contains(file.key()))
-                changed << file.key() + QStringLiteral(" (new)");
-        return changed;
-    }
     QByteArray StoredFile(const QString& name) const
     {
         QFile file(QDir(Folder).filePath(name));
@@ -238,7 +189,5 @@ protected:
             }
         return {};
     }
-
-    QString Folder;
 };
 } // namespace tarvix::test
