@@ -93,24 +93,7 @@ protected:
         rows.sort();
         return rows;
     }
-    // The peer's mappings as stored: name and the name of the unit its
-    // destination names (the reference as it stands when no unit has it).
-    QStringList PeerMappings() const
-    {
-        QStringList rows;
-        TUnitN8* peer = TUnitN8::AsUnitN8(Named(Peer));
-        if (!peer)
-            return {QStringLiteral("(no peer)")};
-        for (TMappingList* list : peer->GetMappings()->Lists())
-            for (int i = 0; i < list->GetCount(); ++i)
-                if (const TMapping2* mapping = list->Mapping(i)) {
-                    const TUnit* to = Units().FindByID(mapping->GetDestinationText());
-                    rows << mapping->GetName() + QStringLiteral(" > ") +
-                                (to ? to->GetUnitName() : mapping->GetDestinationText());
-                }
-        rows.sort();
-        return rows;
-    }
+    QStringList PeerMappings() const { return N8MappingsOf(Peer); }
     // The target's registers that other mappings write into, with the
     // number of mappings on each.
     QStringList TargetRegistersInUse() const

@@ -170,19 +170,7 @@ protected:
     // The repeater column of each row of Well Pump's Mappings page.
     QStringList WellPumpPageRows()
     {
-        if (!Click(QStringLiteral("Units/Well Pump/Mappings")))
-            return {QStringLiteral("(no mappings node)")};
-        auto* page = qobject_cast<TMappingsPage*>(Window->Pages->CurrentPage());
-        if (!page)
-            return {QStringLiteral("(no mappings page)")};
-        QStringList rows;
-        const TRowListModel& list = *page->MappingConfig_ListView->Model();
-        for (int row = 0; row < list.Count(); ++row) {
-            QStringList texts = {list.Caption(row)};
-            for (int column = 1; column < list.columnCount(); ++column)
-                texts.append(list.SubItem(row, column - 1));
-            rows.append(texts.join(u'|'));
-        }
+        QStringList rows = MappingsPageRows(QStringLiteral("Well Pump"));
         rows.sort();
         return rows;
     }
@@ -335,19 +323,7 @@ protected:
     }
     // The N8's mappings as stored: name and the name of the unit its
     // destination names (the reference as it stands when no unit has it).
-    QStringList N8Mappings() const
-    {
-        QStringList rows;
-        for (TMappingList* list : TUnitN8::AsUnitN8(Named(QStringLiteral("N8#40")))->GetMappings()->Lists())
-            for (int i = 0; i < list->GetCount(); ++i)
-                if (const TMapping2* mapping = list->Mapping(i)) {
-                    const TUnit* to = Units().FindByID(mapping->GetDestinationText());
-                    rows << mapping->GetName() + QStringLiteral(" > ") +
-                                (to ? to->GetUnitName() : mapping->GetDestinationText());
-                }
-        rows.sort();
-        return rows;
-    }
+    QStringList N8Mappings() const { return N8MappingsOf(QStringLiteral("N8#40")); }
 
     const QString Bank = QStringLiteral("720R-MR#21");
 };

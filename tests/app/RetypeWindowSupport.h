@@ -16,6 +16,9 @@
 #include "app/pages/MappingsPage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
+#include "n8model/mappings/MappingList.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/units/UnitsN8.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/unitlist/UnitsObject.h"
@@ -178,6 +181,43 @@ protected:
         QTest::keyClicks(page->UnitName_Edit, name);
     }
 
+    // Every text of every row of the unit's Mappings page, shown by a click
+    // on its node.
+    QStringList MappingsPageRows(const QString& unit)
+    {
+        if (!Click(QStringLiteral("Units/") + unit + QStringLiteral("/Mappings")))
+            return {QStringLiteral("(no mappings node)")};
+        auto* page = qobject_cast<TMappingsPage*>(Window->Pages->CurrentPage());
+        if (!page)
+            return {QStringLiteral("(no mappings page)")};
+        QStringList rows;
+        const TRowListModel& list = *page->MappingConfig_ListView->Model();
+        for (int row = 0; row < list.Count(); ++row) {
+            QStringList texts = {list.Caption(row)};
+            for (int column = 1; column < list.columnCount(); ++column)
+                texts.append(list.SubItem(row, column - 1));
+            rows.append(texts.join(u'|'));
+        }
+        return rows;
+    }
+    // The N8 unit's mappings as stored: each one's name and the name of the
+    // unit its destination names (the reference itself when no unit has it).
+    QStringList N8MappingsOf(const QString& name) const
+    {
+        const TUnitN8* unit = TUnitN8::AsUnitN8(Named(name));
+        if (!unit)
+            return {QStringLiteral("(no N8 unit ") + name + u')'};
+        QStringList rows;
+        for (TMappingList* list : unit->GetMappings()->Lists())
+            for (int i = 0; i < list->GetCount(); ++i)
+                if (const TMapping2* mapping = list->Mapping(i)) {
+                    const TUnit* to = Units().FindByID(mapping->GetDestinationText());
+                    rows << mapping->GetName() + QStringLiteral(" > ") +
+                                (to ? to->GetUnitName() : mapping->GetDestinationText());
+                }
+        rows.sort();
+        return rows;
+    }
     // The mappings the question before the change names, one a line (its
     // first list when it names more than one).
     QStringList NamedInQuestion() const

@@ -876,25 +876,6 @@ protected:
         rows.sort();
         return rows;
     }
-    // Every text of every row of the unit's Mappings page, shown by a click
-    // on its node.
-    QStringList MappingsPageRows(const QString& unit)
-    {
-        if (!Click(QStringLiteral("Units/") + unit + QStringLiteral("/Mappings")))
-            return {QStringLiteral("(no mappings node)")};
-        auto* page = qobject_cast<TMappingsPage*>(Window->Pages->CurrentPage());
-        if (!page)
-            return {QStringLiteral("(no mappings page)")};
-        QStringList rows;
-        const TRowListModel& list = *page->MappingConfig_ListView->Model();
-        for (int row = 0; row < list.Count(); ++row) {
-            QStringList texts = {list.Caption(row)};
-            for (int column = 1; column < list.columnCount(); ++column)
-                texts.append(list.SubItem(row, column - 1));
-            rows.append(texts.join(u'|'));
-        }
-        return rows;
-    }
     // The tables of the legacy mappings, the gateway's routes and image.
     QList<QByteArray> MappingTables() const
     {
